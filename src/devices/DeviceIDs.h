@@ -1,0 +1,37 @@
+#pragma once
+
+#include "model/DeclareIdentifier.h"
+
+/** Node types and property names of the device framework's part of the project tree. */
+namespace IDs
+{
+// Nodes
+KORVEL_ID (DEVICEMANGER)
+KORVEL_ID (DEVICE)
+
+// DEVICEMANGER
+KORVEL_ID (CurrentDevice)
+
+// DEVICE
+KORVEL_ID (DeviceType)
+KORVEL_ID (DeviceUniqueId)
+KORVEL_ID (UserDeviceName)
+KORVEL_ID (Mute)
+KORVEL_ID (Hand)
+KORVEL_ID (PostureTrainingSet)
+KORVEL_ID (CalibrationParameters)
+
+// Announcements on a DEVICE node
+KORVEL_ID (DeviceAdded)
+KORVEL_ID (DeviceRemoved)
+
+// Status properties sent to Device::StatusListener
+KORVEL_ID (BatteryPercentage)
+KORVEL_ID (BatteryIsCharging)
+KORVEL_ID (BatteryChargingStatus)
+KORVEL_ID (BatteryMinutesRemaining)
+KORVEL_ID (LEDColour)
+KORVEL_ID (FirmwareVersion)
+KORVEL_ID (ConnectionAttemptFailed)
+
+} // namespace IDs

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "devices/Device.h"
+#include "model/IntervalTimer.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+/**
+    Owner of every device of the open project, of the device factory and of the
+    device thread: the engine's thread, which runs posted tasks, drains the
+    devices' event queues into the listeners of their inputs and polls the
+    interval timers.
+*/
+class DeviceManager : private juce::Thread,
+                      public juce::ValueTree::Listener
+{
+public:
+    using DeviceCreator = std::function<std::shared_ptr<Device> (const juce::ValueTree& deviceNode)>;
+
+    static constexpr int taskQueueSlots = 4096;
+
+    ~DeviceManager() override;
+
+    JUCE_DECLARE_SINGLETON (DeviceManager, false)
+
+    /**
+        Whether a manager created from now on starts its device thread. Tests
+        switch this off and step the loop themselves with runOnePass().
+    */
+    static void setStartsDeviceThread (bool shouldStart) noexcept;
+
+    //==============================================================================
+    // The device thread
+
+    /** Posts a task to the device thread; a full or closed queue loses it. Any thread. */
+    void callOnDeviceThread (std::function<void()> task);
+
+    /** Closes the task queue for good and runs what is still queued on the calling thread. */
+    void shutdownTaskQueue();
+    bool isAcceptingTasks() const noexcept { return acceptingTasks.load(); }
+    int getNumQueuedTasks() const noexcept { return taskFifo.getNumReady(); }
+
+    void addDeviceInputListener (int deviceUniqueId, const juce::Identifier& input, DeviceInput::Listener* listener);
+    void removeDeviceInputListener (int deviceUniqueId, const juce::Identifier& input, DeviceInput::Listener* listener);
+    void addDeviceInputListener (int deviceUniqueId, int inputIndex, DeviceInput::Listener* listener);
+    void removeDeviceInputListener (int deviceUniqueId, int inputIndex, DeviceInput::Listener* listener);
+
+    void rebuildDeviceInputsForDevice (std::shared_ptr<Device> device);
+
+    /** Device thread only. */
+    void addIntervalTimer (std::shared_ptr<IntervalTimer> timer);
+    void cleanUpTimers();
+    int getNumIntervalTimers() const noexcept { return (int) intervalTimers.size(); }
+
+    /** One pass of the device thread's loop, without its idle wait. For tests that step the loop. */
+    void runOnePass();
+
+    bool isDeviceThreadRunning() const { return isThreadRunning(); }
+    bool isThisTheDeviceThread() const noexcept { return juce::Thread::getCurrentThreadId() == getThreadId(); }
+
+    //==============================================================================
+    // Devices
+
+    /** Makes a kind creatable by the factory; later registrations of a type replace earlier ones. */
+    static void registerDeviceKind (const juce::Identifier& type, const juce::String& displayName, DeviceCreator creator);
+    static juce::String getDeviceTypeDisplayName (const juce::Identifier& type);
+    static bool isDeviceKindAvailable (const juce::Identifier& type);
+
+    /** The factory: creates the device for a DEVICE node; returns it, or nullptr for a type without a class. */
+    std::shared_ptr<Device> createDevice (juce::ValueTree deviceNode);
+
+    std::shared_ptr<Device> getDeviceWithUniqueId (int id);
+    void removeDeviceWithUniqueId (int id);
+    void removeAllDevices();
+    int generateUniqueDeviceId();
+
+    /** A copy of the live device list, in creation order. */
+    std::vector<std::shared_ptr<Device>> getDevices() const;
+    const juce::CriticalSection& getDeviceListLock() const noexcept { return deviceListLock; }
+
+    juce::ValueTree& getDeviceManagerTree() noexcept { return deviceManagerTree; }
+
+private:
+    DeviceManager();
+
+    void run() override;
+    bool runTaskIfAny();
+    void deliverDeviceEvents();
+    void pollIntervalTimers();
+
+    //==============================================================================
+    std::vector<std::shared_ptr<Device>> devices;
+    juce::CriticalSection deviceListLock;
+    std::unordered_map<int, std::weak_ptr<Device>> devicesById;
+    juce::ValueTree deviceManagerTree;
+
+    juce::AbstractFifo taskFifo { taskQueueSlots };
+    std::array<std::unique_ptr<std::function<void()>>, taskQueueSlots> taskSlots;
+    juce::SpinLock taskWriteLock; // AbstractFifo takes one writer; posting threads take turns
+    std::atomic<bool> acceptingTasks { true };
+
+    std::vector<std::shared_ptr<IntervalTimer>> intervalTimers;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceManager)
+};

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+class ClockTimer;
+
+/**
+    The time source of the engine and of its message-thread timers.
+
+    Everything that waits, times out or is stepped in time reads this clock
+    instead of the system, so that tests can install a ManualClock and move
+    time forward without sleeping.
+*/
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+
+    /** Milliseconds since start-up, as juce::Time::getMillisecondCounter. */
+    virtual juce::uint32 getMillisecondCounter() const = 0;
+
+    /** The same counter with sub-millisecond resolution. */
+    virtual double getMillisecondCounterHiRes() const = 0;
+
+    /** Wall-clock time in milliseconds since 1970. */
+    virtual juce::int64 currentTimeMillis() const = 0;
+
+    /** The clock in use: the system's, unless a test installed its own. */
+    static Clock& get() noexcept;
+
+    /** Installs a clock for tests; nullptr restores the system clock. */
+    static void install (Clock* clockToUse) noexcept;
+
+protected:
+    friend class ClockTimer;
+
+    /** Starts or restarts a message-thread timer; returns false when this clock leaves timers to the framework. */
+    virtual bool scheduleTimer (ClockTimer&, int /*intervalMs*/) { return false; }
+    virtual void cancelTimer (ClockTimer&) {}
+};
+
+/** The system's clock: JUCE's counters and timers. */
+class SystemClock final : public Clock
+{
+public:
+    juce::uint32 getMillisecondCounter() const override;
+    double getMillisecondCounterHiRes() const override;
+    juce::int64 currentTimeMillis() const override;
+};
+
+/**
+    A clock that only moves when told to. Timers started while it is installed
+    fire synchronously inside advance(), on the calling thread, in time order.
+*/
+class ManualClock final : public Clock
+{
+public:
+    explicit ManualClock (juce::uint32 startCounter = 1000, juce::int64 startWallClock = 1700000000000);
+    ~ManualClock() override;
+
+    juce::uint32 getMillisecondCounter() const override;
+    double getMillisecondCounterHiRes() const override;
+    juce::int64 currentTimeMillis() const override;
+
+    /** Moves time forward, firing every timer that falls due on the way. */
+    void advance (int milliseconds);
+
+    /** Sets the counter directly (for wrap-around tests); fires nothing. */
+    void setMillisecondCounter (juce::uint32 newValue);
+
+    int getNumRunningTimers() const;
+
+private:
+    bool scheduleTimer (ClockTimer&, int intervalMs) override;
+    void cancelTimer (ClockTimer&) override;
+
+    struct Entry
+    {
+        ClockTimer* timer;
+        juce::int64 due;
+        int interval;
+        juce::uint64 order;
+    };
+
+    std::atomic<juce::uint32> counter;
+    std::atomic<juce::int64> wallClock;
+    juce::int64 now = 0;
+    juce::uint64 nextOrder = 0;
+    std::vector<Entry> entries;
+};
+
+/** Installs a ManualClock for the lifetime of this object. */
+class ScopedManualClock
+{
+public:
+    ScopedManualClock() { Clock::install (&clock); }
+    ~ScopedManualClock() { Clock::install (nullptr); }
+
+    ManualClock* operator->() noexcept { return &clock; }
+    ManualClock& operator*() noexcept { return clock; }
+
+private:
+    ManualClock clock;
+};
+
+/**
+    A message-thread timer in the manner of juce::Timer, driven by the current
+    Clock: the framework's timer thread in the product, ManualClock::advance in
+    tests.
+*/
+class ClockTimer
+{
+public:
+    ClockTimer();
+    virtual ~ClockTimer();
+
+    virtual void timerCallback() = 0;
+
+    void startTimer (int intervalMs);
+    void stopTimer();
+    bool isTimerRunning() const noexcept { return intervalMs > 0; }
+    int getTimerInterval() const noexcept { return intervalMs; }
+
+    /** Calls the function once after the delay, on the message thread. */
+    static void callAfterDelay (int delayMs, std::function<void()> function);
+
+private:
+    friend class ManualClock;
+
+    struct FrameworkTimer final : public juce::Timer
+    {
+        explicit FrameworkTimer (ClockTimer& o) : owner (o) {}
+        void timerCallback() override { owner.timerCallback(); }
+        ClockTimer& owner;
+    };
+
+    FrameworkTimer frameworkTimer { *this };
+    Clock* scheduledOn = nullptr;
+    int intervalMs = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (ClockTimer)
+};

@@ -1,0 +1,213 @@
+#include "support/EngineTest.h"
+
+using DeviceThreadLoop = EngineTest;
+
+TEST_F (DeviceThreadLoop, TaskRingHolds4095AndLosesTheNext)
+{
+    std::vector<int> ran;
+
+    for (int i = 0; i < DeviceManager::taskQueueSlots; ++i)
+        manager().callOnDeviceThread ([&ran, i] { ran.push_back (i); });
+
+    EXPECT_EQ (manager().getNumQueuedTasks(), 4095);
+
+    drainDeviceThread();
+    ASSERT_EQ (ran.size(), 4095u);
+    for (int i = 0; i < 4095; ++i)
+        ASSERT_EQ (ran[(size_t) i], i);
+}
+
+TEST_F (DeviceThreadLoop, OnePassRunsOneTaskThenDeliversEvents)
+{
+    auto device = addTestDevice();
+    RecordingInputListener listener;
+    device->addInputListener (device->getIndexOfInput (TestDevice::movement1), &listener);
+
+    int tasks = 0;
+    manager().callOnDeviceThread ([&] { ++tasks; });
+    manager().callOnDeviceThread ([&] { ++tasks; });
+    device->setInputValueFloat (TestDevice::movement1, 0.25f);
+
+    runDeviceThread();
+    EXPECT_EQ (tasks, 1);
+    EXPECT_EQ (listener.getValues(), std::vector<float> ({ 0.25f }));
+}
+
+TEST_F (DeviceThreadLoop, ShutdownRunsQueuedTasksThenAcceptsNothingAndDeliversNothing)
+{
+    auto device = addTestDevice();
+    RecordingInputListener listener;
+    device->addInputListener (0, &listener);
+
+    int ran = 0;
+    manager().callOnDeviceThread ([&] { ++ran; });
+    manager().callOnDeviceThread ([&] { ++ran; });
+    manager().shutdownTaskQueue();
+    EXPECT_EQ (ran, 2);
+    EXPECT_FALSE (manager().isAcceptingTasks());
+
+    manager().callOnDeviceThread ([&] { ++ran; });
+    EXPECT_EQ (manager().getNumQueuedTasks(), 0);
+
+    device->setInputValueFloat (TestDevice::event1, 1.0f);
+    runDeviceThread (3);
+    EXPECT_EQ (ran, 2);
+    EXPECT_TRUE (listener.getReceived().empty());
+}
+
+TEST_F (DeviceThreadLoop, ListenerRegisteredByIdentifierGetsEventsDrainedAfterItsTask)
+{
+    auto device = addTestDevice();
+    RecordingInputListener listener;
+
+    device->setInputValueFloat (TestDevice::movement2, 1.0f);
+    runDeviceThread(); // drained before the registration: not received
+
+    device->setInputValueFloat (TestDevice::movement2, 2.0f);
+    manager().addDeviceInputListener (device->getUniqueId(), TestDevice::movement2, &listener);
+    manager().addDeviceInputListener (device->getUniqueId(), TestDevice::movement2, &listener);
+    device->setInputValueFloat (TestDevice::movement2, 3.0f);
+    drainDeviceThread();
+
+    EXPECT_EQ (listener.getValues(), std::vector<float> ({ 2.0f, 3.0f }));
+    auto received = listener.getReceived();
+    EXPECT_EQ (received[0].input, TestDevice::movement2);
+    EXPECT_EQ (received[0].deviceUniqueId, device->getUniqueId());
+
+    manager().removeDeviceInputListener (device->getUniqueId(), TestDevice::movement2, &listener);
+    device->setInputValueFloat (TestDevice::movement2, 4.0f);
+    drainDeviceThread();
+    EXPECT_EQ (listener.getReceived().size(), 2u);
+}
+
+TEST_F (DeviceThreadLoop, RegistrationForMissingInputOrDeviceHasNoEffect)
+{
+    auto device = addTestDevice();
+    RecordingInputListener listener;
+    manager().addDeviceInputListener (device->getUniqueId(), juce::Identifier ("Nope"), &listener);
+    manager().addDeviceInputListener (device->getUniqueId(), 42, &listener);
+    manager().addDeviceInputListener (1, TestDevice::event1, &listener);
+    drainDeviceThread();
+
+    for (int i = 0; i < device->getNumInputs(); ++i)
+        device->setInputValueFloat (i, 1.0f);
+    drainDeviceThread();
+
+    EXPECT_TRUE (listener.getReceived().empty());
+}
+
+TEST_F (DeviceThreadLoop, EventsAreDeliveredDeviceByDeviceInListOrder)
+{
+    auto first = addTestDevice();
+    auto second = addTestDevice();
+    RecordingInputListener listener;
+    first->addInputListener (4, &listener);
+    second->addInputListener (4, &listener);
+
+    second->setInputValueFloat (TestDevice::movement1, 10.0f);
+    first->setInputValueFloat (TestDevice::movement1, 1.0f);
+    second->setInputValueFloat (TestDevice::movement1, 20.0f);
+    first->setInputValueFloat (TestDevice::movement1, 2.0f);
+    runDeviceThread();
+
+    EXPECT_EQ (listener.getValues(), std::vector<float> ({ 1.0f, 2.0f, 10.0f, 20.0f }));
+}
+
+namespace
+{
+struct CountingTimer final : IntervalTimer
+{
+    CountingTimer (int interval, int ticksUntilDone) : IntervalTimer (interval), remaining (ticksUntilDone) {}
+
+    bool tick() override
+    {
+        times.push_back (Clock::get().getMillisecondCounter());
+        return --remaining <= 0;
+    }
+
+    int remaining;
+    std::vector<juce::uint32> times;
+};
+} // namespace
+
+TEST_F (DeviceThreadLoop, IntervalTimerTicksEveryIntervalAndLeavesWhenFinished)
+{
+    auto timer = std::make_shared<CountingTimer> (10, 3);
+    manager().addIntervalTimer (timer);
+    const auto start = clock->getMillisecondCounter();
+
+    for (int ms = 0; ms <= 40; ++ms)
+    {
+        runDeviceThread();
+        clock->advance (1);
+    }
+
+    EXPECT_EQ (timer->times, std::vector<juce::uint32> ({ start + 10, start + 20, start + 30 }));
+    EXPECT_TRUE (timer->isFinished());
+    EXPECT_EQ (manager().getNumIntervalTimers(), 0);
+}
+
+TEST_F (DeviceThreadLoop, StoppedTimerIsRemovedAndNotTickedAgain)
+{
+    auto stopped = std::make_shared<CountingTimer> (5, 100);
+    auto running = std::make_shared<CountingTimer> (5, 100);
+    manager().addIntervalTimer (stopped);
+    manager().addIntervalTimer (running);
+
+    runDeviceThread();
+    stopped->stop();
+    EXPECT_EQ (manager().getNumIntervalTimers(), 1);
+
+    clock->advance (5);
+    runDeviceThread();
+    EXPECT_TRUE (stopped->times.empty());
+    EXPECT_EQ (running->times.size(), 1u);
+}
+
+//==============================================================================
+TEST_F (DeviceThreadTest, RealThreadDeliversEventsFromAProducerThread)
+{
+    auto device = addTestDevice();
+    RecordingInputListener listener;
+    manager().addDeviceInputListener (device->getUniqueId(), TestDevice::movement1, &listener);
+    ASSERT_TRUE (waitForDeviceThread());
+
+    std::thread producer ([&] {
+        for (int i = 0; i < 1000; ++i)
+            device->setInputValueFloat (TestDevice::movement1, (float) i);
+    });
+    producer.join();
+    ASSERT_TRUE (waitForDeviceThread());
+
+    auto values = listener.getValues();
+    ASSERT_EQ (values.size(), 1000u);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ (values[(size_t) i], (float) i);
+}
+
+TEST_F (DeviceThreadTest, TasksFromManyThreadsAllRun)
+{
+    std::atomic<int> ran { 0 };
+    std::vector<std::thread> posters;
+
+    for (int t = 0; t < 4; ++t)
+        posters.emplace_back ([&] {
+            for (int i = 0; i < 500; ++i)
+                manager().callOnDeviceThread ([&ran] { ++ran; });
+        });
+
+    for (auto& p : posters)
+        p.join();
+
+    ASSERT_TRUE (waitForDeviceThread());
+    EXPECT_EQ (ran.load(), 2000);
+}
+
+TEST_F (DeviceThreadTest, DestroyingTheManagerRunsTheTasksStillQueued)
+{
+    auto ran = std::make_shared<std::atomic<int>> (0);
+    manager().callOnDeviceThread ([ran] { juce::Thread::sleep (20); ++*ran; });
+    manager().callOnDeviceThread ([ran] { ++*ran; });
+    DeviceManager::deleteInstance();
+    EXPECT_EQ (ran->load(), 2);
+}

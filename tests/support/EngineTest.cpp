@@ -1,0 +1,73 @@
+#include "support/EngineTest.h"
+
+void EngineTest::SetUp()
+{
+    DeviceManager::deleteInstance();
+    DeviceManager::setStartsDeviceThread (false);
+    TestDevice::registerKind();
+    DeviceManager::getInstance();
+}
+
+void EngineTest::TearDown()
+{
+    testing_support::pumpMessages();
+    DeviceManager::deleteInstance();
+    DeviceManager::setStartsDeviceThread (true);
+    testing_support::pumpMessages();
+}
+
+void EngineTest::runDeviceThread (int passes)
+{
+    for (int i = 0; i < passes; ++i)
+        manager().runOnePass();
+}
+
+void EngineTest::drainDeviceThread()
+{
+    while (manager().getNumQueuedTasks() > 0)
+        manager().runOnePass();
+
+    manager().runOnePass();
+}
+
+void EngineTest::advance (int milliseconds)
+{
+    clock->advance (milliseconds);
+    testing_support::pumpMessages();
+}
+
+std::shared_ptr<TestDevice> EngineTest::addTestDevice()
+{
+    return std::dynamic_pointer_cast<TestDevice> (manager().createDevice (TestDevice::makeNode()));
+}
+
+//==============================================================================
+void DeviceThreadTest::SetUp()
+{
+    DeviceManager::deleteInstance();
+    DeviceManager::setStartsDeviceThread (true);
+    TestDevice::registerKind();
+    DeviceManager::getInstance();
+}
+
+void DeviceThreadTest::TearDown()
+{
+    DeviceManager::deleteInstance();
+    testing_support::pumpMessages();
+}
+
+bool DeviceThreadTest::waitForDeviceThread (int timeoutMs)
+{
+    // Two hops: the second task runs in the pass after the first, so the events
+    // queued before this call have been delivered by then.
+    auto done = std::make_shared<juce::WaitableEvent>();
+    manager().callOnDeviceThread ([done] {
+        DeviceManager::getInstance()->callOnDeviceThread ([done] { done->signal(); });
+    });
+    return done->wait (timeoutMs);
+}
+
+std::shared_ptr<TestDevice> DeviceThreadTest::addTestDevice()
+{
+    return std::dynamic_pointer_cast<TestDevice> (manager().createDevice (TestDevice::makeNode()));
+}

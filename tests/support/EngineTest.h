@@ -1,0 +1,49 @@
+#pragma once
+
+#include "devices/DeviceManager.h"
+#include "model/Clock.h"
+#include "support/MessageLoop.h"
+#include "support/TestDevice.h"
+
+#include <gtest/gtest.h>
+
+/**
+    Fixture for engine tests: a manual clock, a fresh device manager whose
+    device thread the test steps by hand, and the test device kind.
+*/
+class EngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    DeviceManager& manager() { return *DeviceManager::getInstance(); }
+
+    /** Runs passes of the device thread's loop. */
+    void runDeviceThread (int passes = 1);
+
+    /** Runs passes until no task is queued (and one more, to deliver events). */
+    void drainDeviceThread();
+
+    /** Moves time forward: message-thread timers fire, then queued messages run. */
+    void advance (int milliseconds);
+
+    std::shared_ptr<TestDevice> addTestDevice();
+
+    ScopedManualClock clock;
+};
+
+/** Fixture for tests that need the real device thread running. */
+class DeviceThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    DeviceManager& manager() { return *DeviceManager::getInstance(); }
+
+    /** Returns once every task posted before the call has run on the device thread. */
+    bool waitForDeviceThread (int timeoutMs = 5000);
+
+    std::shared_ptr<TestDevice> addTestDevice();
+};

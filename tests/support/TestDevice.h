@@ -1,0 +1,107 @@
+#pragma once
+
+#include "devices/Device.h"
+
+#include <mutex>
+#include <vector>
+
+/**
+    A device that tests drive by hand: two inputs of every kind, one feedback
+    output, and a record of the feedback values it received.
+*/
+class TestDevice : public Device
+{
+public:
+    static inline const juce::Identifier type { "TestDevice" };
+
+    static inline const juce::Identifier event1 { "Event1" }, event2 { "Event2" };
+    static inline const juce::Identifier qualifier1 { "Qualifier1" }, qualifier2 { "Qualifier2" };
+    static inline const juce::Identifier movement1 { "Movement1" }, movement2 { "Movement2" };
+    static inline const juce::Identifier set1 { "Set1" };
+    static inline const juce::Identifier ledOutput { "LEDColour" };
+
+    explicit TestDevice (const juce::ValueTree& node);
+
+    /** Makes the factory create TestDevice for DeviceType "TestDevice". */
+    static void registerKind();
+
+    /** A new DEVICE node of this kind, not yet in any project. */
+    static juce::ValueTree makeNode();
+
+    void refreshFromTree() override {}
+    juce::String getIconName() const override { return "test"; }
+    juce::Component* createDeviceComponent() override { return nullptr; }
+    juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier&, juce::ValueTree&) override { return nullptr; }
+    void outputValueReceived (juce::Identifier& output, juce::var value, float x) override;
+    void requestConnection() override { ++connectionRequests; }
+
+    struct FeedbackValue
+    {
+        juce::Identifier output;
+        juce::var value;
+        float x;
+    };
+
+    std::vector<FeedbackValue> getFeedbackValues() const;
+
+    int connectionRequests = 0;
+
+private:
+    mutable std::mutex feedbackLock;
+    std::vector<FeedbackValue> feedbackValues;
+};
+
+/** Records every event an input listener receives. */
+class RecordingInputListener : public DeviceInput::Listener
+{
+public:
+    struct Received
+    {
+        int deviceUniqueId;
+        juce::Identifier input;
+        DeviceInputEvent event;
+    };
+
+    void inputValueReceived (int deviceUniqueId, const juce::Identifier& input, const DeviceInputEvent& event) override
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        received.push_back ({ deviceUniqueId, input, event });
+    }
+
+    void deviceRemoved (int deviceUniqueId) override
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        removedDevices.push_back (deviceUniqueId);
+    }
+
+    void deviceInputsShouldBeRebuilt() override { ++rebuildRequests; }
+
+    std::vector<Received> getReceived() const
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        return received;
+    }
+
+    std::vector<float> getValues() const
+    {
+        std::vector<float> values;
+
+        for (auto& r : getReceived())
+            values.push_back (r.event.value);
+
+        return values;
+    }
+
+    std::vector<int> getRemovedDevices() const
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        return removedDevices;
+    }
+
+    std::atomic<int> rebuildRequests { 0 };
+
+private:
+    mutable std::mutex lock;
+    std::vector<Received> received;
+    std::vector<int> removedDevices;
+};
