@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <vector>
+
+/** What an alert window shows: a title, a sentence and named buttons with their results. */
+struct AlertSpec
+{
+    enum class Icon
+    {
+        none,
+        info,
+        warning,
+        question
+    };
+
+    struct Button
+    {
+        juce::String text;
+        int result = 0;
+    };
+
+    juce::String title;
+    juce::String message;
+    Icon icon = Icon::none;
+    std::vector<Button> buttons;
+};
+
+/**
+    Where questions and failures reach the user: asynchronous alert windows in
+    the program, a scripted double in tests. The answer arrives later, on the
+    message thread, as the chosen button's result.
+*/
+class Alerts
+{
+public:
+    virtual ~Alerts() = default;
+
+    virtual void show (const AlertSpec& spec, std::function<void (int result)> onResult) = 0;
+
+    /** The alerts in use: windows, unless a test installed its own. */
+    static Alerts& get() noexcept;
+    static void install (Alerts* alertsToUse) noexcept;
+};
+
+/** Shows alerts as the framework's asynchronous alert windows. */
+class WindowAlerts final : public Alerts
+{
+public:
+    void show (const AlertSpec& spec, std::function<void (int result)> onResult) override;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "model/Alerts.h"
+
+#include <optional>
+
+/**
+    Alerts for tests: every alert shown is recorded; the test answers it later
+    with answer(), or all of them at once with answerWith set beforehand.
+*/
+class ScriptedAlerts final : public Alerts
+{
+public:
+    ScriptedAlerts() { Alerts::install (this); }
+    ~ScriptedAlerts() override { Alerts::install (nullptr); }
+
+    void show (const AlertSpec& spec, std::function<void (int)> onResult) override
+    {
+        shown.push_back (spec);
+
+        if (answerWith.has_value())
+        {
+            if (onResult)
+                onResult (*answerWith);
+        }
+        else
+        {
+            pending.push_back (std::move (onResult));
+        }
+    }
+
+    /** Answers the oldest open alert with the given button result. Returns false when none is open. */
+    bool answer (int result)
+    {
+        if (pending.empty())
+            return false;
+
+        auto callback = std::move (pending.front());
+        pending.erase (pending.begin());
+
+        if (callback)
+            callback (result);
+
+        return true;
+    }
+
+    /** Answers the oldest open alert by the text of one of its buttons. */
+    bool answer (const juce::String& buttonText)
+    {
+        const auto& spec = shown[shown.size() - pending.size()];
+
+        for (auto& b : spec.buttons)
+            if (b.text == buttonText)
+                return answer (b.result);
+
+        return false;
+    }
+
+    int getNumOpen() const { return (int) pending.size(); }
+
+    std::vector<AlertSpec> shown;
+    std::optional<int> answerWith;
+
+private:
+    std::vector<std::function<void (int)>> pending;
+};
