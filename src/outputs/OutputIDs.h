@@ -5,4 +5,16 @@
 /** Node types and property names of the output devices and transports. */
 namespace IDs
 {
+// Output device nodes, children of a MAPPINGOUTPUT
+KORVEL_ID (MIDIOUTPUT)
+KORVEL_ID (OSCOUTPUT)
+KORVEL_ID (SCENESWITCHOUTPUT)
+KORVEL_ID (DEVICEFEEDBACKOUTPUT)
+KORVEL_ID (GLOBALMUTEOUTPUT)
+KORVEL_ID (SYSTEMCONTROLOUTPUT)
+KORVEL_ID (SPEECHOUTPUT)
+
+// Every output device (Mute comes from DeviceIDs.h)
+KORVEL_ID (Solo)
+
 } // namespace IDs

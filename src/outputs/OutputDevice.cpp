@@ -1,0 +1,74 @@
+#include "outputs/OutputDevice.h"
+
+#include "devices/DeviceIDs.h"
+#include "model/EngineFlags.h"
+
+OutputDevice::OutputDevice()
+{
+    declareProperty (IDs::Mute, false);
+    declareProperty (IDs::Solo, false);
+}
+
+OutputDevice::~OutputDevice()
+{
+    muteValue.removeListener (this);
+    soloValue.removeListener (this);
+    muteValue.referTo (juce::Value());
+    soloValue.referTo (juce::Value());
+}
+
+void OutputDevice::bindMuteAndSolo()
+{
+    muteValue.referTo (tree.getPropertyAsValue (IDs::Mute, nullptr, false));
+    soloValue.referTo (tree.getPropertyAsValue (IDs::Solo, nullptr, false));
+    muteValue.addListener (this);
+    soloValue.addListener (this);
+
+    muteFlag.exchange ((bool) tree.getProperty (IDs::Mute, false));
+    soloFlag.exchange ((bool) tree.getProperty (IDs::Solo, false));
+}
+
+void OutputDevice::valueChanged (juce::Value& value)
+{
+    if (value.refersToSameSourceAs (muteValue))
+        muteFlag.exchange ((bool) value.getValue());
+    else if (value.refersToSameSourceAs (soloValue))
+        soloFlag.exchange ((bool) value.getValue());
+}
+
+bool OutputDevice::isSilenced (bool ownerSoloed) const noexcept
+{
+    if (EngineFlags::globalMute.load() && !ignoresGlobalMute())
+        return true;
+
+    if (muteFlag.load())
+        return true;
+
+    return !(soloFlag.load() || EngineFlags::soloCount.load() == 0 || ownerSoloed);
+}
+
+void OutputDevice::sendIfNotSilenced (float value, bool ownerSoloed)
+{
+    if (!isSilenced (ownerSoloed))
+        sendValueToOutput (value);
+}
+
+juce::String OutputDevice::getTypeDisplayName (int kind)
+{
+    static const char* const names[] = { "MIDI",           "OSC",   "Scene Switch", "Device Feedback", "Global Mute",
+                                         "System Control", "Speech" };
+
+    if (kind < 0 || kind >= numOutputDeviceTypes)
+        return "ERROR!";
+
+    return names[kind];
+}
+
+int OutputDevice::getTypeOfNode (const juce::Identifier& nodeType)
+{
+    for (int i = 0; i < numOutputDeviceTypes; ++i)
+        if (outputDeviceTypes[(size_t) i] == nodeType)
+            return i;
+
+    return -1;
+}

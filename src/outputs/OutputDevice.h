@@ -1,0 +1,83 @@
+#pragma once
+
+#include "model/PropertyOwner.h"
+#include "outputs/OutputIDs.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+/** The seven kinds of output device; the number is the order in which they are offered. */
+enum OutputDeviceType
+{
+    midiOutputType = 0,
+    oscOutputType,
+    sceneSwitchOutputType,
+    deviceFeedbackOutputType,
+    globalMuteOutputType,
+    systemControlOutputType,
+    speechOutputType,
+    numOutputDeviceTypes
+};
+
+/** The node type of each kind, indexed by OutputDeviceType. */
+inline const std::array<juce::Identifier, numOutputDeviceTypes> outputDeviceTypes {
+    IDs::MIDIOUTPUT,       IDs::OSCOUTPUT,           IDs::SCENESWITCHOUTPUT, IDs::DEVICEFEEDBACKOUTPUT,
+    IDs::GLOBALMUTEOUTPUT, IDs::SYSTEMCONTROLOUTPUT, IDs::SPEECHOUTPUT,
+};
+
+/**
+    Base of every output device: the last stage of a mapping, bound to one child
+    node of a MAPPINGOUTPUT, turning a float value into an effect outside the
+    engine. It mirrors the node's Mute and Solo into atomics that the device
+    thread reads, and applies the silencing rule of mute, solo and global mute.
+
+    Kinds derive from it, construct the PropertyOwner virtual base with their
+    node type, and call bindMuteAndSolo first in their refreshFromTree.
+*/
+class OutputDevice : public juce::Value::Listener,
+                     public std::enable_shared_from_this<OutputDevice>,
+                     public virtual PropertyOwner
+{
+public:
+    ~OutputDevice() override;
+
+    void valueChanged (juce::Value& value) override;
+
+    /** The kind's effect. Called on the device thread; must return quickly. */
+    virtual void sendValueToOutput (float value) = 0;
+
+    virtual bool ignoresGlobalMute() const { return false; }
+
+    /** Lets go of registrations outside the mapping output before the device is deleted. */
+    virtual void releaseDeviceReference() {}
+
+    bool isMuted() const noexcept { return muteFlag.load(); }
+    bool isSoloed() const noexcept { return soloFlag.load(); }
+
+    /** Whether the device may sound now, given whether its mapping output is soloed. Device thread. */
+    bool isSilenced (bool ownerSoloed) const noexcept;
+
+    /** Sends the value unless mute, solo or the global mute silence this device. Device thread. */
+    void sendIfNotSilenced (float value, bool ownerSoloed);
+
+    /** The kind's display name, or "ERROR!" for a number that is no kind. */
+    static juce::String getTypeDisplayName (int kind);
+
+    /** The kind of a node type, or -1 when the type is no output device. */
+    static int getTypeOfNode (const juce::Identifier& nodeType);
+
+protected:
+    OutputDevice();
+
+    /** First step of every kind's refreshFromTree: follows the bound node's Mute and Solo. */
+    void bindMuteAndSolo();
+
+private:
+    std::atomic<bool> muteFlag { false };
+    std::atomic<bool> soloFlag { false };
+    juce::Value muteValue;
+    juce::Value soloValue;
+
+    JUCE_DECLARE_NON_COPYABLE (OutputDevice)
+};
