@@ -7,5 +7,39 @@ namespace IDs
 {
 // Project root
 KORVEL_ID (KORVEL)
+KORVEL_ID (version)
+KORVEL_ID (GlobalMute)
+KORVEL_ID (PerformMode)
+
+KORVEL_ID (ARRANGEMENTMANAGER)
+
+// Settings store keys, in the order their defaults are registered
+KORVEL_ID (UITheme)
+KORVEL_ID (RecentFiles)
+KORVEL_ID (ShowWelcomeWindowOnStartup)
+KORVEL_ID (SceneSwitchMidiChannel)
+KORVEL_ID (ArrangementSwitchMidiChannel)
+KORVEL_ID (AgreedToEULA)
+KORVEL_ID (UserFeedbackEmail)
+KORVEL_ID (UserFeedbackName)
+KORVEL_ID (DuverConfigRouterName)
+KORVEL_ID (EnableXsensSuitDevice)
+KORVEL_ID (EnableRoridoDevice)
+KORVEL_ID (EnableSensorModuleDevice)
+KORVEL_ID (EnableDuvororevo)
+KORVEL_ID (EnableIMUMocapDevice)
+KORVEL_ID (EnableOndoGlovesV2Device)
+KORVEL_ID (MappingOutputInitialContent)
+KORVEL_ID (SceneNotesFontSize)
+KORVEL_ID (DuverZaridUouterRegion)
+KORVEL_ID (DuverGloveEnableMagnetometer)
+KORVEL_ID (DefaultGloveType)
+KORVEL_ID (DuverGloveHealthCheckTesterName)
+KORVEL_ID (GloveHealthCheckTestType)
+KORVEL_ID (DuverGloveUseDUVERCase)
+KORVEL_ID (OscOutputsDefaultType)
+KORVEL_ID (UserInterfaceScale)
+KORVEL_ID (ConsentToCrashReports)
+KORVEL_ID (DeveloperKey)
 
 } // namespace IDs

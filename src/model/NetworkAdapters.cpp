@@ -1,0 +1,35 @@
+#include "model/NetworkAdapters.h"
+
+#include "platform/NetworkInterfaceList.h"
+
+juce::Array<juce::IPAddress> getNetworkAdapterAddresses()
+{
+    std::vector<NetworkInterfaceAddress> listed;
+    juce::Array<juce::IPAddress> addresses;
+
+    if (!NetworkInterfaceList::get().getIPv4Addresses (listed))
+        return addresses;
+
+    for (auto& entry : listed)
+        if (entry.isUp)
+            addresses.addIfNotAlreadyThere (entry.address);
+
+    return addresses;
+}
+
+juce::Array<juce::IPAddress> getLocalIPv4Addresses()
+{
+    auto addresses = getNetworkAdapterAddresses();
+    addresses.removeAllInstancesOf (juce::IPAddress::local());
+    return addresses;
+}
+
+juce::IPAddress findLocalAddressInSubnet (const juce::IPAddress& address)
+{
+    for (auto& candidate : getNetworkAdapterAddresses())
+        if (candidate.address[0] == address.address[0] && candidate.address[1] == address.address[1] &&
+            candidate.address[2] == address.address[2])
+            return candidate;
+
+    return juce::IPAddress (0, 0, 0, 0);
+}

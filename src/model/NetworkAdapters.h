@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    The IPv4 addresses of the machine's adapters that are up, in the order the
+    system lists them, without duplicates; empty when the system cannot say.
+    Any thread.
+*/
+juce::Array<juce::IPAddress> getNetworkAdapterAddresses();
+
+/** The adapter addresses without 127.0.0.1. */
+juce::Array<juce::IPAddress> getLocalIPv4Addresses();
+
+/** The first adapter address in the same /24 network as the given one; 0.0.0.0 when there is none. */
+juce::IPAddress findLocalAddressInSubnet (const juce::IPAddress& address);

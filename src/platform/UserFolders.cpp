@@ -1,0 +1,27 @@
+#include "platform/UserFolders.h"
+
+namespace
+{
+juce::SpinLock redirectLock;
+juce::File redirectedFolder;
+} // namespace
+
+juce::File UserFolders::getApplicationDataFolder()
+{
+    {
+        const juce::SpinLock::ScopedLockType sl (redirectLock);
+
+        if (redirectedFolder != juce::File())
+            return redirectedFolder;
+    }
+
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+}
+
+juce::File UserFolders::getKorvelFolder() { return getApplicationDataFolder().getChildFile ("Korvel"); }
+
+void UserFolders::redirectApplicationDataFolder (const juce::File& folder)
+{
+    const juce::SpinLock::ScopedLockType sl (redirectLock);
+    redirectedFolder = folder;
+}

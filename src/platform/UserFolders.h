@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    The per-user folders in which the program keeps its own files (settings,
+    auto-saves, plug-ins). Tests redirect them to a temporary folder so that
+    they never touch a real user's files.
+*/
+class UserFolders
+{
+public:
+    /** The user's application-data folder: the roaming one on Windows, the framework's on Linux. */
+    static juce::File getApplicationDataFolder();
+
+    /** The program's own folder inside it: "Korvel". */
+    static juce::File getKorvelFolder();
+
+    /** Makes getApplicationDataFolder return this folder; an empty File restores the system's. */
+    static void redirectApplicationDataFolder (const juce::File& folder);
+};
