@@ -351,6 +351,10 @@ void DeviceManager::removeDeviceWithUniqueId (int id)
         devices.erase (found);
     }
 
+    // The lookup by id on the message thread must not find it while others still hold it.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        devicesById.erase (id);
+
     removed->sendRemovalMessage();
 }
 

@@ -119,11 +119,8 @@ void ClockTimer::startTimer (int newIntervalMs)
 
 void ClockTimer::stopTimer()
 {
-    if (scheduledOn != nullptr)
-    {
-        scheduledOn->cancelTimer (*this);
-        scheduledOn = nullptr;
-    }
+    if (auto* clock = scheduledOn.exchange (nullptr))
+        clock->cancelTimer (*this);
 
     frameworkTimer.stopTimer();
     intervalMs = 0;

@@ -138,9 +138,11 @@ private:
         ClockTimer& owner;
     };
 
+    // Atomic because the engine may start a timer from the device thread while
+    // the message thread stops it in a callback.
     FrameworkTimer frameworkTimer { *this };
-    Clock* scheduledOn = nullptr;
-    int intervalMs = 0;
+    std::atomic<Clock*> scheduledOn { nullptr };
+    std::atomic<int> intervalMs { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (ClockTimer)
 };

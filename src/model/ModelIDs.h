@@ -42,4 +42,14 @@ KORVEL_ID (UserInterfaceScale)
 KORVEL_ID (ConsentToCrashReports)
 KORVEL_ID (DeveloperKey)
 
+// Input combinations
+KORVEL_ID (INPUTCOMBINATION)
+KORVEL_ID (INPUTIDENTIFIER)
+KORVEL_ID (Valid)
+KORVEL_ID (InputEventThreshold)
+KORVEL_ID (Name)
+KORVEL_ID (InputId)
+KORVEL_ID (InputType)
+KORVEL_ID (Inverted)
+
 } // namespace IDs

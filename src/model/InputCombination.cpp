@@ -1,0 +1,528 @@
+#include "model/InputCombination.h"
+
+#include "devices/DeviceManager.h"
+#include "model/ModelIDs.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int eventType = (int) DeviceInputType::Event;
+constexpr int qualifierType = (int) DeviceInputType::Qualifier;
+constexpr int movementType = (int) DeviceInputType::Movement;
+
+std::shared_ptr<Device> findDevice (int deviceUniqueId)
+{
+    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    return manager != nullptr ? manager->getDeviceWithUniqueId (deviceUniqueId) : nullptr;
+}
+
+void postToDeviceThread (std::function<void()> task)
+{
+    if (auto* manager = DeviceManager::getInstanceWithoutCreating())
+        manager->callOnDeviceThread (std::move (task));
+}
+
+// Identifiers listen to their tree node, which only the message thread may
+// touch: those dropped on the device thread are let go there.
+template <typename Held>
+void releaseOnMessageThread (Held held)
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        juce::MessageManager::callAsync ([h = std::move (held)] {});
+}
+} // namespace
+
+InputCombination::InputCombination() : PropertyOwner (IDs::INPUTCOMBINATION)
+{
+    declareProperty (IDs::Valid, true);
+    declareProperty (IDs::InputEventThreshold, (double) 0.4f);
+    declareProperty (IDs::Name, juce::String());
+}
+
+InputCombination::~InputCombination()
+{
+    // The owner's release on the device thread has unregistered from the inputs already.
+    stopAllTimers();
+    listeners.clear();
+    identifiers.clear();
+}
+
+juce::Identifier InputCombination::inputIdOf (const juce::ValueTree& child)
+{
+    const auto text = child.getProperty (IDs::InputId).toString();
+    return text.isEmpty() ? juce::Identifier() : juce::Identifier (text);
+}
+
+//==============================================================================
+void InputCombination::addInputToTree (juce::ValueTree& combinationTree, int deviceUniqueId,
+                                       const juce::String& displayName, const juce::String& inputId, int inputType)
+{
+    auto node = InputIdentifier::createTree (deviceUniqueId, displayName, inputId, inputType);
+    const auto kind = (int) node.getProperty (IDs::InputType);
+
+    std::shared_ptr<Device> device;
+
+    if (auto* manager = DeviceManager::getInstanceWithoutCreating())
+        device = manager->getDeviceWithUniqueId (deviceUniqueId);
+
+    const auto group = device != nullptr ? device->getGroupOfInput (inputIdOf (node)) : -1;
+
+    if (kind == movementType)
+    {
+        removeInputsOfType (combinationTree, movementType);
+        removeInputsOfType (combinationTree, eventType);
+    }
+    else if (kind == eventType)
+    {
+        removeInputsOfType (combinationTree, movementType);
+
+        if (device != nullptr)
+            removeInputsInGroup (combinationTree, deviceUniqueId, group, eventType);
+    }
+    else if (kind == qualifierType)
+    {
+        if (device != nullptr)
+            removeInputsInGroup (combinationTree, deviceUniqueId, group, qualifierType);
+    }
+
+    combinationTree.appendChild (node, nullptr);
+}
+
+void InputCombination::removeInputsOfType (juce::ValueTree combinationTree, int inputType)
+{
+    juce::Array<juce::ValueTree> doomed;
+
+    for (const auto& child : combinationTree)
+        if ((int) child.getProperty (IDs::InputType) == inputType)
+            doomed.add (child);
+
+    for (auto& child : doomed)
+        combinationTree.removeChild (child, nullptr);
+}
+
+void InputCombination::removeInputsInGroup (juce::ValueTree combinationTree, int deviceUniqueId, int group,
+                                            int inputType)
+{
+    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    juce::Array<juce::ValueTree> doomed;
+
+    for (const auto& child : combinationTree)
+    {
+        const auto id = (int) child.getProperty (IDs::DeviceUniqueId);
+
+        if (id != deviceUniqueId || (int) child.getProperty (IDs::InputType) != inputType)
+            continue;
+
+        if (auto device = manager != nullptr ? manager->getDeviceWithUniqueId (id) : nullptr)
+            if (device->getGroupOfInput (inputIdOf (child)) == group)
+                doomed.add (child);
+    }
+
+    for (auto& child : doomed)
+        combinationTree.removeChild (child, nullptr);
+}
+
+bool InputCombination::hasOnlyStateInputs (const juce::ValueTree& combinationTree)
+{
+    for (const auto& child : combinationTree)
+        if ((int) child.getProperty (IDs::InputType) != qualifierType)
+            return false;
+
+    return true;
+}
+
+//==============================================================================
+void InputCombination::addListener (Listener* listener)
+{
+    if (listener != nullptr)
+        listeners.add (listener);
+}
+
+void InputCombination::removeListener (Listener* listener)
+{
+    if (listener != nullptr)
+        listeners.remove (listener);
+}
+
+void InputCombination::removeAllInputIdentifiers()
+{
+    for (auto& identifier : identifiers)
+    {
+        if (auto device = findDevice (identifier->getDeviceUniqueId()))
+        {
+            const auto index = identifier->getInputId().isEmpty()
+                                   ? -1
+                                   : device->getIndexOfInput (juce::Identifier (identifier->getInputId()));
+
+            if (index >= 0 && index < device->getNumInputs())
+                device->removeInputListener (index, this);
+        }
+    }
+
+    auto released = identifiers;
+    identifiers.clear();
+    releaseOnMessageThread (std::move (released));
+}
+
+//==============================================================================
+void InputCombination::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
+{
+    if (property == IDs::InputEventThreshold)
+    {
+        eventThreshold.store ((float) (double) node.getProperty (IDs::InputEventThreshold));
+    }
+    else if (property == IDs::Valid)
+    {
+        invalid.store (! (bool) node.getProperty (IDs::Valid));
+    }
+    else if ((property == IDs::DeviceUniqueId && node != tree) || property == IDs::INPUTCOMBINATION)
+    {
+        refreshFromTree();
+    }
+}
+
+void InputCombination::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    // A rebuild on its way reads the children as they are when it arrives.
+    if (parent == tree && ! rebuildPending)
+        addInputIdentifier (child);
+}
+
+void InputCombination::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (parent != tree || rebuildPending)
+        return;
+
+    if (invalid.load())
+        refreshFromTree();
+    else
+        removeInputIdentifier (child);
+}
+
+void InputCombination::refreshFromTree()
+{
+    if (rebuildPending)
+        return;
+
+    // Nothing registered or on its way to be: rebuilding at once cannot double a registration.
+    if (numQueuedRegistrations == 0)
+    {
+        rebuildFromTree();
+        return;
+    }
+
+    if (beingDeleted.load())
+        return;
+
+    rebuildPending = true;
+    numQueuedRegistrations = 0;
+
+    std::weak_ptr<InputCombination> weak = weak_from_this();
+
+    DeviceManager::getInstance()->callOnDeviceThread (
+        [weak]
+        {
+            if (auto self = weak.lock())
+            {
+                self->removeAllInputIdentifiers();
+
+                juce::MessageManager::callAsync (
+                    [weak]
+                    {
+                        if (auto combination = weak.lock())
+                        {
+                            combination->rebuildPending = false;
+                            combination->rebuildFromTree();
+                        }
+                    });
+            }
+        });
+}
+
+void InputCombination::rebuildFromTree()
+{
+    if (beingDeleted.load() || ! tree.isValid())
+        return;
+
+    setPropertyWithoutUndo (IDs::Valid, true);
+    invalid.store (false);
+
+    for (const auto& child : tree)
+        addInputIdentifier (child);
+
+    eventThreshold.store ((float) (double) tree.getProperty (IDs::InputEventThreshold));
+}
+
+void InputCombination::postSetValid (std::weak_ptr<InputCombination> combination, bool valid)
+{
+    juce::MessageManager::callAsync (
+        [combination, valid]
+        {
+            if (auto self = combination.lock())
+                self->setPropertyWithoutUndo (IDs::Valid, valid);
+        });
+}
+
+void InputCombination::addInputIdentifier (const juce::ValueTree& child)
+{
+    if (beingDeleted.load() || ! child.hasType (IDs::INPUTIDENTIFIER))
+        return;
+
+    auto identifier = InputIdentifier::create (child);
+    const auto deviceUniqueId = (int) child.getProperty (IDs::DeviceUniqueId);
+    const auto inputId = inputIdOf (child);
+
+    // The identifier's position decides its timer; making the timer here keeps
+    // the device thread from allocating it.
+    prepareTimer (numQueuedRegistrations++);
+
+    std::weak_ptr<InputCombination> weak = weak_from_this();
+
+    DeviceManager::getInstance()->callOnDeviceThread (
+        [weak, deviceUniqueId, inputId, identifier]() mutable
+        {
+            auto held = std::move (identifier);
+            auto self = weak.lock();
+
+            if (self == nullptr || self->beingDeleted.load())
+            {
+                releaseOnMessageThread (std::move (held));
+                return;
+            }
+
+            auto device = findDevice (deviceUniqueId);
+            const auto index = device != nullptr ? device->getIndexOfInput (inputId) : -1;
+
+            // One missing input makes the whole combination invalid; a success never
+            // clears that, since the rebuild started out valid.
+            if (device == nullptr || index < 0 || index >= device->getNumInputs())
+            {
+                releaseOnMessageThread (std::move (held));
+                postSetValid (weak, false);
+                return;
+            }
+
+            device->addInputListener (index, self.get());
+            self->identifiers.add (std::move (held));
+        });
+}
+
+void InputCombination::removeInputIdentifier (const juce::ValueTree& child)
+{
+    if (beingDeleted.load() || ! child.hasType (IDs::INPUTIDENTIFIER))
+        return;
+
+    numQueuedRegistrations = juce::jmax (0, numQueuedRegistrations - 1);
+
+    const auto deviceUniqueId = (int) child.getProperty (IDs::DeviceUniqueId);
+    const auto inputId = inputIdOf (child);
+    const auto inputText = inputId.toString();
+
+    std::weak_ptr<InputCombination> weak = weak_from_this();
+
+    DeviceManager::getInstance()->callOnDeviceThread (
+        [weak, deviceUniqueId, inputId, inputText]
+        {
+            auto self = weak.lock();
+
+            if (self == nullptr)
+                return;
+
+            auto& list = self->identifiers;
+            auto namesInput = [&] (const std::shared_ptr<InputIdentifier>& identifier)
+            { return identifier->getDeviceUniqueId() == deviceUniqueId && identifier->getInputId() == inputText; };
+
+            for (int i = 0; i < list.size(); ++i)
+            {
+                if (namesInput (list.getReference (i)))
+                {
+                    releaseOnMessageThread (list.removeAndReturn (i));
+                    break;
+                }
+            }
+
+            // Another identifier on the same input (a qualifier that also moves) keeps it registered.
+            for (auto& remaining : list)
+                if (namesInput (remaining))
+                    return;
+
+            if (auto device = findDevice (deviceUniqueId))
+                device->removeInputListener (device->getIndexOfInput (inputId), self.get());
+        });
+}
+
+void InputCombination::deviceRemoved (int) { refreshFromTree(); }
+
+void InputCombination::deviceInputsShouldBeRebuilt()
+{
+    std::weak_ptr<InputCombination> weak = weak_from_this();
+
+    juce::MessageManager::callAsync (
+        [weak]
+        {
+            if (auto self = weak.lock())
+                self->refreshFromTree();
+        });
+}
+
+//==============================================================================
+bool InputCombination::allInputsActive() const noexcept
+{
+    for (auto& identifier : identifiers)
+    {
+        const auto type = identifier->getInputType();
+
+        if ((type == eventType || type == qualifierType) && ! identifier->isActive())
+            return false;
+    }
+
+    return true;
+}
+
+bool InputCombination::hasOnlyStateIdentifiers() const noexcept
+{
+    for (auto& identifier : identifiers)
+        if (identifier->getInputType() != qualifierType)
+            return false;
+
+    return true;
+}
+
+bool InputCombination::hasStateIdentifier() const noexcept
+{
+    for (auto& identifier : identifiers)
+        if (identifier->getInputType() == qualifierType)
+            return true;
+
+    return false;
+}
+
+void InputCombination::inputValueReceived (int deviceUniqueId, const juce::Identifier&, const DeviceInputEvent& event)
+{
+    if (invalid.load())
+        return;
+
+    // A listener may change the list: its size is read again on every step.
+    for (int i = 0; i < identifiers.size(); ++i)
+    {
+        auto& identifier = *identifiers.getReference (i);
+
+        if (identifier.getDeviceUniqueId() != deviceUniqueId || identifier.getInputIndex() != event.inputIndex)
+            continue;
+
+        switch (identifier.getInputType())
+        {
+            case movementType: processMovement (event.value); break;
+            case eventType: processEvent (event.value, i); break;
+            case qualifierType:
+                // Truncated toward zero: 0.9 is off, 1.0 and -1.0 are on.
+                processState (std::trunc (event.value) != 0.0f, i);
+                break;
+            default: break;
+        }
+    }
+}
+
+void InputCombination::processEvent (float value, int position)
+{
+    identifiers.getReference (position)->setActive (true);
+    startTimer (position, eventWindowMs);
+
+    if (! allInputsActive() || eventLatch.load() || eventLatch.exchange (true))
+        return;
+
+    startTimer (latchTimerId, eventWindowMs);
+
+    auto self = shared_from_this();
+    listeners.call ([&] (Listener& l) { l.eventReceived (self, value); });
+
+    std::weak_ptr<InputCombination> weak = self;
+
+    ClockTimer::callAfterDelay (eventEndDelayMs,
+                                [weak]
+                                {
+                                    postToDeviceThread (
+                                        [weak]
+                                        {
+                                            if (auto combination = weak.lock())
+                                                combination->listeners.call ([&] (Listener& l)
+                                                                             { l.eventEnded (combination); });
+                                        });
+                                });
+}
+
+void InputCombination::processState (bool on, int position)
+{
+    const auto was = allInputsActive();
+    identifiers.getReference (position)->setActive (on);
+
+    if (! hasOnlyStateIdentifiers())
+        return;
+
+    const auto now = allInputsActive();
+
+    if (now && ! was)
+    {
+        if (eventLatch.load() || eventLatch.exchange (true))
+            return;
+
+        startTimer (latchTimerId, eventWindowMs);
+        auto self = shared_from_this();
+        listeners.call ([&] (Listener& l) { l.eventReceived (self, 1.0f); });
+    }
+    else if (was && ! now)
+    {
+        auto self = shared_from_this();
+        listeners.call ([&] (Listener& l) { l.eventEnded (self); });
+    }
+}
+
+void InputCombination::processMovement (float value)
+{
+    if (allInputsActive())
+    {
+        auto self = shared_from_this();
+
+        if (! movementActive)
+        {
+            movementActive = true;
+
+            if (hasStateIdentifier())
+                listeners.call ([&] (Listener& l) { l.movementStarted (self); });
+        }
+
+        listeners.call ([&] (Listener& l) { l.movementInputReceived (self, value); });
+    }
+    else if (movementActive)
+    {
+        movementActive = false;
+        auto self = shared_from_this();
+        listeners.call ([&] (Listener& l) { l.movementEnded (self); });
+    }
+}
+
+//==============================================================================
+void InputCombination::timerCallback (int timerId)
+{
+    stopTimer (timerId);
+
+    if (timerId == latchTimerId)
+    {
+        eventLatch.store (false);
+        return;
+    }
+
+    if (timerId < 0)
+        return;
+
+    std::weak_ptr<InputCombination> weak = weak_from_this();
+
+    postToDeviceThread (
+        [weak, timerId]
+        {
+            if (auto self = weak.lock())
+                if (timerId < self->identifiers.size())
+                    self->identifiers.getReference (timerId)->setActive (false);
+        });
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "devices/Device.h"
+#include "model/ClockMultiTimer.h"
+#include "model/InputIdentifier.h"
+#include "model/PropertyOwner.h"
+
+#include <atomic>
+#include <memory>
+
+/**
+    The rule that turns the events of several device inputs into what a mapping
+    input or a music tool acts on: events gated by the other event inputs'
+    100 ms windows and by qualifiers, their ends, and movement values with a
+    start and an end around each stretch. It follows its INPUTCOMBINATION node
+    and listens to the device inputs the node names; everything it tells its
+    listeners happens on the device thread.
+
+    Always create it as a std::shared_ptr: every notification passes one.
+*/
+class InputCombination : public PropertyOwner,
+                         public DeviceInput::Listener,
+                         public ClockMultiTimer,
+                         public std::enable_shared_from_this<InputCombination>
+{
+public:
+    /** Receives the results of a combination, on the device thread. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void movementInputReceived (std::shared_ptr<InputCombination> combination, float value) = 0;
+        virtual void movementStarted (std::shared_ptr<InputCombination>) {}
+        virtual void movementEnded (std::shared_ptr<InputCombination> combination) = 0;
+        virtual void eventReceived (std::shared_ptr<InputCombination> combination, float value) = 0;
+        virtual void eventEnded (std::shared_ptr<InputCombination> combination) = 0;
+    };
+
+    static constexpr int eventWindowMs = 100;
+    static constexpr int eventEndDelayMs = 250;
+    static constexpr int latchTimerId = -1;
+
+    InputCombination();
+    ~InputCombination() override;
+
+    //==============================================================================
+    // Editing the stored rule (message thread, no undo)
+
+    /** Appends an input, first removing the inputs that the new one excludes. */
+    static void addInputToTree (juce::ValueTree& combinationTree, int deviceUniqueId, const juce::String& displayName,
+                                const juce::String& inputId, int inputType);
+    static void removeInputsOfType (juce::ValueTree combinationTree, int inputType);
+    static void removeInputsInGroup (juce::ValueTree combinationTree, int deviceUniqueId, int group, int inputType);
+    static bool hasOnlyStateInputs (const juce::ValueTree& combinationTree);
+
+    //==============================================================================
+    /**
+        Listeners are added before the combination is bound and removed on the
+        device thread, so that the list never changes while events are handed out.
+    */
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** Unregisters from every device input and drops all identifiers; device thread only. */
+    void removeAllInputIdentifiers();
+
+    /** Device thread only. */
+    bool isEmpty() const noexcept { return identifiers.isEmpty(); }
+    int getNumIdentifiers() const noexcept { return identifiers.size(); }
+    std::shared_ptr<InputIdentifier> getIdentifier (int position) const { return identifiers[position]; }
+
+    bool isInvalid() const noexcept { return invalid.load(); }
+    bool passesThreshold (float value) const noexcept
+    {
+        return value >= eventThreshold.load (std::memory_order_relaxed);
+    }
+    float getEventThreshold() const noexcept { return eventThreshold.load (std::memory_order_relaxed); }
+
+    /** Set when the owner is scheduled for deletion: the combination stops rebuilding and registering. */
+    void setBeingDeleted() noexcept { beingDeleted.store (true); }
+    bool isBeingDeleted() const noexcept { return beingDeleted.load(); }
+
+    /** Device thread only. */
+    bool allInputsActive() const noexcept;
+    bool hasOnlyStateIdentifiers() const noexcept;
+    bool hasStateIdentifier() const noexcept;
+
+    //==============================================================================
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void refreshFromTree() override;
+
+    void inputValueReceived (int deviceUniqueId, const juce::Identifier& input, const DeviceInputEvent& event) override;
+    void deviceRemoved (int deviceUniqueId) override;
+    void deviceInputsShouldBeRebuilt() override;
+
+    void timerCallback (int timerId) override;
+
+private:
+    void rebuildFromTree();
+    void addInputIdentifier (const juce::ValueTree& child);
+    void removeInputIdentifier (const juce::ValueTree& child);
+
+    void processEvent (float value, int position);
+    void processState (bool on, int position);
+    void processMovement (float value);
+
+    static void postSetValid (std::weak_ptr<InputCombination> combination, bool valid);
+    static juce::Identifier inputIdOf (const juce::ValueTree& child);
+
+    juce::Array<std::shared_ptr<InputIdentifier>> identifiers;
+    juce::ListenerList<Listener> listeners;
+    std::atomic<bool> invalid { false };
+    std::atomic<bool> eventLatch { false };
+    bool movementActive = false;
+    std::atomic<float> eventThreshold { 0.4f };
+    std::atomic<bool> beingDeleted { false };
+
+    // Message thread only: registrations queued since the last complete rebuild,
+    // and whether a rebuild is on its way back from the device thread.
+    int numQueuedRegistrations = 0;
+    bool rebuildPending = false;
+
+    JUCE_DECLARE_NON_COPYABLE (InputCombination)
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "model/PropertyOwner.h"
+
+#include <atomic>
+#include <memory>
+
+/**
+    One device input named by an input combination: the live side of an
+    INPUTIDENTIFIER node. Held only by its combination; the device thread reads
+    its kind, index and inversion and keeps its run-time state.
+*/
+class InputIdentifier : public PropertyOwner,
+                        public std::enable_shared_from_this<InputIdentifier>
+{
+public:
+    /** Makes an identifier bound to the node. Always create identifiers this way. */
+    static std::shared_ptr<InputIdentifier> create (const juce::ValueTree& node);
+
+    /** Declares the properties; binding follows in create(), once a shared pointer exists. */
+    InputIdentifier();
+
+    /** A new INPUTIDENTIFIER node; the display name is not stored. */
+    static juce::ValueTree createTree (int deviceUniqueId, const juce::String& displayName, const juce::String& inputId,
+                                       int inputType);
+
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
+    void refreshFromTree() override;
+
+    /** Event input: fired within its window; qualifier input: on (off, when inverted). */
+    bool isActive() const noexcept;
+    void setActive (bool shouldBeActive) noexcept { active = shouldBeActive; }
+
+    int getInputType() const noexcept { return inputType.load (std::memory_order_relaxed); }
+    int getDeviceUniqueId() const noexcept { return deviceUniqueId; }
+    const juce::String& getInputId() const noexcept { return inputId; }
+    int getInputIndex() const noexcept { return inputIndex.load (std::memory_order_relaxed); }
+    bool isInverted() const noexcept { return inverted.load (std::memory_order_relaxed); }
+
+private:
+    std::atomic<int> inputType { 3 };
+    int deviceUniqueId = 0;
+    juce::String inputId;
+    std::atomic<int> inputIndex { -1 };
+    std::atomic<bool> inverted { false };
+    bool active = false;
+
+    JUCE_DECLARE_NON_COPYABLE (InputIdentifier)
+};

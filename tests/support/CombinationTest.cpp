@@ -1,0 +1,68 @@
+#include "support/CombinationTest.h"
+
+#include "model/ModelIDs.h"
+
+void CombinationTest::SetUp()
+{
+    EngineTest::SetUp();
+    device = addTestDevice();
+    origin = clock->getMillisecondCounter();
+    recorder.setOrigin (origin);
+}
+
+void CombinationTest::TearDown()
+{
+    combination.reset();
+    device.reset();
+    EngineTest::TearDown();
+}
+
+void CombinationTest::bind (const std::vector<Input>& inputs)
+{
+    tree = juce::ValueTree (IDs::INPUTCOMBINATION);
+
+    for (auto& in : inputs)
+    {
+        auto node = InputIdentifier::createTree (in.deviceUniqueId != 0 ? in.deviceUniqueId : device->getUniqueId(), {},
+                                                 in.input.toString(), (int) in.type);
+
+        if (in.inverted)
+            node.setProperty (IDs::Inverted, true, nullptr);
+
+        tree.appendChild (node, nullptr);
+    }
+
+    combination = std::make_shared<InputCombination>();
+    combination->addListener (&recorder);
+    combination->setTree (tree);
+    settle();
+}
+
+void CombinationTest::settle()
+{
+    for (;;)
+    {
+        drainDeviceThread();
+
+        if (testing_support::pumpMessages() == 0 && manager().getNumQueuedTasks() == 0)
+            return;
+    }
+}
+
+void CombinationTest::send (const juce::Identifier& input, float value)
+{
+    device->setInputValueFloat (input, value);
+    settle();
+}
+
+void CombinationTest::at (int ms)
+{
+    // A millisecond at a time, so that every task a timer posts runs at the time it fell due.
+    while (now() < ms)
+    {
+        advance (1);
+        settle();
+    }
+
+    settle();
+}

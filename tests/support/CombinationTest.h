@@ -1,0 +1,95 @@
+#pragma once
+
+#include "model/InputCombination.h"
+#include "support/EngineTest.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+/**
+    Records what an input combination tells its listeners as lines such as
+    "event 0.5 @60", "end @310", "start @20", "move 0.25 @20" and "stop @130",
+    with the manual clock's time in milliseconds since the recorder's origin.
+*/
+class RecordingCombinationListener : public InputCombination::Listener
+{
+public:
+    void setOrigin (juce::uint32 originMs) { origin = originMs; }
+
+    void movementInputReceived (std::shared_ptr<InputCombination>, float value) override { add ("move", value); }
+    void movementStarted (std::shared_ptr<InputCombination>) override { add ("start"); }
+    void movementEnded (std::shared_ptr<InputCombination>) override { add ("stop"); }
+    void eventReceived (std::shared_ptr<InputCombination>, float value) override { add ("event", value); }
+    void eventEnded (std::shared_ptr<InputCombination>) override { add ("end"); }
+
+    std::vector<std::string> getLines() const
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        return lines;
+    }
+
+    void clear()
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        lines.clear();
+    }
+
+private:
+    void add (const char* what, std::optional<float> value = {})
+    {
+        auto line = juce::String (what);
+
+        if (value.has_value())
+            line << " " << juce::String (*value);
+
+        line << " @" << (int) (Clock::get().getMillisecondCounter() - origin);
+
+        const std::lock_guard<std::mutex> l (lock);
+        lines.push_back (line.toStdString());
+    }
+
+    mutable std::mutex lock;
+    std::vector<std::string> lines;
+    juce::uint32 origin = 0;
+};
+
+/** An engine test with one test device and one input combination over its inputs. */
+class CombinationTest : public EngineTest
+{
+public:
+    struct Input
+    {
+        juce::Identifier input;
+        DeviceInputType type;
+        bool inverted = false;
+        int deviceUniqueId = 0; // 0: the test device
+    };
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /** Makes the INPUTCOMBINATION node, binds a fresh combination to it and lets registration finish. */
+    void bind (const std::vector<Input>& inputs);
+
+    /** Runs the device thread and the message queue until neither has work left. */
+    void settle();
+
+    /** Sets an input of the test device and lets the device thread deliver it. */
+    void send (const juce::Identifier& input, float value);
+
+    /** Moves the clock to the given time since the origin, then settles. */
+    void at (int ms);
+
+    int now() const { return (int) (Clock::get().getMillisecondCounter() - origin); }
+
+    bool isValid() const { return (bool) tree.getProperty ("Valid"); }
+
+    std::shared_ptr<TestDevice> device;
+    std::shared_ptr<InputCombination> combination;
+    juce::ValueTree tree;
+    RecordingCombinationListener recorder;
+    juce::uint32 origin = 0;
+};
