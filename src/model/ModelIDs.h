@@ -52,4 +52,15 @@ KORVEL_ID (InputId)
 KORVEL_ID (InputType)
 KORVEL_ID (Inverted)
 
+// Scene nodes: MAPPINGINPUT, MAPPINGOUTPUT, SIGNALPROCESSOR
+KORVEL_ID (UniqueId)
+
+// Patch cords: CONNECTEDNODE children of a scene's CONNECTEDNODELIST
+KORVEL_ID (CONNECTEDNODELIST)
+KORVEL_ID (CONNECTEDNODE)
+KORVEL_ID (SourceUniqueId)
+KORVEL_ID (DestinationUniqueId)
+KORVEL_ID (SourcePortNumber)
+KORVEL_ID (DestinationPortNumber)
+
 } // namespace IDs

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "model/ReceivePort.h"
+#include "model/SendPort.h"
+
+#include <memory>
+
+/**
+    A node of a scene that values travel through along patch cords: mapping
+    inputs, signal processors and mapping outputs. Each has numbered receive
+    ports and send ports, created once by its constructor.
+
+    Delivery is synchronous and depth first. A value that would reach a node
+    already on its way (a cycle of cords) is dropped there, so a loop in the
+    patch cannot recurse without end.
+*/
+class SceneNode : public ReceivePort::Listener, public SendPort::Listener
+{
+public:
+    /** Deliveries nested deeper than this are dropped; no real scene comes near it. */
+    static constexpr int maxDeliveryDepth = 64;
+
+    SceneNode() = default;
+    ~SceneNode() override;
+
+    /** Forwards to processInputValue, unless this node is already on the current delivery path. */
+    void valueReceived (int receivePortIndex, float value) final;
+
+    virtual juce::int64 getUniqueId() const = 0;
+
+    /** What the node does with a value arriving at one of its receive ports. */
+    virtual void processInputValue (int receivePortIndex, float value);
+
+    /** Called on the message thread when a send port turns active or idle. */
+    virtual void outputActivityChanged (int sendPortIndex, bool active);
+
+    void sendPortActivityChanged (int sendPortIndex, bool active) final;
+
+    /** Sends out of one port; an index out of range does nothing. */
+    void sendOutputValue (int sendPortIndex, float value);
+
+    std::shared_ptr<ReceivePort> getReceivePort (int index) const;
+    std::shared_ptr<SendPort> getSendPort (int index) const;
+    int getNumReceivePorts() const { return receivePorts.size(); }
+    int getNumSendPorts() const { return sendPorts.size(); }
+
+    void connectSendPort (int sendPortIndex, std::shared_ptr<ReceivePort> receivePort);
+    void disconnectSendPort (int sendPortIndex, const std::shared_ptr<ReceivePort>& receivePort);
+    void disconnectAllSendPorts();
+
+    /**
+        Stops listening to this node's receive ports, so that values still
+        arriving along cords go nowhere. For a retired node, on the device
+        thread: once this returns no delivery is inside the node or can reach it.
+    */
+    void detachReceivePorts();
+
+    /** A fresh id for a node: wall-clock milliseconds, never equal to or below the previous id. */
+    static juce::int64 generateUniqueId();
+
+protected:
+    /** Called once by each node kind's constructor. */
+    void createPorts (int numReceivePorts, int numSendPorts);
+
+private:
+    juce::Array<std::shared_ptr<SendPort>, juce::CriticalSection> sendPorts;
+    juce::Array<std::shared_ptr<ReceivePort>, juce::CriticalSection> receivePorts;
+
+    JUCE_DECLARE_NON_COPYABLE (SceneNode)
+};
