@@ -1,0 +1,64 @@
+// Per-sample cost of the orientation processor and of counting a packet, as
+// a glove's receive thread pays them.
+
+#include "devices/ConnectionAnalyser.h"
+#include "devices/orientation/OrientationProcessor.h"
+#include "support/TestDevice.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+struct CountingListener final : OrientationProcessor::Listener
+{
+    void facingDirectionChanged (int) override { ++events; }
+    void pointingSegmentChanged (int) override { ++events; }
+    void gestureDetected (int, float) override { ++events; }
+    int events = 0;
+};
+
+void BM_OrientationSample (benchmark::State& state)
+{
+    OrientationProcessor processor (50.0f, 400.0f, 50.0f);
+    CountingListener listener;
+    processor.addListener (&listener);
+    float angle = 0.0f;
+
+    for (auto _ : state)
+    {
+        angle += 0.01f;
+        processor.processOrientation (RotationMatrix::fromEulerAngles (0.0f, -angle * 0.3f, -angle));
+    }
+
+    state.counters["events"] = (double) listener.events;
+}
+BENCHMARK (BM_OrientationSample);
+
+void BM_GyroscopeSample (benchmark::State& state)
+{
+    OrientationProcessor processor (50.0f, 400.0f, 50.0f);
+    CountingListener listener;
+    processor.addListener (&listener);
+    int i = 0;
+
+    for (auto _ : state)
+    {
+        ++i;
+        processor.processGyroscope ({ (float) (i % 13) * 60.0f, (float) (i % 7) * 20.0f, (float) (i % 11) * -15.0f });
+    }
+
+    state.counters["gestures"] = (double) listener.events;
+}
+BENCHMARK (BM_GyroscopeSample);
+
+void BM_PacketReceived (benchmark::State& state)
+{
+    TestDevice device (TestDevice::makeNode());
+    auto analyser = std::make_unique<ConnectionAnalyser> (device);
+    auto stream = analyser->addStream ("Orientation", 50.0f);
+
+    for (auto _ : state)
+        stream->packetReceived();
+}
+BENCHMARK (BM_PacketReceived);
+} // namespace
