@@ -17,37 +17,42 @@ struct CountingListener final : OrientationProcessor::Listener
     int events = 0;
 };
 
+struct ProcessorWithListener
+{
+    ProcessorWithListener() { processor.addListener (&listener); }
+
+    OrientationProcessor processor { 50.0f, 400.0f, 50.0f };
+    CountingListener listener;
+};
+
 void BM_OrientationSample (benchmark::State& state)
 {
-    OrientationProcessor processor (50.0f, 400.0f, 50.0f);
-    CountingListener listener;
-    processor.addListener (&listener);
+    ProcessorWithListener rig;
     float angle = 0.0f;
 
     for (auto _ : state)
     {
         angle += 0.01f;
-        processor.processOrientation (RotationMatrix::fromEulerAngles (0.0f, -angle * 0.3f, -angle));
+        rig.processor.processOrientation (RotationMatrix::fromEulerAngles (0.0f, -angle * 0.3f, -angle));
     }
 
-    state.counters["events"] = (double) listener.events;
+    state.counters["events"] = (double) rig.listener.events;
 }
 BENCHMARK (BM_OrientationSample);
 
 void BM_GyroscopeSample (benchmark::State& state)
 {
-    OrientationProcessor processor (50.0f, 400.0f, 50.0f);
-    CountingListener listener;
-    processor.addListener (&listener);
+    ProcessorWithListener rig;
     int i = 0;
 
     for (auto _ : state)
     {
         ++i;
-        processor.processGyroscope ({ (float) (i % 13) * 60.0f, (float) (i % 7) * 20.0f, (float) (i % 11) * -15.0f });
+        rig.processor.processGyroscope (
+            { (float) (i % 13) * 60.0f, (float) (i % 7) * 20.0f, (float) (i % 11) * -15.0f });
     }
 
-    state.counters["gestures"] = (double) listener.events;
+    state.counters["gestures"] = (double) rig.listener.events;
 }
 BENCHMARK (BM_GyroscopeSample);
 
