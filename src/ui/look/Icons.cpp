@@ -1,0 +1,62 @@
+#include "ui/look/Icons.h"
+
+namespace ondo
+{
+JUCE_IMPLEMENT_SINGLETON (Icons)
+
+Icons::Icons()
+{
+    // The installed icons live in the program's own folder.
+    addIconFolder (juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                       .getParentDirectory()
+                       .getChildFile ("Icons")
+                       .getFullPathName());
+}
+
+Icons::~Icons() { clearSingletonInstance(); }
+
+bool Icons::addIconFolder (const juce::String& folderPath) { return folders.addIfNotAlreadyThere (folderPath); }
+
+std::shared_ptr<juce::Drawable> Icons::getIcon (const juce::String& iconName, juce::Colour colour)
+{
+    const auto key = iconName + "_" + juce::String::toHexString (colour.getARGB());
+
+    if (cache.find (key) == cache.end())
+        loadIcon (iconName, key, colour);
+
+    return cache[key];
+}
+
+juce::File Icons::findIconFile (const juce::String& iconName) const
+{
+    for (auto& folder : folders)
+    {
+        const auto file = juce::File (folder).getChildFile (iconName + ".svg");
+
+        if (file.existsAsFile())
+            return file;
+    }
+
+    return {};
+}
+
+void Icons::loadIcon (const juce::String& iconName, const juce::String& key, juce::Colour colour)
+{
+    const auto file = findIconFile (iconName);
+
+    if (file == juce::File())
+        return;
+
+    const auto svg = juce::XmlDocument::parse (file);
+
+    if (svg == nullptr || !svg->hasTagName ("svg"))
+        return;
+
+    std::shared_ptr<juce::Drawable> drawable = juce::Drawable::createFromSVG (*svg);
+
+    if (drawable != nullptr)
+        drawable->replaceColour (juce::Colours::black, colour);
+
+    cache[key] = std::move (drawable);
+}
+} // namespace ondo

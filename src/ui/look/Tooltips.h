@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+/**
+    The help texts shown when the pointer rests on a control, in one fixed
+    table keyed by a small tooltip id.
+*/
+class Tooltips
+{
+public:
+    Tooltips() = default;
+    ~Tooltips() { clearSingletonInstance(); }
+
+    JUCE_DECLARE_SINGLETON (Tooltips, false)
+
+    /** The text of a tooltip id, or an empty text for an id without one. */
+    static juce::String getTooltip (int id);
+
+    static constexpr int numTooltips = 135;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (Tooltips)
+};

@@ -1,0 +1,51 @@
+#include "support/ComponentImages.h"
+
+#include <gtest/gtest.h>
+
+namespace testing_support
+{
+juce::Image renderComponent (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+juce::File saveTestImage (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::File (KORVEL_TEST_BINARY_DIR).getChildFile ("ui-images");
+    folder.createDirectory();
+
+    auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+
+    if (!out.openedOk() || !png.writeImageToStream (image, out))
+        ADD_FAILURE_AT (__FILE__, __LINE__);
+
+    return file;
+}
+
+juce::File writeSquareIcon (const juce::File& folder, const juce::String& name, juce::Colour colour)
+{
+    folder.createDirectory();
+    auto file = folder.getChildFile (name + ".svg");
+    file.replaceWithText ("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">"
+                          "<rect x=\"0\" y=\"0\" width=\"24\" height=\"24\" fill=\"#" +
+                          colour.toDisplayString (false) + "\"/></svg>");
+    return file;
+}
+
+int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int count = 0;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+    for (auto y = area.getY(); y < area.getBottom(); ++y)
+        for (auto x = area.getX(); x < area.getRight(); ++x)
+            if (pixels.getPixelColour (x, y) == colour)
+                ++count;
+
+    return count;
+}
+} // namespace testing_support

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace testing_support
+{
+/** Paints the component and its children into an image of its size. */
+juce::Image renderComponent (juce::Component& component);
+
+/** Keeps a rendered image for a person to look at: a PNG under the build tree's "ui-images" folder. */
+juce::File saveTestImage (const juce::Image& image, const juce::String& name);
+
+/** Writes "<name>.svg": a square filling its 24 × 24 view box in the colour, opaque black unless given. */
+juce::File writeSquareIcon (const juce::File& folder, const juce::String& name,
+                            juce::Colour colour = juce::Colours::black);
+
+/** The first child (at any depth) of that class whose button text or name equals text. */
+template <typename ComponentClass> ComponentClass* findChild (juce::Component& parent, const juce::String& text = {})
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* c = dynamic_cast<ComponentClass*> (child))
+        {
+            if (text.isEmpty() || c->getName() == text)
+                return c;
+
+            if constexpr (std::is_base_of_v<juce::Button, ComponentClass>)
+                if (c->getButtonText() == text)
+                    return c;
+        }
+
+        if (auto* found = findChild<ComponentClass> (*child, text))
+            return found;
+    }
+
+    return nullptr;
+}
+
+/** How many pixels of the area have exactly that colour. */
+int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour);
+} // namespace testing_support
