@@ -9,6 +9,29 @@ namespace
 constexpr int rowHeight = 50;
 constexpr int minimumColumnWidth = 30;
 
+struct ConnectionType
+{
+    int kind;
+    const char* iconName;
+    const char* text;
+};
+
+// Serial and TCP devices show nothing.
+constexpr ConnectionType connectionTypes[]{
+    {DiscoveredDevice::usb, "usb_24px", "USB"},
+    {DiscoveredDevice::udp, "wifi_24px", "Wi-Fi"},
+    {DiscoveredDevice::bluetooth, "bluetooth_24px", "Bluetooth"},
+};
+
+const ConnectionType* findConnectionType (int kind)
+{
+    for (auto& type : connectionTypes)
+        if (type.kind == kind)
+            return &type;
+
+    return nullptr;
+}
+
 juce::Colour cellColour() { return getThemedColour (41, 20); }
 juce::Colour messageColour() { return getThemedColour (25, 36); }
 
@@ -91,32 +114,14 @@ void DeviceDiscoveryComponent::closeDialog()
 
 juce::String DeviceDiscoveryComponent::getConnectionTypeText (int connectionKind)
 {
-    switch (connectionKind)
-    {
-    case DiscoveredDevice::usb:
-        return "USB";
-    case DiscoveredDevice::udp:
-        return "Wi-Fi";
-    case DiscoveredDevice::bluetooth:
-        return "Bluetooth";
-    default:
-        return {};
-    }
+    const auto* shown = findConnectionType (connectionKind);
+    return shown != nullptr ? shown->text : juce::String();
 }
 
 juce::String DeviceDiscoveryComponent::getConnectionTypeIconName (int connectionKind)
 {
-    switch (connectionKind)
-    {
-    case DiscoveredDevice::usb:
-        return "usb_24px";
-    case DiscoveredDevice::udp:
-        return "wifi_24px";
-    case DiscoveredDevice::bluetooth:
-        return "bluetooth_24px";
-    default:
-        return {};
-    }
+    const auto* shown = findConnectionType (connectionKind);
+    return shown != nullptr ? shown->iconName : juce::String();
 }
 
 //==============================================================================

@@ -38,6 +38,10 @@ protected:
 
     void TearDown() override
     {
+        if (dialog != nullptr)
+            dialog->clearContentComponent();
+
+        dialog.reset();
         window.reset();
         pumpMessages();
     }
@@ -46,6 +50,13 @@ protected:
     {
         window = std::make_unique<DeviceDiscoveryComponent> (client, discoverer, filter, "glove", iconScale);
         return *window;
+    }
+
+    juce::DialogWindow& putInDialog()
+    {
+        dialog = std::make_unique<juce::DialogWindow> ("Choose a Glove", juce::Colours::black, true, true);
+        dialog->setContentNonOwned (window.get(), true);
+        return *dialog;
     }
 
     juce::TextButton& button (const juce::String& text) { return *findChild<juce::TextButton> (*window, text); }
@@ -65,6 +76,7 @@ protected:
     RecordingClient client;
     CountingDiscoverer discoverer;
     std::unique_ptr<DeviceDiscoveryComponent> window;
+    std::unique_ptr<juce::DialogWindow> dialog;
 };
 
 const juce::IPAddress lanAddress ("10.0.0.7");
@@ -166,11 +178,10 @@ TEST_F (DeviceDiscoveryWindow, ConnectHandsTheChosenDeviceOverAndClosesTheDialog
     discoverer.addUdpDevice ("Glove B", "B", lanAddress, 1, 2);
     open();
 
-    juce::DialogWindow dialog ("Choose a Glove", juce::Colours::black, true, true);
-    dialog.setContentNonOwned (window.get(), true);
+    auto& chooser = putInDialog();
     int result = -1;
-    dialog.enterModalState (true, juce::ModalCallbackFunction::create ([&result] (int r) { result = r; }));
-    ASSERT_TRUE (dialog.isCurrentlyModal());
+    chooser.enterModalState (true, juce::ModalCallbackFunction::create ([&result] (int r) { result = r; }));
+    ASSERT_TRUE (chooser.isCurrentlyModal());
 
     table().selectRow (1);
     discoverer.clearDevices(); // the window's snapshot still holds the devices
@@ -179,10 +190,8 @@ TEST_F (DeviceDiscoveryWindow, ConnectHandsTheChosenDeviceOverAndClosesTheDialog
 
     ASSERT_EQ (client.connected.size(), 1u);
     EXPECT_EQ (client.connected[0]->serialNumber, "B");
-    EXPECT_FALSE (dialog.isCurrentlyModal());
+    EXPECT_FALSE (chooser.isCurrentlyModal());
     EXPECT_EQ (result, 0);
-
-    dialog.clearContentComponent();
 }
 
 TEST_F (DeviceDiscoveryWindow, DoubleClickConnectsThatRowAndCancelOrARowOutsideConnectsNothing)
@@ -191,8 +200,7 @@ TEST_F (DeviceDiscoveryWindow, DoubleClickConnectsThatRowAndCancelOrARowOutsideC
     discoverer.addUdpDevice ("Glove B", "B", lanAddress, 1, 2);
     open();
 
-    juce::DialogWindow dialog ("Choose a Glove", juce::Colours::black, true, true);
-    dialog.setContentNonOwned (window.get(), true);
+    auto& chooser = putInDialog();
 
     // A double click on the second column of row 0, as the table's row receives it.
     auto* row = table().getComponentForRowNumber (0);
@@ -214,15 +222,14 @@ TEST_F (DeviceDiscoveryWindow, DoubleClickConnectsThatRowAndCancelOrARowOutsideC
 
     for (auto& c : cases)
     {
-        dialog.enterModalState (true, nullptr);
+        chooser.enterModalState (true, nullptr);
         c.action();
         pumpMessages();
-        EXPECT_FALSE (dialog.isCurrentlyModal());
+        EXPECT_FALSE (chooser.isCurrentlyModal());
         EXPECT_EQ (client.connected.size(), c.connections);
     }
 
     EXPECT_EQ (client.connected[0]->serialNumber, "A");
-    dialog.clearContentComponent();
 }
 
 TEST_F (DeviceDiscoveryWindow, CellsShowIconsTextsAndShortenedSerialNumbers)
