@@ -1,0 +1,56 @@
+#pragma once
+
+#include "outputs/OscMessage.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+/**
+    Receives OSC datagrams on a UDP port on a thread of its own and hands every
+    message to its listeners, bundles flattened into their messages.
+*/
+class OscReceiver : private juce::Thread
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        /** Called on the receiving thread; a datagram that failed to decode arrives as an empty message. */
+        virtual void oscMessageReceived (const OscMessage& message) = 0;
+    };
+
+    OscReceiver();
+    ~OscReceiver() override;
+
+    /** Binds a new socket to the port on all local addresses and starts receiving; false when the port cannot be bound.
+     */
+    bool connectToPort (int port);
+
+    /** Stops receiving and closes the socket. */
+    void disconnect();
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    int getPort() const noexcept { return port; }
+
+    /** The port actually bound (the one the system chose for port 0); -1 when not listening. */
+    int getBoundPort() const;
+
+    bool isListening() const { return isThreadRunning(); }
+
+private:
+    void run() override;
+    void deliver (const OscMessage& message);
+
+    int port = 0;
+    std::unique_ptr<juce::DatagramSocket> socket;
+    juce::CriticalSection listenerLock;
+    std::vector<Listener*> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE (OscReceiver)
+};

@@ -1,0 +1,108 @@
+#include "support/PeerProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+extern char** environ;
+
+PeerProcess::PeerProcess (const std::vector<std::string>& arguments)
+{
+    int fds[2];
+
+    if (arguments.empty() || pipe2 (fds, O_CLOEXEC) != 0)
+        return;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, fds[1], STDOUT_FILENO);
+
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back (const_cast<char*> (a.c_str()));
+    argv.push_back (nullptr);
+
+    pid_t child = -1;
+
+    if (posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+        pid = child;
+
+    posix_spawn_file_actions_destroy (&actions);
+    close (fds[1]);
+    outputFd = fds[0];
+}
+
+PeerProcess::~PeerProcess()
+{
+    if (pid > 0)
+    {
+        kill (pid, SIGTERM);
+        waitpid (pid, nullptr, 0);
+    }
+
+    if (outputFd >= 0)
+        close (outputFd);
+}
+
+std::optional<std::string> PeerProcess::readLine (int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    for (;;)
+    {
+        if (auto newline = pending.find ('\n'); newline != std::string::npos)
+        {
+            auto line = pending.substr (0, newline);
+            pending.erase (0, newline + 1);
+            return line;
+        }
+
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds> (end - std::chrono::steady_clock::now());
+
+        if (outputFd < 0 || left.count() <= 0)
+            return std::nullopt;
+
+        pollfd p{outputFd, POLLIN, 0};
+
+        if (poll (&p, 1, (int) left.count()) <= 0)
+            continue;
+
+        char buffer[4096];
+        const auto n = read (outputFd, buffer, sizeof (buffer));
+
+        if (n <= 0)
+            return std::nullopt;
+
+        pending.append (buffer, (std::size_t) n);
+    }
+}
+
+std::optional<std::string> PeerProcess::run (const std::vector<std::string>& arguments, int timeoutMs)
+{
+    PeerProcess process (arguments);
+
+    if (!process.isRunning())
+        return std::nullopt;
+
+    std::string output;
+
+    while (auto line = process.readLine (timeoutMs))
+        output += *line + "\n";
+
+    output += process.pending;
+
+    int status = 0;
+    waitpid (process.pid, &status, 0);
+    process.pid = -1;
+
+    if (!WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        return std::nullopt;
+
+    return output;
+}
