@@ -1,19 +1,11 @@
 #include "outputs/OscBundle.h"
 #include "outputs/OscBytes.h"
+#include "support/OscPacketBytes.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes encode (const OscContent& packet)
-{
-    Bytes bytes (packet.getEncodedSize());
-    bytes.resize (packet.encode (bytes.data(), bytes.size()));
-    return bytes;
-}
-
 Bytes bundleHeader (std::uint64_t timeTag)
 {
     Bytes b{'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 0};

@@ -1,4 +1,5 @@
 #include "outputs/OscMessage.h"
+#include "support/OscPacketBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +8,6 @@
 
 namespace
 {
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes encode (const OscContent& packet)
-{
-    Bytes bytes (packet.getEncodedSize());
-    bytes.resize (packet.encode (bytes.data(), bytes.size()));
-    return bytes;
-}
-
 Bytes bytesOf (const std::string& text) { return Bytes (text.begin(), text.end()); }
 
 OscMessage messageWith (void (*add) (OscArgument&))

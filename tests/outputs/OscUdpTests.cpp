@@ -1,20 +1,12 @@
 #include "outputs/OscReceiver.h"
 #include "outputs/OscSocket.h"
+#include "support/OscPacketBytes.h"
 #include "support/OscRecorder.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes encode (const OscContent& packet)
-{
-    Bytes bytes (packet.getEncodedSize());
-    bytes.resize (packet.encode (bytes.data(), bytes.size()));
-    return bytes;
-}
-
 void sendDatagram (int port, const Bytes& bytes)
 {
     juce::DatagramSocket socket;
