@@ -1,5 +1,8 @@
 #include "devices/DeviceManager.h"
 
+#include "outputs/MidiOutputManager.h"
+#include "platform/MidiOutputPorts.h"
+
 #include <algorithm>
 #include <iostream>
 #include <mutex>
@@ -401,4 +404,26 @@ std::vector<std::shared_ptr<Device>> DeviceManager::getDevices() const
 {
     const juce::ScopedLock sl (deviceListLock);
     return devices;
+}
+
+//==============================================================================
+void DeviceManager::addMidiOutputDevice (std::unique_ptr<MidiOutputReference> reference)
+{
+    // Shared so that the task stays copyable; a task that never runs deletes the reference.
+    auto holder = std::make_shared<std::unique_ptr<MidiOutputReference>> (std::move (reference));
+
+    callOnDeviceThread ([holder] {
+        if (auto* midiOutputs = MidiOutputManager::getInstanceWithoutCreating())
+            midiOutputs->addReference (std::move (*holder));
+    });
+}
+
+void DeviceManager::refreshMidiOutputDevices()
+{
+    auto available = MidiOutputPorts::get().getAvailableDevices();
+
+    callOnDeviceThread ([available = std::move (available)] {
+        if (auto* midiOutputs = MidiOutputManager::getInstanceWithoutCreating())
+            midiOutputs->refreshPortStates (available);
+    });
 }

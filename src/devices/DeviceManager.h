@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+class MidiOutputReference;
+
 /**
     Owner of every device of the open project, of the device factory and of the
     device thread: the engine's thread, which runs posted tasks, drains the
@@ -85,6 +87,15 @@ public:
     const juce::CriticalSection& getDeviceListLock() const noexcept { return deviceListLock; }
 
     juce::ValueTree& getDeviceManagerTree() noexcept { return deviceManagerTree; }
+
+    //==============================================================================
+    // MIDI outputs
+
+    /** Posts a task that takes the reference into the MIDI output manager's port table, so that the table changes only on the device thread. */
+    void addMidiOutputDevice (std::unique_ptr<MidiOutputReference> reference);
+
+    /** Reads the system's MIDI outputs on the calling thread, then posts a task that hands them to the MIDI output manager. */
+    void refreshMidiOutputDevices();
 
 private:
     DeviceManager();

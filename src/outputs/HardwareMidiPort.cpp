@@ -1,0 +1,17 @@
+#include "outputs/HardwareMidiPort.h"
+
+HardwareMidiPort::HardwareMidiPort (std::unique_ptr<MidiOutputPort> portToUse)
+    : ScheduledMidiSender ("Midi Out"), port (std::move (portToUse)), name (port->getName())
+{
+}
+
+HardwareMidiPort::~HardwareMidiPort()
+{
+    stopSending (5000);
+    port.reset();
+}
+
+void HardwareMidiPort::deliver (const juce::uint8* bytes, int size)
+{
+    port->sendMessageNow (bytes, size);
+}

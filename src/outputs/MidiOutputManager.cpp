@@ -1,0 +1,233 @@
+#include "outputs/MidiOutputManager.h"
+
+#include "devices/DeviceManager.h"
+
+JUCE_IMPLEMENT_SINGLETON (MidiOutputManager)
+
+MidiOutputManager::MidiOutputManager()
+{
+    startTimer (refreshIntervalMs);
+}
+
+MidiOutputManager::~MidiOutputManager()
+{
+    stopTimer();
+
+    {
+        const juce::ScopedLock sl (referencesLock);
+
+        for (int i = references.size(); --i >= 0;)
+            references.remove (i);
+
+        numReferences = 0;
+    }
+
+    std::unique_ptr<WindowsMidiPort> port;
+
+    {
+        const juce::ScopedLock sl (virtualPortLock);
+        port = std::move (virtualPort);
+    }
+
+    port.reset(); // stops its thread (5000 ms at most) and closes the port
+
+    clearSingletonInstance();
+}
+
+//==============================================================================
+int MidiOutputManager::getPortIndex (const juce::String& portName)
+{
+    if (portName == virtualPortName)
+        return virtualPortIndex;
+
+    const auto key = portName.toStdString();
+
+    if (auto found = portIndexByName.find (key); found != portIndexByName.end())
+        return found->second;
+
+    // Indices count the names handed out here, not the table on the device
+    // thread, which may not have taken the previous reference yet.
+    const auto index = requestedNames.size();
+    auto reference = std::make_unique<MidiOutputReference> (portName, index);
+    reference->triggerAsyncUpdate();
+
+    DeviceManager::getInstance()->addMidiOutputDevice (std::move (reference));
+
+    portIndexByName[key] = index;
+    requestedNames.add (portName);
+    return index;
+}
+
+void MidiOutputManager::addReference (std::unique_ptr<MidiOutputReference> reference)
+{
+    if (reference == nullptr)
+        return;
+
+    const juce::ScopedLock sl (referencesLock);
+    const auto index = reference->getIndex();
+
+    // A reference whose task was lost leaves its slot empty.
+    while (references.size() < index)
+        references.add (nullptr);
+
+    if (references.size() == index)
+        references.add (reference.release());
+    else if (references[index] == nullptr)
+        references.set (index, reference.release());
+
+    numReferences = references.size();
+}
+
+MidiOutputReference* MidiOutputManager::getReference (int portIndex) const
+{
+    const juce::ScopedLock sl (referencesLock);
+    return references[portIndex];
+}
+
+bool MidiOutputManager::isPortActive (int portIndex) const
+{
+    auto* reference = getReference (portIndex);
+    return reference != nullptr && reference->isActive();
+}
+
+juce::StringArray MidiOutputManager::getRequestedPortNames() const
+{
+    return requestedNames;
+}
+
+//==============================================================================
+void MidiOutputManager::sendMessage (int portIndex, const juce::MidiMessage& message)
+{
+    juce::MidiBuffer block;
+    block.addEvent (message, 0);
+    sendBlock (portIndex, block);
+}
+
+void MidiOutputManager::sendNoteWithLength (int portIndex, int channel, int note, int velocity, int lengthMs)
+{
+    const auto nibble = (juce::uint8) juce::jlimit (0, 15, channel - 1);
+    const auto v = (juce::uint8) juce::jlimit (0, 127, velocity);
+    const auto number = (juce::uint8) (note & 0x7f);
+
+    const juce::uint8 noteOn[] = { (juce::uint8) (0x90 | nibble), number, v };
+    const juce::uint8 noteOff[] = { (juce::uint8) (0x80 | nibble), number, 0 };
+
+    juce::MidiBuffer block;
+    block.addEvent (noteOn, 3, 0);
+    block.addEvent (noteOff, 3, juce::jmax (0, lengthMs));
+    sendBlock (portIndex, block);
+}
+
+void MidiOutputManager::sendBlock (int portIndex, const juce::MidiBuffer& block)
+{
+    if (portIndex == virtualPortIndex)
+    {
+        const juce::ScopedLock sl (virtualPortLock);
+
+        if (virtualPort != nullptr)
+            virtualPort->sendBlockOfMessages (block, (double) Clock::get().getMillisecondCounter(), 1000.0);
+
+        return;
+    }
+
+    // The table only grows on this thread, so it can be read here without the lock.
+    if (portIndex < 0 || portIndex >= references.size())
+        return;
+
+    if (auto* reference = references.getUnchecked (portIndex))
+        reference->sendBlock (block);
+}
+
+//==============================================================================
+void MidiOutputManager::refreshPortStates (const juce::Array<juce::MidiDeviceInfo>& availableOutputs)
+{
+    for (auto* reference : references)
+    {
+        if (reference == nullptr)
+            continue;
+
+        // A port never opened, or closed because it was gone when reopened, stays closed.
+        if (!reference->hasOutput())
+        {
+            reference->setActiveState (false);
+            continue;
+        }
+
+        const auto outputName = reference->getOutputName();
+        bool found = false;
+
+        for (const auto& info : availableOutputs)
+            found = found || info.name == outputName;
+
+        if (reference->isActive() && !found)
+        {
+            reference->setActiveState (false);
+        }
+        else if (!reference->isActive() && found)
+        {
+            reference->setActiveState (false);
+            reference->triggerAsyncUpdate();
+        }
+    }
+}
+
+void MidiOutputManager::timerCallback()
+{
+    DeviceManager::getInstance()->refreshMidiOutputDevices();
+}
+
+//==============================================================================
+void MidiOutputManager::openVirtualPort()
+{
+    auto port = std::make_unique<WindowsMidiPort>();
+    port->open (virtualPortName);
+    auto* started = port.get();
+
+    {
+        const juce::ScopedLock sl (virtualPortLock);
+        std::swap (virtualPort, port);
+    }
+
+    port.reset(); // the previous port, if any: no send can reach it any more
+    started->startSending (juce::Thread::Priority::highest);
+}
+
+int MidiOutputManager::processDueMessages()
+{
+    int taken = 0;
+
+    {
+        const juce::ScopedLock sl (virtualPortLock);
+
+        if (virtualPort != nullptr)
+            taken += virtualPort->processDueMessages();
+    }
+
+    for (auto* reference : references)
+        if (reference != nullptr)
+            taken += reference->processDueMessages();
+
+    return taken;
+}
+
+//==============================================================================
+const juce::File& MidiOutputManager::getAnalogLabExecutable()
+{
+    static const auto file = juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory)
+                                 .getChildFile ("Arturia")
+                                 .getChildFile ("Analog Lab V")
+                                 .getChildFile ("Analog Lab V.exe");
+    return file;
+}
+
+const juce::File& MidiOutputManager::getAnalogLabMidiPreferencesFile()
+{
+    static const auto file = juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory)
+                                 .getParentDirectory()
+                                 .getChildFile ("ProgramData")
+                                 .getChildFile ("Arturia")
+                                 .getChildFile ("Analog Lab V")
+                                 .getChildFile ("tmp")
+                                 .getChildFile ("plugin.prefmidi.xml");
+    return file;
+}

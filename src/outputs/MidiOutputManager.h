@@ -1,0 +1,94 @@
+#pragma once
+
+#include "model/Clock.h"
+#include "outputs/MidiOutputReference.h"
+#include "outputs/WindowsMidiPort.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+/**
+    Where all MIDI the program produces leaves: hardware MIDI outputs, opened by
+    name on first use and kept for the run, and the program's own virtual MIDI
+    port. Senders address a port by the index that getPortIndex hands out for
+    its name and send blocks of messages with millisecond offsets.
+
+    Every 500 ms the manager compares its ports with the system's list, marks
+    vanished ones inactive and reopens those that came back, and tells the port
+    choosers through its change messages.
+*/
+class MidiOutputManager : private ClockTimer, public juce::ChangeBroadcaster
+{
+public:
+    static constexpr int virtualPortIndex = -100;
+    static constexpr int refreshIntervalMs = 500;
+
+    /** The program's name, which is also the name of the virtual port. */
+    static inline const juce::String virtualPortName { "Korvel" };
+
+    ~MidiOutputManager() override;
+
+    JUCE_DECLARE_SINGLETON (MidiOutputManager, false)
+
+    /** The index of a port name: -100 for the virtual port, else 0, 1, 2 … in order of first request. Message thread.
+     */
+    int getPortIndex (const juce::String& portName);
+
+    /** Device thread: one message, at once. */
+    void sendMessage (int portIndex, const juce::MidiMessage& message);
+
+    /** Device thread: a note-on now and its note-off lengthMs later, in one block. */
+    void sendNoteWithLength (int portIndex, int channel, int note, int velocity, int lengthMs);
+
+    /** Device thread: every event of the block, its position read as a delay in milliseconds from now. */
+    void sendBlock (int portIndex, const juce::MidiBuffer& block);
+
+    /** Device thread: marks ports inactive that vanished from the list and reopens those that came back. */
+    void refreshPortStates (const juce::Array<juce::MidiDeviceInfo>& availableOutputs);
+
+    /** Creates the virtual port (message thread, once at start-up); a second call replaces the first port. */
+    void openVirtualPort();
+
+    /** Device thread: takes a reference made by getPortIndex into the table at its index. */
+    void addReference (std::unique_ptr<MidiOutputReference> reference);
+
+    /** Whether the hardware port at the index is open and present; false for an index not in the table yet. */
+    bool isPortActive (int portIndex) const;
+
+    /** The names handed an index so far, in index order. Message thread. */
+    juce::StringArray getRequestedPortNames() const;
+
+    int getNumReferences() const noexcept { return numReferences.load(); }
+
+    /** The hardware port at the index, or nullptr while it is not in the table. */
+    MidiOutputReference* getReference (int portIndex) const;
+
+    /** Sends what is due on every port now. For tests that step the sending threads by hand. */
+    int processDueMessages();
+
+    /** Files of a synthesizer's MIDI configuration that the preset export writes for. */
+    static const juce::File& getAnalogLabExecutable();
+    static const juce::File& getAnalogLabMidiPreferencesFile();
+
+private:
+    MidiOutputManager();
+
+    void timerCallback() override;
+
+    juce::OwnedArray<MidiOutputReference> references; // device thread; position = port index
+    std::atomic<int> numReferences { 0 };
+    mutable juce::CriticalSection referencesLock; // held only while the table grows or is read off the device thread
+
+    std::unordered_map<std::string, int> portIndexByName; // message thread
+    juce::StringArray requestedNames;                     // message thread, in index order
+
+    // Held by the device thread while it queues for the virtual port and by the
+    // message thread only to swap the port object.
+    juce::CriticalSection virtualPortLock;
+    std::unique_ptr<WindowsMidiPort> virtualPort;
+
+    JUCE_DECLARE_NON_COPYABLE (MidiOutputManager)
+};

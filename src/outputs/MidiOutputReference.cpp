@@ -1,0 +1,100 @@
+#include "outputs/MidiOutputReference.h"
+
+#include "model/Clock.h"
+#include "outputs/MidiOutputManager.h"
+#include "platform/MidiOutputPorts.h"
+
+#include <iostream>
+
+MidiOutputReference::MidiOutputReference (const juce::String& portName, int portIndex)
+    : name (portName), index (portIndex)
+{
+}
+
+MidiOutputReference::~MidiOutputReference()
+{
+    cancelPendingUpdate();
+    replaceOutput (nullptr);
+}
+
+void MidiOutputReference::setActiveState (bool isNowActive)
+{
+    active.store (isNowActive);
+
+    // The broadcaster's message reaches the port choosers on the message thread.
+    if (auto* manager = MidiOutputManager::getInstanceWithoutCreating())
+        manager->sendChangeMessage();
+}
+
+bool MidiOutputReference::hasOutput() const
+{
+    const juce::ScopedLock sl (outputLock);
+    return output != nullptr;
+}
+
+juce::String MidiOutputReference::getOutputName() const
+{
+    const juce::ScopedLock sl (outputLock);
+    return output != nullptr ? output->getName() : juce::String();
+}
+
+void MidiOutputReference::sendBlock (const juce::MidiBuffer& block)
+{
+    if (!active.load())
+        return;
+
+    const juce::ScopedLock sl (outputLock);
+
+    if (output != nullptr)
+        output->sendBlockOfMessages (block, (double) Clock::get().getMillisecondCounter(), 1000.0);
+}
+
+int MidiOutputReference::processDueMessages()
+{
+    const juce::ScopedLock sl (outputLock);
+    return output != nullptr ? output->processDueMessages() : 0;
+}
+
+void MidiOutputReference::replaceOutput (std::unique_ptr<HardwareMidiPort> newOutput)
+{
+    {
+        const juce::ScopedLock sl (outputLock);
+        std::swap (output, newOutput);
+    }
+
+    // The old port (now in newOutput) stops its thread and closes here, outside
+    // the lock, where no send can reach it any more.
+    newOutput.reset();
+}
+
+void MidiOutputReference::handleAsyncUpdate()
+{
+    auto& ports = MidiOutputPorts::get();
+
+    for (const auto& info : ports.getAvailableDevices())
+    {
+        if (info.name != name)
+            continue;
+
+        auto opened = ports.openDevice (info.identifier);
+
+        if (opened == nullptr)
+        {
+            std::cerr << "Korvel: the MIDI output \"" << name << "\" is there but could not be opened." << std::endl;
+            replaceOutput (nullptr);
+            return;
+        }
+
+        auto port = std::make_unique<HardwareMidiPort> (std::move (opened));
+        auto* started = port.get();
+        replaceOutput (std::move (port));
+        setActiveState (true);
+
+        // Only this thread replaces the port, so it is still the one just made.
+        started->startSending (juce::Thread::Priority::high);
+        return;
+    }
+
+    setActiveState (false);
+    replaceOutput (nullptr);
+}

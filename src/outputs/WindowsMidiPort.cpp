@@ -1,0 +1,67 @@
+#include "outputs/WindowsMidiPort.h"
+
+#include <cstdio>
+#include <string>
+
+WindowsMidiPort::WindowsMidiPort() : ScheduledMidiSender ("Windows Midi Out") {}
+
+WindowsMidiPort::~WindowsMidiPort()
+{
+    stopSending (5000);
+    portHandle.reset();
+}
+
+void WindowsMidiPort::open (const juce::String& portName)
+{
+    auto& driver = VirtualMidiDriver::get();
+
+    std::printf ("teVirtualMIDI C loopback sample\n");
+    std::printf ("using dll-version:    %s\n", driver.getVersion().toRawUTF8());
+    std::printf ("using driver-version: %s\n", driver.getDriverVersion().toRawUTF8());
+
+    portHandle = driver.createPort (portName, &WindowsMidiPort::echoReceivedData, 0xffff, true);
+
+    if (portHandle == nullptr)
+        std::printf ("could not create port: %d\n", driver.getLastError());
+
+    std::fflush (stdout);
+}
+
+void WindowsMidiPort::deliver (const juce::uint8* bytes, int size)
+{
+    if (portHandle != nullptr)
+        portHandle->sendData (bytes, size);
+}
+
+void WindowsMidiPort::echoReceivedData (VirtualMidiDriver::Port& port, const juce::uint8* data, int size)
+{
+    if (data == nullptr || size <= 0)
+    {
+        std::printf ("empty command - driver was probably shut down!\n");
+        std::fflush (stdout);
+        return;
+    }
+
+    if (!port.sendData (data, size))
+    {
+        std::printf ("error sending data: %d\n", VirtualMidiDriver::get().getLastError());
+        std::fflush (stdout);
+        return;
+    }
+
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve ((size_t) size * 3);
+
+    for (int i = 0; i < size; ++i)
+    {
+        if (i > 0)
+            text += ':';
+
+        text += digits[data[i] >> 4];
+        text += digits[data[i] & 0x0f];
+    }
+
+    std::printf ("command: %s\n", text.c_str());
+    std::fflush (stdout);
+}

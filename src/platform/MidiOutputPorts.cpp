@@ -1,0 +1,52 @@
+#include "platform/MidiOutputPorts.h"
+
+#include <atomic>
+
+namespace
+{
+class FrameworkMidiOutputPort final : public MidiOutputPort
+{
+public:
+    explicit FrameworkMidiOutputPort (std::unique_ptr<juce::MidiOutput> o) : output (std::move (o)) {}
+
+    juce::String getName() const override { return output->getName(); }
+
+    void sendMessageNow (const juce::uint8* data, int size) override
+    {
+        output->sendMessageNow (juce::MidiMessage (data, size));
+    }
+
+private:
+    std::unique_ptr<juce::MidiOutput> output;
+};
+
+class FrameworkMidiOutputPorts final : public MidiOutputPorts
+{
+public:
+    juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override { return juce::MidiOutput::getAvailableDevices(); }
+
+    std::unique_ptr<MidiOutputPort> openDevice (const juce::String& identifier) override
+    {
+        if (auto output = juce::MidiOutput::openDevice (identifier))
+            return std::make_unique<FrameworkMidiOutputPort> (std::move (output));
+
+        return nullptr;
+    }
+};
+
+std::atomic<MidiOutputPorts*> installedPorts { nullptr };
+} // namespace
+
+MidiOutputPorts& MidiOutputPorts::get() noexcept
+{
+    if (auto* p = installedPorts.load (std::memory_order_acquire))
+        return *p;
+
+    static FrameworkMidiOutputPorts systemPorts;
+    return systemPorts;
+}
+
+void MidiOutputPorts::install (MidiOutputPorts* portsToUse) noexcept
+{
+    installedPorts.store (portsToUse, std::memory_order_release);
+}

@@ -1,0 +1,317 @@
+#include "outputs/Chord.h"
+#include "support/MidiOutputTest.h"
+
+using Bytes = std::vector<juce::uint8>;
+using ByteList = std::vector<Bytes>;
+
+namespace
+{
+juce::MidiBuffer blockOf (std::initializer_list<std::pair<Bytes, int>> events)
+{
+    juce::MidiBuffer block;
+
+    for (auto& [bytes, offset] : events)
+        block.addEvent (bytes.data(), (int) bytes.size(), offset);
+
+    return block;
+}
+
+struct ChangeCounter final : public juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+} // namespace
+
+using MidiOutputManagerTest = MidiOutputTest;
+
+TEST_F (MidiOutputManagerTest, PortIndicesAreHandedOutInOrderOfFirstRequest)
+{
+    EXPECT_EQ (midi().getPortIndex ("Korvel"), MidiOutputManager::virtualPortIndex);
+    EXPECT_EQ (midi().getPortIndex ("Synth A"), 0);
+    EXPECT_EQ (midi().getPortIndex ("Synth B"), 1); // asked before the device thread took the first
+    EXPECT_EQ (midi().getPortIndex ("Synth A"), 0);
+    EXPECT_EQ (midi().getPortIndex ("Korvel"), -100);
+
+    EXPECT_EQ (midi().getNumReferences(), 0);
+    drainDeviceThread();
+    EXPECT_EQ (midi().getNumReferences(), 2);
+    EXPECT_EQ (midi().getRequestedPortNames(), juce::StringArray ({ "Synth A", "Synth B" }));
+}
+
+TEST_F (MidiOutputManagerTest, NoteWithLengthReachesTheVirtualPortAtItsTimes)
+{
+    openVirtualPort();
+    const auto start = clock->getMillisecondCounter();
+
+    midi().sendNoteWithLength (MidiOutputManager::virtualPortIndex, 3, 60 + 128, 300, 500);
+    EXPECT_EQ (deliverDue(), 1);
+    clock->advance (499);
+    EXPECT_EQ (deliverDue(), 0);
+    clock->advance (1);
+    EXPECT_EQ (deliverDue(), 1);
+
+    const auto sent = virtualDriver.getSent();
+    ASSERT_EQ (sent.size(), 2u);
+    EXPECT_EQ (sent[0].bytes, Bytes ({ 0x92, 60, 127 })); // note masked to 7 bits, velocity limited
+    EXPECT_EQ (sent[0].time, start);
+    EXPECT_EQ (sent[1].bytes, Bytes ({ 0x82, 60, 0 }));
+    EXPECT_EQ (sent[1].time, start + 500);
+}
+
+TEST_F (MidiOutputManagerTest, NoteOfLengthZeroSendsOnAndOffBackToBack)
+{
+    openVirtualPort();
+    midi().sendNoteWithLength (MidiOutputManager::virtualPortIndex, 0, 64, -4, 0);
+    EXPECT_EQ (deliverDue(), 2);
+    EXPECT_EQ (virtualDriver.getSentBytes(), ByteList ({ { 0x90, 64, 0 }, { 0x80, 64, 0 } }));
+}
+
+TEST_F (MidiOutputManagerTest, QueueKeepsTimeOrderAndHandOverOrderForEqualTimes)
+{
+    openVirtualPort();
+    const auto vp = MidiOutputManager::virtualPortIndex;
+
+    midi().sendBlock (vp, blockOf ({ { { 0xb0, 1, 1 }, 10 }, { { 0xb0, 1, 2 }, 30 } }));
+    midi().sendBlock (vp, blockOf ({ { { 0xb0, 1, 3 }, 10 }, { { 0xb0, 1, 4 }, 20 }, { { 0xb0, 1, 5 }, 0 } }));
+    clock->advance (30);
+    deliverDue();
+
+    EXPECT_EQ (virtualDriver.getSentBytes(),
+               ByteList ({ { 0xb0, 1, 5 }, { 0xb0, 1, 1 }, { 0xb0, 1, 3 }, { 0xb0, 1, 4 }, { 0xb0, 1, 2 } }));
+}
+
+TEST_F (MidiOutputManagerTest, LateMessagesAreDroppedExceptNoteOffs)
+{
+    struct Case
+    {
+        Bytes bytes;
+        int lateMs;
+        bool sent;
+    };
+
+    const Case cases[] = {
+        { { 0xb0, 7, 100 }, 150, true },
+        { { 0xb0, 7, 100 }, 199, true },
+        { { 0xb0, 7, 100 }, 200, false },
+        { { 0xb0, 7, 100 }, 250, false },
+        { { 0x90, 60, 100 }, 250, false },
+        { { 0x80, 60, 0 }, 250, true },  // a dropped note-off would leave the note sounding
+        { { 0x90, 60, 0 }, 5000, true }, // as would a note-on of velocity 0
+        { { 0x8f, 60, 64 }, 250, true },
+    };
+
+    openVirtualPort();
+
+    for (const auto& c : cases)
+    {
+        const auto before = virtualDriver.getSent().size();
+        midi().sendBlock (MidiOutputManager::virtualPortIndex, blockOf ({ { c.bytes, 0 } }));
+        clock->advance (c.lateMs); // the sending thread was held up this long
+        EXPECT_EQ (deliverDue(), 1);
+        EXPECT_EQ (virtualDriver.getSent().size() - before, c.sent ? 1u : 0u)
+            << "status " << (int) c.bytes[0] << " late " << c.lateMs;
+    }
+}
+
+TEST_F (MidiOutputManagerTest, QueueWorksAcrossTheWrapOfTheMillisecondCounter)
+{
+    openVirtualPort();
+    clock->setMillisecondCounter (0xffffffffu - 5);
+
+    midi().sendBlock (MidiOutputManager::virtualPortIndex, blockOf ({ { { 0xb0, 1, 2 }, 10 }, { { 0xb0, 1, 1 }, 2 } }));
+    clock->advance (2);
+    EXPECT_EQ (deliverDue(), 1);
+    clock->advance (8); // the counter has wrapped to 4
+    EXPECT_EQ (deliverDue(), 1);
+    EXPECT_EQ (virtualDriver.getSentBytes(), ByteList ({ { 0xb0, 1, 1 }, { 0xb0, 1, 2 } }));
+}
+
+TEST_F (MidiOutputManagerTest, SendingLoopWaitsAsLongAsItMay)
+{
+    // Driving a sender directly: the loop's turns report the waits of the real thread.
+    WindowsMidiPort port;
+    EXPECT_EQ (port.runOnce().kind, ScheduledMidiSender::Turn::waitForWakeUp);
+    EXPECT_EQ (port.runOnce().waitMs, 500);
+
+    port.sendBlockOfMessages (blockOf ({ { { 0xb0, 1, 1 }, 100 } }), clock->getMillisecondCounter(), 1000.0);
+    auto turn = port.runOnce();
+    EXPECT_EQ (turn.kind, ScheduledMidiSender::Turn::waitForWakeUp);
+    EXPECT_EQ (turn.waitMs, 80); // wakes 20 ms early
+
+    clock->advance (85);
+    turn = port.runOnce();
+    EXPECT_EQ (turn.kind, ScheduledMidiSender::Turn::waitUntilDue);
+    EXPECT_EQ (turn.waitMs, 15);
+    EXPECT_EQ (turn.dueTime, clock->getMillisecondCounter() + 15);
+
+    clock->advance (15);
+    EXPECT_EQ (port.runOnce().kind, ScheduledMidiSender::Turn::tookMessage);
+    EXPECT_EQ (port.getNumQueuedMessages(), 0);
+}
+
+TEST_F (MidiOutputManagerTest, SendsGoNowhereWithoutAPortAndRaiseNoError)
+{
+    // No virtual port opened yet, an index never handed out, one not yet in the table.
+    midi().sendNoteWithLength (MidiOutputManager::virtualPortIndex, 1, 60, 100, 10);
+    midi().sendMessage (7, juce::MidiMessage::controllerEvent (1, 20, 5));
+    hardware.plug ("Synth");
+    const auto index = midi().getPortIndex ("Synth");
+    testing_support::pumpMessages();
+    midi().sendMessage (index, juce::MidiMessage::controllerEvent (1, 20, 5));
+    midi().sendMessage (-1, juce::MidiMessage::controllerEvent (1, 20, 5));
+
+    drainDeviceThread();
+    clock->advance (20);
+    EXPECT_EQ (deliverDue(), 0);
+    EXPECT_TRUE (hardware.getSent().empty());
+    EXPECT_TRUE (virtualDriver.getSent().empty());
+}
+
+TEST_F (MidiOutputManagerTest, VirtualPortCreationFailureIsReportedAndSendsAreDiscarded)
+{
+    virtualDriver.failCreationWithError = 2;
+
+    testing::internal::CaptureStdout();
+    midi().openVirtualPort();
+    const auto output = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ (output, "teVirtualMIDI C loopback sample\n"
+                       "using dll-version:    recording 1.0\n"
+                       "using driver-version: recording driver 1.0\n"
+                       "could not create port: 2\n");
+
+    midi().sendNoteWithLength (MidiOutputManager::virtualPortIndex, 1, 60, 100, 0);
+    EXPECT_EQ (deliverDue(), 2); // taken from the queue and discarded
+    EXPECT_TRUE (virtualDriver.getSent().empty());
+}
+
+TEST_F (MidiOutputManagerTest, VirtualPortIsCreatedAsKorvelAndEchoesWhatItReceives)
+{
+    testing::internal::CaptureStdout();
+    midi().openVirtualPort();
+    virtualDriver.receive ({ 0x90, 0x3c, 0x7f });
+    virtualDriver.receive ({});
+    virtualDriver.failSendsWithError = 5;
+    virtualDriver.receive ({ 0xf8 });
+    const auto output = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ (virtualDriver.getPortName(), "Korvel");
+    EXPECT_EQ (virtualDriver.maxSysexLengthAsked, 0xffff);
+    EXPECT_TRUE (virtualDriver.parseAsked);
+    EXPECT_EQ (virtualDriver.getSentBytes(), ByteList ({ { 0x90, 0x3c, 0x7f } }));
+    EXPECT_NE (output.find ("command: 90:3c:7f\n"
+                            "empty command - driver was probably shut down!\n"
+                            "error sending data: 5\n"),
+               std::string::npos)
+        << output;
+}
+
+TEST_F (MidiOutputManagerTest, OpeningTheVirtualPortAgainReplacesAndClosesTheFirst)
+{
+    openVirtualPort();
+    midi().sendMessage (MidiOutputManager::virtualPortIndex, juce::MidiMessage::controllerEvent (1, 1, 1));
+    openVirtualPort();
+    EXPECT_TRUE (virtualDriver.hasOpenPort());
+
+    midi().sendMessage (MidiOutputManager::virtualPortIndex, juce::MidiMessage::controllerEvent (1, 1, 2));
+    deliverDue();
+    EXPECT_EQ (virtualDriver.getSentBytes(), ByteList ({ { 0xb0, 1, 2 } }));
+}
+
+TEST_F (MidiOutputManagerTest, HardwarePortSendsAtOffsetsAndFollowsUnplugAndReplug)
+{
+    ChangeCounter choosers;
+    midi().addChangeListener (&choosers);
+    hardware.plug ("Synth");
+
+    const auto index = openHardwarePort ("Synth");
+    EXPECT_TRUE (midi().isPortActive (index));
+    EXPECT_GT (choosers.count, 0);
+    const auto start = clock->getMillisecondCounter();
+
+    midi().sendNoteWithLength (index, 2, 60, 90, 100);
+    deliverDue();
+    clock->advance (100);
+    deliverDue();
+    auto sent = hardware.getSent();
+    ASSERT_EQ (sent.size(), 2u);
+    EXPECT_EQ (sent[0].bytes, Bytes ({ 0x91, 60, 90 }));
+    EXPECT_EQ (sent[1].bytes, Bytes ({ 0x81, 60, 0 }));
+    EXPECT_EQ (sent[1].time, start + 100);
+
+    // Unplugged: inactive at the next refresh, sends dropped, choosers told.
+    hardware.unplug ("Synth");
+    choosers.count = 0;
+    advance (MidiOutputManager::refreshIntervalMs);
+    drainDeviceThread();
+    testing_support::pumpMessages();
+    EXPECT_FALSE (midi().isPortActive (index));
+    EXPECT_GT (choosers.count, 0);
+
+    midi().sendMessage (index, juce::MidiMessage::controllerEvent (1, 20, 1));
+    deliverDue();
+    EXPECT_EQ (hardware.getSent().size(), 2u);
+
+    // Plugged back: reopened and active again, choosers told again.
+    hardware.plug ("Synth");
+    choosers.count = 0;
+    advance (MidiOutputManager::refreshIntervalMs);
+    drainDeviceThread();
+    testing_support::pumpMessages();
+    EXPECT_TRUE (midi().isPortActive (index));
+    EXPECT_GT (choosers.count, 0);
+    EXPECT_EQ (hardware.getNumOpens ("Synth"), 2);
+    EXPECT_EQ (hardware.getNumLivePorts(), 1); // the first port object was closed
+
+    midi().sendMessage (index, juce::MidiMessage::controllerEvent (1, 20, 2));
+    deliverDue();
+    EXPECT_EQ (hardware.getSentBytes ("Synth").back(), Bytes ({ 0xb0, 20, 2 }));
+
+    midi().removeChangeListener (&choosers);
+}
+
+TEST_F (MidiOutputManagerTest, PortMissingAtFirstOpeningStaysClosed)
+{
+    const auto missing = openHardwarePort ("Later");
+    EXPECT_FALSE (midi().isPortActive (missing));
+
+    hardware.plug ("Later");
+    advance (MidiOutputManager::refreshIntervalMs);
+    drainDeviceThread();
+    testing_support::pumpMessages();
+    EXPECT_FALSE (midi().isPortActive (missing));
+    EXPECT_EQ (hardware.getNumOpens ("Later"), 0);
+
+    // One listed but refusing to open is reported and stays closed too.
+    hardware.plug ("Broken");
+    hardware.makeUnopenable ("Broken");
+    testing::internal::CaptureStderr();
+    const auto broken = openHardwarePort ("Broken");
+    EXPECT_NE (testing::internal::GetCapturedStderr().find ("\"Broken\""), std::string::npos);
+    EXPECT_FALSE (midi().isPortActive (broken));
+}
+
+TEST (ChordRecord, DefaultsAndNotesKeptAscendingWithoutDuplicates)
+{
+    Chord chord;
+    EXPECT_EQ (chord.manager, MidiOutputManager::getInstance());
+    EXPECT_EQ (chord.velocity.load(), 100);
+    EXPECT_EQ (chord.channel.load(), 1);
+    EXPECT_EQ (chord.noteSpread.load(), 0);
+    EXPECT_EQ (chord.portIndex.load(), MidiOutputManager::virtualPortIndex);
+
+    for (int n : { 67, 60, 64, 60 })
+        chord.addNote (n);
+
+    EXPECT_EQ (chord.notes, juce::Array<int> ({ 60, 64, 67 }));
+    chord.removeNote (64);
+    chord.removeNote (12);
+    EXPECT_EQ (chord.notes, juce::Array<int> ({ 60, 67 }));
+
+    chord.setChannel (5);
+    chord.setPortIndex (2);
+    EXPECT_EQ (chord.channel.load(), 5);
+    EXPECT_EQ (chord.portIndex.load(), 2);
+    MidiOutputManager::deleteInstance();
+}

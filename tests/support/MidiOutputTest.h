@@ -1,0 +1,32 @@
+#pragma once
+
+#include "outputs/MidiOutputManager.h"
+#include "support/EngineTest.h"
+#include "support/FakeMidiOutputPorts.h"
+#include "support/RecordingVirtualMidiDriver.h"
+
+/**
+    Fixture for MIDI output tests: the engine fixture with a recording virtual
+    MIDI driver, fake hardware ports and a fresh MIDI output manager whose
+    sending threads the test steps with deliverDue().
+*/
+class MidiOutputTest : public EngineTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    MidiOutputManager& midi() { return *MidiOutputManager::getInstance(); }
+
+    /** Opens the virtual port, keeping its diagnostics out of the test's output. */
+    void openVirtualPort();
+
+    /** Sends every message due at the clock's time, on every port. */
+    int deliverDue() { return midi().processDueMessages(); }
+
+    /** Asks for a hardware port and lets the engine open it and take it into its table. */
+    int openHardwarePort (const juce::String& name);
+
+    RecordingVirtualMidiDriver virtualDriver;
+    FakeMidiOutputPorts hardware;
+};

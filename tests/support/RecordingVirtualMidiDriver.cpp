@@ -1,0 +1,108 @@
+#include "support/RecordingVirtualMidiDriver.h"
+
+#include "model/Clock.h"
+
+class RecordingVirtualMidiDriver::RecordingPort final : public VirtualMidiDriver::Port
+{
+public:
+    explicit RecordingPort (RecordingVirtualMidiDriver& d) : driver (d) {}
+
+    ~RecordingPort() override
+    {
+        const std::lock_guard<std::mutex> sl (driver.lock);
+
+        if (driver.openPort == this)
+            driver.openPort = nullptr;
+    }
+
+    bool sendData (const juce::uint8* data, int size) override
+    {
+        const std::lock_guard<std::mutex> sl (driver.lock);
+
+        if (driver.failSendsWithError != 0)
+        {
+            driver.lastError = driver.failSendsWithError;
+            return false;
+        }
+
+        driver.sent.push_back ({ Clock::get().getMillisecondCounter(), std::vector<juce::uint8> (data, data + size) });
+        return true;
+    }
+
+    RecordingVirtualMidiDriver& driver;
+};
+
+RecordingVirtualMidiDriver::RecordingVirtualMidiDriver()
+{
+    VirtualMidiDriver::install (this);
+}
+
+RecordingVirtualMidiDriver::~RecordingVirtualMidiDriver()
+{
+    VirtualMidiDriver::install (nullptr);
+}
+
+std::unique_ptr<VirtualMidiDriver::Port> RecordingVirtualMidiDriver::createPort (const juce::String& name,
+                                                                                 ReceiveCallback onReceive,
+                                                                                 int maxSysexLength,
+                                                                                 bool parseIntoMessages)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    maxSysexLengthAsked = maxSysexLength;
+    parseAsked = parseIntoMessages;
+
+    if (failCreationWithError != 0)
+    {
+        lastError = failCreationWithError;
+        return nullptr;
+    }
+
+    auto port = std::make_unique<RecordingPort> (*this);
+    openPort = port.get();
+    callback = std::move (onReceive);
+    portName = name;
+    return port;
+}
+
+void RecordingVirtualMidiDriver::receive (const std::vector<juce::uint8>& bytes)
+{
+    RecordingPort* port = nullptr;
+    ReceiveCallback cb;
+
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        port = openPort;
+        cb = callback;
+    }
+
+    if (port != nullptr && cb)
+        cb (*port, bytes.data(), (int) bytes.size());
+}
+
+std::vector<RecordingVirtualMidiDriver::Message> RecordingVirtualMidiDriver::getSent() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return sent;
+}
+
+std::vector<std::vector<juce::uint8>> RecordingVirtualMidiDriver::getSentBytes() const
+{
+    std::vector<std::vector<juce::uint8>> bytes;
+
+    for (auto& m : getSent())
+        bytes.push_back (m.bytes);
+
+    return bytes;
+}
+
+bool RecordingVirtualMidiDriver::hasOpenPort() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return openPort != nullptr;
+}
+
+juce::String RecordingVirtualMidiDriver::getPortName() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return portName;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/VirtualMidiDriver.h"
+
+#include <mutex>
+#include <vector>
+
+/**
+    A virtual MIDI driver for tests, installed while it lives: it records every
+    message sent out of its port with the engine clock's time, and lets a test
+    play another program sending into the port.
+*/
+class RecordingVirtualMidiDriver final : public VirtualMidiDriver
+{
+public:
+    struct Message
+    {
+        juce::uint32 time;
+        std::vector<juce::uint8> bytes;
+    };
+
+    RecordingVirtualMidiDriver();
+    ~RecordingVirtualMidiDriver() override;
+
+    juce::String getVersion() override { return "recording 1.0"; }
+    juce::String getDriverVersion() override { return "recording driver 1.0"; }
+    std::unique_ptr<Port> createPort (const juce::String& name, ReceiveCallback onReceive, int maxSysexLength,
+                                      bool parseIntoMessages) override;
+    int getLastError() override { return lastError; }
+
+    /** Another program sends these bytes into the port: the receive callback runs on the calling thread. */
+    void receive (const std::vector<juce::uint8>& bytes);
+
+    std::vector<Message> getSent() const;
+    std::vector<std::vector<juce::uint8>> getSentBytes() const;
+    bool hasOpenPort() const;
+    juce::String getPortName() const;
+
+    /** Makes createPort fail with this error code (0: succeed). */
+    int failCreationWithError = 0;
+
+    /** Makes sending out of the port fail, setting this error code (0: succeed). */
+    int failSendsWithError = 0;
+
+    int maxSysexLengthAsked = 0;
+    bool parseAsked = false;
+
+private:
+    class RecordingPort;
+
+    mutable std::mutex lock;
+    std::vector<Message> sent;
+    RecordingPort* openPort = nullptr;
+    ReceiveCallback callback;
+    juce::String portName;
+    int lastError = 0;
+};
