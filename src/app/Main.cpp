@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "devices/DeviceManager.h"
+#include "outputs/MidiOutputManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,12 +16,14 @@ public:
     {
         DeviceManager::getInstance();
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
+        MidiOutputManager::getInstance()->openVirtualPort();
     }
 
     void shutdown() override
     {
         mainWindow = nullptr;
         DeviceManager::deleteInstance();
+        MidiOutputManager::deleteInstance(); // after the device thread, its only sender, has stopped
     }
 
     void systemRequestedQuit() override { quit(); }

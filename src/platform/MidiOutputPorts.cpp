@@ -1,6 +1,7 @@
 #include "platform/MidiOutputPorts.h"
 
 #include <atomic>
+#include <iostream>
 
 namespace
 {
@@ -23,7 +24,21 @@ private:
 class FrameworkMidiOutputPorts final : public MidiOutputPorts
 {
 public:
-    juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override { return juce::MidiOutput::getAvailableDevices(); }
+    juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override
+    {
+        // Without the sequencer every listing would make the ALSA library print
+        // an error, twice a second; say it once instead.
+        if (!juce::File ("/dev/snd/seq").exists())
+        {
+            if (!reportedMissingSequencer.exchange (true))
+                std::cerr << "Korvel: there is no ALSA sequencer (/dev/snd/seq), so no MIDI outputs can be listed."
+                          << std::endl;
+
+            return {};
+        }
+
+        return juce::MidiOutput::getAvailableDevices();
+    }
 
     std::unique_ptr<MidiOutputPort> openDevice (const juce::String& identifier) override
     {
@@ -32,6 +47,9 @@ public:
 
         return nullptr;
     }
+
+private:
+    std::atomic<bool> reportedMissingSequencer { false };
 };
 
 std::atomic<MidiOutputPorts*> installedPorts { nullptr };

@@ -13,7 +13,7 @@
 namespace
 {
 SystemNetworkInterfaceList systemList;
-std::atomic<NetworkInterfaceList*> installedList{nullptr};
+std::atomic<NetworkInterfaceList*> installedList { nullptr };
 } // namespace
 
 NetworkInterfaceList& NetworkInterfaceList::get() noexcept
@@ -24,7 +24,10 @@ NetworkInterfaceList& NetworkInterfaceList::get() noexcept
     return systemList;
 }
 
-void NetworkInterfaceList::install (NetworkInterfaceList* listToUse) noexcept { installedList.store (listToUse); }
+void NetworkInterfaceList::install (NetworkInterfaceList* listToUse) noexcept
+{
+    installedList.store (listToUse);
+}
 
 bool SystemNetworkInterfaceList::getIPv4Addresses (std::vector<NetworkInterfaceAddress>& result)
 {
@@ -47,8 +50,8 @@ bool SystemNetworkInterfaceList::getIPv4Addresses (std::vector<NetworkInterfaceA
 
         // Up and running is what the system calls an operational link.
         const auto flags = entry->ifa_flags;
-        result.push_back ({juce::String (entry->ifa_name), juce::IPAddress ((juce::uint32)host),
-                           (flags & IFF_UP) != 0 && (flags & IFF_RUNNING) != 0});
+        result.push_back ({ juce::String (entry->ifa_name), juce::IPAddress ((juce::uint32) host),
+                            (flags & IFF_UP) != 0 && (flags & IFF_RUNNING) != 0 });
     }
 
     freeifaddrs (list);

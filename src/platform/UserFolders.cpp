@@ -18,7 +18,10 @@ juce::File UserFolders::getApplicationDataFolder()
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 }
 
-juce::File UserFolders::getKorvelFolder() { return getApplicationDataFolder().getChildFile ("Korvel"); }
+juce::File UserFolders::getKorvelFolder()
+{
+    return getApplicationDataFolder().getChildFile ("Korvel");
+}
 
 void UserFolders::redirectApplicationDataFolder (const juce::File& folder)
 {

@@ -243,9 +243,7 @@ TEST_F (MidiOutputManagerTest, HardwarePortSendsAtOffsetsAndFollowsUnplugAndRepl
     // Unplugged: inactive at the next refresh, sends dropped, choosers told.
     hardware.unplug ("Synth");
     choosers.count = 0;
-    advance (MidiOutputManager::refreshIntervalMs);
-    drainDeviceThread();
-    testing_support::pumpMessages();
+    refreshHardwarePorts();
     EXPECT_FALSE (midi().isPortActive (index));
     EXPECT_GT (choosers.count, 0);
 
@@ -256,9 +254,7 @@ TEST_F (MidiOutputManagerTest, HardwarePortSendsAtOffsetsAndFollowsUnplugAndRepl
     // Plugged back: reopened and active again, choosers told again.
     hardware.plug ("Synth");
     choosers.count = 0;
-    advance (MidiOutputManager::refreshIntervalMs);
-    drainDeviceThread();
-    testing_support::pumpMessages();
+    refreshHardwarePorts();
     EXPECT_TRUE (midi().isPortActive (index));
     EXPECT_GT (choosers.count, 0);
     EXPECT_EQ (hardware.getNumOpens ("Synth"), 2);
@@ -277,9 +273,7 @@ TEST_F (MidiOutputManagerTest, PortMissingAtFirstOpeningStaysClosed)
     EXPECT_FALSE (midi().isPortActive (missing));
 
     hardware.plug ("Later");
-    advance (MidiOutputManager::refreshIntervalMs);
-    drainDeviceThread();
-    testing_support::pumpMessages();
+    refreshHardwarePorts();
     EXPECT_FALSE (midi().isPortActive (missing));
     EXPECT_EQ (hardware.getNumOpens ("Later"), 0);
 

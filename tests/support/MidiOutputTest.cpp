@@ -28,3 +28,10 @@ int MidiOutputTest::openHardwarePort (const juce::String& name)
     drainDeviceThread();
     return index;
 }
+
+void MidiOutputTest::refreshHardwarePorts()
+{
+    advance (MidiOutputManager::refreshIntervalMs);
+    drainDeviceThread();
+    testing_support::pumpMessages();
+}

@@ -27,6 +27,9 @@ protected:
     /** Asks for a hardware port and lets the engine open it and take it into its table. */
     int openHardwarePort (const juce::String& name);
 
+    /** Lets one port refresh run: the timer, its task on the device thread, the reopening on the message thread. */
+    void refreshHardwarePorts();
+
     RecordingVirtualMidiDriver virtualDriver;
     FakeMidiOutputPorts hardware;
 };

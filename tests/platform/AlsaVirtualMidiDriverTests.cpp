@@ -1,0 +1,25 @@
+#include "platform/AlsaVirtualMidiDriver.h"
+
+#include <gtest/gtest.h>
+
+// Machines without a sequencer (CI) take the failure path, which start-up must survive.
+TEST (AlsaVirtualMidiDriver, CreatesAWorkingPortOrFailsWithTheSystemsReason)
+{
+    AlsaVirtualMidiDriver driver;
+    EXPECT_TRUE (driver.getVersion().startsWith ("ALSA library "));
+    EXPECT_TRUE (driver.getDriverVersion().isNotEmpty());
+
+    auto port = driver.createPort ("Korvel", {}, 0xffff, true);
+
+    if (juce::File ("/dev/snd/seq").exists())
+    {
+        ASSERT_NE (port, nullptr);
+        const juce::uint8 noteOn[] = { 0x90, 0x3c, 0x7f };
+        EXPECT_TRUE (port->sendData (noteOn, 3));
+    }
+    else
+    {
+        EXPECT_EQ (port, nullptr);
+        EXPECT_EQ (driver.getLastError(), ENOENT);
+    }
+}
