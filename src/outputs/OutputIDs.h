@@ -17,4 +17,11 @@ KORVEL_ID (SPEECHOUTPUT)
 // Every output device (Mute comes from DeviceIDs.h)
 KORVEL_ID (Solo)
 
+// MIDIOUTPUT
+KORVEL_ID (MidiOutputPort)
+KORVEL_ID (MessageType)
+KORVEL_ID (Channel)
+KORVEL_ID (MIDINumber)
+KORVEL_ID (NoteLength)
+
 } // namespace IDs

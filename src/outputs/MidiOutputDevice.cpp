@@ -1,0 +1,225 @@
+#include "outputs/MidiOutputDevice.h"
+
+#include "model/ModelIDs.h"
+#include "outputs/MidiOutputManager.h"
+
+#include <cmath>
+#include <set>
+
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+
+/** The value as the message's number: nearest integer, ties to even, limited to 0..limit. */
+int toMidiValue (float value, int limit) noexcept
+{
+    if (std::isnan (value))
+        return 0;
+
+    const auto rounded = std::nearbyint ((double) value);
+    return (int) juce::jlimit (0.0, (double) limit, rounded);
+}
+
+struct MessageTypeText
+{
+    const char* name;
+    const char* prefix;
+};
+
+constexpr MessageTypeText messageTypeTexts[] = {
+    { "Note On", "ON " },        { "Note Off", "OFF " },  { "Note with Length", "NL " },
+    { "Control Change", "CC " }, { "Pitch Bend", "PB " }, { "Program Change", "PC " },
+};
+} // namespace
+
+MidiOutputDevice::MidiOutputDevice (const juce::ValueTree& node)
+    : PropertyOwner (IDs::MIDIOUTPUT), manager (MidiOutputManager::getInstance()),
+      portIndex (MidiOutputManager::virtualPortIndex)
+{
+    if (!node.hasProperty (IDs::Channel) && !node.hasProperty (IDs::MIDINumber))
+    {
+        auto fresh = node;
+        assignChannelAndNumber (fresh);
+    }
+
+    declareProperty (IDs::MidiOutputPort, MidiOutputManager::virtualPortName);
+    declareProperty (IDs::MessageType, (int) controlChange);
+    declareProperty (IDs::Channel, 1);
+    declareProperty (IDs::MIDINumber, 60);
+    declareProperty (IDs::NoteLength, 1000);
+    setTree (node);
+}
+
+void MidiOutputDevice::refreshFromTree()
+{
+    bindMuteAndSolo();
+
+    channel.store ((int) tree.getProperty (IDs::Channel), relaxed);
+    midiNumber.store ((int) tree.getProperty (IDs::MIDINumber), relaxed);
+    messageType.store ((int) tree.getProperty (IDs::MessageType), relaxed);
+    noteLength.store ((int) tree.getProperty (IDs::NoteLength), relaxed);
+    portIndex.store (manager->getPortIndex (tree.getProperty (IDs::MidiOutputPort).toString()), relaxed);
+}
+
+void MidiOutputDevice::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
+{
+    if (!changed.hasType (IDs::MIDIOUTPUT))
+        return;
+
+    if (property == IDs::MessageType)
+        messageType.store ((int) changed.getProperty (property), relaxed);
+    else if (property == IDs::MIDINumber)
+        midiNumber.store ((int) changed.getProperty (property), relaxed);
+    else if (property == IDs::NoteLength)
+        noteLength.store ((int) changed.getProperty (property), relaxed);
+    else if (property == IDs::Channel)
+    {
+        channel.store ((int) changed.getProperty (property), relaxed);
+        lastMidiChannel = (int) changed.getProperty (property);
+    }
+    else if (property == IDs::MidiOutputPort)
+        portIndex.store (manager->getPortIndex (changed.getProperty (property).toString()), relaxed);
+}
+
+//==============================================================================
+void MidiOutputDevice::sendValueToOutput (float value)
+{
+    const auto type = messageType.load (relaxed);
+    const auto port = portIndex.load (relaxed);
+    const auto number = (juce::uint8) (midiNumber.load (relaxed) & 0x7f);
+    const auto nibble = (juce::uint8) juce::jlimit (0, 15, channel.load (relaxed) - 1);
+    const auto v = toMidiValue (value, type == pitchBend ? 16383 : 127);
+
+    switch (type)
+    {
+    case noteOn:
+        manager->sendMessage (port, juce::MidiMessage (0x90 | nibble, number, v));
+        break;
+
+    case noteOff:
+        manager->sendMessage (port, juce::MidiMessage (0x80 | nibble, number, 0));
+        break;
+
+    case noteWithLength:
+        manager->sendNoteWithLength (port, channel.load (relaxed), midiNumber.load (relaxed), v,
+                                     noteLength.load (relaxed));
+        break;
+
+    case controlChange:
+        manager->sendMessage (port, juce::MidiMessage (0xb0 | nibble, number, v & 0x7f));
+        break;
+
+    case pitchBend:
+        manager->sendMessage (port, juce::MidiMessage (0xe0 | nibble, v & 0x7f, (v >> 7) & 0x7f));
+        break;
+
+    case programChange:
+        manager->sendMessage (port, juce::MidiMessage (0xc0 | nibble, v & 0x7f));
+        break;
+
+    default:
+        break;
+    }
+}
+
+//==============================================================================
+juce::String MidiOutputDevice::getMessageTypeName (int type)
+{
+    if (type < 0 || type >= (int) std::size (messageTypeTexts))
+        return "Midi Type Name Error";
+
+    return messageTypeTexts[type].name;
+}
+
+juce::String MidiOutputDevice::getSummaryText (const juce::ValueTree& node)
+{
+    const auto type = (int) node.getProperty (IDs::MessageType);
+    const auto channelText = juce::String ((int) node.getProperty (IDs::Channel));
+
+    if (type >= noteOn && type <= controlChange)
+        return messageTypeTexts[type].prefix + channelText + "/" +
+               juce::String ((int) node.getProperty (IDs::MIDINumber));
+
+    if (type == pitchBend || type == programChange)
+        return messageTypeTexts[type].prefix + channelText;
+
+    return "FIX";
+}
+
+const std::array<int, 126>& MidiOutputDevice::getPreferredControllerNumbers()
+{
+    static const auto numbers = []
+    {
+        std::array<int, 126> list {};
+        size_t count = 0;
+        std::set<int> taken;
+
+        const auto add = [&] (int n)
+        {
+            if (taken.insert (n).second)
+                list[count++] = n;
+        };
+
+        for (int n = 20; n <= 31; ++n)
+            add (n);
+        for (int n = 85; n <= 87; ++n)
+            add (n);
+        add (89);
+        add (90);
+        for (int n = 102; n <= 119; ++n)
+            add (n);
+        for (int n : { 3, 9, 14, 15 })
+            add (n);
+        for (int n = 2; n <= 127; ++n)
+            add (n);
+
+        jassert (count == list.size());
+        return list;
+    }();
+
+    return numbers;
+}
+
+void MidiOutputDevice::assignChannelAndNumber (juce::ValueTree& node)
+{
+    const auto newChannel = lastMidiChannel;
+    const auto occupiedChannel = juce::jlimit (1, 16, newChannel);
+    std::set<int> occupied;
+
+    // Mapping output, output list, scene, arrangement.
+    const auto arrangement = node.getParent().getParent().getParent().getParent();
+
+    for (const auto& scene : arrangement)
+    {
+        for (const auto& mappingOutput : scene.getChildWithName (IDs::MAPPINGOUTPUTLIST))
+        {
+            if (!mappingOutput.hasType (IDs::MAPPINGOUTPUT))
+                continue;
+
+            for (const auto& output : mappingOutput)
+            {
+                if (!output.hasType (IDs::MIDIOUTPUT) || output == node)
+                    continue;
+
+                if ((int) output.getProperty (IDs::MessageType) == controlChange &&
+                    juce::jlimit (1, 16, (int) output.getProperty (IDs::Channel)) == occupiedChannel)
+                    occupied.insert ((int) output.getProperty (IDs::MIDINumber) & 0x7f);
+            }
+        }
+    }
+
+    const auto& preferred = getPreferredControllerNumbers();
+    auto number = preferred.front();
+
+    for (auto n : preferred)
+    {
+        if (occupied.count (n) == 0)
+        {
+            number = n;
+            break;
+        }
+    }
+
+    node.setProperty (IDs::Channel, newChannel, nullptr);
+    node.setProperty (IDs::MIDINumber, number, nullptr);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "outputs/OutputDevice.h"
+
+#include <array>
+#include <atomic>
+
+class MidiOutputManager;
+
+/**
+    The MIDI output device: turns a mapping output's value into one MIDI
+    message of a chosen type on a chosen port and channel, sent through the
+    MIDI output manager. A new one picks a channel and a controller number that
+    no other control-change output of the arrangement uses on that channel.
+*/
+class MidiOutputDevice final : public OutputDevice
+{
+public:
+    enum MessageType
+    {
+        noteOn = 0,
+        noteOff,
+        noteWithLength,
+        controlChange,
+        pitchBend,
+        programChange
+    };
+
+    explicit MidiOutputDevice (const juce::ValueTree& node);
+
+    void refreshFromTree() override;
+    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
+
+    /** Sends one message for the value. Device thread. */
+    void sendValueToOutput (float value) override;
+
+    static juce::String getMessageTypeName (int type);
+
+    /** A short label of a MIDIOUTPUT node for tiles and overviews, such as "CC 1/20" or "PB 3". */
+    static juce::String getSummaryText (const juce::ValueTree& node);
+
+    /** The order in which controller numbers are offered to new outputs: each of 2..127 once. */
+    static const std::array<int, 126>& getPreferredControllerNumbers();
+
+    /** The channel most recently set on any MIDI output; new outputs take it. Message thread. */
+    static inline int lastMidiChannel = 1;
+
+    int getPortIndex() const noexcept { return portIndex.load (std::memory_order_relaxed); }
+
+private:
+    /** Gives a freshly made node the last channel and the first controller number free on it. */
+    static void assignChannelAndNumber (juce::ValueTree& node);
+
+    MidiOutputManager* manager;
+
+    // Written on the message thread, read on the device thread.
+    std::atomic<int> portIndex;
+    std::atomic<int> messageType { controlChange };
+    std::atomic<int> channel { 1 };
+    std::atomic<int> midiNumber { 60 };
+    std::atomic<int> noteLength { 1000 };
+};
