@@ -58,6 +58,12 @@ KORVEL_ID (UniqueId)
 // Mapping outputs: MAPPINGOUTPUT children of a scene's MAPPINGOUTPUTLIST
 KORVEL_ID (MAPPINGOUTPUTLIST)
 KORVEL_ID (MAPPINGOUTPUT)
+KORVEL_ID (LabelColour)
+KORVEL_ID (Initialiser)
+KORVEL_ID (ExitMessage)
+KORVEL_ID (OutputValue)
+KORVEL_ID (ViewIsExpanded)
+KORVEL_ID (SendMessageButtonPressed)
 
 // Patch cords: CONNECTEDNODE children of a scene's CONNECTEDNODELIST
 KORVEL_ID (CONNECTEDNODELIST)

@@ -96,9 +96,21 @@ juce::StringArray MidiOutputManager::getRequestedPortNames() const
 }
 
 //==============================================================================
+namespace
+{
+// The block a single message or note travels in, kept per sending thread so
+// that the live path does not allocate once it has warmed up.
+juce::MidiBuffer& getScratchBlock()
+{
+    thread_local juce::MidiBuffer block;
+    block.clear();
+    return block;
+}
+} // namespace
+
 void MidiOutputManager::sendMessage (int portIndex, const juce::MidiMessage& message)
 {
-    juce::MidiBuffer block;
+    auto& block = getScratchBlock();
     block.addEvent (message, 0);
     sendBlock (portIndex, block);
 }
@@ -112,7 +124,7 @@ void MidiOutputManager::sendNoteWithLength (int portIndex, int channel, int note
     const juce::uint8 noteOn[] = { (juce::uint8) (0x90 | nibble), number, v };
     const juce::uint8 noteOff[] = { (juce::uint8) (0x80 | nibble), number, 0 };
 
-    juce::MidiBuffer block;
+    auto& block = getScratchBlock();
     block.addEvent (noteOn, 3, 0);
     block.addEvent (noteOff, 3, juce::jmax (0, lengthMs));
     sendBlock (portIndex, block);

@@ -1,4 +1,5 @@
 #include "outputs/Chord.h"
+#include "support/AllocationCounter.h"
 #include "support/MidiOutputTest.h"
 
 using Bytes = std::vector<juce::uint8>;
@@ -284,6 +285,27 @@ TEST_F (MidiOutputManagerTest, PortMissingAtFirstOpeningStaysClosed)
     const auto broken = openHardwarePort ("Broken");
     EXPECT_NE (testing::internal::GetCapturedStderr().find ("\"Broken\""), std::string::npos);
     EXPECT_FALSE (midi().isPortActive (broken));
+}
+
+TEST_F (MidiOutputManagerTest, LivePathDoesNotAllocateOnceWarm)
+{
+    openVirtualPort();
+    hardware.plug ("Synth");
+    const auto synth = openHardwarePort ("Synth");
+    const auto message = juce::MidiMessage::controllerEvent (1, 20, 5);
+
+    for (auto port : { MidiOutputManager::virtualPortIndex, synth })
+    {
+        midi().sendNoteWithLength (port, 1, 60, 100, 0);
+        midi().sendMessage (port, message);
+        deliverDue(); // the sent messages are kept for reuse
+
+        const testing_support::ScopedAllocationCounter allocations;
+        midi().sendNoteWithLength (port, 1, 60, 100, 0);
+        midi().sendMessage (port, message);
+        EXPECT_EQ (allocations.getNumAllocations(), 0u) << port;
+        deliverDue();
+    }
 }
 
 TEST (ChordRecord, DefaultsAndNotesKeptAscendingWithoutDuplicates)

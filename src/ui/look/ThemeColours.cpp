@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 namespace
 {
@@ -64,4 +65,17 @@ juce::Colour getPaletteSwatchColour (int hueIndex)
         return juce::Colour (swatches[(size_t)hueIndex]);
 
     return juce::Colour (0xffff0000);
+}
+
+juce::Colour getNextLabelColour()
+{
+    static std::atomic<int> nextLabelColourIndex { -1 };
+
+    auto index = nextLabelColourIndex.load();
+
+    if (index < 0)
+        index = juce::Random::getSystemRandom().nextInt (std::numeric_limits<int>::max()) % 16 + 4;
+
+    nextLabelColourIndex.store (index >= 19 ? 4 : index + 1);
+    return getPaletteSwatchColour (index);
 }

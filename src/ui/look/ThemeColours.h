@@ -23,3 +23,9 @@ juce::Colour getThemedColour (int lightId, int darkId);
 
 /** The swatch of a palette hue (0-19); opaque red for any other index. */
 juce::Colour getPaletteSwatchColour (int hueIndex);
+
+/**
+    The default label colour of a new mapping input, mapping output or music
+    tool: the swatches of hues 4 to 19 in turn, from a random one on first use.
+*/
+juce::Colour getNextLabelColour();
