@@ -22,22 +22,13 @@ void DeviceInputClient::timerCallback()
 
         const auto input = receiver->getIdentifierOfInput (event.inputIndex);
 
-        switch ((DeviceInputType)event.kind)
+        switch ((DeviceInputType) event.kind)
         {
-        case DeviceInputType::Movement:
-            receiver->movementUpdate (input, event.value);
-            break;
-        case DeviceInputType::Event:
-            receiver->eventUpdate (input, event.value);
-            break;
-        case DeviceInputType::Qualifier:
-            receiver->qualifierUpdate (input, (int)event.value);
-            break;
-        case DeviceInputType::QualifierSet:
-            receiver->qualifierSetUpdate (input, (int)event.value);
-            break;
-        default:
-            break;
+            case DeviceInputType::Movement: receiver->movementUpdate (input, event.value); break;
+            case DeviceInputType::Event: receiver->eventUpdate (input, event.value); break;
+            case DeviceInputType::Qualifier: receiver->qualifierUpdate (input, (int) event.value); break;
+            case DeviceInputType::QualifierSet: receiver->qualifierSetUpdate (input, (int) event.value); break;
+            default: break;
         }
     }
 }

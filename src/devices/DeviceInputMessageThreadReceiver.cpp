@@ -3,7 +3,8 @@
 #include "devices/DeviceManager.h"
 
 DeviceInputMessageThreadReceiver::DeviceInputMessageThreadReceiver (Device& deviceToListenTo)
-    : device (deviceToListenTo), deviceUniqueId (deviceToListenTo.getUniqueId()),
+    : device (deviceToListenTo),
+      deviceUniqueId (deviceToListenTo.getUniqueId()),
       client (std::make_shared<DeviceInputClient> (this))
 {
     inputIdentifiersByIndex.max_load_factor (1.0f);

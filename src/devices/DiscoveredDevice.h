@@ -25,7 +25,9 @@ public:
     };
 
     DiscoveredDevice (juce::String deviceName, juce::String serialNo, int kind)
-        : name (std::move (deviceName)), serialNumber (std::move (serialNo)), connectionKind (kind)
+        : name (std::move (deviceName)),
+          serialNumber (std::move (serialNo)),
+          connectionKind (kind)
     {
     }
 
@@ -41,7 +43,8 @@ class USBDiscoveredDevice final : public DiscoveredDevice
 {
 public:
     USBDiscoveredDevice (juce::String deviceName, juce::String serialNo, juce::String port)
-        : DiscoveredDevice (std::move (deviceName), std::move (serialNo), usb), portName (std::move (port))
+        : DiscoveredDevice (std::move (deviceName), std::move (serialNo), usb),
+          portName (std::move (port))
     {
     }
 
@@ -52,8 +55,10 @@ class SerialDiscoveredDevice final : public DiscoveredDevice
 {
 public:
     SerialDiscoveredDevice (juce::String deviceName, juce::String serialNo, juce::String port, int baud, bool rtsCts)
-        : DiscoveredDevice (std::move (deviceName), std::move (serialNo), serial), portName (std::move (port)),
-          baudRate (baud), rtsCtsEnabled (rtsCts)
+        : DiscoveredDevice (std::move (deviceName), std::move (serialNo), serial),
+          portName (std::move (port)),
+          baudRate (baud),
+          rtsCtsEnabled (rtsCts)
     {
     }
 
@@ -67,7 +72,8 @@ class UDPDiscoveredDevice final : public DiscoveredDevice
 public:
     UDPDiscoveredDevice (juce::String deviceName, juce::String serialNo, juce::IPAddress address,
                          juce::uint16 sendsFrom, juce::uint16 listensOn)
-        : DiscoveredDevice (std::move (deviceName), std::move (serialNo), udp), sendPort (sendsFrom),
+        : DiscoveredDevice (std::move (deviceName), std::move (serialNo), udp),
+          sendPort (sendsFrom),
           receivePort (listensOn)
     {
         ipAddresses.add (address);
@@ -82,7 +88,9 @@ class TCPDiscoveredDevice final : public DiscoveredDevice
 {
 public:
     TCPDiscoveredDevice (juce::String deviceName, juce::String serialNo, juce::IPAddress address, juce::uint16 tcpPort)
-        : DiscoveredDevice (std::move (deviceName), std::move (serialNo), tcp), ipAddress (address), port (tcpPort)
+        : DiscoveredDevice (std::move (deviceName), std::move (serialNo), tcp),
+          ipAddress (address),
+          port (tcpPort)
     {
     }
 
@@ -94,7 +102,8 @@ class BluetoothDiscoveredDevice final : public DiscoveredDevice
 {
 public:
     BluetoothDiscoveredDevice (juce::String deviceName, juce::String address, juce::String info)
-        : DiscoveredDevice (std::move (deviceName), std::move (address), bluetooth), connectionInfo (std::move (info))
+        : DiscoveredDevice (std::move (deviceName), std::move (address), bluetooth),
+          connectionInfo (std::move (info))
     {
     }
 

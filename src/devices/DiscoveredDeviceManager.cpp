@@ -79,7 +79,7 @@ void DiscoveredDeviceManager::removeDiscoveredDevice (const juce::String& serial
 
 void DiscoveredDeviceManager::removeDevicesWithOldTimestamps (int maxAgeSeconds)
 {
-    const auto oldest = Clock::get().currentTimeMillis() - (juce::int64)maxAgeSeconds * 1000;
+    const auto oldest = Clock::get().currentTimeMillis() - (juce::int64) maxAgeSeconds * 1000;
     const auto sizeBefore = devices.size();
 
     devices.erase (
@@ -104,9 +104,9 @@ DiscoveredDeviceManager::DeviceList DiscoveredDeviceManager::getDevices (const j
 int DiscoveredDeviceManager::getNumDevices (const juce::String& nameFilter) const
 {
     if (nameFilter.isEmpty())
-        return (int)devices.size();
+        return (int) devices.size();
 
-    return (int)getDevices (nameFilter, DiscoveredDevice::any).size();
+    return (int) getDevices (nameFilter, DiscoveredDevice::any).size();
 }
 
 std::shared_ptr<DiscoveredDevice> DiscoveredDeviceManager::getDevice (const juce::String& serialNumber, int kind) const

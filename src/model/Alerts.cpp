@@ -19,6 +19,25 @@ juce::MessageBoxIconType toIconType (AlertSpec::Icon icon)
 
     return juce::MessageBoxIconType::NoIcon;
 }
+
+juce::AlertWindow* createAlertWindow (const AlertSpec& spec)
+{
+    auto* window = new juce::AlertWindow (spec.title, spec.message, toIconType (spec.icon));
+
+    for (auto& field : spec.textFields)
+        window->addTextEditor (field.name, field.text);
+
+    for (size_t i = 0; i < spec.buttons.size(); ++i)
+    {
+        const auto& b = spec.buttons[i];
+        // The first button answers to return, the last to escape, as the framework's own alerts do.
+        const auto key = i == 0 ? juce::KeyPress (juce::KeyPress::returnKey)
+                                : (i + 1 == spec.buttons.size() ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
+        window->addButton (b.text, b.result, key);
+    }
+
+    return window;
+}
 } // namespace
 
 Alerts& Alerts::get() noexcept
@@ -34,22 +53,45 @@ void Alerts::install (Alerts* alertsToUse) noexcept
     installedAlerts.store (alertsToUse);
 }
 
+void Alerts::showWithTextFields (const AlertSpec& spec, std::function<void (int, const juce::StringArray&)> onResult)
+{
+    juce::StringArray texts;
+
+    for (auto& field : spec.textFields)
+        texts.add (field.text);
+
+    show (spec, [texts, onResult] (int result) {
+        if (onResult)
+            onResult (result, texts);
+    });
+}
+
 void WindowAlerts::show (const AlertSpec& spec, std::function<void (int)> onResult)
 {
-    auto* window = new juce::AlertWindow (spec.title, spec.message, toIconType (spec.icon));
+    createAlertWindow (spec)->enterModalState (true, juce::ModalCallbackFunction::create ([onResult] (int result) {
+                                                   if (onResult)
+                                                       onResult (result);
+                                               }),
+                                               true);
+}
 
-    for (size_t i = 0; i < spec.buttons.size(); ++i)
-    {
-        const auto& b = spec.buttons[i];
-        // The first button answers to return, the last to escape, as the framework's own alerts do.
-        const auto key = i == 0 ? juce::KeyPress (juce::KeyPress::returnKey)
-                                : (i + 1 == spec.buttons.size() ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
-        window->addButton (b.text, b.result, key);
-    }
+void WindowAlerts::showWithTextFields (const AlertSpec& spec, std::function<void (int, const juce::StringArray&)> onResult)
+{
+    auto* window = createAlertWindow (spec);
+    juce::StringArray names;
 
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([onResult] (int result) {
+    for (auto& field : spec.textFields)
+        names.add (field.name);
+
+    // The window is deleted only after this callback has read its fields.
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, names, onResult] (int result) {
+                                 juce::StringArray texts;
+
+                                 for (auto& name : names)
+                                     texts.add (window->getTextEditorContents (name));
+
                                  if (onResult)
-                                     onResult (result);
+                                     onResult (result, texts);
                              }),
                              true);
 }

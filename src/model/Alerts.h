@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-/** What an alert window shows: a title, a sentence and named buttons with their results. */
+/** What an alert window shows: a title, a sentence, named buttons with their results and text fields to fill in. */
 struct AlertSpec
 {
     enum class Icon
@@ -22,10 +22,17 @@ struct AlertSpec
         int result = 0;
     };
 
+    struct TextField
+    {
+        juce::String name;
+        juce::String text; // shown when the alert opens
+    };
+
     juce::String title;
     juce::String message;
     Icon icon = Icon::none;
     std::vector<Button> buttons;
+    std::vector<TextField> textFields {};
 };
 
 /**
@@ -40,6 +47,10 @@ public:
 
     virtual void show (const AlertSpec& spec, std::function<void (int result)> onResult) = 0;
 
+    /** As show, for an alert with text fields: the answer also carries the fields' texts, in their order. */
+    virtual void showWithTextFields (const AlertSpec& spec,
+                                     std::function<void (int result, const juce::StringArray& texts)> onResult);
+
     /** The alerts in use: windows, unless a test installed its own. */
     static Alerts& get() noexcept;
     static void install (Alerts* alertsToUse) noexcept;
@@ -50,4 +61,6 @@ class WindowAlerts final : public Alerts
 {
 public:
     void show (const AlertSpec& spec, std::function<void (int result)> onResult) override;
+    void showWithTextFields (const AlertSpec& spec,
+                             std::function<void (int result, const juce::StringArray& texts)> onResult) override;
 };

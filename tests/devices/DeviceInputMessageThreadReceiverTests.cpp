@@ -37,17 +37,17 @@ public:
 
     void movementUpdate (const juce::Identifier& i, float v) override { record ("movement", i, v); }
     void eventUpdate (const juce::Identifier& i, float v) override { record ("event", i, v); }
-    void qualifierUpdate (const juce::Identifier& i, int v) override { record ("qualifier", i, (float)v); }
-    void qualifierSetUpdate (const juce::Identifier& i, int v) override { record ("set", i, (float)v); }
+    void qualifierUpdate (const juce::Identifier& i, int v) override { record ("qualifier", i, (float) v); }
+    void qualifierSetUpdate (const juce::Identifier& i, int v) override { record ("set", i, (float) v); }
     void inputListenersWereReset() override { ++log.resets; }
 
 private:
     void record (const char* callback, const juce::Identifier& input, float value)
     {
-        if (!juce::MessageManager::existsAndIsCurrentThread())
+        if (! juce::MessageManager::existsAndIsCurrentThread())
             ++log.callsOffMessageThread;
 
-        log.calls.push_back ({callback, input, value});
+        log.calls.push_back ({ callback, input, value });
     }
 
     CallLog& log;
@@ -91,8 +91,8 @@ protected:
 
 TEST_F (DeviceEventsOnMessageThread, EventsArriveTypedAndInOrderAtTheDrainTick)
 {
-    subscribe (
-        {TestDevice::qualifier1, TestDevice::movement1, TestDevice::event1, TestDevice::set1, TestDevice::qualifier2});
+    subscribe ({ TestDevice::qualifier1, TestDevice::movement1, TestDevice::event1, TestDevice::set1,
+                 TestDevice::qualifier2 });
     receiver->startReceiving();
 
     device->setInputValueFloat (TestDevice::qualifier1, 1.0f);
@@ -107,10 +107,10 @@ TEST_F (DeviceEventsOnMessageThread, EventsArriveTypedAndInOrderAtTheDrainTick)
     EXPECT_TRUE (log.calls.empty()) << "nothing before the 41 ms tick";
 
     advance (1);
-    const std::vector<CallLog::Call> expected{
-        {"qualifier", TestDevice::qualifier1, 1.0f},  {"movement", TestDevice::movement1, 0.25f},
-        {"event", TestDevice::event1, 0.5f},          {"set", TestDevice::set1, 2.0f},
-        {"qualifier", TestDevice::qualifier2, -1.0f}, {"movement", TestDevice::movement1, 0.75f},
+    const std::vector<CallLog::Call> expected {
+        { "qualifier", TestDevice::qualifier1, 1.0f },  { "movement", TestDevice::movement1, 0.25f },
+        { "event", TestDevice::event1, 0.5f },          { "set", TestDevice::set1, 2.0f },
+        { "qualifier", TestDevice::qualifier2, -1.0f }, { "movement", TestDevice::movement1, 0.75f },
     };
     EXPECT_EQ (log.calls, expected);
     EXPECT_EQ (log.callsOffMessageThread, 0);
@@ -121,7 +121,7 @@ TEST_F (DeviceEventsOnMessageThread, EventsArriveTypedAndInOrderAtTheDrainTick)
 
 TEST_F (DeviceEventsOnMessageThread, NothingArrivesWhileNotReceivingOrForUnsubscribedInputs)
 {
-    subscribe ({TestDevice::movement1, "NoSuchInput"});
+    subscribe ({ TestDevice::movement1, "NoSuchInput" });
 
     device->setInputValueFloat (TestDevice::movement2, 0.5f);
     device->setInputValueFloat (TestDevice::movement1, 0.25f);
@@ -131,7 +131,7 @@ TEST_F (DeviceEventsOnMessageThread, NothingArrivesWhileNotReceivingOrForUnsubsc
 
     receiver->startReceiving();
     advance (41);
-    EXPECT_EQ (log.calls, (std::vector<CallLog::Call>{{"movement", TestDevice::movement1, 0.25f}}));
+    EXPECT_EQ (log.calls, (std::vector<CallLog::Call> { { "movement", TestDevice::movement1, 0.25f } }));
 
     receiver->stopReceiving();
     device->setInputValueFloat (TestDevice::movement1, 0.5f);
@@ -167,7 +167,7 @@ TEST_F (DeviceEventsOnMessageThread, EventsBeforeTheRegistrationRanAreNotDeliver
 
 TEST_F (DeviceEventsOnMessageThread, DestroyedReceiverIsNeverCalledAndItsClientLeavesTheInputs)
 {
-    subscribe ({TestDevice::movement1, TestDevice::qualifier1});
+    subscribe ({ TestDevice::movement1, TestDevice::qualifier1 });
     receiver->startReceiving();
     EXPECT_EQ (numListenersOf (*device, TestDevice::movement1), 1);
 
@@ -189,7 +189,9 @@ TEST_F (DeviceEventsOnMessageThread, ReceiverDestroyedByItsOwnCallbackGetsNoFurt
     struct SelfDestroying final : public DeviceInputMessageThreadReceiver
     {
         SelfDestroying (Device& d, std::unique_ptr<SelfDestroying>& o, int& c)
-            : DeviceInputMessageThreadReceiver (d), owner (o), calls (c)
+            : DeviceInputMessageThreadReceiver (d),
+              owner (o),
+              calls (c)
         {
         }
         void movementUpdate (const juce::Identifier&, float) override
@@ -210,7 +212,7 @@ TEST_F (DeviceEventsOnMessageThread, ReceiverDestroyedByItsOwnCallbackGetsNoFurt
     drainDeviceThread();
     r->startReceiving();
 
-    for (auto v : {0.1f, 0.2f, 0.3f})
+    for (auto v : { 0.1f, 0.2f, 0.3f })
         device->setInputValueFloat (TestDevice::movement1, v);
 
     runDeviceThread();
@@ -224,7 +226,7 @@ TEST_F (DeviceEventsOnMessageThread, ReceiverDestroyedByItsOwnCallbackGetsNoFurt
 
 TEST_F (DeviceEventsOnMessageThread, ResetUnsubscribesThenTellsTheReceiverOnce)
 {
-    subscribe ({TestDevice::movement1, TestDevice::event1});
+    subscribe ({ TestDevice::movement1, TestDevice::event1 });
     receiver->startReceiving();
 
     device->setInputValueFloat (TestDevice::movement1, 0.25f);
@@ -241,12 +243,12 @@ TEST_F (DeviceEventsOnMessageThread, ResetUnsubscribesThenTellsTheReceiverOnce)
     advance (41);
 
     EXPECT_EQ (log.resets, 1);
-    EXPECT_EQ (log.calls, (std::vector<CallLog::Call>{{"movement", TestDevice::movement1, 0.25f}}));
+    EXPECT_EQ (log.calls, (std::vector<CallLog::Call> { { "movement", TestDevice::movement1, 0.25f } }));
 }
 
 TEST_F (DeviceEventsOnMessageThread, ResetOfAReceiverDestroyedMeanwhileCallsNothing)
 {
-    subscribe ({TestDevice::movement1});
+    subscribe ({ TestDevice::movement1 });
 
     // Gone after the device thread posted the call back, and gone before the task ran.
     receiver->requestResetOfListeners();
@@ -265,7 +267,7 @@ TEST_F (DeviceEventsOnMessageThread, ResetOfAReceiverDestroyedMeanwhileCallsNoth
 
 TEST_F (DeviceEventsOnMessageThread, ResetForADeviceThatNoLongerExistsDoesNothing)
 {
-    subscribe ({TestDevice::movement1});
+    subscribe ({ TestDevice::movement1 });
     manager().removeDeviceWithUniqueId (device->getUniqueId());
     device.reset();
 
@@ -282,15 +284,15 @@ TEST_F (DeviceEventsOnMessageThreadLive, ReceiversComeAndGoWhileTheDeviceThreadD
 {
     ScopedManualClock clock;
     auto device = addTestDevice();
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop { false };
 
     std::thread producer (
         [&]
         {
-            for (int i = 0; !stop.load(); ++i)
+            for (int i = 0; ! stop.load(); ++i)
             {
-                device->setInputValueFloat (TestDevice::movement1, (float)(i % 100) / 100.0f);
-                device->setInputValueFloat (TestDevice::qualifier1, (float)(i & 1));
+                device->setInputValueFloat (TestDevice::movement1, (float) (i % 100) / 100.0f);
+                device->setInputValueFloat (TestDevice::qualifier1, (float) (i & 1));
 
                 if ((i & 63) == 0)
                     std::this_thread::yield();
@@ -312,7 +314,7 @@ TEST_F (DeviceEventsOnMessageThreadLive, ReceiversComeAndGoWhileTheDeviceThreadD
             clock->advance (41);
         }
         clock->advance (41);
-        delivered += (int)log.calls.size();
+        delivered += (int) log.calls.size();
         EXPECT_EQ (log.callsOffMessageThread, 0);
     }
 

@@ -41,12 +41,12 @@ TEST_F (DiscoveredDevices, EachKindIsListedOncePerSerialNumberAndRefreshedOnEver
         int kind;
         Add add;
     } cases[] = {
-        {DiscoveredDevice::usb, [] (auto& m) { return m.addUsbDevice ("Glove", "AB12", "/dev/ttyACM0"); }},
-        {DiscoveredDevice::serial,
-         [] (auto& m) { return m.addSerialDevice ("Glove", "AB12", "/dev/ttyS0", 115200, true); }},
-        {DiscoveredDevice::udp, [] (auto& m) { return m.addUdpDevice ("Glove", "AB12", lanAddress, 9000, 9001); }},
-        {DiscoveredDevice::tcp, [] (auto& m) { return m.addTcpDevice ("Glove", "AB12", lanAddress, 7000); }},
-        {DiscoveredDevice::bluetooth, [] (auto& m) { return m.addBluetoothDevice ("Glove", "AB12", "bluetooth"); }},
+        { DiscoveredDevice::usb, [] (auto& m) { return m.addUsbDevice ("Glove", "AB12", "/dev/ttyACM0"); } },
+        { DiscoveredDevice::serial,
+          [] (auto& m) { return m.addSerialDevice ("Glove", "AB12", "/dev/ttyS0", 115200, true); } },
+        { DiscoveredDevice::udp, [] (auto& m) { return m.addUdpDevice ("Glove", "AB12", lanAddress, 9000, 9001); } },
+        { DiscoveredDevice::tcp, [] (auto& m) { return m.addTcpDevice ("Glove", "AB12", lanAddress, 7000); } },
+        { DiscoveredDevice::bluetooth, [] (auto& m) { return m.addBluetoothDevice ("Glove", "AB12", "bluetooth"); } },
     };
 
     for (auto& c : cases)
@@ -83,7 +83,7 @@ TEST_F (DiscoveredDevices, RecordsKeepWhatWasFound)
     EXPECT_EQ (serial->portName, "/dev/ttyUSB0");
     EXPECT_EQ (serial->baudRate, 921600);
     EXPECT_TRUE (serial->rtsCtsEnabled);
-    EXPECT_EQ (udp->ipAddresses, juce::Array<juce::IPAddress>{lanAddress});
+    EXPECT_EQ (udp->ipAddresses, juce::Array<juce::IPAddress> { lanAddress });
     EXPECT_EQ (udp->sendPort, 9000);
     EXPECT_EQ (udp->receivePort, 9001);
     EXPECT_EQ (ring->serialNumber, "AA:BB:CC");

@@ -20,7 +20,7 @@ juce::File saveTestImage (const juce::Image& image, const juce::String& name)
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;
 
-    if (!out.openedOk() || !png.writeImageToStream (image, out))
+    if (! out.openedOk() || ! png.writeImageToStream (image, out))
         ADD_FAILURE_AT (__FILE__, __LINE__);
 
     return file;

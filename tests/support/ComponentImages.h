@@ -15,7 +15,8 @@ juce::File writeSquareIcon (const juce::File& folder, const juce::String& name,
                             juce::Colour colour = juce::Colours::black);
 
 /** The first child (at any depth) of that class whose button text or name equals text. */
-template <typename ComponentClass> ComponentClass* findChild (juce::Component& parent, const juce::String& text = {})
+template <typename ComponentClass>
+ComponentClass* findChild (juce::Component& parent, const juce::String& text = {})
 {
     for (auto* child : parent.getChildren())
     {

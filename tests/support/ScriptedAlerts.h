@@ -29,6 +29,15 @@ public:
         }
     }
 
+    /** Alerts with text fields answer with typedTexts, in field order. */
+    void showWithTextFields (const AlertSpec& spec, std::function<void (int, const juce::StringArray&)> onResult) override
+    {
+        show (spec, [this, onResult] (int result) {
+            if (onResult)
+                onResult (result, typedTexts);
+        });
+    }
+
     /** Answers the oldest open alert with the given button result. Returns false when none is open. */
     bool answer (int result)
     {
@@ -60,6 +69,7 @@ public:
 
     std::vector<AlertSpec> shown;
     std::optional<int> answerWith;
+    juce::StringArray typedTexts;
 
 private:
     std::vector<std::function<void (int)>> pending;

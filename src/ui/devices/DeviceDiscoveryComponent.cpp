@@ -17,10 +17,10 @@ struct ConnectionType
 };
 
 // Serial and TCP devices show nothing.
-constexpr ConnectionType connectionTypes[]{
-    {DiscoveredDevice::usb, "usb_24px", "USB"},
-    {DiscoveredDevice::udp, "wifi_24px", "Wi-Fi"},
-    {DiscoveredDevice::bluetooth, "bluetooth_24px", "Bluetooth"},
+constexpr ConnectionType connectionTypes[] {
+    { DiscoveredDevice::usb, "usb_24px", "USB" },
+    { DiscoveredDevice::udp, "wifi_24px", "Wi-Fi" },
+    { DiscoveredDevice::bluetooth, "bluetooth_24px", "Bluetooth" },
 };
 
 const ConnectionType* findConnectionType (int kind)
@@ -48,7 +48,11 @@ std::shared_ptr<juce::Drawable> findIcon (const juce::String& name, juce::Colour
 DeviceDiscoveryComponent::DeviceDiscoveryComponent (DeviceConnectionClient& clientToConnect,
                                                     DiscoveredDeviceManager& discoverer, const juce::String& filter,
                                                     const juce::String& icon, float scale)
-    : client (clientToConnect), manager (discoverer), nameFilter (filter), iconName (icon), iconScale (scale)
+    : client (clientToConnect),
+      manager (discoverer),
+      nameFilter (filter),
+      iconName (icon),
+      iconScale (scale)
 {
     table.setModel (this);
     table.setRowHeight (rowHeight);
@@ -91,15 +95,15 @@ void DeviceDiscoveryComponent::refreshDeviceList()
 
 void DeviceDiscoveryComponent::updateConnectButton()
 {
-    connectButton.setEnabled (!devices.empty() && selectedRow >= 0);
+    connectButton.setEnabled (! devices.empty() && selectedRow >= 0);
 }
 
 void DeviceDiscoveryComponent::connectToRow (int row)
 {
     const juce::Component::SafePointer<DeviceDiscoveryComponent> self (this);
 
-    if (row >= 0 && row < (int)devices.size())
-        client.connectToDevice (devices[(size_t)row]);
+    if (row >= 0 && row < (int) devices.size())
+        client.connectToDevice (devices[(size_t) row]);
 
     // Connecting may have closed the window that holds this component.
     if (self != nullptr && closeOnConnect)
@@ -133,7 +137,7 @@ void DeviceDiscoveryComponent::paint (juce::Graphics& g)
 
 void DeviceDiscoveryComponent::paintOverChildren (juce::Graphics& g)
 {
-    if (!devices.empty())
+    if (! devices.empty())
         return;
 
     const auto box = juce::Rectangle<int> (200, 110).withCentre (table.getBounds().getCentre());
@@ -168,7 +172,7 @@ void DeviceDiscoveryComponent::changeListenerCallback (juce::ChangeBroadcaster* 
 }
 
 //==============================================================================
-int DeviceDiscoveryComponent::getNumRows() { return (int)devices.size(); }
+int DeviceDiscoveryComponent::getNumRows() { return (int) devices.size(); }
 
 void DeviceDiscoveryComponent::paintRowBackground (juce::Graphics& g, int, int width, int height, bool selected)
 {
@@ -181,62 +185,59 @@ void DeviceDiscoveryComponent::paintRowBackground (juce::Graphics& g, int, int w
 
 void DeviceDiscoveryComponent::paintCell (juce::Graphics& g, int row, int columnId, int width, int height, bool)
 {
-    if (row < 0 || row >= (int)devices.size())
+    if (row < 0 || row >= (int) devices.size())
         return;
 
-    const auto& device = *devices[(size_t)row];
+    const auto& device = *devices[(size_t) row];
     const auto colour = cellColour();
     g.setColour (colour);
 
     switch (columnId)
     {
-    case iconColumn:
-    {
-        if (auto icon = findIcon (iconName, colour))
+        case iconColumn:
         {
-            const auto w = (float)(width - 10), h = (float)(height - 10);
-            const juce::Rectangle<float> box ((w - iconScale * w) / 2.0f + 5.0f, (h - iconScale * h) / 2.0f + 5.0f,
-                                              iconScale * w, iconScale * h);
-            icon->drawWithin (g, box, juce::RectanglePlacement::centred, 1.0f);
-        }
-        break;
-    }
-
-    case nameColumn:
-        g.drawText (device.name, 0, 0, width, height, juce::Justification::centredLeft, true);
-        break;
-
-    case connectionTypeColumn:
-    {
-        const auto text = getConnectionTypeText (device.connectionKind);
-
-        if (text.isEmpty())
+            if (auto icon = findIcon (iconName, colour))
+            {
+                const auto w = (float) (width - 10), h = (float) (height - 10);
+                const juce::Rectangle<float> box ((w - iconScale * w) / 2.0f + 5.0f, (h - iconScale * h) / 2.0f + 5.0f,
+                                                  iconScale * w, iconScale * h);
+                icon->drawWithin (g, box, juce::RectanglePlacement::centred, 1.0f);
+            }
             break;
+        }
 
-        const auto top = (height - 20) / 2;
+        case nameColumn: g.drawText (device.name, 0, 0, width, height, juce::Justification::centredLeft, true); break;
 
-        if (auto icon = findIcon (getConnectionTypeIconName (device.connectionKind), colour))
-            icon->drawWithin (g, juce::Rectangle<float> (0.0f, (float)top, 20.0f, 20.0f),
-                              juce::RectanglePlacement::centred, 1.0f);
+        case connectionTypeColumn:
+        {
+            const auto text = getConnectionTypeText (device.connectionKind);
 
-        g.setColour (colour);
-        g.drawText (text, 30, top, juce::jmax (0, width - 30), 20, juce::Justification::centredLeft, true);
-        break;
-    }
+            if (text.isEmpty())
+                break;
 
-    case serialNumberColumn:
-    {
-        auto serial = device.serialNumber;
+            const auto top = (height - 20) / 2;
 
-        if (serialNumberLength >= 2)
-            serial = serial.substring (0, serialNumberLength);
+            if (auto icon = findIcon (getConnectionTypeIconName (device.connectionKind), colour))
+                icon->drawWithin (g, juce::Rectangle<float> (0.0f, (float) top, 20.0f, 20.0f),
+                                  juce::RectanglePlacement::centred, 1.0f);
 
-        g.drawText (serial, 0, 0, width, height, juce::Justification::centredLeft, true);
-        break;
-    }
+            g.setColour (colour);
+            g.drawText (text, 30, top, juce::jmax (0, width - 30), 20, juce::Justification::centredLeft, true);
+            break;
+        }
 
-    default:
-        break;
+        case serialNumberColumn:
+        {
+            auto serial = device.serialNumber;
+
+            if (serialNumberLength >= 2)
+                serial = serial.substring (0, serialNumberLength);
+
+            g.drawText (serial, 0, 0, width, height, juce::Justification::centredLeft, true);
+            break;
+        }
+
+        default: break;
     }
 }
 

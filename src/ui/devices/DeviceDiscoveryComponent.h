@@ -10,7 +10,9 @@
     has found, keeps the list current while the discoverer reports changes, and
     hands the chosen device to the device that asked.
 */
-class DeviceDiscoveryComponent : public juce::Component, public juce::ChangeListener, public juce::TableListBoxModel
+class DeviceDiscoveryComponent : public juce::Component,
+                                 public juce::ChangeListener,
+                                 public juce::TableListBoxModel
 {
 public:
     enum ColumnIds
@@ -58,7 +60,7 @@ private:
     DeviceConnectionClient& client;
     DiscoveredDeviceManager& manager;
     juce::TableListBox table;
-    juce::TextButton connectButton{"Connect"}, cancelButton{"Cancel"};
+    juce::TextButton connectButton { "Connect" }, cancelButton { "Cancel" };
     int selectedRow = -1;
     DiscoveredDeviceManager::DeviceList devices;
     bool closeOnConnect = true;

@@ -49,7 +49,7 @@ void Icons::loadIcon (const juce::String& iconName, const juce::String& key, juc
 
     const auto svg = juce::XmlDocument::parse (file);
 
-    if (svg == nullptr || !svg->hasTagName ("svg"))
+    if (svg == nullptr || ! svg->hasTagName ("svg"))
         return;
 
     std::shared_ptr<juce::Drawable> drawable = juce::Drawable::createFromSVG (*svg);

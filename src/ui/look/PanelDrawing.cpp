@@ -19,8 +19,8 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<int>& area, bool hasHeader, c
         const auto corner = juce::jmin (cornerSize, header.getWidth() / 2.0f, header.getHeight() / 2.0f);
 
         juce::Path strip;
-        strip.addRoundedRectangle ((float)header.getX(), (float)header.getY(), (float)header.getWidth(),
-                                   (float)header.getHeight(), corner, corner, true, true, false, false);
+        strip.addRoundedRectangle ((float) header.getX(), (float) header.getY(), (float) header.getWidth(),
+                                   (float) header.getHeight(), corner, corner, true, true, false, false);
         g.setColour (getThemedColour (29, 36));
         g.fillPath (strip);
 
@@ -48,8 +48,8 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<int>& area, bool hasHeader, c
     }
 
     juce::Path body;
-    body.addRoundedRectangle ((float)area.getX(), (float)area.getY(), (float)area.getWidth(), (float)area.getHeight(),
-                              cornerSize, cornerSize, !hasHeader, !hasHeader, true, true);
+    body.addRoundedRectangle ((float) area.getX(), (float) area.getY(), (float) area.getWidth(),
+                              (float) area.getHeight(), cornerSize, cornerSize, ! hasHeader, ! hasHeader, true, true);
     g.setColour (getThemedColour (27, 33));
     g.fillPath (body);
 }
@@ -59,8 +59,8 @@ void drawPanelOnBackground (juce::Graphics& g, juce::Rectangle<int>& area, bool 
 {
     g.fillAll (getThemedColour (25, 32));
 
-    area = {area.getX() + 8, area.getY() + 8, juce::jmax (0, area.getWidth() - 16),
-            juce::jmax (0, area.getHeight() - 16)};
+    area = { area.getX() + 8, area.getY() + 8, juce::jmax (0, area.getWidth() - 16),
+             juce::jmax (0, area.getHeight() - 16) };
     auto panel = area;
     drawPanel (g, panel, hasHeader, title, iconName);
 }

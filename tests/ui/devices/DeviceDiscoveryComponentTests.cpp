@@ -31,7 +31,7 @@ protected:
     {
         setThemeIndex (0);
         writeSquareIcon (iconFolder.get(), "glove");
-        for (auto name : {"usb_24px", "wifi_24px", "bluetooth_24px"})
+        for (auto name : { "usb_24px", "wifi_24px", "bluetooth_24px" })
             writeSquareIcon (iconFolder.get(), name);
         ondo::Icons::getInstance()->addIconFolder (iconFolder.get().getFullPathName());
     }
@@ -96,9 +96,9 @@ TEST_F (DeviceDiscoveryWindow, EmptyListShowsNoDevicesFoundWithConnectDisabledAn
 
     auto& header = table().getHeader();
     ASSERT_EQ (header.getNumColumns (true), 4);
-    const int ids[] = {1, 2, 4, 3};
-    const juce::String titles[] = {"", "Name", "Serial Number", "Connection Type"};
-    const int widths[] = {70, 120, 120, 110};
+    const int ids[] = { 1, 2, 4, 3 };
+    const juce::String titles[] = { "", "Name", "Serial Number", "Connection Type" };
+    const int widths[] = { 70, 120, 120, 110 };
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_EQ (header.getColumnIdOfIndex (i, true), ids[i]);
@@ -112,9 +112,9 @@ TEST_F (DeviceDiscoveryWindow, EmptyListShowsNoDevicesFoundWithConnectDisabledAn
     const auto image = renderComponent (w);
     saveTestImage (image, "DeviceDiscovery-empty");
     const auto message = getThemedColour (25, 36);
-    EXPECT_EQ (countPixels (image, {215, 85, 70, 70}, message), 70 * 70) << "the icon, 80 x 80 at (210, 80)";
-    EXPECT_GT (countPixels (image, {150, 170, 200, 20}, message), 5) << "the text strip";
-    EXPECT_EQ (countPixels (image, {150, 160, 200, 10}, message), 0) << "between icon and text";
+    EXPECT_EQ (countPixels (image, { 215, 85, 70, 70 }, message), 70 * 70) << "the icon, 80 x 80 at (210, 80)";
+    EXPECT_GT (countPixels (image, { 150, 170, 200, 20 }, message), 5) << "the text strip";
+    EXPECT_EQ (countPixels (image, { 150, 160, 200, 10 }, message), 0) << "between icon and text";
     EXPECT_EQ (image.getPixelAt (3, 3), getColourForId (32)) << "window background";
 }
 
@@ -124,9 +124,9 @@ TEST_F (DeviceDiscoveryWindow, WithoutAnIconTheMessageIsCentredInTheBox)
     const auto image = renderComponent (*window);
     const auto message = getThemedColour (25, 36);
 
-    EXPECT_EQ (countPixels (image, {150, 80, 200, 45}, message), 0);
-    EXPECT_GT (countPixels (image, {150, 125, 200, 20}, message), 5);
-    EXPECT_EQ (countPixels (image, {150, 170, 200, 20}, message), 0);
+    EXPECT_EQ (countPixels (image, { 150, 80, 200, 45 }, message), 0);
+    EXPECT_GT (countPixels (image, { 150, 125, 200, 20 }, message), 5);
+    EXPECT_EQ (countPixels (image, { 150, 170, 200, 20 }, message), 0);
 }
 
 TEST_F (DeviceDiscoveryWindow, ListsTheFilteredDevicesAndFollowsTheDiscoverersChanges)
@@ -155,7 +155,7 @@ TEST_F (DeviceDiscoveryWindow, ListsTheFilteredDevicesAndFollowsTheDiscoverersCh
     saveTestImage (image, "DeviceDiscovery-listed-selected");
     // Row 3 lies at 20 + header + 3 x 50; its background has the selected-row colour.
     const auto rowTop = 20 + table().getHeader().getHeight() + 150;
-    EXPECT_GT (countPixels (image, {200, rowTop + 2, 50, 4}, getThemedColour (28, 35)), 100);
+    EXPECT_GT (countPixels (image, { 200, rowTop + 2, 50, 4 }, getThemedColour (28, 35)), 100);
 }
 
 TEST_F (DeviceDiscoveryWindow, SelectionEnablesConnectUntilARefreshEmptiesTheList)
@@ -205,8 +205,8 @@ TEST_F (DeviceDiscoveryWindow, DoubleClickConnectsThatRowAndCancelOrARowOutsideC
     // A double click on the second column of row 0, as the table's row receives it.
     auto* row = table().getComponentForRowNumber (0);
     ASSERT_NE (row, nullptr);
-    const juce::MouseEvent doubleClick (juce::Desktop::getInstance().getMainMouseSource(), {100.0f, 25.0f}, {}, 1.0f,
-                                        0.0f, 0.0f, 0.0f, 0.0f, row, row, juce::Time(), {100.0f, 25.0f}, juce::Time(),
+    const juce::MouseEvent doubleClick (juce::Desktop::getInstance().getMainMouseSource(), { 100.0f, 25.0f }, {}, 1.0f,
+                                        0.0f, 0.0f, 0.0f, 0.0f, row, row, juce::Time(), { 100.0f, 25.0f }, juce::Time(),
                                         2, false);
 
     struct Case
@@ -215,9 +215,9 @@ TEST_F (DeviceDiscoveryWindow, DoubleClickConnectsThatRowAndCancelOrARowOutsideC
         size_t connections;
     };
     const Case cases[] = {
-        {[&] { window->cellDoubleClicked (0, 2, doubleClick); }, 1},
-        {[&] { window->connectToRow (7); }, 1},
-        {[&] { button ("Cancel").triggerClick(); }, 1},
+        { [&] { window->cellDoubleClicked (0, 2, doubleClick); }, 1 },
+        { [&] { window->connectToRow (7); }, 1 },
+        { [&] { button ("Cancel").triggerClick(); }, 1 },
     };
 
     for (auto& c : cases)
@@ -239,8 +239,11 @@ TEST_F (DeviceDiscoveryWindow, CellsShowIconsTextsAndShortenedSerialNumbers)
     open ({}, 0.6f);
 
     const std::pair<int, const char*> kinds[] = {
-        {DiscoveredDevice::usb, "USB"}, {DiscoveredDevice::udp, "Wi-Fi"}, {DiscoveredDevice::bluetooth, "Bluetooth"},
-        {DiscoveredDevice::serial, ""}, {DiscoveredDevice::tcp, ""},
+        { DiscoveredDevice::usb, "USB" },
+        { DiscoveredDevice::udp, "Wi-Fi" },
+        { DiscoveredDevice::bluetooth, "Bluetooth" },
+        { DiscoveredDevice::serial, "" },
+        { DiscoveredDevice::tcp, "" },
     };
     for (auto& [kind, text] : kinds)
         EXPECT_EQ (DeviceDiscoveryComponent::getConnectionTypeText (kind), text) << kind;
@@ -251,20 +254,21 @@ TEST_F (DeviceDiscoveryWindow, CellsShowIconsTextsAndShortenedSerialNumbers)
     // Icon column 70 x 50: inside the 5-pixel margins, a 0.6 box of 36 x 24 at (17, 13);
     // the square icon keeps its shape, 24 x 24 centred at (23, 13).
     const auto icon = paintCell (0, DeviceDiscoveryComponent::iconColumn, 70, 50);
-    EXPECT_EQ (countPixels (icon, {24, 14, 22, 22}, cellText), 22 * 22);
-    EXPECT_EQ (countPixels (icon, {0, 0, 21, 50}, cellText), 0);
-    EXPECT_EQ (countPixels (icon, {49, 0, 21, 50}, cellText), 0);
+    EXPECT_EQ (countPixels (icon, { 24, 14, 22, 22 }, cellText), 22 * 22);
+    EXPECT_EQ (countPixels (icon, { 0, 0, 21, 50 }, cellText), 0);
+    EXPECT_EQ (countPixels (icon, { 49, 0, 21, 50 }, cellText), 0);
 
     // Wi-Fi: a 20 x 20 icon at the left, vertically centred, then text from x = 30.
     const auto wifi = paintCell (0, DeviceDiscoveryComponent::connectionTypeColumn, 110, 50);
-    EXPECT_EQ (countPixels (wifi, {1, 16, 18, 18}, cellText), 18 * 18);
-    EXPECT_EQ (countPixels (wifi, {20, 0, 10, 50}, cellText), 0);
-    EXPECT_GT (countPixels (wifi, {30, 15, 80, 20}, cellText), 10);
+    EXPECT_EQ (countPixels (wifi, { 1, 16, 18, 18 }, cellText), 18 * 18);
+    EXPECT_EQ (countPixels (wifi, { 20, 0, 10, 50 }, cellText), 0);
+    EXPECT_GT (countPixels (wifi, { 30, 15, 80, 20 }, cellText), 10);
 
     const auto serialPort = paintCell (1, DeviceDiscoveryComponent::connectionTypeColumn, 110, 50);
-    EXPECT_EQ (countPixels (serialPort, {0, 0, 110, 50}, cellText), 0);
+    EXPECT_EQ (countPixels (serialPort, { 0, 0, 110, 50 }, cellText), 0);
 
-    EXPECT_EQ (countPixels (paintCell (5, DeviceDiscoveryComponent::nameColumn, 120, 50), {0, 0, 120, 50}, cellText), 0)
+    EXPECT_EQ (countPixels (paintCell (5, DeviceDiscoveryComponent::nameColumn, 120, 50), { 0, 0, 120, 50 }, cellText),
+               0)
         << "rows outside the list draw nothing";
 
     // Length 4 shows "0123ABCD" as "0123"; length 1 shows it whole.

@@ -24,9 +24,9 @@ TEST (ThemeColours, IdsGiveTheirColoursInEachTheme)
         int id;
         juce::uint32 dark, light;
     } cases[] = {
-        {20, 0xffffffff, 0xffffffff}, {41, 0xff000000, 0xff000000}, {32, 0xff272727, 0xff272727},
-        {5, 0xffd3a9fe, 0xffd3a9fe},  {42, 0xfffbbb3c, 0xfffb923c}, {43, 0xfff64747, 0xfff64747},
-        {48, 0xff61a6fa, 0xff61a6fa}, {49, 0xffffffff, 0xffffffff}, {-1, 0xffffffff, 0xffffffff},
+        { 20, 0xffffffff, 0xffffffff }, { 41, 0xff000000, 0xff000000 }, { 32, 0xff272727, 0xff272727 },
+        { 5, 0xffd3a9fe, 0xffd3a9fe },  { 42, 0xfffbbb3c, 0xfffb923c }, { 43, 0xfff64747, 0xfff64747 },
+        { 48, 0xff61a6fa, 0xff61a6fa }, { 49, 0xffffffff, 0xffffffff }, { -1, 0xffffffff, 0xffffffff },
     };
 
     for (auto& c : cases)
@@ -68,7 +68,7 @@ TEST (Icons, FindsRecoloursAndCachesPerNameAndColour)
     {
         juce::Image image (juce::Image::ARGB, 24, 24, true);
         juce::Graphics g (image);
-        d->drawWithin (g, {0.0f, 0.0f, 24.0f, 24.0f}, juce::RectanglePlacement::centred, 1.0f);
+        d->drawWithin (g, { 0.0f, 0.0f, 24.0f, 24.0f }, juce::RectanglePlacement::centred, 1.0f);
         return image.getPixelAt (12, 12);
     };
 

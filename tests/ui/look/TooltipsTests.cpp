@@ -5,25 +5,26 @@
 TEST (Tooltips, LookupGivesTheTextOfAnIdAndEmptyForAnyOtherId)
 {
     const std::pair<int, const char*> cases[] = {
-        {63, "Mute"},
-        {117, "Solo"},
-        {134, ""},
-        {135, ""},
-        {-1, ""},
-        {std::numeric_limits<int>::min(), ""},
-        {std::numeric_limits<int>::max(), ""},
-        {5, "Current Scene Name"},
-        {110, "The preset name"},
-        {111, "The creator of the preset"},
-        {44, "The current state of the buttons on the Buttons Page in Sondi. "},
-        {80, "The MIDI note number. \n\nThere are 127 MIDI note numbers per MIDI Channel."},
-        {4, "Click to open a new window that displays the connection info for this device. You will want to see a flat "
-            "line for a perfect connection. If the line is fluctuating a lot, you are most likely experiencing Wi-Fi "
-            "interference. You can use the Wi-Fi Network Analyser (see Tools) to check out the local Wi-Fi networks."},
-        {113, "If enabled, this will sent the set value automatically once a movement stops being active..\n\nFor "
-              "example: you are using Pitch + Fist to control a fader with maximum 127 and minimum 0. If you have "
-              "enabled Reset on release with value 63, once you stop making a fist 63 will automatically be sent and "
-              "the fader will be put in the middle."},
+        { 63, "Mute" },
+        { 117, "Solo" },
+        { 134, "" },
+        { 135, "" },
+        { -1, "" },
+        { std::numeric_limits<int>::min(), "" },
+        { std::numeric_limits<int>::max(), "" },
+        { 5, "Current Scene Name" },
+        { 110, "The preset name" },
+        { 111, "The creator of the preset" },
+        { 44, "The current state of the buttons on the Buttons Page in Sondi. " },
+        { 80, "The MIDI note number. \n\nThere are 127 MIDI note numbers per MIDI Channel." },
+        { 4,
+          "Click to open a new window that displays the connection info for this device. You will want to see a flat "
+          "line for a perfect connection. If the line is fluctuating a lot, you are most likely experiencing Wi-Fi "
+          "interference. You can use the Wi-Fi Network Analyser (see Tools) to check out the local Wi-Fi networks." },
+        { 113, "If enabled, this will sent the set value automatically once a movement stops being active..\n\nFor "
+               "example: you are using Pitch + Fist to control a fader with maximum 127 and minimum 0. If you have "
+               "enabled Reset on release with value 63, once you stop making a fist 63 will automatically be sent and "
+               "the fader will be put in the middle." },
     };
 
     for (auto& [id, text] : cases)

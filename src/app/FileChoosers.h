@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+/** What a file chooser asks: its title, where it starts, which files it shows and whether it saves. */
+struct FileChooserSpec
+{
+    juce::String title;
+    juce::File initialLocation;
+    juce::String wildcard;
+    bool saving = false;
+    bool warnAboutOverwriting = false; // ask before replacing an existing file
+};
+
+/**
+    Where the user picks files: the framework's asynchronous file choosers in
+    the program, a scripted double in tests. The answer arrives later, on the
+    message thread: the chosen file, or an empty File when the user cancelled.
+*/
+class FileChoosers
+{
+public:
+    virtual ~FileChoosers() = default;
+
+    virtual void choose (const FileChooserSpec& spec, std::function<void (const juce::File& chosen)> onChosen) = 0;
+
+    /** The choosers in use: windows, unless a test installed its own. */
+    static FileChoosers& get() noexcept;
+    static void install (FileChoosers* choosersToUse) noexcept;
+};
+
+/** Shows the framework's asynchronous file chooser windows. */
+class WindowFileChoosers final : public FileChoosers
+{
+public:
+    void choose (const FileChooserSpec& spec, std::function<void (const juce::File&)> onChosen) override;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/FileChoosers.h"
+
+#include <optional>
+#include <vector>
+
+/**
+    File choosers for tests: every request is recorded and answered at once with
+    answerWith (an empty File stands for Cancel), or later with answer().
+*/
+class ScriptedFileChoosers final : public FileChoosers
+{
+public:
+    ScriptedFileChoosers() { FileChoosers::install (this); }
+    ~ScriptedFileChoosers() override { FileChoosers::install (nullptr); }
+
+    void choose (const FileChooserSpec& spec, std::function<void (const juce::File&)> onChosen) override
+    {
+        asked.push_back (spec);
+
+        if (answerWith.has_value())
+        {
+            if (onChosen)
+                onChosen (*answerWith);
+        }
+        else
+        {
+            pending.push_back (std::move (onChosen));
+        }
+    }
+
+    /** Answers the oldest open request. Returns false when none is open. */
+    bool answer (const juce::File& chosen)
+    {
+        if (pending.empty())
+            return false;
+
+        auto callback = std::move (pending.front());
+        pending.erase (pending.begin());
+
+        if (callback)
+            callback (chosen);
+
+        return true;
+    }
+
+    std::vector<FileChooserSpec> asked;
+    std::optional<juce::File> answerWith;
+
+private:
+    std::vector<std::function<void (const juce::File&)>> pending;
+};
