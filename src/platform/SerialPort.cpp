@@ -1,0 +1,384 @@
+#include "platform/SerialPort.h"
+
+#include "platform/SerialDeviceList.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <iostream>
+#include <iterator>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace
+{
+speed_t speedFor (std::uint32_t baudRate)
+{
+    switch (baudRate)
+    {
+        case 1200: return B1200;
+        case 2400: return B2400;
+        case 4800: return B4800;
+        case 9600: return B9600;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        case 230400: return B230400;
+        case 460800: return B460800;
+        case 500000: return B500000;
+        case 921600: return B921600;
+        case 1000000: return B1000000;
+        case 2000000: return B2000000;
+        default: return B0;
+    }
+}
+
+bool configure (int fd, const SerialPortConfig& config)
+{
+    termios t{};
+
+    if (tcgetattr (fd, &t) != 0)
+        return false;
+
+    const auto speed = speedFor (config.baudRate);
+
+    if (speed == B0 || config.byteSize < 5 || config.byteSize > 8 || (config.stopBits != 0 && config.stopBits != 2) ||
+        config.parity > 4)
+        return false;
+
+    // Raw bytes both ways; reads return at once with what has arrived.
+    cfmakeraw (&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
+    t.c_cflag |= config.byteSize == 5 ? CS5 : config.byteSize == 6 ? CS6 : config.byteSize == 7 ? CS7 : CS8;
+
+    if (config.stopBits == 2)
+        t.c_cflag |= CSTOPB;
+
+    switch (config.parity)
+    {
+        case 1: t.c_cflag |= PARENB | PARODD; break;
+        case 2: t.c_cflag |= PARENB; break;
+        case 3: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
+        case 4: t.c_cflag |= PARENB | CMSPAR; break;
+        default: break;
+    }
+
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed (&t, speed);
+    cfsetospeed (&t, speed);
+    return tcsetattr (fd, TCSANOW, &t) == 0;
+}
+
+bool writeAll (int fd, const char* data, std::size_t size)
+{
+    while (size > 0)
+    {
+        const auto n = ::write (fd, data, size);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n <= 0)
+            return false;
+
+        data += n;
+        size -= (std::size_t) n;
+    }
+
+    return true;
+}
+} // namespace
+
+SerialPort::SerialPort()
+{
+    ioThread = std::thread ([this] { run(); });
+}
+
+SerialPort::~SerialPort()
+{
+    close();
+    exitRequested = true;
+
+    if (ioThread.joinable())
+        ioThread.join();
+}
+
+std::vector<std::string> SerialPort::getAvailablePorts()
+{
+    std::vector<std::string> names;
+
+    for (auto& device : SerialDeviceList::get().getDevices())
+        names.push_back (device.name);
+
+    return names;
+}
+
+bool SerialPort::isPortAvailable (const std::string& portName)
+{
+    const auto names = getAvailablePorts();
+    return std::find (names.begin(), names.end(), portName) != names.end();
+}
+
+void SerialPort::addListener (Listener* listener)
+{
+    if (listener == nullptr)
+        return;
+
+    const std::lock_guard<std::mutex> l (mutex);
+
+    if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back (listener);
+}
+
+void SerialPort::removeListener (Listener* listener)
+{
+    const std::lock_guard<std::mutex> l (mutex);
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void SerialPort::notifyState (const SerialPortConfig& config, bool open, const std::string& message)
+{
+    for (auto* listener : listeners)
+        listener->serialPortStateChanged (config, open, message);
+}
+
+bool SerialPort::open (const SerialPortConfig& config)
+{
+    if (!isPortAvailable (config.portName))
+    {
+        const std::lock_guard<std::mutex> l (mutex);
+        notifyState (config, false, "Serial port error: Port does not exist: " + config.portName);
+        return false;
+    }
+
+    std::unique_lock<std::mutex> l (mutex);
+    const auto id = nextRequestId++;
+    pendingOpens.push_back ({config, id});
+
+    // The I/O thread reports the outcome itself; this only waits for it.
+    if (opensServiced.wait_for (l, std::chrono::milliseconds (100), [&] { return openResults.count (id) > 0; }))
+    {
+        const auto opened = openResults[id];
+        openResults.erase (id);
+        return opened;
+    }
+
+    std::cout << "Port open timeout - serial port open request not serviced within 100 ms, there is a problem with "
+                 "the serial port thread"
+              << std::endl;
+
+    // Withdrawn, so that the port cannot turn up open after being reported as failed.
+    pendingOpens.erase (
+        std::remove_if (pendingOpens.begin(), pendingOpens.end(), [id] (const OpenRequest& r) { return r.id == id; }),
+        pendingOpens.end());
+    notifyState (config, false, "Serial port error: failed to open port: " + config.portName);
+    return false;
+}
+
+void SerialPort::close()
+{
+    const std::lock_guard<std::mutex> l (mutex);
+
+    for (auto& port : openPorts)
+        pendingCloses.push_back (port.portName);
+}
+
+void SerialPort::write (const std::string& portName, const void* data, std::size_t size)
+{
+    const std::lock_guard<std::mutex> l (mutex);
+    auto* bytes = static_cast<const char*> (data);
+    pendingWrites.push_back ({portName, std::vector<char> (bytes, bytes + size)});
+}
+
+void SerialPort::run()
+{
+    running = true;
+
+    while (!exitRequested)
+    {
+        readPorts();
+        serviceOpens();
+        serviceCloses();
+        serviceWrites();
+    }
+
+    // Closing requested by the destructor, and anything still open.
+    serviceCloses();
+
+    for (auto& port : openPorts)
+        ::close (port.handle);
+
+    openPorts.clear();
+    running = false;
+}
+
+bool SerialPort::readPorts()
+{
+    // Waiting on the ports replaces the idle millisecond's sleep: data that
+    // arrives meanwhile is read at once.
+    pollfd fds[64];
+    const auto count = std::min (openPorts.size(), std::size (fds));
+
+    for (std::size_t i = 0; i < count; ++i)
+        fds[i] = {openPorts[i].handle, POLLIN, 0};
+
+    if (::poll (fds, (nfds_t) count, 1) <= 0)
+        return false;
+
+    bool delivered = false;
+    const char* error = nullptr;
+
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (fds[i].revents == 0)
+            continue;
+
+        const auto& port = openPorts[i];
+        const auto n = (fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0
+                           ? ::read (port.handle, readBuffer, sizeof (readBuffer))
+                           : 0;
+
+        if (n > 0)
+        {
+            const std::lock_guard<std::mutex> l (mutex);
+
+            for (auto* listener : listeners)
+                listener->serialDataRecieved (port.portName, readBuffer, (std::size_t) n);
+
+            delivered = true;
+        }
+        else if ((n < 0 && errno != EAGAIN && errno != EINTR) ||
+                 (n == 0 && (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0))
+        {
+            // The device has gone (unplugged, say): it would fail every read from now on.
+            error = "SerialPortError: Error reading from the serial input";
+            const std::lock_guard<std::mutex> l (mutex);
+            pendingCloses.push_back (port.portName);
+        }
+    }
+
+    if (error != nullptr)
+        std::cout << error << std::endl;
+
+    return delivered;
+}
+
+void SerialPort::serviceOpens()
+{
+    const std::lock_guard<std::mutex> l (mutex);
+
+    if (pendingOpens.empty())
+        return;
+
+    while (!pendingOpens.empty())
+    {
+        auto request = std::move (pendingOpens.back());
+        pendingOpens.pop_back();
+        const auto opened = openPort (request.config);
+
+        if (opened)
+        {
+            openPorts.push_back (request.config);
+            notifyState (request.config, true, {});
+        }
+        else
+        {
+            const auto message = "Serial error: failed to open port: " + request.config.portName;
+            notifyState (request.config, false, message);
+            std::cout << message << std::endl;
+        }
+
+        openResults[request.id] = opened;
+    }
+
+    opensServiced.notify_all();
+}
+
+bool SerialPort::openPort (SerialPortConfig& config)
+{
+    // Ports are not shared, within this object as with other programs.
+    for (auto& port : openPorts)
+        if (port.portName == config.portName)
+            return false;
+
+    const auto wantsRead = (config.desiredAccess & SerialPortConfig::readAccess) != 0;
+    const auto wantsWrite = (config.desiredAccess & SerialPortConfig::writeAccess) != 0;
+
+    if (!wantsRead && !wantsWrite)
+        return false;
+
+    const auto access = wantsRead && wantsWrite ? O_RDWR : wantsRead ? O_RDONLY : O_WRONLY;
+    const auto fd = ::open (config.portName.c_str(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    // Writes block until done; reads still return at once (VMIN and VTIME 0).
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl (fd, TIOCEXCL) != 0 || !configure (fd, config) ||
+        ::fcntl (fd, F_SETFL, ::fcntl (fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    {
+        ::close (fd);
+        return false;
+    }
+
+    config.handle = fd;
+    return true;
+}
+
+void SerialPort::serviceCloses()
+{
+    const std::lock_guard<std::mutex> l (mutex);
+
+    while (!pendingCloses.empty())
+    {
+        const auto name = std::move (pendingCloses.back());
+        pendingCloses.pop_back();
+
+        auto port = std::find_if (openPorts.begin(), openPorts.end(),
+                                  [&] (const SerialPortConfig& p) { return p.portName == name; });
+
+        if (port == openPorts.end())
+            continue;
+
+        auto config = *port;
+        ::close (config.handle);
+        openPorts.erase (port);
+        config.handle = -1;
+        notifyState (config, false, {});
+    }
+}
+
+void SerialPort::serviceWrites()
+{
+    bool failed = false;
+
+    {
+        const std::lock_guard<std::mutex> l (mutex);
+
+        while (!pendingWrites.empty())
+        {
+            const auto& entry = pendingWrites.front();
+
+            for (auto& port : openPorts)
+                if (port.portName == entry.portName && !writeAll (port.handle, entry.bytes.data(), entry.bytes.size()))
+                    failed = true;
+
+            pendingWrites.pop_front();
+        }
+    }
+
+    if (failed)
+    {
+        std::cout << "Serial Port Write Error: SerialPortError: Writing to the Serial Port Failed" << std::endl;
+        std::cout << "Closing serial port(s)" << std::endl;
+        close();
+    }
+}

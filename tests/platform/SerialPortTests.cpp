@@ -1,0 +1,210 @@
+#include "platform/SerialPort.h"
+#include "support/PseudoTerminal.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace
+{
+using Bytes = std::vector<std::uint8_t>;
+
+class SerialRecorder : public SerialPort::Listener
+{
+public:
+    struct State
+    {
+        std::string portName;
+        bool open;
+        std::string message;
+    };
+
+    void serialDataRecieved (const std::string&, const char* data, std::size_t size) override
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        data_.insert (data_.end(), data, data + size);
+        largestChunk = std::max (largestChunk, size);
+        changed.notify_all();
+    }
+
+    void serialPortStateChanged (const SerialPortConfig& config, bool open, const std::string& message) override
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        states.push_back ({config.portName, open, message});
+        changed.notify_all();
+    }
+
+    bool waitForData (std::size_t count)
+    {
+        std::unique_lock<std::mutex> l (lock);
+        return changed.wait_for (l, std::chrono::seconds (5), [&] { return data_.size() >= count; });
+    }
+
+    bool waitForStates (std::size_t count)
+    {
+        std::unique_lock<std::mutex> l (lock);
+        return changed.wait_for (l, std::chrono::seconds (5), [&] { return states.size() >= count; });
+    }
+
+    std::vector<State> getStates()
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        return states;
+    }
+
+    Bytes getData()
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        return data_;
+    }
+
+    std::size_t largestChunk = 0;
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<State> states;
+    Bytes data_;
+};
+
+SerialPortConfig configFor (const std::string& name)
+{
+    SerialPortConfig config;
+    config.portName = name;
+    return config;
+}
+
+struct SerialPortTest : public ::testing::Test
+{
+    SerialPortTest() { port.addListener (&recorder); }
+
+    PseudoTerminal device, other;
+    ScopedSerialDevices devices{{device.getName(), other.getName(), "/dev/korvel-listed-but-absent"}};
+    SerialRecorder recorder;
+    SerialPort port;
+};
+} // namespace
+
+TEST_F (SerialPortTest, PortThatDoesNotExistIsReportedAtOnce)
+{
+    EXPECT_FALSE (port.open (configFor ("/dev/ttyKORVEL99")));
+
+    // Reported before open returned, without a trip to the I/O thread.
+    const auto states = recorder.getStates();
+    ASSERT_EQ (states.size(), 1u);
+    EXPECT_FALSE (states[0].open);
+    EXPECT_EQ (states[0].message, "Serial port error: Port does not exist: /dev/ttyKORVEL99");
+}
+
+TEST_F (SerialPortTest, OpenPortCarriesBytesBothWaysInOrder)
+{
+    ASSERT_TRUE (port.open (configFor (device.getName())));
+
+    auto states = recorder.getStates();
+    ASSERT_EQ (states.size(), 1u);
+    EXPECT_TRUE (states[0].open);
+    EXPECT_EQ (states[0].message, "");
+
+    port.write (device.getName(), "first ", 6);
+    port.write (device.getName(), "second", 6);
+    port.write (other.getName(), "not open", 8);
+    const auto line = device.read (12);
+    EXPECT_EQ (std::string (line.begin(), line.end()), "first second");
+
+    // More than one read's worth arrives whole, in chunks of at most 4096 bytes.
+    Bytes block (10000);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = (std::uint8_t) (i * 7);
+
+    device.write (block);
+    ASSERT_TRUE (recorder.waitForData (block.size()));
+    EXPECT_EQ (recorder.getData(), block);
+    EXPECT_LE (recorder.largestChunk, 4096u);
+}
+
+TEST_F (SerialPortTest, FailedOpenIsReportedOnceAsFailed)
+{
+    const struct
+    {
+        const char* why;
+        std::string name;
+    } cases[] = {
+        {"listed but absent", "/dev/korvel-listed-but-absent"},
+        {"held by another program", other.getName()},
+        {"already open here", device.getName()},
+    };
+
+    ASSERT_TRUE (port.open (configFor (device.getName())));
+
+    const auto held = ::open (other.getName().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (::flock (held, LOCK_EX | LOCK_NB), 0);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.why);
+        const auto before = recorder.getStates().size();
+
+        EXPECT_FALSE (port.open (configFor (c.name)));
+
+        const auto states = recorder.getStates();
+        ASSERT_EQ (states.size(), before + 1);
+        EXPECT_FALSE (states.back().open);
+        EXPECT_EQ (states.back().message, "Serial error: failed to open port: " + c.name);
+    }
+
+    ::close (held);
+
+    // The port already open stays open.
+    port.write (device.getName(), "still", 5);
+    EXPECT_EQ (device.read (5).size(), 5u);
+}
+
+TEST_F (SerialPortTest, PortThatVanishesWhileOpenIsReportedClosed)
+{
+    ASSERT_TRUE (port.open (configFor (device.getName())));
+    ASSERT_TRUE (port.open (configFor (other.getName())));
+
+    device.closeMaster();
+    ASSERT_TRUE (recorder.waitForStates (3));
+
+    const auto states = recorder.getStates();
+    EXPECT_EQ (states[2].portName, device.getName());
+    EXPECT_FALSE (states[2].open);
+
+    // Writing to it is harmless, and the other port carries on.
+    port.write (device.getName(), "gone", 4);
+    port.write (other.getName(), "here", 4);
+    EXPECT_EQ (other.read (4).size(), 4u);
+    EXPECT_EQ (recorder.getStates().size(), 3u);
+}
+
+TEST_F (SerialPortTest, CloseAndDestructionCloseEveryPort)
+{
+    port.close(); // nothing open: nothing happens
+    EXPECT_TRUE (recorder.getStates().empty());
+
+    ASSERT_TRUE (port.open (configFor (device.getName())));
+    port.close();
+    ASSERT_TRUE (recorder.waitForStates (2));
+    EXPECT_FALSE (recorder.getStates()[1].open);
+    EXPECT_EQ (recorder.getStates()[1].message, "");
+    EXPECT_TRUE (device.waitUntilSlaveClosed());
+
+    {
+        SerialPort another;
+        ASSERT_TRUE (another.open (configFor (other.getName())));
+    }
+
+    EXPECT_TRUE (other.waitUntilSlaveClosed());
+}
+
+TEST (SerialDeviceList, SystemListNamesEveryDevice)
+{
+    for (auto& device : SystemSerialDeviceList().getDevices())
+        EXPECT_FALSE (device.name.empty());
+}
