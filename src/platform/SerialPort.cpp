@@ -17,6 +17,8 @@
 
 namespace
 {
+std::atomic<int> openTimeoutMs{100};
+
 speed_t speedFor (std::uint32_t baudRate)
 {
     switch (baudRate)
@@ -111,6 +113,10 @@ SerialPort::~SerialPort()
         ioThread.join();
 }
 
+void SerialPort::setOpenTimeout (int milliseconds) noexcept { openTimeoutMs = std::max (0, milliseconds); }
+
+int SerialPort::getOpenTimeout() noexcept { return openTimeoutMs; }
+
 std::vector<std::string> SerialPort::getAvailablePorts()
 {
     std::vector<std::string> names;
@@ -164,16 +170,17 @@ bool SerialPort::open (const SerialPortConfig& config)
     pendingOpens.push_back ({config, id});
 
     // The I/O thread reports the outcome itself; this only waits for it.
-    if (opensServiced.wait_for (l, std::chrono::milliseconds (100), [&] { return openResults.count (id) > 0; }))
+    const auto timeout = std::chrono::milliseconds (openTimeoutMs.load());
+
+    if (opensServiced.wait_for (l, timeout, [&] { return openResults.count (id) > 0; }))
     {
         const auto opened = openResults[id];
         openResults.erase (id);
         return opened;
     }
 
-    std::cout << "Port open timeout - serial port open request not serviced within 100 ms, there is a problem with "
-                 "the serial port thread"
-              << std::endl;
+    std::cout << "Port open timeout - serial port open request not serviced within " << timeout.count()
+              << " ms, there is a problem with the serial port thread" << std::endl;
 
     // Withdrawn, so that the port cannot turn up open after being reported as failed.
     pendingOpens.erase (

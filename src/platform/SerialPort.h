@@ -75,6 +75,10 @@ public:
 
     bool isRunning() const noexcept { return running.load(); }
 
+    /** How long open waits for the I/O thread: 100 ms, unless a slow machine or a test needs more. */
+    static void setOpenTimeout (int milliseconds) noexcept;
+    static int getOpenTimeout() noexcept;
+
 private:
     struct OpenRequest
     {

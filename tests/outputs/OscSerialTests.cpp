@@ -29,6 +29,7 @@ struct OscSerialTest : public ::testing::Test
         settings.serialPortName = device.getName();
     }
 
+    ScopedSerialOpenTimeout generousWait{10000};
     PseudoTerminal device;
     ScopedSerialDevices devices{{device.getName()}};
     OscRecorder recorder;

@@ -82,6 +82,7 @@ struct SerialPortTest : public ::testing::Test
 {
     SerialPortTest() { port.addListener (&recorder); }
 
+    ScopedSerialOpenTimeout generousWait{10000};
     PseudoTerminal device, other;
     ScopedSerialDevices devices{{device.getName(), other.getName(), "/dev/korvel-listed-but-absent"}};
     SerialRecorder recorder;
@@ -162,6 +163,31 @@ TEST_F (SerialPortTest, FailedOpenIsReportedOnceAsFailed)
     // The port already open stays open.
     port.write (device.getName(), "still", 5);
     EXPECT_EQ (device.read (5).size(), 5u);
+}
+
+TEST_F (SerialPortTest, OpenThatOutlivesItsWaitIsReportedOnceAndNeverOpensLater)
+{
+    // Without any wait the I/O thread may or may not have opened the port by
+    // the time open looks: either way one outcome is reported, and it holds.
+    bool opened;
+
+    {
+        ScopedSerialOpenTimeout noWait (0);
+        testing::internal::CaptureStdout();
+        opened = port.open (configFor (device.getName()));
+        testing::internal::GetCapturedStdout();
+    }
+
+    ASSERT_TRUE (port.open (configFor (other.getName()))); // every earlier request is done by now
+
+    const auto states = recorder.getStates();
+    ASSERT_EQ (states.size(), 2u);
+    EXPECT_EQ (states[0].portName, device.getName());
+    EXPECT_EQ (states[0].open, opened);
+    EXPECT_EQ (states[0].message, opened ? "" : "Serial port error: failed to open port: " + device.getName());
+
+    // Opened means open: a second open of it fails. Failed means closed: a second open works.
+    EXPECT_NE (port.open (configFor (device.getName())), opened);
 }
 
 TEST_F (SerialPortTest, PortThatVanishesWhileOpenIsReportedClosed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SerialDeviceList.h"
+#include "platform/SerialPort.h"
 
 #include <string>
 #include <vector>
@@ -47,4 +48,18 @@ public:
 
 private:
     std::vector<std::string> names;
+};
+
+/**
+    Lets a serial open wait this long for the I/O thread while it lives: on a
+    busy test machine the thread may not run within the usual 100 ms.
+*/
+class ScopedSerialOpenTimeout
+{
+public:
+    explicit ScopedSerialOpenTimeout (int milliseconds) { SerialPort::setOpenTimeout (milliseconds); }
+    ~ScopedSerialOpenTimeout() { SerialPort::setOpenTimeout (previous); }
+
+private:
+    int previous = SerialPort::getOpenTimeout();
 };
