@@ -1,0 +1,65 @@
+#pragma once
+
+#include "model/Processor.h"
+#include "model/ProcessorInfo.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+/**
+    The registry of signal processors: the built-in ones and those loaded from
+    ".processor" plug-ins in the user's processor folder. It creates processors
+    by name and keeps the list that the processor menu shows.
+
+    Used on the message thread only.
+*/
+class ProcessorFactory : private juce::DeletedAtShutdown
+{
+public:
+    using Creator = std::function<std::unique_ptr<Processor>()>;
+
+    ~ProcessorFactory() override;
+
+    JUCE_DECLARE_SINGLETON (ProcessorFactory, false)
+
+    /** Registers the built-in processors, then the plug-ins of the processor folder; sorts the list by name. */
+    void loadProcessors();
+
+    template <typename ProcessorType>
+    void registerCoreProcessor()
+    {
+        ProcessorType instance;
+        const auto name = instance.getName();
+        coreProcessors[name] = [] { return std::unique_ptr<Processor> (new ProcessorType()); };
+        addInfo (name, instance.getDescription(), ProcessorInfo::builtIn);
+    }
+
+    /**
+        Loads one plug-in and registers its processor, unless a plug-in of that
+        name came first. Only files directly in the processor folder are loaded.
+    */
+    void registerExternalProcessor (const juce::File& file);
+
+    /** A new processor: built-in ones are found first; empty when the name is not registered. */
+    std::unique_ptr<Processor> create (const juce::String& name) const;
+
+    const juce::Array<ProcessorInfo>& getProcessorInfos() const noexcept { return processorInfos; }
+
+    /** "Korvel/Processors" in the user's application-data folder. */
+    static juce::File getProcessorsFolder();
+
+private:
+    ProcessorFactory() = default;
+
+    void addInfo (const std::string& name, const std::string& description, int kind);
+
+    juce::Array<ProcessorInfo> processorInfos;
+    std::unordered_map<std::string, Creator> coreProcessors;
+    std::unordered_map<std::string, Creator> externalProcessors;
+
+    JUCE_DECLARE_NON_COPYABLE (ProcessorFactory)
+};

@@ -1,0 +1,247 @@
+#include "model/InvertProcessor.h"
+#include "model/ProcessorFactory.h"
+#include "support/TemporaryUserFolders.h"
+#include "support/TestProcessors.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+class ProcessorFactoryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ProcessorFactory::deleteInstance(); }
+    void TearDown() override { ProcessorFactory::deleteInstance(); }
+
+    ProcessorFactory& factory() { return *ProcessorFactory::getInstance(); }
+
+    std::vector<juce::String> listedNames()
+    {
+        std::vector<juce::String> names;
+        for (auto& info : factory().getProcessorInfos())
+            names.push_back (info.name);
+        return names;
+    }
+
+    TemporaryUserFolders folders;
+};
+
+struct Output
+{
+    int index;
+    float value;
+    bool operator== (const Output& other) const { return index == other.index && value == other.value; }
+};
+
+} // namespace
+
+TEST_F (ProcessorFactoryTest, WithoutProcessorFolderOnlyInvertIsListed)
+{
+    ASSERT_FALSE (ProcessorFactory::getProcessorsFolder().exists());
+    factory().loadProcessors();
+
+    ASSERT_EQ (factory().getProcessorInfos().size(), 1);
+    const auto& info = factory().getProcessorInfos().getReference (0);
+    EXPECT_EQ (info.name, "invert");
+    EXPECT_EQ (info.description, "inverts a signal");
+    EXPECT_EQ (info.version, "1.0.0");
+    EXPECT_EQ (info.kind, ProcessorInfo::builtIn);
+
+    EXPECT_FALSE (ProcessorFactory::getProcessorsFolder().exists()) << "a missing folder is not created";
+    EXPECT_EQ (ProcessorFactory::getProcessorsFolder(),
+               folders.getRoot().getChildFile ("Korvel").getChildFile ("Processors"));
+
+    auto invert = factory().create ("invert");
+    ASSERT_NE (invert, nullptr);
+    EXPECT_NE (dynamic_cast<InvertProcessor*> (invert.get()), nullptr);
+    EXPECT_NE (factory().create ("invert"), invert) << "every call makes a new instance";
+    EXPECT_EQ (factory().create ("Invert"), nullptr);
+    EXPECT_EQ (factory().create ("scaler"), nullptr);
+    EXPECT_EQ (factory().create (""), nullptr);
+}
+
+TEST_F (ProcessorFactoryTest, PluginIsListedCreatedAndRuns)
+{
+    test_processors::install (test_processors::scaler, "Scaler.processor");
+    factory().loadProcessors();
+
+    ASSERT_EQ (listedNames(), (std::vector<juce::String> { "invert", "scaler" }));
+    const auto& info = factory().getProcessorInfos().getReference (1);
+    EXPECT_EQ (info.description, "scales a signal");
+    EXPECT_EQ (info.version, "1.0.0");
+    EXPECT_EQ (info.kind, ProcessorInfo::plugIn);
+
+    auto scaler = factory().create ("scaler");
+    ASSERT_NE (scaler, nullptr);
+    EXPECT_EQ (scaler->getNumInputs(), 1);
+    EXPECT_EQ (scaler->getNumOutputs(), 2);
+
+    // The host tells the plug-in's parameter kinds apart by run-time type, across the library boundary.
+    scaler->createParameters();
+    ASSERT_EQ (scaler->parameters.size(), 3u);
+    auto* gain = dynamic_cast<FloatProcessorParameter*> (scaler->parameters.at ("gain").get());
+    auto* output = dynamic_cast<IntProcessorParameter*> (scaler->parameters.at ("output").get());
+    auto* enabled = dynamic_cast<BoolProcessorParameter*> (scaler->parameters.at ("enabled").get());
+    ASSERT_NE (gain, nullptr);
+    ASSERT_NE (output, nullptr);
+    ASSERT_NE (enabled, nullptr);
+    EXPECT_EQ (gain->name, "Gain");
+    EXPECT_EQ (gain->defaultValue, 2.0f);
+    EXPECT_EQ (dynamic_cast<IntProcessorParameter*> (scaler->parameters.at ("gain").get()), nullptr);
+
+    std::vector<Output> outputs;
+    scaler->outputCallback = [&outputs] (int index, float value) { outputs.push_back ({ index, value }); };
+
+    scaler->process (0, 0.25f);
+    gain->value = 4.0f;
+    output->value = 1;
+    scaler->process (0, 0.25f);
+    enabled->value = false;
+    scaler->process (0, 0.25f);
+
+    EXPECT_EQ (outputs, (std::vector<Output> { { 0, 0.5f }, { 1, 1.0f } }));
+}
+
+TEST_F (ProcessorFactoryTest, ListIsSortedByCharacterCodeAndBuiltInNamesWin)
+{
+    test_processors::install (test_processors::scaler, "scaler.processor");
+    test_processors::install (test_processors::impostor, "impostor.processor");
+    test_processors::install (test_processors::upperCase, "zoom.processor");
+    factory().loadProcessors();
+
+    EXPECT_EQ (listedNames(), (std::vector<juce::String> { "Zoom", "invert", "invert", "scaler" }));
+
+    const auto& impostor = factory().getProcessorInfos().getReference (2);
+    EXPECT_EQ (impostor.description, "an impostor");
+    EXPECT_EQ (impostor.kind, ProcessorInfo::plugIn);
+
+    auto invert = factory().create ("invert");
+    EXPECT_NE (dynamic_cast<InvertProcessor*> (invert.get()), nullptr) << "the built-in processor is found first";
+    ASSERT_NE (factory().create ("Zoom"), nullptr);
+    EXPECT_EQ (factory().create ("Zoom")->getDescription(), "zooms a signal");
+}
+
+TEST_F (ProcessorFactoryTest, FirstPluginOfANameInDirectoryOrderWins)
+{
+    test_processors::install (test_processors::scaler, "one.processor");
+    test_processors::install (test_processors::secondScaler, "two.processor");
+
+    juce::String firstFile;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (ProcessorFactory::getProcessorsFolder(), false, "*.processor"))
+    {
+        firstFile = entry.getFile().getFileName();
+        break;
+    }
+    const juce::String expected = firstFile == "one.processor" ? "scales a signal" : "a second scaler";
+
+    factory().loadProcessors();
+
+    ASSERT_EQ (listedNames(), (std::vector<juce::String> { "invert", "scaler" }));
+    EXPECT_EQ (factory().getProcessorInfos().getReference (1).description, expected);
+    EXPECT_EQ (juce::String (factory().create ("scaler")->getDescription()), expected);
+}
+
+TEST_F (ProcessorFactoryTest, UnusableFilesAreSkippedAndLoadedLibrariesStayLoaded)
+{
+    const auto none = test_processors::install (test_processors::none, "none.processor");
+    const auto noExport = test_processors::install (test_processors::noExport, "no-export.processor");
+    const auto folder = ProcessorFactory::getProcessorsFolder();
+    ASSERT_TRUE (folder.getChildFile ("garbage.processor").replaceWithText ("not a library"));
+    ASSERT_TRUE (folder.getChildFile ("nested").createDirectory());
+    const auto nested = folder.getChildFile ("nested").getChildFile ("scaler.processor");
+    ASSERT_TRUE (juce::File (test_processors::scaler).copyFileTo (nested));
+    const auto otherExtension = folder.getChildFile ("scaler.so");
+    ASSERT_TRUE (juce::File (test_processors::scaler).copyFileTo (otherExtension));
+
+    factory().loadProcessors();
+
+    EXPECT_EQ (listedNames(), (std::vector<juce::String> { "invert" }));
+    EXPECT_TRUE (test_processors::isLoaded (none));
+    EXPECT_TRUE (test_processors::isLoaded (noExport));
+    EXPECT_FALSE (test_processors::isLoaded (nested)) << "the folder is not searched recursively";
+    EXPECT_FALSE (test_processors::isLoaded (otherExtension));
+}
+
+TEST_F (ProcessorFactoryTest, NothingOutsideTheProcessorFolderIsLoaded)
+{
+    factory().loadProcessors();
+
+    const auto elsewhere = folders.getRoot().getChildFile ("Downloads").getChildFile ("scaler.processor");
+    ASSERT_TRUE (elsewhere.getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File (test_processors::scaler).copyFileTo (elsewhere));
+    const auto inside = test_processors::install (test_processors::scaler, "scaler.so");
+
+    factory().registerExternalProcessor (elsewhere);
+    factory().registerExternalProcessor (inside);
+
+    EXPECT_EQ (listedNames(), (std::vector<juce::String> { "invert" }));
+    EXPECT_FALSE (test_processors::isLoaded (elsewhere));
+    EXPECT_FALSE (test_processors::isLoaded (inside));
+    EXPECT_EQ (factory().create (elsewhere.getFullPathName()), nullptr);
+}
+
+//==============================================================================
+TEST (InvertProcessor, DeclaresItsParameters)
+{
+    InvertProcessor invert;
+    EXPECT_EQ (invert.getNumInputs(), 1);
+    EXPECT_EQ (invert.getNumOutputs(), 1);
+    EXPECT_TRUE (invert.parameters.empty()) << "parameters are made only when the host asks";
+
+    invert.createParameters();
+    ASSERT_EQ (invert.parameters.size(), 2u);
+
+    auto* minValue = dynamic_cast<FloatProcessorParameter*> (invert.parameters.at ("minValue").get());
+    ASSERT_NE (minValue, nullptr);
+    EXPECT_EQ (minValue->id, "minValue");
+    EXPECT_EQ (minValue->name, "Min Value");
+    EXPECT_EQ (minValue->defaultValue, 0.0f);
+    EXPECT_EQ (minValue->value.load(), 0.0f);
+
+    auto* active = dynamic_cast<BoolProcessorParameter*> (invert.parameters.at ("active").get());
+    ASSERT_NE (active, nullptr);
+    EXPECT_EQ (active->name, "Active");
+    EXPECT_TRUE (active->defaultValue);
+    EXPECT_TRUE (active->value.load());
+}
+
+TEST (InvertProcessor, SendsTheInvertedValueOutOfItsOnlyOutput)
+{
+    struct Case
+    {
+        bool active;
+        float minValue;
+        float input;
+        float expected;
+    };
+
+    const Case cases[] = {
+        { true, 0.0f, 0.25f, 0.75f }, { true, 0.0f, 0.0f, 1.0f }, { true, 0.0f, 1.0f, 0.0f },
+        { true, 0.0f, 1.5f, 0.0f },                                                            // never below Min Value
+        { true, 0.2f, 0.9f, 0.2f },   { true, 0.2f, 0.5f, 0.5f }, { false, 0.5f, 0.3f, 0.3f }, // bypassed
+    };
+
+    for (const auto& c : cases)
+    {
+        InvertProcessor invert;
+        invert.createParameters();
+        dynamic_cast<BoolProcessorParameter&> (*invert.parameters.at ("active")).value = c.active;
+        dynamic_cast<FloatProcessorParameter&> (*invert.parameters.at ("minValue")).value = c.minValue;
+
+        std::vector<Output> outputs;
+        invert.outputCallback = [&outputs] (int index, float value) { outputs.push_back ({ index, value }); };
+        invert.process (0, c.input);
+
+        ASSERT_EQ (outputs.size(), 1u);
+        EXPECT_EQ (outputs[0].index, 0);
+        EXPECT_FLOAT_EQ (outputs[0].value, c.expected)
+            << "active " << c.active << ", min " << c.minValue << ", in " << c.input;
+    }
+
+    InvertProcessor unconnected;
+    unconnected.createParameters();
+    unconnected.process (0, 0.5f); // no callback installed: nothing to call
+}
