@@ -21,6 +21,22 @@ KORVEL_ID (Hand)
 KORVEL_ID (PostureTrainingSet)
 KORVEL_ID (CalibrationParameters)
 
+// Device types: the values of DeviceType
+KORVEL_ID (OndoGloveV2Device)
+KORVEL_ID (OscInterfaceDevice)
+KORVEL_ID (MidiInterfaceDevice)
+KORVEL_ID (SondiDevice)
+KORVEL_ID (DuverGloveDevice)
+KORVEL_ID (MicrobitDevice)
+KORVEL_ID (XsensSuitDevice)
+KORVEL_ID (LeapMotionDevice)
+KORVEL_ID (HaloRingDevice)
+KORVEL_ID (SensorModuleDevice)
+KORVEL_ID (IMUMocapDevice)
+KORVEL_ID (OndoGloveDevice)
+KORVEL_ID (GenericOndoGlove)
+KORVEL_ID (DuvororevoDevice)
+
 // Announcements on a DEVICE node
 KORVEL_ID (DeviceAdded)
 KORVEL_ID (DeviceRemoved)

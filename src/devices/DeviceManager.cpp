@@ -1,5 +1,11 @@
 #include "devices/DeviceManager.h"
 
+#include "devices/DeviceUsers.h"
+#include "devices/GloveTypeChooser.h"
+#include "model/Alerts.h"
+#include "model/ApplicationSettings.h"
+#include "model/ModelIDs.h"
+#include "model/Project.h"
 #include "outputs/MidiOutputManager.h"
 #include "platform/MidiOutputPorts.h"
 
@@ -25,22 +31,28 @@ struct DeviceKind
 std::vector<DeviceKind>& getDeviceKinds()
 {
     static std::vector<DeviceKind> kinds {
-        { "OndoGloveV2Device", "Ondo Glove", {} },
-        { "OscInterfaceDevice", "OSC Interface", {} },
-        { "MidiInterfaceDevice", "MIDI Interface", {} },
-        { "SondiDevice", "Sondi", {} },
-        { "DuverGloveDevice", "Ondo Glove", {} },
-        { "MicrobitDevice", "Microbit", {} },
-        { "XsensSuitDevice", "Xsens", {} },
-        { "LeapMotionDevice", "Leap Motion", {} },
-        { "HaloRingDevice", "Halo Ring", {} },
-        { "SensorModuleDevice", "IMU Module", {} },
-        { "IMUMocapDevice", "IMU Mocap", {} },
-        { "OndoGloveDevice", "Ondo Glove (pioneer)", {} },
-        { "GenericOndoGlove", "Ondo Glove", {} },
-        { "DuvororevoDevice", "Duvororevo", {} },
+        { IDs::OndoGloveV2Device, "Ondo Glove", {} },
+        { IDs::OscInterfaceDevice, "OSC Interface", {} },
+        { IDs::MidiInterfaceDevice, "MIDI Interface", {} },
+        { IDs::SondiDevice, "Sondi", {} },
+        { IDs::DuverGloveDevice, "Ondo Glove", {} },
+        { IDs::MicrobitDevice, "Microbit", {} },
+        { IDs::XsensSuitDevice, "Xsens", {} },
+        { IDs::LeapMotionDevice, "Leap Motion", {} },
+        { IDs::HaloRingDevice, "Halo Ring", {} },
+        { IDs::SensorModuleDevice, "IMU Module", {} },
+        { IDs::IMUMocapDevice, "IMU Mocap", {} },
+        { IDs::OndoGloveDevice, "Ondo Glove (pioneer)", {} },
+        { IDs::GenericOndoGlove, "Ondo Glove", {} },
+        { IDs::DuvororevoDevice, "Duvororevo", {} },
     };
     return kinds;
+}
+
+std::function<void (Device&)>& getGloveDisconnector()
+{
+    static std::function<void (Device&)> disconnector;
+    return disconnector;
 }
 
 std::mutex& getDeviceKindsLock()
@@ -65,6 +77,7 @@ DeviceManager::DeviceManager()
 {
     devicesById.max_load_factor (1.0f);
     devicesById.rehash (8);
+    treeDefaults.declare (IDs::CurrentDevice, -1);
 
     if (startsDeviceThread.load())
         startThread();
@@ -76,6 +89,9 @@ DeviceManager::~DeviceManager()
         const juce::ScopedLock sl (deviceListLock);
         devices.clear();
     }
+
+    // The device kinds' discoverers and services are deleted here, before the
+    // thread stops, as their kinds arrive.
 
     signalThreadShouldExit();
     notify();
@@ -321,6 +337,60 @@ std::shared_ptr<Device> DeviceManager::createDevice (juce::ValueTree deviceNode)
     return device;
 }
 
+void DeviceManager::setProjectTree (juce::ValueTree projectRoot)
+{
+    deviceManagerTree.removeListener (this);
+    deviceManagerTree = {};
+
+    if (! projectRoot.isValid())
+        return;
+
+    deviceManagerTree = projectRoot.getOrCreateChildWithName (IDs::DEVICEMANGER, nullptr);
+    treeDefaults.applyTo (deviceManagerTree);
+    deviceManagerTree.addListener (this);
+
+    juce::Array<juce::ValueTree> nodes;
+
+    for (const auto& child : deviceManagerTree)
+        nodes.add (child);
+
+    for (auto& node : nodes)
+        createDevice (node);
+}
+
+std::shared_ptr<Device> DeviceManager::addNewDevice (const juce::String& deviceType, int hand)
+{
+    juce::ValueTree node (IDs::DEVICE);
+    node.setProperty (IDs::DeviceType, deviceType, nullptr);
+
+    if (hand != 3)
+        node.setProperty (IDs::Hand, hand, nullptr);
+
+    return createDevice (node);
+}
+
+void DeviceManager::askForGloveType (std::function<void (juce::String)> callback)
+{
+    juce::String preferred;
+
+    if (auto* settings = ApplicationSettings::getCurrent())
+        preferred = settings->getText (IDs::DefaultGloveType);
+
+    for (auto& gloveType : { IDs::OndoGloveDevice, IDs::OndoGloveV2Device, IDs::DuverGloveDevice })
+    {
+        if (preferred == gloveType.toString())
+        {
+            callback (preferred);
+            return;
+        }
+    }
+
+    if (auto* chooser = GloveTypeChooser::get())
+        chooser->chooseGloveType (std::move (callback));
+    else
+        std::cerr << "Korvel: cannot ask which glove to add: no glove chooser is available." << std::endl;
+}
+
 std::shared_ptr<Device> DeviceManager::getDeviceWithUniqueId (int id)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -336,6 +406,15 @@ std::shared_ptr<Device> DeviceManager::getDeviceWithUniqueId (int id)
             return device;
 
     return nullptr;
+}
+
+juce::ValueTree DeviceManager::getDeviceTreeWithUniqueId (int id) const
+{
+    for (const auto& child : deviceManagerTree)
+        if (child.hasProperty (IDs::DeviceUniqueId) && (int) child.getProperty (IDs::DeviceUniqueId) == id)
+            return child;
+
+    return {};
 }
 
 void DeviceManager::removeDeviceWithUniqueId (int id)
@@ -426,4 +505,150 @@ void DeviceManager::refreshMidiOutputDevices()
         if (auto* midiOutputs = MidiOutputManager::getInstanceWithoutCreating())
             midiOutputs->refreshPortStates (available);
     });
+}
+
+//==============================================================================
+bool DeviceManager::isCurrentDevice (const juce::ValueTree& deviceNode) const
+{
+    const int current = deviceManagerTree.getProperty (IDs::CurrentDevice, -1);
+    return current >= 0 && current == deviceNode.getParent().indexOf (deviceNode);
+}
+
+void DeviceManager::setCurrentDevice (const juce::ValueTree& deviceNode)
+{
+    if (! deviceManagerTree.isValid() || deviceNode.getParent() != deviceManagerTree)
+        return;
+
+    const auto index = deviceManagerTree.indexOf (deviceNode);
+
+    if ((int) deviceManagerTree.getProperty (IDs::CurrentDevice, -1) == index)
+        deviceManagerTree.sendPropertyChangeMessage (IDs::CurrentDevice);
+    else
+        deviceManagerTree.setProperty (IDs::CurrentDevice, index, nullptr);
+}
+
+void DeviceManager::askToRemoveDevice (juce::ValueTree deviceNode)
+{
+    const int id = deviceNode.getProperty (IDs::DeviceUniqueId);
+
+    auto remove = [self = juce::WeakReference<DeviceManager> (this), deviceNode] () mutable {
+        if (self == nullptr || deviceNode.getParent() != self->deviceManagerTree)
+            return;
+
+        self->deviceManagerTree.setProperty (IDs::CurrentDevice, -1, nullptr);
+        self->deviceManagerTree.removeChild (deviceNode, nullptr);
+    };
+
+    auto* users = DeviceUsers::get();
+
+    if (users == nullptr || users->countEntitiesThatUseDevice (id) <= 0)
+    {
+        remove();
+        return;
+    }
+
+    AlertSpec question;
+    question.title = "Device Is Used In Project";
+    question.message = "This device is used in one or more mappings. If you continue, all the mappings that involve "
+                       "this device will be deleted (even if they involve other devices). Do you want to proceed?\n\n"
+                       " This action cannot be undone, so it is advised you save your project first to avoid losing "
+                       "data.";
+    question.icon = AlertSpec::Icon::none;
+    question.buttons = { { "Continue", 1 }, { "Cancel", 0 } };
+
+    Alerts::get().show (question, [id, remove] (int result) mutable {
+        if (result != 1)
+            return;
+
+        if (auto* u = DeviceUsers::get())
+            u->removeAllEntitiesThatUseDevice (id);
+
+        remove();
+    });
+}
+
+bool DeviceManager::removeCurrentDevice()
+{
+    const int current = deviceManagerTree.getProperty (IDs::CurrentDevice, -1);
+
+    if (! juce::isPositiveAndBelow (current, deviceManagerTree.getNumChildren()))
+        return false;
+
+    askToRemoveDevice (deviceManagerTree.getChild (current));
+    return true;
+}
+
+void DeviceManager::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (parent != deviceManagerTree)
+        return;
+
+    child.sendPropertyChangeMessage (IDs::DeviceRemoved);
+
+    juce::MessageManager::callAsync ([self = juce::WeakReference<DeviceManager> (this), child] {
+        if (self != nullptr)
+            self->removeDeviceWithUniqueId (child.getProperty (IDs::DeviceUniqueId, 0));
+    });
+}
+
+void DeviceManager::convertDeviceType (int id, const juce::String& newType)
+{
+    if (! isDeviceKindAvailable (newType))
+    {
+        std::cerr << "Korvel: cannot convert the device to \"" << newType
+                  << "\": this kind of device is not available in this program." << std::endl;
+        return;
+    }
+
+    auto* project = Project::getCurrent();
+
+    if (project == nullptr)
+    {
+        std::cerr << "Korvel: cannot convert a device: no project is open." << std::endl;
+        return;
+    }
+
+    auto copy = project->getTree().createCopy();
+    juce::ValueTree node;
+
+    for (const auto& child : copy.getChildWithName (IDs::DEVICEMANGER))
+        if (child.hasProperty (IDs::DeviceUniqueId) && (int) child.getProperty (IDs::DeviceUniqueId) == id)
+            node = child;
+
+    if (! node.isValid())
+    {
+        std::cerr << "Korvel: cannot convert device " << id << ": the project has no such device." << std::endl;
+        return;
+    }
+
+    node.setProperty (IDs::DeviceType, newType, nullptr);
+    node.removeProperty (IDs::UserDeviceName, nullptr);
+
+    for (auto& trained : { IDs::PostureTrainingSet, IDs::CalibrationParameters })
+        if (node.hasProperty (trained))
+            node.setProperty (trained, juce::String(), nullptr);
+
+    project->loadProject (copy);
+}
+
+void DeviceManager::disconnectAllGloves()
+{
+    const auto disconnect = getGloveDisconnector();
+
+    if (disconnect == nullptr)
+        return;
+
+    for (const auto& child : deviceManagerTree)
+    {
+        auto device = getDeviceWithUniqueId (child.getProperty (IDs::DeviceUniqueId, 0));
+
+        if (device != nullptr
+            && (device->getDeviceType() == IDs::DuverGloveDevice || device->getDeviceType() == IDs::OndoGloveV2Device))
+            disconnect (*device);
+    }
+}
+
+void DeviceManager::setGloveDisconnector (std::function<void (Device&)> disconnector)
+{
+    getGloveDisconnector() = std::move (disconnector);
 }

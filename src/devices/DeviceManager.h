@@ -2,6 +2,7 @@
 
 #include "devices/Device.h"
 #include "model/IntervalTimer.h"
+#include "model/ValueTreeDefaults.h"
 
 #include <juce_events/juce_events.h>
 
@@ -74,13 +75,47 @@ public:
     static juce::String getDeviceTypeDisplayName (const juce::Identifier& type);
     static bool isDeviceKindAvailable (const juce::Identifier& type);
 
+    /**
+        Binds the manager to the project's DEVICEMANGER node (created when
+        missing) and creates a device for every DEVICE node in it.
+    */
+    void setProjectTree (juce::ValueTree projectRoot);
+
     /** The factory: creates the device for a DEVICE node; returns it, or nullptr for a type without a class. */
     std::shared_ptr<Device> createDevice (juce::ValueTree deviceNode);
 
+    /** Creates a device of the type in a new DEVICE node; hand 0 left, 1 right, 3 none. */
+    std::shared_ptr<Device> addNewDevice (const juce::String& deviceType, int hand);
+
+    /** Calls back with the default glove type from the settings, or asks the user for one. */
+    void askForGloveType (std::function<void (juce::String)> callback);
+
     std::shared_ptr<Device> getDeviceWithUniqueId (int id);
+    juce::ValueTree getDeviceTreeWithUniqueId (int id) const;
     void removeDeviceWithUniqueId (int id);
     void removeAllDevices();
     int generateUniqueDeviceId();
+
+    /** The device selected in the user interface, by its node. */
+    bool isCurrentDevice (const juce::ValueTree& deviceNode) const;
+    void setCurrentDevice (const juce::ValueTree& deviceNode);
+
+    /**
+        Removes a device's node from the project, after asking the user when
+        mappings use the device (those are removed with it). Message thread.
+    */
+    void askToRemoveDevice (juce::ValueTree deviceNode);
+
+    /** askToRemoveDevice on the current device; false when there is none. */
+    bool removeCurrentDevice();
+
+    /** Reloads the project with the device's node changed to another type; its id stays. */
+    void convertDeviceType (int id, const juce::String& newType);
+
+    void disconnectAllGloves();
+
+    /** How the glove kinds are disconnected; installed by the glove base class. */
+    static void setGloveDisconnector (std::function<void (Device&)> disconnector);
 
     /** A copy of the live device list, in creation order. */
     std::vector<std::shared_ptr<Device>> getDevices() const;
@@ -97,6 +132,8 @@ public:
     /** Reads the system's MIDI outputs on the calling thread, then posts a task that hands them to the MIDI output manager. */
     void refreshMidiOutputDevices();
 
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+
 private:
     DeviceManager();
 
@@ -110,6 +147,7 @@ private:
     juce::CriticalSection deviceListLock;
     std::unordered_map<int, std::weak_ptr<Device>> devicesById;
     juce::ValueTree deviceManagerTree;
+    ValueTreeDefaults treeDefaults { IDs::DEVICEMANGER };
 
     juce::AbstractFifo taskFifo { taskQueueSlots };
     std::array<std::unique_ptr<std::function<void()>>, taskQueueSlots> taskSlots;
@@ -118,5 +156,6 @@ private:
 
     std::vector<std::shared_ptr<IntervalTimer>> intervalTimers;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (DeviceManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceManager)
 };

@@ -4,7 +4,7 @@
 
 namespace
 {
-std::atomic<ApplicationSettings*> currentSettings{nullptr};
+std::atomic<ApplicationSettings*> currentSettings { nullptr };
 }
 
 ApplicationSettings::ApplicationSettings() : ondo::SettingsInterface ("Korvel", "settings", "Korvel")
@@ -53,7 +53,10 @@ ApplicationSettings::~ApplicationSettings()
     setValue (IDs::RecentFiles, recentFiles.toString());
 }
 
-ApplicationSettings* ApplicationSettings::getCurrent() noexcept { return currentSettings.load(); }
+ApplicationSettings* ApplicationSettings::getCurrent() noexcept
+{
+    return currentSettings.load();
+}
 
 juce::String ApplicationSettings::getText (const juce::Identifier& key) const
 {

@@ -7,7 +7,7 @@ juce::Array<juce::IPAddress> getNetworkAdapterAddresses()
     std::vector<NetworkInterfaceAddress> listed;
     juce::Array<juce::IPAddress> addresses;
 
-    if (!NetworkInterfaceList::get().getIPv4Addresses (listed))
+    if (! NetworkInterfaceList::get().getIPv4Addresses (listed))
         return addresses;
 
     for (auto& entry : listed)

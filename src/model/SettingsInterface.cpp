@@ -1,6 +1,7 @@
 #include "model/SettingsInterface.h"
 
 #include "model/ModelIDs.h"
+#include "model/SafeFileWrite.h"
 #include "platform/UserFolders.h"
 
 #include <iostream>
@@ -9,15 +10,16 @@ namespace ondo
 {
 /**
     The properties file with its save timer on the engine's clock instead of
-    the framework's own, so that the delay can be stepped in tests, and with
-    failed saves reported instead of dropped.
+    the framework's own, so that the delay can be stepped in tests, with failed
+    saves reported instead of dropped, and with writes that never damage the
+    file already on disk.
 */
 class SettingsInterface::SavingPropertiesFile final : public juce::PropertiesFile, private ClockTimer
 {
 public:
     SavingPropertiesFile (const juce::File& file, const Options& options) : juce::PropertiesFile (file, options)
     {
-        if (!isValidFile())
+        if (! isValidFile())
             std::cerr << "Korvel: the settings file " << file.getFullPathName()
                       << " could not be read; the default settings are used instead." << std::endl;
     }
@@ -27,7 +29,7 @@ public:
         ClockTimer::stopTimer();
 
         // The base class would try once more in silence.
-        if (!saveAndReport())
+        if (! saveAndReport())
             setNeedsToBeSaved (false);
     }
 
@@ -35,7 +37,7 @@ public:
     {
         ClockTimer::stopTimer();
 
-        if (!needsToBeSaved() || save())
+        if (! needsToBeSaved() || writeFile())
             return true;
 
         // needsWriting stays set, so the next change starts another attempt.
@@ -45,6 +47,37 @@ public:
     }
 
 private:
+    /** The framework's own save, but with a write that cannot leave a truncated file behind. */
+    bool writeFile()
+    {
+        const juce::ScopedLock sl (getLock());
+        const auto target = getFile();
+
+        if (target == juce::File() || target.isDirectory() || ! target.getParentDirectory().createDirectory())
+            return false;
+
+        juce::XmlElement document ("PROPERTIES");
+        const auto& values = getAllProperties();
+
+        for (int i = 0; i < values.size(); ++i)
+        {
+            auto* e = document.createNewChildElement ("VALUE");
+            e->setAttribute ("name", values.getAllKeys()[i]);
+
+            // A value that is an XML document is kept as an element, as the framework's reader expects.
+            if (auto element = juce::parseXML (values.getAllValues()[i]))
+                e->addChildElement (element.release());
+            else
+                e->setAttribute ("val", values.getAllValues()[i]);
+        }
+
+        if (! writeXmlFileSafely (document, target))
+            return false;
+
+        setNeedsToBeSaved (false);
+        return true;
+    }
+
     void propertyChanged() override
     {
         juce::PropertiesFile::propertyChanged();
@@ -73,7 +106,10 @@ SettingsInterface::SettingsInterface (const juce::String& applicationName, const
         std::make_unique<SavingPropertiesFile> (getSettingsFile (applicationName, fileSuffix, folderName), options);
 }
 
-SettingsInterface::~SettingsInterface() { properties = nullptr; }
+SettingsInterface::~SettingsInterface()
+{
+    properties = nullptr;
+}
 
 juce::File SettingsInterface::getSettingsFile (const juce::String& applicationName, const juce::String& fileSuffix,
                                                const juce::String& folderName)
@@ -94,13 +130,13 @@ void SettingsInterface::addDefault (const juce::Identifier& key, const juce::var
         }
     }
 
-    defaults.add ({key, value});
+    defaults.add ({ key, value });
 }
 
 void SettingsInterface::applyDefaults()
 {
     for (auto& entry : defaults)
-        if (!properties->containsKey (entry.first.toString()))
+        if (! properties->containsKey (entry.first.toString()))
             properties->setValue (entry.first.toString(), entry.second);
 }
 
@@ -135,12 +171,21 @@ juce::ValueTree SettingsInterface::getXmlValue (const juce::Identifier& key) con
 
 float SettingsInterface::getUserInterfaceScale() const
 {
-    return (float)properties->getDoubleValue (IDs::UserInterfaceScale.toString(), 1.0);
+    return (float) properties->getDoubleValue (IDs::UserInterfaceScale.toString(), 1.0);
 }
 
-juce::PropertiesFile& SettingsInterface::getPropertiesFile() noexcept { return *properties; }
+juce::PropertiesFile& SettingsInterface::getPropertiesFile() noexcept
+{
+    return *properties;
+}
 
-const juce::PropertiesFile& SettingsInterface::getPropertiesFile() const noexcept { return *properties; }
+const juce::PropertiesFile& SettingsInterface::getPropertiesFile() const noexcept
+{
+    return *properties;
+}
 
-bool SettingsInterface::saveNow() { return properties->saveAndReport(); }
+bool SettingsInterface::saveNow()
+{
+    return properties->saveAndReport();
+}
 } // namespace ondo

@@ -2,7 +2,7 @@
 
 bool isValidIPv4Address (const juce::String& text)
 {
-    if (!text.containsOnly ("0123456789."))
+    if (! text.containsOnly ("0123456789."))
         return false;
 
     juce::StringArray pieces;
@@ -36,7 +36,7 @@ bool isIntegerString (const juce::String& text)
 
 bool isDecimalString (const juce::String& text)
 {
-    if (!text.containsOnly ("0123456789.-"))
+    if (! text.containsOnly ("0123456789.-"))
         return false;
 
     const auto dots = text.length() - text.removeCharacters (".").length();

@@ -4,7 +4,7 @@ VersionNumber parseVersionString (const juce::String& text)
 {
     auto t = text.startsWithChar ('v') ? text.substring (1) : text;
 
-    if (!t.containsOnly ("0123456789."))
+    if (! t.containsOnly ("0123456789."))
         return {};
 
     juce::StringArray pieces;
@@ -15,7 +15,7 @@ VersionNumber parseVersionString (const juce::String& text)
     if (pieces.size() != 3)
         return {};
 
-    return {pieces[0].getIntValue(), pieces[1].getIntValue(), pieces[2].getIntValue(), true};
+    return { pieces[0].getIntValue(), pieces[1].getIntValue(), pieces[2].getIntValue(), true };
 }
 
 std::optional<bool> isVersionAtLeast (const juce::String& first, const juce::String& second)
@@ -23,7 +23,7 @@ std::optional<bool> isVersionAtLeast (const juce::String& first, const juce::Str
     const auto a = parseVersionString (first);
     const auto b = parseVersionString (second);
 
-    if (!a.valid || !b.valid)
+    if (! a.valid || ! b.valid)
         return std::nullopt;
 
     if (a.major != b.major)

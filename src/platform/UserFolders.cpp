@@ -23,6 +23,11 @@ juce::File UserFolders::getKorvelFolder()
     return getApplicationDataFolder().getChildFile ("Korvel");
 }
 
+juce::File UserFolders::getAutoSaveFolder()
+{
+    return getKorvelFolder().getChildFile ("AutoSave");
+}
+
 void UserFolders::redirectApplicationDataFolder (const juce::File& folder)
 {
     const juce::SpinLock::ScopedLockType sl (redirectLock);

@@ -16,6 +16,9 @@ public:
     /** The program's own folder inside it: "Korvel". */
     static juce::File getKorvelFolder();
 
+    /** Where auto-saved copies of projects go: "Korvel/AutoSave" (not created here). */
+    static juce::File getAutoSaveFolder();
+
     /** Makes getApplicationDataFolder return this folder; an empty File restores the system's. */
     static void redirectApplicationDataFolder (const juce::File& folder);
 };

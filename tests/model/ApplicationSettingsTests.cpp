@@ -13,7 +13,10 @@ struct Entry
     bool operator== (const Entry& other) const { return name == other.name && value == other.value; }
 };
 
-void PrintTo (const Entry& e, std::ostream* os) { *os << e.name << "=" << e.value; }
+void PrintTo (const Entry& e, std::ostream* os)
+{
+    *os << e.name << "=" << e.value;
+}
 
 class ApplicationSettingsTest : public ::testing::Test
 {
@@ -25,11 +28,11 @@ protected:
         std::vector<Entry> entries;
         auto doc = juce::parseXML (settingsFile());
 
-        if (doc == nullptr || !doc->hasTagName ("PROPERTIES"))
+        if (doc == nullptr || ! doc->hasTagName ("PROPERTIES"))
             return entries;
 
         for (auto* e : doc->getChildWithTagNameIterator ("VALUE"))
-            entries.push_back ({e->getStringAttribute ("name"), e->getStringAttribute ("val")});
+            entries.push_back ({ e->getStringAttribute ("name"), e->getStringAttribute ("val") });
 
         return entries;
     }
@@ -45,34 +48,34 @@ protected:
     TemporaryUserFolders folders;
 };
 
-const std::vector<Entry> tableDefaults{
-    {"UITheme", "0"},
-    {"RecentFiles", ""},
-    {"ShowWelcomeWindowOnStartup", "1"},
-    {"SceneSwitchMidiChannel", "1"},
-    {"ArrangementSwitchMidiChannel", "2"},
-    {"AgreedToEULA", "0"},
-    {"UserFeedbackEmail", ""},
-    {"UserFeedbackName", ""},
-    {"DuverConfigRouterName", ""},
-    {"EnableXsensSuitDevice", "0"},
-    {"EnableRoridoDevice", "0"},
-    {"EnableSensorModuleDevice", "0"},
-    {"EnableDuvororevo", "0"},
-    {"EnableIMUMocapDevice", "0"},
-    {"EnableOndoGlovesV2Device", "0"},
-    {"MappingOutputInitialContent", "0"},
-    {"SceneNotesFontSize", "14"},
-    {"DuverZaridUouterRegion", "2"},
-    {"DuverGloveEnableMagnetometer", "1"},
-    {"DefaultGloveType", ""},
-    {"DuverGloveHealthCheckTesterName", ""},
-    {"GloveHealthCheckTestType", "1"},
-    {"DuverGloveUseDUVERCase", "0"},
-    {"OscOutputsDefaultType", "1"},
-    {"UserInterfaceScale", "1.0"},
-    {"ConsentToCrashReports", "0"},
-    {"DeveloperKey", ""},
+const std::vector<Entry> tableDefaults {
+    { "UITheme", "0" },
+    { "RecentFiles", "" },
+    { "ShowWelcomeWindowOnStartup", "1" },
+    { "SceneSwitchMidiChannel", "1" },
+    { "ArrangementSwitchMidiChannel", "2" },
+    { "AgreedToEULA", "0" },
+    { "UserFeedbackEmail", "" },
+    { "UserFeedbackName", "" },
+    { "DuverConfigRouterName", "" },
+    { "EnableXsensSuitDevice", "0" },
+    { "EnableRoridoDevice", "0" },
+    { "EnableSensorModuleDevice", "0" },
+    { "EnableDuvororevo", "0" },
+    { "EnableIMUMocapDevice", "0" },
+    { "EnableOndoGlovesV2Device", "0" },
+    { "MappingOutputInitialContent", "0" },
+    { "SceneNotesFontSize", "14" },
+    { "DuverZaridUouterRegion", "2" },
+    { "DuverGloveEnableMagnetometer", "1" },
+    { "DefaultGloveType", "" },
+    { "DuverGloveHealthCheckTesterName", "" },
+    { "GloveHealthCheckTestType", "1" },
+    { "DuverGloveUseDUVERCase", "0" },
+    { "OscOutputsDefaultType", "1" },
+    { "UserInterfaceScale", "1.0" },
+    { "ConsentToCrashReports", "0" },
+    { "DeveloperKey", "" },
 };
 } // namespace
 
@@ -95,7 +98,7 @@ TEST_F (ApplicationSettingsTest, FirstStartWritesAllDefaultsInTableOrderAfterThe
     const auto written = settingsFile().loadFileAsString();
 
     ApplicationSettings second;
-    EXPECT_EQ (second.getPropertiesFile().getAllProperties().size(), (int)tableDefaults.size());
+    EXPECT_EQ (second.getPropertiesFile().getAllProperties().size(), (int) tableDefaults.size());
     EXPECT_EQ (second.getPropertiesFile().getIntValue ("SceneNotesFontSize"), 14);
     EXPECT_TRUE (second.getPropertiesFile().getBoolValue ("ShowWelcomeWindowOnStartup"));
     EXPECT_EQ (second.getUserInterfaceScale(), 1.0f);
@@ -115,11 +118,11 @@ TEST_F (ApplicationSettingsTest, StoredValuesSurviveAndMissingKeysAreAppendedWit
 
     const auto entries = readFile();
     ASSERT_EQ (entries.size(), tableDefaults.size() + 1);
-    EXPECT_EQ (entries[0], (Entry{"SceneNotesFontSize", "18"}));
-    EXPECT_EQ (entries[1], (Entry{"uitheme", "1"}));
-    EXPECT_EQ (entries[2], (Entry{"UserInterfaceScale", "1.5"}));
-    EXPECT_EQ (entries[3], (Entry{"UITheme", "0"}));
-    EXPECT_EQ (entries.back(), (Entry{"DeveloperKey", ""}));
+    EXPECT_EQ (entries[0], (Entry { "SceneNotesFontSize", "18" }));
+    EXPECT_EQ (entries[1], (Entry { "uitheme", "1" }));
+    EXPECT_EQ (entries[2], (Entry { "UserInterfaceScale", "1.5" }));
+    EXPECT_EQ (entries[3], (Entry { "UITheme", "0" }));
+    EXPECT_EQ (entries.back(), (Entry { "DeveloperKey", "" }));
     EXPECT_EQ (settings.getUserInterfaceScale(), 1.5f);
 }
 
@@ -129,7 +132,7 @@ struct RecordingSettingsListener : ondo::SettingsInterface::Listener
 {
     void settingChanged (const juce::Identifier& key, const juce::var& value) override
     {
-        calls.push_back ({key.toString(), value.toString()});
+        calls.push_back ({ key.toString(), value.toString() });
     }
 
     std::vector<Entry> calls;
@@ -174,7 +177,7 @@ TEST_F (ApplicationSettingsTest, RecentFilesKeepTheFirstTenThatStillExistAndAreS
 
     expected.insert (0, newest.getFullPathName());
     ASSERT_EQ (listener.calls.size(), 1u);
-    EXPECT_EQ (listener.calls[0], (Entry{"RecentFiles", expected.joinIntoString ("\n")}));
+    EXPECT_EQ (listener.calls[0], (Entry { "RecentFiles", expected.joinIntoString ("\n") }));
 
     ApplicationSettings again;
     EXPECT_EQ (again.getText (IDs::RecentFiles), expected.joinIntoString ("\n"));
@@ -184,8 +187,8 @@ TEST_F (ApplicationSettingsTest, SwitchIsOnOnlyWhenItsIntegerValueIsOne)
 {
     ApplicationSettings settings;
 
-    for (auto [text, on] : std::vector<std::pair<juce::String, bool>>{
-             {"1", true}, {"0", false}, {"2", false}, {"-1", false}, {"yes", false}, {"", false}})
+    for (auto [text, on] : std::vector<std::pair<juce::String, bool>> {
+             { "1", true }, { "0", false }, { "2", false }, { "-1", false }, { "yes", false }, { "", false } })
     {
         settings.setValue (IDs::EnableXsensSuitDevice, text);
         EXPECT_EQ (settings.isOn (IDs::EnableXsensSuitDevice), on) << text;

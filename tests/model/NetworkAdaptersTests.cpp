@@ -15,12 +15,12 @@ public:
     bool getIPv4Addresses (std::vector<NetworkInterfaceAddress>& result) override
     {
         result = addresses;
-        return !fails;
+        return ! fails;
     }
 
     void add (const char* adapter, const char* address, bool up)
     {
-        addresses.push_back ({adapter, juce::IPAddress (address), up});
+        addresses.push_back ({ adapter, juce::IPAddress (address), up });
     }
 
     std::vector<NetworkInterfaceAddress> addresses;
@@ -43,7 +43,7 @@ TEST (NetworkAdapters, OnlyLoopbackGivesOneAdapterAddressAndNoLocalOne)
     FakeInterfaces machine;
     machine.add ("lo", "127.0.0.1", true);
 
-    EXPECT_EQ (texts (getNetworkAdapterAddresses()), juce::StringArray ({"127.0.0.1"}));
+    EXPECT_EQ (texts (getNetworkAdapterAddresses()), juce::StringArray ({ "127.0.0.1" }));
     EXPECT_TRUE (getLocalIPv4Addresses().isEmpty());
 }
 
@@ -56,8 +56,9 @@ TEST (NetworkAdapters, AdaptersThatAreDownAndRepeatedAddressesContributeNothing)
     machine.add ("eth0", "192.168.2.5", true);
     machine.add ("br0", "192.168.1.20", true);
 
-    EXPECT_EQ (texts (getNetworkAdapterAddresses()), juce::StringArray ({"127.0.0.1", "192.168.1.20", "192.168.2.5"}));
-    EXPECT_EQ (texts (getLocalIPv4Addresses()), juce::StringArray ({"192.168.1.20", "192.168.2.5"}));
+    EXPECT_EQ (texts (getNetworkAdapterAddresses()),
+               juce::StringArray ({ "127.0.0.1", "192.168.1.20", "192.168.2.5" }));
+    EXPECT_EQ (texts (getLocalIPv4Addresses()), juce::StringArray ({ "192.168.1.20", "192.168.2.5" }));
 }
 
 TEST (NetworkAdapters, SubnetLookupMatchesTheFirstThreeBytes)

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace
 {
-const juce::Identifier themeKey{"UITheme"}, listKey{"OscDestinationList"}, fontKey{"SceneNotesFontSize"};
+const juce::Identifier themeKey { "UITheme" }, listKey { "OscDestinationList" }, fontKey { "SceneNotesFontSize" };
 
 struct Recorder : ondo::SettingsInterface::Listener
 {
@@ -52,7 +55,7 @@ TEST_F (SettingsInterfaceTest, SetValueTellsEveryListenerOnceEvenWithoutChangeAn
     settings->setValue (themeKey, 1);
     clock->advance (2000);
     settings->setValue (themeKey, 1);
-    EXPECT_EQ (a.calls, juce::StringArray ({"UITheme=1", "UITheme=1"}));
+    EXPECT_EQ (a.calls, juce::StringArray ({ "UITheme=1", "UITheme=1" }));
     EXPECT_EQ (b.calls, a.calls);
 
     // The unchanged second value does not restart the delay.
@@ -95,7 +98,7 @@ TEST_F (SettingsInterfaceTest, DefaultsFillOnlyMissingKeysAndALaterDefaultReplac
     EXPECT_EQ (settings->getPropertiesFile().getIntValue ("SceneNotesFontSize"), 18);
     EXPECT_EQ (settings->getPropertiesFile().getIntValue ("UITheme"), 1);
     EXPECT_EQ (settings->getPropertiesFile().getAllProperties().getAllKeys(),
-               juce::StringArray ({"SceneNotesFontSize", "UITheme"}));
+               juce::StringArray ({ "SceneNotesFontSize", "UITheme" }));
 }
 
 TEST_F (SettingsInterfaceTest, TreesAreStoredAsXmlElementsAndReadBackWithoutTellingListeners)
@@ -128,7 +131,7 @@ TEST_F (SettingsInterfaceTest, TreesAreStoredAsXmlElementsAndReadBackWithoutTell
     auto settings = open();
     auto readBack = settings->getXmlValue (listKey);
     EXPECT_EQ (readBack.getChild (0).getProperty ("Name").toString(), "Lights");
-    EXPECT_EQ ((int)readBack.getChild (0).getProperty ("Port"), 9000);
+    EXPECT_EQ ((int) readBack.getChild (0).getProperty ("Port"), 9000);
 }
 
 TEST_F (SettingsInterfaceTest, InvalidEmptyOrBrokenXmlTextGivesAnInvalidTree)
@@ -191,4 +194,32 @@ TEST_F (SettingsInterfaceTest, UnreadableFileGivesAnEmptyStoreThatIsThenWrittenA
     settings->applyDefaults();
     clock->advance (3000);
     EXPECT_EQ (storedValue ("UITheme"), "0");
+}
+
+TEST_F (SettingsInterfaceTest, SaveThatRunsOutOfDiskSpaceLeavesTheEarlierFileWhole)
+{
+    auto settings = open();
+    settings->setValue (themeKey, 1);
+    ASSERT_TRUE (settings->saveNow());
+    const auto good = file().loadFileAsString();
+
+    settings->setValue (IDs::DeveloperKey, juce::String::repeatedString ("x", 8000));
+
+    // Writes past 2 KB fail, as on a full disk.
+    std::signal (SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    getrlimit (RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 2048;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+
+    testing::internal::CaptureStderr();
+    const auto saved = settings->saveNow();
+    testing::internal::GetCapturedStderr();
+    setrlimit (RLIMIT_FSIZE, &old);
+
+    EXPECT_FALSE (saved);
+    EXPECT_EQ (file().getSize(), good.length());
+    EXPECT_EQ (file().loadFileAsString(), good);
+    EXPECT_EQ (file().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
 }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "model/ValueTreeDefaults.h"
+
+/**
+    The open project: its KORVEL root tree, the file it came from and whether
+    it has unsaved changes. The application object owns one; while it exists,
+    the engine reaches it through getCurrent(). Message thread only.
+*/
+class Project : private juce::ValueTree::Listener
+{
+public:
+    /** Told when another tree becomes the project, after the devices were bound to it. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void projectLoaded (juce::ValueTree& projectRoot) = 0;
+    };
+
+    /** Starts with an empty project that nothing is bound to yet. */
+    Project();
+    ~Project() override;
+
+    /** The project of the running application, or nullptr when there is none. */
+    static Project* getCurrent() noexcept;
+
+    /** A new KORVEL tree with its properties and the arrangement and device managers' nodes. */
+    static juce::ValueTree createEmptyProjectTree();
+
+    juce::ValueTree& getTree() noexcept { return root; }
+
+    /**
+        Makes the tree the open project: removes all devices, stamps the running
+        version, brings the root into shape, creates the devices and tells the
+        listeners. A tree that is not a KORVEL tree is refused and an empty
+        project opened in its place. The project is unsaved afterwards.
+    */
+    void loadProject (juce::ValueTree projectRoot);
+
+    bool isSaved() const noexcept { return saved; }
+    void setSaved (bool isNowSaved) noexcept { saved = isNowSaved; }
+
+    bool hasFile() const noexcept { return file != juce::File(); }
+    const juce::File& getFile() const noexcept { return file; }
+    void setFile (const juce::File& newFile) { file = newFile; }
+
+    /** The project file's name with its extension, or "Untitled Project". */
+    juce::String getProjectName() const;
+
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { saved = false; }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { saved = false; }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { saved = false; }
+
+    juce::ValueTree root;
+    juce::File file;
+    bool saved = true;
+    ValueTreeDefaults rootDefaults;
+    juce::ListenerList<Listener> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE (Project)
+};

@@ -1,0 +1,63 @@
+#include "model/ProjectFiles.h"
+
+#include "model/ApplicationSettings.h"
+#include "model/Project.h"
+#include "model/SafeFileWrite.h"
+#include "platform/UserFolders.h"
+
+#include <iostream>
+
+bool writeValueTreeToXmlFile (const juce::ValueTree& tree, const juce::File& file, bool markAsSaved)
+{
+    if (! tree.isValid() || file == juce::File())
+        return false;
+
+    if (! file.exists() && ! file.getParentDirectory().createDirectory())
+    {
+        std::cerr << "Korvel: the folder " << file.getParentDirectory().getFullPathName()
+                  << " could not be created; nothing was saved." << std::endl;
+        return false;
+    }
+
+    auto xml = tree.createXml();
+
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = 60;
+    format.newLineChars = "\r\n";
+
+    if (xml == nullptr || ! writeXmlFileSafely (*xml, file, format))
+    {
+        std::cerr << "Korvel: " << file.getFullPathName()
+                  << " could not be written; the file that was there is unchanged." << std::endl;
+        return false;
+    }
+
+    if (markAsSaved)
+        if (auto* project = Project::getCurrent())
+            project->setSaved (true);
+
+    addToRecentFiles (file);
+    return true;
+}
+
+void addToRecentFiles (const juce::File& file)
+{
+    const auto extension = file.getFileExtension();
+
+    if (extension != ".korvel" && extension != ".krv")
+        return;
+
+    if (file.isAChildOf (UserFolders::getAutoSaveFolder()))
+        return;
+
+    if (auto* settings = ApplicationSettings::getCurrent())
+        settings->getRecentFiles().addFile (file);
+}
+
+juce::String getProjectName()
+{
+    if (auto* project = Project::getCurrent())
+        return project->getProjectName();
+
+    return "Untitled Project";
+}

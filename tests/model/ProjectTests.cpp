@@ -1,0 +1,278 @@
+#include "devices/DeviceIDs.h"
+#include "model/ApplicationSettings.h"
+#include "model/EngineFlags.h"
+#include "model/ModelIDs.h"
+#include "model/Project.h"
+#include "model/ProjectFiles.h"
+#include "support/EngineTest.h"
+#include "support/TemporaryUserFolders.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+class ProjectTest : public EngineTest
+{
+protected:
+    juce::File fileNamed (const juce::String& relativePath) { return folders.getRoot().getChildFile (relativePath); }
+
+    juce::ValueTree projectWithDevices (int numDevices)
+    {
+        auto tree = Project::createEmptyProjectTree();
+        auto devices = tree.getChildWithName (IDs::DEVICEMANGER);
+
+        for (int i = 0; i < numDevices; ++i)
+            devices.appendChild (TestDevice::makeNode(), nullptr);
+
+        return tree;
+    }
+
+    TemporaryUserFolders folders;
+};
+
+struct LoadRecorder : Project::Listener
+{
+    void projectLoaded (juce::ValueTree& root) override
+    {
+        roots.push_back (root);
+        devicesAtLoad.push_back (DeviceManager::getInstance()->getDevices().size());
+    }
+
+    std::vector<juce::ValueTree> roots;
+    std::vector<size_t> devicesAtLoad;
+};
+} // namespace
+
+TEST_F (ProjectTest, NewProjectIsAnUntitledSavedKorvelTreeWithBothManagers)
+{
+    EXPECT_EQ (Project::getCurrent(), nullptr);
+    EXPECT_EQ (getProjectName(), "Untitled Project");
+
+    Project project;
+    EXPECT_EQ (Project::getCurrent(), &project);
+    EXPECT_TRUE (project.isSaved());
+    EXPECT_FALSE (project.hasFile());
+    EXPECT_EQ (getProjectName(), "Untitled Project");
+
+    const auto& root = project.getTree();
+    EXPECT_EQ (root.getType(), IDs::KORVEL);
+    EXPECT_EQ (root.getPropertyName (0), IDs::version);
+    EXPECT_EQ (root.getProperty (IDs::version).toString(), "2.0.5");
+    EXPECT_FALSE ((bool) root.getProperty (IDs::GlobalMute));
+    EXPECT_FALSE ((bool) root.getProperty (IDs::PerformMode));
+    EXPECT_EQ (root.getNumProperties(), 3);
+    EXPECT_TRUE (root.getChildWithName (IDs::ARRANGEMENTMANAGER).isValid());
+    EXPECT_TRUE (root.getChildWithName (IDs::DEVICEMANGER).isValid());
+
+    project.setFile (fileNamed ("Show.korvel"));
+    EXPECT_EQ (getProjectName(), "Show.korvel");
+}
+
+TEST_F (ProjectTest, LoadingReplacesTheDevicesStampsTheVersionAndShapesTheRoot)
+{
+    Project project;
+    LoadRecorder recorder;
+    project.addListener (&recorder);
+    project.loadProject (projectWithDevices (1));
+    auto oldDevice = manager().getDevices().at (0);
+
+    juce::ValueTree older (IDs::KORVEL);
+    older.setProperty ("Stray", 1, nullptr)
+        .setProperty (IDs::PerformMode, true, nullptr)
+        .setProperty (IDs::version, "1.9.0", nullptr)
+        .setProperty (IDs::GlobalMute, true, nullptr);
+    auto devices = juce::ValueTree (IDs::DEVICEMANGER);
+    devices.appendChild (TestDevice::makeNode(), nullptr);
+    devices.appendChild (TestDevice::makeNode(), nullptr);
+    older.appendChild (devices, nullptr);
+
+    project.setSaved (true);
+    project.loadProject (older);
+
+    EXPECT_EQ (project.getTree(), older);
+    EXPECT_EQ (older.getNumProperties(), 3);
+    EXPECT_EQ (older.getPropertyName (0), IDs::version);
+    EXPECT_EQ (older.getPropertyName (1), IDs::GlobalMute);
+    EXPECT_EQ (older.getPropertyName (2), IDs::PerformMode);
+    EXPECT_EQ (older.getProperty (IDs::version).toString(), "2.0.5");
+    EXPECT_TRUE ((bool) older.getProperty (IDs::PerformMode));
+    EXPECT_TRUE (older.getChildWithName (IDs::ARRANGEMENTMANAGER).isValid());
+    EXPECT_TRUE (EngineFlags::globalMute.load());
+
+    const auto now = manager().getDevices();
+    ASSERT_EQ (now.size(), 2u);
+    EXPECT_EQ (std::find (now.begin(), now.end(), oldDevice), now.end());
+    EXPECT_EQ (now[0]->getTree(), devices.getChild (0));
+    EXPECT_EQ (manager().getDeviceManagerTree(), devices);
+
+    // Listeners bind after the devices exist.
+    ASSERT_EQ (recorder.roots.size(), 2u);
+    EXPECT_EQ (recorder.roots[1], older);
+    EXPECT_EQ (recorder.devicesAtLoad[1], 2u);
+    EXPECT_FALSE (project.isSaved());
+    project.removeListener (&recorder);
+}
+
+TEST_F (ProjectTest, GlobalMuteFlagFollowsTheRoot)
+{
+    Project project;
+    project.loadProject (Project::createEmptyProjectTree());
+    EXPECT_FALSE (EngineFlags::globalMute.load());
+
+    project.getTree().setProperty (IDs::GlobalMute, true, nullptr);
+    EXPECT_TRUE (EngineFlags::globalMute.load());
+    project.getTree().setProperty (IDs::GlobalMute, false, nullptr);
+    EXPECT_FALSE (EngineFlags::globalMute.load());
+
+    // A GlobalMute deeper in the tree is something else.
+    project.getTree().getChildWithName (IDs::ARRANGEMENTMANAGER).setProperty (IDs::GlobalMute, true, nullptr);
+    EXPECT_FALSE (EngineFlags::globalMute.load());
+}
+
+TEST_F (ProjectTest, TreeThatIsNotAProjectOpensAnEmptyProjectInstead)
+{
+    Project project;
+    project.setFile (fileNamed ("Preset.korvel"));
+    project.loadProject (projectWithDevices (1));
+
+    juce::ValueTree preset ("PRESET");
+    preset.appendChild (juce::ValueTree (IDs::DEVICEMANGER), nullptr);
+
+    testing::internal::CaptureStderr();
+    project.loadProject (preset);
+    const auto report = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE (report.find ("PRESET"), std::string::npos) << report;
+    EXPECT_EQ (project.getTree().getType(), IDs::KORVEL);
+    EXPECT_EQ (project.getTree().getChildWithName (IDs::DEVICEMANGER).getNumChildren(), 0);
+    EXPECT_TRUE (manager().getDevices().empty());
+    EXPECT_FALSE (project.hasFile());
+}
+
+TEST_F (ProjectTest, ProjectWithDevicesIsWrittenAsXmlAndReadBackEqual)
+{
+    Project project;
+    project.loadProject (projectWithDevices (3));
+    project.getTree()
+        .getChildWithName (IDs::DEVICEMANGER)
+        .getChild (1)
+        .setProperty (IDs::UserDeviceName, "Drum & \"Pad\" <2>", nullptr);
+    const auto file = fileNamed ("Shows/2025/Tour.korvel");
+
+    ASSERT_FALSE (project.isSaved());
+    ASSERT_TRUE (writeValueTreeToXmlFile (project.getTree(), file, true));
+    EXPECT_TRUE (project.isSaved());
+
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<KORVEL version=\"2.0.5\""));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+
+    // Attribute lists of long elements wrap at 60 characters.
+    juce::StringArray lines;
+    lines.addTokens (text, "\r\n", {});
+    lines.removeEmptyStrings();
+    EXPECT_GT (lines.size(), 8);
+
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    const auto readBack = juce::ValueTree::fromXml (*xml);
+    EXPECT_TRUE (readBack.isEquivalentTo (project.getTree()));
+    EXPECT_EQ (readBack.getChildWithName (IDs::DEVICEMANGER).getNumChildren(), 3);
+
+    // Loading what was read gives the same devices, with the same ids.
+    std::vector<int> ids;
+    for (auto& d : manager().getDevices())
+        ids.push_back (d->getUniqueId());
+
+    project.loadProject (readBack);
+    std::vector<int> reloaded;
+    for (auto& d : manager().getDevices())
+        reloaded.push_back (d->getUniqueId());
+
+    EXPECT_EQ (reloaded, ids);
+    EXPECT_EQ (manager().getDevices()[1]->getProperty (IDs::UserDeviceName).toString(), "Drum & \"Pad\" <2>");
+
+    // Any change afterwards makes the project unsaved again.
+    project.setSaved (true);
+    project.getTree().getChildWithName (IDs::DEVICEMANGER).getChild (0).setProperty (IDs::Mute, true, nullptr);
+    EXPECT_FALSE (project.isSaved());
+}
+
+TEST_F (ProjectTest, WriteThatFailsHalfwayLeavesTheEarlierFileWhole)
+{
+    ApplicationSettings settings;
+    Project project;
+    project.loadProject (projectWithDevices (1));
+    const auto file = fileNamed ("Live.korvel");
+    ASSERT_TRUE (writeValueTreeToXmlFile (project.getTree(), file, true));
+    const auto good = file.loadFileAsString();
+    settings.getRecentFiles().clear();
+
+    // A much larger project that the disk has no room for: writes past 2 KB fail.
+    for (int i = 0; i < 200; ++i)
+        project.getTree()
+            .getChildWithName (IDs::ARRANGEMENTMANAGER)
+            .appendChild (
+                juce::ValueTree ("ARRANGEMENT").setProperty ("Name", "Arrangement " + juce::String (i), nullptr),
+                nullptr);
+
+    std::signal (SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    getrlimit (RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 2048;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+
+    testing::internal::CaptureStderr();
+    const auto written = writeValueTreeToXmlFile (project.getTree(), file, true);
+    const auto report = testing::internal::GetCapturedStderr();
+    setrlimit (RLIMIT_FSIZE, &old);
+
+    EXPECT_FALSE (written);
+    EXPECT_NE (report.find ("could not be written"), std::string::npos) << report;
+    EXPECT_EQ (file.loadFileAsString(), good);
+    EXPECT_FALSE (project.isSaved());
+    EXPECT_EQ (settings.getRecentFiles().getNumFiles(), 0);
+
+    // No half-written temporary file is left beside it.
+    EXPECT_EQ (folders.getRoot().findChildFiles (juce::File::findFiles, false, "*.korvel").size(), 1);
+}
+
+TEST_F (ProjectTest, InvalidTreeOrNoPathWritesNothing)
+{
+    const auto file = fileNamed ("Nothing.korvel");
+    EXPECT_FALSE (writeValueTreeToXmlFile ({}, file, true));
+    EXPECT_FALSE (file.exists());
+    EXPECT_FALSE (writeValueTreeToXmlFile (Project::createEmptyProjectTree(), {}, true));
+}
+
+TEST_F (ProjectTest, OnlyProjectFilesOutsideTheAutoSaveFolderEnterTheRecentFiles)
+{
+    ApplicationSettings settings;
+    settings.getRecentFiles().clear();
+    const auto tree = Project::createEmptyProjectTree();
+
+    for (auto [path, listed] : std::vector<std::pair<const char*, bool>> {
+             { "a/Show.korvel", true },
+             { "a/Old.krv", true },
+             { "a/Upper.KORVEL", false },
+             { "a/Glove.device", false },
+             { "a/NoExtension", false },
+             { "Korvel/AutoSave/Show [Auto-saved].korvel", false },
+             { "Korvel/AutoSave/deeper/Show.korvel", false },
+             { "Korvel/Show.korvel", true },
+         })
+    {
+        const auto file = fileNamed (path);
+        ASSERT_TRUE (writeValueTreeToXmlFile (tree, file, false)) << path;
+        EXPECT_EQ (settings.getRecentFiles().getFile (0) == file, listed) << path;
+    }
+
+    EXPECT_EQ (settings.getRecentFiles().getNumFiles(), 3);
+
+    // Writing a listed file again moves it to the front.
+    writeValueTreeToXmlFile (tree, fileNamed ("a/Show.korvel"), false);
+    EXPECT_EQ (settings.getRecentFiles().getFile (0), fileNamed ("a/Show.korvel"));
+    EXPECT_EQ (settings.getRecentFiles().getNumFiles(), 3);
+}
