@@ -1,20 +1,27 @@
+#include "app/DialogWindowManager.h"
 #include "app/MainWindow.h"
 #include "devices/DeviceManager.h"
+#include "model/ApplicationSettings.h"
+#include "model/ApplicationVersion.h"
+#include "model/Project.h"
 #include "outputs/MidiOutputManager.h"
+#include "ui/devices/GloveTypeDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The application object: owns the main window and shuts the engine down on quit. */
+/** The application object: owns the settings, the open project and the main window. */
 class KorvelApplication final : public juce::JUCEApplication
 {
 public:
     const juce::String getApplicationName() override { return "Korvel"; }
-    const juce::String getApplicationVersion() override { return "2.0.5"; }
+    const juce::String getApplicationVersion() override { return ::getApplicationVersion(); }
     bool moreThanOneInstanceAllowed() override { return false; }
 
     void initialise (const juce::String&) override
     {
         DeviceManager::getInstance();
+        project.loadProject (Project::createEmptyProjectTree());
+        project.setSaved (true);
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
         MidiOutputManager::getInstance()->openVirtualPort();
     }
@@ -22,6 +29,7 @@ public:
     void shutdown() override
     {
         mainWindow = nullptr;
+        DialogWindowManager::deleteInstance();
         DeviceManager::deleteInstance();
         MidiOutputManager::deleteInstance(); // after the device thread, its only sender, has stopped
     }
@@ -29,6 +37,10 @@ public:
     void systemRequestedQuit() override { quit(); }
 
 private:
+    // Constructed first, before anything reads a setting.
+    ApplicationSettings settings;
+    Project project;
+    GloveTypeDialog gloveTypeDialog;
     std::unique_ptr<MainWindow> mainWindow;
 };
 

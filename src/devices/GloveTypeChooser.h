@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/InstallableSeam.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -8,15 +10,9 @@
     Asks the user which glove generation to add. The user interface installs
     the window that asks; tests install their own answer.
 */
-class GloveTypeChooser
+class GloveTypeChooser : public InstallableSeam<GloveTypeChooser>
 {
 public:
-    virtual ~GloveTypeChooser() = default;
-
     /** Calls onChosen later, on the message thread, with the chosen DeviceType; not at all when the user cancels. */
     virtual void chooseGloveType (std::function<void (juce::String)> onChosen) = 0;
-
-    /** The installed chooser, or nullptr. */
-    static GloveTypeChooser* get() noexcept;
-    static void install (GloveTypeChooser* chooserToUse) noexcept;
 };

@@ -5,10 +5,8 @@
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
 #include "support/EngineTest.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/TemporaryUserFolders.h"
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
@@ -217,17 +215,16 @@ TEST_F (ProjectTest, WriteThatFailsHalfwayLeavesTheEarlierFileWhole)
                 juce::ValueTree ("ARRANGEMENT").setProperty ("Name", "Arrangement " + juce::String (i), nullptr),
                 nullptr);
 
-    std::signal (SIGXFSZ, SIG_IGN);
-    rlimit old {};
-    getrlimit (RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 2048;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+    auto written = true;
+    std::string report;
 
-    testing::internal::CaptureStderr();
-    const auto written = writeValueTreeToXmlFile (project.getTree(), file, true);
-    const auto report = testing::internal::GetCapturedStderr();
-    setrlimit (RLIMIT_FSIZE, &old);
+    {
+        ScopedFileSizeLimit fullDisk (2048);
+        ASSERT_TRUE (fullDisk.isActive());
+        testing::internal::CaptureStderr();
+        written = writeValueTreeToXmlFile (project.getTree(), file, true);
+        report = testing::internal::GetCapturedStderr();
+    }
 
     EXPECT_FALSE (written);
     EXPECT_NE (report.find ("could not be written"), std::string::npos) << report;

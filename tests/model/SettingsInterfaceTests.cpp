@@ -1,11 +1,9 @@
 #include "model/ModelIDs.h"
 #include "model/SettingsInterface.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/TemporaryUserFolders.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
@@ -206,19 +204,19 @@ TEST_F (SettingsInterfaceTest, SaveThatRunsOutOfDiskSpaceLeavesTheEarlierFileWho
     settings->setValue (IDs::DeveloperKey, juce::String::repeatedString ("x", 8000));
 
     // Writes past 2 KB fail, as on a full disk.
-    std::signal (SIGXFSZ, SIG_IGN);
-    rlimit old {};
-    getrlimit (RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 2048;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+    auto saved = true;
+    std::string report;
 
-    testing::internal::CaptureStderr();
-    const auto saved = settings->saveNow();
-    testing::internal::GetCapturedStderr();
-    setrlimit (RLIMIT_FSIZE, &old);
+    {
+        ScopedFileSizeLimit fullDisk (2048);
+        ASSERT_TRUE (fullDisk.isActive());
+        testing::internal::CaptureStderr();
+        saved = settings->saveNow();
+        report = testing::internal::GetCapturedStderr();
+    }
 
     EXPECT_FALSE (saved);
+    EXPECT_NE (report.find ("could not be saved"), std::string::npos) << report;
     EXPECT_EQ (file().getSize(), good.length());
     EXPECT_EQ (file().loadFileAsString(), good);
     EXPECT_EQ (file().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);

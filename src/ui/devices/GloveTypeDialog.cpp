@@ -1,0 +1,21 @@
+#include "ui/devices/GloveTypeDialog.h"
+
+#include "app/DialogWindowManager.h"
+#include "ui/devices/GloveTypeSelectionComponent.h"
+
+GloveTypeDialog::GloveTypeDialog()
+{
+    install (this);
+}
+
+GloveTypeDialog::~GloveTypeDialog()
+{
+    if (get() == this)
+        install (nullptr);
+}
+
+void GloveTypeDialog::chooseGloveType (std::function<void (juce::String)> onChosen)
+{
+    DialogWindowManager::getInstance()->openDialogWindow ("Ondo Glove Selector",
+                                                          new GloveTypeSelectionComponent (std::move (onChosen)));
+}
