@@ -1,5 +1,7 @@
 #include "app/DialogWindowManager.h"
 
+#include "ui/look/ThemeColours.h"
+
 JUCE_IMPLEMENT_SINGLETON (DialogWindowManager)
 
 DialogWindowManager::~DialogWindowManager()
@@ -11,8 +13,7 @@ juce::DialogWindow* DialogWindowManager::openDialogWindow (const juce::String& t
 {
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = title;
-    options.dialogBackgroundColour =
-        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    options.dialogBackgroundColour = getThemedColour (27, 33);
     options.content.setOwned (content);
     options.componentToCentreAround = nullptr;
     options.escapeKeyTriggersCloseButton = true;

@@ -1,10 +1,12 @@
 #include "app/DialogWindowManager.h"
 #include "model/ApplicationSettings.h"
 #include "model/ModelIDs.h"
+#include "support/ComponentImages.h"
 #include "support/EngineTest.h"
 #include "support/TemporaryUserFolders.h"
 #include "ui/devices/GloveTypeDialog.h"
 #include "ui/devices/GloveTypeSelectionComponent.h"
+#include "ui/look/ThemeColours.h"
 
 namespace
 {
@@ -50,6 +52,7 @@ TEST_F (GloveTypeSelectionTest, ToolWindowsStayListedAndDismissedOnesBecomeEmpty
         EXPECT_EQ (window->getName(), "Window " + juce::String (i));
         EXPECT_TRUE (window->isResizable());
         EXPECT_TRUE (window->isUsingNativeTitleBar());
+        EXPECT_EQ (window->getBackgroundColour(), getThemedColour (27, 33));
     }
 
     testing_support::pumpMessages();
@@ -87,13 +90,7 @@ TEST_F (GloveTypeSelectionTest, ChooserLaysOutTitleTwoGenerationsAndTheTickBox)
         EXPECT_NEAR (b.getX(), 137.5 + i * 222.5, 1.0);
     }
 
-    auto image = chooser.createComponentSnapshot (chooser.getLocalBounds());
-    const auto folder = juce::File (KORVEL_TEST_BINARY_DIR).getChildFile ("artefacts");
-    folder.createDirectory();
-    juce::FileOutputStream out (folder.getChildFile ("glove-type-chooser.png"));
-    out.setPosition (0);
-    out.truncate();
-    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    testing_support::saveTestImage (testing_support::renderComponent (chooser), "glove-type-chooser");
 
     chooser.setSize (700, 130);
     EXPECT_EQ (chooser.getButton (0).getHeight(), 0);

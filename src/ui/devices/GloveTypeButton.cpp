@@ -1,5 +1,8 @@
 #include "ui/devices/GloveTypeButton.h"
 
+#include "ui/look/Icons.h"
+#include "ui/look/ThemeColours.h"
+
 GloveTypeButton::GloveTypeButton (const juce::String& captionToShow, const juce::String& leftImage,
                                   const juce::String& rightImage)
     : juce::Button ("GloveType"), caption (captionToShow), leftImageName (leftImage), rightImageName (rightImage)
@@ -8,25 +11,33 @@ GloveTypeButton::GloveTypeButton (const juce::String& captionToShow, const juce:
 
 void GloveTypeButton::paintButton (juce::Graphics& g, bool isHighlighted, bool)
 {
-    auto& laf = getLookAndFeel();
-    const auto imageColour = laf.findColour (juce::Label::textColourId).withAlpha (0.7f);
+    const auto imageColour = getThemedColour (41, 40);
     const auto frame = getLocalBounds().toFloat().reduced (2.0f);
 
     if (isHighlighted)
     {
-        g.setColour (laf.findColour (juce::TextButton::buttonColourId));
+        g.setColour (getThemedColour (25, 32));
         g.fillRoundedRectangle (frame, 15.0f);
-        g.setColour (laf.findColour (juce::TextButton::buttonOnColourId));
-    }
-    else
-    {
-        g.setColour (imageColour);
     }
 
+    g.setColour (isHighlighted ? getColourForId (42) : imageColour);
     g.drawRoundedRectangle (frame, 15.0f, 4.0f);
 
-    auto inner = frame.reduced (10.0f);
-    g.setColour (laf.findColour (juce::Label::textColourId));
+    auto inner = getLocalBounds().reduced (12);
+    g.setColour (getThemedColour (41, 20));
     g.setFont (juce::Font (16.0f, juce::Font::bold));
-    g.drawText (caption, inner.removeFromBottom (20.0f), juce::Justification::centred, true);
+    g.drawText (caption, inner.removeFromBottom (20), juce::Justification::centred, true);
+
+    inner.removeFromBottom (10);
+    auto left = inner.removeFromLeft (inner.getWidth() / 2).withTrimmedRight (5);
+    auto right = inner.withTrimmedLeft (5);
+
+    if (auto* icons = ondo::Icons::getInstance())
+    {
+        if (auto image = icons->getIcon (leftImageName, imageColour))
+            image->drawWithin (g, left.toFloat(), juce::RectanglePlacement::centred, 1.0f);
+
+        if (auto image = icons->getIcon (rightImageName, imageColour))
+            image->drawWithin (g, right.toFloat(), juce::RectanglePlacement::centred, 1.0f);
+    }
 }

@@ -3,6 +3,8 @@
 #include "devices/DeviceIDs.h"
 #include "model/ApplicationSettings.h"
 #include "model/ModelIDs.h"
+#include "ui/look/PanelDrawing.h"
+#include "ui/look/ThemeColours.h"
 
 GloveTypeSelectionComponent::GloveTypeSelectionComponent (std::function<void (juce::String)> onChosen)
     : callback (std::move (onChosen))
@@ -12,6 +14,7 @@ GloveTypeSelectionComponent::GloveTypeSelectionComponent (std::function<void (ju
     title.setText ("Select Glove Type", juce::dontSendNotification);
     title.setFont (juce::Font (28.0f, juce::Font::bold));
     title.setJustificationType (juce::Justification::centred);
+    title.setColour (juce::Label::textColourId, getThemedColour (41, 20));
     addAndMakeVisible (title);
 
     const struct
@@ -34,6 +37,7 @@ GloveTypeSelectionComponent::GloveTypeSelectionComponent (std::function<void (ju
     }
 
     makeDefault.setButtonText ("Set as default glove type (you can change this later in settings)");
+    makeDefault.setColour (juce::ToggleButton::textColourId, getThemedColour (41, 20));
     addAndMakeVisible (makeDefault);
 
     setSize (700, 300);
@@ -53,7 +57,8 @@ void GloveTypeSelectionComponent::choose (const juce::String& deviceType)
 
 void GloveTypeSelectionComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    auto area = getLocalBounds();
+    drawPanelOnBackground (g, area, false, {}, {});
 }
 
 void GloveTypeSelectionComponent::resized()
