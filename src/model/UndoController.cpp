@@ -1,0 +1,46 @@
+#include "model/UndoController.h"
+
+JUCE_IMPLEMENT_SINGLETON (UndoController)
+
+UndoController::UndoController()
+{
+    undoManager.addChangeListener (this);
+    startTimer (checkIntervalMs);
+}
+
+UndoController::~UndoController()
+{
+    stopTimer();
+    undoManager.removeChangeListener (this);
+    clearSingletonInstance();
+}
+
+juce::UndoManager* UndoController::getUndoManager() { return &getInstance()->undoManager; }
+
+void UndoController::changeListenerCallback (juce::ChangeBroadcaster*) { trackNewestTransaction(); }
+
+void UndoController::trackNewestTransaction()
+{
+    const auto depth = undoManager.getUndoDescriptions().size();
+    const auto stamp = undoManager.getTimeOfUndoTransaction().toMilliseconds();
+
+    if (depth == newestDepth && stamp == newestStamp)
+        return;
+
+    newestDepth = depth;
+    newestStamp = stamp;
+
+    // With the system clock this is the stamp itself; with a test's clock it
+    // is the moment the transaction was first seen.
+    newestStart = Clock::get().currentTimeMillis() - (juce::Time::currentTimeMillis() - stamp);
+}
+
+void UndoController::timerCallback()
+{
+    trackNewestTransaction();
+
+    const auto start = undoManager.canUndo() ? newestStart : 0;
+
+    if (Clock::get().currentTimeMillis() - start > transactionLifetimeMs)
+        undoManager.beginNewTransaction();
+}

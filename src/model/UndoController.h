@@ -1,0 +1,47 @@
+#pragma once
+
+#include "model/Clock.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/**
+    Owner of the application's one undo manager, through which every user
+    edit passes. It closes a transaction once it is more than a second old,
+    so that separate gestures become separate undo steps; edits within a
+    second of a transaction's start join it.
+*/
+class UndoController : private ClockTimer, private juce::ChangeListener
+{
+public:
+    static constexpr int checkIntervalMs = 1000;
+    static constexpr int transactionLifetimeMs = 1000;
+
+    ~UndoController() override;
+
+    JUCE_DECLARE_SINGLETON (UndoController, false)
+
+    /** The undo manager of user edits; creates the controller on first use. */
+    static juce::UndoManager* getUndoManager();
+
+    /** The transaction closer. */
+    void timerCallback() override;
+
+private:
+    UndoController();
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    /** Notes when the newest transaction began, on the engine's clock. */
+    void trackNewestTransaction();
+
+    juce::UndoManager undoManager;
+
+    // The framework stamps transactions with the system clock; the controller
+    // keeps the newest one's start on the engine's clock. The newest
+    // transaction is known by its depth and its stamp.
+    int newestDepth = -1;
+    juce::int64 newestStamp = 0;
+    juce::int64 newestStart = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (UndoController)
+};
