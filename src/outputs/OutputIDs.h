@@ -24,4 +24,20 @@ KORVEL_ID (Channel)
 KORVEL_ID (MIDINumber)
 KORVEL_ID (NoteLength)
 
+// OSCOUTPUT
+KORVEL_ID (AddressPattern)
+KORVEL_ID (IPAddress)
+KORVEL_ID (SendPort)
+KORVEL_ID (OscOutputType)
+KORVEL_ID (OscDestination)
+KORVEL_ID (IgnoreReceivedValue)
+KORVEL_ID (SendValueType)
+
+// The OSC destination list, kept in the settings under OscDestinationList
+// (Name and UniqueId come from ModelIDs.h, IPAddress from above)
+KORVEL_ID (OscDestinationList)
+KORVEL_ID (OSCDESTINATIONLIST)
+KORVEL_ID (OSCDESTINATION)
+KORVEL_ID (Port)
+
 } // namespace IDs

@@ -4,6 +4,7 @@
 #include "outputs/OscReceiver.h"
 #include "outputs/OscUdpSender.h"
 #include "support/OscRecorder.h"
+#include "support/Oscdump.h"
 #include "support/PeerProcess.h"
 
 #include <gtest/gtest.h>
@@ -16,45 +17,6 @@ std::string encode (const OscMessage& m)
     bytes.resize (m.encode (bytes.data(), bytes.size()));
     return bytes;
 }
-
-int freeUdpPort()
-{
-    juce::DatagramSocket probe;
-    probe.bindToPort (0, "127.0.0.1");
-    return probe.getBoundPort();
-}
-
-/** oscdump listening on a port of its own, ready once it has printed a probe sent to it. */
-struct Oscdump
-{
-    Oscdump() : port (freeUdpPort()), process ({"oscdump", "-L", std::to_string (port)})
-    {
-        const OscMessage probe ("/probe");
-
-        for (int attempt = 0; attempt < 100 && !ready; ++attempt)
-        {
-            sender.sendTo (probe, "127.0.0.1", port);
-            ready = nextMessage (100).find ("/probe") != std::string::npos;
-        }
-    }
-
-    /** The next printed message without oscdump's time stamp in front. */
-    std::string nextMessage (int timeoutMs = 5000)
-    {
-        const auto line = process.readLine (timeoutMs);
-
-        if (!line)
-            return {};
-
-        const auto space = line->find (' ');
-        return space == std::string::npos ? *line : line->substr (space + 1);
-    }
-
-    int port;
-    PeerProcess process;
-    OscUdpSender sender;
-    bool ready = false;
-};
 } // namespace
 
 TEST (OscLibloPeer, EncodingIsByteForByteLiblos)

@@ -2,6 +2,7 @@
 #include "outputs/OscSocket.h"
 #include "support/OscPacketBytes.h"
 #include "support/OscRecorder.h"
+#include "support/UdpPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -29,24 +30,6 @@ struct ListeningReceiver
     int port = -1;
 };
 
-/** A plain UDP socket on an ephemeral port, standing for the remote end. */
-struct UdpPeer
-{
-    UdpPeer() { EXPECT_TRUE (socket.bindToPort (0, "127.0.0.1")); }
-
-    Bytes readDatagram()
-    {
-        Bytes buffer (65536);
-        if (socket.waitUntilReady (true, 5000) != 1)
-            return {};
-        buffer.resize ((std::size_t) std::max (0, socket.read (buffer.data(), (int) buffer.size(), false)));
-        return buffer;
-    }
-
-    int port() const { return socket.getBoundPort(); }
-
-    juce::DatagramSocket socket;
-};
 } // namespace
 
 TEST (OscReceiver, DeliversMessagesAndFlattenedBundlesInWireOrder)

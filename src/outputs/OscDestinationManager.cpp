@@ -1,0 +1,56 @@
+#include "outputs/OscDestinationManager.h"
+
+#include "model/ApplicationSettings.h"
+#include "model/ModelIDs.h"
+#include "outputs/OutputIDs.h"
+
+JUCE_IMPLEMENT_SINGLETON (OscDestinationManager)
+
+OscDestinationManager::OscDestinationManager()
+{
+    if (auto* settings = ApplicationSettings::getCurrent())
+        destinations = settings->getXmlValue (IDs::OscDestinationList);
+
+    if (!destinations.hasType (IDs::OSCDESTINATIONLIST))
+        destinations = juce::ValueTree (IDs::OSCDESTINATIONLIST);
+
+    destinations.addListener (this);
+}
+
+OscDestinationManager::~OscDestinationManager()
+{
+    destinations.removeListener (this);
+    clearSingletonInstance();
+}
+
+juce::ValueTree OscDestinationManager::addNewDestination()
+{
+    juce::ValueTree destination (IDs::OSCDESTINATION);
+    destination.setProperty (IDs::Name, "Destination", nullptr);
+    destination.setProperty (IDs::IPAddress, "127.0.0.1", nullptr);
+    destination.setProperty (IDs::Port, 9000, nullptr);
+    destination.setProperty (IDs::UniqueId, juce::Uuid().toString(), nullptr);
+    destinations.appendChild (destination, nullptr);
+    return destination;
+}
+
+juce::String OscDestinationManager::getDestinationName (const juce::String& uniqueId) const
+{
+    const auto destination = getDestinationWithUniqueId (uniqueId);
+    return destination.isValid() ? destination[IDs::Name].toString() : "Missing OSC Destination";
+}
+
+juce::ValueTree OscDestinationManager::getDestinationWithUniqueId (const juce::String& uniqueId) const
+{
+    for (const auto& destination : destinations)
+        if (destination[IDs::UniqueId].toString() == uniqueId)
+            return destination;
+
+    return {};
+}
+
+void OscDestinationManager::store()
+{
+    if (auto* settings = ApplicationSettings::getCurrent())
+        settings->setXmlValue (IDs::OscDestinationList, destinations);
+}

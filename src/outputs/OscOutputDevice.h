@@ -1,0 +1,62 @@
+#pragma once
+
+#include "outputs/OscMessage.h"
+#include "outputs/OscUdpSender.h"
+#include "outputs/OutputDevice.h"
+
+#include <atomic>
+
+/**
+    The OSC output device: sends one OSC message over UDP for every value that
+    reaches it. The user writes the message as one line, an address and fixed
+    arguments, in which "$" marks where the value goes. The target is an
+    address and port of the output's own, or a named destination of the
+    application's list.
+*/
+class OscOutputDevice final : public OutputDevice
+{
+public:
+    enum TargetKind
+    {
+        ownTarget = 1,
+        namedDestination = 2
+    };
+
+    explicit OscOutputDevice (const juce::ValueTree& node);
+    ~OscOutputDevice() override;
+
+    void refreshFromTree() override;
+    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
+
+    /** Sends the message with the value in its slot. Device thread. */
+    void sendValueToOutput (float value) override;
+
+    /** Sets the target; a port outside 1 to 65535 makes the output send nothing until a valid one is set. */
+    void setDestination (const juce::String& host, int port);
+
+    /** Takes the target from the node or from the named destination, by the output's type. */
+    void updateDestination();
+
+    /** Rebuilds the message from the line in AddressPattern. */
+    void parseAddressPattern();
+
+    /** False while the target's port is not a UDP port: nothing is sent then. */
+    bool isDestinationValid() const;
+    juce::String getTargetHost() const;
+    int getTargetPort() const;
+
+private:
+    OscUdpSender sender;
+    OscMessage message;
+    juce::String addressText;
+    int valueArgumentIndex = -1;
+    juce::String targetHost;
+    int targetPort = 0;
+    bool targetValid = false;
+    juce::CriticalSection lock; // the message, the value slot and the target, between parse and send
+
+    std::atomic<int> sendValueType{0};
+    std::atomic<int> outputType{ownTarget};
+    std::atomic<bool> insertValue{true};
+    juce::ValueTree destinationList;
+};
