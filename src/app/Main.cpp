@@ -5,6 +5,7 @@
 #include "model/ApplicationVersion.h"
 #include "model/Project.h"
 #include "outputs/MidiOutputManager.h"
+#include "outputs/OscDestinationManager.h"
 #include "ui/devices/GloveTypeDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,6 +25,7 @@ public:
         project.setSaved (true);
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
         MidiOutputManager::getInstance()->openVirtualPort();
+        OscDestinationManager::getInstance(); // loads the destinations from the settings
     }
 
     void shutdown() override
@@ -32,6 +34,7 @@ public:
         DialogWindowManager::deleteInstance();
         DeviceManager::deleteInstance();
         MidiOutputManager::deleteInstance(); // after the device thread, its only sender, has stopped
+        OscDestinationManager::deleteInstance();
     }
 
     void systemRequestedQuit() override { quit(); }
