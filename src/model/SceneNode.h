@@ -14,7 +14,8 @@
     already on its way (a cycle of cords) is dropped there, so a loop in the
     patch cannot recurse without end.
 */
-class SceneNode : public ReceivePort::Listener, public SendPort::Listener
+class SceneNode : public ReceivePort::Listener,
+                  public SendPort::Listener
 {
 public:
     /** Deliveries nested deeper than this are dropped; no real scene comes near it. */

@@ -13,7 +13,8 @@
     The port also tells its listeners, on the message thread, whether it has
     sent within the last 300 ms: the activity lamp of a node's output.
 */
-class SendPort : private ClockTimer, public std::enable_shared_from_this<SendPort>
+class SendPort : private ClockTimer,
+                 public std::enable_shared_from_this<SendPort>
 {
 public:
     class Listener

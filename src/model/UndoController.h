@@ -10,7 +10,8 @@
     so that separate gestures become separate undo steps; edits within a
     second of a transaction's start join it.
 */
-class UndoController : private ClockTimer, private juce::ChangeListener
+class UndoController : private ClockTimer,
+                       private juce::ChangeListener
 {
 public:
     static constexpr int checkIntervalMs = 1000;

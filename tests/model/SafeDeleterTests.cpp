@@ -42,7 +42,8 @@ class Retiree final : public SafelyDeleted
 {
 public:
     Retiree (std::string nameToUse, std::shared_ptr<Journal> journalToUse)
-        : name (std::move (nameToUse)), journal (std::move (journalToUse))
+        : name (std::move (nameToUse)),
+          journal (std::move (journalToUse))
     {
     }
 

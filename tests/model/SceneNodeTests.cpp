@@ -40,7 +40,10 @@ class TestNode final : public SceneNode
 {
 public:
     TestNode (std::string nameToUse, int numReceive, int numSend, std::vector<Arrival>* logToUse, bool forwards = false)
-        : name (std::move (nameToUse)), log (logToUse), forwardsValues (forwards), id (generateUniqueId())
+        : name (std::move (nameToUse)),
+          log (logToUse),
+          forwardsValues (forwards),
+          id (generateUniqueId())
     {
         createPorts (numReceive, numSend);
     }
