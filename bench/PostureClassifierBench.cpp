@@ -1,0 +1,127 @@
+// Posture recognition with the glove's features: 8 flex values, 9 postures of
+// 50 examples each. A frame is what the glove does per flex packet
+// (setFeatures, then classifyCurrentFeatures); at 120 Hz a frame lasts 8.3 ms.
+
+#include "devices/NeuralNetworkPatternClassifier.h"
+#include "devices/PostureClassifier.h"
+#include "devices/SVMPatternClassifier.h"
+#include "support/SyntheticPostures.h"
+#include "support/TestPostureOwner.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+constexpr int numPostures = 9;
+constexpr int examplesPerPosture = 50;
+
+enum Kind
+{
+    svm,
+    neuralNetwork
+};
+
+std::unique_ptr<PostureClassifier> makeClassifier (Kind kind, TestPostureOwner& owner, SyntheticPostures& postures)
+{
+    auto classifier = kind == svm ? std::make_unique<PostureClassifier> (8, &owner)
+                                  : std::make_unique<PostureClassifier> (8, &owner, [] (int numFeatures) {
+                                        return std::make_unique<NeuralNetworkPatternClassifier> (
+                                            numFeatures, PostureClassifier::numPostureClasses);
+                                    });
+
+    for (int round = 0; round < examplesPerPosture; ++round)
+    {
+        for (int p = 0; p < numPostures; ++p)
+        {
+            classifier->setFeatures (postures.example (p));
+            classifier->addExampleOfPosture (p);
+        }
+    }
+
+    return classifier;
+}
+
+void classifyFrame (benchmark::State& state)
+{
+    const auto kind = (Kind) state.range (0);
+    SyntheticPostures postures (numPostures);
+    TestPostureOwner owner;
+    auto classifier = makeClassifier (kind, owner, postures);
+    classifier->train();
+
+    std::vector<juce::Array<float>> frames;
+
+    for (int i = 0; i < 256; ++i)
+        frames.push_back (postures.example (i % numPostures));
+
+    size_t next = 0;
+
+    for (auto _ : state)
+    {
+        classifier->setFeatures (frames[next]);
+        benchmark::DoNotOptimize (classifier->classifyCurrentFeatures());
+        next = (next + 1) % frames.size();
+    }
+
+    state.SetLabel (kind == svm ? "SVM" : "perceptron");
+}
+
+void train (benchmark::State& state)
+{
+    const auto kind = (Kind) state.range (0);
+    SyntheticPostures postures (numPostures);
+    TestPostureOwner owner;
+    auto classifier = makeClassifier (kind, owner, postures);
+
+    for (auto _ : state)
+        classifier->train();
+
+    state.SetLabel (kind == svm ? "SVM" : "perceptron");
+}
+// Frames keep flowing while the message thread retrains: the longest frame
+// shows whether classification ever waits for a training run.
+void classifyFrameWhileTraining (benchmark::State& state)
+{
+    const auto kind = (Kind) state.range (0);
+    SyntheticPostures postures (numPostures);
+    TestPostureOwner owner;
+    auto classifier = makeClassifier (kind, owner, postures);
+    classifier->train();
+
+    const auto frame = postures.example (3);
+    std::atomic<bool> stop { false };
+    std::atomic<int> trainings { 0 };
+    std::thread trainer ([&] {
+        while (!stop.load())
+        {
+            classifier->train();
+            ++trainings;
+        }
+    });
+
+    double longest = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto start = juce::Time::getHighResolutionTicks();
+        classifier->setFeatures (frame);
+        benchmark::DoNotOptimize (classifier->classifyCurrentFeatures());
+        const auto ticks = juce::Time::getHighResolutionTicks() - start;
+        longest = std::max (longest, juce::Time::highResolutionTicksToSeconds (ticks) * 1.0e6);
+    }
+
+    stop.store (true);
+    trainer.join();
+
+    state.counters["longest_us"] = longest;
+    state.counters["trainings"] = trainings.load();
+    state.SetLabel (kind == svm ? "SVM" : "perceptron");
+}
+} // namespace
+
+BENCHMARK (classifyFrameWhileTraining)->Arg (svm)->Arg (neuralNetwork)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+BENCHMARK (classifyFrame)->Arg (svm)->Arg (neuralNetwork)->Unit (benchmark::kMicrosecond);
+BENCHMARK (train)->Arg (svm)->Arg (neuralNetwork)->Unit (benchmark::kMillisecond);
