@@ -24,32 +24,42 @@ enum Kind
     neuralNetwork
 };
 
-std::unique_ptr<PostureClassifier> makeClassifier (Kind kind, TestPostureOwner& owner, SyntheticPostures& postures)
+/** A glove's classifier holding 50 recorded examples of each of 9 postures. */
+struct GloveSetup
 {
-    auto classifier = kind == svm ? std::make_unique<PostureClassifier> (8, &owner)
-                                  : std::make_unique<PostureClassifier> (8, &owner, [] (int numFeatures) {
-                                        return std::make_unique<NeuralNetworkPatternClassifier> (
-                                            numFeatures, PostureClassifier::numPostureClasses);
-                                    });
-
-    for (int round = 0; round < examplesPerPosture; ++round)
+    explicit GloveSetup (Kind kindToUse) : kind (kindToUse)
     {
-        for (int p = 0; p < numPostures; ++p)
+        if (kind == svm)
+            classifier = std::make_unique<PostureClassifier> (8, &owner);
+        else
+            classifier = std::make_unique<PostureClassifier> (8, &owner, [] (int numFeatures) {
+                return std::make_unique<NeuralNetworkPatternClassifier> (numFeatures,
+                                                                         PostureClassifier::numPostureClasses);
+            });
+
+        for (int round = 0; round < examplesPerPosture; ++round)
         {
-            classifier->setFeatures (postures.example (p));
-            classifier->addExampleOfPosture (p);
+            for (int p = 0; p < numPostures; ++p)
+            {
+                classifier->setFeatures (postures.example (p));
+                classifier->addExampleOfPosture (p);
+            }
         }
     }
 
-    return classifier;
-}
+    const char* label() const { return kind == svm ? "SVM" : "perceptron"; }
+
+    Kind kind;
+    SyntheticPostures postures { numPostures };
+    TestPostureOwner owner;
+    std::unique_ptr<PostureClassifier> classifier;
+};
 
 void classifyFrame (benchmark::State& state)
 {
-    const auto kind = (Kind) state.range (0);
-    SyntheticPostures postures (numPostures);
-    TestPostureOwner owner;
-    auto classifier = makeClassifier (kind, owner, postures);
+    GloveSetup setup ((Kind) state.range (0));
+    auto& classifier = setup.classifier;
+    auto& postures = setup.postures;
     classifier->train();
 
     std::vector<juce::Array<float>> frames;
@@ -66,29 +76,27 @@ void classifyFrame (benchmark::State& state)
         next = (next + 1) % frames.size();
     }
 
-    state.SetLabel (kind == svm ? "SVM" : "perceptron");
+    state.SetLabel (setup.label());
 }
 
 void train (benchmark::State& state)
 {
-    const auto kind = (Kind) state.range (0);
-    SyntheticPostures postures (numPostures);
-    TestPostureOwner owner;
-    auto classifier = makeClassifier (kind, owner, postures);
+    GloveSetup setup ((Kind) state.range (0));
+    auto& classifier = setup.classifier;
 
     for (auto _ : state)
         classifier->train();
 
-    state.SetLabel (kind == svm ? "SVM" : "perceptron");
+    state.SetLabel (setup.label());
 }
+
 // Frames keep flowing while the message thread retrains: the longest frame
 // shows whether classification ever waits for a training run.
 void classifyFrameWhileTraining (benchmark::State& state)
 {
-    const auto kind = (Kind) state.range (0);
-    SyntheticPostures postures (numPostures);
-    TestPostureOwner owner;
-    auto classifier = makeClassifier (kind, owner, postures);
+    GloveSetup setup ((Kind) state.range (0));
+    auto& classifier = setup.classifier;
+    auto& postures = setup.postures;
     classifier->train();
 
     const auto frame = postures.example (3);
@@ -118,7 +126,7 @@ void classifyFrameWhileTraining (benchmark::State& state)
 
     state.counters["longest_us"] = longest;
     state.counters["trainings"] = trainings.load();
-    state.SetLabel (kind == svm ? "SVM" : "perceptron");
+    state.SetLabel (setup.label());
 }
 } // namespace
 
