@@ -354,14 +354,35 @@ public:
 };
 } // namespace
 
-TEST (PostureClassifierConcurrency, FramesAreClassifiedWhileTrainingRuns)
+/** A classifier with one recorded example whose training a test starts and holds. */
+class HeldTrainingTest : public ::testing::Test
 {
-    TestPostureOwner owner;
-    PostureClassifier classifier (8, &owner, [] (int) { return std::make_unique<HeldTraining>(); });
-    classifier.addExampleOfPosture (1);
+protected:
+    void SetUp() override { classifier.addExampleOfPosture (1); }
+    void TearDown() override { finishTraining(); }
 
-    std::thread trainer ([&] { classifier.train(); });
-    ASSERT_TRUE (HeldTraining::started.wait (10000));
+    void startTraining()
+    {
+        trainer = std::thread ([this] { classifier.train(); });
+        ASSERT_TRUE (HeldTraining::started.wait (10000));
+    }
+
+    void finishTraining()
+    {
+        HeldTraining::release.signal();
+
+        if (trainer.joinable())
+            trainer.join();
+    }
+
+    TestPostureOwner owner;
+    PostureClassifier classifier { 8, &owner, [] (int) { return std::make_unique<HeldTraining>(); } };
+    std::thread trainer;
+};
+
+TEST_F (HeldTrainingTest, FramesAreClassifiedWhileTrainingRuns)
+{
+    startTraining();
 
     // On the sensor thread, during the training run.
     juce::WaitableEvent classified;
@@ -372,9 +393,8 @@ TEST (PostureClassifierConcurrency, FramesAreClassifiedWhileTrainingRuns)
     });
 
     const bool classifiedDuringTraining = classified.wait (10000);
-    HeldTraining::release.signal();
+    finishTraining();
     sensor.join();
-    trainer.join();
 
     ASSERT_TRUE (classifiedDuringTraining) << "a frame waited for the training to finish";
     EXPECT_EQ (during, -2);
@@ -384,17 +404,11 @@ TEST (PostureClassifierConcurrency, FramesAreClassifiedWhileTrainingRuns)
     EXPECT_EQ (classifier.classifyCurrentFeatures(), 1);
 }
 
-TEST (PostureClassifierConcurrency, ModelTrainedForAReplacedClassifierIsDropped)
+TEST_F (HeldTrainingTest, ModelTrainedForAReplacedClassifierIsDropped)
 {
-    TestPostureOwner owner;
-    PostureClassifier classifier (8, &owner, [] (int) { return std::make_unique<HeldTraining>(); });
-    classifier.addExampleOfPosture (1);
-
-    std::thread trainer ([&] { classifier.train(); });
-    ASSERT_TRUE (HeldTraining::started.wait (10000));
+    startTraining();
     classifier.resetClassifier();
-    HeldTraining::release.signal();
-    trainer.join();
+    finishTraining();
 
     EXPECT_FALSE (classifier.isTrained());
     EXPECT_EQ (owner.numStores, 0);
