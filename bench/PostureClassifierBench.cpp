@@ -55,6 +55,29 @@ struct GloveSetup
     std::unique_ptr<PostureClassifier> classifier;
 };
 
+/** The longest frame and the frames over a millisecond, as benchmark counters. */
+struct FrameTimes
+{
+    template <typename Frame> void time (Frame&& frame)
+    {
+        const auto start = juce::Time::getHighResolutionTicks();
+        frame();
+        const auto ticks = juce::Time::getHighResolutionTicks() - start;
+        const auto microseconds = juce::Time::highResolutionTicksToSeconds (ticks) * 1.0e6;
+        longest = std::max (longest, microseconds);
+        overOneMillisecond += microseconds > 1000.0 ? 1 : 0;
+    }
+
+    void report (benchmark::State& state) const
+    {
+        state.counters["longest_us"] = longest;
+        state.counters["frames_over_1ms"] = overOneMillisecond;
+    }
+
+    double longest = 0.0;
+    int overOneMillisecond = 0;
+};
+
 void classifyFrame (benchmark::State& state)
 {
     GloveSetup setup ((Kind) state.range (0));
@@ -68,14 +91,18 @@ void classifyFrame (benchmark::State& state)
         frames.push_back (postures.example (i % numPostures));
 
     size_t next = 0;
+    FrameTimes times;
 
     for (auto _ : state)
     {
-        classifier->setFeatures (frames[next]);
-        benchmark::DoNotOptimize (classifier->classifyCurrentFeatures());
+        times.time ([&] {
+            classifier->setFeatures (frames[next]);
+            benchmark::DoNotOptimize (classifier->classifyCurrentFeatures());
+        });
         next = (next + 1) % frames.size();
     }
 
+    times.report (state);
     state.SetLabel (setup.label());
 }
 
@@ -91,7 +118,8 @@ void train (benchmark::State& state)
 }
 
 // Frames keep flowing while the message thread retrains: the longest frame
-// shows whether classification ever waits for a training run.
+// and the frames over a millisecond show whether classification waits for a
+// training run (on a busy machine, preemption adds a few of its own).
 void classifyFrameWhileTraining (benchmark::State& state)
 {
     GloveSetup setup ((Kind) state.range (0));
@@ -110,21 +138,20 @@ void classifyFrameWhileTraining (benchmark::State& state)
         }
     });
 
-    double longest = 0.0;
+    FrameTimes times;
 
     for (auto _ : state)
     {
-        const auto start = juce::Time::getHighResolutionTicks();
-        classifier->setFeatures (frame);
-        benchmark::DoNotOptimize (classifier->classifyCurrentFeatures());
-        const auto ticks = juce::Time::getHighResolutionTicks() - start;
-        longest = std::max (longest, juce::Time::highResolutionTicksToSeconds (ticks) * 1.0e6);
+        times.time ([&] {
+            classifier->setFeatures (frame);
+            benchmark::DoNotOptimize (classifier->classifyCurrentFeatures());
+        });
     }
 
     stop.store (true);
     trainer.join();
 
-    state.counters["longest_us"] = longest;
+    times.report (state);
     state.counters["trainings"] = trainings.load();
     state.SetLabel (setup.label());
 }
