@@ -24,6 +24,11 @@ enum Kind
     neuralNetwork
 };
 
+std::unique_ptr<PatternClassifier> makePerceptron (int numFeatures)
+{
+    return std::make_unique<NeuralNetworkPatternClassifier> (numFeatures, PostureClassifier::numPostureClasses);
+}
+
 /** A glove's classifier holding 50 recorded examples of each of 9 postures. */
 struct GloveSetup
 {
@@ -32,10 +37,7 @@ struct GloveSetup
         if (kind == svm)
             classifier = std::make_unique<PostureClassifier> (8, &owner);
         else
-            classifier = std::make_unique<PostureClassifier> (8, &owner, [] (int numFeatures) {
-                return std::make_unique<NeuralNetworkPatternClassifier> (numFeatures,
-                                                                         PostureClassifier::numPostureClasses);
-            });
+            classifier = std::make_unique<PostureClassifier> (8, &owner, makePerceptron);
 
         for (int round = 0; round < examplesPerPosture; ++round)
         {
@@ -58,7 +60,8 @@ struct GloveSetup
 /** The longest frame and the frames over a millisecond, as benchmark counters. */
 struct FrameTimes
 {
-    template <typename Frame> void time (Frame&& frame)
+    template <typename Frame>
+    void time (Frame&& frame)
     {
         const auto start = juce::Time::getHighResolutionTicks();
         frame();
@@ -95,10 +98,12 @@ void classifyFrame (benchmark::State& state)
 
     for (auto _ : state)
     {
-        times.time ([&] {
-            classifier->setFeatures (frames[next]);
-            benchmark::DoNotOptimize (classifier->classifyCurrentFeatures());
-        });
+        times.time (
+            [&]
+            {
+                classifier->setFeatures (frames[next]);
+                benchmark::DoNotOptimize (classifier->classifyCurrentFeatures());
+            });
         next = (next + 1) % frames.size();
     }
 
@@ -130,22 +135,26 @@ void classifyFrameWhileTraining (benchmark::State& state)
     const auto frame = postures.example (3);
     std::atomic<bool> stop { false };
     std::atomic<int> trainings { 0 };
-    std::thread trainer ([&] {
-        while (!stop.load())
+    std::thread trainer (
+        [&]
         {
-            classifier->train();
-            ++trainings;
-        }
-    });
+            while (! stop.load())
+            {
+                classifier->train();
+                ++trainings;
+            }
+        });
 
     FrameTimes times;
 
     for (auto _ : state)
     {
-        times.time ([&] {
-            classifier->setFeatures (frame);
-            benchmark::DoNotOptimize (classifier->classifyCurrentFeatures());
-        });
+        times.time (
+            [&]
+            {
+                classifier->setFeatures (frame);
+                benchmark::DoNotOptimize (classifier->classifyCurrentFeatures());
+            });
     }
 
     stop.store (true);

@@ -43,7 +43,7 @@ void NeuralNetworkPatternClassifier::clearModel()
 
 int NeuralNetworkPatternClassifier::classify (const juce::Array<float>& features)
 {
-    if (!isTrained)
+    if (! isTrained)
         return -1;
 
     network->computeOutputs (outputs, features);

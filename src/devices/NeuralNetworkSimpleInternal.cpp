@@ -14,15 +14,13 @@ juce::String fixed (double value, int decimals)
     return juce::String (buffer, (size_t) (result.ptr - buffer));
 }
 
-juce::String column (int value)
-{
-    return juce::String (value).paddedLeft (' ', 4);
-}
+juce::String column (int value) { return juce::String (value).paddedLeft (' ', 4); }
 } // namespace
 
 NeuralNetworkSimpleInternal::NeuralNetworkSimpleInternal (const juce::Array<int>& sizes, float learnRateToUse,
                                                           float actFuncOffsetToUse)
-    : learnRate (learnRateToUse), actFuncOffset (actFuncOffsetToUse)
+    : learnRate (learnRateToUse),
+      actFuncOffset (actFuncOffsetToUse)
 {
     if (sizes.size() >= 2)
     {

@@ -2,6 +2,7 @@
 
 NeuralPatternSimpleInternal::NeuralPatternSimpleInternal (const juce::Array<float>& inputsToUse,
                                                           const juce::Array<float>& targetsToUse)
-    : inputs (inputsToUse), targets (targetsToUse)
+    : inputs (inputsToUse),
+      targets (targetsToUse)
 {
 }

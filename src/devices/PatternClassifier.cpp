@@ -27,21 +27,16 @@ void writeInt (juce::MemoryOutputStream& out, juce::int32 value)
     out.writeInt (value); // little-endian
 }
 
-juce::String damaged (const juce::String& why)
-{
-    return "The posture training data is damaged: " + why;
-}
+juce::String damaged (const juce::String& why) { return "The posture training data is damaged: " + why; }
 } // namespace
 
 PatternClassifier::PatternClassifier (int numInputsToUse, int numClassesToUse)
-    : numInputs (juce::jmax (0, numInputsToUse)), numClasses (numClassesToUse)
+    : numInputs (juce::jmax (0, numInputsToUse)),
+      numClasses (numClassesToUse)
 {
 }
 
-juce::String PatternClassifier::getVersionText()
-{
-    return KORVEL_VERSION_STRING;
-}
+juce::String PatternClassifier::getVersionText() { return KORVEL_VERSION_STRING; }
 
 //==============================================================================
 void PatternClassifier::addExample (const juce::Array<float>& features, int label)
@@ -59,15 +54,9 @@ void PatternClassifier::removeExamplesWithLabel (int label)
             examples.remove (i);
 }
 
-void PatternClassifier::removeLastExample()
-{
-    examples.removeLast();
-}
+void PatternClassifier::removeLastExample() { examples.removeLast(); }
 
-void PatternClassifier::clearExamples()
-{
-    examples.clear();
-}
+void PatternClassifier::clearExamples() { examples.clear(); }
 
 int PatternClassifier::getNumUntrainedExamples() const
 {
@@ -176,7 +165,7 @@ juce::Result checkLayout (const juce::MemoryBlock& block, int numInputs, Trainin
 
     for (juce::int64 k = 0; k < numStored; ++k)
         for (int i = 0; i < numInputs; ++i)
-            if (!std::isfinite (readFloat (data, layout.firstRecord + k * layout.recordBytes + 4 * i)))
+            if (! std::isfinite (readFloat (data, layout.firstRecord + k * layout.recordBytes + 4 * i)))
                 return juce::Result::fail (
                     damaged ("example " + juce::String (k + 1) + " holds a value that is not a number."));
 

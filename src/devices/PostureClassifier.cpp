@@ -30,12 +30,12 @@ Decoding decodeBlock (const juce::String& text, juce::MemoryBlock& block)
 
     const auto countText = text.substring (0, dot);
 
-    if (countText.isEmpty() || countText.length() > 10 || !countText.containsOnly ("0123456789"))
+    if (countText.isEmpty() || countText.length() > 10 || ! countText.containsOnly ("0123456789"))
         return Decoding::cutShort;
 
     juce::int64 numCharacters = 0;
 
-    for (auto p = text.getCharPointer() + dot + 1; !p.isEmpty(); ++p)
+    for (auto p = text.getCharPointer() + dot + 1; ! p.isEmpty(); ++p)
         if (juce::isPositiveAndBelow ((int) *p - 43, 80)) // the characters the decoder takes
             ++numCharacters;
 
@@ -60,8 +60,10 @@ PostureClassifier::PostureClassifier (int numFeaturesToUse, PostureClassifierOwn
 PostureClassifier::PostureClassifier (int numFeaturesToUse, PostureClassifierOwner* ownerToUse,
                                       PatternClassifierFactory factoryToUse)
     : features (std::make_unique<std::atomic<float>[]> ((size_t) juce::jmax (0, numFeaturesToUse))),
-      numFeatures (juce::jmax (0, numFeaturesToUse)), factory (std::move (factoryToUse)),
-      classifier (factory (numFeatures)), owner (ownerToUse)
+      numFeatures (juce::jmax (0, numFeaturesToUse)),
+      factory (std::move (factoryToUse)),
+      classifier (factory (numFeatures)),
+      owner (ownerToUse)
 {
     for (int i = 0; i < numFeatures; ++i)
         features[(size_t) i].store (0.0f);

@@ -16,7 +16,8 @@ void printLibsvmWarnings (const char* text)
 
 void installLibsvmPrinter()
 {
-    static const bool installed = [] {
+    static const bool installed = []
+    {
         svm_set_print_string_function (printLibsvmWarnings);
         return true;
     }();
@@ -107,10 +108,7 @@ void SVMPatternClassifier::train()
     trainedModel = std::move (fresh);
 }
 
-void SVMPatternClassifier::clearModel()
-{
-    trainedModel.reset();
-}
+void SVMPatternClassifier::clearModel() { trainedModel.reset(); }
 
 int SVMPatternClassifier::classify (const juce::Array<float>& features)
 {

@@ -8,10 +8,7 @@
 
 namespace
 {
-float sigmoid (float x)
-{
-    return 1.0f / (std::pow ((float) std::exp (1.0), -x) + 1.0f);
-}
+float sigmoid (float x) { return 1.0f / (std::pow ((float) std::exp (1.0), -x) + 1.0f); }
 
 juce::StringArray linesOf (const juce::String& text)
 {

@@ -117,12 +117,14 @@ TEST (TrainingSetFormat, DamagedBlocksAreRefusedAndTheExamplesKept)
     const auto good = threeGloveExamples();
     const auto nan = std::numeric_limits<float>::quiet_NaN();
 
-    auto withInt = [&] (size_t offset, juce::int32 value) {
+    auto withInt = [&] (size_t offset, juce::int32 value)
+    {
         auto b = good;
         putInt (b, offset, value);
         return b;
     };
-    auto withNaN = [&] {
+    auto withNaN = [&]
+    {
         auto b = good;
         b.copyFrom (&nan, 17 + 36 + 8, 4);
         return b;
@@ -300,7 +302,8 @@ TEST (NeuralNetworkPatternClassifier, GivesTheGreatestOutputOnlyAboveTheThreshol
     classifier.train(); // no examples: trained all the same
     ASSERT_TRUE (classifier.isModelTrained());
 
-    auto setOutputs = [&] (std::initializer_list<float> outputs) {
+    auto setOutputs = [&] (std::initializer_list<float> outputs)
+    {
         auto& network = classifier.getNetwork();
         int j = 0;
 

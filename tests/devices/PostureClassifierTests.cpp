@@ -237,14 +237,16 @@ TEST_F (PostureClassifierTest, UnreadableOrDamagedTextChangesNothingButReportsWh
         { "count of a block past 4 GB", "99999999999999999999.abc" },
         { "text cut short", good.dropLastCharacters (10) },
         { "block of another device",
-          [] {
+          []
+          {
               TestPostureOwner o;
               PostureClassifier sixteen (16, &o);
               sixteen.addExampleOfPosture (0);
               return sixteen.getTrainingSetAsBase64();
           }() },
         { "huge example count",
-          [] {
+          []
+          {
               juce::MemoryBlock b;
               const juce::int32 header[] = { 0, 0x7fffffff, 8 };
               b.append (header, sizeof (header));
@@ -387,10 +389,12 @@ TEST_F (HeldTrainingTest, FramesAreClassifiedWhileTrainingRuns)
     // On the sensor thread, during the training run.
     juce::WaitableEvent classified;
     int during = 0;
-    std::thread sensor ([&] {
-        during = classifier.classifyCurrentFeatures();
-        classified.signal();
-    });
+    std::thread sensor (
+        [&]
+        {
+            during = classifier.classifyCurrentFeatures();
+            classified.signal();
+        });
 
     const bool classifiedDuringTraining = classified.wait (10000);
     finishTraining();

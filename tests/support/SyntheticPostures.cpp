@@ -1,7 +1,9 @@
 #include "support/SyntheticPostures.h"
 
 SyntheticPostures::SyntheticPostures (int numPostures, int numFeaturesToUse, float spreadToUse, unsigned seed)
-    : numFeatures (numFeaturesToUse), spread (spreadToUse), random (seed)
+    : numFeatures (numFeaturesToUse),
+      spread (spreadToUse),
+      random (seed)
 {
     std::uniform_real_distribution<float> position (0.1f, 0.9f);
 
