@@ -1,5 +1,7 @@
 #include "devices/PatternClassifier.h"
 
+#include "model/ApplicationVersion.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -36,7 +38,7 @@ PatternClassifier::PatternClassifier (int numInputsToUse, int numClassesToUse)
 {
 }
 
-juce::String PatternClassifier::getVersionText() { return KORVEL_VERSION_STRING; }
+juce::String PatternClassifier::getVersionText() { return getApplicationVersion(); }
 
 //==============================================================================
 void PatternClassifier::addExample (const juce::Array<float>& features, int label)
