@@ -3,6 +3,7 @@
 #include "devices/DeviceManager.h"
 #include "model/ApplicationSettings.h"
 #include "model/ApplicationVersion.h"
+#include "model/AutoSaver.h"
 #include "model/Project.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OscDestinationManager.h"
@@ -10,10 +11,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The application object: owns the settings, the open project and the main window. */
+/** The application object: owns the settings, the open project, its auto-saver and the main window. */
 class KorvelApplication final : public juce::JUCEApplication
 {
 public:
+    KorvelApplication() { AutoSaver::deleteOldAutoSaves(); }
+
     const juce::String getApplicationName() override { return "Korvel"; }
     const juce::String getApplicationVersion() override { return ::getApplicationVersion(); }
     bool moreThanOneInstanceAllowed() override { return false; }
@@ -43,6 +46,7 @@ private:
     // Constructed first, before anything reads a setting.
     ApplicationSettings settings;
     Project project;
+    AutoSaver autoSaver { project };
     GloveTypeDialog gloveTypeDialog;
     std::unique_ptr<MainWindow> mainWindow;
 };

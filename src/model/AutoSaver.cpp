@@ -1,0 +1,129 @@
+#include "model/AutoSaver.h"
+
+#include "model/Alerts.h"
+#include "model/ModelIDs.h"
+#include "model/ProjectFiles.h"
+#include "platform/UserFolders.h"
+
+#include <iostream>
+
+AutoSaver::AutoSaver (Project& projectToSave) : project (projectToSave) { startTimer (tickIntervalMs); }
+
+AutoSaver::~AutoSaver() { stopTimer(); }
+
+juce::File AutoSaver::getAutoSaveFolder() { return UserFolders::getAutoSaveFolder(); }
+
+void AutoSaver::timerCallback()
+{
+    if (ticksSinceLastSave < ticksBetweenSaves)
+    {
+        ++ticksSinceLastSave;
+        return;
+    }
+
+    ticksSinceLastSave = 0;
+
+    if (project.isSaved() || (bool) project.getTree().getProperty (IDs::PerformMode))
+        return;
+
+    if (saveNow())
+    {
+        lastSaveFailed = false;
+        return;
+    }
+
+    // The next tick tries again rather than leaving the changes unprotected for five minutes.
+    ticksSinceLastSave = ticksBetweenSaves;
+
+    if (lastSaveFailed)
+        return;
+
+    lastSaveFailed = true;
+    Alerts::get().show ({ "Auto-Save Failed",
+                          "Korvel could not write an auto-save of \"" + getProjectName() + "\" into " +
+                              getAutoSaveFolder().getFullPathName() +
+                              ". Check that the disk has free space and that this folder may be written to. Korvel "
+                              "keeps trying every second; save the project yourself to be sure to keep your changes.",
+                          AlertSpec::Icon::warning,
+                          { { "OK", 0 } } },
+                        nullptr);
+}
+
+bool AutoSaver::saveNow()
+{
+    auto name = project.getProjectName();
+
+    if (name.endsWith (".korvel"))
+        name = name.dropLastCharacters (7);
+
+    const auto folder = getAutoSaveFolder();
+
+    if (! folder.createDirectory())
+    {
+        std::cerr << "Korvel: the auto-save folder " << folder.getFullPathName() << " could not be created."
+                  << std::endl;
+        return false;
+    }
+
+    const auto format =
+        ticksBetweenSaves < 60 ? "Auto-saved on %Y-%m-%d at %H.%M.%S" : "Auto-saved on %Y-%m-%d at %H.%M";
+    const auto stamp = juce::Time (Clock::get().currentTimeMillis()).formatted (format);
+    const juce::File file (folder.getFullPathName() + "/" + name + " [" + stamp + "].korvel");
+
+    if (writeValueTreeToXmlFile (project.getTree(), file, false))
+        return true;
+
+    std::cerr << "Korvel: the auto-save " << file.getFullPathName() << " failed; trying again in a second."
+              << std::endl;
+    return false;
+}
+
+void AutoSaver::deleteOldAutoSaves()
+{
+    const auto folder = getAutoSaveFolder();
+
+    if (! folder.isDirectory())
+        return;
+
+    const auto now = Clock::get().currentTimeMillis();
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.korvel", juce::File::findFiles))
+    {
+        const auto modified = entry.getModificationTime().toMilliseconds();
+
+        // An age that cannot be read says nothing about the file: keep it.
+        if (modified == 0)
+            continue;
+
+        if ((double) (now - modified) / 1000.0 / 86400.0 > maxAgeInDays && ! entry.getFile().deleteFile())
+            std::cerr << "Korvel: the old auto-save " << entry.getFile().getFullPathName() << " could not be deleted."
+                      << std::endl;
+    }
+}
+
+juce::String AutoSaver::getAutoSaveFolderSizeText()
+{
+    juce::int64 total = 0;
+    const auto folder = getAutoSaveFolder();
+
+    if (folder.isDirectory())
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            if (! entry.isDirectory())
+                total += entry.getFileSize();
+
+    return formatSize (total);
+}
+
+juce::String AutoSaver::formatSize (juce::int64 numBytes)
+{
+    if (numBytes < 1000)
+        return juce::String (numBytes) + " bytes";
+
+    if (numBytes < 500000)
+        return juce::String ((double) numBytes / 1000.0, 1) + " KB";
+
+    if (numBytes < 1000000000)
+        return juce::String ((double) numBytes / 1000000.0, 1) + " MB";
+
+    return juce::String ((double) numBytes / 1000000000.0, 1) + " GB";
+}

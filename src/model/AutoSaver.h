@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/Clock.h"
+#include "model/Project.h"
+
+/**
+    Writes a dated copy of the open project into the auto-save folder about
+    every five minutes while it has unsaved changes and perform mode is off,
+    and clears out auto-saves older than 30 days at start-up. The application
+    object owns one. Message thread.
+*/
+class AutoSaver : private ClockTimer
+{
+public:
+    static constexpr int tickIntervalMs = 1000;
+    static constexpr double maxAgeInDays = 30.0;
+
+    explicit AutoSaver (Project& projectToSave);
+    ~AutoSaver() override;
+
+    /** One tick: every 301st attempts a save; a failed save is tried again at the next tick. */
+    void timerCallback() override;
+
+    /** "Korvel/AutoSave" in the user's application-data folder (not created here). */
+    static juce::File getAutoSaveFolder();
+
+    /** Deletes the auto-saves modified more than 30 days ago; a file whose age cannot be read is kept. */
+    static void deleteOldAutoSaves();
+
+    /** The total size of everything in the auto-save folder, as the File menu shows it ("1.5 KB"). */
+    static juce::String getAutoSaveFolderSizeText();
+
+private:
+    static juce::String formatSize (juce::int64 numBytes);
+
+    /** Writes the copy; returns whether it was written. */
+    bool saveNow();
+
+    Project& project;
+    int ticksSinceLastSave = 0;
+    int ticksBetweenSaves = 300;
+    bool lastSaveFailed = false;
+
+    JUCE_DECLARE_NON_COPYABLE (AutoSaver)
+};

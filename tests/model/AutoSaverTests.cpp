@@ -1,0 +1,261 @@
+#include "model/AutoSaver.h"
+#include "model/ModelIDs.h"
+#include "support/EngineTest.h"
+#include "support/ScriptedAlerts.h"
+#include "support/TemporaryUserFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+namespace
+{
+constexpr int secondsBetweenAttempts = 301;
+constexpr juce::int64 dayMs = 86400 * 1000;
+
+class AutoSaverTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        // File names carry the local time; pin the zone so that they can be spelled out.
+        setenv ("TZ", "UTC", 1);
+        tzset();
+        EngineTest::SetUp();
+        project = std::make_unique<Project>();
+    }
+
+    void TearDown() override
+    {
+        project = nullptr;
+        EngineTest::TearDown();
+    }
+
+    /** Any edit leaves the project with unsaved changes. */
+    void edit()
+    {
+        auto arrangements = project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER);
+        arrangements.setProperty ("Edits", (int) arrangements.getProperty ("Edits", 0) + 1, nullptr);
+        ASSERT_FALSE (project->isSaved());
+    }
+
+    void advanceSeconds (int seconds) { advance (seconds * 1000); }
+
+    juce::StringArray autoSaveNames() const
+    {
+        juce::StringArray names;
+        for (auto& file : AutoSaver::getAutoSaveFolder().findChildFiles (juce::File::findFiles, false))
+            names.add (file.getFileName());
+        names.sort (false);
+        return names;
+    }
+
+    TemporaryUserFolders folders;
+    ScriptedAlerts alerts;
+    std::unique_ptr<Project> project;
+};
+} // namespace
+
+TEST_F (AutoSaverTest, UnchangedProjectIsNeverAutoSaved)
+{
+    AutoSaver saver (*project);
+    advanceSeconds (secondsBetweenAttempts * 3);
+    EXPECT_TRUE (autoSaveNames().isEmpty());
+
+    edit();
+    project->setSaved (true); // saved by hand before the attempt
+    advanceSeconds (secondsBetweenAttempts);
+    EXPECT_TRUE (autoSaveNames().isEmpty());
+}
+
+TEST_F (AutoSaverTest, ChangedProjectIsWrittenEvery301SecondsUnderItsNameAndTheTime)
+{
+    project->setFile (folders.getRoot().getChildFile ("Live Set.korvel"));
+    AutoSaver saver (*project);
+    edit();
+
+    advanceSeconds (secondsBetweenAttempts - 1);
+    EXPECT_TRUE (autoSaveNames().isEmpty());
+
+    advanceSeconds (1); // 1700000301000 ms: 2023-11-14 22:18:21 UTC
+    ASSERT_EQ (autoSaveNames(), juce::StringArray ("Live Set [Auto-saved on 2023-11-14 at 22.18].korvel"));
+
+    const auto written = AutoSaver::getAutoSaveFolder().getChildFile (autoSaveNames()[0]);
+    const auto xml = juce::XmlDocument::parse (written);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (juce::ValueTree::fromXml (*xml).isEquivalentTo (project->getTree()));
+    EXPECT_FALSE (project->isSaved()) << "an auto-save is not a save";
+    EXPECT_TRUE (written.loadFileAsString().contains ("\r\n"));
+
+    advanceSeconds (secondsBetweenAttempts); // still unsaved: written again
+    EXPECT_EQ (autoSaveNames(), juce::StringArray ("Live Set [Auto-saved on 2023-11-14 at 22.18].korvel",
+                                                   "Live Set [Auto-saved on 2023-11-14 at 22.23].korvel"));
+}
+
+TEST_F (AutoSaverTest, OnlyAKorvelExtensionIsLeftOutOfTheName)
+{
+    const struct
+    {
+        juce::String projectFile;
+        juce::String savedAs;
+    } cases[] = {
+        { {}, "Untitled Project" },
+        { "Show.krv", "Show.krv" },
+        { "Show.KORVEL", "Show.KORVEL" },
+        { "a.korvel.korvel", "a.korvel" },
+    };
+
+    for (const auto& c : cases)
+    {
+        AutoSaver::getAutoSaveFolder().deleteRecursively();
+        project = std::make_unique<Project>();
+        if (c.projectFile.isNotEmpty())
+            project->setFile (folders.getRoot().getChildFile (c.projectFile));
+        edit();
+
+        AutoSaver saver (*project);
+        advanceSeconds (secondsBetweenAttempts);
+
+        const auto names = autoSaveNames();
+        ASSERT_EQ (names.size(), 1) << c.projectFile;
+        EXPECT_TRUE (names[0].startsWith (c.savedAs + " [Auto-saved on 2023-11-14 at ")) << names[0];
+        EXPECT_TRUE (names[0].endsWith ("].korvel")) << names[0];
+    }
+}
+
+TEST_F (AutoSaverTest, PerformModeSuppressesAutoSavesUntilTheNextAttemptAfterIt)
+{
+    AutoSaver saver (*project);
+    edit();
+    project->getTree().setProperty (IDs::PerformMode, true, nullptr);
+
+    advanceSeconds (secondsBetweenAttempts * 2);
+    EXPECT_TRUE (autoSaveNames().isEmpty());
+
+    // Leaving perform mode does not hurry the next attempt.
+    advanceSeconds (100);
+    project->getTree().setProperty (IDs::PerformMode, false, nullptr);
+    advanceSeconds (secondsBetweenAttempts - 100 - 1);
+    EXPECT_TRUE (autoSaveNames().isEmpty());
+    advanceSeconds (1);
+    EXPECT_EQ (autoSaveNames().size(), 1);
+}
+
+TEST_F (AutoSaverTest, FailedWriteIsReportedOnceAndTriedAgainAtEveryTick)
+{
+    // A plain file where the auto-save folder belongs makes every write fail.
+    const auto folder = AutoSaver::getAutoSaveFolder();
+    ASSERT_TRUE (folder.getParentDirectory().createDirectory());
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+
+    AutoSaver saver (*project);
+    edit();
+
+    testing::internal::CaptureStderr();
+    advanceSeconds (secondsBetweenAttempts);
+    advanceSeconds (2);
+    const auto report = testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.shown[0].title, "Auto-Save Failed");
+    EXPECT_TRUE (alerts.shown[0].message.contains (folder.getFullPathName()));
+    alerts.answer (0);
+
+    // Three attempts, each told on standard error.
+    int attempts = 0;
+    for (auto at = report.find ("auto-save folder"); at != std::string::npos;
+         at = report.find ("auto-save folder", at + 1))
+        ++attempts;
+    EXPECT_EQ (attempts, 3) << report;
+
+    ASSERT_TRUE (folder.deleteFile());
+    advanceSeconds (1);
+    EXPECT_EQ (autoSaveNames().size(), 1);
+    EXPECT_EQ (alerts.shown.size(), 1u);
+
+    // Once written, the ordinary period applies again.
+    advanceSeconds (secondsBetweenAttempts - 1);
+    EXPECT_EQ (autoSaveNames().size(), 1);
+}
+
+TEST_F (AutoSaverTest, AutoSavesOlderThan30DaysAreDeletedAndThoseOfUnknownAgeKept)
+{
+    const auto folder = AutoSaver::getAutoSaveFolder();
+    ASSERT_TRUE (folder.getChildFile ("nested").createDirectory());
+    const auto now = Clock::get().currentTimeMillis();
+
+    const struct
+    {
+        const char* name;
+        juce::int64 ageMs;
+        bool kept;
+    } files[] = {
+        { "Show [Auto-saved on a].korvel", 30 * dayMs, true },
+        { "Show [Auto-saved on b].korvel", 30 * dayMs + 1000, false },
+        { "Show [Auto-saved on c].korvel", 400 * dayMs, false },
+        { "Show [Auto-saved on d].korvel", dayMs, true },
+        { "notes.txt", 400 * dayMs, true },
+        { "nested/Show [Auto-saved on e].korvel", 400 * dayMs, true },
+    };
+
+    for (const auto& f : files)
+    {
+        const auto file = folder.getChildFile (f.name);
+        ASSERT_TRUE (file.replaceWithText ("<KORVEL/>"));
+        ASSERT_TRUE (file.setLastModificationTime (juce::Time (now - f.ageMs)));
+    }
+
+    // A link to a file that is gone: its age cannot be read.
+    const auto dangling = folder.getChildFile ("Lost [Auto-saved on f].korvel");
+    ASSERT_EQ (symlink (folders.getRoot().getChildFile ("gone.korvel").getFullPathName().toRawUTF8(),
+                        dangling.getFullPathName().toRawUTF8()),
+               0);
+
+    AutoSaver::deleteOldAutoSaves();
+
+    for (const auto& f : files)
+        EXPECT_EQ (folder.getChildFile (f.name).existsAsFile(), f.kept) << f.name;
+    EXPECT_TRUE (dangling.isSymbolicLink());
+}
+
+TEST_F (AutoSaverTest, MissingFolderHasNothingToDeleteAndSizeZero)
+{
+    AutoSaver::deleteOldAutoSaves();
+    EXPECT_FALSE (AutoSaver::getAutoSaveFolder().exists());
+    EXPECT_EQ (AutoSaver::getAutoSaveFolderSizeText(), "0 bytes");
+}
+
+TEST_F (AutoSaverTest, FolderSizeCountsEveryFileBelowIt)
+{
+    const struct
+    {
+        std::vector<std::pair<const char*, juce::int64>> files;
+        juce::String expected;
+    } cases[] = {
+        { { { "a.korvel", 999 } }, "999 bytes" },
+        { { { "a.korvel", 1000 }, { "deeper/b.korvel", 500 } }, "1.5 KB" },
+        { { { "a.korvel", 499999 } }, "500.0 KB" },
+        { { { "a.korvel", 500000 } }, "0.5 MB" },
+        { { { "a.korvel", 2500000000 } }, "2.5 GB" },
+    };
+
+    const auto folder = AutoSaver::getAutoSaveFolder();
+
+    for (const auto& c : cases)
+    {
+        folder.deleteRecursively();
+
+        for (const auto& [name, size] : c.files)
+        {
+            const auto file = folder.getChildFile (name);
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            ASSERT_TRUE (file.create());
+            // Sparse: the size is real, the disk space is not used.
+            ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t) size), 0);
+        }
+
+        EXPECT_EQ (AutoSaver::getAutoSaveFolderSizeText(), c.expected);
+    }
+}
