@@ -73,4 +73,18 @@ KORVEL_ID (DestinationUniqueId)
 KORVEL_ID (SourcePortNumber)
 KORVEL_ID (DestinationPortNumber)
 
+// Signal processors: SIGNALPROCESSOR children of a scene's SIGNALPROCESSORLIST
+KORVEL_ID (SIGNALPROCESSOR)
+KORVEL_ID (YPosition)
+KORVEL_ID (ProcessorId)
+KORVEL_ID (Description)
+KORVEL_ID (Active)
+KORVEL_ID (NumReceivePorts)
+KORVEL_ID (NumSendPorts)
+KORVEL_ID (PARAMETERS)
+KORVEL_ID (SIGNALPROCESSORPARAMETER)
+KORVEL_ID (ParameterID)
+KORVEL_ID (Value)
+KORVEL_ID (Type)
+
 } // namespace IDs
