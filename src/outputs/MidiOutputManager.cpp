@@ -47,14 +47,13 @@ int MidiOutputManager::getPortIndex (const juce::String& portName)
 
     // Indices count the names handed out here, not the table on the device
     // thread, which may not have taken the previous reference yet.
-    const auto index = requestedNames.size();
+    const auto index = (int) portIndexByName.size();
     auto reference = std::make_unique<MidiOutputReference> (portName, index);
     reference->triggerAsyncUpdate();
 
     DeviceManager::getInstance()->addMidiOutputDevice (std::move (reference));
 
     portIndexByName[key] = index;
-    requestedNames.add (portName);
     return index;
 }
 
@@ -88,11 +87,6 @@ bool MidiOutputManager::isPortActive (int portIndex) const
 {
     auto* reference = getReference (portIndex);
     return reference != nullptr && reference->isActive();
-}
-
-juce::StringArray MidiOutputManager::getRequestedPortNames() const
-{
-    return requestedNames;
 }
 
 //==============================================================================

@@ -58,9 +58,6 @@ public:
     /** Whether the hardware port at the index is open and present; false for an index not in the table yet. */
     bool isPortActive (int portIndex) const;
 
-    /** The names handed an index so far, in index order. Message thread. */
-    juce::StringArray getRequestedPortNames() const;
-
     int getNumReferences() const noexcept { return numReferences.load(); }
 
     /** The hardware port at the index, or nullptr while it is not in the table. */
@@ -83,7 +80,6 @@ private:
     mutable juce::CriticalSection referencesLock; // held only while the table grows or is read off the device thread
 
     std::unordered_map<std::string, int> portIndexByName; // message thread
-    juce::StringArray requestedNames;                     // message thread, in index order
 
     // Held by the device thread while it queues for the virtual port and by the
     // message thread only to swap the port object.

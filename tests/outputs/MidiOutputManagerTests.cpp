@@ -37,7 +37,8 @@ TEST_F (MidiOutputManagerTest, PortIndicesAreHandedOutInOrderOfFirstRequest)
     EXPECT_EQ (midi().getNumReferences(), 0);
     drainDeviceThread();
     EXPECT_EQ (midi().getNumReferences(), 2);
-    EXPECT_EQ (midi().getRequestedPortNames(), juce::StringArray ({ "Synth A", "Synth B" }));
+    EXPECT_EQ (midi().getReference (0)->getName(), "Synth A");
+    EXPECT_EQ (midi().getReference (1)->getName(), "Synth B");
 }
 
 TEST_F (MidiOutputManagerTest, NoteWithLengthReachesTheVirtualPortAtItsTimes)
