@@ -40,4 +40,23 @@ KORVEL_ID (OSCDESTINATIONLIST)
 KORVEL_ID (OSCDESTINATION)
 KORVEL_ID (Port)
 
+// SCENESWITCHOUTPUT
+KORVEL_ID (SceneToSwitchTo)
+
+// DEVICEFEEDBACKOUTPUT (DeviceUniqueId, OutputValue and Valid come from the device and model headers)
+KORVEL_ID (OutputIdentifier)
+
+// SYSTEMCONTROLOUTPUT and the values of its Action
+KORVEL_ID (Action)
+KORVEL_ID (FilePath)
+KORVEL_ID (KeynoteNextSlide)
+KORVEL_ID (KeynotePreviousSlide)
+KORVEL_ID (LoadFile)
+
+// SPEECHOUTPUT
+KORVEL_ID (Text)
+KORVEL_ID (Voice)
+KORVEL_ID (Volume)
+KORVEL_ID (WordsPerMinute)
+
 } // namespace IDs

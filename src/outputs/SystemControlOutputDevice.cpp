@@ -1,0 +1,106 @@
+#include "outputs/SystemControlOutputDevice.h"
+
+#include "model/Alerts.h"
+#include "platform/FileOpener.h"
+
+#include <iostream>
+
+namespace
+{
+// A gesture may fire many times a second: one refusal on screen at a time is enough.
+bool refusalShown = false;
+
+void tellOfRefusal (const juce::String& message)
+{
+    if (refusalShown)
+        return;
+
+    refusalShown = true;
+    AlertSpec spec { "File Not Opened", message, AlertSpec::Icon::warning, { { "OK", 1 } } };
+    Alerts::get().show (spec, [] (int) { refusalShown = false; });
+}
+} // namespace
+
+SystemControlOutputDevice::SystemControlOutputDevice (const juce::ValueTree& node)
+    : PropertyOwner (IDs::SYSTEMCONTROLOUTPUT)
+{
+    declareProperty (IDs::Action, IDs::KeynoteNextSlide.toString());
+    declareProperty (IDs::FilePath, juce::String());
+    setTree (node);
+}
+
+void SystemControlOutputDevice::refreshFromTree()
+{
+    bindMuteAndSolo();
+    setAction (tree.getProperty (IDs::Action));
+    filePath.set (tree.getProperty (IDs::FilePath).toString());
+}
+
+void SystemControlOutputDevice::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
+{
+    if (changed != tree)
+        return;
+
+    if (property == IDs::Action)
+        setAction (changed.getProperty (property));
+    else if (property == IDs::FilePath)
+        filePath.set (changed.getProperty (property).toString());
+}
+
+void SystemControlOutputDevice::setAction (const juce::var& text)
+{
+    const auto name = text.toString();
+    action = name.isEmpty() ? juce::Identifier() : juce::Identifier (name);
+    loadsFile.store (action == IDs::LoadFile);
+}
+
+void SystemControlOutputDevice::sendValueToOutput (float)
+{
+    if (! loadsFile.load())
+        return;
+
+    // Looking at the file and starting the opener are file and process work: not on this thread.
+    juce::MessageManager::callAsync ([path = filePath.get()] { openFile (path); });
+}
+
+void SystemControlOutputDevice::openFile (const juce::String& path)
+{
+    if (path.isEmpty())
+        return;
+
+    const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    const auto outcome = FileOpener::openDocument (file);
+
+    if (outcome.wasOpened())
+        return;
+
+    if (outcome.status == FileOpener::Outcome::notFound)
+    {
+        std::cerr << "Korvel: Load File: there is no file at \"" << path << "\"." << std::endl;
+        return;
+    }
+
+    std::cerr << "Korvel: Load File: " << outcome.message << std::endl;
+
+    if (outcome.status == FileOpener::Outcome::refusedProgram)
+        tellOfRefusal (outcome.message);
+}
+
+juce::String SystemControlOutputDevice::getActionName (const juce::ValueTree& node)
+{
+    const auto name = node.getProperty (IDs::Action).toString();
+
+    if (name.isEmpty())
+        return {};
+
+    if (name == IDs::KeynoteNextSlide.toString())
+        return "Keynote: Next Slide";
+
+    if (name == IDs::KeynotePreviousSlide.toString())
+        return "Keynote: Previous Slide";
+
+    if (name == IDs::LoadFile.toString())
+        return "Load File";
+
+    return "System Control Name Error";
+}

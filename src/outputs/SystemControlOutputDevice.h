@@ -1,0 +1,43 @@
+#pragma once
+
+#include "model/SpinLockedValue.h"
+#include "outputs/OutputDevice.h"
+
+/**
+    The system-control output: an action on the computer itself. "LoadFile"
+    opens a document with the desktop's default application; the two slide
+    actions of a presentation program are kept and shown but do nothing here.
+*/
+class SystemControlOutputDevice final : public OutputDevice
+{
+public:
+    explicit SystemControlOutputDevice (const juce::ValueTree& node);
+
+    void refreshFromTree() override;
+    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
+
+    /** For "LoadFile", hands the opening of the file to the message thread; whatever the value. Device thread. */
+    void sendValueToOutput (float value) override;
+
+    /** The display name of a node's Action; empty for an empty Action. */
+    static juce::String getActionName (const juce::ValueTree& node);
+
+    /**
+        Opens the file as "LoadFile" does: a missing file is left alone, a
+        program is refused and the user told why. Message thread.
+    */
+    static void openFile (const juce::String& path);
+
+    /** Message thread. */
+    const juce::Identifier& getAction() const noexcept { return action; }
+    juce::String getFilePath() const { return filePath.get(); }
+
+private:
+    void setAction (const juce::var& text);
+
+    juce::Identifier action;
+    std::atomic<bool> loadsFile { false };
+
+    // The device thread copies the path when a value arrives while the message thread may replace it.
+    SpinLockedValue<juce::String> filePath;
+};

@@ -1,0 +1,124 @@
+#include "platform/FileOpener.h"
+
+#include <atomic>
+
+#if JUCE_LINUX || JUCE_MAC
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+#endif
+
+namespace
+{
+// Types that the desktop runs rather than shows: executables, installers,
+// shortcuts and scripts of the common interpreters.
+const char* const programExtensions[] = {
+    "exe",  "com",    "bat",         "cmd",       "msi", "msp",  "mst", "scr", "pif", "cpl",     "msc",     "ps1",
+    "psm1", "vbs",    "vbe",         "js",        "jse", "wsf",  "wsh", "hta", "jar", "lnk",     "reg",     "inf",
+    "sct",  "gadget", "application", "appref-ms", "sh",  "bash", "zsh", "csh", "ksh", "command", "desktop", "appimage",
+    "run",  "py",     "pyw",         "pl",        "rb",  "app",  "apk", "deb", "rpm",
+};
+
+bool hasProgramExtension (const juce::File& file)
+{
+    const auto extension = file.getFileExtension().trimCharactersAtStart (".").toLowerCase();
+
+    if (extension.isEmpty())
+        return false;
+
+    for (auto* e : programExtensions)
+        if (extension == e)
+            return true;
+
+    return false;
+}
+
+/** An ELF or PE executable, or a script with an interpreter line, whatever its name says. */
+bool startsLikeAProgram (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return false;
+
+    char head[4] = {};
+    const auto read = in.read (head, (int) sizeof (head));
+
+    if (read >= 4 && head[0] == 0x7f && head[1] == 'E' && head[2] == 'L' && head[3] == 'F')
+        return true;
+
+    return read >= 2 && ((head[0] == 'M' && head[1] == 'Z') || (head[0] == '#' && head[1] == '!'));
+}
+
+std::atomic<FileOpener*> installedOpener { nullptr };
+} // namespace
+
+bool FileOpener::isProgram (const juce::File& file)
+{
+    return hasProgramExtension (file) || (file.existsAsFile() && startsLikeAProgram (file));
+}
+
+FileOpener::Outcome FileOpener::openDocument (const juce::File& file)
+{
+    if (file == juce::File() || ! file.exists())
+        return { Outcome::notFound, "The file \"" + file.getFullPathName() + "\" was not opened: it does not exist." };
+
+    if (isProgram (file))
+        return { Outcome::refusedProgram,
+                 "The file \"" + file.getFileName() +
+                     "\" is a program, not a document, so it was not started. Only documents can be opened." };
+
+    const auto result = get().launch (file);
+
+    if (result.failed())
+        return { Outcome::failed,
+                 "The file \"" + file.getFileName() + "\" could not be opened: " + result.getErrorMessage() };
+
+    return { Outcome::opened, {} };
+}
+
+FileOpener& FileOpener::get() noexcept
+{
+    if (auto* opener = installedOpener.load (std::memory_order_acquire))
+        return *opener;
+
+    static DesktopFileOpener desktop;
+    return desktop;
+}
+
+void FileOpener::install (FileOpener* openerToUse) noexcept
+{
+    installedOpener.store (openerToUse, std::memory_order_release);
+}
+
+//==============================================================================
+DesktopFileOpener::DesktopFileOpener (juce::String openerCommand) : command (std::move (openerCommand)) {}
+
+juce::Result DesktopFileOpener::launch (const juce::File& document)
+{
+#if JUCE_LINUX || JUCE_MAC
+    const auto commandText = command.toStdString();
+    const auto path = document.getFullPathName().toStdString();
+
+    // The path is one argument of its own: no shell sees it, so no character in it can run anything.
+    char* const argv[] = { const_cast<char*> (commandText.c_str()), const_cast<char*> (path.c_str()), nullptr };
+
+    pid_t pid = 0;
+    const auto error = posix_spawnp (&pid, commandText.c_str(), nullptr, nullptr, argv, environ);
+
+    if (error != 0)
+        return juce::Result::fail ("the desktop's opener \"" + command + "\" could not be started (" +
+                                   juce::String (strerror (error)) + ").");
+
+    // The opener hands the document to an application and exits; collect it so that it leaves no zombie.
+    std::thread ([pid] { waitpid (pid, nullptr, 0); }).detach();
+    return juce::Result::ok();
+#else
+    if (document.startAsProcess())
+        return juce::Result::ok();
+
+    return juce::Result::fail ("the system has no application for this kind of file.");
+#endif
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    Opens documents with the desktop's default application for their type, as
+    a double-click in the file manager would. A mapping or an arrangement may
+    open a document this way, but never start a program: programs and scripts
+    are refused. The program uses the desktop's opener; tests install a double.
+*/
+class FileOpener
+{
+public:
+    virtual ~FileOpener() = default;
+
+    /** What became of a request to open a file. */
+    struct Outcome
+    {
+        enum Status
+        {
+            opened,
+            notFound,
+            refusedProgram,
+            failed
+        };
+
+        Status status;
+        juce::String message; // a sentence for the performer; empty when opened
+
+        bool wasOpened() const noexcept { return status == opened; }
+    };
+
+    /** Hands an existing document to the desktop, unchecked; an error text when that could not be started. */
+    virtual juce::Result launch (const juce::File& document) = 0;
+
+    /**
+        Opens the file with the installed opener unless it is missing or is a
+        program. Reads the file's first bytes, so keep it off the device thread.
+    */
+    static Outcome openDocument (const juce::File& file);
+
+    /** Whether opening the file would start a program: by its type, or by the first bytes of an executable or script.
+     */
+    static bool isProgram (const juce::File& file);
+
+    /** The opener in use: the desktop's, unless a test installed its own. */
+    static FileOpener& get() noexcept;
+
+    /** Installs an opener for tests; nullptr restores the desktop's. */
+    static void install (FileOpener* openerToUse) noexcept;
+};
+
+/**
+    The desktop's opener: on Linux the given command (xdg-open) started
+    directly, without a shell, with the document's full path as its only
+    argument; on Windows the shell's default verb for the document.
+*/
+class DesktopFileOpener final : public FileOpener
+{
+public:
+    explicit DesktopFileOpener (juce::String openerCommand = "xdg-open");
+
+    juce::Result launch (const juce::File& document) override;
+
+private:
+    juce::String command;
+};

@@ -1,0 +1,129 @@
+#include "platform/FileOpener.h"
+#include "support/MessageLoop.h"
+#include "support/RecordingFileOpener.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::File writeFile (const testing_support::TemporaryFolder& folder, const juce::String& name, const char* bytes,
+                      size_t size)
+{
+    auto file = folder.getChildFile (name);
+    EXPECT_TRUE (file.replaceWithData (bytes, size));
+    return file;
+}
+} // namespace
+
+TEST (FileOpener, ProgramsAreKnownByTheirTypeOrByTheirFirstBytes)
+{
+    testing_support::TemporaryFolder folder;
+
+    struct Case
+    {
+        const char* name;
+        const char* bytes;
+        size_t size;
+        bool program;
+    };
+
+    const Case cases[] = {
+        { "song.mp3", "ID3\x03", 4, false },
+        { "notes", "plain words", 11, false },
+        { "slides.pdf", "%PDF-1.7", 8, false },
+        { "setup.EXE", "anything", 8, true }, // type, whatever the case
+        { "run-me.bat", "echo", 4, true },
+        { "launcher.desktop", "[Desktop Entry]", 15, true },
+        { "tool.sh", "echo", 4, true },
+        { "movie.mp4",
+          "\x7f"
+          "ELF\x02",
+          5, true }, // an executable under a document's name
+        { "report.doc", "MZ\x90\x00", 4, true },
+        { "readme.txt", "#!/bin/sh\nrm -rf ~\n", 19, true },
+        { "empty.wav", "", 0, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (FileOpener::isProgram (writeFile (folder, c.name, c.bytes, c.size)), c.program) << c.name;
+
+    // A program's type is enough even before the file exists.
+    EXPECT_TRUE (FileOpener::isProgram (folder.getChildFile ("absent.exe")));
+    EXPECT_FALSE (FileOpener::isProgram (folder.getChildFile ("absent.mp3")));
+}
+
+TEST (FileOpener, OpensDocumentsAndRefusesProgramsAndMissingFiles)
+{
+    testing_support::TemporaryFolder folder;
+    RecordingFileOpener opener;
+
+    const auto document = writeFile (folder, "cue sheet.pdf", "%PDF", 4);
+    const auto program = writeFile (folder, "cue sheet.pdf.exe", "MZ", 2);
+
+    auto outcome = FileOpener::openDocument (document);
+    EXPECT_TRUE (outcome.wasOpened());
+    EXPECT_TRUE (outcome.message.isEmpty());
+    ASSERT_EQ (opener.launched.size(), 1u);
+    EXPECT_EQ (opener.launched[0], document);
+
+    outcome = FileOpener::openDocument (program);
+    EXPECT_EQ (outcome.status, FileOpener::Outcome::refusedProgram);
+    EXPECT_TRUE (outcome.message.contains ("\"cue sheet.pdf.exe\" is a program")) << outcome.message;
+
+    for (const auto& missing : { folder.getChildFile ("gone.pdf"), juce::File() })
+        EXPECT_EQ (FileOpener::openDocument (missing).status, FileOpener::Outcome::notFound);
+
+    EXPECT_EQ (opener.launched.size(), 1u);
+
+    opener.failWith = "no application for PDF";
+    outcome = FileOpener::openDocument (document);
+    EXPECT_EQ (outcome.status, FileOpener::Outcome::failed);
+    EXPECT_TRUE (outcome.message.contains ("no application for PDF")) << outcome.message;
+}
+
+TEST (DesktopFileOpener, PassesThePathAsOneArgumentWithoutAShell)
+{
+    testing_support::TemporaryFolder folder;
+
+    // A stand-in for the desktop's opener that writes down the arguments it was given.
+    const auto record = folder.getChildFile ("arguments");
+    const auto fakeOpener = folder.getChildFile ("fake-opener");
+    ASSERT_TRUE (fakeOpener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" + record.getFullPathName() +
+                                                 ".tmp\"\nmv \"" + record.getFullPathName() + ".tmp\" \"" +
+                                                 record.getFullPathName() + "\"\n",
+                                             false, false, "\n"));
+    ASSERT_TRUE (fakeOpener.setExecutePermission (true));
+
+    // Every character a shell would act on, in a name a user could give a file. A shell
+    // would run the commands in the working folder.
+    const auto previousFolder = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (folder.get().setAsCurrentWorkingDirectory());
+    const auto injected = folder.getChildFile ("injected");
+    const auto document =
+        folder.getChildFile ("set list; $(touch injected) `touch injected` 'quoted' \"double\" & | > .pdf");
+    ASSERT_TRUE (document.replaceWithText ("%PDF"));
+
+    DesktopFileOpener opener (fakeOpener.getFullPathName());
+    const auto launched = opener.launch (document);
+    ASSERT_TRUE (launched.wasOk()) << launched.getErrorMessage();
+
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return record.existsAsFile(); }));
+    juce::StringArray lines;
+    lines.addLines (record.loadFileAsString());
+    ASSERT_GE (lines.size(), 2);
+    EXPECT_EQ (lines[0], "1");
+    EXPECT_EQ (lines[1], document.getFullPathName());
+    EXPECT_FALSE (injected.exists());
+    previousFolder.setAsCurrentWorkingDirectory();
+}
+
+TEST (DesktopFileOpener, AMissingOpenerIsAnErrorWithItsName)
+{
+    testing_support::TemporaryFolder folder;
+    DesktopFileOpener opener ("korvel-no-such-opener");
+
+    const auto result = opener.launch (folder.getChildFile ("a.pdf"));
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("korvel-no-such-opener")) << result.getErrorMessage();
+}
