@@ -1,0 +1,80 @@
+#include "model/EngineFlags.h"
+#include "model/ModelIDs.h"
+#include "model/Project.h"
+#include "outputs/GlobalMuteOutputDevice.h"
+#include "outputs/SpeechOutputDevice.h"
+#include "support/EngineTest.h"
+
+#include <cmath>
+
+namespace
+{
+class GlobalMuteOutput : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        project = std::make_unique<Project>();
+        project->loadProject (Project::createEmptyProjectTree());
+    }
+
+    void TearDown() override
+    {
+        project = nullptr;
+        EngineFlags::globalMute = false;
+        EngineTest::TearDown();
+    }
+
+    bool globalMute() { return (bool) project->getTree()[IDs::GlobalMute]; }
+
+    std::unique_ptr<Project> project;
+};
+} // namespace
+
+TEST_F (GlobalMuteOutput, ValueAboveZeroMutesAnyOtherUnmutesOnTheMessageThread)
+{
+    juce::ValueTree node (IDs::GLOBALMUTEOUTPUT);
+    auto output = std::make_shared<GlobalMuteOutputDevice> (node);
+    EXPECT_EQ (node.getNumProperties(), 2); // Mute and Solo only
+
+    const std::pair<float, bool> cases[] = {
+        { 1.0f, true },   { 0.0f, false },  { 0.001f, true },
+        { -1.0f, false }, { 127.0f, true }, { std::nanf (""), false },
+    };
+
+    for (const auto& [value, mutes] : cases)
+    {
+        project->getTree().setProperty (IDs::GlobalMute, ! mutes, nullptr);
+        output->sendValueToOutput (value);
+        EXPECT_EQ (globalMute(), ! mutes) << value; // not yet: the tree is the message thread's
+        testing_support::pumpMessages();
+        EXPECT_EQ (globalMute(), mutes) << value;
+        EXPECT_EQ (EngineFlags::globalMute.load(), mutes) << value;
+    }
+}
+
+TEST_F (GlobalMuteOutput, StillActsWhileTheGlobalMuteSilencesTheOtherOutputs)
+{
+    juce::ValueTree muteNode (IDs::GLOBALMUTEOUTPUT), speechNode (IDs::SPEECHOUTPUT);
+    auto muteOutput = std::make_shared<GlobalMuteOutputDevice> (muteNode);
+    auto other = std::make_shared<SpeechOutputDevice> (speechNode);
+
+    muteOutput->sendIfNotSilenced (1.0f, false);
+    testing_support::pumpMessages();
+    ASSERT_TRUE (EngineFlags::globalMute.load());
+    EXPECT_TRUE (other->isSilenced (false));
+    EXPECT_FALSE (muteOutput->isSilenced (false));
+
+    muteOutput->sendIfNotSilenced (0.0f, false);
+    testing_support::pumpMessages();
+    EXPECT_FALSE (globalMute());
+    EXPECT_FALSE (other->isSilenced (false));
+
+    // Its own Mute still silences it.
+    muteNode.setProperty (IDs::Mute, true, nullptr);
+    testing_support::pumpMessages();
+    muteOutput->sendIfNotSilenced (1.0f, false);
+    testing_support::pumpMessages();
+    EXPECT_FALSE (globalMute());
+}
