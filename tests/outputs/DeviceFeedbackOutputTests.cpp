@@ -7,22 +7,9 @@
 
 namespace
 {
-class DeviceFeedbackOutput : public EngineTest
+class DeviceFeedbackOutput : public ProjectEngineTest
 {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        project = std::make_unique<Project>();
-        project->loadProject (Project::createEmptyProjectTree());
-    }
-
-    void TearDown() override
-    {
-        project = nullptr;
-        EngineTest::TearDown();
-    }
-
     std::shared_ptr<TestDevice> addDevice()
     {
         return std::dynamic_pointer_cast<TestDevice> (manager().addNewDevice (TestDevice::type.toString(), 3));
@@ -43,7 +30,6 @@ protected:
 
     bool valid() const { return (bool) node[IDs::Valid]; }
 
-    std::unique_ptr<Project> project;
     juce::ValueTree node { IDs::DEVICEFEEDBACKOUTPUT };
 };
 } // namespace

@@ -9,26 +9,10 @@
 
 namespace
 {
-class GlobalMuteOutput : public EngineTest
+class GlobalMuteOutput : public ProjectEngineTest
 {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        project = std::make_unique<Project>();
-        project->loadProject (Project::createEmptyProjectTree());
-    }
-
-    void TearDown() override
-    {
-        project = nullptr;
-        EngineFlags::globalMute = false;
-        EngineTest::TearDown();
-    }
-
     bool globalMute() { return (bool) project->getTree()[IDs::GlobalMute]; }
-
-    std::unique_ptr<Project> project;
 };
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "support/EngineTest.h"
 
+#include "model/EngineFlags.h"
+
 void EngineTest::SetUp()
 {
     DeviceManager::deleteInstance();
@@ -39,6 +41,21 @@ void EngineTest::advance (int milliseconds)
 std::shared_ptr<TestDevice> EngineTest::addTestDevice()
 {
     return std::dynamic_pointer_cast<TestDevice> (manager().createDevice (TestDevice::makeNode()));
+}
+
+//==============================================================================
+void ProjectEngineTest::SetUp()
+{
+    EngineTest::SetUp();
+    project = std::make_unique<Project>();
+    project->loadProject (Project::createEmptyProjectTree());
+}
+
+void ProjectEngineTest::TearDown()
+{
+    project = nullptr;
+    EngineFlags::globalMute = false;
+    EngineTest::TearDown();
 }
 
 //==============================================================================

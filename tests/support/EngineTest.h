@@ -2,6 +2,7 @@
 
 #include "devices/DeviceManager.h"
 #include "model/Clock.h"
+#include "model/Project.h"
 #include "support/MessageLoop.h"
 #include "support/TestDevice.h"
 
@@ -31,6 +32,16 @@ protected:
     std::shared_ptr<TestDevice> addTestDevice();
 
     ScopedManualClock clock;
+};
+
+/** EngineTest with an open empty project, reached as the running application's through Project::getCurrent(). */
+class ProjectEngineTest : public EngineTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<Project> project;
 };
 
 /** Fixture for tests that need the real device thread running. */
