@@ -8,6 +8,7 @@
 #include "model/ModelIDs.h"
 #include "model/SafeDeleter.h"
 #include "outputs/MidiOutputDevice.h"
+#include "outputs/OscOutputDevice.h"
 #include "ui/look/ThemeColours.h"
 
 namespace
@@ -72,6 +73,9 @@ std::shared_ptr<OutputDevice> MappingOutput::createOutputDevice (const juce::Val
 {
     if (child.hasType (IDs::MIDIOUTPUT))
         return std::make_shared<MidiOutputDevice> (child);
+
+    if (child.hasType (IDs::OSCOUTPUT))
+        return std::make_shared<OscOutputDevice> (child);
 
     return nullptr;
 }

@@ -222,6 +222,7 @@ TEST_F (MappingOutputTest, FreshNodeGetsDefaultsAndTheConfiguredInitialContent)
         if (expected.isValid())
         {
             EXPECT_EQ (node.getChild (0).getType(), expected);
+            EXPECT_NE (output->getDevice (0), nullptr); // the child got its device
         }
 
         EXPECT_EQ ((bool) node[IDs::Mute], false);
