@@ -7,8 +7,12 @@
 #include "model/EngineFlags.h"
 #include "model/ModelIDs.h"
 #include "model/SafeDeleter.h"
+#include "outputs/DeviceFeedbackOutputDevice.h"
+#include "outputs/GlobalMuteOutputDevice.h"
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/OscOutputDevice.h"
+#include "outputs/SpeechOutputDevice.h"
+#include "outputs/SystemControlOutputDevice.h"
 #include "ui/look/ThemeColours.h"
 
 namespace
@@ -76,6 +80,18 @@ std::shared_ptr<OutputDevice> MappingOutput::createOutputDevice (const juce::Val
 
     if (child.hasType (IDs::OSCOUTPUT))
         return std::make_shared<OscOutputDevice> (child);
+
+    if (child.hasType (IDs::DEVICEFEEDBACKOUTPUT))
+        return std::make_shared<DeviceFeedbackOutputDevice> (child);
+
+    if (child.hasType (IDs::GLOBALMUTEOUTPUT))
+        return std::make_shared<GlobalMuteOutputDevice> (child);
+
+    if (child.hasType (IDs::SYSTEMCONTROLOUTPUT))
+        return std::make_shared<SystemControlOutputDevice> (child);
+
+    if (child.hasType (IDs::SPEECHOUTPUT))
+        return std::make_shared<SpeechOutputDevice> (child);
 
     return nullptr;
 }

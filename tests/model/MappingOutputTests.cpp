@@ -3,6 +3,7 @@
 #include "model/EngineFlags.h"
 #include "model/MappingOutput.h"
 #include "model/ModelIDs.h"
+#include "model/Project.h"
 #include "model/SafeDeleter.h"
 #include "outputs/MidiOutputDevice.h"
 #include "support/MidiOutputTest.h"
@@ -110,6 +111,36 @@ TEST_F (MappingOutputTest, MuteSoloAndGlobalMuteSilenceWhatTheyShould)
         b->getReceivePort (0)->receiveValue (10.0f);
         EXPECT_EQ (sentControllers(), c.fromB) << c.what;
     }
+}
+
+TEST_F (MappingOutputTest, UnderTheGlobalMuteOnlyTheGlobalMuteOutputSends)
+{
+    Project project;
+    project.loadProject (Project::createEmptyProjectTree());
+    project.getTree().setProperty (IDs::GlobalMute, true, nullptr);
+    ASSERT_TRUE (EngineFlags::globalMute.load());
+
+    auto node = mappingOutputNode ({ 1 });
+    node.appendChild (juce::ValueTree (IDs::GLOBALMUTEOUTPUT), nullptr);
+    auto output = make (node);
+
+    // The gesture that switches the mute off still gets through; the MIDI output does not.
+    output->processValue (0.0f);
+    EXPECT_EQ (sentControllers(), std::vector<int> {});
+    testing_support::pumpMessages();
+    EXPECT_FALSE ((bool) project.getTree()[IDs::GlobalMute]);
+
+    output->processValue (0.0f);
+    EXPECT_EQ (sentControllers(), std::vector<int> ({ 1 }));
+    testing_support::pumpMessages();
+
+    // A muted global-mute output does not send either.
+    project.getTree().setProperty (IDs::GlobalMute, true, nullptr);
+    node.getChild (1).setProperty (IDs::Mute, true, nullptr);
+    testing_support::pumpMessages();
+    output->processValue (0.0f);
+    testing_support::pumpMessages();
+    EXPECT_TRUE ((bool) project.getTree()[IDs::GlobalMute]);
 }
 
 TEST_F (MappingOutputTest, GatesFollowPropertyChanges)
