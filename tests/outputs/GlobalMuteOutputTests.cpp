@@ -1,9 +1,12 @@
 #include "model/EngineFlags.h"
+#include "model/MappingOutput.h"
 #include "model/ModelIDs.h"
 #include "model/Project.h"
 #include "outputs/GlobalMuteOutputDevice.h"
 #include "outputs/SpeechOutputDevice.h"
 #include "support/EngineTest.h"
+#include "support/RecordingFileOpener.h"
+#include "support/TemporaryFolder.h"
 
 #include <cmath>
 
@@ -61,4 +64,40 @@ TEST_F (GlobalMuteOutput, StillActsWhileTheGlobalMuteSilencesTheOtherOutputs)
     muteOutput->sendIfNotSilenced (1.0f, false);
     testing_support::pumpMessages();
     EXPECT_FALSE (globalMute());
+}
+
+TEST_F (GlobalMuteOutput, InAMappingOutputOnlyItActsWhileTheGlobalMuteIsOn)
+{
+    testing_support::TemporaryFolder folder;
+    RecordingFileOpener opener;
+    const auto document = folder.getChildFile ("cue.pdf");
+    ASSERT_TRUE (document.replaceWithText ("%PDF"));
+
+    juce::ValueTree node (IDs::MAPPINGOUTPUT), loadFile (IDs::SYSTEMCONTROLOUTPUT);
+    loadFile.setProperty (IDs::Action, IDs::LoadFile.toString(), nullptr);
+    loadFile.setProperty (IDs::FilePath, document.getFullPathName(), nullptr);
+    node.appendChild (loadFile, nullptr);
+    node.appendChild (juce::ValueTree (IDs::GLOBALMUTEOUTPUT), nullptr);
+    auto mappingOutput = std::make_shared<MappingOutput> (node);
+
+    const auto send = [&] (float value)
+    {
+        manager().callOnDeviceThread ([mappingOutput, value] { mappingOutput->processValue (value); });
+        drainDeviceThread();
+        testing_support::pumpMessages();
+    };
+
+    send (1.0f); // both act: the document opens and the mute goes on
+    EXPECT_TRUE (globalMute());
+    EXPECT_EQ (opener.launched.size(), 1u);
+
+    send (1.0f); // muted: only the global-mute output still acts
+    EXPECT_EQ (opener.launched.size(), 1u);
+
+    send (0.0f);
+    EXPECT_FALSE (globalMute());
+    EXPECT_EQ (opener.launched.size(), 1u);
+
+    send (0.0f);
+    EXPECT_EQ (opener.launched.size(), 2u);
 }
