@@ -15,7 +15,7 @@ enum class Decoding
 {
     decoded,
     notEncoded,
-    cutShort
+    lengthMismatch
 };
 
 // The framework's decoder trusts the byte count in front of the text and
@@ -31,7 +31,7 @@ Decoding decodeBlock (const juce::String& text, juce::MemoryBlock& block)
     const auto countText = text.substring (0, dot);
 
     if (countText.isEmpty() || countText.length() > 10 || ! countText.containsOnly ("0123456789"))
-        return Decoding::cutShort;
+        return Decoding::lengthMismatch;
 
     juce::int64 numCharacters = 0;
 
@@ -40,7 +40,7 @@ Decoding decodeBlock (const juce::String& text, juce::MemoryBlock& block)
             ++numCharacters;
 
     if (countText.getLargeIntValue() * 8 > numCharacters * 6)
-        return Decoding::cutShort;
+        return Decoding::lengthMismatch;
 
     return block.fromBase64Encoding (text) ? Decoding::decoded : Decoding::notEncoded;
 }
@@ -282,8 +282,8 @@ juce::Result PostureClassifier::loadTrainingSetFromBase64 (const juce::String& t
         return refuse ("The posture training data could not be read: it is not in the expected form.");
     }
 
-    if (decoding == Decoding::cutShort)
-        return refuse ("The posture training data is damaged: it is shorter than it says.");
+    if (decoding == Decoding::lengthMismatch)
+        return refuse ("The posture training data is damaged: its stated length does not match its contents.");
 
     if (const auto check = PatternClassifier::checkTrainingSet (block, numFeatures); check.failed())
         return refuse (check.getErrorMessage());
