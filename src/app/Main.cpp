@@ -8,6 +8,7 @@
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OscDestinationManager.h"
 #include "ui/devices/GloveTypeDialog.h"
+#include "ui/devices/WindowDeviceUserInterface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,6 +24,7 @@ public:
 
     void initialise (const juce::String&) override
     {
+        DeviceUserInterface::install (&deviceUserInterface);
         DeviceManager::getInstance();
         project.loadProject (Project::createEmptyProjectTree());
         project.setSaved (true);
@@ -38,6 +40,7 @@ public:
         DeviceManager::deleteInstance();
         MidiOutputManager::deleteInstance(); // after the device thread, its only sender, has stopped
         OscDestinationManager::deleteInstance();
+        DeviceUserInterface::install (nullptr);
     }
 
     void systemRequestedQuit() override { quit(); }
@@ -48,6 +51,7 @@ private:
     Project project;
     AutoSaver autoSaver { project };
     GloveTypeDialog gloveTypeDialog;
+    WindowDeviceUserInterface deviceUserInterface;
     std::unique_ptr<MainWindow> mainWindow;
 };
 

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "model/Clock.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <functional>
+
+/**
+    Notices that a connected glove has gone silent and, after a wireless
+    connection was lost that way, keeps asking for a reconnection.
+
+    Each glove kind owns one over its glove's connection-state value; the
+    kind's receive code stamps every message it gets (messageReceived). Every
+    3000 ms a glove connected (state 1 or 2) that sent nothing for more than
+    5 s times out; a wireless one is then offered a reconnection at each tick
+    while its state is 0. The timer and the callbacks run on the message thread.
+*/
+class ConnectionWatcher : private ClockTimer
+{
+public:
+    static constexpr int tickIntervalMs = 3000;
+    static constexpr double silenceLimitSeconds = 5.0;
+
+    /** Refers to the glove's connection-state value (0 off, 1 wireless, 2 USB, 3 connecting) and starts. */
+    explicit ConnectionWatcher (const juce::Value& connectionState);
+    ~ConnectionWatcher() override;
+
+    /** What the kind does when its glove timed out, and how it reconnects a lost wireless glove. */
+    std::function<void()> onTimeout;
+    std::function<void()> onReconnect;
+
+    /** Any thread, for every message from the glove. */
+    void messageReceived() noexcept;
+
+    /** The kind calls this when a connection has been made. */
+    void clearConnectionLost() noexcept { wirelessConnectionLost = false; }
+
+    bool isWirelessConnectionLost() const noexcept { return wirelessConnectionLost; }
+    juce::int64 getLastMessageTime() const noexcept { return lastMessageTime.load(); }
+
+    /**
+        Whether lost gloves may be reconnected, for the whole program: the glove
+        network set-up windows switch it off while they reconfigure gloves.
+    */
+    static void setReconnectionAllowed (bool allowed) noexcept;
+    static bool isReconnectionAllowed() noexcept;
+
+private:
+    void timerCallback() override;
+
+    juce::Value connectionState;
+    std::atomic<juce::int64> lastMessageTime { 0 };
+    bool wirelessConnectionLost = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ConnectionWatcher)
+};

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "model/Alerts.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <memory>
+
+namespace juce
+{
+class Component;
+}
+
+class DeviceOutputComponent;
+class Glove;
+
+/**
+    What devices need of the user interface: their tiles, the editors and
+    summaries of their feedback values, and the windows they open. The user
+    interface installs itself here at start-up, so that the engine links no
+    window class; tests install a double that records and answers. With
+    nothing installed devices make no components and open no windows.
+*/
+class DeviceUserInterface
+{
+public:
+    /** Which editor a feedback output's value gets. */
+    struct FeedbackEditor
+    {
+        enum class Kind
+        {
+            colour,
+            colourWithParameter,
+            colourGradient,
+            multipleChoice,
+            empty
+        };
+
+        static FeedbackEditor colour() { return { Kind::colour }; }
+        static FeedbackEditor colourWithParameter (juce::String parameterName, double minimum, double maximum)
+        {
+            FeedbackEditor e { Kind::colourWithParameter };
+            e.parameterName = std::move (parameterName);
+            e.minimum = minimum;
+            e.maximum = maximum;
+            return e;
+        }
+        static FeedbackEditor colourGradient() { return { Kind::colourGradient }; }
+        static FeedbackEditor multipleChoice (juce::StringArray choices, juce::String name)
+        {
+            FeedbackEditor e { Kind::multipleChoice };
+            e.choices = std::move (choices);
+            e.name = std::move (name);
+            return e;
+        }
+        static FeedbackEditor empty() { return { Kind::empty }; }
+
+        FeedbackEditor (Kind k = Kind::empty) : kind (k) {}
+
+        Kind kind;
+        juce::String parameterName; // colourWithParameter: the caption of the number
+        double minimum = 0.0, maximum = 0.0;
+        juce::StringArray choices; // multipleChoice
+        juce::String name;
+    };
+
+    using ColourConverter = std::function<juce::Colour (const juce::var& outputValue)>;
+
+    virtual ~DeviceUserInterface() = default;
+
+    virtual juce::Component* createGloveComponent (Glove& glove) = 0;
+
+    virtual std::shared_ptr<DeviceOutputComponent> createFeedbackEditor (const FeedbackEditor& editor) = 0;
+
+    /** Summaries of one feedback output's setting, kept in its DEVICEFEEDBACKOUTPUT node; the caller owns them. */
+    virtual juce::Component* createColourSummary (juce::ValueTree& outputTree, ColourConverter converter) = 0;
+    virtual juce::Component* createGradientSummary (juce::ValueTree& outputTree) = 0;
+    virtual juce::Component* createTextSummary (const juce::String& text) = 0;
+
+    /** Shows the flex-calibration window; onClosed runs on the message thread when the user closes it. */
+    virtual void showCalibrationWindow (const AlertSpec& window, std::function<void()> onClosed) = 0;
+
+    /** The installed interface, or nullptr. */
+    static DeviceUserInterface* get() noexcept;
+    static void install (DeviceUserInterface* interfaceToUse) noexcept;
+};

@@ -1,0 +1,819 @@
+#include "devices/Glove.h"
+
+#include "devices/DeviceManager.h"
+#include "devices/FeedbackValues.h"
+#include "model/Alerts.h"
+#include "model/ModelIDs.h"
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+struct InputName
+{
+    const juce::Identifier& identifier;
+    const char* displayName;
+};
+
+const InputName postureInputs[] = {
+    { IDs::Posture1, "Fist" },        { IDs::Posture2, "Open Hand" },
+    { IDs::Posture3, "Puppet Hand" }, { IDs::Posture4, "One Finger Point" },
+    { IDs::Posture5, "Posture 5" },   { IDs::Posture6, "Posture 6" },
+    { IDs::Posture7, "Posture 7" },   { IDs::Posture8, "Posture 8" },
+    { IDs::Posture9, "Posture 9" },
+};
+
+const juce::Identifier* const directionInputs[] = { &IDs::Forwards, &IDs::Backwards, &IDs::Left,
+                                                    &IDs::Right,    &IDs::Up,        &IDs::Down };
+
+const InputName segmentInputs[] = {
+    { IDs::RaisedForwards, "Raised Forwards" },
+    { IDs::RaisedLeftForwards, "Raised Left Forwards" },
+    { IDs::RaisedLeft, "Raised Left" },
+    { IDs::RaisedLeftBackwards, "Raised Left Backwards" },
+    { IDs::RaisedBackwards, "Raised Backwards" },
+    { IDs::RaisedRightBackwards, "Raised Right Backwards" },
+    { IDs::RaisedRight, "Raised Right" },
+    { IDs::RaisedRightForwards, "Raised Right Forwards" },
+    { IDs::MiddleForwards, "Forwards [seg]" },
+    { IDs::MiddleLeftForwards, "Left Forwards" },
+    { IDs::MiddleLeft, "Left [seg]" },
+    { IDs::MiddleLeftBackwards, "Left Backwards" },
+    { IDs::MiddleBackwards, "Backwards [seg]" },
+    { IDs::MiddleRightBackwards, "Right Backwards" },
+    { IDs::MiddleRight, "Right [seg]" },
+    { IDs::MiddleRightForwards, "Right Forwards" },
+    { IDs::LoweredForwards, "Lowered Forwards" },
+    { IDs::LoweredLeftForwards, "Lowered Left Forwards" },
+    { IDs::LoweredLeft, "Lowered Left" },
+    { IDs::LoweredLeftBackwards, "Lowered Left Backwards" },
+    { IDs::LoweredBackwards, "Lowered Backwards" },
+    { IDs::LoweredRightBackwards, "Lowered Right Backwards" },
+    { IDs::LoweredRight, "Lowered Right" },
+    { IDs::LoweredRightForwards, "Lowered Right Forwards" },
+    { IDs::Top, "Up [seg]" },
+    { IDs::Bottom, "Down [seg]" },
+};
+
+const InputName flexInputs[] = {
+    { IDs::Little, "Little" },
+    { IDs::RingDistal, "Ring (Distal)" },
+    { IDs::RingProximal, "Ring (Proximal)" },
+    { IDs::MiddleDistal, "Middle (Distal)" },
+    { IDs::MiddleProximal, "Middle (Proximal)" },
+    { IDs::IndexDistal, "Index (Distal)" },
+    { IDs::IndexProximal, "Index (Proximal)" },
+    { IDs::Thumb, "Thumb" },
+};
+
+const InputName palmInputs[] = {
+    { IDs::PalmLeft, "Palm Left" },
+    { IDs::PalmRight, "Palm Right" },
+    { IDs::PalmDown, "Palm Down" },
+    { IDs::PalmUp, "Palm Up" },
+};
+
+constexpr int event = (int) DeviceInputType::Event;
+constexpr int qualifier = (int) DeviceInputType::Qualifier;
+constexpr int movement = (int) DeviceInputType::Movement;
+
+// A blink's restore is scheduled in whole milliseconds; a damaged parameter must not overflow them.
+constexpr double longestBlinkRestoreMs = 24.0 * 60.0 * 60.0 * 1000.0;
+
+int blinkRestoreDelay (float seconds) noexcept
+{
+    const auto ms = (double) seconds * 1000.0 * 2.0;
+    return ms > 0.0 ? (int) juce::jmin (longestBlinkRestoreMs, ms) : 0;
+}
+} // namespace
+
+//==============================================================================
+Glove::Glove (const juce::ValueTree& deviceTree, const juce::Identifier& type, const juce::String& baseName,
+              int generation, std::vector<HapticEffect> effects)
+    : Device (type, getDefaultName (deviceTree, baseName)),
+      hapticEffects (std::move (effects)),
+      gloveGeneration (generation)
+{
+    addInputs();
+    addOutputs();
+
+    declareProperty (IDs::Hand, 0);
+    declareProperty (IDs::PredefinedButtonBehaviour, (int) noBehaviour);
+    declareProperty (IDs::PostureTrainingSet, juce::String());
+    declareProperty (IDs::CalibrationParameters, juce::String());
+    declareProperty (IDs::ConnectionType, 2);
+    declareProperty (IDs::SerialNumber, juce::String());
+
+    for (int i = 0; i < numPostures; ++i)
+        declareProperty (getPostureNameProperty (i), postureInputs[i].displayName);
+
+    orientationStream = connectionAnalyser.addStream ("Orientation", 50.0f);
+    flexStream = connectionAnalyser.addStream ("Flex Sensors", 50.0f);
+    connectionAnalyser.startTimer (ConnectionAnalyser::tickIntervalMs);
+
+    orientationProcessor.addListener (this);
+
+    // The manager disconnects every glove at once (before a network set-up, for instance) through this.
+    [[maybe_unused]] static const bool disconnectorInstalled = []
+    {
+        DeviceManager::setGloveDisconnector (
+            [] (Device& device)
+            {
+                if (auto* glove = dynamic_cast<Glove*> (&device))
+                    glove->disconnect();
+            });
+        return true;
+    }();
+}
+
+Glove::~Glove()
+{
+    orientationProcessor.removeListener (this);
+    blinkRestoreTimer.stopTimer();
+    orientationStream.reset();
+    flexStream.reset();
+}
+
+juce::String Glove::getDefaultName (const juce::ValueTree& deviceTree, const juce::String& baseName)
+{
+    if (! deviceTree.hasProperty (IDs::Hand))
+        return baseName;
+
+    return baseName + ((int) deviceTree[IDs::Hand] != 0 ? " Right" : " Left");
+}
+
+void Glove::addInputs()
+{
+    const auto orientation = addInputGroup ("Orientation");
+
+    for (auto* id : { &IDs::Pitch, &IDs::Roll, &IDs::Yaw })
+        addInputToGroup (orientation, *id, {}, movement);
+
+    const auto postures = addInputGroup ("Posture");
+
+    for (auto& p : postureInputs)
+        addInputToGroup (postures, p.identifier, p.displayName, qualifier);
+
+    const auto directions = addInputGroup ("Direction");
+
+    for (auto* id : directionInputs)
+        addInputToGroup (directions, *id, id->toString(), qualifier);
+
+    addInput (IDs::CurrentDirection, "Current Direction");
+
+    const auto segments = addInputGroup ("Segments");
+
+    for (auto& s : segmentInputs)
+        addInputToGroup (segments, s.identifier, s.displayName, qualifier);
+
+    const auto drumHits = addInputGroup ("Drum Hits");
+    addInputToGroup (drumHits, IDs::DrumHit, "Drum Hit", event);
+    addInputToGroup (drumHits, IDs::WristFlick, "Wrist Flick", event);
+    addInputToGroup (drumHits, IDs::Slap, "Bounce", event);
+
+    const auto button = addInputGroup ("Button");
+    addInputToGroup (button, IDs::ButtonUp, "Button Up", qualifier);
+    addInputToGroup (button, IDs::ButtonDown, "Button Down", qualifier);
+
+    const auto flex = addInputGroup ("Flex");
+
+    for (auto& f : flexInputs)
+        addInputToGroup (flex, f.identifier, f.displayName, movement);
+
+    addInputToGroup (flex, IDs::FlexAverage, "Average Flex", movement);
+
+    const auto palm = addInputGroup ("Palm Tilt");
+
+    for (auto& p : palmInputs)
+        addInputToGroup (palm, p.identifier, p.displayName, qualifier);
+
+    jassert (getNumInputs() == numGloveInputs);
+}
+
+void Glove::addOutputs()
+{
+    using Editor = DeviceUserInterface::FeedbackEditor;
+    const juce::Colour defaultColour (defaultFeedbackColour);
+
+    addOutputWithEditor (IDs::LEDColour, "LED Colour (Solid)", encodeColour (defaultColour), Editor::colour());
+
+    if (gloveGeneration == 0)
+    {
+        const auto colourWithParameter = encodeColourWithParameter (defaultColour, 1.0f);
+        addOutputWithEditor (IDs::LEDColourWithRamp, "LED Colour (Fade)", colourWithParameter,
+                             Editor::colourWithParameter ("Fade Time (s)", 0.25, 5.0));
+        addOutputWithEditor (IDs::LEDColourFlash, "LED Colour (Flash)", colourWithParameter,
+                             Editor::colourWithParameter ("Rate (Hz)", 0.1, 5.0));
+        addOutputWithEditor (IDs::LEDColourBlink, "LED Colour (Blink)", colourWithParameter,
+                             Editor::colourWithParameter ("Time (s)", 0.1, 5.0));
+    }
+
+    addOutputWithEditor (IDs::LEDColourGradient, "LED Colour (Gradient)",
+                         encodeColourGradient (defaultColour, juce::Colour (defaultGradientColour2), 1.0f, 127.0f),
+                         Editor::colourGradient());
+
+    juce::StringArray effectNames;
+
+    for (auto& effect : hapticEffects)
+        effectNames.add (effect.name);
+
+    addOutputWithEditor (IDs::VibrationMotor, "Vibration", 0, Editor::multipleChoice (effectNames, "Vibration"));
+    addOutputWithEditor (IDs::SetForwards, "Set Forwards", 0, Editor::empty());
+}
+
+void Glove::addOutputWithEditor (const juce::Identifier& identifier, const juce::String& displayName,
+                                 const juce::var& defaultValue, const DeviceUserInterface::FeedbackEditor& editor)
+{
+    auto* output = addOutput (identifier, displayName, defaultValue);
+
+    if (auto* ui = DeviceUserInterface::get())
+        output->editor = ui->createFeedbackEditor (editor);
+}
+
+//==============================================================================
+void Glove::refreshFromTree()
+{
+    predefinedButtonBehaviour.store ((int) tree[IDs::PredefinedButtonBehaviour]);
+    postureClassifier.loadTrainingSetFromBase64 (tree[IDs::PostureTrainingSet].toString());
+
+    if (const auto stored = tree[IDs::CalibrationParameters].toString(); stored.isNotEmpty())
+        calibration.fromBase64 (stored);
+
+    for (int i = 0; i < numPostures; ++i)
+        updatePostureName (i);
+
+    applyHand ((int) tree[IDs::Hand]);
+    refreshedFromTree();
+}
+
+void Glove::valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property)
+{
+    if (changedTree == tree)
+    {
+        if (property == IDs::PredefinedButtonBehaviour)
+        {
+            predefinedButtonBehaviour.store ((int) tree[property]);
+        }
+        else if (property == IDs::Hand)
+        {
+            applyHand ((int) tree[property]);
+        }
+        else
+        {
+            for (int i = 0; i < numPostures; ++i)
+                if (property == getPostureNameProperty (i))
+                    updatePostureName (i);
+        }
+    }
+
+    gloveTreePropertyChanged (changedTree, property);
+}
+
+void Glove::updatePostureName (int posture)
+{
+    if (auto* input = getInput (getIndexOfInput (postureInputs[posture].identifier)))
+        input->setName (tree[getPostureNameProperty (posture)].toString());
+}
+
+void Glove::applyHand (int newHand) noexcept
+{
+    hand.store (newHand);
+    orientationProcessor.setHandMode (newHand);
+}
+
+void Glove::setHand (int newHand) { setPropertyWithoutUndo (IDs::Hand, newHand); }
+
+void Glove::setPredefinedButtonBehaviour (int behaviour)
+{
+    setPropertyWithoutUndo (IDs::PredefinedButtonBehaviour, behaviour);
+}
+
+void Glove::setDefaultConnectionType()
+{
+    setPropertyWithoutUndo (IDs::ConnectionType, 2);
+    connect (false);
+}
+
+juce::String Glove::getGloveImageName() const
+{
+    const auto side = getHand() == 1 ? "right" : "left";
+    return juce::String (gloveGeneration == 1 ? "ondo_glove_2025_" : "ondo_glove_2019_") + side;
+}
+
+juce::String Glove::getSegmentName (int segment)
+{
+    if (juce::isPositiveAndBelow (segment, numSegments))
+        return segmentInputs[segment].displayName;
+
+    return segment == numSegments ? "Null Segment" : "";
+}
+
+bool Glove::matchesDeviceTree (const juce::ValueTree& other) const
+{
+    return other.hasProperty (IDs::Hand) && tree.hasProperty (IDs::Hand) &&
+           (int) other[IDs::Hand] == (int) tree[IDs::Hand];
+}
+
+void Glove::importFromPresetDevice (const juce::ValueTree& presetDevice)
+{
+    if (presetDevice.hasProperty (IDs::Hand))
+        setPropertyWithoutUndo (IDs::Hand, presetDevice[IDs::Hand]);
+
+    AlertSpec question { "Import Posture names?",
+                         "Would you like to import the posture names from the preset to replace the names on " +
+                             tree[IDs::UserDeviceName].toString(),
+                         AlertSpec::Icon::none,
+                         { { "Yes", 1 }, { "No", 0 } } };
+
+    std::weak_ptr<Device> weak = weak_from_this();
+    const auto preset = presetDevice.createCopy();
+
+    Alerts::get().show (question,
+                        [weak, preset] (int result)
+                        {
+                            auto device = weak.lock();
+
+                            if (device == nullptr)
+                                return;
+
+                            auto& glove = static_cast<Glove&> (*device);
+
+                            if (result == 1)
+                            {
+                                for (int i = 0; i < numPostures; ++i)
+                                    if (const auto& name = getPostureNameProperty (i); preset.hasProperty (name))
+                                        glove.setPropertyWithoutUndo (name, preset[name]);
+
+                                if (preset.hasProperty (IDs::PostureTrainingSet))
+                                    glove.setPropertyWithoutUndo (IDs::PostureTrainingSet,
+                                                                  preset[IDs::PostureTrainingSet]);
+                            }
+
+                            glove.refreshFromTree();
+                        });
+}
+
+juce::Component* Glove::createDeviceComponent()
+{
+    if (auto* ui = DeviceUserInterface::get())
+        return ui->createGloveComponent (*this);
+
+    return nullptr;
+}
+
+juce::Component* Glove::createDeviceFeedbackSummaryComponent (juce::Identifier& output, juce::ValueTree& outputTree)
+{
+    auto* ui = DeviceUserInterface::get();
+
+    if (ui == nullptr)
+        return nullptr;
+
+    if (output == IDs::LEDColourGradient)
+        return ui->createGradientSummary (outputTree);
+
+    if (output == IDs::LEDColour)
+        return ui->createColourSummary (outputTree, [] (const juce::var& v) { return decodeColour (v); });
+
+    if (output == IDs::LEDColourWithRamp || output == IDs::LEDColourFlash || output == IDs::LEDColourBlink)
+        return ui->createColourSummary (outputTree,
+                                        [] (const juce::var& v) { return decodeColourWithParameter (v).colour; });
+
+    if (output == IDs::VibrationMotor)
+    {
+        const auto index = (int) outputTree[IDs::OutputValue];
+
+        if (juce::isPositiveAndBelow (index, (int) hapticEffects.size()))
+            return ui->createTextSummary ("Vibration: " + hapticEffects[(size_t) index].name);
+
+        return ui->createTextSummary ("Vibration");
+    }
+
+    if (output == IDs::SetForwards)
+        return ui->createTextSummary ("Set Forwards");
+
+    return nullptr;
+}
+
+//==============================================================================
+int Glove::palmDirectionForRoll (float r) noexcept
+{
+    const auto scaled = r * -8.0f;
+
+    // Beyond one turn either way every roll is "up"; checking first keeps the conversion to int defined.
+    if (! (std::abs (scaled) <= 16.0f))
+        return palmUp;
+
+    const auto k = -(int) scaled - 1;
+
+    switch (k)
+    {
+        case 0:
+        case 1: return palmRight;
+        case 2:
+        case 3: return palmDown;
+        case 4:
+        case 5: return palmLeft;
+        default: return palmUp;
+    }
+}
+
+void Glove::setOneHot (int firstInput, int count, int activeIndex, bool asInt) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (asInt)
+            setInputValueInt (firstInput + i, i == activeIndex ? 1 : 0);
+        else
+            setInputValueFloat (firstInput + i, i == activeIndex ? 1.0f : 0.0f);
+    }
+}
+
+void Glove::updateOrientation (float newPitch, float newRoll, float newYaw) noexcept
+{
+    orientationStream->packetReceived();
+
+    setInputValueFloat (pitchInput, newPitch);
+    setInputValueFloat (rollInput, newRoll);
+    setInputValueFloat (yawInput, newYaw);
+    pitch.store (newPitch);
+    roll.store (newRoll);
+    yaw.store (newYaw);
+
+    const auto palm = palmDirectionForRoll (newRoll);
+
+    if (palmDirection.exchange (palm) != palm)
+        setOneHot (firstPalmInput, 4, palm, true);
+}
+
+void Glove::processFlexSensorValues (juce::Array<float>& values)
+{
+    if (values.size() != numFlexSensors)
+        return;
+
+    for (int i = 0; i < numFlexSensors; ++i)
+        rawFlex[(size_t) i].store (values.getUnchecked (i));
+
+    // Postures are learnt from the raw values, so that a new calibration does not spoil a training set.
+    postureClassifier.setFeatures (values);
+    const auto posture = postureClassifier.classifyCurrentFeatures();
+
+    calibration.update (values);
+
+    float sum = 0.0f;
+
+    for (int i = 0; i < numFlexSensors; ++i)
+    {
+        const auto v = values.getUnchecked (i);
+        setInputValueFloat (firstFlexInput + i, v);
+        calibratedFlex[(size_t) i].store (v);
+        sum += v;
+    }
+
+    setInputValueFloat (flexAverageInput, sum * 0.125f);
+    flexAverage.store (sum * 0.125f);
+
+    if (posture != PostureClassifier::unchanged)
+    {
+        currentPosture.store (posture);
+        setOneHot (firstPostureInput, numPostures, posture, true);
+    }
+
+    flexStream->packetReceived();
+}
+
+void Glove::setButtonState (juce::uint8 state) noexcept
+{
+    // Any state but 0 is a press; a change between two pressed states is no new press.
+    const int pressed = state != 0 ? 1 : 0;
+
+    if (buttonState.exchange (pressed) == pressed)
+        return;
+
+    if (pressed != 0)
+        executeUserDefinedButtonBehaviour();
+
+    setInputValueInt (buttonUpInput, pressed == 0 ? 1 : 0);
+    setInputValueInt (buttonDownInput, pressed);
+}
+
+void Glove::executeUserDefinedButtonBehaviour() noexcept
+{
+    pendingButtonPresses.fetch_add (1);
+    messageThreadCall.trigger();
+}
+
+void Glove::updateBattery (const Battery& battery) noexcept
+{
+    batteryLevel.store (battery.percentage / 100.0f);
+
+    // The kind reports from one receive thread, the one writer this queue takes.
+    const auto scope = batteryFifo.write (1);
+
+    if (scope.blockSize1 > 0)
+        batteryQueue[(size_t) scope.startIndex1] = battery;
+    else
+        lostBatteryReadings.fetch_add (1);
+
+    messageThreadCall.trigger();
+}
+
+void Glove::setConnectionState (int state) noexcept
+{
+    latestConnectionState.store (state);
+
+    if (onMessageThread())
+    {
+        connectionState = state;
+    }
+    else
+    {
+        connectionStatePending.store (true);
+        messageThreadCall.trigger();
+    }
+
+    if ((state == connectedWireless || state == connectedUsb) && initialLedPending.exchange (false))
+    {
+        const juce::Colour colour (connectedLedColour);
+        flashLed (colour, 0.2f);
+        updateDeviceWithColour (colour);
+    }
+}
+
+void Glove::showConnectedLed()
+{
+    initialLedPending.store (false);
+    const juce::Colour colour (connectedLedColour);
+    flashLed (colour, 0.2f);
+    updateDeviceWithColour (colour);
+}
+
+//==============================================================================
+void Glove::facingDirectionChanged (int direction)
+{
+    setOneHot (firstDirectionInput, numDirections, direction, false);
+    setInputValueInt (currentDirectionInput, direction);
+    currentDirection.store (direction);
+}
+
+void Glove::pointingSegmentChanged (int segment) { setOneHot (firstSegmentInput, numSegments, segment, false); }
+
+void Glove::gestureDetected (int type, float strength)
+{
+    switch (type)
+    {
+        case OrientationProcessor::wristFlick: setInputValueFloat (wristFlickInput, strength); break;
+        case OrientationProcessor::slap: setInputValueFloat (slapInput, strength); break;
+        case OrientationProcessor::drumHit: setInputValueFloat (drumHitInput, strength); break;
+        default: break;
+    }
+}
+
+//==============================================================================
+void Glove::toggleCalibration()
+{
+    calibration.toggle();
+
+    if (calibration.getState() == SensorCalibration::finished)
+    {
+        setPropertyWithoutUndo (IDs::CalibrationParameters, calibration.toBase64());
+        return;
+    }
+
+    // One window at a time: a second toggle while it is open leaves the calibration starting.
+    auto* ui = DeviceUserInterface::get();
+
+    if (calibrationWindowOpen || ui == nullptr)
+        return;
+
+    calibrationWindowOpen = true;
+    std::weak_ptr<Device> weak = weak_from_this();
+
+    ui->showCalibrationWindow ({ "Calibrating...",
+                                 "Close and open your hand slowly for about 10 seconds. Click 'OK' when done.",
+                                 AlertSpec::Icon::none,
+                                 { { "OK", 1 } } },
+                               [weak]
+                               {
+                                   if (auto device = weak.lock())
+                                       static_cast<Glove&> (*device).calibrationWindowClosed();
+                               });
+}
+
+void Glove::calibrationWindowClosed()
+{
+    calibrationWindowOpen = false;
+    calibration.cancelIfStarting();
+
+    switch (calibration.getState())
+    {
+        case SensorCalibration::idle:
+            // No flex data came: the calibration the project had stays in force.
+            if (const auto stored = tree[IDs::CalibrationParameters].toString(); stored.isNotEmpty())
+                calibration.fromBase64 (stored);
+            break;
+
+        case SensorCalibration::collecting: toggleCalibration(); break;
+
+        // Finished meanwhile by another toggle, which stored it.
+        case SensorCalibration::starting:
+        case SensorCalibration::finished: break;
+    }
+}
+
+//==============================================================================
+void Glove::outputValueReceived (juce::Identifier& output, juce::var value, float x)
+{
+    // Outputs this kind does not offer (the fade, flash and blink of the 2025 glove) do nothing.
+    if (getOutputWithIdentifier (output) == nullptr)
+        return;
+
+    if (output == IDs::LEDColour)
+    {
+        const auto colour = decodeColour (value);
+        updateLedColour (colour);
+        updateDeviceWithColour (colour);
+        ledMode.store (0);
+    }
+    else if (output == IDs::LEDColourWithRamp)
+    {
+        const auto decoded = decodeColourWithParameter (value);
+        setLedColourWithRamp (decoded.colour, decoded.parameter);
+        updateDeviceWithColour (decoded.colour);
+        ledMode.store (0);
+    }
+    else if (output == IDs::LEDColourFlash)
+    {
+        const auto decoded = decodeColourWithParameter (value);
+        flashLed (decoded.colour, decoded.parameter);
+        updateDeviceWithColour (decoded.colour);
+        flashRate.store (decoded.parameter);
+        ledMode.store (1);
+    }
+    else if (output == IDs::LEDColourBlink)
+    {
+        if (blinkActive.exchange (true))
+            return;
+
+        colourBeforeBlink.store (ledColour.load());
+        const auto decoded = decodeColourWithParameter (value);
+        blinkLed (decoded.colour, decoded.parameter);
+        updateDeviceWithColour (decoded.colour);
+        scheduleBlinkRestore (blinkRestoreDelay (decoded.parameter));
+    }
+    else if (output == IDs::LEDColourGradient)
+    {
+        const auto gradient = decodeColourGradient (value);
+        juce::Colour colour = gradient.colour1;
+
+        // Equal bounds leave no proportion to take: such a gradient shows its first colour.
+        if (gradient.bound1 != gradient.bound2)
+        {
+            const auto v = juce::jlimit (juce::jmin (gradient.bound1, gradient.bound2),
+                                         juce::jmax (gradient.bound1, gradient.bound2), x);
+            const auto p = (v - gradient.bound2) / (gradient.bound1 - gradient.bound2);
+
+            if (! std::isfinite (p))
+                return;
+
+            colour = gradient.colour2.interpolatedWith (gradient.colour1, p);
+        }
+
+        updateLedColour (colour);
+        updateDeviceWithColour (colour);
+        ledMode.store (0);
+    }
+    else if (output == IDs::VibrationMotor)
+    {
+        const auto index = (int) value;
+
+        if (juce::isPositiveAndBelow (index, (int) hapticEffects.size()))
+            triggerVibrationMotor (hapticEffects[(size_t) index].code);
+    }
+    else if (output == IDs::SetForwards)
+    {
+        setForwards();
+    }
+}
+
+void Glove::showLedColour (const juce::Colour& colour)
+{
+    updateLedColour (colour);
+    updateDeviceWithColour (colour);
+}
+
+void Glove::showLedColourWithRamp (const juce::Colour& colour, float seconds)
+{
+    setLedColourWithRamp (colour, seconds);
+    updateDeviceWithColour (colour);
+}
+
+void Glove::showFlashingLed (const juce::Colour& colour, float rateHz)
+{
+    flashLed (colour, rateHz);
+    updateDeviceWithColour (colour);
+}
+
+void Glove::showBlinkingLed (const juce::Colour& colour, float seconds)
+{
+    blinkLed (colour, seconds);
+    updateDeviceWithColour (colour);
+}
+
+void Glove::updateDeviceWithColour (const juce::Colour& colour) noexcept
+{
+    ledColour.store (colour.getARGB());
+
+    if (onMessageThread())
+    {
+        callStatusListeners (IDs::LEDColour, colour.toString());
+        return;
+    }
+
+    pendingStatusColour.store (colour.getARGB());
+    statusColourPending.store (true);
+    messageThreadCall.trigger();
+}
+
+void Glove::scheduleBlinkRestore (int delayMs) noexcept
+{
+    if (onMessageThread())
+    {
+        blinkRestoreTimer.startTimer (juce::jmax (1, delayMs));
+        return;
+    }
+
+    pendingBlinkDelay.store (delayMs);
+    messageThreadCall.trigger();
+}
+
+void Glove::BlinkRestoreTimer::timerCallback()
+{
+    stopTimer();
+    glove.restoreAfterBlink();
+}
+
+void Glove::restoreAfterBlink()
+{
+    blinkActive.store (false);
+    const juce::Colour previous (colourBeforeBlink.load());
+
+    if (ledMode.load() == 1)
+        flashLed (previous, flashRate.load());
+    else
+        updateLedColour (previous);
+
+    updateDeviceWithColour (previous);
+}
+
+//==============================================================================
+bool Glove::onMessageThread() const noexcept
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+
+void Glove::handleQueuedWorkOf (Device& device) { static_cast<Glove&> (device).handleQueuedWork(); }
+
+void Glove::handleQueuedWork()
+{
+    if (connectionStatePending.exchange (false))
+        connectionState = latestConnectionState.load();
+
+    if (statusColourPending.exchange (false))
+        callStatusListeners (IDs::LEDColour, juce::Colour (pendingStatusColour.load()).toString());
+
+    while (batteryFifo.getNumReady() > 0)
+    {
+        Battery battery;
+
+        {
+            const auto scope = batteryFifo.read (1);
+            battery = batteryQueue[(size_t) scope.startIndex1];
+        }
+
+        batteryEstimator.addReading (battery);
+        batteryReport.addSample ({ battery, Clock::get().currentTimeMillis() });
+        callStatusListeners (IDs::BatteryPercentage, batteryEstimator.getLevel());
+        callStatusListeners (IDs::BatteryMinutesRemaining, battery.minutesRemaining);
+        callStatusListeners (IDs::BatteryIsCharging, battery.isCharging ? 1 : 0);
+    }
+
+    if (const auto lost = lostBatteryReadings.exchange (0); lost > 0)
+        std::cerr << "Korvel: " << lost << " battery readings of " << tree[IDs::UserDeviceName].toString()
+                  << " were lost while the program was busy\n";
+
+    for (auto presses = pendingButtonPresses.exchange (0); presses > 0; --presses)
+    {
+        const auto behaviour = predefinedButtonBehaviour.load();
+
+        if (behaviour == setForwardsBehaviour || behaviour == setForwardsAndVibrateBehaviour)
+            setForwards();
+
+        if (behaviour == setForwardsAndVibrateBehaviour)
+            triggerVibrationMotor (getButtonVibrationEffect());
+    }
+
+    if (const auto delay = pendingBlinkDelay.exchange (-1); delay >= 0)
+        blinkRestoreTimer.startTimer (juce::jmax (1, delay));
+}

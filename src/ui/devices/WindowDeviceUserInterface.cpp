@@ -1,0 +1,11 @@
+#include "ui/devices/WindowDeviceUserInterface.h"
+
+void WindowDeviceUserInterface::showCalibrationWindow (const AlertSpec& window, std::function<void()> onClosed)
+{
+    WindowAlerts().show (window,
+                         [onClosed = std::move (onClosed)] (int)
+                         {
+                             if (onClosed)
+                                 onClosed();
+                         });
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "devices/DeviceUserInterface.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+/**
+    The devices' user interface for tests: installs itself, records what the
+    devices asked for, returns plain components named after the request, and
+    keeps the calibration windows open until the test closes them.
+*/
+class RecordingDeviceUserInterface final : public DeviceUserInterface
+{
+public:
+    RecordingDeviceUserInterface() { DeviceUserInterface::install (this); }
+    ~RecordingDeviceUserInterface() override { DeviceUserInterface::install (nullptr); }
+
+    juce::Component* createGloveComponent (Glove&) override { return new juce::Component ("GloveComponent"); }
+
+    std::shared_ptr<DeviceOutputComponent> createFeedbackEditor (const FeedbackEditor& editor) override
+    {
+        editors.push_back (editor);
+        return {};
+    }
+
+    juce::Component* createColourSummary (juce::ValueTree&, ColourConverter converter) override
+    {
+        colourConverters.push_back (std::move (converter));
+        return new juce::Component ("ColourSummary");
+    }
+
+    juce::Component* createGradientSummary (juce::ValueTree&) override
+    {
+        return new juce::Component ("GradientSummary");
+    }
+
+    juce::Component* createTextSummary (const juce::String& text) override { return new juce::Component (text); }
+
+    void showCalibrationWindow (const AlertSpec& window, std::function<void()> onClosed) override
+    {
+        calibrationWindows.push_back (window);
+        openWindows.push_back (std::move (onClosed));
+    }
+
+    /** Closes the oldest open calibration window; false when none is open. */
+    bool closeCalibrationWindow()
+    {
+        if (openWindows.empty())
+            return false;
+
+        auto onClosed = std::move (openWindows.front());
+        openWindows.erase (openWindows.begin());
+
+        if (onClosed)
+            onClosed();
+
+        return true;
+    }
+
+    int getNumOpenWindows() const { return (int) openWindows.size(); }
+
+    std::vector<FeedbackEditor> editors;
+    std::vector<ColourConverter> colourConverters;
+    std::vector<AlertSpec> calibrationWindows;
+
+private:
+    std::vector<std::function<void()>> openWindows;
+};
