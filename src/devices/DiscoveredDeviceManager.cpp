@@ -120,5 +120,10 @@ std::shared_ptr<DiscoveredDevice> DiscoveredDeviceManager::getDevice (const juce
 
 void DiscoveredDeviceManager::sortDevicesByName()
 {
-    std::stable_sort (devices.begin(), devices.end(), [] (const auto& a, const auto& b) { return a->name < b->name; });
+    // An insertion sort: stable, so devices of one name keep the order in which
+    // they were found, and without the temporary buffer of std::stable_sort.
+    const auto byName = [] (const auto& a, const auto& b) { return a->name < b->name; };
+
+    for (auto it = devices.begin(); it != devices.end(); ++it)
+        std::rotate (std::upper_bound (devices.begin(), it, *it, byName), it, std::next (it));
 }

@@ -149,12 +149,13 @@ TEST_F (DiscoveredDevices, QueriesFilterByNameAndKind)
     EXPECT_EQ (list.getDevice ("G1", DiscoveredDevice::bluetooth), nullptr);
     EXPECT_EQ (list.getDevice ("nope", DiscoveredDevice::any), nullptr);
 
+    // "Glove" < "Halo Glove" < "Halo Ring 1" < "Other Ring"; equal names stay in the order found.
+    list.addUsbDevice ("Other Ring", "R0", "/dev/ttyACM1");
     list.sortDevicesByName();
-    EXPECT_EQ (serials ("", DiscoveredDevice::any),
-               "G1,G1,R1,R2"); // "Glove" < "Halo Glove" < "Halo Ring 1" < "Other Ring"
+    EXPECT_EQ (serials ("", DiscoveredDevice::any), "G1,G1,R1,R2,R0");
 
     list.removeDiscoveredDevice ("G1"); // every kind
-    EXPECT_EQ (serials ("", DiscoveredDevice::any), "R1,R2");
+    EXPECT_EQ (serials ("", DiscoveredDevice::any), "R1,R2,R0");
     EXPECT_FALSE (list.updateTimestampIfListed ("G1", DiscoveredDevice::udp));
 
     list.clearDevices();
