@@ -79,6 +79,9 @@ DeviceManager::DeviceManager()
     devicesById.rehash (8);
     treeDefaults.declare (IDs::CurrentDevice, -1);
 
+    // Ramps start on the device thread: room for them up front keeps that from allocating.
+    intervalTimers.reserve (intervalTimerCapacity);
+
     if (startsDeviceThread.load())
         startThread();
 }

@@ -27,6 +27,7 @@ public:
     using DeviceCreator = std::function<std::shared_ptr<Device> (const juce::ValueTree& deviceNode)>;
 
     static constexpr int taskQueueSlots = 4096;
+    static constexpr int intervalTimerCapacity = 256;
 
     ~DeviceManager() override;
 

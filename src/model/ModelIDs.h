@@ -55,6 +55,39 @@ KORVEL_ID (Inverted)
 // Scene nodes: MAPPINGINPUT, MAPPINGOUTPUT, SIGNALPROCESSOR
 KORVEL_ID (UniqueId)
 
+// Mapping inputs: MAPPINGINPUT children of a scene's MAPPINGINPUTLIST
+KORVEL_ID (MAPPINGINPUTLIST)
+KORVEL_ID (MAPPINGINPUT)
+KORVEL_ID (InputMin)
+KORVEL_ID (InputMax)
+KORVEL_ID (OutputMin)
+KORVEL_ID (OutputMax)
+KORVEL_ID (WarpFactor)
+KORVEL_ID (AltOutputValue)
+KORVEL_ID (OutputVelocitySensitive)
+KORVEL_ID (AltOutputVelocitySensitive)
+KORVEL_ID (ToggleMode)
+KORVEL_ID (MovementThreshold)
+KORVEL_ID (MovementThresholdEnabled)
+KORVEL_ID (ThresholdOnsetValue)
+KORVEL_ID (ThresholdReleaseValue)
+KORVEL_ID (ShouldSendValueOnThresholdOnset)
+KORVEL_ID (ShouldSendValueOnThresholdRelease)
+KORVEL_ID (InputValueMode)
+KORVEL_ID (ShouldSendResetMessages)
+KORVEL_ID (ResetMessageValue)
+KORVEL_ID (ResetMessageRampTimeInMilliseconds)
+KORVEL_ID (ShouldAutoGenerateName) // and Type, below
+
+// Announcements on a MAPPINGINPUT node: from the editors, and of its output activity
+KORVEL_ID (SendAltMessageButtonPressed)
+KORVEL_ID (SelectedAsCurrentMovementSignalSource)
+KORVEL_ID (SelectedAsCurrentEventSignalSource)
+KORVEL_ID (InputMessageSent)
+KORVEL_ID (InputMessageEnd)
+KORVEL_ID (AltInputMessageSent)
+KORVEL_ID (AltInputMessageEnded)
+
 // Mapping outputs: MAPPINGOUTPUT children of a scene's MAPPINGOUTPUTLIST
 KORVEL_ID (MAPPINGOUTPUTLIST)
 KORVEL_ID (MAPPINGOUTPUT)

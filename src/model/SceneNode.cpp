@@ -146,6 +146,13 @@ void SceneNode::disconnectAllSendPorts()
             port->disconnectAll();
 }
 
+void SceneNode::clearSendPortActivity()
+{
+    for (int i = 0; i < sendPorts.size(); ++i)
+        if (auto port = sendPorts[i])
+            port->clearActivity();
+}
+
 void SceneNode::detachReceivePorts()
 {
     for (int i = 0; i < receivePorts.size(); ++i)

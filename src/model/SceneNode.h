@@ -49,6 +49,9 @@ public:
     void disconnectSendPort (int sendPortIndex, const std::shared_ptr<ReceivePort>& receivePort);
     void disconnectAllSendPorts();
 
+    /** Clears the activity of every send port, as after a rebuild of the node. */
+    void clearSendPortActivity();
+
     /**
         Stops listening to this node's receive ports, so that values still
         arriving along cords go nowhere. For a retired node, on the device

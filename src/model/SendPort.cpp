@@ -47,13 +47,13 @@ void SendPort::reportActivityIfStillActive()
 
 void SendPort::timerCallback()
 {
-    if (! active.load())
-        return;
+    if (active.load())
+    {
+        if (Clock::get().currentTimeMillis() - lastSendTime.load() <= activityHoldMs)
+            return;
 
-    if (Clock::get().currentTimeMillis() - lastSendTime.load() <= activityHoldMs)
-        return;
-
-    active.exchange (false);
+        active.exchange (false);
+    }
 
     if (! reportedActive)
         return;

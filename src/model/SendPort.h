@@ -48,6 +48,9 @@ public:
     int getIndex() const noexcept { return index; }
     bool isActive() const noexcept { return active.load(); }
 
+    /** Forgets recent sends: the next check reports the port idle, the next send active again. */
+    void clearActivity() noexcept { active.store (false); }
+
 private:
     void timerCallback() override;
     void reportActivityIfStillActive();

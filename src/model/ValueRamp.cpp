@@ -17,12 +17,21 @@ bool approximatelyEqual (float a, float b) noexcept
 }
 } // namespace
 
-ValueRamp::ValueRamp (float startValue, float target, int durationMs) noexcept
-    : IntervalTimer (stepMs),
-      currentValue (startValue),
-      targetValue (startValue),
-      numSteps (std::max (1, (int) ((float) durationMs / (float) stepMs)))
+ValueRamp::ValueRamp (float startValue, float target, int durationMs) noexcept : IntervalTimer (stepMs)
 {
+    restart (startValue, target, durationMs);
+}
+
+void ValueRamp::restart (float startValue, float target, int durationMs) noexcept
+{
+    finished = false;
+    lastTime = 0;
+    currentValue = startValue;
+    targetValue = startValue;
+    stepsRemaining = 0;
+    stepSize = 0.0f;
+    numSteps = std::max (1, (int) ((float) durationMs / (float) stepMs));
+
     if (approximatelyEqual (target, startValue))
         return;
 

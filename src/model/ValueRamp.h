@@ -15,6 +15,13 @@ public:
 
     ValueRamp (float startValue, float targetValue, int durationMs) noexcept;
 
+    /**
+        Sets the ramp up anew, unfinished, as the constructor does, so that one
+        ramp object can be reused on the device thread without allocating.
+        Only while no timer list holds it.
+    */
+    void restart (float startValue, float targetValue, int durationMs) noexcept;
+
     /** Called on the device thread with each new value. */
     std::function<void (float)> onValue;
 
@@ -26,9 +33,9 @@ public:
     float getTargetValue() const noexcept { return targetValue; }
 
 private:
-    float currentValue;
-    float targetValue;
+    float currentValue = 0.0f;
+    float targetValue = 0.0f;
     int stepsRemaining = 0;
     float stepSize = 0.0f;
-    int numSteps;
+    int numSteps = 1;
 };

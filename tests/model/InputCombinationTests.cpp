@@ -11,12 +11,7 @@ const auto& Q1 = TestDevice::qualifier1;
 const auto& M1 = TestDevice::movement1;
 const auto& S1 = TestDevice::set1;
 
-struct Step
-{
-    int ms;
-    juce::Identifier input;
-    float value;
-};
+using Step = CombinationTest::Step;
 
 struct Case
 {
@@ -132,12 +127,7 @@ TEST_P (InputCombinationRun, GivesTheExpectedNotifications)
     const auto& c = GetParam();
     SCOPED_TRACE (c.description);
     bind (c.inputs);
-
-    for (auto& step : c.steps)
-    {
-        at (step.ms);
-        send (step.input, step.value);
-    }
+    play (c.steps);
 
     at (800);
     EXPECT_EQ (recorder.getLines(), c.expected);

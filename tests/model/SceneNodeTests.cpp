@@ -387,3 +387,23 @@ TEST_F (SceneNodeTest, NodesCreatedInTheSameMillisecondGetDifferentIds)
     clock->advance (5000);
     EXPECT_GE (SceneNode::generateUniqueId(), clock->currentTimeMillis());
 }
+
+TEST_F (SceneNodeTest, ClearedActivityReportsIdleAtTheNextCheckAndActiveAgainOnTheNextSend)
+{
+    auto in = source ("in", 2);
+    in->sendOutputValue (1, 1.0f);
+    testing_support::pumpMessages();
+    ASSERT_EQ (in->activity.size(), 1u);
+
+    in->clearSendPortActivity();
+    EXPECT_FALSE (in->getSendPort (1)->isActive());
+    clock->advance (SendPort::activityCheckIntervalMs); // well within the hold
+    testing_support::pumpMessages();
+    ASSERT_EQ (in->activity.size(), 2u);
+    EXPECT_FALSE (in->activity[1].active);
+
+    in->sendOutputValue (1, 1.0f);
+    testing_support::pumpMessages();
+    ASSERT_EQ (in->activity.size(), 3u);
+    EXPECT_TRUE (in->activity[2].active);
+}

@@ -48,6 +48,19 @@ TEST (ValueRamp, StepsToTheTargetAndLandsOnItExactly)
     }
 }
 
+TEST (ValueRamp, ARestartedRampRunsLikeANewOne)
+{
+    ValueRamp ramp (2.0f, -2.0f, 40);
+    run (ramp);
+    ramp.stop();
+    ASSERT_TRUE (ramp.isFinished());
+
+    ramp.restart (0.0f, 1.0f, 20);
+    EXPECT_FALSE (ramp.isFinished());
+    EXPECT_EQ (ramp.getNumSteps(), 2);
+    EXPECT_EQ (run (ramp), (std::vector<float> { 0.5f, 1.0f }));
+}
+
 using ValueRampOnDeviceThread = EngineTest;
 
 TEST_F (ValueRampOnDeviceThread, ResetRampOf500MsRuns50StepsOf10Ms)

@@ -17,9 +17,9 @@ void CombinationTest::TearDown()
     EngineTest::TearDown();
 }
 
-void CombinationTest::bind (const std::vector<Input>& inputs)
+juce::ValueTree CombinationTest::makeCombinationTree (const std::vector<Input>& inputs) const
 {
-    tree = juce::ValueTree (IDs::INPUTCOMBINATION);
+    juce::ValueTree combinationTree (IDs::INPUTCOMBINATION);
 
     for (auto& in : inputs)
     {
@@ -29,9 +29,15 @@ void CombinationTest::bind (const std::vector<Input>& inputs)
         if (in.inverted)
             node.setProperty (IDs::Inverted, true, nullptr);
 
-        tree.appendChild (node, nullptr);
+        combinationTree.appendChild (node, nullptr);
     }
 
+    return combinationTree;
+}
+
+void CombinationTest::bind (const std::vector<Input>& inputs)
+{
+    tree = makeCombinationTree (inputs);
     combination = std::make_shared<InputCombination>();
     combination->addListener (&recorder);
     combination->setTree (tree);
@@ -53,6 +59,15 @@ void CombinationTest::send (const juce::Identifier& input, float value)
 {
     device->setInputValueFloat (input, value);
     settle();
+}
+
+void CombinationTest::play (const std::vector<Step>& steps)
+{
+    for (auto& step : steps)
+    {
+        at (step.ms);
+        send (step.input, step.value);
+    }
 }
 
 void CombinationTest::at (int ms)

@@ -67,9 +67,20 @@ public:
         int deviceUniqueId = 0; // 0: the test device
     };
 
+    /** A value for an input of the test device at a time since the origin. */
+    struct Step
+    {
+        int ms;
+        juce::Identifier input;
+        float value;
+    };
+
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    /** An INPUTCOMBINATION node naming the inputs (of the test device unless they say otherwise). */
+    juce::ValueTree makeCombinationTree (const std::vector<Input>& inputs) const;
 
     /** Makes the INPUTCOMBINATION node, binds a fresh combination to it and lets registration finish. */
     void bind (const std::vector<Input>& inputs);
@@ -82,6 +93,9 @@ protected:
 
     /** Moves the clock to the given time since the origin, then settles. */
     void at (int ms);
+
+    /** Sends each step's value at its time. */
+    void play (const std::vector<Step>& steps);
 
     int now() const { return (int) (Clock::get().getMillisecondCounter() - origin); }
 

@@ -29,6 +29,7 @@ public:
     static juce::ValueTree makeNode();
 
     void refreshFromTree() override {}
+    juce::juce_wchar getHandLetter() const override { return handLetter; }
     juce::String getIconName() const override { return "test"; }
     juce::Component* createDeviceComponent() override { return nullptr; }
     juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier&, juce::ValueTree&) override { return nullptr; }
@@ -45,6 +46,7 @@ public:
     std::vector<FeedbackValue> getFeedbackValues() const;
 
     int connectionRequests = 0;
+    juce::juce_wchar handLetter = ' '; // ' ' none, 'L' or 'R'
 
 private:
     mutable std::mutex feedbackLock;

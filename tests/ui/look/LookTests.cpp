@@ -50,6 +50,29 @@ TEST (ThemeColours, IdsGiveTheirColoursInEachTheme)
     EXPECT_EQ (getPaletteSwatchColour (20).getARGB(), 0xffff0000u);
 }
 
+TEST (ThemeColours, LabelColoursCycleThroughHuesFourToNineteen)
+{
+    auto hueOf = [] (juce::Colour colour)
+    {
+        for (int hue = 0; hue < 20; ++hue)
+            if (getPaletteSwatchColour (hue) == colour)
+                return hue;
+
+        return -1;
+    };
+
+    auto previous = hueOf (getNextLabelColour());
+    EXPECT_GE (previous, 4);
+    EXPECT_LE (previous, 19);
+
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto hue = hueOf (getNextLabelColour());
+        EXPECT_EQ (hue, previous == 19 ? 4 : previous + 1);
+        previous = hue;
+    }
+}
+
 TEST (Icons, FindsRecoloursAndCachesPerNameAndColour)
 {
     TemporaryFolder base, second;

@@ -1,0 +1,461 @@
+#include "model/MappingInput.h"
+
+#include "devices/DeviceManager.h"
+#include "model/ModelIDs.h"
+#include "model/SignalMonitor.h"
+#include "model/ValueRamp.h"
+#include "ui/look/ThemeColours.h"
+
+#include <cmath>
+
+namespace
+{
+// Stored numbers may be ints or doubles, whatever the property's usual type.
+float floatOf (const juce::var& v) { return (float) (double) v; }
+
+constexpr int movementType = (int) DeviceInputType::Movement;
+} // namespace
+
+/** The reset ramp, made once per node; it sends through the node only while the node exists. */
+class MappingInput::ResetRamp final : public ValueRamp
+{
+public:
+    ResetRamp() : ValueRamp (0.0f, 0.0f, 0)
+    {
+        finished = true; // in no timer list until started
+
+        onValue = [this] (float value)
+        {
+            if (auto input = node.lock())
+                input->sendValue (value);
+        };
+    }
+
+    std::weak_ptr<MappingInput> node;
+};
+
+//==============================================================================
+MappingInput::MappingInput (const juce::ValueTree& node, SceneFlags* sceneToUse)
+    : PropertyOwner (IDs::MAPPINGINPUT),
+      scene (sceneToUse)
+{
+    createPorts (0, 2);
+    combination = std::make_shared<InputCombination>();
+    resetRamp = std::make_shared<ResetRamp>();
+
+    // Both defaults are drawn for every node, also one that has its own values.
+    declareProperty (IDs::UniqueId, SceneNode::generateUniqueId());
+    declareProperty (IDs::LabelColour, juce::String::toHexString (getNextLabelColour().getARGB()));
+    declareProperty (IDs::InputMin, 0.0);
+    declareProperty (IDs::InputMax, 1.0);
+    declareProperty (IDs::OutputMin, 0.0);
+    declareProperty (IDs::OutputMax, 127.0);
+    declareProperty (IDs::WarpFactor, 0.0);
+    declareProperty (IDs::OutputValue, 127);
+    declareProperty (IDs::AltOutputValue, 0);
+    declareProperty (IDs::OutputVelocitySensitive, true);
+    declareProperty (IDs::AltOutputVelocitySensitive, true);
+    declareProperty (IDs::ToggleMode, (int) modeTrigger);
+    declareProperty (IDs::MovementThreshold, 0.5);
+    declareProperty (IDs::MovementThresholdEnabled, false);
+    declareProperty (IDs::ThresholdOnsetValue, 127);
+    declareProperty (IDs::ThresholdReleaseValue, 0);
+    declareProperty (IDs::ShouldSendValueOnThresholdOnset, true);
+    declareProperty (IDs::ShouldSendValueOnThresholdRelease, false);
+    declareProperty (IDs::InputValueMode, (int) normalValues);
+    declareProperty (IDs::ShouldSendResetMessages, false);
+    declareProperty (IDs::ResetMessageValue, 0);
+    declareProperty (IDs::ResetMessageRampTimeInMilliseconds, 0);
+    declareProperty (IDs::Name, "New Mapping Input");
+    declareProperty (IDs::ShouldAutoGenerateName, true);
+    declareProperty (IDs::Type, 1);
+
+    addRequiredChildType (IDs::INPUTCOMBINATION);
+
+    setTree (node);
+    combination->addListener (this);
+}
+
+MappingInput::~MappingInput()
+{
+    SignalMonitor::get().forgetSource (this);
+    resetRamp.reset();
+    combination.reset();
+}
+
+//==============================================================================
+bool MappingInput::canSend() const noexcept { return scene != nullptr && scene->allowsSending(); }
+
+void MappingInput::sendValue (float value)
+{
+    if (canSend())
+        sendOutputValue (valuePort, value);
+}
+
+void MappingInput::sendAltValue (float value)
+{
+    if (canSend())
+        sendOutputValue (altValuePort, value);
+}
+
+bool MappingInput::isResetRampRunning() const noexcept { return resetRamp != nullptr && ! resetRamp->isFinished(); }
+
+//==============================================================================
+void MappingInput::eventReceived (std::shared_ptr<InputCombination> source, float value)
+{
+    auto& monitor = SignalMonitor::get();
+
+    if (monitor.currentEventSignalSource.load (std::memory_order_relaxed) == this)
+        monitor.currentEventSignalValue.store (value, std::memory_order_relaxed);
+
+    const auto& gate = source != nullptr ? source : combination;
+
+    if (std::isnan (value) || ! gate->passesThreshold (value))
+        return;
+
+    const auto out = outputValue.load (std::memory_order_relaxed);
+
+    if (toggleMode.load (std::memory_order_relaxed) == modeToggle)
+    {
+        // The alternation goes on when the scene may not send.
+        const auto sendAlt = toggleState.load (std::memory_order_relaxed);
+
+        if (sendAlt)
+        {
+            const auto alt = altOutputValue.load (std::memory_order_relaxed);
+            sendAltValue (altOutputVelocitySensitive.load (std::memory_order_relaxed) ? alt * value : alt);
+        }
+        else
+        {
+            sendValue (outputVelocitySensitive.load (std::memory_order_relaxed) ? out * value : out);
+        }
+
+        toggleState.store (! sendAlt, std::memory_order_relaxed);
+        return;
+    }
+
+    sendValue (outputVelocitySensitive.load (std::memory_order_relaxed) ? out * value : out);
+}
+
+void MappingInput::eventEnded (std::shared_ptr<InputCombination>)
+{
+    if (toggleMode.load (std::memory_order_relaxed) == modeGate)
+        sendAltValue (altOutputValue.load (std::memory_order_relaxed));
+}
+
+void MappingInput::movementInputReceived (std::shared_ptr<InputCombination>, float value)
+{
+    if (isResetRampRunning())
+        resetRamp->stop();
+
+    const auto afterReset = resetSent.exchange (false, std::memory_order_relaxed);
+    auto v = value;
+
+    if (inputValueMode.load (std::memory_order_relaxed) == changeValues)
+    {
+        v = (float) (std::abs ((double) value - (double) lastInputValue.load (std::memory_order_relaxed)) * 10.0);
+        lastInputValue.store (value, std::memory_order_relaxed);
+    }
+
+    const auto mapped = valueMapper.map (v);
+    auto& monitor = SignalMonitor::get();
+
+    if (monitor.currentMovementSignalSource.load (std::memory_order_relaxed) == this)
+    {
+        monitor.currentMovementSignalValue.store (v, std::memory_order_relaxed);
+        monitor.addToHistory (mapped);
+    }
+
+    if (! movementThresholdEnabled.load (std::memory_order_relaxed))
+    {
+        // A NaN differs from everything, so it is passed on. After a reset the
+        // output sits at the reset value, so even a repeat of the last value counts.
+        if (mapped != lastMappedValue.load (std::memory_order_relaxed) || afterReset)
+        {
+            sendValue (mapped);
+            lastMappedValue.store (mapped, std::memory_order_relaxed);
+        }
+
+        return;
+    }
+
+    if (v >= thresholdLevel.load (std::memory_order_relaxed))
+    {
+        if (! aboveThreshold.exchange (true, std::memory_order_relaxed))
+            if (sendOnThresholdOnset.load (std::memory_order_relaxed))
+                sendValue (thresholdOnsetValue.load (std::memory_order_relaxed));
+    }
+    else if (aboveThreshold.exchange (false, std::memory_order_relaxed))
+    {
+        if (sendOnThresholdRelease.load (std::memory_order_relaxed))
+            sendValue (thresholdReleaseValue.load (std::memory_order_relaxed));
+    }
+}
+
+void MappingInput::movementEnded (std::shared_ptr<InputCombination>)
+{
+    if (! shouldSendResetMessages.load (std::memory_order_relaxed))
+        return;
+
+    const auto target = resetMessageValue.load (std::memory_order_relaxed);
+    const auto rampMs = resetRampTimeMs.load (std::memory_order_relaxed);
+    resetSent.store (true, std::memory_order_relaxed);
+
+    if (rampMs == 0)
+    {
+        sendValue (target);
+        return;
+    }
+
+    auto* manager = DeviceManager::getInstanceWithoutCreating();
+
+    if (manager == nullptr)
+        return;
+
+    if (isResetRampRunning())
+        resetRamp->stop();
+
+    resetRamp->node = weak_from_this();
+    resetRamp->restart (lastMappedValue.load (std::memory_order_relaxed), target, rampMs);
+    manager->addIntervalTimer (resetRamp);
+}
+
+//==============================================================================
+void MappingInput::updateThresholdLevel() noexcept
+{
+    const auto lo = floatOf (getProperty (IDs::InputMin));
+    const auto hi = floatOf (getProperty (IDs::InputMax));
+    const auto t = floatOf (getProperty (IDs::MovementThreshold));
+    const auto range = std::abs (hi - lo);
+
+    thresholdLevel.store (range > 0.0f ? range * t + juce::jmin (lo, hi) : 0.0f);
+}
+
+void MappingInput::refreshFromTree()
+{
+    toggleMode.store ((int) getProperty (IDs::ToggleMode));
+    uniqueId.store ((juce::int64) getProperty (IDs::UniqueId));
+    outputVelocitySensitive.store ((bool) getProperty (IDs::OutputVelocitySensitive));
+    altOutputVelocitySensitive.store ((bool) getProperty (IDs::AltOutputVelocitySensitive));
+
+    valueMapper.setInputMin (floatOf (getProperty (IDs::InputMin)));
+    valueMapper.setInputMax (floatOf (getProperty (IDs::InputMax)));
+    valueMapper.setOutputMin (floatOf (getProperty (IDs::OutputMin)));
+    valueMapper.setOutputMax (floatOf (getProperty (IDs::OutputMax)));
+    valueMapper.setWarpFactor (floatOf (getProperty (IDs::WarpFactor)));
+
+    outputValue.store (floatOf (getProperty (IDs::OutputValue)));
+    altOutputValue.store (floatOf (getProperty (IDs::AltOutputValue)));
+    toggleState.store (false);
+
+    shouldSendResetMessages.store ((bool) getProperty (IDs::ShouldSendResetMessages));
+    resetMessageValue.store (floatOf (getProperty (IDs::ResetMessageValue)));
+    resetRampTimeMs.store ((int) getProperty (IDs::ResetMessageRampTimeInMilliseconds));
+
+    combination->setTree (tree.getChildWithName (IDs::INPUTCOMBINATION));
+
+    movementThresholdEnabled.store ((bool) getProperty (IDs::MovementThresholdEnabled));
+    updateThresholdLevel();
+    thresholdOnsetValue.store (floatOf (getProperty (IDs::ThresholdOnsetValue)));
+    thresholdReleaseValue.store (floatOf (getProperty (IDs::ThresholdReleaseValue)));
+    sendOnThresholdOnset.store ((bool) getProperty (IDs::ShouldSendValueOnThresholdOnset));
+    sendOnThresholdRelease.store ((bool) getProperty (IDs::ShouldSendValueOnThresholdRelease));
+    inputValueMode.store ((int) getProperty (IDs::InputValueMode));
+
+    lastInputValue.store (0.0f);
+    lastMappedValue.store (0.0f);
+    resetSent.store (false);
+    clearSendPortActivity();
+}
+
+void MappingInput::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
+{
+    if (node != tree)
+    {
+        if (property == IDs::InputType && node.hasType (IDs::INPUTIDENTIFIER))
+            updateTypeFromInputs (tree);
+
+        return;
+    }
+
+    const auto value = node.getProperty (property);
+
+    if (property == IDs::InputMin)
+    {
+        valueMapper.setInputMin (floatOf (value));
+        updateThresholdLevel();
+    }
+    else if (property == IDs::InputMax)
+    {
+        valueMapper.setInputMax (floatOf (value));
+        updateThresholdLevel();
+    }
+    else if (property == IDs::OutputMin)
+        valueMapper.setOutputMin (floatOf (value));
+    else if (property == IDs::OutputMax)
+        valueMapper.setOutputMax (floatOf (value));
+    else if (property == IDs::WarpFactor)
+        valueMapper.setWarpFactor (floatOf (value));
+    else if (property == IDs::OutputValue)
+        outputValue.store (floatOf (value));
+    else if (property == IDs::AltOutputValue)
+        altOutputValue.store (floatOf (value));
+    else if (property == IDs::ToggleMode)
+        toggleMode.store ((int) value); // the toggle state stays as it is
+    else if (property == IDs::OutputVelocitySensitive)
+        outputVelocitySensitive.store ((bool) value);
+    else if (property == IDs::AltOutputVelocitySensitive)
+        altOutputVelocitySensitive.store ((bool) value);
+    else if (property == IDs::ShouldSendResetMessages)
+        shouldSendResetMessages.store ((bool) value);
+    else if (property == IDs::ResetMessageValue)
+        resetMessageValue.store (floatOf (value));
+    else if (property == IDs::ResetMessageRampTimeInMilliseconds)
+        resetRampTimeMs.store ((int) value);
+    else if (property == IDs::MovementThresholdEnabled)
+        movementThresholdEnabled.store ((bool) value);
+    else if (property == IDs::MovementThreshold)
+        updateThresholdLevel();
+    else if (property == IDs::ShouldSendValueOnThresholdOnset)
+        sendOnThresholdOnset.store ((bool) value);
+    else if (property == IDs::ShouldSendValueOnThresholdRelease)
+        sendOnThresholdRelease.store ((bool) value);
+    else if (property == IDs::ThresholdOnsetValue)
+        thresholdOnsetValue.store (floatOf (value));
+    else if (property == IDs::ThresholdReleaseValue)
+        thresholdReleaseValue.store (floatOf (value));
+    else if (property == IDs::InputValueMode)
+        inputValueMode.store ((int) value);
+    else if (property == IDs::SendMessageButtonPressed)
+        postSend (valuePort);
+    else if (property == IDs::SendAltMessageButtonPressed)
+        postSend (altValuePort);
+    else if (property == IDs::SelectedAsCurrentMovementSignalSource)
+        SignalMonitor::get().currentMovementSignalSource.store (this);
+    else if (property == IDs::SelectedAsCurrentEventSignalSource)
+        SignalMonitor::get().currentEventSignalSource.store (this);
+}
+
+void MappingInput::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+{
+    if (child.hasType (IDs::INPUTIDENTIFIER))
+        updateTypeFromInputs (tree);
+}
+
+void MappingInput::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
+{
+    if (child.hasType (IDs::INPUTIDENTIFIER))
+        updateTypeFromInputs (tree);
+}
+
+void MappingInput::postSend (int port)
+{
+    auto* manager = DeviceManager::getInstanceWithoutCreating();
+
+    if (manager == nullptr)
+        return;
+
+    manager->callOnDeviceThread (
+        [weak = weak_from_this(), port]
+        {
+            auto self = weak.lock();
+
+            if (self == nullptr)
+                return;
+
+            // The button sends the bare value, never scaled.
+            if (port == valuePort)
+                self->sendValue (self->outputValue.load());
+            else
+                self->sendAltValue (self->altOutputValue.load());
+        });
+}
+
+void MappingInput::outputActivityChanged (int sendPortIndex, bool active)
+{
+    if (! tree.isValid())
+        return;
+
+    if (sendPortIndex == valuePort)
+        tree.sendPropertyChangeMessage (active ? IDs::InputMessageSent : IDs::InputMessageEnd);
+    else if (sendPortIndex == altValuePort)
+        tree.sendPropertyChangeMessage (active ? IDs::AltInputMessageSent : IDs::AltInputMessageEnded);
+}
+
+//==============================================================================
+void MappingInput::prepareForDeletion()
+{
+    SafelyDeleted::prepareForDeletion();
+    combination->setBeingDeleted();
+}
+
+void MappingInput::releaseOnDeviceThread()
+{
+    disconnectAllSendPorts();
+    combination->removeListener (this);
+    combination->removeAllInputIdentifiers();
+
+    if (isResetRampRunning())
+        resetRamp->stop();
+}
+
+//==============================================================================
+void MappingInput::updateTypeFromInputs (juce::ValueTree node)
+{
+    bool hasMovement = false;
+
+    for (const auto& child : node.getChildWithName (IDs::INPUTCOMBINATION))
+        if ((int) child.getProperty (IDs::InputType) == movementType)
+            hasMovement = true;
+
+    if (hasMovement)
+        node.setProperty (IDs::Type, 1, nullptr);
+    else if ((int) node.getProperty (IDs::Type) != 0)
+        node.setProperty (IDs::Type, 0, nullptr);
+    else
+        node.sendPropertyChangeMessage (IDs::Type); // the editors refresh all the same
+}
+
+void MappingInput::generateAutoName (juce::ValueTree node)
+{
+    if (! (bool) node.getProperty (IDs::ShouldAutoGenerateName))
+        return;
+
+    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    const auto combinationTree = node.getChildWithName (IDs::INPUTCOMBINATION);
+    juce::String text;
+
+    for (int i = 0; i < combinationTree.getNumChildren(); ++i)
+    {
+        const auto child = combinationTree.getChild (i);
+
+        if (i > 0)
+            text << " + ";
+
+        const auto device = manager != nullptr
+                                ? manager->getDeviceWithUniqueId ((int) child.getProperty (IDs::DeviceUniqueId))
+                                : nullptr;
+
+        if (device == nullptr)
+            continue;
+
+        const auto inputId = child.getProperty (IDs::InputId).toString();
+        const auto index = inputId.isEmpty() ? -1 : device->getIndexOfInput (juce::Identifier (inputId));
+        juce::String name;
+
+        if (index >= 0 && index < device->getNumInputs())
+            name << ((bool) child.getProperty (IDs::Inverted) ? "~" : "") << device->getInput (index)->getName();
+        else
+            name = "Invalid or Removed Device Input";
+
+        if (const auto hand = device->getHandLetter(); hand != ' ')
+            name << " " << juce::String::charToString (hand);
+
+        text << name;
+    }
+
+    if (text.isEmpty())
+        text = "Empty Mapping Input";
+
+    node.setProperty (IDs::Name, text, nullptr);
+}

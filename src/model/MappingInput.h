@@ -1,0 +1,128 @@
+#pragma once
+
+#include "model/InputCombination.h"
+#include "model/PropertyOwner.h"
+#include "model/SafelyDeleted.h"
+#include "model/SceneFlags.h"
+#include "model/SceneNode.h"
+#include "model/SignalSource.h"
+#include "model/ValueMapper.h"
+
+#include <atomic>
+#include <memory>
+
+/**
+    The first node of a scene's patch: it listens to its input combination and
+    turns what arrives into values on its two send ports. Events send a fixed
+    value (Trigger, Toggle or Gate); movement values are mapped through a warp
+    curve or, with the threshold on, turned into onset and release values. It
+    sends only while its scene may send, and can send a reset value, at once
+    or as a ramp, when a movement ends.
+
+    Everything the combination tells it runs on the device thread and neither
+    allocates nor waits for a lock; the tree and the editors' announcements are
+    handled on the message thread. Always create it as a std::shared_ptr and
+    retire it through the SafeDeleter.
+*/
+class MappingInput : public PropertyOwner,
+                     public InputCombination::Listener,
+                     public std::enable_shared_from_this<MappingInput>,
+                     public SafelyDeleted,
+                     public SignalSource,
+                     public SceneNode
+{
+public:
+    enum ToggleMode
+    {
+        modeTrigger = 0,
+        modeToggle = 1,
+        modeGate = 2
+    };
+
+    enum InputValueMode
+    {
+        normalValues = 0,
+        changeValues = 1
+    };
+
+    static constexpr int valuePort = 0;
+    static constexpr int altValuePort = 1;
+
+    /** The scene may be null: the node then computes but never sends. */
+    MappingInput (const juce::ValueTree& node, SceneFlags* scene);
+    ~MappingInput() override;
+
+    bool canSend() const noexcept;
+
+    /** Send on port 0 and port 1, when the scene allows it. */
+    void sendValue (float value);
+    void sendAltValue (float value);
+
+    /** Keeps Type at 1 while the combination has a movement input, else 0. Message thread. */
+    static void updateTypeFromInputs (juce::ValueTree mappingInputNode);
+
+    /** Names the node after its inputs, unless ShouldAutoGenerateName is off. Message thread. */
+    static void generateAutoName (juce::ValueTree mappingInputNode);
+
+    //==============================================================================
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void refreshFromTree() override;
+
+    void movementInputReceived (std::shared_ptr<InputCombination> combination, float value) override;
+    void movementEnded (std::shared_ptr<InputCombination> combination) override;
+    void eventReceived (std::shared_ptr<InputCombination> combination, float value) override;
+    void eventEnded (std::shared_ptr<InputCombination> combination) override;
+
+    void prepareForDeletion() override;
+    void releaseOnDeviceThread() override;
+
+    juce::int64 getUniqueId() const override { return uniqueId.load (std::memory_order_relaxed); }
+    void outputActivityChanged (int sendPortIndex, bool active) override;
+
+    //==============================================================================
+    const std::shared_ptr<InputCombination>& getCombination() const noexcept { return combination; }
+    const ValueMapper& getValueMapper() const noexcept { return valueMapper; }
+    float getThresholdLevel() const noexcept { return thresholdLevel.load (std::memory_order_relaxed); }
+    bool getToggleState() const noexcept { return toggleState.load (std::memory_order_relaxed); }
+
+    /** Whether a reset ramp is on its way; device thread. */
+    bool isResetRampRunning() const noexcept;
+
+private:
+    class ResetRamp;
+
+    void updateThresholdLevel() noexcept;
+    void postSend (int port);
+
+    SceneFlags* const scene;
+    ValueMapper valueMapper;
+    std::shared_ptr<InputCombination> combination;
+
+    // Written on the message thread, read on the device thread, each on its own.
+    std::atomic<juce::int64> uniqueId { 0 };
+    std::atomic<float> outputValue { 0.0f }, altOutputValue { 0.0f };
+    std::atomic<bool> toggleState { false };
+    std::atomic<bool> outputVelocitySensitive { false }, altOutputVelocitySensitive { false };
+    std::atomic<int> toggleMode { modeTrigger };
+    std::atomic<bool> shouldSendResetMessages { false };
+    std::atomic<float> resetMessageValue { 0.0f };
+    std::atomic<int> resetRampTimeMs { 0 };
+    std::atomic<int> inputValueMode { normalValues };
+    std::atomic<bool> movementThresholdEnabled { false };
+    std::atomic<float> thresholdLevel { 0.0f };
+    std::atomic<float> thresholdOnsetValue { 0.0f }, thresholdReleaseValue { 0.0f };
+    std::atomic<bool> sendOnThresholdOnset { false }, sendOnThresholdRelease { false };
+
+    // The device thread's own, reset by a refresh.
+    std::atomic<float> lastInputValue { 0.0f }, lastMappedValue { 0.0f };
+    std::atomic<bool> aboveThreshold { false };
+    std::atomic<bool> resetSent { false }; // since the last movement value
+
+    // Made once, restarted for every reset: starting a ramp allocates nothing.
+    // While it runs, the device thread's timer list holds it too.
+    std::shared_ptr<ResetRamp> resetRamp;
+
+    JUCE_DECLARE_NON_COPYABLE (MappingInput)
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+/**
+    The flags of a scene that its nodes read on the device thread to decide
+    whether they may send: the scene is active, or it is global and the
+    current scene does not ignore global scenes. The scene keeps them in step
+    with its tree on the message thread; the device thread only reads them.
+*/
+class SceneFlags
+{
+public:
+    SceneFlags() = default;
+    virtual ~SceneFlags();
+
+    bool isActive() const noexcept { return active.load (std::memory_order_relaxed); }
+    bool isGlobal() const noexcept { return global.load (std::memory_order_relaxed); }
+    bool ignoresGlobalScenes() const noexcept { return ignoresGlobal.load (std::memory_order_relaxed); }
+
+    /** Message thread. The active scene is the current scene of the arrangement. */
+    void setActiveFlag (bool shouldBeActive) noexcept;
+    void setGlobalFlag (bool shouldBeGlobal) noexcept;
+    void setIgnoresGlobalScenesFlag (bool shouldIgnore) noexcept;
+
+    /** Whether the nodes of this scene may send now; device thread. */
+    bool allowsSending() const noexcept;
+
+    /** False while no scene is current. */
+    static bool currentSceneIgnoresGlobalScenes() noexcept;
+
+private:
+    void stopBeingCurrent() noexcept;
+
+    std::atomic<bool> active { false }, global { false }, ignoresGlobal { false };
+
+    JUCE_DECLARE_NON_COPYABLE (SceneFlags)
+};

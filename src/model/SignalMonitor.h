@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/SignalSource.h"
+
+#include <array>
+#include <atomic>
+
+/**
+    What the signal displays of the editors show: one node selected for its
+    movement and one for its events, their latest values and a ring of the
+    latest mapped movement values. Shared by every mapping input and music
+    tool of the process.
+
+    The device thread writes it without locking or allocating; the displays
+    read it on the message thread. The ring has one writer, the device thread.
+*/
+class SignalMonitor
+{
+public:
+    static constexpr int historySize = 300;
+
+    static SignalMonitor& get() noexcept;
+
+    std::atomic<SignalSource*> currentMovementSignalSource { nullptr };
+    std::atomic<SignalSource*> currentEventSignalSource { nullptr };
+    std::atomic<float> currentMovementSignalValue { 0.0f };
+    std::atomic<float> currentEventSignalValue { 0.0f };
+
+    /** Writes the value at the history position and advances it; device thread. */
+    void addToHistory (float value) noexcept;
+
+    float getHistoryValue (int slot) const noexcept;
+
+    /** The slot the next value goes to. */
+    int getHistoryPosition() const noexcept { return historyPosition.load (std::memory_order_acquire); }
+
+    /** Deselects a node that is going away, so that a new node at its address is not taken for it. */
+    void forgetSource (SignalSource* source) noexcept;
+
+private:
+    SignalMonitor() = default;
+
+    std::array<std::atomic<float>, historySize> signalHistory {};
+    std::atomic<int> historyPosition { 0 };
+};
