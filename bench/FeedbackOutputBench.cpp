@@ -1,0 +1,74 @@
+// The device-feedback output on the live path: finding the device under the
+// device-list lock and copying the feedback settings under their spin lock.
+
+#include "devices/DeviceManager.h"
+#include "model/ModelIDs.h"
+#include "outputs/DeviceFeedbackOutputDevice.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+const juce::Identifier quietType { "QuietDevice" };
+
+/** A device whose feedback goes nowhere, so that only the output's own work is measured. */
+class QuietDevice final : public Device
+{
+public:
+    explicit QuietDevice (const juce::ValueTree& node) : Device (quietType, "Quiet") { setTree (node); }
+
+    void refreshFromTree() override {}
+    juce::String getIconName() const override { return {}; }
+    juce::Component* createDeviceComponent() override { return nullptr; }
+    juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier&, juce::ValueTree&) override
+    {
+        return nullptr;
+    }
+    void outputValueReceived (juce::Identifier& output, juce::var value, float x) override
+    {
+        benchmark::DoNotOptimize (output);
+        benchmark::DoNotOptimize (value);
+        benchmark::DoNotOptimize (x);
+    }
+    void requestConnection() override {}
+};
+
+void BM_DeviceFeedbackSend (benchmark::State& state)
+{
+    DeviceManager::deleteInstance();
+    DeviceManager::setStartsDeviceThread (false);
+    DeviceManager::registerDeviceKind (
+        quietType, "Quiet", [] (const juce::ValueTree& node) { return std::make_shared<QuietDevice> (node); });
+
+    auto& manager = *DeviceManager::getInstance();
+    std::shared_ptr<Device> target;
+
+    // The device sought stands last among the given number of devices.
+    for (int i = 0; i < state.range (0); ++i)
+    {
+        juce::ValueTree deviceNode (IDs::DEVICE);
+        deviceNode.setProperty (IDs::DeviceType, quietType.toString(), nullptr);
+        target = manager.createDevice (deviceNode);
+    }
+
+    juce::ValueTree node (IDs::DEVICEFEEDBACKOUTPUT);
+    node.setProperty (IDs::DeviceUniqueId, target->getUniqueId(), nullptr);
+    node.setProperty (IDs::OutputIdentifier, "LEDColour", nullptr);
+    node.setProperty (IDs::OutputValue, "ff00ff00", nullptr);
+    auto output = std::make_shared<DeviceFeedbackOutputDevice> (node);
+    float value = 0.0f;
+
+    for (auto _ : state)
+    {
+        output->sendValueToOutput (value);
+        value += 1.0f;
+    }
+
+    output = nullptr;
+    target = nullptr;
+    DeviceManager::deleteInstance();
+    DeviceManager::setStartsDeviceThread (true);
+}
+} // namespace
+
+BENCHMARK (BM_DeviceFeedbackSend)->Arg (1)->Arg (10);
