@@ -22,17 +22,14 @@ public:
     /** The display name of a node's Action; empty for an empty Action. */
     static juce::String getActionName (const juce::ValueTree& node);
 
-    /**
-        Opens the file as "LoadFile" does: a missing file is left alone, a
-        program is refused and the user told why. Message thread.
-    */
-    static void openFile (const juce::String& path);
-
     /** Message thread. */
     const juce::Identifier& getAction() const noexcept { return action; }
     juce::String getFilePath() const { return filePath.get(); }
 
 private:
+    /** A missing file is left alone, a program refused and the user told why. Message thread. */
+    static void openFile (const juce::String& path);
+
     void setAction (const juce::var& text);
 
     juce::Identifier action;
