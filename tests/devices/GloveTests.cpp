@@ -284,18 +284,7 @@ TEST_F (GloveBaseTest, TrainedPosturesBecomeOneHotPostureInputsOnlyWhenTheyChang
 {
     SyntheticPostures postures (3);
     auto& classifier = glove->getPostureClassifier();
-
-    for (int p = 0; p < 3; ++p)
-    {
-        for (int k = 0; k < 5; ++k)
-        {
-            auto example = postures.example (p);
-            glove->processFlexSensorValues (example);
-            classifier.addExampleOfPosture (p);
-        }
-    }
-
-    classifier.train();
+    glove->trainPostures (postures, 5);
     ASSERT_TRUE (classifier.isTrained());
     EXPECT_TRUE (glove->getTree()[IDs::PostureTrainingSet].toString().isNotEmpty());
     takeEvents (*glove);
@@ -592,17 +581,7 @@ TEST_F (GloveBaseTest, ImportingAPresetAsksBeforeTakingItsPostures)
     SyntheticPostures postures (2);
     auto donor = addGlove();
 
-    for (int p = 0; p < 2; ++p)
-    {
-        for (int k = 0; k < 3; ++k)
-        {
-            auto example = postures.example (p);
-            donor->processFlexSensorValues (example);
-            donor->getPostureClassifier().addExampleOfPosture (p);
-        }
-    }
-
-    donor->getPostureClassifier().train();
+    donor->trainPostures (postures, 3);
     auto preset = donor->getTree().createCopy();
     preset.setProperty (IDs::Hand, 1, nullptr);
     preset.setProperty (IDs::PostureName2, "Spread", nullptr);

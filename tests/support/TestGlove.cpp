@@ -1,6 +1,7 @@
 #include "support/TestGlove.h"
 
 #include "devices/DeviceManager.h"
+#include "support/SyntheticPostures.h"
 
 TestGlove::TestGlove (const juce::ValueTree& node, int generation)
     : Glove (node, typeOf (node, generation), "Test Glove", generation, makeEffects())
@@ -44,6 +45,21 @@ juce::ValueTree TestGlove::makeNode (const juce::Identifier& gloveType, int hand
         node.setProperty (IDs::Hand, hand, nullptr);
 
     return node;
+}
+
+void TestGlove::trainPostures (SyntheticPostures& postures, int examplesOfEach)
+{
+    for (int p = 0; p < postures.getNumPostures(); ++p)
+    {
+        for (int k = 0; k < examplesOfEach; ++k)
+        {
+            auto example = postures.example (p);
+            processFlexSensorValues (example);
+            getPostureClassifier().addExampleOfPosture (p);
+        }
+    }
+
+    getPostureClassifier().train();
 }
 
 void TestGlove::record (Call call)

@@ -2,6 +2,8 @@
 
 #include "devices/Glove.h"
 
+class SyntheticPostures;
+
 #include <mutex>
 #include <ostream>
 #include <vector>
@@ -58,6 +60,9 @@ public:
 
     /** A new DEVICE node; hand -1 leaves Hand out. */
     static juce::ValueTree makeNode (const juce::Identifier& type = TestGlove::type, int hand = -1);
+
+    /** Feeds examples of every synthetic posture, each taken as an example of its posture, then trains. */
+    void trainPostures (SyntheticPostures& postures, int examplesOfEach);
 
     std::vector<Call> getCalls() const;
     std::vector<Call> takeCalls();

@@ -1,0 +1,195 @@
+#include "devices/orientation/RotationMatrix.h"
+#include "model/InputIdentifier.h"
+#include "model/MappingInput.h"
+#include "model/MappingOutput.h"
+#include "model/ModelIDs.h"
+#include "model/SafeDeleter.h"
+#include "model/SceneFlags.h"
+#include "outputs/MidiOutputDevice.h"
+#include "outputs/OutputIDs.h"
+#include "support/MidiOutputTest.h"
+#include "support/SyntheticPostures.h"
+#include "support/TestGlove.h"
+
+using Bytes = std::vector<juce::uint8>;
+
+/**
+    A glove fed with synthetic frames drives the mappings of an active scene:
+    glove input → input combination → mapping input → patch cord → mapping
+    output → MIDI output → bytes on the program's virtual port.
+*/
+class GloveToMidiTest : public MidiOutputTest
+{
+protected:
+    void SetUp() override
+    {
+        MidiOutputTest::SetUp();
+        openVirtualPort();
+        TestGlove::registerKinds();
+        glove =
+            std::dynamic_pointer_cast<TestGlove> (manager().createDevice (TestGlove::makeNode (TestGlove::type, 1)));
+        ASSERT_NE (glove, nullptr);
+        scene.setActiveFlag (true);
+    }
+
+    void TearDown() override
+    {
+        for (auto& input : inputs)
+        {
+            input->prepareForDeletion();
+            manager().callOnDeviceThread ([input] { input->releaseOnDeviceThread(); });
+        }
+
+        for (auto& output : outputs)
+            manager().callOnDeviceThread ([output] { output->releaseOnDeviceThread(); });
+
+        settle();
+        inputs.clear();
+        outputs.clear();
+        glove.reset();
+        SafeDeleter::deleteInstance();
+        MidiOutputTest::TearDown();
+    }
+
+    /** Runs the device thread and the message queue until neither has work left. */
+    void settle()
+    {
+        for (;;)
+        {
+            drainDeviceThread();
+
+            if (testing_support::pumpMessages() == 0 && manager().getNumQueuedTasks() == 0)
+                return;
+        }
+    }
+
+    /**
+        One mapping of the scene: a glove input corded to a control change. A
+        qualifier sends the fixed value when it turns on; a movement sends its
+        value mapped from 0..1 onto 0..127.
+    */
+    void map (const juce::Identifier& gloveInput, DeviceInputType type, int controller, int value = 0)
+    {
+        juce::ValueTree combination (IDs::INPUTCOMBINATION);
+        combination.appendChild (
+            InputIdentifier::createTree (glove->getUniqueId(), {}, gloveInput.toString(), (int) type), nullptr);
+
+        juce::ValueTree inputNode (IDs::MAPPINGINPUT);
+        inputNode.appendChild (combination, nullptr);
+        inputNode.setProperty (IDs::OutputValue, value, nullptr);
+        inputNode.setProperty (IDs::OutputVelocitySensitive, false, nullptr);
+
+        juce::ValueTree midi (IDs::MIDIOUTPUT);
+        midi.setProperty (IDs::MessageType, MidiOutputDevice::controlChange, nullptr);
+        midi.setProperty (IDs::Channel, 1, nullptr);
+        midi.setProperty (IDs::MIDINumber, controller, nullptr);
+
+        juce::ValueTree outputNode (IDs::MAPPINGOUTPUT);
+        outputNode.appendChild (midi, nullptr);
+
+        auto input = std::make_shared<MappingInput> (inputNode, &scene);
+        auto output = std::make_shared<MappingOutput> (outputNode);
+        input->connectSendPort (MappingInput::valuePort, output->getReceivePort (0));
+        inputs.push_back (input);
+        outputs.push_back (output);
+        settle();
+    }
+
+    /** The bytes that reached the virtual port since the last call. */
+    std::vector<Bytes> sent()
+    {
+        deliverDue();
+        const auto all = virtualDriver.getSentBytes();
+        std::vector<Bytes> fresh (all.begin() + (long) seen, all.end());
+        seen = all.size();
+        return fresh;
+    }
+
+    /** Feeds the glove as its driver would, then lets the engine run. */
+    template <typename Feed>
+    std::vector<Bytes> feed (Feed&& frames)
+    {
+        frames();
+        settle();
+        return sent();
+    }
+
+    SceneFlags scene;
+    std::shared_ptr<TestGlove> glove;
+    std::vector<std::shared_ptr<MappingInput>> inputs;
+    std::vector<std::shared_ptr<MappingOutput>> outputs;
+    size_t seen = 0;
+};
+
+TEST_F (GloveToMidiTest, PosturePalmTiltDirectionAndSegmentBecomeMidiBytes)
+{
+    SyntheticPostures postures (3);
+    glove->trainPostures (postures, 5);
+
+    map (IDs::Posture2, DeviceInputType::Qualifier, 20, 100);
+    map (IDs::PalmRight, DeviceInputType::Qualifier, 21, 101);
+    map (IDs::Up, DeviceInputType::Qualifier, 22, 102);
+    map (IDs::Top, DeviceInputType::Qualifier, 23, 103);
+    map (IDs::Roll, DeviceInputType::Movement, 24);
+    sent();
+
+    // Two frames of posture 2 (index 1) make it the recognised posture.
+    EXPECT_EQ (feed (
+                   [&]
+                   {
+                       for (int frame = 0; frame < 2; ++frame)
+                       {
+                           auto values = postures.example (1);
+                           glove->processFlexSensorValues (values);
+                       }
+                   }),
+               (std::vector<Bytes> { { 0xb0, 20, 100 } }));
+
+    // A roll of 0.625 tilts the palm left: the roll moves, PalmRight stays off.
+    EXPECT_EQ (feed ([&] { glove->updateOrientation (0.5f, 0.625f, 0.5f); }),
+               (std::vector<Bytes> { { 0xb0, 24, 79 } }));
+
+    // 0.125 × 127 = 15.875 rounds to 16.
+    EXPECT_EQ (feed ([&] { glove->updateOrientation (0.5f, 0.125f, 0.5f); }),
+               (std::vector<Bytes> { { 0xb0, 24, 16 }, { 0xb0, 21, 101 } }));
+
+    // Pointing straight up: the facing direction Up and the segment Top.
+    EXPECT_EQ (feed (
+                   [&] {
+                       glove->processOrientation (
+                           RotationMatrix::fromEulerAngles (0.0f, -juce::MathConstants<float>::halfPi, 0.0f));
+                   }),
+               (std::vector<Bytes> { { 0xb0, 22, 102 }, { 0xb0, 23, 103 } }));
+
+    // The same posture again sends nothing more.
+    EXPECT_EQ (feed (
+                   [&]
+                   {
+                       auto values = postures.example (1);
+                       glove->processFlexSensorValues (values);
+                   }),
+               std::vector<Bytes> {});
+}
+
+TEST_F (GloveToMidiTest, ButtonPressAndReleaseBecomeMidiBytes)
+{
+    map (IDs::ButtonDown, DeviceInputType::Qualifier, 25, 104);
+    map (IDs::ButtonUp, DeviceInputType::Qualifier, 26, 105);
+    sent();
+
+    EXPECT_EQ (feed ([&] { glove->setButtonState (1); }), (std::vector<Bytes> { { 0xb0, 25, 104 } }));
+    EXPECT_EQ (feed ([&] { glove->setButtonState (1); }), std::vector<Bytes> {});
+    EXPECT_EQ (feed ([&] { glove->setButtonState (0); }), (std::vector<Bytes> { { 0xb0, 26, 105 } }));
+}
+
+TEST_F (GloveToMidiTest, MutedGloveSendsNothingUntilUnmuted)
+{
+    map (IDs::Roll, DeviceInputType::Movement, 24);
+    sent();
+    glove->getTree().setProperty (IDs::Mute, true, nullptr);
+    EXPECT_TRUE (feed ([&] { glove->updateOrientation (0.5f, 0.625f, 0.5f); }).empty());
+
+    glove->getTree().setProperty (IDs::Mute, false, nullptr);
+    EXPECT_EQ (feed ([&] { glove->updateOrientation (0.5f, 0.375f, 0.5f); }),
+               (std::vector<Bytes> { { 0xb0, 24, 48 } }));
+}
