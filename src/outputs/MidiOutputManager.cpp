@@ -152,18 +152,12 @@ void MidiOutputManager::refreshPortStates (const juce::Array<juce::MidiDeviceInf
         if (reference == nullptr)
             continue;
 
-        // A port never opened, or closed because it was gone when reopened, stays closed.
-        if (!reference->hasOutput())
-        {
-            reference->setActiveState (false);
-            continue;
-        }
-
-        const auto outputName = reference->getOutputName();
+        // Matched by the reference's own name, so that a port missing when first
+        // asked for, or gone again before its reopening, opens once it appears.
         bool found = false;
 
         for (const auto& info : availableOutputs)
-            found = found || info.name == outputName;
+            found = found || info.name == reference->getName();
 
         if (reference->isActive() && !found)
         {

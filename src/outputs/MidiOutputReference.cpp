@@ -80,10 +80,15 @@ void MidiOutputReference::handleAsyncUpdate()
 
         if (opened == nullptr)
         {
-            std::cerr << "Korvel: the MIDI output \"" << name << "\" is there but could not be opened." << std::endl;
+            // Tried again at every refresh while listed: say so once, not twice a second.
+            if (! openFailureReported.exchange (true))
+                std::cerr << "Korvel: the MIDI output \"" << name << "\" is there but could not be opened." << std::endl;
+
             replaceOutput (nullptr);
             return;
         }
+
+        openFailureReported = false;
 
         auto port = std::make_unique<HardwareMidiPort> (std::move (opened));
         auto* started = port.get();

@@ -55,6 +55,7 @@ private:
     const juce::String name;
     const int index;
     std::atomic<bool> active { false };
+    std::atomic<bool> openFailureReported { false };
 
     JUCE_DECLARE_NON_COPYABLE (MidiOutputReference)
 };

@@ -269,22 +269,35 @@ TEST_F (MidiOutputManagerTest, HardwarePortSendsAtOffsetsAndFollowsUnplugAndRepl
     midi().removeChangeListener (&choosers);
 }
 
-TEST_F (MidiOutputManagerTest, PortMissingAtFirstOpeningStaysClosed)
+TEST_F (MidiOutputManagerTest, PortMissingAtFirstOpensWhenItAppears)
 {
-    const auto missing = openHardwarePort ("Later");
-    EXPECT_FALSE (midi().isPortActive (missing));
+    const auto later = openHardwarePort ("Later");
+    EXPECT_FALSE (midi().isPortActive (later));
+
+    refreshHardwarePorts();
+    EXPECT_FALSE (midi().isPortActive (later));
 
     hardware.plug ("Later");
     refreshHardwarePorts();
-    EXPECT_FALSE (midi().isPortActive (missing));
-    EXPECT_EQ (hardware.getNumOpens ("Later"), 0);
+    EXPECT_TRUE (midi().isPortActive (later));
+    EXPECT_EQ (hardware.getNumOpens ("Later"), 1);
 
-    // One listed but refusing to open is reported and stays closed too.
+    midi().sendMessage (later, juce::MidiMessage::controllerEvent (1, 20, 3));
+    deliverDue();
+    EXPECT_EQ (hardware.getSentBytes ("Later").back(), Bytes ({ 0xb0, 20, 3 }));
+}
+
+TEST_F (MidiOutputManagerTest, PortThatRefusesToOpenIsReportedOnceAndTriedAgain)
+{
     hardware.plug ("Broken");
     hardware.makeUnopenable ("Broken");
     testing::internal::CaptureStderr();
     const auto broken = openHardwarePort ("Broken");
-    EXPECT_NE (testing::internal::GetCapturedStderr().find ("\"Broken\""), std::string::npos);
+    refreshHardwarePorts();
+    refreshHardwarePorts();
+    const auto said = testing::internal::GetCapturedStderr();
+    EXPECT_NE (said.find ("\"Broken\""), std::string::npos);
+    EXPECT_EQ (said.find ("\"Broken\""), said.rfind ("\"Broken\"")) << said;
     EXPECT_FALSE (midi().isPortActive (broken));
 }
 
