@@ -6,7 +6,10 @@
 #include "model/Project.h"
 #include "model/SafeDeleter.h"
 #include "outputs/MidiOutputDevice.h"
+#include "outputs/OscDestinationManager.h"
+#include "outputs/OutputIDs.h"
 #include "support/MidiOutputTest.h"
+#include "support/Oscdump.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TemporaryUserFolders.h"
 #include "ui/look/ThemeColours.h"
@@ -351,4 +354,33 @@ TEST_F (MappingOutputTest, RetiredOutputReceivesNothingMore)
 
     port->receiveValue (3.0f);
     EXPECT_EQ (sentControllers(), std::vector<int> {});
+}
+
+TEST_F (MappingOutputTest, OscChildrenSendWhatOscdumpPrints)
+{
+    TemporaryUserFolders folders;
+    ApplicationSettings settings;
+    Oscdump dump;
+    ASSERT_TRUE (dump.ready) << "liblo's oscdump is needed (scripts/setup installs liblo-tools)";
+
+    const auto osc = [&dump] (const char* line)
+    {
+        juce::ValueTree child (IDs::OSCOUTPUT);
+        child.setProperty (IDs::AddressPattern, line, nullptr);
+        child.setProperty (IDs::SendPort, dump.port, nullptr);
+        return child;
+    };
+
+    juce::ValueTree node (IDs::MAPPINGOUTPUT);
+    node.appendChild (osc ("/synth/filter $ 2"), nullptr);
+    node.appendChild (osc ("/a 1 2.5 -3 hello"), nullptr);
+    auto output = make (node);
+
+    // Through the output's receive port, as a patch cord delivers it.
+    output->getReceivePort (0)->receiveValue (0.25f);
+    EXPECT_EQ (dump.nextMessage(), "/synth/filter fi 0.250000 2");
+    EXPECT_EQ (dump.nextMessage(), "/a ifisf 1 2.500000 -3 \"hello\" 0.250000");
+
+    output.reset();
+    OscDestinationManager::deleteInstance();
 }
