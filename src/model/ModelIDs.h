@@ -120,4 +120,30 @@ KORVEL_ID (ParameterID)
 KORVEL_ID (Value)
 KORVEL_ID (Type)
 
+// Arrangements: ARRANGEMENT children of the ARRANGEMENTMANAGER
+KORVEL_ID (ARRANGEMENT)
+KORVEL_ID (NumScenes)
+KORVEL_ID (CurrentScene)
+KORVEL_ID (SoloCount)
+KORVEL_ID (AssociatedProjectFileList)
+KORVEL_ID (AutoLoadAssociatedFiles)
+KORVEL_ID (MidiAssignment)
+
+// Scenes: SCENE children of an ARRANGEMENT, with their node lists
+KORVEL_ID (SCENE)
+KORVEL_ID (Title)
+KORVEL_ID (IsGlobal)
+KORVEL_ID (IgnoreGlobalScenes)
+KORVEL_ID (IsStartUpScene)
+KORVEL_ID (Colour)
+KORVEL_ID (MAPPINGINPUTLIST)
+KORVEL_ID (INSTRUMENTLIST)
+KORVEL_ID (SIGNALPROCESSORLIST)
+KORVEL_ID (MAPPINGINPUT)
+
+// Announcements: requests to a SCENE node, and the scene's word on a node it has just built
+KORVEL_ID (SendInitialisers)
+KORVEL_ID (SendExitMessages)
+KORVEL_ID (NODECREATED)
+
 } // namespace IDs

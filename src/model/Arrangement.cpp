@@ -1,0 +1,342 @@
+#include "model/Arrangement.h"
+
+#include "devices/DeviceManager.h"
+#include "model/EngineFlags.h"
+#include "model/ModelIDs.h"
+#include "music/Instrument.h"
+#include "outputs/OutputIDs.h"
+
+namespace
+{
+/** Calls fn on every scene-switch output below the mapping outputs of an arrangement's scenes. */
+template <typename Function>
+void forEachSceneSwitchOutput (const juce::ValueTree& mappingOutputList, Function&& fn)
+{
+    for (const auto& mappingOutput : mappingOutputList)
+        for (auto outputDevice : mappingOutput)
+            if (outputDevice.hasType (IDs::SCENESWITCHOUTPUT))
+                fn (outputDevice);
+}
+
+void clearSolo (juce::ValueTree node)
+{
+    if ((bool) node[IDs::Solo])
+        node.setProperty (IDs::Solo, false, nullptr);
+}
+} // namespace
+
+Arrangement::Arrangement() : PropertyOwner (IDs::ARRANGEMENT)
+{
+    declareProperty (IDs::NumScenes, 0);
+    declareProperty (IDs::Name, "New Arrangement");
+    declareProperty (IDs::CurrentScene, -1);
+    declareProperty (IDs::SoloCount, 0);
+    declareProperty (IDs::AssociatedProjectFileList, juce::String());
+    declareProperty (IDs::AutoLoadAssociatedFiles, false);
+    declareProperty (IDs::MidiAssignment, juce::String());
+
+    weakThis = this;
+}
+
+Arrangement::~Arrangement()
+{
+    tree.removeListener (this);
+    scenes.clear();
+}
+
+//==============================================================================
+void Arrangement::refreshFromTree()
+{
+    postSoloCount ((int) tree[IDs::SoloCount]);
+
+    // The scenes of the former binding go without exit messages.
+    currentSceneIndex.exchange (-1);
+    scenes.clear();
+
+    if (! tree.isValid())
+        return;
+
+    currentSceneIndex.exchange ((int) tree[IDs::CurrentScene]);
+
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+        scenes.add (new Scene (tree.getChild (i)))->setActive (i == currentSceneIndex.load());
+}
+
+void Arrangement::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
+{
+    if (changed != tree)
+        return;
+
+    if (property == IDs::CurrentScene)
+        activateCurrentScene();
+    else if (property == IDs::SoloCount)
+        postSoloCount ((int) changed[IDs::SoloCount]);
+}
+
+void Arrangement::activateCurrentScene()
+{
+    currentSceneIndex.exchange ((int) tree[IDs::CurrentScene]);
+    const auto current = currentSceneIndex.load();
+
+    // In index order: the exit messages of a lower former scene go before the
+    // initialisers of the new one, those of a higher one after.
+    for (int i = 0; i < scenes.size(); ++i)
+        scenes.getUnchecked (i)->setActive (i == current);
+}
+
+void Arrangement::postSoloCount (int count)
+{
+    DeviceManager::getInstance()->callOnDeviceThread ([count] { EngineFlags::soloCount.store (count); });
+}
+
+void Arrangement::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (parent == tree && child.hasType (IDs::SCENE))
+        scenes.insert (parent.indexOf (child), new Scene (child));
+}
+
+void Arrangement::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex)
+{
+    if (parent == tree && child.hasType (IDs::SCENE))
+        scenes.remove (formerIndex);
+}
+
+void Arrangement::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
+{
+    if (parent == tree)
+        refreshFromTree();
+}
+
+//==============================================================================
+void Arrangement::addScene (const juce::String& name)
+{
+    juce::ValueTree scene (IDs::SCENE);
+
+    if (name.isNotEmpty())
+        scene.setProperty (IDs::Title, name, nullptr);
+
+    tree.appendChild (scene, nullptr);
+    tree.setProperty (IDs::NumScenes, tree.getNumChildren(), nullptr);
+
+    if (tree.getNumChildren() == 1)
+    {
+        // A stale CurrentScene of 0 would not announce itself, and the scene would stay inactive.
+        if ((int) tree[IDs::CurrentScene] == 0)
+            tree.sendPropertyChangeMessage (IDs::CurrentScene);
+        else
+            tree.setProperty (IDs::CurrentScene, 0, nullptr);
+    }
+
+    scene.sendPropertyChangeMessage (IDs::NODECREATED);
+}
+
+void Arrangement::addSceneCopy (const juce::ValueTree& scene, bool prefixTitle, bool makeCurrent)
+{
+    auto copy = scene.createCopy();
+    const auto title = scene[IDs::Title].toString();
+
+    if ((bool) copy[IDs::IsStartUpScene])
+        copy.setProperty (IDs::IsStartUpScene, false, nullptr);
+
+    copy.setProperty (IDs::Title, prefixTitle ? "Copy of " + title : title, nullptr);
+    tree.appendChild (copy, nullptr);
+
+    if (makeCurrent)
+        setCurrentActiveScene (tree.indexOf (copy));
+
+    copy.sendPropertyChangeMessage (IDs::NODECREATED);
+}
+
+void Arrangement::removeScene (int index)
+{
+    if (! juce::isPositiveAndBelow (index, tree.getNumChildren()))
+        return;
+
+    for (const auto& scene : tree)
+        updateSceneSwitchTargets (scene.getChildWithName (IDs::MAPPINGOUTPUTLIST), index);
+
+    tree.removeChild (index, nullptr);
+
+    const auto current = (int) tree[IDs::CurrentScene];
+    const auto remaining = tree.getNumChildren();
+
+    if (current == remaining)
+        tree.setProperty (IDs::CurrentScene, current - 1, nullptr);
+    else if (remaining == 0)
+        tree.setProperty (IDs::CurrentScene, -1, nullptr);
+    else
+        tree.sendPropertyChangeMessage (IDs::CurrentScene);
+}
+
+void Arrangement::updateSceneSwitchTargets (juce::ValueTree mappingOutputList, int removedIndex)
+{
+    forEachSceneSwitchOutput (mappingOutputList,
+                              [removedIndex] (juce::ValueTree& output)
+                              {
+                                  const auto target = (int) output[IDs::SceneToSwitchTo];
+
+                                  if (removedIndex < target && target > 0)
+                                      output.setProperty (IDs::SceneToSwitchTo, target - 1, nullptr);
+                              });
+}
+
+void Arrangement::moveScene (int fromIndex, int toIndex)
+{
+    const auto count = tree.getNumChildren();
+
+    if (fromIndex == toIndex || ! juce::isPositiveAndBelow (fromIndex, count) ||
+        ! juce::isPositiveAndBelow (toIndex, count))
+        return;
+
+    const auto currentScene = tree.getChild ((int) tree[IDs::CurrentScene]);
+
+    for (const auto& scene : tree)
+    {
+        forEachSceneSwitchOutput (scene.getChildWithName (IDs::MAPPINGOUTPUTLIST),
+                                  [=] (juce::ValueTree& output)
+                                  {
+                                      const auto target = (int) output[IDs::SceneToSwitchTo] - 1;
+
+                                      if (target == fromIndex)
+                                          output.setProperty (IDs::SceneToSwitchTo, toIndex + 1, nullptr);
+                                      else if (fromIndex < toIndex && fromIndex < target && target <= toIndex)
+                                          output.setProperty (IDs::SceneToSwitchTo, target, nullptr);
+                                      else if (fromIndex > toIndex && toIndex <= target && target < fromIndex)
+                                          output.setProperty (IDs::SceneToSwitchTo, target + 2, nullptr);
+                                  });
+    }
+
+    tree.moveChild (fromIndex, toIndex, nullptr);
+
+    if (const auto newIndex = tree.indexOf (currentScene); newIndex >= 0)
+        tree.setProperty (IDs::CurrentScene, newIndex, nullptr);
+}
+
+void Arrangement::setCurrentActiveScene (int index)
+{
+    juce::MessageManager::callAsync (
+        [target = weakThis, index]
+        {
+            auto* arrangement = target.get();
+
+            if (arrangement == nullptr)
+                return;
+
+            auto& node = arrangement->tree;
+
+            if (juce::isPositiveAndBelow (index, node.getNumChildren()))
+                node.setProperty (IDs::CurrentScene, index, nullptr);
+        });
+}
+
+void Arrangement::sendInitialisersOfScene (int index)
+{
+    if (juce::isPositiveAndBelow (index, tree.getNumChildren()))
+        tree.getChild (index).sendPropertyChangeMessage (IDs::SendInitialisers);
+}
+
+void Arrangement::sendExitMessagesOfScene (int index)
+{
+    if (juce::isPositiveAndBelow (index, tree.getNumChildren()))
+        tree.getChild (index).sendPropertyChangeMessage (IDs::SendExitMessages);
+}
+
+void Arrangement::clearAllSolos()
+{
+    for (const auto& scene : tree)
+    {
+        for (const auto& mappingOutput : scene.getChildWithName (IDs::MAPPINGOUTPUTLIST))
+        {
+            clearSolo (mappingOutput);
+
+            for (const auto& outputDevice : mappingOutput)
+                clearSolo (outputDevice);
+        }
+
+        for (const auto& instrument : scene.getChildWithName (IDs::INSTRUMENTLIST))
+            clearSolo (instrument);
+    }
+
+    tree.setProperty (IDs::SoloCount, 0, nullptr);
+}
+
+//==============================================================================
+int Arrangement::getStartUpSceneIndex() const
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if ((bool) tree.getChild (i)[IDs::IsStartUpScene])
+            return i;
+
+    return -1;
+}
+
+Scene* Arrangement::getCurrentScene() const noexcept { return scenes[currentSceneIndex.load()]; }
+
+std::shared_ptr<Instrument> Arrangement::findInstrumentForTree (const juce::ValueTree& instrumentTree) const
+{
+    for (auto* scene : scenes)
+        for (int i = 0; i < scene->getNumInstruments(); ++i)
+            if (auto instrument = scene->getInstrument (i);
+                instrument != nullptr && instrument->getTree() == instrumentTree)
+                return instrument;
+
+    return {};
+}
+
+void Arrangement::toggleStartUpScene (juce::ValueTree scene)
+{
+    if ((bool) scene[IDs::IsStartUpScene])
+    {
+        scene.setProperty (IDs::IsStartUpScene, false, nullptr);
+        return;
+    }
+
+    for (auto sibling : scene.getParent())
+        if ((bool) sibling[IDs::IsStartUpScene])
+            sibling.setProperty (IDs::IsStartUpScene, false, nullptr);
+
+    scene.setProperty (IDs::IsStartUpScene, true, nullptr);
+}
+
+void Arrangement::activateStartUpScene (juce::ValueTree arrangementNode)
+{
+    for (int i = 0; i < arrangementNode.getNumChildren(); ++i)
+    {
+        if ((bool) arrangementNode.getChild (i)[IDs::IsStartUpScene])
+        {
+            arrangementNode.setProperty (IDs::CurrentScene, i, nullptr);
+            return;
+        }
+    }
+}
+
+//==============================================================================
+juce::StringArray Arrangement::getAssociatedFiles() const
+{
+    return juce::StringArray::fromTokens (tree[IDs::AssociatedProjectFileList].toString(), ";", "");
+}
+
+void Arrangement::setAssociatedFiles (const juce::StringArray& files)
+{
+    tree.setProperty (IDs::AssociatedProjectFileList, files.joinIntoString (";"), nullptr);
+}
+
+void Arrangement::addAssociatedFile (const juce::String& path)
+{
+    auto files = getAssociatedFiles();
+    files.add (path);
+    setAssociatedFiles (files);
+}
+
+void Arrangement::removeAssociatedFile (const juce::String& path)
+{
+    auto files = getAssociatedFiles();
+    files.removeString (path, false);
+    setAssociatedFiles (files);
+}
+
+void Arrangement::renameAssociatedFile (const juce::String& oldPath, const juce::String& newPath)
+{
+    tree.setProperty (IDs::AssociatedProjectFileList,
+                      tree[IDs::AssociatedProjectFileList].toString().replace (oldPath, newPath), nullptr);
+}

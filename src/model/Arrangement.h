@@ -1,0 +1,104 @@
+#pragma once
+
+#include "model/PropertyOwner.h"
+#include "model/Scene.h"
+
+#include <atomic>
+#include <memory>
+
+class Instrument;
+
+/**
+    An ordered list of scenes of which one is current: the model object of an
+    ARRANGEMENT node. It keeps one Scene per SCENE child, turns changes of
+    CurrentScene into the activation and deactivation of scenes, hands the
+    arrangement's SoloCount to the device thread, and offers the scene-list
+    operations: add, copy, remove and move scenes (keeping the targets of
+    scene-switch outputs on the same scenes), the start-up scene, clearing all
+    solos and the files associated with the arrangement.
+
+    The arrangement manager owns the one object of the program and binds it to
+    whichever arrangement is current. None of its edits enters the undo history.
+*/
+class Arrangement : public PropertyOwner
+{
+public:
+    Arrangement();
+    ~Arrangement() override;
+
+    //==============================================================================
+    void refreshFromTree() override;
+    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
+
+    //==============================================================================
+    /** Appends a new scene, titled name unless it is empty; the first scene becomes current. */
+    void addScene (const juce::String& name = {});
+
+    /** Appends a copy of a scene, never the start-up scene; makeCurrent switches to it later, asynchronously. */
+    void addSceneCopy (const juce::ValueTree& scene, bool prefixTitle, bool makeCurrent);
+
+    /** Removes a scene; scene-switch targets after it move down by one. */
+    void removeScene (int index);
+
+    /** Moves a scene; scene-switch targets and the current scene follow their scenes. */
+    void moveScene (int fromIndex, int toIndex);
+
+    /**
+        Asks for the scene to become current. Any thread: it only posts a call
+        to the message thread, where the index applies to the arrangement bound
+        then, if it has such a scene.
+    */
+    void setCurrentActiveScene (int index);
+
+    void sendInitialisersOfScene (int index);
+    void sendExitMessagesOfScene (int index);
+
+    /** Clears the solo of every mapping output, output device and instrument, and the solo count. */
+    void clearAllSolos();
+
+    /** The last scene marked as start-up scene, or -1. */
+    int getStartUpSceneIndex() const;
+
+    Scene* getCurrentScene() const noexcept;
+    int getCurrentSceneIndex() const noexcept { return currentSceneIndex.load(); }
+    int getNumScenes() const noexcept { return scenes.size(); }
+    Scene* getScene (int index) const noexcept { return scenes[index]; }
+
+    /** The music tool of any scene of the arrangement that is bound to the node. */
+    std::shared_ptr<Instrument> findInstrumentForTree (const juce::ValueTree& instrumentTree) const;
+
+    //==============================================================================
+    juce::StringArray getAssociatedFiles() const;
+    void addAssociatedFile (const juce::String& path);
+    void removeAssociatedFile (const juce::String& path);
+
+    /** Plain replacement of the text everywhere in the list. */
+    void renameAssociatedFile (const juce::String& oldPath, const juce::String& newPath);
+
+    //==============================================================================
+    /** Makes the scene the start-up scene of its arrangement, or no longer one. */
+    static void toggleStartUpScene (juce::ValueTree scene);
+
+    /** Makes the first start-up scene current; without one, CurrentScene stays. */
+    static void activateStartUpScene (juce::ValueTree arrangementNode);
+
+    /** Renumbers the scene-switch targets below the mapping-output list after the removal of a scene. */
+    static void updateSceneSwitchTargets (juce::ValueTree mappingOutputList, int removedIndex);
+
+private:
+    void activateCurrentScene();
+    void postSoloCount (int count);
+    void setAssociatedFiles (const juce::StringArray& files);
+
+    juce::OwnedArray<Scene> scenes;
+    std::atomic<int> currentSceneIndex { -1 };
+
+    // Made once on the message thread, so that other threads can copy it.
+    juce::WeakReference<Arrangement> weakThis;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Arrangement)
+    JUCE_DECLARE_NON_COPYABLE (Arrangement)
+};

@@ -1,0 +1,475 @@
+#include "model/Scene.h"
+
+#include "devices/DeviceManager.h"
+#include "model/ModelIDs.h"
+#include "model/SafeDeleter.h"
+#include "music/Instrument.h"
+
+#include <map>
+
+namespace
+{
+template <typename ObjectType>
+void retire (std::shared_ptr<ObjectType> object)
+{
+    if (object != nullptr)
+        SafeDeleter::getInstance()->scheduleForDeletion (std::move (object));
+}
+
+template <typename ObjectType>
+void retireAll (juce::Array<std::shared_ptr<ObjectType>>& objects)
+{
+    for (auto& object : objects)
+        retire (object);
+
+    objects.clear();
+}
+
+template <typename ObjectType>
+void retireAt (juce::Array<std::shared_ptr<ObjectType>>& objects, int index)
+{
+    if (juce::isPositiveAndBelow (index, objects.size()))
+        retire (objects.removeAndReturn (index));
+}
+
+template <typename ObjectType>
+void moveWithin (juce::Array<std::shared_ptr<ObjectType>>& objects, int oldIndex, int newIndex)
+{
+    // The framework's move leaves an old index out of range alone and takes a
+    // new one out of range to the end.
+    objects.move (oldIndex, newIndex);
+}
+
+/** Appends the child to the named list of the scene, taking it from a former parent first. */
+void addToList (juce::ValueTree& sceneTree, const juce::Identifier& listType, juce::ValueTree child,
+                juce::UndoManager* um)
+{
+    auto list = sceneTree.getChildWithName (listType);
+
+    if (! list.isValid() || list == child || list.isAChildOf (child))
+        return;
+
+    auto formerParent = child.getParent();
+
+    if (formerParent.isValid() && formerParent != list)
+        formerParent.removeChild (child, um);
+
+    list.appendChild (child, um);
+}
+
+juce::int64 getId (const juce::ValueTree& node, const juce::Identifier& property)
+{
+    return static_cast<juce::int64> (node.getProperty (property));
+}
+
+/** Whether the cords lead from one node to another, along any number of cords. */
+bool cordsLeadFrom (const juce::ValueTree& cords, juce::int64 from, juce::int64 to)
+{
+    juce::Array<juce::int64> reached { from };
+
+    for (int next = 0; next < reached.size(); ++next)
+    {
+        const auto node = reached.getUnchecked (next);
+
+        for (const auto& cord : cords)
+        {
+            if (getId (cord, IDs::SourceUniqueId) != node)
+                continue;
+
+            const auto destination = getId (cord, IDs::DestinationUniqueId);
+
+            if (destination == to)
+                return true;
+
+            reached.addIfNotAlreadyThere (destination);
+        }
+    }
+
+    return false;
+}
+
+bool isSameCord (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    return getId (a, IDs::SourceUniqueId) == getId (b, IDs::SourceUniqueId) &&
+           getId (a, IDs::DestinationUniqueId) == getId (b, IDs::DestinationUniqueId) &&
+           (int) a[IDs::SourcePortNumber] == (int) b[IDs::SourcePortNumber] &&
+           (int) a[IDs::DestinationPortNumber] == (int) b[IDs::DestinationPortNumber];
+}
+
+const juce::String instrumentTypeNames[] = { IDs::CHORDMACHINE.toString(), IDs::NOTEMATRIX.toString(),
+                                             IDs::NOTEMATRIXLEGACY.toString() };
+} // namespace
+
+Scene::Scene (const juce::ValueTree& sceneTree) : PropertyOwner (IDs::SCENE)
+{
+    declareProperty (IDs::Title, "Scene " + juce::String (sceneTree.getParent().indexOf (sceneTree) + 1));
+    declareProperty (IDs::IsGlobal, 0);
+    declareProperty (IDs::IgnoreGlobalScenes, 0);
+    declareProperty (IDs::IsStartUpScene, false);
+    declareProperty (IDs::Description, juce::String());
+    declareProperty (IDs::Colour, juce::String());
+
+    addRequiredChildType (IDs::MAPPINGINPUTLIST);
+    addRequiredChildType (IDs::MAPPINGOUTPUTLIST);
+    addRequiredChildType (IDs::CONNECTEDNODELIST);
+    addRequiredChildType (IDs::INSTRUMENTLIST);
+    addRequiredChildType (IDs::SIGNALPROCESSORLIST);
+
+    setTree (sceneTree);
+}
+
+Scene::~Scene()
+{
+    tree.removeListener (this);
+    retireAllObjects();
+}
+
+void Scene::retireAllObjects() { retireAll (instruments); }
+
+//==============================================================================
+void Scene::setActive (bool shouldBeActive)
+{
+    if (active.load() == shouldBeActive)
+        return;
+
+    active.exchange (shouldBeActive);
+
+    if (shouldBeActive)
+    {
+        sendInitialiserMessages();
+        return;
+    }
+
+    for (auto& instrument : instruments)
+        if (instrument != nullptr)
+            instrument->sceneDeactivated();
+
+    sendExitMessages();
+}
+
+void Scene::sendInitialiserMessages() {}
+
+void Scene::sendExitMessages() {}
+
+std::shared_ptr<SceneNode> Scene::findNode (juce::int64) const { return {}; }
+
+std::shared_ptr<Instrument> Scene::getInstrument (int index) const { return instruments[index]; }
+
+//==============================================================================
+void Scene::refreshFromTree()
+{
+    retireAllObjects();
+
+    if (! tree.isValid())
+        return;
+
+    auto instrumentList = tree.getChildWithName (IDs::INSTRUMENTLIST);
+
+    for (auto child : instrumentList)
+        createInstrumentAt (child, instruments.size());
+
+    for (const auto& cord : tree.getChildWithName (IDs::CONNECTEDNODELIST))
+        applyCord (cord, true);
+
+    global.exchange ((bool) tree[IDs::IsGlobal]);
+    ignoringGlobalScenes.exchange ((bool) tree[IDs::IgnoreGlobalScenes]);
+}
+
+void Scene::createInstrumentAt (juce::ValueTree& node, int index)
+{
+    // A Type of no known kind leaves an empty place, so that removal and
+    // reordering by index still find the right tool for every other node.
+    instruments.insert (index, Instrument::create (node, this));
+}
+
+void Scene::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
+{
+    if (changed != tree)
+        return;
+
+    if (property == IDs::IsGlobal)
+        global.exchange ((bool) tree[IDs::IsGlobal]);
+    else if (property == IDs::IgnoreGlobalScenes)
+        ignoringGlobalScenes.exchange ((bool) tree[IDs::IgnoreGlobalScenes]);
+    else if (property == IDs::SendInitialisers)
+        sendInitialiserMessages();
+    else if (property == IDs::SendExitMessages)
+        sendExitMessages();
+}
+
+void Scene::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    // A list of the scene replaced as a whole: every object is rebuilt.
+    if (parent == tree)
+    {
+        if (requiredChildTypes.contains (child.getType()))
+            refreshFromTree();
+
+        return;
+    }
+
+    if (parent.getParent() != tree)
+        return;
+
+    const auto index = parent.indexOf (child);
+    const auto listType = parent.getType();
+
+    if (listType == IDs::CONNECTEDNODELIST)
+    {
+        applyCord (child, true);
+        return;
+    }
+
+    if (listType == IDs::INSTRUMENTLIST)
+        createInstrumentAt (child, index);
+    else
+        return;
+
+    child.sendPropertyChangeMessage (IDs::NODECREATED);
+}
+
+void Scene::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex)
+{
+    if (parent == tree)
+    {
+        if (requiredChildTypes.contains (child.getType()))
+            refreshFromTree();
+
+        return;
+    }
+
+    if (parent.getParent() != tree)
+        return;
+
+    const auto listType = parent.getType();
+
+    if (listType == IDs::CONNECTEDNODELIST)
+    {
+        // A twin of the cord still in the list keeps the connection.
+        if (! hasCordLike (child))
+            applyCord (child, false);
+    }
+    else if (listType == IDs::INSTRUMENTLIST)
+    {
+        retireAt (instruments, formerIndex);
+    }
+}
+
+void Scene::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex)
+{
+    if (oldIndex == newIndex || parent.getParent() != tree)
+        return;
+
+    if (parent.getType() == IDs::INSTRUMENTLIST)
+        moveWithin (instruments, oldIndex, newIndex);
+}
+
+//==============================================================================
+void Scene::applyCord (const juce::ValueTree& cord, bool connect)
+{
+    const auto source = findNode (getId (cord, IDs::SourceUniqueId));
+    const auto destination = findNode (getId (cord, IDs::DestinationUniqueId));
+
+    if (source == nullptr || destination == nullptr)
+        return;
+
+    auto receivePort = destination->getReceivePort ((int) cord[IDs::DestinationPortNumber]);
+
+    if (receivePort == nullptr)
+        return;
+
+    const auto sendPortIndex = (int) cord[IDs::SourcePortNumber];
+
+    if (connect)
+        source->connectSendPort (sendPortIndex, std::move (receivePort));
+    else
+        source->disconnectSendPort (sendPortIndex, receivePort);
+}
+
+void Scene::connectCordsOfNode (juce::int64 uniqueId)
+{
+    for (const auto& cord : tree.getChildWithName (IDs::CONNECTEDNODELIST))
+        if (getId (cord, IDs::SourceUniqueId) == uniqueId || getId (cord, IDs::DestinationUniqueId) == uniqueId)
+            applyCord (cord, true);
+}
+
+bool Scene::hasCordLike (const juce::ValueTree& cord) const
+{
+    for (const auto& other : tree.getChildWithName (IDs::CONNECTEDNODELIST))
+        if (isSameCord (other, cord))
+            return true;
+
+    return false;
+}
+
+//==============================================================================
+juce::ValueTree Scene::createMappingInput (juce::ValueTree sceneTree, juce::UndoManager* um)
+{
+    juce::ValueTree node (IDs::MAPPINGINPUT);
+    addToList (sceneTree, IDs::MAPPINGINPUTLIST, node, um);
+    return node;
+}
+
+juce::ValueTree Scene::createMappingOutput (juce::ValueTree sceneTree, juce::UndoManager* um)
+{
+    juce::ValueTree node (IDs::MAPPINGOUTPUT);
+    addToList (sceneTree, IDs::MAPPINGOUTPUTLIST, node, um);
+    return node;
+}
+
+void Scene::createConnectedInputAndOutput (juce::ValueTree sceneTree, juce::UndoManager* um)
+{
+    const auto output = createMappingOutput (sceneTree, um);
+    const auto input = createMappingInput (sceneTree, um);
+
+    if (input.hasProperty (IDs::UniqueId))
+        addConnection (sceneTree, getId (input, IDs::UniqueId), getId (output, IDs::UniqueId), 0, 0, nullptr);
+}
+
+void Scene::createInstrument (juce::ValueTree sceneTree, int kind, juce::UndoManager* um)
+{
+    juce::ValueTree node (IDs::INSTRUMENT);
+
+    if (juce::isPositiveAndBelow (kind, (int) std::size (instrumentTypeNames)))
+        node.setProperty (IDs::Type, instrumentTypeNames[kind], nullptr);
+
+    addToList (sceneTree, IDs::INSTRUMENTLIST, node, um);
+}
+
+juce::ValueTree Scene::createSignalProcessor (juce::ValueTree sceneTree, const juce::String& processorId,
+                                              juce::UndoManager* um)
+{
+    juce::ValueTree node (IDs::SIGNALPROCESSOR);
+    node.setProperty (IDs::ProcessorId, processorId, nullptr);
+    addToList (sceneTree, IDs::SIGNALPROCESSORLIST, node, um);
+    return node;
+}
+
+juce::Result Scene::addConnection (juce::ValueTree sceneTree, juce::int64 sourceId, juce::int64 destinationId,
+                                   int sourcePort, int destinationPort, juce::UndoManager* um)
+{
+    const auto cords = sceneTree.getChildWithName (IDs::CONNECTEDNODELIST);
+
+    if (! cords.isValid())
+        return juce::Result::ok();
+
+    juce::ValueTree cord (IDs::CONNECTEDNODE);
+    cord.setProperty (IDs::SourceUniqueId, sourceId, nullptr);
+    cord.setProperty (IDs::DestinationUniqueId, destinationId, nullptr);
+    cord.setProperty (IDs::SourcePortNumber, sourcePort, nullptr);
+    cord.setProperty (IDs::DestinationPortNumber, destinationPort, nullptr);
+
+    for (const auto& existing : cords)
+        if (isSameCord (existing, cord))
+            return juce::Result::ok();
+
+    if (sourceId == destinationId || cordsLeadFrom (cords, destinationId, sourceId))
+        return juce::Result::fail ("This connection would make a loop: values would run from the node's output "
+                                   "back into its own input. The connection was not made.");
+
+    addToList (sceneTree, IDs::CONNECTEDNODELIST, cord, um);
+    return juce::Result::ok();
+}
+
+void Scene::removeConnectionsOfNode (juce::ValueTree sceneTree, juce::int64 nodeId, juce::UndoManager* um)
+{
+    auto cords = sceneTree.getChildWithName (IDs::CONNECTEDNODELIST);
+    juce::Array<juce::ValueTree> found;
+
+    for (const auto& cord : cords)
+        if (getId (cord, IDs::SourceUniqueId) == nodeId || getId (cord, IDs::DestinationUniqueId) == nodeId)
+            found.add (cord);
+
+    for (const auto& cord : found)
+        cords.removeChild (cord, um);
+}
+
+void Scene::removeNode (juce::ValueTree nodeTree, juce::UndoManager* um)
+{
+    auto list = nodeTree.getParent();
+    auto sceneTree = list.getParent();
+
+    if (! list.isValid() || ! sceneTree.isValid())
+        return;
+
+    removeConnectionsOfNode (sceneTree, getId (nodeTree, IDs::UniqueId), um);
+    list.removeChild (nodeTree, um);
+}
+
+void Scene::removeMappingInput (juce::ValueTree inputTree, juce::UndoManager* um)
+{
+    auto list = inputTree.getParent();
+
+    if (! list.isValid())
+        return;
+
+    if (auto sceneTree = list.getParent(); sceneTree.isValid())
+        removeConnectionsOfNode (sceneTree, getId (inputTree, IDs::UniqueId), um);
+
+    list.removeChild (inputTree, um);
+}
+
+void Scene::removeMappingOutput (juce::ValueTree outputTree, juce::UndoManager* um)
+{
+    removeMappingInput (outputTree, um);
+}
+
+void Scene::removeInstrument (juce::ValueTree instrumentTree, juce::UndoManager* um)
+{
+    if (auto list = instrumentTree.getParent(); list.isValid())
+        list.removeChild (instrumentTree, um);
+}
+
+void Scene::addMappingInputCopy (juce::ValueTree sceneTree, const juce::ValueTree& inputTree, juce::UndoManager* um)
+{
+    addToList (sceneTree, IDs::MAPPINGINPUTLIST, inputTree.createCopy(), um);
+}
+
+void Scene::addMappingOutputCopy (juce::ValueTree sceneTree, const juce::ValueTree& outputTree, bool renewId,
+                                  juce::UndoManager* um)
+{
+    auto copy = outputTree.createCopy();
+
+    if (renewId)
+        copy.setProperty (IDs::UniqueId, SceneNode::generateUniqueId(), nullptr);
+
+    addToList (sceneTree, IDs::MAPPINGOUTPUTLIST, copy, um);
+}
+
+void Scene::addSignalProcessorCopy (juce::ValueTree sceneTree, const juce::ValueTree& processorTree,
+                                    juce::UndoManager* um)
+{
+    auto copy = processorTree.createCopy();
+    copy.setProperty (IDs::YPosition, (int) copy[IDs::YPosition] + 40, nullptr);
+    addToList (sceneTree, IDs::SIGNALPROCESSORLIST, copy, um);
+}
+
+void Scene::addInstrumentCopy (juce::ValueTree sceneTree, const juce::ValueTree& instrumentTree, juce::UndoManager* um)
+{
+    addToList (sceneTree, IDs::INSTRUMENTLIST, instrumentTree.createCopy(), um);
+}
+
+void Scene::renewUniqueIds (juce::Array<juce::ValueTree>& trees)
+{
+    std::map<juce::int64, juce::int64> renewed;
+
+    for (auto& node : trees)
+    {
+        if (! node.hasProperty (IDs::UniqueId))
+            continue;
+
+        const auto newId = SceneNode::generateUniqueId();
+        renewed[getId (node, IDs::UniqueId)] = newId;
+        node.setProperty (IDs::UniqueId, newId, nullptr);
+    }
+
+    for (auto& cord : trees)
+    {
+        if (cord.getType() != IDs::CONNECTEDNODE)
+            continue;
+
+        for (auto& end : { IDs::SourceUniqueId, IDs::DestinationUniqueId })
+            if (auto found = renewed.find (getId (cord, end)); found != renewed.end())
+                cord.setProperty (end, found->second, nullptr);
+    }
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "model/PropertyOwner.h"
+#include "model/SceneNode.h"
+
+#include <atomic>
+#include <memory>
+
+class Instrument;
+
+/**
+    One page of mappings: the model object of a SCENE node. It keeps one engine
+    object per node of its lists, in list order, creates and retires them as
+    the tree changes, turns patch cords into port connections, caches the flags
+    that the device thread reads, and sends the initialiser and exit messages
+    of its mapping outputs when it is activated and deactivated.
+
+    Structural edits are made on the tree with the static operations below,
+    never on the engine objects. Editors pass the undo controller's undo
+    manager inside a named transaction; engine code passes none.
+*/
+class Scene : public PropertyOwner
+{
+public:
+    explicit Scene (const juce::ValueTree& sceneTree);
+    ~Scene() override;
+
+    //==============================================================================
+    /** Whether this is the active scene of its arrangement. Any thread. */
+    bool isActive() const noexcept { return active.load(); }
+    bool isGlobal() const noexcept { return global.load(); }
+    bool ignoresGlobalScenes() const noexcept { return ignoringGlobalScenes.load(); }
+
+    /**
+        Message thread, by the arrangement whenever its current scene changes.
+        Becoming active sends the initialisers; becoming inactive tells the
+        music tools and sends the exit messages. The same state again does nothing.
+    */
+    void setActive (bool shouldBeActive);
+
+    /** Posts, in output order, a device-thread task per mapping output that sends its value if it is an initialiser. */
+    void sendInitialiserMessages();
+
+    /** As sendInitialiserMessages, for the outputs that are exit messages. */
+    void sendExitMessages();
+
+    /** The mapping input, mapping output or signal processor with that id, searched in that order. */
+    std::shared_ptr<SceneNode> findNode (juce::int64 uniqueId) const;
+
+    /**
+        The music tool of the index-th node of the instrument list; nullptr for
+        a node whose Type names no kind here, which keeps its place so that the
+        indices of the others still match their nodes.
+    */
+    std::shared_ptr<Instrument> getInstrument (int index) const;
+    int getNumInstruments() const noexcept { return instruments.size(); }
+
+    //==============================================================================
+    void refreshFromTree() override;
+    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
+
+    //==============================================================================
+    // Editing the tree. um may be null: the edit is then made without undo.
+
+    static juce::ValueTree createMappingInput (juce::ValueTree sceneTree, juce::UndoManager* um);
+    static juce::ValueTree createMappingOutput (juce::ValueTree sceneTree, juce::UndoManager* um);
+
+    /** A new output and a new input, corded input to output; the cord stays out of the undo history. */
+    static void createConnectedInputAndOutput (juce::ValueTree sceneTree, juce::UndoManager* um);
+
+    /** Kind 0 chord machine, 1 note matrix, 2 legacy note matrix; another kind gets a node without Type. */
+    static void createInstrument (juce::ValueTree sceneTree, int kind, juce::UndoManager* um);
+
+    static juce::ValueTree createSignalProcessor (juce::ValueTree sceneTree, const juce::String& processorId,
+                                                  juce::UndoManager* um);
+
+    /**
+        Adds a patch cord unless the same one exists. A cord whose destination
+        already leads back to its source would send values round in a loop: it
+        is refused, and the result says why.
+    */
+    static juce::Result addConnection (juce::ValueTree sceneTree, juce::int64 sourceId, juce::int64 destinationId,
+                                       int sourcePort, int destinationPort, juce::UndoManager* um);
+
+    /** Removes every cord from or to the node, each as its own undoable action. */
+    static void removeConnectionsOfNode (juce::ValueTree sceneTree, juce::int64 nodeId, juce::UndoManager* um);
+
+    /** Removes the node's cords, then the node, so that undo brings back the node before its cords. */
+    static void removeNode (juce::ValueTree nodeTree, juce::UndoManager* um);
+    static void removeMappingInput (juce::ValueTree inputTree, juce::UndoManager* um);
+    static void removeMappingOutput (juce::ValueTree outputTree, juce::UndoManager* um);
+    static void removeInstrument (juce::ValueTree instrumentTree, juce::UndoManager* um);
+
+    /** A deep copy that keeps the source's UniqueId. */
+    static void addMappingInputCopy (juce::ValueTree sceneTree, const juce::ValueTree& inputTree,
+                                     juce::UndoManager* um);
+    static void addMappingOutputCopy (juce::ValueTree sceneTree, const juce::ValueTree& outputTree, bool renewId,
+                                      juce::UndoManager* um);
+
+    /** A deep copy placed 40 below the source. */
+    static void addSignalProcessorCopy (juce::ValueTree sceneTree, const juce::ValueTree& processorTree,
+                                        juce::UndoManager* um);
+    static void addInstrumentCopy (juce::ValueTree sceneTree, const juce::ValueTree& instrumentTree,
+                                   juce::UndoManager* um);
+
+    /**
+        Gives every node of the set a new UniqueId and rewires the cords of the
+        set to the new ids; a cord end outside the set keeps its id.
+    */
+    static void renewUniqueIds (juce::Array<juce::ValueTree>& trees);
+
+private:
+    void retireAllObjects();
+    void createInstrumentAt (juce::ValueTree& node, int index);
+    void applyCord (const juce::ValueTree& cord, bool connect);
+    void connectCordsOfNode (juce::int64 uniqueId);
+    bool hasCordLike (const juce::ValueTree& cord) const;
+
+    std::atomic<bool> global { false };
+    std::atomic<bool> ignoringGlobalScenes { false };
+    std::atomic<bool> active { false };
+
+    juce::Array<std::shared_ptr<Instrument>> instruments;
+
+    JUCE_DECLARE_NON_COPYABLE (Scene)
+};

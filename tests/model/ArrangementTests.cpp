@@ -1,0 +1,415 @@
+#include "model/EngineFlags.h"
+#include "outputs/OutputIDs.h"
+#include "support/SceneTest.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+class ArrangementTest : public SceneTest
+{
+protected:
+    void TearDown() override
+    {
+        arrangement.reset();
+        SceneTest::TearDown();
+    }
+
+    /** A bound arrangement of scenes titled A, B, C... */
+    void makeScenes (int count)
+    {
+        arrangement->setTree (arrangementTree);
+
+        for (int i = 0; i < count; ++i)
+            arrangement->addScene (juce::String::charToString ((juce::juce_wchar) ('A' + i)));
+    }
+
+    juce::String titleOf (Scene* scene) { return scene != nullptr ? scene->getTree()[IDs::Title].toString() : "none"; }
+
+    /** Titles of the active scenes. */
+    juce::String activeScenes()
+    {
+        juce::StringArray active;
+
+        for (int i = 0; i < arrangement->getNumScenes(); ++i)
+            if (arrangement->getScene (i)->isActive())
+                active.add (titleOf (arrangement->getScene (i)));
+
+        return active.joinIntoString (",");
+    }
+
+    int currentScene() { return (int) arrangementTree[IDs::CurrentScene]; }
+
+    /** Gives scene `index` a mapping output with a scene-switch output aiming at `target`. */
+    juce::ValueTree addSceneSwitch (int index, int target)
+    {
+        juce::ValueTree output (IDs::MAPPINGOUTPUT);
+        juce::ValueTree sceneSwitch (IDs::SCENESWITCHOUTPUT, { { IDs::SceneToSwitchTo, target } });
+        output.appendChild (sceneSwitch, nullptr);
+        arrangementTree.getChild (index).getChildWithName (IDs::MAPPINGOUTPUTLIST).appendChild (output, nullptr);
+        return sceneSwitch;
+    }
+
+    juce::ValueTree arrangementTree { IDs::ARRANGEMENT };
+    std::unique_ptr<Arrangement> arrangement = std::make_unique<Arrangement>();
+};
+} // namespace
+
+TEST_F (ArrangementTest, TheFirstSceneBecomesCurrentAndLaterOnesDoNot)
+{
+    makeScenes (0);
+    EXPECT_EQ (arrangementTree[IDs::Name].toString(), "New Arrangement");
+    EXPECT_EQ (currentScene(), -1);
+    EXPECT_EQ (arrangement->getCurrentScene(), nullptr);
+
+    arrangement->addScene();
+    arrangement->addScene();
+    arrangement->addScene ("Finale");
+
+    EXPECT_EQ (currentScene(), 0);
+    EXPECT_EQ ((int) arrangementTree[IDs::NumScenes], 3);
+    EXPECT_EQ (titleOf (arrangement->getCurrentScene()), "Scene 1");
+    EXPECT_EQ (titleOf (arrangement->getScene (1)), "Scene 2");
+    EXPECT_EQ (titleOf (arrangement->getScene (2)), "Finale");
+    EXPECT_EQ (activeScenes(), "Scene 1");
+    EXPECT_EQ (arrangement->getScene (3), nullptr);
+    EXPECT_EQ (arrangement->getScene (-1), nullptr);
+
+    // A CurrentScene of 0 left over in an empty arrangement still activates its first new scene.
+    juce::ValueTree stale (IDs::ARRANGEMENT, { { IDs::CurrentScene, 0 } });
+    arrangement->setTree (stale);
+    arrangement->addScene();
+    EXPECT_TRUE (arrangement->getScene (0)->isActive());
+}
+
+TEST_F (ArrangementTest, RemovingAScenePicksTheSceneNowAtTheCurrentNumber)
+{
+    struct Case
+    {
+        int count, current, removed;
+        int expectedCurrent;
+        const char* expectedActive;
+    };
+
+    const Case cases[] = {
+        { 3, 2, 2, 1, "B" },  // the last, current: the one before it
+        { 3, 1, 1, 1, "C" },  // current with others after it: the next one
+        { 1, 0, 0, -1, "" },  // the only scene
+        { 4, 2, 0, 2, "D" },  // before the current one: the number stays
+        { 3, 0, 2, 0, "A" },  // after the current one
+        { 3, 0, 3, 0, "A" },  // out of range: nothing
+        { 3, 0, -1, 0, "A" }, // out of range: nothing
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.count) + " scenes, current " + juce::String (c.current) + ", removing " +
+                      juce::String (c.removed));
+        arrangementTree = juce::ValueTree (IDs::ARRANGEMENT);
+        makeScenes (c.count);
+        arrangementTree.setProperty (IDs::CurrentScene, c.current, nullptr);
+
+        arrangement->removeScene (c.removed);
+
+        EXPECT_EQ (currentScene(), c.expectedCurrent);
+        EXPECT_EQ (activeScenes(), c.expectedActive);
+        EXPECT_EQ (arrangement->getNumScenes(), arrangementTree.getNumChildren());
+        EXPECT_EQ ((int) arrangementTree[IDs::NumScenes], c.count) << "only adding counts";
+
+        for (int i = 0; i < arrangement->getNumScenes(); ++i)
+            EXPECT_EQ (arrangement->getScene (i)->getTree(), arrangementTree.getChild (i));
+    }
+}
+
+TEST_F (ArrangementTest, RemovingASceneRenumbersSceneSwitchTargets)
+{
+    makeScenes (5);
+    std::vector<juce::ValueTree> switches;
+
+    // Targets 1 to 5, spread over the scenes, one in the scene being removed.
+    for (int target = 1; target <= 5; ++target)
+        switches.push_back (addSceneSwitch (target - 1, target));
+
+    arrangement->removeScene (2);
+
+    std::vector<int> targets;
+    for (auto& s : switches)
+        targets.push_back ((int) s[IDs::SceneToSwitchTo]);
+
+    EXPECT_EQ (targets, (std::vector<int> { 1, 2, 2, 3, 4 }));
+
+    arrangementTree = juce::ValueTree (IDs::ARRANGEMENT);
+    makeScenes (2);
+    auto first = addSceneSwitch (1, 1);
+    auto none = addSceneSwitch (1, 0);
+    arrangement->removeScene (0);
+    EXPECT_EQ ((int) first[IDs::SceneToSwitchTo], 0) << "a target on the first scene, removed, names no scene";
+    EXPECT_EQ ((int) none[IDs::SceneToSwitchTo], 0);
+}
+
+TEST_F (ArrangementTest, MovingASceneKeepsTargetsAndTheCurrentSceneOnTheirScenes)
+{
+    struct Case
+    {
+        int from, to;
+        std::vector<int> expectedTargets; // of targets 1, 2, 3, 4
+        const char* expectedOrder;
+    };
+
+    const Case cases[] = {
+        { 0, 2, { 3, 1, 2, 4 }, "BCAD" }, { 2, 0, { 2, 3, 1, 4 }, "CABD" }, { 3, 1, { 1, 3, 4, 2 }, "ADBC" },
+        { 1, 1, { 1, 2, 3, 4 }, "ABCD" }, { 0, 4, { 1, 2, 3, 4 }, "ABCD" }, // out of range: nothing
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.from) + " to " + juce::String (c.to));
+        arrangementTree = juce::ValueTree (IDs::ARRANGEMENT);
+        makeScenes (4);
+        std::vector<juce::ValueTree> switches;
+
+        for (int target = 1; target <= 4; ++target)
+            switches.push_back (addSceneSwitch (3, target));
+
+        arrangement->moveScene (c.from, c.to);
+
+        std::vector<int> targets;
+        for (auto& s : switches)
+            targets.push_back ((int) s[IDs::SceneToSwitchTo]);
+
+        juce::String order;
+        for (int i = 0; i < arrangement->getNumScenes(); ++i)
+            order += titleOf (arrangement->getScene (i));
+
+        EXPECT_EQ (targets, c.expectedTargets);
+        EXPECT_EQ (order, c.expectedOrder);
+        EXPECT_EQ (titleOf (arrangement->getCurrentScene()), "A");
+        EXPECT_EQ (activeScenes(), "A");
+    }
+}
+
+TEST_F (ArrangementTest, MovingTheCurrentSceneBrieflyActivatesTheSceneThatTakesItsNumber)
+{
+    makeScenes (3);
+    auto instruments = arrangementTree.getChild (1).getChildWithName (IDs::INSTRUMENTLIST);
+    instruments.appendChild (makeInstrumentNode ("tool of B"), nullptr);
+
+    arrangement->moveScene (0, 2);
+
+    // B came to number 0, the old current number, was activated by the rebuild and left again.
+    EXPECT_EQ (journal->get().joinIntoString (","), "tool of B deactivated");
+    EXPECT_EQ (currentScene(), 2);
+    EXPECT_EQ (activeScenes(), "A");
+}
+
+TEST_F (ArrangementTest, SceneSwitchesAreAskedForAsynchronouslyFromAnyThread)
+{
+    makeScenes (3);
+
+    arrangement->setCurrentActiveScene (2);
+    EXPECT_EQ (currentScene(), 0) << "nothing happens before the message thread runs the call";
+    testing_support::pumpMessages();
+    EXPECT_EQ (currentScene(), 2);
+    EXPECT_EQ (activeScenes(), "C");
+
+    std::thread deviceThread ([this] { arrangement->setCurrentActiveScene (1); });
+    deviceThread.join();
+    arrangement->setCurrentActiveScene (3);
+    arrangement->setCurrentActiveScene (-1);
+    testing_support::pumpMessages();
+    EXPECT_EQ (currentScene(), 1);
+
+    // The index applies to the arrangement bound when the call runs.
+    juce::ValueTree other (IDs::ARRANGEMENT);
+    arrangement->setCurrentActiveScene (0);
+    arrangement->setTree (other);
+    arrangement->addScene ("X");
+    arrangement->addScene ("Y");
+    other.setProperty (IDs::CurrentScene, 1, nullptr);
+    testing_support::pumpMessages();
+    EXPECT_EQ ((int) other[IDs::CurrentScene], 0);
+    EXPECT_EQ (currentScene(), 1);
+
+    // A call still queued when the arrangement goes does nothing.
+    arrangement->setCurrentActiveScene (1);
+    arrangement.reset();
+    testing_support::pumpMessages();
+    EXPECT_EQ ((int) other[IDs::CurrentScene], 0);
+}
+
+TEST_F (ArrangementTest, ChoosingTheCurrentSceneAgainChangesNothing)
+{
+    makeScenes (2);
+    arrangementTree.getChild (0).getChildWithName (IDs::INSTRUMENTLIST).appendChild (makeInstrumentNode ("a"), nullptr);
+
+    arrangement->setCurrentActiveScene (0);
+    testing_support::pumpMessages();
+    EXPECT_EQ (journal->get().size(), 0);
+
+    arrangement->setCurrentActiveScene (1);
+    testing_support::pumpMessages();
+    EXPECT_EQ (journal->get().joinIntoString (","), "a deactivated");
+}
+
+TEST_F (ArrangementTest, BindingBuildsTheScenesAndActivatesOnlyTheCurrentOne)
+{
+    juce::ValueTree stored (IDs::ARRANGEMENT, { { IDs::CurrentScene, 1 }, { IDs::SoloCount, 3 } });
+
+    for (auto title : { "A", "B", "C" })
+        stored.appendChild (juce::ValueTree (IDs::SCENE, { { IDs::Title, title } }), nullptr);
+
+    stored.getChild (1).appendChild (juce::ValueTree (IDs::INSTRUMENTLIST), nullptr);
+    stored.getChild (1).getChild (0).appendChild (makeInstrumentNode ("b"), nullptr);
+
+    arrangement->setTree (stored);
+    EXPECT_EQ (activeScenes(), "B");
+    EXPECT_EQ (arrangement->getCurrentSceneIndex(), 1);
+    EXPECT_NE (arrangement->findInstrumentForTree (stored.getChild (1).getChild (0).getChild (0)), nullptr);
+    EXPECT_EQ (arrangement->findInstrumentForTree (makeInstrumentNode ("b")), nullptr);
+
+    EngineFlags::soloCount.store (0);
+    drainDeviceThread();
+    EXPECT_EQ (EngineFlags::soloCount.load(), 3) << "the solo count reaches the engine as a device-thread task";
+
+    stored.setProperty (IDs::SoloCount, 1, nullptr);
+    EXPECT_EQ (EngineFlags::soloCount.load(), 3);
+    drainDeviceThread();
+    EXPECT_EQ (EngineFlags::soloCount.load(), 1);
+
+    // Rebinding drops the scenes without exit messages.
+    arrangement->setTree (arrangementTree);
+    EXPECT_EQ (arrangement->getNumScenes(), 0);
+    EXPECT_EQ (arrangement->getCurrentScene(), nullptr);
+    EXPECT_FALSE (journal->get().contains ("b deactivated"));
+
+    // Out-of-range CurrentScene leaves every scene inactive.
+    stored.setProperty (IDs::CurrentScene, 7, nullptr);
+    arrangement->setTree (stored);
+    EXPECT_EQ (activeScenes(), "");
+    EXPECT_EQ (arrangement->getCurrentScene(), nullptr);
+    EngineFlags::soloCount.store (0);
+}
+
+TEST_F (ArrangementTest, ACopiedSceneIsNeverTheStartUpScene)
+{
+    makeScenes (2);
+    auto original = arrangementTree.getChild (1);
+    Arrangement::toggleStartUpScene (original);
+
+    arrangement->addSceneCopy (original, true, false);
+    arrangement->addSceneCopy (original, false, true);
+
+    EXPECT_EQ (arrangement->getNumScenes(), 4);
+    EXPECT_EQ (titleOf (arrangement->getScene (2)), "Copy of B");
+    EXPECT_EQ (titleOf (arrangement->getScene (3)), "B");
+    EXPECT_FALSE ((bool) arrangementTree.getChild (2)[IDs::IsStartUpScene]);
+    EXPECT_TRUE ((bool) original[IDs::IsStartUpScene]);
+    EXPECT_EQ (arrangement->getStartUpSceneIndex(), 1);
+
+    EXPECT_EQ (currentScene(), 0);
+    testing_support::pumpMessages();
+    EXPECT_EQ (currentScene(), 3);
+}
+
+TEST_F (ArrangementTest, StartUpScene)
+{
+    makeScenes (3);
+    EXPECT_EQ (arrangement->getStartUpSceneIndex(), -1);
+
+    Arrangement::activateStartUpScene (arrangementTree);
+    EXPECT_EQ (currentScene(), 0) << "without a start-up scene the current one stays";
+
+    Arrangement::toggleStartUpScene (arrangementTree.getChild (1));
+    Arrangement::toggleStartUpScene (arrangementTree.getChild (2));
+    EXPECT_EQ (arrangement->getStartUpSceneIndex(), 2);
+    EXPECT_FALSE ((bool) arrangementTree.getChild (1)[IDs::IsStartUpScene]);
+
+    Arrangement::toggleStartUpScene (arrangementTree.getChild (2));
+    EXPECT_EQ (arrangement->getStartUpSceneIndex(), -1);
+
+    // Two marked, as only a file edited by hand can have: the later counts, the earlier starts.
+    arrangementTree.getChild (0).setProperty (IDs::IsStartUpScene, true, nullptr);
+    arrangementTree.getChild (2).setProperty (IDs::IsStartUpScene, true, nullptr);
+    arrangementTree.setProperty (IDs::CurrentScene, 1, nullptr);
+    EXPECT_EQ (arrangement->getStartUpSceneIndex(), 2);
+    Arrangement::activateStartUpScene (arrangementTree);
+    EXPECT_EQ (currentScene(), 0);
+}
+
+TEST_F (ArrangementTest, ClearingSolosReachesOutputsTheirDevicesAndInstruments)
+{
+    makeScenes (2);
+    auto sceneSwitch = addSceneSwitch (1, 1);
+    sceneSwitch.setProperty (IDs::Solo, true, nullptr);
+    auto output = sceneSwitch.getParent();
+    output.setProperty (IDs::Solo, true, nullptr);
+    auto instrument = makeInstrumentNode ("a");
+    instrument.setProperty (IDs::Solo, true, nullptr);
+    juce::ValueTree inner ("CHORD", { { IDs::Solo, true } });
+    instrument.appendChild (inner, nullptr);
+    arrangementTree.getChild (0).getChildWithName (IDs::INSTRUMENTLIST).appendChild (instrument, nullptr);
+    arrangementTree.setProperty (IDs::SoloCount, 3, nullptr);
+
+    arrangement->clearAllSolos();
+
+    EXPECT_FALSE ((bool) sceneSwitch[IDs::Solo]);
+    EXPECT_FALSE ((bool) output[IDs::Solo]);
+    EXPECT_FALSE ((bool) instrument[IDs::Solo]);
+    EXPECT_TRUE ((bool) inner[IDs::Solo]) << "an instrument's own children are not touched";
+    EXPECT_EQ ((int) arrangementTree[IDs::SoloCount], 0);
+}
+
+TEST_F (ArrangementTest, InitialiserAndExitAnnouncementsReachOnlyScenesInRange)
+{
+    makeScenes (2);
+    struct Recorder : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override
+        {
+            heard.add (node[IDs::Title].toString() + "." + property.toString());
+        }
+        juce::StringArray heard;
+    } recorder;
+    arrangementTree.addListener (&recorder);
+
+    arrangement->sendInitialisersOfScene (1);
+    arrangement->sendExitMessagesOfScene (0);
+    arrangement->sendInitialisersOfScene (2);
+    arrangement->sendExitMessagesOfScene (-1);
+
+    EXPECT_EQ (recorder.heard.joinIntoString (","), "B.SendInitialisers,A.SendExitMessages");
+    EXPECT_FALSE (arrangementTree.getChild (1).hasProperty (IDs::SendInitialisers));
+    arrangementTree.removeListener (&recorder);
+}
+
+TEST_F (ArrangementTest, AssociatedFilesAreKeptAsOneList)
+{
+    makeScenes (1);
+    const auto list = [this] { return arrangementTree[IDs::AssociatedProjectFileList].toString(); };
+
+    EXPECT_TRUE (arrangement->getAssociatedFiles().isEmpty());
+
+    arrangement->addAssociatedFile ("/show/intro.pdf");
+    arrangement->addAssociatedFile ("/show/intro.pdf.bak");
+    arrangement->addAssociatedFile ("/show/intro.pdf");
+    EXPECT_EQ (list(), "/show/intro.pdf;/show/intro.pdf.bak;/show/intro.pdf");
+
+    arrangement->removeAssociatedFile ("/show/intro.pdf");
+    EXPECT_EQ (list(), "/show/intro.pdf.bak");
+    arrangement->removeAssociatedFile ("/show/INTRO.pdf.bak");
+    EXPECT_EQ (list(), "/show/intro.pdf.bak") << "removal compares case-sensitively";
+
+    arrangement->addAssociatedFile ("/show/intro.pdf");
+    arrangement->renameAssociatedFile ("/show/intro.pdf", "/gig/start.pdf");
+    EXPECT_EQ (list(), "/gig/start.pdf.bak;/gig/start.pdf") << "plain replacement reaches every entry";
+
+    arrangementTree.setProperty (IDs::AssociatedProjectFileList, "a;;b;", nullptr);
+    EXPECT_EQ (arrangement->getAssociatedFiles(), juce::StringArray ({ "a", "", "b", "" }));
+
+    arrangement->removeAssociatedFile ("a");
+    arrangement->removeAssociatedFile ("");
+    arrangement->removeAssociatedFile ("b");
+    EXPECT_EQ (list(), "");
+}

@@ -1,0 +1,161 @@
+#include "support/SceneTest.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class SceneObjectsTest : public SceneTest
+{
+protected:
+    juce::ValueTree instrumentList() { return sceneTree.getChildWithName (IDs::INSTRUMENTLIST); }
+
+    /** The names of the scene's music tools in order, "-" for a node without one. */
+    juce::StringArray instrumentNames()
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < scene->getNumInstruments(); ++i)
+        {
+            auto tool = std::dynamic_pointer_cast<TestInstrument> (scene->getInstrument (i));
+            names.add (tool != nullptr ? tool->getName() : "-");
+        }
+
+        return names;
+    }
+
+    juce::ValueTree sceneTree { IDs::SCENE };
+    std::unique_ptr<Scene> scene;
+};
+
+/** Records the NODECREATED announcements made below a node. */
+struct AnnouncementRecorder : juce::ValueTree::Listener
+{
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override
+    {
+        if (property == IDs::NODECREATED)
+            heard.add (node.getType().toString() + "." + property.toString());
+    }
+
+    juce::StringArray heard;
+};
+} // namespace
+
+TEST_F (SceneObjectsTest, TitleCountsThePositionAmongTheSiblings)
+{
+    juce::ValueTree arrangement (IDs::ARRANGEMENT);
+
+    for (int i = 0; i < 3; ++i)
+        arrangement.appendChild (juce::ValueTree (IDs::SCENE), nullptr);
+
+    arrangement.getChild (1).setProperty (IDs::Title, "Chorus", nullptr);
+
+    const Scene third (arrangement.getChild (2));
+    const Scene named (arrangement.getChild (1));
+    const Scene alone (sceneTree);
+
+    EXPECT_EQ (third.getTree()[IDs::Title].toString(), "Scene 3");
+    EXPECT_EQ (named.getTree()[IDs::Title].toString(), "Chorus");
+    EXPECT_EQ (alone.getTree()[IDs::Title].toString(), "Scene 0");
+
+    // The node comes out in its stored shape: the five lists in order, the flags with defaults.
+    juce::StringArray lists;
+    for (const auto& child : sceneTree)
+        lists.add (child.getType().toString());
+    EXPECT_EQ (lists.joinIntoString (","),
+               "MAPPINGINPUTLIST,MAPPINGOUTPUTLIST,CONNECTEDNODELIST,INSTRUMENTLIST,SIGNALPROCESSORLIST");
+    EXPECT_EQ ((int) sceneTree[IDs::IsGlobal], 0);
+    EXPECT_FALSE ((bool) sceneTree[IDs::IsStartUpScene]);
+}
+
+TEST_F (SceneObjectsTest, MusicToolsFollowTheirNodesAndUnknownKindsKeepTheirPlace)
+{
+    sceneTree.getOrCreateChildWithName (IDs::INSTRUMENTLIST, nullptr);
+    auto list = instrumentList();
+    list.appendChild (makeInstrumentNode ("a"), nullptr);
+    list.appendChild (makeInstrumentNode ("unknown", "HARP"), nullptr);
+    list.appendChild (makeInstrumentNode ("b"), nullptr);
+
+    scene = std::make_unique<Scene> (sceneTree);
+    EXPECT_EQ (instrumentNames().joinIntoString (","), "a,-,b");
+
+    // Added in the middle, after the unknown one: the later ones shift with their nodes.
+    list.addChild (makeInstrumentNode ("c"), 2, nullptr);
+    list.addChild (makeInstrumentNode ("no type", ""), 0, nullptr);
+    EXPECT_EQ (instrumentNames().joinIntoString (","), "-,a,-,c,b");
+
+    list.moveChild (4, 0, nullptr); // b first
+    list.moveChild (3, 9, nullptr); // the unknown one last
+    EXPECT_EQ (instrumentNames().joinIntoString (","), "b,-,a,c,-");
+
+    // Removal by index finds the right tool despite the empty places.
+    list.removeChild (3, nullptr);
+    list.removeChild (1, nullptr);
+    EXPECT_EQ (instrumentNames().joinIntoString (","), "b,a,-");
+
+    retireNow();
+    EXPECT_EQ (journal->get().joinIntoString (","), "c released,c deleted");
+}
+
+TEST_F (SceneObjectsTest, ANewMusicToolIsAnnouncedOnItsNode)
+{
+    scene = std::make_unique<Scene> (sceneTree);
+    AnnouncementRecorder recorder;
+    sceneTree.addListener (&recorder);
+
+    for (int kind : { 1, 7 })
+        Scene::createInstrument (sceneTree, kind, nullptr);
+
+    EXPECT_EQ (recorder.heard.joinIntoString (","), "INSTRUMENT.NODECREATED,INSTRUMENT.NODECREATED");
+    EXPECT_EQ (scene->getNumInstruments(), 2);
+    EXPECT_NE (scene->getInstrument (0), nullptr);
+    EXPECT_EQ (scene->getInstrument (1), nullptr);
+    EXPECT_FALSE (instrumentList().getChild (0).hasProperty (IDs::NODECREATED));
+}
+
+TEST_F (SceneObjectsTest, FlagsFollowTheTreeAndDeactivationTellsTheMusicTools)
+{
+    sceneTree.getOrCreateChildWithName (IDs::INSTRUMENTLIST, nullptr).appendChild (makeInstrumentNode ("a"), nullptr);
+    sceneTree.setProperty (IDs::IsGlobal, 2, nullptr); // any non-zero value counts
+    scene = std::make_unique<Scene> (sceneTree);
+
+    EXPECT_TRUE (scene->isGlobal());
+    EXPECT_FALSE (scene->isActive());
+    EXPECT_FALSE (scene->ignoresGlobalScenes());
+
+    sceneTree.setProperty (IDs::IgnoreGlobalScenes, 1, nullptr);
+    sceneTree.setProperty (IDs::IsGlobal, 0, nullptr);
+    EXPECT_TRUE (scene->ignoresGlobalScenes());
+    EXPECT_FALSE (scene->isGlobal());
+
+    scene->setActive (false);
+    scene->setActive (true);
+    scene->setActive (true);
+    EXPECT_TRUE (scene->isActive());
+    EXPECT_EQ (journal->get().size(), 0);
+
+    scene->setActive (false);
+    scene->setActive (false);
+    EXPECT_FALSE (scene->isActive());
+    EXPECT_EQ (journal->get().joinIntoString (","), "a deactivated");
+}
+
+TEST_F (SceneObjectsTest, ObjectsAreRetiredThroughTheDeviceThreadWhenTheSceneGoes)
+{
+    auto list = sceneTree.getOrCreateChildWithName (IDs::INSTRUMENTLIST, nullptr);
+    list.appendChild (makeInstrumentNode ("a"), nullptr);
+    list.appendChild (makeInstrumentNode ("b"), nullptr);
+    scene = std::make_unique<Scene> (sceneTree);
+
+    // A list replaced as a whole rebuilds every object.
+    sceneTree.removeChild (list, nullptr);
+    sceneTree.appendChild (list, nullptr);
+    EXPECT_EQ (instrumentNames().joinIntoString (","), "a,b");
+
+    scene.reset();
+    advance (SafeDeleter::sweepIntervalMs);
+    EXPECT_EQ (journal->get().size(), 0) << "nothing is deleted before the device thread lets go";
+
+    retireNow();
+    EXPECT_EQ (journal->get().joinIntoString (","),
+               "a released,b released,a released,b released,a deleted,b deleted,a deleted,b deleted");
+}

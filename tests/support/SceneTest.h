@@ -1,0 +1,75 @@
+#pragma once
+
+#include "model/Arrangement.h"
+#include "model/ModelIDs.h"
+#include "model/SafeDeleter.h"
+#include "model/Scene.h"
+#include "model/UndoController.h"
+#include "music/Instrument.h"
+#include "support/EngineTest.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+/**
+    A music tool for tests: registered for the NOTEMATRIX kind, it notes in a
+    shared journal when its scene deactivates it and when it is released and
+    deleted, under the Name of its node.
+*/
+class TestInstrument final : public Instrument
+{
+public:
+    struct Journal
+    {
+        void note (const juce::String& what)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            entries.add (what);
+        }
+
+        juce::StringArray get()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return entries;
+        }
+
+        std::mutex mutex;
+        juce::StringArray entries;
+    };
+
+    TestInstrument (juce::ValueTree& node, std::shared_ptr<Journal> journalToUse);
+    ~TestInstrument() override;
+
+    /** Makes scenes create TestInstrument for the NOTEMATRIX kind. */
+    static void registerKind (std::shared_ptr<Journal> journal);
+
+    void refreshFromTree() override {}
+    void sceneDeactivated() override;
+    void releaseOnDeviceThread() override;
+
+    juce::String getName() const { return tree[IDs::Name].toString(); }
+
+private:
+    std::shared_ptr<Journal> journal;
+    juce::String name;
+};
+
+/** Fixture for scenes and arrangements: the engine test with the deleter and the undo controller cleaned up. */
+class SceneTest : public EngineTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    juce::UndoManager* undo() { return UndoController::getUndoManager(); }
+
+    /** An INSTRUMENT node of the test kind (or another Type), named for the journal. */
+    static juce::ValueTree makeInstrumentNode (const juce::String& name, const juce::String& type = "NOTEMATRIX");
+
+    /** Runs the device thread's tasks and the deleter's sweep, so retired objects are deleted. */
+    void retireNow();
+
+    std::shared_ptr<TestInstrument::Journal> journal = std::make_shared<TestInstrument::Journal>();
+};
