@@ -3,6 +3,7 @@
 #include "devices/DeviceManager.h"
 #include "model/ModelIDs.h"
 #include "model/SafeDeleter.h"
+#include "model/SignalProcessor.h"
 #include "music/Instrument.h"
 
 #include <map>
@@ -38,6 +39,16 @@ void moveWithin (juce::Array<std::shared_ptr<ObjectType>>& objects, int oldIndex
     // The framework's move leaves an old index out of range alone and takes a
     // new one out of range to the end.
     objects.move (oldIndex, newIndex);
+}
+
+template <typename NodeType>
+std::shared_ptr<SceneNode> findIn (const juce::Array<std::shared_ptr<NodeType>>& nodes, juce::int64 uniqueId)
+{
+    for (auto& node : nodes)
+        if (node->getUniqueId() == uniqueId)
+            return node;
+
+    return {};
 }
 
 /** Appends the child to the named list of the scene, taking it from a former parent first. */
@@ -124,7 +135,11 @@ Scene::~Scene()
     retireAllObjects();
 }
 
-void Scene::retireAllObjects() { retireAll (instruments); }
+void Scene::retireAllObjects()
+{
+    retireAll (signalProcessors);
+    retireAll (instruments);
+}
 
 //==============================================================================
 void Scene::setActive (bool shouldBeActive)
@@ -151,7 +166,9 @@ void Scene::sendInitialiserMessages() {}
 
 void Scene::sendExitMessages() {}
 
-std::shared_ptr<SceneNode> Scene::findNode (juce::int64) const { return {}; }
+std::shared_ptr<SceneNode> Scene::findNode (juce::int64 uniqueId) const { return findIn (signalProcessors, uniqueId); }
+
+std::shared_ptr<SignalProcessor> Scene::getSignalProcessor (int index) const { return signalProcessors[index]; }
 
 std::shared_ptr<Instrument> Scene::getInstrument (int index) const { return instruments[index]; }
 
@@ -168,6 +185,10 @@ void Scene::refreshFromTree()
     for (auto child : instrumentList)
         createInstrumentAt (child, instruments.size());
 
+    for (const auto& child : tree.getChildWithName (IDs::SIGNALPROCESSORLIST))
+        signalProcessors.add (std::make_shared<SignalProcessor> (child));
+
+    // Cords last, so that every node they name exists.
     for (const auto& cord : tree.getChildWithName (IDs::CONNECTEDNODELIST))
         applyCord (cord, true);
 
@@ -180,6 +201,15 @@ void Scene::createInstrumentAt (juce::ValueTree& node, int index)
     // A Type of no known kind leaves an empty place, so that removal and
     // reordering by index still find the right tool for every other node.
     instruments.insert (index, Instrument::create (node, this));
+}
+
+void Scene::createSignalProcessorAt (const juce::ValueTree& node, int index)
+{
+    auto processor = std::make_shared<SignalProcessor> (node);
+    signalProcessors.insert (index, processor);
+
+    // Cords already in the tree that name the node, as after an undo, take hold again.
+    connectCordsOfNode (processor->getUniqueId());
 }
 
 void Scene::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
@@ -222,6 +252,8 @@ void Scene::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child
 
     if (listType == IDs::INSTRUMENTLIST)
         createInstrumentAt (child, index);
+    else if (listType == IDs::SIGNALPROCESSORLIST)
+        createSignalProcessorAt (child, index);
     else
         return;
 
@@ -253,6 +285,10 @@ void Scene::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& chi
     {
         retireAt (instruments, formerIndex);
     }
+    else if (listType == IDs::SIGNALPROCESSORLIST)
+    {
+        retireAt (signalProcessors, formerIndex);
+    }
 }
 
 void Scene::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex)
@@ -262,6 +298,8 @@ void Scene::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, i
 
     if (parent.getType() == IDs::INSTRUMENTLIST)
         moveWithin (instruments, oldIndex, newIndex);
+    else if (parent.getType() == IDs::SIGNALPROCESSORLIST)
+        moveWithin (signalProcessors, oldIndex, newIndex);
 }
 
 //==============================================================================

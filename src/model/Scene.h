@@ -7,6 +7,7 @@
 #include <memory>
 
 class Instrument;
+class SignalProcessor;
 
 /**
     One page of mappings: the model object of a SCENE node. It keeps one engine
@@ -54,6 +55,9 @@ public:
     */
     std::shared_ptr<Instrument> getInstrument (int index) const;
     int getNumInstruments() const noexcept { return instruments.size(); }
+
+    int getNumSignalProcessors() const noexcept { return signalProcessors.size(); }
+    std::shared_ptr<SignalProcessor> getSignalProcessor (int index) const;
 
     //==============================================================================
     void refreshFromTree() override;
@@ -115,6 +119,7 @@ public:
 private:
     void retireAllObjects();
     void createInstrumentAt (juce::ValueTree& node, int index);
+    void createSignalProcessorAt (const juce::ValueTree& node, int index);
     void applyCord (const juce::ValueTree& cord, bool connect);
     void connectCordsOfNode (juce::int64 uniqueId);
     bool hasCordLike (const juce::ValueTree& cord) const;
@@ -123,6 +128,7 @@ private:
     std::atomic<bool> ignoringGlobalScenes { false };
     std::atomic<bool> active { false };
 
+    juce::Array<std::shared_ptr<SignalProcessor>> signalProcessors;
     juce::Array<std::shared_ptr<Instrument>> instruments;
 
     JUCE_DECLARE_NON_COPYABLE (Scene)

@@ -159,3 +159,133 @@ TEST_F (SceneObjectsTest, ObjectsAreRetiredThroughTheDeviceThreadWhenTheSceneGoe
     EXPECT_EQ (journal->get().joinIntoString (","),
                "a released,b released,a released,b released,a deleted,b deleted,a deleted,b deleted");
 }
+
+namespace
+{
+/** A scene of three invert processors with ids 1, 2 and 3, fed and read by nodes outside it. */
+class ScenePatchTest : public SceneObjectsTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneObjectsTest::SetUp();
+        scene = std::make_unique<Scene> (sceneTree);
+
+        for (juce::int64 id : { 1, 2, 3 })
+            processorList().appendChild (makeProcessorNode (id), nullptr);
+    }
+
+    void TearDown() override
+    {
+        scene.reset();
+        SceneObjectsTest::TearDown();
+    }
+
+    juce::ValueTree processorList() { return sceneTree.getChildWithName (IDs::SIGNALPROCESSORLIST); }
+    juce::ValueTree cordList() { return sceneTree.getChildWithName (IDs::CONNECTEDNODELIST); }
+
+    /** Sends the values into a processor's input on the device thread; returns what reaches a sink on another's output.
+     */
+    std::vector<float> play (juce::int64 into, juce::int64 outOf, std::initializer_list<float> values)
+    {
+        EndNode source (0, 1), sink (1, 0);
+        auto first = scene->findNode (into);
+        auto last = scene->findNode (outOf);
+
+        if (first == nullptr || last == nullptr)
+            return { -1.0f };
+
+        source.connectSendPort (0, first->getReceivePort (0));
+        last->connectSendPort (0, sink.getReceivePort (0));
+
+        manager().callOnDeviceThread (
+            [&]
+            {
+                for (auto v : values)
+                    source.sendOutputValue (0, v);
+            });
+        drainDeviceThread();
+
+        last->disconnectSendPort (0, sink.getReceivePort (0));
+        return sink.received;
+    }
+
+    juce::String processorIds()
+    {
+        juce::StringArray ids;
+
+        for (int i = 0; i < scene->getNumSignalProcessors(); ++i)
+            ids.add (juce::String (scene->getSignalProcessor (i)->getUniqueId()));
+
+        return ids.joinIntoString (",");
+    }
+};
+} // namespace
+
+TEST_F (ScenePatchTest, CordsConnectAndDisconnectPortsAsTheyComeAndGo)
+{
+    EXPECT_EQ (play (1, 2, { 0.25f }), std::vector<float>());
+
+    ASSERT_TRUE (Scene::addConnection (sceneTree, 1, 2, 0, 0, nullptr).wasOk());
+    EXPECT_EQ (play (1, 2, { 0.25f }), std::vector<float> { 0.25f }) << "inverted twice";
+
+    // Ports that do not exist, and nodes that do not exist, connect nothing and stay in the tree.
+    Scene::addConnection (sceneTree, 2, 3, 0, 1, nullptr);
+    Scene::addConnection (sceneTree, 2, 3, 4, 0, nullptr);
+    Scene::addConnection (sceneTree, 2, 99, 0, 0, nullptr);
+    EXPECT_EQ (play (1, 3, { 0.25f }), std::vector<float>());
+    EXPECT_EQ (cordList().getNumChildren(), 4);
+
+    // A scene built on the tree connects the cords it finds.
+    scene = std::make_unique<Scene> (sceneTree);
+    EXPECT_EQ (play (1, 2, { 0.5f, 1.0f }), (std::vector<float> { 0.5f, 1.0f }));
+
+    cordList().removeChild (0, nullptr);
+    EXPECT_EQ (play (1, 2, { 0.25f }), std::vector<float>());
+
+    EXPECT_EQ (scene->findNode (2).get(), scene->getSignalProcessor (1).get());
+    EXPECT_EQ (scene->findNode (99), nullptr);
+}
+
+TEST_F (ScenePatchTest, ProcessorsFollowTheirListAndLeaveThroughTheDeleter)
+{
+    EXPECT_EQ (processorIds(), "1,2,3");
+
+    processorList().moveChild (0, 2, nullptr);
+    EXPECT_EQ (processorIds(), "2,3,1");
+
+    auto leaving = scene->getSignalProcessor (1);
+    processorList().removeChild (1, nullptr);
+    EXPECT_EQ (processorIds(), "2,1");
+    EXPECT_EQ (leaving->getDeletionState(), SafelyDeleted::scheduled);
+
+    std::weak_ptr<SignalProcessor> gone = leaving;
+    leaving.reset();
+    retireNow();
+    EXPECT_TRUE (gone.expired());
+}
+
+TEST_F (ScenePatchTest, UndoOfRemoveNodeRestoresTheNodeAndItsCordsConnected)
+{
+    Scene::addConnection (sceneTree, 1, 2, 0, 0, nullptr);
+    Scene::addConnection (sceneTree, 3, 2, 0, 0, nullptr);
+
+    undo()->beginNewTransaction ("Delete Selected Items");
+    Scene::removeNode (processorList().getChild (1), undo());
+
+    EXPECT_EQ (processorIds(), "1,3");
+    EXPECT_EQ (cordList().getNumChildren(), 0);
+
+    ASSERT_TRUE (undo()->undo());
+
+    EXPECT_EQ (processorIds(), "1,2,3");
+    EXPECT_EQ (cordList().getNumChildren(), 2);
+    EXPECT_EQ (play (1, 2, { 0.25f }), std::vector<float> { 0.25f });
+    EXPECT_EQ (play (3, 2, { 0.5f }), std::vector<float> { 0.5f });
+
+    // Redo takes them out again; no connection is left behind in the nodes that stay.
+    ASSERT_TRUE (undo()->redo());
+    EXPECT_EQ (processorIds(), "1,3");
+    EXPECT_EQ (scene->findNode (1)->getSendPort (0)->getNumConnections(), 0);
+    EXPECT_EQ (scene->findNode (3)->getSendPort (0)->getNumConnections(), 0);
+}

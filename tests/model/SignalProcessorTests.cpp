@@ -4,6 +4,7 @@
 #include "model/SafeDeleter.h"
 #include "model/SignalProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/EndNode.h"
 #include "support/EngineTest.h"
 #include "support/TemporaryUserFolders.h"
 #include "support/TestProcessors.h"
@@ -15,19 +16,6 @@
 
 namespace
 {
-/** The two ends of a patch: a node that only sends, and one that records what arrives. */
-class EndNode final : public SceneNode
-{
-public:
-    EndNode (int numReceive, int numSend) : id (generateUniqueId()) { createPorts (numReceive, numSend); }
-
-    juce::int64 getUniqueId() const override { return id; }
-    void processInputValue (int, float value) override { received.push_back (value); }
-
-    const juce::int64 id;
-    std::vector<float> received;
-};
-
 class SignalProcessorTest : public EngineTest
 {
 protected:

@@ -1,5 +1,7 @@
 #include "support/SceneTest.h"
 
+#include "model/ProcessorFactory.h"
+
 TestInstrument::TestInstrument (juce::ValueTree& node, std::shared_ptr<Journal> journalToUse)
     : journal (std::move (journalToUse))
 {
@@ -25,6 +27,8 @@ void SceneTest::SetUp()
 {
     EngineTest::SetUp();
     TestInstrument::registerKind (journal);
+    ProcessorFactory::deleteInstance();
+    ProcessorFactory::getInstance()->loadProcessors();
 }
 
 void SceneTest::TearDown()
@@ -33,12 +37,18 @@ void SceneTest::TearDown()
     drainDeviceThread();
     SafeDeleter::deleteInstance();
     UndoController::deleteInstance();
+    ProcessorFactory::deleteInstance();
     EngineTest::TearDown();
 }
 
 juce::ValueTree SceneTest::makeInstrumentNode (const juce::String& name, const juce::String& type)
 {
     return juce::ValueTree (IDs::INSTRUMENT, { { IDs::Type, type }, { IDs::Name, name } });
+}
+
+juce::ValueTree SceneTest::makeProcessorNode (juce::int64 uniqueId, const juce::String& processorId)
+{
+    return juce::ValueTree (IDs::SIGNALPROCESSOR, { { IDs::UniqueId, uniqueId }, { IDs::ProcessorId, processorId } });
 }
 
 void SceneTest::retireNow()

@@ -4,9 +4,12 @@
 #include "model/ModelIDs.h"
 #include "model/SafeDeleter.h"
 #include "model/Scene.h"
+#include "model/SignalProcessor.h"
 #include "model/UndoController.h"
 #include "music/Instrument.h"
+#include "support/EndNode.h"
 #include "support/EngineTest.h"
+#include "support/TemporaryUserFolders.h"
 
 #include <memory>
 #include <mutex>
@@ -56,7 +59,11 @@ private:
     juce::String name;
 };
 
-/** Fixture for scenes and arrangements: the engine test with the deleter and the undo controller cleaned up. */
+/**
+    Fixture for scenes and arrangements: the engine test with the built-in
+    processors registered (and no plug-ins of the user's), and the deleter and
+    the undo controller cleaned up.
+*/
 class SceneTest : public EngineTest
 {
 protected:
@@ -71,5 +78,9 @@ protected:
     /** Runs the device thread's tasks and the deleter's sweep, so retired objects are deleted. */
     void retireNow();
 
+    /** A SIGNALPROCESSOR node of a built-in processor, with its UniqueId given. */
+    static juce::ValueTree makeProcessorNode (juce::int64 uniqueId, const juce::String& processorId = "invert");
+
+    TemporaryUserFolders folders;
     std::shared_ptr<TestInstrument::Journal> journal = std::make_shared<TestInstrument::Journal>();
 };
