@@ -227,18 +227,18 @@ void Scene::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Iden
         sendExitMessages();
 }
 
-void Scene::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+bool Scene::isChangeWithinAList (const juce::ValueTree& parent, const juce::ValueTree& child)
 {
     // A list of the scene replaced as a whole: every object is rebuilt.
-    if (parent == tree)
-    {
-        if (requiredChildTypes.contains (child.getType()))
-            refreshFromTree();
+    if (parent == tree && requiredChildTypes.contains (child.getType()))
+        refreshFromTree();
 
-        return;
-    }
+    return parent.getParent() == tree;
+}
 
-    if (parent.getParent() != tree)
+void Scene::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (! isChangeWithinAList (parent, child))
         return;
 
     const auto index = parent.indexOf (child);
@@ -262,15 +262,7 @@ void Scene::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child
 
 void Scene::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex)
 {
-    if (parent == tree)
-    {
-        if (requiredChildTypes.contains (child.getType()))
-            refreshFromTree();
-
-        return;
-    }
-
-    if (parent.getParent() != tree)
+    if (! isChangeWithinAList (parent, child))
         return;
 
     const auto listType = parent.getType();

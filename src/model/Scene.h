@@ -118,6 +118,7 @@ public:
 
 private:
     void retireAllObjects();
+    bool isChangeWithinAList (const juce::ValueTree& parent, const juce::ValueTree& child);
     void createInstrumentAt (juce::ValueTree& node, int index);
     void createSignalProcessorAt (const juce::ValueTree& node, int index);
     void applyCord (const juce::ValueTree& cord, bool connect);
