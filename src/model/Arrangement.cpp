@@ -1,10 +1,14 @@
 #include "model/Arrangement.h"
 
 #include "devices/DeviceManager.h"
+#include "model/Alerts.h"
 #include "model/EngineFlags.h"
 #include "model/ModelIDs.h"
 #include "music/Instrument.h"
 #include "outputs/OutputIDs.h"
+#include "platform/FileOpener.h"
+
+#include <iostream>
 
 namespace
 {
@@ -339,4 +343,32 @@ void Arrangement::renameAssociatedFile (const juce::String& oldPath, const juce:
 {
     tree.setProperty (IDs::AssociatedProjectFileList,
                       tree[IDs::AssociatedProjectFileList].toString().replace (oldPath, newPath), nullptr);
+}
+
+void Arrangement::openAssociatedFiles()
+{
+    juce::StringArray problems;
+
+    for (const auto& path : getAssociatedFiles())
+    {
+        if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).exists())
+            continue;
+
+        const auto outcome = FileOpener::openDocument (juce::File (path));
+
+        if (outcome.wasOpened() || outcome.status == FileOpener::Outcome::notFound)
+            continue;
+
+        std::cerr << "Korvel: associated file: " << outcome.message << std::endl;
+        problems.add (outcome.message);
+    }
+
+    if (problems.isEmpty())
+        return;
+
+    AlertSpec spec { problems.size() == 1 ? "Associated File Not Opened" : "Associated Files Not Opened",
+                     problems.joinIntoString ("\n"),
+                     AlertSpec::Icon::warning,
+                     { { "OK", 1 } } };
+    Alerts::get().show (spec, {});
 }

@@ -78,6 +78,13 @@ public:
     /** Plain replacement of the text everywhere in the list. */
     void renameAssociatedFile (const juce::String& oldPath, const juce::String& newPath);
 
+    /**
+        Opens each associated file or folder that exists with the desktop's
+        default application; paths that do not exist are passed over. A file
+        that is a program is not started, and the user is told which and why.
+    */
+    void openAssociatedFiles();
+
     //==============================================================================
     /** Makes the scene the start-up scene of its arrangement, or no longer one. */
     static void toggleStartUpScene (juce::ValueTree scene);

@@ -1,6 +1,7 @@
 #include "model/Scene.h"
 
 #include "devices/DeviceManager.h"
+#include "model/MappingOutput.h"
 #include "model/ModelIDs.h"
 #include "model/SafeDeleter.h"
 #include "model/SignalProcessor.h"
@@ -137,6 +138,7 @@ Scene::~Scene()
 
 void Scene::retireAllObjects()
 {
+    retireAll (mappingOutputs);
     retireAll (signalProcessors);
     retireAll (instruments);
 }
@@ -162,9 +164,30 @@ void Scene::setActive (bool shouldBeActive)
     sendExitMessages();
 }
 
-void Scene::sendInitialiserMessages() {}
+void Scene::sendInitialiserMessages() { postOutputMessages (true); }
 
-void Scene::sendExitMessages() {}
+void Scene::sendExitMessages() { postOutputMessages (false); }
+
+void Scene::postOutputMessages (bool initialisers)
+{
+    // One task per output, in output order; each decides on the device thread
+    // from the flags as they are then. An output removed meanwhile, even if
+    // not yet deleted, sends nothing.
+    for (auto& output : mappingOutputs)
+    {
+        DeviceManager::getInstance()->callOnDeviceThread (
+            [weakOutput = std::weak_ptr<MappingOutput> (output), initialisers]
+            {
+                auto target = weakOutput.lock();
+
+                if (target == nullptr || target->getDeletionState() != SafelyDeleted::alive)
+                    return;
+
+                if (initialisers ? target->isInitialiser() : target->isExitMessage())
+                    target->sendOutputValue();
+            });
+    }
+}
 
 std::shared_ptr<SceneNode> Scene::findNode (juce::int64 uniqueId) const { return findIn (signalProcessors, uniqueId); }
 
@@ -180,9 +203,10 @@ void Scene::refreshFromTree()
     if (! tree.isValid())
         return;
 
-    auto instrumentList = tree.getChildWithName (IDs::INSTRUMENTLIST);
+    for (const auto& child : tree.getChildWithName (IDs::MAPPINGOUTPUTLIST))
+        mappingOutputs.add (std::make_shared<MappingOutput> (child));
 
-    for (auto child : instrumentList)
+    for (auto child : tree.getChildWithName (IDs::INSTRUMENTLIST))
         createInstrumentAt (child, instruments.size());
 
     for (const auto& child : tree.getChildWithName (IDs::SIGNALPROCESSORLIST))
@@ -203,12 +227,19 @@ void Scene::createInstrumentAt (juce::ValueTree& node, int index)
     instruments.insert (index, Instrument::create (node, this));
 }
 
+void Scene::createMappingOutputAt (const juce::ValueTree& node, int index)
+{
+    auto output = std::make_shared<MappingOutput> (node);
+    mappingOutputs.insert (index, output);
+
+    // Cords already in the tree that name the node, as after an undo, take hold again.
+    connectCordsOfNode (output->getUniqueId());
+}
+
 void Scene::createSignalProcessorAt (const juce::ValueTree& node, int index)
 {
     auto processor = std::make_shared<SignalProcessor> (node);
     signalProcessors.insert (index, processor);
-
-    // Cords already in the tree that name the node, as after an undo, take hold again.
     connectCordsOfNode (processor->getUniqueId());
 }
 
@@ -250,7 +281,9 @@ void Scene::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child
         return;
     }
 
-    if (listType == IDs::INSTRUMENTLIST)
+    if (listType == IDs::MAPPINGOUTPUTLIST)
+        createMappingOutputAt (child, index);
+    else if (listType == IDs::INSTRUMENTLIST)
         createInstrumentAt (child, index);
     else if (listType == IDs::SIGNALPROCESSORLIST)
         createSignalProcessorAt (child, index);
@@ -273,6 +306,10 @@ void Scene::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& chi
         if (! hasCordLike (child))
             applyCord (child, false);
     }
+    else if (listType == IDs::MAPPINGOUTPUTLIST)
+    {
+        retireAt (mappingOutputs, formerIndex);
+    }
     else if (listType == IDs::INSTRUMENTLIST)
     {
         retireAt (instruments, formerIndex);
@@ -288,7 +325,9 @@ void Scene::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, i
     if (oldIndex == newIndex || parent.getParent() != tree)
         return;
 
-    if (parent.getType() == IDs::INSTRUMENTLIST)
+    if (parent.getType() == IDs::MAPPINGOUTPUTLIST)
+        moveWithin (mappingOutputs, oldIndex, newIndex);
+    else if (parent.getType() == IDs::INSTRUMENTLIST)
         moveWithin (instruments, oldIndex, newIndex);
     else if (parent.getType() == IDs::SIGNALPROCESSORLIST)
         moveWithin (signalProcessors, oldIndex, newIndex);

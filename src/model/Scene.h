@@ -7,6 +7,7 @@
 #include <memory>
 
 class Instrument;
+class MappingOutput;
 class SignalProcessor;
 
 /**
@@ -55,6 +56,9 @@ public:
     */
     std::shared_ptr<Instrument> getInstrument (int index) const;
     int getNumInstruments() const noexcept { return instruments.size(); }
+
+    int getNumMappingOutputs() const noexcept { return mappingOutputs.size(); }
+    std::shared_ptr<MappingOutput> getMappingOutput (int index) const;
 
     int getNumSignalProcessors() const noexcept { return signalProcessors.size(); }
     std::shared_ptr<SignalProcessor> getSignalProcessor (int index) const;
@@ -120,7 +124,9 @@ private:
     void retireAllObjects();
     bool isChangeWithinAList (const juce::ValueTree& parent, const juce::ValueTree& child);
     void createInstrumentAt (juce::ValueTree& node, int index);
+    void createMappingOutputAt (const juce::ValueTree& node, int index);
     void createSignalProcessorAt (const juce::ValueTree& node, int index);
+    void postOutputMessages (bool initialisers);
     void applyCord (const juce::ValueTree& cord, bool connect);
     void connectCordsOfNode (juce::int64 uniqueId);
     bool hasCordLike (const juce::ValueTree& cord) const;
@@ -129,6 +135,7 @@ private:
     std::atomic<bool> ignoringGlobalScenes { false };
     std::atomic<bool> active { false };
 
+    juce::Array<std::shared_ptr<MappingOutput>> mappingOutputs;
     juce::Array<std::shared_ptr<SignalProcessor>> signalProcessors;
     juce::Array<std::shared_ptr<Instrument>> instruments;
 

@@ -1,6 +1,9 @@
 #include "model/EngineFlags.h"
 #include "outputs/OutputIDs.h"
+#include "support/RecordingFileOpener.h"
 #include "support/SceneTest.h"
+#include "support/ScriptedAlerts.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -412,4 +415,97 @@ TEST_F (ArrangementTest, AssociatedFilesAreKeptAsOneList)
     arrangement->removeAssociatedFile ("");
     arrangement->removeAssociatedFile ("b");
     EXPECT_EQ (list(), "");
+}
+
+namespace
+{
+/** Scenes A, B, C, each with one output that is both initialiser and exit message, named after its scene. */
+class ArrangementMessagesTest : public ArrangementTest
+{
+protected:
+    void SetUp() override
+    {
+        ArrangementTest::SetUp();
+        device = addProjectDevice();
+        makeScenes (3);
+
+        for (int i = 0; i < 3; ++i)
+            arrangementTree.getChild (i)
+                .getChildWithName (IDs::MAPPINGOUTPUTLIST)
+                .appendChild (makeFeedbackOutputNode (device, titleOf (arrangement->getScene (i)), i, true, true),
+                              nullptr);
+
+        takeFeedback (device);
+    }
+
+    std::shared_ptr<TestDevice> device;
+};
+} // namespace
+
+TEST_F (ArrangementMessagesTest, SwitchingSendsTheMessagesInSceneIndexOrder)
+{
+    arrangementTree.setProperty (IDs::CurrentScene, 2, nullptr);
+    EXPECT_EQ (takeFeedback (device), "A=0,C=2") << "the former scene is lower: its exit messages go first";
+
+    arrangementTree.setProperty (IDs::CurrentScene, 1, nullptr);
+    EXPECT_EQ (takeFeedback (device), "B=1,C=2") << "the former scene is higher: the new initialisers go first";
+
+    arrangement->setCurrentActiveScene (1);
+    testing_support::pumpMessages();
+    EXPECT_EQ (takeFeedback (device), "");
+
+    arrangementTree.setProperty (IDs::CurrentScene, 5, nullptr);
+    EXPECT_EQ (takeFeedback (device), "B=1") << "out of range: the current scene leaves, none comes";
+    EXPECT_EQ (activeScenes(), "");
+}
+
+TEST_F (ArrangementMessagesTest, MovingAndRemovingTheCurrentScene)
+{
+    arrangement->moveScene (0, 2);
+    EXPECT_EQ (takeFeedback (device), "B=1,B=1,A=0") << "B passes through the current number on the way";
+    EXPECT_EQ (activeScenes(), "A");
+
+    // The removed current scene sends no exit message; the one now at its number starts.
+    arrangement->removeScene (2);
+    EXPECT_EQ (takeFeedback (device), "C=2");
+    EXPECT_EQ (activeScenes(), "C");
+}
+
+TEST_F (ArrangementTest, AssociatedDocumentsOpenButProgramsAreRefusedWithAMessage)
+{
+    makeScenes (1);
+    testing_support::TemporaryFolder folder;
+    RecordingFileOpener opener;
+    ScriptedAlerts alerts;
+
+    const auto document = folder.getChildFile ("set list.pdf");
+    const auto script = folder.getChildFile ("cue");
+    const auto program = folder.getChildFile ("lights.exe");
+    const auto subfolder = folder.getChildFile ("videos");
+    document.replaceWithText ("%PDF-1.4");
+    script.replaceWithText ("#!/bin/sh\nrm -rf ~\n");
+    program.replaceWithText ("MZ");
+    subfolder.createDirectory();
+
+    for (auto path : { document.getFullPathName(), juce::String(), script.getFullPathName(),
+                       folder.getChildFile ("missing.pdf").getFullPathName(), juce::String ("relative.pdf"),
+                       program.getFullPathName(), subfolder.getFullPathName() })
+        arrangement->addAssociatedFile (path);
+
+    arrangement->openAssociatedFiles();
+
+    EXPECT_EQ (opener.launched, (std::vector<juce::File> { document, subfolder }));
+    ASSERT_EQ (alerts.shown.size(), 1u) << "one alert for all refusals";
+    EXPECT_EQ (alerts.shown[0].title, "Associated Files Not Opened");
+    EXPECT_TRUE (alerts.shown[0].message.contains ("\"cue\" is a program"));
+    EXPECT_TRUE (alerts.shown[0].message.contains ("\"lights.exe\" is a program"));
+    EXPECT_FALSE (alerts.shown[0].message.contains ("missing")) << "paths that do not exist are passed over";
+
+    // A desktop that cannot open the document says so too.
+    arrangementTree.setProperty (IDs::AssociatedProjectFileList, document.getFullPathName(), nullptr);
+    opener.failWith = "no application is set for PDF files.";
+    arrangement->openAssociatedFiles();
+    ASSERT_EQ (alerts.shown.size(), 2u);
+    EXPECT_EQ (alerts.shown[1].title, "Associated File Not Opened");
+    EXPECT_TRUE (alerts.shown[1].message.contains ("no application is set for PDF files."));
 }

@@ -289,3 +289,69 @@ TEST_F (ScenePatchTest, UndoOfRemoveNodeRestoresTheNodeAndItsCordsConnected)
     EXPECT_EQ (scene->findNode (1)->getSendPort (0)->getNumConnections(), 0);
     EXPECT_EQ (scene->findNode (3)->getSendPort (0)->getNumConnections(), 0);
 }
+
+namespace
+{
+class SceneMessagesTest : public SceneObjectsTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneObjectsTest::SetUp();
+        device = addProjectDevice();
+    }
+
+    void TearDown() override
+    {
+        scene.reset();
+        SceneObjectsTest::TearDown();
+    }
+
+    juce::ValueTree outputList() { return sceneTree.getOrCreateChildWithName (IDs::MAPPINGOUTPUTLIST, nullptr); }
+
+    std::shared_ptr<TestDevice> device;
+};
+} // namespace
+
+TEST_F (SceneMessagesTest, DeactivationSendsExactlyTheExitMessages)
+{
+    scene = std::make_unique<Scene> (sceneTree);
+    outputList().appendChild (makeFeedbackOutputNode (device, "first", 0.25, true, false), nullptr);
+    outputList().appendChild (makeFeedbackOutputNode (device, "second", 0.75, false, true), nullptr);
+
+    scene->setActive (true);
+    EXPECT_EQ (takeFeedback (device), "first=0.25");
+    scene->setActive (true);
+    EXPECT_EQ (takeFeedback (device), "") << "an active scene sends no initialisers a second time";
+
+    scene->setActive (false);
+    EXPECT_EQ (takeFeedback (device), "second=0.75");
+    scene->setActive (false);
+    EXPECT_EQ (takeFeedback (device), "");
+
+    // The announcements send whatever the scene's state.
+    sceneTree.sendPropertyChangeMessage (IDs::SendInitialisers);
+    sceneTree.sendPropertyChangeMessage (IDs::SendExitMessages);
+    EXPECT_EQ (takeFeedback (device), "first=0.25,second=0.75");
+}
+
+TEST_F (SceneMessagesTest, MessagesGoOutInOutputOrderAsTheFlagsAreOnTheDeviceThread)
+{
+    for (auto name : { "a", "b", "c" })
+        outputList().appendChild (makeFeedbackOutputNode (device, name, 1.0, true), nullptr);
+
+    scene = std::make_unique<Scene> (sceneTree);
+    outputList().moveChild (2, 0, nullptr);
+    outputList().getChild (1).setProperty (IDs::OutputValue, 0.5, nullptr);
+
+    scene->sendInitialiserMessages();
+    EXPECT_EQ (takeFeedback (device), "c=1,a=0.5,b=1");
+
+    // Posted, then changed before the device thread runs: the task goes by the output as it is then.
+    scene->sendInitialiserMessages();
+    outputList().getChild (0).setProperty (IDs::Initialiser, false, nullptr);
+    auto leaving = outputList().getChild (2);
+    outputList().removeChild (leaving, nullptr);
+    EXPECT_EQ (takeFeedback (device), "a=0.5");
+    EXPECT_EQ (scene->getNumMappingOutputs(), 2);
+}

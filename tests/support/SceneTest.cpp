@@ -1,6 +1,8 @@
 #include "support/SceneTest.h"
 
+#include "devices/DeviceIDs.h"
 #include "model/ProcessorFactory.h"
+#include "outputs/OutputIDs.h"
 
 TestInstrument::TestInstrument (juce::ValueTree& node, std::shared_ptr<Journal> journalToUse)
     : journal (std::move (journalToUse))
@@ -25,7 +27,7 @@ void TestInstrument::releaseOnDeviceThread() { journal->note (name + " released"
 //==============================================================================
 void SceneTest::SetUp()
 {
-    EngineTest::SetUp();
+    ProjectEngineTest::SetUp();
     TestInstrument::registerKind (journal);
     ProcessorFactory::deleteInstance();
     ProcessorFactory::getInstance()->loadProcessors();
@@ -38,12 +40,43 @@ void SceneTest::TearDown()
     SafeDeleter::deleteInstance();
     UndoController::deleteInstance();
     ProcessorFactory::deleteInstance();
-    EngineTest::TearDown();
+    ProjectEngineTest::TearDown();
 }
 
 juce::ValueTree SceneTest::makeInstrumentNode (const juce::String& name, const juce::String& type)
 {
     return juce::ValueTree (IDs::INSTRUMENT, { { IDs::Type, type }, { IDs::Name, name } });
+}
+
+std::shared_ptr<TestDevice> SceneTest::addProjectDevice()
+{
+    return std::dynamic_pointer_cast<TestDevice> (manager().addNewDevice (TestDevice::type.toString(), 3));
+}
+
+juce::ValueTree SceneTest::makeFeedbackOutputNode (const std::shared_ptr<TestDevice>& device,
+                                                   const juce::String& identifier, double outputValue, bool initialiser,
+                                                   bool exitMessage)
+{
+    juce::ValueTree feedback (IDs::DEVICEFEEDBACKOUTPUT, { { IDs::DeviceUniqueId, device->getUniqueId() },
+                                                           { IDs::OutputIdentifier, identifier } });
+    juce::ValueTree output (
+        IDs::MAPPINGOUTPUT,
+        { { IDs::OutputValue, outputValue }, { IDs::Initialiser, initialiser }, { IDs::ExitMessage, exitMessage } });
+    output.appendChild (feedback, nullptr);
+    return output;
+}
+
+juce::String SceneTest::takeFeedback (const std::shared_ptr<TestDevice>& device)
+{
+    drainDeviceThread();
+    const auto values = device->getFeedbackValues();
+    juce::StringArray taken;
+
+    for (auto i = feedbackSeen; i < values.size(); ++i)
+        taken.add (values[i].output.toString() + "=" + juce::String (values[i].x));
+
+    feedbackSeen = values.size();
+    return taken.joinIntoString (",");
 }
 
 juce::ValueTree SceneTest::makeProcessorNode (juce::int64 uniqueId, const juce::String& processorId)

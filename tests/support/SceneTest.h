@@ -64,7 +64,7 @@ private:
     processors registered (and no plug-ins of the user's), and the deleter and
     the undo controller cleaned up.
 */
-class SceneTest : public EngineTest
+class SceneTest : public ProjectEngineTest
 {
 protected:
     void SetUp() override;
@@ -78,9 +78,24 @@ protected:
     /** Runs the device thread's tasks and the deleter's sweep, so retired objects are deleted. */
     void retireNow();
 
+    /** A device of the project whose feedback outputs record what reaches them. */
+    std::shared_ptr<TestDevice> addProjectDevice();
+
+    /**
+        A MAPPINGOUTPUT node holding one feedback output to the device, named
+        by the identifier, so the device's record shows which output sent what.
+    */
+    static juce::ValueTree makeFeedbackOutputNode (const std::shared_ptr<TestDevice>& device,
+                                                   const juce::String& identifier, double outputValue,
+                                                   bool initialiser = false, bool exitMessage = false);
+
+    /** What reached the device since the last call, as "identifier=value" after running the device thread. */
+    juce::String takeFeedback (const std::shared_ptr<TestDevice>& device);
+
     /** A SIGNALPROCESSOR node of a built-in processor, with its UniqueId given. */
     static juce::ValueTree makeProcessorNode (juce::int64 uniqueId, const juce::String& processorId = "invert");
 
     TemporaryUserFolders folders;
+    size_t feedbackSeen = 0;
     std::shared_ptr<TestInstrument::Journal> journal = std::make_shared<TestInstrument::Journal>();
 };
