@@ -136,10 +136,8 @@ KORVEL_ID (IsGlobal)
 KORVEL_ID (IgnoreGlobalScenes)
 KORVEL_ID (IsStartUpScene)
 KORVEL_ID (Colour)
-KORVEL_ID (MAPPINGINPUTLIST)
 KORVEL_ID (INSTRUMENTLIST)
 KORVEL_ID (SIGNALPROCESSORLIST)
-KORVEL_ID (MAPPINGINPUT)
 
 // Announcements: requests to a SCENE node, and the scene's word on a node it has just built
 KORVEL_ID (SendInitialisers)

@@ -1,6 +1,7 @@
 #include "model/Scene.h"
 
 #include "devices/DeviceManager.h"
+#include "model/MappingInput.h"
 #include "model/MappingOutput.h"
 #include "model/ModelIDs.h"
 #include "model/SafeDeleter.h"
@@ -112,7 +113,15 @@ const juce::String instrumentTypeNames[] = { IDs::CHORDMACHINE.toString(), IDs::
                                              IDs::NOTEMATRIXLEGACY.toString() };
 } // namespace
 
-Scene::Scene (const juce::ValueTree& sceneTree) : PropertyOwner (IDs::SCENE)
+/** The scene's flags, retired after the scene's nodes so that they never outlive them. */
+class Scene::RetirableFlags final : public SceneFlags,
+                                    public SafelyDeleted
+{
+public:
+    void releaseOnDeviceThread() override {}
+};
+
+Scene::Scene (const juce::ValueTree& sceneTree) : PropertyOwner (IDs::SCENE), flags (std::make_shared<RetirableFlags>())
 {
     declareProperty (IDs::Title, "Scene " + juce::String (sceneTree.getParent().indexOf (sceneTree) + 1));
     declareProperty (IDs::IsGlobal, 0);
@@ -133,23 +142,37 @@ Scene::Scene (const juce::ValueTree& sceneTree) : PropertyOwner (IDs::SCENE)
 Scene::~Scene()
 {
     tree.removeListener (this);
+
+    // Quiet at once, without exit messages: the nodes may still be reached until their release.
+    flags->setActiveFlag (false);
+    flags->setGlobalFlag (false);
+
     retireAllObjects();
+
+    // Its release task runs after those of the nodes: the flags go only once no node can read them.
+    retire (std::move (flags));
 }
 
 void Scene::retireAllObjects()
 {
+    retireAll (mappingInputs);
     retireAll (mappingOutputs);
     retireAll (signalProcessors);
     retireAll (instruments);
 }
 
 //==============================================================================
+bool Scene::isActive() const noexcept { return flags->isActive(); }
+bool Scene::isGlobal() const noexcept { return flags->isGlobal(); }
+bool Scene::ignoresGlobalScenes() const noexcept { return flags->ignoresGlobalScenes(); }
+SceneFlags* Scene::getFlags() const noexcept { return flags.get(); }
+
 void Scene::setActive (bool shouldBeActive)
 {
-    if (active.load() == shouldBeActive)
+    if (flags->isActive() == shouldBeActive)
         return;
 
-    active.exchange (shouldBeActive);
+    flags->setActiveFlag (shouldBeActive);
 
     if (shouldBeActive)
     {
@@ -189,7 +212,20 @@ void Scene::postOutputMessages (bool initialisers)
     }
 }
 
-std::shared_ptr<SceneNode> Scene::findNode (juce::int64 uniqueId) const { return findIn (signalProcessors, uniqueId); }
+std::shared_ptr<SceneNode> Scene::findNode (juce::int64 uniqueId) const
+{
+    if (auto input = findIn (mappingInputs, uniqueId))
+        return input;
+
+    if (auto output = findIn (mappingOutputs, uniqueId))
+        return output;
+
+    return findIn (signalProcessors, uniqueId);
+}
+
+std::shared_ptr<MappingInput> Scene::getMappingInput (int index) const { return mappingInputs[index]; }
+
+std::shared_ptr<MappingOutput> Scene::getMappingOutput (int index) const { return mappingOutputs[index]; }
 
 std::shared_ptr<SignalProcessor> Scene::getSignalProcessor (int index) const { return signalProcessors[index]; }
 
@@ -202,6 +238,9 @@ void Scene::refreshFromTree()
 
     if (! tree.isValid())
         return;
+
+    for (const auto& child : tree.getChildWithName (IDs::MAPPINGINPUTLIST))
+        mappingInputs.add (std::make_shared<MappingInput> (child, flags.get()));
 
     for (const auto& child : tree.getChildWithName (IDs::MAPPINGOUTPUTLIST))
         mappingOutputs.add (std::make_shared<MappingOutput> (child));
@@ -216,8 +255,8 @@ void Scene::refreshFromTree()
     for (const auto& cord : tree.getChildWithName (IDs::CONNECTEDNODELIST))
         applyCord (cord, true);
 
-    global.exchange ((bool) tree[IDs::IsGlobal]);
-    ignoringGlobalScenes.exchange ((bool) tree[IDs::IgnoreGlobalScenes]);
+    flags->setGlobalFlag ((bool) tree[IDs::IsGlobal]);
+    flags->setIgnoresGlobalScenesFlag ((bool) tree[IDs::IgnoreGlobalScenes]);
 }
 
 void Scene::createInstrumentAt (juce::ValueTree& node, int index)
@@ -225,6 +264,13 @@ void Scene::createInstrumentAt (juce::ValueTree& node, int index)
     // A Type of no known kind leaves an empty place, so that removal and
     // reordering by index still find the right tool for every other node.
     instruments.insert (index, Instrument::create (node, this));
+}
+
+void Scene::createMappingInputAt (const juce::ValueTree& node, int index)
+{
+    auto input = std::make_shared<MappingInput> (node, flags.get());
+    mappingInputs.insert (index, input);
+    connectCordsOfNode (input->getUniqueId());
 }
 
 void Scene::createMappingOutputAt (const juce::ValueTree& node, int index)
@@ -249,9 +295,9 @@ void Scene::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Iden
         return;
 
     if (property == IDs::IsGlobal)
-        global.exchange ((bool) tree[IDs::IsGlobal]);
+        flags->setGlobalFlag ((bool) tree[IDs::IsGlobal]);
     else if (property == IDs::IgnoreGlobalScenes)
-        ignoringGlobalScenes.exchange ((bool) tree[IDs::IgnoreGlobalScenes]);
+        flags->setIgnoresGlobalScenesFlag ((bool) tree[IDs::IgnoreGlobalScenes]);
     else if (property == IDs::SendInitialisers)
         sendInitialiserMessages();
     else if (property == IDs::SendExitMessages)
@@ -281,7 +327,9 @@ void Scene::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child
         return;
     }
 
-    if (listType == IDs::MAPPINGOUTPUTLIST)
+    if (listType == IDs::MAPPINGINPUTLIST)
+        createMappingInputAt (child, index);
+    else if (listType == IDs::MAPPINGOUTPUTLIST)
         createMappingOutputAt (child, index);
     else if (listType == IDs::INSTRUMENTLIST)
         createInstrumentAt (child, index);
@@ -306,6 +354,10 @@ void Scene::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& chi
         if (! hasCordLike (child))
             applyCord (child, false);
     }
+    else if (listType == IDs::MAPPINGINPUTLIST)
+    {
+        retireAt (mappingInputs, formerIndex);
+    }
     else if (listType == IDs::MAPPINGOUTPUTLIST)
     {
         retireAt (mappingOutputs, formerIndex);
@@ -325,7 +377,9 @@ void Scene::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, i
     if (oldIndex == newIndex || parent.getParent() != tree)
         return;
 
-    if (parent.getType() == IDs::MAPPINGOUTPUTLIST)
+    if (parent.getType() == IDs::MAPPINGINPUTLIST)
+        moveWithin (mappingInputs, oldIndex, newIndex);
+    else if (parent.getType() == IDs::MAPPINGOUTPUTLIST)
         moveWithin (mappingOutputs, oldIndex, newIndex);
     else if (parent.getType() == IDs::INSTRUMENTLIST)
         moveWithin (instruments, oldIndex, newIndex);

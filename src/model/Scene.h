@@ -1,12 +1,14 @@
 #pragma once
 
 #include "model/PropertyOwner.h"
+#include "model/SceneFlags.h"
 #include "model/SceneNode.h"
 
 #include <atomic>
 #include <memory>
 
 class Instrument;
+class MappingInput;
 class MappingOutput;
 class SignalProcessor;
 
@@ -29,9 +31,17 @@ public:
 
     //==============================================================================
     /** Whether this is the active scene of its arrangement. Any thread. */
-    bool isActive() const noexcept { return active.load(); }
-    bool isGlobal() const noexcept { return global.load(); }
-    bool ignoresGlobalScenes() const noexcept { return ignoringGlobalScenes.load(); }
+    bool isActive() const noexcept;
+    bool isGlobal() const noexcept;
+    bool ignoresGlobalScenes() const noexcept;
+
+    /**
+        The flags the scene's nodes read on the device thread. They outlive the
+        scene until every node it retired has been released, so that a node
+        still reached by the engine meanwhile never reads a destroyed scene;
+        a destroyed scene's flags say it is neither active nor global.
+    */
+    SceneFlags* getFlags() const noexcept;
 
     /**
         Message thread, by the arrangement whenever its current scene changes.
@@ -56,6 +66,9 @@ public:
     */
     std::shared_ptr<Instrument> getInstrument (int index) const;
     int getNumInstruments() const noexcept { return instruments.size(); }
+
+    int getNumMappingInputs() const noexcept { return mappingInputs.size(); }
+    std::shared_ptr<MappingInput> getMappingInput (int index) const;
 
     int getNumMappingOutputs() const noexcept { return mappingOutputs.size(); }
     std::shared_ptr<MappingOutput> getMappingOutput (int index) const;
@@ -124,6 +137,7 @@ private:
     void retireAllObjects();
     bool isChangeWithinAList (const juce::ValueTree& parent, const juce::ValueTree& child);
     void createInstrumentAt (juce::ValueTree& node, int index);
+    void createMappingInputAt (const juce::ValueTree& node, int index);
     void createMappingOutputAt (const juce::ValueTree& node, int index);
     void createSignalProcessorAt (const juce::ValueTree& node, int index);
     void postOutputMessages (bool initialisers);
@@ -131,10 +145,10 @@ private:
     void connectCordsOfNode (juce::int64 uniqueId);
     bool hasCordLike (const juce::ValueTree& cord) const;
 
-    std::atomic<bool> global { false };
-    std::atomic<bool> ignoringGlobalScenes { false };
-    std::atomic<bool> active { false };
+    class RetirableFlags;
+    std::shared_ptr<RetirableFlags> flags;
 
+    juce::Array<std::shared_ptr<MappingInput>> mappingInputs;
     juce::Array<std::shared_ptr<MappingOutput>> mappingOutputs;
     juce::Array<std::shared_ptr<SignalProcessor>> signalProcessors;
     juce::Array<std::shared_ptr<Instrument>> instruments;

@@ -139,6 +139,60 @@ TEST_F (SceneObjectsTest, FlagsFollowTheTreeAndDeactivationTellsTheMusicTools)
     EXPECT_EQ (journal->get().joinIntoString (","), "a deactivated");
 }
 
+TEST_F (SceneObjectsTest, MappingInputsFollowTheirListAndSendAsTheirSceneAllows)
+{
+    auto list = sceneTree.getOrCreateChildWithName (IDs::MAPPINGINPUTLIST, nullptr);
+
+    for (juce::int64 id : { 11, 12 })
+        list.appendChild (juce::ValueTree (IDs::MAPPINGINPUT, { { IDs::UniqueId, id } }), nullptr);
+
+    scene = std::make_unique<Scene> (sceneTree);
+    AnnouncementRecorder recorder;
+    sceneTree.addListener (&recorder);
+
+    list.addChild (juce::ValueTree (IDs::MAPPINGINPUT, { { IDs::UniqueId, 10 } }), 0, nullptr);
+    EXPECT_EQ (recorder.heard.joinIntoString (","), "MAPPINGINPUT.NODECREATED");
+
+    auto ids = [this]
+    {
+        juce::StringArray found;
+        for (int i = 0; i < scene->getNumMappingInputs(); ++i)
+            found.add (juce::String (scene->getMappingInput (i)->getUniqueId()));
+        return found.joinIntoString (",");
+    };
+
+    EXPECT_EQ (ids(), "10,11,12");
+    list.moveChild (0, 2, nullptr);
+    EXPECT_EQ (ids(), "11,12,10");
+
+    auto leaving = scene->getMappingInput (1);
+    list.removeChild (1, nullptr);
+    EXPECT_EQ (ids(), "11,10");
+    EXPECT_EQ (leaving->getDeletionState(), SafelyDeleted::scheduled);
+
+    // Inputs come first when a cord names an id, ahead of outputs and processors of the same id.
+    sceneTree.getOrCreateChildWithName (IDs::SIGNALPROCESSORLIST, nullptr)
+        .appendChild (makeProcessorNode (10), nullptr);
+    EXPECT_EQ (scene->findNode (10).get(), static_cast<SceneNode*> (scene->getMappingInput (1).get()));
+
+    // The inputs read the scene's own flags.
+    auto input = scene->getMappingInput (0);
+    EXPECT_FALSE (input->canSend());
+    scene->setActive (true);
+    EXPECT_TRUE (input->canSend());
+    scene->setActive (false);
+    sceneTree.setProperty (IDs::IsGlobal, 1, nullptr);
+    EXPECT_TRUE (input->canSend());
+
+    // Once the scene is gone, an input still held elsewhere reads flags that say it must not send.
+    sceneTree.removeListener (&recorder);
+    scene.reset();
+    EXPECT_FALSE (input->canSend());
+    input.reset();
+    leaving.reset();
+    retireNow();
+}
+
 TEST_F (SceneObjectsTest, ObjectsAreRetiredThroughTheDeviceThreadWhenTheSceneGoes)
 {
     auto list = sceneTree.getOrCreateChildWithName (IDs::INSTRUMENTLIST, nullptr);

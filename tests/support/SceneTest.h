@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/Arrangement.h"
+#include "model/MappingInput.h"
+#include "model/MappingOutput.h"
 #include "model/ModelIDs.h"
 #include "model/SafeDeleter.h"
 #include "model/Scene.h"
