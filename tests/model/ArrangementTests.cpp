@@ -387,6 +387,24 @@ TEST_F (ArrangementTest, InitialiserAndExitAnnouncementsReachOnlyScenesInRange)
     arrangementTree.removeListener (&recorder);
 }
 
+TEST_F (ArrangementTest, ArrangementEditsLeaveNoUndoHistory)
+{
+    makeScenes (3);
+    addSceneSwitch (2, 3);
+    arrangement->addSceneCopy (arrangementTree.getChild (0), true, false);
+    arrangement->moveScene (0, 2);
+    arrangement->removeScene (1);
+    Arrangement::toggleStartUpScene (arrangementTree.getChild (0));
+    Arrangement::activateStartUpScene (arrangementTree);
+    arrangement->clearAllSolos();
+    arrangement->addAssociatedFile ("/show/intro.pdf");
+    arrangement->setCurrentActiveScene (1);
+    testing_support::pumpMessages();
+
+    EXPECT_EQ (currentScene(), 1);
+    EXPECT_FALSE (undo()->canUndo());
+}
+
 TEST_F (ArrangementTest, AssociatedFilesAreKeptAsOneList)
 {
     makeScenes (1);

@@ -230,3 +230,31 @@ TEST_F (SceneEditingTest, RenewedIdsRewireTheCordsOfTheCopiedSet)
     EXPECT_EQ ((juce::int64) aToC[IDs::DestinationUniqueId], 3);
     EXPECT_FALSE (aToB.hasProperty (IDs::UniqueId));
 }
+
+TEST_F (SceneEditingTest, EditorsUndoByTheTransactionNameAndTheConnectingCordStays)
+{
+    undo()->beginNewTransaction ("Add Mapping Input and Output");
+    Scene::createConnectedInputAndOutput (sceneTree, undo());
+
+    const auto input = sceneTree.getChildWithName (IDs::MAPPINGINPUTLIST).getChild (0);
+    const auto output = sceneTree.getChildWithName (IDs::MAPPINGOUTPUTLIST).getChild (0);
+    ASSERT_TRUE (input.hasProperty (IDs::UniqueId)) << "the scene's objects give new nodes their ids at once";
+    EXPECT_EQ (cords(), input[IDs::UniqueId].toString() + ":0>" + output[IDs::UniqueId].toString() + ":0");
+    EXPECT_EQ (scene->getNumMappingInputs(), 1);
+    EXPECT_EQ (scene->getNumMappingOutputs(), 1);
+
+    undo()->beginNewTransaction ("Add Connection");
+    ASSERT_TRUE (
+        connect ((juce::int64) input[IDs::UniqueId], (juce::int64) output[IDs::UniqueId], 1, 0, undo()).wasOk());
+
+    EXPECT_EQ (undo()->getUndoDescription(), "Add Connection");
+    ASSERT_TRUE (undo()->undo());
+    EXPECT_EQ (cordList().getNumChildren(), 1);
+
+    EXPECT_EQ (undo()->getUndoDescription(), "Add Mapping Input and Output");
+    ASSERT_TRUE (undo()->undo());
+    EXPECT_EQ (scene->getNumMappingInputs(), 0);
+    EXPECT_EQ (scene->getNumMappingOutputs(), 0);
+    EXPECT_EQ (cordList().getNumChildren(), 1) << "the cord was made outside the history";
+    EXPECT_FALSE (undo()->canUndo());
+}

@@ -1,3 +1,9 @@
+#include "model/InputIdentifier.h"
+#include "outputs/MidiOutputDevice.h"
+#include "outputs/MidiOutputManager.h"
+#include "outputs/ScheduledMidiSender.h"
+#include "support/FakeMidiOutputPorts.h"
+#include "support/RecordingVirtualMidiDriver.h"
 #include "support/SceneTest.h"
 
 #include <gtest/gtest.h>
@@ -408,4 +414,107 @@ TEST_F (SceneMessagesTest, MessagesGoOutInOutputOrderAsTheFlagsAreOnTheDeviceThr
     outputList().removeChild (leaving, nullptr);
     EXPECT_EQ (takeFeedback (device), "a=0.5");
     EXPECT_EQ (scene->getNumMappingOutputs(), 2);
+}
+
+namespace
+{
+/**
+    A scene whose patch runs from a test device's input to the virtual MIDI
+    port: the MIDI sending threads stay off and the test delivers what is due.
+*/
+class SceneEndToEndTest : public SceneObjectsTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneObjectsTest::SetUp();
+        ScheduledMidiSender::setStartsThreads (false);
+        MidiOutputManager::deleteInstance();
+        testing::internal::CaptureStdout();
+        MidiOutputManager::getInstance()->openVirtualPort();
+        testing::internal::GetCapturedStdout();
+        device = addProjectDevice();
+    }
+
+    void TearDown() override
+    {
+        scene.reset();
+        retireNow();
+        MidiOutputManager::deleteInstance();
+        ScheduledMidiSender::setStartsThreads (true);
+        SceneObjectsTest::TearDown();
+    }
+
+    /** Runs the device thread and the message queue until neither has work left. */
+    void settle()
+    {
+        do
+            drainDeviceThread();
+        while (testing_support::pumpMessages() > 0 || manager().getNumQueuedTasks() > 0);
+    }
+
+    /** Lets time pass, then presses the event input with the value; returns the MIDI messages this sent. */
+    std::vector<std::vector<juce::uint8>> press (float value, int afterMs = 300)
+    {
+        for (int i = 0; i < afterMs; ++i)
+        {
+            advance (1);
+            settle();
+        }
+
+        const auto before = driver.getSentBytes().size();
+        device->setInputValueFloat (TestDevice::event1, value);
+        settle();
+        MidiOutputManager::getInstance()->processDueMessages();
+
+        const auto sent = driver.getSentBytes();
+        return { sent.begin() + (std::ptrdiff_t) before, sent.end() };
+    }
+
+    RecordingVirtualMidiDriver driver;
+    FakeMidiOutputPorts hardware;
+    std::shared_ptr<TestDevice> device;
+};
+} // namespace
+
+TEST_F (SceneEndToEndTest, AnInputCordedToAnOutputTurnsADeviceEventIntoMidiBytes)
+{
+    using Bytes = std::vector<std::vector<juce::uint8>>;
+
+    scene = std::make_unique<Scene> (sceneTree);
+
+    juce::ValueTree inputNode (IDs::MAPPINGINPUT, { { IDs::OutputValue, 100 } });
+    juce::ValueTree combination (IDs::INPUTCOMBINATION);
+    combination.appendChild (InputIdentifier::createTree (device->getUniqueId(), {}, TestDevice::event1.toString(),
+                                                          (int) DeviceInputType::Event),
+                             nullptr);
+    inputNode.appendChild (combination, nullptr);
+    sceneTree.getChildWithName (IDs::MAPPINGINPUTLIST).appendChild (inputNode, nullptr);
+
+    auto outputNode = Scene::createMappingOutput (sceneTree, nullptr);
+    outputNode.appendChild (juce::ValueTree (IDs::MIDIOUTPUT, { { IDs::MessageType, MidiOutputDevice::controlChange },
+                                                                { IDs::Channel, 2 },
+                                                                { IDs::MIDINumber, 20 } }),
+                            nullptr);
+
+    ASSERT_TRUE (Scene::addConnection (sceneTree, (juce::int64) inputNode[IDs::UniqueId],
+                                       (juce::int64) outputNode[IDs::UniqueId], 0, 0, nullptr)
+                     .wasOk());
+    settle();
+
+    EXPECT_EQ (press (0.5f), Bytes()) << "an inactive scene is silent";
+
+    scene->setActive (true);
+    EXPECT_EQ (press (0.5f), (Bytes { { 0xb1, 20, 50 } })) << "the event's value scales the output value";
+    EXPECT_EQ (press (1.0f), (Bytes { { 0xb1, 20, 100 } }));
+
+    scene->setActive (false);
+    EXPECT_EQ (press (1.0f), Bytes());
+
+    sceneTree.setProperty (IDs::IsGlobal, 1, nullptr);
+    EXPECT_EQ (press (0.75f), (Bytes { { 0xb1, 20, 75 } })) << "a global scene's inputs work while it is inactive";
+
+    // Without the cord the value stops at the input.
+    Scene::removeConnectionsOfNode (sceneTree, (juce::int64) outputNode[IDs::UniqueId], nullptr);
+    EXPECT_EQ (press (1.0f), Bytes());
 }
