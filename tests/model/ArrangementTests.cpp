@@ -387,6 +387,30 @@ TEST_F (ArrangementTest, InitialiserAndExitAnnouncementsReachOnlyScenesInRange)
     arrangementTree.removeListener (&recorder);
 }
 
+TEST_F (ArrangementTest, TheCurrentSceneCanSilenceGlobalScenesAtOnce)
+{
+    makeScenes (3);
+    auto global = arrangementTree.getChild (1);
+    global.setProperty (IDs::IsGlobal, 1, nullptr);
+    Scene::createMappingInput (global, nullptr);
+    auto input = arrangement->getScene (1)->getMappingInput (0);
+
+    EXPECT_TRUE (input->canSend());
+
+    arrangementTree.getChild (0).setProperty (IDs::IgnoreGlobalScenes, 1, nullptr);
+    EXPECT_FALSE (input->canSend());
+
+    arrangementTree.getChild (0).setProperty (IDs::IgnoreGlobalScenes, 0, nullptr);
+    EXPECT_TRUE (input->canSend());
+
+    // The ignoring scene shuts global scenes out only while it is current.
+    arrangementTree.getChild (0).setProperty (IDs::IgnoreGlobalScenes, 1, nullptr);
+    arrangementTree.setProperty (IDs::CurrentScene, 2, nullptr);
+    EXPECT_TRUE (input->canSend());
+    arrangementTree.setProperty (IDs::CurrentScene, 0, nullptr);
+    EXPECT_FALSE (input->canSend());
+}
+
 TEST_F (ArrangementTest, ArrangementEditsLeaveNoUndoHistory)
 {
     makeScenes (3);
