@@ -1,10 +1,9 @@
 #include "devices/orientation/RotationMatrix.h"
 #include "model/InputIdentifier.h"
 #include "model/MappingInput.h"
-#include "model/MappingOutput.h"
 #include "model/ModelIDs.h"
 #include "model/SafeDeleter.h"
-#include "model/SceneFlags.h"
+#include "model/Scene.h"
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/OutputIDs.h"
 #include "support/MidiOutputTest.h"
@@ -14,9 +13,10 @@
 using Bytes = std::vector<juce::uint8>;
 
 /**
-    A glove fed with synthetic frames drives the mappings of an active scene:
-    glove input → input combination → mapping input → patch cord → mapping
-    output → MIDI output → bytes on the program's virtual port.
+    A glove fed with synthetic frames drives the mappings of an active scene,
+    built from its tree as a project's scene is: glove input → input
+    combination → mapping input → patch cord → mapping output → MIDI output →
+    bytes on the program's virtual port.
 */
 class GloveToMidiTest : public MidiOutputTest
 {
@@ -29,23 +29,14 @@ protected:
         glove =
             std::dynamic_pointer_cast<TestGlove> (manager().createDevice (TestGlove::makeNode (TestGlove::type, 1)));
         ASSERT_NE (glove, nullptr);
-        scene.setActiveFlag (true);
+        scene = std::make_unique<Scene> (sceneTree);
+        scene->setActive (true);
     }
 
     void TearDown() override
     {
-        for (auto& input : inputs)
-        {
-            input->prepareForDeletion();
-            manager().callOnDeviceThread ([input] { input->releaseOnDeviceThread(); });
-        }
-
-        for (auto& output : outputs)
-            manager().callOnDeviceThread ([output] { output->releaseOnDeviceThread(); });
-
+        scene.reset();
         settle();
-        inputs.clear();
-        outputs.clear();
         glove.reset();
         SafeDeleter::deleteInstance();
         MidiOutputTest::TearDown();
@@ -87,11 +78,11 @@ protected:
         juce::ValueTree outputNode (IDs::MAPPINGOUTPUT);
         outputNode.appendChild (midi, nullptr);
 
-        auto input = std::make_shared<MappingInput> (inputNode, &scene);
-        auto output = std::make_shared<MappingOutput> (outputNode);
-        input->connectSendPort (MappingInput::valuePort, output->getReceivePort (0));
-        inputs.push_back (input);
-        outputs.push_back (output);
+        sceneTree.getChildWithName (IDs::MAPPINGINPUTLIST).appendChild (inputNode, nullptr);
+        sceneTree.getChildWithName (IDs::MAPPINGOUTPUTLIST).appendChild (outputNode, nullptr);
+        ASSERT_TRUE (Scene::addConnection (sceneTree, (juce::int64) inputNode[IDs::UniqueId],
+                                           (juce::int64) outputNode[IDs::UniqueId], MappingInput::valuePort, 0, nullptr)
+                         .wasOk());
         settle();
     }
 
@@ -114,10 +105,9 @@ protected:
         return sent();
     }
 
-    SceneFlags scene;
+    juce::ValueTree sceneTree { IDs::SCENE };
+    std::unique_ptr<Scene> scene;
     std::shared_ptr<TestGlove> glove;
-    std::vector<std::shared_ptr<MappingInput>> inputs;
-    std::vector<std::shared_ptr<MappingOutput>> outputs;
     size_t seen = 0;
 };
 
