@@ -19,5 +19,5 @@ void InvertProcessor::process (int, float value)
     const bool isActive = active == nullptr || active->value.load (std::memory_order_relaxed);
     const float floor = minValue != nullptr ? minValue->value.load (std::memory_order_relaxed) : 0.0f;
 
-    outputCallback (0, isActive ? std::max (1.0f - value, floor) : value);
+    outputCallback (0, isActive ? std::max (rangeTop - value, floor) : value);
 }

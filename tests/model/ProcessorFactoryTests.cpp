@@ -219,9 +219,9 @@ TEST (InvertProcessor, SendsTheInvertedValueOutOfItsOnlyOutput)
     };
 
     const Case cases[] = {
-        { true, 0.0f, 0.25f, 0.75f }, { true, 0.0f, 0.0f, 1.0f }, { true, 0.0f, 1.0f, 0.0f },
-        { true, 0.0f, 1.5f, 0.0f },                                                            // never below Min Value
-        { true, 0.2f, 0.9f, 0.2f },   { true, 0.2f, 0.5f, 0.5f }, { false, 0.5f, 0.3f, 0.3f }, // bypassed
+        { true, 0.0f, 31.75f, 95.25f }, { true, 0.0f, 0.0f, 127.0f },  { true, 0.0f, 127.0f, 0.0f },
+        { true, 0.0f, 150.0f, 0.0f }, // never below Min Value
+        { true, 20.0f, 120.0f, 20.0f }, { true, 20.0f, 63.5f, 63.5f }, { false, 20.0f, 120.0f, 120.0f }, // bypassed
     };
 
     for (const auto& c : cases)

@@ -1,11 +1,15 @@
+#include "model/EngineFlags.h"
 #include "model/InvertProcessor.h"
+#include "model/MappingOutput.h"
 #include "model/ModelIDs.h"
 #include "model/ProcessorFactory.h"
 #include "model/SafeDeleter.h"
 #include "model/SignalProcessor.h"
+#include "outputs/MidiOutputDevice.h"
 #include "support/AllocationCounter.h"
 #include "support/EndNode.h"
 #include "support/EngineTest.h"
+#include "support/MidiOutputTest.h"
 #include "support/TemporaryUserFolders.h"
 #include "support/TestProcessors.h"
 
@@ -226,13 +230,13 @@ TEST_F (SignalProcessorTest, InvertBetweenTwoNodesInvertsValuesEndToEnd)
     auto tree = processorNode ("invert");
     SignalProcessor node (tree);
 
-    EXPECT_EQ (sendThrough (node, { 0.0f, 0.25f, 1.0f }), (std::vector<float> { 1.0f, 0.75f, 0.0f }));
+    EXPECT_EQ (sendThrough (node, { 0.0f, 31.75f, 127.0f }), (std::vector<float> { 127.0f, 95.25f, 0.0f }));
 
-    parameterNode (node, "minValue").setProperty (IDs::Value, 0.5, nullptr);
-    EXPECT_EQ (sendThrough (node, { 0.25f, 0.75f }), (std::vector<float> { 0.75f, 0.5f }));
+    parameterNode (node, "minValue").setProperty (IDs::Value, 40.0, nullptr);
+    EXPECT_EQ (sendThrough (node, { 27.0f, 100.0f }), (std::vector<float> { 100.0f, 40.0f }));
 
     parameterNode (node, "active").setProperty (IDs::Value, false, nullptr);
-    EXPECT_EQ (sendThrough (node, { 0.25f }), (std::vector<float> { 0.25f }));
+    EXPECT_EQ (sendThrough (node, { 100.0f }), (std::vector<float> { 100.0f }));
 }
 
 TEST_F (SignalProcessorTest, WarmValuePathAllocatesNothing)
@@ -319,4 +323,66 @@ TEST_F (SignalProcessorTest, RetiredNodeDropsValuesAndIsDeletedAfterItsRelease)
 
     advance (SafeDeleter::sweepIntervalMs);
     EXPECT_TRUE (watch.expired());
+}
+
+//==============================================================================
+namespace
+{
+class SignalPathTest : public MidiOutputTest
+{
+protected:
+    void SetUp() override
+    {
+        MidiOutputTest::SetUp();
+        openVirtualPort();
+        ProcessorFactory::deleteInstance();
+        ProcessorFactory::getInstance()->loadProcessors();
+    }
+
+    void TearDown() override
+    {
+        SafeDeleter::deleteInstance();
+        ProcessorFactory::deleteInstance();
+        MidiOutputTest::TearDown();
+    }
+
+    /** The values of the control changes that reached the virtual port. */
+    std::vector<int> sentControllerValues()
+    {
+        deliverDue();
+        std::vector<int> values;
+        for (const auto& bytes : virtualDriver.getSentBytes())
+            values.push_back (bytes[2]);
+        return values;
+    }
+
+    TemporaryUserFolders folders;
+};
+} // namespace
+
+TEST_F (SignalPathTest, InvertCordedIntoAMappingOutputInvertsWhatItsMidiOutputSends)
+{
+    juce::ValueTree controller (IDs::MIDIOUTPUT);
+    controller.setProperty (IDs::MessageType, MidiOutputDevice::controlChange, nullptr);
+    controller.setProperty (IDs::Channel, 1, nullptr);
+    controller.setProperty (IDs::MIDINumber, 7, nullptr);
+    juce::ValueTree outputNode (IDs::MAPPINGOUTPUT);
+    outputNode.appendChild (controller, nullptr);
+    auto output = std::make_shared<MappingOutput> (outputNode);
+
+    auto invert =
+        std::make_shared<SignalProcessor> (juce::ValueTree (IDs::SIGNALPROCESSOR, { { IDs::ProcessorId, "invert" } }));
+    EndNode source (0, 1);
+    source.connectSendPort (0, invert->getReceivePort (0));
+    invert->connectSendPort (0, output->getReceivePort (0));
+
+    manager().callOnDeviceThread (
+        [&]
+        {
+            for (auto v : { 0.0f, 27.0f, 127.0f })
+                source.sendOutputValue (0, v);
+        });
+    drainDeviceThread();
+
+    EXPECT_EQ (sentControllerValues(), (std::vector<int> { 127, 100, 0 }));
 }
