@@ -471,6 +471,38 @@ protected:
         return { sent.begin() + (std::ptrdiff_t) before, sent.end() };
     }
 
+    /** A mapping input on the device's event input, sending the output value at full press. */
+    juce::ValueTree addEventInput (int outputValue)
+    {
+        juce::ValueTree inputNode (IDs::MAPPINGINPUT, { { IDs::OutputValue, outputValue } });
+        juce::ValueTree combination (IDs::INPUTCOMBINATION);
+        combination.appendChild (InputIdentifier::createTree (device->getUniqueId(), {}, TestDevice::event1.toString(),
+                                                              (int) DeviceInputType::Event),
+                                 nullptr);
+        inputNode.appendChild (combination, nullptr);
+        sceneTree.getChildWithName (IDs::MAPPINGINPUTLIST).appendChild (inputNode, nullptr);
+        return inputNode;
+    }
+
+    /** A mapping output sending control change 20 on channel 2. */
+    juce::ValueTree addControllerOutput()
+    {
+        auto outputNode = Scene::createMappingOutput (sceneTree, nullptr);
+        outputNode.appendChild (
+            juce::ValueTree (IDs::MIDIOUTPUT, { { IDs::MessageType, MidiOutputDevice::controlChange },
+                                                { IDs::Channel, 2 },
+                                                { IDs::MIDINumber, 20 } }),
+            nullptr);
+        return outputNode;
+    }
+
+    static bool cord (juce::ValueTree& tree, const juce::ValueTree& from, const juce::ValueTree& to)
+    {
+        return Scene::addConnection (tree, (juce::int64) from[IDs::UniqueId], (juce::int64) to[IDs::UniqueId], 0, 0,
+                                     nullptr)
+            .wasOk();
+    }
+
     RecordingVirtualMidiDriver driver;
     FakeMidiOutputPorts hardware;
     std::shared_ptr<TestDevice> device;
@@ -483,23 +515,9 @@ TEST_F (SceneEndToEndTest, AnInputCordedToAnOutputTurnsADeviceEventIntoMidiBytes
 
     scene = std::make_unique<Scene> (sceneTree);
 
-    juce::ValueTree inputNode (IDs::MAPPINGINPUT, { { IDs::OutputValue, 100 } });
-    juce::ValueTree combination (IDs::INPUTCOMBINATION);
-    combination.appendChild (InputIdentifier::createTree (device->getUniqueId(), {}, TestDevice::event1.toString(),
-                                                          (int) DeviceInputType::Event),
-                             nullptr);
-    inputNode.appendChild (combination, nullptr);
-    sceneTree.getChildWithName (IDs::MAPPINGINPUTLIST).appendChild (inputNode, nullptr);
-
-    auto outputNode = Scene::createMappingOutput (sceneTree, nullptr);
-    outputNode.appendChild (juce::ValueTree (IDs::MIDIOUTPUT, { { IDs::MessageType, MidiOutputDevice::controlChange },
-                                                                { IDs::Channel, 2 },
-                                                                { IDs::MIDINumber, 20 } }),
-                            nullptr);
-
-    ASSERT_TRUE (Scene::addConnection (sceneTree, (juce::int64) inputNode[IDs::UniqueId],
-                                       (juce::int64) outputNode[IDs::UniqueId], 0, 0, nullptr)
-                     .wasOk());
+    const auto inputNode = addEventInput (100);
+    const auto outputNode = addControllerOutput();
+    ASSERT_TRUE (cord (sceneTree, inputNode, outputNode));
     settle();
 
     EXPECT_EQ (press (0.5f), Bytes()) << "an inactive scene is silent";
@@ -517,4 +535,29 @@ TEST_F (SceneEndToEndTest, AnInputCordedToAnOutputTurnsADeviceEventIntoMidiBytes
     // Without the cord the value stops at the input.
     Scene::removeConnectionsOfNode (sceneTree, (juce::int64) outputNode[IDs::UniqueId], nullptr);
     EXPECT_EQ (press (1.0f), Bytes());
+}
+
+TEST_F (SceneEndToEndTest, AnInvertBetweenInputAndOutputInvertsWhatReachesTheMidiPort)
+{
+    using Bytes = std::vector<std::vector<juce::uint8>>;
+
+    scene = std::make_unique<Scene> (sceneTree);
+
+    const auto inputNode = addEventInput (100);
+    const auto outputNode = addControllerOutput();
+    auto invertNode = makeProcessorNode (7001, "invert");
+    sceneTree.getChildWithName (IDs::SIGNALPROCESSORLIST).appendChild (invertNode, nullptr);
+    ASSERT_TRUE (cord (sceneTree, inputNode, invertNode));
+    ASSERT_TRUE (cord (sceneTree, invertNode, outputNode));
+    scene->setActive (true);
+    settle();
+
+    EXPECT_EQ (press (0.5f), (Bytes { { 0xb1, 20, 77 } })) << "127 - 50";
+    EXPECT_EQ (press (1.0f), (Bytes { { 0xb1, 20, 27 } })) << "127 - 100";
+
+    // Its floor, set by the performer on the node, holds at once.
+    invertNode.getChildWithName (IDs::PARAMETERS)
+        .getChildWithProperty (IDs::ParameterID, "minValue")
+        .setProperty (IDs::Value, 40.0, nullptr);
+    EXPECT_EQ (press (1.0f), (Bytes { { 0xb1, 20, 40 } }));
 }
