@@ -1,7 +1,8 @@
 #include "platform/MidiOutputPorts.h"
 
+#include "platform/MidiSequencer.h"
+
 #include <atomic>
-#include <iostream>
 
 namespace
 {
@@ -26,16 +27,8 @@ class FrameworkMidiOutputPorts final : public MidiOutputPorts
 public:
     juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override
     {
-        // Without the sequencer every listing would make the ALSA library print
-        // an error, twice a second; say it once instead.
-        if (!juce::File ("/dev/snd/seq").exists())
-        {
-            if (!reportedMissingSequencer.exchange (true))
-                std::cerr << "Korvel: there is no ALSA sequencer (/dev/snd/seq), so no MIDI outputs can be listed."
-                          << std::endl;
-
+        if (! MidiSequencer::isPresent())
             return {};
-        }
 
         return juce::MidiOutput::getAvailableDevices();
     }
@@ -47,9 +40,6 @@ public:
 
         return nullptr;
     }
-
-private:
-    std::atomic<bool> reportedMissingSequencer { false };
 };
 
 std::atomic<MidiOutputPorts*> installedPorts { nullptr };
