@@ -35,31 +35,9 @@ public:
     bool started = false;
 };
 
-FakeMidiInputPorts::FakeMidiInputPorts() { MidiInputPorts::install (this); }
+FakeMidiInputPorts::FakeMidiInputPorts() : FakeMidiDevices ("fake-in:") { MidiInputPorts::install (this); }
 
 FakeMidiInputPorts::~FakeMidiInputPorts() { MidiInputPorts::install (nullptr); }
-
-void FakeMidiInputPorts::plug (const juce::String& name)
-{
-    const std::lock_guard<std::mutex> sl (lock);
-    present.addIfNotAlreadyThere (name);
-}
-
-void FakeMidiInputPorts::unplug (const juce::String& name)
-{
-    const std::lock_guard<std::mutex> sl (lock);
-    present.removeString (name);
-}
-
-void FakeMidiInputPorts::makeUnopenable (const juce::String& name, bool refuse)
-{
-    const std::lock_guard<std::mutex> sl (lock);
-
-    if (refuse)
-        unopenable.insert (name);
-    else
-        unopenable.erase (name);
-}
 
 void FakeMidiInputPorts::play (const juce::String& name, const juce::MidiMessage& message)
 {
@@ -77,39 +55,15 @@ void FakeMidiInputPorts::play (const juce::String& name, const juce::MidiMessage
     driver.join();
 }
 
-juce::Array<juce::MidiDeviceInfo> FakeMidiInputPorts::getAvailableDevices()
-{
-    const std::lock_guard<std::mutex> sl (lock);
-    juce::Array<juce::MidiDeviceInfo> devices;
-
-    for (auto& name : present)
-        devices.add ({ name, "fake-in:" + name });
-
-    return devices;
-}
-
 std::unique_ptr<MidiInputPort> FakeMidiInputPorts::openDevice (const juce::String& identifier,
                                                                MidiInputPort::Callback& callback)
 {
-    const auto name = identifier.fromFirstOccurrenceOf ("fake-in:", false, false);
+    const auto name = openByIdentifier (identifier);
 
-    {
-        const std::lock_guard<std::mutex> sl (lock);
-
-        if (! present.contains (name) || unopenable.count (name) > 0)
-            return nullptr;
-
-        ++opens[name];
-    }
+    if (name.isEmpty())
+        return nullptr;
 
     return std::make_unique<FakePort> (*this, name, callback);
-}
-
-int FakeMidiInputPorts::getNumOpens (const juce::String& name) const
-{
-    const std::lock_guard<std::mutex> sl (lock);
-    const auto it = opens.find (name);
-    return it == opens.end() ? 0 : it->second;
 }
 
 int FakeMidiInputPorts::getNumOpenPorts() const

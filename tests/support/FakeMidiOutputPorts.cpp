@@ -30,57 +30,16 @@ public:
     const juce::String name;
 };
 
-FakeMidiOutputPorts::FakeMidiOutputPorts()
-{
-    MidiOutputPorts::install (this);
-}
+FakeMidiOutputPorts::FakeMidiOutputPorts() : FakeMidiDevices ("fake:") { MidiOutputPorts::install (this); }
 
-FakeMidiOutputPorts::~FakeMidiOutputPorts()
-{
-    MidiOutputPorts::install (nullptr);
-}
-
-void FakeMidiOutputPorts::plug (const juce::String& name)
-{
-    const std::lock_guard<std::mutex> sl (lock);
-    present.addIfNotAlreadyThere (name);
-}
-
-void FakeMidiOutputPorts::unplug (const juce::String& name)
-{
-    const std::lock_guard<std::mutex> sl (lock);
-    present.removeString (name);
-}
-
-void FakeMidiOutputPorts::makeUnopenable (const juce::String& name)
-{
-    const std::lock_guard<std::mutex> sl (lock);
-    unopenable.insert (name);
-}
-
-juce::Array<juce::MidiDeviceInfo> FakeMidiOutputPorts::getAvailableDevices()
-{
-    const std::lock_guard<std::mutex> sl (lock);
-    juce::Array<juce::MidiDeviceInfo> devices;
-
-    for (auto& name : present)
-        devices.add ({ name, "fake:" + name });
-
-    return devices;
-}
+FakeMidiOutputPorts::~FakeMidiOutputPorts() { MidiOutputPorts::install (nullptr); }
 
 std::unique_ptr<MidiOutputPort> FakeMidiOutputPorts::openDevice (const juce::String& identifier)
 {
-    const auto name = identifier.fromFirstOccurrenceOf ("fake:", false, false);
+    const auto name = openByIdentifier (identifier);
 
-    {
-        const std::lock_guard<std::mutex> sl (lock);
-
-        if (!present.contains (name) || unopenable.count (name) > 0)
-            return nullptr;
-
-        ++opens[name];
-    }
+    if (name.isEmpty())
+        return nullptr;
 
     return std::make_unique<FakePort> (*this, name);
 }
@@ -100,13 +59,6 @@ std::vector<std::vector<juce::uint8>> FakeMidiOutputPorts::getSentBytes (const j
             bytes.push_back (m.bytes);
 
     return bytes;
-}
-
-int FakeMidiOutputPorts::getNumOpens (const juce::String& name) const
-{
-    const std::lock_guard<std::mutex> sl (lock);
-    auto found = opens.find (name);
-    return found != opens.end() ? found->second : 0;
 }
 
 int FakeMidiOutputPorts::getNumLivePorts() const
