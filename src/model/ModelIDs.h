@@ -12,6 +12,7 @@ KORVEL_ID (GlobalMute)
 KORVEL_ID (PerformMode)
 
 KORVEL_ID (ARRANGEMENTMANAGER)
+KORVEL_ID (CurrentArrangement)
 
 // Settings store keys, in the order their defaults are registered
 KORVEL_ID (UITheme)

@@ -1,0 +1,42 @@
+#include "support/ArrangementManagerTest.h"
+
+#include "model/ProcessorFactory.h"
+
+void ArrangementManagerTest::SetUp()
+{
+    SceneTest::SetUp();
+
+    // The manager registers the processors when it is made.
+    ProcessorFactory::deleteInstance();
+    ArrangementManager::deleteInstance();
+    managerNode = project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER);
+}
+
+void ArrangementManagerTest::TearDown()
+{
+    testing_support::pumpMessages();
+    ArrangementManager::deleteInstance();
+    SceneTest::TearDown();
+}
+
+void ArrangementManagerTest::bindProject (const std::function<void (juce::ValueTree&)>& fill)
+{
+    if (fill)
+        fill (managerNode);
+
+    arrangements().setTree (managerNode);
+}
+
+juce::ValueTree ArrangementManagerTest::makeArrangementNode (const juce::String& name,
+                                                             const juce::StringArray& sceneTitles)
+{
+    juce::ValueTree node (IDs::ARRANGEMENT, { { IDs::Name, name } });
+
+    for (auto& title : sceneTitles)
+        node.appendChild (juce::ValueTree (IDs::SCENE, { { IDs::Title, title } }), nullptr);
+
+    if (! sceneTitles.isEmpty())
+        node.setProperty (IDs::CurrentScene, 0, nullptr);
+
+    return node;
+}
