@@ -4,6 +4,7 @@
 #include "model/Alerts.h"
 #include "model/EngineFlags.h"
 #include "model/ModelIDs.h"
+#include "model/SoloManager.h"
 #include "music/Instrument.h"
 #include "outputs/OutputIDs.h"
 #include "platform/FileOpener.h"
@@ -51,6 +52,7 @@ Arrangement::~Arrangement()
 //==============================================================================
 void Arrangement::refreshFromTree()
 {
+    SoloManager::getInstance()->setArrangementTree (tree);
     postSoloCount ((int) tree[IDs::SoloCount]);
 
     // The scenes of the former binding go without exit messages.

@@ -265,6 +265,7 @@ TEST_F (ArrangementTest, BindingBuildsTheScenesAndActivatesOnlyTheCurrentOne)
 
     stored.getChild (1).appendChild (juce::ValueTree (IDs::INSTRUMENTLIST), nullptr);
     stored.getChild (1).getChild (0).appendChild (makeInstrumentNode ("b"), nullptr);
+    stored.getChild (1).getChild (0).getChild (0).setProperty (IDs::Solo, true, nullptr);
 
     arrangement->setTree (stored);
     EXPECT_EQ (activeScenes(), "B");
@@ -274,12 +275,13 @@ TEST_F (ArrangementTest, BindingBuildsTheScenesAndActivatesOnlyTheCurrentOne)
 
     EngineFlags::soloCount.store (0);
     drainDeviceThread();
-    EXPECT_EQ (EngineFlags::soloCount.load(), 3) << "the solo count reaches the engine as a device-thread task";
+    EXPECT_EQ (EngineFlags::soloCount.load(), 1) << "binding counts the solos afresh; the count reaches the engine "
+                                                    "as a device-thread task";
 
-    stored.setProperty (IDs::SoloCount, 1, nullptr);
-    EXPECT_EQ (EngineFlags::soloCount.load(), 3);
-    drainDeviceThread();
+    stored.setProperty (IDs::SoloCount, 2, nullptr);
     EXPECT_EQ (EngineFlags::soloCount.load(), 1);
+    drainDeviceThread();
+    EXPECT_EQ (EngineFlags::soloCount.load(), 2);
 
     // Rebinding drops the scenes without exit messages.
     arrangement->setTree (arrangementTree);

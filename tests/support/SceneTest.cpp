@@ -2,6 +2,7 @@
 
 #include "devices/DeviceIDs.h"
 #include "model/ProcessorFactory.h"
+#include "model/SoloManager.h"
 #include "outputs/OutputIDs.h"
 
 TestInstrument::TestInstrument (juce::ValueTree& node, std::shared_ptr<Journal> journalToUse)
@@ -38,6 +39,7 @@ void SceneTest::TearDown()
     Instrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr);
     drainDeviceThread();
     SafeDeleter::deleteInstance();
+    SoloManager::deleteInstance();
     UndoController::deleteInstance();
     ProcessorFactory::deleteInstance();
     ProjectEngineTest::TearDown();
