@@ -11,6 +11,7 @@
 #include "outputs/GlobalMuteOutputDevice.h"
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/OscOutputDevice.h"
+#include "outputs/SceneSwitchOutputDevice.h"
 #include "outputs/SpeechOutputDevice.h"
 #include "outputs/SystemControlOutputDevice.h"
 #include "ui/look/ThemeColours.h"
@@ -80,6 +81,9 @@ std::shared_ptr<OutputDevice> MappingOutput::createOutputDevice (const juce::Val
 
     if (child.hasType (IDs::OSCOUTPUT))
         return std::make_shared<OscOutputDevice> (child);
+
+    if (child.hasType (IDs::SCENESWITCHOUTPUT))
+        return std::make_shared<SceneSwitchOutputDevice> (child);
 
     if (child.hasType (IDs::DEVICEFEEDBACKOUTPUT))
         return std::make_shared<DeviceFeedbackOutputDevice> (child);
