@@ -5,6 +5,8 @@
 #include "model/ApplicationVersion.h"
 #include "model/AutoSaver.h"
 #include "model/Project.h"
+#include "outputs/KorvelMidiControl.h"
+#include "outputs/KorvelOscControl.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OscDestinationManager.h"
 #include "ui/devices/GloveTypeDialog.h"
@@ -12,7 +14,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The application object: owns the settings, the open project, its auto-saver and the main window. */
+/** The application object: owns the settings, the open project, its auto-saver, the main window and the remote
+ * controls. */
 class KorvelApplication final : public juce::JUCEApplication
 {
 public:
@@ -31,10 +34,16 @@ public:
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
         MidiOutputManager::getInstance()->openVirtualPort();
         OscDestinationManager::getInstance(); // loads the destinations from the settings
+
+        // Made once the message loop exists: both post to it from their own threads.
+        oscControl = std::make_unique<KorvelOscControl>();
+        midiControl = std::make_unique<KorvelMidiControl>();
     }
 
     void shutdown() override
     {
+        midiControl = nullptr;
+        oscControl = nullptr;
         mainWindow = nullptr;
         DialogWindowManager::deleteInstance();
         DeviceManager::deleteInstance();
@@ -53,6 +62,8 @@ private:
     GloveTypeDialog gloveTypeDialog;
     WindowDeviceUserInterface deviceUserInterface;
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<KorvelOscControl> oscControl;
+    std::unique_ptr<KorvelMidiControl> midiControl;
 };
 
 START_JUCE_APPLICATION (KorvelApplication)

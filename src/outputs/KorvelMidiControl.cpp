@@ -1,10 +1,17 @@
 #include "outputs/KorvelMidiControl.h"
 
 #include "model/ApplicationSettings.h"
+#include "model/ArrangementManager.h"
 #include "model/ModelIDs.h"
 #include "outputs/MidiOutputManager.h"
 
 #include <algorithm>
+
+KorvelMidiControl::KorvelMidiControl()
+    : KorvelMidiControl ([] (const juce::String& inputName, const juce::MidiMessage& message)
+                         { ArrangementManager::getInstance()->assignMidiMessage (inputName, message); })
+{
+}
 
 KorvelMidiControl::KorvelMidiControl (MessageHandler h)
     : handler (std::move (h)),

@@ -28,7 +28,10 @@ public:
 
     static constexpr int scanIntervalMs = 1000;
 
-    /** Opens nothing before the first tick of its timer. */
+    /** Hands the messages to the arrangement manager; opens nothing before the first tick of its timer. */
+    KorvelMidiControl();
+
+    /** Hands the messages to the handler instead. */
     explicit KorvelMidiControl (MessageHandler handler);
     ~KorvelMidiControl() override;
 

@@ -1,9 +1,70 @@
 #include "outputs/KorvelOscControl.h"
 
+#include "model/ArrangementManager.h"
 #include "model/ModelIDs.h"
 #include "model/Project.h"
 
+#include <cmath>
 #include <iostream>
+#include <limits>
+#include <optional>
+
+namespace
+{
+/** An int32, or a float32 truncated toward zero; nothing for any other argument or a float no int can hold. */
+std::optional<int> readNumber (const juce::OSCMessage& message, int index)
+{
+    if (index >= message.size())
+        return std::nullopt;
+
+    const auto& argument = message[index];
+
+    if (argument.isInt32())
+        return argument.getInt32();
+
+    if (argument.isFloat32())
+    {
+        const auto value = std::trunc (argument.getFloat32());
+
+        if (std::isfinite (value) && value >= (float) std::numeric_limits<int>::min() &&
+            value < (float) std::numeric_limits<int>::max())
+            return (int) value;
+    }
+
+    return std::nullopt;
+}
+
+/** The number minus one, as a 0-based index; nothing when the argument is no number. */
+std::optional<int> readIndex (const juce::OSCMessage& message, int argumentIndex)
+{
+    if (auto n = readNumber (message, argumentIndex); n.has_value() && *n > std::numeric_limits<int>::min())
+        return *n - 1;
+
+    return std::nullopt;
+}
+
+Arrangement& getArrangement() { return ArrangementManager::getInstance()->getArrangement(); }
+
+int getCurrentSceneIndex() { return (int) getArrangement().getTree().getProperty (IDs::CurrentScene, 0); }
+
+/** A switch posted to be carried out in a later turn of the message loop. */
+struct KorvelOscControlMessage final : public juce::Message
+{
+    KorvelOscControlMessage (const juce::Identifier& k, int i) : kind (k), index (i) {}
+
+    const juce::Identifier kind; // SCENE or ARRANGEMENT
+    const int index;
+};
+
+/** From index, one step forward or back through count entries, wrapping round. */
+int step (int index, int count, bool forward)
+{
+    if (forward)
+        return (int) (((juce::int64) index + 1) % count);
+
+    return (index < 1 ? count : index) - 1;
+}
+} // namespace
 
 KorvelOscControl::KorvelOscControl (int port)
 {
@@ -41,7 +102,66 @@ void KorvelOscControl::oscMessageReceived (const juce::OSCMessage& message)
 {
     const auto address = message.getAddressPattern().toString();
 
-    if (address == "/global/mute")
+    const auto postRequest = [this] (const juce::Identifier& kind, int index)
+    { postMessage (new KorvelOscControlMessage (kind, index)); };
+
+    const auto stepScene = [&] (bool forward)
+    {
+        if (const auto count = getArrangement().getTree().getNumChildren(); count > 0)
+            postRequest (IDs::SCENE, step (getCurrentSceneIndex(), count, forward));
+    };
+
+    const auto stepArrangement = [&] (bool forward)
+    {
+        auto& manager = *ArrangementManager::getInstance();
+
+        if (const auto count = manager.getNumArrangements(); count > 0)
+            postRequest (IDs::ARRANGEMENT, step (manager.getCurrentArrangementIndex(), count, forward));
+    };
+
+    // Sets one flag of a scene of the current arrangement and, when it is set, clears the other.
+    const auto setSceneFlag = [&] (const juce::Identifier& flag, const juce::Identifier& exclusiveWith)
+    {
+        const auto index = readIndex (message, 0);
+        const auto value = readNumber (message, 1);
+        auto scene = getArrangement().getTree().getChild (index.value_or (-1));
+
+        if (! scene.isValid() || ! value.has_value())
+            return;
+
+        scene.setProperty (flag, *value, nullptr);
+
+        if (*value != 0)
+            scene.setProperty (exclusiveWith, false, nullptr);
+    };
+
+    if (address == "/scene")
+    {
+        if (const auto index = readIndex (message, 0))
+            postRequest (IDs::SCENE, *index);
+    }
+    else if (address == "/scene/next")
+        stepScene (true);
+    else if (address == "/scene/alwaysactive")
+        setSceneFlag (IDs::IsGlobal, IDs::IgnoreGlobalScenes);
+    else if (address == "/scene/exclusive")
+        setSceneFlag (IDs::IgnoreGlobalScenes, IDs::IsGlobal);
+    else if (address == "/scene/previous")
+        stepScene (false);
+    else if (address == "/scene/send/initialisers")
+        getArrangement().sendInitialisersOfScene (getCurrentSceneIndex());
+    else if (address == "/scene/send/exitmessages")
+        getArrangement().sendExitMessagesOfScene (getCurrentSceneIndex());
+    else if (address == "/arrangement")
+    {
+        if (const auto index = readIndex (message, 0))
+            postRequest (IDs::ARRANGEMENT, *index);
+    }
+    else if (address == "/arrangement/next")
+        stepArrangement (true);
+    else if (address == "/arrangement/previous")
+        stepArrangement (false);
+    else if (address == "/global/mute")
     {
         if (message.size() == 1 && message[0].isInt32())
             if (auto* project = Project::getCurrent())
@@ -49,4 +169,23 @@ void KorvelOscControl::oscMessageReceived (const juce::OSCMessage& message)
     }
 }
 
-void KorvelOscControl::handleMessage (const juce::Message&) {}
+void KorvelOscControl::handleMessage (const juce::Message& message)
+{
+    const auto* request = dynamic_cast<const KorvelOscControlMessage*> (&message);
+
+    if (request == nullptr || request->index < 0)
+        return;
+
+    if (request->kind == IDs::SCENE)
+    {
+        if (request->index < getArrangement().getTree().getNumChildren())
+            getArrangement().setCurrentActiveScene (request->index);
+    }
+    else if (request->kind == IDs::ARRANGEMENT)
+    {
+        auto managerTree = ArrangementManager::getInstance()->getTree();
+
+        if (request->index < managerTree.getNumChildren())
+            managerTree.setProperty (IDs::CurrentArrangement, request->index, nullptr);
+    }
+}

@@ -2,6 +2,7 @@
 #include "model/Clock.h"
 #include "model/ModelIDs.h"
 #include "outputs/KorvelMidiControl.h"
+#include "support/ArrangementSwitchTest.h"
 #include "support/FakeMidiInputPorts.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryUserFolders.h"
@@ -135,4 +136,31 @@ TEST_F (KorvelMidiControlTest, SwitchChannelsComeFromTheSettingsAndFollowThem)
 
     control = nullptr;
     settings.setValue (IDs::SceneSwitchMidiChannel, 4); // no longer listening
+}
+
+namespace
+{
+class KorvelMidiControlWithArrangements : public ArrangementSwitchTest
+{
+protected:
+    FakeMidiInputPorts inputs;
+};
+} // namespace
+
+TEST_F (KorvelMidiControlWithArrangements, TheArrangementManagerLearnsAndSwitchesByWhatAnInputPlays)
+{
+    bindArrangements ({ 1, 1 });
+    inputs.plug ("Keys");
+    KorvelMidiControl control;
+    advance (KorvelMidiControl::scanIntervalMs);
+
+    arrangements().listenForMidiAssignment (managerNode.getChild (1));
+    inputs.play ("Keys", noteOn);
+    settle();
+    EXPECT_TRUE (managerNode.getChild (1)[IDs::MidiAssignment].toString().startsWith ("Keys;"));
+    EXPECT_EQ (currentArrangement(), 0);
+
+    inputs.play ("Keys", noteOn);
+    settle();
+    EXPECT_EQ (currentArrangement(), 1);
 }

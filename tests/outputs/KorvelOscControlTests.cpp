@@ -3,9 +3,10 @@
 #include "outputs/KorvelOscControl.h"
 #include "outputs/OscBundle.h"
 #include "outputs/OscUdpSender.h"
-#include "support/EngineTest.h"
+#include "support/ArrangementSwitchTest.h"
 #include "support/PeerProcess.h"
 
+#include <cmath>
 #include <variant>
 
 namespace
@@ -30,13 +31,13 @@ OscMessage makeMessage (const std::string& address, const std::vector<Argument>&
 }
 
 /** Remote control on a port of the system's choosing, sent real datagrams over loopback. */
-class OscControlTest : public ProjectEngineTest,
+class OscControlTest : public ArrangementSwitchTest,
                        private juce::ValueTree::Listener
 {
 protected:
     void SetUp() override
     {
-        ProjectEngineTest::SetUp();
+        ArrangementSwitchTest::SetUp();
         control = std::make_unique<KorvelOscControl> (0);
         ASSERT_GT (control->getBoundPort(), 0);
         project->getTree().addListener (this);
@@ -45,7 +46,7 @@ protected:
     void TearDown() override
     {
         control = nullptr;
-        ProjectEngineTest::TearDown();
+        ArrangementSwitchTest::TearDown();
     }
 
     void send (const std::string& address, const std::vector<Argument>& arguments = {})
@@ -61,6 +62,24 @@ protected:
 
     bool globalMute() { return (bool) project->getTree()[IDs::GlobalMute]; }
 
+    /**
+        Returns once everything sent before has been handled, switches
+        included: a flip of the global mute sent after it has arrived, and the
+        requests posted on the way have run.
+    */
+    void sync()
+    {
+        const auto mute = ! globalMute();
+        send ("/global/mute", { mute ? 1 : 0 });
+        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return globalMute() == mute; }));
+        settle();
+    }
+
+    juce::ValueTree scene (int number) { return arrangementNode().getChild (number - 1); }
+
+    /** Every change message on a scene node so far, as "title property". */
+    juce::StringArray sceneMessages;
+
     /** Every change of the project's global mute so far. */
     std::vector<bool> muteChanges;
 
@@ -72,6 +91,8 @@ private:
     {
         if (property == IDs::GlobalMute)
             muteChanges.push_back ((bool) tree[property]);
+        else if (tree.hasType (IDs::SCENE))
+            sceneMessages.add (tree[IDs::Title].toString() + " " + property.toString());
     }
 };
 } // namespace
@@ -122,6 +143,112 @@ TEST_F (OscControlTest, IgnoresWhatIsNotExactlyAnAddressWithItsArguments)
     EXPECT_EQ (muteChanges, (std::vector<bool> { true }));
 }
 
+TEST_F (OscControlTest, SceneNumbersCountFromOneAsIntsOrTruncatedFloats)
+{
+    bindArrangements ({ 3 });
+
+    const std::pair<std::vector<Argument>, int> cases[] = {
+        { { 1 }, 0 },     { { 2.9f }, 1 }, { { 3, 1 }, 2 },   { { std::string ("2") }, -1 },
+        { { 0 }, -1 },    { { 4 }, -1 },   { { -0.5f }, -1 }, { { std::nanf ("") }, -1 },
+        { { 3e9f }, -1 }, { {}, -1 },
+    };
+
+    for (auto& [arguments, expected] : cases)
+    {
+        arrangementNode().setProperty (IDs::CurrentScene, 1, nullptr);
+        send ("/scene", arguments);
+        sync();
+        EXPECT_EQ (currentScene(), expected == -1 ? 1 : expected) << ::testing::PrintToString (expected);
+    }
+}
+
+TEST_F (OscControlTest, NextAndPreviousWrapRound)
+{
+    bindArrangements ({ 3, 2 });
+
+    const std::tuple<std::string, int, int> scenes[] = {
+        { "/scene/next", 0, 1 },     { "/scene/next", 2, 0 },      { "/scene/previous", 0, 2 },
+        { "/scene/previous", 2, 1 }, { "/scene/previous", -1, 2 },
+    };
+
+    for (auto& [address, from, to] : scenes)
+    {
+        arrangementNode().setProperty (IDs::CurrentScene, from, nullptr);
+        send (address);
+        sync();
+        EXPECT_EQ (currentScene(), to) << address << " from " << from;
+    }
+
+    const std::tuple<std::string, std::vector<Argument>, int> arrangementSwitches[] = {
+        { "/arrangement", { 2 }, 1 },   { "/arrangement/next", {}, 0 },  { "/arrangement/previous", {}, 1 },
+        { "/arrangement", { 3 }, 1 },   { "/arrangement", { 1.5f }, 0 }, { "/arrangement/next", {}, 1 },
+        { "/arrangement/next", {}, 0 },
+    };
+
+    for (auto& [address, arguments, to] : arrangementSwitches)
+    {
+        send (address, arguments);
+        sync();
+        EXPECT_EQ (currentArrangement(), to) << address;
+        EXPECT_EQ ((int) managerNode[IDs::CurrentArrangement], to) << address;
+    }
+}
+
+TEST_F (OscControlTest, WithoutScenesNextAndPreviousDoNothing)
+{
+    bindArrangements ({ 1 });
+    arrangements().getArrangement().removeScene (0);
+    ASSERT_EQ (arrangementNode().getNumChildren(), 0);
+
+    send ("/scene/next");
+    send ("/scene/previous");
+    send ("/scene/send/initialisers");
+    sync();
+    EXPECT_EQ (currentScene(), -1);
+}
+
+TEST_F (OscControlTest, SceneFlagsAreSetAtOnceOnSceneNAndClearTheOtherFlag)
+{
+    bindArrangements ({ 3 });
+
+    send ("/scene/alwaysactive", { 2, 1 });
+    sync();
+    EXPECT_EQ (scene (2)[IDs::IsGlobal], juce::var (1));
+    EXPECT_FALSE ((bool) scene (2)[IDs::IgnoreGlobalScenes]);
+
+    send ("/scene/exclusive", { 2.0f, 1 });
+    sync();
+    EXPECT_EQ (scene (2)[IDs::IgnoreGlobalScenes], juce::var (1));
+    EXPECT_FALSE ((bool) scene (2)[IDs::IsGlobal]);
+
+    send ("/scene/alwaysactive", { 2, 0 }); // clearing one flag leaves the other
+    sync();
+    EXPECT_EQ (scene (2)[IDs::IsGlobal], juce::var (0));
+    EXPECT_EQ (scene (2)[IDs::IgnoreGlobalScenes], juce::var (1));
+
+    sceneMessages.clear();
+    send ("/scene/alwaysactive", { 4, 1 });
+    send ("/scene/alwaysactive", { 0, 1 });
+    send ("/scene/exclusive", { 1 });
+    send ("/scene/exclusive", { 1, std::string ("1") });
+    sync();
+    EXPECT_TRUE (sceneMessages.isEmpty()) << sceneMessages.joinIntoString (", ");
+    EXPECT_FALSE (undo()->canUndo());
+}
+
+TEST_F (OscControlTest, TheCurrentSceneSendsItsInitialisersOrExitMessagesAtOnce)
+{
+    bindArrangements ({ 3 });
+    arrangementNode().setProperty (IDs::CurrentScene, 1, nullptr);
+    settle();
+    sceneMessages.clear();
+
+    send ("/scene/send/initialisers");
+    send ("/scene/send/exitmessages");
+    sync();
+    EXPECT_EQ (sceneMessages, juce::StringArray ({ "A2 SendInitialisers", "A2 SendExitMessages" }));
+}
+
 TEST_F (OscControlTest, ThePortIsItsAlone)
 {
     juce::DatagramSocket other (false);
@@ -135,6 +262,7 @@ TEST_F (OscControlTest, ThePortIsItsAlone)
 // The program's port, to which another OSC implementation (liblo's oscsend) sends.
 TEST_F (OscControlTest, ListensOnPort8888ByDefault)
 {
+    bindArrangements ({ 3 });
     control = nullptr;
     KorvelOscControl onDefaultPort;
 
@@ -142,6 +270,19 @@ TEST_F (OscControlTest, ListensOnPort8888ByDefault)
         GTEST_SKIP() << "UDP port 8888 is taken by another program on this machine";
 
     ASSERT_EQ (onDefaultPort.getBoundPort(), 8888);
-    ASSERT_TRUE (PeerProcess::run ({ "oscsend", "127.0.0.1", "8888", "/global/mute", "i", "1" }).has_value());
+    const auto oscsend = [] (std::vector<std::string> message)
+    {
+        message.insert (message.begin(), { "oscsend", "127.0.0.1", "8888" });
+        ASSERT_TRUE (PeerProcess::run (message).has_value());
+    };
+
+    oscsend ({ "/scene", "i", "2" });
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return currentScene() == 1; }));
+
+    arrangementNode().setProperty (IDs::CurrentScene, 0, nullptr);
+    oscsend ({ "/scene/previous" });
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return currentScene() == 2; }));
+
+    oscsend ({ "/global/mute", "i", "1" });
     EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return globalMute(); }));
 }
