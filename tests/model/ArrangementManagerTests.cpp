@@ -11,25 +11,6 @@ namespace
 class ArrangementManagerTests : public ArrangementManagerTest
 {
 protected:
-    /** Binds a project of arrangements named A, B, C... each with scenes titled after it. */
-    void bindArrangements (int count, int scenesEach = 2)
-    {
-        bindProject (
-            [&] (juce::ValueTree& node)
-            {
-                for (int i = 0; i < count; ++i)
-                {
-                    const auto name = juce::String::charToString ((juce::juce_wchar) ('A' + i));
-                    juce::StringArray titles;
-
-                    for (int s = 1; s <= scenesEach; ++s)
-                        titles.add (name + juce::String (s));
-
-                    node.appendChild (makeArrangementNode (name, titles), nullptr);
-                }
-            });
-    }
-
     juce::String boundName() { return arrangements().getArrangement().getTree()[IDs::Name].toString(); }
     int currentProperty() { return (int) managerNode[IDs::CurrentArrangement]; }
 

@@ -50,14 +50,6 @@ protected:
         settle();
     }
 
-    /** Runs the device thread and the message queue until neither has work left. */
-    void settle()
-    {
-        do
-            drainDeviceThread();
-        while (testing_support::pumpMessages() > 0 || manager().getNumQueuedTasks() > 0);
-    }
-
     /** Lets time pass, then presses the device's event input; returns the MIDI messages this sent. */
     Bytes press (TestDevice& device, float value)
     {

@@ -2,7 +2,7 @@
 #include "model/Clock.h"
 #include "model/ModelIDs.h"
 #include "outputs/KorvelMidiControl.h"
-#include "support/ArrangementSwitchTest.h"
+#include "support/ArrangementManagerTest.h"
 #include "support/FakeMidiInputPorts.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryUserFolders.h"
@@ -140,7 +140,7 @@ TEST_F (KorvelMidiControlTest, SwitchChannelsComeFromTheSettingsAndFollowThem)
 
 namespace
 {
-class KorvelMidiControlWithArrangements : public ArrangementSwitchTest
+class KorvelMidiControlWithArrangements : public ArrangementManagerTest
 {
 protected:
     FakeMidiInputPorts inputs;
@@ -149,7 +149,7 @@ protected:
 
 TEST_F (KorvelMidiControlWithArrangements, TheArrangementManagerLearnsAndSwitchesByWhatAnInputPlays)
 {
-    bindArrangements ({ 1, 1 });
+    bindArrangementsWithScenes ({ 1, 1 });
     inputs.plug ("Keys");
     KorvelMidiControl control;
     advance (KorvelMidiControl::scanIntervalMs);

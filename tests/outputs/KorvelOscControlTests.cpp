@@ -3,7 +3,7 @@
 #include "outputs/KorvelOscControl.h"
 #include "outputs/OscBundle.h"
 #include "outputs/OscUdpSender.h"
-#include "support/ArrangementSwitchTest.h"
+#include "support/ArrangementManagerTest.h"
 #include "support/PeerProcess.h"
 
 #include <cmath>
@@ -31,13 +31,13 @@ OscMessage makeMessage (const std::string& address, const std::vector<Argument>&
 }
 
 /** Remote control on a port of the system's choosing, sent real datagrams over loopback. */
-class OscControlTest : public ArrangementSwitchTest,
+class OscControlTest : public ArrangementManagerTest,
                        private juce::ValueTree::Listener
 {
 protected:
     void SetUp() override
     {
-        ArrangementSwitchTest::SetUp();
+        ArrangementManagerTest::SetUp();
         control = std::make_unique<KorvelOscControl> (0);
         ASSERT_GT (control->getBoundPort(), 0);
         project->getTree().addListener (this);
@@ -46,7 +46,7 @@ protected:
     void TearDown() override
     {
         control = nullptr;
-        ArrangementSwitchTest::TearDown();
+        ArrangementManagerTest::TearDown();
     }
 
     void send (const std::string& address, const std::vector<Argument>& arguments = {})
@@ -145,7 +145,7 @@ TEST_F (OscControlTest, IgnoresWhatIsNotExactlyAnAddressWithItsArguments)
 
 TEST_F (OscControlTest, SceneNumbersCountFromOneAsIntsOrTruncatedFloats)
 {
-    bindArrangements ({ 3 });
+    bindArrangementsWithScenes ({ 3 });
 
     const std::pair<std::vector<Argument>, int> cases[] = {
         { { 1 }, 0 },     { { 2.9f }, 1 }, { { 3, 1 }, 2 },   { { std::string ("2") }, -1 },
@@ -164,7 +164,7 @@ TEST_F (OscControlTest, SceneNumbersCountFromOneAsIntsOrTruncatedFloats)
 
 TEST_F (OscControlTest, NextAndPreviousWrapRound)
 {
-    bindArrangements ({ 3, 2 });
+    bindArrangementsWithScenes ({ 3, 2 });
 
     const std::tuple<std::string, int, int> scenes[] = {
         { "/scene/next", 0, 1 },     { "/scene/next", 2, 0 },      { "/scene/previous", 0, 2 },
@@ -196,7 +196,7 @@ TEST_F (OscControlTest, NextAndPreviousWrapRound)
 
 TEST_F (OscControlTest, WithoutScenesNextAndPreviousDoNothing)
 {
-    bindArrangements ({ 1 });
+    bindArrangementsWithScenes ({ 1 });
     arrangements().getArrangement().removeScene (0);
     ASSERT_EQ (arrangementNode().getNumChildren(), 0);
 
@@ -209,7 +209,7 @@ TEST_F (OscControlTest, WithoutScenesNextAndPreviousDoNothing)
 
 TEST_F (OscControlTest, SceneFlagsAreSetAtOnceOnSceneNAndClearTheOtherFlag)
 {
-    bindArrangements ({ 3 });
+    bindArrangementsWithScenes ({ 3 });
 
     send ("/scene/alwaysactive", { 2, 1 });
     sync();
@@ -238,7 +238,7 @@ TEST_F (OscControlTest, SceneFlagsAreSetAtOnceOnSceneNAndClearTheOtherFlag)
 
 TEST_F (OscControlTest, TheCurrentSceneSendsItsInitialisersOrExitMessagesAtOnce)
 {
-    bindArrangements ({ 3 });
+    bindArrangementsWithScenes ({ 3 });
     arrangementNode().setProperty (IDs::CurrentScene, 1, nullptr);
     settle();
     sceneMessages.clear();
@@ -262,7 +262,7 @@ TEST_F (OscControlTest, ThePortIsItsAlone)
 // The program's port, to which another OSC implementation (liblo's oscsend) sends.
 TEST_F (OscControlTest, ListensOnPort8888ByDefault)
 {
-    bindArrangements ({ 3 });
+    bindArrangementsWithScenes ({ 3 });
     control = nullptr;
     KorvelOscControl onDefaultPort;
 

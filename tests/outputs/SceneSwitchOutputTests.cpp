@@ -1,10 +1,10 @@
 #include "model/MappingOutput.h"
 #include "outputs/SceneSwitchOutputDevice.h"
-#include "support/ArrangementSwitchTest.h"
+#include "support/ArrangementManagerTest.h"
 
 namespace
 {
-class SceneSwitchOutput : public ArrangementSwitchTest
+class SceneSwitchOutput : public ArrangementManagerTest
 {
 protected:
     /** A mapping output holding one scene switch to the target. */
@@ -27,7 +27,7 @@ protected:
 
 TEST_F (SceneSwitchOutput, SwitchesToItsTargetWhateverTheValueByWayOfTheMessageThread)
 {
-    bindArrangements ({ 3 });
+    bindArrangementsWithScenes ({ 3 });
     auto output = makeSwitch (2);
 
     for (const float value : { 0.0f, -1.0f, 1.0f, 127.0f })
@@ -49,7 +49,7 @@ TEST_F (SceneSwitchOutput, SwitchesToItsTargetWhateverTheValueByWayOfTheMessageT
 
 TEST_F (SceneSwitchOutput, ATargetTheArrangementLacksSwitchesNothingAndHasNoTitle)
 {
-    bindArrangements ({ 3 });
+    bindArrangementsWithScenes ({ 3 });
     arrangementNode().setProperty (IDs::CurrentScene, 1, nullptr);
 
     for (const int target : { 5, 4, 0, -1, std::numeric_limits<int>::min() })
@@ -67,7 +67,7 @@ TEST_F (SceneSwitchOutput, ATargetTheArrangementLacksSwitchesNothingAndHasNoTitl
 
 TEST_F (SceneSwitchOutput, TheTargetAppliesToTheArrangementCurrentWhenTheSwitchArrives)
 {
-    bindArrangements ({ 3, 2 });
+    bindArrangementsWithScenes ({ 3, 2 });
     auto output = makeSwitch (2);
 
     send (output, 1.0f);

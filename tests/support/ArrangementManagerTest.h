@@ -4,6 +4,8 @@
 #include "support/SceneTest.h"
 #include "support/ScriptedAlerts.h"
 
+#include <vector>
+
 /**
     Fixture for the arrangement manager: a fresh manager (which loads the
     processors itself) over the open project, alerts answered by the test.
@@ -18,6 +20,25 @@ protected:
 
     /** Binds the manager to the project's arrangement node after fill has shaped it. */
     void bindProject (const std::function<void (juce::ValueTree& managerNode)>& fill = {});
+
+    /**
+        Binds the manager to arrangements "A", "B"..., one for each entry with
+        that many scenes, titled "A1", "A2"...; the first scene of each current.
+    */
+    void bindArrangementsWithScenes (const std::vector<int>& sceneCounts);
+
+    /** Binds count arrangements of scenesEach scenes each, named as above. */
+    void bindArrangements (int count, int scenesEach = 2)
+    {
+        bindArrangementsWithScenes (std::vector<int> ((size_t) count, scenesEach));
+    }
+
+    /** Runs the device thread's tasks and the message loop's calls until neither has any left. */
+    void settle();
+
+    juce::ValueTree arrangementNode() { return arrangements().getArrangement().getTree(); }
+    int currentScene() { return (int) arrangementNode()[IDs::CurrentScene]; }
+    int currentArrangement() { return arrangements().getCurrentArrangementIndex(); }
 
     /** An ARRANGEMENT node with scenes of the given titles. */
     static juce::ValueTree makeArrangementNode (const juce::String& name, const juce::StringArray& sceneTitles = {});
