@@ -33,7 +33,12 @@ void SceneSwitchOutputDevice::sendValueToOutput (float)
 
             if (auto* devices = DeviceManager::getInstanceWithoutCreating())
                 devices->callOnDeviceThread (
-                    [index] { ArrangementManager::getInstance()->getArrangement().setCurrentActiveScene (index); });
+                    [index]
+                    {
+                        // Never made here: making the manager loads the processors from disk.
+                        if (auto* arrangements = ArrangementManager::getInstanceWithoutCreating())
+                            arrangements->getArrangement().setCurrentActiveScene (index);
+                    });
         });
 }
 

@@ -79,6 +79,18 @@ TEST_F (SceneSwitchOutput, TheTargetAppliesToTheArrangementCurrentWhenTheSwitchA
     EXPECT_EQ ((int) managerNode.getChild (0)[IDs::CurrentScene], 0);
 }
 
+TEST_F (SceneSwitchOutput, WithoutAnArrangementManagerTheDeviceThreadMakesNone)
+{
+    auto output = makeSwitch (1);
+    send (output, 1.0f);
+    drainDeviceThread();
+    testing_support::pumpMessages();
+
+    ArrangementManager::deleteInstance();
+    settle();
+    EXPECT_EQ (ArrangementManager::getInstanceWithoutCreating(), nullptr);
+}
+
 TEST_F (SceneSwitchOutput, NewNodeHasItsPropertiesInOrder)
 {
     juce::ValueTree node (IDs::SCENESWITCHOUTPUT);
