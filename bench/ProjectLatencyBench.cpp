@@ -1,0 +1,299 @@
+// A whole project on the live path: from Device::setInputValueFloat on each
+// device's own thread, through input combination, mapping input, patch cord
+// and mapping output, to the MIDI bytes handed to the virtual port, with every
+// device sending 1,000 events a second into a project of 1,000 mappings; and
+// the resident memory that project takes.
+
+#include "devices/DeviceIDs.h"
+#include "devices/DeviceManager.h"
+#include "model/ArrangementManager.h"
+#include "model/InputIdentifier.h"
+#include "model/ModelIDs.h"
+#include "model/ProcessorFactory.h"
+#include "model/Project.h"
+#include "model/SafeDeleter.h"
+#include "model/SoloManager.h"
+#include "outputs/MidiOutputDevice.h"
+#include "outputs/MidiOutputManager.h"
+#include "outputs/OutputIDs.h"
+#include "platform/VirtualMidiDriver.h"
+#include "support/TemporaryUserFolders.h"
+#include "support/TestDevice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+constexpr int numScenes = 10;
+constexpr int mappingsPerScene = 100;
+constexpr int eventsPerDevice = 3000;
+constexpr int maxDevices = 16;
+constexpr int firstDeviceId = 1001;
+
+double microsecondsBetween (juce::int64 from, juce::int64 to)
+{
+    return (double) (to - from) * 1.0e6 / (double) juce::Time::getHighResolutionTicksPerSecond();
+}
+
+double residentMegabytes()
+{
+    long pages = 0, resident = 0;
+
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+
+        std::fclose (f);
+    }
+
+    return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+/**
+    The port layer: it notes when each measured controller message arrives.
+    Device d's measured mapping sends controller d on channel 1 with the value
+    the device was given, so each message finds the moment its event was sent.
+*/
+class TimingVirtualMidiDriver final : public VirtualMidiDriver
+{
+public:
+    TimingVirtualMidiDriver() { latencies.reserve ((size_t) (maxDevices * eventsPerDevice)); }
+
+    struct TimingPort final : Port
+    {
+        explicit TimingPort (TimingVirtualMidiDriver& o) : owner (o) {}
+        bool sendData (const juce::uint8* data, int size) override
+        {
+            owner.handOver (data, size);
+            return true;
+        }
+        TimingVirtualMidiDriver& owner;
+    };
+
+    juce::String getVersion() override { return {}; }
+    juce::String getDriverVersion() override { return {}; }
+    std::unique_ptr<Port> createPort (const juce::String&, ReceiveCallback, int, bool) override
+    {
+        return std::make_unique<TimingPort> (*this);
+    }
+    int getLastError() override { return 0; }
+
+    /** Called on the port's one sending thread. */
+    void handOver (const juce::uint8* data, int size)
+    {
+        const auto now = juce::Time::getHighResolutionTicks();
+
+        if (size != 3 || data[0] != 0xb0 || data[1] >= maxDevices)
+            return;
+
+        const auto sent = sentAt[data[1]][data[2]].load (std::memory_order_acquire);
+
+        if (sent != 0 && latencies.size() < latencies.capacity())
+            latencies.push_back (microsecondsBetween (sent, now));
+
+        received.fetch_add (1, std::memory_order_release);
+    }
+
+    std::array<std::array<std::atomic<juce::int64>, 128>, maxDevices> sentAt {};
+    std::vector<double> latencies; // microseconds
+    std::atomic<int> received { 0 };
+};
+
+juce::ValueTree makeMapping (juce::int64& nextId, int deviceId, const juce::Identifier& input, DeviceInputType type,
+                             int channel, int controller, juce::ValueTree& cords, juce::ValueTree& outputs)
+{
+    const auto inputId = nextId++;
+    const auto outputId = nextId++;
+
+    juce::ValueTree combination (IDs::INPUTCOMBINATION);
+    combination.appendChild (InputIdentifier::createTree (deviceId, {}, input.toString(), (int) type), nullptr);
+    juce::ValueTree mappingInput (IDs::MAPPINGINPUT, { { IDs::UniqueId, inputId } });
+    mappingInput.appendChild (combination, nullptr);
+
+    juce::ValueTree mappingOutput (IDs::MAPPINGOUTPUT, { { IDs::UniqueId, outputId } });
+    mappingOutput.appendChild (
+        juce::ValueTree (IDs::MIDIOUTPUT, { { IDs::MessageType, MidiOutputDevice::controlChange },
+                                            { IDs::Channel, channel },
+                                            { IDs::MIDINumber, controller } }),
+        nullptr);
+    outputs.appendChild (mappingOutput, nullptr);
+
+    cords.appendChild (juce::ValueTree (IDs::CONNECTEDNODE, { { IDs::SourceUniqueId, inputId },
+                                                              { IDs::DestinationUniqueId, outputId },
+                                                              { IDs::SourcePortNumber, 0 },
+                                                              { IDs::DestinationPortNumber, 0 } }),
+                       nullptr);
+    return mappingInput;
+}
+
+/**
+    Ten scenes of 100 mappings, the first current. In every scene each
+    device's first movement input has one mapping (controller d, channel 1);
+    the other mappings of the scene use the devices' other inputs.
+*/
+juce::ValueTree makeProject (int numDevices)
+{
+    auto root = Project::createEmptyProjectTree();
+    auto devices = root.getChildWithName (IDs::DEVICEMANGER);
+
+    for (int d = 0; d < numDevices; ++d)
+    {
+        auto node = TestDevice::makeNode();
+        node.setProperty (IDs::DeviceUniqueId, firstDeviceId + d, nullptr);
+        devices.appendChild (node, nullptr);
+    }
+
+    const std::pair<juce::Identifier, DeviceInputType> otherInputs[] = {
+        { TestDevice::movement2, DeviceInputType::Movement },   { TestDevice::event1, DeviceInputType::Event },
+        { TestDevice::event2, DeviceInputType::Event },         { TestDevice::qualifier1, DeviceInputType::Qualifier },
+        { TestDevice::qualifier2, DeviceInputType::Qualifier },
+    };
+
+    juce::ValueTree arrangement (IDs::ARRANGEMENT, { { IDs::Name, "Benchmark" }, { IDs::CurrentScene, 0 } });
+    juce::int64 nextId = 1000000;
+
+    for (int s = 0; s < numScenes; ++s)
+    {
+        juce::ValueTree scene (IDs::SCENE, { { IDs::Title, "Scene " + juce::String (s + 1) } });
+        juce::ValueTree inputs (IDs::MAPPINGINPUTLIST), outputs (IDs::MAPPINGOUTPUTLIST),
+            cords (IDs::CONNECTEDNODELIST);
+
+        for (int m = 0; m < mappingsPerScene; ++m)
+        {
+            const auto d = m % numDevices;
+
+            if (m < numDevices)
+                inputs.appendChild (makeMapping (nextId, firstDeviceId + d, TestDevice::movement1,
+                                                 DeviceInputType::Movement, 1, d, cords, outputs),
+                                    nullptr);
+            else
+            {
+                const auto& [input, type] = otherInputs[(size_t) m % std::size (otherInputs)];
+                inputs.appendChild (
+                    makeMapping (nextId, firstDeviceId + d, input, type, 2, 100 + m % 20, cords, outputs), nullptr);
+            }
+        }
+
+        scene.appendChild (inputs, nullptr);
+        scene.appendChild (outputs, nullptr);
+        scene.appendChild (cords, nullptr);
+        arrangement.appendChild (scene, nullptr);
+    }
+
+    root.getChildWithName (IDs::ARRANGEMENTMANAGER).appendChild (arrangement, nullptr);
+    return root;
+}
+
+void settleMessagesFor (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+
+void waitForDeviceThread()
+{
+    // Two hops: what the first task posts has run by the time the second runs.
+    juce::WaitableEvent done;
+    DeviceManager::getInstance()->callOnDeviceThread (
+        [&] { DeviceManager::getInstance()->callOnDeviceThread ([&] { done.signal(); }); });
+    done.wait (-1);
+}
+
+double percentile (std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0.0;
+
+    std::sort (values.begin(), values.end());
+    return values[std::min (values.size() - 1, (size_t) (p * (double) values.size()))];
+}
+
+void BM_ProjectEventToMidiPort (benchmark::State& state)
+{
+    const auto numDevices = (int) state.range (0);
+    TemporaryUserFolders folders;
+    TimingVirtualMidiDriver driver;
+    VirtualMidiDriver::install (&driver);
+
+    DeviceManager::deleteInstance();
+    DeviceManager::setStartsDeviceThread (true);
+    TestDevice::registerKind();
+    MidiOutputManager::deleteInstance();
+    MidiOutputManager::getInstance()->openVirtualPort();
+
+    const auto memoryBefore = residentMegabytes();
+    auto project = std::make_unique<Project>();
+    project->loadProject (makeProject (numDevices));
+    ArrangementManager::getInstance()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
+    waitForDeviceThread();
+    settleMessagesFor (200);
+    const auto memoryAfter = residentMegabytes();
+
+    std::vector<std::shared_ptr<TestDevice>> devices;
+
+    for (int d = 0; d < numDevices; ++d)
+        devices.push_back (std::dynamic_pointer_cast<TestDevice> (
+            DeviceManager::getInstance()->getDeviceWithUniqueId (firstDeviceId + d)));
+
+    for (auto _ : state)
+    {
+        std::atomic<int> running { numDevices };
+        std::vector<std::thread> producers;
+
+        for (int d = 0; d < numDevices; ++d)
+            producers.emplace_back (
+                [&, d]
+                {
+                    auto& device = *devices[(size_t) d];
+                    auto next = std::chrono::steady_clock::now();
+
+                    for (int i = 0; i < eventsPerDevice; ++i)
+                    {
+                        next += std::chrono::microseconds (1000);
+                        std::this_thread::sleep_until (next);
+
+                        // Values 1 to 126 in turn: each event changes the controller value.
+                        const auto value = 1 + i % 126;
+                        driver.sentAt[(size_t) d][(size_t) value].store (juce::Time::getHighResolutionTicks(),
+                                                                         std::memory_order_release);
+                        device.setInputValueFloat (TestDevice::movement1, (float) value / 127.0f);
+                    }
+
+                    running.fetch_sub (1);
+                });
+
+        // The message thread runs meanwhile, as in the program.
+        while (running.load() > 0)
+            settleMessagesFor (10);
+
+        for (auto& p : producers)
+            p.join();
+
+        settleMessagesFor (100);
+    }
+
+    const auto sent = numDevices * eventsPerDevice;
+    state.counters["median_us"] = percentile (driver.latencies, 0.5);
+    state.counters["p99_us"] = percentile (driver.latencies, 0.99);
+    state.counters["max_us"] = percentile (driver.latencies, 1.0);
+    state.counters["events"] = (double) sent;
+    state.counters["missing"] = (double) (sent - driver.received.load());
+    state.counters["project_MB"] = memoryAfter - memoryBefore;
+    state.counters["resident_MB"] = memoryAfter;
+
+    ArrangementManager::deleteInstance();
+    project = nullptr;
+    DeviceManager::deleteInstance();
+    settleMessagesFor (50);
+    SafeDeleter::deleteInstance();
+    SoloManager::deleteInstance();
+    ProcessorFactory::deleteInstance();
+    MidiOutputManager::deleteInstance();
+    VirtualMidiDriver::install (nullptr);
+}
+} // namespace
+
+BENCHMARK (BM_ProjectEventToMidiPort)->Arg (1)->Arg (10)->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
