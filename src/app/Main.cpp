@@ -3,8 +3,11 @@
 #include "devices/DeviceManager.h"
 #include "model/ApplicationSettings.h"
 #include "model/ApplicationVersion.h"
+#include "model/ArrangementManager.h"
 #include "model/AutoSaver.h"
+#include "model/ModelIDs.h"
 #include "model/Project.h"
+#include "model/SoloManager.h"
 #include "outputs/KorvelMidiControl.h"
 #include "outputs/KorvelOscControl.h"
 #include "outputs/MidiOutputManager.h"
@@ -30,6 +33,8 @@ public:
         DeviceUserInterface::install (&deviceUserInterface);
         DeviceManager::getInstance();
         project.loadProject (Project::createEmptyProjectTree());
+        ArrangementManager::getInstance()->setTree (
+            project.getTree().getOrCreateChildWithName (IDs::ARRANGEMENTMANAGER, nullptr));
         project.setSaved (true);
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
         MidiOutputManager::getInstance()->openVirtualPort();
@@ -46,9 +51,11 @@ public:
         oscControl = nullptr;
         mainWindow = nullptr;
         DialogWindowManager::deleteInstance();
+        ArrangementManager::deleteInstance();
         DeviceManager::deleteInstance();
         MidiOutputManager::deleteInstance(); // after the device thread, its only sender, has stopped
         OscDestinationManager::deleteInstance();
+        SoloManager::deleteInstance();
         DeviceUserInterface::install (nullptr);
     }
 
