@@ -4,6 +4,8 @@
 #include "devices/DeviceManager.h"
 #include "support/TestDevice.h"
 
+#include "LatencyBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -53,22 +55,6 @@ std::vector<std::shared_ptr<TestDevice>> makeDevices (int count)
             DeviceManager::getInstance()->createDevice (TestDevice::makeNode())));
 
     return devices;
-}
-
-void waitForDeviceThread()
-{
-    juce::WaitableEvent done;
-    DeviceManager::getInstance()->callOnDeviceThread ([&] { done.signal(); });
-    done.wait (-1);
-}
-
-double percentile (std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0.0;
-
-    std::sort (values.begin(), values.end());
-    return values[std::min (values.size() - 1, (size_t) (p * (double) values.size()))];
 }
 
 // One event at a time, sent when the thread is idle: the latency a performer feels.

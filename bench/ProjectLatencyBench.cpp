@@ -20,6 +20,8 @@
 #include "support/TemporaryUserFolders.h"
 #include "support/TestDevice.h"
 
+#include "LatencyBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -192,24 +194,6 @@ juce::ValueTree makeProject (int numDevices)
 }
 
 void settleMessagesFor (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
-
-void waitForDeviceThread()
-{
-    // Two hops: what the first task posts has run by the time the second runs.
-    juce::WaitableEvent done;
-    DeviceManager::getInstance()->callOnDeviceThread (
-        [&] { DeviceManager::getInstance()->callOnDeviceThread ([&] { done.signal(); }); });
-    done.wait (-1);
-}
-
-double percentile (std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0.0;
-
-    std::sort (values.begin(), values.end());
-    return values[std::min (values.size() - 1, (size_t) (p * (double) values.size()))];
-}
 
 void BM_ProjectEventToMidiPort (benchmark::State& state)
 {
