@@ -1,4 +1,5 @@
 #include "app/DialogWindowManager.h"
+#include "app/EngineBinding.h"
 #include "app/MainWindow.h"
 #include "devices/DeviceManager.h"
 #include "model/ApplicationSettings.h"
@@ -50,6 +51,7 @@ public:
         midiControl = nullptr;
         oscControl = nullptr;
         mainWindow = nullptr;
+        ArrangementManager::deleteInstance(); // its scenes retire through the device thread, still running here
         DialogWindowManager::deleteInstance();
         ArrangementManager::deleteInstance();
         DeviceManager::deleteInstance();
@@ -65,6 +67,7 @@ private:
     // Constructed first, before anything reads a setting.
     ApplicationSettings settings;
     Project project;
+    EngineBinding engineBinding { project };
     AutoSaver autoSaver { project };
     GloveTypeDialog gloveTypeDialog;
     WindowDeviceUserInterface deviceUserInterface;
