@@ -1,4 +1,5 @@
 #include "devices/Device.h"
+#include "devices/DeviceEventSignal.h"
 
 #include "devices/DeviceManager.h"
 
@@ -165,7 +166,9 @@ void Device::queueValue (int inputIndex, float value) noexcept
     if (auto* input = inputs[inputIndex])
     {
         input->event.value = value;
-        eventQueue.push (input->event);
+
+        if (eventQueue.push (input->event))
+            DeviceEventSignal::eventQueued();
     }
 }
 

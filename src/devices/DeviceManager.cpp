@@ -1,4 +1,5 @@
 #include "devices/DeviceManager.h"
+#include "devices/DeviceEventSignal.h"
 
 #include "devices/DeviceUsers.h"
 #include "devices/GloveTypeChooser.h"
@@ -97,7 +98,7 @@ DeviceManager::~DeviceManager()
     // thread stops, as their kinds arrive.
 
     signalThreadShouldExit();
-    notify();
+    DeviceEventSignal::wakeUp();
     waitForThreadToExit (-1);
 
     // A manager whose thread never ran still owes its queued tasks their run.
@@ -121,14 +122,20 @@ void DeviceManager::callOnDeviceThread (std::function<void()> task)
 
     auto copy = std::make_unique<std::function<void()>> (std::move (task));
 
-    const juce::SpinLock::ScopedLockType sl (taskWriteLock);
-    const auto scope = taskFifo.write (1);
+    {
+        const juce::SpinLock::ScopedLockType sl (taskWriteLock);
+        const auto scope = taskFifo.write (1);
 
-    if (scope.blockSize1 > 0)
-        taskSlots[(size_t) scope.startIndex1] = std::move (copy);
-    else if (scope.blockSize2 > 0)
-        taskSlots[(size_t) scope.startIndex2] = std::move (copy);
-    // else: the queue is full and the task is lost
+        if (scope.blockSize1 > 0)
+            taskSlots[(size_t) scope.startIndex1] = std::move (copy);
+        else if (scope.blockSize2 > 0)
+            taskSlots[(size_t) scope.startIndex2] = std::move (copy);
+        else
+            return; // the queue is full and the task is lost
+    }
+
+    // Only now the task can be read.
+    DeviceEventSignal::eventQueued();
 }
 
 bool DeviceManager::runTaskIfAny()
@@ -193,7 +200,7 @@ void DeviceManager::run()
         runOnePass();
 
         if (taskFifo.getNumReady() == 0)
-            wait (1);
+            DeviceEventSignal::waitForEvents (1);
     }
 
     intervalTimers.clear();

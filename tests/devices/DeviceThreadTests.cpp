@@ -1,4 +1,8 @@
 #include "support/EngineTest.h"
+#include "devices/DeviceEventSignal.h"
+
+#include <atomic>
+#include <thread>
 
 using DeviceThreadLoop = EngineTest;
 
@@ -210,4 +214,25 @@ TEST_F (DeviceThreadTest, DestroyingTheManagerRunsTheTasksStillQueued)
     manager().callOnDeviceThread ([ran] { ++*ran; });
     DeviceManager::deleteInstance();
     EXPECT_EQ (ran->load(), 2);
+}
+
+TEST (DeviceEventSignalTest, AQueuedEventWakesTheSleepingDeviceThreadRatherThanItsTimeOut)
+{
+    std::atomic<bool> done { false };
+    bool woken = false;
+
+    std::thread deviceThread ([&] {
+        woken = DeviceEventSignal::waitForEvents (60000);
+        done = true;
+    });
+
+    // Until the thread sleeps an event finds nobody to wake; keep queuing.
+    while (! done.load())
+    {
+        DeviceEventSignal::eventQueued();
+        std::this_thread::yield();
+    }
+
+    deviceThread.join();
+    EXPECT_TRUE (woken);
 }
