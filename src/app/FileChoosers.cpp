@@ -1,24 +1,20 @@
 #include "app/FileChoosers.h"
 
+#include "platform/InstalledOrSystem.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 
-namespace
-{
-WindowFileChoosers windowFileChoosers;
-std::atomic<FileChoosers*> installedChoosers { nullptr };
-} // namespace
-
 FileChoosers& FileChoosers::get() noexcept
 {
-    if (auto* c = installedChoosers.load())
-        return *c;
-
-    return windowFileChoosers;
+    return InstalledOrSystem<FileChoosers, WindowFileChoosers>::get();
 }
 
-void FileChoosers::install (FileChoosers* choosersToUse) noexcept { installedChoosers.store (choosersToUse); }
+void FileChoosers::install (FileChoosers* choosersToUse) noexcept
+{
+    InstalledOrSystem<FileChoosers, WindowFileChoosers>::install (choosersToUse);
+}
 
 void WindowFileChoosers::choose (const FileChooserSpec& spec, std::function<void (const juce::File&)> onChosen)
 {

@@ -42,7 +42,8 @@ public:
         auto& s = get();
         std::unique_lock<std::mutex> lock (s.mutex);
         s.sleeping.store (true, std::memory_order_release);
-        const auto woken = s.condition.wait_for (lock, std::chrono::milliseconds (milliseconds), [&s] { return s.woken; });
+        const auto woken =
+            s.condition.wait_for (lock, std::chrono::milliseconds (milliseconds), [&s] { return s.woken; });
         s.woken = false;
         s.sleeping.store (false, std::memory_order_release);
         return woken;

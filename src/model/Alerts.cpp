@@ -1,12 +1,11 @@
 #include "model/Alerts.h"
 
+#include "platform/InstalledOrSystem.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
 {
-WindowAlerts windowAlerts;
-std::atomic<Alerts*> installedAlerts { nullptr };
-
 juce::MessageBoxIconType toIconType (AlertSpec::Icon icon)
 {
     switch (icon)
@@ -42,15 +41,12 @@ juce::AlertWindow* createAlertWindow (const AlertSpec& spec)
 
 Alerts& Alerts::get() noexcept
 {
-    if (auto* a = installedAlerts.load())
-        return *a;
-
-    return windowAlerts;
+    return InstalledOrSystem<Alerts, WindowAlerts>::get();
 }
 
 void Alerts::install (Alerts* alertsToUse) noexcept
 {
-    installedAlerts.store (alertsToUse);
+    InstalledOrSystem<Alerts, WindowAlerts>::install (alertsToUse);
 }
 
 void Alerts::showWithTextFields (const AlertSpec& spec, std::function<void (int, const juce::StringArray&)> onResult)

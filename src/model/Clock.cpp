@@ -1,24 +1,17 @@
 #include "model/Clock.h"
 
-#include <algorithm>
+#include "platform/InstalledOrSystem.h"
 
-namespace
-{
-SystemClock systemClock;
-std::atomic<Clock*> installedClock { nullptr };
-} // namespace
+#include <algorithm>
 
 Clock& Clock::get() noexcept
 {
-    if (auto* c = installedClock.load (std::memory_order_acquire))
-        return *c;
-
-    return systemClock;
+    return InstalledOrSystem<Clock, SystemClock>::get();
 }
 
 void Clock::install (Clock* clockToUse) noexcept
 {
-    installedClock.store (clockToUse, std::memory_order_release);
+    InstalledOrSystem<Clock, SystemClock>::install (clockToUse);
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "platform/FileOpener.h"
 
+#include "platform/InstalledOrSystem.h"
+
 #include <atomic>
 
 #if JUCE_LINUX || JUCE_MAC
@@ -51,8 +53,6 @@ bool startsLikeAProgram (const juce::File& file)
 
     return read >= 2 && ((head[0] == 'M' && head[1] == 'Z') || (head[0] == '#' && head[1] == '!'));
 }
-
-std::atomic<FileOpener*> installedOpener { nullptr };
 } // namespace
 
 bool FileOpener::isProgram (const juce::File& file)
@@ -81,16 +81,12 @@ FileOpener::Outcome FileOpener::openDocument (const juce::File& file)
 
 FileOpener& FileOpener::get() noexcept
 {
-    if (auto* opener = installedOpener.load (std::memory_order_acquire))
-        return *opener;
-
-    static DesktopFileOpener desktop;
-    return desktop;
+    return InstalledOrSystem<FileOpener, DesktopFileOpener>::get();
 }
 
 void FileOpener::install (FileOpener* openerToUse) noexcept
 {
-    installedOpener.store (openerToUse, std::memory_order_release);
+    InstalledOrSystem<FileOpener, DesktopFileOpener>::install (openerToUse);
 }
 
 //==============================================================================

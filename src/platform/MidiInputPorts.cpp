@@ -1,5 +1,6 @@
 #include "platform/MidiInputPorts.h"
 
+#include "platform/InstalledOrSystem.h"
 #include "platform/MidiSequencer.h"
 
 #include <atomic>
@@ -59,20 +60,14 @@ public:
         return port;
     }
 };
-
-std::atomic<MidiInputPorts*> installedPorts { nullptr };
 } // namespace
 
 MidiInputPorts& MidiInputPorts::get() noexcept
 {
-    if (auto* p = installedPorts.load (std::memory_order_acquire))
-        return *p;
-
-    static FrameworkMidiInputPorts systemPorts;
-    return systemPorts;
+    return InstalledOrSystem<MidiInputPorts, FrameworkMidiInputPorts>::get();
 }
 
 void MidiInputPorts::install (MidiInputPorts* portsToUse) noexcept
 {
-    installedPorts.store (portsToUse, std::memory_order_release);
+    InstalledOrSystem<MidiInputPorts, FrameworkMidiInputPorts>::install (portsToUse);
 }

@@ -1,5 +1,6 @@
 #include "platform/MidiOutputPorts.h"
 
+#include "platform/InstalledOrSystem.h"
 #include "platform/MidiSequencer.h"
 
 #include <atomic>
@@ -41,20 +42,14 @@ public:
         return nullptr;
     }
 };
-
-std::atomic<MidiOutputPorts*> installedPorts { nullptr };
 } // namespace
 
 MidiOutputPorts& MidiOutputPorts::get() noexcept
 {
-    if (auto* p = installedPorts.load (std::memory_order_acquire))
-        return *p;
-
-    static FrameworkMidiOutputPorts systemPorts;
-    return systemPorts;
+    return InstalledOrSystem<MidiOutputPorts, FrameworkMidiOutputPorts>::get();
 }
 
 void MidiOutputPorts::install (MidiOutputPorts* portsToUse) noexcept
 {
-    installedPorts.store (portsToUse, std::memory_order_release);
+    InstalledOrSystem<MidiOutputPorts, FrameworkMidiOutputPorts>::install (portsToUse);
 }

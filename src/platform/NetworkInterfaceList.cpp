@@ -1,5 +1,7 @@
 #include "platform/NetworkInterfaceList.h"
 
+#include "platform/InstalledOrSystem.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -10,23 +12,14 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
-namespace
-{
-SystemNetworkInterfaceList systemList;
-std::atomic<NetworkInterfaceList*> installedList { nullptr };
-} // namespace
-
 NetworkInterfaceList& NetworkInterfaceList::get() noexcept
 {
-    if (auto* l = installedList.load())
-        return *l;
-
-    return systemList;
+    return InstalledOrSystem<NetworkInterfaceList, SystemNetworkInterfaceList>::get();
 }
 
 void NetworkInterfaceList::install (NetworkInterfaceList* listToUse) noexcept
 {
-    installedList.store (listToUse);
+    InstalledOrSystem<NetworkInterfaceList, SystemNetworkInterfaceList>::install (listToUse);
 }
 
 bool SystemNetworkInterfaceList::getIPv4Addresses (std::vector<NetworkInterfaceAddress>& result)

@@ -1,25 +1,21 @@
 #include "platform/SerialDeviceList.h"
 
+#include "platform/InstalledOrSystem.h"
+
 #include <libserialport.h>
 
 #include <atomic>
 #include <iostream>
 
-namespace
-{
-SystemSerialDeviceList systemList;
-std::atomic<SerialDeviceList*> installedList{nullptr};
-} // namespace
-
 SerialDeviceList& SerialDeviceList::get() noexcept
 {
-    if (auto* l = installedList.load())
-        return *l;
-
-    return systemList;
+    return InstalledOrSystem<SerialDeviceList, SystemSerialDeviceList>::get();
 }
 
-void SerialDeviceList::install (SerialDeviceList* listToUse) noexcept { installedList.store (listToUse); }
+void SerialDeviceList::install (SerialDeviceList* listToUse) noexcept
+{
+    InstalledOrSystem<SerialDeviceList, SystemSerialDeviceList>::install (listToUse);
+}
 
 std::vector<SerialDeviceInfo> SystemSerialDeviceList::getDevices()
 {

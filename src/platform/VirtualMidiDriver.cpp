@@ -1,24 +1,16 @@
 #include "platform/VirtualMidiDriver.h"
 
+#include "platform/InstalledOrSystem.h"
 #include "platform/AlsaVirtualMidiDriver.h"
 
 #include <atomic>
 
-namespace
-{
-std::atomic<VirtualMidiDriver*> installedDriver { nullptr };
-}
-
 VirtualMidiDriver& VirtualMidiDriver::get() noexcept
 {
-    if (auto* d = installedDriver.load (std::memory_order_acquire))
-        return *d;
-
-    static AlsaVirtualMidiDriver systemDriver;
-    return systemDriver;
+    return InstalledOrSystem<VirtualMidiDriver, AlsaVirtualMidiDriver>::get();
 }
 
 void VirtualMidiDriver::install (VirtualMidiDriver* driverToUse) noexcept
 {
-    installedDriver.store (driverToUse, std::memory_order_release);
+    InstalledOrSystem<VirtualMidiDriver, AlsaVirtualMidiDriver>::install (driverToUse);
 }
