@@ -3,6 +3,7 @@
 #include "outputs/ScheduledMidiSender.h"
 #include "support/ArrangementManagerTest.h"
 #include "support/FakeMidiOutputPorts.h"
+#include "support/MidiOutputTest.h"
 #include "support/RecordingVirtualMidiDriver.h"
 
 #include <gtest/gtest.h>
@@ -22,19 +23,14 @@ protected:
     void SetUp() override
     {
         ArrangementManagerTest::SetUp();
-        ScheduledMidiSender::setStartsThreads (false);
-        MidiOutputManager::deleteInstance();
-        testing::internal::CaptureStdout();
-        MidiOutputManager::getInstance()->openVirtualPort();
-        testing::internal::GetCapturedStdout();
+        testing_support::openSteppedVirtualPort();
     }
 
     void TearDown() override
     {
         ArrangementManager::deleteInstance();
         retireNow();
-        MidiOutputManager::deleteInstance();
-        ScheduledMidiSender::setStartsThreads (true);
+        testing_support::closeSteppedMidiOutput();
         ArrangementManagerTest::TearDown();
     }
 

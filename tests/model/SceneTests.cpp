@@ -3,6 +3,7 @@
 #include "outputs/MidiOutputManager.h"
 #include "outputs/ScheduledMidiSender.h"
 #include "support/FakeMidiOutputPorts.h"
+#include "support/MidiOutputTest.h"
 #include "support/RecordingVirtualMidiDriver.h"
 #include "support/SceneTest.h"
 
@@ -428,11 +429,7 @@ protected:
     void SetUp() override
     {
         SceneObjectsTest::SetUp();
-        ScheduledMidiSender::setStartsThreads (false);
-        MidiOutputManager::deleteInstance();
-        testing::internal::CaptureStdout();
-        MidiOutputManager::getInstance()->openVirtualPort();
-        testing::internal::GetCapturedStdout();
+        testing_support::openSteppedVirtualPort();
         device = addProjectDevice();
     }
 
@@ -440,8 +437,7 @@ protected:
     {
         scene.reset();
         retireNow();
-        MidiOutputManager::deleteInstance();
-        ScheduledMidiSender::setStartsThreads (true);
+        testing_support::closeSteppedMidiOutput();
         SceneObjectsTest::TearDown();
     }
 

@@ -1,6 +1,7 @@
 #include "outputs/MidiOutputManager.h"
 #include "support/EngineTest.h"
 #include "support/FakeMidiOutputPorts.h"
+#include "support/MidiOutputTest.h"
 #include "support/RecordingVirtualMidiDriver.h"
 
 #include <thread>
@@ -35,9 +36,7 @@ protected:
 
 TEST_F (MidiOutputThreads, VirtualPortThreadSendsABlockInTimeOrder)
 {
-    testing::internal::CaptureStdout();
-    midi().openVirtualPort();
-    testing::internal::GetCapturedStdout();
+    testing_support::openVirtualPortQuietly();
 
     juce::MidiBuffer block;
     const juce::uint8 on[] = { 0x90, 60, 100 }, cc[] = { 0xb0, 1, 64 }, off[] = { 0x80, 60, 0 };

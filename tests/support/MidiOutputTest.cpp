@@ -1,5 +1,28 @@
 #include "support/MidiOutputTest.h"
 
+namespace testing_support
+{
+void openVirtualPortQuietly()
+{
+    testing::internal::CaptureStdout();
+    MidiOutputManager::getInstance()->openVirtualPort();
+    testing::internal::GetCapturedStdout();
+}
+
+void openSteppedVirtualPort()
+{
+    ScheduledMidiSender::setStartsThreads (false);
+    MidiOutputManager::deleteInstance();
+    openVirtualPortQuietly();
+}
+
+void closeSteppedMidiOutput()
+{
+    MidiOutputManager::deleteInstance();
+    ScheduledMidiSender::setStartsThreads (true);
+}
+} // namespace testing_support
+
 void MidiOutputTest::SetUp()
 {
     EngineTest::SetUp();
@@ -9,16 +32,13 @@ void MidiOutputTest::SetUp()
 
 void MidiOutputTest::TearDown()
 {
-    MidiOutputManager::deleteInstance();
-    ScheduledMidiSender::setStartsThreads (true);
+    testing_support::closeSteppedMidiOutput();
     EngineTest::TearDown();
 }
 
 void MidiOutputTest::openVirtualPort()
 {
-    testing::internal::CaptureStdout();
-    midi().openVirtualPort();
-    testing::internal::GetCapturedStdout();
+    testing_support::openVirtualPortQuietly();
 }
 
 int MidiOutputTest::openHardwarePort (const juce::String& name)

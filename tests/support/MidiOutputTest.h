@@ -5,6 +5,19 @@
 #include "support/FakeMidiOutputPorts.h"
 #include "support/RecordingVirtualMidiDriver.h"
 
+namespace testing_support
+{
+/** Opens the virtual port, keeping its diagnostics out of the test's output. */
+void openVirtualPortQuietly();
+
+/** A fresh MIDI output manager whose sending threads stay off, so the test
+    delivers what is due; its virtual port opened without diagnostics. */
+void openSteppedVirtualPort();
+
+/** Lets the MIDI output manager go and lets later managers start their threads. */
+void closeSteppedMidiOutput();
+} // namespace testing_support
+
 /**
     Fixture for MIDI output tests: the engine fixture with a recording virtual
     MIDI driver, fake hardware ports and a fresh MIDI output manager whose
