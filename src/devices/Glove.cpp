@@ -418,15 +418,10 @@ int Glove::palmDirectionForRoll (float r) noexcept
     }
 }
 
-void Glove::setOneHot (int firstInput, int count, int activeIndex, bool asInt) noexcept
+void Glove::setOneHot (int firstInput, int count, int activeIndex) noexcept
 {
     for (int i = 0; i < count; ++i)
-    {
-        if (asInt)
-            setInputValueInt (firstInput + i, i == activeIndex ? 1 : 0);
-        else
-            setInputValueFloat (firstInput + i, i == activeIndex ? 1.0f : 0.0f);
-    }
+        setInputValueFloat (firstInput + i, i == activeIndex ? 1.0f : 0.0f);
 }
 
 void Glove::updateOrientation (float newPitch, float newRoll, float newYaw) noexcept
@@ -443,7 +438,7 @@ void Glove::updateOrientation (float newPitch, float newRoll, float newYaw) noex
     const auto palm = palmDirectionForRoll (newRoll);
 
     if (palmDirection.exchange (palm) != palm)
-        setOneHot (firstPalmInput, 4, palm, true);
+        setOneHot (firstPalmInput, 4, palm);
 }
 
 void Glove::processFlexSensorValues (juce::Array<float>& values)
@@ -476,7 +471,7 @@ void Glove::processFlexSensorValues (juce::Array<float>& values)
     if (posture != PostureClassifier::unchanged)
     {
         currentPosture.store (posture);
-        setOneHot (firstPostureInput, numPostures, posture, true);
+        setOneHot (firstPostureInput, numPostures, posture);
     }
 
     flexStream->packetReceived();
@@ -551,12 +546,12 @@ void Glove::showConnectedLed()
 //==============================================================================
 void Glove::facingDirectionChanged (int direction)
 {
-    setOneHot (firstDirectionInput, numDirections, direction, false);
+    setOneHot (firstDirectionInput, numDirections, direction);
     setInputValueInt (currentDirectionInput, direction);
     currentDirection.store (direction);
 }
 
-void Glove::pointingSegmentChanged (int segment) { setOneHot (firstSegmentInput, numSegments, segment, false); }
+void Glove::pointingSegmentChanged (int segment) { setOneHot (firstSegmentInput, numSegments, segment); }
 
 void Glove::gestureDetected (int type, float strength)
 {

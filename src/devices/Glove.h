@@ -258,7 +258,7 @@ private:
                               const juce::var& defaultValue, const DeviceUserInterface::FeedbackEditor& editor);
     void updatePostureName (int posture);
     void applyHand (int newHand) noexcept;
-    void setOneHot (int firstInput, int count, int activeIndex, bool asInt) noexcept;
+    void setOneHot (int firstInput, int count, int activeIndex) noexcept;
 
     void calibrationWindowClosed();
     void scheduleBlinkRestore (int delayMs) noexcept;
