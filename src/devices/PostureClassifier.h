@@ -93,8 +93,7 @@ private:
     std::unique_ptr<PatternClassifier> classifier;
     int classifierGeneration = 0; // counts resets; guarded by lock
     std::atomic<int> lastPosture { noPosture };
-    int history[2] { noPosture, noPosture };
-    int historyIndex = 0;
+    int previousRaw = noPosture; // the pattern classifier's result for the frame before
     PostureClassifierOwner* owner;
 
     // The frame handed to the pattern classifier; guarded by lock.
