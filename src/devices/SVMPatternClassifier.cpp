@@ -112,6 +112,9 @@ void SVMPatternClassifier::clearModel() { trainedModel.reset(); }
 
 int SVMPatternClassifier::classify (const juce::Array<float>& features)
 {
+    if (trainedModel == nullptr)
+        return -1;
+
     const auto n = (size_t) features.size();
 
     if (query.size() < n + 1)
@@ -121,10 +124,6 @@ int SVMPatternClassifier::classify (const juce::Array<float>& features)
         query[i] = { (int) i, (double) features.getUnchecked ((int) i) };
 
     query[n] = { -1, 0.0 };
-
-    if (trainedModel == nullptr)
-        return -1;
-
     return (int) svm_predict (trainedModel->model, query.data());
 }
 
