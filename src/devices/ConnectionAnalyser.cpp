@@ -33,10 +33,7 @@ ConnectionAnalyser::getTotalHistory (ConnectionMetricId id) const noexcept
     return id == ConnectionMetricId::packetSequenceDivergence ? divergenceHistory : totalRateHistory;
 }
 
-juce::int64 ConnectionAnalyser::getTimestamp (int k) const noexcept
-{
-    return timestamps[(size_t) ((timestampIndex + k) % historySize)];
-}
+juce::int64 ConnectionAnalyser::getTimestamp (int k) const noexcept { return timestamps.getOrdered (k); }
 
 void ConnectionAnalyser::sequenceNumberReceived (juce::uint64 sequence) noexcept
 {
@@ -61,8 +58,7 @@ void ConnectionAnalyser::timerCallback()
         totalRate.store (sum, std::memory_order_relaxed);
         divergenceHistory.push ((float) divergence.exchange (0, std::memory_order_relaxed));
         totalRateHistory.push (sum);
-        timestamps[(size_t) timestampIndex] = Clock::get().currentTimeMillis();
-        timestampIndex = (timestampIndex + 1) % historySize;
+        timestamps.push (Clock::get().currentTimeMillis());
     }
     else
     {

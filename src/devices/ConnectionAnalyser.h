@@ -3,7 +3,6 @@
 #include "devices/StreamAnalyser.h"
 #include "model/Clock.h"
 
-#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,8 +64,7 @@ private:
     std::vector<std::shared_ptr<StreamAnalyser>> streams;
     std::map<ConnectionMetricId, ConnectionMetricInfo> metrics;
 
-    std::array<juce::int64, (size_t) historySize> timestamps {};
-    int timestampIndex = 0;
+    CircularBuffer<juce::int64, historySize> timestamps;
     bool ticked = false;
     double lastTick = 0.0; // milliseconds on the steady clock
 
