@@ -18,7 +18,7 @@ void NeuralNetworkPatternClassifier::reset()
 
 void NeuralNetworkPatternClassifier::train()
 {
-    patterns.clear();
+    juce::OwnedArray<NeuralPatternBaseInternal> patterns;
 
     for (auto* e : examples)
     {
@@ -77,7 +77,6 @@ void NeuralNetworkPatternClassifier::swapModelWith (PatternClassifier& other)
     {
         std::swap (network, nn->network);
         std::swap (isTrained, nn->isTrained);
-        patterns.swapWith (nn->patterns);
     }
     else
     {
