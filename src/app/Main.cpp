@@ -6,7 +6,6 @@
 #include "model/ApplicationVersion.h"
 #include "model/ArrangementManager.h"
 #include "model/AutoSaver.h"
-#include "model/ModelIDs.h"
 #include "model/Project.h"
 #include "model/SoloManager.h"
 #include "outputs/KorvelMidiControl.h"
@@ -33,9 +32,7 @@ public:
     {
         DeviceUserInterface::install (&deviceUserInterface);
         DeviceManager::getInstance();
-        project.loadProject (Project::createEmptyProjectTree());
-        ArrangementManager::getInstance()->setTree (
-            project.getTree().getOrCreateChildWithName (IDs::ARRANGEMENTMANAGER, nullptr));
+        project.loadProject (Project::createEmptyProjectTree()); // the engine binding opens its arrangement
         project.setSaved (true);
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
         MidiOutputManager::getInstance()->openVirtualPort();
@@ -53,7 +50,6 @@ public:
         mainWindow = nullptr;
         ArrangementManager::deleteInstance(); // its scenes retire through the device thread, still running here
         DialogWindowManager::deleteInstance();
-        ArrangementManager::deleteInstance();
         DeviceManager::deleteInstance();
         MidiOutputManager::deleteInstance(); // after the device thread, its only sender, has stopped
         OscDestinationManager::deleteInstance();
