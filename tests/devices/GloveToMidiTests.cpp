@@ -42,18 +42,6 @@ protected:
         MidiOutputTest::TearDown();
     }
 
-    /** Runs the device thread and the message queue until neither has work left. */
-    void settle()
-    {
-        for (;;)
-        {
-            drainDeviceThread();
-
-            if (testing_support::pumpMessages() == 0 && manager().getNumQueuedTasks() == 0)
-                return;
-        }
-    }
-
     /**
         One mapping of the scene: a glove input corded to a control change. A
         qualifier sends the fixed value when it turns on; a movement sends its

@@ -441,14 +441,6 @@ protected:
         SceneObjectsTest::TearDown();
     }
 
-    /** Runs the device thread and the message queue until neither has work left. */
-    void settle()
-    {
-        do
-            drainDeviceThread();
-        while (testing_support::pumpMessages() > 0 || manager().getNumQueuedTasks() > 0);
-    }
-
     /** Lets time pass, then presses the event input with the value; returns the MIDI messages this sent. */
     std::vector<std::vector<juce::uint8>> press (float value, int afterMs = 300)
     {

@@ -58,10 +58,3 @@ void ArrangementManagerTest::bindArrangementsWithScenes (const std::vector<int>&
             }
         });
 }
-
-void ArrangementManagerTest::settle()
-{
-    do
-        drainDeviceThread();
-    while (testing_support::pumpMessages() > 0 || manager().getNumQueuedTasks() > 0);
-}

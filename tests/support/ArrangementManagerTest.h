@@ -33,9 +33,6 @@ protected:
         bindArrangementsWithScenes (std::vector<int> ((size_t) count, scenesEach));
     }
 
-    /** Runs the device thread's tasks and the message loop's calls until neither has any left. */
-    void settle();
-
     juce::ValueTree arrangementNode() { return arrangements().getArrangement().getTree(); }
     int currentScene() { return (int) arrangementNode()[IDs::CurrentScene]; }
     int currentArrangement() { return arrangements().getCurrentArrangementIndex(); }

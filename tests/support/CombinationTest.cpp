@@ -44,17 +44,6 @@ void CombinationTest::bind (const std::vector<Input>& inputs)
     settle();
 }
 
-void CombinationTest::settle()
-{
-    for (;;)
-    {
-        drainDeviceThread();
-
-        if (testing_support::pumpMessages() == 0 && manager().getNumQueuedTasks() == 0)
-            return;
-    }
-}
-
 void CombinationTest::send (const juce::Identifier& input, float value)
 {
     device->setInputValueFloat (input, value);

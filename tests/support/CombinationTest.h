@@ -85,9 +85,6 @@ protected:
     /** Makes the INPUTCOMBINATION node, binds a fresh combination to it and lets registration finish. */
     void bind (const std::vector<Input>& inputs);
 
-    /** Runs the device thread and the message queue until neither has work left. */
-    void settle();
-
     /** Sets an input of the test device and lets the device thread deliver it. */
     void send (const juce::Identifier& input, float value);
 

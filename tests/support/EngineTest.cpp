@@ -32,6 +32,13 @@ void EngineTest::drainDeviceThread()
     manager().runOnePass();
 }
 
+void EngineTest::settle()
+{
+    do
+        drainDeviceThread();
+    while (testing_support::pumpMessages() > 0 || manager().getNumQueuedTasks() > 0);
+}
+
 void EngineTest::advance (int milliseconds)
 {
     clock->advance (milliseconds);

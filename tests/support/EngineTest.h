@@ -26,6 +26,9 @@ protected:
     /** Runs passes until no task is queued (and one more, to deliver events). */
     void drainDeviceThread();
 
+    /** Runs the device thread's tasks and the message loop's calls until neither has any left. */
+    void settle();
+
     /** Moves time forward: message-thread timers fire, then queued messages run. */
     void advance (int milliseconds);
 
