@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/DeviceUserInterface.h"
+#include "support/OpenRequests.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,30 +42,18 @@ public:
     void showCalibrationWindow (const AlertSpec& window, std::function<void()> onClosed) override
     {
         calibrationWindows.push_back (window);
-        openWindows.push_back (std::move (onClosed));
+        openWindows.add (std::move (onClosed));
     }
 
     /** Closes the oldest open calibration window; false when none is open. */
-    bool closeCalibrationWindow()
-    {
-        if (openWindows.empty())
-            return false;
+    bool closeCalibrationWindow() { return openWindows.answerOldest(); }
 
-        auto onClosed = std::move (openWindows.front());
-        openWindows.erase (openWindows.begin());
-
-        if (onClosed)
-            onClosed();
-
-        return true;
-    }
-
-    int getNumOpenWindows() const { return (int) openWindows.size(); }
+    int getNumOpenWindows() const { return openWindows.size(); }
 
     std::vector<FeedbackEditor> editors;
     std::vector<ColourConverter> colourConverters;
     std::vector<AlertSpec> calibrationWindows;
 
 private:
-    std::vector<std::function<void()>> openWindows;
+    testing_support::OpenRequests<> openWindows;
 };

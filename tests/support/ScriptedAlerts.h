@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Alerts.h"
+#include "support/OpenRequests.h"
 
 #include <optional>
 
@@ -25,7 +26,7 @@ public:
         }
         else
         {
-            pending.push_back (std::move (onResult));
+            open.add (std::move (onResult));
         }
     }
 
@@ -39,24 +40,15 @@ public:
     }
 
     /** Answers the oldest open alert with the given button result. Returns false when none is open. */
-    bool answer (int result)
-    {
-        if (pending.empty())
-            return false;
-
-        auto callback = std::move (pending.front());
-        pending.erase (pending.begin());
-
-        if (callback)
-            callback (result);
-
-        return true;
-    }
+    bool answer (int result) { return open.answerOldest (result); }
 
     /** Answers the oldest open alert by the text of one of its buttons. */
     bool answer (const juce::String& buttonText)
     {
-        const auto& spec = shown[shown.size() - pending.size()];
+        if (open.size() == 0)
+            return false;
+
+        const auto& spec = shown[shown.size() - (size_t) open.size()];
 
         for (auto& b : spec.buttons)
             if (b.text == buttonText)
@@ -65,12 +57,12 @@ public:
         return false;
     }
 
-    int getNumOpen() const { return (int) pending.size(); }
+    int getNumOpen() const { return open.size(); }
 
     std::vector<AlertSpec> shown;
     std::optional<int> answerWith;
     juce::StringArray typedTexts;
 
 private:
-    std::vector<std::function<void (int)>> pending;
+    testing_support::OpenRequests<int> open;
 };

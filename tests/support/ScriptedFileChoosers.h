@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FileChoosers.h"
+#include "support/OpenRequests.h"
 
 #include <optional>
 #include <vector>
@@ -26,28 +27,16 @@ public:
         }
         else
         {
-            pending.push_back (std::move (onChosen));
+            open.add (std::move (onChosen));
         }
     }
 
     /** Answers the oldest open request. Returns false when none is open. */
-    bool answer (const juce::File& chosen)
-    {
-        if (pending.empty())
-            return false;
-
-        auto callback = std::move (pending.front());
-        pending.erase (pending.begin());
-
-        if (callback)
-            callback (chosen);
-
-        return true;
-    }
+    bool answer (const juce::File& chosen) { return open.answerOldest (chosen); }
 
     std::vector<FileChooserSpec> asked;
     std::optional<juce::File> answerWith;
 
 private:
-    std::vector<std::function<void (const juce::File&)>> pending;
+    testing_support::OpenRequests<const juce::File&> open;
 };
