@@ -20,7 +20,7 @@ struct LatencyListener final : DeviceInput::Listener
     {
         const auto now = juce::Time::getHighResolutionTicks();
         const auto sent = sentAt.load (std::memory_order_acquire);
-        latencies.push_back ((double) (now - sent) * 1.0e6 / (double) juce::Time::getHighResolutionTicksPerSecond());
+        latencies.push_back (microsecondsBetween (sent, now));
         received.fetch_add (1, std::memory_order_release);
     }
 

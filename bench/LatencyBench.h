@@ -1,6 +1,6 @@
 #pragma once
 
-// What the latency benchmarks share: waiting for the device thread and reading percentiles.
+// What the latency benchmarks share: waiting for the device thread, timing and reading percentiles.
 
 #include "devices/DeviceManager.h"
 
@@ -14,6 +14,12 @@ inline void waitForDeviceThread()
     DeviceManager::getInstance()->callOnDeviceThread (
         [&] { DeviceManager::getInstance()->callOnDeviceThread ([&] { done.signal(); }); });
     done.wait (-1);
+}
+
+/** The time between two high-resolution tick counts, in microseconds. */
+inline double microsecondsBetween (juce::int64 from, juce::int64 to)
+{
+    return (double) (to - from) * 1.0e6 / (double) juce::Time::getHighResolutionTicksPerSecond();
 }
 
 /** The value below which the fraction p of the values lie; 1.0 gives the largest. */

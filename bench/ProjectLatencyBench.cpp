@@ -38,11 +38,6 @@ constexpr int eventsPerDevice = 3000;
 constexpr int maxDevices = 16;
 constexpr int firstDeviceId = 1001;
 
-double microsecondsBetween (juce::int64 from, juce::int64 to)
-{
-    return (double) (to - from) * 1.0e6 / (double) juce::Time::getHighResolutionTicksPerSecond();
-}
-
 double residentMegabytes()
 {
     long pages = 0, resident = 0;
