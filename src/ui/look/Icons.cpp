@@ -19,12 +19,13 @@ bool Icons::addIconFolder (const juce::String& folderPath) { return folders.addI
 
 std::shared_ptr<juce::Drawable> Icons::getIcon (const juce::String& iconName, juce::Colour colour)
 {
-    const auto key = iconName + "_" + juce::String::toHexString (colour.getARGB());
+    const auto [entry, isNew] = cache.try_emplace (iconName + "_" + juce::String::toHexString (colour.getARGB()));
 
-    if (cache.find (key) == cache.end())
-        loadIcon (iconName, key, colour);
+    // A miss stays cached as an empty pointer, so a missing icon is sought only once.
+    if (isNew)
+        entry->second = loadIcon (iconName, colour);
 
-    return cache[key];
+    return entry->second;
 }
 
 juce::File Icons::findIconFile (const juce::String& iconName) const
@@ -40,23 +41,23 @@ juce::File Icons::findIconFile (const juce::String& iconName) const
     return {};
 }
 
-void Icons::loadIcon (const juce::String& iconName, const juce::String& key, juce::Colour colour)
+std::shared_ptr<juce::Drawable> Icons::loadIcon (const juce::String& iconName, juce::Colour colour) const
 {
     const auto file = findIconFile (iconName);
 
     if (file == juce::File())
-        return;
+        return {};
 
     const auto svg = juce::XmlDocument::parse (file);
 
     if (svg == nullptr || ! svg->hasTagName ("svg"))
-        return;
+        return {};
 
     std::shared_ptr<juce::Drawable> drawable = juce::Drawable::createFromSVG (*svg);
 
     if (drawable != nullptr)
         drawable->replaceColour (juce::Colours::black, colour);
 
-    cache[key] = std::move (drawable);
+    return drawable;
 }
 } // namespace ondo

@@ -35,7 +35,7 @@ public:
 private:
     Icons();
 
-    void loadIcon (const juce::String& iconName, const juce::String& key, juce::Colour colour);
+    std::shared_ptr<juce::Drawable> loadIcon (const juce::String& iconName, juce::Colour colour) const;
 
     juce::StringArray folders;
     std::unordered_map<juce::String, std::shared_ptr<juce::Drawable>> cache;
