@@ -87,7 +87,7 @@ DeviceDiscoveryComponent::~DeviceDiscoveryComponent()
 
 void DeviceDiscoveryComponent::refreshDeviceList()
 {
-    devices = manager.getDevices (nameFilter, kindFilter);
+    devices = manager.getDevices (nameFilter, DiscoveredDevice::any);
     table.updateContent();
     updateConnectButton();
     repaint();
@@ -106,7 +106,7 @@ void DeviceDiscoveryComponent::connectToRow (int row)
         client.connectToDevice (devices[(size_t) row]);
 
     // Connecting may have closed the window that holds this component.
-    if (self != nullptr && closeOnConnect)
+    if (self != nullptr)
         closeDialog();
 }
 
@@ -210,19 +210,19 @@ void DeviceDiscoveryComponent::paintCell (juce::Graphics& g, int row, int column
 
         case connectionTypeColumn:
         {
-            const auto text = getConnectionTypeText (device.connectionKind);
+            const auto* type = findConnectionType (device.connectionKind);
 
-            if (text.isEmpty())
+            if (type == nullptr)
                 break;
 
             const auto top = (height - 20) / 2;
 
-            if (auto icon = findIcon (getConnectionTypeIconName (device.connectionKind), colour))
+            if (auto icon = findIcon (type->iconName, colour))
                 icon->drawWithin (g, juce::Rectangle<float> (0.0f, (float) top, 20.0f, 20.0f),
                                   juce::RectanglePlacement::centred, 1.0f);
 
             g.setColour (colour);
-            g.drawText (text, 30, top, juce::jmax (0, width - 30), 20, juce::Justification::centredLeft, true);
+            g.drawText (type->text, 30, top, juce::jmax (0, width - 30), 20, juce::Justification::centredLeft, true);
             break;
         }
 
