@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/UserFolders.h"
+#include "support/TemporaryFolder.h"
 
 /**
     Redirects the user's application-data folder to a fresh temporary folder
@@ -9,22 +10,13 @@
 class TemporaryUserFolders
 {
 public:
-    TemporaryUserFolders()
-    {
-        root.createDirectory();
-        UserFolders::redirectApplicationDataFolder (root);
-    }
+    TemporaryUserFolders() { UserFolders::redirectApplicationDataFolder (root.get()); }
+    ~TemporaryUserFolders() { UserFolders::redirectApplicationDataFolder ({}); }
 
-    ~TemporaryUserFolders()
-    {
-        UserFolders::redirectApplicationDataFolder ({});
-        root.deleteRecursively();
-    }
-
-    const juce::File& getRoot() const noexcept { return root; }
+    const juce::File& getRoot() const noexcept { return root.get(); }
 
 private:
-    juce::File root = juce::File::createTempFile ("korvel-user");
+    testing_support::TemporaryFolder root;
 
     JUCE_DECLARE_NON_COPYABLE (TemporaryUserFolders)
 };
