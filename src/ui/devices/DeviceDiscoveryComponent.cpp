@@ -87,7 +87,7 @@ DeviceDiscoveryComponent::~DeviceDiscoveryComponent()
 
 void DeviceDiscoveryComponent::refreshDeviceList()
 {
-    devices = manager.getDevices (nameFilter, DiscoveredDevice::any);
+    devices = manager.getDevices (nameFilter, kindFilter);
     table.updateContent();
     updateConnectButton();
     repaint();
@@ -106,7 +106,7 @@ void DeviceDiscoveryComponent::connectToRow (int row)
         client.connectToDevice (devices[(size_t) row]);
 
     // Connecting may have closed the window that holds this component.
-    if (self != nullptr)
+    if (self != nullptr && closeOnConnect)
         closeDialog();
 }
 

@@ -63,9 +63,11 @@ private:
     juce::TextButton connectButton { "Connect" }, cancelButton { "Cancel" };
     int selectedRow = -1;
     DiscoveredDeviceManager::DeviceList devices;
+    bool closeOnConnect = true;
     juce::String nameFilter;
     juce::String iconName;
     float iconScale;
+    int kindFilter = DiscoveredDevice::any;
     int serialNumberLength = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceDiscoveryComponent)
