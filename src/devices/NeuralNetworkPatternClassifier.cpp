@@ -18,7 +18,7 @@ void NeuralNetworkPatternClassifier::reset()
 
 void NeuralNetworkPatternClassifier::train()
 {
-    juce::OwnedArray<NeuralPatternBaseInternal> patterns;
+    patterns.clear();
 
     for (auto* e : examples)
     {
@@ -77,6 +77,7 @@ void NeuralNetworkPatternClassifier::swapModelWith (PatternClassifier& other)
     {
         std::swap (network, nn->network);
         std::swap (isTrained, nn->isTrained);
+        patterns.swapWith (nn->patterns);
     }
     else
     {

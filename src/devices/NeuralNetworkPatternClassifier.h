@@ -37,6 +37,7 @@ private:
     bool isTrained = false;
     std::atomic<float> outputThreshold { 0.4f };
     std::unique_ptr<NeuralNetworkSimpleInternal> network;
+    juce::OwnedArray<NeuralPatternBaseInternal> patterns;
     juce::Array<float> outputs;
 
     JUCE_DECLARE_NON_COPYABLE (NeuralNetworkPatternClassifier)

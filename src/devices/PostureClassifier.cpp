@@ -104,9 +104,22 @@ int PostureClassifier::classifyCurrentFeatures()
         raw = classifier->classify (frame);
     }
 
-    // A posture counts only when this frame and the one before agree on it.
-    const auto candidate = raw == previousRaw && juce::isPositiveAndBelow (raw, numPostureClasses) ? raw : noPosture;
-    previousRaw = raw;
+    history[historyIndex] = raw;
+    historyIndex = (historyIndex + 1) % 2;
+
+    int counts[numPostureClasses] {};
+
+    for (auto result : history)
+        if (juce::isPositiveAndBelow (result, numPostureClasses))
+            ++counts[result];
+
+    int best = 0;
+
+    for (int i = 1; i < numPostureClasses; ++i)
+        if (counts[i] > counts[best])
+            best = i;
+
+    const int candidate = (float) counts[best] / 2.0f >= 0.8f ? best : noPosture;
 
     if (candidate == lastPosture.load())
         return unchanged;

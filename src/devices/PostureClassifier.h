@@ -93,7 +93,8 @@ private:
     std::unique_ptr<PatternClassifier> classifier;
     int classifierGeneration = 0; // counts resets; guarded by lock
     std::atomic<int> lastPosture { noPosture };
-    int previousRaw = noPosture; // the pattern classifier's result for the frame before
+    int history[2] { noPosture, noPosture };
+    int historyIndex = 0;
     PostureClassifierOwner* owner;
 
     // The frame handed to the pattern classifier; guarded by lock.
