@@ -57,9 +57,8 @@ std::atomic<juce::int64> lastUniqueId { 0 };
 
 SceneNode::~SceneNode()
 {
-    for (int i = 0; i < sendPorts.size(); ++i)
-        if (auto port = sendPorts[i])
-            port->removeListener (static_cast<SendPort::Listener*> (this));
+    for (auto& port : sendPorts)
+        port->removeListener (static_cast<SendPort::Listener*> (this));
 
     detachReceivePorts();
 
@@ -105,21 +104,22 @@ void SceneNode::sendPortActivityChanged (int sendPortIndex, bool active)
 
 void SceneNode::sendOutputValue (int sendPortIndex, float value)
 {
-    const auto port = getSendPort (sendPortIndex);
-
-    if (port == nullptr)
+    if (! juce::isPositiveAndBelow (sendPortIndex, sendPorts.size()))
         return;
+
+    // The node owns its ports for its whole life: no copy of the pointer is needed.
+    auto& port = *sendPorts.getReference (sendPortIndex);
 
     // A node that starts a delivery is on its path too, so a loop ends before
     // coming back to the sender.
     if (deliveryPath.contains (this))
     {
-        port->sendOutputValueFromPort (value);
+        port.sendOutputValueFromPort (value);
     }
     else
     {
         const ScopedPathEntry entry (this);
-        port->sendOutputValueFromPort (value);
+        port.sendOutputValueFromPort (value);
     }
 }
 
@@ -141,23 +141,20 @@ void SceneNode::disconnectSendPort (int sendPortIndex, const std::shared_ptr<Rec
 
 void SceneNode::disconnectAllSendPorts()
 {
-    for (int i = 0; i < sendPorts.size(); ++i)
-        if (auto port = sendPorts[i])
-            port->disconnectAll();
+    for (auto& port : sendPorts)
+        port->disconnectAll();
 }
 
 void SceneNode::clearSendPortActivity()
 {
-    for (int i = 0; i < sendPorts.size(); ++i)
-        if (auto port = sendPorts[i])
-            port->clearActivity();
+    for (auto& port : sendPorts)
+        port->clearActivity();
 }
 
 void SceneNode::detachReceivePorts()
 {
-    for (int i = 0; i < receivePorts.size(); ++i)
-        if (auto port = receivePorts[i])
-            port->removeListener (this);
+    for (auto& port : receivePorts)
+        port->removeListener (this);
 }
 
 juce::int64 SceneNode::generateUniqueId()

@@ -67,8 +67,9 @@ protected:
     void createPorts (int numReceivePorts, int numSendPorts);
 
 private:
-    juce::Array<std::shared_ptr<SendPort>, juce::CriticalSection> sendPorts;
-    juce::Array<std::shared_ptr<ReceivePort>, juce::CriticalSection> receivePorts;
+    // Filled once by the constructor and never changed after: read without a lock.
+    juce::Array<std::shared_ptr<SendPort>> sendPorts;
+    juce::Array<std::shared_ptr<ReceivePort>> receivePorts;
 
     JUCE_DECLARE_NON_COPYABLE (SceneNode)
 };
