@@ -227,15 +227,33 @@ int MappingOutput::getNumDeviceSlots() const
     return devices.size();
 }
 
-std::shared_ptr<OutputDevice> MappingOutput::getDeviceSlot (int index) const
+std::shared_ptr<OutputDevice> MappingOutput::getDevice (int index) const
 {
     const juce::ScopedLock sl (deviceLock);
     return juce::isPositiveAndBelow (index, devices.size()) ? devices.getReference (index) : nullptr;
 }
 
-std::shared_ptr<OutputDevice> MappingOutput::getDevice (int index) const
+template <typename Function>
+void MappingOutput::forEachDevice (Function&& fn) const
 {
-    return getDeviceSlot (index);
+    // Devices may come and go on the message thread meanwhile: each step reads
+    // the count and copies its pointer under one hold of the lock.
+    for (int i = 0;; ++i)
+    {
+        std::shared_ptr<OutputDevice> device;
+
+        {
+            const juce::ScopedLock sl (deviceLock);
+
+            if (i >= devices.size())
+                return;
+
+            device = devices.getReference (i);
+        }
+
+        if (device != nullptr)
+            fn (*device);
+    }
 }
 
 void MappingOutput::processInputValue (int, float value)
@@ -253,11 +271,7 @@ void MappingOutput::processValue (float value)
     if (!(soloed || EngineFlags::soloCount.load() == 0 || anyDeviceSoloed.load (relaxed)))
         return;
 
-    // Devices may come and go on the message thread meanwhile: the count is
-    // read again for every step and each pointer is copied under the lock.
-    for (int i = 0; i < getNumDeviceSlots(); ++i)
-        if (auto device = getDeviceSlot (i))
-            device->sendIfNotSilenced (value, soloed);
+    forEachDevice ([value, soloed] (OutputDevice& device) { device.sendIfNotSilenced (value, soloed); });
 }
 
 void MappingOutput::sendOutputValue()
@@ -269,9 +283,7 @@ void MappingOutput::releaseOnDeviceThread()
 {
     detachReceivePorts();
 
-    for (int i = 0; i < getNumDeviceSlots(); ++i)
-        if (auto device = getDeviceSlot (i))
-            device->releaseDeviceReference();
+    forEachDevice ([] (OutputDevice& device) { device.releaseDeviceReference(); });
 }
 
 //==============================================================================

@@ -64,7 +64,10 @@ public:
     static std::shared_ptr<OutputDevice> createOutputDevice (const juce::ValueTree& child);
 
 private:
-    std::shared_ptr<OutputDevice> getDeviceSlot (int index) const;
+    /** Calls fn on every device in slot order, without holding the lock while it runs. */
+    template <typename Function>
+    void forEachDevice (Function&& fn) const;
+
     void retire (std::shared_ptr<OutputDevice> device);
 
     juce::int64 uniqueId = 0;
