@@ -12,10 +12,10 @@ namespace
 {
 struct SinkListener final : InputCombination::Listener
 {
-    void movementInputReceived (std::shared_ptr<InputCombination>, float value) override { sum += value; }
-    void movementEnded (std::shared_ptr<InputCombination>) override {}
-    void eventReceived (std::shared_ptr<InputCombination>, float) override {}
-    void eventEnded (std::shared_ptr<InputCombination>) override {}
+    void movementInputReceived (const std::shared_ptr<InputCombination>&, float value) override { sum += value; }
+    void movementEnded (const std::shared_ptr<InputCombination>&) override {}
+    void eventReceived (const std::shared_ptr<InputCombination>&, float) override {}
+    void eventEnded (const std::shared_ptr<InputCombination>&) override {}
     double sum = 0.0;
 };
 

@@ -29,11 +29,11 @@ public:
     {
     public:
         virtual ~Listener() = default;
-        virtual void movementInputReceived (std::shared_ptr<InputCombination> combination, float value) = 0;
-        virtual void movementStarted (std::shared_ptr<InputCombination>) {}
-        virtual void movementEnded (std::shared_ptr<InputCombination> combination) = 0;
-        virtual void eventReceived (std::shared_ptr<InputCombination> combination, float value) = 0;
-        virtual void eventEnded (std::shared_ptr<InputCombination> combination) = 0;
+        virtual void movementInputReceived (const std::shared_ptr<InputCombination>& combination, float value) = 0;
+        virtual void movementStarted (const std::shared_ptr<InputCombination>&) {}
+        virtual void movementEnded (const std::shared_ptr<InputCombination>& combination) = 0;
+        virtual void eventReceived (const std::shared_ptr<InputCombination>& combination, float value) = 0;
+        virtual void eventEnded (const std::shared_ptr<InputCombination>& combination) = 0;
     };
 
     static constexpr int eventWindowMs = 100;

@@ -101,7 +101,7 @@ void MappingInput::sendAltValue (float value)
 bool MappingInput::isResetRampRunning() const noexcept { return resetRamp != nullptr && ! resetRamp->isFinished(); }
 
 //==============================================================================
-void MappingInput::eventReceived (std::shared_ptr<InputCombination> source, float value)
+void MappingInput::eventReceived (const std::shared_ptr<InputCombination>& source, float value)
 {
     auto& monitor = SignalMonitor::get();
 
@@ -137,13 +137,13 @@ void MappingInput::eventReceived (std::shared_ptr<InputCombination> source, floa
     sendValue (outputVelocitySensitive.load (std::memory_order_relaxed) ? out * value : out);
 }
 
-void MappingInput::eventEnded (std::shared_ptr<InputCombination>)
+void MappingInput::eventEnded (const std::shared_ptr<InputCombination>&)
 {
     if (toggleMode.load (std::memory_order_relaxed) == modeGate)
         sendAltValue (altOutputValue.load (std::memory_order_relaxed));
 }
 
-void MappingInput::movementInputReceived (std::shared_ptr<InputCombination>, float value)
+void MappingInput::movementInputReceived (const std::shared_ptr<InputCombination>&, float value)
 {
     if (isResetRampRunning())
         resetRamp->stop();
@@ -192,7 +192,7 @@ void MappingInput::movementInputReceived (std::shared_ptr<InputCombination>, flo
     }
 }
 
-void MappingInput::movementEnded (std::shared_ptr<InputCombination>)
+void MappingInput::movementEnded (const std::shared_ptr<InputCombination>&)
 {
     if (! shouldSendResetMessages.load (std::memory_order_relaxed))
         return;

@@ -70,10 +70,10 @@ public:
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void refreshFromTree() override;
 
-    void movementInputReceived (std::shared_ptr<InputCombination> combination, float value) override;
-    void movementEnded (std::shared_ptr<InputCombination> combination) override;
-    void eventReceived (std::shared_ptr<InputCombination> combination, float value) override;
-    void eventEnded (std::shared_ptr<InputCombination> combination) override;
+    void movementInputReceived (const std::shared_ptr<InputCombination>& combination, float value) override;
+    void movementEnded (const std::shared_ptr<InputCombination>& combination) override;
+    void eventReceived (const std::shared_ptr<InputCombination>& combination, float value) override;
+    void eventEnded (const std::shared_ptr<InputCombination>& combination) override;
 
     void prepareForDeletion() override;
     void releaseOnDeviceThread() override;

@@ -18,11 +18,11 @@ class RecordingCombinationListener : public InputCombination::Listener
 public:
     void setOrigin (juce::uint32 originMs) { origin = originMs; }
 
-    void movementInputReceived (std::shared_ptr<InputCombination>, float value) override { add ("move", value); }
-    void movementStarted (std::shared_ptr<InputCombination>) override { add ("start"); }
-    void movementEnded (std::shared_ptr<InputCombination>) override { add ("stop"); }
-    void eventReceived (std::shared_ptr<InputCombination>, float value) override { add ("event", value); }
-    void eventEnded (std::shared_ptr<InputCombination>) override { add ("end"); }
+    void movementInputReceived (const std::shared_ptr<InputCombination>&, float value) override { add ("move", value); }
+    void movementStarted (const std::shared_ptr<InputCombination>&) override { add ("start"); }
+    void movementEnded (const std::shared_ptr<InputCombination>&) override { add ("stop"); }
+    void eventReceived (const std::shared_ptr<InputCombination>&, float value) override { add ("event", value); }
+    void eventEnded (const std::shared_ptr<InputCombination>&) override { add ("end"); }
 
     std::vector<std::string> getLines() const
     {
