@@ -61,11 +61,7 @@ void InputCombination::addInputToTree (juce::ValueTree& combinationTree, int dev
     auto node = InputIdentifier::createTree (deviceUniqueId, displayName, inputId, inputType);
     const auto kind = (int) node.getProperty (IDs::InputType);
 
-    std::shared_ptr<Device> device;
-
-    if (auto* manager = DeviceManager::getInstanceWithoutCreating())
-        device = manager->getDeviceWithUniqueId (deviceUniqueId);
-
+    const auto device = findDevice (deviceUniqueId);
     const auto group = device != nullptr ? device->getGroupOfInput (inputIdOf (node)) : -1;
 
     if (kind == movementType)
@@ -104,20 +100,18 @@ void InputCombination::removeInputsOfType (juce::ValueTree combinationTree, int 
 void InputCombination::removeInputsInGroup (juce::ValueTree combinationTree, int deviceUniqueId, int group,
                                             int inputType)
 {
-    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    const auto device = findDevice (deviceUniqueId);
+
+    if (device == nullptr)
+        return;
+
     juce::Array<juce::ValueTree> doomed;
 
     for (const auto& child : combinationTree)
-    {
-        const auto id = (int) child.getProperty (IDs::DeviceUniqueId);
-
-        if (id != deviceUniqueId || (int) child.getProperty (IDs::InputType) != inputType)
-            continue;
-
-        if (auto device = manager != nullptr ? manager->getDeviceWithUniqueId (id) : nullptr)
-            if (device->getGroupOfInput (inputIdOf (child)) == group)
-                doomed.add (child);
-    }
+        if ((int) child.getProperty (IDs::DeviceUniqueId) == deviceUniqueId &&
+            (int) child.getProperty (IDs::InputType) == inputType &&
+            device->getGroupOfInput (inputIdOf (child)) == group)
+            doomed.add (child);
 
     for (auto& child : doomed)
         combinationTree.removeChild (child, nullptr);
