@@ -27,20 +27,27 @@ bool isItemNode (const juce::ValueTree& node)
            node.getParent().hasType (IDs::MAPPINGOUTPUT);
 }
 
+/** The solos of an item: its own and, for a mapping output, those of its devices. */
+int solosOfItem (const juce::ValueTree& item)
+{
+    int count = (bool) item[IDs::Solo] ? 1 : 0;
+
+    if (item.hasType (IDs::MAPPINGOUTPUT))
+        for (const auto& outputDevice : item)
+            count += (bool) outputDevice[IDs::Solo] ? 1 : 0;
+
+    return count;
+}
+
 int solosOfScene (const juce::ValueTree& scene)
 {
     int count = 0;
 
     for (const auto& mappingOutput : scene.getChildWithName (IDs::MAPPINGOUTPUTLIST))
-    {
-        count += (bool) mappingOutput[IDs::Solo] ? 1 : 0;
-
-        for (const auto& outputDevice : mappingOutput)
-            count += (bool) outputDevice[IDs::Solo] ? 1 : 0;
-    }
+        count += solosOfItem (mappingOutput);
 
     for (const auto& instrument : scene.getChildWithName (IDs::INSTRUMENTLIST))
-        count += (bool) instrument[IDs::Solo] ? 1 : 0;
+        count += solosOfItem (instrument);
 
     return count;
 }
@@ -103,29 +110,12 @@ void SoloManager::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& chil
 
 void SoloManager::countSubtree (const juce::ValueTree& node, int direction)
 {
-    if (isItemNode (node))
-    {
-        countItem (node, direction);
-    }
-    else if (node.hasType (IDs::SCENE))
-    {
-        for (const auto& mappingOutput : node.getChildWithName (IDs::MAPPINGOUTPUTLIST))
-            countItem (mappingOutput, direction);
+    const auto solos = isItemNode (node) ? solosOfItem (node) : node.hasType (IDs::SCENE) ? solosOfScene (node) : 0;
 
-        for (const auto& instrument : node.getChildWithName (IDs::INSTRUMENTLIST))
-            countItem (instrument, direction);
-    }
-}
+    // One change for the whole subtree, so that the count is published once.
+    if (solos == 0)
+        return;
 
-void SoloManager::countItem (const juce::ValueTree& item, int direction)
-{
-    if ((bool) item[IDs::Solo])
-    {
-        countedSolos += direction;
-        publish();
-    }
-
-    if (item.hasType (IDs::MAPPINGOUTPUT))
-        for (const auto& outputDevice : item)
-            countItem (outputDevice, direction);
+    countedSolos += direction * solos;
+    publish();
 }

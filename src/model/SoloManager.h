@@ -36,7 +36,6 @@ private:
 
     /** Adds direction for each soloed item of the subtree that came (+1) or went (-1). */
     void countSubtree (const juce::ValueTree& node, int direction);
-    void countItem (const juce::ValueTree& item, int direction);
 
     juce::ValueTree arrangementTree;
     int countedSolos = 0;
