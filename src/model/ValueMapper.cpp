@@ -62,10 +62,13 @@ float ValueMapper::map (float x) const noexcept
 
     const auto clamped = x < inMin ? inMin : (x > inMax ? inMax : x);
 
-    if (std::abs ((double) getWarpFactor()) < linearWarpLimit)
+    // Read once, so that an edit meanwhile cannot split the choice of curve from the curve used.
+    const auto warp = getWarpFactor();
+
+    if (std::abs ((double) warp) < linearWarpLimit)
         return mapLinear (clamped);
 
-    return mapWarped (clamped, getWarpFactor());
+    return mapWarped (clamped, warp);
 }
 
 float ValueMapper::mapLinear (float x) const noexcept
