@@ -149,7 +149,7 @@ std::size_t OscArgument::encode (std::uint8_t* dest, std::size_t capacity) const
         case 't':
         case 'd': writeUint64 (dest, value); break;
         case 's':
-        case 'S': std::memcpy (dest, stringValue.data(), stringValue.size()); break;
+        case 'S': writePaddedString (dest, capacity, stringValue); break;
         case 'b':
             writeUint32 (dest, (std::uint32_t) blobValue.size());
             if (!blobValue.empty())

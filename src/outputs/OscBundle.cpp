@@ -33,14 +33,10 @@ std::size_t OscBundle::getEncodedSize() const
 std::size_t OscBundle::encode (void* buffer, std::size_t capacity) const
 {
     auto* dest = static_cast<std::uint8_t*> (buffer);
-    const auto identifierSize = roundUpTo4 (identifier.size() + 1);
+    auto pos = writePaddedString (dest, capacity, identifier);
 
-    if (identifierSize > capacity)
+    if (pos == 0)
         return 0;
-
-    std::memcpy (dest, identifier.data(), identifier.size());
-    std::memset (dest + identifier.size(), 0, identifierSize - identifier.size());
-    auto pos = identifierSize;
 
     if (capacity - pos < 8)
         return pos;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 /** Big-endian reading and writing and the 4-byte alignment of OSC packets. */
 namespace OscBytes
@@ -27,6 +28,19 @@ inline std::uint32_t readUint32 (const std::uint8_t* src) noexcept
 {
     return ((std::uint32_t) src[0] << 24) | ((std::uint32_t) src[1] << 16) | ((std::uint32_t) src[2] << 8) |
            (std::uint32_t) src[3];
+}
+
+/** Writes the text with its zero byte and padding; returns the bytes written, 0 when they do not fit. */
+inline std::size_t writePaddedString (std::uint8_t* dest, std::size_t capacity, const std::string& text) noexcept
+{
+    const auto size = roundUpTo4 (text.size() + 1);
+
+    if (size > capacity)
+        return 0;
+
+    std::memcpy (dest, text.data(), text.size());
+    std::memset (dest + text.size(), 0, size - text.size());
+    return size;
 }
 
 inline std::uint64_t readUint64 (const std::uint8_t* src) noexcept

@@ -49,14 +49,10 @@ std::size_t OscMessage::getEncodedSize() const
 std::size_t OscMessage::encode (void* buffer, std::size_t capacity) const
 {
     auto* dest = static_cast<std::uint8_t*> (buffer);
-    const auto addressSize = roundUpTo4 (address.size() + 1);
+    auto pos = writePaddedString (dest, capacity, address);
 
-    if (addressSize > capacity)
+    if (pos == 0)
         return 0;
-
-    std::memcpy (dest, address.data(), address.size());
-    std::memset (dest + address.size(), 0, addressSize - address.size());
-    auto pos = addressSize;
 
     const auto tagsSize = roundUpTo4 (arguments.size() + 2);
 
