@@ -90,14 +90,11 @@ TEST_F (OscSerialTest, PortStatesBecomeConnectionStates)
     settings.serialPortName = "/dev/ttyKORVEL99";
     EXPECT_FALSE (connection.open (settings));
 
-    const auto states = recorder.getStates();
-    ASSERT_EQ (states.size(), 3u);
-    EXPECT_EQ (states[0].state, OscConnection::connectedOverSerial);
-    EXPECT_EQ (states[0].message, "");
-    EXPECT_EQ (states[1].state, OscConnection::notConnected);
-    EXPECT_EQ (states[1].message, "");
-    EXPECT_EQ (states[2].state, OscConnection::notConnected);
-    EXPECT_EQ (states[2].message, "Serial port error: Port does not exist: /dev/ttyKORVEL99");
+    EXPECT_EQ (recorder.getStates(),
+               (std::vector<OscRecorder::StateChange> {
+                   { OscConnection::connectedOverSerial, "" },
+                   { OscConnection::notConnected, "" },
+                   { OscConnection::notConnected, "Serial port error: Port does not exist: /dev/ttyKORVEL99" } }));
 }
 
 TEST_F (OscSerialTest, UnpluggedDeviceBecomesNotConnected)

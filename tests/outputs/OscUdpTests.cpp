@@ -102,10 +102,9 @@ TEST (OscSocket, OpeningAPortAlreadyBoundReportsTheSocketError)
     settings.receivePort = 8000;
 
     EXPECT_FALSE (socket.open (settings));
-    const auto states = recorder.getStates();
-    ASSERT_EQ (states.size(), 1u);
-    EXPECT_EQ (states[0].state, OscConnection::notConnected);
-    EXPECT_EQ (states[0].message, "Socket error: failed to connect to port: 8000");
+    EXPECT_EQ (recorder.getStates(),
+               (std::vector<OscRecorder::StateChange> {
+                   { OscConnection::notConnected, "Socket error: failed to connect to port: 8000" } }));
 }
 
 TEST (OscSocket, OpenedSocketSendsAndReceivesUntilClosed)
@@ -141,12 +140,8 @@ TEST (OscSocket, OpenedSocketSendsAndReceivesUntilClosed)
     socket.close();
     EXPECT_EQ (socket.getBoundReceivePort(), -1);
 
-    const auto states = recorder.getStates();
-    ASSERT_EQ (states.size(), 2u);
-    EXPECT_EQ (states[0].state, OscConnection::connectedOverUdp);
-    EXPECT_EQ (states[0].message, "");
-    EXPECT_EQ (states[1].state, OscConnection::notConnected);
-    EXPECT_EQ (states[1].message, "");
+    EXPECT_EQ (recorder.getStates(), (std::vector<OscRecorder::StateChange> { { OscConnection::connectedOverUdp, "" },
+                                                                              { OscConnection::notConnected, "" } }));
 
     // Closing keeps the remote end for sending.
     socket.send (twenty);

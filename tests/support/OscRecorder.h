@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 #include <vector>
 
 /** Records what an OSC receiver or connection reports, and lets a test wait for it. */
@@ -15,6 +16,13 @@ public:
     {
         int state;
         juce::String message;
+
+        bool operator== (const StateChange& other) const { return state == other.state && message == other.message; }
+
+        friend void PrintTo (const StateChange& change, std::ostream* os)
+        {
+            *os << "{ " << change.state << ", \"" << change.message << "\" }";
+        }
     };
 
     void oscMessageReceived (const OscMessage& message) override
