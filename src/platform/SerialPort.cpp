@@ -365,22 +365,21 @@ void SerialPort::serviceCloses()
 
 void SerialPort::serviceWrites()
 {
-    bool failed = false;
-
     {
         const std::lock_guard<std::mutex> l (mutex);
-
-        while (!pendingWrites.empty())
-        {
-            const auto& entry = pendingWrites.front();
-
-            for (auto& port : openPorts)
-                if (port.portName == entry.portName && !writeAll (port.handle, entry.bytes.data(), entry.bytes.size()))
-                    failed = true;
-
-            pendingWrites.pop_front();
-        }
+        std::swap (writesInProgress, pendingWrites);
     }
+
+    // Writes block until the line has taken the bytes: done outside the lock, so that
+    // writers never wait for the line. Only this thread changes openPorts.
+    bool failed = false;
+
+    for (const auto& entry : writesInProgress)
+        for (auto& port : openPorts)
+            if (port.portName == entry.portName && ! writeAll (port.handle, entry.bytes.data(), entry.bytes.size()))
+                failed = true;
+
+    writesInProgress.clear();
 
     if (failed)
     {

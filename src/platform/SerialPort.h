@@ -3,7 +3,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -109,7 +108,8 @@ private:
     std::map<std::uint64_t, bool> openResults;
     std::uint64_t nextRequestId = 1;
     std::vector<std::string> pendingCloses;
-    std::deque<Write> pendingWrites;
+    std::vector<Write> pendingWrites;
+    std::vector<Write> writesInProgress; // I/O thread only: taken from pendingWrites, written outside the lock
     std::vector<Listener*> listeners;
 
     char readBuffer[4096];
