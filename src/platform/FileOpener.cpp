@@ -2,8 +2,6 @@
 
 #include "platform/InstalledOrSystem.h"
 
-#include <atomic>
-
 #if JUCE_LINUX || JUCE_MAC
 #include <spawn.h>
 #include <sys/wait.h>

@@ -3,8 +3,6 @@
 #include "platform/InstalledOrSystem.h"
 #include "platform/MidiSequencer.h"
 
-#include <atomic>
-
 namespace
 {
 class FrameworkMidiOutputPort final : public MidiOutputPort

@@ -2,7 +2,6 @@
 
 #include "platform/InstalledOrSystem.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <iostream>

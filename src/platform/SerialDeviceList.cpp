@@ -4,7 +4,6 @@
 
 #include <libserialport.h>
 
-#include <atomic>
 #include <iostream>
 
 SerialDeviceList& SerialDeviceList::get() noexcept

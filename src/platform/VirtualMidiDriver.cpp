@@ -3,8 +3,6 @@
 #include "platform/InstalledOrSystem.h"
 #include "platform/AlsaVirtualMidiDriver.h"
 
-#include <atomic>
-
 VirtualMidiDriver& VirtualMidiDriver::get() noexcept
 {
     return InstalledOrSystem<VirtualMidiDriver, AlsaVirtualMidiDriver>::get();
