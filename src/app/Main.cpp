@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "core/ApplicationSettings.h"
 #include "core/ApplicationVersion.h"
+#include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "core/Singleton.h"
 #include "devices/DeviceManager.h"
@@ -20,6 +21,7 @@
 #include "ui/devices/GloveTypeDialog.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
 #include "ui/look/Icons.h"
+#include "ui/look/KorvelLookAndFeel.h"
 #include "ui/look/Tooltips.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,7 +31,18 @@
 class KorvelApplication final : public juce::JUCEApplication
 {
 public:
-    KorvelApplication() { AutoSaver::deleteOldAutoSaves(); }
+    KorvelApplication()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        AutoSaver::deleteOldAutoSaves();
+        setTheme (settings.getPropertiesFile().getIntValue (IDs::UITheme.toString(), 0));
+
+        const auto icons = ondo::Icons::getIconBaseFolder();
+        ondo::Icons::getInstance()->addIconFolder (icons.getChildFile ("material-symbols").getFullPathName());
+        ondo::Icons::getInstance()->addIconFolder (icons.getChildFile ("korvel-icons").getFullPathName());
+    }
+
+    ~KorvelApplication() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
 
     const juce::String getApplicationName() override { return "Korvel"; }
     const juce::String getApplicationVersion() override { return ::getApplicationVersion(); }
@@ -82,8 +95,13 @@ public:
 
     void systemRequestedQuit() override { quit(); }
 
+    /** Switches the whole program to the dark (0) or the light (1) theme and keeps the choice. */
+    void setTheme (int index) { ::setTheme (index, lookAndFeel, settings); }
+
 private:
-    // Constructed first, before anything reads a setting.
+    // Constructed first, before any window, and gone after the last.
+    KorvelLookAndFeel lookAndFeel;
+    // Constructed before anything reads a setting.
     ApplicationSettings settings;
     Project project;
     EngineBinding engineBinding { project };

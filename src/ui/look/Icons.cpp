@@ -1,27 +1,51 @@
 #include "ui/look/Icons.h"
 
+#include <iostream>
+
 namespace ondo
 {
 JUCE_IMPLEMENT_SINGLETON (Icons)
 
-Icons::Icons()
-{
-    // The installed icons live in the program's own folder.
-    addIconFolder (juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                       .getParentDirectory()
-                       .getChildFile ("Icons")
-                       .getFullPathName());
-}
+Icons::Icons() { addIconFolder (getIconBaseFolder().getFullPathName()); }
 
 Icons::~Icons() { clearSingletonInstance(); }
 
+juce::File Icons::getIconBaseFolder()
+{
+    static const juce::File base = []
+    {
+        // Installed: <prefix>/bin/Korvel beside <prefix>/share/korvel/Icons.
+        const auto installed = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                   .getParentDirectory()
+                                   .getSiblingFile ("share")
+                                   .getChildFile ("korvel")
+                                   .getChildFile ("Icons");
+
+        if (installed.isDirectory())
+            return installed;
+
+#ifdef KORVEL_BUILD_ICON_FOLDER
+        return juce::File (KORVEL_BUILD_ICON_FOLDER);
+#else
+        return installed;
+#endif
+    }();
+
+    return base;
+}
+
 bool Icons::addIconFolder (const juce::String& folderPath) { return folders.addIfNotAlreadyThere (folderPath); }
+
+juce::String Icons::getCacheKey (const juce::String& iconName, juce::Colour colour)
+{
+    return iconName + "_" + juce::String::toHexString (colour.getARGB());
+}
 
 std::shared_ptr<juce::Drawable> Icons::getIcon (const juce::String& iconName, juce::Colour colour)
 {
-    const auto [entry, isNew] = cache.try_emplace (iconName + "_" + juce::String::toHexString (colour.getARGB()));
+    const auto [entry, isNew] = cache.try_emplace (getCacheKey (iconName, colour));
 
-    // A miss stays cached as an empty pointer, so a missing icon is sought only once.
+    // A miss stays cached as an empty pointer, so a missing icon is sought only once per colour.
     if (isNew)
         entry->second = loadIcon (iconName, colour);
 
@@ -41,23 +65,37 @@ juce::File Icons::findIconFile (const juce::String& iconName) const
     return {};
 }
 
-std::shared_ptr<juce::Drawable> Icons::loadIcon (const juce::String& iconName, juce::Colour colour) const
+std::shared_ptr<juce::Drawable> Icons::loadIcon (const juce::String& iconName, juce::Colour colour)
 {
     const auto file = findIconFile (iconName);
 
     if (file == juce::File())
+    {
+        reportOnce (iconName, "was not found in " + folders.joinIntoString (", "));
         return {};
+    }
 
     const auto svg = juce::XmlDocument::parse (file);
 
     if (svg == nullptr || ! svg->hasTagName ("svg"))
+    {
+        reportOnce (iconName, "is not an SVG drawing: " + file.getFullPathName());
         return {};
+    }
 
     std::shared_ptr<juce::Drawable> drawable = juce::Drawable::createFromSVG (*svg);
 
+    // Icons are drawn in opaque black; only that black takes the caller's colour.
     if (drawable != nullptr)
         drawable->replaceColour (juce::Colours::black, colour);
 
     return drawable;
+}
+
+void Icons::reportOnce (const juce::String& iconName, const juce::String& problem)
+{
+    // Every colour of a missing icon misses again: one word per name is enough.
+    if (reported.insert (iconName).second)
+        std::cerr << "Korvel: the icon \"" << iconName << "\" " << problem << std::endl;
 }
 } // namespace ondo

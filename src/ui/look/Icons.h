@@ -5,14 +5,15 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace ondo
 {
 /**
     The process-wide cache of SVG icons: finds "<name>.svg" in an ordered list
     of folders, replaces the drawing's opaque black by the colour the caller
-    asks for, and keeps one drawable per name and colour. Message thread only,
-    except creation.
+    asks for, and keeps one drawable per name and colour for the life of the
+    process. Message thread only, except creation.
 */
 class Icons : public juce::DeletedAtShutdown
 {
@@ -21,25 +22,40 @@ public:
 
     KORVEL_DECLARE_SINGLETON (Icons)
 
+    /**
+        The folder of the installed icons, listed first: "share/korvel/Icons"
+        beside the program's folder when it exists there, else the one the
+        build fills. The program adds its "material-symbols" and "korvel-icons"
+        subfolders.
+    */
+    static juce::File getIconBaseFolder();
+
     /** Appends a folder to the search list unless it is listed already. */
     bool addIconFolder (const juce::String& folderPath);
     const juce::StringArray& getIconFolders() const noexcept { return folders; }
 
     /**
         The icon in that colour, shared and read-only, or an empty pointer when no
-        folder holds it. A miss is remembered for that name and colour.
+        folder holds it or it is no SVG drawing. A miss is remembered for that
+        name and colour.
     */
     std::shared_ptr<juce::Drawable> getIcon (const juce::String& iconName, juce::Colour colour);
 
+    /** The first "<name>.svg" file over the folders, or an empty file. */
     juce::File findIconFile (const juce::String& iconName) const;
+
+    /** The cache key of a name and colour: "<name>_<ARGB in lower-case hex>", for example "sunny_24px_ffffffff". */
+    static juce::String getCacheKey (const juce::String& iconName, juce::Colour colour);
 
 private:
     Icons();
 
-    std::shared_ptr<juce::Drawable> loadIcon (const juce::String& iconName, juce::Colour colour) const;
+    std::shared_ptr<juce::Drawable> loadIcon (const juce::String& iconName, juce::Colour colour);
+    void reportOnce (const juce::String& iconName, const juce::String& problem);
 
     juce::StringArray folders;
     std::unordered_map<juce::String, std::shared_ptr<juce::Drawable>> cache;
+    std::unordered_set<juce::String> reported;
 
     JUCE_DECLARE_NON_COPYABLE (Icons)
 };

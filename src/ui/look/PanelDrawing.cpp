@@ -30,12 +30,12 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<int>& area, bool hasHeader, c
 
         if (iconName.isNotEmpty())
         {
-            const auto iconBox = text.removeFromLeft (juce::jmin (headerTextHeight, text.getWidth()));
-
             if (auto* icons = ondo::Icons::getInstance())
                 if (auto icon = icons->getIcon (iconName, colour))
-                    icon->drawWithin (g, iconBox.toFloat(), juce::RectanglePlacement::centred, 1.0f);
+                    icon->drawWithin (g, text.removeFromLeft (juce::jmin (headerTextHeight, text.getWidth())).toFloat(),
+                                      juce::RectanglePlacement::centred, 1.0f);
 
+            // The gap stays even without the icon, so titles line up.
             text.removeFromLeft (juce::jmin (4, text.getWidth()));
         }
 
@@ -63,4 +63,12 @@ void drawPanelOnBackground (juce::Graphics& g, juce::Rectangle<int>& area, bool 
              juce::jmax (0, area.getHeight() - 16) };
     auto panel = area;
     drawPanel (g, panel, hasHeader, title, iconName);
+}
+
+void layOutFlexItems (juce::Rectangle<int> area, juce::Array<juce::FlexItem>& items, juce::FlexBox::Direction direction)
+{
+    juce::FlexBox box (direction, juce::FlexBox::Wrap::noWrap, juce::FlexBox::AlignContent::stretch,
+                       juce::FlexBox::AlignItems::center, juce::FlexBox::JustifyContent::center);
+    box.items.swapWith (items);
+    box.performLayout (area);
 }

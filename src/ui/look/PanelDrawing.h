@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 /**
     Draws one rounded panel in the theme's colours; with a header, a strip of at
@@ -16,3 +16,7 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<int>& area, bool hasHeader, c
 */
 void drawPanelOnBackground (juce::Graphics& g, juce::Rectangle<int>& area, bool hasHeader, const juce::String& title,
                             const juce::String& iconName);
+
+/** Lays the items out in one centred line or column of area, and empties the list. */
+void layOutFlexItems (juce::Rectangle<int> area, juce::Array<juce::FlexItem>& items,
+                      juce::FlexBox::Direction direction);

@@ -1,0 +1,91 @@
+# What the user interface layer carries besides its code: the Inter faces
+# compiled in, and the SVG icons it finds by name in its icon folders.
+# Included by src/CMakeLists.txt once the library korvel_ui exists.
+
+include(${CMAKE_CURRENT_LIST_DIR}/MaterialSymbols.cmake)
+
+# The Inter faces, from Debian's fonts-inter (its text optical size).
+set(fontEntries "")
+set(fontFiles "")
+foreach(style Regular Bold Italic BoldItalic)
+    find_file(KORVEL_INTER_${style}_FONT NAMES Inter-${style}.otf Inter-${style}.ttf
+        PATHS /usr/share/fonts/opentype/inter /usr/share/fonts/truetype/inter
+        NO_DEFAULT_PATH)
+    if(NOT KORVEL_INTER_${style}_FONT)
+        message(FATAL_ERROR "The font Inter-${style}.otf was not found: it comes with Debian's fonts-inter, "
+            "which scripts/setup installs.")
+    endif()
+    list(APPEND fontFiles ${KORVEL_INTER_${style}_FONT})
+    string(APPEND fontEntries "|Inter_18pt${style}_ttf|${KORVEL_INTER_${style}_FONT}")
+endforeach()
+string(SUBSTRING "${fontEntries}" 1 -1 fontEntries)
+
+set(embeddedFonts ${CMAKE_BINARY_DIR}/generated/EmbeddedFonts.cpp)
+add_custom_command(OUTPUT ${embeddedFonts}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${embeddedFonts} "-DENTRIES=${fontEntries}"
+        -P ${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake
+    DEPENDS ${fontFiles} ${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake
+    COMMENT "Embedding the Inter fonts"
+    VERBATIM)
+target_sources(korvel_ui PRIVATE ${embeddedFonts})
+set_source_files_properties(${embeddedFonts} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+
+# The icons: the build fills share/korvel/Icons as an installation would, and
+# the program looks there when it runs from the build tree.
+set(KORVEL_ICON_FOLDER ${CMAKE_BINARY_DIR}/share/korvel/Icons)
+
+if(DEFINED ENV{KORVEL_NPM_CACHE})
+    set(npmCacheDefault $ENV{KORVEL_NPM_CACHE})
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+    set(npmCacheDefault $ENV{XDG_CACHE_HOME}/korvel/npm)
+else()
+    set(npmCacheDefault $ENV{HOME}/.cache/korvel/npm)
+endif()
+set(KORVEL_NPM_CACHE ${npmCacheDefault} CACHE PATH "Where scripts/setup installed the npm packages of the build")
+
+set(materialSymbols ${KORVEL_NPM_CACHE}/node_modules/@material-symbols/svg-400)
+if(NOT EXISTS ${materialSymbols}/package.json)
+    message(FATAL_ERROR "The Material Symbols icons are missing from ${materialSymbols}: "
+        "run scripts/setup, which installs @material-symbols/svg-400@${KORVEL_MATERIAL_SYMBOLS_VERSION} there.")
+endif()
+file(READ ${materialSymbols}/package.json packageJson)
+string(JSON installedVersion GET "${packageJson}" version)
+if(NOT installedVersion STREQUAL KORVEL_MATERIAL_SYMBOLS_VERSION)
+    message(FATAL_ERROR "${materialSymbols} holds version ${installedVersion} of the Material Symbols icons, "
+        "the build takes ${KORVEL_MATERIAL_SYMBOLS_VERSION}: run scripts/setup.")
+endif()
+
+set(iconFiles "")
+set(materialIcons ${KORVEL_MATERIAL_ICONS})
+list(LENGTH materialIcons count)
+set(index 0)
+while(index LESS count)
+    list(GET materialIcons ${index} name)
+    math(EXPR index "${index} + 1")
+    list(GET materialIcons ${index} source)
+    math(EXPR index "${index} + 1")
+
+    set(from ${materialSymbols}/${source}.svg)
+    if(NOT EXISTS ${from})
+        message(FATAL_ERROR "The icon ${name} should come from ${from}, which the package does not hold.")
+    endif()
+    set(to ${KORVEL_ICON_FOLDER}/material-symbols/${name}.svg)
+    add_custom_command(OUTPUT ${to} COMMAND ${CMAKE_COMMAND} -E copy ${from} ${to} DEPENDS ${from} VERBATIM)
+    list(APPEND iconFiles ${to})
+endwhile()
+
+file(GLOB ownIcons CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/icons/*.svg)
+foreach(from ${ownIcons})
+    get_filename_component(fileName ${from} NAME)
+    set(to ${KORVEL_ICON_FOLDER}/korvel-icons/${fileName})
+    add_custom_command(OUTPUT ${to} COMMAND ${CMAKE_COMMAND} -E copy ${from} ${to} DEPENDS ${from} VERBATIM)
+    list(APPEND iconFiles ${to})
+endforeach()
+
+add_custom_target(korvel_icons ALL DEPENDS ${iconFiles})
+add_dependencies(korvel_ui korvel_icons)
+
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/ui/look/Icons.cpp APPEND PROPERTY
+    COMPILE_DEFINITIONS KORVEL_BUILD_ICON_FOLDER="${KORVEL_ICON_FOLDER}")
+
+install(DIRECTORY ${KORVEL_ICON_FOLDER} DESTINATION share/korvel)
