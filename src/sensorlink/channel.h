@@ -1,9 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace sensorlib
 {
@@ -13,6 +14,10 @@ namespace sensorlib
     sending side is closed by its owner (the receiver drains what is left
     and then sees the end); the receiving side is closed by the thread that
     takes items, after which sends are refused.
+
+    Items are taken in batches by swapping vectors, so that once both sides'
+    vectors have grown to the traffic, sending allocates nothing and the
+    receiving thread wakes once per batch rather than once per item.
 */
 template <typename T>
 class Channel
@@ -21,16 +26,22 @@ public:
     /** False when the receiving side has gone; the item is then dropped. */
     bool send (T item)
     {
+        bool wasEmpty = false;
+
         {
             std::lock_guard lock (mutex);
 
             if (receiverClosed || senderClosed)
                 return false;
 
+            wasEmpty = items.empty();
             items.push_back (std::move (item));
         }
 
-        available.notify_one();
+        // Only a receiver that found the channel empty waits for a notice.
+        if (wasEmpty)
+            available.notify_one();
+
         return true;
     }
 
@@ -43,21 +54,43 @@ public:
             return std::nullopt;
 
         auto item = std::move (items.front());
-        items.pop_front();
+        items.erase (items.begin());
         return item;
     }
 
-    /** Waits for the next item; nothing once the sending side is closed and everything has been taken. */
-    std::optional<T> receive()
+    /** Replaces `batch` with everything queued, without waiting; false when nothing was queued. */
+    bool tryReceiveAll (std::vector<T>& batch)
     {
+        batch.clear();
+        std::lock_guard lock (mutex);
+        items.swap (batch);
+        return ! batch.empty();
+    }
+
+    /**
+        Waits until something is queued and replaces `batch` with all of it;
+        false once the sending side is closed and everything has been taken.
+    */
+    bool receiveAll (std::vector<T>& batch)
+    {
+        batch.clear();
         std::unique_lock lock (mutex);
         available.wait (lock, [this] { return ! items.empty() || senderClosed; });
+        items.swap (batch);
+        return ! batch.empty();
+    }
 
-        if (items.empty())
+    /** The next item, waiting for one until the deadline at most. */
+    template <typename Clock, typename Duration>
+    std::optional<T> receiveUntil (std::chrono::time_point<Clock, Duration> deadline)
+    {
+        std::unique_lock lock (mutex);
+
+        if (! available.wait_until (lock, deadline, [this] { return ! items.empty(); }))
             return std::nullopt;
 
         auto item = std::move (items.front());
-        items.pop_front();
+        items.erase (items.begin());
         return item;
     }
 
@@ -75,21 +108,16 @@ public:
     /** Nobody takes items any more: later sends are refused and what is queued is dropped. */
     void closeReceiving()
     {
+        std::vector<T> dropped;
         std::lock_guard lock (mutex);
         receiverClosed = true;
-        items.clear();
-    }
-
-    bool isReceivingClosed() const
-    {
-        std::lock_guard lock (mutex);
-        return receiverClosed;
+        items.swap (dropped);
     }
 
 private:
-    mutable std::mutex mutex;
+    std::mutex mutex;
     std::condition_variable available;
-    std::deque<T> items;
+    std::vector<T> items;
     bool senderClosed = false;
     bool receiverClosed = false;
 };

@@ -81,11 +81,15 @@ struct Deliver
 void run (std::shared_ptr<Dispatcher::Shared> shared)
 {
     shared->threadId.store (std::this_thread::get_id());
+    std::vector<DispatchItem> batch;
 
-    while (auto item = shared->queue.receive())
+    while (shared->queue.receiveAll (batch))
     {
-        std::lock_guard delivering (shared->deliveryMutex);
-        std::visit (Deliver { *shared }, *item);
+        for (auto& item : batch)
+        {
+            std::lock_guard delivering (shared->deliveryMutex);
+            std::visit (Deliver { *shared }, item);
+        }
     }
 
     shared->queue.closeReceiving();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace sensorlib
@@ -38,7 +39,7 @@ class Transport
 public:
     virtual ~Transport() = default;
 
-    /** Opens the medium and starts the thread; a transport still open is closed first. */
+    /** Opens the medium and starts the thread; a thread still running from an earlier open is ended first. */
     virtual std::optional<IoFailure> open() = 0;
 
     /** Tells the thread to end; does not wait for it. */
@@ -95,8 +96,18 @@ protected:
     std::shared_ptr<ThreadControl> control;
     std::shared_ptr<WriteChannel> writeChannel;
 
-    /** Closes a thread still running from an earlier open, so that it does not go on on its medium. */
-    void closePrevious() { close(); }
+    /**
+        Ends a thread still running from an earlier open and waits (briefly)
+        until it has let go of its medium, so that the medium can be opened
+        again and no old thread goes on reading it.
+    */
+    void closePrevious()
+    {
+        close();
+
+        for (int i = 0; i < 2000 && control != nullptr && control->running; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
 
     /** New control and write channel for a new thread; returns them for the thread to hold. */
     void makeChannels (bool withWriteChannel)
