@@ -90,6 +90,7 @@ TEST (MuxChannel, FramesOutgoingAndSortsIncomingByChannel)
     ASSERT_EQ (parent.open(), SENSORLINK_ResultOk);
     ItemRecorder parentItems (dispatcherOf (parent));
     ItemRecorder items3 (dispatcherOf (channel3));
+    ItemRecorder items4 (dispatcherOf (channel4));
 
     auto sender = channel3.getCell()->transport->getWriteSender();
     ASSERT_TRUE (sender);
@@ -121,7 +122,6 @@ TEST (MuxChannel, FramesOutgoingAndSortsIncomingByChannel)
     ASSERT_TRUE (eventually ([&] { return ! channel3.isOpen(); }));
     module.sendRaw (bytes ("^\x03T,10,1\n"));
     module.sendRaw (bytes ("^\x04T,11,1\n"));
-    ItemRecorder items4 (dispatcherOf (channel4));
     ASSERT_TRUE (items4.waitForItems (1));
     EXPECT_EQ (std::get<SENSORLINK_TemperatureMessage> (items4.items()[0]).timestamp, 11u);
     EXPECT_EQ (items3.items().size(), 2u);

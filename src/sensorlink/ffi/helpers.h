@@ -37,3 +37,15 @@ SENSORLINK_FileConnectionConfig toRecord (const FileConfig& config) noexcept;
 
 SENSORLINK_CommandMessage toRecord (const CommandMessage& message) noexcept;
 } // namespace sensorlib::ffi
+
+namespace sensorlib
+{
+struct ScannedDevice;
+struct NetworkAnnouncementMessage;
+} // namespace sensorlib
+
+namespace sensorlib::ffi
+{
+SENSORLINK_Device deviceRecord (const ScannedDevice& device);
+SENSORLINK_NetworkAnnouncementMessage announcementRecord (const NetworkAnnouncementMessage& message);
+} // namespace sensorlib::ffi

@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto& a = whole.getStatistics();
     const auto& b = chunked.getStatistics();
 
-    if (a.dataTotal - a0.dataTotal != size || b.dataTotal - b0.dataTotal != size
-        || a.messageTotal - a0.messageTotal != b.messageTotal - b0.messageTotal
-        || a.errorTotal - a0.errorTotal != b.errorTotal - b0.errorTotal)
+    if (a.dataTotal - a0.dataTotal != size || b.dataTotal - b0.dataTotal != size ||
+        a.messageTotal - a0.messageTotal != b.messageTotal - b0.messageTotal ||
+        a.errorTotal - a0.errorTotal != b.errorTotal - b0.errorTotal)
         std::abort();
 
     return 0;

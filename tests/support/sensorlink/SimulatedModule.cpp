@@ -81,15 +81,11 @@ SimulatedModule::~SimulatedModule()
 
 void SimulatedModule::unplug()
 {
-    std::lock_guard guard (lock);
+    // The module's own thread lets go of the medium, so that nothing reads a descriptor being closed.
+    unplugRequested = true;
 
-    if (ioFd >= 0)
-        ::close (ioFd);
-
-    ioFd = -1;
-
-    if (options.medium == Medium::PseudoTerminal && listenFd < 0)
-        listenFd = -2; // marks a terminal that is gone for good
+    while (unplugRequested && thread.joinable())
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
 std::vector<std::uint8_t> SimulatedModule::binaryLine (std::uint8_t identifier, std::uint64_t timestamp,
@@ -286,6 +282,17 @@ void SimulatedModule::run()
 
     while (! stopping)
     {
+        if (unplugRequested)
+        {
+            std::lock_guard guard (lock);
+
+            if (ioFd >= 0)
+                ::close (ioFd);
+
+            ioFd = -1;
+            unplugRequested = false;
+        }
+
         int fd;
         int listening;
 

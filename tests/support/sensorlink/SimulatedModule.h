@@ -82,6 +82,7 @@ private:
     int listenFd = -1; // TCP
     int ioFd = -1;     // the connected TCP client, the UDP socket or the terminal's master side
     std::atomic<bool> stopping { false };
+    std::atomic<bool> unplugRequested { false };
     std::atomic<std::uint64_t> sent { 0 };
     mutable std::mutex lock;
     mutable std::condition_variable linesChanged;
