@@ -50,6 +50,13 @@ struct Counts
     }
 };
 
+Statistics statisticsOf (Connection& c)
+{
+    auto receiver = c.getCell()->transport->getReceiver();
+    std::lock_guard lock (receiver->lock);
+    return receiver->receiver.getStatistics();
+}
+
 struct MediumCase
 {
     const char* name;
@@ -246,7 +253,7 @@ TEST (Connection, LostTcpPeerClosesTheConnection)
     EXPECT_TRUE (eventually ([&] { return counts.inertial > before; }));
 }
 
-TEST (Connection, SecondOpenEndsTheFirstThread)
+TEST (Connection, SecondOpenEndsTheFirstThreadAndOnlyTheModuleIsHeard)
 {
     SimulatedModule::Options options;
     options.medium = SimulatedModule::Medium::Udp;
@@ -264,9 +271,21 @@ TEST (Connection, SecondOpenEndsTheFirstThread)
     to.sin_family = AF_INET;
     to.sin_port = htons (hostPort);
     to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    // A datagram from another address is not the module's and is ignored.
+    const int stranger = ::socket (AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in strangerAddress {};
+    strangerAddress.sin_family = AF_INET;
+    strangerAddress.sin_addr.s_addr = htonl (0x7F000002); // 127.0.0.2
+    ASSERT_EQ (::bind (stranger, reinterpret_cast<sockaddr*> (&strangerAddress), sizeof (strangerAddress)), 0);
+    const char forged[] = "T,99,2\n";
+    ::sendto (stranger, forged, 7, 0, reinterpret_cast<sockaddr*> (&to), sizeof (to));
+
     const char line[] = "T,1,2\n";
     ::sendto (sender, line, 6, 0, reinterpret_cast<sockaddr*> (&to), sizeof (to));
     ASSERT_TRUE (recorder.waitForItems (1));
+    EXPECT_EQ (std::get<SENSORLINK_TemperatureMessage> (recorder.items()[0]).timestamp, 1u);
+    EXPECT_EQ (statisticsOf (connection).dataTotal, 6u);
+    ::close (stranger);
     ::close (sender);
 }
 

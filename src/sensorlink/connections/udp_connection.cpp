@@ -40,10 +40,13 @@ std::optional<IoFailure> UdpConnection::open()
                     if (::poll (&p, 1, 1) <= 0)
                         return ReadOutcome::Nothing;
 
-                    // Whoever sent it, a datagram on the receive port is the module's.
-                    const auto n = ::recv (socket->fd, buffer, size, 0);
+                    sockaddr_in from {};
+                    socklen_t length = sizeof (from);
+                    const auto n =
+                        ::recvfrom (socket->fd, buffer, size, 0, reinterpret_cast<sockaddr*> (&from), &length);
 
-                    if (n < 0)
+                    // Only the module's own address is heard: another host could otherwise inject messages.
+                    if (n < 0 || from.sin_addr.s_addr != destination.sin_addr.s_addr)
                         return ReadOutcome::Nothing;
 
                     count = static_cast<std::size_t> (n);

@@ -4,7 +4,10 @@
 
 namespace sensorlib
 {
-/** A UDP socket bound to the receive port on all interfaces, sending to the module's address and send port. */
+/**
+    A UDP socket bound to the receive port on all interfaces, sending to the
+    module's address and send port; datagrams from other addresses are ignored.
+*/
 class UdpConnection final : public TransportBase
 {
 public:

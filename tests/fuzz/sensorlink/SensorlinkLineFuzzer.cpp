@@ -1,7 +1,8 @@
-// Fuzz target for the line decoder of the sensor connection library: the input
-// is one line (a line feed is added at its end), tried against every message
-// type's decoder, the escape remover and the command parser; whatever decodes
-// must write a CSV row.
+// Fuzz target for the line decoder of the sensor connection library: the
+// input is split at its line feeds, as the receiver frames a stream, and each
+// line (with its line feed) is tried against every message type's decoder and
+// the command parser, then once more with its escapes removed, as the
+// receiver decodes data lines. Whatever decodes must write a CSV row.
 
 #include "command_message.h"
 #include "data_messages/data_message.h"
@@ -13,7 +14,7 @@
 namespace
 {
 template <typename Record>
-void tryType (const std::vector<std::uint8_t>& line)
+void tryType (std::span<const std::uint8_t> line)
 {
     auto result = sensorlib::parseDataMessage<Record> (line);
 
@@ -29,25 +30,45 @@ void tryType (const std::vector<std::uint8_t>& line)
                 std::abort();
     }
 }
+
+void tryEveryType (std::span<const std::uint8_t> line)
+{
+    std::apply ([&] (auto... records) { (tryType<decltype (records)> (line), ...); }, sensorlib::DataMessageRecords {});
+}
+
+void tryLine (std::vector<std::uint8_t> line)
+{
+    tryEveryType (line);
+    (void) sensorlib::parseCommandMessage (line);
+
+    if (const auto n = sensorlib::removeEscapes (line.data(), line.size()))
+    {
+        if (*n > line.size() || *n == 0)
+            std::abort();
+
+        const std::span<const std::uint8_t> unescaped (line.data(), *n);
+        tryEveryType (unescaped);
+        (void) sensorlib::decodeDataLine (unescaped);
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    std::vector<std::uint8_t> line (data, data + size);
-    line.push_back ('\n');
+    std::vector<std::uint8_t> line;
 
-    std::apply ([&] (auto... records) { (tryType<decltype (records)> (line), ...); }, sensorlib::DataMessageRecords {});
-    (void) sensorlib::parseCommandMessage (line);
-
-    auto unescaped = line;
-
-    if (const auto n = sensorlib::removeEscapes (unescaped.data(), unescaped.size()))
+    for (std::size_t i = 0; i < size; ++i)
     {
-        if (*n > line.size())
-            std::abort();
+        line.push_back (data[i]);
 
-        (void) sensorlib::decodeDataLine (std::span<const std::uint8_t> (unescaped.data(), *n));
+        if (data[i] == '\n')
+        {
+            tryLine (line);
+            line.clear();
+        }
     }
 
+    line.push_back ('\n');
+    tryLine (line);
     return 0;
 }
