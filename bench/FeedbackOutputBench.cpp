@@ -1,8 +1,8 @@
 // The device-feedback output on the live path: finding the device under the
 // device-list lock and copying the feedback settings under their spin lock.
 
+#include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
-#include "model/ModelIDs.h"
 #include "outputs/DeviceFeedbackOutputDevice.h"
 
 #include <benchmark/benchmark.h>

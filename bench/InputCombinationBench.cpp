@@ -1,9 +1,9 @@
 // Cost of one movement value through an input combination on the device
 // thread: identifier matching, the qualifier gate and the listener call.
 
+#include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
 #include "model/InputCombination.h"
-#include "model/ModelIDs.h"
 #include "support/TestDevice.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // the change step, the warp curve or the threshold rule, and the send along
 // one patch cord.
 
+#include "core/ModelIDs.h"
 #include "model/MappingInput.h"
-#include "model/ModelIDs.h"
 
 #include <benchmark/benchmark.h>
 

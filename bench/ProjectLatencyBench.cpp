@@ -4,14 +4,14 @@
 // device sending 1,000 events a second into a project of 1,000 mappings; and
 // the resident memory that project takes.
 
+#include "core/ModelIDs.h"
+#include "core/SafeDeleter.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "model/ArrangementManager.h"
 #include "model/InputIdentifier.h"
-#include "model/ModelIDs.h"
 #include "model/ProcessorFactory.h"
 #include "model/Project.h"
-#include "model/SafeDeleter.h"
 #include "model/SoloManager.h"
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/MidiOutputManager.h"

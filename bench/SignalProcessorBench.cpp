@@ -1,8 +1,8 @@
 // One value through a signal processor node: in at its receive port, through
 // the processor, out along its send port's cord, as the device thread carries it.
 
+#include "core/ModelIDs.h"
 #include "model/InvertProcessor.h"
-#include "model/ModelIDs.h"
 #include "model/ProcessorFactory.h"
 #include "model/SignalProcessor.h"
 

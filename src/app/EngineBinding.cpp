@@ -1,7 +1,7 @@
 #include "app/EngineBinding.h"
 
+#include "core/ModelIDs.h"
 #include "model/ArrangementManager.h"
-#include "model/ModelIDs.h"
 
 EngineBinding::EngineBinding (Project& projectToFollow) : project (projectToFollow) { project.addListener (this); }
 

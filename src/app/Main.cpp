@@ -1,19 +1,26 @@
-#include "app/DialogWindowManager.h"
 #include "app/EngineBinding.h"
 #include "app/MainWindow.h"
+#include "core/ApplicationSettings.h"
+#include "core/ApplicationVersion.h"
+#include "core/SafeDeleter.h"
+#include "core/Singleton.h"
 #include "devices/DeviceManager.h"
-#include "model/ApplicationSettings.h"
-#include "model/ApplicationVersion.h"
 #include "model/ArrangementManager.h"
 #include "model/AutoSaver.h"
+#include "model/ProcessorFactory.h"
 #include "model/Project.h"
 #include "model/SoloManager.h"
+#include "model/UndoController.h"
 #include "outputs/KorvelMidiControl.h"
 #include "outputs/KorvelOscControl.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OscDestinationManager.h"
+#include "ui/DialogWindowManager.h"
+#include "ui/WindowAlerts.h"
 #include "ui/devices/GloveTypeDialog.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
+#include "ui/look/Icons.h"
+#include "ui/look/Tooltips.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,6 +37,7 @@ public:
 
     void initialise (const juce::String&) override
     {
+        Alerts::install (&windowAlerts);
         DeviceUserInterface::install (&deviceUserInterface);
         DeviceManager::getInstance();
         project.loadProject (Project::createEmptyProjectTree()); // the engine binding opens its arrangement
@@ -45,16 +53,31 @@ public:
 
     void shutdown() override
     {
+        // From here on no singleton is made again: a late call finds nothing rather than a new device thread.
+        EngineLifetime::beginShutdown();
+
         midiControl = nullptr;
         oscControl = nullptr;
         mainWindow = nullptr;
-        ArrangementManager::deleteInstance(); // its scenes retire through the device thread, still running here
         DialogWindowManager::deleteInstance();
+
+        // The device thread stops first; what it used goes after it. Objects
+        // retired from now on are let go at once, on this thread.
+        if (auto* devices = DeviceManager::getInstanceWithoutCreating())
+            devices->shutdownTaskQueue();
+
+        ArrangementManager::deleteInstance();
         DeviceManager::deleteInstance();
-        MidiOutputManager::deleteInstance(); // after the device thread, its only sender, has stopped
+        SafeDeleter::deleteInstance(); // deletes what the scenes retired
+        MidiOutputManager::deleteInstance();
         OscDestinationManager::deleteInstance();
         SoloManager::deleteInstance();
+        UndoController::deleteInstance();
+        ProcessorFactory::deleteInstance();
+        Tooltips::deleteInstance();
+        ondo::Icons::deleteInstance();
         DeviceUserInterface::install (nullptr);
+        Alerts::install (nullptr);
     }
 
     void systemRequestedQuit() override { quit(); }
@@ -67,6 +90,7 @@ private:
     AutoSaver autoSaver { project };
     GloveTypeDialog gloveTypeDialog;
     WindowDeviceUserInterface deviceUserInterface;
+    WindowAlerts windowAlerts;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<KorvelOscControl> oscControl;
     std::unique_ptr<KorvelMidiControl> midiControl;

@@ -1,6 +1,6 @@
 #include "devices/BatteryReport.h"
 
-#include "model/Alerts.h"
+#include "core/Alerts.h"
 
 #include <iostream>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "devices/StreamAnalyser.h"
-#include "model/Clock.h"
 
 #include <map>
 #include <memory>

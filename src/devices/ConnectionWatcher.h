@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Clock.h"
+#include "core/Clock.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,24 +1,24 @@
 #include "devices/Device.h"
-#include "devices/DeviceEventSignal.h"
+#include "core/DeviceEventSignal.h"
 
 #include "devices/DeviceManager.h"
 
 DeviceInput::DeviceInput (juce::Identifier id, juce::String name, int index, int kind, int groupToUse)
-    : identifier (std::move (id)), displayName (std::move (name)), group (groupToUse)
+    : identifier (std::move (id)),
+      displayName (std::move (name)),
+      group (groupToUse)
 {
     event.inputIndex = index;
     event.value = 0.0f;
     event.kind = kind;
 }
 
-juce::String DeviceInput::getName() const
-{
-    return displayName.isEmpty() ? identifier.toString() : displayName;
-}
+juce::String DeviceInput::getName() const { return displayName.isEmpty() ? identifier.toString() : displayName; }
 
 //==============================================================================
 Device::Device (juce::Identifier type, juce::String defaultUserDeviceName)
-    : PropertyOwner (IDs::DEVICE), deviceType (std::move (type))
+    : PropertyOwner (IDs::DEVICE),
+      deviceType (std::move (type))
 {
     int freshId = 0;
 
@@ -77,7 +77,8 @@ Device::InputGroup Device::addInputGroup (const juce::String& name)
     return group;
 }
 
-void Device::addInputToGroup (InputGroup group, const juce::Identifier& identifier, const juce::String& displayName, int kind)
+void Device::addInputToGroup (InputGroup group, const juce::Identifier& identifier, const juce::String& displayName,
+                              int kind)
 {
     addInputOfKind (identifier, displayName, kind, group.groupId);
 }
@@ -89,7 +90,8 @@ void Device::clearInputs()
     inputs.clear();
 }
 
-DeviceOutput* Device::addOutput (const juce::Identifier& identifier, const juce::String& displayName, const juce::var& defaultValue)
+DeviceOutput* Device::addOutput (const juce::Identifier& identifier, const juce::String& displayName,
+                                 const juce::var& defaultValue)
 {
     auto* output = new DeviceOutput();
     output->index = outputs.size();
@@ -148,15 +150,9 @@ void Device::setInputValueInt (const juce::Identifier& input, int value) noexcep
     setInputValueFloat (input, (float) value);
 }
 
-void Device::setInputValueFloat (int inputIndex, float value) noexcept
-{
-    queueValue (inputIndex, value);
-}
+void Device::setInputValueFloat (int inputIndex, float value) noexcept { queueValue (inputIndex, value); }
 
-void Device::setInputValueInt (int inputIndex, int value) noexcept
-{
-    queueValue (inputIndex, (float) value);
-}
+void Device::setInputValueInt (int inputIndex, int value) noexcept { queueValue (inputIndex, (float) value); }
 
 void Device::queueValue (int inputIndex, float value) noexcept
 {
@@ -212,14 +208,20 @@ void Device::callStatusListenersWith (const juce::Identifier& property, const ju
     statusListeners.call ([&] (StatusListener& l) { l.statusChanged (id, property, value); });
 }
 
-void Device::callStatusListeners (const juce::Identifier& property, const juce::String& value) { callStatusListenersWith (property, value); }
-void Device::callStatusListeners (const juce::Identifier& property, float value) { callStatusListenersWith (property, value); }
-void Device::callStatusListeners (const juce::Identifier& property, int value) { callStatusListenersWith (property, value); }
-
-void Device::sendConnectionAttemptFailed()
+void Device::callStatusListeners (const juce::Identifier& property, const juce::String& value)
 {
-    callStatusListenersWith (IDs::ConnectionAttemptFailed, {});
+    callStatusListenersWith (property, value);
 }
+void Device::callStatusListeners (const juce::Identifier& property, float value)
+{
+    callStatusListenersWith (property, value);
+}
+void Device::callStatusListeners (const juce::Identifier& property, int value)
+{
+    callStatusListenersWith (property, value);
+}
+
+void Device::sendConnectionAttemptFailed() { callStatusListenersWith (IDs::ConnectionAttemptFailed, {}); }
 
 void Device::sendRemovalMessage()
 {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/PropertyOwner.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceInputEvent.h"
-#include "model/PropertyOwner.h"
 
 #include <atomic>
 #include <memory>
@@ -23,7 +23,8 @@ public:
     {
     public:
         virtual ~Listener() = default;
-        virtual void inputValueReceived (int deviceUniqueId, const juce::Identifier& input, const DeviceInputEvent& event) = 0;
+        virtual void inputValueReceived (int deviceUniqueId, const juce::Identifier& input,
+                                         const DeviceInputEvent& event) = 0;
         virtual void deviceRemoved (int deviceUniqueId) = 0;
         virtual void deviceInputsShouldBeRebuilt() = 0;
     };
@@ -103,7 +104,8 @@ public:
     virtual juce::Component* createDeviceComponent() = 0;
 
     /** A small view of one feedback output's setting, or nullptr; the caller owns it. */
-    virtual juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier& output, juce::ValueTree& outputTree) = 0;
+    virtual juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier& output,
+                                                                   juce::ValueTree& outputTree) = 0;
 
     /** Applies a feedback value to the hardware; called on the device thread. */
     virtual void outputValueReceived (juce::Identifier& output, juce::var value, float x) = 0;
@@ -125,9 +127,11 @@ public:
     void addInput (const juce::Identifier& identifier, const juce::String& displayName);
     void addInputOfKind (const juce::Identifier& identifier, const juce::String& displayName, int kind, int group = -1);
     InputGroup addInputGroup (const juce::String& name);
-    void addInputToGroup (InputGroup group, const juce::Identifier& identifier, const juce::String& displayName, int kind);
+    void addInputToGroup (InputGroup group, const juce::Identifier& identifier, const juce::String& displayName,
+                          int kind);
     void clearInputs();
-    DeviceOutput* addOutput (const juce::Identifier& identifier, const juce::String& displayName, const juce::var& defaultValue);
+    DeviceOutput* addOutput (const juce::Identifier& identifier, const juce::String& displayName,
+                             const juce::var& defaultValue);
 
     int getNumInputs() const noexcept { return inputs.size(); }
     DeviceInput* getInput (int index) const noexcept { return inputs[index]; }

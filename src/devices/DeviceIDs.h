@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/DeclareIdentifier.h"
+#include "core/DeclareIdentifier.h"
 
 /** Node types and property names of the device framework's part of the project tree. */
 namespace IDs

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "devices/Device.h"
-#include "model/Clock.h"
 
 #include <memory>
 

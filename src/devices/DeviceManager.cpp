@@ -1,14 +1,11 @@
 #include "devices/DeviceManager.h"
-#include "devices/DeviceEventSignal.h"
 
+#include "core/Alerts.h"
+#include "core/ApplicationSettings.h"
+#include "core/ModelIDs.h"
+#include "core/OpenProject.h"
 #include "devices/DeviceUsers.h"
 #include "devices/GloveTypeChooser.h"
-#include "model/Alerts.h"
-#include "model/ApplicationSettings.h"
-#include "model/ModelIDs.h"
-#include "model/Project.h"
-#include "outputs/MidiOutputManager.h"
-#include "platform/MidiOutputPorts.h"
 
 #include <algorithm>
 #include <iostream>
@@ -74,96 +71,36 @@ const DeviceKind* findKind (const juce::Identifier& type)
 
 //==============================================================================
 DeviceManager::DeviceManager()
-    : juce::Thread ("DeviceManager")
 {
     devicesById.max_load_factor (1.0f);
     devicesById.rehash (8);
     treeDefaults.declare (IDs::CurrentDevice, -1);
 
-    // Ramps start on the device thread: room for them up front keeps that from allocating.
-    intervalTimers.reserve (intervalTimerCapacity);
-
     if (startsDeviceThread.load())
-        startThread();
+        deviceThread.start();
 }
 
 DeviceManager::~DeviceManager()
 {
+    // The thread goes first: nothing may deliver to a device while the list is emptied.
+    shutdownTaskQueue();
+
     {
         const juce::ScopedLock sl (deviceListLock);
         devices.clear();
     }
 
-    // The device kinds' discoverers and services are deleted here, before the
-    // thread stops, as their kinds arrive.
-
-    signalThreadShouldExit();
-    DeviceEventSignal::wakeUp();
-    waitForThreadToExit (-1);
-
-    // A manager whose thread never ran still owes its queued tasks their run.
-    intervalTimers.clear();
-    while (runTaskIfAny()) {}
-
     deviceManagerTree.removeListener (this);
     clearSingletonInstance();
 }
 
-void DeviceManager::setStartsDeviceThread (bool shouldStart) noexcept
-{
-    startsDeviceThread.store (shouldStart);
-}
+void DeviceManager::setStartsDeviceThread (bool shouldStart) noexcept { startsDeviceThread.store (shouldStart); }
 
 //==============================================================================
-void DeviceManager::callOnDeviceThread (std::function<void()> task)
-{
-    if (! acceptingTasks.load())
-        return;
-
-    auto copy = std::make_unique<std::function<void()>> (std::move (task));
-
-    {
-        const juce::SpinLock::ScopedLockType sl (taskWriteLock);
-        const auto scope = taskFifo.write (1);
-
-        if (scope.blockSize1 > 0)
-            taskSlots[(size_t) scope.startIndex1] = std::move (copy);
-        else if (scope.blockSize2 > 0)
-            taskSlots[(size_t) scope.startIndex2] = std::move (copy);
-        else
-            return; // the queue is full and the task is lost
-    }
-
-    // Only now the task can be read.
-    DeviceEventSignal::eventQueued();
-}
-
-bool DeviceManager::runTaskIfAny()
-{
-    std::unique_ptr<std::function<void()>> task;
-
-    {
-        const auto scope = taskFifo.read (1);
-
-        if (scope.blockSize1 > 0)
-            task = std::move (taskSlots[(size_t) scope.startIndex1]);
-        else if (scope.blockSize2 > 0)
-            task = std::move (taskSlots[(size_t) scope.startIndex2]);
-        else
-            return false;
-    }
-
-    if (task != nullptr && *task)
-        (*task)();
-
-    return true;
-}
-
 void DeviceManager::shutdownTaskQueue()
 {
-    acceptingTasks.store (false);
-
-    while (runTaskIfAny()) {}
+    deviceThread.stop();
+    deviceThread.shutdownTaskQueue();
 }
 
 void DeviceManager::deliverDeviceEvents()
@@ -174,71 +111,47 @@ void DeviceManager::deliverDeviceEvents()
         devices[i]->processQueuedEvents();
 }
 
-void DeviceManager::pollIntervalTimers()
-{
-    for (size_t i = 0; i < intervalTimers.size(); ++i)
-    {
-        auto timer = intervalTimers[i]; // keeps it alive while it may remove itself
-        timer->update();
-    }
-}
-
-void DeviceManager::runOnePass()
-{
-    runTaskIfAny();
-
-    if (acceptingTasks.load())
-        deliverDeviceEvents();
-
-    pollIntervalTimers();
-}
-
-void DeviceManager::run()
-{
-    while (! threadShouldExit())
-    {
-        runOnePass();
-
-        if (taskFifo.getNumReady() == 0)
-            DeviceEventSignal::waitForEvents (1);
-    }
-
-    intervalTimers.clear();
-
-    while (runTaskIfAny()) {}
-}
-
 //==============================================================================
-void DeviceManager::addDeviceInputListener (int deviceUniqueId, const juce::Identifier& input, DeviceInput::Listener* listener)
+void DeviceManager::addDeviceInputListener (int deviceUniqueId, const juce::Identifier& input,
+                                            DeviceInput::Listener* listener)
 {
-    callOnDeviceThread ([this, deviceUniqueId, input, listener] {
-        if (auto device = getDeviceWithUniqueId (deviceUniqueId))
-            device->addInputListener (device->getIndexOfInput (input), listener);
-    });
+    callOnDeviceThread (
+        [this, deviceUniqueId, input, listener]
+        {
+            if (auto device = getDeviceWithUniqueId (deviceUniqueId))
+                device->addInputListener (device->getIndexOfInput (input), listener);
+        });
 }
 
-void DeviceManager::removeDeviceInputListener (int deviceUniqueId, const juce::Identifier& input, DeviceInput::Listener* listener)
+void DeviceManager::removeDeviceInputListener (int deviceUniqueId, const juce::Identifier& input,
+                                               DeviceInput::Listener* listener)
 {
-    callOnDeviceThread ([this, deviceUniqueId, input, listener] {
-        if (auto device = getDeviceWithUniqueId (deviceUniqueId))
-            device->removeInputListener (device->getIndexOfInput (input), listener);
-    });
+    callOnDeviceThread (
+        [this, deviceUniqueId, input, listener]
+        {
+            if (auto device = getDeviceWithUniqueId (deviceUniqueId))
+                device->removeInputListener (device->getIndexOfInput (input), listener);
+        });
 }
 
 void DeviceManager::addDeviceInputListener (int deviceUniqueId, int inputIndex, DeviceInput::Listener* listener)
 {
-    callOnDeviceThread ([this, deviceUniqueId, inputIndex, listener] {
-        if (auto device = getDeviceWithUniqueId (deviceUniqueId))
-            device->addInputListener (inputIndex, listener);
-    });
+    callOnDeviceThread (
+        [this, deviceUniqueId, inputIndex, listener]
+        {
+            if (auto device = getDeviceWithUniqueId (deviceUniqueId))
+                device->addInputListener (inputIndex, listener);
+        });
 }
 
 void DeviceManager::removeDeviceInputListener (int deviceUniqueId, int inputIndex, DeviceInput::Listener* listener)
 {
-    callOnDeviceThread ([this, deviceUniqueId, inputIndex, listener] {
-        if (auto device = getDeviceWithUniqueId (deviceUniqueId))
-            device->removeInputListener (inputIndex, listener);
-    });
+    callOnDeviceThread (
+        [this, deviceUniqueId, inputIndex, listener]
+        {
+            if (auto device = getDeviceWithUniqueId (deviceUniqueId))
+                device->removeInputListener (inputIndex, listener);
+        });
 }
 
 void DeviceManager::rebuildDeviceInputsForDevice (std::shared_ptr<Device> device)
@@ -248,27 +161,17 @@ void DeviceManager::rebuildDeviceInputsForDevice (std::shared_ptr<Device> device
 
     const auto id = device->getUniqueId();
 
-    callOnDeviceThread ([this, id] {
-        if (auto d = getDeviceWithUniqueId (id))
-            d->rebuildDynamicInputs();
-    });
-}
-
-void DeviceManager::addIntervalTimer (std::shared_ptr<IntervalTimer> timer)
-{
-    if (timer != nullptr)
-        intervalTimers.push_back (std::move (timer));
-}
-
-void DeviceManager::cleanUpTimers()
-{
-    intervalTimers.erase (std::remove_if (intervalTimers.begin(), intervalTimers.end(),
-                                          [] (const std::shared_ptr<IntervalTimer>& t) { return t->isFinished(); }),
-                          intervalTimers.end());
+    callOnDeviceThread (
+        [this, id]
+        {
+            if (auto d = getDeviceWithUniqueId (id))
+                d->rebuildDynamicInputs();
+        });
 }
 
 //==============================================================================
-void DeviceManager::registerDeviceKind (const juce::Identifier& type, const juce::String& displayName, DeviceCreator creator)
+void DeviceManager::registerDeviceKind (const juce::Identifier& type, const juce::String& displayName,
+                                        DeviceCreator creator)
 {
     const std::lock_guard<std::mutex> lock (getDeviceKindsLock());
     auto& kinds = getDeviceKinds();
@@ -496,28 +399,6 @@ std::vector<std::shared_ptr<Device>> DeviceManager::getDevices() const
 }
 
 //==============================================================================
-void DeviceManager::addMidiOutputDevice (std::unique_ptr<MidiOutputReference> reference)
-{
-    // Shared so that the task stays copyable; a task that never runs deletes the reference.
-    auto holder = std::make_shared<std::unique_ptr<MidiOutputReference>> (std::move (reference));
-
-    callOnDeviceThread ([holder] {
-        if (auto* midiOutputs = MidiOutputManager::getInstanceWithoutCreating())
-            midiOutputs->addReference (std::move (*holder));
-    });
-}
-
-void DeviceManager::refreshMidiOutputDevices()
-{
-    auto available = MidiOutputPorts::get().getAvailableDevices();
-
-    callOnDeviceThread ([available = std::move (available)] {
-        if (auto* midiOutputs = MidiOutputManager::getInstanceWithoutCreating())
-            midiOutputs->refreshPortStates (available);
-    });
-}
-
-//==============================================================================
 bool DeviceManager::isCurrentDevice (const juce::ValueTree& deviceNode) const
 {
     const int current = deviceManagerTree.getProperty (IDs::CurrentDevice, -1);
@@ -541,7 +422,8 @@ void DeviceManager::askToRemoveDevice (juce::ValueTree deviceNode)
 {
     const int id = deviceNode.getProperty (IDs::DeviceUniqueId);
 
-    auto remove = [self = juce::WeakReference<DeviceManager> (this), deviceNode] () mutable {
+    auto remove = [self = juce::WeakReference<DeviceManager> (this), deviceNode]() mutable
+    {
         if (self == nullptr || deviceNode.getParent() != self->deviceManagerTree)
             return;
 
@@ -566,15 +448,17 @@ void DeviceManager::askToRemoveDevice (juce::ValueTree deviceNode)
     question.icon = AlertSpec::Icon::none;
     question.buttons = { { "Continue", 1 }, { "Cancel", 0 } };
 
-    Alerts::get().show (question, [id, remove] (int result) mutable {
-        if (result != 1)
-            return;
+    Alerts::get().show (question,
+                        [id, remove] (int result) mutable
+                        {
+                            if (result != 1)
+                                return;
 
-        if (auto* u = DeviceUsers::get())
-            u->removeAllEntitiesThatUseDevice (id);
+                            if (auto* u = DeviceUsers::get())
+                                u->removeAllEntitiesThatUseDevice (id);
 
-        remove();
-    });
+                            remove();
+                        });
 }
 
 bool DeviceManager::removeCurrentDevice()
@@ -595,10 +479,12 @@ void DeviceManager::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
 
     child.sendPropertyChangeMessage (IDs::DeviceRemoved);
 
-    juce::MessageManager::callAsync ([self = juce::WeakReference<DeviceManager> (this), child] {
-        if (self != nullptr)
-            self->removeDeviceWithUniqueId (child.getProperty (IDs::DeviceUniqueId, 0));
-    });
+    juce::MessageManager::callAsync (
+        [self = juce::WeakReference<DeviceManager> (this), child]
+        {
+            if (self != nullptr)
+                self->removeDeviceWithUniqueId (child.getProperty (IDs::DeviceUniqueId, 0));
+        });
 }
 
 void DeviceManager::convertDeviceType (int id, const juce::String& newType)
@@ -610,7 +496,7 @@ void DeviceManager::convertDeviceType (int id, const juce::String& newType)
         return;
     }
 
-    auto* project = Project::getCurrent();
+    auto* project = OpenProject::getCurrent();
 
     if (project == nullptr)
     {
@@ -652,8 +538,8 @@ void DeviceManager::disconnectAllGloves()
     {
         auto device = getDeviceWithUniqueId (child.getProperty (IDs::DeviceUniqueId, 0));
 
-        if (device != nullptr
-            && (device->getDeviceType() == IDs::DuverGloveDevice || device->getDeviceType() == IDs::OndoGloveV2Device))
+        if (device != nullptr &&
+            (device->getDeviceType() == IDs::DuverGloveDevice || device->getDeviceType() == IDs::OndoGloveV2Device))
             disconnect (*device);
     }
 }

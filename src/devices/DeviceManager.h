@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/DeviceThread.h"
+#include "core/Singleton.h"
+#include "core/ValueTreeDefaults.h"
 #include "devices/Device.h"
-#include "model/IntervalTimer.h"
-#include "model/ValueTreeDefaults.h"
 
 #include <juce_events/juce_events.h>
 
@@ -12,26 +13,23 @@
 #include <unordered_map>
 #include <vector>
 
-class MidiOutputReference;
-
 /**
     Owner of every device of the open project, of the device factory and of the
     device thread: the engine's thread, which runs posted tasks, drains the
     devices' event queues into the listeners of their inputs and polls the
     interval timers.
 */
-class DeviceManager : private juce::Thread,
-                      public juce::ValueTree::Listener
+class DeviceManager : public juce::ValueTree::Listener
 {
 public:
     using DeviceCreator = std::function<std::shared_ptr<Device> (const juce::ValueTree& deviceNode)>;
 
-    static constexpr int taskQueueSlots = 4096;
-    static constexpr int intervalTimerCapacity = 256;
+    static constexpr int taskQueueSlots = DeviceThread::taskQueueSlots;
+    static constexpr int intervalTimerCapacity = DeviceThread::intervalTimerCapacity;
 
     ~DeviceManager() override;
 
-    JUCE_DECLARE_SINGLETON (DeviceManager, false)
+    KORVEL_DECLARE_SINGLETON (DeviceManager)
 
     /**
         Whether a manager created from now on starts its device thread. Tests
@@ -42,13 +40,22 @@ public:
     //==============================================================================
     // The device thread
 
-    /** Posts a task to the device thread; a full or closed queue loses it. Any thread. */
-    void callOnDeviceThread (std::function<void()> task);
+    /**
+        Posts a task to the device thread. A task that must not be lost waits
+        when the queue is full, and runs at once after shutdown; a droppable
+        one is dropped then. Any thread.
+    */
+    void callOnDeviceThread (std::function<void()> task,
+                             DeviceThread::Delivery delivery = DeviceThread::Delivery::neverLost)
+    {
+        deviceThread.call (std::move (task), delivery);
+    }
 
-    /** Closes the task queue for good and runs what is still queued on the calling thread. */
+    /** Stops the device thread and runs what is still queued on the calling thread; later tasks run at once. */
     void shutdownTaskQueue();
-    bool isAcceptingTasks() const noexcept { return acceptingTasks.load(); }
-    int getNumQueuedTasks() const noexcept { return taskFifo.getNumReady(); }
+    bool isAcceptingTasks() const noexcept { return deviceThread.isAcceptingTasks(); }
+    int getNumQueuedTasks() const noexcept { return deviceThread.getNumQueuedTasks(); }
+    DeviceThread& getDeviceThread() noexcept { return deviceThread; }
 
     void addDeviceInputListener (int deviceUniqueId, const juce::Identifier& input, DeviceInput::Listener* listener);
     void removeDeviceInputListener (int deviceUniqueId, const juce::Identifier& input, DeviceInput::Listener* listener);
@@ -58,21 +65,21 @@ public:
     void rebuildDeviceInputsForDevice (std::shared_ptr<Device> device);
 
     /** Device thread only. */
-    void addIntervalTimer (std::shared_ptr<IntervalTimer> timer);
-    void cleanUpTimers();
-    int getNumIntervalTimers() const noexcept { return (int) intervalTimers.size(); }
+    void addIntervalTimer (std::shared_ptr<IntervalTimer> timer) { deviceThread.addIntervalTimer (std::move (timer)); }
+    int getNumIntervalTimers() const noexcept { return deviceThread.getNumIntervalTimers(); }
 
     /** One pass of the device thread's loop, without its idle wait. For tests that step the loop. */
-    void runOnePass();
+    void runOnePass() { deviceThread.runOnePass(); }
 
-    bool isDeviceThreadRunning() const { return isThreadRunning(); }
-    bool isThisTheDeviceThread() const noexcept { return juce::Thread::getCurrentThreadId() == getThreadId(); }
+    bool isDeviceThreadRunning() const { return deviceThread.isRunning(); }
+    bool isThisTheDeviceThread() const noexcept { return deviceThread.isThisTheDeviceThread(); }
 
     //==============================================================================
     // Devices
 
     /** Makes a kind creatable by the factory; later registrations of a type replace earlier ones. */
-    static void registerDeviceKind (const juce::Identifier& type, const juce::String& displayName, DeviceCreator creator);
+    static void registerDeviceKind (const juce::Identifier& type, const juce::String& displayName,
+                                    DeviceCreator creator);
     static juce::String getDeviceTypeDisplayName (const juce::Identifier& type);
     static bool isDeviceKindAvailable (const juce::Identifier& type);
 
@@ -124,24 +131,12 @@ public:
 
     juce::ValueTree& getDeviceManagerTree() noexcept { return deviceManagerTree; }
 
-    //==============================================================================
-    // MIDI outputs
-
-    /** Posts a task that takes the reference into the MIDI output manager's port table, so that the table changes only on the device thread. */
-    void addMidiOutputDevice (std::unique_ptr<MidiOutputReference> reference);
-
-    /** Reads the system's MIDI outputs on the calling thread, then posts a task that hands them to the MIDI output manager. */
-    void refreshMidiOutputDevices();
-
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
 
 private:
     DeviceManager();
 
-    void run() override;
-    bool runTaskIfAny();
     void deliverDeviceEvents();
-    void pollIntervalTimers();
 
     //==============================================================================
     std::vector<std::shared_ptr<Device>> devices;
@@ -150,12 +145,8 @@ private:
     juce::ValueTree deviceManagerTree;
     ValueTreeDefaults treeDefaults { IDs::DEVICEMANGER };
 
-    juce::AbstractFifo taskFifo { taskQueueSlots };
-    std::array<std::unique_ptr<std::function<void()>>, taskQueueSlots> taskSlots;
-    juce::SpinLock taskWriteLock; // AbstractFifo takes one writer; posting threads take turns
-    std::atomic<bool> acceptingTasks { true };
-
-    std::vector<std::shared_ptr<IntervalTimer>> intervalTimers;
+    // Last, so that it is made after the list it delivers from and stopped before that goes.
+    DeviceThread deviceThread { [this] { deliverDeviceEvents(); } };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (DeviceManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceManager)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Alerts.h"
+#include "core/Alerts.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/InstallableSeam.h"
+#include "core/InstallableSeam.h"
 
 /**
     What the project's mappings know of their use of devices. The arrangement

@@ -1,6 +1,6 @@
 #include "devices/DiscoveredDeviceManager.h"
 
-#include "model/Clock.h"
+#include "core/Clock.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "devices/Glove.h"
 
+#include "core/Alerts.h"
+#include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/FeedbackValues.h"
-#include "model/Alerts.h"
-#include "model/ModelIDs.h"
 
 #include <cmath>
 #include <iostream>

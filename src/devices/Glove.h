@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "devices/AsyncDeviceCall.h"
 #include "devices/BatteryLevelEstimator.h"
 #include "devices/BatteryReport.h"
@@ -12,7 +13,6 @@
 #include "devices/PostureClassifier.h"
 #include "devices/SensorCalibration.h"
 #include "devices/orientation/OrientationProcessor.h"
-#include "model/Clock.h"
 
 #include <juce_graphics/juce_graphics.h>
 

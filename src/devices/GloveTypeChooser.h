@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/InstallableSeam.h"
+#include "core/InstallableSeam.h"
 
 #include <juce_core/juce_core.h>
 

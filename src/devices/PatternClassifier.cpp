@@ -1,6 +1,6 @@
 #include "devices/PatternClassifier.h"
 
-#include "model/ApplicationVersion.h"
+#include "core/ApplicationVersion.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "devices/StreamAnalyser.h"
 
-#include "model/Clock.h"
+#include "core/Clock.h"
 
 #include <algorithm>
 
@@ -10,7 +10,8 @@ constexpr juce::int64 nanosecondsPerSecond = 1000000000;
 }
 
 StreamAnalyser::StreamAnalyser (juce::String streamName, float rate)
-    : name (std::move (streamName)), expectedRate (rate >= 1.0f ? (juce::uint32) rate : 0u)
+    : name (std::move (streamName)),
+      expectedRate (rate >= 1.0f ? (juce::uint32) rate : 0u)
 {
     // A promised rate stands in for the intervals not yet measured; without one, only measured intervals count.
     if (expectedRate > 0)

@@ -1,11 +1,11 @@
 #include "model/Arrangement.h"
 
+#include "core/Alerts.h"
+#include "core/EngineFlags.h"
+#include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
-#include "model/Alerts.h"
-#include "model/EngineFlags.h"
-#include "model/ModelIDs.h"
+#include "model/Instrument.h"
 #include "model/SoloManager.h"
-#include "music/Instrument.h"
 #include "outputs/OutputIDs.h"
 #include "platform/FileOpener.h"
 

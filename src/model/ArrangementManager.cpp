@@ -1,11 +1,11 @@
 #include "model/ArrangementManager.h"
 
+#include "core/Alerts.h"
+#include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
-#include "model/Alerts.h"
-#include "model/ModelIDs.h"
+#include "model/MusicIDs.h"
 #include "model/ProcessorFactory.h"
 #include "model/Scene.h"
-#include "music/MusicIDs.h"
 #include "outputs/OutputIDs.h"
 
 #include <initializer_list>
@@ -56,6 +56,7 @@ ArrangementManager::ArrangementManager() : PropertyOwner (IDs::ARRANGEMENTMANAGE
     declareProperty (IDs::CurrentArrangement, -1);
     weakThis = this;
     DeviceUsers::install (this);
+    ArrangementControl::install (this);
 
     ProcessorFactory::getInstance()->loadProcessors();
 }
@@ -66,6 +67,9 @@ ArrangementManager::~ArrangementManager()
 
     if (DeviceUsers::get() == this)
         DeviceUsers::install (nullptr);
+
+    if (ArrangementControl::get() == this)
+        ArrangementControl::install (nullptr);
 
     clearSingletonInstance();
 }

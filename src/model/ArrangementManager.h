@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/PropertyOwner.h"
+#include "core/Singleton.h"
 #include "devices/DeviceUsers.h"
 #include "model/Arrangement.h"
 #include "model/MidiAssignment.h"
-#include "model/PropertyOwner.h"
+#include "outputs/ArrangementControl.h"
 
 #include <map>
 #include <memory>
@@ -18,19 +20,26 @@
     None of its edits enters the undo history.
 */
 class ArrangementManager : public PropertyOwner,
-                           public DeviceUsers
+                           public DeviceUsers,
+                           public ArrangementControl
 {
 public:
     ~ArrangementManager() override;
 
-    JUCE_DECLARE_SINGLETON (ArrangementManager, false)
+    KORVEL_DECLARE_SINGLETON (ArrangementManager)
 
     //==============================================================================
     Arrangement& getArrangement() noexcept { return arrangement; }
 
     /** Index of the arrangement that is bound, or -1 when it is not one of the children. */
-    int getCurrentArrangementIndex() const;
-    int getNumArrangements() const;
+    int getCurrentArrangementIndex() const override;
+    int getNumArrangements() const override;
+
+    juce::ValueTree getArrangementManagerTree() override { return tree; }
+    juce::ValueTree getCurrentArrangementTree() override { return arrangement.getTree(); }
+    void setCurrentActiveScene (int index) override { arrangement.setCurrentActiveScene (index); }
+    void sendInitialisersOfScene (int index) override { arrangement.sendInitialisersOfScene (index); }
+    void sendExitMessagesOfScene (int index) override { arrangement.sendExitMessagesOfScene (index); }
 
     /** The current scene's node of the bound arrangement, or an invalid node. */
     static juce::ValueTree getCurrentSceneTree();
@@ -65,7 +74,7 @@ public:
         A message that a MIDI input received: it completes a pending learn, or
         else selects the arrangement it is assigned to.
     */
-    void assignMidiMessage (const juce::String& deviceName, const juce::MidiMessage& message);
+    void assignMidiMessage (const juce::String& deviceName, const juce::MidiMessage& message) override;
     void rebuildMidiAssignments();
 
     //==============================================================================

@@ -1,7 +1,7 @@
 #include "model/AutoSaver.h"
 
-#include "model/Alerts.h"
-#include "model/ModelIDs.h"
+#include "core/Alerts.h"
+#include "core/ModelIDs.h"
 #include "model/ProjectFiles.h"
 #include "platform/UserFolders.h"
 

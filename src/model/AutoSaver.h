@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Clock.h"
+#include "core/Clock.h"
 #include "model/Project.h"
 
 /**

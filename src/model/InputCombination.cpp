@@ -1,7 +1,7 @@
 #include "model/InputCombination.h"
 
+#include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
-#include "model/ModelIDs.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/ClockMultiTimer.h"
+#include "core/PropertyOwner.h"
 #include "devices/Device.h"
-#include "model/ClockMultiTimer.h"
 #include "model/InputIdentifier.h"
-#include "model/PropertyOwner.h"
 
 #include <atomic>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "model/InputIdentifier.h"
 
+#include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
-#include "model/ModelIDs.h"
 
 InputIdentifier::InputIdentifier() : PropertyOwner (IDs::INPUTIDENTIFIER)
 {

@@ -1,10 +1,10 @@
 #include "model/MappingInput.h"
 
+#include "core/ModelIDs.h"
+#include "core/ThemeColours.h"
 #include "devices/DeviceManager.h"
-#include "model/ModelIDs.h"
 #include "model/SignalMonitor.h"
 #include "model/ValueRamp.h"
-#include "ui/look/ThemeColours.h"
 
 #include <cmath>
 

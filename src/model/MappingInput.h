@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/PropertyOwner.h"
+#include "core/SafelyDeleted.h"
 #include "model/InputCombination.h"
-#include "model/PropertyOwner.h"
-#include "model/SafelyDeleted.h"
 #include "model/SceneFlags.h"
 #include "model/SceneNode.h"
 #include "model/SignalSource.h"

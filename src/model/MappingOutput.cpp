@@ -1,12 +1,13 @@
 #include "model/MappingOutput.h"
 
+#include "core/Alerts.h"
+#include "core/ApplicationSettings.h"
+#include "core/EngineFlags.h"
+#include "core/ModelIDs.h"
+#include "core/SafeDeleter.h"
+#include "core/ThemeColours.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
-#include "model/Alerts.h"
-#include "model/ApplicationSettings.h"
-#include "model/EngineFlags.h"
-#include "model/ModelIDs.h"
-#include "model/SafeDeleter.h"
 #include "outputs/DeviceFeedbackOutputDevice.h"
 #include "outputs/GlobalMuteOutputDevice.h"
 #include "outputs/MidiOutputDevice.h"
@@ -14,7 +15,6 @@
 #include "outputs/SceneSwitchOutputDevice.h"
 #include "outputs/SpeechOutputDevice.h"
 #include "outputs/SystemControlOutputDevice.h"
-#include "ui/look/ThemeColours.h"
 
 namespace
 {
@@ -33,7 +33,7 @@ private:
 
 bool isEmptyTree (const juce::ValueTree& tree)
 {
-    return !tree.isValid() || (tree.getNumProperties() == 0 && tree.getNumChildren() == 0);
+    return ! tree.isValid() || (tree.getNumProperties() == 0 && tree.getNumChildren() == 0);
 }
 } // namespace
 
@@ -54,7 +54,7 @@ MappingOutput::MappingOutput (const juce::ValueTree& treeToUse) : PropertyOwner 
     const auto wasEmpty = isEmptyTree (treeToUse);
     setTree (treeToUse);
 
-    if (!wasEmpty || !tree.isValid())
+    if (! wasEmpty || ! tree.isValid())
         return;
 
     auto* settings = ApplicationSettings::getCurrent();
@@ -68,10 +68,7 @@ MappingOutput::MappingOutput (const juce::ValueTree& treeToUse) : PropertyOwner 
         tree.appendChild (juce::ValueTree (IDs::OSCOUTPUT), nullptr);
 }
 
-MappingOutput::~MappingOutput()
-{
-    tree.removeListener (this);
-}
+MappingOutput::~MappingOutput() { tree.removeListener (this); }
 
 //==============================================================================
 std::shared_ptr<OutputDevice> MappingOutput::createOutputDevice (const juce::ValueTree& child)
@@ -155,9 +152,9 @@ void MappingOutput::valueTreePropertyChanged (juce::ValueTree& changed, const ju
             DeviceManager::getInstance()->callOnDeviceThread (
                 [weak = weak_from_this()]
                 {
-                if (auto self = weak.lock())
-                    self->sendOutputValue();
-            });
+                    if (auto self = weak.lock())
+                        self->sendOutputValue();
+                });
         }
 
         return;
@@ -191,7 +188,7 @@ void MappingOutput::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueT
     {
         const juce::ScopedLock sl (deviceLock);
 
-        if (!juce::isPositiveAndBelow (formerIndex, devices.size()))
+        if (! juce::isPositiveAndBelow (formerIndex, devices.size()))
             return;
 
         removed = devices.removeAndReturn (formerIndex);
@@ -256,10 +253,7 @@ void MappingOutput::forEachDevice (Function&& fn) const
     }
 }
 
-void MappingOutput::processInputValue (int, float value)
-{
-    processValue (value);
-}
+void MappingOutput::processInputValue (int, float value) { processValue (value); }
 
 void MappingOutput::processValue (float value)
 {
@@ -268,16 +262,13 @@ void MappingOutput::processValue (float value)
 
     const auto soloed = soloFlag.load (relaxed);
 
-    if (!(soloed || EngineFlags::soloCount.load() == 0 || anyDeviceSoloed.load (relaxed)))
+    if (! (soloed || EngineFlags::soloCount.load() == 0 || anyDeviceSoloed.load (relaxed)))
         return;
 
     forEachDevice ([value, soloed] (OutputDevice& device) { device.sendIfNotSilenced (value, soloed); });
 }
 
-void MappingOutput::sendOutputValue()
-{
-    processValue ((float) outputValue.load (relaxed));
-}
+void MappingOutput::sendOutputValue() { processValue ((float) outputValue.load (relaxed)); }
 
 void MappingOutput::releaseOnDeviceThread()
 {
@@ -289,7 +280,7 @@ void MappingOutput::releaseOnDeviceThread()
 //==============================================================================
 bool MappingOutput::canBeInitialiserOrExitMessage (const juce::ValueTree& mappingOutputNode)
 {
-    if (!mappingOutputNode.getChildWithName (IDs::SCENESWITCHOUTPUT).isValid())
+    if (! mappingOutputNode.getChildWithName (IDs::SCENESWITCHOUTPUT).isValid())
         return true;
 
     AlertSpec spec;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/PropertyOwner.h"
-#include "model/SafelyDeleted.h"
+#include "core/PropertyOwner.h"
+#include "core/SafelyDeleted.h"
 #include "model/SceneNode.h"
 #include "outputs/OutputDevice.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Singleton.h"
 #include "model/Processor.h"
 #include "model/ProcessorInfo.h"
 
@@ -24,7 +25,7 @@ public:
 
     ~ProcessorFactory() override;
 
-    JUCE_DECLARE_SINGLETON (ProcessorFactory, false)
+    KORVEL_DECLARE_SINGLETON (ProcessorFactory)
 
     /** Registers the built-in processors, then the plug-ins of the processor folder; sorts the list by name. */
     void loadProcessors();

@@ -1,6 +1,6 @@
 #include "model/ProcessorParameterBinding.h"
 
-#include "model/ModelIDs.h"
+#include "core/ModelIDs.h"
 
 ProcessorParameterBinding::ProcessorParameterBinding (const juce::ValueTree& node,
                                                       std::shared_ptr<Processor> processorToUse,

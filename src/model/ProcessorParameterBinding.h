@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/PropertyOwner.h"
 #include "model/Processor.h"
-#include "model/PropertyOwner.h"
 
 #include <memory>
 #include <string>

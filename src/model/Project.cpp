@@ -1,17 +1,12 @@
 #include "model/Project.h"
 
+#include "core/ApplicationVersion.h"
+#include "core/EngineFlags.h"
+#include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
-#include "model/ApplicationVersion.h"
-#include "model/EngineFlags.h"
-#include "model/ModelIDs.h"
 
 #include <iostream>
-
-namespace
-{
-std::atomic<Project*> currentProject { nullptr };
-}
 
 Project::Project() : rootDefaults (IDs::KORVEL)
 {
@@ -21,20 +16,15 @@ Project::Project() : rootDefaults (IDs::KORVEL)
 
     root = createEmptyProjectTree();
     root.addListener (this);
-    currentProject.store (this);
 }
 
 Project::~Project()
 {
-    auto* self = this;
-    currentProject.compare_exchange_strong (self, nullptr);
+    stopBeingCurrent();
     root.removeListener (this);
 }
 
-Project* Project::getCurrent() noexcept
-{
-    return currentProject.load();
-}
+Project* Project::getCurrent() noexcept { return dynamic_cast<Project*> (OpenProject::getCurrent()); }
 
 juce::ValueTree Project::createEmptyProjectTree()
 {

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "model/ValueTreeDefaults.h"
+#include "core/OpenProject.h"
+#include "core/ValueTreeDefaults.h"
 
 /**
     The open project: its KORVEL root tree, the file it came from and whether
     it has unsaved changes. The application object owns one; while it exists,
     the engine reaches it through getCurrent(). Message thread only.
 */
-class Project : private juce::ValueTree::Listener
+class Project : public OpenProject,
+                private juce::ValueTree::Listener
 {
 public:
     /** Told when another tree becomes the project, after the devices were bound to it. */
@@ -28,7 +30,7 @@ public:
     /** A new KORVEL tree with its properties and the arrangement and device managers' nodes. */
     static juce::ValueTree createEmptyProjectTree();
 
-    juce::ValueTree& getTree() noexcept { return root; }
+    juce::ValueTree& getTree() noexcept override { return root; }
 
     /**
         Makes the tree the open project: removes all devices, stamps the running
@@ -36,7 +38,7 @@ public:
         listeners. A tree that is not a KORVEL tree is refused and an empty
         project opened in its place. The project is unsaved afterwards.
     */
-    void loadProject (juce::ValueTree projectRoot);
+    void loadProject (juce::ValueTree projectRoot) override;
 
     bool isSaved() const noexcept { return saved; }
     void setSaved (bool isNowSaved) noexcept { saved = isNowSaved; }

@@ -1,8 +1,8 @@
 #include "model/ProjectFiles.h"
 
-#include "model/ApplicationSettings.h"
+#include "core/ApplicationSettings.h"
+#include "core/SafeFileWrite.h"
 #include "model/Project.h"
-#include "model/SafeFileWrite.h"
 #include "platform/UserFolders.h"
 
 #include <iostream>

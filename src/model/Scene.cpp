@@ -1,12 +1,12 @@
 #include "model/Scene.h"
 
+#include "core/ModelIDs.h"
+#include "core/SafeDeleter.h"
 #include "devices/DeviceManager.h"
+#include "model/Instrument.h"
 #include "model/MappingInput.h"
 #include "model/MappingOutput.h"
-#include "model/ModelIDs.h"
-#include "model/SafeDeleter.h"
 #include "model/SignalProcessor.h"
-#include "music/Instrument.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 #include "model/SceneNode.h"
 
-#include "model/Clock.h"
+#include "core/Clock.h"
 
 namespace
 {

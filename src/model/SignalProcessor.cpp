@@ -1,6 +1,6 @@
 #include "model/SignalProcessor.h"
 
-#include "model/ModelIDs.h"
+#include "core/ModelIDs.h"
 #include "model/ProcessorFactory.h"
 
 SignalProcessor::SignalProcessor (const juce::ValueTree& node) : PropertyOwner (IDs::SIGNALPROCESSOR)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/PropertyOwner.h"
+#include "core/SafelyDeleted.h"
 #include "model/Processor.h"
 #include "model/ProcessorParameterBinding.h"
-#include "model/PropertyOwner.h"
-#include "model/SafelyDeleted.h"
 #include "model/SceneNode.h"
 
 #include <atomic>

@@ -1,8 +1,8 @@
 #include "model/SoloManager.h"
 
-#include "model/ModelIDs.h"
-#include "model/PropertyOwner.h"
-#include "music/MusicIDs.h"
+#include "core/ModelIDs.h"
+#include "core/PropertyOwner.h"
+#include "model/MusicIDs.h"
 #include "outputs/OutputDevice.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Singleton.h"
 #include <juce_data_structures/juce_data_structures.h>
 
 /**
@@ -14,7 +15,7 @@ class SoloManager : public juce::ValueTree::Listener
 public:
     ~SoloManager() override;
 
-    JUCE_DECLARE_SINGLETON (SoloManager, false)
+    KORVEL_DECLARE_SINGLETON (SoloManager)
 
     /** Counts the solos of this arrangement from now on; the arrangement object calls it whenever it is bound. */
     void setArrangementTree (const juce::ValueTree& arrangementNode);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "model/Clock.h"
+#include "core/Clock.h"
+#include "core/Singleton.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -19,7 +20,7 @@ public:
 
     ~UndoController() override;
 
-    JUCE_DECLARE_SINGLETON (UndoController, false)
+    KORVEL_DECLARE_SINGLETON (UndoController)
 
     /** The undo manager of user edits; creates the controller on first use. */
     static juce::UndoManager* getUndoManager();

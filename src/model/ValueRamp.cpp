@@ -25,7 +25,7 @@ ValueRamp::ValueRamp (float startValue, float target, int durationMs) noexcept :
 void ValueRamp::restart (float startValue, float target, int durationMs) noexcept
 {
     finished = false;
-    lastTime = 0;
+    started = false; // the first step is one interval from the next poll
     currentValue = startValue;
     targetValue = startValue;
     stepsRemaining = 0;

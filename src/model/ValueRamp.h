@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/IntervalTimer.h"
+#include "core/IntervalTimer.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/SpinLockedValue.h"
 #include "devices/Device.h"
-#include "model/SpinLockedValue.h"
 #include "outputs/OutputDevice.h"
 
 /**

@@ -1,7 +1,7 @@
 #include "outputs/GlobalMuteOutputDevice.h"
 
-#include "model/ModelIDs.h"
-#include "model/Project.h"
+#include "core/ModelIDs.h"
+#include "core/OpenProject.h"
 
 GlobalMuteOutputDevice::GlobalMuteOutputDevice (const juce::ValueTree& node) : PropertyOwner (IDs::GLOBALMUTEOUTPUT)
 {
@@ -13,7 +13,7 @@ void GlobalMuteOutputDevice::sendValueToOutput (float value)
     juce::MessageManager::callAsync (
         [mute = value > 0.0f]
         {
-            if (auto* project = Project::getCurrent())
+            if (auto* project = OpenProject::getCurrent())
                 project->getTree().setProperty (IDs::GlobalMute, mute, nullptr);
         });
 }

@@ -1,15 +1,19 @@
 #include "outputs/KorvelMidiControl.h"
 
-#include "model/ApplicationSettings.h"
-#include "model/ArrangementManager.h"
-#include "model/ModelIDs.h"
+#include "core/ApplicationSettings.h"
+#include "core/ModelIDs.h"
+#include "outputs/ArrangementControl.h"
 #include "outputs/MidiOutputManager.h"
 
 #include <algorithm>
 
 KorvelMidiControl::KorvelMidiControl()
-    : KorvelMidiControl ([] (const juce::String& inputName, const juce::MidiMessage& message)
-                         { ArrangementManager::getInstance()->assignMidiMessage (inputName, message); })
+    : KorvelMidiControl (
+          [] (const juce::String& inputName, const juce::MidiMessage& message)
+          {
+              if (auto* control = ArrangementControl::get())
+                  control->assignMidiMessage (inputName, message);
+          })
 {
 }
 

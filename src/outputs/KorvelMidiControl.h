@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/Clock.h"
-#include "model/SettingsInterface.h"
+#include "core/Clock.h"
+#include "core/SettingsInterface.h"
 #include "platform/MidiInputPorts.h"
 
 #include <atomic>

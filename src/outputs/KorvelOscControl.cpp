@@ -1,8 +1,8 @@
 #include "outputs/KorvelOscControl.h"
 
-#include "model/ArrangementManager.h"
-#include "model/ModelIDs.h"
-#include "model/Project.h"
+#include "core/ModelIDs.h"
+#include "core/OpenProject.h"
+#include "outputs/ArrangementControl.h"
 
 #include <cmath>
 #include <iostream>
@@ -43,9 +43,13 @@ std::optional<int> readIndex (const juce::OSCMessage& message, int argumentIndex
     return std::nullopt;
 }
 
-Arrangement& getArrangement() { return ArrangementManager::getInstance()->getArrangement(); }
+juce::ValueTree getArrangementTree()
+{
+    auto* control = ArrangementControl::get();
+    return control != nullptr ? control->getCurrentArrangementTree() : juce::ValueTree();
+}
 
-int getCurrentSceneIndex() { return (int) getArrangement().getTree().getProperty (IDs::CurrentScene, 0); }
+int getCurrentSceneIndex() { return (int) getArrangementTree().getProperty (IDs::CurrentScene, 0); }
 
 /** A switch posted to be carried out in a later turn of the message loop. */
 struct KorvelOscControlMessage final : public juce::Message
@@ -100,6 +104,7 @@ int KorvelOscControl::getBoundPort() const { return socket != nullptr ? socket->
 
 void KorvelOscControl::oscMessageReceived (const juce::OSCMessage& message)
 {
+    auto* control = ArrangementControl::get();
     const auto address = message.getAddressPattern().toString();
 
     const auto postRequest = [this] (const juce::Identifier& kind, int index)
@@ -107,16 +112,17 @@ void KorvelOscControl::oscMessageReceived (const juce::OSCMessage& message)
 
     const auto stepScene = [&] (bool forward)
     {
-        if (const auto count = getArrangement().getTree().getNumChildren(); count > 0)
+        if (const auto count = getArrangementTree().getNumChildren(); count > 0)
             postRequest (IDs::SCENE, step (getCurrentSceneIndex(), count, forward));
     };
 
     const auto stepArrangement = [&] (bool forward)
     {
-        auto& manager = *ArrangementManager::getInstance();
+        if (control == nullptr)
+            return;
 
-        if (const auto count = manager.getNumArrangements(); count > 0)
-            postRequest (IDs::ARRANGEMENT, step (manager.getCurrentArrangementIndex(), count, forward));
+        if (const auto count = control->getNumArrangements(); count > 0)
+            postRequest (IDs::ARRANGEMENT, step (control->getCurrentArrangementIndex(), count, forward));
     };
 
     // Sets one flag of a scene of the current arrangement and, when it is set, clears the other.
@@ -124,7 +130,7 @@ void KorvelOscControl::oscMessageReceived (const juce::OSCMessage& message)
     {
         const auto index = readIndex (message, 0);
         const auto value = readNumber (message, 1);
-        auto scene = getArrangement().getTree().getChild (index.value_or (-1));
+        auto scene = getArrangementTree().getChild (index.value_or (-1));
 
         if (! scene.isValid() || ! value.has_value())
             return;
@@ -149,9 +155,15 @@ void KorvelOscControl::oscMessageReceived (const juce::OSCMessage& message)
     else if (address == "/scene/previous")
         stepScene (false);
     else if (address == "/scene/send/initialisers")
-        getArrangement().sendInitialisersOfScene (getCurrentSceneIndex());
+    {
+        if (control != nullptr)
+            control->sendInitialisersOfScene (getCurrentSceneIndex());
+    }
     else if (address == "/scene/send/exitmessages")
-        getArrangement().sendExitMessagesOfScene (getCurrentSceneIndex());
+    {
+        if (control != nullptr)
+            control->sendExitMessagesOfScene (getCurrentSceneIndex());
+    }
     else if (address == "/arrangement")
     {
         if (const auto index = readIndex (message, 0))
@@ -164,7 +176,7 @@ void KorvelOscControl::oscMessageReceived (const juce::OSCMessage& message)
     else if (address == "/global/mute")
     {
         if (message.size() == 1 && message[0].isInt32())
-            if (auto* project = Project::getCurrent())
+            if (auto* project = OpenProject::getCurrent())
                 project->getTree().setProperty (IDs::GlobalMute, message[0].getInt32() != 0, nullptr);
     }
 }
@@ -173,17 +185,19 @@ void KorvelOscControl::handleMessage (const juce::Message& message)
 {
     const auto* request = dynamic_cast<const KorvelOscControlMessage*> (&message);
 
-    if (request == nullptr || request->index < 0)
+    auto* control = ArrangementControl::get();
+
+    if (request == nullptr || request->index < 0 || control == nullptr)
         return;
 
     if (request->kind == IDs::SCENE)
     {
-        if (request->index < getArrangement().getTree().getNumChildren())
-            getArrangement().setCurrentActiveScene (request->index);
+        if (request->index < getArrangementTree().getNumChildren())
+            control->setCurrentActiveScene (request->index);
     }
     else if (request->kind == IDs::ARRANGEMENT)
     {
-        auto managerTree = ArrangementManager::getInstance()->getTree();
+        auto managerTree = control->getArrangementManagerTree();
 
         if (request->index < managerTree.getNumChildren())
             managerTree.setProperty (IDs::CurrentArrangement, request->index, nullptr);

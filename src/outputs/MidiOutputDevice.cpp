@@ -1,6 +1,6 @@
 #include "outputs/MidiOutputDevice.h"
 
-#include "model/ModelIDs.h"
+#include "core/ModelIDs.h"
 #include "outputs/MidiOutputManager.h"
 
 #include <cmath>
@@ -33,10 +33,11 @@ constexpr MessageTypeText messageTypeTexts[] = {
 } // namespace
 
 MidiOutputDevice::MidiOutputDevice (const juce::ValueTree& node)
-    : PropertyOwner (IDs::MIDIOUTPUT), manager (MidiOutputManager::getInstance()),
+    : PropertyOwner (IDs::MIDIOUTPUT),
+      manager (MidiOutputManager::getInstance()),
       portIndex (MidiOutputManager::virtualPortIndex)
 {
-    if (!node.hasProperty (IDs::Channel) && !node.hasProperty (IDs::MIDINumber))
+    if (! node.hasProperty (IDs::Channel) && ! node.hasProperty (IDs::MIDINumber))
     {
         auto fresh = node;
         assignChannelAndNumber (fresh);
@@ -63,7 +64,7 @@ void MidiOutputDevice::refreshFromTree()
 
 void MidiOutputDevice::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
-    if (!changed.hasType (IDs::MIDIOUTPUT))
+    if (! changed.hasType (IDs::MIDIOUTPUT))
         return;
 
     if (property == IDs::MessageType)
@@ -92,33 +93,24 @@ void MidiOutputDevice::sendValueToOutput (float value)
 
     switch (type)
     {
-    case noteOn:
-        manager->sendMessage (port, juce::MidiMessage (0x90 | nibble, number, v));
-        break;
+        case noteOn: manager->sendMessage (port, juce::MidiMessage (0x90 | nibble, number, v)); break;
 
-    case noteOff:
-        manager->sendMessage (port, juce::MidiMessage (0x80 | nibble, number, 0));
-        break;
+        case noteOff: manager->sendMessage (port, juce::MidiMessage (0x80 | nibble, number, 0)); break;
 
-    case noteWithLength:
-        manager->sendNoteWithLength (port, channel.load (relaxed), midiNumber.load (relaxed), v,
-                                     noteLength.load (relaxed));
-        break;
+        case noteWithLength:
+            manager->sendNoteWithLength (port, channel.load (relaxed), midiNumber.load (relaxed), v,
+                                         noteLength.load (relaxed));
+            break;
 
-    case controlChange:
-        manager->sendMessage (port, juce::MidiMessage (0xb0 | nibble, number, v & 0x7f));
-        break;
+        case controlChange: manager->sendMessage (port, juce::MidiMessage (0xb0 | nibble, number, v & 0x7f)); break;
 
-    case pitchBend:
-        manager->sendMessage (port, juce::MidiMessage (0xe0 | nibble, v & 0x7f, (v >> 7) & 0x7f));
-        break;
+        case pitchBend:
+            manager->sendMessage (port, juce::MidiMessage (0xe0 | nibble, v & 0x7f, (v >> 7) & 0x7f));
+            break;
 
-    case programChange:
-        manager->sendMessage (port, juce::MidiMessage (0xc0 | nibble, v & 0x7f));
-        break;
+        case programChange: manager->sendMessage (port, juce::MidiMessage (0xc0 | nibble, v & 0x7f)); break;
 
-    default:
-        break;
+        default: break;
     }
 }
 
@@ -193,12 +185,12 @@ void MidiOutputDevice::assignChannelAndNumber (juce::ValueTree& node)
     {
         for (const auto& mappingOutput : scene.getChildWithName (IDs::MAPPINGOUTPUTLIST))
         {
-            if (!mappingOutput.hasType (IDs::MAPPINGOUTPUT))
+            if (! mappingOutput.hasType (IDs::MAPPINGOUTPUT))
                 continue;
 
             for (const auto& output : mappingOutput)
             {
-                if (!output.hasType (IDs::MIDIOUTPUT) || output == node)
+                if (! output.hasType (IDs::MIDIOUTPUT) || output == node)
                     continue;
 
                 if ((int) output.getProperty (IDs::MessageType) == controlChange &&

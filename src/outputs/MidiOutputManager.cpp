@@ -1,13 +1,11 @@
 #include "outputs/MidiOutputManager.h"
 
-#include "devices/DeviceManager.h"
+#include "core/DeviceThread.h"
+#include "platform/MidiOutputPorts.h"
 
 JUCE_IMPLEMENT_SINGLETON (MidiOutputManager)
 
-MidiOutputManager::MidiOutputManager()
-{
-    startTimer (refreshIntervalMs);
-}
+MidiOutputManager::MidiOutputManager() { startTimer (refreshIntervalMs); }
 
 MidiOutputManager::~MidiOutputManager()
 {
@@ -51,7 +49,16 @@ int MidiOutputManager::getPortIndex (const juce::String& portName)
     auto reference = std::make_unique<MidiOutputReference> (portName, index);
     reference->triggerAsyncUpdate();
 
-    DeviceManager::getInstance()->addMidiOutputDevice (std::move (reference));
+    // The port table changes only on the device thread. Shared so that the
+    // task stays copyable; a task that never runs deletes the reference.
+    auto holder = std::make_shared<std::unique_ptr<MidiOutputReference>> (std::move (reference));
+
+    DeviceThread::post (
+        [holder]
+        {
+            if (auto* midiOutputs = getInstanceWithoutCreating())
+                midiOutputs->addReference (std::move (*holder));
+        });
 
     portIndexByName[key] = index;
     return index;
@@ -159,11 +166,11 @@ void MidiOutputManager::refreshPortStates (const juce::Array<juce::MidiDeviceInf
         for (const auto& info : availableOutputs)
             found = found || info.name == reference->getName();
 
-        if (reference->isActive() && !found)
+        if (reference->isActive() && ! found)
         {
             reference->setActiveState (false);
         }
-        else if (!reference->isActive() && found)
+        else if (! reference->isActive() && found)
         {
             reference->setActiveState (false);
             reference->triggerAsyncUpdate();
@@ -173,7 +180,15 @@ void MidiOutputManager::refreshPortStates (const juce::Array<juce::MidiDeviceInf
 
 void MidiOutputManager::timerCallback()
 {
-    DeviceManager::getInstance()->refreshMidiOutputDevices();
+    // Read here, handed to the port table on the device thread.
+    auto available = MidiOutputPorts::get().getAvailableDevices();
+
+    DeviceThread::post (
+        [available = std::move (available)]
+        {
+            if (auto* midiOutputs = getInstanceWithoutCreating())
+                midiOutputs->refreshPortStates (available);
+        });
 }
 
 //==============================================================================

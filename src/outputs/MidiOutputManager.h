@@ -1,6 +1,7 @@
 #pragma once
 
-#include "model/Clock.h"
+#include "core/Clock.h"
+#include "core/Singleton.h"
 #include "outputs/MidiOutputReference.h"
 #include "outputs/WindowsMidiPort.h"
 
@@ -20,7 +21,8 @@
     vanished ones inactive and reopens those that came back, and tells the port
     choosers through its change messages.
 */
-class MidiOutputManager : private ClockTimer, public juce::ChangeBroadcaster
+class MidiOutputManager : private ClockTimer,
+                          public juce::ChangeBroadcaster
 {
 public:
     static constexpr int virtualPortIndex = -100;
@@ -31,7 +33,7 @@ public:
 
     ~MidiOutputManager() override;
 
-    JUCE_DECLARE_SINGLETON (MidiOutputManager, false)
+    KORVEL_DECLARE_SINGLETON (MidiOutputManager)
 
     /** The index of a port name: -100 for the virtual port, else 0, 1, 2 … in order of first request. Message thread.
      */

@@ -1,13 +1,14 @@
 #include "outputs/MidiOutputReference.h"
 
-#include "model/Clock.h"
+#include "core/Clock.h"
 #include "outputs/MidiOutputManager.h"
 #include "platform/MidiOutputPorts.h"
 
 #include <iostream>
 
 MidiOutputReference::MidiOutputReference (const juce::String& portName, int portIndex)
-    : name (portName), index (portIndex)
+    : name (portName),
+      index (portIndex)
 {
 }
 
@@ -40,7 +41,7 @@ juce::String MidiOutputReference::getOutputName() const
 
 void MidiOutputReference::sendBlock (const juce::MidiBuffer& block)
 {
-    if (!active.load())
+    if (! active.load())
         return;
 
     const juce::ScopedLock sl (outputLock);
@@ -82,7 +83,8 @@ void MidiOutputReference::handleAsyncUpdate()
         {
             // Tried again at every refresh while listed: say so once, not twice a second.
             if (! openFailureReported.exchange (true))
-                std::cerr << "Korvel: the MIDI output \"" << name << "\" is there but could not be opened." << std::endl;
+                std::cerr << "Korvel: the MIDI output \"" << name << "\" is there but could not be opened."
+                          << std::endl;
 
             replaceOutput (nullptr);
             return;

@@ -1,7 +1,7 @@
 #include "outputs/OscDestinationManager.h"
 
-#include "model/ApplicationSettings.h"
-#include "model/ModelIDs.h"
+#include "core/ApplicationSettings.h"
+#include "core/ModelIDs.h"
 #include "outputs/OutputIDs.h"
 
 JUCE_IMPLEMENT_SINGLETON (OscDestinationManager)
@@ -11,7 +11,7 @@ OscDestinationManager::OscDestinationManager()
     if (auto* settings = ApplicationSettings::getCurrent())
         destinations = settings->getXmlValue (IDs::OscDestinationList);
 
-    if (!destinations.hasType (IDs::OSCDESTINATIONLIST))
+    if (! destinations.hasType (IDs::OSCDESTINATIONLIST))
         destinations = juce::ValueTree (IDs::OSCDESTINATIONLIST);
 
     destinations.addListener (this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Singleton.h"
 #include <juce_data_structures/juce_data_structures.h>
 
 /**
@@ -14,7 +15,7 @@ public:
     OscDestinationManager();
     ~OscDestinationManager() override;
 
-    JUCE_DECLARE_SINGLETON (OscDestinationManager, false)
+    KORVEL_DECLARE_SINGLETON (OscDestinationManager)
 
     /** Appends "Destination" at 127.0.0.1:9000 with a new id, and stores the list. */
     juce::ValueTree addNewDestination();

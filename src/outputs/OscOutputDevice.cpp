@@ -1,8 +1,8 @@
 #include "outputs/OscOutputDevice.h"
 
-#include "model/ApplicationSettings.h"
-#include "model/ModelIDs.h"
-#include "model/TextValidation.h"
+#include "core/ApplicationSettings.h"
+#include "core/ModelIDs.h"
+#include "core/TextValidation.h"
 #include "outputs/OscDestinationManager.h"
 
 #include <cmath>
@@ -52,7 +52,7 @@ OscOutputDevice::~OscOutputDevice() { destinationList.removeListener (this); }
 void OscOutputDevice::refreshFromTree()
 {
     bindMuteAndSolo();
-    insertValue = !(bool) tree[IDs::IgnoreReceivedValue];
+    insertValue = ! (bool) tree[IDs::IgnoreReceivedValue];
     addressText = tree[IDs::AddressPattern].toString();
     parseAddressPattern();
     outputType = (int) tree[IDs::OscOutputType];
@@ -84,7 +84,7 @@ void OscOutputDevice::valueTreePropertyChanged (juce::ValueTree& changed, const 
         }
         else if (property == IDs::IgnoreReceivedValue)
         {
-            insertValue = !(bool) changed[property];
+            insertValue = ! (bool) changed[property];
             parseAddressPattern();
         }
         else if (property == IDs::SendValueType)

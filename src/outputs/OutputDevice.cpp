@@ -1,7 +1,7 @@
 #include "outputs/OutputDevice.h"
 
+#include "core/EngineFlags.h"
 #include "devices/DeviceIDs.h"
-#include "model/EngineFlags.h"
 
 OutputDevice::OutputDevice()
 {
@@ -38,18 +38,18 @@ void OutputDevice::valueChanged (juce::Value& value)
 
 bool OutputDevice::isSilenced (bool ownerSoloed) const noexcept
 {
-    if (EngineFlags::globalMute.load() && !ignoresGlobalMute())
+    if (EngineFlags::globalMute.load() && ! ignoresGlobalMute())
         return true;
 
     if (muteFlag.load())
         return true;
 
-    return !(soloFlag.load() || EngineFlags::soloCount.load() == 0 || ownerSoloed);
+    return ! (soloFlag.load() || EngineFlags::soloCount.load() == 0 || ownerSoloed);
 }
 
 void OutputDevice::sendIfNotSilenced (float value, bool ownerSoloed)
 {
-    if (!isSilenced (ownerSoloed))
+    if (! isSilenced (ownerSoloed))
         sendValueToOutput (value);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/DeclareIdentifier.h"
+#include "core/DeclareIdentifier.h"
 
 /** Node types and property names of the output devices and transports. */
 namespace IDs

@@ -1,8 +1,8 @@
 #include "outputs/SceneSwitchOutputDevice.h"
 
-#include "devices/DeviceManager.h"
-#include "model/ArrangementManager.h"
-#include "model/ModelIDs.h"
+#include "core/DeviceThread.h"
+#include "core/ModelIDs.h"
+#include "outputs/ArrangementControl.h"
 
 SceneSwitchOutputDevice::SceneSwitchOutputDevice (const juce::ValueTree& node) : PropertyOwner (IDs::SCENESWITCHOUTPUT)
 {
@@ -31,21 +31,29 @@ void SceneSwitchOutputDevice::sendValueToOutput (float)
         {
             const auto index = target > 0 ? target - 1 : -1;
 
-            if (auto* devices = DeviceManager::getInstanceWithoutCreating())
-                devices->callOnDeviceThread (
+            if (auto* thread = DeviceThread::getCurrent())
+                thread->call (
                     [index]
                     {
-                        // Never made here: making the manager loads the processors from disk.
-                        if (auto* arrangements = ArrangementManager::getInstanceWithoutCreating())
-                            arrangements->getArrangement().setCurrentActiveScene (index);
+                        if (auto* arrangements = ArrangementControl::get())
+                            arrangements->setCurrentActiveScene (index);
                     });
         });
 }
 
 juce::String SceneSwitchOutputDevice::getTargetSceneTitle (const juce::ValueTree& node)
 {
-    const auto& arrangementNode = ArrangementManager::getInstance()->getArrangement().getTree();
-    return arrangementNode.getChild ((int) node.getProperty (IDs::SceneToSwitchTo) - 1)
-        .getProperty (IDs::Title)
-        .toString();
+    auto* arrangements = ArrangementControl::get();
+
+    if (arrangements == nullptr)
+        return {};
+
+    // Widened: a stored target of INT_MIN must not overflow.
+    const auto index = (juce::int64) (int) node.getProperty (IDs::SceneToSwitchTo) - 1;
+    const auto scenes = arrangements->getCurrentArrangementTree();
+
+    if (! juce::isPositiveAndBelow (index, (juce::int64) scenes.getNumChildren()))
+        return {};
+
+    return scenes.getChild ((int) index).getProperty (IDs::Title).toString();
 }

@@ -1,6 +1,6 @@
 #include "outputs/ScheduledMidiSender.h"
 
-#include "model/Clock.h"
+#include "core/Clock.h"
 
 #include <cmath>
 
@@ -10,10 +10,7 @@ std::atomic<bool> startsThreads { true };
 
 // Times live on the 32-bit millisecond counter, which wraps after 49 days:
 // they are compared by their signed distance.
-inline juce::int32 distance (juce::uint32 from, juce::uint32 to) noexcept
-{
-    return (juce::int32) (to - from);
-}
+inline juce::int32 distance (juce::uint32 from, juce::uint32 to) noexcept { return (juce::int32) (to - from); }
 } // namespace
 
 void ScheduledMidiSender::PendingMidiMessage::setBytes (const juce::uint8* data, int numBytes)
@@ -41,15 +38,12 @@ ScheduledMidiSender::ScheduledMidiSender (const juce::String& threadName) : juce
 ScheduledMidiSender::~ScheduledMidiSender()
 {
     // A derived class must have stopped the thread already: deliver() is gone by now.
-    jassert (!isThreadRunning());
+    jassert (! isThreadRunning());
     stopThread (-1);
     freeAll();
 }
 
-void ScheduledMidiSender::setStartsThreads (bool shouldStart) noexcept
-{
-    startsThreads.store (shouldStart);
-}
+void ScheduledMidiSender::setStartsThreads (bool shouldStart) noexcept { startsThreads.store (shouldStart); }
 
 bool ScheduledMidiSender::isNoteOff (const juce::uint8* bytes, int size) noexcept
 {
@@ -223,7 +217,7 @@ void ScheduledMidiSender::waitForCounter (juce::uint32 due)
 
 void ScheduledMidiSender::run()
 {
-    while (!threadShouldExit())
+    while (! threadShouldExit())
     {
         const auto turn = runOnce();
 

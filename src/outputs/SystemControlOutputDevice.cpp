@@ -1,6 +1,6 @@
 #include "outputs/SystemControlOutputDevice.h"
 
-#include "model/Alerts.h"
+#include "core/Alerts.h"
 #include "platform/FileOpener.h"
 
 #include <iostream>

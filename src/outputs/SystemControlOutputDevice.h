@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/SpinLockedValue.h"
+#include "core/SpinLockedValue.h"
 #include "outputs/OutputDevice.h"
 
 /**

@@ -1,24 +1,48 @@
+#include "core/DeviceEventSignal.h"
 #include "support/EngineTest.h"
-#include "devices/DeviceEventSignal.h"
 
 #include <atomic>
 #include <thread>
 
 using DeviceThreadLoop = EngineTest;
 
-TEST_F (DeviceThreadLoop, TaskRingHolds4095AndLosesTheNext)
+TEST_F (DeviceThreadLoop, TasksThatMustNotBeLostWaitBeyondAFullRingAndRunInPostingOrder)
 {
     std::vector<int> ran;
+    const auto post = [&] (int i) { manager().callOnDeviceThread ([&ran, i] { ran.push_back (i); }); };
 
-    for (int i = 0; i < DeviceManager::taskQueueSlots; ++i)
-        manager().callOnDeviceThread ([&ran, i] { ran.push_back (i); });
+    // The ring holds 4095; the rest wait in the overflow list.
+    for (int i = 0; i < 4100; ++i)
+        post (i);
 
-    EXPECT_EQ (manager().getNumQueuedTasks(), 4095);
+    EXPECT_EQ (manager().getNumQueuedTasks(), 4100);
+
+    // With room in the ring again, a new task still queues behind those waiting.
+    runDeviceThread (2);
+    post (4100);
 
     drainDeviceThread();
-    ASSERT_EQ (ran.size(), 4095u);
-    for (int i = 0; i < 4095; ++i)
+    ASSERT_EQ (ran.size(), 4101u);
+
+    for (int i = 0; i <= 4100; ++i)
         ASSERT_EQ (ran[(size_t) i], i);
+}
+
+TEST_F (DeviceThreadLoop, DroppableTasksAreDroppedAndCountedOnlyWhenTheQueueIsFull)
+{
+    int ran = 0;
+    auto& thread = manager().getDeviceThread();
+
+    for (int i = 0; i < DeviceManager::taskQueueSlots - 1; ++i)
+        EXPECT_TRUE (thread.call ([&ran] { ++ran; }, DeviceThread::Delivery::droppable));
+
+    EXPECT_FALSE (thread.call ([&ran] { ++ran; }, DeviceThread::Delivery::droppable));
+    EXPECT_TRUE (thread.call ([&ran] { ran += 1000; })); // one that must not be lost still gets in
+    EXPECT_FALSE (thread.call ([&ran] { ++ran; }, DeviceThread::Delivery::droppable)); // nor overtakes it
+
+    drainDeviceThread();
+    EXPECT_EQ (ran, 4095 + 1000);
+    EXPECT_EQ (thread.getNumDroppedTasks(), 2);
 }
 
 TEST_F (DeviceThreadLoop, OnePassRunsOneTaskThenDeliversEvents)
@@ -27,17 +51,19 @@ TEST_F (DeviceThreadLoop, OnePassRunsOneTaskThenDeliversEvents)
     RecordingInputListener listener;
     device->addInputListener (device->getIndexOfInput (TestDevice::movement1), &listener);
 
-    int tasks = 0;
-    manager().callOnDeviceThread ([&] { ++tasks; });
-    manager().callOnDeviceThread ([&] { ++tasks; });
+    auto tasks = std::make_shared<int> (0);
+    manager().callOnDeviceThread ([tasks] { ++*tasks; });
+    manager().callOnDeviceThread ([tasks] { ++*tasks; });
     device->setInputValueFloat (TestDevice::movement1, 0.25f);
 
     runDeviceThread();
-    EXPECT_EQ (tasks, 1);
+    EXPECT_EQ (*tasks, 1);
     EXPECT_EQ (listener.getValues(), std::vector<float> ({ 0.25f }));
+
+    drainDeviceThread(); // the listener goes with this test
 }
 
-TEST_F (DeviceThreadLoop, ShutdownRunsQueuedTasksThenAcceptsNothingAndDeliversNothing)
+TEST_F (DeviceThreadLoop, AfterShutdownTasksRunAtOnceOnTheCallerAndNoEventIsDelivered)
 {
     auto device = addTestDevice();
     RecordingInputListener listener;
@@ -50,12 +76,15 @@ TEST_F (DeviceThreadLoop, ShutdownRunsQueuedTasksThenAcceptsNothingAndDeliversNo
     EXPECT_EQ (ran, 2);
     EXPECT_FALSE (manager().isAcceptingTasks());
 
+    // Nothing else runs engine code now: a task that must not be lost runs here.
     manager().callOnDeviceThread ([&] { ++ran; });
+    EXPECT_EQ (ran, 3);
+    manager().callOnDeviceThread ([&] { ++ran; }, DeviceThread::Delivery::droppable);
+    EXPECT_EQ (ran, 3);
     EXPECT_EQ (manager().getNumQueuedTasks(), 0);
 
     device->setInputValueFloat (TestDevice::event1, 1.0f);
     runDeviceThread (3);
-    EXPECT_EQ (ran, 2);
     EXPECT_TRUE (listener.getReceived().empty());
 }
 
@@ -160,12 +189,28 @@ TEST_F (DeviceThreadLoop, StoppedTimerIsRemovedAndNotTickedAgain)
 
     runDeviceThread();
     stopped->stop();
-    EXPECT_EQ (manager().getNumIntervalTimers(), 1);
 
     clock->advance (5);
     runDeviceThread();
     EXPECT_TRUE (stopped->times.empty());
     EXPECT_EQ (running->times.size(), 1u);
+    EXPECT_EQ (manager().getNumIntervalTimers(), 1);
+}
+
+TEST_F (DeviceThreadLoop, ATimerFinishingInAPassDoesNotMakeTheNextOneMissThatPass)
+{
+    auto finishing = std::make_shared<CountingTimer> (5, 1);
+    auto next = std::make_shared<CountingTimer> (5, 100);
+    manager().addIntervalTimer (finishing);
+    manager().addIntervalTimer (next);
+
+    runDeviceThread();
+    clock->advance (5);
+    runDeviceThread();
+
+    EXPECT_EQ (finishing->times.size(), 1u);
+    EXPECT_EQ (next->times.size(), 1u);
+    EXPECT_EQ (manager().getNumIntervalTimers(), 1);
 }
 
 //==============================================================================
@@ -176,10 +221,12 @@ TEST_F (DeviceThreadTest, RealThreadDeliversEventsFromAProducerThread)
     manager().addDeviceInputListener (device->getUniqueId(), TestDevice::movement1, &listener);
     ASSERT_TRUE (waitForDeviceThread());
 
-    std::thread producer ([&] {
-        for (int i = 0; i < 1000; ++i)
-            device->setInputValueFloat (TestDevice::movement1, (float) i);
-    });
+    std::thread producer (
+        [&]
+        {
+            for (int i = 0; i < 1000; ++i)
+                device->setInputValueFloat (TestDevice::movement1, (float) i);
+        });
     producer.join();
     ASSERT_TRUE (waitForDeviceThread());
 
@@ -195,10 +242,12 @@ TEST_F (DeviceThreadTest, TasksFromManyThreadsAllRun)
     std::vector<std::thread> posters;
 
     for (int t = 0; t < 4; ++t)
-        posters.emplace_back ([&] {
-            for (int i = 0; i < 500; ++i)
-                manager().callOnDeviceThread ([&ran] { ++ran; });
-        });
+        posters.emplace_back (
+            [&]
+            {
+                for (int i = 0; i < 500; ++i)
+                    manager().callOnDeviceThread ([&ran] { ++ran; });
+            });
 
     for (auto& p : posters)
         p.join();
@@ -210,7 +259,12 @@ TEST_F (DeviceThreadTest, TasksFromManyThreadsAllRun)
 TEST_F (DeviceThreadTest, DestroyingTheManagerRunsTheTasksStillQueued)
 {
     auto ran = std::make_shared<std::atomic<int>> (0);
-    manager().callOnDeviceThread ([ran] { juce::Thread::sleep (20); ++*ran; });
+    manager().callOnDeviceThread (
+        [ran]
+        {
+            juce::Thread::sleep (20);
+            ++*ran;
+        });
     manager().callOnDeviceThread ([ran] { ++*ran; });
     DeviceManager::deleteInstance();
     EXPECT_EQ (ran->load(), 2);
@@ -221,10 +275,12 @@ TEST (DeviceEventSignalTest, AQueuedEventWakesTheSleepingDeviceThreadRatherThanI
     std::atomic<bool> done { false };
     bool woken = false;
 
-    std::thread deviceThread ([&] {
-        woken = DeviceEventSignal::waitForEvents (60000);
-        done = true;
-    });
+    std::thread deviceThread (
+        [&]
+        {
+            woken = DeviceEventSignal::waitForEvents (60000);
+            done = true;
+        });
 
     // Until the thread sleeps an event finds nobody to wake; keep queuing.
     while (! done.load())

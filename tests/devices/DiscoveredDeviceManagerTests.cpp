@@ -1,5 +1,5 @@
+#include "core/Clock.h"
 #include "devices/DiscoveredDeviceManager.h"
-#include "model/Clock.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "support/GloveTest.h"
 #include "support/RecordingDeviceUserInterface.h"
 
+#include "core/ModelIDs.h"
 #include "devices/FeedbackValues.h"
-#include "model/ModelIDs.h"
 #include "outputs/OutputIDs.h"
 
 #include <random>

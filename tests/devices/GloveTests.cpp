@@ -4,7 +4,7 @@
 #include "support/ScriptedAlerts.h"
 #include "support/SyntheticPostures.h"
 
-#include "model/ModelIDs.h"
+#include "core/ModelIDs.h"
 
 #include "devices/orientation/RotationMatrix.h"
 

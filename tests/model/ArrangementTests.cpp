@@ -1,4 +1,4 @@
-#include "model/EngineFlags.h"
+#include "core/EngineFlags.h"
 #include "outputs/OutputIDs.h"
 #include "support/RecordingFileOpener.h"
 #include "support/SceneTest.h"

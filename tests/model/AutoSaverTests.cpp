@@ -1,5 +1,5 @@
+#include "core/ModelIDs.h"
 #include "model/AutoSaver.h"
-#include "model/ModelIDs.h"
 #include "support/EngineTest.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TemporaryUserFolders.h"

@@ -1,6 +1,6 @@
 #include "support/CombinationTest.h"
 
-#include "model/ModelIDs.h"
+#include "core/ModelIDs.h"
 
 namespace
 {
@@ -111,10 +111,7 @@ const Case cases[] = {
       { "start @0", "move 1 @0", "stop @10" } },
 };
 
-void PrintTo (const Case& c, std::ostream* os)
-{
-    *os << c.description;
-}
+void PrintTo (const Case& c, std::ostream* os) { *os << c.description; }
 
 class InputCombinationRun : public CombinationTest,
                             public ::testing::WithParamInterface<Case>

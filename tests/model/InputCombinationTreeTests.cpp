@@ -1,7 +1,7 @@
 #include "support/CombinationTest.h"
 
+#include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
-#include "model/ModelIDs.h"
 
 namespace
 {

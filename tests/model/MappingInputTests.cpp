@@ -1,7 +1,7 @@
 #include "support/MappingInputTest.h"
 
-#include "model/ModelIDs.h"
-#include "model/SafeDeleter.h"
+#include "core/ModelIDs.h"
+#include "core/SafeDeleter.h"
 #include "model/SignalMonitor.h"
 #include "model/ValueRamp.h"
 #include "support/AllocationCounter.h"

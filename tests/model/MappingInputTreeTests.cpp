@@ -1,7 +1,7 @@
 #include "support/MappingInputTest.h"
 
-#include "model/ModelIDs.h"
-#include "ui/look/ThemeColours.h"
+#include "core/ModelIDs.h"
+#include "core/ThemeColours.h"
 
 namespace
 {

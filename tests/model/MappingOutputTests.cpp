@@ -1,10 +1,11 @@
+#include "core/ApplicationSettings.h"
+#include "core/EngineFlags.h"
+#include "core/ModelIDs.h"
+#include "core/SafeDeleter.h"
+#include "core/ThemeColours.h"
 #include "devices/DeviceIDs.h"
-#include "model/ApplicationSettings.h"
-#include "model/EngineFlags.h"
 #include "model/MappingOutput.h"
-#include "model/ModelIDs.h"
 #include "model/Project.h"
-#include "model/SafeDeleter.h"
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/OscDestinationManager.h"
 #include "outputs/OutputIDs.h"
@@ -12,7 +13,6 @@
 #include "support/Oscdump.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TemporaryUserFolders.h"
-#include "ui/look/ThemeColours.h"
 
 using Bytes = std::vector<juce::uint8>;
 using ByteList = std::vector<Bytes>;

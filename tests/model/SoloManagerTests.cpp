@@ -1,4 +1,4 @@
-#include "model/EngineFlags.h"
+#include "core/EngineFlags.h"
 #include "model/SoloManager.h"
 #include "outputs/OutputIDs.h"
 #include "support/ArrangementManagerTest.h"

@@ -1,4 +1,4 @@
-#include "model/TextValidation.h"
+#include "core/TextValidation.h"
 #include "model/VersionNumber.h"
 
 #include <gtest/gtest.h>

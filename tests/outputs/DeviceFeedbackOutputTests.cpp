@@ -1,4 +1,4 @@
-#include "model/ModelIDs.h"
+#include "core/ModelIDs.h"
 #include "model/Project.h"
 #include "outputs/DeviceFeedbackOutputDevice.h"
 #include "support/EngineTest.h"

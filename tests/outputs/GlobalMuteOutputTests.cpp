@@ -1,6 +1,6 @@
-#include "model/EngineFlags.h"
+#include "core/EngineFlags.h"
+#include "core/ModelIDs.h"
 #include "model/MappingOutput.h"
-#include "model/ModelIDs.h"
 #include "model/Project.h"
 #include "outputs/GlobalMuteOutputDevice.h"
 #include "outputs/SpeechOutputDevice.h"

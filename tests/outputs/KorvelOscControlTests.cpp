@@ -1,5 +1,5 @@
-#include "model/EngineFlags.h"
-#include "model/ModelIDs.h"
+#include "core/EngineFlags.h"
+#include "core/ModelIDs.h"
 #include "outputs/KorvelOscControl.h"
 #include "outputs/OscBundle.h"
 #include "outputs/OscUdpSender.h"

@@ -1,4 +1,4 @@
-#include "model/ModelIDs.h"
+#include "core/ModelIDs.h"
 #include "outputs/MidiOutputDevice.h"
 #include "support/MidiOutputTest.h"
 
@@ -101,7 +101,7 @@ TEST_F (MidiOutputDeviceTest, ValuesBecomeExactBytes)
         const auto sent = virtualDriver.getSentBytes();
         ASSERT_EQ (sent.size() - before, c.expected.empty() ? 0u : 1u) << "type " << c.type << " value " << c.value;
 
-        if (!c.expected.empty())
+        if (! c.expected.empty())
         {
             EXPECT_EQ (sent.back(), c.expected) << "type " << c.type << " value " << c.value;
         }

@@ -1,7 +1,7 @@
+#include "core/ApplicationSettings.h"
+#include "core/Clock.h"
+#include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
-#include "model/ApplicationSettings.h"
-#include "model/Clock.h"
-#include "model/ModelIDs.h"
 #include "outputs/OscDestinationManager.h"
 #include "outputs/OscOutputDevice.h"
 #include "support/AllocationCounter.h"
@@ -19,7 +19,7 @@ std::string render (const std::vector<std::uint8_t>& datagram)
 {
     const OscMessage m (datagram.data(), datagram.size());
 
-    if (!m.isValid())
+    if (! m.isValid())
         return "undecodable";
 
     std::string tags, arguments;
@@ -76,7 +76,8 @@ TEST_F (OscOutputTest, FreshNodeGetsItsPropertiesInOrderAndTheDefaultTypeFromThe
 
     const juce::Identifier expected[] = {
         IDs::Mute,          IDs::Solo,           IDs::AddressPattern,      IDs::IPAddress,    IDs::SendPort,
-        IDs::OscOutputType, IDs::OscDestination, IDs::IgnoreReceivedValue, IDs::SendValueType};
+        IDs::OscOutputType, IDs::OscDestination, IDs::IgnoreReceivedValue, IDs::SendValueType
+    };
     ASSERT_EQ (node.getNumProperties(), (int) std::size (expected));
 
     for (int i = 0; i < node.getNumProperties(); ++i)
@@ -95,14 +96,14 @@ TEST_F (OscOutputTest, LineBecomesAddressFixedArgumentsAndTheValueSlot)
         const char* line;
         const char* sent;
     } cases[] = {
-        {"/address", "/address f 0.250000"},
-        {"/synth/filter $ 2", "/synth/filter fi 0.250000 2"},
-        {"/a 1 2.5 -3 hello", "/a ifisf 1 2.500000 -3 hello 0.250000"},
-        {"/a   1    2", "/a iif 1 2 0.250000"},
-        {"  /trimmed  ", "/trimmed f 0.250000"},
-        {"/x $ $", "/x fs 0.250000 $"},
-        {"/n 1.2.3 1-2 - . -.5", "/n sssfff 1.2.3 1-2 - 0.000000 -0.500000 0.250000"},
-        {"/big 99999999999 -99999999999", "/big iif 2147483647 -2147483648 0.250000"},
+        { "/address", "/address f 0.250000" },
+        { "/synth/filter $ 2", "/synth/filter fi 0.250000 2" },
+        { "/a 1 2.5 -3 hello", "/a ifisf 1 2.500000 -3 hello 0.250000" },
+        { "/a   1    2", "/a iif 1 2 0.250000" },
+        { "  /trimmed  ", "/trimmed f 0.250000" },
+        { "/x $ $", "/x fs 0.250000 $" },
+        { "/n 1.2.3 1-2 - . -.5", "/n sssfff 1.2.3 1-2 - 0.000000 -0.500000 0.250000" },
+        { "/big 99999999999 -99999999999", "/big iif 2147483647 -2147483648 0.250000" },
     };
 
     auto output = makeOutput ("/address");
@@ -122,11 +123,11 @@ TEST_F (OscOutputTest, LinesWithoutAnAddressAreStillSent)
     const auto withoutAddress = peer.readDatagram();
     ASSERT_EQ (withoutAddress.size(), 16u);
     EXPECT_EQ (std::vector<std::uint8_t> (withoutAddress.begin(), withoutAddress.begin() + 8),
-               (std::vector<std::uint8_t>{0, 0, 0, 0, ',', 'i', 'f', 0}));
+               (std::vector<std::uint8_t> { 0, 0, 0, 0, ',', 'i', 'f', 0 }));
 
     output->getTree().setProperty (IDs::AddressPattern, "", nullptr);
     output->sendIfNotSilenced (0.5f, false);
-    EXPECT_EQ (peer.readDatagram(), (std::vector<std::uint8_t>{0, 0, 0, 0, ',', 0, 0, 0}));
+    EXPECT_EQ (peer.readDatagram(), (std::vector<std::uint8_t> { 0, 0, 0, 0, ',', 0, 0, 0 }));
 }
 
 TEST_F (OscOutputTest, IgnoredValueAndIntegerValues)
@@ -269,7 +270,7 @@ TEST_F (OscOutputTest, DestinationsLiveInTheSettingsAndComeBackAtTheNextStart)
 
 TEST_F (OscOutputTest, SettingThatIsNoDestinationListGivesAnEmptyList)
 {
-    for (auto* text : {"not xml at all", "<SOMETHINGELSE><OSCDESTINATION Name=\"x\"/></SOMETHINGELSE>"})
+    for (auto* text : { "not xml at all", "<SOMETHINGELSE><OSCDESTINATION Name=\"x\"/></SOMETHINGELSE>" })
     {
         SCOPED_TRACE (text);
         settings->setValue (IDs::OscDestinationList, juce::String (text));

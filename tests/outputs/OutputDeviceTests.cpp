@@ -1,5 +1,5 @@
+#include "core/EngineFlags.h"
 #include "devices/DeviceIDs.h"
-#include "model/EngineFlags.h"
 #include "outputs/OutputDevice.h"
 #include "support/MessageLoop.h"
 
@@ -14,7 +14,8 @@ class RecordingOutput final : public OutputDevice
 {
 public:
     RecordingOutput (const juce::ValueTree& node, bool ignoresMute)
-        : PropertyOwner (testOutputType), ignores (ignoresMute)
+        : PropertyOwner (testOutputType),
+          ignores (ignoresMute)
     {
         declareProperty (extraProperty, 7);
         setTree (node);

@@ -1,6 +1,6 @@
 #include "support/CombinationTest.h"
 
-#include "model/ModelIDs.h"
+#include "core/ModelIDs.h"
 
 void CombinationTest::SetUp()
 {

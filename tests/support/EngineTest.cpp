@@ -1,6 +1,6 @@
 #include "support/EngineTest.h"
 
-#include "model/EngineFlags.h"
+#include "core/EngineFlags.h"
 
 void EngineTest::SetUp()
 {
@@ -85,9 +85,8 @@ bool DeviceThreadTest::waitForDeviceThread (int timeoutMs)
     // Two hops: the second task runs in the pass after the first, so the events
     // queued before this call have been delivered by then.
     auto done = std::make_shared<juce::WaitableEvent>();
-    manager().callOnDeviceThread ([done] {
-        DeviceManager::getInstance()->callOnDeviceThread ([done] { done->signal(); });
-    });
+    manager().callOnDeviceThread ([done]
+                                  { DeviceManager::getInstance()->callOnDeviceThread ([done] { done->signal(); }); });
     return done->wait (timeoutMs);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "devices/DeviceManager.h"
-#include "model/Clock.h"
 #include "model/Project.h"
 #include "support/MessageLoop.h"
 #include "support/TestDevice.h"

@@ -1,6 +1,6 @@
 #include "support/FakeMidiOutputPorts.h"
 
-#include "model/Clock.h"
+#include "core/Clock.h"
 
 class FakeMidiOutputPorts::FakePort final : public MidiOutputPort
 {

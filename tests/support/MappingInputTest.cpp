@@ -1,6 +1,6 @@
 #include "support/MappingInputTest.h"
 
-#include "model/ModelIDs.h"
+#include "core/ModelIDs.h"
 
 std::shared_ptr<ReceivePort> RecordingReceiver::makePort (int index)
 {

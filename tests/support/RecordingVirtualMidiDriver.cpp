@@ -1,6 +1,6 @@
 #include "support/RecordingVirtualMidiDriver.h"
 
-#include "model/Clock.h"
+#include "core/Clock.h"
 
 class RecordingVirtualMidiDriver::RecordingPort final : public VirtualMidiDriver::Port
 {
@@ -32,15 +32,9 @@ public:
     RecordingVirtualMidiDriver& driver;
 };
 
-RecordingVirtualMidiDriver::RecordingVirtualMidiDriver()
-{
-    VirtualMidiDriver::install (this);
-}
+RecordingVirtualMidiDriver::RecordingVirtualMidiDriver() { VirtualMidiDriver::install (this); }
 
-RecordingVirtualMidiDriver::~RecordingVirtualMidiDriver()
-{
-    VirtualMidiDriver::install (nullptr);
-}
+RecordingVirtualMidiDriver::~RecordingVirtualMidiDriver() { VirtualMidiDriver::install (nullptr); }
 
 std::unique_ptr<VirtualMidiDriver::Port> RecordingVirtualMidiDriver::createPort (const juce::String& name,
                                                                                  ReceiveCallback onReceive,

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "core/ModelIDs.h"
+#include "core/SafeDeleter.h"
 #include "model/Arrangement.h"
+#include "model/Instrument.h"
 #include "model/MappingInput.h"
 #include "model/MappingOutput.h"
-#include "model/ModelIDs.h"
-#include "model/SafeDeleter.h"
 #include "model/Scene.h"
 #include "model/SignalProcessor.h"
 #include "model/UndoController.h"
-#include "music/Instrument.h"
 #include "support/EndNode.h"
 #include "support/EngineTest.h"
 #include "support/TemporaryUserFolders.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Alerts.h"
+#include "core/Alerts.h"
 #include "support/OpenRequests.h"
 
 #include <optional>
@@ -31,12 +31,15 @@ public:
     }
 
     /** Alerts with text fields answer with typedTexts, in field order. */
-    void showWithTextFields (const AlertSpec& spec, std::function<void (int, const juce::StringArray&)> onResult) override
+    void showWithTextFields (const AlertSpec& spec,
+                             std::function<void (int, const juce::StringArray&)> onResult) override
     {
-        show (spec, [this, onResult] (int result) {
-            if (onResult)
-                onResult (result, typedTexts);
-        });
+        show (spec,
+              [this, onResult] (int result)
+              {
+                  if (onResult)
+                      onResult (result, typedTexts);
+              });
     }
 
     /** Answers the oldest open alert with the given button result. Returns false when none is open. */

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/FileChoosers.h"
 #include "support/OpenRequests.h"
+#include "ui/FileChoosers.h"
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "model/Alerts.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
+#include "ui/WindowAlerts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,9 @@
 #include "ui/devices/GloveTypeDialog.h"
 
-#include "app/DialogWindowManager.h"
+#include "ui/DialogWindowManager.h"
 #include "ui/devices/GloveTypeSelectionComponent.h"
 
-GloveTypeDialog::GloveTypeDialog()
-{
-    install (this);
-}
+GloveTypeDialog::GloveTypeDialog() { install (this); }
 
 GloveTypeDialog::~GloveTypeDialog()
 {

@@ -1,10 +1,10 @@
 #include "ui/devices/GloveTypeSelectionComponent.h"
 
+#include "core/ApplicationSettings.h"
+#include "core/ModelIDs.h"
+#include "core/ThemeColours.h"
 #include "devices/DeviceIDs.h"
-#include "model/ApplicationSettings.h"
-#include "model/ModelIDs.h"
 #include "ui/look/PanelDrawing.h"
-#include "ui/look/ThemeColours.h"
 
 GloveTypeSelectionComponent::GloveTypeSelectionComponent (std::function<void (juce::String)> onChosen)
     : callback (std::move (onChosen))

@@ -1,8 +1,8 @@
 #include "ui/devices/PostureDataCollectionComponent.h"
 
-#include "app/FileChoosers.h"
-#include "model/Alerts.h"
-#include "model/Clock.h"
+#include "core/Alerts.h"
+#include "core/Clock.h"
+#include "ui/FileChoosers.h"
 
 namespace
 {

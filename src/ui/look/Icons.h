@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Singleton.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -18,7 +19,7 @@ class Icons : public juce::DeletedAtShutdown
 public:
     ~Icons() override;
 
-    JUCE_DECLARE_SINGLETON (Icons, false)
+    KORVEL_DECLARE_SINGLETON (Icons)
 
     /** Appends a folder to the search list unless it is listed already. */
     bool addIconFolder (const juce::String& folderPath);

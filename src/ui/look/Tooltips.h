@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Singleton.h"
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -13,7 +14,7 @@ public:
     Tooltips() = default;
     ~Tooltips() { clearSingletonInstance(); }
 
-    JUCE_DECLARE_SINGLETON (Tooltips, false)
+    KORVEL_DECLARE_SINGLETON (Tooltips)
 
     /** The text of a tooltip id, or an empty text for an id without one. */
     static juce::String getTooltip (int id);

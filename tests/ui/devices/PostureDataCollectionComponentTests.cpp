@@ -1,4 +1,4 @@
-#include "model/Clock.h"
+#include "core/Clock.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/ScriptedAlerts.h"

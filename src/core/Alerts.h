@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <vector>
+
+/** What an alert window shows: a title, a sentence, named buttons with their results and text fields to fill in. */
+struct AlertSpec
+{
+    enum class Icon
+    {
+        none,
+        info,
+        warning,
+        question
+    };
+
+    struct Button
+    {
+        juce::String text;
+        int result = 0;
+    };
+
+    struct TextField
+    {
+        juce::String name;
+        juce::String text; // shown when the alert opens
+    };
+
+    juce::String title;
+    juce::String message;
+    Icon icon = Icon::none;
+    std::vector<Button> buttons;
+    std::vector<TextField> textFields {};
+};
+
+/**
+    Where questions and failures reach the user: asynchronous alert windows in
+    the program, a scripted double in tests. The answer arrives later, on the
+    message thread, as the chosen button's result.
+*/
+class Alerts
+{
+public:
+    virtual ~Alerts() = default;
+
+    virtual void show (const AlertSpec& spec, std::function<void (int result)> onResult) = 0;
+
+    /** As show, for an alert with text fields: the answer also carries the fields' texts, in their order. */
+    virtual void showWithTextFields (const AlertSpec& spec,
+                                     std::function<void (int result, const juce::StringArray& texts)> onResult);
+
+    /** The alerts in use: those installed (windows in the program, a script in tests), or else the log. */
+    static Alerts& get() noexcept;
+    static void install (Alerts* alertsToUse) noexcept;
+};
+
+/** Where alerts go until the program installs its windows: standard error, and no answer ever comes. */
+class LoggedAlerts final : public Alerts
+{
+public:
+    void show (const AlertSpec& spec, std::function<void (int result)> onResult) override;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/SettingsInterface.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+/**
+    The settings of this application: the store "Korvel/Korvel.settings" with
+    its 27 defaults, and the list of recently opened project files. The
+    application object owns one; while it exists, the engine reaches it
+    through getCurrent().
+*/
+class ApplicationSettings : public ondo::SettingsInterface
+{
+public:
+    static constexpr int maxRecentFiles = 10;
+
+    ApplicationSettings();
+    ~ApplicationSettings();
+
+    /** The settings of the running application, or nullptr when there are none. */
+    static ApplicationSettings* getCurrent() noexcept;
+
+    juce::RecentlyOpenedFilesList& getRecentFiles() noexcept { return recentFiles; }
+
+    /** The text of a setting, or the empty text when it is missing. */
+    juce::String getText (const juce::Identifier& key) const;
+
+    /** A switch counts as on only when its integer value is exactly 1. */
+    bool isOn (const juce::Identifier& key) const;
+
+private:
+    juce::RecentlyOpenedFilesList recentFiles;
+
+    JUCE_DECLARE_NON_COPYABLE (ApplicationSettings)
+};

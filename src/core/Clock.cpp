@@ -1,0 +1,134 @@
+#include "core/Clock.h"
+
+#include "platform/InstalledOrSystem.h"
+
+#include <algorithm>
+
+Clock& Clock::get() noexcept { return InstalledOrSystem<Clock, SystemClock>::get(); }
+
+void Clock::install (Clock* clockToUse) noexcept { InstalledOrSystem<Clock, SystemClock>::install (clockToUse); }
+
+//==============================================================================
+juce::uint32 SystemClock::getMillisecondCounter() const { return juce::Time::getMillisecondCounter(); }
+double SystemClock::getMillisecondCounterHiRes() const { return juce::Time::getMillisecondCounterHiRes(); }
+juce::int64 SystemClock::currentTimeMillis() const { return juce::Time::currentTimeMillis(); }
+
+//==============================================================================
+ManualClock::ManualClock (juce::uint32 startCounter, juce::int64 startWallClock)
+    : counter (startCounter),
+      wallClock (startWallClock)
+{
+}
+
+ManualClock::~ManualClock()
+{
+    for (auto& e : entries)
+    {
+        e.timer->scheduledOn = nullptr;
+        e.timer->intervalMs = 0;
+    }
+}
+
+juce::uint32 ManualClock::getMillisecondCounter() const { return counter.load(); }
+double ManualClock::getMillisecondCounterHiRes() const { return (double) counter.load(); }
+juce::int64 ManualClock::currentTimeMillis() const { return wallClock.load(); }
+
+void ManualClock::setMillisecondCounter (juce::uint32 newValue) { counter.store (newValue); }
+
+int ManualClock::getNumRunningTimers() const { return (int) entries.size(); }
+
+bool ManualClock::scheduleTimer (ClockTimer& timer, int interval)
+{
+    cancelTimer (timer);
+    entries.push_back ({ &timer, now + interval, interval, nextOrder++ });
+    return true;
+}
+
+void ManualClock::cancelTimer (ClockTimer& timer)
+{
+    entries.erase (std::remove_if (entries.begin(), entries.end(), [&] (const Entry& e) { return e.timer == &timer; }),
+                   entries.end());
+}
+
+void ManualClock::advance (int milliseconds)
+{
+    const auto target = now + milliseconds;
+
+    for (;;)
+    {
+        auto next = std::min_element (entries.begin(), entries.end(),
+                                      [] (const Entry& a, const Entry& b)
+                                      { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+
+        if (next == entries.end() || next->due > target)
+            break;
+
+        const auto step = next->due - now;
+        now = next->due;
+        counter.fetch_add ((juce::uint32) step);
+        wallClock.fetch_add (step);
+
+        // Like the framework's timers, the next call is one interval after this one.
+        auto* timer = next->timer;
+        next->due = now + next->interval;
+        next->order = nextOrder++;
+        timer->timerCallback();
+    }
+
+    const auto step = target - now;
+    now = target;
+    counter.fetch_add ((juce::uint32) step);
+    wallClock.fetch_add (step);
+}
+
+//==============================================================================
+ClockTimer::ClockTimer() = default;
+
+ClockTimer::~ClockTimer() { stopTimer(); }
+
+void ClockTimer::startTimer (int newIntervalMs)
+{
+    stopTimer();
+
+    if (newIntervalMs <= 0)
+        return;
+
+    intervalMs = newIntervalMs;
+    auto& clock = Clock::get();
+
+    if (clock.scheduleTimer (*this, newIntervalMs))
+        scheduledOn = &clock;
+    else
+        frameworkTimer.startTimer (newIntervalMs);
+}
+
+void ClockTimer::stopTimer()
+{
+    if (auto* clock = scheduledOn.exchange (nullptr))
+        clock->cancelTimer (*this);
+
+    frameworkTimer.stopTimer();
+    intervalMs = 0;
+}
+
+void ClockTimer::callAfterDelay (int delayMs, std::function<void()> function)
+{
+    struct OneShot final : public ClockTimer
+    {
+        explicit OneShot (std::function<void()> f) : fn (std::move (f)) {}
+
+        void timerCallback() override
+        {
+            stopTimer();
+            auto f = std::move (fn);
+            delete this;
+
+            if (f)
+                f();
+        }
+
+        std::function<void()> fn;
+    };
+
+    (new OneShot (std::move (function)))->startTimer (std::max (1, delayMs));
+}

@@ -1,0 +1,251 @@
+#include "core/DeviceThread.h"
+
+#include "core/DeviceEventSignal.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace
+{
+std::atomic<DeviceThread*> currentThread { nullptr };
+}
+
+DeviceThread::DeviceThread (std::function<void()> deliver)
+    : juce::Thread ("DeviceManager"),
+      deliverEvents (std::move (deliver))
+{
+    // Ramps start on the device thread: room for them up front keeps that from allocating.
+    intervalTimers.reserve (intervalTimerCapacity);
+    overflow.reserve (64);
+    currentThread.store (this);
+}
+
+DeviceThread::~DeviceThread()
+{
+    stop();
+    shutdownTaskQueue();
+
+    auto* self = this;
+    currentThread.compare_exchange_strong (self, nullptr);
+
+    if (const auto dropped = droppedTasks.load(); dropped > 0)
+        std::cerr << "Korvel: the device thread fell behind and dropped " << dropped << " request(s) in all."
+                  << std::endl;
+}
+
+DeviceThread* DeviceThread::getCurrent() noexcept { return currentThread.load(); }
+
+void DeviceThread::post (std::function<void()> task, Delivery delivery)
+{
+    if (auto* thread = getCurrent())
+        thread->call (std::move (task), delivery);
+    else if (delivery == Delivery::neverLost && task)
+        task();
+}
+
+//==============================================================================
+void DeviceThread::start()
+{
+    if (isThreadRunning())
+        return;
+
+    // Real-time scheduling where the system grants it, so that a busy desktop
+    // does not delay a performer's gesture; an ordinary thread otherwise.
+    RealtimeOptions options;
+    options.priority = 8;
+
+    if (startRealtimeThread (options))
+        realtime.store (true);
+    else
+        startThread (Priority::highest);
+}
+
+void DeviceThread::stop()
+{
+    signalThreadShouldExit();
+    DeviceEventSignal::wakeUp();
+    waitForThreadToExit (-1);
+}
+
+//==============================================================================
+bool DeviceThread::call (std::function<void()> task, Delivery delivery)
+{
+    if (! task)
+        return true;
+
+    if (! acceptingTasks.load())
+    {
+        if (delivery == Delivery::droppable)
+        {
+            reportDroppedTask();
+            return false;
+        }
+
+        // The loop has ended for good: nothing can race the task any more.
+        task();
+        return true;
+    }
+
+    auto copy = std::make_unique<std::function<void()>> (std::move (task));
+
+    {
+        const std::lock_guard<std::mutex> lock (postLock);
+
+        if (! overflowing.load (std::memory_order_relaxed))
+        {
+            const auto scope = taskFifo.write (1);
+
+            if (scope.blockSize1 > 0)
+                taskSlots[(size_t) scope.startIndex1] = std::move (copy);
+            else if (scope.blockSize2 > 0)
+                taskSlots[(size_t) scope.startIndex2] = std::move (copy);
+        }
+
+        if (copy != nullptr)
+        {
+            if (delivery == Delivery::droppable)
+            {
+                reportDroppedTask();
+                return false;
+            }
+
+            overflow.push_back (std::move (copy));
+            overflowCount.fetch_add (1);
+            overflowing.store (true, std::memory_order_release);
+        }
+    }
+
+    // Only now the task can be read.
+    DeviceEventSignal::eventQueued();
+    return true;
+}
+
+void DeviceThread::reportDroppedTask()
+{
+    droppedTasks.fetch_add (1);
+
+    // Said once, and never from the device thread itself, which must not wait on the console.
+    if (! isThisTheDeviceThread() && ! dropReported.exchange (true))
+        std::cerr << "Korvel: the device thread is falling behind; requests that can be repeated (such as a "
+                     "\"send\" button) are being dropped."
+                  << std::endl;
+}
+
+bool DeviceThread::runTaskIfAny()
+{
+    Task task;
+
+    // Tasks taken out of the overflow list were posted before anything now in the ring.
+    if (nextInBatch < overflowBatch.size())
+    {
+        task = std::move (overflowBatch[nextInBatch++]);
+        overflowCount.fetch_sub (1);
+    }
+    else
+    {
+        if (! overflowBatch.empty())
+        {
+            overflowBatch.clear();
+            nextInBatch = 0;
+        }
+
+        const auto scope = taskFifo.read (1);
+
+        if (scope.blockSize1 > 0)
+            task = std::move (taskSlots[(size_t) scope.startIndex1]);
+        else if (scope.blockSize2 > 0)
+            task = std::move (taskSlots[(size_t) scope.startIndex2]);
+        else if (overflowing.load (std::memory_order_acquire))
+        {
+            {
+                const std::lock_guard<std::mutex> lock (postLock);
+
+                // The ring may have taken a task while the lock was free: it came first.
+                if (taskFifo.getNumReady() > 0)
+                    return true;
+
+                overflowBatch.swap (overflow);
+                overflowing.store (false, std::memory_order_relaxed);
+            }
+
+            return runTaskIfAny();
+        }
+        else
+            return false;
+    }
+
+    if (task != nullptr && *task)
+        (*task)();
+
+    return true;
+}
+
+void DeviceThread::runRemainingTasks()
+{
+    while (runTaskIfAny()) {}
+}
+
+void DeviceThread::shutdownTaskQueue()
+{
+    acceptingTasks.store (false);
+    runRemainingTasks();
+}
+
+int DeviceThread::getNumQueuedTasks() const noexcept { return taskFifo.getNumReady() + overflowCount.load(); }
+
+//==============================================================================
+void DeviceThread::addIntervalTimer (std::shared_ptr<IntervalTimer> timer)
+{
+    // A timer stopped and started again within one pass is still listed: once is enough.
+    if (timer == nullptr || std::find (intervalTimers.begin(), intervalTimers.end(), timer) != intervalTimers.end())
+        return;
+
+    intervalTimers.push_back (std::move (timer));
+}
+
+void DeviceThread::pollIntervalTimers()
+{
+    // Timers added during the pass wait for the next one; finished ones are
+    // removed only after it, so that none is skipped.
+    const auto count = intervalTimers.size();
+    bool anyFinished = false;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto& timer = *intervalTimers[i];
+
+        if (! timer.isFinished())
+            timer.update();
+
+        anyFinished = anyFinished || timer.isFinished();
+    }
+
+    if (anyFinished)
+        intervalTimers.erase (std::remove_if (intervalTimers.begin(), intervalTimers.end(),
+                                              [] (const auto& t) { return t->isFinished(); }),
+                              intervalTimers.end());
+}
+
+void DeviceThread::runOnePass()
+{
+    runTaskIfAny();
+
+    if (acceptingTasks.load() && deliverEvents)
+        deliverEvents();
+
+    pollIntervalTimers();
+}
+
+void DeviceThread::run()
+{
+    while (! threadShouldExit())
+    {
+        runOnePass();
+
+        if (getNumQueuedTasks() == 0)
+            DeviceEventSignal::waitForEvents (1);
+    }
+
+    intervalTimers.clear();
+    runRemainingTasks();
+}

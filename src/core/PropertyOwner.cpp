@@ -1,0 +1,73 @@
+#include "core/PropertyOwner.h"
+
+namespace
+{
+std::atomic<juce::ValueTree::Listener*> excludedFromConforming { nullptr };
+}
+
+PropertyOwner::PropertyOwner (juce::Identifier nodeTypeToUse) : nodeType (std::move (nodeTypeToUse)) {}
+
+PropertyOwner::~PropertyOwner() = default;
+
+void PropertyOwner::setListenerExcludedFromConforming (juce::ValueTree::Listener* listener) noexcept
+{
+    excludedFromConforming.store (listener);
+}
+
+void PropertyOwner::declareProperty (const juce::Identifier& name, const juce::var& defaultValue)
+{
+    declaredProperties.set (name, defaultValue);
+}
+
+void PropertyOwner::addRequiredChildType (const juce::Identifier& type) { requiredChildTypes.add (type); }
+
+void PropertyOwner::setTree (const juce::ValueTree& newTree)
+{
+    tree.removeListener (this);
+    tree = newTree;
+
+    if (tree.isValid())
+    {
+        conformTree();
+
+        for (auto& type : requiredChildTypes)
+            tree.getOrCreateChildWithName (type, nullptr);
+    }
+
+    initialiseTree();
+    tree.addListener (this);
+    refreshFromTree();
+}
+
+void PropertyOwner::conformTree()
+{
+    auto* excluded = excludedFromConforming.load();
+
+    for (auto& declared : declaredProperties)
+        if (! tree.hasProperty (declared.name))
+            tree.setPropertyExcludingListener (excluded, declared.name, declared.value, nullptr);
+
+    for (int i = 0; i < tree.getNumProperties();)
+    {
+        auto name = tree.getPropertyName (i);
+
+        if (declaredProperties.contains (name))
+            ++i;
+        else
+            tree.removeProperty (name, nullptr);
+    }
+}
+
+juce::var PropertyOwner::getProperty (const juce::Identifier& name) const
+{
+    if (! tree.isValid())
+        return {};
+
+    return tree.getProperty (name);
+}
+
+void PropertyOwner::setPropertyWithoutUndo (const juce::Identifier& name, const juce::var& value)
+{
+    if (tree.isValid())
+        tree.setProperty (name, value, nullptr);
+}

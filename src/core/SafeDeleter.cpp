@@ -1,0 +1,49 @@
+#include "core/SafeDeleter.h"
+
+#include "core/DeviceThread.h"
+
+JUCE_IMPLEMENT_SINGLETON (SafeDeleter)
+
+SafeDeleter::SafeDeleter() { startTimer (sweepIntervalMs); }
+
+SafeDeleter::~SafeDeleter()
+{
+    stopTimer();
+    scheduled.clear();
+    clearSingletonInstance();
+}
+
+void SafeDeleter::scheduleForDeletion (std::shared_ptr<SafelyDeleted> object)
+{
+    if (object == nullptr)
+        return;
+
+    object->prepareForDeletion();
+    scheduled.push_back (object);
+
+    DeviceThread::post (
+        [held = std::move (object)]() mutable
+        {
+            auto* raw = held.get();
+            raw->releaseOnDeviceThread();
+
+            // Let go before reporting the release: once the sweep has seen it, the
+            // deleter may be the last holder, and the object must die on the
+            // message thread rather than with this task. Only when the deleter
+            // itself is already gone is this task the last holder.
+            if (held.use_count() == 1)
+                return;
+
+            held.reset();
+            raw->state.exchange (SafelyDeleted::released);
+        });
+}
+
+void SafeDeleter::timerCallback()
+{
+    for (auto& entry : scheduled)
+        if (entry->getDeletionState() == SafelyDeleted::released)
+            entry.reset();
+
+    scheduled.erase (std::remove (scheduled.begin(), scheduled.end(), nullptr), scheduled.end());
+}

@@ -1,0 +1,29 @@
+#include "core/SafeFileWrite.h"
+
+bool writeXmlFileSafely (const juce::XmlElement& document, const juce::File& target,
+                         const juce::XmlElement::TextFormat& format)
+{
+    juce::MemoryOutputStream text;
+    document.writeTo (text, format);
+
+    juce::TemporaryFile temporary (target);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    // The framework's stream does not report a short write (a full disk) when
+    // it flushes, so the size on disk is what tells.
+    if (temporary.getFile().getSize() != (juce::int64) text.getDataSize())
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
+}

@@ -1,0 +1,180 @@
+#include "core/SettingsInterface.h"
+
+#include "core/ModelIDs.h"
+#include "core/SafeFileWrite.h"
+#include "platform/UserFolders.h"
+
+#include <iostream>
+
+namespace ondo
+{
+/**
+    The properties file with its save timer on the engine's clock instead of
+    the framework's own, so that the delay can be stepped in tests, with failed
+    saves reported instead of dropped, and with writes that never damage the
+    file already on disk.
+*/
+class SettingsInterface::SavingPropertiesFile final : public juce::PropertiesFile,
+                                                      private ClockTimer
+{
+public:
+    SavingPropertiesFile (const juce::File& file, const Options& options) : juce::PropertiesFile (file, options)
+    {
+        if (! isValidFile())
+            std::cerr << "Korvel: the settings file " << file.getFullPathName()
+                      << " could not be read; the default settings are used instead." << std::endl;
+    }
+
+    ~SavingPropertiesFile() override
+    {
+        ClockTimer::stopTimer();
+
+        // The base class would try once more in silence.
+        if (! saveAndReport())
+            setNeedsToBeSaved (false);
+    }
+
+    bool saveAndReport()
+    {
+        ClockTimer::stopTimer();
+
+        if (! needsToBeSaved() || writeFile())
+            return true;
+
+        // needsWriting stays set, so the next change starts another attempt.
+        std::cerr << "Korvel: the settings could not be saved to " << getFile().getFullPathName()
+                  << "; they will be saved again after the next change." << std::endl;
+        return false;
+    }
+
+private:
+    /** The framework's own save, but with a write that cannot leave a truncated file behind. */
+    bool writeFile()
+    {
+        const juce::ScopedLock sl (getLock());
+        const auto target = getFile();
+
+        if (target == juce::File() || target.isDirectory() || ! target.getParentDirectory().createDirectory())
+            return false;
+
+        juce::XmlElement document ("PROPERTIES");
+        const auto& values = getAllProperties();
+
+        for (int i = 0; i < values.size(); ++i)
+        {
+            auto* e = document.createNewChildElement ("VALUE");
+            e->setAttribute ("name", values.getAllKeys()[i]);
+
+            // A value that is an XML document is kept as an element, as the framework's reader expects.
+            if (auto element = juce::parseXML (values.getAllValues()[i]))
+                e->addChildElement (element.release());
+            else
+                e->setAttribute ("val", values.getAllValues()[i]);
+        }
+
+        if (! writeXmlFileSafely (document, target))
+            return false;
+
+        setNeedsToBeSaved (false);
+        return true;
+    }
+
+    void propertyChanged() override
+    {
+        juce::PropertiesFile::propertyChanged();
+        ClockTimer::startTimer (saveDelayMs);
+    }
+
+    void timerCallback() override { saveAndReport(); }
+};
+
+//==============================================================================
+SettingsInterface::SettingsInterface (const juce::String& applicationName, const juce::String& fileSuffix,
+                                      const juce::String& folderName)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = applicationName;
+    options.filenameSuffix = fileSuffix;
+    options.folderName = folderName;
+    options.osxLibrarySubFolder = "Application Support";
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = -1; // the file's own timer stays off; ours runs on the engine clock
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.processLock = nullptr;
+
+    properties =
+        std::make_unique<SavingPropertiesFile> (getSettingsFile (applicationName, fileSuffix, folderName), options);
+}
+
+SettingsInterface::~SettingsInterface() { properties = nullptr; }
+
+juce::File SettingsInterface::getSettingsFile (const juce::String& applicationName, const juce::String& fileSuffix,
+                                               const juce::String& folderName)
+{
+    return UserFolders::getApplicationDataFolder()
+        .getChildFile (folderName.isNotEmpty() ? folderName : applicationName)
+        .getChildFile (applicationName + "." + fileSuffix);
+}
+
+void SettingsInterface::addDefault (const juce::Identifier& key, const juce::var& value)
+{
+    for (auto& entry : defaults)
+    {
+        if (entry.first == key)
+        {
+            entry.second = value;
+            return;
+        }
+    }
+
+    defaults.add ({ key, value });
+}
+
+void SettingsInterface::applyDefaults()
+{
+    for (auto& entry : defaults)
+        if (! properties->containsKey (entry.first.toString()))
+            properties->setValue (entry.first.toString(), entry.second);
+}
+
+void SettingsInterface::setValue (const juce::Identifier& key, const juce::var& value)
+{
+    properties->setValue (key.toString(), value);
+    listeners.call ([&] (Listener& l) { l.settingChanged (key, value); });
+}
+
+void SettingsInterface::setXmlValue (const juce::Identifier& key, const juce::ValueTree& tree)
+{
+    juce::String text;
+
+    if (auto xml = tree.createXml())
+    {
+        juce::XmlElement::TextFormat format;
+        format.lineWrapLength = 60;
+        format.newLineChars = "\r\n";
+        text = xml->toString (format);
+    }
+
+    properties->setValue (key.toString(), text);
+}
+
+juce::ValueTree SettingsInterface::getXmlValue (const juce::Identifier& key) const
+{
+    if (auto xml = juce::parseXML (properties->getValue (key.toString())))
+        return juce::ValueTree::fromXml (*xml);
+
+    return {};
+}
+
+float SettingsInterface::getUserInterfaceScale() const
+{
+    return (float) properties->getDoubleValue (IDs::UserInterfaceScale.toString(), 1.0);
+}
+
+juce::PropertiesFile& SettingsInterface::getPropertiesFile() noexcept { return *properties; }
+
+const juce::PropertiesFile& SettingsInterface::getPropertiesFile() const noexcept { return *properties; }
+
+bool SettingsInterface::saveNow() { return properties->saveAndReport(); }
+} // namespace ondo

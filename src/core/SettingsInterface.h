@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/Clock.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+namespace ondo
+{
+/**
+    The store of user preferences over one properties file in the user's
+    application-data folder: a table of defaults written for missing keys,
+    listeners told of every setting set, and value trees kept as XML text.
+    Changes reach the disk 3000 ms after the last one, and at destruction.
+*/
+class SettingsInterface
+{
+public:
+    /** Told of every setValue, on the thread that called it. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void settingChanged (const juce::Identifier& key, const juce::var& value) = 0;
+    };
+
+    static constexpr int saveDelayMs = 3000;
+
+    SettingsInterface (const juce::String& applicationName, const juce::String& fileSuffix,
+                       const juce::String& folderName);
+    ~SettingsInterface();
+
+    /** Enters a default, or replaces the one already in the table for that key. */
+    void addDefault (const juce::Identifier& key, const juce::var& value);
+
+    /** Writes the default of every key that the file does not hold, in table order. */
+    void applyDefaults();
+
+    void setValue (const juce::Identifier& key, const juce::var& value);
+
+    /** Stores a tree as XML text (an invalid tree as the empty text); tells no listener. */
+    void setXmlValue (const juce::Identifier& key, const juce::ValueTree& tree);
+
+    /** The tree stored under the key; invalid when the text is empty or not XML. */
+    juce::ValueTree getXmlValue (const juce::Identifier& key) const;
+
+    juce::PropertiesFile& getPropertiesFile() noexcept;
+    const juce::PropertiesFile& getPropertiesFile() const noexcept;
+
+    float getUserInterfaceScale() const;
+
+    /** Writes pending changes now; false when the file could not be written. */
+    bool saveNow();
+
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+
+    /** Where the file lives: <application data>/<folderName>/<applicationName>.<fileSuffix>. */
+    static juce::File getSettingsFile (const juce::String& applicationName, const juce::String& fileSuffix,
+                                       const juce::String& folderName);
+
+private:
+    class SavingPropertiesFile;
+
+    std::unique_ptr<SavingPropertiesFile> properties;
+    juce::Array<std::pair<juce::Identifier, juce::var>> defaults;
+    juce::ListenerList<Listener> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE (SettingsInterface)
+};
+} // namespace ondo

@@ -1,0 +1,46 @@
+#include "core/TextValidation.h"
+
+bool isValidIPv4Address (const juce::String& text)
+{
+    if (! text.containsOnly ("0123456789."))
+        return false;
+
+    juce::StringArray pieces;
+    pieces.addTokens (text, ".", {});
+
+    if (pieces.size() != 4)
+        return false;
+
+    for (auto& piece : pieces)
+    {
+        if (piece.isEmpty())
+            return false;
+
+        // Leading zeros are allowed at any length; what remains must fit in a byte.
+        const auto digits = piece.trimCharactersAtStart ("0");
+
+        if (digits.length() > 3 || digits.getIntValue() > 255)
+            return false;
+    }
+
+    return true;
+}
+
+bool isIntegerString (const juce::String& text)
+{
+    if (text.containsOnly ("0123456789"))
+        return true;
+
+    return text.startsWithChar ('-') && text.length() > 1 && text.substring (1).containsOnly ("0123456789");
+}
+
+bool isDecimalString (const juce::String& text)
+{
+    if (! text.containsOnly ("0123456789.-"))
+        return false;
+
+    const auto dots = text.length() - text.removeCharacters (".").length();
+    const auto minuses = text.length() - text.removeCharacters ("-").length();
+
+    return dots == 1 && (minuses == 0 || (minuses == 1 && text.startsWithChar ('-')));
+}

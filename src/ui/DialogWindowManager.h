@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/Singleton.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    Opens every tool window of the program in the same manner (asynchronous,
+    resizable, native title bar, closed by Escape) and keeps a list of them;
+    the entry of a dismissed window becomes empty. Message thread only.
+*/
+class DialogWindowManager
+{
+public:
+    ~DialogWindowManager();
+
+    KORVEL_DECLARE_SINGLETON (DialogWindowManager)
+
+    /** Shows the component in a new tool window that owns it; returns the window. */
+    juce::DialogWindow* openDialogWindow (const juce::String& title, juce::Component* content);
+
+    /** Every window opened so far, in opening order; dismissed ones are null. */
+    const juce::Array<juce::Component::SafePointer<juce::DialogWindow>>& getWindows() const noexcept { return windows; }
+
+private:
+    DialogWindowManager() = default;
+
+    juce::Array<juce::Component::SafePointer<juce::DialogWindow>> windows;
+
+    JUCE_DECLARE_NON_COPYABLE (DialogWindowManager)
+};

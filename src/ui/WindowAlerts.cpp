@@ -1,0 +1,76 @@
+#include "ui/WindowAlerts.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+juce::MessageBoxIconType toIconType (AlertSpec::Icon icon)
+{
+    switch (icon)
+    {
+        case AlertSpec::Icon::info: return juce::MessageBoxIconType::InfoIcon;
+        case AlertSpec::Icon::warning: return juce::MessageBoxIconType::WarningIcon;
+        case AlertSpec::Icon::question: return juce::MessageBoxIconType::QuestionIcon;
+        case AlertSpec::Icon::none: break;
+    }
+
+    return juce::MessageBoxIconType::NoIcon;
+}
+
+juce::AlertWindow* createAlertWindow (const AlertSpec& spec)
+{
+    auto* window = new juce::AlertWindow (spec.title, spec.message, toIconType (spec.icon));
+
+    for (auto& field : spec.textFields)
+        window->addTextEditor (field.name, field.text);
+
+    for (size_t i = 0; i < spec.buttons.size(); ++i)
+    {
+        const auto& b = spec.buttons[i];
+        // The first button answers to return, the last to escape, as the framework's own alerts do.
+        const auto key =
+            i == 0 ? juce::KeyPress (juce::KeyPress::returnKey)
+                   : (i + 1 == spec.buttons.size() ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
+        window->addButton (b.text, b.result, key);
+    }
+
+    return window;
+}
+} // namespace
+
+void WindowAlerts::show (const AlertSpec& spec, std::function<void (int)> onResult)
+{
+    createAlertWindow (spec)->enterModalState (true,
+                                               juce::ModalCallbackFunction::create (
+                                                   [onResult] (int result)
+                                                   {
+                                                       if (onResult)
+                                                           onResult (result);
+                                                   }),
+                                               true);
+}
+
+void WindowAlerts::showWithTextFields (const AlertSpec& spec,
+                                       std::function<void (int, const juce::StringArray&)> onResult)
+{
+    auto* window = createAlertWindow (spec);
+    juce::StringArray names;
+
+    for (auto& field : spec.textFields)
+        names.add (field.name);
+
+    // The window is deleted only after this callback has read its fields.
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [window, names, onResult] (int result)
+                                 {
+                                     juce::StringArray texts;
+
+                                     for (auto& name : names)
+                                         texts.add (window->getTextEditorContents (name));
+
+                                     if (onResult)
+                                         onResult (result, texts);
+                                 }),
+                             true);
+}

@@ -1,0 +1,65 @@
+#include "core/Clock.h"
+#include "core/IntervalTimer.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Recorder final : IntervalTimer
+{
+    explicit Recorder (int interval) : IntervalTimer (interval) {}
+    bool tick() override
+    {
+        times.push_back (Clock::get().getMillisecondCounter());
+        return false;
+    }
+    std::vector<juce::uint32> times;
+};
+} // namespace
+
+TEST (IntervalTimer, PolledEveryMillisecondTicksOncePerInterval)
+{
+    ScopedManualClock clock;
+    Recorder timer (50);
+    const auto start = clock->getMillisecondCounter();
+
+    for (int ms = 0; ms <= 160; ++ms)
+    {
+        timer.update();
+        clock->advance (1);
+    }
+
+    EXPECT_EQ (timer.times, std::vector<juce::uint32> ({ start + 50, start + 100, start + 150 }));
+}
+
+TEST (IntervalTimer, LatePollDoesNotCatchUp)
+{
+    ScopedManualClock clock;
+    Recorder timer (10);
+    timer.update();
+    clock->advance (35);
+    timer.update();
+    timer.update();
+    clock->advance (9);
+    timer.update();
+    EXPECT_EQ (timer.times.size(), 1u);
+    clock->advance (1);
+    timer.update();
+    EXPECT_EQ (timer.times.size(), 2u);
+}
+
+TEST (IntervalTimer, ElapsedTimeCountsAcrossACounterWrap)
+{
+    ScopedManualClock clock;
+    Recorder timer (10);
+    clock->setMillisecondCounter (0xffffffffu - 4);
+    timer.update(); // starts at 2^32 - 5
+
+    clock->setMillisecondCounter (4); // 9 ms later, across the wrap
+    timer.update();
+    EXPECT_TRUE (timer.times.empty());
+
+    clock->setMillisecondCounter (5); // 10 ms later
+    timer.update();
+    EXPECT_EQ (timer.times.size(), 1u);
+}

@@ -1,0 +1,149 @@
+#include "core/PropertyOwner.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const juce::Identifier node ("NODE"), child ("CHILD"), other ("OTHER");
+const juce::Identifier alpha ("Alpha"), beta ("Beta"), gammaId ("Gamma");
+
+class Owner final : public PropertyOwner
+{
+public:
+    explicit Owner (const juce::ValueTree& t) : PropertyOwner (node)
+    {
+        declareProperty (alpha, 7);
+        declareProperty (beta, "text");
+        declareProperty (gammaId, true);
+        addRequiredChildType (child);
+        setTree (t);
+    }
+
+    void initialiseTree() override { ++initialisations; }
+    void refreshFromTree() override { ++refreshes; }
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { ++propertyChanges; }
+
+    int initialisations = 0, refreshes = 0, propertyChanges = 0;
+};
+
+struct CountingListener final : public juce::ValueTree::Listener
+{
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& p) override { changed.add (p.toString()); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& c) override { added.add (c.getType().toString()); }
+    juce::StringArray changed, added;
+};
+
+juce::StringArray propertyNames (const juce::ValueTree& t)
+{
+    juce::StringArray names;
+    for (int i = 0; i < t.getNumProperties(); ++i)
+        names.add (t.getPropertyName (i).toString());
+    return names;
+}
+} // namespace
+
+TEST (PropertyOwner, MissingPropertiesAreAppendedInDeclarationOrderWithDefaultTypes)
+{
+    juce::ValueTree t (node);
+    t.setProperty (beta, "kept", nullptr);
+
+    CountingListener listener, excluded;
+    t.addListener (&listener);
+    t.addListener (&excluded);
+    PropertyOwner::setListenerExcludedFromConforming (&excluded);
+
+    Owner owner (t);
+    PropertyOwner::setListenerExcludedFromConforming (nullptr);
+
+    EXPECT_EQ (propertyNames (t), juce::StringArray ({ "Beta", "Alpha", "Gamma" }));
+    EXPECT_EQ (t[beta].toString(), "kept");
+    EXPECT_TRUE (t[alpha].isInt());
+    EXPECT_EQ ((int) t[alpha], 7);
+    EXPECT_TRUE (t[gammaId].isBool());
+    EXPECT_EQ (listener.changed, juce::StringArray ({ "Alpha", "Gamma" }));
+    EXPECT_TRUE (excluded.changed.isEmpty());
+}
+
+TEST (PropertyOwner, StoredValueOfAnotherTypeIsKept)
+{
+    juce::ValueTree t (node);
+    t.setProperty (alpha, "not a number", nullptr);
+    Owner owner (t);
+    EXPECT_TRUE (t[alpha].isString());
+    EXPECT_EQ (t[alpha].toString(), "not a number");
+}
+
+TEST (PropertyOwner, UndeclaredPropertiesAreRemovedIncludingAdjacentOnes)
+{
+    juce::ValueTree t (node);
+    t.setProperty (alpha, 1, nullptr);
+    t.setProperty ("Foo", 1, nullptr);
+    t.setProperty ("Bar", 2, nullptr);
+    t.setProperty (beta, "b", nullptr);
+    t.setProperty ("Baz", 3, nullptr);
+
+    CountingListener listener;
+    t.addListener (&listener);
+    Owner owner (t);
+
+    EXPECT_EQ (propertyNames (t), juce::StringArray ({ "Alpha", "Beta", "Gamma" }));
+    EXPECT_TRUE (listener.changed.contains ("Foo"));
+    EXPECT_TRUE (listener.changed.contains ("Bar"));
+    EXPECT_TRUE (listener.changed.contains ("Baz"));
+}
+
+TEST (PropertyOwner, RequiredChildIsCreatedOnlyWhenMissing)
+{
+    juce::ValueTree bare (node);
+    bare.appendChild (juce::ValueTree (other), nullptr);
+    CountingListener listener;
+    bare.addListener (&listener);
+    Owner first (bare);
+    EXPECT_EQ (bare.getNumChildren(), 2);
+    EXPECT_EQ (bare.getChild (1).getType(), child);
+    EXPECT_EQ (listener.added, juce::StringArray ({ "CHILD" }));
+
+    juce::ValueTree withChild (node);
+    withChild.appendChild (juce::ValueTree (child), nullptr);
+    Owner second (withChild);
+    EXPECT_EQ (withChild.getNumChildren(), 1);
+}
+
+TEST (PropertyOwner, RebindingStopsCallbacksFromTheFirstNode)
+{
+    juce::ValueTree first (node), second (node);
+    Owner owner (first);
+    owner.setTree (second);
+    const auto before = owner.propertyChanges;
+
+    first.setProperty (alpha, 99, nullptr);
+    EXPECT_EQ (owner.propertyChanges, before);
+
+    second.setProperty (alpha, 99, nullptr);
+    EXPECT_EQ (owner.propertyChanges, before + 1);
+    EXPECT_EQ (owner.refreshes, 2);
+}
+
+TEST (PropertyOwner, BindingAnInvalidTreeOnlyRunsTheHooks)
+{
+    Owner owner ({});
+    EXPECT_EQ (owner.initialisations, 1);
+    EXPECT_EQ (owner.refreshes, 1);
+    EXPECT_FALSE (owner.getTree().isValid());
+    EXPECT_TRUE (owner.getProperty (alpha).isVoid());
+    owner.setPropertyWithoutUndo (alpha, 3); // nothing bound: nothing happens
+}
+
+TEST (PropertyOwner, BindingLeavesNoUndoHistory)
+{
+    juce::UndoManager undo;
+    juce::ValueTree t (node);
+    t.setProperty ("Foo", 1, &undo);
+    undo.beginNewTransaction();
+    undo.clearUndoHistory();
+
+    Owner owner (t);
+    owner.setPropertyWithoutUndo (alpha, 42);
+    EXPECT_FALSE (undo.canUndo());
+    EXPECT_EQ ((int) t[alpha], 42);
+}

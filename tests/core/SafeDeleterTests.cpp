@@ -1,0 +1,192 @@
+#include "core/SafeDeleter.h"
+#include "support/EngineTest.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+/** What happened to the retired objects, in order, and on which thread. */
+struct Journal
+{
+    struct Entry
+    {
+        std::string what;
+        juce::Thread::ThreadID thread;
+    };
+
+    void note (std::string what)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        entries.push_back ({ std::move (what), juce::Thread::getCurrentThreadId() });
+    }
+
+    std::vector<std::string> events()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        std::vector<std::string> result;
+        for (auto& e : entries)
+            result.push_back (e.what);
+        return result;
+    }
+
+    std::mutex mutex;
+    std::vector<Entry> entries;
+};
+
+class Retiree final : public SafelyDeleted
+{
+public:
+    Retiree (std::string nameToUse, std::shared_ptr<Journal> journalToUse)
+        : name (std::move (nameToUse)),
+          journal (std::move (journalToUse))
+    {
+    }
+
+    ~Retiree() override { journal->note (name + " deleted"); }
+
+    void prepareForDeletion() override
+    {
+        SafelyDeleted::prepareForDeletion();
+        journal->note (name + " prepared");
+    }
+
+    void releaseOnDeviceThread() override { journal->note (name + " released"); }
+
+    const std::string name;
+    std::shared_ptr<Journal> journal;
+};
+
+class SafeDeleterTest : public EngineTest
+{
+protected:
+    void TearDown() override
+    {
+        SafeDeleter::deleteInstance();
+        EngineTest::TearDown();
+    }
+
+    std::weak_ptr<Retiree> retire (const std::string& name)
+    {
+        auto object = std::make_shared<Retiree> (name, journal);
+        SafeDeleter::getInstance()->scheduleForDeletion (object);
+        return object;
+    }
+
+    std::shared_ptr<Journal> journal = std::make_shared<Journal>();
+};
+} // namespace
+
+TEST_F (SafeDeleterTest, AnObjectIsDeletedOnlyAtTheFirstSweepAfterItsReleaseTaskRan)
+{
+    auto object = retire ("a");
+    EXPECT_EQ (object.lock()->getDeletionState(), SafelyDeleted::scheduled);
+
+    advance (3000); // sweeps while the device thread is busy elsewhere
+    ASSERT_FALSE (object.expired());
+    EXPECT_EQ (journal->events(), std::vector<std::string> { "a prepared" });
+
+    drainDeviceThread();
+    ASSERT_FALSE (object.expired());
+    EXPECT_EQ (object.lock()->getDeletionState(), SafelyDeleted::released);
+
+    advance (SafeDeleter::sweepIntervalMs);
+    EXPECT_TRUE (object.expired());
+    EXPECT_EQ (journal->events(), (std::vector<std::string> { "a prepared", "a released", "a deleted" }));
+    EXPECT_EQ (SafeDeleter::getInstance()->getNumScheduled(), 0);
+}
+
+TEST_F (SafeDeleterTest, ObjectsAreReleasedInSchedulingOrderAndSweptTogether)
+{
+    auto a = retire ("a"), b = retire ("b"), c = retire ("c");
+    drainDeviceThread();
+    advance (SafeDeleter::sweepIntervalMs);
+
+    EXPECT_EQ (journal->events(),
+               (std::vector<std::string> { "a prepared", "b prepared", "c prepared", "a released", "b released",
+                                           "c released", "a deleted", "b deleted", "c deleted" }));
+}
+
+TEST_F (SafeDeleterTest, AnObjectHeldElsewhereDiesWithItsLastHolder)
+{
+    auto tile = std::make_shared<Retiree> ("a", journal);
+    SafeDeleter::getInstance()->scheduleForDeletion (tile);
+    drainDeviceThread();
+    advance (SafeDeleter::sweepIntervalMs);
+
+    EXPECT_EQ (SafeDeleter::getInstance()->getNumScheduled(), 0);
+    EXPECT_EQ (journal->events().size(), 2u);
+
+    tile.reset();
+    EXPECT_EQ (journal->events().back(), "a deleted");
+}
+
+TEST_F (SafeDeleterTest, AfterTheDeviceThreadStoppedAnObjectIsReleasedAtOnceAndDeletedByTheSweep)
+{
+    manager().shutdownTaskQueue();
+    auto object = retire ("a");
+    EXPECT_EQ (journal->events(), std::vector<std::string> ({ "a prepared", "a released" }));
+    ASSERT_FALSE (object.expired());
+
+    advance (SafeDeleter::sweepIntervalMs);
+    EXPECT_TRUE (object.expired());
+    EXPECT_EQ (SafeDeleter::getInstance()->getNumScheduled(), 0);
+}
+
+TEST_F (SafeDeleterTest, SchedulingNothingIsHarmless)
+{
+    SafeDeleter::getInstance()->scheduleForDeletion (nullptr);
+    drainDeviceThread();
+    EXPECT_EQ (SafeDeleter::getInstance()->getNumScheduled(), 0);
+}
+
+//==============================================================================
+class SafeDeleterOnDeviceThreadTest : public DeviceThreadTest
+{
+protected:
+    void TearDown() override
+    {
+        SafeDeleter::deleteInstance();
+        DeviceThreadTest::TearDown();
+    }
+};
+
+// Sweeps race the real device thread's release tasks: whichever way they
+// meet, an object is released there and deleted here.
+TEST_F (SafeDeleterOnDeviceThreadTest, ObjectsAreReleasedOnTheDeviceThreadAndDeletedOnTheMessageThread)
+{
+    auto journal = std::make_shared<Journal>();
+    auto& deleter = *SafeDeleter::getInstance();
+    constexpr int count = 300;
+
+    for (int i = 0; i < count; ++i)
+        deleter.scheduleForDeletion (std::make_shared<Retiree> (std::to_string (i), journal));
+
+    // Sweep as fast as possible while the device thread works through the tasks.
+    while (deleter.getNumScheduled() > 0)
+        deleter.timerCallback();
+
+    const auto messageThread = juce::Thread::getCurrentThreadId();
+    int released = 0, deleted = 0;
+
+    for (auto& e : journal->entries)
+    {
+        if (e.what.ends_with (" released"))
+        {
+            ++released;
+            EXPECT_NE (e.thread, messageThread) << e.what;
+        }
+        else if (e.what.ends_with (" deleted"))
+        {
+            ++deleted;
+            EXPECT_EQ (e.thread, messageThread) << e.what;
+        }
+    }
+
+    EXPECT_EQ (released, count);
+    EXPECT_EQ (deleted, count);
+}

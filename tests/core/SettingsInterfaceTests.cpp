@@ -1,0 +1,223 @@
+#include "core/ModelIDs.h"
+#include "core/SettingsInterface.h"
+#include "support/ScopedFileSizeLimit.h"
+#include "support/TemporaryUserFolders.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const juce::Identifier themeKey { "UITheme" }, listKey { "OscDestinationList" }, fontKey { "SceneNotesFontSize" };
+
+struct Recorder : ondo::SettingsInterface::Listener
+{
+    void settingChanged (const juce::Identifier& key, const juce::var& value) override
+    {
+        calls.add (key.toString() + "=" + value.toString());
+    }
+
+    juce::StringArray calls;
+};
+
+class SettingsInterfaceTest : public ::testing::Test
+{
+protected:
+    juce::File file() const { return folders.getRoot().getChildFile ("Test/Test.settings"); }
+    std::unique_ptr<ondo::SettingsInterface> open()
+    {
+        return std::make_unique<ondo::SettingsInterface> ("Test", "settings", "Test");
+    }
+
+    juce::String storedValue (const juce::String& key) const
+    {
+        if (auto doc = juce::parseXML (file()))
+            for (auto* e : doc->getChildWithTagNameIterator ("VALUE"))
+                if (e->getStringAttribute ("name") == key)
+                    return e->getStringAttribute ("val");
+
+        return "<missing>";
+    }
+
+    ScopedManualClock clock;
+    TemporaryUserFolders folders;
+};
+} // namespace
+
+TEST_F (SettingsInterfaceTest, SetValueTellsEveryListenerOnceEvenWithoutChangeAndSavesAfterTheLastChange)
+{
+    auto settings = open();
+    Recorder a, b;
+    settings->addListener (&a);
+    settings->addListener (&b);
+
+    settings->setValue (themeKey, 1);
+    clock->advance (2000);
+    settings->setValue (themeKey, 1);
+    EXPECT_EQ (a.calls, juce::StringArray ({ "UITheme=1", "UITheme=1" }));
+    EXPECT_EQ (b.calls, a.calls);
+
+    // The unchanged second value does not restart the delay.
+    clock->advance (999);
+    EXPECT_FALSE (file().exists());
+    clock->advance (1);
+    EXPECT_EQ (storedValue ("UITheme"), "1");
+
+    settings->setValue (themeKey, 0);
+    clock->advance (2999);
+    EXPECT_EQ (storedValue ("UITheme"), "1");
+    clock->advance (1);
+    EXPECT_EQ (storedValue ("UITheme"), "0");
+
+    settings->removeListener (&b);
+    settings->setValue (fontKey, 18);
+    EXPECT_EQ (b.calls.size(), 3);
+    EXPECT_EQ (a.calls.size(), 4);
+}
+
+TEST_F (SettingsInterfaceTest, PendingChangesAreWrittenWhenTheStoreIsDestroyed)
+{
+    open()->setValue (themeKey, 1);
+    EXPECT_EQ (storedValue ("UITheme"), "1");
+}
+
+TEST_F (SettingsInterfaceTest, DefaultsFillOnlyMissingKeysAndALaterDefaultReplacesAnEarlierOne)
+{
+    {
+        auto settings = open();
+        settings->setValue (fontKey, 18);
+    }
+
+    auto settings = open();
+    settings->addDefault (themeKey, 0);
+    settings->addDefault (fontKey, 14);
+    settings->addDefault (themeKey, 1);
+    settings->applyDefaults();
+
+    EXPECT_EQ (settings->getPropertiesFile().getIntValue ("SceneNotesFontSize"), 18);
+    EXPECT_EQ (settings->getPropertiesFile().getIntValue ("UITheme"), 1);
+    EXPECT_EQ (settings->getPropertiesFile().getAllProperties().getAllKeys(),
+               juce::StringArray ({ "SceneNotesFontSize", "UITheme" }));
+}
+
+TEST_F (SettingsInterfaceTest, TreesAreStoredAsXmlElementsAndReadBackWithoutTellingListeners)
+{
+    juce::ValueTree list ("OSCDESTINATIONS");
+    juce::ValueTree destination ("DESTINATION");
+    destination.setProperty ("Name", "Lights", nullptr).setProperty ("Port", 9000, nullptr);
+    list.appendChild (destination, nullptr);
+
+    {
+        auto settings = open();
+        Recorder recorder;
+        settings->addListener (&recorder);
+        settings->setXmlValue (listKey, list);
+        EXPECT_TRUE (recorder.calls.isEmpty());
+
+        const auto text = settings->getPropertiesFile().getValue ("OscDestinationList");
+        EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+        EXPECT_TRUE (settings->getXmlValue (listKey).isEquivalentTo (list));
+    }
+
+    // In the file the tree is a child element of its VALUE, not an attribute.
+    auto doc = juce::parseXML (file());
+    ASSERT_NE (doc, nullptr);
+    auto* value = doc->getChildByAttribute ("name", "OscDestinationList");
+    ASSERT_NE (value, nullptr);
+    EXPECT_FALSE (value->hasAttribute ("val"));
+    ASSERT_NE (value->getChildByName ("OSCDESTINATIONS"), nullptr);
+
+    auto settings = open();
+    auto readBack = settings->getXmlValue (listKey);
+    EXPECT_EQ (readBack.getChild (0).getProperty ("Name").toString(), "Lights");
+    EXPECT_EQ ((int) readBack.getChild (0).getProperty ("Port"), 9000);
+}
+
+TEST_F (SettingsInterfaceTest, InvalidEmptyOrBrokenXmlTextGivesAnInvalidTree)
+{
+    auto settings = open();
+    settings->setXmlValue (listKey, {});
+    EXPECT_EQ (settings->getPropertiesFile().getValue ("OscDestinationList", "x"), "");
+    EXPECT_FALSE (settings->getXmlValue (listKey).isValid());
+
+    settings->getPropertiesFile().setValue ("OscDestinationList", "<LIST><unclosed");
+    EXPECT_FALSE (settings->getXmlValue (listKey).isValid());
+    EXPECT_FALSE (settings->getXmlValue ("NeverSet").isValid());
+}
+
+TEST_F (SettingsInterfaceTest, UserInterfaceScaleIsOneWhenAbsent)
+{
+    auto settings = open();
+    EXPECT_EQ (settings->getUserInterfaceScale(), 1.0f);
+    settings->setValue (IDs::UserInterfaceScale, 1.25);
+    EXPECT_EQ (settings->getUserInterfaceScale(), 1.25f);
+}
+
+TEST_F (SettingsInterfaceTest, FailedSaveIsReportedAndTriedAgainAtTheNextChange)
+{
+    // A plain file where the settings folder belongs makes every save fail.
+    file().getParentDirectory().replaceWithText ("in the way");
+
+    auto settings = open();
+    settings->setValue (themeKey, 1);
+
+    testing::internal::CaptureStderr();
+    clock->advance (3000);
+    const auto report = testing::internal::GetCapturedStderr();
+    EXPECT_NE (report.find ("could not be saved"), std::string::npos) << report;
+    EXPECT_NE (report.find (file().getFullPathName().toStdString()), std::string::npos) << report;
+
+    // Nothing retries on its own.
+    file().getParentDirectory().deleteFile();
+    clock->advance (60000);
+    EXPECT_FALSE (file().exists());
+
+    settings->setValue (fontKey, 18);
+    clock->advance (3000);
+    EXPECT_EQ (storedValue ("UITheme"), "1");
+    EXPECT_EQ (storedValue ("SceneNotesFontSize"), "18");
+}
+
+TEST_F (SettingsInterfaceTest, UnreadableFileGivesAnEmptyStoreThatIsThenWrittenAfresh)
+{
+    file().getParentDirectory().createDirectory();
+    file().replaceWithText ("this is not a settings file");
+
+    testing::internal::CaptureStderr();
+    auto settings = open();
+    const auto report = testing::internal::GetCapturedStderr();
+    EXPECT_NE (report.find ("could not be read"), std::string::npos) << report;
+    EXPECT_EQ (settings->getPropertiesFile().getAllProperties().size(), 0);
+
+    settings->addDefault (themeKey, 0);
+    settings->applyDefaults();
+    clock->advance (3000);
+    EXPECT_EQ (storedValue ("UITheme"), "0");
+}
+
+TEST_F (SettingsInterfaceTest, SaveThatRunsOutOfDiskSpaceLeavesTheEarlierFileWhole)
+{
+    auto settings = open();
+    settings->setValue (themeKey, 1);
+    ASSERT_TRUE (settings->saveNow());
+    const auto good = file().loadFileAsString();
+
+    settings->setValue (IDs::DeveloperKey, juce::String::repeatedString ("x", 8000));
+
+    // Writes past 2 KB fail, as on a full disk.
+    auto saved = true;
+    std::string report;
+
+    {
+        ScopedFileSizeLimit fullDisk (2048);
+        ASSERT_TRUE (fullDisk.isActive());
+        testing::internal::CaptureStderr();
+        saved = settings->saveNow();
+        report = testing::internal::GetCapturedStderr();
+    }
+
+    EXPECT_FALSE (saved);
+    EXPECT_NE (report.find ("could not be saved"), std::string::npos) << report;
+    EXPECT_EQ (file().getSize(), good.length());
+    EXPECT_EQ (file().loadFileAsString(), good);
+    EXPECT_EQ (file().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
