@@ -182,12 +182,18 @@ TEST (DataMessageBinary, TextMessagesTakeRawBytes)
     EXPECT_EQ (std::get<ReceiveError> (parseDataMessage<SENSORLINK_ErrorMessage> (tooShort)),
                ReceiveError::InvalidBinaryLength);
 
-    std::vector<std::uint8_t> longLine { 0xC6, 1, 0, 0, 0, 0, 0, 0, 0 };
-    longLine.insert (longLine.end(), 300, 'z');
-    longLine.push_back (0x0A);
-    auto e = std::get<SENSORLINK_ErrorMessage> (parseDataMessage<SENSORLINK_ErrorMessage> (longLine));
+    // 255 bytes of text fit the record; one more is an invalid length.
+    std::vector<std::uint8_t> longest { 0xC6, 1, 0, 0, 0, 0, 0, 0, 0 };
+    longest.insert (longest.end(), 255, 'z');
+    longest.push_back (0x0A);
+    auto e = std::get<SENSORLINK_ErrorMessage> (parseDataMessage<SENSORLINK_ErrorMessage> (longest));
     EXPECT_EQ (e.text_length, 255u);
     EXPECT_EQ (e.text[255], 0);
+
+    auto tooLong = longest;
+    tooLong.insert (tooLong.begin() + 9, 'z');
+    EXPECT_EQ (std::get<ReceiveError> (parseDataMessage<SENSORLINK_ErrorMessage> (tooLong)),
+               ReceiveError::InvalidBinaryLength);
 }
 
 TEST (DataMessageCsv, RowsAndHeadings)

@@ -181,11 +181,12 @@ DecodeResult<Record> parseDataMessage (std::span<const std::uint8_t> line) noexc
     {
         if constexpr (Traits::isText)
         {
-            if (n < detail::binaryHeader + 1)
+            // The record holds 255 bytes of text: a longer text is an error, not cut short in silence.
+            if (n < detail::binaryHeader + 1 || n - detail::binaryHeader - 1 > 255)
                 return ReceiveError::InvalidBinaryLength;
 
             record.timestamp = detail::readU64 (line.data() + 1);
-            const auto length = std::min<std::size_t> (n - detail::binaryHeader - 1, 255);
+            const auto length = n - detail::binaryHeader - 1;
             std::memcpy (record.text, line.data() + detail::binaryHeader, length);
             record.text_length = length;
         }
