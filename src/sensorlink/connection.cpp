@@ -1,0 +1,382 @@
+#include "connection.h"
+
+#include "connections/file_connection.h"
+#include "connections/mux_connection.h"
+#include "connections/serial_connection.h"
+#include "connections/tcp_connection.h"
+#include "connections/udp_connection.h"
+#include "timing.h"
+
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+namespace sensorlib
+{
+std::unique_ptr<Transport> makeTransport (const ConnectionConfig& config)
+{
+    struct Make
+    {
+        std::unique_ptr<Transport> operator() (const UsbConfig& c) const { return std::make_unique<UsbConnection> (c); }
+        std::unique_ptr<Transport> operator() (const SerialConfig& c) const
+        {
+            return std::make_unique<SerialConnection> (c);
+        }
+        std::unique_ptr<Transport> operator() (const TcpConfig& c) const { return std::make_unique<TcpConnection> (c); }
+        std::unique_ptr<Transport> operator() (const UdpConfig& c) const { return std::make_unique<UdpConnection> (c); }
+        std::unique_ptr<Transport> operator() (const BluetoothConfig& c) const
+        {
+            return std::make_unique<BluetoothConnection> (c);
+        }
+        std::unique_ptr<Transport> operator() (const FileConfig& c) const
+        {
+            return std::make_unique<FileConnection> (c);
+        }
+        std::unique_ptr<Transport> operator() (const MuxConfig& c) const { return std::make_unique<MuxConnection> (c); }
+    };
+
+    return std::visit (Make {}, config);
+}
+
+namespace
+{
+std::uint32_t rateOf (std::uint64_t total, std::uint64_t previous, float interval)
+{
+    const float rate = static_cast<float> (total - previous) / interval;
+
+    if (std::isnan (rate))
+        return 0;
+
+    const float rounded = std::round (rate);
+
+    if (rounded <= 0.0f)
+        return 0;
+
+    if (rounded >= static_cast<float> (std::numeric_limits<std::uint32_t>::max()))
+        return std::numeric_limits<std::uint32_t>::max();
+
+    return static_cast<std::uint32_t> (rounded);
+}
+
+void runStatistics (std::shared_ptr<ReceiverCell> receiver, std::shared_ptr<FreedFlag> freed,
+                    std::chrono::steady_clock::time_point created)
+{
+    Statistics previous;
+    const auto interval = getTiming().statisticsInterval;
+
+    for (;;)
+    {
+        {
+            std::unique_lock lock (freed->lock);
+
+            if (freed->changed.wait_for (lock, interval, [&] { return freed->freed; }))
+                return;
+        }
+
+        {
+            std::lock_guard lock (receiver->lock);
+            auto& statistics = receiver->receiver.getStatistics();
+            statistics.timestamp = static_cast<std::uint64_t> (
+                std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now() - created)
+                    .count());
+            const auto seconds = static_cast<float> (statistics.timestamp - previous.timestamp) / 1'000'000.0f;
+            statistics.dataRate = rateOf (statistics.dataTotal, previous.dataTotal, seconds);
+            statistics.messageRate = rateOf (statistics.messageTotal, previous.messageTotal, seconds);
+            statistics.errorRate = rateOf (statistics.errorTotal, previous.errorTotal, seconds);
+            previous = statistics;
+            receiver->receiver.getDispatcher().send (statistics);
+        }
+    }
+}
+
+bool pingTextMember (const nlohmann::json& object, const char* name, const char* otherName, std::string& out)
+{
+    const auto first = object.find (name);
+    const auto second = object.find (otherName);
+
+    if ((first == object.end()) == (second == object.end()))
+        return false; // missing, or present under both names
+
+    const auto& value = first != object.end() ? *first : *second;
+
+    if (! value.is_string())
+        return false;
+
+    out = value.get<std::string>();
+    return true;
+}
+} // namespace
+
+std::optional<PingResponse> parsePingResponse (const CommandMessage& response)
+{
+    const auto json = nlohmann::json::parse (response.json, nullptr, false);
+
+    if (! json.is_object())
+        return std::nullopt;
+
+    const auto ping = json.find ("ping");
+
+    if (ping == json.end())
+        return std::nullopt;
+
+    PingResponse result;
+
+    if (ping->is_array())
+    {
+        if (ping->size() != 3 || ! (*ping)[0].is_string() || ! (*ping)[1].is_string() || ! (*ping)[2].is_string())
+            return std::nullopt;
+
+        return PingResponse { (*ping)[0].get<std::string>(), (*ping)[1].get<std::string>(),
+                              (*ping)[2].get<std::string>() };
+    }
+
+    if (! ping->is_object())
+        return std::nullopt;
+
+    const auto interface = ping->find ("interface");
+
+    if (interface == ping->end() || ! interface->is_string())
+        return std::nullopt;
+
+    result.interface = interface->get<std::string>();
+
+    if (! pingTextMember (*ping, "name", "deviceName", result.name) ||
+        ! pingTextMember (*ping, "sn", "serialNumber", result.serialNumber))
+        return std::nullopt;
+
+    return result;
+}
+
+std::vector<std::optional<CommandMessage>> sendCommands (const std::shared_ptr<ReceiverCell>& receiver,
+                                                         const WriteSender& writer,
+                                                         const std::vector<std::string>& texts, std::uint32_t retries,
+                                                         std::chrono::milliseconds timeout)
+{
+    struct Pending
+    {
+        std::optional<CommandMessage> command;
+        std::optional<CommandMessage> response;
+    };
+
+    std::vector<Pending> pending (texts.size());
+    std::size_t awaiting = 0;
+
+    for (std::size_t i = 0; i < texts.size(); ++i)
+    {
+        auto parsed = parseCommandMessage (std::string_view (texts[i]));
+
+        if (auto* command = std::get_if<CommandMessage> (&parsed))
+        {
+            pending[i].command = std::move (*command);
+            ++awaiting;
+        }
+    }
+
+    std::vector<std::optional<CommandMessage>> results;
+
+    if (awaiting > 0)
+    {
+        auto responses = std::make_shared<Channel<CommandMessage>>();
+        std::uint64_t id;
+
+        {
+            std::lock_guard lock (receiver->lock);
+            id = receiver->receiver.getDispatcher().addCommandResponseCallback (
+                [responses] (CommandMessage message) { (void) responses->send (std::move (message)); });
+        }
+
+        for (std::uint32_t attempt = 0; attempt <= retries && awaiting > 0; ++attempt)
+        {
+            for (auto& p : pending)
+            {
+                if (p.command && ! p.response)
+                {
+                    std::vector<std::uint8_t> line (p.command->json.begin(), p.command->json.end());
+                    line.push_back ('\n');
+                    (void) writer->send (std::move (line));
+                }
+            }
+
+            const auto deadline = std::chrono::steady_clock::now() + timeout;
+
+            while (awaiting > 0 && std::chrono::steady_clock::now() < deadline)
+            {
+                const auto response = responses->receiveUntil (deadline);
+
+                if (! response)
+                    break;
+
+                for (auto& p : pending)
+                {
+                    if (p.command && ! p.response && p.command->key == response->key)
+                    {
+                        p.response = *response;
+                        --awaiting;
+                    }
+                }
+            }
+        }
+
+        {
+            std::lock_guard lock (receiver->lock);
+            receiver->receiver.getDispatcher().removeCallback (id);
+        }
+    }
+
+    for (auto& p : pending)
+        results.push_back (std::move (p.response));
+
+    return results;
+}
+
+Connection::Connection (ConnectionConfig config)
+    : cell (std::make_shared<TransportCell>()),
+      freed (std::make_shared<FreedFlag>())
+{
+    cell->transport = makeTransport (config);
+    std::thread (runStatistics, cell->transport->getReceiver(), freed, std::chrono::steady_clock::now()).detach();
+}
+
+Connection::~Connection()
+{
+    {
+        std::lock_guard lock (freed->lock);
+        freed->freed = true;
+    }
+
+    freed->changed.notify_all();
+    std::shared_ptr<ReceiverCell> receiver;
+
+    {
+        std::lock_guard cellLock (cell->lock);
+        receiver = cell->transport->getReceiver();
+        std::lock_guard receiverLock (receiver->lock);
+        auto& dispatcher = receiver->receiver.getDispatcher();
+        const auto last = dispatcher.nextCallbackId();
+
+        for (std::uint64_t id = 0; id < last; ++id)
+            dispatcher.removeCallback (id);
+    }
+
+    // A callback still running may call into this connection: wait for it without holding its locks.
+    receiver->receiver.getDispatcher().waitForDelivery();
+    close();
+}
+
+SENSORLINK_Result Connection::open()
+{
+    std::lock_guard lock (cell->lock);
+    return toResult (cell->transport->open());
+}
+
+void Connection::openAsync (std::function<void (SENSORLINK_Result)> callback)
+{
+    std::thread (
+        [cell = cell, freed = freed, callback = std::move (callback)]
+        {
+            SENSORLINK_Result result;
+
+            {
+                std::lock_guard lock (cell->lock);
+                result = toResult (cell->transport->open());
+            }
+
+            std::lock_guard lock (freed->lock);
+
+            if (! freed->freed)
+                callback (result);
+        })
+        .detach();
+}
+
+void Connection::close()
+{
+    std::lock_guard lock (cell->lock);
+    cell->transport->close();
+}
+
+bool Connection::isOpen()
+{
+    std::lock_guard lock (cell->lock);
+    return cell->transport->isOpen();
+}
+
+int Connection::getType()
+{
+    std::lock_guard lock (cell->lock);
+    return static_cast<int> (cell->transport->getConfig().index());
+}
+
+ConnectionConfig Connection::getConfig()
+{
+    std::lock_guard lock (cell->lock);
+    return cell->transport->getConfig();
+}
+
+std::uint64_t Connection::addStatisticsCallback (StatisticsCallback callback)
+{
+    return withDispatcher ([&] (Dispatcher& d) { return d.addStatisticsCallback (std::move (callback)); });
+}
+
+std::uint64_t Connection::addReceiveErrorCallback (ReceiveErrorCallback callback)
+{
+    return withDispatcher ([&] (Dispatcher& d) { return d.addReceiveErrorCallback (std::move (callback)); });
+}
+
+std::uint64_t Connection::addEndOfFileCallback (EndOfFileCallback callback)
+{
+    return withDispatcher ([&] (Dispatcher& d) { return d.addEndOfFileCallback (std::move (callback)); });
+}
+
+std::pair<std::shared_ptr<ReceiverCell>, std::optional<WriteSender>> Connection::commandEnds()
+{
+    std::lock_guard lock (cell->lock);
+    return { cell->transport->getReceiver(), cell->transport->getWriteSender() };
+}
+
+std::vector<std::optional<CommandMessage>> Connection::sendCommands (const std::vector<std::string>& texts,
+                                                                     std::uint32_t retries,
+                                                                     std::chrono::milliseconds timeout)
+{
+    auto [receiver, writer] = commandEnds();
+
+    if (! writer)
+        return {};
+
+    return sensorlib::sendCommands (receiver, *writer, texts, retries, timeout);
+}
+
+void Connection::sendCommandsAsync (std::vector<std::string> texts, std::uint32_t retries,
+                                    std::chrono::milliseconds timeout,
+                                    std::function<void (std::vector<std::optional<CommandMessage>>)> callback)
+{
+    auto [receiver, writer] = commandEnds();
+
+    if (! writer)
+        return;
+
+    std::thread (
+        [receiver = receiver, writer = *writer, texts = std::move (texts), retries, timeout, freed = freed,
+         callback = std::move (callback)]
+        {
+            auto responses = sensorlib::sendCommands (receiver, writer, texts, retries, timeout);
+            std::lock_guard lock (freed->lock);
+
+            if (! freed->freed)
+                callback (std::move (responses));
+        })
+        .detach();
+}
+
+std::optional<PingResponse> Connection::ping()
+{
+    const auto timing = getTiming();
+    const auto responses = sendCommands ({ "{\"ping\":null}" }, timing.pingRetries, timing.pingAttemptTimeout);
+
+    if (responses.empty() || ! responses[0])
+        return std::nullopt;
+
+    return parsePingResponse (*responses[0]);
+}
+} // namespace sensorlib

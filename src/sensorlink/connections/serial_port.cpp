@@ -1,0 +1,234 @@
+#include "connections/serial_port.h"
+
+#include <libserialport.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sensorlib
+{
+namespace
+{
+constexpr unsigned ioTimeoutMs = 1;
+
+class LibSerialPort final : public SerialPort
+{
+public:
+    explicit LibSerialPort (sp_port* p) : port (p) {}
+
+    ~LibSerialPort() override
+    {
+        sp_close (port);
+        sp_free_port (port);
+    }
+
+    int read (std::uint8_t* buffer, std::size_t size, int timeoutMs) override
+    {
+        const auto n = sp_blocking_read (port, buffer, size, static_cast<unsigned> (timeoutMs));
+        return n < 0 ? -1 : static_cast<int> (n);
+    }
+
+    void write (const std::uint8_t* bytes, std::size_t size) override
+    {
+        sp_blocking_write (port, bytes, size, ioTimeoutMs);
+    }
+
+private:
+    sp_port* port;
+};
+
+class TerminalPort final : public SerialPort
+{
+public:
+    explicit TerminalPort (int f) : fd (f) {}
+    ~TerminalPort() override { ::close (fd); }
+
+    int read (std::uint8_t* buffer, std::size_t size, int timeoutMs) override
+    {
+        pollfd p { fd, POLLIN, 0 };
+        const auto ready = ::poll (&p, 1, timeoutMs);
+
+        if (ready == 0)
+            return 0;
+
+        if (ready < 0)
+            return errno == EINTR ? 0 : -1;
+
+        if ((p.revents & POLLIN) == 0)
+            return -1; // hung up or failed
+
+        const auto n = ::read (fd, buffer, size);
+
+        if (n < 0)
+            return errno == EAGAIN || errno == EINTR ? 0 : -1;
+
+        return n == 0 ? -1 : static_cast<int> (n);
+    }
+
+    void write (const std::uint8_t* bytes, std::size_t size) override
+    {
+        std::size_t done = 0;
+
+        while (done < size)
+        {
+            const auto n = ::write (fd, bytes + done, size - done);
+
+            if (n > 0)
+            {
+                done += static_cast<std::size_t> (n);
+                continue;
+            }
+
+            if (n < 0 && errno == EAGAIN)
+            {
+                pollfd p { fd, POLLOUT, 0 };
+
+                if (::poll (&p, 1, static_cast<int> (ioTimeoutMs)) > 0)
+                    continue;
+            }
+
+            return;
+        }
+    }
+
+private:
+    int fd;
+};
+
+IoFailure openFailure (int error)
+{
+    // A port that is missing or that another program holds counts as not found.
+    if (error == ENOENT || error == ENODEV || error == ENXIO || error == EBUSY)
+        return { IoFailureKind::NotFound, error };
+
+    return failureFromErrno (error);
+}
+
+speed_t termiosSpeed (std::uint32_t baud)
+{
+    switch (baud)
+    {
+        case 1200: return B1200;
+        case 2400: return B2400;
+        case 4800: return B4800;
+        case 9600: return B9600;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        case 230400: return B230400;
+        case 460800: return B460800;
+        case 500000: return B500000;
+        case 921600: return B921600;
+        case 1000000: return B1000000;
+        case 2000000: return B2000000;
+        case 3000000: return B3000000;
+        default: return B0;
+    }
+}
+
+std::variant<std::unique_ptr<SerialPort>, IoFailure> openTerminal (const SerialConfig& config)
+{
+    const int fd = ::open (config.portName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return openFailure (errno);
+
+    auto fail = [fd] (IoFailure failure) -> std::variant<std::unique_ptr<SerialPort>, IoFailure>
+    {
+        ::close (fd);
+        return failure;
+    };
+
+    if (! ::isatty (fd))
+        return fail ({ IoFailureKind::InvalidInput, ENOTTY });
+
+    if (::ioctl (fd, TIOCEXCL) != 0)
+        return fail (openFailure (errno));
+
+    termios settings {};
+
+    if (::tcgetattr (fd, &settings) != 0)
+        return fail ({ IoFailureKind::Other, errno });
+
+    const auto speed = termiosSpeed (config.baudRate);
+
+    if (speed == B0)
+        return fail ({ IoFailureKind::InvalidInput, EINVAL });
+
+    ::cfmakeraw (&settings);
+    settings.c_cflag &= ~static_cast<tcflag_t> (CSIZE | PARENB | CSTOPB | CRTSCTS);
+    settings.c_cflag |= CS8 | CLOCAL | CREAD;
+
+    if (config.rtsCtsEnabled)
+        settings.c_cflag |= CRTSCTS;
+
+    settings.c_iflag &= ~static_cast<tcflag_t> (IXON | IXOFF | IXANY);
+    ::cfsetispeed (&settings, speed);
+    ::cfsetospeed (&settings, speed);
+
+    if (::tcsetattr (fd, TCSANOW, &settings) != 0)
+        return fail ({ IoFailureKind::Other, errno });
+
+    // Pseudo-terminals have no modem lines; a failure here is ignored.
+    int dtr = TIOCM_DTR;
+    (void) ::ioctl (fd, TIOCMBIS, &dtr);
+    return std::make_unique<TerminalPort> (fd);
+}
+} // namespace
+
+std::variant<std::unique_ptr<SerialPort>, IoFailure> openSerialPort (const SerialConfig& config)
+{
+    sp_port* port = nullptr;
+
+    if (sp_get_port_by_name (config.portName.c_str(), &port) != SP_OK)
+        return openTerminal (config);
+
+    if (sp_open (port, SP_MODE_READ_WRITE) != SP_OK)
+    {
+        const int error = sp_last_error_code();
+        sp_free_port (port);
+        return openFailure (error);
+    }
+
+    sp_port_config* settings = nullptr;
+    auto result = SP_OK;
+
+    if (sp_new_config (&settings) != SP_OK)
+        result = SP_ERR_MEM;
+
+    if (result == SP_OK)
+        result = sp_get_config (port, settings);
+
+    for (auto step :
+         { +[] (sp_port_config*c, const SerialConfig&s)
+           { return sp_set_config_baudrate (c, static_cast<int> (s.baudRate)); },
+           +[] (sp_port_config*c, const SerialConfig&) { return sp_set_config_bits (c, 8); },
+           +[] (sp_port_config*c, const SerialConfig&) { return sp_set_config_parity (c, SP_PARITY_NONE); },
+           +[] (sp_port_config*c, const SerialConfig&) { return sp_set_config_stopbits (c, 1); },
+           +[] (sp_port_config*c, const SerialConfig&s)
+           { return sp_set_config_flowcontrol (c, s.rtsCtsEnabled ? SP_FLOWCONTROL_RTSCTS : SP_FLOWCONTROL_NONE); } })
+        if (result == SP_OK)
+            result = step (settings, config);
+
+    if (result == SP_OK)
+        result = sp_set_config (port, settings);
+
+    if (settings != nullptr)
+        sp_free_config (settings);
+
+    if (result != SP_OK)
+    {
+        sp_close (port);
+        sp_free_port (port);
+        return IoFailure { result == SP_ERR_ARG ? IoFailureKind::InvalidInput : IoFailureKind::Other, std::nullopt };
+    }
+
+    (void) sp_set_dtr (port, SP_DTR_ON);
+    return std::make_unique<LibSerialPort> (port);
+}
+} // namespace sensorlib

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "channel.h"
+#include "command_message.h"
+#include "data_messages/data_message.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+namespace sensorlib
+{
+/** The receiver's counters and the rates that the statistics thread works out once per second. */
+struct Statistics
+{
+    std::uint64_t timestamp = 0; // microseconds since the connection was made, at the last update
+    std::uint64_t dataTotal = 0;
+    std::uint32_t dataRate = 0;
+    std::uint64_t messageTotal = 0;
+    std::uint32_t messageRate = 0;
+    std::uint64_t errorTotal = 0;
+    std::uint32_t errorRate = 0;
+
+    bool operator== (const Statistics&) const = default;
+};
+
+/** One line of a multiplexed channel: its channel number and its bytes with their line feed. */
+struct MuxData
+{
+    std::uint8_t channel = 0;
+    std::vector<std::uint8_t> payload;
+};
+
+struct EndOfFile
+{
+};
+
+/** What the dispatcher delivers; the alternative's index is the item's tag (0 to 19). */
+using DispatchItem =
+    std::variant<ReceiveError, Statistics, CommandMessage, MuxData, SENSORLINK_InertialMessage,
+                 SENSORLINK_MagnetometerMessage, SENSORLINK_QuaternionMessage, SENSORLINK_RotationMatrixMessage,
+                 SENSORLINK_EulerAnglesMessage, SENSORLINK_LinearAccelerationMessage,
+                 SENSORLINK_EarthAccelerationMessage, SENSORLINK_AhrsStatusMessage,
+                 SENSORLINK_HighGAccelerometerMessage, SENSORLINK_TemperatureMessage, SENSORLINK_BatteryMessage,
+                 SENSORLINK_RssiMessage, SENSORLINK_SerialAccessoryMessage, SENSORLINK_NotificationMessage,
+                 SENSORLINK_ErrorMessage, EndOfFile>;
+
+using ReceiveErrorCallback = std::function<void (ReceiveError)>;
+using StatisticsCallback = std::function<void (const Statistics&)>;
+using CommandResponseCallback = std::function<void (CommandMessage)>;
+using MuxCallback = std::function<void (std::uint8_t channel, std::vector<std::uint8_t> payload)>;
+using DataMessageCallback = std::function<void (std::unique_ptr<DataMessage>)>;
+using EndOfFileCallback = std::function<void()>;
+template <typename Record>
+using RecordCallback = std::function<void (const Record&)>;
+
+/**
+    Delivers what a connection produces to its registered callbacks, on one
+    thread of its own, in the order in which the items were queued.
+
+    No lock of the dispatcher is held while a callback runs, so a callback may
+    add callbacks, remove them, or call into its connection. Removal never
+    waits; a caller that must know that a removed callback has finished (to
+    release what it captured) calls waitForDelivery() afterwards, holding no
+    lock that a callback might take.
+*/
+class Dispatcher
+{
+public:
+    Dispatcher();
+    ~Dispatcher();
+
+    std::uint64_t addInertialCallback (RecordCallback<SENSORLINK_InertialMessage> callback);
+    std::uint64_t addQuaternionCallback (RecordCallback<SENSORLINK_QuaternionMessage> callback);
+    std::uint64_t addBatteryCallback (RecordCallback<SENSORLINK_BatteryMessage> callback);
+    std::uint64_t addErrorCallback (RecordCallback<SENSORLINK_ErrorMessage> callback);
+    std::uint64_t addNotificationCallback (RecordCallback<SENSORLINK_NotificationMessage> callback);
+    std::uint64_t addSerialAccessoryCallback (RecordCallback<SENSORLINK_SerialAccessoryMessage> callback);
+    std::uint64_t addCommandResponseCallback (CommandResponseCallback callback);
+    std::uint64_t addMuxCallback (MuxCallback callback);
+
+    /** Every data message as an owned copy behind the type-free interface (the CSV writer's view). */
+    std::uint64_t addDataMessageCallback (DataMessageCallback callback);
+    std::uint64_t addReceiveErrorCallback (ReceiveErrorCallback callback);
+    std::uint64_t addStatisticsCallback (StatisticsCallback callback);
+    std::uint64_t addEndOfFileCallback (EndOfFileCallback callback);
+
+    /** Any data message kind by its record type. */
+    template <typename Record>
+    std::uint64_t addRecordCallback (RecordCallback<Record> callback);
+
+    /** Removes the callback with this id from whichever list holds it; an unknown id changes nothing. */
+    void removeCallback (std::uint64_t id);
+
+    /** Returns once the item being delivered (if any) is through; does nothing on the dispatcher thread itself. */
+    void waitForDelivery();
+
+    /** The next id that will be handed out: every id below it has been used. */
+    std::uint64_t nextCallbackId() const noexcept;
+
+    /** Queues an item; false (and the item dropped) when the dispatcher thread has ended. */
+    bool send (DispatchItem item);
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> shared;
+
+    Dispatcher (const Dispatcher&) = delete;
+    Dispatcher& operator= (const Dispatcher&) = delete;
+};
+
+template <typename Fn>
+struct CallbackList
+{
+    struct Entry
+    {
+        std::uint64_t id;
+        Fn callback;
+    };
+
+    std::mutex mutex;
+    std::shared_ptr<const std::vector<Entry>> entries = std::make_shared<const std::vector<Entry>>();
+
+    void add (std::uint64_t id, Fn callback)
+    {
+        std::lock_guard lock (mutex);
+        auto copy = std::make_shared<std::vector<Entry>> (*entries);
+        copy->push_back ({ id, std::move (callback) });
+        entries = std::move (copy);
+    }
+
+    void remove (std::uint64_t id)
+    {
+        std::lock_guard lock (mutex);
+        bool found = false;
+
+        for (auto& e : *entries)
+            found = found || e.id == id;
+
+        if (! found)
+            return;
+
+        auto copy = std::make_shared<std::vector<Entry>>();
+
+        for (auto& e : *entries)
+            if (e.id != id)
+                copy->push_back (e);
+
+        entries = std::move (copy);
+    }
+
+    std::shared_ptr<const std::vector<Entry>> snapshot()
+    {
+        std::lock_guard lock (mutex);
+        return entries;
+    }
+};
+
+namespace detail
+{
+template <typename Tuple>
+struct RecordCallbackLists;
+
+template <typename... Records>
+struct RecordCallbackLists<std::tuple<Records...>>
+{
+    using type = std::tuple<CallbackList<RecordCallback<Records>>...>;
+};
+} // namespace detail
+
+struct Dispatcher::Shared
+{
+    Channel<DispatchItem> queue;
+    std::atomic<std::uint64_t> nextId { 0 };
+
+    CallbackList<ReceiveErrorCallback> receiveErrors;
+    CallbackList<StatisticsCallback> statistics;
+    CallbackList<CommandResponseCallback> commandResponses;
+    CallbackList<MuxCallback> mux;
+    CallbackList<DataMessageCallback> dataMessages;
+    detail::RecordCallbackLists<DataMessageRecords>::type records;
+    CallbackList<EndOfFileCallback> endOfFile;
+
+    // Held by the dispatcher thread while it delivers one item.
+    std::mutex deliveryMutex;
+    std::atomic<std::thread::id> threadId {};
+};
+
+inline std::uint64_t Dispatcher::nextCallbackId() const noexcept { return shared->nextId.load(); }
+
+template <typename Record>
+std::uint64_t Dispatcher::addRecordCallback (RecordCallback<Record> callback)
+{
+    const auto id = shared->nextId.fetch_add (1);
+    std::get<CallbackList<RecordCallback<Record>>> (shared->records).add (id, std::move (callback));
+    return id;
+}
+} // namespace sensorlib

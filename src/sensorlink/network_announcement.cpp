@@ -1,0 +1,278 @@
+#include "network_announcement.h"
+
+#include "connections/socket.h"
+#include "timing.h"
+
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <ifaddrs.h>
+#include <limits>
+#include <mutex>
+#include <poll.h>
+#include <set>
+#include <sys/socket.h>
+#include <thread>
+
+namespace sensorlib
+{
+namespace
+{
+constexpr std::size_t maxDatagram = 1024;
+
+template <typename T>
+bool readInteger (const nlohmann::json& object, const char* key, T& out)
+{
+    const auto it = object.find (key);
+
+    if (it == object.end() || it->is_null())
+        return true; // absent: the default stays
+
+    if (it->is_number_unsigned())
+    {
+        const auto value = it->template get<std::uint64_t>();
+
+        if (value > static_cast<std::uint64_t> (std::numeric_limits<T>::max()))
+            return false;
+
+        out = static_cast<T> (value);
+        return true;
+    }
+
+    if (it->is_number_integer())
+    {
+        const auto value = it->template get<std::int64_t>();
+
+        if (value < static_cast<std::int64_t> (std::numeric_limits<T>::min()) ||
+            value > static_cast<std::int64_t> (std::numeric_limits<T>::max()))
+            return false;
+
+        out = static_cast<T> (value);
+        return true;
+    }
+
+    return false;
+}
+} // namespace
+
+std::optional<NetworkAnnouncementMessage> parseAnnouncement (std::span<const std::uint8_t> datagram)
+{
+    if (datagram.size() > maxDatagram)
+        return std::nullopt;
+
+    bool repeated = false;
+    std::set<std::string> keys;
+    const auto json = nlohmann::json::parse (
+        datagram.begin(), datagram.end(),
+        [&] (int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed)
+        {
+            if (depth == 1 && event == nlohmann::json::parse_event_t::key)
+                repeated = repeated || ! keys.insert (parsed.get<std::string>()).second;
+
+            return true;
+        },
+        false);
+
+    if (repeated || ! json.is_object())
+        return std::nullopt;
+
+    NetworkAnnouncementMessage message;
+    const auto name = json.find ("name");
+    const auto sn = json.find ("sn");
+    const auto ip = json.find ("ip");
+
+    if (name == json.end() || ! name->is_string() || sn == json.end() || ! sn->is_string() || ip == json.end() ||
+        ! ip->is_string())
+        return std::nullopt;
+
+    const auto address = parseIpv4 (ip->get<std::string>());
+
+    if (! address)
+        return std::nullopt;
+
+    message.name = name->get<std::string>();
+    message.serialNumber = sn->get<std::string>();
+    message.address = *address;
+
+    if (! readInteger (json, "port", message.tcpPort) || ! readInteger (json, "send", message.udpSend) ||
+        ! readInteger (json, "receive", message.udpReceive) || ! readInteger (json, "rssi", message.rssi) ||
+        ! readInteger (json, "battery", message.battery) || ! readInteger (json, "status", message.status))
+        return std::nullopt;
+
+    if (message.status < 0 || message.status > 3)
+        message.status = 0;
+
+    message.received = std::chrono::steady_clock::now();
+    return message;
+}
+
+UdpConfig toUdpConfig (const NetworkAnnouncementMessage& message)
+{
+    return UdpConfig { message.address, message.udpReceive, message.udpSend };
+}
+
+std::vector<LocalNetwork> localNetworks()
+{
+    std::vector<LocalNetwork> networks;
+    ifaddrs* list = nullptr;
+
+    if (::getifaddrs (&list) != 0)
+        return networks;
+
+    for (auto* entry = list; entry != nullptr; entry = entry->ifa_next)
+    {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
+            continue;
+
+        const auto address = ntohl (reinterpret_cast<sockaddr_in*> (entry->ifa_addr)->sin_addr.s_addr);
+        const auto mask = entry->ifa_netmask != nullptr
+                              ? ntohl (reinterpret_cast<sockaddr_in*> (entry->ifa_netmask)->sin_addr.s_addr)
+                              : 0xFFFFFFFFu;
+        networks.push_back ({ address, mask });
+    }
+
+    ::freeifaddrs (list);
+    return networks;
+}
+
+bool isLocalSender (std::uint32_t sender, const std::vector<LocalNetwork>& networks) noexcept
+{
+    if ((sender >> 24) == 127)
+        return true;
+
+    for (auto& n : networks)
+        if ((sender & n.mask) == (n.address & n.mask))
+            return true;
+
+    return false;
+}
+
+struct NetworkAnnouncement::Shared
+{
+    std::mutex stopLock;
+    bool stopped = false;
+
+    std::mutex callbacksLock;
+    std::vector<std::pair<std::uint64_t, Callback>> callbacks;
+
+    mutable std::mutex messagesLock;
+    std::vector<NetworkAnnouncementMessage> messages;
+};
+
+namespace
+{
+bool sameDevice (const NetworkAnnouncementMessage& a, const NetworkAnnouncementMessage& b)
+{
+    return a.name == b.name && a.serialNumber == b.serialNumber && a.address == b.address && a.tcpPort == b.tcpPort &&
+           a.udpSend == b.udpSend && a.udpReceive == b.udpReceive;
+}
+
+void runListener (std::shared_ptr<NetworkAnnouncement::Shared> shared, std::shared_ptr<Socket> socket)
+{
+    // One byte more than the largest datagram accepted, so that a longer one shows as too long.
+    std::uint8_t buffer[maxDatagram + 1];
+    const auto expiry = getTiming().announcementExpiry;
+
+    for (;;)
+    {
+        std::optional<NetworkAnnouncementMessage> message;
+        pollfd p { socket->fd, POLLIN, 0 };
+
+        if (::poll (&p, 1, 1) > 0)
+        {
+            sockaddr_in from {};
+            socklen_t length = sizeof (from);
+            const auto n = ::recvfrom (socket->fd, buffer, sizeof (buffer), MSG_TRUNC,
+                                       reinterpret_cast<sockaddr*> (&from), &length);
+
+            if (n > 0 && static_cast<std::size_t> (n) <= maxDatagram &&
+                isLocalSender (ntohl (from.sin_addr.s_addr), localNetworks()))
+                message = parseAnnouncement (std::span<const std::uint8_t> (buffer, static_cast<std::size_t> (n)));
+        }
+
+        {
+            std::lock_guard lock (shared->messagesLock);
+
+            if (message)
+            {
+                auto known = std::find_if (shared->messages.begin(), shared->messages.end(),
+                                           [&] (auto& m) { return sameDevice (m, *message); });
+
+                if (known != shared->messages.end())
+                    *known = *message;
+                else
+                    shared->messages.push_back (*message);
+            }
+
+            const auto now = std::chrono::steady_clock::now();
+            std::erase_if (shared->messages, [&] (auto& m) { return now - m.received >= expiry; });
+        }
+
+        std::lock_guard stopLock (shared->stopLock);
+
+        if (shared->stopped)
+            return;
+
+        if (message)
+        {
+            std::lock_guard lock (shared->callbacksLock);
+
+            for (auto& [id, callback] : shared->callbacks)
+                callback (*message);
+        }
+    }
+}
+} // namespace
+
+std::variant<std::unique_ptr<NetworkAnnouncement>, IoFailure> NetworkAnnouncement::create()
+{
+    auto socket = std::make_shared<Socket> (::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+
+    if (socket->fd < 0)
+        return failureFromErrno (errno);
+
+    const auto address = socketAddress ({ 0, 0, 0, 0 }, getTiming().announcementPort);
+
+    if (::bind (socket->fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+        return failureFromErrno (errno);
+
+    auto shared = std::make_shared<Shared>();
+    std::thread (runListener, shared, socket).detach();
+    return std::unique_ptr<NetworkAnnouncement> (new NetworkAnnouncement (shared));
+}
+
+NetworkAnnouncement::NetworkAnnouncement (std::shared_ptr<Shared> s) : shared (std::move (s)) {}
+
+NetworkAnnouncement::~NetworkAnnouncement()
+{
+    std::lock_guard lock (shared->stopLock);
+    shared->stopped = true;
+}
+
+std::uint64_t NetworkAnnouncement::addCallback (Callback callback)
+{
+    std::uint64_t id;
+
+    {
+        std::lock_guard lock (idLock);
+        id = nextId++;
+    }
+
+    std::lock_guard lock (shared->callbacksLock);
+    shared->callbacks.emplace_back (id, std::move (callback));
+    return id;
+}
+
+void NetworkAnnouncement::removeCallback (std::uint64_t id)
+{
+    std::lock_guard lock (shared->callbacksLock);
+    std::erase_if (shared->callbacks, [id] (auto& entry) { return entry.first == id; });
+}
+
+std::vector<NetworkAnnouncementMessage> NetworkAnnouncement::getMessages() const
+{
+    std::lock_guard lock (shared->messagesLock);
+    return shared->messages;
+}
+} // namespace sensorlib

@@ -1,0 +1,140 @@
+#include "receiver.h"
+
+namespace sensorlib
+{
+std::optional<std::size_t> removeEscapes (std::uint8_t* bytes, std::size_t length) noexcept
+{
+    std::size_t write = 0;
+
+    for (std::size_t read = 0; read < length; ++read)
+    {
+        if (bytes[read] != 0xDB)
+        {
+            bytes[write++] = bytes[read];
+            continue;
+        }
+
+        if (read + 1 >= length)
+            return std::nullopt;
+
+        const auto next = bytes[++read];
+
+        if (next == 0xDC)
+            bytes[write++] = 0x0A;
+        else if (next == 0xDD)
+            bytes[write++] = 0xDB;
+        else
+            return std::nullopt;
+    }
+
+    return write;
+}
+
+namespace
+{
+template <std::size_t I = 0>
+DispatchItem decodeAs (std::span<const std::uint8_t> line) noexcept
+{
+    if constexpr (I == std::tuple_size_v<DataMessageRecords>)
+    {
+        return ReceiveError::InvalidIdentifier;
+    }
+    else
+    {
+        using Record = std::tuple_element_t<I, DataMessageRecords>;
+        constexpr auto text = static_cast<std::uint8_t> (MessageTraits<Record>::identifier);
+
+        if (line[0] != text && line[0] != binaryIdentifier (MessageTraits<Record>::identifier))
+            return decodeAs<I + 1> (line);
+
+        auto result = parseDataMessage<Record> (line);
+
+        if (auto* error = std::get_if<ReceiveError> (&result))
+            return *error;
+
+        return std::get<Record> (result);
+    }
+}
+} // namespace
+
+DispatchItem decodeDataLine (std::span<const std::uint8_t> line) noexcept
+{
+    if (line.empty())
+        return ReceiveError::InvalidIdentifier;
+
+    return decodeAs (line);
+}
+
+void Receiver::processBytes (const std::uint8_t* bytes, std::uint64_t count)
+{
+    statistics.dataTotal += count;
+
+    for (std::uint64_t i = 0; i < count; ++i)
+    {
+        line[lineLength++] = bytes[i];
+
+        // Checked before the newline, so a newline in the last place is lost with its line.
+        if (lineLength > lineCapacity - 1)
+        {
+            lineLength = 0;
+            fail (ReceiveError::LineTooLong);
+            continue;
+        }
+
+        if (bytes[i] == 0x0A)
+        {
+            completeLine();
+            lineLength = 0;
+        }
+    }
+}
+
+void Receiver::completeLine()
+{
+    const auto n = lineLength;
+
+    if (line[0] == '^')
+    {
+        if (n < 3)
+            return fail (ReceiveError::MuxLineTooShort);
+
+        queue (MuxData { line[1], std::vector<std::uint8_t> (line.begin() + 2, line.begin() + static_cast<long> (n)) });
+        return;
+    }
+
+    if (line[0] == '{')
+    {
+        auto result = parseCommandMessage (std::span<const std::uint8_t> (line.data(), n));
+
+        if (auto* error = std::get_if<ReceiveError> (&result))
+            return fail (*error);
+
+        queue (std::move (std::get<CommandMessage> (result)));
+        return;
+    }
+
+    const auto m = removeEscapes (line.data(), n);
+
+    if (! m)
+        return fail (ReceiveError::InvalidEscape);
+
+    auto item = decodeDataLine (std::span<const std::uint8_t> (line.data(), *m));
+
+    if (auto* error = std::get_if<ReceiveError> (&item))
+        return fail (*error);
+
+    queue (std::move (item));
+}
+
+void Receiver::fail (ReceiveError error)
+{
+    ++statistics.errorTotal;
+    dispatcher.send (error);
+}
+
+void Receiver::queue (DispatchItem item)
+{
+    ++statistics.messageTotal;
+    dispatcher.send (std::move (item));
+}
+} // namespace sensorlib

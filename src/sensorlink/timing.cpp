@@ -1,0 +1,24 @@
+#include "timing.h"
+
+#include <mutex>
+
+namespace sensorlib
+{
+namespace
+{
+std::mutex timingLock;
+Timing current;
+} // namespace
+
+Timing getTiming()
+{
+    std::lock_guard lock (timingLock);
+    return current;
+}
+
+void setTiming (const Timing& timing)
+{
+    std::lock_guard lock (timingLock);
+    current = timing;
+}
+} // namespace sensorlib

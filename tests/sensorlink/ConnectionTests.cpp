@@ -1,0 +1,357 @@
+#include "ItemRecorder.h"
+#include "SimulatedModule.h"
+#include "TemporaryFolder.h"
+#include "Waiting.h"
+#include "connection.h"
+#include "timing.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace sensorlib;
+using namespace sensorlink_test;
+
+namespace
+{
+constexpr Ipv4Address loopback { 127, 0, 0, 1 };
+
+Timing fastTiming()
+{
+    Timing t;
+    t.statisticsInterval = std::chrono::milliseconds (100);
+    t.tcpConnectTimeout = std::chrono::milliseconds (300);
+    t.pingAttemptTimeout = std::chrono::milliseconds (40);
+    return t;
+}
+
+/** Counts messages of a few types as the dispatcher delivers them. */
+struct Counts
+{
+    std::atomic<int> inertial { 0 }, quaternion { 0 }, battery { 0 }, statistics { 0 };
+    std::atomic<std::uint32_t> lastMessageRate { 0 };
+
+    void attach (Connection& c)
+    {
+        c.addRecordCallback<SENSORLINK_InertialMessage> ([this] (auto& m) { inertial += m.accelerometer_z == 1.0f; });
+        c.addRecordCallback<SENSORLINK_QuaternionMessage> ([this] (auto& m) { quaternion += m.w == 1.0f; });
+        c.addRecordCallback<SENSORLINK_BatteryMessage> ([this] (auto& m) { battery += m.percentage == 80.0f; });
+        c.addStatisticsCallback (
+            [this] (const Statistics& s)
+            {
+                lastMessageRate = s.messageRate;
+                ++statistics;
+            });
+    }
+};
+
+Statistics statisticsOf (Connection& c)
+{
+    auto receiver = c.getCell()->transport->getReceiver();
+    std::lock_guard lock (receiver->lock);
+    return receiver->receiver.getStatistics();
+}
+
+struct MediumCase
+{
+    const char* name;
+    SimulatedModule::Medium medium;
+    int kind; // connection type
+    bool binary;
+};
+
+class ConnectionOverMedium : public ::testing::TestWithParam<MediumCase>
+{
+};
+} // namespace
+
+TEST_P (ConnectionOverMedium, DeliversMessagesAndStatistics)
+{
+    ScopedTiming timing (fastTiming());
+    const auto& c = GetParam();
+    SimulatedModule::Options options;
+    options.medium = c.medium;
+    options.binary = c.binary;
+    options.rateHz = 200;
+    const auto hostPort = freeUdpPort();
+    options.hostPort = c.medium == SimulatedModule::Medium::Udp ? hostPort : 0;
+    SimulatedModule module (options);
+
+    ConnectionConfig config;
+
+    switch (c.kind)
+    {
+        case 0: config = UsbConfig { module.getPortName() }; break;
+        case 1: config = SerialConfig { module.getPortName(), 115200, false }; break;
+        case 2: config = TcpConfig { loopback, module.getPort() }; break;
+        case 3: config = UdpConfig { loopback, module.getPort(), hostPort }; break;
+        case 4: config = BluetoothConfig { module.getPortName() }; break;
+    }
+
+    Connection connection (config);
+    EXPECT_EQ (connection.getType(), c.kind);
+    Counts counts;
+    counts.attach (connection);
+    EXPECT_FALSE (connection.isOpen());
+    ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
+    EXPECT_TRUE (connection.isOpen());
+
+    EXPECT_TRUE (eventually ([&] { return counts.inertial >= 20 && counts.quaternion >= 20 && counts.battery >= 20; }));
+    EXPECT_TRUE (eventually ([&] { return counts.statistics >= 2 && counts.lastMessageRate > 0; }));
+
+    // The module's identity comes back on the same link.
+    const auto ping = connection.ping();
+    ASSERT_TRUE (ping);
+    EXPECT_EQ (*ping, (PingResponse { "USB", "Sensor Module", "0123-4567" }));
+
+    connection.close();
+    EXPECT_TRUE (eventually ([&] { return ! connection.isOpen(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Media, ConnectionOverMedium,
+    ::testing::Values (MediumCase { "TcpText", SimulatedModule::Medium::Tcp, 2, false },
+                       MediumCase { "TcpBinary", SimulatedModule::Medium::Tcp, 2, true },
+                       MediumCase { "UdpBinary", SimulatedModule::Medium::Udp, 3, true },
+                       MediumCase { "SerialText", SimulatedModule::Medium::PseudoTerminal, 1, false },
+                       MediumCase { "UsbBinary", SimulatedModule::Medium::PseudoTerminal, 0, true },
+                       MediumCase { "Bluetooth", SimulatedModule::Medium::PseudoTerminal, 4, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (Connection, UsbAndBluetoothKeepTheirOwnConfiguration)
+{
+    Connection usb (UsbConfig { "/dev/ttyACM7" });
+    EXPECT_EQ (displayText (usb.getConfig()), "USB /dev/ttyACM7");
+    Connection bluetooth (BluetoothConfig { "/dev/rfcomm0" });
+    EXPECT_EQ (bluetooth.getType(), 4);
+    EXPECT_EQ (displayText (bluetooth.getConfig()), "Bluetooth /dev/rfcomm0");
+}
+
+TEST (Connection, MissingSerialPortIsNotFoundUntilItAppears)
+{
+    TemporaryFolder folder;
+    const auto path = (folder / "ttySensor").string();
+    Connection connection (SerialConfig { path, 115200, false });
+    EXPECT_EQ (connection.open(), SENSORLINK_ResultNotFound);
+    EXPECT_FALSE (connection.isOpen());
+    EXPECT_FALSE (connection.ping()); // never opened: nothing to write to
+
+    SimulatedModule::Options options;
+    options.medium = SimulatedModule::Medium::PseudoTerminal;
+    SimulatedModule module (options);
+    std::filesystem::create_symlink (module.getPortName(), path);
+    EXPECT_EQ (connection.open(), SENSORLINK_ResultOk);
+    EXPECT_TRUE (connection.ping());
+}
+
+TEST (Connection, TcpFailures)
+{
+    ScopedTiming timing (fastTiming());
+
+    // Nobody listens: refused.
+    const int probe = ::socket (AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    ::bind (probe, reinterpret_cast<sockaddr*> (&address), sizeof (address));
+    socklen_t length = sizeof (address);
+    ::getsockname (probe, reinterpret_cast<sockaddr*> (&address), &length);
+    const auto closedPort = ntohs (address.sin_port);
+    Connection refused (TcpConfig { loopback, closedPort });
+    EXPECT_EQ (refused.open(), SENSORLINK_ResultConnectionRefused);
+
+    // A listener whose queue is full answers no new connection: the connect times out.
+    ::listen (probe, 0);
+    const int filler = ::socket (AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ (::connect (filler, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    Connection silent (TcpConfig { loopback, closedPort });
+    EXPECT_EQ (silent.open(), SENSORLINK_ResultTimedOut);
+
+    // An address that was no IPv4 text is refused rather than tried as 0.0.0.0.
+    Connection invalid (TcpConfig { std::nullopt, closedPort });
+    EXPECT_EQ (invalid.open(), SENSORLINK_ResultInvalidInput);
+    Connection invalidUdp (UdpConfig { std::nullopt, 1, 0 });
+    EXPECT_EQ (invalidUdp.open(), SENSORLINK_ResultInvalidInput);
+
+    ::close (filler);
+    ::close (probe);
+}
+
+TEST (Connection, UdpPortHeldElsewhereIsAddrInUse)
+{
+    const int holder = ::socket (AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_ANY);
+    ::bind (holder, reinterpret_cast<sockaddr*> (&address), sizeof (address));
+    socklen_t length = sizeof (address);
+    ::getsockname (holder, reinterpret_cast<sockaddr*> (&address), &length);
+    Connection connection (UdpConfig { loopback, 9, ntohs (address.sin_port) });
+    EXPECT_EQ (connection.open(), SENSORLINK_ResultAddrInUse);
+    ::close (holder);
+}
+
+TEST (Connection, FreeingDuringAsynchronousOpenCallsNothingBack)
+{
+    Timing timing = fastTiming();
+    timing.tcpConnectTimeout = std::chrono::milliseconds (400);
+    ScopedTiming scoped (timing);
+
+    const int listener = ::socket (AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    ::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address));
+    socklen_t length = sizeof (address);
+    ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length);
+    ::listen (listener, 0);
+    const int filler = ::socket (AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ (::connect (filler, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+
+    auto called = std::make_shared<std::atomic<bool>> (false);
+    {
+        Connection connection (TcpConfig { loopback, ntohs (address.sin_port) });
+        connection.openAsync ([called] (SENSORLINK_Result) { *called = true; });
+        // Give the open a moment to take the connection before freeing it.
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    EXPECT_FALSE (*called);
+
+    // And a completed open does call back.
+    SimulatedModule module ({});
+    std::promise<SENSORLINK_Result> result;
+    Connection connection (TcpConfig { loopback, module.getPort() });
+    connection.openAsync ([&] (SENSORLINK_Result r) { result.set_value (r); });
+    EXPECT_EQ (result.get_future().get(), SENSORLINK_ResultOk);
+
+    ::close (filler);
+    ::close (listener);
+}
+
+TEST (Connection, LostTcpPeerClosesTheConnection)
+{
+    SimulatedModule::Options options;
+    options.rateHz = 100;
+    SimulatedModule module (options);
+    Connection connection (TcpConfig { loopback, module.getPort() });
+    Counts counts;
+    counts.attach (connection);
+    ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
+    ASSERT_TRUE (eventually ([&] { return counts.inertial > 0; }));
+
+    module.unplug();
+    EXPECT_TRUE (eventually ([&] { return ! connection.isOpen(); }));
+
+    // It may be opened again.
+    ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
+    const int before = counts.inertial;
+    EXPECT_TRUE (eventually ([&] { return counts.inertial > before; }));
+}
+
+TEST (Connection, SecondOpenEndsTheFirstThreadAndOnlyTheModuleIsHeard)
+{
+    SimulatedModule::Options options;
+    options.medium = SimulatedModule::Medium::Udp;
+    options.rateHz = 0;
+    SimulatedModule module (options);
+    const auto hostPort = freeUdpPort();
+    Connection connection (UdpConfig { loopback, module.getPort(), hostPort });
+    ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
+    // Without the first thread ended, its socket would still hold the port.
+    ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
+
+    ItemRecorder recorder (connection.getCell()->transport->getReceiver()->receiver.getDispatcher());
+    const int sender = ::socket (AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons (hostPort);
+    to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    // A datagram from another address is not the module's and is ignored.
+    const int stranger = ::socket (AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in strangerAddress {};
+    strangerAddress.sin_family = AF_INET;
+    strangerAddress.sin_addr.s_addr = htonl (0x7F000002); // 127.0.0.2
+    ASSERT_EQ (::bind (stranger, reinterpret_cast<sockaddr*> (&strangerAddress), sizeof (strangerAddress)), 0);
+    const char forged[] = "T,99,2\n";
+    ::sendto (stranger, forged, 7, 0, reinterpret_cast<sockaddr*> (&to), sizeof (to));
+
+    const char line[] = "T,1,2\n";
+    ::sendto (sender, line, 6, 0, reinterpret_cast<sockaddr*> (&to), sizeof (to));
+    ASSERT_TRUE (recorder.waitForItems (1));
+    EXPECT_EQ (std::get<SENSORLINK_TemperatureMessage> (recorder.items()[0]).timestamp, 1u);
+    EXPECT_EQ (statisticsOf (connection).dataTotal, 6u);
+    ::close (stranger);
+    ::close (sender);
+}
+
+TEST (Connection, CallbacksMayCallTheirConnectionWhileItIsFreed)
+{
+    SimulatedModule::Options options;
+    options.rateHz = 500;
+    SimulatedModule module (options);
+    auto connection = std::make_unique<Connection> (TcpConfig { loopback, module.getPort() });
+    std::promise<void> entered;
+    std::atomic<bool> once { false };
+    std::promise<void> freeing;
+    auto freeingStarted = freeing.get_future().share();
+    auto* raw = connection.get();
+
+    raw->addRecordCallback<SENSORLINK_InertialMessage> (
+        [&, freeingStarted] (auto&)
+        {
+            if (once.exchange (true))
+                return;
+
+            entered.set_value();
+            freeingStarted.wait();
+            // The freeing thread holds the connection's locks for a moment; these must not wait forever.
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            (void) raw->getType();
+            raw->addRecordCallback<SENSORLINK_BatteryMessage> ([] (auto&) {});
+            raw->close();
+        });
+    ASSERT_EQ (raw->open(), SENSORLINK_ResultOk);
+    entered.get_future().wait();
+
+    auto done = std::async (std::launch::async,
+                            [&]
+                            {
+                                freeing.set_value();
+                                connection.reset();
+                            });
+    EXPECT_EQ (done.wait_for (std::chrono::seconds (20)), std::future_status::ready);
+}
+
+TEST (Connection, StatisticsRatesAndIdsPerConnection)
+{
+    ScopedTiming timing (fastTiming());
+    Connection a (FileConfig { "/nonexistent" });
+    Connection b (FileConfig { "/nonexistent" });
+    EXPECT_EQ (a.addRecordCallback<SENSORLINK_InertialMessage> ([] (auto&) {}), 0u);
+    EXPECT_EQ (a.addRecordCallback<SENSORLINK_BatteryMessage> ([] (auto&) {}), 1u);
+    EXPECT_EQ (b.addRecordCallback<SENSORLINK_ErrorMessage> ([] (auto&) {}), 0u);
+
+    std::mutex lock;
+    std::vector<Statistics> seen;
+    a.addStatisticsCallback (
+        [&] (const Statistics& s)
+        {
+            std::lock_guard guard (lock);
+            seen.push_back (s);
+        });
+    ASSERT_TRUE (eventually (
+        [&]
+        {
+            std::lock_guard guard (lock);
+            return seen.size() >= 2;
+        }));
+    std::lock_guard guard (lock);
+    EXPECT_GT (seen[0].timestamp, 0u);
+    EXPECT_GT (seen[1].timestamp, seen[0].timestamp);
+    EXPECT_EQ (seen[1].dataRate + seen[1].messageRate + seen[1].errorRate, 0u);
+}

@@ -1,0 +1,218 @@
+#include "Waiting.h"
+#include "ffi/helpers.h"
+#include "ffi/sensorlink.h"
+#include "network_announcement.h"
+#include "timing.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace sensorlib;
+using namespace sensorlink_test;
+
+namespace
+{
+void sendDatagram (std::uint16_t port, const std::string& text)
+{
+    const int fd = ::socket (AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons (port);
+    to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    ::sendto (fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*> (&to), sizeof (to));
+    ::close (fd);
+}
+
+std::optional<NetworkAnnouncementMessage> parse (const std::string& text)
+{
+    return parseAnnouncement (std::span (reinterpret_cast<const std::uint8_t*> (text.data()), text.size()));
+}
+
+std::unique_ptr<NetworkAnnouncement> listen()
+{
+    auto created = NetworkAnnouncement::create();
+    EXPECT_TRUE (std::holds_alternative<std::unique_ptr<NetworkAnnouncement>> (created));
+    return std::move (std::get<std::unique_ptr<NetworkAnnouncement>> (created));
+}
+} // namespace
+
+TEST (NetworkAnnouncement, MinimalAnnouncementOnPort10000IsListedThenExpires)
+{
+    Timing timing;
+    timing.announcementExpiry = std::chrono::milliseconds (300);
+    ScopedTiming scoped (timing);
+    auto listener = listen();
+    std::atomic<int> calls { 0 };
+    EXPECT_EQ (listener->addCallback ([&] (auto&) { ++calls; }), 0u);
+    EXPECT_EQ (listener->addCallback ([&] (auto&) { ++calls; }), 1u);
+
+    sendDatagram (10000, R"({"name":"Module","sn":"42","ip":"127.0.0.1","send":9000,"receive":8000})");
+    ASSERT_TRUE (eventually ([&] { return calls == 2; }));
+    auto messages = listener->getMessages();
+    ASSERT_EQ (messages.size(), 1u);
+    const auto& m = messages[0];
+    EXPECT_EQ (m.name, "Module");
+    EXPECT_EQ (m.tcpPort, 0);
+    EXPECT_EQ (m.rssi, -1);
+    EXPECT_EQ (m.battery, -1);
+    EXPECT_EQ (m.status, 0);
+
+    const auto record = ffi::announcementRecord (m);
+    EXPECT_STREQ (record.ip_address, "127.0.0.1");
+    const auto udp = SENSORLINK_network_announcement_message_to_udp_connection_config (record);
+    EXPECT_STREQ (udp.ip_address, "127.0.0.1");
+    EXPECT_EQ (udp.send_port, 8000);
+    EXPECT_EQ (udp.receive_port, 9000);
+    EXPECT_EQ (displayText (toUdpConfig (m)), "UDP 127.0.0.1:8000, 9000");
+
+    EXPECT_TRUE (eventually ([&] { return listener->getMessages().empty(); }));
+}
+
+TEST (NetworkAnnouncement, RepeatsUpdateOneEntryAndRemovedCallbacksStop)
+{
+    Timing timing;
+    timing.announcementPort = freeUdpPort();
+    ScopedTiming scoped (timing);
+    auto listener = listen();
+    std::atomic<int> rssi { 0 };
+    std::atomic<int> calls { 0 };
+    const auto id = listener->addCallback (
+        [&] (const NetworkAnnouncementMessage& m)
+        {
+            rssi = m.rssi;
+            ++calls;
+        });
+
+    for (int i = 1; i <= 3; ++i)
+    {
+        sendDatagram (timing.announcementPort, R"({"name":"M","sn":"1","ip":"10.0.0.9","port":5000,"rssi":-)" +
+                                                   std::to_string (40 + i) + R"(,"battery":77,"status":2})");
+        ASSERT_TRUE (eventually ([&] { return calls == i; }));
+    }
+
+    const auto messages = listener->getMessages();
+    ASSERT_EQ (messages.size(), 1u);
+    EXPECT_EQ (messages[0].rssi, -43);
+    EXPECT_EQ (messages[0].battery, 77);
+    EXPECT_EQ (messages[0].status, 2);
+    EXPECT_EQ (messages[0].tcpPort, 5000);
+
+    // A device on another port is another entry.
+    sendDatagram (timing.announcementPort, R"({"name":"M","sn":"1","ip":"10.0.0.9","port":5001})");
+    ASSERT_TRUE (eventually ([&] { return listener->getMessages().size() == 2; }));
+
+    listener->removeCallback (id);
+    listener->removeCallback (id);
+    sendDatagram (timing.announcementPort, R"({"name":"N","sn":"2","ip":"10.0.0.8"})");
+    ASSERT_TRUE (eventually ([&] { return listener->getMessages().size() == 3; }));
+    EXPECT_EQ (calls, 4);
+}
+
+TEST (NetworkAnnouncement, DatagramRules)
+{
+    const std::string base = R"("name":"M","sn":"1","ip":"192.168.0.5")";
+    EXPECT_TRUE (parse ("{" + base + "}"));
+    EXPECT_TRUE (parse ("{" + base + R"(,"port":null,"rssi":null,"other":[1,2]})"));
+
+    for (const auto& bad :
+         { std::string (R"({"name":"M","sn":"1"})"), std::string (R"({"name":"M","sn":"1","ip":"host.local"})"),
+           "{" + base + R"(,"port":65536})", "{" + base + R"(,"send":-1})", "{" + base + R"(,"port":5.0})",
+           "{" + base + R"(,"rssi":2147483648})", "{" + base + R"(,"name":"again"})",
+           "{" + base + R"(,"battery":"full"})", std::string (R"({"name":1,"sn":"1","ip":"1.2.3.4"})"),
+           std::string ("[1]"), std::string ("not json") })
+        EXPECT_FALSE (parse (bad)) << bad;
+
+    for (auto [status, expected] : { std::pair { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { 7, 0 }, { -1, 0 } })
+        EXPECT_EQ (parse ("{" + base + R"(,"status":)" + std::to_string (status) + "}")->status, expected);
+
+    EXPECT_EQ (parse ("{" + base + R"(,"port":65535})")->tcpPort, 65535);
+
+    // At most 1024 bytes.
+    auto padded = "{" + base + R"(,"pad":")";
+    const auto fits = padded + std::string (1024 - padded.size() - 2, 'x') + "\"}";
+    ASSERT_EQ (fits.size(), 1024u);
+    EXPECT_TRUE (parse (fits));
+    EXPECT_FALSE (parse (padded + std::string (1024 - padded.size() - 1, 'x') + "\"}"));
+}
+
+TEST (NetworkAnnouncement, DatagramsOverTheLimitAreIgnoredOnTheWire)
+{
+    Timing timing;
+    timing.announcementPort = freeUdpPort();
+    ScopedTiming scoped (timing);
+    auto listener = listen();
+    std::atomic<int> calls { 0 };
+    listener->addCallback ([&] (auto&) { ++calls; });
+    std::string big = R"({"name":"Big","sn":"1","ip":"127.0.0.1","pad":")" + std::string (1100, 'x') + "\"}";
+    sendDatagram (timing.announcementPort, big);
+    sendDatagram (timing.announcementPort, R"({"name":"Small","sn":"1","ip":"127.0.0.1"})");
+    ASSERT_TRUE (eventually ([&] { return calls == 1; }));
+    ASSERT_EQ (listener->getMessages().size(), 1u);
+    EXPECT_EQ (listener->getMessages()[0].name, "Small");
+}
+
+TEST (NetworkAnnouncement, OnlyTheMachinesOwnNetworksAreHeard)
+{
+    const std::vector<LocalNetwork> networks { { 0xC0A80105, 0xFFFFFF00 }, { 0x0A000002, 0xFF000000 } };
+    EXPECT_TRUE (isLocalSender (0x7F000001, {}));
+    EXPECT_TRUE (isLocalSender (0xC0A801FE, networks));
+    EXPECT_TRUE (isLocalSender (0x0A0B0C0D, networks));
+    EXPECT_FALSE (isLocalSender (0xC0A80201, networks));
+    EXPECT_FALSE (isLocalSender (0x08080808, networks));
+    EXPECT_FALSE (localNetworks().empty());
+}
+
+TEST (NetworkAnnouncement, BusyPortLeavesAnInertListener)
+{
+    Timing timing;
+    timing.announcementPort = freeUdpPort();
+    ScopedTiming scoped (timing);
+    auto first = listen();
+    auto failed = NetworkAnnouncement::create();
+    ASSERT_TRUE (std::holds_alternative<IoFailure> (failed));
+    EXPECT_EQ (toResult (std::get<IoFailure> (failed).kind), SENSORLINK_ResultAddrInUse);
+
+    auto* inert = SENSORLINK_network_announcement_new();
+    EXPECT_EQ (SENSORLINK_network_announcement_add_callback (
+                   inert, [] (auto, void*) {}, nullptr),
+               SENSORLINK_INVALID_CALLBACK_ID);
+    SENSORLINK_network_announcement_remove_callback (inert, 0);
+    const auto messages = SENSORLINK_network_announcement_get_messages (inert);
+    EXPECT_EQ (messages.length, 0u);
+    SENSORLINK_network_announcement_messages_free (messages);
+    SENSORLINK_network_announcement_free (inert);
+}
+
+TEST (FlatInterface, DisplayTextBufferBelongsToItsThread)
+{
+    const char* first = SENSORLINK_connection_type_to_string (SENSORLINK_ConnectionTypeFile);
+    const char* second = SENSORLINK_connection_type_to_string (SENSORLINK_ConnectionTypeMux);
+    EXPECT_EQ (first, second);
+    EXPECT_STREQ (first, "Mux");
+
+    const char* other = nullptr;
+    std::thread ([&] { other = SENSORLINK_connection_type_to_string (SENSORLINK_ConnectionTypeSerial); }).join();
+    EXPECT_NE (other, first);
+    EXPECT_STREQ (first, "Mux");
+
+    SENSORLINK_TcpConnectionConfig tcp {};
+    std::strcpy (tcp.ip_address, "999.1.1.1");
+    tcp.port = 80;
+    EXPECT_STREQ (SENSORLINK_tcp_connection_config_to_string (tcp), "TCP (invalid address):80");
+    auto* connection = SENSORLINK_connection_new_tcp (tcp);
+    EXPECT_EQ (SENSORLINK_connection_open (connection), SENSORLINK_ResultInvalidInput);
+    SENSORLINK_connection_free (connection);
+
+    SENSORLINK_UsbConnectionConfig usb {};
+    std::strcpy (usb.port_name, "COM3");
+    auto* parent = SENSORLINK_connection_new_usb (usb);
+    EXPECT_STREQ (SENSORLINK_connection_get_config_usb (parent).port_name, "COM3");
+    EXPECT_EQ (SENSORLINK_connection_get_config_serial (parent).baud_rate, 0u);
+    SENSORLINK_connection_free (parent);
+}

@@ -1,0 +1,378 @@
+#include "SimulatedModule.h"
+
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sensorlink_test
+{
+namespace
+{
+int makeSocket (int type, std::uint16_t wanted, std::uint16_t& bound)
+{
+    const int fd = ::socket (AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons (wanted);
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    const int on = 1;
+    ::setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof (on));
+
+    if (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0)
+        throw std::runtime_error (std::string ("simulated module cannot bind: ") + std::strerror (errno));
+
+    if (type == SOCK_STREAM)
+        ::listen (fd, 4);
+
+    socklen_t length = sizeof (address);
+    ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length);
+    bound = ntohs (address.sin_port);
+    return fd;
+}
+} // namespace
+
+SimulatedModule::SimulatedModule (Options o) : options (std::move (o))
+{
+    switch (options.medium)
+    {
+        case Medium::Tcp: listenFd = makeSocket (SOCK_STREAM, options.port, port); break;
+        case Medium::Udp: ioFd = makeSocket (SOCK_DGRAM, options.port, port); break;
+        case Medium::PseudoTerminal:
+        {
+            ioFd = ::posix_openpt (O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+
+            if (ioFd < 0 || ::grantpt (ioFd) != 0 || ::unlockpt (ioFd) != 0)
+                throw std::runtime_error ("simulated module cannot make a pseudo-terminal");
+
+            portName = ::ptsname (ioFd);
+            // Raw from the start: no echo, no line editing, whatever the host does with its side.
+            termios settings {};
+            ::tcgetattr (ioFd, &settings);
+            ::cfmakeraw (&settings);
+            ::tcsetattr (ioFd, TCSANOW, &settings);
+            break;
+        }
+    }
+
+    thread = std::thread ([this] { run(); });
+}
+
+SimulatedModule::~SimulatedModule()
+{
+    stopping = true;
+    thread.join();
+
+    for (int fd : { listenFd, ioFd })
+        if (fd >= 0)
+            ::close (fd);
+}
+
+void SimulatedModule::unplug()
+{
+    // The module's own thread lets go of the medium, so that nothing reads a descriptor being closed.
+    unplugRequested = true;
+
+    while (unplugRequested && thread.joinable())
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+
+std::vector<std::uint8_t> SimulatedModule::binaryLine (std::uint8_t identifier, std::uint64_t timestamp,
+                                                       const std::vector<float>& values)
+{
+    std::vector<std::uint8_t> raw;
+
+    for (int i = 0; i < 8; ++i)
+        raw.push_back (static_cast<std::uint8_t> (timestamp >> (8 * i)));
+
+    for (float value : values)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &value, 4);
+
+        for (int i = 0; i < 4; ++i)
+            raw.push_back (static_cast<std::uint8_t> (bits >> (8 * i)));
+    }
+
+    std::vector<std::uint8_t> line { identifier };
+
+    for (auto b : raw)
+    {
+        if (b == 0x0A)
+            line.insert (line.end(), { 0xDB, 0xDC });
+        else if (b == 0xDB)
+            line.insert (line.end(), { 0xDB, 0xDD });
+        else
+            line.push_back (b);
+    }
+
+    line.push_back (0x0A);
+    return line;
+}
+
+void SimulatedModule::sendRaw (const std::vector<std::uint8_t>& bytes) { write (bytes); }
+
+void SimulatedModule::write (const std::vector<std::uint8_t>& bytes)
+{
+    std::lock_guard guard (lock);
+
+    if (ioFd < 0)
+        return;
+
+    if (options.medium == Medium::Udp)
+    {
+        sockaddr_in to {};
+
+        if (options.hostPort != 0)
+        {
+            to.sin_family = AF_INET;
+            to.sin_port = htons (options.hostPort);
+            to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        }
+        else if (udpPeer)
+        {
+            std::memcpy (&to, udpPeer->data(), sizeof (to));
+        }
+        else
+        {
+            return;
+        }
+
+        (void) ::sendto (ioFd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*> (&to), sizeof (to));
+        return;
+    }
+
+    std::size_t done = 0;
+
+    for (int tries = 0; done < bytes.size() && tries < 100; ++tries)
+    {
+        const auto n = options.medium == Medium::Tcp
+                           ? ::send (ioFd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
+                           : ::write (ioFd, bytes.data() + done, bytes.size() - done);
+
+        if (n > 0)
+            done += static_cast<std::size_t> (n);
+        else if (n < 0 && errno != EAGAIN)
+            return;
+        else
+        {
+            pollfd p { ioFd, POLLOUT, 0 };
+            ::poll (&p, 1, 1);
+        }
+    }
+}
+
+std::vector<std::string> SimulatedModule::receivedLines() const
+{
+    std::lock_guard guard (lock);
+    return lines;
+}
+
+std::vector<std::uint8_t> SimulatedModule::receivedBytes() const
+{
+    std::lock_guard guard (lock);
+    return input;
+}
+
+bool SimulatedModule::waitForLines (std::size_t count, int timeoutMs) const
+{
+    std::unique_lock guard (lock);
+    return linesChanged.wait_for (guard, std::chrono::milliseconds (timeoutMs), [&] { return lines.size() >= count; });
+}
+
+void SimulatedModule::handleInput (const std::uint8_t* bytes, std::size_t count)
+{
+    std::vector<std::string> complete;
+
+    {
+        std::lock_guard guard (lock);
+        input.insert (input.end(), bytes, bytes + count);
+
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            if (bytes[i] == '\n')
+            {
+                complete.emplace_back (pendingLine.begin(), pendingLine.end());
+                lines.push_back (complete.back());
+                pendingLine.clear();
+            }
+            else
+            {
+                pendingLine.push_back (bytes[i]);
+            }
+        }
+    }
+
+    linesChanged.notify_all();
+
+    for (auto& line : complete)
+        answer (line);
+}
+
+void SimulatedModule::answer (const std::string& line)
+{
+    const auto command = nlohmann::json::parse (line, nullptr, false);
+
+    if (! command.is_object() || command.size() != 1)
+        return;
+
+    const auto& key = command.begin().key();
+    nlohmann::json reply;
+
+    if (key == "ping")
+    {
+        if (! options.answerPing)
+            return;
+
+        reply["ping"]["interface"] = options.interface;
+        reply["ping"][options.longPingNames ? "deviceName" : "name"] = options.name;
+        reply["ping"][options.longPingNames ? "serialNumber" : "sn"] = options.serialNumber;
+    }
+    else
+    {
+        if (! options.answerCommands)
+            return;
+
+        reply[key] = command.begin().value();
+    }
+
+    auto text = reply.dump();
+    text += '\n';
+    write (std::vector<std::uint8_t> (text.begin(), text.end()));
+}
+
+void SimulatedModule::streamOnce (std::uint64_t timestamp)
+{
+    const float t = static_cast<float> (timestamp) / 1e6f;
+
+    if (options.binary)
+    {
+        write (binaryLine (0xC9, timestamp, { t, 2, 3, 0, 0, 1 }));
+        write (binaryLine (0xD1, timestamp, { 1, 0, 0, 0 }));
+        write (binaryLine (0xC2, timestamp, { 80, 3.9f, 0 }));
+    }
+    else
+    {
+        const auto ts = std::to_string (timestamp);
+        const auto text =
+            "I," + ts + "," + std::to_string (t) + ",2,3,0,0,1\r\nQ," + ts + ",1,0,0,0\r\nB," + ts + ",80,3.9,0\r\n";
+        write (std::vector<std::uint8_t> (text.begin(), text.end()));
+    }
+
+    sent += 3;
+}
+
+void SimulatedModule::run()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto next = start;
+    std::uint8_t buffer[2048];
+
+    while (! stopping)
+    {
+        if (unplugRequested)
+        {
+            std::lock_guard guard (lock);
+
+            if (ioFd >= 0)
+                ::close (ioFd);
+
+            ioFd = -1;
+            unplugRequested = false;
+        }
+
+        int fd;
+        int listening;
+
+        {
+            std::lock_guard guard (lock);
+            fd = ioFd;
+            listening = listenFd;
+        }
+
+        if (options.medium == Medium::Tcp && fd < 0)
+        {
+            const int client = ::accept4 (listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+
+            if (client >= 0)
+            {
+                std::lock_guard guard (lock);
+                ioFd = client;
+                fd = client;
+            }
+        }
+
+        if (fd >= 0)
+        {
+            pollfd p { fd, POLLIN, 0 };
+
+            if (::poll (&p, 1, 1) > 0)
+            {
+                sockaddr_in from {};
+                socklen_t length = sizeof (from);
+                const auto n = options.medium == Medium::Udp ? ::recvfrom (fd, buffer, sizeof (buffer), 0,
+                                                                           reinterpret_cast<sockaddr*> (&from), &length)
+                                                             : ::read (fd, buffer, sizeof (buffer));
+
+                if (n > 0)
+                {
+                    if (options.medium == Medium::Udp)
+                    {
+                        std::lock_guard guard (lock);
+                        udpPeer = std::vector<std::uint8_t> (reinterpret_cast<std::uint8_t*> (&from),
+                                                             reinterpret_cast<std::uint8_t*> (&from) + sizeof (from));
+                    }
+
+                    handleInput (buffer, static_cast<std::size_t> (n));
+                }
+                else if (options.medium == Medium::Tcp && (n == 0 || (errno != EAGAIN && errno != EINTR)))
+                {
+                    // The host hung up: wait for the next one.
+                    std::lock_guard guard (lock);
+
+                    if (ioFd == fd)
+                    {
+                        ::close (fd);
+                        ioFd = -1;
+                    }
+                }
+                else if (n <= 0)
+                {
+                    // A terminal whose host side is closed reports a hang-up until it is opened again.
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                }
+            }
+        }
+        else
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        const auto now = Clock::now();
+        const bool streaming = options.rateHz > 0 &&
+                               (options.seconds <= 0 || now - start < std::chrono::duration<double> (options.seconds));
+
+        if (streaming && now >= next)
+        {
+            streamOnce (static_cast<std::uint64_t> (
+                std::chrono::duration_cast<std::chrono::microseconds> (now - start).count()));
+            next += std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (1.0 / options.rateHz));
+
+            if (next < now)
+                next = now;
+        }
+    }
+}
+} // namespace sensorlink_test

@@ -1,0 +1,128 @@
+// sensorlink-sim: a sensor module in software, for trying Korvel (or the
+// sensor connection library) without hardware.
+
+#include "SimulatedModule.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace
+{
+volatile std::sig_atomic_t interrupted = 0;
+
+int usage()
+{
+    std::cerr << "Usage: sensorlink-sim (--tcp PORT | --udp PORT[:HOST_PORT] | --pty) [options]\n"
+                 "  --tcp PORT        listen for the host on 127.0.0.1:PORT\n"
+                 "  --udp PORT[:HOST] receive on 127.0.0.1:PORT; stream to HOST (default: whoever sent last)\n"
+                 "  --pty             make a pseudo-terminal and print the name the host opens\n"
+                 "  --binary          stream the binary form instead of text\n"
+                 "  --rate HZ         messages per second of each type (default 100)\n"
+                 "  --seconds S       stream this long, then stay silent (default: until stopped)\n"
+                 "  --interface TEXT  the interface a ping reports (USB, Bluetooth or other; default USB)\n"
+                 "  --name TEXT       the device name a ping reports\n"
+                 "  --sn TEXT         the serial number a ping reports\n"
+                 "  --quiet           answer no commands and no ping\n";
+    return 2;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    sensorlink_test::SimulatedModule::Options options;
+    options.rateHz = 100;
+    bool mediumGiven = false;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string
+        {
+            if (i + 1 >= argc)
+            {
+                std::cerr << "sensorlink-sim: " << arg << " needs a value\n";
+                std::exit (usage());
+            }
+
+            return argv[++i];
+        };
+
+        try
+        {
+            if (arg == "--tcp")
+            {
+                options.medium = sensorlink_test::SimulatedModule::Medium::Tcp;
+                options.port = static_cast<std::uint16_t> (std::stoul (value()));
+                mediumGiven = true;
+            }
+            else if (arg == "--udp")
+            {
+                const auto text = value();
+                const auto colon = text.find (':');
+                options.medium = sensorlink_test::SimulatedModule::Medium::Udp;
+                options.port = static_cast<std::uint16_t> (std::stoul (text.substr (0, colon)));
+
+                if (colon != std::string::npos)
+                    options.hostPort = static_cast<std::uint16_t> (std::stoul (text.substr (colon + 1)));
+
+                mediumGiven = true;
+            }
+            else if (arg == "--pty")
+            {
+                options.medium = sensorlink_test::SimulatedModule::Medium::PseudoTerminal;
+                mediumGiven = true;
+            }
+            else if (arg == "--binary")
+                options.binary = true;
+            else if (arg == "--rate")
+                options.rateHz = std::stod (value());
+            else if (arg == "--seconds")
+                options.seconds = std::stod (value());
+            else if (arg == "--interface")
+                options.interface = value();
+            else if (arg == "--name")
+                options.name = value();
+            else if (arg == "--sn")
+                options.serialNumber = value();
+            else if (arg == "--quiet")
+                options.answerCommands = options.answerPing = false;
+            else
+                return usage();
+        }
+        catch (const std::exception&)
+        {
+            std::cerr << "sensorlink-sim: " << arg << " wants a number\n";
+            return usage();
+        }
+    }
+
+    if (! mediumGiven)
+        return usage();
+
+    std::signal (SIGINT, [] (int) { interrupted = 1; });
+    std::signal (SIGTERM, [] (int) { interrupted = 1; });
+
+    try
+    {
+        sensorlink_test::SimulatedModule module (options);
+
+        if (options.medium == sensorlink_test::SimulatedModule::Medium::PseudoTerminal)
+            std::cout << module.getPortName() << std::endl;
+        else
+            std::cout << module.getPort() << std::endl;
+
+        while (! interrupted)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "sensorlink-sim: " << e.what() << "\n";
+        return 1;
+    }
+
+    return 0;
+}
