@@ -39,6 +39,18 @@ void SafeDeleter::scheduleForDeletion (std::shared_ptr<SafelyDeleted> object)
         });
 }
 
+void SafeDeleter::retire (std::shared_ptr<SafelyDeleted> object)
+{
+    if (object == nullptr)
+        return;
+
+    if (auto* deleter = getInstance())
+        return deleter->scheduleForDeletion (std::move (object));
+
+    object->prepareForDeletion();
+    DeviceThread::post ([held = std::move (object)] { held->releaseOnDeviceThread(); });
+}
+
 void SafeDeleter::timerCallback()
 {
     for (auto& entry : scheduled)
