@@ -44,7 +44,8 @@ void SafeDeleter::retire (std::shared_ptr<SafelyDeleted> object)
     if (object == nullptr)
         return;
 
-    if (auto* deleter = getInstance())
+    // Retiring after shutdown is expected (the scenes go then): no word on the console for it.
+    if (auto* deleter = EngineLifetime::hasShutDown() ? getInstanceWithoutCreating() : getInstance())
         return deleter->scheduleForDeletion (std::move (object));
 
     object->prepareForDeletion();

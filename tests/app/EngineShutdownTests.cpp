@@ -63,7 +63,8 @@ private:
     ProbeRecord& record;
 };
 
-class EngineShutdownTest : public ::testing::Test
+/** The parameter: whether anything was retired before the quit, so that the deferred deleter exists. */
+class EngineShutdownTest : public ::testing::TestWithParam<bool>
 {
 protected:
     void SetUp() override
@@ -106,7 +107,7 @@ protected:
 };
 } // namespace
 
-TEST_F (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoSingletonOutlivesTheEngine)
+TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoSingletonOutlivesTheEngine)
 {
     Project project;
     EngineBinding binding (project);
@@ -118,7 +119,11 @@ TEST_F (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoSing
     ASSERT_TRUE (DeviceThread::getCurrent()->isRunning());
     ASSERT_EQ (DeviceManager::getInstance()->getDevices().size(), 1u);
     ASSERT_EQ (ArrangementManager::getInstance()->getArrangement().getNumScenes(), 2);
-    SafeDeleter::getInstance();
+    const bool deleterMade = GetParam();
+
+    if (deleterMade)
+        SafeDeleter::getInstance();
+
     MidiOutputManager::getInstance();
     OscDestinationManager::getInstance();
     UndoController::getInstance();
@@ -138,9 +143,9 @@ TEST_F (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoSing
     EXPECT_TRUE (record.arrangementManagerGoneAtRelease);
     EXPECT_TRUE (record.deviceManagerAliveAtRelease);
 
-    // And deleted by the deferred deleter, after the devices.
+    // And deleted: by the deferred deleter after the devices, or at once when there was none.
     EXPECT_EQ (record.deleted, 2);
-    EXPECT_TRUE (record.deviceManagerGoneAtDeletion);
+    EXPECT_EQ (record.deviceManagerGoneAtDeletion, deleterMade);
 
     EXPECT_EQ (DeviceThread::getCurrent(), nullptr);
     EXPECT_EQ (ArrangementManager::getInstanceWithoutCreating(), nullptr);
@@ -159,3 +164,6 @@ TEST_F (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoSing
     EXPECT_EQ (DeviceManager::getInstance(), nullptr);
     EXPECT_EQ (DeviceThread::getCurrent(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P (Quit, EngineShutdownTest, ::testing::Values (true, false),
+                          [] (const auto& info) { return info.param ? "AfterRetiring" : "RightAfterStart"; });
