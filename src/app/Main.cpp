@@ -1,28 +1,22 @@
 #include "app/EngineBinding.h"
+#include "app/EngineShutdown.h"
 #include "app/MainWindow.h"
 #include "core/ApplicationSettings.h"
 #include "core/ApplicationVersion.h"
 #include "core/ModelIDs.h"
-#include "core/SafeDeleter.h"
 #include "core/Singleton.h"
 #include "devices/DeviceManager.h"
-#include "model/ArrangementManager.h"
 #include "model/AutoSaver.h"
-#include "model/ProcessorFactory.h"
 #include "model/Project.h"
-#include "model/SoloManager.h"
-#include "model/UndoController.h"
 #include "outputs/KorvelMidiControl.h"
 #include "outputs/KorvelOscControl.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OscDestinationManager.h"
-#include "ui/DialogWindowManager.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/GloveTypeDialog.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
 #include "ui/look/Icons.h"
 #include "ui/look/KorvelLookAndFeel.h"
-#include "ui/look/Tooltips.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -72,23 +66,7 @@ public:
         midiControl = nullptr;
         oscControl = nullptr;
         mainWindow = nullptr;
-        DialogWindowManager::deleteInstance();
-
-        // The device thread stops first; what it used goes after it. Objects
-        // retired from now on are let go at once, on this thread.
-        if (auto* devices = DeviceManager::getInstanceWithoutCreating())
-            devices->shutdownTaskQueue();
-
-        ArrangementManager::deleteInstance();
-        DeviceManager::deleteInstance();
-        SafeDeleter::deleteInstance(); // deletes what the scenes retired
-        MidiOutputManager::deleteInstance();
-        OscDestinationManager::deleteInstance();
-        SoloManager::deleteInstance();
-        UndoController::deleteInstance();
-        ProcessorFactory::deleteInstance();
-        Tooltips::deleteInstance();
-        ondo::Icons::deleteInstance();
+        shutDownEngine();
         DeviceUserInterface::install (nullptr);
         Alerts::install (nullptr);
     }

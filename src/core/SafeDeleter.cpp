@@ -39,6 +39,19 @@ void SafeDeleter::scheduleForDeletion (std::shared_ptr<SafelyDeleted> object)
         });
 }
 
+void SafeDeleter::retire (std::shared_ptr<SafelyDeleted> object)
+{
+    if (object == nullptr)
+        return;
+
+    // Retiring after shutdown is expected (the scenes go then): no word on the console for it.
+    if (auto* deleter = EngineLifetime::hasShutDown() ? getInstanceWithoutCreating() : getInstance())
+        return deleter->scheduleForDeletion (std::move (object));
+
+    object->prepareForDeletion();
+    DeviceThread::post ([held = std::move (object)] { held->releaseOnDeviceThread(); });
+}
+
 void SafeDeleter::timerCallback()
 {
     for (auto& entry : scheduled)

@@ -28,6 +28,13 @@ public:
     */
     void scheduleForDeletion (std::shared_ptr<SafelyDeleted> object);
 
+    /**
+        Message thread. Hands the object to the deleter; once the deleter is
+        gone for good (after shutdown) the object is released on the device
+        thread, or at once when that has stopped, and dies with its last holder.
+    */
+    static void retire (std::shared_ptr<SafelyDeleted> object);
+
     /** The sweep: drops the objects the device thread has released. */
     void timerCallback() override;
 

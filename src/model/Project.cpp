@@ -73,6 +73,11 @@ juce::String Project::getProjectName() const
 
 void Project::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    // A mapping input announces every value it sends; that is live input, not an edit.
+    if (property == IDs::InputMessageSent || property == IDs::InputMessageEnd || property == IDs::AltInputMessageSent ||
+        property == IDs::AltInputMessageEnded)
+        return;
+
     saved = false;
 
     if (tree == root && property == IDs::GlobalMute)

@@ -15,8 +15,7 @@ namespace
 template <typename ObjectType>
 void retire (std::shared_ptr<ObjectType> object)
 {
-    if (object != nullptr)
-        SafeDeleter::getInstance()->scheduleForDeletion (std::move (object));
+    SafeDeleter::retire (std::move (object));
 }
 
 template <typename ObjectType>

@@ -12,11 +12,11 @@ JUCE_IMPLEMENT_SINGLETON (SoloManager)
 namespace
 {
 /**
-    A node whose Solo counts. Output devices count only as children of a
-    mapping output: a music tool's own outputs are never counted, so their
-    toggles must not be either.
+    A node whose Solo counts, given the node it is (or was) a child of. Output
+    devices count only as children of a mapping output: a music tool's own
+    outputs are never counted, so their toggles must not be either.
 */
-bool isItemNode (const juce::ValueTree& node)
+bool isItemNode (const juce::ValueTree& node, const juce::ValueTree& parent)
 {
     const auto type = node.getType();
 
@@ -24,7 +24,7 @@ bool isItemNode (const juce::ValueTree& node)
         return true;
 
     return std::find (outputDeviceTypes.begin(), outputDeviceTypes.end(), type) != outputDeviceTypes.end() &&
-           node.getParent().hasType (IDs::MAPPINGOUTPUT);
+           parent.hasType (IDs::MAPPINGOUTPUT);
 }
 
 /** The solos of an item: its own and, for a mapping output, those of its devices. */
@@ -97,20 +97,29 @@ void SoloManager::publish()
 
 void SoloManager::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
-    if (property != IDs::Solo || ! isItemNode (node) || ! node.hasProperty (IDs::Solo))
+    if (property != IDs::Solo || ! isItemNode (node, node.getParent()) || ! node.hasProperty (IDs::Solo))
         return;
 
     countedSolos += (bool) node[IDs::Solo] ? 1 : -1;
     publish();
 }
 
-void SoloManager::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child) { countSubtree (child, 1); }
-
-void SoloManager::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int) { countSubtree (child, -1); }
-
-void SoloManager::countSubtree (const juce::ValueTree& node, int direction)
+void SoloManager::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
-    const auto solos = isItemNode (node) ? solosOfItem (node) : node.hasType (IDs::SCENE) ? solosOfScene (node) : 0;
+    countSubtree (child, parent, 1);
+}
+
+// The removed child has no parent any more: the one it left says whether it counted.
+void SoloManager::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    countSubtree (child, parent, -1);
+}
+
+void SoloManager::countSubtree (const juce::ValueTree& node, const juce::ValueTree& parent, int direction)
+{
+    const auto solos = isItemNode (node, parent)   ? solosOfItem (node)
+                       : node.hasType (IDs::SCENE) ? solosOfScene (node)
+                                                   : 0;
 
     // One change for the whole subtree, so that the count is published once.
     if (solos == 0)

@@ -35,8 +35,8 @@ public:
 private:
     SoloManager();
 
-    /** Adds direction for each soloed item of the subtree that came (+1) or went (-1). */
-    void countSubtree (const juce::ValueTree& node, int direction);
+    /** Adds direction for each soloed item of the subtree that came (+1) to or went (-1) from parent. */
+    void countSubtree (const juce::ValueTree& node, const juce::ValueTree& parent, int direction);
 
     juce::ValueTree arrangementTree;
     int countedSolos = 0;

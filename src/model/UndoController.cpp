@@ -15,7 +15,12 @@ UndoController::~UndoController()
     clearSingletonInstance();
 }
 
-juce::UndoManager* UndoController::getUndoManager() { return &getInstance()->undoManager; }
+juce::UndoManager* UndoController::getUndoManager()
+{
+    // After shutdown there is none: an edit made then is simply not undoable.
+    auto* controller = getInstance();
+    return controller != nullptr ? &controller->undoManager : nullptr;
+}
 
 void UndoController::changeListenerCallback (juce::ChangeBroadcaster*) { trackNewestTransaction(); }
 

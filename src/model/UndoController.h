@@ -22,7 +22,7 @@ public:
 
     KORVEL_DECLARE_SINGLETON (UndoController)
 
-    /** The undo manager of user edits; creates the controller on first use. */
+    /** The undo manager of user edits; creates the controller on first use; nullptr after shutdown. */
     static juce::UndoManager* getUndoManager();
 
     /** The transaction closer. */

@@ -98,13 +98,7 @@ void OscOutputDevice::valueTreePropertyChanged (juce::ValueTree& changed, const 
     }
 }
 
-void OscOutputDevice::setDestination (const juce::String& host, int port)
-{
-    const juce::ScopedLock l (lock);
-    targetHost = host;
-    targetPort = port;
-    targetValid = port >= 1 && port <= 65535;
-}
+void OscOutputDevice::setDestination (const juce::String& host, int port) { sender.setTarget (host, port); }
 
 void OscOutputDevice::updateDestination()
 {
@@ -194,24 +188,27 @@ void OscOutputDevice::sendValueToOutput (float value)
             slot.setFloat32 (value);
     }
 
-    if (targetValid)
-        sender.sendTo (message, targetHost, targetPort);
+    // A ready address or nothing: a host name was looked up when it was set, never here.
+    sender.send (message);
 }
 
-bool OscOutputDevice::isDestinationValid() const
+bool OscOutputDevice::isDestinationValid() const { return sender.getTargetState() == OscUdpSender::TargetState::ready; }
+
+juce::String OscOutputDevice::getDestinationError() const
 {
-    const juce::ScopedLock l (lock);
-    return targetValid;
+    switch (sender.getTargetState())
+    {
+        case OscUdpSender::TargetState::unknownHost: return "Socket error: failed to find host: " + getTargetHost();
+        case OscUdpSender::TargetState::invalidPort:
+            return "Socket error: invalid port: " + juce::String (getTargetPort());
+        case OscUdpSender::TargetState::noHost:
+        case OscUdpSender::TargetState::lookingUp:
+        case OscUdpSender::TargetState::ready: break;
+    }
+
+    return {};
 }
 
-juce::String OscOutputDevice::getTargetHost() const
-{
-    const juce::ScopedLock l (lock);
-    return targetHost;
-}
+juce::String OscOutputDevice::getTargetHost() const { return sender.getTargetHost(); }
 
-int OscOutputDevice::getTargetPort() const
-{
-    const juce::ScopedLock l (lock);
-    return targetPort;
-}
+int OscOutputDevice::getTargetPort() const { return sender.getTargetPort(); }

@@ -31,7 +31,12 @@ public:
     /** Sends the message with the value in its slot. Device thread. */
     void sendValueToOutput (float value) override;
 
-    /** Sets the target; a port outside 1 to 65535 makes the output send nothing until a valid one is set. */
+    /**
+        Sets the target. A dotted address is ready at once; a host name is
+        looked up in the background, and the output sends nothing until it is
+        found. A port outside 1 to 65535 makes the output send nothing until a
+        valid one is set.
+    */
     void setDestination (const juce::String& host, int port);
 
     /** Takes the target from the node or from the named destination, by the output's type. */
@@ -40,23 +45,33 @@ public:
     /** Rebuilds the message from the line in AddressPattern. */
     void parseAddressPattern();
 
-    /** False while the target's port is not a UDP port: nothing is sent then. */
+    /** True while values go out: the target has a valid port and a host that was found. */
     bool isDestinationValid() const;
+    OscUdpSender::TargetState getDestinationState() const noexcept { return sender.getTargetState(); }
+
+    /**
+        What keeps the output from sending, as the performer is shown it:
+        "Socket error: failed to find host: " with the host, or "Socket error:
+        invalid port: " with the port; empty while the output sends, while a
+        name is still being looked up, and when no destination is chosen.
+    */
+    juce::String getDestinationError() const;
+
     juce::String getTargetHost() const;
     int getTargetPort() const;
+
+    /** Waits until the target's host name has been looked up; false when the time ran out first. */
+    bool waitForDestination (int timeoutMs) const { return sender.waitWhileLookingUp (timeoutMs); }
 
 private:
     OscUdpSender sender;
     OscMessage message;
     juce::String addressText;
     int valueArgumentIndex = -1;
-    juce::String targetHost;
-    int targetPort = 0;
-    bool targetValid = false;
-    juce::CriticalSection lock; // the message, the value slot and the target, between parse and send
+    juce::CriticalSection lock; // the message and the value slot, between parse and send
 
-    std::atomic<int> sendValueType{0};
-    std::atomic<int> outputType{ownTarget};
-    std::atomic<bool> insertValue{true};
+    std::atomic<int> sendValueType { 0 };
+    std::atomic<int> outputType { ownTarget };
+    std::atomic<bool> insertValue { true };
     juce::ValueTree destinationList;
 };

@@ -2,6 +2,7 @@
 
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
+#include "model/Project.h"
 #include "model/SignalMonitor.h"
 #include "model/ValueRamp.h"
 #include "support/AllocationCounter.h"
@@ -320,6 +321,36 @@ TEST_F (MappingInputTest, OutputActivityIsAnnouncedOnTheNode)
     EXPECT_EQ (announcements.names, (std::vector<std::string> { "InputMessageSent", "AltInputMessageSent",
                                                                 "InputMessageEnd", "AltInputMessageEnded" }));
     EXPECT_FALSE (node.hasProperty (IDs::InputMessageSent)); // announced, never stored
+}
+
+TEST_F (MappingInputTest, LiveInputLeavesTheProjectSavedAndAnEditDoesNot)
+{
+    struct Announcements : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { ++count; }
+        int count = 0;
+    } announcements;
+
+    Project project; // loading none: that would take the test device away
+    makeInput ({ { E1, T::Event } }, { { IDs::ToggleMode, 2 } });
+    project.getTree().appendChild (node, nullptr);
+    project.setSaved (true);
+
+    // Every activity announcement, of both send ports, passes through the project's tree.
+    project.getTree().addListener (&announcements);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        send (E1, 1.0f);
+        at (1000 * (i + 1));
+    }
+
+    project.getTree().removeListener (&announcements);
+    EXPECT_EQ (announcements.count, 12);
+    EXPECT_TRUE (project.isSaved());
+
+    node.setProperty (IDs::ToggleMode, 1, nullptr);
+    EXPECT_FALSE (project.isSaved());
 }
 
 TEST_F (MappingInputTest, TheSelectedNodeFeedsTheSignalMonitor)

@@ -108,6 +108,35 @@ TEST_F (SoloManagerTest, DeletingASceneTakesItsSolosAndUndoBringsThemBack)
     EXPECT_EQ (soloCount(), 1);
 }
 
+TEST_F (SoloManagerTest, RemovingASoloedOutputDeviceTakesItsSoloAndUndoBringsItBack)
+{
+    auto output = addMappingOutput (scene (0));
+    auto device = output.getChild (0);
+    setSolo (device, true);
+    ASSERT_EQ (soloCount(), 1);
+
+    auto& um = *undo();
+    um.beginNewTransaction();
+    output.removeChild (device, &um);
+    EXPECT_EQ (soloCount(), 0);
+    EXPECT_EQ (engineSoloCount(), 0);
+
+    um.undo();
+    EXPECT_EQ (soloCount(), 1);
+    EXPECT_EQ (engineSoloCount(), 1);
+
+    um.redo();
+    EXPECT_EQ (soloCount(), 0);
+
+    // A music tool's own soloed output never counted, so its removal takes nothing.
+    auto instrument = addInstrument (scene (1));
+    setSolo (instrument, true);
+    setSolo (instrument.getChild (0), true);
+    ASSERT_EQ (soloCount(), 1);
+    instrument.removeChild (0, nullptr);
+    EXPECT_EQ (soloCount(), 1);
+}
+
 TEST_F (SoloManagerTest, PastedSolosCountAndNewOutputsDoNot)
 {
     Scene::createMappingOutput (scene (0), undo());

@@ -1,10 +1,14 @@
 #include "core/ApplicationSettings.h"
 #include "core/Clock.h"
 #include "core/ModelIDs.h"
+#include "core/SafeDeleter.h"
 #include "devices/DeviceIDs.h"
+#include "model/MappingOutput.h"
 #include "outputs/OscDestinationManager.h"
 #include "outputs/OscOutputDevice.h"
 #include "support/AllocationCounter.h"
+#include "support/BlockingHostResolver.h"
+#include "support/EngineTest.h"
 #include "support/MessageLoop.h"
 #include "support/Oscdump.h"
 #include "support/TemporaryUserFolders.h"
@@ -155,6 +159,7 @@ TEST_F (OscOutputTest, PortOutsideTheUdpRangeSendsNothing)
     // Once sent to the port modulo 65536, which here would have been the peer.
     auto output = makeOutput ("/wrapped", peer.port() + 65536);
     EXPECT_FALSE (output->isDestinationValid());
+    EXPECT_EQ (output->getDestinationError(), "Socket error: invalid port: " + juce::String (peer.port() + 65536));
     output->sendIfNotSilenced (1.0f, false);
 
     output->getTree().setProperty (IDs::SendPort, 0, nullptr);
@@ -163,6 +168,7 @@ TEST_F (OscOutputTest, PortOutsideTheUdpRangeSendsNothing)
 
     output->getTree().setProperty (IDs::SendPort, peer.port(), nullptr);
     EXPECT_TRUE (output->isDestinationValid());
+    EXPECT_EQ (output->getDestinationError(), "");
     EXPECT_EQ (sendAndReceive (*output, 3.0f), "/wrapped f 3.000000"); // the first datagram to arrive
 }
 
@@ -228,6 +234,8 @@ TEST_F (OscOutputTest, NamedDestinationsRedirectTheirOutputsAtOnce)
     output->getTree().setProperty (IDs::OscDestination, "no-such-destination", nullptr);
     EXPECT_EQ (output->getTargetHost(), "");
     EXPECT_EQ (output->getTargetPort(), 8000);
+    EXPECT_FALSE (output->isDestinationValid());
+    EXPECT_EQ (output->getDestinationError(), "") << "a missing destination sends nothing, without a message";
 
     // Back to the output's own target.
     output->getTree().setProperty (IDs::OscOutputType, OscOutputDevice::ownTarget, nullptr);
@@ -280,4 +288,105 @@ TEST_F (OscOutputTest, SettingThatIsNoDestinationListGivesAnEmptyList)
         EXPECT_EQ (manager.destinations.getNumChildren(), 0);
         OscDestinationManager::deleteInstance();
     }
+}
+
+//==============================================================================
+namespace
+{
+/** Hands one device input's values to a mapping output on the device thread, as a scene's mapping would. */
+class MappingListener final : public DeviceInput::Listener
+{
+public:
+    explicit MappingListener (std::shared_ptr<MappingOutput> outputToFeed) : output (std::move (outputToFeed)) {}
+
+    void inputValueReceived (int, const juce::Identifier&, const DeviceInputEvent& event) override
+    {
+        deviceThread.store (juce::Thread::getCurrentThreadId());
+        output->processValue (event.value);
+    }
+
+    void deviceRemoved (int) override {}
+    void deviceInputsShouldBeRebuilt() override {}
+
+    std::shared_ptr<MappingOutput> output;
+    std::atomic<juce::Thread::ThreadID> deviceThread { nullptr };
+};
+
+class OscOutputOnTheDeviceThread : public DeviceThreadTest
+{
+protected:
+    void TearDown() override
+    {
+        DeviceThreadTest::TearDown();
+        SafeDeleter::deleteInstance();
+        OscDestinationManager::deleteInstance();
+        settings.reset();
+    }
+
+    static juce::ValueTree makeOscNode (const juce::String& line, const juce::String& host, int port)
+    {
+        return juce::ValueTree (IDs::OSCOUTPUT, { { IDs::AddressPattern, line },
+                                                  { IDs::IPAddress, host },
+                                                  { IDs::SendPort, port },
+                                                  { IDs::OscOutputType, OscOutputDevice::ownTarget } });
+    }
+
+    TemporaryUserFolders folders;
+    std::unique_ptr<ApplicationSettings> settings = std::make_unique<ApplicationSettings>();
+    BlockingHostResolver resolver;
+    UdpPeer peer;
+};
+} // namespace
+
+// The name service never answers for the first output's host while values
+// stream through the device thread: the second output, called after it in
+// the same pass, still sends every one of them.
+TEST_F (OscOutputOnTheDeviceThread, AnOutputAimedAtAnUnknownHostHoldsUpNoOtherOutput)
+{
+    juce::ValueTree node (IDs::MAPPINGOUTPUT);
+    node.appendChild (makeOscNode ("/lost $", "no-such-synth", 9000), nullptr);
+    node.appendChild (makeOscNode ("/kept $", "127.0.0.1", peer.port()), nullptr);
+    auto mapping = std::make_shared<MappingOutput> (node);
+    auto lost = std::dynamic_pointer_cast<OscOutputDevice> (mapping->getDevice (0));
+    ASSERT_NE (lost, nullptr);
+
+    ASSERT_TRUE (resolver.waitUntilAsked ("no-such-synth")); // and it stays stuck there
+    EXPECT_EQ (lost->getDestinationState(), OscUdpSender::TargetState::lookingUp);
+    EXPECT_EQ (lost->getDestinationError(), "");
+
+    auto device = addTestDevice();
+    MappingListener listener (mapping);
+    manager().addDeviceInputListener (device->getUniqueId(), TestDevice::movement1, &listener);
+    ASSERT_TRUE (waitForDeviceThread());
+
+    const auto stream = [&] (int first)
+    {
+        for (int i = first; i < first + 20; ++i)
+            device->setInputValueFloat (TestDevice::movement1, (float) i);
+
+        for (int i = first; i < first + 20; ++i)
+            ASSERT_EQ (render (peer.readDatagram()), "/kept f " + std::to_string (i) + ".000000");
+    };
+
+    stream (1);
+    EXPECT_EQ (lost->getDestinationState(), OscUdpSender::TargetState::lookingUp) << "still unanswered";
+    ASSERT_TRUE (waitForDeviceThread());
+
+    // Now the name service gives up: the output shows why it sends nothing.
+    resolver.answer ("no-such-synth", std::nullopt);
+    ASSERT_TRUE (lost->waitForDestination (5000));
+    EXPECT_FALSE (lost->isDestinationValid());
+    EXPECT_EQ (lost->getDestinationError(), "Socket error: failed to find host: no-such-synth");
+
+    stream (100);
+    ASSERT_TRUE (waitForDeviceThread());
+
+    // Forty values later the name was still asked for once, and never by the device thread.
+    const auto calls = resolver.getCalls();
+    ASSERT_EQ (calls.size(), 1u);
+    EXPECT_NE (calls[0].thread, listener.deviceThread.load());
+    EXPECT_NE (calls[0].thread, juce::Thread::getCurrentThreadId());
+
+    manager().removeDeviceInputListener (device->getUniqueId(), TestDevice::movement1, &listener);
+    ASSERT_TRUE (waitForDeviceThread());
 }

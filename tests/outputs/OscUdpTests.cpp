@@ -1,5 +1,6 @@
 #include "outputs/OscReceiver.h"
 #include "outputs/OscSocket.h"
+#include "support/BlockingHostResolver.h"
 #include "support/OscPacketBytes.h"
 #include "support/OscRecorder.h"
 #include "support/UdpPeer.h"
@@ -40,8 +41,8 @@ TEST (OscReceiver, DeliversMessagesAndFlattenedBundlesInWireOrder)
     one.addInt32 (1);
     sendDatagram (r.port, one);
 
-    sendDatagram (r.port, Bytes{0x2f, 0x61, 0, 0, 0x2c, 'i', 0, 0}); // an int tag without its int
-    sendDatagram (r.port, Bytes{'x', 0x61, 0, 0, 0x2c, 0, 0, 0});
+    sendDatagram (r.port, Bytes { 0x2f, 0x61, 0, 0, 0x2c, 'i', 0, 0 }); // an int tag without its int
+    sendDatagram (r.port, Bytes { 'x', 0x61, 0, 0, 0x2c, 0, 0, 0 });
 
     auto nested = std::make_unique<OscBundle>();
     nested->addElement (std::make_unique<OscMessage> ("/four"));
@@ -60,7 +61,7 @@ TEST (OscReceiver, DeliversMessagesAndFlattenedBundlesInWireOrder)
     sendDatagram (r.port, OscMessage ("/end"));
     ASSERT_TRUE (r.recorder.waitForAddress ("/end"));
 
-    EXPECT_EQ (r.recorder.getAddresses(), (std::vector<std::string>{"/one", "", "/two", "/three", "/four", "/end"}));
+    EXPECT_EQ (r.recorder.getAddresses(), (std::vector<std::string> { "/one", "", "/two", "/three", "/four", "/end" }));
     const auto messages = r.recorder.getMessages();
     ASSERT_EQ (messages[0].getNumArguments(), 1);
     EXPECT_EQ (messages[0].getArgument (0).getInt32(), 1);
@@ -156,10 +157,105 @@ TEST (OscUdpSender, SendsNothingWithoutAUsableTarget)
     EXPECT_FALSE (sender.sendTo (m, "", 9000));
     EXPECT_FALSE (sender.sendTo (m, "127.0.0.1", 0));
     EXPECT_FALSE (sender.sendTo (m, "127.0.0.1", 65536));
+    EXPECT_FALSE (sender.sendTo (m, "localhost", 9000)) << "sendTo never looks a name up";
     EXPECT_FALSE (sender.send (m));
+    EXPECT_EQ (sender.getTargetState(), OscUdpSender::TargetState::noHost);
 
     UdpPeer peer;
     sender.setTarget ("127.0.0.1", peer.port());
+    EXPECT_EQ (sender.getTargetState(), OscUdpSender::TargetState::ready);
     EXPECT_TRUE (sender.send (m));
     EXPECT_EQ (peer.readDatagram(), encode (m));
+}
+
+TEST (OscUdpSender, HostNamesAreLookedUpOnceOnAThreadOfTheirOwnAndSendNothingUntilFound)
+{
+    BlockingHostResolver resolver;
+    OscUdpSender sender;
+    UdpPeer peer;
+    const OscMessage m ("/named");
+
+    // A dotted address asks the name service nothing.
+    sender.setTarget ("127.0.0.1", peer.port());
+    EXPECT_TRUE (resolver.getCalls().empty());
+
+    sender.setTarget ("synth.local", peer.port());
+    EXPECT_EQ (sender.getTargetState(), OscUdpSender::TargetState::lookingUp);
+    ASSERT_TRUE (resolver.waitUntilAsked ("synth.local"));
+    EXPECT_FALSE (sender.send (m)) << "nothing goes to the old target meanwhile";
+
+    resolver.answer ("synth.local", 0x7f000001);
+    ASSERT_TRUE (sender.waitWhileLookingUp (5000));
+    EXPECT_EQ (sender.getTargetState(), OscUdpSender::TargetState::ready);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE (sender.send (m));
+        EXPECT_EQ (peer.readDatagram(), encode (m));
+    }
+
+    // The same target again is not looked up again.
+    sender.setTarget ("synth.local", peer.port());
+
+    sender.setTarget ("no-such-host", peer.port());
+    resolver.answer ("no-such-host", std::nullopt);
+    ASSERT_TRUE (sender.waitWhileLookingUp (5000));
+    EXPECT_EQ (sender.getTargetState(), OscUdpSender::TargetState::unknownHost);
+    EXPECT_FALSE (sender.send (m));
+    EXPECT_FALSE (sender.send (m));
+
+    const auto calls = resolver.getCalls();
+    ASSERT_EQ (calls.size(), 2u) << "one look-up per target, none per send";
+    EXPECT_EQ (calls[0].host, "synth.local");
+    EXPECT_EQ (calls[1].host, "no-such-host");
+
+    for (auto& c : calls)
+        EXPECT_NE (c.thread, juce::Thread::getCurrentThreadId());
+}
+
+TEST (OscUdpSender, ALateAnswerNeitherOverridesANewerTargetNorReachesADeletedSender)
+{
+    BlockingHostResolver resolver;
+    UdpPeer peer;
+    const OscMessage m ("/newer");
+
+    OscUdpSender sender;
+    sender.setTarget ("slow.example", 9);
+    ASSERT_TRUE (resolver.waitUntilAsked ("slow.example"));
+
+    // Changed while the name service is still thinking: a dotted address is ready at once.
+    sender.setTarget ("127.0.0.1", peer.port());
+    EXPECT_TRUE (sender.send (m));
+    EXPECT_EQ (peer.readDatagram(), encode (m));
+
+    // Look-ups queued behind the first: one for a sender deleted before its turn, one for a new name.
+    auto gone = std::make_unique<OscUdpSender>();
+    gone->setTarget ("gone.example", 9);
+    gone = nullptr;
+    sender.setTarget ("after.example", peer.port());
+
+    resolver.answer ("slow.example", 0x0a000001);
+    ASSERT_TRUE (resolver.waitUntilAsked ("after.example"));
+    EXPECT_EQ (sender.getTargetState(), OscUdpSender::TargetState::lookingUp);
+    EXPECT_FALSE (sender.send (m));
+
+    resolver.answer ("after.example", 0x7f000001);
+    ASSERT_TRUE (sender.waitWhileLookingUp (5000));
+
+    EXPECT_EQ (sender.getTargetState(), OscUdpSender::TargetState::ready);
+    EXPECT_TRUE (sender.send (m));
+    EXPECT_EQ (peer.readDatagram(), encode (m));
+
+    // The deleted sender's name was never asked for.
+    for (auto& c : resolver.getCalls())
+        EXPECT_NE (c.host, "gone.example");
+}
+
+TEST (OscUdpSender, TheSystemResolverFindsLocalhost)
+{
+    EXPECT_EQ (SystemHostResolver().lookUpIPv4 ("localhost"), std::optional<std::uint32_t> (0x7f000001));
+    EXPECT_EQ (HostResolver::parseNumericIPv4 ("192.168.1.20"), std::optional<std::uint32_t> (0xc0a80114));
+
+    for (auto* notDotted : { "", "localhost", "1.2.3", "256.1.1.1", "1.2.3.4 ", "::1" })
+        EXPECT_FALSE (HostResolver::parseNumericIPv4 (notDotted).has_value()) << notDotted;
 }

@@ -2,6 +2,8 @@
 #include "outputs/SceneSwitchOutputDevice.h"
 #include "support/ArrangementManagerTest.h"
 
+#include <limits>
+
 namespace
 {
 class SceneSwitchOutput : public ArrangementManagerTest
@@ -50,19 +52,28 @@ TEST_F (SceneSwitchOutput, SwitchesToItsTargetWhateverTheValueByWayOfTheMessageT
 TEST_F (SceneSwitchOutput, ATargetTheArrangementLacksSwitchesNothingAndHasNoTitle)
 {
     bindArrangementsWithScenes ({ 3 });
-    arrangementNode().setProperty (IDs::CurrentScene, 1, nullptr);
 
-    for (const int target : { 5, 4, 0, -1, std::numeric_limits<int>::min() })
+    // Targets count from 1; a stored target at either end of int must not overflow.
+    const struct
     {
-        auto output = makeSwitch (target);
+        int target;
+        const char* title;
+    } cases[] = {
+        { std::numeric_limits<int>::min(), "" }, { -1, "" }, { 0, "" }, { 1, "A1" }, { 3, "A3" }, { 4, "" }, { 5, "" },
+        { std::numeric_limits<int>::max(), "" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.target);
+        arrangementNode().setProperty (IDs::CurrentScene, 1, nullptr);
+        auto output = makeSwitch (c.target);
+        EXPECT_EQ (SceneSwitchOutputDevice::getTargetSceneTitle (switchNode), c.title);
+
         send (output, 1.0f);
         settle();
-        EXPECT_EQ (currentScene(), 1) << target;
-        EXPECT_EQ (SceneSwitchOutputDevice::getTargetSceneTitle (switchNode), "") << target;
+        EXPECT_EQ (currentScene(), juce::String (c.title).isEmpty() ? 1 : c.target - 1);
     }
-
-    makeSwitch (3);
-    EXPECT_EQ (SceneSwitchOutputDevice::getTargetSceneTitle (switchNode), "A3");
 }
 
 TEST_F (SceneSwitchOutput, TheTargetAppliesToTheArrangementCurrentWhenTheSwitchArrives)

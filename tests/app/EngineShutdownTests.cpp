@@ -1,0 +1,169 @@
+#include "app/EngineBinding.h"
+#include "app/EngineShutdown.h"
+#include "core/ApplicationSettings.h"
+#include "core/DeviceThread.h"
+#include "core/ModelIDs.h"
+#include "core/SafeDeleter.h"
+#include "core/Singleton.h"
+#include "devices/DeviceManager.h"
+#include "model/ArrangementManager.h"
+#include "model/Instrument.h"
+#include "model/ProcessorFactory.h"
+#include "model/SoloManager.h"
+#include "model/UndoController.h"
+#include "outputs/MidiOutputManager.h"
+#include "outputs/OscDestinationManager.h"
+#include "support/MessageLoop.h"
+#include "support/TemporaryUserFolders.h"
+#include "support/TestDevice.h"
+#include "ui/DialogWindowManager.h"
+#include "ui/look/Icons.h"
+#include "ui/look/Tooltips.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** What a music tool saw of the engine when it was released and when it was deleted. */
+struct ProbeRecord
+{
+    int released = 0, deleted = 0;
+    bool releasedOnThisThread = false;
+    bool deviceThreadRunningAtRelease = true;
+    bool arrangementManagerGoneAtRelease = false;
+    bool deviceManagerAliveAtRelease = false;
+    bool deviceManagerGoneAtDeletion = false;
+};
+
+/** A music tool that notes the state of the engine when it leaves. */
+class ProbeInstrument final : public Instrument
+{
+public:
+    ProbeInstrument (juce::ValueTree& node, ProbeRecord& recordToUse) : record (recordToUse) { setTree (node); }
+
+    ~ProbeInstrument() override
+    {
+        ++record.deleted;
+        record.deviceManagerGoneAtDeletion = DeviceManager::getInstanceWithoutCreating() == nullptr;
+    }
+
+    void refreshFromTree() override {}
+
+    void releaseOnDeviceThread() override
+    {
+        ++record.released;
+        auto* thread = DeviceThread::getCurrent();
+        record.releasedOnThisThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        record.deviceThreadRunningAtRelease = thread != nullptr && thread->isRunning();
+        record.arrangementManagerGoneAtRelease = ArrangementManager::getInstanceWithoutCreating() == nullptr;
+        record.deviceManagerAliveAtRelease = DeviceManager::getInstanceWithoutCreating() != nullptr;
+    }
+
+private:
+    ProbeRecord& record;
+};
+
+/** The parameter: whether anything was retired before the quit, so that the deferred deleter exists. */
+class EngineShutdownTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        DeviceManager::setStartsDeviceThread (true);
+        TestDevice::registerKind();
+        Instrument::registerKind (IDs::NOTEMATRIX.toString(), [this] (juce::ValueTree& node, Scene*)
+                                  { return std::make_shared<ProbeInstrument> (node, record); });
+    }
+
+    void TearDown() override
+    {
+        Instrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr);
+        EngineLifetime::reopenForTests();
+    }
+
+    /** A project of one arrangement whose two scenes each hold a music tool, with one device. */
+    static juce::ValueTree makeProjectTree()
+    {
+        auto root = Project::createEmptyProjectTree();
+        juce::ValueTree arrangement (IDs::ARRANGEMENT, { { IDs::Name, "Set" } });
+
+        for (auto* title : { "Verse", "Chorus" })
+        {
+            juce::ValueTree scene (IDs::SCENE, { { IDs::Title, title } });
+            scene.getOrCreateChildWithName (IDs::INSTRUMENTLIST, nullptr)
+                .appendChild (juce::ValueTree (IDs::INSTRUMENT, { { IDs::Type, IDs::NOTEMATRIX.toString() } }),
+                              nullptr);
+            arrangement.appendChild (scene, nullptr);
+        }
+
+        root.getChildWithName (IDs::ARRANGEMENTMANAGER).appendChild (arrangement, nullptr);
+        root.getChildWithName (IDs::DEVICEMANGER).appendChild (TestDevice::makeNode(), nullptr);
+        return root;
+    }
+
+    TemporaryUserFolders folders;
+    ApplicationSettings settings;
+    ProbeRecord record;
+};
+} // namespace
+
+TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoSingletonOutlivesTheEngine)
+{
+    Project project;
+    EngineBinding binding (project);
+    project.loadProject (makeProjectTree());
+    testing_support::pumpMessages();
+
+    // The engine as the running program has it.
+    ASSERT_NE (DeviceThread::getCurrent(), nullptr);
+    ASSERT_TRUE (DeviceThread::getCurrent()->isRunning());
+    ASSERT_EQ (DeviceManager::getInstance()->getDevices().size(), 1u);
+    ASSERT_EQ (ArrangementManager::getInstance()->getArrangement().getNumScenes(), 2);
+    const bool deleterMade = GetParam();
+
+    if (deleterMade)
+        SafeDeleter::getInstance();
+
+    MidiOutputManager::getInstance();
+    OscDestinationManager::getInstance();
+    UndoController::getInstance();
+    Tooltips::getInstance();
+    ondo::Icons::getInstance();
+    DialogWindowManager::getInstance();
+    ASSERT_NE (SoloManager::getInstanceWithoutCreating(), nullptr);
+    ASSERT_NE (ProcessorFactory::getInstanceWithoutCreating(), nullptr);
+
+    shutDownEngine();
+
+    // Both tools were released on this thread, inside the arrangement manager's
+    // deletion, with the device thread already stopped and the devices still there.
+    EXPECT_EQ (record.released, 2);
+    EXPECT_TRUE (record.releasedOnThisThread);
+    EXPECT_FALSE (record.deviceThreadRunningAtRelease);
+    EXPECT_TRUE (record.arrangementManagerGoneAtRelease);
+    EXPECT_TRUE (record.deviceManagerAliveAtRelease);
+
+    // And deleted: by the deferred deleter after the devices, or at once when there was none.
+    EXPECT_EQ (record.deleted, 2);
+    EXPECT_EQ (record.deviceManagerGoneAtDeletion, deleterMade);
+
+    EXPECT_EQ (DeviceThread::getCurrent(), nullptr);
+    EXPECT_EQ (ArrangementManager::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (DeviceManager::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (SafeDeleter::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (MidiOutputManager::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (OscDestinationManager::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (SoloManager::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (UndoController::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (ProcessorFactory::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (Tooltips::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (ondo::Icons::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (DialogWindowManager::getInstanceWithoutCreating(), nullptr);
+
+    // What still holds on afterwards (the project, here) brings nothing back.
+    EXPECT_EQ (DeviceManager::getInstance(), nullptr);
+    EXPECT_EQ (DeviceThread::getCurrent(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Quit, EngineShutdownTest, ::testing::Values (true, false),
+                          [] (const auto& info) { return info.param ? "AfterRetiring" : "RightAfterStart"; });
