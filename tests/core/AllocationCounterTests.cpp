@@ -24,10 +24,23 @@ struct alignas (64) Aligned
     char bytes[64];
 };
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool underThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool underThreadSanitizer = true;
+#else
+constexpr bool underThreadSanitizer = false;
+#endif
+#else
+constexpr bool underThreadSanitizer = false;
+#endif
+
 struct AllocationCase
 {
     const char* name;
     void (*allocateAndRelease)();
+    bool reportedByThreadSanitizer = true; // its allocation hook misses the aligned C functions
 };
 
 const AllocationCase allocationCases[] = {
@@ -82,7 +95,8 @@ const AllocationCase allocationCases[] = {
       {
           sink = std::aligned_alloc (64, 128);
           std::free (sink);
-      } },
+      },
+      false },
     { "posix_memalign",
       []
       {
@@ -90,7 +104,8 @@ const AllocationCase allocationCases[] = {
           if (posix_memalign (&p, 64, 100) == 0)
               sink = p;
           std::free (p);
-      } },
+      },
+      false },
     { "strdup, inside the C library",
       []
       {
@@ -104,6 +119,9 @@ TEST (AllocationCounter, CountsEveryWayOfAllocating)
 {
     for (const auto& c : allocationCases)
     {
+        if (underThreadSanitizer && ! c.reportedByThreadSanitizer)
+            continue;
+
         const testing_support::ScopedAllocationCounter counter;
         c.allocateAndRelease();
         EXPECT_EQ (counter.getNumAllocations(), 1u) << c.name;
