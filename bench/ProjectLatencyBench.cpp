@@ -1,8 +1,13 @@
 // A whole project on the live path: from Device::setInputValueFloat on each
 // device's own thread, through input combination, mapping input, patch cord
 // and mapping output, to the MIDI bytes handed to the virtual port, with every
-// device sending 1,000 events a second into a project of 1,000 mappings; and
-// the resident memory that project takes.
+// device sending 1,000 events a second into a project of 1,000 mappings; the
+// allocations per event on each thread of that path; and the resident memory
+// that project takes.
+//
+// Arguments: the number of devices; whether the device thread keeps the
+// real-time scheduling it asks for (0 puts it back to ordinary scheduling);
+// and whether busy threads load every core meanwhile.
 
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
@@ -17,6 +22,7 @@
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OutputIDs.h"
 #include "platform/VirtualMidiDriver.h"
+#include "support/AllocationCounter.h"
 #include "support/TemporaryUserFolders.h"
 #include "support/TestDevice.h"
 
@@ -27,6 +33,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <unistd.h>
 
@@ -37,6 +45,7 @@ constexpr int mappingsPerScene = 100;
 constexpr int eventsPerDevice = 3000;
 constexpr int maxDevices = 16;
 constexpr int firstDeviceId = 1001;
+constexpr int warmUpEventsPerDevice = 200;
 
 double residentMegabytes()
 {
@@ -86,6 +95,7 @@ public:
     void handOver (const juce::uint8* data, int size)
     {
         const auto now = juce::Time::getHighResolutionTicks();
+        senderAllocations.store (testing_support::getAllocationsOnThisThread(), std::memory_order_relaxed);
 
         if (size != 3 || data[0] != 0xb0 || data[1] >= maxDevices)
             return;
@@ -101,6 +111,7 @@ public:
     std::array<std::array<std::atomic<juce::int64>, 128>, maxDevices> sentAt {};
     std::vector<double> latencies; // microseconds
     std::atomic<int> received { 0 };
+    std::atomic<size_t> senderAllocations { 0 }; // the sending thread's count at its latest message
 };
 
 juce::ValueTree makeMapping (juce::int64& nextId, int deviceId, const juce::Identifier& input, DeviceInputType type,
@@ -190,9 +201,75 @@ juce::ValueTree makeProject (int numDevices)
 
 void settleMessagesFor (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
+/** Runs the function on the device thread and returns what it returned, letting messages run meanwhile. */
+template <typename Function>
+auto onDeviceThread (Function function)
+{
+    std::atomic<bool> done { false };
+    decltype (function()) result {};
+    DeviceManager::getInstance()->callOnDeviceThread (
+        [&]
+        {
+            result = function();
+            done.store (true);
+        });
+
+    while (! done.load())
+        settleMessagesFor (1);
+
+    return result;
+}
+
+bool deviceThreadIsRealtime()
+{
+    return onDeviceThread (
+        []
+        {
+            int policy = 0;
+            sched_param param {};
+            pthread_getschedparam (pthread_self(), &policy, &param);
+            return policy == SCHED_RR || policy == SCHED_FIFO;
+        });
+}
+
+/** Threads that keep every core busy at ordinary priority while they live. */
+class BusyCores
+{
+public:
+    explicit BusyCores (bool shouldRun)
+    {
+        if (! shouldRun)
+            return;
+
+        for (unsigned i = 0; i < std::max (1u, std::thread::hardware_concurrency()); ++i)
+            threads.emplace_back (
+                [this]
+                {
+                    volatile unsigned long spin = 0;
+
+                    while (! stop.load (std::memory_order_relaxed))
+                        spin = spin + 1;
+                });
+    }
+
+    ~BusyCores()
+    {
+        stop.store (true);
+
+        for (auto& t : threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> threads;
+};
+
 void BM_ProjectEventToMidiPort (benchmark::State& state)
 {
     const auto numDevices = (int) state.range (0);
+    const auto keepRealtime = state.range (1) != 0;
+    const auto withLoad = state.range (2) != 0;
     TemporaryUserFolders folders;
     TimingVirtualMidiDriver driver;
     VirtualMidiDriver::install (&driver);
@@ -217,7 +294,18 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
         devices.push_back (std::dynamic_pointer_cast<TestDevice> (
             DeviceManager::getInstance()->getDeviceWithUniqueId (firstDeviceId + d)));
 
-    for (auto _ : state)
+    if (! keepRealtime)
+        onDeviceThread (
+            []
+            {
+                const sched_param ordinary {};
+                return pthread_setschedparam (pthread_self(), SCHED_OTHER, &ordinary);
+            });
+
+    const auto realtime = deviceThreadIsRealtime();
+
+    // Every device at its rate, from its own thread, as a driver's receive thread sends.
+    auto run = [&] (int events, std::atomic<size_t>& producerAllocations)
     {
         std::atomic<int> running { numDevices };
         std::vector<std::thread> producers;
@@ -228,8 +316,9 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
                 {
                     auto& device = *devices[(size_t) d];
                     auto next = std::chrono::steady_clock::now();
+                    const testing_support::ScopedAllocationCounter allocations;
 
-                    for (int i = 0; i < eventsPerDevice; ++i)
+                    for (int i = 0; i < events; ++i)
                     {
                         next += std::chrono::microseconds (1000);
                         std::this_thread::sleep_until (next);
@@ -241,6 +330,7 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
                         device.setInputValueFloat (TestDevice::movement1, (float) value / 127.0f);
                     }
 
+                    producerAllocations.fetch_add (allocations.getNumAllocations());
                     running.fetch_sub (1);
                 });
 
@@ -252,6 +342,29 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
             p.join();
 
         settleMessagesFor (100);
+    };
+
+    // Once through every part of the path, so that what is made on first use is made.
+    std::atomic<size_t> warmUpAllocations { 0 };
+    run (warmUpEventsPerDevice, warmUpAllocations);
+    driver.latencies.clear();
+    driver.received.store (0);
+
+    std::atomic<size_t> producerAllocations { 0 };
+    size_t deviceThreadAllocations = 0;
+    size_t senderAllocations = 0;
+
+    for (auto _ : state)
+    {
+        const BusyCores busy (withLoad);
+        const auto senderBefore = driver.senderAllocations.load();
+        const auto deviceThreadBefore = onDeviceThread ([] { return testing_support::getAllocationsOnThisThread(); });
+
+        run (eventsPerDevice, producerAllocations);
+
+        deviceThreadAllocations +=
+            onDeviceThread ([] { return testing_support::getAllocationsOnThisThread(); }) - deviceThreadBefore;
+        senderAllocations += driver.senderAllocations.load() - senderBefore;
     }
 
     const auto sent = numDevices * eventsPerDevice;
@@ -259,6 +372,10 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
     state.counters["p99_us"] = percentile (driver.latencies, 0.99);
     state.counters["max_us"] = percentile (driver.latencies, 1.0);
     state.counters["events"] = (double) sent;
+    state.counters["allocs_per_event_device_thread"] = (double) deviceThreadAllocations / sent;
+    state.counters["allocs_per_event_producer"] = (double) producerAllocations.load() / sent;
+    state.counters["allocs_per_event_sender"] = (double) senderAllocations / sent;
+    state.counters["device_thread_rt"] = realtime ? 1.0 : 0.0;
     state.counters["missing"] = (double) (sent - driver.received.load());
     state.counters["project_MB"] = memoryAfter - memoryBefore;
     state.counters["resident_MB"] = memoryAfter;
@@ -275,4 +392,13 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_ProjectEventToMidiPort)->Arg (1)->Arg (10)->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ProjectEventToMidiPort)
+    ->ArgNames ({ "devices", "realtime", "load" })
+    ->Args ({ 1, 1, 0 })
+    ->Args ({ 10, 1, 0 })
+    ->Args ({ 10, 0, 0 })
+    ->Args ({ 10, 1, 1 })
+    ->Args ({ 10, 0, 1 })
+    ->Iterations (1)
+    ->UseRealTime()
+    ->Unit (benchmark::kMillisecond);

@@ -240,10 +240,11 @@ void DeviceThread::run()
 {
     while (! threadShouldExit())
     {
+        const auto numSeen = DeviceEventSignal::getNumQueued();
         runOnePass();
 
         if (getNumQueuedTasks() == 0)
-            DeviceEventSignal::waitForEvents (1);
+            DeviceEventSignal::waitForEvents (1, numSeen);
     }
 
     intervalTimers.clear();

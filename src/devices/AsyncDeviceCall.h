@@ -9,9 +9,13 @@ class Device;
 
 /**
     Runs a handler of a device soon on the message thread, asked from any
-    thread without allocating: one message, made once, posted again whenever
-    it is not already waiting. Asks that arrive while it waits are merged, so
-    the handler drains whatever the device queued for it.
+    thread: one message, made once, posted again whenever it is not already
+    waiting. Asks that arrive while it waits are merged, so the handler drains
+    whatever the device queued for it.
+
+    Posting makes nothing of its own. On Linux the framework's message queue
+    frees its storage whenever it empties, so a post into an empty queue
+    allocates that storage again; on Windows a post is a window message.
 
     The message reaches its device through a weak pointer: a device destroyed
     meanwhile is left alone, and one that is not owned by a shared pointer is
@@ -25,7 +29,8 @@ public:
     AsyncDeviceCall (Device& device, Handler handler);
     ~AsyncDeviceCall();
 
-    /** Any thread; never allocates. Returns false when no message loop takes messages. */
+    /** Any thread; allocates only as the framework's queue does (see above). Returns false when no message loop takes
+     * messages. */
     bool trigger() noexcept;
 
 private:

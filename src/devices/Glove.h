@@ -32,10 +32,11 @@
 
     The kinds talk to the hardware through the pure operations below and feed
     the glove from their receive threads; none of those paths allocates or
-    waits for a lock of the glove's. The device thread calls
-    outputValueReceived. Everything the message thread must see (battery, LED
-    status, the button's behaviour, the connection state) reaches it through
-    one reusable posted message.
+    waits for a lock of the glove's, beyond posting to the message thread.
+    The device thread calls outputValueReceived. Everything the message
+    thread must see (battery, LED status, the button's behaviour, the
+    connection state) reaches it through one reusable posted message (see
+    AsyncDeviceCall for what a post costs).
 */
 class Glove : public Device,
               public PostureClassifierOwner,

@@ -1,5 +1,7 @@
 #include "devices/SVMPatternClassifier.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +31,90 @@ SVMPatternClassifier::Model::~Model()
 {
     if (model != nullptr)
         svm_free_and_destroy_model (&model);
+}
+
+namespace
+{
+/** The radial-basis kernel of two index-ordered node lists ending at index -1. */
+double radialBasisKernel (const svm_node* x, const svm_node* y, double gamma)
+{
+    double sum = 0.0;
+
+    while (x->index != -1 && y->index != -1)
+    {
+        if (x->index == y->index)
+        {
+            const auto d = x->value - y->value;
+            sum += d * d;
+            ++x;
+            ++y;
+        }
+        else if (x->index > y->index)
+        {
+            sum += y->value * y->value;
+            ++y;
+        }
+        else
+        {
+            sum += x->value * x->value;
+            ++x;
+        }
+    }
+
+    for (; x->index != -1; ++x)
+        sum += x->value * x->value;
+
+    for (; y->index != -1; ++y)
+        sum += y->value * y->value;
+
+    return std::exp (-gamma * sum);
+}
+} // namespace
+
+int SVMPatternClassifier::Model::predict (const svm_node* x, double gamma)
+{
+    const auto numClasses = model->nr_class;
+    const auto numVectors = model->l;
+
+    for (int i = 0; i < numVectors; ++i)
+        kernelValues[(size_t) i] = radialBasisKernel (x, model->SV[i], gamma);
+
+    firstOfClass[0] = 0;
+
+    for (int i = 1; i < numClasses; ++i)
+        firstOfClass[(size_t) i] = firstOfClass[(size_t) i - 1] + model->nSV[i - 1];
+
+    std::fill (votes.begin(), votes.end(), 0);
+    int pair = 0;
+
+    // One decision for each pair of classes; the coefficients of class i's
+    // vectors against class j are in row j - 1, those of j's against i in row i.
+    for (int i = 0; i < numClasses; ++i)
+    {
+        for (int j = i + 1; j < numClasses; ++j)
+        {
+            double sum = 0.0;
+            const auto si = firstOfClass[(size_t) i], sj = firstOfClass[(size_t) j];
+
+            for (int k = 0; k < model->nSV[i]; ++k)
+                sum += model->sv_coef[j - 1][si + k] * kernelValues[(size_t) (si + k)];
+
+            for (int k = 0; k < model->nSV[j]; ++k)
+                sum += model->sv_coef[i][sj + k] * kernelValues[(size_t) (sj + k)];
+
+            sum -= model->rho[pair++];
+            ++votes[(size_t) (sum > 0 ? i : j)];
+        }
+    }
+
+    // The first class with the most votes.
+    int winner = 0;
+
+    for (int i = 1; i < numClasses; ++i)
+        if (votes[(size_t) i] > votes[(size_t) winner])
+            winner = i;
+
+    return model->label[winner];
 }
 
 SVMPatternClassifier::SVMPatternClassifier (int numInputsToUse, int numClassesToUse)
@@ -105,6 +191,9 @@ void SVMPatternClassifier::train()
 
     trainedModel.reset();
     fresh->model = svm_train (&problem, &parameters);
+    fresh->kernelValues.resize ((size_t) fresh->model->l);
+    fresh->firstOfClass.resize ((size_t) fresh->model->nr_class);
+    fresh->votes.resize ((size_t) fresh->model->nr_class);
     trainedModel = std::move (fresh);
 }
 
@@ -124,7 +213,11 @@ int SVMPatternClassifier::classify (const juce::Array<float>& features)
         query[i] = { (int) i, (double) features.getUnchecked ((int) i) };
 
     query[n] = { -1, 0.0 };
-    return (int) svm_predict (trainedModel->model, query.data());
+
+    if (trainedModel->model->param.svm_type != C_SVC || trainedModel->model->param.kernel_type != RBF)
+        return (int) svm_predict (trainedModel->model, query.data());
+
+    return trainedModel->predict (query.data(), trainedModel->model->param.gamma);
 }
 
 std::unique_ptr<PatternClassifier> SVMPatternClassifier::createUntrainedCopy() const

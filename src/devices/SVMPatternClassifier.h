@@ -31,13 +31,22 @@ public:
     const svm_parameter& getParameters() const noexcept { return parameters; }
 
 private:
-    /** A libsvm model with the node lists its support vectors point into. */
+    /**
+        A libsvm model with the node lists its support vectors point into, and
+        room for what a prediction works out: libsvm's own prediction
+        allocates on every call.
+    */
     struct Model
     {
         ~Model();
 
+        /** The class libsvm would give the vector (one-against-one voting), allocating nothing. */
+        int predict (const svm_node* x, double gamma);
+
         std::vector<svm_node> nodes;
         svm_model* model = nullptr;
+        std::vector<double> kernelValues;
+        std::vector<int> firstOfClass, votes;
     };
 
     std::unique_ptr<Model> trainedModel;

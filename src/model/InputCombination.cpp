@@ -38,6 +38,12 @@ InputCombination::InputCombination() : PropertyOwner (IDs::INPUTCOMBINATION)
     declareProperty (IDs::Valid, true);
     declareProperty (IDs::InputEventThreshold, (double) 0.4f);
     declareProperty (IDs::Name, juce::String());
+
+    // The timers an event starts on the device thread, made here so that it allocates none.
+    prepareTimer (latchTimerId);
+
+    for (int i = 0; i < numEventEndTimers; ++i)
+        prepareTimer (firstEventEndTimerId - i);
 }
 
 InputCombination::~InputCombination()
@@ -430,20 +436,35 @@ void InputCombination::processEvent (float value, int position)
 
     auto self = shared_from_this();
     listeners.call ([&] (Listener& l) { l.eventReceived (self, value); });
+    scheduleEventEnd();
+}
 
-    std::weak_ptr<InputCombination> weak = self;
+void InputCombination::scheduleEventEnd()
+{
+    // Only this thread starts these timers, so one found stopped stays free until started here.
+    for (int i = 0; i < numEventEndTimers; ++i)
+    {
+        const auto timerId = firstEventEndTimerId - i;
 
-    ClockTimer::callAfterDelay (eventEndDelayMs,
-                                [weak]
-                                {
-                                    postToDeviceThread (
-                                        [weak]
-                                        {
-                                            if (auto combination = weak.lock())
-                                                combination->listeners.call ([&] (Listener& l)
-                                                                             { l.eventEnded (combination); });
-                                        });
-                                });
+        if (! isTimerRunning (timerId))
+        {
+            startTimer (timerId, eventEndDelayMs);
+            return;
+        }
+    }
+
+    // More events waiting to end than the latch lets through: a one-off timer, which allocates.
+    ClockTimer::callAfterDelay (eventEndDelayMs, [weak = weak_from_this()] { postEventEnded (weak); });
+}
+
+void InputCombination::postEventEnded (std::weak_ptr<InputCombination> combination)
+{
+    postToDeviceThread (
+        [combination]
+        {
+            if (auto self = combination.lock())
+                self->listeners.call ([&] (Listener& l) { l.eventEnded (self); });
+        });
 }
 
 void InputCombination::processState (bool on, int position)
@@ -507,8 +528,11 @@ void InputCombination::timerCallback (int timerId)
         return;
     }
 
-    if (timerId < 0)
+    if (timerId <= firstEventEndTimerId)
+    {
+        postEventEnded (weak_from_this());
         return;
+    }
 
     std::weak_ptr<InputCombination> weak = weak_from_this();
 

@@ -40,6 +40,14 @@ public:
     static constexpr int eventEndDelayMs = 250;
     static constexpr int latchTimerId = -1;
 
+    /**
+        The timers that end events, one for each event still to end: ids
+        firstEventEndTimerId down. The latch lets at most three events start
+        within one end delay; one more is spare.
+    */
+    static constexpr int firstEventEndTimerId = -2;
+    static constexpr int numEventEndTimers = 4;
+
     InputCombination();
     ~InputCombination() override;
 
@@ -105,7 +113,9 @@ private:
     void processEvent (float value, int position);
     void processState (bool on, int position);
     void processMovement (float value);
+    void scheduleEventEnd();
 
+    static void postEventEnded (std::weak_ptr<InputCombination> combination);
     static void postSetValid (std::weak_ptr<InputCombination> combination, bool valid);
     static juce::Identifier inputIdOf (const juce::ValueTree& child);
 

@@ -19,9 +19,11 @@
     sends only while its scene may send, and can send a reset value, at once
     or as a ramp, when a movement ends.
 
-    Everything the combination tells it runs on the device thread and neither
-    allocates nor waits for a lock; the tree and the editors' announcements are
-    handled on the message thread. Always create it as a std::shared_ptr and
+    Everything the combination tells it runs on the device thread and
+    allocates nothing once warm (a send port's activity report, once per
+    active period, is a post into the framework's message queue, which on
+    Linux allocates when that queue was empty); the tree and the editors'
+    announcements are handled on the message thread. Always create it as a std::shared_ptr and
     retire it through the SafeDeleter.
 */
 class MappingInput : public PropertyOwner,

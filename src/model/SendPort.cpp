@@ -1,6 +1,25 @@
 #include "model/SendPort.h"
 
-SendPort::SendPort (int indexToUse) : index (indexToUse) { startTimer (activityCheckIntervalMs); }
+struct SendPort::ActivityMessage final : public juce::MessageManager::MessageBase
+{
+    void messageCallback() override
+    {
+        // The target is read while the message still counts as waiting, when no sender writes it.
+        const auto port = target.lock();
+        pending.exchange (false, std::memory_order_acq_rel);
+
+        if (port != nullptr)
+            port->reportActivityIfStillActive();
+    }
+
+    std::atomic<bool> pending { false };
+    std::weak_ptr<SendPort> target;
+};
+
+SendPort::SendPort (int indexToUse) : index (indexToUse), activityMessage (new ActivityMessage())
+{
+    startTimer (activityCheckIntervalMs);
+}
 
 SendPort::~SendPort()
 {
@@ -27,13 +46,14 @@ void SendPort::sendOutputValueFromPort (float value)
     if (active.load() || active.exchange (true))
         return;
 
-    // Once per active period, not per value: the only allocation of a send.
-    juce::MessageManager::callAsync (
-        [weak = weak_from_this()]
-        {
-            if (auto port = weak.lock())
-                port->reportActivityIfStillActive();
-        });
+    // Once per active period, not per value; a report still waiting covers this period too.
+    if (activityMessage->pending.exchange (true, std::memory_order_acq_rel))
+        return;
+
+    activityMessage->target = weak_from_this();
+
+    if (! activityMessage->post())
+        activityMessage->pending.store (false);
 }
 
 void SendPort::reportActivityIfStillActive()

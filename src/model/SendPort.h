@@ -52,6 +52,8 @@ public:
     void clearActivity() noexcept { active.store (false); }
 
 private:
+    struct ActivityMessage;
+
     void timerCallback() override;
     void reportActivityIfStillActive();
 
@@ -62,6 +64,9 @@ private:
 
     std::atomic<juce::int64> lastSendTime { 0 };
     std::atomic<bool> active { false };
+
+    // The "active" report, made once and posted again for each active period.
+    juce::ReferenceCountedObjectPtr<ActivityMessage> activityMessage;
 
     // Message thread only: what the listeners were last told, so that a late
     // "active" message can never follow the "idle" report of the same burst.

@@ -33,7 +33,13 @@ void ScheduledMidiSender::PendingMidiMessage::setBytes (const juce::uint8* data,
 }
 
 //==============================================================================
-ScheduledMidiSender::ScheduledMidiSender (const juce::String& threadName) : juce::Thread (threadName) {}
+ScheduledMidiSender::ScheduledMidiSender (const juce::String& threadName) : juce::Thread (threadName)
+{
+    // A sending thread held up by a busy system lets messages pile up; room for
+    // them up front keeps the device thread from allocating meanwhile.
+    for (int i = 0; i < numPreparedMessages; ++i)
+        recycle (new PendingMidiMessage());
+}
 
 ScheduledMidiSender::~ScheduledMidiSender()
 {

@@ -21,6 +21,9 @@ public:
     static constexpr int wakeAheadMs = 20;
     static constexpr int idleWaitMs = 500;
 
+    /** Messages made up front for reuse: the live path allocates only while more than this many wait. */
+    static constexpr int numPreparedMessages = 1024;
+
     ~ScheduledMidiSender() override;
 
     /**
@@ -96,7 +99,7 @@ private:
 
     juce::CriticalSection queueLock;
     PendingMidiMessage* queue = nullptr; // head first, in non-decreasing time order
-    PendingMidiMessage* spare = nullptr; // sent messages kept for reuse, so the live path rarely allocates
+    PendingMidiMessage* spare = nullptr; // prepared and sent messages kept for reuse
     int numQueued = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ScheduledMidiSender)

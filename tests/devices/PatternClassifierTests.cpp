@@ -1,5 +1,6 @@
 #include "devices/NeuralNetworkPatternClassifier.h"
 #include "devices/SVMPatternClassifier.h"
+#include "support/AllocationCounter.h"
 #include "support/SyntheticPostures.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +239,79 @@ TEST (SVMPatternClassifier, ResetRestoresTheKernelSettingsOnly)
     EXPECT_EQ (p.probability, 0);
     EXPECT_TRUE (classifier.hasModel());
     EXPECT_EQ (classifier.getNumExamples(), 1);
+}
+
+// The classifier predicts without libsvm's prediction, which allocates on
+// every call: it must give the label libsvm gives, near the training examples
+// and far from them.
+TEST (SVMPatternClassifier, GivesTheLabelsLibsvmGivesAndAllocatesNothing)
+{
+    SyntheticPostures postures (9);
+    SVMPatternClassifier classifier (8, 12);
+    std::vector<juce::Array<float>> examples;
+    std::vector<double> labels;
+
+    for (int round = 0; round < 6; ++round)
+        for (int p = 0; p < 9; ++p)
+        {
+            examples.push_back (postures.example (p));
+            labels.push_back (p);
+            classifier.addExample (examples.back(), p);
+        }
+
+    classifier.train();
+
+    std::vector<std::vector<svm_node>> rows;
+    std::vector<svm_node*> rowPointers;
+
+    for (auto& e : examples)
+    {
+        auto& row = rows.emplace_back();
+
+        for (int i = 0; i < e.size(); ++i)
+            row.push_back ({ i, (double) e[i] });
+
+        row.push_back ({ -1, 0.0 });
+    }
+
+    for (auto& row : rows)
+        rowPointers.push_back (row.data());
+
+    const svm_problem problem { (int) rows.size(), labels.data(), rowPointers.data() };
+    auto* reference = svm_train (&problem, &classifier.getParameters());
+
+    juce::Random random (19);
+
+    for (int i = 0; i < 300; ++i)
+    {
+        // Examples of the postures, and vectors anywhere in and beyond their range.
+        auto features = i % 2 == 0 ? postures.example (i % 9) : juce::Array<float>();
+
+        for (int f = 0; features.size() < 8; ++f)
+            features.add (random.nextFloat() * 4.0f - 2.0f);
+
+        std::vector<svm_node> query;
+
+        for (int f = 0; f < features.size(); ++f)
+            query.push_back ({ f, (double) features[f] });
+
+        query.push_back ({ -1, 0.0 });
+        const auto expected = (int) svm_predict (reference, query.data());
+
+        int label = 0;
+        size_t numAllocations = 0;
+
+        {
+            const testing_support::ScopedAllocationCounter allocations;
+            label = classifier.classify (features);
+            numAllocations = allocations.getNumAllocations();
+        }
+
+        EXPECT_EQ (label, expected) << i;
+        EXPECT_EQ (numAllocations, 0u) << i;
+    }
+
+    svm_free_and_destroy_model (&reference);
 }
 
 class BothClassifiers : public ::testing::TestWithParam<bool>

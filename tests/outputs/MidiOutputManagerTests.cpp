@@ -322,6 +322,24 @@ TEST_F (MidiOutputManagerTest, LivePathDoesNotAllocateOnceWarm)
     }
 }
 
+// A sending thread held up by a busy system: the messages that pile up meanwhile
+// take the places made up front, even on a port that has sent nothing yet.
+TEST_F (MidiOutputManagerTest, MessagesPilingUpBeforeTheSendingThreadRunsAllocateNothing)
+{
+    openVirtualPort();
+    const auto message = juce::MidiMessage::controllerEvent (1, 20, 5);
+    midi().sendMessage (MidiOutputManager::virtualPortIndex, message); // the sending block, kept per thread
+    deliverDue();
+
+    const testing_support::ScopedAllocationCounter allocations;
+
+    for (int i = 0; i < ScheduledMidiSender::numPreparedMessages; ++i)
+        midi().sendMessage (MidiOutputManager::virtualPortIndex, message);
+
+    EXPECT_EQ (allocations.getNumAllocations(), 0u);
+    EXPECT_EQ (deliverDue(), ScheduledMidiSender::numPreparedMessages);
+}
+
 TEST (ChordRecord, DefaultsAndNotesKeptAscendingWithoutDuplicates)
 {
     Chord chord;

@@ -25,7 +25,8 @@ public:
             return false;
         }
 
-        driver.sent.push_back ({ Clock::get().getMillisecondCounter(), std::vector<juce::uint8> (data, data + size) });
+        driver.sent.push_back ({ Clock::get().getMillisecondCounter(), driver.sentBytes.size(), (size_t) size });
+        driver.sentBytes.insert (driver.sentBytes.end(), data, data + size);
         return true;
     }
 
@@ -76,7 +77,22 @@ void RecordingVirtualMidiDriver::receive (const std::vector<juce::uint8>& bytes)
 std::vector<RecordingVirtualMidiDriver::Message> RecordingVirtualMidiDriver::getSent() const
 {
     const std::lock_guard<std::mutex> sl (lock);
-    return sent;
+    std::vector<Message> messages;
+
+    for (const auto& r : sent)
+    {
+        const auto* first = sentBytes.data() + r.offset;
+        messages.push_back ({ r.time, std::vector<juce::uint8> (first, first + r.size) });
+    }
+
+    return messages;
+}
+
+void RecordingVirtualMidiDriver::reserve (size_t numMessages, size_t numBytes)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    sent.reserve (numMessages);
+    sentBytes.reserve (numBytes);
 }
 
 std::vector<std::vector<juce::uint8>> RecordingVirtualMidiDriver::getSentBytes() const

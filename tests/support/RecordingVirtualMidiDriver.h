@@ -45,11 +45,22 @@ public:
     int maxSysexLengthAsked = 0;
     bool parseAsked = false;
 
+    /** Makes room for this many messages and bytes, so that recording them allocates nothing. */
+    void reserve (size_t numMessages, size_t numBytes);
+
 private:
     class RecordingPort;
 
+    struct Record
+    {
+        juce::uint32 time;
+        size_t offset;
+        size_t size;
+    };
+
     mutable std::mutex lock;
-    std::vector<Message> sent;
+    std::vector<Record> sent;
+    std::vector<juce::uint8> sentBytes;
     RecordingPort* openPort = nullptr;
     ReceiveCallback callback;
     juce::String portName;
