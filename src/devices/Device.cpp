@@ -1,25 +1,95 @@
 #include "devices/Device.h"
 #include "core/DeviceEventSignal.h"
+#include "core/DeviceThread.h"
 
 #include "devices/DeviceManager.h"
 
-DeviceInput::DeviceInput (juce::Identifier id, juce::String name, int index, int kind, int groupToUse)
+DeviceInput::DeviceInput (juce::Identifier id, juce::String name, int indexInTable, int kindOfInput, int groupToUse)
     : identifier (std::move (id)),
       displayName (std::move (name)),
+      index (indexInTable),
+      kind (kindOfInput),
       group (groupToUse)
 {
-    event.inputIndex = index;
-    event.value = 0.0f;
-    event.kind = kind;
 }
 
-juce::String DeviceInput::getName() const { return displayName.isEmpty() ? identifier.toString() : displayName; }
+juce::String DeviceInput::getName() const
+{
+    auto name = displayName.get();
+    return name.isEmpty() ? identifier.toString() : name;
+}
+
+//==============================================================================
+/**
+    The inputs and group names that readers see. Entries are only ever
+    appended: a writer fills the slot past the end and then publishes the new
+    count, so a reader never looks at a slot being written. Emptying the table
+    or outgrowing its room makes a new one.
+*/
+struct Device::InputTable
+{
+    struct Entry
+    {
+        juce::Identifier identifier;
+        std::shared_ptr<DeviceInput> input;
+    };
+
+    InputTable (int inputRoom, int groupRoom) : entries ((size_t) inputRoom), groupNames ((size_t) groupRoom) {}
+
+    int getNumInputs() const noexcept { return numInputs.load (std::memory_order_acquire); }
+    int getNumGroups() const noexcept { return numGroups.load (std::memory_order_acquire); }
+
+    DeviceInput* getInput (int index) const noexcept
+    {
+        return juce::isPositiveAndBelow (index, getNumInputs()) ? entries[(size_t) index].input.get() : nullptr;
+    }
+
+    int indexOf (const juce::Identifier& identifier) const noexcept
+    {
+        // From the end, so that an identifier added twice names its latest input.
+        for (auto i = getNumInputs(); --i >= 0;)
+            if (entries[(size_t) i].identifier == identifier)
+                return i;
+
+        return -1;
+    }
+
+    std::vector<Entry> entries;
+    std::vector<juce::String> groupNames;
+    std::atomic<int> numInputs { 0 };
+    std::atomic<int> numGroups { 0 };
+};
+
+class Device::TableReader
+{
+public:
+    explicit TableReader (const Device& device) noexcept
+        : section (device.inputReclaimer),
+          table (*device.inputTable.load (std::memory_order_acquire))
+    {
+    }
+
+    const InputTable& operator*() const noexcept { return table; }
+    const InputTable* operator->() const noexcept { return &table; }
+
+private:
+    GracePeriodReclaimer::ReadSection section;
+    const InputTable& table;
+};
+
+namespace
+{
+constexpr int initialInputRoom = 64;
+constexpr int initialGroupRoom = 16;
+} // namespace
 
 //==============================================================================
 Device::Device (juce::Identifier type, juce::String defaultUserDeviceName)
     : PropertyOwner (IDs::DEVICE),
       deviceType (std::move (type))
 {
+    publish (std::make_shared<InputTable> (initialInputRoom, initialGroupRoom));
+
     int freshId = 0;
 
     if (auto* manager = DeviceManager::getInstance())
@@ -36,10 +106,7 @@ Device::~Device()
     muteValue.removeListener (this);
     listeners.clear();
     statusListeners.clear();
-    inputs.clear();
     outputs.clear();
-    inputGroupNames.clear();
-    inputIndexByIdentifier.clear();
 }
 
 void Device::initialiseTree()
@@ -65,16 +132,22 @@ void Device::addInput (const juce::Identifier& identifier, const juce::String& d
 
 void Device::addInputOfKind (const juce::Identifier& identifier, const juce::String& displayName, int kind, int group)
 {
-    const auto index = inputs.size();
-    inputIndexByIdentifier.set (identifier, index);
-    inputs.add (new DeviceInput (identifier, displayName, index, kind, group));
+    const std::lock_guard<std::mutex> l (inputWriteLock);
+    auto& table = writableTable (1, 0);
+    const auto index = table.numInputs.load (std::memory_order_relaxed);
+    table.entries[(size_t) index] = { identifier,
+                                      std::make_shared<DeviceInput> (identifier, displayName, index, kind, group) };
+    table.numInputs.store (index + 1, std::memory_order_release);
 }
 
 Device::InputGroup Device::addInputGroup (const juce::String& name)
 {
-    InputGroup group { this, inputGroupNames.size() };
-    inputGroupNames.add (name);
-    return group;
+    const std::lock_guard<std::mutex> l (inputWriteLock);
+    auto& table = writableTable (0, 1);
+    const auto group = table.numGroups.load (std::memory_order_relaxed);
+    table.groupNames[(size_t) group] = name;
+    table.numGroups.store (group + 1, std::memory_order_release);
+    return { this, group };
 }
 
 void Device::addInputToGroup (InputGroup group, const juce::Identifier& identifier, const juce::String& displayName,
@@ -85,9 +158,38 @@ void Device::addInputToGroup (InputGroup group, const juce::Identifier& identifi
 
 void Device::clearInputs()
 {
-    inputGroupNames.clear();
-    inputIndexByIdentifier.clear();
-    inputs.clear();
+    const std::lock_guard<std::mutex> l (inputWriteLock);
+    publish (
+        std::make_shared<InputTable> ((int) ownedInputTable->entries.size(), (int) ownedInputTable->groupNames.size()));
+}
+
+Device::InputTable& Device::writableTable (int moreInputs, int moreGroups)
+{
+    auto& current = *ownedInputTable;
+    const auto inputs = current.numInputs.load (std::memory_order_relaxed);
+    const auto groups = current.numGroups.load (std::memory_order_relaxed);
+    const auto inputRoom = (int) current.entries.size();
+    const auto groupRoom = (int) current.groupNames.size();
+
+    if (inputs + moreInputs <= inputRoom && groups + moreGroups <= groupRoom)
+        return current;
+
+    // Readers may be in the full table: the entries move to a larger copy.
+    auto larger = std::make_shared<InputTable> (inputs + moreInputs > inputRoom ? inputRoom * 2 : inputRoom,
+                                                groups + moreGroups > groupRoom ? groupRoom * 2 : groupRoom);
+    std::copy (current.entries.begin(), current.entries.begin() + inputs, larger->entries.begin());
+    std::copy (current.groupNames.begin(), current.groupNames.begin() + groups, larger->groupNames.begin());
+    larger->numInputs.store (inputs, std::memory_order_relaxed);
+    larger->numGroups.store (groups, std::memory_order_relaxed);
+    publish (larger);
+    return *larger;
+}
+
+void Device::publish (std::shared_ptr<InputTable> table)
+{
+    inputTable.store (table.get(), std::memory_order_release);
+    std::swap (ownedInputTable, table);
+    inputReclaimer.retire (std::move (table));
 }
 
 DeviceOutput* Device::addOutput (const juce::Identifier& identifier, const juce::String& displayName,
@@ -101,31 +203,64 @@ DeviceOutput* Device::addOutput (const juce::Identifier& identifier, const juce:
     return outputs.add (output);
 }
 
-int Device::getIndexOfInput (const juce::Identifier& identifier) const
+int Device::getNumInputs() const noexcept
 {
-    if (auto* index = inputIndexByIdentifier.getVarPointer (identifier))
-        return (int) *index;
+    const TableReader table (*this);
+    return table->getNumInputs();
+}
+
+std::shared_ptr<DeviceInput> Device::getInput (int index) const
+{
+    const TableReader table (*this);
+
+    if (juce::isPositiveAndBelow (index, table->getNumInputs()))
+        return table->entries[(size_t) index].input;
+
+    return nullptr;
+}
+
+int Device::getIndexOfInput (const juce::Identifier& identifier) const noexcept
+{
+    const TableReader table (*this);
+    return table->indexOf (identifier);
+}
+
+int Device::getGroupOfInput (const juce::Identifier& identifier) const noexcept
+{
+    const TableReader table (*this);
+
+    if (auto* input = table->getInput (table->indexOf (identifier)))
+        return input->getGroup();
 
     return -1;
 }
 
-int Device::getGroupOfInput (const juce::Identifier& identifier) const
+juce::Array<std::shared_ptr<DeviceInput>> Device::getInputsInGroup (int group) const
 {
-    if (auto* input = inputs[getIndexOfInput (identifier)])
-        return input->group;
+    const TableReader table (*this);
+    juce::Array<std::shared_ptr<DeviceInput>> result;
 
-    return -1;
-}
-
-juce::Array<DeviceInput*> Device::getInputsInGroup (int group) const
-{
-    juce::Array<DeviceInput*> result;
-
-    for (auto* input : inputs)
-        if (input->group == group)
+    for (int i = 0; i < table->getNumInputs(); ++i)
+        if (auto& input = table->entries[(size_t) i].input; input->getGroup() == group)
             result.add (input);
 
     return result;
+}
+
+int Device::getNumInputGroups() const noexcept
+{
+    const TableReader table (*this);
+    return table->getNumGroups();
+}
+
+juce::String Device::getInputGroupName (int group) const
+{
+    const TableReader table (*this);
+
+    if (juce::isPositiveAndBelow (group, table->getNumGroups()))
+        return table->groupNames[(size_t) group];
+
+    return {};
 }
 
 DeviceOutput* Device::getOutputWithIdentifier (const juce::Identifier& identifier) const
@@ -140,9 +275,12 @@ DeviceOutput* Device::getOutputWithIdentifier (const juce::Identifier& identifie
 //==============================================================================
 void Device::setInputValueFloat (const juce::Identifier& input, float value) noexcept
 {
+    if (muted.load (std::memory_order_relaxed))
+        return;
+
     // An identifier the device never added changes nothing, rather than input 0.
-    if (auto* index = inputIndexByIdentifier.getVarPointer (input))
-        queueValue ((int) *index, value);
+    const TableReader table (*this);
+    queueValue (*table, table->indexOf (input), value);
 }
 
 void Device::setInputValueInt (const juce::Identifier& input, int value) noexcept
@@ -150,20 +288,24 @@ void Device::setInputValueInt (const juce::Identifier& input, int value) noexcep
     setInputValueFloat (input, (float) value);
 }
 
-void Device::setInputValueFloat (int inputIndex, float value) noexcept { queueValue (inputIndex, value); }
-
-void Device::setInputValueInt (int inputIndex, int value) noexcept { queueValue (inputIndex, (float) value); }
-
-void Device::queueValue (int inputIndex, float value) noexcept
+void Device::setInputValueFloat (int inputIndex, float value) noexcept
 {
     if (muted.load (std::memory_order_relaxed))
         return;
 
-    if (auto* input = inputs[inputIndex])
-    {
-        input->event.value = value;
+    const TableReader table (*this);
+    queueValue (*table, inputIndex, value);
+}
 
-        if (eventQueue.push (input->event))
+void Device::setInputValueInt (int inputIndex, int value) noexcept { setInputValueFloat (inputIndex, (float) value); }
+
+void Device::queueValue (const InputTable& table, int inputIndex, float value) noexcept
+{
+    if (auto* input = table.getInput (inputIndex))
+    {
+        input->setLastValue (value);
+
+        if (eventQueue.push ({ inputIndex, value, input->getKind() }))
             DeviceEventSignal::eventQueued();
     }
 }
@@ -186,20 +328,26 @@ void Device::addInputListener (int inputIndex, DeviceInput::Listener* listener)
     if (listener == nullptr)
         return;
 
-    if (auto* input = inputs[inputIndex])
+    const TableReader table (*this);
+
+    if (auto* input = table->getInput (inputIndex))
         input->listeners.add (listener); // the list keeps one entry per listener
 }
 
 void Device::removeInputListener (int inputIndex, DeviceInput::Listener* listener)
 {
-    if (auto* input = inputs[inputIndex])
+    const TableReader table (*this);
+
+    if (auto* input = table->getInput (inputIndex))
         input->listeners.remove (listener);
 }
 
 void Device::removeListenerFromAllInputs (DeviceInput::Listener* listener)
 {
-    for (auto* input : inputs)
-        input->listeners.remove (listener);
+    const TableReader table (*this);
+
+    for (int i = 0; i < table->getNumInputs(); ++i)
+        table->entries[(size_t) i].input->listeners.remove (listener);
 }
 
 void Device::callStatusListenersWith (const juce::Identifier& property, const juce::var& value)
@@ -225,11 +373,28 @@ void Device::sendConnectionAttemptFailed() { callStatusListenersWith (IDs::Conne
 
 void Device::sendRemovalMessage()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto id = getUniqueId();
     listeners.call ([id] (Listener& l) { l.deviceRemoved (id); });
 
-    for (auto* input : inputs)
-        input->listeners.call ([id] (DeviceInput::Listener& l) { l.deviceRemoved (id); });
+    // The task holds the inputs rather than the device, so that the device is
+    // never destroyed on the device thread.
+    std::vector<std::shared_ptr<DeviceInput>> inputs;
+
+    {
+        const TableReader table (*this);
+
+        for (int i = 0; i < table->getNumInputs(); ++i)
+            inputs.push_back (table->entries[(size_t) i].input);
+    }
+
+    DeviceThread::post (
+        [id, inputs = std::move (inputs)]
+        {
+            for (auto& input : inputs)
+                input->listeners.call ([id] (DeviceInput::Listener& l) { l.deviceRemoved (id); });
+        });
 }
 
 void Device::requestRebuildOfInputs()
@@ -240,7 +405,11 @@ void Device::requestRebuildOfInputs()
 
 void Device::processQueuedEvents()
 {
+    // The device thread frees the replaced tables as it passes.
+    inputReclaimer.reclaim();
+
     const auto id = getUniqueId();
+    const TableReader table (*this);
 
     // Only what is queued now: a producer that never pauses cannot hold the thread here.
     for (auto remaining = eventQueue.getNumReady(); remaining > 0; --remaining)
@@ -250,11 +419,12 @@ void Device::processQueuedEvents()
         if (! eventQueue.pop (event))
             break;
 
-        auto* input = inputs[event.inputIndex];
+        auto* input = table->getInput (event.inputIndex);
 
         if (input == nullptr)
             continue;
 
-        input->listeners.call ([&] (DeviceInput::Listener& l) { l.inputValueReceived (id, input->identifier, event); });
+        input->listeners.call ([&] (DeviceInput::Listener& l)
+                               { l.inputValueReceived (id, input->getIdentifier(), event); });
     }
 }

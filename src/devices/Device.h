@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/GracePeriodReclaimer.h"
 #include "core/PropertyOwner.h"
+#include "core/SpinLockedValue.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceInputEvent.h"
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace juce
 {
@@ -14,7 +17,11 @@ class Component;
 
 class DeviceOutputComponent;
 
-/** One named input of a device and the list of those who receive its events. */
+/**
+    One named input of a device and the list of those who receive its events.
+    Its identifier, index, kind and group never change; a device that changes
+    its inputs replaces them.
+*/
 class DeviceInput
 {
 public:
@@ -33,18 +40,31 @@ public:
     virtual ~DeviceInput() = default;
 
     const juce::Identifier& getIdentifier() const noexcept { return identifier; }
-    juce::String getName() const;
-    void setName (const juce::String& newName) { displayName = newName; }
-    int getIndex() const noexcept { return event.inputIndex; }
-    int getKind() const noexcept { return event.kind; }
-    int getGroup() const noexcept { return group; }
-    float getLastValue() const noexcept { return event.value; }
 
-    juce::Identifier identifier;
-    juce::String displayName;
+    /** The display name, or the identifier's text when it has none. Any thread. */
+    juce::String getName() const;
+    void setName (const juce::String& newName) { displayName.set (newName); }
+
+    int getIndex() const noexcept { return index; }
+    int getKind() const noexcept { return kind; }
+    int getGroup() const noexcept { return group; }
+
+    /** The value most recently queued for this input. */
+    float getLastValue() const noexcept { return lastValue.load (std::memory_order_relaxed); }
+    void setLastValue (float value) noexcept { lastValue.store (value, std::memory_order_relaxed); }
+
+    /** Device thread only. */
     juce::ListenerList<Listener> listeners;
-    DeviceInputEvent event;
-    int group = -1;
+
+private:
+    const juce::Identifier identifier;
+    SpinLockedValue<juce::String> displayName;
+    const int index;
+    const int kind;
+    const int group;
+    std::atomic<float> lastValue { 0.0f };
+
+    JUCE_DECLARE_NON_COPYABLE (DeviceInput)
 };
 
 /** One feedback output that a device accepts, such as an LED colour or the vibration motor. */
@@ -124,6 +144,14 @@ public:
     bool isMuted() const noexcept { return muted.load (std::memory_order_relaxed); }
 
     //==============================================================================
+    /**
+        Building the input table: the kinds' constructors call these, and
+        rebuildDynamicInputs on the device thread. Writers take turns; readers
+        on every thread see each change whole and never wait for one. An input
+        that clearInputs takes out is freed only once no reader can still hold
+        it, so a receive thread queueing a value meanwhile never touches a
+        freed input. The listeners of the inputs taken out go with them.
+    */
     void addInput (const juce::Identifier& identifier, const juce::String& displayName);
     void addInputOfKind (const juce::Identifier& identifier, const juce::String& displayName, int kind, int group = -1);
     InputGroup addInputGroup (const juce::String& name);
@@ -133,17 +161,22 @@ public:
     DeviceOutput* addOutput (const juce::Identifier& identifier, const juce::String& displayName,
                              const juce::var& defaultValue);
 
-    int getNumInputs() const noexcept { return inputs.size(); }
-    DeviceInput* getInput (int index) const noexcept { return inputs[index]; }
-    int getIndexOfInput (const juce::Identifier& identifier) const;
-    int getGroupOfInput (const juce::Identifier& identifier) const;
-    bool hasInput (const juce::Identifier& identifier) const { return getIndexOfInput (identifier) >= 0; }
-    juce::Array<DeviceInput*> getInputsInGroup (int group) const;
-    int getNumInputGroups() const noexcept { return inputGroupNames.size(); }
-    juce::String getInputGroupName (int group) const { return inputGroupNames[group]; }
+    /** Any thread. An input handed out stays valid while it is held, even after the table changed. */
+    int getNumInputs() const noexcept;
+    std::shared_ptr<DeviceInput> getInput (int index) const;
+    int getIndexOfInput (const juce::Identifier& identifier) const noexcept;
+    int getGroupOfInput (const juce::Identifier& identifier) const noexcept;
+    bool hasInput (const juce::Identifier& identifier) const noexcept { return getIndexOfInput (identifier) >= 0; }
+    juce::Array<std::shared_ptr<DeviceInput>> getInputsInGroup (int group) const;
+    int getNumInputGroups() const noexcept;
+    juce::String getInputGroupName (int group) const;
+
     int getNumOutputs() const noexcept { return outputs.size(); }
     DeviceOutput* getOutput (int index) const noexcept { return outputs[index]; }
     DeviceOutput* getOutputWithIdentifier (const juce::Identifier& identifier) const;
+
+    /** Tables replaced and not yet freed; the device thread frees them as it passes. */
+    int getNumRetiredInputTables() const noexcept { return inputReclaimer.getNumRetired(); }
 
     //==============================================================================
     /** Queues a new value of an input; any one thread at a time, no allocation, no lock. */
@@ -168,21 +201,26 @@ public:
     void callStatusListeners (const juce::Identifier& property, int value);
     void sendConnectionAttemptFailed();
 
+    /**
+        Message thread: tells the device listeners at once, and the listeners
+        of the inputs on the device thread, where they belong, after that.
+    */
     void sendRemovalMessage();
     void requestRebuildOfInputs();
 
     //==============================================================================
-    /** Delivers every queued event to the listeners of its input, as the device thread does. */
+    /**
+        Delivers the events queued when it starts to the listeners of their
+        inputs, as the device thread does, and frees the input tables that no
+        reader can see any more.
+    */
     void processQueuedEvents();
     bool popEvent (DeviceInputEvent& event) noexcept { return eventQueue.pop (event); }
     int getNumQueuedEvents() const noexcept { return eventQueue.getNumReady(); }
 
 protected:
     juce::Identifier deviceType;
-    juce::NamedValueSet inputIndexByIdentifier;
-    juce::OwnedArray<DeviceInput> inputs;
     juce::OwnedArray<DeviceOutput> outputs;
-    juce::StringArray inputGroupNames;
     InputEventFifo eventQueue;
     std::atomic<int> uniqueId { -1 };
     juce::ListenerList<Listener> listeners;
@@ -191,8 +229,20 @@ protected:
     juce::Value muteValue;
 
 private:
-    void queueValue (int inputIndex, float value) noexcept;
+    struct InputTable;
+
+    /** The table as it is now, kept from being freed while the section lasts. */
+    class TableReader;
+
+    InputTable& writableTable (int moreInputs, int moreGroups);
+    void publish (std::shared_ptr<InputTable> table);
+    void queueValue (const InputTable& table, int inputIndex, float value) noexcept;
     void callStatusListenersWith (const juce::Identifier& property, const juce::var& value);
+
+    GracePeriodReclaimer inputReclaimer;
+    std::atomic<InputTable*> inputTable { nullptr };
+    std::shared_ptr<InputTable> ownedInputTable; // the writers' reference to the published table
+    std::mutex inputWriteLock;
 
     JUCE_DECLARE_NON_COPYABLE (Device)
 };

@@ -13,10 +13,16 @@ void DeviceInputClient::timerCallback()
 {
     // A callback may destroy the receiver, and with it the last owner of this client.
     const auto self = shared_from_this();
-    DeviceInputEvent event;
 
-    while (queue.pop (event))
+    // Only what is queued now: a device that streams as fast as this drains
+    // cannot keep the message thread here.
+    for (auto remaining = queue.getNumReady(); remaining > 0; --remaining)
     {
+        DeviceInputEvent event;
+
+        if (! queue.pop (event))
+            break;
+
         if (receiver == nullptr)
             continue;
 

@@ -100,6 +100,12 @@ public:
 
     std::shared_ptr<Device> getDeviceWithUniqueId (int id);
     juce::ValueTree getDeviceTreeWithUniqueId (int id) const;
+
+    /**
+        Message thread. Takes the device out of the list and tells its
+        listeners (Device::sendRemovalMessage): the device's own at once, the
+        listeners of its inputs on the device thread.
+    */
     void removeDeviceWithUniqueId (int id);
     void removeAllDevices();
     int generateUniqueDeviceId();

@@ -272,7 +272,7 @@ void Glove::valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::
 
 void Glove::updatePostureName (int posture)
 {
-    if (auto* input = getInput (getIndexOfInput (postureInputs[posture].identifier)))
+    if (auto input = getInput (getIndexOfInput (postureInputs[posture].identifier)))
         input->setName (tree[getPostureNameProperty (posture)].toString());
 }
 

@@ -352,7 +352,8 @@ void InputCombination::removeInputIdentifier (const juce::ValueTree& child)
         });
 }
 
-void InputCombination::deviceRemoved (int) { refreshFromTree(); }
+// Input listeners hear of the removal on the device thread; the tree is the message thread's.
+void InputCombination::deviceRemoved (int) { deviceInputsShouldBeRebuilt(); }
 
 void InputCombination::deviceInputsShouldBeRebuilt()
 {

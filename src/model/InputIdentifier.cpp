@@ -84,7 +84,7 @@ void InputIdentifier::refreshFromTree()
             if (! device->hasDynamicInputs())
                 return;
 
-            if (auto* input = device->getInput (index))
+            if (const auto input = device->getInput (index))
             {
                 const auto kind = input->getKind();
                 self->inputType.store (kind);

@@ -443,8 +443,9 @@ void MappingInput::generateAutoName (juce::ValueTree node)
         const auto index = inputId.isEmpty() ? -1 : device->getIndexOfInput (juce::Identifier (inputId));
         juce::String name;
 
-        if (index >= 0 && index < device->getNumInputs())
-            name << ((bool) child.getProperty (IDs::Inverted) ? "~" : "") << device->getInput (index)->getName();
+        // The device thread may rebuild the table meanwhile: the input is held, not looked up twice.
+        if (const auto input = device->getInput (index))
+            name << ((bool) child.getProperty (IDs::Inverted) ? "~" : "") << input->getName();
         else
             name = "Invalid or Removed Device Input";
 

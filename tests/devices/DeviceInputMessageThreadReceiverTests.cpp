@@ -277,6 +277,48 @@ TEST_F (DeviceEventsOnMessageThread, ResetForADeviceThatNoLongerExistsDoesNothin
     EXPECT_EQ (log.resets, 0);
 }
 
+TEST_F (DeviceEventsOnMessageThread, ADrainTickTakesOnlyWhatWasQueuedWhenItBegan)
+{
+    // Every update makes the device deliver one more event to the receiver's
+    // queue at once, as a device streaming as fast as the drain does.
+    struct Streaming final : public DeviceInputMessageThreadReceiver
+    {
+        Streaming (TestDevice& d, DeviceManager& m) : DeviceInputMessageThreadReceiver (d), device (d), manager (m) {}
+
+        void movementUpdate (const juce::Identifier&, float) override
+        {
+            // Bounded, so that a drain that never ends fails rather than hangs.
+            if (++calls < 1000)
+            {
+                device.setInputValueFloat (TestDevice::movement1, (float) calls);
+                manager.runOnePass();
+            }
+        }
+
+        void eventUpdate (const juce::Identifier&, float) override {}
+        void qualifierUpdate (const juce::Identifier&, int) override {}
+
+        TestDevice& device;
+        DeviceManager& manager;
+        int calls = 0;
+    };
+
+    Streaming streaming (*device, manager());
+    streaming.addInputListener (TestDevice::movement1);
+    drainDeviceThread();
+    streaming.startReceiving();
+
+    for (auto v : { 0.1f, 0.2f, 0.3f })
+        device->setInputValueFloat (TestDevice::movement1, v);
+
+    runDeviceThread();
+    advance (41);
+    EXPECT_EQ (streaming.calls, 3);
+
+    advance (41);
+    EXPECT_EQ (streaming.calls, 6) << "the three queued during the first tick";
+}
+
 //==============================================================================
 using DeviceEventsOnMessageThreadLive = DeviceThreadTest;
 
@@ -299,22 +341,32 @@ TEST_F (DeviceEventsOnMessageThreadLive, ReceiversComeAndGoWhileTheDeviceThreadD
             }
         });
 
-    int delivered = 0;
-
     for (int round = 0; round < 40; ++round)
     {
         CallLog log;
+        RecordingInputListener probe;
         {
             LoggingReceiver receiver (*device, log);
             receiver.addInputListener (TestDevice::movement1);
             receiver.addInputListener (TestDevice::qualifier1);
+
+            // Registered after the receiver: an event the probe has seen reached the receiver's queue too.
+            manager().addDeviceInputListener (device->getUniqueId(), TestDevice::movement1, &probe);
             receiver.startReceiving();
-            ASSERT_TRUE (waitForDeviceThread());
+
+            for (int tries = 0; probe.getReceived().empty(); ++tries)
+            {
+                ASSERT_LT (tries, 5000) << "the producer never ran";
+                ASSERT_TRUE (waitForDeviceThread());
+                juce::Thread::sleep (1);
+            }
+
+            manager().removeDeviceInputListener (device->getUniqueId(), TestDevice::movement1, &probe);
             ASSERT_TRUE (waitForDeviceThread());
             clock->advance (41);
         }
         clock->advance (41);
-        delivered += (int) log.calls.size();
+        EXPECT_FALSE (log.calls.empty()) << "round " << round;
         EXPECT_EQ (log.callsOffMessageThread, 0);
     }
 
@@ -322,6 +374,5 @@ TEST_F (DeviceEventsOnMessageThreadLive, ReceiversComeAndGoWhileTheDeviceThreadD
     producer.join();
     ASSERT_TRUE (waitForDeviceThread());
 
-    EXPECT_GT (delivered, 0);
     EXPECT_EQ (numListenersOf (*device, TestDevice::movement1), 0);
 }

@@ -134,10 +134,74 @@ TEST_F (DeviceTest, RemovalTellsDeviceListenersThenInputListeners)
 
     const auto id = device->getUniqueId();
     manager().removeDeviceWithUniqueId (id);
+    device.reset(); // the device may be gone before its input listeners hear of it
 
     EXPECT_EQ (deviceListener.ids, std::vector<int> ({ id }));
-    EXPECT_EQ (inputListener.getRemovedDevices(), std::vector<int> ({ id }));
+    EXPECT_TRUE (inputListener.getRemovedDevices().empty()) << "input listeners hear it on the device thread";
     EXPECT_EQ (manager().getDevices().size(), 0u);
+
+    drainDeviceThread();
+    EXPECT_EQ (inputListener.getRemovedDevices(), std::vector<int> ({ id }));
+}
+
+TEST_F (DeviceTest, InputHeldAcrossARebuildStaysValidAndTheOldTableGoesOnTheNextPass)
+{
+    auto held = device->getInput (device->getIndexOfInput (TestDevice::qualifier2));
+    std::weak_ptr<DeviceInput> watched = held;
+    const auto tablesBefore = device->getNumRetiredInputTables();
+
+    device->clearInputs();
+    device->addInputOfKind (TestDevice::movement1, "Moved", (int) DeviceInputType::Movement);
+
+    EXPECT_EQ (device->getNumInputs(), 1);
+    EXPECT_EQ (device->getIndexOfInput (TestDevice::qualifier2), -1);
+    EXPECT_EQ (device->getIndexOfInput (TestDevice::movement1), 0);
+    EXPECT_EQ (held->getIdentifier(), TestDevice::qualifier2);
+    EXPECT_EQ (held->getName(), "Qualifier 2");
+    EXPECT_GT (device->getNumRetiredInputTables(), tablesBefore);
+
+    device->processQueuedEvents();
+    EXPECT_EQ (device->getNumRetiredInputTables(), 0);
+    EXPECT_FALSE (watched.expired()) << "still held here";
+
+    held.reset();
+    EXPECT_TRUE (watched.expired());
+}
+
+TEST_F (DeviceTest, TableGrowsBeyondItsFirstRoomKeepingEveryInputAndGroup)
+{
+    std::vector<Device::InputGroup> groups;
+
+    for (int g = 0; g < 40; ++g)
+        groups.push_back (device->addInputGroup ("Group " + juce::String (g)));
+
+    for (int i = 0; i < 300; ++i)
+        device->addInputToGroup (groups[(size_t) i % groups.size()], "Grown" + juce::String (i), {},
+                                 (int) DeviceInputType::Event);
+
+    ASSERT_EQ (device->getNumInputs(), 7 + 300);
+    ASSERT_EQ (device->getNumInputGroups(), 40);
+    EXPECT_EQ (device->getIndexOfInput (TestDevice::event1), 0);
+
+    for (int i = 0; i < 300; ++i)
+    {
+        const juce::Identifier id ("Grown" + juce::String (i));
+        ASSERT_EQ (device->getIndexOfInput (id), 7 + i);
+        ASSERT_EQ (device->getGroupOfInput (id), i % 40);
+    }
+
+    EXPECT_EQ (device->getInputGroupName (39), "Group 39");
+    EXPECT_EQ (device->getInputGroupName (40), juce::String());
+    EXPECT_EQ (device->getInputsInGroup (3).size(), 8);
+
+    device->setInputValueFloat (juce::Identifier ("Grown299"), 0.5f);
+    DeviceInputEvent e;
+    ASSERT_TRUE (device->popEvent (e));
+    EXPECT_EQ (e.inputIndex, 306);
+    EXPECT_EQ (e.kind, (int) DeviceInputType::Event);
+
+    device->processQueuedEvents();
+    EXPECT_EQ (device->getNumRetiredInputTables(), 0);
 }
 
 TEST_F (DeviceTest, StatusListenersReceiveWrappedValues)
@@ -157,7 +221,8 @@ TEST_F (DeviceTest, StatusListenersReceiveWrappedValues)
     device->sendConnectionAttemptFailed();
 
     const auto id = juce::String (device->getUniqueId());
-    EXPECT_EQ (status.calls.joinIntoString ("|"), id + ":BatteryPercentage=0.5|" + id + ":ConnectionAttemptFailed=void");
+    EXPECT_EQ (status.calls.joinIntoString ("|"),
+               id + ":BatteryPercentage=0.5|" + id + ":ConnectionAttemptFailed=void");
 }
 
 TEST (DeviceInputType, NamesOfTheKinds)

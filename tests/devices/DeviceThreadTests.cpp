@@ -292,3 +292,213 @@ TEST (DeviceEventSignalTest, AQueuedEventWakesTheSleepingDeviceThreadRatherThanI
     deviceThread.join();
     EXPECT_TRUE (woken);
 }
+
+//==============================================================================
+TEST_F (DeviceThreadTest, RemovalReachesDeviceListenersOnTheMessageThreadAndInputListenersOnTheDeviceThread)
+{
+    struct ThreadRecorder final : Device::Listener,
+                                  DeviceInput::Listener
+    {
+        void deviceRemoved (int) override
+        {
+            if (DeviceManager::getInstance()->isThisTheDeviceThread())
+                ++onDeviceThread;
+            else if (juce::MessageManager::existsAndIsCurrentThread())
+                ++onMessageThread;
+        }
+
+        void inputValueReceived (int, const juce::Identifier&, const DeviceInputEvent&) override {}
+        void deviceInputsShouldBeRebuilt() override {}
+
+        std::atomic<int> onDeviceThread { 0 }, onMessageThread { 0 };
+    } deviceListener, inputListener;
+
+    auto device = addTestDevice();
+    device->addListener (&deviceListener);
+    manager().addDeviceInputListener (device->getUniqueId(), TestDevice::event1, &inputListener);
+    manager().addDeviceInputListener (device->getUniqueId(), TestDevice::movement2, &inputListener);
+    ASSERT_TRUE (waitForDeviceThread());
+
+    manager().removeDeviceWithUniqueId (device->getUniqueId());
+    device.reset();
+    ASSERT_TRUE (waitForDeviceThread());
+
+    EXPECT_EQ (deviceListener.onMessageThread.load(), 1);
+    EXPECT_EQ (deviceListener.onDeviceThread.load(), 0);
+    EXPECT_EQ (inputListener.onDeviceThread.load(), 2) << "once for each input it listens to";
+    EXPECT_EQ (inputListener.onMessageThread.load(), 0);
+}
+
+namespace
+{
+/**
+    A device whose inputs are rebuilt on request, as a device with user-defined
+    inputs does: each rebuild moves the inputs to other places in the table
+    and tells their listeners to bind again.
+*/
+class RebuildingDevice final : public Device
+{
+public:
+    static inline const juce::Identifier type { "RebuildingTestDevice" };
+    static inline const juce::Identifier moving { "Moving" }, state { "State" };
+
+    explicit RebuildingDevice (const juce::ValueTree& node) : Device (type, "Rebuilding")
+    {
+        addInputs();
+        setTree (node);
+    }
+
+    void rebuildDynamicInputs() override
+    {
+        std::vector<DeviceInput::Listener*> bound;
+
+        for (int i = 0; i < getNumInputs(); ++i)
+            getInput (i)->listeners.call ([&] (DeviceInput::Listener& l) { bound.push_back (&l); });
+
+        ++generation;
+        clearInputs();
+        addInputs();
+
+        for (auto* l : bound)
+            l->deviceInputsShouldBeRebuilt();
+    }
+
+    bool hasDynamicInputs() const override { return true; }
+    void refreshFromTree() override {}
+    juce::String getIconName() const override { return {}; }
+    juce::Component* createDeviceComponent() override { return nullptr; }
+    juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier&, juce::ValueTree&) override
+    {
+        return nullptr;
+    }
+    void outputValueReceived (juce::Identifier&, juce::var, float) override {}
+    void requestConnection() override {}
+
+    int generation = 0; // device thread
+
+private:
+    void addInputs()
+    {
+        const auto group = addInputGroup ("Generation " + juce::String (generation));
+
+        // A varying number of inputs ahead moves the two named ones about, and
+        // now and then the table outgrows its room.
+        for (int i = 0; i < (generation * 37) % 90; ++i)
+            addInputToGroup (group, "Filler" + juce::String (i), {}, (int) DeviceInputType::Event);
+
+        addInputOfKind (moving, "Moving " + juce::String (generation), (int) DeviceInputType::Movement);
+        addInputOfKind (state, {}, (int) DeviceInputType::Qualifier);
+    }
+};
+
+/** Listens to the named inputs of a RebuildingDevice and binds again after every rebuild. */
+struct RebindingListener final : DeviceInput::Listener
+{
+    explicit RebindingListener (Device& d) : device (d) {}
+
+    void bind()
+    {
+        for (auto& id : { RebuildingDevice::moving, RebuildingDevice::state })
+            device.addInputListener (device.getIndexOfInput (id), this);
+    }
+
+    void inputValueReceived (int, const juce::Identifier& input, const DeviceInputEvent&) override
+    {
+        if (input != RebuildingDevice::moving && input != RebuildingDevice::state)
+            ++strangers;
+
+        ++received;
+    }
+
+    void deviceRemoved (int) override {}
+    void deviceInputsShouldBeRebuilt() override { bind(); }
+
+    Device& device;
+    std::atomic<int> received { 0 }, strangers { 0 };
+};
+} // namespace
+
+// A receive thread queues values by identifier and by index without pause
+// while the device thread rebuilds the table again and again and the message
+// thread reads it. Run under ThreadSanitizer, this shows that no thread ever
+// reaches a freed input; in any build, that the replaced inputs are freed.
+TEST_F (DeviceThreadTest, InputsRebuiltWhileAReceiveThreadQueuesValues)
+{
+    DeviceManager::registerDeviceKind (RebuildingDevice::type, "Rebuilding",
+                                       [] (const juce::ValueTree& node)
+                                       { return std::make_shared<RebuildingDevice> (node); });
+    juce::ValueTree node (IDs::DEVICE);
+    node.setProperty (IDs::DeviceType, RebuildingDevice::type.toString(), nullptr);
+    auto device = std::dynamic_pointer_cast<RebuildingDevice> (manager().createDevice (node));
+    ASSERT_NE (device, nullptr);
+
+    RebindingListener listener (*device);
+    manager().callOnDeviceThread ([&listener] { listener.bind(); });
+
+    std::vector<juce::Identifier> fillers;
+
+    for (int i = 0; i < 90; ++i)
+        fillers.emplace_back ("Filler" + juce::String (i));
+
+    std::atomic<bool> stop { false };
+    std::thread receiveThread (
+        [&]
+        {
+            for (int i = 0; ! stop.load (std::memory_order_relaxed); ++i)
+            {
+                device->setInputValueFloat (RebuildingDevice::moving, (float) (i % 100) / 100.0f);
+                device->setInputValueInt (RebuildingDevice::state, i & 1);
+                device->setInputValueFloat (i % 128, 1.0f);
+                device->setInputValueFloat (fillers[(size_t) (i % 90)], 1.0f);
+            }
+        });
+
+    constexpr int rebuilds = 200;
+    std::vector<std::weak_ptr<DeviceInput>> replaced;
+    auto held = device->getInput (device->getIndexOfInput (RebuildingDevice::moving));
+
+    for (int r = 0; r < rebuilds; ++r)
+    {
+        replaced.push_back (device->getInput (device->getIndexOfInput (RebuildingDevice::state)));
+        device->requestRebuildOfInputs();
+
+        // The message thread reads the table as the device thread changes it;
+        // by the second call another input may stand at the index.
+        const auto index = device->getIndexOfInput (RebuildingDevice::moving);
+
+        if (auto input = device->getInput (index))
+        {
+            EXPECT_EQ (input->getIndex(), index);
+            EXPECT_TRUE (input->getIdentifier() != RebuildingDevice::moving || input->getName().startsWith ("Moving "));
+        }
+
+        EXPECT_GE (device->getNumInputs(), 0);
+        EXPECT_LE (device->getInputsInGroup (0).size(), 90);
+
+        if (r % 20 == 0)
+        {
+            ASSERT_TRUE (waitForDeviceThread());
+        }
+    }
+
+    ASSERT_TRUE (waitForDeviceThread());
+    const auto receivedAfterRebuilds = listener.received.load();
+
+    for (int tries = 0; tries < 1000 && listener.received.load() == receivedAfterRebuilds; ++tries)
+        ASSERT_TRUE (waitForDeviceThread());
+
+    stop = true;
+    receiveThread.join();
+    ASSERT_TRUE (waitForDeviceThread());
+
+    EXPECT_GT (listener.received.load(), receivedAfterRebuilds) << "the listener bound to the last table";
+    EXPECT_EQ (listener.strangers.load(), 0);
+    EXPECT_EQ (held->getName(), "Moving 0");
+    EXPECT_EQ (device->getNumRetiredInputTables(), 0);
+
+    for (auto& input : replaced)
+        EXPECT_TRUE (input.expired());
+
+    manager().callOnDeviceThread ([&listener, device] { device->removeListenerFromAllInputs (&listener); });
+    ASSERT_TRUE (waitForDeviceThread());
+}

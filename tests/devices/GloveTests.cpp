@@ -105,7 +105,7 @@ TEST_F (GloveBaseTest, InputTableHasTheSixtyThreeInputsInOrderWithTheirGroupsAnd
     for (auto& e : table)
     {
         SCOPED_TRACE (e.identifier);
-        auto* input = glove->getInput (e.index);
+        const auto input = glove->getInput (e.index);
         ASSERT_NE (input, nullptr);
         EXPECT_EQ (input->getIdentifier().toString(), e.identifier);
         EXPECT_EQ (input->getName(), e.name);

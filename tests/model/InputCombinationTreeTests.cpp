@@ -15,6 +15,21 @@ public:
 
     explicit GroupedDevice (const juce::ValueTree& node) : Device (type, "Grouped")
     {
+        addInputs ((int) T::Event);
+        setTree (node);
+    }
+
+    bool hasDynamicInputs() const override { return true; }
+
+    /** Rebuilds the inputs with another kind for the last one, as an OSC interface does when its user edits it. */
+    void setDynamicKind (int kind)
+    {
+        clearInputs();
+        addInputs (kind);
+    }
+
+    void addInputs (int dynamicKind)
+    {
         auto left = addInputGroup ("Left");
         addInputToGroup (left, "L1", {}, (int) T::Event);
         addInputToGroup (left, "L2", {}, (int) T::Event);
@@ -29,17 +44,7 @@ public:
         addInputOfKind ("UQ2", {}, (int) T::Qualifier);
         addInputOfKind ("M", {}, (int) T::Movement);
         addInput ("S", {});
-        addInputOfKind ("Dyn", {}, (int) T::Event);
-        setTree (node);
-    }
-
-    bool hasDynamicInputs() const override { return true; }
-
-    /** Changes the kind of the last input, as an OSC interface does when its user edits it. */
-    void setDynamicKind (int kind)
-    {
-        const auto index = getIndexOfInput ("Dyn");
-        inputs[index]->event.kind = kind;
+        addInputOfKind ("Dyn", {}, dynamicKind);
     }
 
     void refreshFromTree() override {}

@@ -234,6 +234,10 @@ TEST_F (SceneNodeTest, ANodeReachedAlongTwoBranchesGetsTheValueTwice)
 
 TEST_F (SceneNodeTest, AChainDeeperThanTheLimitEndsWithoutReachingItsEnd)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer follows at most 64 locks held at once, and every node of the chain holds one";
+#endif
+
     auto in = source();
     std::vector<std::unique_ptr<TestNode>> chain;
 

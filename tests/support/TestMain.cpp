@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_THREAD__)
+// A report makes the program's exit status, and so the test, fail (the
+// sanitizer's default); the second stack of a lock-order report helps.
+extern "C" const char* __tsan_default_options() { return "second_deadlock_stack=1"; }
+#endif
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
@@ -9,7 +15,7 @@ int main (int argc, char** argv)
     // Behave as the application does: the framework installs its X error
     // handlers only for a stand-alone application, and without them a missing
     // window-manager atom on a bare X server ends the process.
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
 
     // The test's own thread is the message thread.
     juce::ScopedJuceInitialiser_GUI framework;
