@@ -6,6 +6,7 @@
 #include "core/ModelIDs.h"
 #include "core/Singleton.h"
 #include "devices/DeviceManager.h"
+#include "devices/gloves/GloveKinds.h"
 #include "model/AutoSaver.h"
 #include "model/Project.h"
 #include "outputs/KorvelMidiControl.h"
@@ -46,6 +47,7 @@ public:
     {
         Alerts::install (&windowAlerts);
         DeviceUserInterface::install (&deviceUserInterface);
+        registerGloveKinds();
         DeviceManager::getInstance();
         project.loadProject (Project::createEmptyProjectTree()); // the engine binding opens its arrangement
         project.setSaved (true);
