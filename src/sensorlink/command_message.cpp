@@ -1,4 +1,4 @@
-#include "command_message.h"
+#include "sensorlink/command_message.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,11 +1,11 @@
-#include "connection.h"
+#include "sensorlink/connection.h"
 
-#include "connections/file_connection.h"
-#include "connections/mux_connection.h"
-#include "connections/serial_connection.h"
-#include "connections/tcp_connection.h"
-#include "connections/udp_connection.h"
-#include "timing.h"
+#include "sensorlink/connections/file_connection.h"
+#include "sensorlink/connections/mux_connection.h"
+#include "sensorlink/connections/serial_connection.h"
+#include "sensorlink/connections/tcp_connection.h"
+#include "sensorlink/connections/udp_connection.h"
+#include "sensorlink/timing.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "connection_config.h"
+#include "sensorlink/connection_config.h"
 
-#include "connections/transport.h"
+#include "sensorlink/connections/transport.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "dispatcher.h"
+#include "sensorlink/dispatcher.h"
 
 namespace sensorlib
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "channel.h"
-#include "command_message.h"
-#include "data_messages/data_message.h"
+#include "sensorlink/channel.h"
+#include "sensorlink/command_message.h"
+#include "sensorlink/data_messages/data_message.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "network_announcement.h"
+#include "sensorlink/network_announcement.h"
 
-#include "connections/socket.h"
-#include "timing.h"
+#include "sensorlink/connections/socket.h"
+#include "sensorlink/timing.h"
 
 #include <nlohmann/json.hpp>
 

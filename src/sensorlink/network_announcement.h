@@ -1,7 +1,7 @@
 #pragma once
 
-#include "connection_config.h"
-#include "io_failure.h"
+#include "sensorlink/connection_config.h"
+#include "sensorlink/io_failure.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "port_scanner.h"
+#include "sensorlink/port_scanner.h"
 
-#include "channel.h"
-#include "connection.h"
-#include "timing.h"
+#include "sensorlink/channel.h"
+#include "sensorlink/connection.h"
+#include "sensorlink/timing.h"
 
 #include <libserialport.h>
 

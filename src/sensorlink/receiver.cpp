@@ -1,4 +1,4 @@
-#include "receiver.h"
+#include "sensorlink/receiver.h"
 
 namespace sensorlib
 {

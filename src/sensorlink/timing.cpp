@@ -1,4 +1,4 @@
-#include "timing.h"
+#include "sensorlink/timing.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
 #include "SimulatedModule.h"
 #include "Waiting.h"
-#include "connection.h"
-#include "timing.h"
+#include "sensorlink/connection.h"
+#include "sensorlink/timing.h"
 
 #include <gtest/gtest.h>
 

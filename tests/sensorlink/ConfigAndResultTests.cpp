@@ -1,6 +1,6 @@
-#include "connection_config.h"
-#include "ffi/helpers.h"
-#include "io_failure.h"
+#include "sensorlink/connection_config.h"
+#include "sensorlink/ffi/helpers.h"
+#include "sensorlink/io_failure.h"
 
 #include <gtest/gtest.h>
 

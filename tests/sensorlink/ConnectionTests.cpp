@@ -2,8 +2,8 @@
 #include "SimulatedModule.h"
 #include "TemporaryFolder.h"
 #include "Waiting.h"
-#include "connection.h"
-#include "timing.h"
+#include "sensorlink/connection.h"
+#include "sensorlink/timing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "TemporaryFolder.h"
-#include "data_messages/data_message.h"
+#include "sensorlink/data_messages/data_message.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "data_messages/data_message.h"
-#include "receiver.h"
+#include "sensorlink/data_messages/data_message.h"
+#include "sensorlink/receiver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "ItemRecorder.h"
-#include "dispatcher.h"
+#include "sensorlink/dispatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "SimulatedModule.h"
 #include "TemporaryFolder.h"
 #include "Waiting.h"
-#include "connection.h"
+#include "sensorlink/connection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "Waiting.h"
-#include "ffi/helpers.h"
-#include "ffi/sensorlink.h"
-#include "network_announcement.h"
-#include "timing.h"
+#include "sensorlink/ffi/helpers.h"
+#include "sensorlink/ffi/sensorlink.h"
+#include "sensorlink/network_announcement.h"
+#include "sensorlink/timing.h"
 
 #include <gtest/gtest.h>
 

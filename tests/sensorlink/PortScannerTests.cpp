@@ -1,9 +1,9 @@
 #include "SimulatedModule.h"
 #include "TemporaryFolder.h"
 #include "Waiting.h"
-#include "ffi/helpers.h"
-#include "port_scanner.h"
-#include "timing.h"
+#include "sensorlink/ffi/helpers.h"
+#include "sensorlink/port_scanner.h"
+#include "sensorlink/timing.h"
 
 #include <gtest/gtest.h>
 

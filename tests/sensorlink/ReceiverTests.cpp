@@ -1,5 +1,5 @@
 #include "ItemRecorder.h"
-#include "receiver.h"
+#include "sensorlink/receiver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connections/transport.h"
+#include "sensorlink/connections/transport.h"
 
 namespace sensorlib
 {

@@ -1,4 +1,4 @@
-#include "connections/mux_connection.h"
+#include "sensorlink/connections/mux_connection.h"
 
 #include <thread>
 

@@ -1,7 +1,7 @@
-#include "connections/serial_connection.h"
+#include "sensorlink/connections/serial_connection.h"
 
-#include "connections/serial_port.h"
-#include "connections/transport_thread.h"
+#include "sensorlink/connections/serial_port.h"
+#include "sensorlink/connections/transport_thread.h"
 
 namespace sensorlib
 {

@@ -1,4 +1,4 @@
-#include "connections/serial_port.h"
+#include "sensorlink/connections/serial_port.h"
 
 #include <libserialport.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connection_config.h"
+#include "sensorlink/connection_config.h"
 
 #include <netinet/in.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
-#include "connections/tcp_connection.h"
+#include "sensorlink/connections/tcp_connection.h"
 
-#include "connections/socket.h"
-#include "connections/transport_thread.h"
+#include "sensorlink/connections/socket.h"
+#include "sensorlink/connections/transport_thread.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "channel.h"
-#include "connection_config.h"
-#include "io_failure.h"
-#include "receiver.h"
+#include "sensorlink/channel.h"
+#include "sensorlink/connection_config.h"
+#include "sensorlink/io_failure.h"
+#include "sensorlink/receiver.h"
 
 #include <atomic>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "connections/transport.h"
-#include "timing.h"
+#include "sensorlink/connections/transport.h"
+#include "sensorlink/timing.h"
 
 #include <array>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "data_messages/data_message.h"
+#include "sensorlink/data_messages/data_message.h"
 
 #include <array>
 #include <charconv>

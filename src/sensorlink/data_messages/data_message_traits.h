@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ffi/sensorlink_records.h"
+#include "sensorlink/ffi/sensorlink_records.h"
 
 #include <array>
 #include <cstdint>

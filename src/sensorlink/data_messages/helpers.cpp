@@ -1,4 +1,4 @@
-#include "data_messages/helpers.h"
+#include "sensorlink/data_messages/helpers.h"
 
 #include <cerrno>
 #include <clocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data_messages/data_message_traits.h"
+#include "sensorlink/data_messages/data_message_traits.h"
 
 namespace sensorlib
 {

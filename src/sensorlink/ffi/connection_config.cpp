@@ -1,7 +1,7 @@
-#include "connection_config.h"
+#include "sensorlink/connection_config.h"
 
-#include "ffi/helpers.h"
-#include "ffi/sensorlink.h"
+#include "sensorlink/ffi/helpers.h"
+#include "sensorlink/ffi/sensorlink.h"
 
 using namespace sensorlib;
 

@@ -1,4 +1,4 @@
-#include "ffi/helpers.h"
+#include "sensorlink/ffi/helpers.h"
 
 #include <cstring>
 

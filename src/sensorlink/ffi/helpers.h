@@ -1,8 +1,8 @@
 #pragma once
 
-#include "command_message.h"
-#include "connection_config.h"
-#include "ffi/sensorlink_records.h"
+#include "sensorlink/command_message.h"
+#include "sensorlink/connection_config.h"
+#include "sensorlink/ffi/sensorlink_records.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
-#include "network_announcement.h"
+#include "sensorlink/network_announcement.h"
 
-#include "ffi/helpers.h"
-#include "ffi/sensorlink.h"
+#include "sensorlink/ffi/helpers.h"
+#include "sensorlink/ffi/sensorlink.h"
 
 #include <cstdlib>
 #include <cstring>

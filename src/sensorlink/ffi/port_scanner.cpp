@@ -1,7 +1,7 @@
-#include "port_scanner.h"
+#include "sensorlink/port_scanner.h"
 
-#include "ffi/helpers.h"
-#include "ffi/sensorlink.h"
+#include "sensorlink/ffi/helpers.h"
+#include "sensorlink/ffi/sensorlink.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -17,7 +17,7 @@
 #ifndef SENSORLINK_H
 #define SENSORLINK_H
 
-#include "sensorlink_records.h"
+#include "sensorlink/ffi/sensorlink_records.h"
 
 #ifdef __cplusplus
 extern "C"

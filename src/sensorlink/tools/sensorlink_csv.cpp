@@ -1,7 +1,7 @@
 // sensorlink-csv: turns a captured byte stream of a sensor module into one CSV
 // file per data message type, with the library's own decoder.
 
-#include "receiver.h"
+#include "sensorlink/receiver.h"
 
 #include <cstdio>
 #include <filesystem>

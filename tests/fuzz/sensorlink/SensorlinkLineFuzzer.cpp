@@ -4,9 +4,9 @@
 // the command parser, then once more with its escapes removed, as the
 // receiver decodes data lines. Whatever decodes must write a CSV row.
 
-#include "command_message.h"
-#include "data_messages/data_message.h"
-#include "receiver.h"
+#include "sensorlink/command_message.h"
+#include "sensorlink/data_messages/data_message.h"
+#include "sensorlink/receiver.h"
 
 #include <cstdlib>
 #include <vector>

@@ -6,7 +6,7 @@
 // fuzzing slow); a line feed before each input ends whatever line the last
 // one left open.
 
-#include "receiver.h"
+#include "sensorlink/receiver.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dispatcher.h"
+#include "sensorlink/dispatcher.h"
 
 #include <chrono>
 #include <condition_variable>
