@@ -1,18 +1,12 @@
+#include "support/ThemeScope.h"
+
 #include "core/ThemeColours.h"
 #include "ui/look/Styles.h"
 
 #include <gtest/gtest.h>
 
-namespace
-{
-struct ThemeScope
-{
-    explicit ThemeScope (int index) { setThemeIndex (index); }
-    ~ThemeScope() { setThemeIndex (0); }
-};
-
-juce::uint32 argb (juce::Colour colour) { return colour.getARGB(); }
-} // namespace
+using testing_support::argb;
+using testing_support::ThemeScope;
 
 TEST (Styles, AComponentCarriesItsStyleNameAndUnknownNamesArePrimary)
 {
