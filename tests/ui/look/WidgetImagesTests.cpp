@@ -56,15 +56,46 @@ public:
         setSize (460, 330);
     }
 
+    /** Every widget, each named for its image file. */
     std::vector<juce::Component*> getWidgets()
     {
-        std::vector<juce::Component*> all { &regular,  &bold,    &panel,        &black,   &primary, &outlined,
-                                            &fixed,    &address, &panelAddress, &integer, &decimal, &withText,
-                                            &settings, &soloOn,  &muteOn,       &round,   &icon,    &legacy,
-                                            &legacyOn, &theme,   &newVersion };
+        const std::pair<juce::Component*, const char*> named[] = {
+            { &regular, "regular-label" },
+            { &bold, "bold-label" },
+            { &panel, "panel-label" },
+            { &black, "regular-label-always-black" },
+            { &primary, "text-box-primary" },
+            { &outlined, "text-box-outlined" },
+            { &fixed, "text-box-not-editable" },
+            { &address, "ip-address-text-box" },
+            { &panelAddress, "ip-address-panel-label" },
+            { &integer, "integer-number-box" },
+            { &decimal, "float-number-box" },
+            { &withText, "icon-button-with-text" },
+            { &settings, "icon-button-primary" },
+            { &soloOn, "icon-button-solo-on" },
+            { &muteOn, "icon-button-mute-on" },
+            { &round, "icon-button-circular" },
+            { &icon, "icon-component" },
+            { &legacy, "legacy-icon-button" },
+            { &legacyOn, "legacy-icon-button-on" },
+            { &theme, "theme-toggle-button" },
+            { &newVersion, "new-version-button" },
+        };
 
-        for (auto& s : states)
-            all.push_back (&s);
+        std::vector<juce::Component*> all;
+
+        for (auto& [widget, name] : named)
+        {
+            widget->setComponentID (name);
+            all.push_back (widget);
+        }
+
+        for (int i = 0; i < (int) std::size (states); ++i)
+        {
+            states[i].setComponentID ("connection-state-" + juce::String (states[i].state.toString()));
+            all.push_back (&states[i]);
+        }
 
         return all;
     }
@@ -145,13 +176,8 @@ TEST_F (WidgetImages, EveryWidgetInTheDarkAndTheLightTheme)
         saveTestImage (image, "widgets-" + name);
 
         for (auto* widget : sampler.getWidgets())
-        {
-            const auto piece = image.getClippedImage (widget->getBounds());
-            auto className = juce::String (typeid (*widget).name())
-                                 .retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-            saveTestImage (piece, "widget-" + className + "-" + juce::String (widget->getX()) + "-" +
-                                      juce::String (widget->getY()) + "-" + name);
-        }
+            saveTestImage (image.getClippedImage (widget->getBounds()),
+                           "widget-" + widget->getComponentID() + "-" + name);
 
         // Text in the theme's colour on the labels, the accent on the notice.
         EXPECT_LT (distanceToNearestPixel (image, sampler.regular.getBounds(), getThemedColour (41, 20)), 40) << name;
