@@ -10,6 +10,7 @@
 #include "devices/gloves/GloveKinds.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OscDestinationManager.h"
+#include "ui/DialogWindowManager.h"
 #include "ui/look/Icons.h"
 
 #include <cmath>
@@ -18,6 +19,8 @@ KorvelApplication::KorvelApplication (int oscControlPort)
     : oscControl (std::make_unique<KorvelOscControl> (oscControlPort))
 {
     newVersionAvailable = false;
+
+    commandManager.registerAllCommandsForTarget (this); // quit, answered here
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     AutoSaver::deleteOldAutoSaves();
@@ -51,12 +54,25 @@ void KorvelApplication::initialise (const juce::String&)
     DeviceUserInterface::install (&deviceUserInterface);
     registerGloveKinds();
     DeviceManager::getInstance();
-    project.loadProject (Project::createEmptyProjectTree()); // the engine binding opens its arrangement
+    loadProject (Project::createEmptyProjectTree()); // the engine binding opens its arrangement
     project.setSaved (true);
-    mainWindow = std::make_unique<MainWindow> (getApplicationName());
     MidiOutputManager::getInstance()->openVirtualPort();
     OscDestinationManager::getInstance(); // loads the destinations from the settings
     askCrashReportConsent();
+}
+
+void KorvelApplication::loadProject (const juce::ValueTree& projectRoot)
+{
+    // The old window and its main component go before the tree they watch is replaced.
+    mainWindow = nullptr;
+    mainWindow = std::make_unique<KorvelWindow> (getApplicationName(), commandManager);
+
+    if (auto* tools = DialogWindowManager::getInstance())
+        tools->hideAllWindows();
+
+    project.loadProject (projectRoot.isValid() ? projectRoot : Project::createEmptyProjectTree());
+    mainWindow->setProjectContent (project.getTree());
+    mainWindow->setName ("[" + project.getProjectName() + "]");
 }
 
 void KorvelApplication::askCrashReportConsent()

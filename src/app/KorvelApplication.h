@@ -2,7 +2,7 @@
 
 #include "app/CrashReporter.h"
 #include "app/EngineBinding.h"
-#include "app/MainWindow.h"
+#include "app/KorvelWindow.h"
 #include "core/ApplicationSettings.h"
 #include "model/AutoSaver.h"
 #include "model/Project.h"
@@ -63,6 +63,12 @@ public:
     /** From the dark theme to the light one, and from any other back to dark. */
     void toggleTheme();
 
+    /**
+        Opens the tree as the project in a new main window, which replaces the
+        previous one; an invalid tree opens a new empty project.
+    */
+    void loadProject (const juce::ValueTree& projectRoot);
+
     /** Gives the main window, when there is one, a new title. */
     void setMainWindowTitle (const juce::String& title);
 
@@ -73,7 +79,7 @@ public:
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
     Project& getProject() noexcept { return project; }
     juce::ValueTree& getProjectTree() noexcept { return project.getTree(); }
-    MainWindow* getMainWindow() noexcept { return mainWindow.get(); }
+    KorvelWindow* getMainWindow() noexcept { return mainWindow.get(); }
     KorvelOscControl* getOscControl() noexcept { return oscControl.get(); }
     KorvelLookAndFeel& getLookAndFeel() noexcept { return lookAndFeel; }
 
@@ -92,7 +98,7 @@ private:
     GloveTypeDialog gloveTypeDialog;
     WindowDeviceUserInterface deviceUserInterface;
     WindowAlerts windowAlerts;
-    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<KorvelWindow> mainWindow;
     AutoSaver autoSaver { project };
 
     JUCE_DECLARE_NON_COPYABLE (KorvelApplication)

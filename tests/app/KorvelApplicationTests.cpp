@@ -1,4 +1,4 @@
-#include "app/KorvelApplication.h"
+#include "app/ApplicationTest.h"
 #include "core/Clock.h"
 #include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
@@ -51,13 +51,6 @@ bool isPortFree (int port)
     return probe.bindToPort (port);
 }
 
-int findFreePort()
-{
-    juce::DatagramSocket probe;
-    probe.bindToPort (0);
-    return probe.getBoundPort();
-}
-
 /** Probes the theme switch: counts layouts and repaints, and notes a colour fetched again on a change. */
 struct ThemeProbe final : public juce::Component
 {
@@ -75,73 +68,8 @@ struct ThemeProbe final : public juce::Component
     int layouts = 0, paints = 0;
 };
 
-class KorvelApplicationTest : public ::testing::Test
+class KorvelApplicationTest : public ApplicationTest
 {
-protected:
-    void TearDown() override
-    {
-        stop();
-        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-        EngineFlags::globalMute = false;
-    }
-
-    /** Stores settings as an earlier run of the program would have left them. */
-    void storeSettings (std::initializer_list<std::pair<juce::Identifier, juce::var>> values)
-    {
-        ApplicationSettings earlier;
-
-        for (auto& [key, value] : values)
-            earlier.setValue (key, value);
-    }
-
-    int storedConsent() const
-    {
-        ApplicationSettings now;
-        return now.getPropertiesFile().getIntValue (IDs::ConsentToCrashReports.toString());
-    }
-
-    KorvelApplication& construct()
-    {
-        app = std::make_unique<KorvelApplication> (oscPort);
-        return *app;
-    }
-
-    KorvelApplication& start()
-    {
-        if (app == nullptr)
-            construct();
-
-        app->initialise ({});
-        initialised = true;
-        testing_support::pumpMessages();
-        return *app;
-    }
-
-    /** Shuts the application down and deletes it, as the framework does at the end of the run. */
-    void stop()
-    {
-        if (app != nullptr && initialised)
-            app->shutdown();
-
-        app = nullptr;
-        initialised = false;
-        testing_support::pumpMessages();
-        EngineLifetime::reopenForTests(); // the next start in this test makes its singletons again
-    }
-
-    juce::AlertWindow* openQuestion()
-    {
-        return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-    }
-
-    TemporaryUserFolders folders;
-    RecordingCrashReportingClient crashClient;
-    RecordingVirtualMidiDriver virtualMidi;
-    FakeMidiInputPorts midiInputs;
-    FakeMidiOutputPorts midiOutputs;
-    const int oscPort = findFreePort();
-    std::unique_ptr<KorvelApplication> app;
-    bool initialised = false;
 };
 } // namespace
 
