@@ -455,27 +455,33 @@ void KorvelCommandTarget::menuItemSelected (int menuItemID, int topLevelMenuInde
     if (file == juce::File())
         return;
 
-    // The answers come later: they hold nothing of this target, which a project load replaces.
-    ProjectFileDialogs::askToSaveBeforeLoading (projectTree,
-                                                [file] (bool mayLoad)
-                                                {
-                                                    if (! mayLoad)
-                                                        return;
+    // A load replaces this target with its window, so it starts after the menu's call has returned, and the
+    // answers hold nothing of this target.
+    juce::MessageManager::callAsync (
+        [file, tree = projectTree]
+        {
+            ProjectFileDialogs::askToSaveBeforeLoading (tree,
+                                                        [file] (bool mayLoad)
+                                                        {
+                                                            if (mayLoad)
+                                                                openProjectFile (file);
+                                                        });
+        });
+}
 
-                                                    juce::ValueTree loaded;
+void KorvelCommandTarget::openProjectFile (const juce::File& file)
+{
+    juce::ValueTree loaded;
 
-                                                    if (loadValueTreeFromXmlFile (file, loaded, "*.korvel"))
-                                                    {
-                                                        if (auto* app = KorvelApplication::getApp())
-                                                            app->loadProject (loaded);
+    if (loadValueTreeFromXmlFile (file, loaded, "*.korvel"))
+    {
+        if (auto* app = KorvelApplication::getApp())
+            app->loadProject (loaded);
 
-                                                        return;
-                                                    }
+        return;
+    }
 
-                                                    Alerts::get().show ({ "Project Load Error",
-                                                                          "This project could not be read by Korvel",
-                                                                          AlertSpec::Icon::none,
-                                                                          { { "OK", 1 } } },
-                                                                        {});
-                                                });
+    Alerts::get().show (
+        { "Project Load Error", "This project could not be read by Korvel", AlertSpec::Icon::none, { { "OK", 1 } } },
+        {});
 }

@@ -72,6 +72,9 @@ private:
     juce::PopupMenu makeDevicesMenu();
     juce::PopupMenu makeHelpMenu();
 
+    /** Reads a project file and opens it in a new main window, or says that it could not be read. */
+    static void openProjectFile (const juce::File& file);
+
     /** What a save answers with: after a successful save, the title without its star. */
     std::function<void (bool)> showTitleWhenSaved();
 

@@ -1,6 +1,7 @@
 #include "app/ApplicationTest.h"
 #include "app/KorvelComponent.h"
 #include "model/UndoController.h"
+#include "support/ScriptedAlerts.h"
 #include "support/TemporaryFolder.h"
 
 namespace
@@ -433,7 +434,25 @@ TEST_F (CommandTest, ChoosingARecentProjectOpensItInANewWindow)
     app->getCommandManager().setFirstCommandTarget (nullptr);
     auto* oldWindow = app->getMainWindow();
     component->menuItemSelected (61440, 1); // another menu's item with that id is no recent file
+    testing_support::pumpMessages();
     EXPECT_EQ (app->getMainWindow(), oldWindow);
+
+    // A file that is no longer a project is refused, and the project stays open.
+    const auto broken = folder.get().getChildFile ("Broken.korvel");
+    ASSERT_TRUE (broken.replaceWithText ("not a project"));
+    recent.addFile (broken);
+    {
+        ScriptedAlerts alerts;
+        component->menuItemSelected (61440, 0);
+        testing_support::pumpMessages();
+        ASSERT_EQ (alerts.shown.size(), 1u);
+        EXPECT_EQ (alerts.shown[0].title, "Project Load Error");
+        EXPECT_EQ (alerts.shown[0].message, "This project could not be read by Korvel");
+        EXPECT_EQ (app->getMainWindow(), oldWindow);
+    }
+
+    recent.clear();
+    recent.addFile (show);
 
     component->menuItemSelected (61440, 0);
     testing_support::pumpMessages();
