@@ -400,7 +400,8 @@ TEST_F (CommandTest, OpenRecentListsTheFilesThatExistUnderTheirIndexInTheList)
 
     ASSERT_TRUE (gone.deleteFile());
 
-    const auto* openRecent = findSubMenu (component->getMenuForIndex (0, "File"), "Open Recent");
+    const auto fileMenu = component->getMenuForIndex (0, "File");
+    const auto* openRecent = findSubMenu (fileMenu, "Open Recent");
     ASSERT_NE (openRecent, nullptr);
     EXPECT_EQ (linesOf (*openRecent),
                (std::vector<Line> { { newest.getFullPathName(), 61440 }, { oldest.getFullPathName(), 61442 } }));
@@ -413,7 +414,8 @@ TEST_F (CommandTest, OpenRecentListsTheFilesThatExistUnderTheirIndexInTheList)
 
     // An empty list still shows the submenu.
     recent.clear();
-    const auto* empty = findSubMenu (component->getMenuForIndex (0, "File"), "Open Recent");
+    const auto fileMenuWithoutRecent = component->getMenuForIndex (0, "File");
+    const auto* empty = findSubMenu (fileMenuWithoutRecent, "Open Recent");
     ASSERT_NE (empty, nullptr);
     EXPECT_TRUE (linesOf (*empty).empty());
 }
