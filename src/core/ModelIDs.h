@@ -42,6 +42,7 @@ KORVEL_ID (OscOutputsDefaultType)
 KORVEL_ID (UserInterfaceScale)
 KORVEL_ID (ConsentToCrashReports)
 KORVEL_ID (DeveloperKey)
+KORVEL_ID (DeveloperAccessCode) // what DeveloperKey must equal; never written by the program
 
 // Input combinations
 KORVEL_ID (INPUTCOMBINATION)

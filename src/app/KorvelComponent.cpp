@@ -1,0 +1,136 @@
+#include "app/KorvelComponent.h"
+
+#include "app/KorvelWindow.h"
+#include "core/ModelIDs.h"
+#include "core/ThemeColours.h"
+#include "model/ArrangementManager.h"
+#include "model/Project.h"
+#include "model/ProjectFiles.h"
+#include "ui/look/PanelDrawing.h"
+
+namespace
+{
+/** Carries a new window title to the message thread. */
+struct NewTitle final : public juce::Message
+{
+    explicit NewTitle (juce::String t) : title (std::move (t)) {}
+    const juce::String title;
+};
+
+void markProjectUnsaved()
+{
+    if (auto* project = Project::getCurrent())
+        project->setSaved (false);
+}
+} // namespace
+
+//==============================================================================
+void KorvelComponent::Placeholder::paint (juce::Graphics& g)
+{
+    auto area = getLocalBounds();
+    drawPanel (g, area, true, getName(), {});
+}
+
+//==============================================================================
+KorvelComponent::KorvelComponent (const juce::ValueTree& projectTree, juce::ApplicationCommandManager& commandManager,
+                                  KorvelWindow* windowShowingThis)
+    : KorvelCommandTarget (commandManager),
+      menuBar (this),
+      root (projectTree),
+      window (windowShowingThis)
+{
+    setProjectTree (root);
+
+    for (auto* child :
+         std::initializer_list<juce::Component*> { &toolbar, &sidebar, &arrangementView, &inspectorArea, &menuBar })
+        addAndMakeVisible (child);
+
+    root.addListener (this);
+    setSize (defaultWidth, defaultHeight);
+}
+
+KorvelComponent::~KorvelComponent()
+{
+    root.removeListener (this);
+    menuBar.setModel (nullptr);
+}
+
+void KorvelComponent::paint (juce::Graphics& g) { g.fillAll (getThemedColour (25, 31)); }
+
+void KorvelComponent::resized()
+{
+    auto area = getLocalBounds();
+    menuBar.setBounds (area.removeFromTop (juce::jmin (menuBarHeight, area.getHeight())));
+
+    area.reduce (margin, margin);
+    toolbar.setBounds (area.removeFromTop (toolbarHeight));
+    area.removeFromTop (margin);
+
+    sidebar.setBounds (area.removeFromLeft (sidebarWidth));
+    area.removeFromLeft (margin);
+
+    arrangementView.setBounds (
+        area.removeFromTop (juce::jmax (0, juce::jmin (area.getHeight(), getHeight() - heightBesideArrangementView))));
+    area.removeFromTop (margin);
+    inspectorArea.setBounds (area);
+}
+
+//==============================================================================
+juce::String KorvelComponent::starredTitle() { return "[" + getProjectName() + "] *"; }
+
+void KorvelComponent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    // Live input announcements are not edits.
+    if (property == IDs::InputMessageSent || property == IDs::InputMessageEnd)
+        return;
+
+    // Changes may come from any thread; the title follows on the message thread.
+    postMessage (new NewTitle (starredTitle()));
+
+    if (property == IDs::CurrentArrangement)
+        currentArrangementChanged();
+}
+
+void KorvelComponent::handleMessage (const juce::Message& message)
+{
+    if (auto* newTitle = dynamic_cast<const NewTitle*> (&message))
+    {
+        setWindowTitle (newTitle->title);
+        markProjectUnsaved();
+    }
+}
+
+void KorvelComponent::markUnsaved()
+{
+    setWindowTitle (starredTitle());
+    markProjectUnsaved();
+}
+
+void KorvelComponent::setWindowTitle (const juce::String& title)
+{
+    if (window != nullptr)
+        window->setName (title);
+}
+
+void KorvelComponent::currentArrangementChanged()
+{
+    auto* manager = ArrangementManager::getInstance();
+
+    if (manager == nullptr)
+        return;
+
+    auto& arrangement = manager->getArrangement();
+    const auto arrangementTree = arrangement.getTree();
+
+    if ((bool) arrangementTree.getProperty (IDs::AutoLoadAssociatedFiles) &&
+        (bool) root.getProperty (IDs::PerformMode) && ! (bool) root.getProperty (IDs::GlobalMute))
+        arrangement.openAssociatedFiles();
+
+    if (const auto scene = (int) arrangementTree.getProperty (IDs::CurrentScene, -1); scene >= 0)
+        juce::MessageManager::callAsync (
+            [scene]
+            {
+                if (auto* current = ArrangementManager::getInstanceWithoutCreating())
+                    current->setCurrentActiveScene (scene);
+            });
+}

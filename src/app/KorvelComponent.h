@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/KorvelCommandTarget.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class KorvelWindow;
+
+/**
+    The content of the main window: the menu bar, the toolbar, the sidebar,
+    the view of the current arrangement and the inspector area in one fixed
+    layout. It is the command target and menu bar model, and it watches the
+    project tree: any edit stars the window title and marks the project
+    unsaved, and a change of the current arrangement rebinds the views.
+    Message thread.
+*/
+class KorvelComponent final : public juce::Component,
+                              private juce::ValueTree::Listener,
+                              private juce::MessageListener,
+                              public KorvelCommandTarget
+{
+public:
+    /** Builds the views over the project tree; window may be nullptr when nothing shows the title. */
+    KorvelComponent (const juce::ValueTree& projectTree, juce::ApplicationCommandManager& commandManager,
+                     KorvelWindow* window);
+    ~KorvelComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    juce::Component& getToolbar() noexcept { return toolbar; }
+    juce::Component& getSidebar() noexcept { return sidebar; }
+    juce::Component& getArrangementView() noexcept { return arrangementView; }
+    juce::Component& getInspectorArea() noexcept { return inspectorArea; }
+    juce::MenuBarComponent& getMenuBar() noexcept { return menuBar; }
+
+    static constexpr int defaultWidth = 1240, defaultHeight = 685;
+    static constexpr int menuBarHeight = 20, margin = 8, toolbarHeight = 26, sidebarWidth = 334;
+
+    /** What the right-hand column leaves below the arrangement view for the inspector and the strips above. */
+    static constexpr int heightBesideArrangementView = 344;
+
+private:
+    /** A plain panel holding the place of a view that is not built yet. */
+    class Placeholder final : public juce::Component
+    {
+    public:
+        explicit Placeholder (const juce::String& name) : Component (name) {}
+        void paint (juce::Graphics& g) override;
+    };
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { markUnsaved(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { markUnsaved(); }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { markUnsaved(); }
+    void valueTreeParentChanged (juce::ValueTree&) override {}
+
+    void handleMessage (const juce::Message& message) override;
+    void setWindowTitle (const juce::String& title) override;
+
+    /** Stars the title at once and marks the project unsaved. */
+    void markUnsaved();
+
+    void currentArrangementChanged();
+
+    static juce::String starredTitle();
+
+    Placeholder toolbar { "Toolbar" };
+    Placeholder sidebar { "Sidebar" };
+    Placeholder arrangementView { "Arrangement" };
+    juce::MenuBarComponent menuBar;
+    juce::ValueTree root;
+    KorvelWindow* window = nullptr;
+    Placeholder inspectorArea { "Inspector" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvelComponent)
+};

@@ -1,0 +1,50 @@
+#include "app/KorvelWindow.h"
+
+#include "app/KorvelComponent.h"
+
+namespace
+{
+int scaledMinimum (int size) { return (int) ((float) size / juce::Desktop::getInstance().getGlobalScaleFactor()); }
+} // namespace
+
+KorvelWindow::KorvelWindow (const juce::String& name, juce::ApplicationCommandManager& commandManagerToUse)
+    : DocumentWindow (name, juce::Colour (153, 153, 153), DocumentWindow::allButtons, true),
+      commandManager (commandManagerToUse)
+{
+    setUsingNativeTitleBar (true);
+    setVisible (true);
+    setResizable (true, true);
+    updateMinimumSize();
+}
+
+KorvelWindow::~KorvelWindow()
+{
+    removeKeyListener (commandManager.getKeyMappings());
+    clearContentComponent();
+}
+
+void KorvelWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+void KorvelWindow::setProjectContent (const juce::ValueTree& projectTree)
+{
+    setContentOwned (new KorvelComponent (projectTree, commandManager, this), true);
+    centreWithSize (scaledMinimum (minimumWidth), scaledMinimum (minimumHeight));
+
+    removeKeyListener (commandManager.getKeyMappings());
+    addKeyListener (commandManager.getKeyMappings());
+}
+
+KorvelComponent* KorvelWindow::getMainComponent() const
+{
+    return dynamic_cast<KorvelComponent*> (getContentComponent());
+}
+
+void KorvelWindow::updateMinimumSize()
+{
+    constexpr int noLimit = (1 << 30) - 1;
+    setResizeLimits (scaledMinimum (minimumWidth), scaledMinimum (minimumHeight), noLimit, noLimit);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "app/KorvelApplication.h"
+#include "core/EngineFlags.h"
+#include "core/ModelIDs.h"
+#include "core/Singleton.h"
+#include "support/ComponentImages.h"
+#include "support/FakeMidiInputPorts.h"
+#include "support/FakeMidiOutputPorts.h"
+#include "support/MessageLoop.h"
+#include "support/RecordingCrashReportingClient.h"
+#include "support/RecordingVirtualMidiDriver.h"
+#include "support/TemporaryUserFolders.h"
+
+#include <gtest/gtest.h>
+
+inline int findFreePort()
+{
+    juce::DatagramSocket probe;
+    probe.bindToPort (0);
+    return probe.getBoundPort();
+}
+
+/** Runs the application object as the framework would, with its outside world replaced by doubles. */
+class ApplicationTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        stop();
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+        EngineFlags::globalMute = false;
+    }
+
+    /** Stores settings as an earlier run of the program would have left them. */
+    void storeSettings (std::initializer_list<std::pair<juce::Identifier, juce::var>> values)
+    {
+        ApplicationSettings earlier;
+
+        for (auto& [key, value] : values)
+            earlier.setValue (key, value);
+    }
+
+    int storedConsent() const
+    {
+        ApplicationSettings now;
+        return now.getPropertiesFile().getIntValue (IDs::ConsentToCrashReports.toString());
+    }
+
+    KorvelApplication& construct()
+    {
+        app = std::make_unique<KorvelApplication> (oscPort);
+        return *app;
+    }
+
+    KorvelApplication& start()
+    {
+        if (app == nullptr)
+            construct();
+
+        app->initialise ({});
+        initialised = true;
+        testing_support::pumpMessages();
+        return *app;
+    }
+
+    /** Shuts the application down and deletes it, as the framework does at the end of the run. */
+    void stop()
+    {
+        if (app != nullptr && initialised)
+            app->shutdown();
+
+        app = nullptr;
+        initialised = false;
+        testing_support::pumpMessages();
+        EngineLifetime::reopenForTests(); // the next start in this test makes its singletons again
+    }
+
+    juce::AlertWindow* openQuestion()
+    {
+        return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    }
+
+    TemporaryUserFolders folders;
+    RecordingCrashReportingClient crashClient;
+    RecordingVirtualMidiDriver virtualMidi;
+    FakeMidiInputPorts midiInputs;
+    FakeMidiOutputPorts midiOutputs;
+    const int oscPort = findFreePort();
+    std::unique_ptr<KorvelApplication> app;
+    bool initialised = false;
+};
