@@ -1,0 +1,101 @@
+#include "ui/look/MidiPortComboBox.h"
+
+#include "core/ThemeColours.h"
+#include "outputs/MidiOutputManager.h"
+#include "platform/MidiInputPorts.h"
+#include "platform/MidiOutputPorts.h"
+
+namespace
+{
+template <typename MidiDeviceClass>
+juce::Array<juce::MidiDeviceInfo> listPorts()
+{
+    if constexpr (std::is_same_v<MidiDeviceClass, juce::MidiInput>)
+        return MidiInputPorts::get().getAvailableDevices();
+    else
+        return MidiOutputPorts::get().getAvailableDevices();
+}
+} // namespace
+
+template <typename MidiDeviceClass>
+MidiPortComboBox<MidiDeviceClass>::MidiPortComboBox() : juce::ComboBox (juce::String())
+{
+    addListener (this);
+    value.addListener (&nameListener);
+    applyColours();
+    startTimer (refreshIntervalMs);
+}
+
+template <typename MidiDeviceClass>
+MidiPortComboBox<MidiDeviceClass>::~MidiPortComboBox()
+{
+    removeListener (this);
+    value.removeListener (&nameListener);
+    stopTimer();
+}
+
+template <typename MidiDeviceClass>
+void MidiPortComboBox<MidiDeviceClass>::applyColours()
+{
+    const auto themed = chooseByTheme (lightColour, darkColour);
+    // Each change of a colour makes the framework's box build its text label again, so only changes are set.
+    setColour (juce::ComboBox::textColourId, portMissing ? getColourForId (::ColourIds::error) : themed);
+    setColour (juce::ComboBox::outlineColourId, themed);
+}
+
+template <typename MidiDeviceClass>
+void MidiPortComboBox<MidiDeviceClass>::lookAndFeelChanged()
+{
+    juce::ComboBox::lookAndFeelChanged();
+    applyColours();
+}
+
+template <typename MidiDeviceClass>
+void MidiPortComboBox<MidiDeviceClass>::resized()
+{
+    refresh();
+}
+
+template <typename MidiDeviceClass>
+void MidiPortComboBox<MidiDeviceClass>::refresh()
+{
+    const auto name = value.toString();
+    const auto ports = listPorts<MidiDeviceClass>();
+
+    setText (name, juce::sendNotificationAsync);
+
+    portMissing = name != MidiOutputManager::virtualPortName &&
+                  std::none_of (ports.begin(), ports.end(), [&] (const auto& port) { return port.name == name; });
+
+    applyColours();
+    juce::ComboBox::resized();
+}
+
+template <typename MidiDeviceClass>
+void MidiPortComboBox<MidiDeviceClass>::showPopup()
+{
+    clear (juce::sendNotificationAsync);
+    portMissing = false;
+    applyColours();
+
+    for (const auto& port : listPorts<MidiDeviceClass>())
+        if (port.name.isNotEmpty())
+            addItem (port.name, getNumItems() + 1);
+
+    juce::ComboBox::showPopup();
+}
+
+template <typename MidiDeviceClass>
+void MidiPortComboBox<MidiDeviceClass>::comboBoxChanged (juce::ComboBox*)
+{
+    const auto text = getText();
+
+    // Emptied for opening and closed without a choice: the stored name comes back.
+    if (text.isEmpty())
+        refresh();
+    else
+        value = text;
+}
+
+template class MidiPortComboBox<juce::MidiInput>;
+template class MidiPortComboBox<juce::MidiOutput>;
