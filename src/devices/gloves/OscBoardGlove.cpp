@@ -4,6 +4,7 @@
 #include "devices/DeviceUserInterface.h"
 #include "devices/FeedbackValues.h"
 #include "devices/Glove.h"
+#include "devices/GloveInputs.h"
 #include "devices/gloves/OscBoardGloveIDs.h"
 #include "outputs/OutputIDs.h"
 
@@ -11,49 +12,9 @@
 
 namespace
 {
-struct InputName
-{
-    const juce::Identifier& identifier;
-    const char* displayName;
-};
-
-const InputName postureInputs[] = {
-    { IDs::Posture1, "Posture 1" }, { IDs::Posture2, "Posture 2" }, { IDs::Posture3, "Posture 3" },
-    { IDs::Posture4, "Posture 4" }, { IDs::Posture5, "Posture 5" }, { IDs::Posture6, "Posture 6" },
-    { IDs::Posture7, "Posture 7" }, { IDs::Posture8, "Posture 8" }, { IDs::Posture9, "Posture 9" },
-};
-
-const juce::Identifier* const directionInputs[] = { &IDs::Forwards, &IDs::Backwards, &IDs::Left,
-                                                    &IDs::Right,    &IDs::Up,        &IDs::Down };
-
-const InputName flexInputs[] = {
-    { IDs::Little, "Little" },
-    { IDs::RingDistal, "Ring (Distal)" },
-    { IDs::RingProximal, "Ring (Proximal)" },
-    { IDs::MiddleDistal, "Middle (Distal)" },
-    { IDs::MiddleProximal, "Middle (Proximal)" },
-    { IDs::IndexDistal, "Index (Distal)" },
-    { IDs::IndexProximal, "Index (Proximal)" },
-    { IDs::Thumb, "Thumb" },
-};
-
-const InputName palmInputs[] = {
-    { IDs::PalmLeft, "Palm Left" },
-    { IDs::PalmRight, "Palm Right" },
-    { IDs::PalmDown, "Palm Down" },
-    { IDs::PalmUp, "Palm Up" },
-};
-
-constexpr int event = (int) DeviceInputType::Event;
-constexpr int qualifier = (int) DeviceInputType::Qualifier;
-constexpr int movement = (int) DeviceInputType::Movement;
-
 // The board's battery reads 3.4 V when empty; the span is kept as the glove has always scaled it.
 constexpr float emptyBatteryVolts = 3.4f;
 constexpr float batteryVoltsSpan = 0.6999998f;
-
-const juce::uint32 defaultFeedbackColour = 0xff25cdbd;
-const juce::uint32 defaultGradientColour2 = 0xffea299a;
 } // namespace
 
 //==============================================================================
@@ -73,7 +34,7 @@ OscBoardGlove::OscBoardGlove (const juce::ValueTree& deviceTree)
     declareProperty (IDs::CalibrationParameters, juce::String());
 
     for (int i = 0; i < numPostures; ++i)
-        declareProperty (getPostureNameProperty (i), postureInputs[i].displayName);
+        declareProperty (getPostureNameProperty (i), GloveInputs::getDefaultPostureName (i));
 
     flexScratch.ensureStorageAllocated (numFlexSensors);
 
@@ -100,41 +61,13 @@ OscBoardGlove::~OscBoardGlove()
 
 void OscBoardGlove::addInputs()
 {
-    const auto orientation = addInputGroup ("Orientation");
-
-    for (auto* id : { &IDs::Pitch, &IDs::Roll, &IDs::Yaw })
-        addInputToGroup (orientation, *id, {}, movement);
-
-    const auto postures = addInputGroup ("Posture");
-
-    for (auto& p : postureInputs)
-        addInputToGroup (postures, p.identifier, p.displayName, qualifier);
-
-    const auto directions = addInputGroup ("Direction");
-
-    for (auto* id : directionInputs)
-        addInputToGroup (directions, *id, id->toString(), qualifier);
-
-    const auto drumHits = addInputGroup ("Drum Hits");
-    addInputToGroup (drumHits, IDs::DrumHit, "Drum Hit", event);
-    addInputToGroup (drumHits, IDs::WristFlick, "Wrist Flick", event);
-    addInputToGroup (drumHits, IDs::Slap, "Bounce", event);
-
-    const auto button = addInputGroup ("Button");
-    addInputToGroup (button, IDs::ButtonUp, "Button Up", qualifier);
-    addInputToGroup (button, IDs::ButtonDown, "Button Down", qualifier);
-
-    const auto flex = addInputGroup ("Flex");
-
-    for (auto& f : flexInputs)
-        addInputToGroup (flex, f.identifier, f.displayName, movement);
-
-    addInputToGroup (flex, IDs::FlexAverage, "Average Flex", movement);
-
-    const auto palm = addInputGroup ("Palm Tilt");
-
-    for (auto& p : palmInputs)
-        addInputToGroup (palm, p.identifier, p.displayName, qualifier);
+    GloveInputs::addOrientation (*this);
+    GloveInputs::addPostures (*this);
+    GloveInputs::addDirections (*this);
+    GloveInputs::addDrumHits (*this);
+    GloveInputs::addButton (*this);
+    GloveInputs::addFlex (*this);
+    GloveInputs::addPalmTilt (*this);
 
     jassert (getNumInputs() == numInputs);
 }
@@ -143,7 +76,7 @@ void OscBoardGlove::addOutputs()
 {
     using Editor = DeviceUserInterface::FeedbackEditor;
     auto* ui = DeviceUserInterface::get();
-    const juce::Colour defaultColour (defaultFeedbackColour);
+    const juce::Colour defaultColour (Glove::defaultFeedbackColour);
 
     auto add = [&] (const juce::Identifier& id, const juce::String& name, const juce::var& value, const Editor& editor)
     {
@@ -154,7 +87,7 @@ void OscBoardGlove::addOutputs()
     };
 
     add (IDs::LEDColourGradient, "LED Colour (Gradient)",
-         encodeColourGradient (defaultColour, juce::Colour (defaultGradientColour2), 1.0f, 127.0f),
+         encodeColourGradient (defaultColour, juce::Colour (Glove::defaultGradientColour2), 1.0f, 127.0f),
          Editor::colourGradient());
     add (IDs::LEDColour, "LED Colour (Solid)", encodeColour (defaultColour), Editor::colour());
     add (IDs::VibrationMotor, "Vibration", 0, Editor::empty());

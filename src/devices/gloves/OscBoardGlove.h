@@ -3,6 +3,7 @@
 #include "devices/AsyncDeviceCall.h"
 #include "devices/ConnectionAnalyser.h"
 #include "devices/Device.h"
+#include "devices/GloveInputs.h"
 #include "devices/PostureClassifier.h"
 #include "devices/PostureClassifierOwner.h"
 #include "devices/SensorCalibration.h"
@@ -58,9 +59,9 @@ public:
         connecting = 3
     };
 
-    static constexpr int numFlexSensors = 8;
-    static constexpr int numPostures = 9;
-    static constexpr int numDirections = 6;
+    static constexpr int numFlexSensors = GloveInputs::numFlexSensors;
+    static constexpr int numPostures = GloveInputs::numPostures;
+    static constexpr int numDirections = GloveInputs::numDirections;
     static constexpr int firstFlexAnalogueInput = 4;
     static constexpr int buttonDigitalInput = 12;
     static constexpr int rightSendPort = 9222, rightReceivePort = 8222;
