@@ -1,5 +1,7 @@
 #include "devices/gloves/OscBoard.h"
 
+#include "platform/HostResolver.h"
+
 namespace
 {
 template <typename Value, std::size_t size, typename Read>
@@ -64,6 +66,8 @@ bool OscBoard::connect (const juce::String& address, int sendPortToUse, int rece
 
     if (senderUp && receiver.connectToPort (receivePortToUse))
     {
+        const auto numeric = HostResolver::parseNumericIPv4 (address);
+        expectedSender.store (numeric.has_value() ? (std::uint64_t (1) << 32) | *numeric : 0);
         connected.store (true);
         return true;
     }
@@ -75,6 +79,7 @@ bool OscBoard::connect (const juce::String& address, int sendPortToUse, int rece
 void OscBoard::disconnect()
 {
     connected.store (false);
+    expectedSender.store (0);
     sender.setTarget ({}, sendPort);
     receiver.disconnect();
 }
@@ -131,6 +136,22 @@ void OscBoard::callListeners (Call&& call)
 
     for (auto* listener : listeners)
         call (*listener);
+}
+
+void OscBoard::oscMessageReceivedFrom (const OscMessage& message, const juce::String& senderAddress)
+{
+    if (const auto expected = expectedSender.load(); expected != 0)
+    {
+        const auto sender = HostResolver::parseNumericIPv4 (senderAddress);
+
+        if (! sender.has_value() || *sender != (std::uint32_t) expected)
+        {
+            rejectedDatagrams.fetch_add (1);
+            return;
+        }
+    }
+
+    oscMessageReceived (message);
 }
 
 void OscBoard::oscMessageReceived (const OscMessage& message)

@@ -14,6 +14,8 @@
 
     It finds the board through its OscOlla, then receives on a thread of its
     own and hands what arrives to its listeners there, one call at a time.
+    Once it knows the board's numeric address it takes no datagram from
+    anyone else, so that no other machine can play the glove.
     Output messages are sent from the calling thread without allocating.
 */
 class OscBoard : private OscReceiver::Listener,
@@ -83,7 +85,13 @@ public:
     /** Handles one message from the board; the receive thread calls it. */
     void oscMessageReceived (const OscMessage& message) override;
 
+    /** Datagrams dropped because they came from another address than the board's. */
+    int getNumRejectedDatagrams() const noexcept { return rejectedDatagrams.load(); }
+
 private:
+    /** Takes only the board's datagrams once its numeric address is known. */
+    void oscMessageReceivedFrom (const OscMessage& message, const juce::String& senderAddress) override;
+
     void timerCallback() override { rateTimerCallback(); }
     void boardFound (const juce::String& address) override;
     void noReplyToPing() override;
@@ -97,6 +105,8 @@ private:
     OscUdpSender sender;
     OscReceiver receiver;
     std::atomic<bool> connected { false };
+    std::atomic<std::uint64_t> expectedSender { 0 }; // the board's IPv4 address plus one bit above it; 0: anyone
+    std::atomic<int> rejectedDatagrams { 0 };
     std::atomic<bool> useDiscoveredAddress { true };
     mutable juce::CriticalSection addressLock;
     juce::String boardAddress;

@@ -365,3 +365,18 @@ TEST_F (OscBoardTest, NoReplyWithinTwoSecondsIsAFailedAttempt)
     testing_support::pumpMessages();
     EXPECT_TRUE (recorder.connected.empty());
 }
+
+TEST_F (OscBoardTest, OnceConnectedOnlyTheBoardsDatagramsAreTaken)
+{
+    LoopbackOscBoard stranger ({ .hostPort = receivePort, .bindAddress = "127.0.0.2" });
+    ASSERT_TRUE (stranger.isListening());
+    connectToPeer();
+
+    ASSERT_TRUE (stranger.sendBattery (3.5f));
+    ASSERT_TRUE (peer.sendBattery (4.0f));
+    ASSERT_TRUE (recorder.waitForReports (1));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return board.getNumRejectedDatagrams() == 1; }));
+
+    const std::lock_guard<std::mutex> l (recorder.lock);
+    EXPECT_EQ (recorder.battery, (std::vector<float> { 4.0f }));
+}
