@@ -244,6 +244,11 @@ TEST_F (OscBoardGloveTest, GradientColourFollowsTheValueBetweenItsPositions)
 
     glove->outputValueReceived (gradient, value, 2.0f);
     EXPECT_EQ (glove->getLedColour(), 0xff0000ffu);
+
+    // Equal positions leave nothing to divide by: the first colour shows.
+    const auto flat = encodeColourGradient (juce::Colour (0xff00ff00), juce::Colour (0xff0000ff), 0.5f, 0.5f);
+    glove->outputValueReceived (gradient, flat, 0.5f);
+    EXPECT_EQ (glove->getLedColour(), 0xff00ff00u);
 }
 
 TEST_F (OscBoardGloveTest, PalmTiltFollowsTheRollInEighths)
