@@ -3,6 +3,7 @@
 #include "core/Alerts.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
+#include "devices/DirectionInputs.h"
 #include "devices/FeedbackValues.h"
 
 #include <cmath>
@@ -22,38 +23,6 @@ const InputName postureInputs[] = {
     { IDs::Posture5, "Posture 5" },   { IDs::Posture6, "Posture 6" },
     { IDs::Posture7, "Posture 7" },   { IDs::Posture8, "Posture 8" },
     { IDs::Posture9, "Posture 9" },
-};
-
-const juce::Identifier* const directionInputs[] = { &IDs::Forwards, &IDs::Backwards, &IDs::Left,
-                                                    &IDs::Right,    &IDs::Up,        &IDs::Down };
-
-const InputName segmentInputs[] = {
-    { IDs::RaisedForwards, "Raised Forwards" },
-    { IDs::RaisedLeftForwards, "Raised Left Forwards" },
-    { IDs::RaisedLeft, "Raised Left" },
-    { IDs::RaisedLeftBackwards, "Raised Left Backwards" },
-    { IDs::RaisedBackwards, "Raised Backwards" },
-    { IDs::RaisedRightBackwards, "Raised Right Backwards" },
-    { IDs::RaisedRight, "Raised Right" },
-    { IDs::RaisedRightForwards, "Raised Right Forwards" },
-    { IDs::MiddleForwards, "Forwards [seg]" },
-    { IDs::MiddleLeftForwards, "Left Forwards" },
-    { IDs::MiddleLeft, "Left [seg]" },
-    { IDs::MiddleLeftBackwards, "Left Backwards" },
-    { IDs::MiddleBackwards, "Backwards [seg]" },
-    { IDs::MiddleRightBackwards, "Right Backwards" },
-    { IDs::MiddleRight, "Right [seg]" },
-    { IDs::MiddleRightForwards, "Right Forwards" },
-    { IDs::LoweredForwards, "Lowered Forwards" },
-    { IDs::LoweredLeftForwards, "Lowered Left Forwards" },
-    { IDs::LoweredLeft, "Lowered Left" },
-    { IDs::LoweredLeftBackwards, "Lowered Left Backwards" },
-    { IDs::LoweredBackwards, "Lowered Backwards" },
-    { IDs::LoweredRightBackwards, "Lowered Right Backwards" },
-    { IDs::LoweredRight, "Lowered Right" },
-    { IDs::LoweredRightForwards, "Lowered Right Forwards" },
-    { IDs::Top, "Up [seg]" },
-    { IDs::Bottom, "Down [seg]" },
 };
 
 const InputName flexInputs[] = {
@@ -157,14 +126,14 @@ void Glove::addInputs()
 
     const auto directions = addInputGroup ("Direction");
 
-    for (auto* id : directionInputs)
+    for (auto* id : DirectionInputs::facing)
         addInputToGroup (directions, *id, id->toString(), qualifier);
 
     addInput (IDs::CurrentDirection, "Current Direction");
 
     const auto segments = addInputGroup ("Segments");
 
-    for (auto& s : segmentInputs)
+    for (auto& s : DirectionInputs::segments)
         addInputToGroup (segments, s.identifier, s.displayName, qualifier);
 
     const auto drumHits = addInputGroup ("Drum Hits");
@@ -301,13 +270,7 @@ juce::String Glove::getGloveImageName() const
     return juce::String (gloveGeneration == 1 ? "ondo_glove_2025_" : "ondo_glove_2019_") + side;
 }
 
-juce::String Glove::getSegmentName (int segment)
-{
-    if (juce::isPositiveAndBelow (segment, numSegments))
-        return segmentInputs[segment].displayName;
-
-    return segment == numSegments ? "Null Segment" : "";
-}
+juce::String Glove::getSegmentName (int segment) { return DirectionInputs::getSegmentName (segment); }
 
 bool Glove::matchesDeviceTree (const juce::ValueTree& other) const
 {
@@ -658,24 +621,13 @@ void Glove::outputValueReceived (juce::Identifier& output, juce::var value, floa
     }
     else if (output == IDs::LEDColourGradient)
     {
-        const auto gradient = decodeColourGradient (value);
-        juce::Colour colour = gradient.colour1;
+        const auto colour = colourOfGradientAt (decodeColourGradient (value), x);
 
-        // Equal bounds leave no proportion to take: such a gradient shows its first colour.
-        if (gradient.bound1 != gradient.bound2)
-        {
-            const auto v = juce::jlimit (juce::jmin (gradient.bound1, gradient.bound2),
-                                         juce::jmax (gradient.bound1, gradient.bound2), x);
-            const auto p = (v - gradient.bound2) / (gradient.bound1 - gradient.bound2);
+        if (! colour)
+            return;
 
-            if (! std::isfinite (p))
-                return;
-
-            colour = gradient.colour2.interpolatedWith (gradient.colour1, p);
-        }
-
-        updateLedColour (colour);
-        updateDeviceWithColour (colour);
+        updateLedColour (*colour);
+        updateDeviceWithColour (*colour);
         ledMode.store (0);
     }
     else if (output == IDs::VibrationMotor)

@@ -15,6 +15,7 @@ struct FakeSensorLinkLibrary::State
     size_t nextResponse = 0;
     int freedConnections = 0;
     int freedArrays = 0;
+    int pings = 0;
     std::vector<SENSORLINK_Device> scanned;
     std::vector<SENSORLINK_NetworkAnnouncementMessage> announcements;
     std::vector<std::pair<void (*) (SENSORLINK_NetworkAnnouncementMessage, void*), void*>> listeners;
@@ -123,7 +124,12 @@ void FakeSensorLinkLibrary::playConnections()
     };
     table.connection_get_config_usb = [] (SENSORLINK_Connection*) { return SENSORLINK_UsbConnectionConfig {}; };
     table.connection_get_config_udp = [] (SENSORLINK_Connection*) { return SENSORLINK_UdpConnectionConfig {}; };
-    table.connection_ping = [] (SENSORLINK_Connection*) { return SENSORLINK_PingResponse {}; };
+    table.connection_ping = [] (SENSORLINK_Connection*)
+    {
+        const std::lock_guard<std::mutex> l (state->lock);
+        ++state->pings;
+        return SENSORLINK_PingResponse {};
+    };
     table.connection_close = [] (SENSORLINK_Connection*) {};
     table.connection_open = [] (SENSORLINK_Connection*) { return SENSORLINK_ResultOk; };
     table.connection_open_async =
@@ -165,6 +171,8 @@ void FakeSensorLinkLibrary::playConnections()
     table.connection_add_inertial_callback = [] (SENSORLINK_Connection*, auto, void*) { return (uint64_t) 1; };
     table.connection_add_battery_callback = [] (SENSORLINK_Connection*, auto, void*) { return (uint64_t) 2; };
     table.connection_add_serial_accessory_callback = [] (SENSORLINK_Connection*, auto, void*) { return (uint64_t) 3; };
+    table.connection_add_error_callback = [] (SENSORLINK_Connection*, auto, void*) { return (uint64_t) 4; };
+    table.connection_add_notification_callback = [] (SENSORLINK_Connection*, auto, void*) { return (uint64_t) 5; };
 }
 
 void FakeSensorLinkLibrary::playScanner()
@@ -250,6 +258,12 @@ int FakeSensorLinkLibrary::numFreedConnections() const
 {
     const std::lock_guard<std::mutex> l (state->lock);
     return state->freedConnections;
+}
+
+int FakeSensorLinkLibrary::numPings() const
+{
+    const std::lock_guard<std::mutex> l (state->lock);
+    return state->pings;
 }
 
 int FakeSensorLinkLibrary::numFreedArrays() const

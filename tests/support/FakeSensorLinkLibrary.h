@@ -56,6 +56,7 @@ public:
     std::vector<MadeConnection> madeConnections() const;
     int numFreedConnections() const;
     int numFreedArrays() const;
+    int numPings() const;
 
     /** The responses to commands, in order; an empty text is "no answer". Commands beyond the list get none. */
     void setResponses (std::vector<std::string> jsonTexts);

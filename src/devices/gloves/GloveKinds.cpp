@@ -2,9 +2,11 @@
 
 #include "devices/DeviceManager.h"
 #include "devices/gloves/OndoGlove.h"
+#include "devices/gloves/SensorModuleDevice.h"
 
 void registerGloveKinds()
 {
-    // Each glove driver adds its kind here.
+    // Each driver of this layer adds its kind here.
     OndoGlove::registerKind();
+    SensorModuleDevice::registerKind();
 }

@@ -1,74 +1,16 @@
-#include "devices/gloves/GloveKinds.h"
 #include "devices/gloves/OndoGlove.h"
-#include "outputs/MidiOutputManager.h"
-#include "support/ArrangementManagerTest.h"
-#include "support/FakeMidiOutputPorts.h"
-#include "support/FakeSensorLinkLibrary.h"
-#include "support/MessageLoop.h"
-#include "support/MidiOutputTest.h"
-#include "support/RecordingVirtualMidiDriver.h"
-#include "support/sensorlink/SimulatedModule.h"
-
-#include "timing.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/SensorModuleProjectTest.h"
 
 namespace
 {
-using Simulator = sensorlink_test::SimulatedModule;
-using Bytes = std::vector<juce::uint8>;
-
-std::uint16_t freeUdpPort()
-{
-    const int fd = ::socket (AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address));
-    socklen_t length = sizeof (address);
-    ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length);
-    ::close (fd);
-    return ntohs (address.sin_port);
-}
-
 constexpr auto serialNumber = "OG-2025-0001";
 } // namespace
 
-/**
-    The real sensor connection library against the simulated 2025 glove: the
-    glove announces itself on a loopback port of the test's own (standing in
-    for 10000, which other programs on the machine may hold) and streams over
-    UDP. The program's timers run on the test clock; the library and the
-    simulator run in real time, which the test waits for.
-*/
-class OndoGloveEndToEndTest : public ArrangementManagerTest
+/** The real sensor connection library against the simulated 2025 glove, streaming over UDP. */
+class OndoGloveEndToEndTest : public SensorModuleProjectTest
 {
 protected:
-    void SetUp() override
-    {
-        timing.announcementPort = freeUdpPort();
-        timing.announcementExpiry = std::chrono::milliseconds (300);
-        scopedTiming = std::make_unique<sensorlib::ScopedTiming> (timing);
-
-        ArrangementManagerTest::SetUp();
-        testing_support::openSteppedVirtualPort();
-        registerGloveKinds();
-    }
-
-    void TearDown() override
-    {
-        ArrangementManager::deleteInstance();
-        retireNow();
-        testing_support::closeSteppedMidiOutput();
-        glove.reset();
-        simulator.reset();
-        ArrangementManagerTest::TearDown();
-        SensorModuleDeviceManager::deleteInstance();
-        scopedTiming.reset();
-    }
+    void releaseDevices() override { glove.reset(); }
 
     void startSimulator()
     {
@@ -87,60 +29,16 @@ protected:
         simulator->setFlexValues ({ 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f });
     }
 
-    /** Lets the program's time pass in steps until the condition holds, waiting for the real threads. */
-    bool advanceUntil (const std::function<bool()>& condition, int stepMs = 50)
-    {
-        return testing_support::runMessageLoopUntil (
-            [&]
-            {
-                advance (stepMs);
-                settle();
-                return condition();
-            },
-            10000);
-    }
+    bool listed() { return listedOnTheNetwork (serialNumber); }
 
-    bool listed()
+    void openGloveProject (const juce::String& name)
     {
-        auto* discovery = SensorModuleDeviceManager::getInstanceWithoutCreating();
-        return discovery != nullptr && discovery->getDevice (serialNumber, DiscoveredDevice::udp) != nullptr;
-    }
-
-    void openProjectFile (const juce::String& name)
-    {
-        const auto file = juce::File (KORVEL_TEST_DATA_DIR).getChildFile ("projects").getChildFile (name);
-        const auto xml = juce::parseXML (file);
-        ASSERT_NE (xml, nullptr) << file.getFullPathName();
-
-        project->loadProject (juce::ValueTree::fromXml (*xml));
-        managerNode = project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER);
-        arrangements().setTree (managerNode);
-        settle();
+        openProjectFile (name);
         glove = std::dynamic_pointer_cast<OndoGlove> (manager().getDeviceWithUniqueId (32025));
     }
 
-    bool midiSent (const Bytes& message)
-    {
-        MidiOutputManager::getInstance()->processDueMessages();
-
-        for (auto& sent : driver.getSentBytes())
-            if (sent == message)
-                return true;
-
-        return false;
-    }
-
-    sensorlib::Timing timing;
-    std::unique_ptr<sensorlib::ScopedTiming> scopedTiming;
-    std::uint16_t hostPort = freeUdpPort();
     std::uint16_t gloveReceivePort = 0;
-    std::unique_ptr<Simulator> simulator;
     std::shared_ptr<OndoGlove> glove;
-    RecordingVirtualMidiDriver driver;
-    FakeMidiOutputPorts hardware;
-
-    // The serial ports of the machine are left alone: the scanner is played, and lists nothing.
-    FakeSensorLinkLibrary library { { false, true, false } };
 };
 
 TEST_F (OndoGloveEndToEndTest, AFlexOfTheSimulatedGloveBecomesNoteOnBytesAndTheWatcherReconnectsAfterSilence)
@@ -149,7 +47,7 @@ TEST_F (OndoGloveEndToEndTest, AFlexOfTheSimulatedGloveBecomesNoteOnBytesAndTheW
     SensorModuleDeviceManager::getInstance();
     ASSERT_TRUE (advanceUntil ([&] { return listed(); })) << "the simulated glove is heard on the network";
 
-    openProjectFile ("OndoGlove2025.korvel");
+    openGloveProject ("OndoGlove2025.korvel");
     ASSERT_NE (glove, nullptr);
     EXPECT_EQ (glove->getConnectionState(), Glove::connecting);
 

@@ -93,23 +93,10 @@ void SimulatedModule::unplug()
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
-std::vector<std::uint8_t> SimulatedModule::binaryLine (std::uint8_t identifier, std::uint64_t timestamp,
-                                                       const std::vector<float>& values)
+namespace
 {
-    std::vector<std::uint8_t> raw;
-
-    for (int i = 0; i < 8; ++i)
-        raw.push_back (static_cast<std::uint8_t> (timestamp >> (8 * i)));
-
-    for (float value : values)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &value, 4);
-
-        for (int i = 0; i < 4; ++i)
-            raw.push_back (static_cast<std::uint8_t> (bits >> (8 * i)));
-    }
-
+std::vector<std::uint8_t> escapedLine (std::uint8_t identifier, const std::vector<std::uint8_t>& raw)
+{
     std::vector<std::uint8_t> line { identifier };
 
     for (auto b : raw)
@@ -125,6 +112,46 @@ std::vector<std::uint8_t> SimulatedModule::binaryLine (std::uint8_t identifier, 
     line.push_back (0x0A);
     return line;
 }
+
+std::vector<std::uint8_t> timestampBytes (std::uint64_t timestamp)
+{
+    std::vector<std::uint8_t> raw;
+
+    for (int i = 0; i < 8; ++i)
+        raw.push_back (static_cast<std::uint8_t> (timestamp >> (8 * i)));
+
+    return raw;
+}
+} // namespace
+
+std::vector<std::uint8_t> SimulatedModule::binaryLine (std::uint8_t identifier, std::uint64_t timestamp,
+                                                       const std::vector<float>& values)
+{
+    auto raw = timestampBytes (timestamp);
+
+    for (float value : values)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &value, 4);
+
+        for (int i = 0; i < 4; ++i)
+            raw.push_back (static_cast<std::uint8_t> (bits >> (8 * i)));
+    }
+
+    return escapedLine (identifier, raw);
+}
+
+std::vector<std::uint8_t> SimulatedModule::binaryTextLine (char textIdentifier, std::uint64_t timestamp,
+                                                           const std::string& text)
+{
+    auto raw = timestampBytes (timestamp);
+    raw.insert (raw.end(), text.begin(), text.end());
+    return escapedLine (static_cast<std::uint8_t> (static_cast<std::uint8_t> (textIdentifier) | 0x80u), raw);
+}
+
+void SimulatedModule::sendNotification (const std::string& text) { write (binaryTextLine ('N', 0, text)); }
+
+void SimulatedModule::sendSerialAccessory (const std::string& text) { write (binaryTextLine ('S', 0, text)); }
 
 void SimulatedModule::sendRaw (const std::vector<std::uint8_t>& bytes) { write (bytes); }
 
@@ -353,18 +380,27 @@ void SimulatedModule::answer (const std::string& line)
 void SimulatedModule::streamOnce (std::uint64_t timestamp)
 {
     const float t = static_cast<float> (timestamp) / 1e6f;
+    std::array<float, 4> q;
+
+    {
+        std::lock_guard guard (lock);
+        q = quaternion;
+    }
 
     if (options.binary)
     {
         write (binaryLine (0xC9, timestamp, { t, 2, 3, 0, 0, 1 }));
-        write (binaryLine (0xD1, timestamp, { 1, 0, 0, 0 }));
+        write (binaryLine (0xD1, timestamp, { q[0], q[1], q[2], q[3] }));
         write (binaryLine (0xC2, timestamp, { 80, 3.9f, 0 }));
     }
     else
     {
         const auto ts = std::to_string (timestamp);
-        const auto text =
-            "I," + ts + "," + std::to_string (t) + ",2,3,0,0,1\r\nQ," + ts + ",1,0,0,0\r\nB," + ts + ",80,3.9,0\r\n";
+        char quaternionText[128];
+        std::snprintf (quaternionText, sizeof (quaternionText), "%g,%g,%g,%g", (double) q[0], (double) q[1],
+                       (double) q[2], (double) q[3]);
+        const auto text = "I," + ts + "," + std::to_string (t) + ",2,3,0,0,1\r\nQ," + ts + "," + quaternionText +
+                          "\r\nB," + ts + ",80,3.9,0\r\n";
         write (std::vector<std::uint8_t> (text.begin(), text.end()));
     }
 

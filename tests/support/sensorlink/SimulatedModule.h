@@ -61,6 +61,14 @@ public:
     /** Sends a button line ("1" or "0" and a carriage return) at once. */
     void setButton (bool pressed);
 
+    /**
+        Sends a notification or a serial-accessory message at once, in the
+        binary form, which carries any bytes of the text (a module's accessory
+        line keeps its CR LF).
+    */
+    void sendNotification (const std::string& text);
+    void sendSerialAccessory (const std::string& text);
+
     /** Stops or resumes the stream and the announcements, as a glove switched off and on again. */
     void setSilent (bool silent) noexcept { silenced = silent; }
 
@@ -100,6 +108,10 @@ public:
     /** Encodes one data message line in the binary form with its escapes. */
     static std::vector<std::uint8_t> binaryLine (std::uint8_t identifier, std::uint64_t timestamp,
                                                  const std::vector<float>& values);
+
+    /** Encodes one text message line (notification 'N', serial accessory 'S', error 'E') in the binary form. */
+    static std::vector<std::uint8_t> binaryTextLine (char textIdentifier, std::uint64_t timestamp,
+                                                     const std::string& text);
 
 private:
     Options options;

@@ -29,6 +29,8 @@ int usage()
                  "  --quiet           answer no commands and no ping\n"
                  "  --glove           play a 2025 glove: quaternion, inertial, battery, flex and button lines\n"
                  "                    (press Enter to toggle the button)\n"
+                 "  --buttons         play an IMU Module's buttons: Enter sends \"Button pressed.\" and\n"
+                 "                    presses or releases button A on its accessory line\n"
                  "  --announce [PORT] announce the module on 127.0.0.1:PORT (default 10000) twice a second\n"
                  "Try Korvel with a simulated 2025 glove:\n"
                  "  sensorlink-sim --udp 9001:9002 --glove --announce --name \"Ondo Glove Left\" --sn OG-0001\n";
@@ -41,6 +43,7 @@ int main (int argc, char** argv)
     sensorlink_test::SimulatedModule::Options options;
     options.rateHz = 100;
     bool mediumGiven = false;
+    bool buttons = false;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -97,6 +100,8 @@ int main (int argc, char** argv)
                 options.answerCommands = options.answerPing = false;
             else if (arg == "--glove")
                 options.glove = true;
+            else if (arg == "--buttons")
+                buttons = true;
             else if (arg == "--announce")
             {
                 options.announcePort = 10000;
@@ -139,6 +144,23 @@ int main (int argc, char** argv)
 
                     for (std::string line; std::getline (std::cin, line);)
                         module.setButton (pressed = ! pressed);
+                })
+                .detach();
+        }
+
+        else if (buttons)
+        {
+            std::thread (
+                [&module]
+                {
+                    bool pressed = false;
+
+                    for (std::string line; std::getline (std::cin, line);)
+                    {
+                        module.sendNotification ("Button pressed.");
+                        pressed = ! pressed;
+                        module.sendSerialAccessory (pressed ? "1,0\r\n" : "0,0\r\n");
+                    }
                 })
                 .detach();
         }
