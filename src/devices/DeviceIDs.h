@@ -50,6 +50,10 @@ KORVEL_ID (DuvororevoDevice)
 KORVEL_ID (PredefinedButtonBehaviour)
 KORVEL_ID (ConnectionType)
 KORVEL_ID (SerialNumber)
+KORVEL_ID (SensorModuleConnectionType)
+
+// DEVICE of a sensor module
+KORVEL_ID (DeviceSerialNumber)
 
 // Glove inputs, in the order of the glove's input table
 KORVEL_ID (Pitch)
@@ -115,6 +119,13 @@ KORVEL_ID (PalmLeft)
 KORVEL_ID (PalmRight)
 KORVEL_ID (PalmDown)
 KORVEL_ID (PalmUp)
+
+// Sensor-module inputs besides the glove's orientation, direction and segment inputs
+KORVEL_ID (ButtonAUp)
+KORVEL_ID (ButtonADown)
+KORVEL_ID (ButtonBUp)
+KORVEL_ID (ButtonBDown)
+KORVEL_ID (ButtonPress)
 
 // Glove feedback outputs (LEDColour is also a status property, below)
 KORVEL_ID (LEDColourWithRamp)

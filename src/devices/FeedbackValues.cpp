@@ -1,5 +1,6 @@
 #include "devices/FeedbackValues.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -139,4 +140,22 @@ ColourGradientValue decodeColourGradient (const juce::var& value) noexcept
 
     return { opaque (bytes[0], bytes[1], bytes[2]), opaque (bytes[3], bytes[4], bytes[5]), readFloat (bytes + 6),
              readFloat (bytes + 10) };
+}
+
+std::optional<juce::Colour> colourOfGradientAt (const ColourGradientValue& gradient, float x) noexcept
+{
+    if (std::isnan (x))
+        return std::nullopt;
+
+    if (gradient.bound1 == gradient.bound2)
+        return gradient.colour1;
+
+    const auto v =
+        juce::jlimit (juce::jmin (gradient.bound1, gradient.bound2), juce::jmax (gradient.bound1, gradient.bound2), x);
+    const auto p = (v - gradient.bound2) / (gradient.bound1 - gradient.bound2);
+
+    if (! std::isfinite (p))
+        return std::nullopt;
+
+    return gradient.colour2.interpolatedWith (gradient.colour1, p);
 }

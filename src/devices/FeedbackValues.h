@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
+
 /**
     The stored forms of device feedback values, as a mapping output keeps them
     in its OutputValue and as the feedback editors write them.
@@ -38,6 +40,13 @@ juce::var encodeColourGradient (juce::Colour colour1, juce::Colour colour2, floa
 
 /** Takes what the value holds; missing bytes read as 0. Both colours come back opaque. */
 ColourGradientValue decodeColourGradient (const juce::var& value) noexcept;
+
+/**
+    The gradient's colour for a value: colour 1 at bound 1, colour 2 at bound
+    2, blended linearly between and held beyond them. Equal bounds give colour
+    1; a value that is not a number gives nothing.
+*/
+std::optional<juce::Colour> colourOfGradientAt (const ColourGradientValue& gradient, float x) noexcept;
 
 /**
     Decodes the framework's block text into dest without allocating, keeping

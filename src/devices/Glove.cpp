@@ -3,6 +3,7 @@
 #include "core/Alerts.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
+#include "devices/DirectionInputs.h"
 #include "devices/FeedbackValues.h"
 #include "devices/GloveInputs.h"
 
@@ -11,41 +12,6 @@
 
 namespace
 {
-struct InputName
-{
-    const juce::Identifier& identifier;
-    const char* displayName;
-};
-
-const InputName segmentInputs[] = {
-    { IDs::RaisedForwards, "Raised Forwards" },
-    { IDs::RaisedLeftForwards, "Raised Left Forwards" },
-    { IDs::RaisedLeft, "Raised Left" },
-    { IDs::RaisedLeftBackwards, "Raised Left Backwards" },
-    { IDs::RaisedBackwards, "Raised Backwards" },
-    { IDs::RaisedRightBackwards, "Raised Right Backwards" },
-    { IDs::RaisedRight, "Raised Right" },
-    { IDs::RaisedRightForwards, "Raised Right Forwards" },
-    { IDs::MiddleForwards, "Forwards [seg]" },
-    { IDs::MiddleLeftForwards, "Left Forwards" },
-    { IDs::MiddleLeft, "Left [seg]" },
-    { IDs::MiddleLeftBackwards, "Left Backwards" },
-    { IDs::MiddleBackwards, "Backwards [seg]" },
-    { IDs::MiddleRightBackwards, "Right Backwards" },
-    { IDs::MiddleRight, "Right [seg]" },
-    { IDs::MiddleRightForwards, "Right Forwards" },
-    { IDs::LoweredForwards, "Lowered Forwards" },
-    { IDs::LoweredLeftForwards, "Lowered Left Forwards" },
-    { IDs::LoweredLeft, "Lowered Left" },
-    { IDs::LoweredLeftBackwards, "Lowered Left Backwards" },
-    { IDs::LoweredBackwards, "Lowered Backwards" },
-    { IDs::LoweredRightBackwards, "Lowered Right Backwards" },
-    { IDs::LoweredRight, "Lowered Right" },
-    { IDs::LoweredRightForwards, "Lowered Right Forwards" },
-    { IDs::Top, "Up [seg]" },
-    { IDs::Bottom, "Down [seg]" },
-};
-
 constexpr int qualifier = (int) DeviceInputType::Qualifier;
 
 // A blink's restore is scheduled in whole milliseconds; a damaged parameter must not overflow them.
@@ -122,7 +88,7 @@ void Glove::addInputs()
 
     const auto segments = addInputGroup ("Segments");
 
-    for (auto& s : segmentInputs)
+    for (auto& s : DirectionInputs::segments)
         addInputToGroup (segments, s.identifier, s.displayName, qualifier);
 
     GloveInputs::addDrumHits (*this);
@@ -243,13 +209,7 @@ juce::String Glove::getGloveImageName() const
     return juce::String (gloveGeneration == 1 ? "ondo_glove_2025_" : "ondo_glove_2019_") + side;
 }
 
-juce::String Glove::getSegmentName (int segment)
-{
-    if (juce::isPositiveAndBelow (segment, numSegments))
-        return segmentInputs[segment].displayName;
-
-    return segment == numSegments ? "Null Segment" : "";
-}
+juce::String Glove::getSegmentName (int segment) { return DirectionInputs::getSegmentName (segment); }
 
 bool Glove::matchesDeviceTree (const juce::ValueTree& other) const
 {
@@ -600,24 +560,13 @@ void Glove::outputValueReceived (juce::Identifier& output, juce::var value, floa
     }
     else if (output == IDs::LEDColourGradient)
     {
-        const auto gradient = decodeColourGradient (value);
-        juce::Colour colour = gradient.colour1;
+        const auto colour = colourOfGradientAt (decodeColourGradient (value), x);
 
-        // Equal bounds leave no proportion to take: such a gradient shows its first colour.
-        if (gradient.bound1 != gradient.bound2)
-        {
-            const auto v = juce::jlimit (juce::jmin (gradient.bound1, gradient.bound2),
-                                         juce::jmax (gradient.bound1, gradient.bound2), x);
-            const auto p = (v - gradient.bound2) / (gradient.bound1 - gradient.bound2);
+        if (! colour)
+            return;
 
-            if (! std::isfinite (p))
-                return;
-
-            colour = gradient.colour2.interpolatedWith (gradient.colour1, p);
-        }
-
-        updateLedColour (colour);
-        updateDeviceWithColour (colour);
+        updateLedColour (*colour);
+        updateDeviceWithColour (*colour);
         ledMode.store (0);
     }
     else if (output == IDs::VibrationMotor)

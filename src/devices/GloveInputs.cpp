@@ -1,6 +1,7 @@
 #include "devices/GloveInputs.h"
 
 #include "devices/Device.h"
+#include "devices/DirectionInputs.h"
 
 namespace
 {
@@ -17,9 +18,6 @@ const InputName postureInputs[] = {
     { IDs::Posture7, "Posture 7" },   { IDs::Posture8, "Posture 8" },
     { IDs::Posture9, "Posture 9" },
 };
-
-const juce::Identifier* const directionInputs[] = { &IDs::Forwards, &IDs::Backwards, &IDs::Left,
-                                                    &IDs::Right,    &IDs::Up,        &IDs::Down };
 
 const InputName flexInputs[] = {
     { IDs::Little, "Little" },
@@ -70,7 +68,7 @@ void addDirections (Device& device)
 {
     const auto group = device.addInputGroup ("Direction");
 
-    for (auto* id : directionInputs)
+    for (auto* id : DirectionInputs::facing)
         device.addInputToGroup (group, *id, id->toString(), qualifier);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/DirectionInputs.h"
+
 #include <juce_core/juce_core.h>
 
 class Device;
@@ -12,7 +14,7 @@ class Device;
 namespace GloveInputs
 {
 constexpr int numPostures = 9;
-constexpr int numDirections = 6;
+constexpr int numDirections = DirectionInputs::numFacingDirections;
 constexpr int numFlexSensors = 8;
 constexpr int numPalmDirections = 4;
 

@@ -1,8 +1,12 @@
 #include "devices/gloves/GloveKinds.h"
 
 #include "devices/DeviceManager.h"
+#include "devices/gloves/OndoGlove.h"
+#include "devices/gloves/SensorModuleDevice.h"
 
 void registerGloveKinds()
 {
-    // Each glove driver adds its kind here.
+    // Each driver of this layer adds its kind here.
+    OndoGlove::registerKind();
+    SensorModuleDevice::registerKind();
 }

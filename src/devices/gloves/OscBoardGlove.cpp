@@ -438,24 +438,13 @@ void OscBoardGlove::outputValueReceived (juce::Identifier& output, juce::var val
 {
     if (output == IDs::LEDColourGradient)
     {
-        const auto gradient = decodeColourGradient (value);
-        auto colour = gradient.colour1;
+        const auto colour = colourOfGradientAt (decodeColourGradient (value), x);
 
-        // Equal positions leave no proportion to take: such a gradient shows its first colour.
-        if (gradient.bound1 != gradient.bound2)
-        {
-            const auto v = juce::jlimit (juce::jmin (gradient.bound1, gradient.bound2),
-                                         juce::jmax (gradient.bound1, gradient.bound2), x);
-            const auto p = (v - gradient.bound1) / (gradient.bound2 - gradient.bound1);
+        if (! colour)
+            return;
 
-            if (! std::isfinite (p))
-                return;
-
-            colour = gradient.colour1.interpolatedWith (gradient.colour2, p);
-        }
-
-        board.setRgbOutput (colour.getARGB());
-        ledColour.store (colour.getARGB());
+        board.setRgbOutput (colour->getARGB());
+        ledColour.store (colour->getARGB());
     }
     else if (output == IDs::LEDColour)
     {

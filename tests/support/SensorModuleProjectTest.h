@@ -1,0 +1,126 @@
+#pragma once
+
+#include "devices/gloves/GloveKinds.h"
+#include "devices/gloves/SensorModuleDeviceManager.h"
+#include "outputs/MidiOutputManager.h"
+#include "support/ArrangementManagerTest.h"
+#include "support/FakeMidiOutputPorts.h"
+#include "support/FakeSensorLinkLibrary.h"
+#include "support/MessageLoop.h"
+#include "support/MidiOutputTest.h"
+#include "support/RecordingVirtualMidiDriver.h"
+#include "support/sensorlink/SimulatedModule.h"
+
+#include "sensorlink/timing.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+/** A loopback UDP port that was free a moment ago. */
+inline std::uint16_t freeLoopbackUdpPort()
+{
+    const int fd = ::socket (AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address));
+    socklen_t length = sizeof (address);
+    ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length);
+    ::close (fd);
+    return ntohs (address.sin_port);
+}
+
+/**
+    A loaded project driven by the real sensor connection library and a
+    simulated module: the module announces itself on a loopback port of the
+    test's own (standing in for 10000, which other programs on the machine may
+    hold); notes go to the program's virtual port. The program's timers run on
+    the test clock; the library and the simulator in real time, which the test
+    waits for.
+*/
+class SensorModuleProjectTest : public ArrangementManagerTest
+{
+protected:
+    using Simulator = sensorlink_test::SimulatedModule;
+    using Bytes = std::vector<juce::uint8>;
+
+    void SetUp() override
+    {
+        timing.announcementPort = freeLoopbackUdpPort();
+        timing.announcementExpiry = std::chrono::milliseconds (300);
+        scopedTiming = std::make_unique<sensorlib::ScopedTiming> (timing);
+
+        ArrangementManagerTest::SetUp();
+        testing_support::openSteppedVirtualPort();
+        registerGloveKinds();
+    }
+
+    void TearDown() override
+    {
+        ArrangementManager::deleteInstance();
+        retireNow();
+        testing_support::closeSteppedMidiOutput();
+        releaseDevices();
+        simulator.reset();
+        ArrangementManagerTest::TearDown();
+        SensorModuleDeviceManager::deleteInstance();
+        scopedTiming.reset();
+    }
+
+    /** Lets go of the test's references to the project's devices. */
+    virtual void releaseDevices() {}
+
+    /** Lets the program's time pass in steps until the condition holds, waiting for the real threads. */
+    bool advanceUntil (const std::function<bool()>& condition, int stepMs = 50)
+    {
+        return testing_support::runMessageLoopUntil (
+            [&]
+            {
+                advance (stepMs);
+                settle();
+                return condition();
+            },
+            10000);
+    }
+
+    static bool listedOnTheNetwork (const juce::String& serialNumber)
+    {
+        auto* discovery = SensorModuleDeviceManager::getInstanceWithoutCreating();
+        return discovery != nullptr && discovery->getDevice (serialNumber, DiscoveredDevice::udp) != nullptr;
+    }
+
+    void openProjectFile (const juce::String& name)
+    {
+        const auto file = juce::File (KORVEL_TEST_DATA_DIR).getChildFile ("projects").getChildFile (name);
+        const auto xml = juce::parseXML (file);
+        ASSERT_NE (xml, nullptr) << file.getFullPathName();
+
+        project->loadProject (juce::ValueTree::fromXml (*xml));
+        managerNode = project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER);
+        arrangements().setTree (managerNode);
+        settle();
+    }
+
+    bool midiSent (const Bytes& message)
+    {
+        MidiOutputManager::getInstance()->processDueMessages();
+
+        for (auto& sent : driver.getSentBytes())
+            if (sent == message)
+                return true;
+
+        return false;
+    }
+
+    sensorlib::Timing timing;
+    std::unique_ptr<sensorlib::ScopedTiming> scopedTiming;
+    std::uint16_t hostPort = freeLoopbackUdpPort();
+    std::unique_ptr<Simulator> simulator;
+    RecordingVirtualMidiDriver driver;
+    FakeMidiOutputPorts hardware;
+
+    // The serial ports of the machine are left alone: the scanner is played, and lists nothing.
+    FakeSensorLinkLibrary library { { false, true, false } };
+};
