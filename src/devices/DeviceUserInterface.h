@@ -13,7 +13,9 @@ namespace juce
 class Component;
 }
 
+class DeviceConnectionClient;
 class DeviceOutputComponent;
+class DiscoveredDeviceManager;
 class Glove;
 
 /**
@@ -81,6 +83,25 @@ public:
 
     /** Shows the flex-calibration window; onClosed runs on the message thread when the user closes it. */
     virtual void showCalibrationWindow (const AlertSpec& window, std::function<void()> onClosed) = 0;
+
+    /** How a device's window for choosing found hardware looks. */
+    struct DiscoveryWindow
+    {
+        juce::String title;
+        juce::String nameFilter; // only devices whose name contains it are listed
+        juce::String iconName;
+        float iconScale = 1.0f;
+    };
+
+    /**
+        Opens the window listing what the discoverer found, from which the user
+        picks the hardware the client connects to; when the client's window is
+        open already, brings it to the front.
+    */
+    virtual void showDiscoveryWindow (DeviceConnectionClient&, DiscoveredDeviceManager&, const DiscoveryWindow&) {}
+
+    /** Closes the client's discovery window, if it has one open: the client is going. */
+    virtual void closeDiscoveryWindow (DeviceConnectionClient&) {}
 
     /** The installed interface, or nullptr. */
     static DeviceUserInterface* get() noexcept;

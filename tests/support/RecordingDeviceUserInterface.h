@@ -45,6 +45,11 @@ public:
         openWindows.add (std::move (onClosed));
     }
 
+    void showDiscoveryWindow (DeviceConnectionClient&, DiscoveredDeviceManager&, const DiscoveryWindow& window) override
+    {
+        discoveryWindows.push_back (window);
+    }
+
     /** Closes the oldest open calibration window; false when none is open. */
     bool closeCalibrationWindow() { return openWindows.answerOldest(); }
 
@@ -53,6 +58,7 @@ public:
     std::vector<FeedbackEditor> editors;
     std::vector<ColourConverter> colourConverters;
     std::vector<AlertSpec> calibrationWindows;
+    std::vector<DiscoveryWindow> discoveryWindows;
 
 private:
     testing_support::OpenRequests<> openWindows;
