@@ -18,7 +18,7 @@
     commands, measures the round trip with "/echo" and carries out the
     connect procedure (on Wi-Fi, telling the glove where to send first).
 */
-class Duver final : private DuverHelpers::Connection::Listener,
+class Duver final : public DuverHelpers::Connection::Listener,
                     private ClockTimer
 {
 public:
@@ -82,9 +82,13 @@ public:
     static bool configureSendAddress (DuverHelpers::ConnectionSettings& settings,
                                       std::shared_ptr<DuverHelpers::WaitControl> waits = nullptr);
 
-private:
+    // DuverHelpers::Connection::Listener, on the transport's receiving thread
     void connectionStateChanged (ConnectionState state, const juce::String& text) override;
+
+    /** Sorts a message by address into the listeners' calls. */
     void oscMessageReceived (const OscMessage& message) override;
+
+private:
     void timerCallback() override;
     void notifyState (ConnectionState state, const juce::String& text);
 

@@ -43,7 +43,7 @@ private:
     which must never be the one waiting. Exchanges of one connection are made
     from one thread at a time; never from the message thread.
 */
-class Connection final : private OscConnection::Listener
+class Connection final : public OscConnection::Listener
 {
 public:
     enum class ConnectionState
@@ -108,6 +108,12 @@ public:
     const PacketRateCounter& getPacketRateCounter() const noexcept { return packetRateCounter; }
     WaitControl& getWaitControl() noexcept { return *waits; }
 
+    // OscConnection::Listener: the transport's reports, on its receiving thread
+    void connectionStateChanged (int state, const juce::String& text) override;
+
+    /** Answers the oldest waiting exchange of the message's address, then hands the message to the listeners. */
+    void oscMessageReceived (const OscMessage& message) override;
+
     /** How long one attempt waits for its answer: 200 ms, unless a test needs less. */
     static void setAttemptTimeout (int milliseconds) noexcept;
     static int getAttemptTimeout() noexcept;
@@ -117,8 +123,6 @@ private:
     std::shared_ptr<AcknowledgedMessage> attempt (const OscMessage& message, bool expectsReply);
     void registerAttempt (std::shared_ptr<AcknowledgedMessage> registration);
 
-    void connectionStateChanged (int state, const juce::String& text) override;
-    void oscMessageReceived (const OscMessage& message) override;
     void answerPending (const OscMessage& message);
 
     PacketRateCounter packetRateCounter;

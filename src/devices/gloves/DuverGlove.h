@@ -23,7 +23,7 @@
     on the message thread, which never waits for the glove.
 */
 class DuverGlove final : public Glove,
-                         private Duver::Listener,
+                         public Duver::Listener,
                          public DeviceConnectionClient
 {
 public:
@@ -76,6 +76,15 @@ public:
 
     ConnectionWatcher& getConnectionWatcher() noexcept { return connectionWatcher; }
 
+    //==============================================================================
+    // Duver::Listener, on the board's receiving thread
+    void quaternionReceived (const Quaternion& q) override;
+    void sensorsReceived (const Duver::Sensors& sensors) override;
+    void batteryReceived (const Battery& battery) override;
+    void echoReceived (double) override {}
+    void oscPassThrough (Duver& board, const OscMessage& message) override;
+    void connectionStateChanged (Duver::ConnectionState state, const juce::String& text) override;
+
 private:
     struct ConnectRequest
     {
@@ -91,14 +100,6 @@ private:
     void applyConnectResult (int job);
     void connectToListedDevice (const DiscoveredDevice& device);
     void closeBoard();
-
-    // Duver::Listener, on the board's receiving thread
-    void quaternionReceived (const Quaternion& q) override;
-    void sensorsReceived (const Duver::Sensors& sensors) override;
-    void batteryReceived (const Battery& battery) override;
-    void echoReceived (double) override {}
-    void oscPassThrough (Duver& board, const OscMessage& message) override;
-    void connectionStateChanged (Duver::ConnectionState state, const juce::String& text) override;
 
     //==============================================================================
     juce::SpinLock duverLock; // guards the pointer against the feedback calls of the device thread
