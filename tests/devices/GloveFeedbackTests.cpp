@@ -5,6 +5,7 @@
 #include "devices/FeedbackValues.h"
 #include "outputs/OutputIDs.h"
 
+#include <algorithm>
 #include <random>
 
 namespace
@@ -84,7 +85,7 @@ TEST (FeedbackValues, BlockTextDecodesAsTheFrameworkDoes)
         const auto text = juce::MemoryBlock (bytes.data(), bytes.size()).toBase64Encoding();
         juce::uint8 decoded[32];
         ASSERT_EQ (decodeBlockText (text, decoded, 32), size);
-        EXPECT_EQ (std::memcmp (decoded, bytes.data(), (size_t) size), 0);
+        EXPECT_TRUE (std::equal (bytes.begin(), bytes.end(), decoded));
 
         for (int i = size; i < 32; ++i)
             EXPECT_EQ (decoded[i], 0);
