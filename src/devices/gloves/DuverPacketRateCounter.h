@@ -19,14 +19,14 @@ public:
     void addPacket (std::uint64_t value) noexcept;
 
     int getGapTotal() const noexcept { return gapTotal.load(); }
-    int getNumStored() const noexcept { return numStored; }
+    int getNumStored() const noexcept { return numStored.load(); }
     std::uint64_t getStored (int index) const noexcept { return values[(size_t) index]; }
 
 private:
     std::uint64_t lastValue = 0;
     int writeIndex = 0;
     std::array<std::uint64_t, capacity> values {};
-    int numStored = 0;
+    std::atomic<int> numStored { 0 }; // read by other threads
     std::atomic<std::int32_t> gapTotal { 0 };
 };
 } // namespace DuverHelpers

@@ -103,6 +103,9 @@ TEST_F (DuverGloveDiscoveryTest, OnlyUsbSerialPortsAreProbedAndTheGloveOnOneIsLi
     // The ordinary serial device was never written to.
     advance (3000);
     EXPECT_TRUE (otherDevice.read (1, 200).empty());
+
+    // The probes' thread ends before the serial devices the test made go.
+    DuverGloveDeviceManager::deleteInstance();
 }
 
 TEST_F (DuverGloveDiscoveryTest, WithoutADiscoveryWindowTheTimerProbesNoSerialPort)
@@ -119,6 +122,7 @@ TEST_F (DuverGloveDiscoveryTest, WithoutADiscoveryWindowTheTimerProbesNoSerialPo
     discovery().stopDiscovery();
     advance (1);
     EXPECT_TRUE (glove.waitForReceived ("/ahoy", 1));
+    DuverGloveDeviceManager::deleteInstance();
 }
 
 TEST (DuverGloveDiscoveryNames, LinuxProbesOnlyUsbSerialAdaptersAndModems)
