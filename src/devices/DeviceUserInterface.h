@@ -84,17 +84,24 @@ public:
     /** Shows the flex-calibration window; onClosed runs on the message thread when the user closes it. */
     virtual void showCalibrationWindow (const AlertSpec& window, std::function<void()> onClosed) = 0;
 
-    /**
-        Opens a window listing what the discoverer found whose name contains
-        the filter, for the client to connect to one. Returns the window (the
-        interface keeps it), or nullptr when none opened.
-    */
-    virtual juce::Component* showDeviceDiscoveryWindow (const juce::String& /*title*/, DeviceConnectionClient&,
-                                                        DiscoveredDeviceManager&, const juce::String& /*nameFilter*/,
-                                                        const juce::String& /*pictureName*/, float /*pictureScale*/)
+    /** How a device's window for choosing found hardware looks. */
+    struct DiscoveryWindow
     {
-        return nullptr;
-    }
+        juce::String title;
+        juce::String nameFilter; // only devices whose name contains it are listed
+        juce::String iconName;
+        float iconScale = 1.0f;
+    };
+
+    /**
+        Opens the window listing what the discoverer found, from which the user
+        picks the hardware the client connects to; when the client's window is
+        open already, brings it to the front.
+    */
+    virtual void showDiscoveryWindow (DeviceConnectionClient&, DiscoveredDeviceManager&, const DiscoveryWindow&) {}
+
+    /** Closes the client's discovery window, if it has one open: the client is going. */
+    virtual void closeDiscoveryWindow (DeviceConnectionClient&) {}
 
     /** The installed interface, or nullptr. */
     static DeviceUserInterface* get() noexcept;

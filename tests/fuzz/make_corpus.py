@@ -118,3 +118,42 @@ for i in range(10):
     n = random.choice([16, 64, 256, 1024])
     write(slp, "random_%02d" % i,
           bytes(random.choice([0xc0, 0xdb, 0xdc, 0xdd, 0x2f, 0x23, random.getrandbits(8)]) for _ in range(n)))
+
+# The 2019 glove's messages, well formed and not, as its driver and discovery read them.
+def f32(*values):
+    return b"".join(struct.pack(">f", v) for v in values)
+
+
+def i32(*values):
+    return b"".join(struct.pack(">i", v) for v in values)
+
+
+duver = {
+    "quaternion": message(b"/quaternion", b"ffff", f32(1, 0, 0, 0)),
+    "quaternion_short": message(b"/quaternion", b"f", f32(0.5)),
+    "quaternion_not_unit": message(b"/quaternion", b"ffff", f32(0.8, 0, -0.8, 0)),
+    "sensors": message(b"/sensors", b"fffffffff", f32(*range(9))),
+    "sensors_eight": message(b"/sensors", b"ffffffff", f32(*range(8))),
+    "battery": message(b"/battery", b"ffffs", f32(80, 120, 3.9, 150) + pad(b"Charging")),
+    "battery_ints": message(b"/battery", b"iiiis", i32(1, 2, 3, 4) + pad(b"charging")),
+    "echo": message(b"/echo", b"d", struct.pack(">d", 1234.5)),
+    "echo_empty": message(b"/echo", b""),
+    "bend": message(b"/glove/bend", b"ffffffff", f32(*[i / 10 for i in range(1, 9)])),
+    "bend_nine": message(b"/glove/bend", b"fffffffff", f32(*range(9))),
+    "button": message(b"/glove/button", b"T"),
+    "left_int": message(b"/glove/left", b"i", i32(1)),
+    "left_two": message(b"/glove/left", b"TF"),
+    "ahoy_wifi": message(b"/ahoy", b"siis", pad(b"192.168.1.23") + i32(9000, 8000) + pad(b"Ondo Glove (Right) - AB12CD34")),
+    "ahoy_wifi_ondo": message(b"/ahoy", b"siis", pad(b"10.0.0.9") + i32(1, 2) + pad(b"ON.DO Glove (Left) - 12345678")),
+    "ahoy_wifi_utf8": message(b"/ahoy", b"siis", pad(b"1.2.3.4") + i32(1, 2) + pad("Ondo Glove (Left) - 1234567\u00e9".encode())),
+    "ahoy_wifi_short_serial": message(b"/ahoy", b"siis", pad(b"x") + i32(1, 2) + pad(b"Ondo Glove (Left) - 1234567")),
+    "ahoy_wifi_bad_ip": message(b"/ahoy", b"siis", pad(b"not an address") + i32(-1, 70000) + pad(b"Ondo Glove (Left) - 12345678")),
+    "ahoy_usb": message(b"/ahoy", b"s", pad(b"Ondo Glove (Right) - AB12CD34")),
+    "ahoy_usb_prefix_only": message(b"/ahoy", b"s", pad(b"Ondo Glove (Right) - ")),
+    "name": message(b"/name", b"s", pad(b"Ondo Glove (Right)")),
+    "bundle": bundle(5, message(b"/quaternion", b"ffff", f32(1, 0, 0, 0)), message(b"/glove/bend", b"ffffffff", f32(*range(8)))),
+}
+for name, data in duver.items():
+    write("corpus/duver", name, data)
+for n in range(0, len(duver["ahoy_wifi"]), 4):
+    write("corpus/duver", "ahoy_wifi_cut_%d" % n, duver["ahoy_wifi"][:n])

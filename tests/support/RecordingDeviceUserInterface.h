@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <set>
 #include <vector>
 
 /**
@@ -51,26 +52,23 @@ public:
         openWindows.add (std::move (onClosed));
     }
 
-    struct DiscoveryWindowRequest
+    struct DiscoveryWindowRequest : DiscoveryWindow
     {
-        juce::String title, nameFilter, pictureName;
-        float pictureScale = 0.0f;
         DeviceConnectionClient* client = nullptr;
     };
 
-    /** Records the request and returns a plain component named after the title (its opener may delete it). */
-    juce::Component* showDeviceDiscoveryWindow (const juce::String& title, DeviceConnectionClient& client,
-                                                DiscoveredDeviceManager&, const juce::String& nameFilter,
-                                                const juce::String& pictureName, float pictureScale) override
+    /** Records the window; a client whose window is open already gets no second one, as on screen. */
+    void showDiscoveryWindow (DeviceConnectionClient& client, DiscoveredDeviceManager&,
+                              const DiscoveryWindow& window) override
     {
-        discoveryWindows.push_back ({ title, nameFilter, pictureName, pictureScale, &client });
-        auto* window = new juce::Component (title);
-        discoveryWindowComponents.push_back (window);
-        return window;
+        if (openDiscoveryWindows.insert (&client).second)
+            discoveryWindows.push_back ({ window, &client });
     }
 
+    void closeDiscoveryWindow (DeviceConnectionClient& client) override { openDiscoveryWindows.erase (&client); }
+
     std::vector<DiscoveryWindowRequest> discoveryWindows;
-    std::vector<juce::Component::SafePointer<juce::Component>> discoveryWindowComponents;
+    std::set<DeviceConnectionClient*> openDiscoveryWindows;
 
     /** Closes the oldest open calibration window; false when none is open. */
     bool closeCalibrationWindow() { return openWindows.answerOldest(); }
@@ -80,6 +78,7 @@ public:
     std::vector<FeedbackEditor> editors;
     std::vector<ColourConverter> colourConverters;
     std::vector<AlertSpec> calibrationWindows;
+    std::vector<DiscoveryWindow> discoveryWindows;
 
 private:
     testing_support::OpenRequests<> openWindows;

@@ -1,6 +1,7 @@
 #include "devices/gloves/GloveKinds.h"
 
 #include "devices/DeviceManager.h"
+#include "devices/gloves/DuverGlove.h"
 #include "devices/gloves/OndoGlove.h"
 #include "devices/gloves/SensorModuleDevice.h"
 
@@ -8,5 +9,6 @@ void registerGloveKinds()
 {
     // Each driver of this layer adds its kind here.
     OndoGlove::registerKind();
+    DuverGlove::registerKind();
     SensorModuleDevice::registerKind();
 }

@@ -91,8 +91,8 @@ OndoGlove::~OndoGlove()
     connectionWatcher.onTimeout = nullptr;
     connectionWatcher.onReconnect = nullptr;
 
-    if (auto* window = discoveryWindow.getComponent())
-        delete window;
+    if (auto* ui = DeviceUserInterface::get())
+        ui->closeDiscoveryWindow (*this);
 }
 
 void OndoGlove::setupCallbacks()
@@ -332,12 +332,6 @@ void OndoGlove::handleDeviceInfoReplies (const std::vector<std::string>& replies
 //==============================================================================
 void OndoGlove::showDeviceDiscoveryWindow()
 {
-    if (auto* open = discoveryWindow.getComponent())
-    {
-        open->toFront (true);
-        return;
-    }
-
     auto* ui = DeviceUserInterface::get();
     auto* devices = discovery();
 
@@ -345,8 +339,7 @@ void OndoGlove::showDeviceDiscoveryWindow()
         return;
 
     const auto picture = getHand() == 1 ? "ondo_glove_2025_right" : "ondo_glove_2025_left";
-    discoveryWindow = ui->showDeviceDiscoveryWindow ("Available Ondo Gloves...", *this, *devices, getDeviceNameFilter(),
-                                                     picture, 1.0f);
+    ui->showDiscoveryWindow (*this, *devices, { "Available Ondo Gloves...", getDeviceNameFilter(), picture, 1.0f });
 }
 
 juce::String OndoGlove::getDeviceNameFilter() const

@@ -112,7 +112,6 @@ private:
     GloveDeviceInfo deviceInfo;
     juce::Array<float> flexValues; // written only on the dispatcher thread of the open connection
     ConnectionWatcher connectionWatcher;
-    juce::Component::SafePointer<juce::Component> discoveryWindow;
 
     // Last: connections are freed first, while everything their callbacks reach still exists.
     SensorModuleConnectionSlot connection;

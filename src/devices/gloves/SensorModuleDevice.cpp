@@ -71,8 +71,8 @@ SensorModuleDevice::~SensorModuleDevice()
     orientationProcessor.removeListener (this);
     cancelPendingUpdate();
 
-    if (auto* window = chooserWindow.getComponent())
-        delete window;
+    if (auto* ui = DeviceUserInterface::get())
+        ui->closeDiscoveryWindow (*this);
 }
 
 void SensorModuleDevice::addInputsAndOutputs()
@@ -252,20 +252,13 @@ void SensorModuleDevice::connectToStoredModule (const juce::String& serialNumber
 
 void SensorModuleDevice::showChooser()
 {
-    if (auto* open = chooserWindow.getComponent())
-    {
-        open->toFront (true);
-        return;
-    }
-
     auto* ui = DeviceUserInterface::get();
     auto* devices = SensorModuleDeviceManager::getInstance();
 
     if (ui == nullptr || devices == nullptr)
         return;
 
-    chooserWindow =
-        ui->showDeviceDiscoveryWindow ("Available IMU Module Devices...", *this, *devices, {}, "varnock", 0.8f);
+    ui->showDiscoveryWindow (*this, *devices, { "Available IMU Module Devices...", {}, "varnock", 0.8f });
 }
 
 void SensorModuleDevice::connectToDevice (std::shared_ptr<DiscoveredDevice> device)

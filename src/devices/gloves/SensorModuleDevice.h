@@ -153,7 +153,6 @@ private:
     ConnectionAnalyser connectionAnalyser { *this };
     std::shared_ptr<StreamAnalyser> orientationStream;
     bool autoConnectPending = true;
-    juce::Component::SafePointer<juce::Component> chooserWindow;
 
     // The latest battery reading, level and charging status packed together, for the message thread.
     std::atomic<juce::uint64> latestBattery { 0 };

@@ -14,11 +14,31 @@ void WindowDeviceUserInterface::showCalibrationWindow (const AlertSpec& window, 
                          });
 }
 
-juce::Component*
-WindowDeviceUserInterface::showDeviceDiscoveryWindow (const juce::String& title, DeviceConnectionClient& client,
-                                                      DiscoveredDeviceManager& list, const juce::String& nameFilter,
-                                                      const juce::String& pictureName, float pictureScale)
+void WindowDeviceUserInterface::showDiscoveryWindow (DeviceConnectionClient& client,
+                                                     DiscoveredDeviceManager& discoverer, const DiscoveryWindow& window)
 {
-    return DialogWindowManager::getInstance()->openDialogWindow (
-        title, new DeviceDiscoveryComponent (client, list, nameFilter, pictureName, pictureScale));
+    if (auto open = discoveryWindows.find (&client); open != discoveryWindows.end() && open->second != nullptr)
+    {
+        open->second->toFront (true);
+        return;
+    }
+
+    auto* content =
+        new DeviceDiscoveryComponent (client, discoverer, window.nameFilter, window.iconName, window.iconScale);
+
+    if (auto* windows = DialogWindowManager::getInstance())
+        discoveryWindows[&client] = windows->openDialogWindow (window.title, content);
+    else
+        delete content;
+}
+
+void WindowDeviceUserInterface::closeDiscoveryWindow (DeviceConnectionClient& client)
+{
+    if (auto open = discoveryWindows.find (&client); open != discoveryWindows.end())
+    {
+        if (auto* dialog = open->second.getComponent())
+            delete dialog;
+
+        discoveryWindows.erase (open);
+    }
 }

@@ -2,6 +2,10 @@
 
 #include "devices/DeviceUserInterface.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+
 /**
     The devices' user interface in the program: the windows devices open.
     Device tiles, feedback editors and their summaries are added here as they
@@ -19,8 +23,10 @@ public:
     /** An alert window that the user closes with its one button. */
     void showCalibrationWindow (const AlertSpec& window, std::function<void()> onClosed) override;
 
-    /** A tool window with a DeviceDiscoveryComponent. */
-    juce::Component* showDeviceDiscoveryWindow (const juce::String& title, DeviceConnectionClient& client,
-                                                DiscoveredDeviceManager& list, const juce::String& nameFilter,
-                                                const juce::String& pictureName, float pictureScale) override;
+    void showDiscoveryWindow (DeviceConnectionClient& client, DiscoveredDeviceManager& discoverer,
+                              const DiscoveryWindow& window) override;
+    void closeDiscoveryWindow (DeviceConnectionClient& client) override;
+
+private:
+    std::map<DeviceConnectionClient*, juce::Component::SafePointer<juce::DialogWindow>> discoveryWindows;
 };

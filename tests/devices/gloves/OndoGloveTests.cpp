@@ -168,7 +168,7 @@ TEST_F (OndoGloveTest, WithoutASerialNumberItConnectsOnlyThroughTheDiscoveryWind
     ASSERT_EQ (ui.discoveryWindows.size(), 1u);
     EXPECT_EQ (ui.discoveryWindows[0].title, "Available Ondo Gloves...");
     EXPECT_EQ (ui.discoveryWindows[0].nameFilter, "Ondo Glove Right");
-    EXPECT_EQ (ui.discoveryWindows[0].pictureName, "ondo_glove_2025_right");
+    EXPECT_EQ (ui.discoveryWindows[0].iconName, "ondo_glove_2025_right");
     EXPECT_EQ (ui.discoveryWindows[0].client, glove.get());
 
     glove->showDeviceDiscoveryWindow();
@@ -177,7 +177,7 @@ TEST_F (OndoGloveTest, WithoutASerialNumberItConnectsOnlyThroughTheDiscoveryWind
     glove.reset();
     manager().removeAllDevices();
     settle();
-    EXPECT_EQ (ui.discoveryWindowComponents[0].getComponent(), nullptr) << "the window goes with its glove";
+    EXPECT_TRUE (ui.openDiscoveryWindows.empty()) << "the window goes with its glove";
 }
 
 TEST_F (OndoGloveTest, AStoredSerialIsLookedForAfterAScanAndAMissingGloveLeavesItDisconnected)

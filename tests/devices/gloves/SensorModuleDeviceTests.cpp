@@ -451,8 +451,8 @@ TEST_F (SensorModuleDeviceTest, WithoutAStoredSerialItOpensTheChooser)
     ASSERT_EQ (ui.discoveryWindows.size(), 1u);
     EXPECT_EQ (ui.discoveryWindows[0].title, "Available IMU Module Devices...");
     EXPECT_EQ (ui.discoveryWindows[0].nameFilter, "");
-    EXPECT_EQ (ui.discoveryWindows[0].pictureName, "varnock");
-    EXPECT_FLOAT_EQ (ui.discoveryWindows[0].pictureScale, 0.8f);
+    EXPECT_EQ (ui.discoveryWindows[0].iconName, "varnock");
+    EXPECT_FLOAT_EQ (ui.discoveryWindows[0].iconScale, 0.8f);
     EXPECT_EQ (ui.discoveryWindows[0].client, module.get());
     EXPECT_EQ (library.numLiveScanners(), 0) << "the chooser starts no scan of its own";
     EXPECT_EQ (module->getConnectionState(), SensorModuleDevice::disconnected);

@@ -1,4 +1,4 @@
-#include "model/NetworkAdapters.h"
+#include "platform/NetworkAdapters.h"
 
 #include "platform/NetworkInterfaceList.h"
 
@@ -32,4 +32,9 @@ juce::IPAddress findLocalAddressInSubnet (const juce::IPAddress& address)
             return candidate;
 
     return juce::IPAddress (0, 0, 0, 0);
+}
+
+juce::IPAddress broadcastAddressOf (const juce::IPAddress& address)
+{
+    return juce::IPAddress (address.address[0], address.address[1], address.address[2], 255);
 }

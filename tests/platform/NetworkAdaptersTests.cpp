@@ -1,31 +1,12 @@
-#include "model/NetworkAdapters.h"
+#include "platform/NetworkAdapters.h"
 #include "platform/NetworkInterfaceList.h"
+#include "support/FakeNetworkInterfaces.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-/** A machine with the adapters the test describes. */
-class FakeInterfaces final : public NetworkInterfaceList
-{
-public:
-    FakeInterfaces() { install (this); }
-    ~FakeInterfaces() override { install (nullptr); }
-
-    bool getIPv4Addresses (std::vector<NetworkInterfaceAddress>& result) override
-    {
-        result = addresses;
-        return ! fails;
-    }
-
-    void add (const char* adapter, const char* address, bool up)
-    {
-        addresses.push_back ({ adapter, juce::IPAddress (address), up });
-    }
-
-    std::vector<NetworkInterfaceAddress> addresses;
-    bool fails = false;
-};
+using FakeInterfaces = FakeNetworkInterfaces;
 
 juce::StringArray texts (const juce::Array<juce::IPAddress>& addresses)
 {
@@ -73,6 +54,12 @@ TEST (NetworkAdapters, SubnetLookupMatchesTheFirstThreeBytes)
     EXPECT_EQ (findLocalAddressInSubnet (juce::IPAddress ("192.168.1.1")).toString(), "192.168.1.20");
     EXPECT_EQ (findLocalAddressInSubnet (juce::IPAddress ("10.0.0.1")).toString(), "0.0.0.0");
     EXPECT_EQ (findLocalAddressInSubnet (juce::IPAddress ("172.16.0.1")).toString(), "0.0.0.0");
+}
+
+TEST (NetworkAdapters, BroadcastAddressKeepsTheFirstThreeBytes)
+{
+    EXPECT_EQ (broadcastAddressOf (juce::IPAddress ("192.168.1.20")).toString(), "192.168.1.255");
+    EXPECT_EQ (broadcastAddressOf (juce::IPAddress ("10.0.0.7")).toString(), "10.0.0.255");
 }
 
 TEST (NetworkAdapters, SystemThatCannotListAdaptersGivesAnEmptyList)

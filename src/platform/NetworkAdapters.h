@@ -14,3 +14,6 @@ juce::Array<juce::IPAddress> getLocalIPv4Addresses();
 
 /** The first adapter address in the same /24 network as the given one; 0.0.0.0 when there is none. */
 juce::IPAddress findLocalAddressInSubnet (const juce::IPAddress& address);
+
+/** The broadcast address of the address's /24 network: its first three bytes and 255. */
+juce::IPAddress broadcastAddressOf (const juce::IPAddress& address);

@@ -1,0 +1,198 @@
+#include "devices/gloves/Duver.h"
+
+#include "platform/NetworkAdapters.h"
+
+#include <algorithm>
+
+using namespace DuverHelpers;
+
+Duver::Duver (const ConnectionSettings& settings, std::shared_ptr<WaitControl> w)
+    : waits (w != nullptr ? std::move (w) : std::make_shared<WaitControl>()),
+      connection (std::make_shared<Connection> (settings, waits))
+{
+    connection->addListener (this);
+}
+
+Duver::~Duver()
+{
+    stopTimer();
+    connection->removeListener (this);
+    connection->close();
+
+    const std::lock_guard<std::mutex> l (listenerLock);
+    listeners.clear();
+}
+
+void Duver::addListener (Listener* listener)
+{
+    if (listener == nullptr)
+        return;
+
+    const std::lock_guard<std::mutex> l (listenerLock);
+
+    if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back (listener);
+}
+
+void Duver::removeListener (Listener* listener)
+{
+    const std::lock_guard<std::mutex> l (listenerLock);
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void Duver::notifyState (ConnectionState state, const juce::String& text)
+{
+    const std::lock_guard<std::mutex> l (listenerLock);
+
+    for (auto* listener : listeners)
+        listener->connectionStateChanged (state, text);
+}
+
+bool Duver::connect()
+{
+    if (! connection->getSettings().isWifi())
+        return connection->open();
+
+    auto settings = connection->getSettings();
+
+    if (configureSendAddress (settings, waits))
+    {
+        // The connection was made before the receive port was known: make it again with it.
+        connection->removeListener (this);
+        connection = std::make_shared<Connection> (settings, waits);
+        connection->addListener (this);
+        return connection->open();
+    }
+
+    notifyState (ConnectionState::Disconnected, "Connection error: Failed to establish a unique connection to: " +
+                                                    describeConnection (settings) + "\nCheck your Wifi setup");
+    return false;
+}
+
+void Duver::close() { connection->close(); }
+
+bool Duver::configureSendAddress (ConnectionSettings& settings, std::shared_ptr<WaitControl> waits)
+{
+    settings.receivePort = receivePortForAddress (settings.ipAddress);
+
+    Connection temporary (settings, std::move (waits));
+    temporary.open();
+
+    const auto local = findLocalAddressInSubnet (settings.ipAddress);
+
+    if (local == juce::IPAddress (0, 0, 0, 0))
+        return false;
+
+    OscMessage port ("/wifi/send/port");
+    port.addInt32 (settings.receivePort);
+    const auto ip = DuverMessages::makeStringMessage ("/wifi/send/ip", local.toString().toStdString());
+
+    for (int pass = 0; pass < 5 && ! temporary.getWaitControl().isCancelled(); ++pass)
+    {
+        if (pass > 0)
+            temporary.send (OscMessage ("/apply"));
+
+        const auto ipAcknowledged = temporary.sendAcknowledged (ip, 0);
+        const auto portAcknowledged = temporary.sendAcknowledged (port, 0);
+
+        if (ipAcknowledged && portAcknowledged)
+            return true;
+    }
+
+    return false;
+}
+
+//==============================================================================
+void Duver::setLedColour (juce::Colour colour)
+{
+    const auto m = DuverMessages::makeLedMessage ("/glove/led", colour.getRed(), colour.getGreen(), colour.getBlue());
+
+    // The board may miss one; three in a row make the change stick.
+    for (int i = 0; i < 3; ++i)
+        connection->send (m);
+}
+
+void Duver::setLedColourWithRamp (juce::Colour colour, float parameter)
+{
+    connection->send (DuverMessages::makeLedMessage ("/glove/led/ramp", colour.getRed(), colour.getGreen(),
+                                                     colour.getBlue(), parameter > 0.0f ? parameter : 1.0f));
+}
+
+void Duver::flashLed (juce::Colour colour, float parameter)
+{
+    connection->send (DuverMessages::makeLedMessage ("/glove/led/flash", colour.getRed(), colour.getGreen(),
+                                                     colour.getBlue(), std::clamp (parameter, 0.1f, 10.0f)));
+}
+
+void Duver::blinkLed (juce::Colour colour, float parameter)
+{
+    connection->send (DuverMessages::makeLedMessage ("/glove/led/blink", colour.getRed(), colour.getGreen(),
+                                                     colour.getBlue(), parameter > 0.0f ? parameter : 1.0f));
+}
+
+void Duver::setHapticEffect (int effect)
+{
+    OscMessage m ("/glove/haptic/id");
+    m.addInt32 (effect);
+    connection->send (m);
+}
+
+OscMessage Duver::sendAndWaitForReply (const OscMessage& message)
+{
+    return connection->sendAndWaitForReply (message, 0);
+}
+
+void Duver::timerCallback()
+{
+    connection->send (DuverMessages::makeEchoMessage (Clock::get().getMillisecondCounterHiRes()));
+}
+
+//==============================================================================
+void Duver::connectionStateChanged (ConnectionState state, const juce::String& text) { notifyState (state, text); }
+
+void Duver::oscMessageReceived (const OscMessage& message)
+{
+    messagesReceived.fetch_add (1);
+    const auto& address = message.getAddress();
+    const std::lock_guard<std::mutex> l (listenerLock);
+
+    if (address == "/quaternion")
+    {
+        const auto q = DuverMessages::readQuaternion (message);
+
+        for (auto* listener : listeners)
+            listener->quaternionReceived (q);
+    }
+    else if (address == "/sensors")
+    {
+        if (const auto sensors = DuverMessages::readSensors (message))
+            for (auto* listener : listeners)
+                listener->sensorsReceived (*sensors);
+    }
+    else if (address == "/battery")
+    {
+        if (const auto reading = DuverMessages::readBattery (message))
+        {
+            const Battery battery { reading->values[0], reading->values[1], reading->values[2], reading->values[3],
+                                    reading->charging };
+
+            for (auto* listener : listeners)
+                listener->batteryReceived (battery);
+        }
+    }
+    else if (address == "/echo")
+    {
+        if (const auto sent = DuverMessages::readEcho (message))
+            for (auto* listener : listeners)
+                listener->echoReceived (Clock::get().getMillisecondCounterHiRes() - *sent);
+    }
+    else if (address == "/ahoy" || address == "/wifi/send/ip" || address == "/wifi/send/port" || address == "/apply")
+    {
+        // Answers to the hand-shake and discovery, already taken by the connection.
+    }
+    else
+    {
+        for (auto* listener : listeners)
+            listener->oscPassThrough (*this, message);
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "outputs/OscConnection.h"
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+namespace DuverHelpers
+{
+/** How one 2019 glove is reached: over Wi-Fi (UDP) or over its USB serial port. */
+struct ConnectionSettings
+{
+    /** 0: Wi-Fi over UDP; any other value: USB serial (the program writes 1). */
+    int connectionType = 0;
+    juce::IPAddress ipAddress { 0, 0, 0, 0 };
+    /** Where the glove listens. */
+    int sendPort = 0;
+    /** Where the program listens; only the low 16 bits are used. */
+    int receivePort = 0;
+    std::string serialPortName;
+    juce::String deviceName;
+
+    bool isWifi() const noexcept { return connectionType == 0; }
+
+    /** A copy whose receive port is the one the glove is told to send to (see receivePortForAddress). */
+    ConnectionSettings withReceivePortFromAddress() const;
+
+    OscConnectionSettings toOscSettings() const;
+};
+
+/** For USB the port name; for Wi-Fi the address, the send port and the receive port on three lines. */
+juce::String formatConnectionDetails (const ConnectionSettings& settings);
+
+/** The device name, a line break, then the connection details. */
+juce::String describeConnection (const ConnectionSettings& settings);
+
+/** 8000 plus the last byte of the glove's address: where a glove on Wi-Fi sends its stream. */
+int receivePortForAddress (const juce::IPAddress& address) noexcept;
+
+/**
+    Moves the 8000 of receivePortForAddress, for tests that must not meet a
+    port another program on the machine holds; the simulated glove is told the
+    same base.
+*/
+void setReceivePortBase (int base) noexcept;
+int getReceivePortBase() noexcept;
+} // namespace DuverHelpers

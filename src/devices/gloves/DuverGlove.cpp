@@ -1,0 +1,499 @@
+#include "devices/gloves/DuverGlove.h"
+
+#include "core/ApplicationSettings.h"
+#include "core/ModelIDs.h"
+#include "devices/DeviceManager.h"
+#include "devices/DeviceUserInterface.h"
+#include "devices/gloves/DuverGloveDeviceManager.h"
+
+using namespace DuverHelpers;
+
+/** What a finished connect hands to the message thread. */
+struct DuverGlove::ConnectResult
+{
+    ConnectRequest request;
+    DuverGloveDetails identity;
+    bool identified = false;
+    std::unique_ptr<Duver> board; // set when the board is connected
+};
+
+namespace
+{
+constexpr int echoPeriodMs = 1000;
+constexpr int handQueries = 5;
+
+bool readUseDuverCase()
+{
+    if (auto* settings = ApplicationSettings::getCurrent())
+        return settings->getPropertiesFile().getBoolValue (IDs::DuverGloveUseDUVERCase.toString(), false);
+
+    return false;
+}
+} // namespace
+
+DuverGlove::DuverGlove (const juce::ValueTree& deviceTree)
+    : Glove (deviceTree, IDs::DuverGloveDevice, "Ondo Glove", 0, makeHapticEffectList()),
+      connectionWatcher (getConnectionStateValue())
+{
+    useDuverCase.store (readUseDuverCase());
+    flexValues.resize (numFlexSensors);
+    setTree (deviceTree);
+
+    connectionWatcher.onTimeout = [this] { disconnect(); };
+    connectionWatcher.onReconnect = [this]
+    {
+        // A connect under way is not interrupted by the watcher's next tick.
+        if (! isConnectInProgress())
+            connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false);
+    };
+}
+
+DuverGlove::~DuverGlove()
+{
+    if (auto* ui = DeviceUserInterface::get())
+        ui->closeDiscoveryWindow (*this);
+
+    connectionWatcher.onTimeout = nullptr;
+    connectionWatcher.onReconnect = nullptr;
+
+    {
+        const std::lock_guard<std::mutex> l (connectLock);
+
+        if (currentWaits != nullptr)
+            currentWaits->cancel();
+    }
+
+    // Cancelled waits end at once, so this joins a thread that is finishing.
+    connector.removeAllJobs (true, 10000);
+
+    finishedConnect.reset();
+    closeBoard();
+}
+
+void DuverGlove::registerKind()
+{
+    DeviceManager::registerDeviceKind (IDs::DuverGloveDevice, "Ondo Glove 2019",
+                                       [] (const juce::ValueTree& node)
+                                       { return std::make_shared<DuverGlove> (node); });
+}
+
+std::vector<HapticEffect> DuverGlove::makeHapticEffectList()
+{
+    return { { 14, "Strong Pulse Short" }, { 15, "Strong Pulse Long" }, { 13, "Soft Pulse Short" },
+             { 58, "Soft Pulse Long" },    { 70, "Ramp Down" },         { 82, "Ramp Up" },
+             { 12, "Double Tap" } };
+}
+
+//==============================================================================
+void DuverGlove::connect (bool silentWithoutSerial)
+{
+    const auto serial = tree[IDs::SerialNumber].toString();
+
+    if (serial.isEmpty())
+    {
+        if (! silentWithoutSerial)
+            showDeviceDiscoveryWindow();
+
+        return;
+    }
+
+    setConnectionState (connecting);
+
+    if (auto* discovery = DuverGloveDeviceManager::getInstance())
+        discovery->discoverUsb();
+
+    ClockTimer::callAfterDelay (2000,
+                                [weak = weak_from_this(), serial]
+                                {
+                                    if (auto device = weak.lock())
+                                        static_cast<DuverGlove&> (*device).connectToDeviceWithSerialNumber (serial,
+                                                                                                            true);
+                                });
+}
+
+void DuverGlove::connectToDeviceWithSerialNumber (const juce::String& serial, bool openWindowWhenMissing)
+{
+    auto* discovery = DuverGloveDeviceManager::getInstance();
+
+    if (discovery != nullptr)
+    {
+        // A glove on a USB cable is taken before a network entry of the same
+        // serial number, which anyone on the network could have announced.
+        const int preferred = userPrefersNetwork ? DiscoveredDevice::udp : DiscoveredDevice::usb;
+
+        auto device = discovery->getDevice (serial, preferred);
+
+        if (device == nullptr)
+            device = discovery->getDevice (serial, DiscoveredDevice::any);
+
+        if (device != nullptr)
+        {
+            connectToListedDevice (*device);
+            return;
+        }
+
+        if (openWindowWhenMissing && discovery->getNumDevices (getDeviceNameFilter()) > 0)
+            showDeviceDiscoveryWindow();
+    }
+
+    setConnectionState (disconnected);
+}
+
+void DuverGlove::connectToDevice (std::shared_ptr<DiscoveredDevice> device)
+{
+    if (device == nullptr)
+    {
+        setConnectionState (disconnected);
+        return;
+    }
+
+    if (device->connectionKind == DiscoveredDevice::udp || device->connectionKind == DiscoveredDevice::usb)
+        userPrefersNetwork = device->connectionKind == DiscoveredDevice::udp;
+
+    connectToListedDevice (*device);
+}
+
+void DuverGlove::connectToListedDevice (const DiscoveredDevice& device)
+{
+    ConnectRequest request;
+    request.settings.deviceName = device.name;
+
+    if (auto* udp = dynamic_cast<const UDPDiscoveredDevice*> (&device))
+    {
+        request.settings.connectionType = 0;
+        request.settings.ipAddress = udp->ipAddresses.isEmpty() ? juce::IPAddress::local() : udp->ipAddresses[0];
+        request.settings.sendPort = udp->sendPort;
+        request.settings.receivePort = udp->receivePort;
+        request.replacesDetails = true;
+    }
+    else if (auto* usb = dynamic_cast<const USBDiscoveredDevice*> (&device))
+    {
+        request.settings.connectionType = 1;
+        request.settings.serialPortName = usb->portName.toStdString();
+        request.replacesDetails = false;
+    }
+    else
+    {
+        setConnectionState (disconnected);
+        return;
+    }
+
+    if (request.replacesDetails)
+    {
+        details.clearTexts();
+        details.settings = request.settings;
+    }
+
+    startConnect (request);
+}
+
+void DuverGlove::connectWithSettings (const ConnectionSettings& settings)
+{
+    ConnectRequest request;
+    request.settings = settings;
+    request.readIdentity = false;
+    request.replacesDetails = false;
+    startConnect (request);
+}
+
+void DuverGlove::startConnect (const ConnectRequest& request)
+{
+    // The board of the old connection goes first: the new one may need its port.
+    closeBoard();
+
+    auto waits = std::make_shared<WaitControl>();
+    int job = 0;
+
+    {
+        const std::lock_guard<std::mutex> l (connectLock);
+
+        if (currentWaits != nullptr)
+            currentWaits->cancel();
+
+        currentWaits = waits;
+        job = ++latestJob;
+        finishedConnect.reset();
+    }
+
+    connectsInProgress.fetch_add (1);
+    connector.addJob ([this, request, waits, job] { runConnect (request, waits, job); });
+}
+
+void DuverGlove::runConnect (const ConnectRequest& request, std::shared_ptr<WaitControl> waits, int job)
+{
+    auto result = std::make_unique<ConnectResult>();
+    result->request = request;
+    result->identity.settings = request.settings;
+
+    if (request.readIdentity)
+    {
+        queryGloveInformation (result->identity, waits);
+        result->identified = result->identity.isComplete();
+    }
+
+    if ((result->identified || ! request.readIdentity) && ! waits->isCancelled())
+    {
+        auto board = std::make_unique<Duver> (request.settings, waits);
+        board->addListener (this);
+
+        if (board->connect())
+        {
+            // The answer reaches the glove as a pass-through message, which sets the hand.
+            for (int i = 0; i < handQueries && ! waits->isCancelled(); ++i)
+                if (! board->sendAndWaitForReply (OscMessage ("/glove/left")).isEmpty())
+                    break;
+
+            result->board = std::move (board);
+        }
+    }
+
+    {
+        const std::lock_guard<std::mutex> l (connectLock);
+
+        if (job == latestJob && ! waits->isCancelled())
+            finishedConnect = std::move (result);
+    }
+
+    // A result not handed over (a newer connect or the glove's end cancelled it) goes here, off the message thread.
+    result.reset();
+    connectsInProgress.fetch_sub (1);
+
+    juce::MessageManager::callAsync (
+        [weak = weak_from_this(), job]
+        {
+            if (auto device = weak.lock())
+                static_cast<DuverGlove&> (*device).applyConnectResult (job);
+        });
+}
+
+void DuverGlove::applyConnectResult (int job)
+{
+    std::unique_ptr<ConnectResult> result;
+
+    {
+        const std::lock_guard<std::mutex> l (connectLock);
+
+        if (job != latestJob || finishedConnect == nullptr)
+            return;
+
+        result = std::move (finishedConnect);
+        currentWaits.reset();
+    }
+
+    if (result->identified)
+    {
+        if (result->request.replacesDetails)
+            details = result->identity;
+
+        setPropertyWithoutUndo (IDs::SerialNumber, result->identity.info.serialNumber);
+    }
+
+    if (result->board == nullptr)
+    {
+        setConnectionState (disconnected);
+        return;
+    }
+
+    result->board->startEcho (echoPeriodMs);
+
+    std::unique_ptr<Duver> old;
+
+    {
+        const juce::SpinLock::ScopedLockType l (duverLock);
+        old = std::exchange (duver, std::move (result->board));
+    }
+}
+
+void DuverGlove::closeBoard()
+{
+    std::unique_ptr<Duver> old;
+
+    {
+        const juce::SpinLock::ScopedLockType l (duverLock);
+        old = std::move (duver);
+    }
+
+    // Destroyed outside the lock: closing joins the board's receiving thread.
+    old.reset();
+}
+
+void DuverGlove::disconnect()
+{
+    {
+        const std::lock_guard<std::mutex> l (connectLock);
+
+        if (currentWaits != nullptr)
+            currentWaits->cancel();
+    }
+
+    const juce::SpinLock::ScopedLockType l (duverLock);
+
+    if (duver != nullptr)
+        duver->close();
+}
+
+DuverHelpers::ConnectionSettings DuverGlove::getCurrentConnectionSettings() const
+{
+    const juce::SpinLock::ScopedLockType l (duverLock);
+    return duver != nullptr ? duver->getSettings() : DuverHelpers::ConnectionSettings {};
+}
+
+//==============================================================================
+void DuverGlove::showDeviceDiscoveryWindow()
+{
+    auto* ui = DeviceUserInterface::get();
+    auto* discovery = DuverGloveDeviceManager::getInstance();
+
+    if (ui == nullptr || discovery == nullptr)
+        return;
+
+    const auto right = (int) tree[IDs::Hand] == 1;
+    ui->showDiscoveryWindow (*this, *discovery,
+                             { "Available Ondo Gloves...", getDeviceNameFilter(),
+                               right ? "ondo_glove_2019_right" : "ondo_glove_2019_left", 1.0f });
+}
+
+juce::String DuverGlove::getDeviceNameFilter() const
+{
+    return juce::String ("Ondo Glove ") + (getHand() == 0 ? "(Left)" : "(Right)");
+}
+
+const GloveDeviceInfo& DuverGlove::getDeviceInfo (bool) { return details.info; }
+
+//==============================================================================
+void DuverGlove::setForwards()
+{
+    const juce::SpinLock::ScopedLockType l (orientationLock);
+    const auto yaw = std::atan2 (currentOrientation.m10, currentOrientation.m00);
+    forwardsMatrix = RotationMatrix::fromEulerAngles (0.0f, 0.0f, yaw).transposed();
+}
+
+void DuverGlove::triggerVibrationMotor (int code)
+{
+    const juce::SpinLock::ScopedLockType l (duverLock);
+
+    if (duver != nullptr)
+        duver->setHapticEffect (code);
+}
+
+void DuverGlove::updateLedColour (const juce::Colour& colour)
+{
+    const juce::SpinLock::ScopedLockType l (duverLock);
+
+    if (duver != nullptr)
+        duver->setLedColour (colour);
+}
+
+void DuverGlove::setLedColourWithRamp (const juce::Colour& colour, float parameter)
+{
+    const juce::SpinLock::ScopedLockType l (duverLock);
+
+    if (duver != nullptr)
+        duver->setLedColourWithRamp (colour, parameter);
+}
+
+void DuverGlove::flashLed (const juce::Colour& colour, float parameter)
+{
+    const juce::SpinLock::ScopedLockType l (duverLock);
+
+    if (duver != nullptr)
+        duver->flashLed (colour, parameter);
+}
+
+void DuverGlove::blinkLed (const juce::Colour& colour, float parameter)
+{
+    const juce::SpinLock::ScopedLockType l (duverLock);
+
+    if (duver != nullptr)
+        duver->blinkLed (colour, parameter);
+}
+
+//==============================================================================
+void DuverGlove::quaternionReceived (const Quaternion& q)
+{
+    const float side = (getHand() == 0 || useDuverCase.load()) ? 1.0f : -1.0f;
+    const RotationMatrix mirror (side, 0, 0, 0, side, 0, 0, 0, 1);
+    const auto hand = RotationMatrix::multiply (RotationMatrix::fromQuaternion (q), mirror);
+
+    RotationMatrix forwards;
+
+    {
+        const juce::SpinLock::ScopedLockType l (orientationLock);
+        currentOrientation = hand;
+        forwards = forwardsMatrix;
+    }
+
+    const auto o = RotationMatrix::multiply (forwards, hand);
+
+    // toEulerAngles takes asin of a clamped value: rounding past ±1 gives ±90°, never NaN.
+    const auto angles = o.toEulerAngles();
+    const auto pi = juce::MathConstants<float>::pi;
+
+    processOrientation (o);
+    updateOrientation (0.5f - angles.pitch / pi, 0.5f + angles.roll / (2.0f * pi), 0.5f - angles.yaw / (2.0f * pi));
+    connectionWatcher.messageReceived();
+}
+
+void DuverGlove::sensorsReceived (const Duver::Sensors& s)
+{
+    processGyroscope ({ -s.gyroscopeX, s.gyroscopeY, -s.gyroscopeZ });
+}
+
+void DuverGlove::batteryReceived (const Battery& battery) { updateBattery (battery); }
+
+void DuverGlove::oscPassThrough (Duver&, const OscMessage& message)
+{
+    const auto& address = message.getAddress();
+
+    if (address == "/glove/bend")
+    {
+        if (const auto values = DuverMessages::readBendReversed (message))
+        {
+            for (int i = 0; i < numFlexSensors; ++i)
+                flexValues.setUnchecked (i, (*values)[(size_t) i]);
+
+            processFlexSensorValues (flexValues);
+        }
+    }
+    else if (address == "/glove/button")
+    {
+        if (const auto pressed = DuverMessages::readSingleBool (message))
+            setButtonState (*pressed ? 1 : 0);
+    }
+    else if (address == "/glove/left")
+    {
+        if (const auto left = DuverMessages::readSingleBool (message))
+        {
+            juce::MessageManager::callAsync (
+                [weak = weak_from_this(), hand = *left ? 0 : 1]
+                {
+                    if (auto device = weak.lock())
+                        static_cast<DuverGlove&> (*device).setHand (hand);
+                });
+        }
+    }
+}
+
+void DuverGlove::connectionStateChanged (Duver::ConnectionState state, const juce::String&)
+{
+    juce::MessageManager::callAsync (
+        [weak = weak_from_this(), state]
+        {
+            auto device = weak.lock();
+
+            if (device == nullptr)
+                return;
+
+            auto& glove = static_cast<DuverGlove&> (*device);
+
+            if (state == Duver::ConnectionState::Disconnected)
+            {
+                glove.setConnectionState (disconnected);
+                return;
+            }
+
+            glove.connectionWatcher.clearConnectionLost();
+            glove.setConnectionState (state == Duver::ConnectionState::ConnectedWifi ? connectedWireless
+                                                                                     : connectedUsb);
+        });
+}

@@ -1,0 +1,58 @@
+#include "devices/gloves/DuverGloveDetails.h"
+
+#include "devices/gloves/Duver.h"
+
+bool DuverGloveDetails::isComplete() const
+{
+    for (auto* text : { &info.name, &info.serialNumber, &info.firmwareVersion, &info.hardwareVersion,
+                        &info.bootloaderVersion, &info.wifiFirmwareVersion, &info.gloveFirmwareVersion, &info.hand })
+        if (text->isEmpty())
+            return false;
+
+    return true;
+}
+
+void queryGloveInformation (DuverGloveDetails& details, std::shared_ptr<DuverHelpers::WaitControl> waits)
+{
+    if (waits == nullptr)
+        waits = std::make_shared<DuverHelpers::WaitControl>();
+
+    if (details.settings.isWifi() && ! Duver::configureSendAddress (details.settings, waits))
+        return;
+
+    DuverHelpers::Connection connection (details.settings, waits);
+
+    if (! connection.open())
+        return;
+
+    constexpr int retries = 5;
+    connection.sendAcknowledged (OscMessage ("/unmute"), retries);
+
+    auto ask = [&] (const char* address, juce::String& field)
+    {
+        const auto reply = connection.sendAndWaitForReply (OscMessage (address), retries);
+
+        if (reply.getAddress() != address || reply.getNumArguments() != 1 || ! reply.getArgument (0).isString())
+            return false;
+
+        field = juce::String::fromUTF8 (reply.getArgument (0).getString().c_str());
+        return true;
+    };
+
+    auto& info = details.info;
+    ask ("/name", info.name);
+    ask ("/serialnumber", info.serialNumber);
+    ask ("/firmware", info.firmwareVersion);
+    ask ("/hardware", info.hardwareVersion);
+    ask ("/bootloader", info.bootloaderVersion);
+    ask ("/wifi/firmware", info.wifiFirmwareVersion);
+
+    if (! ask ("/glove/firmware", info.gloveFirmwareVersion))
+        return;
+
+    const auto reply = connection.sendAndWaitForReply (OscMessage ("/glove/left"), retries);
+
+    if (reply.getAddress() == "/glove/left")
+        if (const auto left = DuverMessages::readSingleBool (reply))
+            info.hand = *left ? "left" : "right";
+}

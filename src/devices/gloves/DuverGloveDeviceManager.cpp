@@ -1,0 +1,252 @@
+#include "devices/gloves/DuverGloveDeviceManager.h"
+
+#include "core/Alerts.h"
+#include "devices/gloves/DuverMessages.h"
+#include "outputs/OscSerial.h"
+#include "outputs/OscSocket.h"
+#include "outputs/OscUdpSender.h"
+#include "platform/NetworkAdapters.h"
+#include "platform/SerialPort.h"
+
+JUCE_IMPLEMENT_SINGLETON (DuverGloveDeviceManager)
+
+namespace
+{
+std::atomic<int> ahoyPort { DuverGloveDeviceManager::Ports {}.ahoy };
+std::atomic<int> answerPort { DuverGloveDeviceManager::Ports {}.answers };
+} // namespace
+
+void DuverGloveDeviceManager::setPorts (Ports ports) noexcept
+{
+    ahoyPort.store (ports.ahoy);
+    answerPort.store (ports.answers);
+}
+
+DuverGloveDeviceManager::Ports DuverGloveDeviceManager::getPorts() noexcept
+{
+    return { ahoyPort.load(), answerPort.load() };
+}
+
+DuverGloveDeviceManager::DuverGloveDeviceManager()
+{
+    ahoySocket = std::make_shared<OscSocket>();
+    ahoySocket->addListener (this);
+
+    OscConnectionSettings settings;
+    settings.connectionType = 0;
+    settings.ipAddress = juce::IPAddress (0, 0, 0, 0);
+    settings.sendPort = 9000;
+    settings.receivePort = answerPort.load();
+    listening = ahoySocket->open (settings);
+
+    if (! listening)
+    {
+        Alerts::get().show ({ "Connection Error",
+                              "Duver Ahoy connection not be opened\nMake sure that port: " +
+                                  juce::String (settings.receivePort) + " is free",
+                              AlertSpec::Icon::warning,
+                              { { "OK", 1 } } },
+                            [] (int) {});
+    }
+
+    discoverWifi();
+    startTimer (timerIntervalMs);
+}
+
+DuverGloveDeviceManager::~DuverGloveDeviceManager()
+{
+    stopTimer();
+
+    // A probe under way ends first: it uses the connection and the port name.
+    probes.removeAllJobs (true, 5000);
+
+    ahoySocket->removeListener (this);
+    ahoySocket->close();
+
+    closeProbeConnection();
+
+    clearSingletonInstance();
+}
+
+//==============================================================================
+void DuverGloveDeviceManager::timerCallback()
+{
+    removeDevicesWithOldTimestamps (maxSilenceSeconds);
+    discoverWifi();
+
+    if (scanning.load())
+        discoverUsb();
+}
+
+void DuverGloveDeviceManager::startDiscovery()
+{
+    scanning.store (true);
+    discoverUsb();
+    discoverWifi();
+}
+
+void DuverGloveDeviceManager::stopDiscovery() { scanning.store (false); }
+
+void DuverGloveDeviceManager::discoverWifi()
+{
+    for (int round = 0; round < 5; ++round)
+        ClockTimer::callAfterDelay (round * 150,
+                                    []
+                                    {
+                                        if (auto* manager = getInstanceWithoutCreating())
+                                            manager->sendAhoyBroadcasts();
+                                    });
+}
+
+void DuverGloveDeviceManager::sendAhoyBroadcasts()
+{
+    for (auto& local : getLocalIPv4Addresses())
+    {
+        OscUdpSender sender;
+        const auto ahoy = DuverMessages::makeStringMessage ("/ahoy", local.toString().toStdString());
+        sender.sendTo (ahoy, broadcastAddressOf (local).toString(), ahoyPort.load());
+    }
+}
+
+bool DuverGloveDeviceManager::isProbedPortName (const std::string& portName)
+{
+#if JUCE_WINDOWS
+    return portName.rfind ("COM", 0) == 0;
+#elif JUCE_MAC
+    return portName.find ("usbmodem") != std::string::npos;
+#else
+    const auto slash = portName.find_last_of ('/');
+    const auto base = slash == std::string::npos ? portName : portName.substr (slash + 1);
+    return base.rfind ("ttyACM", 0) == 0 || base.rfind ("ttyUSB", 0) == 0;
+#endif
+}
+
+void DuverGloveDeviceManager::discoverUsb()
+{
+    usbPass = std::make_shared<UsbPass>();
+    const std::weak_ptr<UsbPass> pass = usbPass;
+
+    std::vector<std::string> ports;
+
+    for (auto& name : SerialPort::getAvailablePorts())
+        if (isProbedPortName (name))
+            ports.push_back (name);
+
+    // Opening a port waits for the serial thread: the probes run on a thread of
+    // their own, so that the window never waits for them.
+    int probe = 0;
+
+    for (int sweep = 0; sweep < 3; ++sweep)
+    {
+        for (auto& name : ports)
+        {
+            ClockTimer::callAfterDelay (probe++ * probeSpacingMs,
+                                        [pass, name]
+                                        {
+                                            if (auto* manager = getInstanceWithoutCreating())
+                                                manager->queueProbe (pass, name);
+                                        });
+        }
+    }
+
+    ClockTimer::callAfterDelay (probe * probeSpacingMs,
+                                [pass]
+                                {
+                                    if (auto* manager = getInstanceWithoutCreating())
+                                        manager->queueProbe (pass, {});
+                                });
+}
+
+void DuverGloveDeviceManager::closeProbeConnection()
+{
+    if (usbConnection == nullptr)
+        return;
+
+    // Gone, not only closed: its serial thread has let the port go before the
+    // next probe opens one, perhaps the same.
+    usbConnection->removeListener (this);
+    usbConnection.reset();
+}
+
+void DuverGloveDeviceManager::queueProbe (std::weak_ptr<UsbPass> pass, const std::string& portName)
+{
+    if (pass.expired())
+        return;
+
+    probes.addJob (
+        [this, pass, portName]
+        {
+            // A later pass has taken over from this one.
+            if (pass.expired())
+                return;
+
+            closeProbeConnection();
+
+            // An empty name ends the pass.
+            if (portName.empty() || ! SerialPort::isPortAvailable (portName))
+                return;
+
+            {
+                const std::lock_guard<std::mutex> l (probeLock);
+                probedPort = portName;
+            }
+
+            usbConnection = std::make_shared<OscSerial>();
+            usbConnection->addListener (this);
+
+            OscConnectionSettings settings;
+            settings.connectionType = 1;
+            settings.serialPortName = portName;
+
+            if (usbConnection->open (settings))
+            {
+                const OscMessage ahoy ("/ahoy");
+                usbConnection->send (ahoy);
+                usbConnection->send (ahoy);
+            }
+        });
+}
+
+//==============================================================================
+void DuverGloveDeviceManager::oscMessageReceived (const OscMessage& message)
+{
+    if (auto wifi = DuverMessages::readWifiAnswer (message))
+    {
+        juce::MessageManager::callAsync (
+            [answer = std::move (*wifi)]
+            {
+                auto* manager = getInstanceWithoutCreating();
+
+                if (manager == nullptr)
+                    return;
+
+                manager->addUdpDevice (juce::String (answer.name.displayName),
+                                       juce::String::fromUTF8 (answer.name.serialNumber.c_str()),
+                                       juce::IPAddress (juce::String (answer.ipAddress)),
+                                       (juce::uint16) answer.thirdArgument, (juce::uint16) answer.secondArgument);
+                manager->sendChangeMessage();
+            });
+    }
+    else if (auto usb = DuverMessages::readUsbAnswer (message))
+    {
+        std::string port;
+
+        {
+            const std::lock_guard<std::mutex> l (probeLock);
+            port = probedPort;
+        }
+
+        juce::MessageManager::callAsync (
+            [name = std::move (*usb), port]
+            {
+                auto* manager = getInstanceWithoutCreating();
+
+                if (manager == nullptr)
+                    return;
+
+                manager->addUsbDevice (juce::String (name.displayName),
+                                       juce::String::fromUTF8 (name.serialNumber.c_str()), juce::String (port));
+                manager->sendChangeMessage();
+            });
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Singleton.h"
+#include "devices/DiscoveredDeviceManager.h"
+#include "outputs/OscConnection.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class OscSocket;
+
+/**
+    Finds 2019 gloves: asks "/ahoy" by UDP broadcast on every local network
+    (answers come to a port of their own) and, while a discovery window is
+    open, on each USB serial port. Lists what answers, and forgets what has
+    not answered for 10 s. Lives until the program shuts down.
+*/
+class DuverGloveDeviceManager final : public DiscoveredDeviceManager,
+                                      private OscConnection::Listener,
+                                      private ClockTimer,
+                                      private juce::DeletedAtShutdown
+{
+public:
+    /** The UDP ports of the exchange; tests move them away from ports in use before the instance is made. */
+    struct Ports
+    {
+        int ahoy = 24936;    // where gloves listen for "/ahoy"
+        int answers = 28537; // where their answers come
+    };
+
+    static constexpr int timerIntervalMs = 2000;
+    static constexpr int maxSilenceSeconds = 10;
+    static constexpr int probeSpacingMs = 150;
+
+    ~DuverGloveDeviceManager() override;
+
+    KORVEL_DECLARE_SINGLETON (DuverGloveDeviceManager)
+
+    static void setPorts (Ports ports) noexcept;
+    static Ports getPorts() noexcept;
+
+    /** Five rounds of broadcasts, 150 ms apart. Message thread. */
+    void discoverWifi();
+
+    /** One pass of probes over the USB serial ports, three sweeps. Message thread. */
+    void discoverUsb();
+
+    void startDiscovery() override;
+    void stopDiscovery() override;
+    bool isScanning() const noexcept { return scanning.load(); }
+
+    /** Whether the answer port could be opened. */
+    bool isListeningForAnswers() const noexcept { return listening; }
+
+    /**
+        Whether a serial port is one a glove may be on: on Linux only USB
+        serial adapters and modems (ttyUSB, ttyACM), so that no other serial
+        device is written to.
+    */
+    static bool isProbedPortName (const std::string& portName);
+
+private:
+    DuverGloveDeviceManager();
+
+    void timerCallback() override;
+    void sendAhoyBroadcasts();
+    struct UsbPass
+    {
+    };
+
+    void queueProbe (std::weak_ptr<UsbPass> pass, const std::string& portName);
+    void closeProbeConnection();
+
+    void connectionStateChanged (int, const juce::String&) override {}
+    void oscMessageReceived (const OscMessage& message) override;
+
+    std::shared_ptr<OscSocket> ahoySocket;
+    std::shared_ptr<UsbPass> usbPass;             // message thread; a new pass drops the probes of the old one
+    std::shared_ptr<OscConnection> usbConnection; // the probes' thread: the serial connection of the current probe
+    std::atomic<bool> scanning { false };
+    bool listening = false;
+
+    std::mutex probeLock;
+    std::string probedPort; // the port the USB connection has open, read where its answers arrive
+
+    juce::ThreadPool probes { 1 }; // last: its jobs end before the rest goes
+
+    JUCE_DECLARE_NON_COPYABLE (DuverGloveDeviceManager)
+};

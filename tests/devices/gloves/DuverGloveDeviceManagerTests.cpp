@@ -1,0 +1,135 @@
+#include "support/DuverBoardPeer.h"
+#include "support/DuverGloveTest.h"
+#include "support/MessageLoop.h"
+
+using testing_support::runMessageLoopUntil;
+
+namespace
+{
+class DuverGloveDiscoveryTest : public DuverGloveTest
+{
+protected:
+    /** Sends an answer as a glove on the network would. */
+    void answerAhoy (const std::string& name, const char* address = "192.168.1.23", int second = 9000, int third = 8000)
+    {
+        OscMessage m ("/ahoy");
+        m.addString (address);
+        m.addInt32 (second);
+        m.addInt32 (third);
+        m.addString (name);
+        peer.answer (m, ports.answers);
+    }
+
+    DuverBoardPeer peer;
+};
+} // namespace
+
+TEST_F (DuverGloveDiscoveryTest, EveryLocalNetworkGetsItsBroadcastAndTheGloveIsListed)
+{
+    machine.add ("sim1", "127.0.1.2");
+    SimulatedDuverGlove glove (gloveOptions());
+    ASSERT_TRUE (glove.isRunning());
+
+    const auto device = discover ("AB12CD34", DiscoveredDevice::udp);
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->name, "Ondo Glove (Right)");
+
+    auto& udp = dynamic_cast<UDPDiscoveredDevice&> (*device);
+    EXPECT_EQ (udp.ipAddresses[0].toString(), "127.0.0.1");
+    EXPECT_EQ (udp.sendPort, glove.getCommandPort());
+    EXPECT_EQ (udp.receivePort, 9000);
+
+    // One round reaches both networks, each with its own address; never loopback's.
+    ASSERT_TRUE (glove.waitForReceived ("/ahoy", 2));
+    std::set<std::string> asked;
+
+    for (auto& m : glove.getReceived())
+        asked.insert (m.getArgument (0).getString());
+
+    EXPECT_EQ (asked, (std::set<std::string> { "127.0.0.2", "127.0.1.2" }));
+}
+
+TEST_F (DuverGloveDiscoveryTest, AnswersNeedAKnownNameAndAnEightCharacterSerial)
+{
+    discovery();
+
+    // Sent first on one socket: taken in before the last one is.
+    answerAhoy ("Ondo Glove (Right) - AB12CD3");
+    answerAhoy ("Ondo Glove (Right) - AB12CD345");
+    answerAhoy ("ondo glove (Right) - AB12CD35");
+    answerAhoy ("ON.DO Glove (Right) - AB12CD34");
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return discovery().getNumDevices ({}) > 0; }));
+    ASSERT_EQ (discovery().getNumDevices ({}), 1);
+
+    auto& udp = dynamic_cast<UDPDiscoveredDevice&> (*discovery().getDevice ("AB12CD34", DiscoveredDevice::udp));
+    EXPECT_EQ (udp.name, "Ondo Glove (Right)");
+    EXPECT_EQ (udp.ipAddresses[0].toString(), "192.168.1.23");
+    EXPECT_EQ (udp.sendPort, 8000);    // the first port
+    EXPECT_EQ (udp.receivePort, 9000); // the second
+}
+
+TEST_F (DuverGloveDiscoveryTest, GloveThatStopsAnsweringGoesTenToTwelveSecondsAfterItsLastAnswer)
+{
+    discovery();
+    answerAhoy ("Ondo Glove (Left) - 12345678");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return discovery().getNumDevices ({}) > 0; }));
+
+    advance (10000);
+    EXPECT_EQ (discovery().getNumDevices ({}), 1);
+    advance (2000);
+    EXPECT_EQ (discovery().getNumDevices ({}), 0);
+}
+
+TEST_F (DuverGloveDiscoveryTest, OnlyUsbSerialPortsAreProbedAndTheGloveOnOneIsListed)
+{
+    SimulatedDuverGlove glove (gloveOptions (true));
+    PseudoTerminal otherDevice;
+    const auto gloveLink = linkSerialPort ("ttyUSB0", glove.getPortName());
+    const auto otherLink = linkSerialPort ("ttyS0", otherDevice.getName());
+    ScopedSerialDevices present ({ otherLink, gloveLink });
+
+    // The first probe falls due; the next would close the port, so time stands still meanwhile.
+    discovery().startDiscovery();
+    advance (1);
+    ASSERT_TRUE (glove.waitForReceived ("/ahoy", 1));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return discovery().getNumDevices ({}) > 0; }));
+
+    const auto device = discovery().getDevice ("AB12CD34", DiscoveredDevice::usb);
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (dynamic_cast<USBDiscoveredDevice&> (*device).portName, juce::String (gloveLink));
+    EXPECT_EQ (device->name, "Ondo Glove (Right)");
+
+    // The ordinary serial device was never written to.
+    advance (3000);
+    EXPECT_TRUE (otherDevice.read (1, 200).empty());
+
+    // The probes' thread ends before the serial devices the test made go.
+    DuverGloveDeviceManager::deleteInstance();
+}
+
+TEST_F (DuverGloveDiscoveryTest, WithoutADiscoveryWindowTheTimerProbesNoSerialPort)
+{
+    SimulatedDuverGlove glove (gloveOptions (true));
+    ScopedSerialDevices present ({ linkSerialPort ("ttyACM0", glove.getPortName()) });
+
+    discovery();
+    advance (DuverGloveDeviceManager::timerIntervalMs * 2);
+    EXPECT_FALSE (glove.waitForReceived ("/ahoy", 1, 500));
+
+    // A pass once started runs to its end.
+    discovery().startDiscovery();
+    discovery().stopDiscovery();
+    advance (1);
+    EXPECT_TRUE (glove.waitForReceived ("/ahoy", 1));
+    DuverGloveDeviceManager::deleteInstance();
+}
+
+TEST (DuverGloveDiscoveryNames, LinuxProbesOnlyUsbSerialAdaptersAndModems)
+{
+    for (auto* name : { "/dev/ttyUSB0", "/dev/ttyACM12", "ttyUSB3" })
+        EXPECT_TRUE (DuverGloveDeviceManager::isProbedPortName (name)) << name;
+
+    for (auto* name : { "/dev/ttyS0", "/dev/pts/3", "/dev/ttyAMA0", "/dev/usbmodem1", "COM3", "/tmp/ttyUSB/x" })
+        EXPECT_FALSE (DuverGloveDeviceManager::isProbedPortName (name)) << name;
+}

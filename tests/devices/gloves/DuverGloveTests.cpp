@@ -1,0 +1,299 @@
+#include "core/ApplicationSettings.h"
+#include "core/ModelIDs.h"
+#include "support/DuverGloveTest.h"
+#include "support/MessageLoop.h"
+#include "support/RecordingDeviceUserInterface.h"
+
+#include <cmath>
+
+using testing_support::runMessageLoopUntil;
+
+namespace
+{
+/** A glove connected over USB (no identity read) to a simulated glove on a pseudo-terminal. */
+class DuverGloveUsbTest : public DuverGloveTest
+{
+protected:
+    void connect (int hand)
+    {
+        // The board answers the hand query as the glove is worn.
+        auto options = gloveOptions (true);
+        options.left = hand == 0;
+        present.reset(); // before the next one installs itself
+        board = std::make_unique<SimulatedDuverGlove> (options);
+        present = std::make_unique<ScopedSerialDevices> (std::vector<std::string> { board->getPortName() });
+        glove = addDuverGlove (hand);
+        ASSERT_NE (glove, nullptr);
+
+        DuverHelpers::ConnectionSettings settings;
+        settings.connectionType = 1;
+        settings.serialPortName = board->getPortName();
+        glove->connectWithSettings (settings);
+        ASSERT_TRUE (waitForState (*glove, Glove::connectedUsb));
+    }
+
+    /** Sends a quaternion and waits until the glove has taken it in. */
+    void sendQuaternion (float w, float x, float y, float z)
+    {
+        const auto before = glove->getConnectionWatcher().getLastMessageTime();
+        advance (1); // a new wall-clock time stamps the arrival
+        board->sendQuaternion (w, x, y, z);
+        ASSERT_TRUE (
+            runMessageLoopUntil ([&] { return glove->getConnectionWatcher().getLastMessageTime() != before; }));
+    }
+
+    void dropGlove()
+    {
+        manager().removeDeviceWithUniqueId (glove->getUniqueId());
+        glove.reset();
+        settle();
+    }
+
+    void TearDown() override
+    {
+        if (glove != nullptr)
+            dropGlove();
+
+        DuverGloveTest::TearDown();
+    }
+
+    std::unique_ptr<SimulatedDuverGlove> board;
+    std::unique_ptr<ScopedSerialDevices> present;
+    std::shared_ptr<DuverGlove> glove;
+};
+} // namespace
+
+TEST_F (DuverGloveUsbTest, OrientationIsMirroredForARightGloveOnly)
+{
+    struct Case
+    {
+        int hand;
+        bool duverCase;
+        float yaw;
+    };
+
+    for (auto c : { Case { 0, false, 0.5f }, Case { 1, false, 0.0f }, Case { 1, true, 0.5f } })
+    {
+        SCOPED_TRACE (testing::Message() << "hand " << c.hand << " case " << c.duverCase);
+        ApplicationSettings settings;
+        settings.setValue (IDs::DuverGloveUseDUVERCase, c.duverCase);
+
+        connect (c.hand);
+        sendQuaternion (1, 0, 0, 0);
+        EXPECT_FLOAT_EQ (glove->getPitch(), 0.5f);
+        EXPECT_FLOAT_EQ (glove->getRoll(), 0.5f);
+
+        // Half a turn away lies at the end of the range, which either end stands for.
+        EXPECT_FLOAT_EQ (std::fmod (glove->getYaw() + 1.0f, 1.0f), c.yaw);
+        dropGlove();
+    }
+}
+
+TEST_F (DuverGloveUsbTest, SetForwardsMakesThePresentHeadingTheMiddle)
+{
+    connect (0);
+    const auto quarter = juce::MathConstants<float>::pi / 4; // half of a quarter turn about z
+    sendQuaternion (std::cos (quarter), 0, 0, std::sin (quarter));
+    EXPECT_NEAR (std::abs (glove->getYaw() - 0.5f), 0.25f, 1e-4);
+
+    glove->setForwards();
+    sendQuaternion (std::cos (quarter), 0, 0, std::sin (quarter));
+    EXPECT_NEAR (glove->getYaw(), 0.5f, 1e-5);
+}
+
+TEST_F (DuverGloveUsbTest, OrientationPastTheRangeOfAsinStaysANumber)
+{
+    connect (0);
+
+    // Not of unit length: the matrix entry that gives the pitch lies beyond 1.
+    sendQuaternion (0.8f, 0.0f, -0.8f, 0.0f);
+    EXPECT_TRUE (std::isfinite (glove->getPitch()));
+    EXPECT_TRUE (glove->getPitch() == 0.0f || glove->getPitch() == 1.0f) << glove->getPitch();
+}
+
+TEST_F (DuverGloveUsbTest, BendButtonAndHandMessagesReachTheGlove)
+{
+    connect (1);
+
+    board->sendBend ({ 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f });
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return glove->getRawFlex (0) != 0.0f; }));
+
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ (glove->getRawFlex (i), 0.1f * (float) (8 - i));
+
+    board->sendButton (true);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return glove->getButtonState() == 1; }));
+
+    // "/glove/left" with an int changes nothing; T makes a left glove, F a right one.
+    OscMessage wrong ("/glove/left");
+    wrong.addInt32 (1);
+    board->send (wrong);
+    board->send (DuverMessages::makeBoolMessage ("/glove/left", true));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return glove->getHand() == 0; }));
+
+    board->send (DuverMessages::makeBoolMessage ("/glove/left", false));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return glove->getHand() == 1; }));
+}
+
+TEST_F (DuverGloveUsbTest, FeedbackReachesTheBoard)
+{
+    connect (0);
+
+    glove->triggerVibrationMotor (glove->getButtonVibrationEffect());
+    ASSERT_TRUE (board->waitForReceived ("/glove/haptic/id", 1));
+
+    glove->updateLedColour (juce::Colours::red);
+    ASSERT_TRUE (board->waitForReceived ("/glove/led", 3));
+
+    for (auto& m : board->getReceived())
+    {
+        if (m.getAddress() == "/glove/haptic/id")
+        {
+            EXPECT_EQ (m.getArgument (0).getInt32(), 14);
+        }
+    }
+
+    // A closed glove is closed for good: it reports state 0.
+    glove->disconnect();
+    EXPECT_TRUE (waitForState (*glove, Glove::disconnected));
+}
+
+//==============================================================================
+TEST_F (DuverGloveTest, WifiConnectReadsTheIdentityAndTellsTheGloveWhereToSend)
+{
+    SimulatedDuverGlove board (gloveOptions());
+    auto glove = addDuverGlove (0);
+    const auto device = discover ("AB12CD34", DiscoveredDevice::udp);
+    ASSERT_NE (device, nullptr);
+
+    glove->connectToDevice (device);
+    ASSERT_TRUE (waitForState (*glove, Glove::connectedWireless));
+
+    const auto& info = glove->getDeviceInfo (false);
+    EXPECT_EQ (info.name, "Ondo Glove (Right)");
+    EXPECT_EQ (info.serialNumber, "AB12CD34");
+    EXPECT_EQ (info.gloveFirmwareVersion, "1.7");
+    EXPECT_EQ (info.hand, "right");
+    EXPECT_EQ (glove->getTree()[IDs::SerialNumber].toString(), "AB12CD34");
+    EXPECT_EQ (board.getStreamTarget(), "127.0.0.1:" + juce::String (streamPort));
+    EXPECT_EQ (glove->getCurrentConnectionSettings().receivePort, streamPort);
+    EXPECT_GE (board.countReceived ("/unmute"), 1);
+
+    // The hand query's answer arrives as a message of its own.
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return glove->getHand() == 1; }));
+
+    board.sendBend ({ 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f });
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return glove->getRawFlex (7) == 0.1f; }));
+
+    // The echo runs once a second.
+    advance (1000);
+    EXPECT_TRUE (board.waitForReceived ("/echo", 1));
+}
+
+TEST_F (DuverGloveTest, WindowNeverWaitsForTheGloveDuringAConnect)
+{
+    SimulatedDuverGlove board (gloveOptions());
+    auto glove = addDuverGlove (0);
+    const auto device = discover ("AB12CD34", DiscoveredDevice::udp);
+    ASSERT_NE (device, nullptr);
+
+    // The glove takes the hand-shake in but answers nothing until released.
+    board.holdAnswers();
+    glove->connectToDevice (device);
+    ASSERT_TRUE (board.waitForReceived ("/wifi/send/ip", 1));
+
+    // The message thread is free meanwhile: it runs posted calls and timers.
+    bool ran = false;
+    juce::MessageManager::callAsync ([&] { ran = true; });
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ran; }));
+    advance (500);
+    EXPECT_TRUE (glove->isConnectInProgress());
+    EXPECT_NE ((int) glove->getConnectionStateValue().getValue(), (int) Glove::connectedWireless);
+
+    board.releaseAnswers();
+    EXPECT_TRUE (waitForState (*glove, Glove::connectedWireless));
+}
+
+TEST_F (DuverGloveTest, GloveRemovedDuringAConnectIsNotWaitedFor)
+{
+    SimulatedDuverGlove board (gloveOptions());
+    auto glove = addDuverGlove (0);
+    const auto device = discover ("AB12CD34", DiscoveredDevice::udp);
+    ASSERT_NE (device, nullptr);
+
+    board.holdAnswers();
+    glove->connectToDevice (device);
+    ASSERT_TRUE (board.waitForReceived ("/wifi/send/ip", 1));
+
+    // Cancelling wakes the waits: the destructor only joins a finishing thread.
+    DuverHelpers::Connection::setAttemptTimeout (60000);
+    manager().removeDeviceWithUniqueId (glove->getUniqueId());
+    glove.reset();
+    settle();
+    DuverHelpers::Connection::setAttemptTimeout (200);
+}
+
+TEST_F (DuverGloveTest, UsbGloveIsPreferredToTheNetworkEntryOfItsSerialNumber)
+{
+    SimulatedDuverGlove board (gloveOptions (true));
+    const auto link = linkSerialPort ("ttyUSB1", board.getPortName());
+    ScopedSerialDevices present ({ link });
+
+    // Anyone on the network may announce a glove's serial number.
+    discovery().addUdpDevice ("Ondo Glove (Right)", "AB12CD34", juce::IPAddress ("10.9.9.9"), 8000, 9000);
+    discovery().addUsbDevice ("Ondo Glove (Right)", "AB12CD34", link);
+
+    auto glove = addDuverGlove (1);
+    glove->connectToDeviceWithSerialNumber ("AB12CD34", false);
+    ASSERT_TRUE (waitForState (*glove, Glove::connectedUsb));
+
+    // A USB connection reads the identity but keeps the glove's record as it was.
+    EXPECT_TRUE (glove->getDeviceInfo (false).serialNumber.isEmpty());
+    EXPECT_EQ (glove->getTree()[IDs::SerialNumber].toString(), "AB12CD34");
+    EXPECT_GE (board.countReceived ("/serialnumber"), 1);
+}
+
+TEST_F (DuverGloveTest, IncompleteIdentityConnectsNothing)
+{
+    auto options = gloveOptions (true);
+    options.identity.erase ("/bootloader");
+    SimulatedDuverGlove board (options);
+    board.ignore ("/bootloader");
+    ScopedSerialDevices present ({ board.getPortName() });
+    DuverHelpers::Connection::setAttemptTimeout (20);
+
+    auto glove = addDuverGlove (0);
+    glove->connectToDevice (
+        std::make_shared<USBDiscoveredDevice> ("Ondo Glove (Left)", "AB12CD34", juce::String (board.getPortName())));
+    EXPECT_TRUE (waitForState (*glove, Glove::disconnected));
+    EXPECT_TRUE (glove->getTree()[IDs::SerialNumber].toString().isEmpty());
+    EXPECT_EQ (board.countReceived ("/quaternion"), 0);
+    DuverHelpers::Connection::setAttemptTimeout (200);
+}
+
+TEST_F (DuverGloveTest, NewGloveConnectsOnlyWhenAskedAloud)
+{
+    RecordingDeviceUserInterface ui;
+    auto glove = addDuverGlove (1);
+
+    glove->connect (true);
+    EXPECT_TRUE (ui.discoveryWindows.empty());
+
+    glove->connect (false);
+    ASSERT_EQ (ui.discoveryWindows.size(), 1u);
+    EXPECT_EQ (ui.discoveryWindows[0].title, "Available Ondo Gloves...");
+    EXPECT_EQ (ui.discoveryWindows[0].nameFilter, "Ondo Glove (Right)");
+    EXPECT_EQ (ui.discoveryWindows[0].iconName, "ondo_glove_2019_right");
+}
+
+TEST_F (DuverGloveTest, StoredSerialNumberNotFoundLeavesTheGloveDisconnected)
+{
+    auto glove = addDuverGlove (0);
+    glove->getTree().setProperty (IDs::SerialNumber, "ZZ99ZZ99", nullptr);
+
+    glove->connect (true);
+    EXPECT_EQ ((int) glove->getConnectionStateValue().getValue(), (int) Glove::connecting);
+
+    advance (2000);
+    EXPECT_EQ ((int) glove->getConnectionStateValue().getValue(), (int) Glove::disconnected);
+}

@@ -1,0 +1,85 @@
+#include "core/ModelIDs.h"
+#include "core/SafeDeleter.h"
+#include "devices/gloves/DuverGlove.h"
+#include "devices/gloves/DuverGloveDeviceManager.h"
+#include "model/InputIdentifier.h"
+#include "model/MappingInput.h"
+#include "model/Scene.h"
+#include "outputs/MidiOutputDevice.h"
+#include "outputs/OutputIDs.h"
+#include "support/MessageLoop.h"
+#include "support/MidiOutputTest.h"
+#include "support/PseudoTerminal.h"
+#include "support/SimulatedDuverGlove.h"
+#include "support/TestGlove.h"
+
+using Bytes = std::vector<juce::uint8>;
+
+/** The simulated glove on a USB cable plays a note through a scene: button → mapping → MIDI note on the virtual port.
+ */
+TEST_F (MidiOutputTest, SimulatedDuverGlovePlaysANoteEndToEnd)
+{
+    openVirtualPort();
+    DuverGlove::registerKind();
+
+    SimulatedDuverGlove::Options options;
+    options.usb = true;
+    SimulatedDuverGlove board (options);
+    ScopedSerialDevices present ({ board.getPortName() });
+    ScopedSerialOpenTimeout openTimeout (5000);
+
+    auto glove =
+        std::dynamic_pointer_cast<DuverGlove> (manager().createDevice (TestGlove::makeNode (IDs::DuverGloveDevice, 0)));
+    ASSERT_NE (glove, nullptr);
+
+    juce::ValueTree sceneTree (IDs::SCENE);
+    auto scene = std::make_unique<Scene> (sceneTree);
+    scene->setActive (true);
+
+    juce::ValueTree combination (IDs::INPUTCOMBINATION);
+    combination.appendChild (InputIdentifier::createTree (glove->getUniqueId(), {}, IDs::ButtonDown.toString(),
+                                                          (int) DeviceInputType::Qualifier),
+                             nullptr);
+    juce::ValueTree inputNode (IDs::MAPPINGINPUT);
+    inputNode.appendChild (combination, nullptr);
+    inputNode.setProperty (IDs::OutputValue, 100, nullptr);
+    inputNode.setProperty (IDs::OutputVelocitySensitive, false, nullptr);
+
+    juce::ValueTree midiNode (IDs::MIDIOUTPUT);
+    midiNode.setProperty (IDs::MessageType, MidiOutputDevice::noteOn, nullptr);
+    midiNode.setProperty (IDs::Channel, 1, nullptr);
+    midiNode.setProperty (IDs::MIDINumber, 60, nullptr);
+    juce::ValueTree outputNode (IDs::MAPPINGOUTPUT);
+    outputNode.appendChild (midiNode, nullptr);
+
+    sceneTree.getChildWithName (IDs::MAPPINGINPUTLIST).appendChild (inputNode, nullptr);
+    sceneTree.getChildWithName (IDs::MAPPINGOUTPUTLIST).appendChild (outputNode, nullptr);
+    ASSERT_TRUE (Scene::addConnection (sceneTree, (juce::int64) inputNode[IDs::UniqueId],
+                                       (juce::int64) outputNode[IDs::UniqueId], MappingInput::valuePort, 0, nullptr)
+                     .wasOk());
+
+    DuverHelpers::ConnectionSettings settings;
+    settings.connectionType = 1;
+    settings.serialPortName = board.getPortName();
+    glove->connectWithSettings (settings);
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [&] { return (int) glove->getConnectionStateValue().getValue() == Glove::connectedUsb; }, 20000));
+    settle();
+    const auto before = virtualDriver.getSentBytes().size();
+
+    board.sendButton (true);
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return glove->getButtonState() == 1; }));
+    settle();
+    deliverDue();
+
+    const auto all = virtualDriver.getSentBytes();
+    ASSERT_GT (all.size(), before);
+    EXPECT_EQ (all[before], (Bytes { 0x90, 60, 100 }));
+
+    scene.reset();
+    manager().removeDeviceWithUniqueId (glove->getUniqueId());
+    glove.reset();
+    settle();
+    SafeDeleter::deleteInstance();
+    DuverGloveDeviceManager::deleteInstance();
+}

@@ -1,0 +1,83 @@
+#include "support/DuverGloveTest.h"
+
+#include "support/DuverBoardPeer.h"
+#include "support/MessageLoop.h"
+
+#include <unistd.h>
+
+void DuverGloveTest::SetUp()
+{
+    GloveTest::SetUp();
+    DuverGlove::registerKind();
+
+    machine.add ("lo", "127.0.0.1");
+    machine.add ("sim0", "127.0.0.2");
+
+    ports.ahoy = findFreeUdpPort();
+    ports.answers = findFreeUdpPort();
+    DuverGloveDeviceManager::setPorts (ports);
+
+    streamPort = findFreeUdpPort();
+    DuverHelpers::setReceivePortBase (streamPort - 1);
+}
+
+void DuverGloveTest::TearDown()
+{
+    settle();
+    DuverGloveDeviceManager::deleteInstance();
+    DuverGloveDeviceManager::setPorts ({});
+    DuverHelpers::setReceivePortBase (8000);
+    GloveTest::TearDown();
+}
+
+std::shared_ptr<DuverGlove> DuverGloveTest::addDuverGlove (int hand)
+{
+    return std::dynamic_pointer_cast<DuverGlove> (
+        manager().createDevice (TestGlove::makeNode (IDs::DuverGloveDevice, hand)));
+}
+
+SimulatedDuverGlove::Options DuverGloveTest::gloveOptions (bool usb) const
+{
+    SimulatedDuverGlove::Options options;
+    options.usb = usb;
+    options.ahoyPort = ports.ahoy;
+    options.answerPort = ports.answers;
+    options.receivePortBase = streamPort - 1;
+    return options;
+}
+
+std::string DuverGloveTest::linkSerialPort (const std::string& linkName, const std::string& target)
+{
+    const auto link = links.getChildFile (linkName).getFullPathName().toStdString();
+    EXPECT_EQ (::symlink (target.c_str(), link.c_str()), 0);
+    return link;
+}
+
+std::shared_ptr<DiscoveredDevice> DuverGloveTest::discover (const juce::String& serial, int kind)
+{
+    auto& d = discovery();
+    std::shared_ptr<DiscoveredDevice> found;
+
+    testing_support::runMessageLoopUntil (
+        [&]
+        {
+            // Each step lets the next broadcast round or probe fall due.
+            advance (DuverGloveDeviceManager::probeSpacingMs);
+            found = d.getDevice (serial, kind);
+            return found != nullptr;
+        },
+        20000);
+
+    return found;
+}
+
+bool DuverGloveTest::waitForState (DuverGlove& glove, int state, int timeoutMs)
+{
+    return testing_support::runMessageLoopUntil (
+        [&]
+        {
+            settle();
+            return (int) glove.getConnectionStateValue().getValue() == state && ! glove.isConnectInProgress();
+        },
+        timeoutMs);
+}

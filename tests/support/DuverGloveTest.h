@@ -1,0 +1,43 @@
+#pragma once
+
+#include "devices/gloves/DuverGlove.h"
+#include "devices/gloves/DuverGloveDeviceManager.h"
+#include "support/FakeNetworkInterfaces.h"
+#include "support/GloveTest.h"
+#include "support/PseudoTerminal.h"
+#include "support/SimulatedDuverGlove.h"
+#include "support/TemporaryFolder.h"
+
+/**
+    GloveTest for the 2019 glove: the machine has the adapters 127.0.0.1 and
+    127.0.0.2 (so that broadcasts stay on loopback), discovery and the glove's
+    stream use free ports, and simulated gloves are made to match.
+*/
+class DuverGloveTest : public GloveTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::shared_ptr<DuverGlove> addDuverGlove (int hand = 0);
+
+    /** Options for a simulated glove that speaks to this fixture's ports. */
+    SimulatedDuverGlove::Options gloveOptions (bool usb = false) const;
+
+    /** A name the serial-port filter takes (ttyUSB0, ...) in a temporary folder, leading to the pseudo-terminal. */
+    std::string linkSerialPort (const std::string& linkName, const std::string& target);
+
+    /** Runs the discovery's broadcast rounds and waits until it lists the serial number. */
+    std::shared_ptr<DiscoveredDevice> discover (const juce::String& serial, int kind);
+
+    /** Runs the message loop until the glove's connection state is the given one. */
+    bool waitForState (DuverGlove& glove, int state, int timeoutMs = 20000);
+
+    DuverGloveDeviceManager& discovery() { return *DuverGloveDeviceManager::getInstance(); }
+
+    FakeNetworkInterfaces machine;
+    int streamPort = 0; // where the glove at 127.0.0.1 sends
+    DuverGloveDeviceManager::Ports ports;
+    ScopedSerialOpenTimeout serialOpenTimeout { 5000 };
+    testing_support::TemporaryFolder links;
+};

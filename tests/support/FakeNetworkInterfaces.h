@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/NetworkInterfaceList.h"
+
+#include <vector>
+
+/** Makes the program see exactly the network adapters a test describes while it lives. */
+class FakeNetworkInterfaces final : public NetworkInterfaceList
+{
+public:
+    FakeNetworkInterfaces() { install (this); }
+    ~FakeNetworkInterfaces() override { install (nullptr); }
+
+    bool getIPv4Addresses (std::vector<NetworkInterfaceAddress>& result) override
+    {
+        result = addresses;
+        return ! fails;
+    }
+
+    void add (const char* adapter, const char* address, bool up = true)
+    {
+        addresses.push_back ({ adapter, juce::IPAddress (address), up });
+    }
+
+    std::vector<NetworkInterfaceAddress> addresses;
+    bool fails = false;
+};

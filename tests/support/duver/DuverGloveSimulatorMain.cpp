@@ -1,0 +1,99 @@
+// duver-glove-sim: a 2019 glove in software, for trying Korvel without the glove.
+
+#include "support/SimulatedDuverGlove.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace
+{
+volatile std::sig_atomic_t interrupted = 0;
+
+int usage()
+{
+    std::cerr << "Usage: duver-glove-sim [--usb] [options]\n"
+                 "  --usb             speak SLIP-framed OSC on a pseudo-terminal and print its name\n"
+                 "  --address IP      the address the glove reports (default 127.0.0.1)\n"
+                 "  --command-port P  where it listens for commands (default: a free port)\n"
+                 "  --ahoy-port P     where it hears \"/ahoy\" (default 24936)\n"
+                 "  --answer-port P   where it answers \"/ahoy\" (default 28537)\n"
+                 "  --port-base P     it streams to this plus its last address byte (default 8000)\n"
+                 "  --name TEXT       its name (default \"Ondo Glove (Right) - AB12CD34\")\n"
+                 "  --left            a left glove\n"
+                 "  --rate HZ         frames per second (default 50)\n";
+    return 2;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    SimulatedDuverGlove::Options options;
+    options.streamRateHz = 50;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string
+        {
+            if (i + 1 >= argc)
+                std::exit (usage());
+
+            return argv[++i];
+        };
+
+        try
+        {
+            if (arg == "--usb")
+                options.usb = true;
+            else if (arg == "--address")
+                options.address = value();
+            else if (arg == "--command-port")
+                options.commandPort = std::stoi (value());
+            else if (arg == "--ahoy-port")
+                options.ahoyPort = std::stoi (value());
+            else if (arg == "--answer-port")
+                options.answerPort = std::stoi (value());
+            else if (arg == "--port-base")
+                options.receivePortBase = std::stoi (value());
+            else if (arg == "--name")
+                options.name = value();
+            else if (arg == "--left")
+                options.left = true;
+            else if (arg == "--rate")
+                options.streamRateHz = std::stod (value());
+            else
+                return usage();
+        }
+        catch (const std::exception&)
+        {
+            std::cerr << "duver-glove-sim: " << arg << " needs a number\n";
+            return usage();
+        }
+    }
+
+    SimulatedDuverGlove glove (options);
+
+    if (! glove.isRunning())
+    {
+        std::cerr << "duver-glove-sim: the ports could not be opened (is another glove simulator running?)\n";
+        return 1;
+    }
+
+    if (options.usb)
+        std::cout << "Serial port: " << glove.getPortName() << std::endl;
+    else
+        std::cout << "Listening for \"/ahoy\" on UDP port " << options.ahoyPort << ", commands on "
+                  << glove.getCommandPort() << std::endl;
+
+    std::signal (SIGINT, [] (int) { interrupted = 1; });
+    std::signal (SIGTERM, [] (int) { interrupted = 1; });
+
+    while (interrupted == 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+
+    return 0;
+}
