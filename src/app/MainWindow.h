@@ -10,6 +10,12 @@ public:
 
     void closeButtonPressed() override;
 
+    /** The smallest size, 1240 × 740 at display scale 1, larger or smaller as the framework's scale shrinks or grows.
+     */
+    void updateMinimumSize();
+
+    static constexpr int minimumWidth = 1240, minimumHeight = 740;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -1,11 +1,42 @@
 #include "model/ProjectFiles.h"
 
 #include "core/ApplicationSettings.h"
+#include "core/ModelIDs.h"
 #include "core/SafeFileWrite.h"
 #include "model/Project.h"
 #include "platform/UserFolders.h"
 
 #include <iostream>
+
+bool isProjectPattern (const juce::String& pattern) { return pattern == "*.korvel" || pattern == "*.krv"; }
+
+bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, const juce::String& pattern)
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return false;
+
+    const auto xml = juce::parseXML (file);
+
+    if (xml == nullptr)
+    {
+        std::cerr << "Korvel: " << file.getFullPathName() << " could not be read as an XML file." << std::endl;
+        return false;
+    }
+
+    tree = juce::ValueTree::fromXml (*xml);
+
+    // Only a project becomes the project's file: another XML file given a project's name is read but
+    // neither takes the open project's place on disk nor enters the recent files.
+    if (isProjectPattern (pattern) && tree.hasType (IDs::KORVEL))
+    {
+        if (auto* project = Project::getCurrent())
+            project->setFile (file);
+
+        addToRecentFiles (file);
+    }
+
+    return tree.isValid();
+}
 
 bool writeValueTreeToXmlFile (const juce::ValueTree& tree, const juce::File& file, bool markAsSaved)
 {
@@ -60,4 +91,13 @@ juce::String getProjectName()
         return project->getProjectName();
 
     return "Untitled Project";
+}
+
+juce::File getDefaultProjectFolder()
+{
+    if (auto* settings = ApplicationSettings::getCurrent())
+        if (settings->getRecentFiles().getNumFiles() > 0)
+            return settings->getRecentFiles().getFile (0).getParentDirectory();
+
+    return UserFolders::getDocumentsFolder();
 }

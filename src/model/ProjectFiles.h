@@ -2,6 +2,18 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+/** Whether a file pattern is one of the project files' ("*.korvel", or "*.krv" of older versions). */
+bool isProjectPattern (const juce::String& pattern);
+
+/**
+    Reads an XML file into the tree (any element gives a tree of its type).
+    With a project pattern, a KORVEL tree read makes the file the open
+    project's file and a recent file; anything else is only read. Returns
+    whether a tree was read; a missing, unreadable or non-XML file changes
+    nothing.
+*/
+bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, const juce::String& pattern);
+
 /**
     Writes a tree as an XML file (declaration, lines wrapped at 60 characters,
     CR LF line ends), creating its folder. A failed or interrupted write never
@@ -15,3 +27,6 @@ void addToRecentFiles (const juce::File& file);
 
 /** The open project's file name with its extension, or "Untitled Project". */
 juce::String getProjectName();
+
+/** Where the file dialogs start: the folder of the most recent file, or the user's documents folder. */
+juce::File getDefaultProjectFolder();

@@ -18,14 +18,14 @@ juce::File UserFolders::getApplicationDataFolder()
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 }
 
-juce::File UserFolders::getKorvelFolder()
-{
-    return getApplicationDataFolder().getChildFile ("Korvel");
-}
+juce::File UserFolders::getKorvelFolder() { return getApplicationDataFolder().getChildFile ("Korvel"); }
 
-juce::File UserFolders::getAutoSaveFolder()
+juce::File UserFolders::getAutoSaveFolder() { return getKorvelFolder().getChildFile ("AutoSave"); }
+
+juce::File UserFolders::getDocumentsFolder()
 {
-    return getKorvelFolder().getChildFile ("AutoSave");
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 void UserFolders::redirectApplicationDataFolder (const juce::File& folder)

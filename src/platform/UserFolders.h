@@ -19,6 +19,10 @@ public:
     /** Where auto-saved copies of projects go: "Korvel/AutoSave" (not created here). */
     static juce::File getAutoSaveFolder();
 
+    /** Where the user keeps documents: the desktop's documents folder ("~/Documents"), or the home folder when there is
+     * none. */
+    static juce::File getDocumentsFolder();
+
     /** Makes getApplicationDataFolder return this folder; an empty File restores the system's. */
     static void redirectApplicationDataFolder (const juce::File& folder);
 };

@@ -36,3 +36,10 @@ juce::DialogWindow* DialogWindowManager::openDialogWindow (const juce::String& t
     windows.add (window);
     return window;
 }
+
+void DialogWindowManager::hideAllWindows()
+{
+    for (auto& entry : windows)
+        if (auto* window = entry.getComponent())
+            window->setVisible (false);
+}

@@ -18,6 +18,9 @@ public:
     /** Shows the component in a new tool window that owns it; returns the window. */
     juce::DialogWindow* openDialogWindow (const juce::String& title, juce::Component* content);
 
+    /** Hides every open tool window, as a project load does; the framework then ends its modal state. */
+    void hideAllWindows();
+
     /** Every window opened so far, in opening order; dismissed ones are null. */
     const juce::Array<juce::Component::SafePointer<juce::DialogWindow>>& getWindows() const noexcept { return windows; }
 

@@ -273,3 +273,32 @@ TEST_F (ProjectTest, OnlyProjectFilesOutsideTheAutoSaveFolderEnterTheRecentFiles
     EXPECT_EQ (settings.getRecentFiles().getFile (0), fileNamed ("a/Show.korvel"));
     EXPECT_EQ (settings.getRecentFiles().getNumFiles(), 3);
 }
+
+TEST_F (ProjectTest, AnEleventhRecentFilePushesTheOldestOut)
+{
+    {
+        ApplicationSettings settings;
+        settings.getRecentFiles().clear();
+        const auto tree = Project::createEmptyProjectTree();
+
+        for (int i = 1; i <= 11; ++i)
+            ASSERT_TRUE (writeValueTreeToXmlFile (tree, fileNamed ("Show " + juce::String (i) + ".korvel"), false));
+
+        auto& recent = settings.getRecentFiles();
+        ASSERT_EQ (recent.getNumFiles(), 10);
+        EXPECT_EQ (recent.getFile (0), fileNamed ("Show 11.korvel"));
+        EXPECT_EQ (recent.getFile (9), fileNamed ("Show 2.korvel"));
+
+        // Opening a listed project moves it to the front without growing the list.
+        juce::ValueTree read;
+        ASSERT_TRUE (loadValueTreeFromXmlFile (fileNamed ("Show 5.korvel"), read, "*.krv"));
+        EXPECT_EQ (recent.getFile (0), fileNamed ("Show 5.korvel"));
+        EXPECT_EQ (recent.getNumFiles(), 10);
+    }
+
+    // The list is stored at exit and read at the next start; files gone by then are dropped.
+    ASSERT_TRUE (fileNamed ("Show 3.korvel").deleteFile());
+    ApplicationSettings restarted;
+    EXPECT_EQ (restarted.getRecentFiles().getNumFiles(), 9);
+    EXPECT_EQ (restarted.getRecentFiles().getFile (0), fileNamed ("Show 5.korvel"));
+}

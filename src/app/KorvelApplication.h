@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/CrashReporter.h"
+#include "app/EngineBinding.h"
+#include "app/MainWindow.h"
+#include "core/ApplicationSettings.h"
+#include "model/AutoSaver.h"
+#include "model/Project.h"
+#include "outputs/KorvelMidiControl.h"
+#include "outputs/KorvelOscControl.h"
+#include "ui/WindowAlerts.h"
+#include "ui/devices/GloveTypeDialog.h"
+#include "ui/devices/WindowDeviceUserInterface.h"
+#include "ui/look/KorvelLookAndFeel.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+/**
+    The application object: the one object the framework makes at process
+    start and deletes at the end. It owns the look-and-feel, the settings with
+    the recent files, crash reporting, the command manager, the remote
+    controls, the open project with its auto-saver and the main window; it
+    switches the theme and the display scale. Everything else reaches it
+    through getApp(). Message thread.
+*/
+class KorvelApplication : public juce::JUCEApplication
+{
+public:
+    /** Builds the members in order and applies the stored scale and theme; the OSC remote control listens on the port.
+     */
+    explicit KorvelApplication (int oscControlPort = KorvelOscControl::defaultPort);
+    ~KorvelApplication() override;
+
+    /** The running application object, or nullptr when there is none. */
+    static KorvelApplication* getApp() noexcept;
+
+    const juce::String getApplicationName() override { return "Korvel"; }
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override { return false; }
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+    void anotherInstanceStarted (const juce::String&) override {}
+    void memoryWarningReceived() override {}
+    bool backButtonPressed() override { return false; }
+
+    /** Asks once, while ConsentToCrashReports is 0, whether crash reports may be kept; "Yes, OK" starts them. */
+    void askCrashReportConsent();
+
+    /**
+        Ends the run: a job on the device thread posts the quit back to the
+        message thread, so that every task queued before it has run first.
+    */
+    void initiateShutdown();
+
+    /** Sets the framework's display scale, stores it as UserInterfaceScale and fits the window's minimum size to it. */
+    void setDisplayScale (float scale);
+
+    /** Switches the whole program to the dark (0) or the light (1) theme and keeps the choice. */
+    void setTheme (int index);
+
+    /** From the dark theme to the light one, and from any other back to dark. */
+    void toggleTheme();
+
+    /** Gives the main window, when there is one, a new title. */
+    void setMainWindowTitle (const juce::String& title);
+
+    ApplicationSettings& getSettings() noexcept { return settings; }
+    juce::RecentlyOpenedFilesList& getRecentFiles() noexcept { return settings.getRecentFiles(); }
+    juce::Value& getNewVersionAvailable() noexcept { return newVersionAvailable; }
+    CrashReporter& getCrashReporter() noexcept { return crashReporter; }
+    juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
+    Project& getProject() noexcept { return project; }
+    juce::ValueTree& getProjectTree() noexcept { return project.getTree(); }
+    MainWindow* getMainWindow() noexcept { return mainWindow.get(); }
+    KorvelOscControl* getOscControl() noexcept { return oscControl.get(); }
+    KorvelLookAndFeel& getLookAndFeel() noexcept { return lookAndFeel; }
+
+private:
+    // In order of construction; the destructor releases them in reverse.
+    KorvelLookAndFeel lookAndFeel;
+    ApplicationSettings settings; // stores the recent files when it goes
+    juce::Value newVersionAvailable { juce::var (false) };
+    CrashReporter crashReporter { settings }; // starts at once when consent was given
+    juce::ApplicationCommandManager commandManager;
+    Project project; // the root tree with its defaults: KORVEL, version, GlobalMute, PerformMode
+    EngineBinding engineBinding { project };
+    // Remote controls: released at shutdown, before the engine they act on.
+    std::unique_ptr<KorvelMidiControl> midiControl { std::make_unique<KorvelMidiControl>() };
+    std::unique_ptr<KorvelOscControl> oscControl; // made in the constructor's list, with its port
+    GloveTypeDialog gloveTypeDialog;
+    WindowDeviceUserInterface deviceUserInterface;
+    WindowAlerts windowAlerts;
+    std::unique_ptr<MainWindow> mainWindow;
+    AutoSaver autoSaver { project };
+
+    JUCE_DECLARE_NON_COPYABLE (KorvelApplication)
+};

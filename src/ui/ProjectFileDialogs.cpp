@@ -1,0 +1,131 @@
+#include "ui/ProjectFileDialogs.h"
+
+#include "core/Alerts.h"
+#include "model/Project.h"
+#include "model/ProjectFiles.h"
+#include "ui/FileChoosers.h"
+
+namespace
+{
+const juce::String projectPattern = "*.korvel";
+
+juce::String wildcardFor (const juce::String& pattern)
+{
+    return pattern.trim().isEmpty() ? juce::String ("*") : pattern;
+}
+
+void answer (const std::function<void (bool)>& onDone, bool result)
+{
+    if (onDone)
+        onDone (result);
+}
+} // namespace
+
+void ProjectFileDialogs::loadValueTreeWithDialog (const juce::String& pattern,
+                                                  std::function<void (juce::ValueTree)> onDone)
+{
+    FileChooserSpec spec;
+    spec.title = "Please select a file to open...";
+    spec.initialLocation = getDefaultProjectFolder();
+    spec.wildcard = wildcardFor (pattern);
+
+    FileChoosers::get().choose (spec,
+                                [pattern, onDone] (const juce::File& chosen)
+                                {
+                                    juce::ValueTree tree;
+
+                                    if (chosen != juce::File() && ! loadValueTreeFromXmlFile (chosen, tree, pattern))
+                                        tree = {};
+
+                                    if (onDone)
+                                        onDone (tree);
+                                });
+}
+
+void ProjectFileDialogs::saveValueTreeWithDialog (const juce::ValueTree& tree, const juce::String& pattern,
+                                                  std::function<void (bool)> onDone)
+{
+    FileChooserSpec spec;
+    spec.title = "Please select where you would like to save the file...";
+    spec.initialLocation = getDefaultProjectFolder();
+    spec.wildcard = wildcardFor (pattern);
+    spec.saving = true;
+    spec.warnAboutOverwriting = true;
+
+    FileChoosers::get().choose (spec,
+                                [tree, pattern, onDone] (const juce::File& chosen)
+                                {
+                                    if (chosen == juce::File())
+                                        return answer (onDone, false);
+
+                                    const bool isProject = pattern == projectPattern;
+                                    const bool written = writeValueTreeToXmlFile (tree, chosen, isProject);
+
+                                    // Only a file that now holds the project becomes its file.
+                                    if (written && isProject)
+                                        if (auto* project = Project::getCurrent())
+                                            project->setFile (chosen);
+
+                                    answer (onDone, written);
+                                });
+}
+
+void ProjectFileDialogs::saveProject (const juce::ValueTree& projectTree, std::function<void (bool)> onDone)
+{
+    auto* project = Project::getCurrent();
+
+    if (project != nullptr && project->hasFile())
+        return answer (onDone, writeValueTreeToXmlFile (projectTree, project->getFile(), true));
+
+    saveValueTreeWithDialog (projectTree, projectPattern, std::move (onDone));
+}
+
+void ProjectFileDialogs::saveProjectAs (const juce::ValueTree& projectTree, std::function<void (bool)> onDone)
+{
+    saveValueTreeWithDialog (projectTree, projectPattern, std::move (onDone));
+}
+
+void ProjectFileDialogs::askToSaveBeforeLoading (const juce::ValueTree& projectTree, std::function<void (bool)> onDone)
+{
+    auto* project = Project::getCurrent();
+
+    if (project == nullptr || project->isSaved())
+        return answer (onDone, true);
+
+    enum
+    {
+        cancel = 0,
+        dontSave = 1,
+        save = 2
+    };
+
+    AlertSpec spec;
+    spec.title = "Load Project";
+    spec.message = "Save the current Project before loading a new one?";
+    spec.buttons = { { "Save", save }, { "Don't Save", dontSave }, { "Cancel", cancel } };
+
+    Alerts::get().show (spec,
+                        [projectTree, onDone] (int result)
+                        {
+                            if (result == dontSave)
+                                return answer (onDone, true);
+
+                            if (result != save)
+                                return answer (onDone, false);
+
+                            saveProject (projectTree,
+                                         [onDone] (bool written)
+                                         {
+                                             if (written)
+                                             {
+                                                 AlertSpec saved;
+                                                 saved.title = "File Saved!";
+                                                 saved.message = "The file was saved";
+                                                 saved.buttons = { { "OK", 0 } };
+                                                 Alerts::get().show (saved, {});
+                                             }
+
+                                             answer (onDone, written);
+                                         });
+                        });
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+
+/**
+    The open and save dialogs of project and other tree files, and the
+    question whether to save before another project is loaded. The dialogs
+    and questions answer later, on the message thread, through the callback
+    (FileChoosers and Alerts). Message thread only.
+*/
+namespace ProjectFileDialogs
+{
+/** Asks for a file to open and reads it (loadValueTreeFromXmlFile); the tree read, or an invalid one. */
+void loadValueTreeWithDialog (const juce::String& pattern, std::function<void (juce::ValueTree loaded)> onDone);
+
+/**
+    Asks where to save and writes the tree there. With "*.korvel" the file
+    becomes the open project's file and the project counts as saved, once it
+    was written; with any other pattern (an exported device or arrangement)
+    the project's file and saved state stay as they were. Answers whether the
+    file was written (false also when the dialog was dismissed).
+*/
+void saveValueTreeWithDialog (const juce::ValueTree& tree, const juce::String& pattern,
+                              std::function<void (bool written)> onDone);
+
+/** Writes the project to its file, or asks for one when it has none. */
+void saveProject (const juce::ValueTree& projectTree, std::function<void (bool written)> onDone = {});
+
+/** Always asks for a file for the project. */
+void saveProjectAs (const juce::ValueTree& projectTree, std::function<void (bool written)> onDone = {});
+
+/**
+    Answers true at once when the project has no unsaved changes; otherwise
+    asks "Save", "Don't Save" or "Cancel". True means the next project may be
+    loaded: after a successful save (which it confirms) or "Don't Save".
+*/
+void askToSaveBeforeLoading (const juce::ValueTree& projectTree, std::function<void (bool mayLoad)> onDone);
+} // namespace ProjectFileDialogs

@@ -1,0 +1,295 @@
+#include "core/ApplicationSettings.h"
+#include "core/ModelIDs.h"
+#include "devices/DeviceIDs.h"
+#include "model/Project.h"
+#include "model/ProjectFiles.h"
+#include "platform/UserFolders.h"
+#include "support/EngineTest.h"
+#include "support/ScriptedAlerts.h"
+#include "support/ScriptedFileChoosers.h"
+#include "support/TemporaryUserFolders.h"
+#include "ui/ProjectFileDialogs.h"
+
+#include <optional>
+
+namespace
+{
+class ProjectFileDialogsTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        settings = std::make_unique<ApplicationSettings>();
+        settings->getRecentFiles().clear();
+        project = std::make_unique<Project>();
+        project->loadProject (makeProject());
+    }
+
+    void TearDown() override
+    {
+        project = nullptr;
+        settings = nullptr;
+        EngineTest::TearDown();
+    }
+
+    /** A project with a device and an arrangement of two scenes: enough to show a change in its file. */
+    static juce::ValueTree makeProject()
+    {
+        auto root = Project::createEmptyProjectTree();
+        root.getChildWithName (IDs::DEVICEMANGER).appendChild (TestDevice::makeNode(), nullptr);
+        juce::ValueTree arrangement (IDs::ARRANGEMENT, { { IDs::Name, "Tour & \"Encore\"" } });
+
+        for (auto* title : { "Verse", "Chorus" })
+            arrangement.appendChild (juce::ValueTree (IDs::SCENE, { { IDs::Title, title } }), nullptr);
+
+        root.getChildWithName (IDs::ARRANGEMENTMANAGER).appendChild (arrangement, nullptr);
+        return root;
+    }
+
+    juce::File fileNamed (const juce::String& path) const { return folders.getRoot().getChildFile (path); }
+
+    juce::RecentlyOpenedFilesList& recent() { return settings->getRecentFiles(); }
+
+    /** Runs an asynchronous save and returns its answer (nothing when it never answered). */
+    template <typename Start>
+    std::optional<bool> answerOf (Start&& startIt)
+    {
+        std::optional<bool> result;
+        startIt ([&] (bool r) { result = r; });
+        testing_support::pumpMessages();
+        return result;
+    }
+
+    TemporaryUserFolders folders;
+    ScriptedFileChoosers choosers;
+    ScriptedAlerts alerts;
+    std::unique_ptr<ApplicationSettings> settings;
+    std::unique_ptr<Project> project;
+};
+} // namespace
+
+TEST_F (ProjectFileDialogsTest, SaveAsNamesTheProjectAfterItsFileAndAnExportChangesNothingOfIt)
+{
+    const auto show = fileNamed ("Shows/Show.korvel");
+    ASSERT_TRUE (show.getParentDirectory().createDirectory());
+    choosers.answerWith = show;
+    ASSERT_FALSE (project->isSaved());
+
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (project->getTree(), done); }), true);
+
+    ASSERT_EQ (choosers.asked.size(), 1u);
+    EXPECT_EQ (choosers.asked[0].title, "Please select where you would like to save the file...");
+    EXPECT_EQ (choosers.asked[0].wildcard, "*.korvel");
+    EXPECT_TRUE (choosers.asked[0].saving);
+    EXPECT_TRUE (choosers.asked[0].warnAboutOverwriting);
+    EXPECT_EQ (choosers.asked[0].initialLocation, UserFolders::getDocumentsFolder()); // nothing recent yet
+
+    EXPECT_EQ (getProjectName(), "Show.korvel");
+    EXPECT_EQ (project->getFile(), show);
+    EXPECT_TRUE (project->isSaved());
+    ASSERT_EQ (recent().getNumFiles(), 1);
+    EXPECT_EQ (recent().getFile (0), show);
+    EXPECT_TRUE (show.existsAsFile());
+
+    // A change, then Save: written in place, without a dialog.
+    project->getTree().setProperty (IDs::PerformMode, true, nullptr);
+    EXPECT_FALSE (project->isSaved());
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (project->getTree(), done); }), true);
+    EXPECT_EQ (choosers.asked.size(), 1u);
+    EXPECT_TRUE (project->isSaved());
+    EXPECT_TRUE (show.loadFileAsString().contains ("PerformMode=\"1\""));
+
+    // Exporting a device: the dialog starts beside the project; the project's file, saved state and the
+    // recent files stay as they were.
+    project->getTree().setProperty (IDs::PerformMode, false, nullptr);
+    const auto device = fileNamed ("Shows/Glove.device");
+    choosers.answerWith = device;
+    const auto deviceTree = project->getTree().getChildWithName (IDs::DEVICEMANGER).getChild (0);
+
+    EXPECT_EQ (
+        answerOf ([&] (auto done) { ProjectFileDialogs::saveValueTreeWithDialog (deviceTree, "*.device", done); }),
+        true);
+
+    EXPECT_EQ (choosers.asked.back().wildcard, "*.device");
+    EXPECT_EQ (choosers.asked.back().initialLocation, show.getParentDirectory());
+    EXPECT_TRUE (device.existsAsFile());
+    EXPECT_EQ (getProjectName(), "Show.korvel");
+    EXPECT_FALSE (project->isSaved());
+    ASSERT_EQ (recent().getNumFiles(), 1);
+    EXPECT_EQ (recent().getFile (0), show);
+}
+
+TEST_F (ProjectFileDialogsTest, ADismissedDialogOrAFailedWriteLeavesTheProjectWithoutAFile)
+{
+    // A plain file where the folder would have to be: nothing can be written below it.
+    const auto blocker = fileNamed ("NotAFolder");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+
+    struct Case
+    {
+        const char* name;
+        juce::File chosen;
+    };
+
+    for (auto c : { Case { "dismissed", juce::File() }, Case { "unwritable", blocker.getChildFile ("Show.korvel") } })
+    {
+        choosers.answerWith = c.chosen;
+        testing::internal::CaptureStderr();
+        const auto written = answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (project->getTree(), done); });
+        testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ (written, false) << c.name;
+        EXPECT_FALSE (project->hasFile()) << c.name;
+        EXPECT_EQ (getProjectName(), "Untitled Project") << c.name;
+        EXPECT_FALSE (project->isSaved()) << c.name;
+        EXPECT_EQ (recent().getNumFiles(), 0) << c.name;
+    }
+
+    // The next save still asks for a file rather than writing to the one that failed.
+    choosers.answerWith = fileNamed ("Show.korvel");
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (project->getTree(), done); }), true);
+    EXPECT_EQ (choosers.asked.size(), 3u);
+    EXPECT_EQ (getProjectName(), "Show.korvel");
+}
+
+TEST_F (ProjectFileDialogsTest, UnsavedChangesAreOfferedForSavingBeforeAnotherProjectLoads)
+{
+    struct Case
+    {
+        const char* name;
+        bool saved;
+        int button;      // -1: no question may come
+        bool chooseFile; // whether the save dialog picks a file
+        bool mayLoad;
+        bool confirmed; // "File Saved!" shown
+    };
+
+    int n = 0;
+
+    for (auto c :
+         { Case { "saved already", true, -1, false, true, false }, Case { "save", false, 2, true, true, true },
+           Case { "save, dialog dismissed", false, 2, false, false, false },
+           Case { "don't save", false, 1, false, true, false }, Case { "cancel", false, 0, false, false, false } })
+    {
+        SCOPED_TRACE (c.name);
+        project->loadProject (makeProject());
+        project->setFile ({});
+        project->setSaved (c.saved);
+        alerts.shown.clear();
+        alerts.answerWith = c.button;
+        choosers.answerWith = c.chooseFile ? fileNamed ("Saved" + juce::String (++n) + ".korvel") : juce::File();
+
+        EXPECT_EQ (
+            answerOf ([&] (auto done) { ProjectFileDialogs::askToSaveBeforeLoading (project->getTree(), done); }),
+            c.mayLoad);
+
+        if (c.button < 0)
+        {
+            EXPECT_TRUE (alerts.shown.empty());
+            continue;
+        }
+
+        ASSERT_GE (alerts.shown.size(), 1u);
+        const auto& question = alerts.shown[0];
+        EXPECT_EQ (question.title, "Load Project");
+        EXPECT_EQ (question.message, "Save the current Project before loading a new one?");
+        EXPECT_EQ (question.icon, AlertSpec::Icon::none);
+        const std::vector<std::pair<juce::String, int>> buttons { { "Save", 2 }, { "Don't Save", 1 }, { "Cancel", 0 } };
+        ASSERT_EQ (question.buttons.size(), buttons.size());
+
+        for (size_t i = 0; i < buttons.size(); ++i)
+        {
+            EXPECT_EQ (question.buttons[i].text, buttons[i].first);
+            EXPECT_EQ (question.buttons[i].result, buttons[i].second);
+        }
+
+        ASSERT_EQ (alerts.shown.size(), c.confirmed ? 2u : 1u);
+
+        if (c.confirmed)
+        {
+            EXPECT_EQ (alerts.shown[1].title, "File Saved!");
+            EXPECT_EQ (alerts.shown[1].message, "The file was saved");
+            EXPECT_TRUE (project->isSaved());
+        }
+    }
+}
+
+TEST_F (ProjectFileDialogsTest, OpenDialogReadsTheChosenFileAndOnlyAProjectBecomesTheProjectsFile)
+{
+    const auto show = fileNamed ("Show.korvel");
+    ASSERT_TRUE (writeValueTreeToXmlFile (makeProject(), show, false));
+    const auto preset = fileNamed ("Preset.korvel");
+    ASSERT_TRUE (writeValueTreeToXmlFile (juce::ValueTree ("PRESET", { { "Name", "Pads" } }), preset, false));
+    const auto notXml = fileNamed ("Broken.korvel");
+    ASSERT_TRUE (notXml.replaceWithText ("this is not XML"));
+    recent().clear();
+
+    struct Case
+    {
+        const char* name;
+        juce::File chosen;
+        juce::String pattern;
+        juce::Identifier readType; // invalid: nothing read
+        bool becomesProjectFile;
+    };
+
+    for (auto c : { Case { "dismissed", juce::File(), "*.korvel", {}, false },
+                    Case { "not a project", preset, "*.korvel", "PRESET", false },
+                    Case { "not XML", notXml, "*.korvel", {}, false },
+                    Case { "missing", fileNamed ("Gone.korvel"), "*.korvel", {}, false },
+                    Case { "a project as a plain tree", show, "", IDs::KORVEL, false },
+                    Case { "a project", show, "*.korvel", IDs::KORVEL, true } })
+    {
+        SCOPED_TRACE (c.name);
+        choosers.answerWith = c.chosen;
+        std::optional<juce::ValueTree> loaded;
+
+        testing::internal::CaptureStderr();
+        ProjectFileDialogs::loadValueTreeWithDialog (c.pattern, [&] (juce::ValueTree tree) { loaded = tree; });
+        testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ (choosers.asked.back().title, "Please select a file to open...");
+        EXPECT_EQ (choosers.asked.back().wildcard, c.pattern.isEmpty() ? "*" : c.pattern);
+        EXPECT_FALSE (choosers.asked.back().saving);
+        ASSERT_TRUE (loaded.has_value());
+        EXPECT_EQ (loaded->getType(), c.readType);
+        EXPECT_EQ (project->hasFile(), c.becomesProjectFile);
+        EXPECT_EQ (recent().getNumFiles(), c.becomesProjectFile ? 1 : 0);
+    }
+
+    EXPECT_EQ (project->getFile(), show);
+    EXPECT_EQ (recent().getFile (0), show);
+}
+
+TEST_F (ProjectFileDialogsTest, ASavedProjectReloadsByteForByte)
+{
+    project->getTree()
+        .getChildWithName (IDs::DEVICEMANGER)
+        .getChild (0)
+        .setProperty (IDs::UserDeviceName, juce::String::fromUTF8 ("Gant gauche \xc3\xa9t\xc3\xa9 <L> & \"R\""),
+                      nullptr);
+
+    const auto first = fileNamed ("First.korvel");
+    choosers.answerWith = first;
+    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (project->getTree(), done); }), true);
+
+    juce::ValueTree read;
+    ASSERT_TRUE (loadValueTreeFromXmlFile (first, read, "*.korvel"));
+    project->loadProject (read);
+    settle();
+
+    const auto second = fileNamed ("Second.korvel");
+    choosers.answerWith = second;
+    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (project->getTree(), done); }), true);
+
+    juce::MemoryBlock before, after;
+    ASSERT_TRUE (first.loadFileAsData (before));
+    ASSERT_TRUE (second.loadFileAsData (after));
+    EXPECT_EQ (before, after);
+
+    const auto text = first.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_EQ (project->getTree().getChildWithName (IDs::DEVICEMANGER).getChild (0)[IDs::UserDeviceName].toString(),
+               juce::String::fromUTF8 ("Gant gauche \xc3\xa9t\xc3\xa9 <L> & \"R\""));
+}
