@@ -89,3 +89,7 @@ set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/ui/look/Icons.cpp APPEND PROPERT
     COMPILE_DEFINITIONS KORVEL_BUILD_ICON_FOLDER="${KORVEL_ICON_FOLDER}")
 
 install(DIRECTORY ${KORVEL_ICON_FOLDER} DESTINATION share/korvel)
+
+# The product's web page, which the new-version button opens: a deployment setting.
+set(KORVEL_PRODUCT_PAGE "https://korvel.app/" CACHE STRING "The product web page that the new-version button opens")
+target_compile_definitions(korvel_ui PRIVATE KORVEL_PRODUCT_PAGE="${KORVEL_PRODUCT_PAGE}")

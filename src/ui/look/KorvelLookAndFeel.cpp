@@ -1,5 +1,6 @@
 #include "ui/look/KorvelLookAndFeel.h"
 
+#include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
 #include "core/SettingsInterface.h"
 #include "core/ThemeColours.h"
@@ -516,4 +517,14 @@ void setTheme (int index, KorvelLookAndFeel& lookAndFeel, ondo::SettingsInterfac
             repaintAll (*window);
         }
     }
+}
+
+void toggleTheme()
+{
+    auto* lookAndFeel = dynamic_cast<KorvelLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+    auto* settings = ApplicationSettings::getCurrent();
+    jassert (lookAndFeel != nullptr && settings != nullptr); // only the running application has both
+
+    if (lookAndFeel != nullptr && settings != nullptr)
+        setTheme (getThemeIndex() == 0 ? 1 : 0, *lookAndFeel, *settings);
 }

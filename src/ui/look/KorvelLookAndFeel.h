@@ -107,3 +107,10 @@ private:
     Nothing is laid out again.
 */
 void setTheme (int index, KorvelLookAndFeel& lookAndFeel, ondo::SettingsInterface& settings);
+
+/**
+    The theme button's switch: setTheme with the other theme (light after the
+    dark theme, dark after any other), on the default look-and-feel and the
+    running application's settings. Does nothing without either.
+*/
+void toggleTheme();

@@ -1,0 +1,17 @@
+#include "ui/look/IconComponent.h"
+
+#include "core/ThemeColours.h"
+#include "ui/look/Icons.h"
+
+IconComponent::IconComponent (const juce::String& name, juce::Colour lightColour, juce::Colour darkColour)
+    : iconName (name),
+      lightIcon (ondo::Icons::getInstance()->getIcon (name, lightColour)),
+      darkIcon (ondo::Icons::getInstance()->getIcon (name, darkColour))
+{
+}
+
+void IconComponent::paint (juce::Graphics& g)
+{
+    if (const auto& icon = isLightTheme() ? lightIcon : darkIcon)
+        icon->drawWithin (g, getLocalBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+}

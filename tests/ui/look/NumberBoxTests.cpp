@@ -1,0 +1,213 @@
+#include "ui/look/NumberBox.h"
+#include "ui/look/WidgetTest.h"
+
+#include <limits>
+
+using namespace testing_support;
+
+namespace
+{
+class NumberBoxes : public WidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        show (integer, { 10, 10, 80, 24 });
+        show (decimal, { 10, 50, 80, 24 });
+    }
+
+    /** Types the text into the box and ends the edit by moving focus away. */
+    void typeAndLeave (juce::Label& label, const juce::String& text)
+    {
+        typeInto (label, text);
+        moveFocusAway();
+        pumpMessages();
+    }
+
+    IntegerNumberBox integer;
+    FloatNumberBox decimal;
+};
+
+/** Exposes the range message, which typing cannot reach for the widest range. */
+struct WideFloatBox : FloatNumberBox
+{
+    using FloatNumberBox::getRangeErrorText;
+};
+} // namespace
+
+TEST_F (NumberBoxes, ANewBoxShowsNothingUntilItIsGivenANumber)
+{
+    EXPECT_EQ (integer.label.getText(), "");
+    EXPECT_EQ (decimal.label.getText(), "");
+    EXPECT_TRUE (integer.value.getValue().isInt());
+    EXPECT_EQ ((int) integer.value.getValue(), 0);
+
+    integer.setValue (5);
+    decimal.setValue (0.5f);
+    pumpMessages();
+    EXPECT_EQ (integer.label.getText(), "5");
+    EXPECT_EQ (decimal.label.getText(), "0.50");
+    EXPECT_TRUE (decimal.value.getValue().isDouble());
+
+    decimal.value = 3; // an integer written from outside still shows two decimals
+    pumpMessages();
+    EXPECT_EQ (decimal.label.getText(), "3.00");
+
+    EXPECT_EQ (integer.getMinimum(), std::numeric_limits<int>::min());
+    EXPECT_EQ (decimal.getMaximum(), std::numeric_limits<float>::max());
+    EXPECT_EQ (integer.label.getBounds(), integer.getLocalBounds());
+}
+
+TEST_F (NumberBoxes, AMidiBoxTakesNumbersFrom0To127AndRefusesOthersWithTheNumberBack)
+{
+    juce::ValueTree output ("MAPPINGOUTPUT");
+    output.setProperty ("Note", 60, nullptr);
+    integer.value.referTo (output.getPropertyAsValue ("Note", nullptr));
+    integer.setRange (0, 127, {});
+    pumpMessages();
+    ASSERT_EQ (integer.label.getText(), "60");
+
+    const struct
+    {
+        const char* typed;
+        int stored;
+        const char* message;
+    } cases[] = {
+        { "0127", 127, "" },
+        { "128", 127, "Values must be between 0 and 127" },
+        { "007", 7, "" },
+        { "00", 0, "" },
+        { "-1", 0, "Values must be between 0 and 127" },
+        { "-", 0, "" }, // no number: dropped without a word
+        { "", 0, "" },
+        { "99", 99, "" },
+        { "9999999999", 99, "Values must be between 0 and 127" },
+    };
+
+    for (auto& c : cases)
+    {
+        typeAndLeave (integer.label, c.typed);
+        EXPECT_EQ ((int) output["Note"], c.stored) << c.typed;
+        EXPECT_EQ (integer.label.getText(), juce::String (c.stored)) << c.typed;
+        EXPECT_EQ (takeCalloutMessage(), c.message) << c.typed;
+    }
+
+    integer.setRange (0, 127, "MIDI note values must be between 0 and 127");
+    enter (integer.label, "200");
+    EXPECT_EQ (takeCalloutMessage(), "MIDI note values must be between 0 and 127");
+    EXPECT_EQ ((int) output["Note"], 99);
+}
+
+TEST_F (NumberBoxes, IntegersBeyond32BitsReadAsTheNearestLimit)
+{
+    typeAndLeave (integer.label, "9999999999");
+    EXPECT_EQ ((int) integer.value.getValue(), std::numeric_limits<int>::max());
+    EXPECT_EQ (integer.label.getText(), "2147483647");
+    EXPECT_EQ (takeCalloutMessage(), "");
+
+    integer.textEdited ("-99999999999999");
+    EXPECT_EQ ((int) integer.value.getValue(), std::numeric_limits<int>::min());
+}
+
+TEST_F (NumberBoxes, TheEditorTakesTenCharactersOfDigitsAndSignsOnly)
+{
+    typeInto (integer.label, "12a 3.4-56789012");
+    ASSERT_NE (integer.label.getCurrentTextEditor(), nullptr);
+    EXPECT_EQ (integer.label.getCurrentTextEditor()->getText(), "1234-56789");
+    EXPECT_EQ (integer.label.getCurrentTextEditor()->getJustificationType(), juce::Justification::centred);
+    moveFocusAway();
+
+    typeInto (decimal.label, "-0.5e+3, 1234567");
+    ASSERT_NE (decimal.label.getCurrentTextEditor(), nullptr);
+    EXPECT_EQ (decimal.label.getCurrentTextEditor()->getText(), "-0.5312345");
+    moveFocusAway();
+}
+
+TEST_F (NumberBoxes, ADecimalBoxStoresSinglePrecisionAndShowsTwoDecimals)
+{
+    decimal.setRange (0.0f, 1.0f, {});
+    decimal.setValue (0.5f);
+    pumpMessages();
+
+    const struct
+    {
+        const char* typed;
+        double stored;
+        const char* shown;
+        const char* message;
+    } cases[] = {
+        { "0.333", (double) 0.333f, "0.33", "" },
+        { "2.5", (double) 0.333f, "0.33", "Values must be between 0 and 1" },
+        { "1", 1.0, "1.00", "" },
+        { ".25", 0.25, "0.25", "" },
+        { "-.5", 0.25, "0.25", "Values must be between 0 and 1" },
+        { "0.", 0.0, "0.00", "" },
+        { "", 0.0, "0.00", "" }, // nothing typed: the number comes back, nothing said
+    };
+
+    for (auto& c : cases)
+    {
+        typeAndLeave (decimal.label, c.typed);
+        EXPECT_EQ ((double) decimal.value.getValue(), c.stored) << c.typed;
+        EXPECT_EQ (decimal.label.getText(), c.shown) << c.typed;
+        EXPECT_EQ (takeCalloutMessage(), c.message) << c.typed;
+    }
+}
+
+TEST_F (NumberBoxes, ADecimalBoxRefusesTextThatHoldsNoNumberRatherThanStoringZero)
+{
+    decimal.setRange (-1.0f, 1.0f, {});
+    decimal.setValue (0.75f);
+    pumpMessages();
+
+    for (auto* typed : { "-", ".", "-." })
+    {
+        typeAndLeave (decimal.label, typed);
+        EXPECT_EQ ((double) decimal.value.getValue(), 0.75) << typed;
+        EXPECT_EQ (decimal.label.getText(), "0.75") << typed;
+        EXPECT_EQ (takeCalloutMessage(), "Values must be between -1 and 1") << typed;
+    }
+
+    // What the editor cannot take but other text may hold: a comma, a plus, spaces.
+    const struct
+    {
+        const char* text;
+        double stored;
+        bool refused;
+    } cases[] = {
+        { ",", 0.75, true },     { ",5", 0.75, true },        { "0,5", 0.0, false },
+        { " +0.5", 0.5, false }, { "+ -0.25", -0.25, false }, { " ", -0.25, true },
+    };
+
+    for (auto& c : cases)
+    {
+        decimal.textEdited (c.text);
+        EXPECT_EQ ((double) decimal.value.getValue(), c.stored) << "'" << c.text << "'";
+        EXPECT_EQ (decimal.label.getText(), juce::String ((float) c.stored, 2)) << "'" << c.text << "'";
+        EXPECT_EQ (takeCalloutMessage().isNotEmpty(), c.refused) << "'" << c.text << "'";
+    }
+}
+
+TEST_F (NumberBoxes, TheWidestDecimalRangeIsToldInScientificForm)
+{
+    WideFloatBox box;
+    EXPECT_EQ (box.getRangeErrorText(), "Values must be between -3.40282e+38 and 3.40282e+38");
+}
+
+TEST_F (NumberBoxes, ColoursFollowTheTheme)
+{
+    for (int theme : { 0, 1 })
+    {
+        useTheme (theme);
+
+        for (auto* label : std::initializer_list<juce::Label*> { &integer.label, &decimal.label })
+        {
+            EXPECT_EQ (label->findColour (juce::Label::textColourId), getThemedColour (41, 20)) << theme;
+            EXPECT_EQ (label->findColour (juce::Label::textWhenEditingColourId), getThemedColour (41, 20));
+            EXPECT_EQ (label->findColour (juce::Label::outlineColourId), getThemedColour (41, 20)) << theme;
+            EXPECT_EQ (label->findColour (juce::Label::backgroundColourId), juce::Colours::transparentBlack);
+            EXPECT_EQ (label->findColour (juce::Label::backgroundWhenEditingColourId), juce::Colours::transparentBlack);
+        }
+    }
+}
