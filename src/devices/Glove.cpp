@@ -4,6 +4,7 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/FeedbackValues.h"
+#include "devices/GloveInputs.h"
 
 #include <cmath>
 #include <iostream>
@@ -15,17 +16,6 @@ struct InputName
     const juce::Identifier& identifier;
     const char* displayName;
 };
-
-const InputName postureInputs[] = {
-    { IDs::Posture1, "Fist" },        { IDs::Posture2, "Open Hand" },
-    { IDs::Posture3, "Puppet Hand" }, { IDs::Posture4, "One Finger Point" },
-    { IDs::Posture5, "Posture 5" },   { IDs::Posture6, "Posture 6" },
-    { IDs::Posture7, "Posture 7" },   { IDs::Posture8, "Posture 8" },
-    { IDs::Posture9, "Posture 9" },
-};
-
-const juce::Identifier* const directionInputs[] = { &IDs::Forwards, &IDs::Backwards, &IDs::Left,
-                                                    &IDs::Right,    &IDs::Up,        &IDs::Down };
 
 const InputName segmentInputs[] = {
     { IDs::RaisedForwards, "Raised Forwards" },
@@ -56,27 +46,7 @@ const InputName segmentInputs[] = {
     { IDs::Bottom, "Down [seg]" },
 };
 
-const InputName flexInputs[] = {
-    { IDs::Little, "Little" },
-    { IDs::RingDistal, "Ring (Distal)" },
-    { IDs::RingProximal, "Ring (Proximal)" },
-    { IDs::MiddleDistal, "Middle (Distal)" },
-    { IDs::MiddleProximal, "Middle (Proximal)" },
-    { IDs::IndexDistal, "Index (Distal)" },
-    { IDs::IndexProximal, "Index (Proximal)" },
-    { IDs::Thumb, "Thumb" },
-};
-
-const InputName palmInputs[] = {
-    { IDs::PalmLeft, "Palm Left" },
-    { IDs::PalmRight, "Palm Right" },
-    { IDs::PalmDown, "Palm Down" },
-    { IDs::PalmUp, "Palm Up" },
-};
-
-constexpr int event = (int) DeviceInputType::Event;
 constexpr int qualifier = (int) DeviceInputType::Qualifier;
-constexpr int movement = (int) DeviceInputType::Movement;
 
 // A blink's restore is scheduled in whole milliseconds; a damaged parameter must not overflow them.
 constexpr double longestBlinkRestoreMs = 24.0 * 60.0 * 60.0 * 1000.0;
@@ -106,7 +76,7 @@ Glove::Glove (const juce::ValueTree& deviceTree, const juce::Identifier& type, c
     declareProperty (IDs::SerialNumber, juce::String());
 
     for (int i = 0; i < numPostures; ++i)
-        declareProperty (getPostureNameProperty (i), postureInputs[i].displayName);
+        declareProperty (getPostureNameProperty (i), GloveInputs::getDefaultPostureName (i));
 
     orientationStream = connectionAnalyser.addStream ("Orientation", 50.0f);
     flexStream = connectionAnalyser.addStream ("Flex Sensors", 50.0f);
@@ -145,21 +115,9 @@ juce::String Glove::getDefaultName (const juce::ValueTree& deviceTree, const juc
 
 void Glove::addInputs()
 {
-    const auto orientation = addInputGroup ("Orientation");
-
-    for (auto* id : { &IDs::Pitch, &IDs::Roll, &IDs::Yaw })
-        addInputToGroup (orientation, *id, {}, movement);
-
-    const auto postures = addInputGroup ("Posture");
-
-    for (auto& p : postureInputs)
-        addInputToGroup (postures, p.identifier, p.displayName, qualifier);
-
-    const auto directions = addInputGroup ("Direction");
-
-    for (auto* id : directionInputs)
-        addInputToGroup (directions, *id, id->toString(), qualifier);
-
+    GloveInputs::addOrientation (*this);
+    GloveInputs::addPostures (*this);
+    GloveInputs::addDirections (*this);
     addInput (IDs::CurrentDirection, "Current Direction");
 
     const auto segments = addInputGroup ("Segments");
@@ -167,26 +125,10 @@ void Glove::addInputs()
     for (auto& s : segmentInputs)
         addInputToGroup (segments, s.identifier, s.displayName, qualifier);
 
-    const auto drumHits = addInputGroup ("Drum Hits");
-    addInputToGroup (drumHits, IDs::DrumHit, "Drum Hit", event);
-    addInputToGroup (drumHits, IDs::WristFlick, "Wrist Flick", event);
-    addInputToGroup (drumHits, IDs::Slap, "Bounce", event);
-
-    const auto button = addInputGroup ("Button");
-    addInputToGroup (button, IDs::ButtonUp, "Button Up", qualifier);
-    addInputToGroup (button, IDs::ButtonDown, "Button Down", qualifier);
-
-    const auto flex = addInputGroup ("Flex");
-
-    for (auto& f : flexInputs)
-        addInputToGroup (flex, f.identifier, f.displayName, movement);
-
-    addInputToGroup (flex, IDs::FlexAverage, "Average Flex", movement);
-
-    const auto palm = addInputGroup ("Palm Tilt");
-
-    for (auto& p : palmInputs)
-        addInputToGroup (palm, p.identifier, p.displayName, qualifier);
+    GloveInputs::addDrumHits (*this);
+    GloveInputs::addButton (*this);
+    GloveInputs::addFlex (*this);
+    GloveInputs::addPalmTilt (*this);
 
     jassert (getNumInputs() == numGloveInputs);
 }
@@ -272,7 +214,7 @@ void Glove::valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::
 
 void Glove::updatePostureName (int posture)
 {
-    if (auto input = getInput (getIndexOfInput (postureInputs[posture].identifier)))
+    if (auto input = getInput (getIndexOfInput (GloveInputs::getPostureIdentifier (posture))))
         input->setName (tree[getPostureNameProperty (posture)].toString());
 }
 

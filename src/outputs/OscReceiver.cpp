@@ -24,7 +24,7 @@ bool OscReceiver::connectToPort (int portToUse)
     // silently shares its port with another program would lose its datagrams.
     socket->setEnablePortReuse (false);
 
-    if (port < 0 || port > 65535 || !socket->bindToPort (port))
+    if (port < 0 || port > 65535 || ! socket->bindToPort (port))
         return false;
 
     startThread (juce::Thread::Priority::normal);
@@ -63,19 +63,19 @@ void OscReceiver::removeListener (Listener* listener)
 
 int OscReceiver::getBoundPort() const { return isThreadRunning() && socket != nullptr ? socket->getBoundPort() : -1; }
 
-void OscReceiver::deliver (const OscMessage& message)
+void OscReceiver::deliver (const OscMessage& message, const juce::String& senderAddress)
 {
     const juce::ScopedLock l (listenerLock);
 
     for (auto* listener : listeners)
-        listener->oscMessageReceived (message);
+        listener->oscMessageReceivedFrom (message, senderAddress);
 }
 
 void OscReceiver::run()
 {
     std::vector<std::uint8_t> buffer (65536);
 
-    while (!threadShouldExit())
+    while (! threadShouldExit())
     {
         if (socket == nullptr || socket->getRawSocketHandle() < 0)
             break;
@@ -100,12 +100,12 @@ void OscReceiver::run()
 
         if (buffer[0] == '/')
         {
-            deliver (OscMessage (buffer.data(), (std::size_t) bytesRead));
+            deliver (OscMessage (buffer.data(), (std::size_t) bytesRead), senderAddress);
         }
         else if (buffer[0] == '#')
         {
             const OscBundle bundle (buffer.data(), (std::size_t) bytesRead);
-            bundle.forEachMessage ([this] (const OscMessage& m) { deliver (m); });
+            bundle.forEachMessage ([&] (const OscMessage& m) { deliver (m, senderAddress); });
         }
     }
 }

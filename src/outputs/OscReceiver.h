@@ -21,6 +21,12 @@ public:
 
         /** Called on the receiving thread; a datagram that failed to decode arrives as an empty message. */
         virtual void oscMessageReceived (const OscMessage& message) = 0;
+
+        /** The same, with the address the datagram came from, for listeners that accept only one sender. */
+        virtual void oscMessageReceivedFrom (const OscMessage& message, const juce::String& /*senderAddress*/)
+        {
+            oscMessageReceived (message);
+        }
     };
 
     OscReceiver();
@@ -45,7 +51,7 @@ public:
 
 private:
     void run() override;
-    void deliver (const OscMessage& message);
+    void deliver (const OscMessage& message, const juce::String& senderAddress);
 
     int port = 0;
     std::unique_ptr<juce::DatagramSocket> socket;

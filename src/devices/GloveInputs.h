@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class Device;
+
+/**
+    The inputs that every glove generation offers, each group added to a
+    device in the same order, with the same kinds and display names, so that
+    mappings read alike whichever glove feeds them.
+*/
+namespace GloveInputs
+{
+constexpr int numPostures = 9;
+constexpr int numDirections = 6;
+constexpr int numFlexSensors = 8;
+constexpr int numPalmDirections = 4;
+
+/** The identifier of posture input 0 … 8 and the name it shows until the user renames it. */
+const juce::Identifier& getPostureIdentifier (int posture);
+const char* getDefaultPostureName (int posture);
+
+/** "Orientation": Pitch, Roll, Yaw. */
+void addOrientation (Device& device);
+
+/** "Posture": Posture1 … Posture9. */
+void addPostures (Device& device);
+
+/** "Direction": Forwards, Backwards, Left, Right, Up, Down. */
+void addDirections (Device& device);
+
+/** "Drum Hits": DrumHit, WristFlick, Slap. */
+void addDrumHits (Device& device);
+
+/** "Button": ButtonUp, ButtonDown. */
+void addButton (Device& device);
+
+/** "Flex": the eight flex sensors from the little finger to the thumb, then FlexAverage. */
+void addFlex (Device& device);
+
+/** "Palm Tilt": PalmLeft, PalmRight, PalmDown, PalmUp. */
+void addPalmTilt (Device& device);
+} // namespace GloveInputs
