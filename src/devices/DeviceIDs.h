@@ -50,6 +50,7 @@ KORVEL_ID (DuvororevoDevice)
 KORVEL_ID (PredefinedButtonBehaviour)
 KORVEL_ID (ConnectionType)
 KORVEL_ID (SerialNumber)
+KORVEL_ID (SensorModuleConnectionType)
 
 // Glove inputs, in the order of the glove's input table
 KORVEL_ID (Pitch)

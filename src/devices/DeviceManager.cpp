@@ -53,6 +53,12 @@ std::function<void (Device&)>& getGloveDisconnector()
     return disconnector;
 }
 
+std::vector<std::function<void()>>& getDeletedWithManager()
+{
+    static std::vector<std::function<void()>> deleters;
+    return deleters;
+}
+
 std::mutex& getDeviceKindsLock()
 {
     static std::mutex lock;
@@ -91,7 +97,16 @@ DeviceManager::~DeviceManager()
     }
 
     deviceManagerTree.removeListener (this);
+
+    for (auto deleters = std::exchange (getDeletedWithManager(), {}); auto& deleter : deleters)
+        deleter();
+
     clearSingletonInstance();
+}
+
+void DeviceManager::deleteWithManager (std::function<void()> deleter)
+{
+    getDeletedWithManager().push_back (std::move (deleter));
 }
 
 void DeviceManager::setStartsDeviceThread (bool shouldStart) noexcept { startsDeviceThread.store (shouldStart); }

@@ -128,6 +128,13 @@ public:
 
     void disconnectAllGloves();
 
+    /**
+        Something the manager's destructor deletes, after its devices: the
+        discoverers' singletons register their deletion here when they are
+        made. Message thread.
+    */
+    static void deleteWithManager (std::function<void()> deleter);
+
     /** How the glove kinds are disconnected; installed by the glove base class. */
     static void setGloveDisconnector (std::function<void (Device&)> disconnector);
 

@@ -13,7 +13,9 @@ namespace juce
 class Component;
 }
 
+class DeviceConnectionClient;
 class DeviceOutputComponent;
+class DiscoveredDeviceManager;
 class Glove;
 
 /**
@@ -81,6 +83,18 @@ public:
 
     /** Shows the flex-calibration window; onClosed runs on the message thread when the user closes it. */
     virtual void showCalibrationWindow (const AlertSpec& window, std::function<void()> onClosed) = 0;
+
+    /**
+        Opens a window listing what the discoverer found whose name contains
+        the filter, for the client to connect to one. Returns the window (the
+        interface keeps it), or nullptr when none opened.
+    */
+    virtual juce::Component* showDeviceDiscoveryWindow (const juce::String& /*title*/, DeviceConnectionClient&,
+                                                        DiscoveredDeviceManager&, const juce::String& /*nameFilter*/,
+                                                        const juce::String& /*pictureName*/, float /*pictureScale*/)
+    {
+        return nullptr;
+    }
 
     /** The installed interface, or nullptr. */
     static DeviceUserInterface* get() noexcept;

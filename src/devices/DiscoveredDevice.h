@@ -36,7 +36,9 @@ public:
     juce::String name;
     juce::String serialNumber;
     int connectionKind = unknown;
-    juce::int64 timeStamp = 0; // milliseconds since 1970 when last seen
+    juce::int64 timeStamp = 0;      // milliseconds since 1970 when last seen
+    float batteryPercentage = 0.0f; // 0 to 100, as the device last announced it
+    int signalStrength = 0;         // as the device last announced it
 };
 
 class USBDiscoveredDevice final : public DiscoveredDevice
@@ -70,18 +72,18 @@ public:
 class UDPDiscoveredDevice final : public DiscoveredDevice
 {
 public:
-    UDPDiscoveredDevice (juce::String deviceName, juce::String serialNo, juce::IPAddress address,
-                         juce::uint16 sendsFrom, juce::uint16 listensOn)
+    UDPDiscoveredDevice (juce::String deviceName, juce::String serialNo, juce::IPAddress address, juce::uint16 sendTo,
+                         juce::uint16 listenOn)
         : DiscoveredDevice (std::move (deviceName), std::move (serialNo), udp),
-          sendPort (sendsFrom),
-          receivePort (listensOn)
+          sendPort (sendTo),
+          receivePort (listenOn)
     {
         ipAddresses.add (address);
     }
 
     juce::Array<juce::IPAddress> ipAddresses;
-    juce::uint16 sendPort = 0;    // the port the device sends from
-    juce::uint16 receivePort = 0; // the port it listens on
+    juce::uint16 sendPort = 0;    // the port the program sends to (the device listens on it)
+    juce::uint16 receivePort = 0; // the port the program listens on (the device sends to it)
 };
 
 class TCPDiscoveredDevice final : public DiscoveredDevice

@@ -16,7 +16,13 @@ class RecordingDeviceUserInterface final : public DeviceUserInterface
 {
 public:
     RecordingDeviceUserInterface() { DeviceUserInterface::install (this); }
-    ~RecordingDeviceUserInterface() override { DeviceUserInterface::install (nullptr); }
+    ~RecordingDeviceUserInterface() override
+    {
+        DeviceUserInterface::install (nullptr);
+
+        for (auto& window : discoveryWindowComponents)
+            delete window.getComponent();
+    }
 
     juce::Component* createGloveComponent (Glove&) override { return new juce::Component ("GloveComponent"); }
 
@@ -44,6 +50,27 @@ public:
         calibrationWindows.push_back (window);
         openWindows.add (std::move (onClosed));
     }
+
+    struct DiscoveryWindowRequest
+    {
+        juce::String title, nameFilter, pictureName;
+        float pictureScale = 0.0f;
+        DeviceConnectionClient* client = nullptr;
+    };
+
+    /** Records the request and returns a plain component named after the title (its opener may delete it). */
+    juce::Component* showDeviceDiscoveryWindow (const juce::String& title, DeviceConnectionClient& client,
+                                                DiscoveredDeviceManager&, const juce::String& nameFilter,
+                                                const juce::String& pictureName, float pictureScale) override
+    {
+        discoveryWindows.push_back ({ title, nameFilter, pictureName, pictureScale, &client });
+        auto* window = new juce::Component (title);
+        discoveryWindowComponents.push_back (window);
+        return window;
+    }
+
+    std::vector<DiscoveryWindowRequest> discoveryWindows;
+    std::vector<juce::Component::SafePointer<juce::Component>> discoveryWindowComponents;
 
     /** Closes the oldest open calibration window; false when none is open. */
     bool closeCalibrationWindow() { return openWindows.answerOldest(); }

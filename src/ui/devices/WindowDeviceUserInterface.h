@@ -18,4 +18,9 @@ public:
 
     /** An alert window that the user closes with its one button. */
     void showCalibrationWindow (const AlertSpec& window, std::function<void()> onClosed) override;
+
+    /** A tool window with a DeviceDiscoveryComponent. */
+    juce::Component* showDeviceDiscoveryWindow (const juce::String& title, DeviceConnectionClient& client,
+                                                DiscoveredDeviceManager& list, const juce::String& nameFilter,
+                                                const juce::String& pictureName, float pictureScale) override;
 };

@@ -2,10 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -66,6 +68,9 @@ SimulatedModule::SimulatedModule (Options o) : options (std::move (o))
         }
     }
 
+    if (options.announcePort != 0)
+        announceFd = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+
     thread = std::thread ([this] { run(); });
 }
 
@@ -74,7 +79,7 @@ SimulatedModule::~SimulatedModule()
     stopping = true;
     thread.join();
 
-    for (int fd : { listenFd, ioFd })
+    for (int fd : { listenFd, ioFd, announceFd })
         if (fd >= 0)
             ::close (fd);
 }
@@ -122,6 +127,99 @@ std::vector<std::uint8_t> SimulatedModule::binaryLine (std::uint8_t identifier, 
 }
 
 void SimulatedModule::sendRaw (const std::vector<std::uint8_t>& bytes) { write (bytes); }
+
+void SimulatedModule::setFlexValues (const std::array<float, 8>& values)
+{
+    std::lock_guard guard (lock);
+    flex = values;
+}
+
+void SimulatedModule::setQuaternion (float w, float x, float y, float z)
+{
+    std::lock_guard guard (lock);
+    quaternion = { w, x, y, z };
+}
+
+void SimulatedModule::setBattery (float percentage, float voltage, float chargingStatus)
+{
+    std::lock_guard guard (lock);
+    battery = { percentage, voltage, chargingStatus };
+}
+
+void SimulatedModule::setButton (bool pressed)
+{
+    const std::string line = std::string ("S,0,") + (pressed ? "1" : "0") + "\r\n";
+    write (std::vector<std::uint8_t> (line.begin(), line.end()));
+}
+
+std::string SimulatedModule::flexLineText (const std::array<float, 8>& values)
+{
+    static constexpr int lineOrder[8] = { 0, 2, 4, 6, 1, 3, 5, 7 };
+    std::string text;
+    char number[32];
+
+    for (int i = 0; i < 8; ++i)
+    {
+        // Four decimals of a value below 10: six characters, so that the line has the glove's 56 bytes.
+        const float v = std::clamp (values[(std::size_t) lineOrder[i]], 0.0f, 9.9999f);
+        std::snprintf (number, sizeof (number), "%.4f", static_cast<double> (v));
+        text += (i > 0 ? "," : "") + std::string (number);
+    }
+
+    return text + "\r";
+}
+
+std::string SimulatedModule::announcementText() const
+{
+    nlohmann::json announcement;
+    announcement["name"] = options.name;
+    announcement["sn"] = options.serialNumber;
+    announcement["ip"] = "127.0.0.1";
+    announcement["port"] = 0;
+    announcement["send"] = options.hostPort; // where the module streams to
+    announcement["receive"] = port;          // where it listens
+    announcement["rssi"] = -42;
+    std::lock_guard guard (lock);
+    announcement["battery"] = static_cast<int> (battery[0]);
+    announcement["status"] = 1;
+    return announcement.dump();
+}
+
+void SimulatedModule::announce()
+{
+    if (announceFd < 0)
+        return;
+
+    const auto text = announcementText();
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons (options.announcePort);
+    to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    (void) ::sendto (announceFd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*> (&to), sizeof (to));
+}
+
+void SimulatedModule::streamGlove (std::uint64_t timestamp)
+{
+    std::array<float, 8> f;
+    std::array<float, 4> q;
+    std::array<float, 3> b;
+
+    {
+        std::lock_guard guard (lock);
+        f = flex;
+        q = quaternion;
+        b = battery;
+    }
+
+    char text[512];
+    const auto ts = static_cast<unsigned long long> (timestamp);
+    std::snprintf (text, sizeof (text), "Q,%llu,%g,%g,%g,%g\r\nI,%llu,0,0,0,0,0,1\r\nB,%llu,%g,%g,%g\r\nS,%llu,%s\n",
+                   ts, (double) q[0], (double) q[1], (double) q[2], (double) q[3], ts, ts, (double) b[0], (double) b[1],
+                   (double) b[2], ts, flexLineText (f).c_str());
+    const std::string line (text);
+    write (std::vector<std::uint8_t> (line.begin(), line.end()));
+    sent += 4;
+}
 
 void SimulatedModule::write (const std::vector<std::uint8_t>& bytes)
 {
@@ -278,6 +376,7 @@ void SimulatedModule::run()
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     auto next = start;
+    auto nextAnnouncement = start;
     std::uint8_t buffer[2048];
 
     while (! stopping)
@@ -364,7 +463,26 @@ void SimulatedModule::run()
         const bool streaming = options.rateHz > 0 &&
                                (options.seconds <= 0 || now - start < std::chrono::duration<double> (options.seconds));
 
-        if (streaming && now >= next)
+        if (options.announcePort != 0 && ! silenced && now >= nextAnnouncement)
+        {
+            announce();
+            nextAnnouncement = now + std::chrono::milliseconds (options.announceIntervalMs);
+        }
+
+        if (streaming && now >= next && silenced)
+        {
+            next = now;
+        }
+        else if (streaming && now >= next && options.glove)
+        {
+            streamGlove (static_cast<std::uint64_t> (
+                std::chrono::duration_cast<std::chrono::microseconds> (now - start).count()));
+            next += std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (1.0 / options.rateHz));
+
+            if (next < now)
+                next = now;
+        }
+        else if (streaming && now >= next)
         {
             streamOnce (static_cast<std::uint64_t> (
                 std::chrono::duration_cast<std::chrono::microseconds> (now - start).count()));

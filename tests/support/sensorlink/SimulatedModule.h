@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -16,6 +17,11 @@ namespace sensorlink_test
     binary over TCP, UDP or a pseudo-terminal, streams data messages at a
     chosen rate, answers JSON commands (echoing each command's key) and pings
     with its identity. Tests drive it; sensorlink-sim runs it for a person.
+
+    As a 2025 glove it also streams the glove's 56-byte flex lines and sends a
+    button line whenever the button changes, and it can announce itself on
+    the network as modules do (a JSON datagram to UDP port 10000 on loopback,
+    twice a second).
 */
 class SimulatedModule
 {
@@ -42,7 +48,27 @@ public:
         bool answerPing = true;
         // Ping answers use "deviceName" and "serialNumber" instead of "name" and "sn".
         bool longPingNames = false;
+        bool glove = false;             // streams flex and button lines besides quaternion, inertial and battery
+        std::uint16_t announcePort = 0; // announces itself to 127.0.0.1 on this port (0: not at all)
+        int announceIntervalMs = 500;
     };
+
+    /** The glove's flex sensors in sensor order, 0 to 1; sent in the line's order 0, 2, 4, 6, 1, 3, 5, 7. */
+    void setFlexValues (const std::array<float, 8>& values);
+    void setQuaternion (float w, float x, float y, float z);
+    void setBattery (float percentage, float voltage, float chargingStatus);
+
+    /** Sends a button line ("1" or "0" and a carriage return) at once. */
+    void setButton (bool pressed);
+
+    /** Stops or resumes the stream and the announcements, as a glove switched off and on again. */
+    void setSilent (bool silent) noexcept { silenced = silent; }
+
+    /** The flex line's text for these values in sensor order (56 bytes, its carriage return included). */
+    static std::string flexLineText (const std::array<float, 8>& values);
+
+    /** The announcement datagram the module sends. */
+    std::string announcementText() const;
 
     explicit SimulatedModule (Options options);
     ~SimulatedModule();
@@ -84,6 +110,11 @@ private:
     std::atomic<bool> stopping { false };
     std::atomic<bool> unplugRequested { false };
     std::atomic<std::uint64_t> sent { 0 };
+    std::atomic<bool> silenced { false };
+    std::array<float, 8> flex { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f };
+    std::array<float, 4> quaternion { 1.0f, 0.0f, 0.0f, 0.0f };
+    std::array<float, 3> battery { 87.5f, 3.9f, 1.0f };
+    int announceFd = -1;
     mutable std::mutex lock;
     mutable std::condition_variable linesChanged;
     std::vector<std::uint8_t> input;
@@ -97,6 +128,8 @@ private:
     void answer (const std::string& line);
     void write (const std::vector<std::uint8_t>& bytes);
     void streamOnce (std::uint64_t timestamp);
+    void streamGlove (std::uint64_t timestamp);
+    void announce();
 
     SimulatedModule (const SimulatedModule&) = delete;
     SimulatedModule& operator= (const SimulatedModule&) = delete;

@@ -26,7 +26,12 @@ int usage()
                  "  --interface TEXT  the interface a ping reports (USB, Bluetooth or other; default USB)\n"
                  "  --name TEXT       the device name a ping reports\n"
                  "  --sn TEXT         the serial number a ping reports\n"
-                 "  --quiet           answer no commands and no ping\n";
+                 "  --quiet           answer no commands and no ping\n"
+                 "  --glove           play a 2025 glove: quaternion, inertial, battery, flex and button lines\n"
+                 "                    (press Enter to toggle the button)\n"
+                 "  --announce [PORT] announce the module on 127.0.0.1:PORT (default 10000) twice a second\n"
+                 "Try Korvel with a simulated 2025 glove:\n"
+                 "  sensorlink-sim --udp 9001:9002 --glove --announce --name \"Ondo Glove Left\" --sn OG-0001\n";
     return 2;
 }
 } // namespace
@@ -90,6 +95,15 @@ int main (int argc, char** argv)
                 options.serialNumber = value();
             else if (arg == "--quiet")
                 options.answerCommands = options.answerPing = false;
+            else if (arg == "--glove")
+                options.glove = true;
+            else if (arg == "--announce")
+            {
+                options.announcePort = 10000;
+
+                if (i + 1 < argc && argv[i + 1][0] != '-')
+                    options.announcePort = static_cast<std::uint16_t> (std::stoul (value()));
+            }
             else
                 return usage();
         }
@@ -114,6 +128,20 @@ int main (int argc, char** argv)
             std::cout << module.getPortName() << std::endl;
         else
             std::cout << module.getPort() << std::endl;
+
+        if (options.glove)
+        {
+            // Enter toggles the glove's button.
+            std::thread (
+                [&module]
+                {
+                    bool pressed = false;
+
+                    for (std::string line; std::getline (std::cin, line);)
+                        module.setButton (pressed = ! pressed);
+                })
+                .detach();
+        }
 
         while (! interrupted)
             std::this_thread::sleep_for (std::chrono::milliseconds (50));

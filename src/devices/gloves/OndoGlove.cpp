@@ -1,0 +1,423 @@
+#include "devices/gloves/OndoGlove.h"
+
+#include "devices/DeviceManager.h"
+#include "devices/DeviceUserInterface.h"
+#include "devices/gloves/DeletedOnMessageThread.h"
+#include "devices/gloves/SensorModuleJson.h"
+#include "devices/orientation/Quaternion.h"
+#include "devices/orientation/RotationMatrix.h"
+
+#include <charconv>
+
+namespace
+{
+constexpr float degreesToRadians = juce::MathConstants<float>::pi / 180.0f;
+
+// The flex line carries the sensors in this order.
+constexpr int flexLineOrder[Glove::numFlexSensors] = { 0, 2, 4, 6, 1, 3, 5, 7 };
+
+float parseNumber (const char* begin, const char* end) noexcept
+{
+    while (begin < end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+
+    double value = 0.0;
+
+    if (std::from_chars (begin, end, value).ec != std::errc())
+        return 0.0f;
+
+    return (float) value;
+}
+
+void postToMessageThread (std::function<void()> call) { juce::MessageManager::callAsync (std::move (call)); }
+} // namespace
+
+//==============================================================================
+std::shared_ptr<OndoGlove> OndoGlove::create (const juce::ValueTree& deviceTree)
+{
+    return makeSharedDeletedOnMessageThread<OndoGlove> (deviceTree);
+}
+
+void OndoGlove::registerKind()
+{
+    DeviceManager::registerDeviceKind (IDs::OndoGloveV2Device, "Ondo Glove",
+                                       [] (const juce::ValueTree& node) { return create (node); });
+}
+
+std::vector<HapticEffect> OndoGlove::makeHapticEffectList()
+{
+    return { { 17, "Strong Click" },
+             { 4, "Sharp Click" },
+             { 7, "Soft Bump" },
+             { 10, "Double Click 1" },
+             { 27, "Double Click 2" },
+             { 44, "Double Click 3" },
+             { 12, "Triple Click" },
+             { 13, "Soft Fuzz" },
+             { 14, "Strong Buzz" },
+             { 16, "Alert" },
+             { 52, "Pulsing Strong" },
+             { 54, "Pulsing Medium" },
+             { 56, "Pulsing Sharp" },
+             { 64, "Hum 1" },
+             { 119, "Hum 2" },
+             { 83, "Transition Ramp 1" },
+             { 92, "Transition Ramp 2" },
+             { 97, "Transition Ramp 3" },
+             { 112, "Transition Ramp 4" },
+             { 113, "Transition Ramp 5" } };
+}
+
+OndoGlove::OndoGlove (const juce::ValueTree& deviceTree)
+    : Glove (deviceTree, IDs::OndoGloveV2Device, "Ondo Glove", 1, makeHapticEffectList()),
+      connectionWatcher (getConnectionStateValue())
+{
+    discovery();
+    flexValues.insertMultiple (0, 0.0f, numFlexSensors);
+
+    declareProperty (IDs::SensorModuleConnectionType, (int) DiscoveredDevice::any);
+    setupCallbacks();
+    setTree (deviceTree);
+
+    connectionWatcher.onTimeout = [this] { disconnect(); };
+    connectionWatcher.onReconnect = [this]
+    { connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false); };
+}
+
+OndoGlove::~OndoGlove()
+{
+    // Before anything the connections' callbacks reach goes: freeing waits for a callback still running.
+    connection.releaseAll();
+    connectionWatcher.onTimeout = nullptr;
+    connectionWatcher.onReconnect = nullptr;
+
+    if (auto* window = discoveryWindow.getComponent())
+        delete window;
+}
+
+void OndoGlove::setupCallbacks()
+{
+    batteryCallback = [this] (sensorlink::SENSORLINK_BatteryMessage m) { handleBatteryMessage (m); };
+    quaternionCallback = [this] (sensorlink::SENSORLINK_QuaternionMessage m) { handleQuaternionMessage (m); };
+    inertialCallback = [this] (sensorlink::SENSORLINK_InertialMessage m) { handleInertialMessage (m); };
+    serialAccessoryCallback = [this] (sensorlink::SENSORLINK_SerialAccessoryMessage m)
+    { handleSerialAccessoryMessage (m); };
+}
+
+//==============================================================================
+void OndoGlove::connect (bool silentWithoutSerial)
+{
+    const auto serialNumber = tree[IDs::SerialNumber].toString();
+
+    if (serialNumber.isEmpty())
+    {
+        if (! silentWithoutSerial)
+            showDeviceDiscoveryWindow();
+
+        return;
+    }
+
+    auto* devices = discovery();
+
+    if (devices == nullptr)
+        return;
+
+    setConnectionState (connecting);
+    devices->beginPortScanner();
+
+    std::weak_ptr<Device> weak = weak_from_this();
+
+    ClockTimer::callAfterDelay (scanBeforeConnectingMs,
+                                [weak, serialNumber]
+                                {
+                                    auto* list = SensorModuleDeviceManager::getInstanceWithoutCreating();
+
+                                    if (list != nullptr)
+                                        list->stopPortScanner();
+
+                                    auto device = weak.lock();
+
+                                    if (device == nullptr)
+                                        return;
+
+                                    auto& glove = static_cast<OndoGlove&> (*device);
+
+                                    if (list != nullptr && list->hasRefreshed())
+                                        glove.connectToDeviceWithSerialNumber (serialNumber, true);
+                                    else
+                                        glove.setConnectionState (disconnected);
+                                });
+}
+
+void OndoGlove::connectToDeviceWithSerialNumber (const juce::String& serialNumber, bool openWindowWhenMissing)
+{
+    auto* devices = discovery();
+
+    if (devices == nullptr)
+    {
+        setConnectionState (disconnected);
+        return;
+    }
+
+    const int kind = tree[IDs::SensorModuleConnectionType];
+
+    if (auto device = devices->getDevice (serialNumber, kind))
+    {
+        connectToDevice (device);
+        return;
+    }
+
+    // The glove may be reached another way now (plugged in instead of on the network, say).
+    for (auto& device : devices->getDevices ({}, DiscoveredDevice::any))
+    {
+        if (device->serialNumber == serialNumber)
+        {
+            connectToDevice (device);
+            return;
+        }
+    }
+
+    if (openWindowWhenMissing && devices->getNumDevices (getDeviceNameFilter()) > 0)
+        showDeviceDiscoveryWindow();
+
+    setConnectionState (disconnected);
+}
+
+void OndoGlove::connectToDevice (std::shared_ptr<DiscoveredDevice> device)
+{
+    connection.replace (nullptr);
+    setConnectionState (connecting);
+
+    std::shared_ptr<sensorlink::Connection> made;
+
+    try
+    {
+        made = sensorlink::makeConnectionForDiscoveredDevice (device);
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "Korvel: cannot connect to " << device->name << ": " << e.what() << std::endl;
+    }
+
+    if (made == nullptr)
+    {
+        setConnectionState (disconnected);
+        return;
+    }
+
+    made->addQuaternionCallback (quaternionCallback);
+    made->addInertialCallback (inertialCallback);
+    made->addBatteryCallback (batteryCallback);
+    made->addSerialAccessoryCallback (serialAccessoryCallback);
+    connection.replace (made);
+
+    std::weak_ptr<Device> weak = weak_from_this();
+    const auto* opening = made.get();
+
+    made->openAsync (
+        [weak, opening, serialNumber = device->serialNumber, kind = device->connectionKind] (SENSORLINK_Result result)
+        {
+            postToMessageThread (
+                [weak, opening, serialNumber, kind, result]
+                {
+                    auto device = weak.lock();
+
+                    if (device == nullptr)
+                        return;
+
+                    auto& glove = static_cast<OndoGlove&> (*device);
+
+                    // A connection replaced meanwhile has nothing more to say.
+                    if (glove.connection.get().get() != opening)
+                        return;
+
+                    if (result != SENSORLINK_ResultOk)
+                        glove.setConnectionState (disconnected);
+                    else
+                        glove.handleConnectionOpened (opening, serialNumber, kind);
+                });
+        });
+}
+
+void OndoGlove::handleConnectionOpened (const sensorlink::Connection*, const juce::String& serialNumber, int kind)
+{
+    auto opened = connection.get();
+
+    setPropertyWithoutUndo (IDs::SerialNumber, serialNumber);
+    setPropertyWithoutUndo (IDs::SensorModuleConnectionType, kind);
+    requestDeviceInfo();
+
+    const auto config = opened->getConfig();
+    setConnectionState (dynamic_cast<const sensorlink::UsbConnectionConfig*> (config.get()) != nullptr
+                            ? connectedUsb
+                            : connectedWireless);
+
+    // A new connection gets its full time before the watcher calls it silent.
+    connectionWatcher.clearConnectionLost();
+    connectionWatcher.messageReceived();
+
+    // A glove on the network learns from this where to stream.
+    opened->ping();
+}
+
+void OndoGlove::disconnect()
+{
+    connection.replace (nullptr);
+    setConnectionState (disconnected);
+}
+
+void OndoGlove::setDefaultConnectionType()
+{
+    setPropertyWithoutUndo (IDs::SensorModuleConnectionType, (int) DiscoveredDevice::any);
+    connect (false);
+}
+
+//==============================================================================
+void OndoGlove::requestDeviceInfo()
+{
+    const auto& current = connection.get();
+
+    if (current == nullptr)
+        return;
+
+    const std::vector<std::string> commands { sensorlink::makeJsonCommandNull ("firmware_version"),
+                                              sensorlink::makeJsonCommandNull ("hardware_version"),
+                                              sensorlink::makeJsonCommandNull ("bootloader_version"),
+                                              sensorlink::makeJsonCommandNull ("wireless_firmware_version") };
+
+    std::weak_ptr<Device> weak = weak_from_this();
+
+    current->sendCommandsAsync (
+        commands,
+        [weak] (const std::vector<std::optional<sensorlink::CommandMessage>>& responses)
+        {
+            postToMessageThread (
+                [weak, replies = sensorlink::getResponseJsonTexts (responses)]
+                {
+                    if (auto device = weak.lock())
+                        static_cast<OndoGlove&> (*device).handleDeviceInfoReplies (replies);
+                });
+        },
+        (int) sensorlink::Connection::commandRetries, (int) sensorlink::Connection::commandTimeoutMs);
+}
+
+void OndoGlove::handleDeviceInfoReplies (const std::vector<std::string>& replies)
+{
+    static const std::pair<const char*, juce::String GloveDeviceInfo::*> fields[] = {
+        { "firmware_version", &GloveDeviceInfo::firmwareVersion },
+        { "hardware_version", &GloveDeviceInfo::hardwareVersion },
+        { "bootloader_version", &GloveDeviceInfo::bootloaderVersion },
+        { "wireless_firmware_version", &GloveDeviceInfo::wifiFirmwareVersion },
+    };
+
+    for (auto& reply : replies)
+    {
+        const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (reply.data(), (int) reply.size()));
+        auto* object = parsed.getDynamicObject();
+
+        if (object == nullptr)
+            continue;
+
+        for (auto& [key, field] : fields)
+        {
+            if (object->hasProperty (key))
+            {
+                deviceInfo.*field = object->getProperty (key).toString();
+                break;
+            }
+        }
+    }
+}
+
+//==============================================================================
+void OndoGlove::showDeviceDiscoveryWindow()
+{
+    if (auto* open = discoveryWindow.getComponent())
+    {
+        open->toFront (true);
+        return;
+    }
+
+    auto* ui = DeviceUserInterface::get();
+    auto* devices = discovery();
+
+    if (ui == nullptr || devices == nullptr)
+        return;
+
+    const auto picture = getHand() == 1 ? "ondo_glove_2025_right" : "ondo_glove_2025_left";
+    discoveryWindow = ui->showDeviceDiscoveryWindow ("Available Ondo Gloves...", *this, *devices, getDeviceNameFilter(),
+                                                     picture, 1.0f);
+}
+
+juce::String OndoGlove::getDeviceNameFilter() const
+{
+    return juce::String ("Ondo Glove ") + (getHand() == 0 ? "Left" : "Right");
+}
+
+//==============================================================================
+void OndoGlove::handleBatteryMessage (const sensorlink::SENSORLINK_BatteryMessage& message) noexcept
+{
+    // The glove base hands the reading to the message thread itself: no reference to the glove is
+    // taken here, so this thread can never be the one that lets go of it last.
+    Battery battery;
+    battery.percentage = message.percentage;
+    battery.voltage = message.voltage;
+    battery.isCharging = (int) message.charging_status != 0;
+    updateBattery (battery);
+}
+
+void OndoGlove::handleQuaternionMessage (const sensorlink::SENSORLINK_QuaternionMessage& message) noexcept
+{
+    const auto euler = quaternionToEulerDegrees (message.x, message.y, message.z, message.w);
+    updateOrientation (euler.pitch / 180.0f + 0.5f, euler.roll / 360.0f + 0.5f, euler.yaw / 360.0f + 0.5f);
+    processOrientation (
+        RotationMatrix::fromEulerAngles (0.0f, -euler.pitch * degreesToRadians, -euler.yaw * degreesToRadians));
+    connectionWatcher.messageReceived();
+}
+
+void OndoGlove::handleInertialMessage (const sensorlink::SENSORLINK_InertialMessage& message) noexcept
+{
+    processGyroscope ({ -message.gyroscope_x, -message.gyroscope_y, message.gyroscope_z });
+}
+
+void OndoGlove::handleSerialAccessoryMessage (const sensorlink::SENSORLINK_SerialAccessoryMessage& message) noexcept
+{
+    const auto length = (size_t) std::min<uint64_t> (message.text_length, sizeof (message.text));
+
+    if (length == (size_t) buttonLineLength)
+    {
+        setButtonState (message.text[0] == '1' ? 1 : 0);
+        return;
+    }
+
+    if (length != (size_t) flexLineLength)
+        return;
+
+    const char* begin = message.text;
+    const char* end = message.text + length;
+    const char* parts[numFlexSensors + 1];
+    int numParts = 0;
+    parts[numParts++] = begin;
+
+    for (auto* c = begin; c < end; ++c)
+    {
+        if (*c != ',')
+            continue;
+
+        if (numParts == numFlexSensors)
+            return; // more than eight parts
+
+        parts[numParts++] = c + 1;
+    }
+
+    if (numParts != numFlexSensors)
+        return;
+
+    for (int i = 0; i < numFlexSensors; ++i)
+    {
+        const auto* partEnd = i + 1 < numFlexSensors ? parts[i + 1] - 1 : end;
+        flexValues.setUnchecked (flexLineOrder[i], parseNumber (parts[i], partEnd));
+    }
+
+    processFlexSensorValues (flexValues);
+}

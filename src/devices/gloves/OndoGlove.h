@@ -1,0 +1,121 @@
+#pragma once
+
+#include "devices/ConnectionWatcher.h"
+#include "devices/DeviceConnectionClient.h"
+#include "devices/Glove.h"
+#include "devices/gloves/SensorModuleConnectionSlot.h"
+#include "devices/gloves/SensorModuleDeviceManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    The maker's 2025 data glove, reached over USB or UDP through the sensor
+    connection library and found by the sensor-module discovery. Its
+    quaternion, inertial and serial-accessory (flex and button) messages
+    become the glove's inputs on the library's dispatcher thread, without
+    allocating; the battery goes to the message thread through the glove
+    base. It reconnects after a wireless glove went silent.
+
+    Made only through create(): whoever lets go of it last, it is deleted on
+    the message thread, where freeing its connections may wait for the
+    library's threads.
+*/
+class OndoGlove final : public Glove,
+                        public DeviceConnectionClient
+{
+public:
+    static constexpr int scanBeforeConnectingMs = 2000;
+    static constexpr int flexLineLength = 56;
+    static constexpr int buttonLineLength = 2;
+
+    static std::shared_ptr<OndoGlove> create (const juce::ValueTree& deviceTree);
+
+    /** Makes the factory create this glove for "OndoGloveV2Device". */
+    static void registerKind();
+
+    ~OndoGlove() override;
+
+    static std::vector<HapticEffect> makeHapticEffectList();
+
+    //==============================================================================
+    // Glove
+    void refreshedFromTree() override {}
+    void gloveTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override {}
+
+    /** Connects to the glove whose serial number the tree holds, after a short port scan. */
+    void connect (bool silentWithoutSerial) override;
+    void disconnect() override;
+    void setForwards() override {}
+    int getButtonVibrationEffect() override { return 14; }
+    void triggerVibrationMotor (int) override {}
+    const GloveDeviceInfo& getDeviceInfo (bool) override { return deviceInfo; }
+    void updateLedColour (const juce::Colour&) override {}
+
+    // The 2025 glove's LED has no ramp, flash or blink.
+    void setLedColourWithRamp (const juce::Colour&, float) override {}
+    void flashLed (const juce::Colour&, float) override {}
+    void blinkLed (const juce::Colour&, float) override {}
+
+    /** Forgets the connection kind (any will do), then connects. */
+    void setDefaultConnectionType() override;
+
+    // DeviceConnectionClient
+    void connectToDevice (std::shared_ptr<DiscoveredDevice> device) override;
+
+    //==============================================================================
+    void connectToDeviceWithSerialNumber (const juce::String& serialNumber, bool openWindowWhenMissing);
+    void showDeviceDiscoveryWindow();
+
+    /** "Ondo Glove Left" or "Ondo Glove Right", as the hand requires. */
+    juce::String getDeviceNameFilter() const;
+
+    /** Asks the glove for its versions; the answers land in the device info on the message thread. */
+    void requestDeviceInfo();
+
+    //==============================================================================
+    // What the library's dispatcher thread delivers; public for tests that play the library
+    void handleBatteryMessage (const sensorlink::SENSORLINK_BatteryMessage& message) noexcept;
+    void handleQuaternionMessage (const sensorlink::SENSORLINK_QuaternionMessage& message) noexcept;
+    void handleInertialMessage (const sensorlink::SENSORLINK_InertialMessage& message) noexcept;
+    void handleSerialAccessoryMessage (const sensorlink::SENSORLINK_SerialAccessoryMessage& message) noexcept;
+
+    /** Its current connection, for the message thread. */
+    const std::shared_ptr<sensorlink::Connection>& getConnection() const noexcept { return connection.get(); }
+
+    /** Reads the current connection from any thread (the device thread's feedback), safe from its replacement. */
+    SensorModuleConnectionSlot::Reader readConnection() const noexcept
+    {
+        return SensorModuleConnectionSlot::Reader (connection);
+    }
+
+    SensorModuleConnectionSlot& getConnectionSlot() noexcept { return connection; }
+    ConnectionWatcher& getConnectionWatcher() noexcept { return connectionWatcher; }
+
+    /** The eight flex values in sensor order, as the last flex line gave them, calibrated. */
+    const juce::Array<float>& getFlexValues() const noexcept { return flexValues; }
+
+private:
+    explicit OndoGlove (const juce::ValueTree& deviceTree);
+    template <typename Type, typename... Args>
+    friend std::shared_ptr<Type> makeSharedDeletedOnMessageThread (Args&&...);
+
+    void setupCallbacks();
+    void handleConnectionOpened (const sensorlink::Connection* opened, const juce::String& serialNumber, int kind);
+    void handleDeviceInfoReplies (const std::vector<std::string>& replies);
+    static SensorModuleDeviceManager* discovery() { return SensorModuleDeviceManager::getInstance(); }
+
+    std::function<void (sensorlink::SENSORLINK_BatteryMessage)> batteryCallback;
+    std::function<void (sensorlink::SENSORLINK_QuaternionMessage)> quaternionCallback;
+    std::function<void (sensorlink::SENSORLINK_InertialMessage)> inertialCallback;
+    std::function<void (sensorlink::SENSORLINK_SerialAccessoryMessage)> serialAccessoryCallback;
+
+    GloveDeviceInfo deviceInfo;
+    juce::Array<float> flexValues; // written only on the dispatcher thread of the open connection
+    ConnectionWatcher connectionWatcher;
+    juce::Component::SafePointer<juce::Component> discoveryWindow;
+
+    // Last: connections are freed first, while everything their callbacks reach still exists.
+    SensorModuleConnectionSlot connection;
+
+    JUCE_DECLARE_NON_COPYABLE (OndoGlove)
+};

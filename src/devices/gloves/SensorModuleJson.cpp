@@ -1,0 +1,106 @@
+#include "devices/gloves/SensorModuleJson.h"
+
+namespace sensorlink
+{
+std::string toJsonString (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    std::string quoted;
+    quoted.reserve (utf8.size() + 2);
+    quoted += '"';
+
+    for (const char c : utf8)
+    {
+        switch (c)
+        {
+            case '"': quoted += "\\\""; break;
+            case '\\': quoted += "\\\\"; break;
+            case '\n': quoted += "\\n"; break;
+            case '\r': quoted += "\\r"; break;
+            case '\t': quoted += "\\t"; break;
+            case '\b': quoted += "\\b"; break;
+            case '\f': quoted += "\\f"; break;
+            default:
+                if (static_cast<unsigned char> (c) < 0x20)
+                {
+                    static const char hex[] = "0123456789abcdef";
+                    quoted += "\\u00";
+                    quoted += hex[(c >> 4) & 0x0f];
+                    quoted += hex[c & 0x0f];
+                }
+                else
+                {
+                    quoted += c;
+                }
+        }
+    }
+
+    quoted += '"';
+    return quoted;
+}
+
+namespace
+{
+std::string makeCommand (const juce::String& key, const std::string& value)
+{
+    return "{" + toJsonString (key) + ":" + value + "}";
+}
+} // namespace
+
+std::string makeJsonCommandNull (const juce::String& key) { return makeCommand (key, "null"); }
+
+std::string makeJsonCommandBool (const juce::String& key, bool value)
+{
+    return makeCommand (key, value ? "true" : "false");
+}
+
+std::string makeJsonCommandString (const juce::String& key, const juce::String& value)
+{
+    return makeCommand (key, toJsonString (value));
+}
+
+std::string makeJsonCommandInt (const juce::String& key, int value)
+{
+    return makeCommand (key, std::to_string (value));
+}
+
+std::vector<std::string> getResponseJsonTexts (const std::vector<std::optional<CommandMessage>>& responses)
+{
+    std::vector<std::string> texts;
+
+    for (auto& response : responses)
+        if (response.has_value())
+            texts.push_back (response->json);
+
+    return texts;
+}
+
+std::optional<juce::String> findJsonResponseValue (const std::vector<std::string>& texts, const juce::String& key)
+{
+    const juce::Identifier name (key.isNotEmpty() ? key : juce::String (" "));
+
+    for (auto& text : texts)
+    {
+        const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
+
+        if (auto* object = parsed.getDynamicObject(); object != nullptr && parsed.isObject())
+            if (object->hasProperty (name) && ! object->hasMethod (name))
+                return object->getProperty (name).toString();
+    }
+
+    return std::nullopt;
+}
+
+bool responsesContainKeyAndValue (const std::vector<std::string>& texts, const juce::String& key,
+                                  const juce::String& value, bool quoteValue)
+{
+    const auto quotedKey = toJsonString (key);
+    const auto valueText = ":" + (quoteValue ? toJsonString (value) : value.toStdString());
+
+    for (auto& text : texts)
+        if (text.find (quotedKey) != std::string::npos && text.find (valueText) != std::string::npos)
+            return true;
+
+    return false;
+}
+} // namespace sensorlink
