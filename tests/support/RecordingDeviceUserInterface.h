@@ -17,13 +17,7 @@ class RecordingDeviceUserInterface final : public DeviceUserInterface
 {
 public:
     RecordingDeviceUserInterface() { DeviceUserInterface::install (this); }
-    ~RecordingDeviceUserInterface() override
-    {
-        DeviceUserInterface::install (nullptr);
-
-        for (auto& window : discoveryWindowComponents)
-            delete window.getComponent();
-    }
+    ~RecordingDeviceUserInterface() override { DeviceUserInterface::install (nullptr); }
 
     juce::Component* createGloveComponent (Glove&) override { return new juce::Component ("GloveComponent"); }
 
@@ -78,7 +72,6 @@ public:
     std::vector<FeedbackEditor> editors;
     std::vector<ColourConverter> colourConverters;
     std::vector<AlertSpec> calibrationWindows;
-    std::vector<DiscoveryWindow> discoveryWindows;
 
 private:
     testing_support::OpenRequests<> openWindows;
