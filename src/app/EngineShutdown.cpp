@@ -10,6 +10,7 @@
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OscDestinationManager.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/InspectorContainerComponent.h"
 #include "ui/look/Icons.h"
 #include "ui/look/Tooltips.h"
 
@@ -19,6 +20,7 @@ void shutDownEngine()
     EngineLifetime::beginShutdown();
 
     DialogWindowManager::deleteInstance();
+    InspectorContainerComponent::deleteInstance(); // its page may still refer to the engine's objects
 
     if (auto* devices = DeviceManager::getInstanceWithoutCreating())
         devices->shutdownTaskQueue();

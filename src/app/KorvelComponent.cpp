@@ -1,12 +1,15 @@
 #include "app/KorvelComponent.h"
 
+#include "app/KorvelApplication.h"
 #include "app/KorvelWindow.h"
 #include "core/ModelIDs.h"
 #include "core/ThemeColours.h"
 #include "model/ArrangementManager.h"
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
+#include "ui/InspectorContainerComponent.h"
 #include "ui/look/PanelDrawing.h"
+#include "ui/scene/SceneItemSelection.h"
 
 namespace
 {
@@ -16,6 +19,25 @@ struct NewTitle final : public juce::Message
     explicit NewTitle (juce::String t) : title (std::move (t)) {}
     const juce::String title;
 };
+
+/** The application's new-version flag; a component made without the application gets a flag of its own. */
+juce::Value newVersionFlag()
+{
+    if (auto* app = KorvelApplication::getApp())
+        return app->getNewVersionAvailable();
+
+    return juce::Value (juce::var (false));
+}
+
+/** The one inspector area; a stand-in when shutdown has begun and the area is gone. */
+juce::Component& inspectorAreaOrStandIn (std::unique_ptr<juce::Component>& standIn)
+{
+    if (auto* area = InspectorContainerComponent::getInstance())
+        return *area;
+
+    standIn = std::make_unique<juce::Component>();
+    return *standIn;
+}
 
 void markProjectUnsaved()
 {
@@ -35,9 +57,11 @@ void KorvelComponent::Placeholder::paint (juce::Graphics& g)
 KorvelComponent::KorvelComponent (const juce::ValueTree& projectTree, juce::ApplicationCommandManager& commandManager,
                                   KorvelWindow* windowShowingThis)
     : KorvelCommandTarget (commandManager),
+      toolbar (projectTree, newVersionFlag()),
       menuBar (this),
       root (projectTree),
-      window (windowShowingThis)
+      window (windowShowingThis),
+      inspectorArea (inspectorAreaOrStandIn (inspectorStandIn))
 {
     setProjectTree (root);
 
@@ -51,6 +75,13 @@ KorvelComponent::KorvelComponent (const juce::ValueTree& projectTree, juce::Appl
 
 KorvelComponent::~KorvelComponent()
 {
+    // The area outlives this component: it leaves empty, and the next main component adds it again.
+    if (auto* area = InspectorContainerComponent::getInstanceWithoutCreating())
+        area->clear();
+
+    deselectAllSceneItems();
+    removeChildComponent (&inspectorArea);
+
     root.removeListener (this);
     menuBar.setModel (nullptr);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/KorvelCommandTarget.h"
+#include "app/ToolbarComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,9 +29,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    juce::Component& getToolbar() noexcept { return toolbar; }
+    ToolbarComponent& getToolbar() noexcept { return toolbar; }
     juce::Component& getSidebar() noexcept { return sidebar; }
     juce::Component& getArrangementView() noexcept { return arrangementView; }
+    /** The program's one inspector area, which this component shows while it lives. */
     juce::Component& getInspectorArea() noexcept { return inspectorArea; }
     juce::MenuBarComponent& getMenuBar() noexcept { return menuBar; }
 
@@ -65,13 +67,14 @@ private:
 
     static juce::String starredTitle();
 
-    Placeholder toolbar { "Toolbar" };
+    ToolbarComponent toolbar;
     Placeholder sidebar { "Sidebar" };
     Placeholder arrangementView { "Arrangement" };
     juce::MenuBarComponent menuBar;
     juce::ValueTree root;
     KorvelWindow* window = nullptr;
-    Placeholder inspectorArea { "Inspector" };
+    std::unique_ptr<juce::Component> inspectorStandIn; // only when the area is gone at shutdown
+    juce::Component& inspectorArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvelComponent)
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/KorvelApplication.h"
+#include "app/KorvelComponent.h"
 #include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
 #include "core/Singleton.h"
@@ -74,6 +75,15 @@ protected:
         initialised = false;
         testing_support::pumpMessages();
         EngineLifetime::reopenForTests(); // the next start in this test makes its singletons again
+    }
+
+    /** Starts the program as after an earlier run that settled the crash-report question; its main component. */
+    KorvelComponent* startShowingMainComponent()
+    {
+        storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
+        start();
+        auto* window = app->getMainWindow();
+        return window != nullptr ? window->getMainComponent() : nullptr;
     }
 
     juce::AlertWindow* openQuestion()

@@ -54,9 +54,7 @@ class CommandTest : public ApplicationTest
 protected:
     void SetUp() override
     {
-        storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
-        start();
-        component = app->getMainWindow()->getMainComponent();
+        component = startShowingMainComponent();
         ASSERT_NE (component, nullptr);
         component->getCommandManager().setFirstCommandTarget (component);
     }

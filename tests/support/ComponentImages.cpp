@@ -1,5 +1,7 @@
 #include "support/ComponentImages.h"
 
+#include "ui/look/Icons.h"
+
 #include <gtest/gtest.h>
 
 namespace testing_support
@@ -34,6 +36,13 @@ juce::File writeSquareIcon (const juce::File& folder, const juce::String& name, 
                           "<rect x=\"0\" y=\"0\" width=\"24\" height=\"24\" fill=\"#" +
                           colour.toDisplayString (false) + "\"/></svg>");
     return file;
+}
+
+void addInstalledIconFolders()
+{
+    const auto installed = ondo::Icons::getIconBaseFolder();
+    ondo::Icons::getInstance()->addIconFolder (installed.getChildFile ("material-symbols").getFullPathName());
+    ondo::Icons::getInstance()->addIconFolder (installed.getChildFile ("korvel-icons").getFullPathName());
 }
 
 int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)

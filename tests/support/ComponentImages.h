@@ -37,6 +37,9 @@ ComponentClass* findChild (juce::Component& parent, const juce::String& text = {
     return nullptr;
 }
 
+/** Lets the icon cache find the icons the build installs, as the application does at start-up. */
+void addInstalledIconFolders();
+
 /** How many pixels of the area have exactly that colour. */
 int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour);
 } // namespace testing_support

@@ -136,9 +136,7 @@ protected:
     void SetUp() override
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        const auto base = ondo::Icons::getIconBaseFolder();
-        ondo::Icons::getInstance()->addIconFolder (base.getChildFile ("material-symbols").getFullPathName());
-        ondo::Icons::getInstance()->addIconFolder (base.getChildFile ("korvel-icons").getFullPathName());
+        testing_support::addInstalledIconFolders();
     }
 
     void TearDown() override

@@ -46,9 +46,7 @@ protected:
 
         auto& cache = *ondo::Icons::getInstance();
         cache.addIconFolder (icons.get().getFullPathName());
-        const auto installed = ondo::Icons::getIconBaseFolder();
-        cache.addIconFolder (installed.getChildFile ("material-symbols").getFullPathName());
-        cache.addIconFolder (installed.getChildFile ("korvel-icons").getFullPathName());
+        testing_support::addInstalledIconFolders();
 
         elsewhere.setWantsKeyboardFocus (true);
         window.addAndMakeVisible (elsewhere);

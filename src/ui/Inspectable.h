@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+
+class InspectorComponent;
+
+/**
+    Something the user can pick to see its settings in the inspector area:
+    device tiles, mapping input and output tiles, music-tool tiles. It makes
+    its own page; a deleted inspectable takes its page off the screen.
+*/
+class Inspectable
+{
+public:
+    virtual ~Inspectable();
+
+    /** A new page for this object, never null; the caller owns it. */
+    virtual std::unique_ptr<InspectorComponent> createInspectorComponent() = 0;
+};

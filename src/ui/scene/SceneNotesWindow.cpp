@@ -1,0 +1,15 @@
+#include "ui/scene/SceneNotesWindow.h"
+
+SceneNotesWindow::SceneNotesWindow (Owner& windowOwner, juce::Component* centreOver)
+    : juce::DocumentWindow ("Scene Notes", juce::Colours::black, juce::DocumentWindow::allButtons, true),
+      owner (windowOwner),
+      notes (new SceneNotesComponent())
+{
+    setUsingNativeTitleBar (true);
+    setResizable (true, true);
+    setContentOwned (notes, true);
+    centreAroundComponent (centreOver, 500, 400);
+    setVisible (true);
+}
+
+void SceneNotesWindow::closeButtonPressed() { owner.deleteSceneNotesWindow(); }
