@@ -1,5 +1,5 @@
-# What the user interface layer carries besides its code: the Inter faces
-# compiled in, and the SVG icons it finds by name in its icon folders.
+# What the user interface layer carries besides its code: the Inter faces and
+# the 2025 glove's firmware image compiled in, and the SVG icons it finds by name in its icon folders.
 # Included by src/CMakeLists.txt once the library korvel_ui exists.
 
 include(${CMAKE_CURRENT_LIST_DIR}/MaterialSymbols.cmake)
@@ -20,15 +20,29 @@ foreach(style Regular Bold Italic BoldItalic)
 endforeach()
 string(SUBSTRING "${fontEntries}" 1 -1 fontEntries)
 
-set(embeddedFonts ${CMAKE_BINARY_DIR}/generated/EmbeddedFonts.cpp)
-add_custom_command(OUTPUT ${embeddedFonts}
-    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${embeddedFonts} "-DENTRIES=${fontEntries}"
-        -P ${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake
-    DEPENDS ${fontFiles} ${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake
-    COMMENT "Embedding the Inter fonts"
-    VERBATIM)
-target_sources(korvel_ui PRIVATE ${embeddedFonts})
-set_source_files_properties(${embeddedFonts} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+# korvel_embed_in_ui(source entries comment files...): compiles the files into
+# korvel_ui through the generated source, as EmbedFiles.cmake writes it.
+function(korvel_embed_in_ui source entries comment)
+    set(output ${CMAKE_BINARY_DIR}/generated/${source})
+    add_custom_command(OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} "-DENTRIES=${entries}"
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/EmbedFiles.cmake
+        DEPENDS ${ARGN} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/EmbedFiles.cmake
+        COMMENT ${comment}
+        VERBATIM)
+    target_sources(korvel_ui PRIVATE ${output})
+    set_source_files_properties(${output} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+korvel_embed_in_ui(EmbeddedFonts.cpp "${fontEntries}" "Embedding the Inter fonts" ${fontFiles})
+
+# The 2025 glove's wrist firmware that the update wizard carries. The source
+# tree holds a stand-in without data records; a release build points this at
+# the maker's image.
+set(KORVEL_GLOVE_FIRMWARE_IMAGE ${PROJECT_SOURCE_DIR}/resources/firmware/ondo-Glove-Wrist-Firmware-v1.3.2.hex
+    CACHE FILEPATH "The Intel-HEX image of the 2025 glove's wrist firmware that the program carries")
+korvel_embed_in_ui(GloveFirmware.cpp "ondoGloveWristFirmware|${KORVEL_GLOVE_FIRMWARE_IMAGE}"
+    "Embedding the 2025 glove's firmware image" ${KORVEL_GLOVE_FIRMWARE_IMAGE})
 
 # The icons: the build fills share/korvel/Icons as an installation would, and
 # the program looks there when it runs from the build tree.

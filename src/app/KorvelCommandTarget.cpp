@@ -4,6 +4,7 @@
 #include "core/Alerts.h"
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
+#include "devices/DeviceUserInterface.h"
 #include "model/AutoSaver.h"
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
@@ -314,6 +315,10 @@ bool KorvelCommandTarget::perform (const InvocationInfo& info)
             return true;
         case performMode:
             projectTree.setProperty (IDs::PerformMode, ! (bool) projectTree.getProperty (IDs::PerformMode), nullptr);
+            return true;
+        case gloveFirmwareUpdate:
+            if (auto* ui = DeviceUserInterface::get())
+                ui->openFirmwareUpdater ({}, {});
             return true;
         default:
             // The remaining commands have no action yet.

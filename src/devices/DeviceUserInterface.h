@@ -103,6 +103,12 @@ public:
     /** Closes the client's discovery window, if it has one open: the client is going. */
     virtual void closeDiscoveryWindow (DeviceConnectionClient&) {}
 
+    /**
+        Opens the 2025 glove's firmware-update wizard for the glove with this
+        serial number and reported firmware version (both empty: any glove).
+    */
+    virtual void openFirmwareUpdater (const juce::String& /*serialNumber*/, const juce::String& /*currentVersion*/) {}
+
     /** The installed interface, or nullptr. */
     static DeviceUserInterface* get() noexcept;
     static void install (DeviceUserInterface* interfaceToUse) noexcept;

@@ -1,5 +1,5 @@
 #include "core/TextValidation.h"
-#include "model/VersionNumber.h"
+#include "core/VersionNumber.h"
 
 #include <gtest/gtest.h>
 

@@ -61,6 +61,14 @@ public:
 
     void closeDiscoveryWindow (DeviceConnectionClient& client) override { openDiscoveryWindows.erase (&client); }
 
+    void openFirmwareUpdater (const juce::String& serialNumber, const juce::String& currentVersion) override
+    {
+        firmwareUpdaters.push_back ({ serialNumber, currentVersion });
+    }
+
+    /** Serial number and firmware version of each firmware-update wizard asked for. */
+    std::vector<std::pair<juce::String, juce::String>> firmwareUpdaters;
+
     std::vector<DiscoveryWindowRequest> discoveryWindows;
     std::set<DeviceConnectionClient*> openDiscoveryWindows;
 

@@ -1,7 +1,9 @@
 #include "devices/gloves/OndoGlove.h"
 
+#include "core/VersionNumber.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceUserInterface.h"
+#include "devices/gloves/BoundedCommandExchange.h"
 #include "devices/gloves/DeletedOnMessageThread.h"
 #include "devices/gloves/SensorModuleJson.h"
 #include "devices/orientation/Quaternion.h"
@@ -327,6 +329,164 @@ void OndoGlove::handleDeviceInfoReplies (const std::vector<std::string>& replies
             }
         }
     }
+}
+
+//==============================================================================
+std::string OndoGlove::makeLedCommand (const juce::Colour& colour)
+{
+    return sensorlink::makeJsonCommandColour ("led", colour);
+}
+
+std::string OndoGlove::makeVibrationCommand (int effect)
+{
+    // The glove passes the text on to its haptic driver as one line.
+    return sensorlink::makeJsonCommandString ("accessory", juce::String (effect) + "\n");
+}
+
+void OndoGlove::updateLedColour (const juce::Colour& colour) { sendFeedback (makeLedCommand (colour), true); }
+
+void OndoGlove::triggerVibrationMotor (int effect) { sendFeedback (makeVibrationCommand (effect), false); }
+
+void OndoGlove::setForwards() { sendFeedback (sensorlink::makeJsonCommandInt ("heading", 0), false); }
+
+void OndoGlove::sendFeedback (const std::string& command, bool asList)
+{
+    // The reader keeps the connection from being freed while the command goes out, whichever thread this is.
+    const SensorModuleConnectionSlot::Reader current (connection);
+
+    if (! current)
+        return;
+
+    if (asList)
+        current->sendCommandsAsync ({ command }, {}, (int) sensorlink::Connection::commandRetries,
+                                    (int) sensorlink::Connection::commandTimeoutMs);
+    else
+        current->sendCommandAsync (command, {});
+}
+
+void OndoGlove::performSelfTest (std::function<void (const std::vector<std::string>&)> callback)
+{
+    const auto& current = connection.get();
+
+    if (current == nullptr)
+    {
+        if (callback)
+            callback ({ R"({ "test": { "error": "Glove was not connected "}})" });
+
+        return;
+    }
+
+    // The test takes the glove a while: one try, and time for it.
+    current->sendCommandsAsync (
+        { sensorlink::makeJsonCommandNull ("test") },
+        [callback = std::move (callback)] (const std::vector<std::optional<sensorlink::CommandMessage>>& replies)
+        {
+            if (callback)
+                callback (sensorlink::getResponseJsonTexts (replies));
+        },
+        0, selfTestTimeoutMs);
+}
+
+std::vector<std::string> OndoGlove::exchange (std::vector<std::string> commands)
+{
+    // A glove dropped meanwhile waits for the exchange's thread, not the other way round.
+    return sensorlink::getResponseJsonTexts (
+        sensorlink::sendCommandsWithin (connection.get(), std::move (commands), exchangeLimit,
+                                        std::static_pointer_cast<const void> (weak_from_this().lock())));
+}
+
+const GloveDeviceInfo& OndoGlove::getDeviceInfo (bool refresh)
+{
+    deviceInfo.name = tree[IDs::UserDeviceName].toString();
+    deviceInfo.hand = getHand() == 0 ? "Left" : "Right";
+    deviceInfo.serialNumber = tree[IDs::SerialNumber].toString();
+
+    if (! refresh || connection.get() == nullptr)
+        return deviceInfo;
+
+    static const std::pair<const char*, juce::String GloveDeviceInfo::*> versions[] = {
+        { "hardware_version", &GloveDeviceInfo::hardwareVersion },
+        { "firmware_version", &GloveDeviceInfo::firmwareVersion },
+        { "bootloader_version", &GloveDeviceInfo::bootloaderVersion },
+        { "wireless_firmware_version", &GloveDeviceInfo::wifiFirmwareVersion },
+    };
+
+    std::vector<std::string> commands;
+
+    for (auto& [key, field] : versions)
+        commands.push_back (sensorlink::makeJsonCommandNull (key));
+
+    const auto replies = exchange (std::move (commands));
+
+    for (auto& [key, field] : versions)
+    {
+        // A glove without Wi-Fi states its Wi-Fi firmware as null.
+        const bool nullIsAbsent = field == &GloveDeviceInfo::wifiFirmwareVersion;
+        deviceInfo.*field = sensorlink::findJsonResponseValue (replies, key, nullIsAbsent).value_or ("Unknown");
+    }
+
+    return deviceInfo;
+}
+
+juce::String OndoGlove::putGloveToSleep()
+{
+    if (connection.get() == nullptr)
+        return noConnectionError;
+
+    // The glove may be gone before it answers "shutdown": only its shipping mode tells.
+    const auto replies = exchange ({ sensorlink::makeJsonCommandBool ("shipping_mode_enabled", true),
+                                     sensorlink::makeJsonCommandNull ("shutdown") });
+
+    if (sensorlink::responsesContainKeyAndValue (replies, "shipping_mode_enabled", "true", false))
+        return {};
+
+    return "An error occurred while trying to put the glove to sleep";
+}
+
+juce::String OndoGlove::setStatusLedBehaviour (int behaviour)
+{
+    if (connection.get() == nullptr)
+        return noConnectionError;
+
+    const bool overridden = behaviour == 2;
+    std::vector<std::string> commands { sensorlink::makeJsonCommandBool ("override_leds_enabled", overridden) };
+
+    // The glove's own colour comes back when asked for.
+    if (behaviour == 1)
+        commands.push_back (sensorlink::makeJsonCommandNull ("colour"));
+
+    const auto replies = exchange (std::move (commands));
+
+    if (sensorlink::responsesContainKeyAndValue (replies, "override_leds_enabled", overridden ? "true" : "false",
+                                                 false))
+        return {};
+
+    return "An error occurred while trying to set the status LED behaviour";
+}
+
+bool OndoGlove::isFirmwareUpdateRequired (const juce::String& firmwareVersion)
+{
+    if (firmwareVersion.isEmpty())
+        return false;
+
+    // isVersionAtLeast is empty when either version does not parse: then no update is asked for.
+    return isVersionAtLeast (firmwareVersion, carriedFirmwareVersion) == std::optional<bool> (false);
+}
+
+GloveHardwareVersions OndoGlove::getLatestFirmwareVersions()
+{
+    GloveHardwareVersions expected;
+    expected.hardwareVersion = "v1.5.1";
+    expected.firmwareVersion = carriedFirmwareVersion;
+    expected.bootloaderVersion = "v1.0.3";
+    expected.wifiFirmwareVersion = "1610.2.8.1.0.20";
+    return expected;
+}
+
+void OndoGlove::openFirmwareUpdater()
+{
+    if (auto* ui = DeviceUserInterface::get())
+        ui->openFirmwareUpdater (tree[IDs::SerialNumber].toString(), deviceInfo.firmwareVersion);
 }
 
 //==============================================================================

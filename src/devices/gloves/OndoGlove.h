@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
+
 /**
     The maker's 2025 data glove, reached over USB or UDP through the sensor
     connection library and found by the sensor-module discovery. Its
@@ -27,6 +29,7 @@ public:
     static constexpr int scanBeforeConnectingMs = 2000;
     static constexpr int flexLineLength = 56;
     static constexpr int buttonLineLength = 2;
+    static constexpr int selfTestTimeoutMs = 5000;
 
     static std::shared_ptr<OndoGlove> create (const juce::ValueTree& deviceTree);
 
@@ -45,11 +48,35 @@ public:
     /** Connects to the glove whose serial number the tree holds, after a short port scan. */
     void connect (bool silentWithoutSerial) override;
     void disconnect() override;
-    void setForwards() override {}
+
+    // Feedback: any thread; nothing is sent without a connection, no answer is awaited.
+    void setForwards() override;
+    void triggerVibrationMotor (int effect) override;
+    void updateLedColour (const juce::Colour& colour) override;
     int getButtonVibrationEffect() override { return 14; }
-    void triggerVibrationMotor (int) override {}
-    const GloveDeviceInfo& getDeviceInfo (bool) override { return deviceInfo; }
-    void updateLedColour (const juce::Colour&) override {}
+
+    /**
+        Names, hand and serial number from the tree; with refresh and a
+        connection, also the four versions as the glove states them now
+        ("Unknown" for one it does not state). Blocks for at most the
+        exchange limit. Message thread.
+    */
+    const GloveDeviceInfo& getDeviceInfo (bool refresh) override;
+
+    /**
+        Calls back with the glove's reply texts, on a library thread (none
+        when it did not answer within 5 s); without a connection at once, with
+        one error reply.
+    */
+    void performSelfTest (std::function<void (const std::vector<std::string>& replyLines)> callback) override;
+    bool supportsSelfTest() override { return true; }
+
+    /** Whether the firmware the glove reported is older than the carried one. */
+    bool isFirmwareUpdateAvailable() override { return isFirmwareUpdateRequired (deviceInfo.firmwareVersion); }
+    static bool isFirmwareUpdateRequired (const juce::String& firmwareVersion);
+    void openFirmwareUpdater() override;
+    bool supportsFirmwareUpdate() override { return true; }
+    GloveHardwareVersions getLatestFirmwareVersions() override;
 
     // The 2025 glove's LED has no ramp, flash or blink.
     void setLedColourWithRamp (const juce::Colour&, float) override {}
@@ -71,6 +98,31 @@ public:
 
     /** Asks the glove for its versions; the answers land in the device info on the message thread. */
     void requestDeviceInfo();
+
+    //==============================================================================
+    // What the glove's dialogs change. Each blocks the message thread for at most the
+    // exchange limit and returns an error text, empty on success.
+    static constexpr const char* noConnectionError = "No connection available to write to the glove";
+
+    /** Puts the glove into its shipping mode and switches it off. */
+    juce::String putGloveToSleep();
+
+    /** 2: the program sets the status LEDs; 1: the glove does and shows its own colour; else the glove does. */
+    juce::String setStatusLedBehaviour (int behaviour);
+
+    /** The version of the firmware image the program carries. */
+    static constexpr const char* carriedFirmwareVersion = "v1.3.2";
+
+    /**
+        The longest the blocking exchanges keep the window waiting: the
+        library's own retries (three tries of 500 ms) and a margin.
+    */
+    static constexpr int defaultExchangeLimitMs = 2000;
+    void setExchangeLimit (std::chrono::milliseconds limit) noexcept { exchangeLimit = limit; }
+
+    /** The commands the feedback sends. */
+    static std::string makeLedCommand (const juce::Colour& colour);
+    static std::string makeVibrationCommand (int effect);
 
     //==============================================================================
     // What the library's dispatcher thread delivers; public for tests that play the library
@@ -102,6 +154,8 @@ private:
     void setupCallbacks();
     void handleConnectionOpened (const sensorlink::Connection* opened, const juce::String& serialNumber, int kind);
     void handleDeviceInfoReplies (const std::vector<std::string>& replies);
+    void sendFeedback (const std::string& command, bool asList);
+    std::vector<std::string> exchange (std::vector<std::string> commands);
     static SensorModuleDeviceManager* discovery() { return SensorModuleDeviceManager::getInstance(); }
 
     std::function<void (sensorlink::SENSORLINK_BatteryMessage)> batteryCallback;
@@ -110,6 +164,7 @@ private:
     std::function<void (sensorlink::SENSORLINK_SerialAccessoryMessage)> serialAccessoryCallback;
 
     GloveDeviceInfo deviceInfo;
+    std::chrono::milliseconds exchangeLimit { defaultExchangeLimitMs };
     juce::Array<float> flexValues; // written only on the dispatcher thread of the open connection
     ConnectionWatcher connectionWatcher;
 

@@ -352,7 +352,7 @@ void SensorModuleDevice::disconnect()
 //==============================================================================
 std::string SensorModuleDevice::makeColourCommand (juce::Colour colour)
 {
-    return sensorlink::makeJsonCommandString ("colour", "#" + colour.toDisplayString (false).toUpperCase());
+    return sensorlink::makeJsonCommandColour ("colour", colour);
 }
 
 void SensorModuleDevice::setLEDColour (juce::Colour colour) { sendCommand (makeColourCommand (colour)); }

@@ -64,6 +64,11 @@ std::string makeJsonCommandInt (const juce::String& key, int value)
     return makeCommand (key, std::to_string (value));
 }
 
+std::string makeJsonCommandColour (const juce::String& key, juce::Colour colour)
+{
+    return makeJsonCommandString (key, "#" + colour.toDisplayString (false).toUpperCase());
+}
+
 std::vector<std::string> getResponseJsonTexts (const std::vector<std::optional<CommandMessage>>& responses)
 {
     std::vector<std::string> texts;
@@ -75,7 +80,8 @@ std::vector<std::string> getResponseJsonTexts (const std::vector<std::optional<C
     return texts;
 }
 
-std::optional<juce::String> findJsonResponseValue (const std::vector<std::string>& texts, const juce::String& key)
+std::optional<juce::String> findJsonResponseValue (const std::vector<std::string>& texts, const juce::String& key,
+                                                   bool nullIsAbsent)
 {
     const juce::Identifier name (key.isNotEmpty() ? key : juce::String (" "));
 
@@ -85,7 +91,8 @@ std::optional<juce::String> findJsonResponseValue (const std::vector<std::string
 
         if (auto* object = parsed.getDynamicObject(); object != nullptr && parsed.isObject())
             if (object->hasProperty (name) && ! object->hasMethod (name))
-                return object->getProperty (name).toString();
+                if (! (nullIsAbsent && object->getProperty (name).isVoid()))
+                    return object->getProperty (name).toString();
     }
 
     return std::nullopt;

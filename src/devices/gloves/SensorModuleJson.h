@@ -3,6 +3,7 @@
 #include "devices/gloves/SensorModuleConnection.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <optional>
 #include <string>
@@ -24,11 +25,18 @@ std::string makeJsonCommandBool (const juce::String& key, bool value);
 std::string makeJsonCommandString (const juce::String& key, const juce::String& value);
 std::string makeJsonCommandInt (const juce::String& key, int value);
 
+/** A colour as the modules show it: "#RRGGBB" in upper-case hexadecimal, the alpha dropped. */
+std::string makeJsonCommandColour (const juce::String& key, juce::Colour colour);
+
 /** The JSON texts of the responses that came, in order. */
 std::vector<std::string> getResponseJsonTexts (const std::vector<std::optional<CommandMessage>>& responses);
 
-/** The key's value as text, from the first response that is an object holding the key (null gives ""). */
-std::optional<juce::String> findJsonResponseValue (const std::vector<std::string>& texts, const juce::String& key);
+/**
+    The key's value as text, from the first response that is an object holding
+    the key; a null value gives "", or counts as absent when nullIsAbsent.
+*/
+std::optional<juce::String> findJsonResponseValue (const std::vector<std::string>& texts, const juce::String& key,
+                                                   bool nullIsAbsent = false);
 
 /**
     Whether a response confirms that the key was set to the value: it holds

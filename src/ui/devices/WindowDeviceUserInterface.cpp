@@ -3,6 +3,7 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
+#include "ui/devices/OndoGloveFirmwareUpdater.h"
 
 void WindowDeviceUserInterface::showCalibrationWindow (const AlertSpec& window, std::function<void()> onClosed)
 {
@@ -41,4 +42,12 @@ void WindowDeviceUserInterface::closeDiscoveryWindow (DeviceConnectionClient& cl
 
         discoveryWindows.erase (open);
     }
+}
+
+void WindowDeviceUserInterface::openFirmwareUpdater (const juce::String& serialNumber,
+                                                     const juce::String& currentVersion)
+{
+    if (auto* windows = DialogWindowManager::getInstance())
+        windows->openDialogWindow (OndoGloveFirmwareUpdater::title,
+                                   new OndoGloveFirmwareUpdater (serialNumber, currentVersion));
 }

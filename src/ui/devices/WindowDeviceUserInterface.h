@@ -27,6 +27,9 @@ public:
                               const DiscoveryWindow& window) override;
     void closeDiscoveryWindow (DeviceConnectionClient& client) override;
 
+    /** Opens the firmware-update wizard in its tool window. */
+    void openFirmwareUpdater (const juce::String& serialNumber, const juce::String& currentVersion) override;
+
 private:
     std::map<DeviceConnectionClient*, juce::Component::SafePointer<juce::DialogWindow>> discoveryWindows;
 };

@@ -366,15 +366,66 @@ void SimulatedModule::answer (const std::string& line)
     }
     else
     {
-        if (! options.answerCommands)
+        if (! options.answerCommands || options.unansweredKeys.count (key) != 0 || switchedOff)
             return;
 
         reply[key] = command.begin().value();
+
+        if (options.glove)
+            answerAsGlove (key, command.begin().value(), reply);
     }
 
     auto text = reply.dump();
     text += '\n';
     write (std::vector<std::uint8_t> (text.begin(), text.end()));
+}
+
+void SimulatedModule::answerAsGlove (const std::string& key, const nlohmann::json& value, nlohmann::json& reply)
+{
+    const std::pair<const char*, const std::string*> versions[] = {
+        { "firmware_version", &options.firmwareVersion },
+        { "hardware_version", &options.hardwareVersion },
+        { "bootloader_version", &options.bootloaderVersion },
+        { "wireless_firmware_version", &options.wirelessFirmwareVersion },
+    };
+
+    // An empty version is stated as null, as a glove without that part does.
+    for (auto& [name, version] : versions)
+        if (key == name)
+            reply[key] = version->empty() ? nlohmann::json() : nlohmann::json (*version);
+
+    std::lock_guard guard (lock);
+
+    if (key == "led" && value.is_string())
+        ledColour = value.get<std::string>();
+    else if (key == "colour" && value.is_null())
+        reply[key] = ledColour;
+    else if (key == "accessory" && value.is_string())
+        accessories.push_back (value.get<std::string>());
+    else if (key == "override_leds_enabled" && value.is_boolean())
+        ledsOverridden = value.get<bool>();
+    else if (key == "shipping_mode_enabled" && ! options.agreesToSleep)
+        reply[key] = false;
+    else if (key == "test")
+        reply[key] = { { "imu", "pass" }, { "flex", "pass" }, { "haptics", "pass" }, { "battery", "pass" } };
+    else if (key == "shutdown")
+    {
+        // The answer still goes out; then the glove is off.
+        switchedOff = true;
+        silenced = true;
+    }
+}
+
+std::string SimulatedModule::getLedColour() const
+{
+    std::lock_guard guard (lock);
+    return ledColour;
+}
+
+std::vector<std::string> SimulatedModule::accessoryTexts() const
+{
+    std::lock_guard guard (lock);
+    return accessories;
 }
 
 void SimulatedModule::streamOnce (std::uint64_t timestamp)

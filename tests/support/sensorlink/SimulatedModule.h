@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace sensorlink_test
 {
@@ -51,6 +54,16 @@ public:
         bool glove = false;             // streams flex and button lines besides quaternion, inertial and battery
         std::uint16_t announcePort = 0; // announces itself to 127.0.0.1 on this port (0: not at all)
         int announceIntervalMs = 500;
+
+        // As a glove: the versions it states (null when empty), whether it agrees to sleep.
+        std::string firmwareVersion = "v1.3.2";
+        std::string hardwareVersion = "v1.5.1";
+        std::string bootloaderVersion = "v1.0.3";
+        std::string wirelessFirmwareVersion = "1610.2.8.1.0.20";
+        bool agreesToSleep = true;
+
+        // Commands with these keys get no answer, as from older firmware.
+        std::set<std::string> unansweredKeys;
     };
 
     /** The glove's flex sensors in sensor order, 0 to 1; sent in the line's order 0, 2, 4, 6, 1, 3, 5, 7. */
@@ -68,6 +81,16 @@ public:
     */
     void sendNotification (const std::string& text);
     void sendSerialAccessory (const std::string& text);
+
+    /** As a glove: whether it was told to switch off ("shutdown"), after which it streams no more. */
+    bool isSwitchedOff() const noexcept { return switchedOff; }
+
+    /** As a glove: the LED colour last set ("led"), and whether the program overrides the status LEDs. */
+    std::string getLedColour() const;
+    bool areStatusLedsOverridden() const noexcept { return ledsOverridden; }
+
+    /** As a glove: the accessory texts it received (the haptic driver's lines), in order. */
+    std::vector<std::string> accessoryTexts() const;
 
     /** Stops or resumes the stream and the announcements, as a glove switched off and on again. */
     void setSilent (bool silent) noexcept { silenced = silent; }
@@ -123,6 +146,10 @@ private:
     std::atomic<bool> unplugRequested { false };
     std::atomic<std::uint64_t> sent { 0 };
     std::atomic<bool> silenced { false };
+    std::atomic<bool> switchedOff { false };
+    std::atomic<bool> ledsOverridden { false };
+    std::string ledColour = "#000000";
+    std::vector<std::string> accessories;
     std::array<float, 8> flex { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f };
     std::array<float, 4> quaternion { 1.0f, 0.0f, 0.0f, 0.0f };
     std::array<float, 3> battery { 87.5f, 3.9f, 1.0f };
@@ -138,6 +165,7 @@ private:
     void run();
     void handleInput (const std::uint8_t* bytes, std::size_t count);
     void answer (const std::string& line);
+    void answerAsGlove (const std::string& key, const nlohmann::json& value, nlohmann::json& reply);
     void write (const std::vector<std::uint8_t>& bytes);
     void streamOnce (std::uint64_t timestamp);
     void streamGlove (std::uint64_t timestamp);

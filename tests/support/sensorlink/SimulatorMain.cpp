@@ -28,7 +28,10 @@ int usage()
                  "  --sn TEXT         the serial number a ping reports\n"
                  "  --quiet           answer no commands and no ping\n"
                  "  --glove           play a 2025 glove: quaternion, inertial, battery, flex and button lines\n"
-                 "                    (press Enter to toggle the button)\n"
+                 "                    (press Enter to toggle the button); it answers version queries, the\n"
+                 "                    self test, LED, vibration, status-LED and sleep commands\n"
+                 "  --firmware TEXT   the firmware version the glove states (default v1.3.2)\n"
+                 "  --refuse-sleep    the glove answers \"shipping_mode_enabled\" with false\n"
                  "  --buttons         play an IMU Module's buttons: Enter sends \"Button pressed.\" and\n"
                  "                    presses or releases button A on its accessory line\n"
                  "  --announce [PORT] announce the module on 127.0.0.1:PORT (default 10000) twice a second\n"
@@ -100,6 +103,10 @@ int main (int argc, char** argv)
                 options.answerCommands = options.answerPing = false;
             else if (arg == "--glove")
                 options.glove = true;
+            else if (arg == "--firmware")
+                options.firmwareVersion = value();
+            else if (arg == "--refuse-sleep")
+                options.agreesToSleep = false;
             else if (arg == "--buttons")
                 buttons = true;
             else if (arg == "--announce")

@@ -1,4 +1,4 @@
-#include "model/VersionNumber.h"
+#include "core/VersionNumber.h"
 
 VersionNumber parseVersionString (const juce::String& text)
 {

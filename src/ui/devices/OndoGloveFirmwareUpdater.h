@@ -1,0 +1,57 @@
+#pragma once
+
+#include "devices/gloves/SensorModuleConnectionConfig.h"
+#include "ui/WizardComponent.h"
+
+#include <memory>
+
+/**
+    The wizard that updates a 2025 glove's wrist firmware with the image the
+    program carries. Opening it disconnects every glove, so that the update
+    can have the glove's port, and writes the image into a folder of its own
+    that only the user can read; closing it deletes both. It holds what its
+    pages share: the image's path, the glove to update and the result.
+
+    Page 0 begins (for the glove with the given serial number, or for any
+    glove when it is empty), page 1 updates, page 2 shows the result.
+*/
+class OndoGloveFirmwareUpdater final : public WizardComponent
+{
+public:
+    static constexpr const char* title = "Ondo Glove Firmware Update";
+    static constexpr const char* firmwareFileName = "ondo-Glove-Wrist-Firmware-v1.3.2.hex";
+    enum PageId
+    {
+        beginPage = 0,
+        updatingPage = 1,
+        resultPage = 2
+    };
+
+    /** Both empty when no particular glove is to be updated. */
+    OndoGloveFirmwareUpdater (const juce::String& serialNumber, const juce::String& currentFirmwareVersion);
+    ~OndoGloveFirmwareUpdater() override;
+
+    /** The carried image: Intel-HEX text. */
+    static juce::MemoryBlock getCarriedFirmwareImage();
+
+    void setConnectionConfig (std::shared_ptr<sensorlink::ConnectionConfig> config)
+    {
+        connectionConfig = std::move (config);
+    }
+    std::shared_ptr<sensorlink::ConnectionConfig> getConnectionConfig() const { return connectionConfig; }
+
+    const juce::String& getFirmwareFilePath() const noexcept { return firmwareFilePath; }
+    void setFirmwareFilePath (const juce::String& path) { firmwareFilePath = path; }
+
+    /** Keeps the result (empty for success) and shows the result page. */
+    void showResult (const juce::String& text);
+    const juce::String& getResultText() const noexcept { return resultText; }
+
+private:
+    juce::String resultText { "Not started yet" };
+    juce::File firmwareFolder, firmwareFile;
+    juce::String firmwareFilePath;
+    std::shared_ptr<sensorlink::ConnectionConfig> connectionConfig;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndoGloveFirmwareUpdater)
+};

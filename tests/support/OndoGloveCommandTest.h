@@ -1,0 +1,113 @@
+#pragma once
+
+#include "devices/gloves/OndoGlove.h"
+#include "support/FakeSensorLinkLibrary.h"
+#include "support/GloveTest.h"
+#include "support/RecordingDeviceUserInterface.h"
+#include "support/sensorlink/SimulatedModule.h"
+
+#include <algorithm>
+#include <set>
+
+namespace testing_support
+{
+inline juce::ValueTree ondoGloveNode()
+{
+    juce::ValueTree node (IDs::DEVICE);
+    node.setProperty (IDs::DeviceType, IDs::OndoGloveV2Device.toString(), nullptr);
+    node.setProperty (IDs::Hand, 0, nullptr);
+    node.setProperty (IDs::UserDeviceName, "Stage Left", nullptr);
+    return node;
+}
+
+/**
+    A 2025 glove that the test connects, through the real sensor connection
+    library, to a simulated glove on a pseudo-terminal, as over USB; the
+    simulator records the command lines it receives.
+*/
+class OndoGloveCommandTest : public GloveTest
+{
+public:
+    static constexpr const char* serialNumber = "OG-2025-0042";
+
+protected:
+    using Simulator = sensorlink_test::SimulatedModule;
+
+    void SetUp() override
+    {
+        GloveTest::SetUp();
+        OndoGlove::registerKind();
+        glove = std::dynamic_pointer_cast<OndoGlove> (manager().createDevice (ondoGloveNode()));
+        ASSERT_NE (glove, nullptr);
+        settle();
+        baseUseCount = glove.use_count();
+    }
+
+    void TearDown() override
+    {
+        waitForExchanges();
+        glove.reset();
+        settle();
+        simulator.reset();
+        SensorModuleDeviceManager::deleteInstance();
+        GloveTest::TearDown();
+    }
+
+    static Simulator::Options gloveOptions()
+    {
+        Simulator::Options options;
+        options.medium = Simulator::Medium::PseudoTerminal;
+        options.glove = true;
+        options.name = "Ondo Glove Left";
+        options.serialNumber = serialNumber;
+        return options;
+    }
+
+    /** Connects the glove to a new simulated glove, and waits until its version requests were answered. */
+    void connect (Simulator::Options options = gloveOptions())
+    {
+        glove->disconnect();
+        simulator = std::make_unique<Simulator> (options);
+        glove->connectToDevice (
+            std::make_shared<USBDiscoveredDevice> ("Ondo Glove Left", serialNumber, simulator->getPortName()));
+
+        ASSERT_TRUE (testing_support::runMessageLoopUntil (
+            [&] { return glove->getConnectionState() == Glove::connectedUsb; }, 10000));
+        ASSERT_TRUE (simulator->waitForLines (5)) << "the version requests and the ping";
+        firstLine = simulator->receivedLines().size();
+    }
+
+    /** What the glove was sent since it connected. */
+    std::vector<std::string> linesSinceConnecting() const
+    {
+        const auto lines = simulator->receivedLines();
+        return { lines.begin() + (std::ptrdiff_t) std::min (firstLine, lines.size()), lines.end() };
+    }
+
+    bool waitForLine (const std::string& line)
+    {
+        return testing_support::runMessageLoopUntil (
+            [&]
+            {
+                const auto lines = linesSinceConnecting();
+                return std::find (lines.begin(), lines.end(), line) != lines.end();
+            },
+            5000);
+    }
+
+    /** Exchanges that outlived their wait still hold the glove: they end within the library's retries. */
+    void waitForExchanges()
+    {
+        if (glove != nullptr)
+            testing_support::runMessageLoopUntil ([&] { return glove.use_count() <= baseUseCount; }, 5000);
+    }
+
+    // The serial ports and the network are left alone: the scanner and the announcements are played.
+    FakeSensorLinkLibrary library { { false, true, true } };
+    RecordingDeviceUserInterface ui;
+    std::shared_ptr<OndoGlove> glove;
+    long baseUseCount = 0; // the owners the glove has between exchanges
+    std::unique_ptr<Simulator> simulator;
+    std::size_t firstLine = 0;
+};
+} // namespace testing_support

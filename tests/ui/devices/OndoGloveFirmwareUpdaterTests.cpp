@@ -1,0 +1,121 @@
+#include "support/ComponentImages.h"
+#include "support/OndoGloveCommandTest.h"
+#include "ui/DialogWindowManager.h"
+#include "ui/devices/OndoGloveFirmwareUpdater.h"
+#include "ui/devices/WindowDeviceUserInterface.h"
+
+#include <sys/stat.h>
+
+using testing_support::OndoGloveCommandTest;
+
+namespace
+{
+juce::String pageText (OndoGloveFirmwareUpdater& wizard)
+{
+    auto* page = wizard.getCurrentPage();
+
+    if (page == nullptr)
+        return {};
+
+    auto* label = testing_support::findChild<juce::Label> (*page);
+    return label != nullptr ? label->getText() : juce::String();
+}
+} // namespace
+
+using OndoGloveFirmwareUpdaterTest = OndoGloveCommandTest;
+
+TEST_F (OndoGloveFirmwareUpdaterTest, TheWizardWritesTheCarriedImageIntoAFolderOfItsOwnAndClosingDeletesIt)
+{
+    const auto image = OndoGloveFirmwareUpdater::getCarriedFirmwareImage();
+    ASSERT_GT (image.getSize(), 0u);
+    EXPECT_TRUE (image.toString().startsWith (":")) << "Intel-HEX text";
+
+    auto first = std::make_unique<OndoGloveFirmwareUpdater> ("", "");
+    auto second = std::make_unique<OndoGloveFirmwareUpdater> ("", "");
+    const juce::File file (first->getFirmwareFilePath());
+    const juce::File otherFile (second->getFirmwareFilePath());
+
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (file.getFileName(), "ondo-Glove-Wrist-Firmware-v1.3.2.hex");
+    juce::MemoryBlock written;
+    ASSERT_TRUE (file.loadFileAsData (written));
+    EXPECT_EQ (written, image);
+
+    EXPECT_NE (file, otherFile) << "two wizards never share an image";
+    EXPECT_NE (file.getParentDirectory(), juce::File::getSpecialLocation (juce::File::tempDirectory));
+    struct stat folder
+    {
+    };
+    ASSERT_EQ (::stat (file.getParentDirectory().getFullPathName().toRawUTF8(), &folder), 0);
+    EXPECT_EQ (folder.st_mode & 0777, 0700u) << "only the user reaches the image";
+
+    first.reset();
+    EXPECT_FALSE (file.exists());
+    EXPECT_FALSE (file.getParentDirectory().exists());
+    EXPECT_TRUE (otherFile.existsAsFile()) << "closing one wizard leaves the other's image alone";
+
+    second.reset();
+    EXPECT_FALSE (otherFile.getParentDirectory().exists());
+}
+
+TEST_F (OndoGloveFirmwareUpdaterTest, OpeningTheWizardDisconnectsEveryGlove)
+{
+    juce::ValueTree root ("KORVEL");
+    manager().setProjectTree (root);
+    root.getChildWithName (IDs::DEVICEMANGER).appendChild (glove->getTree(), nullptr);
+    connect();
+    ASSERT_NE (glove->getConnection(), nullptr);
+
+    OndoGloveFirmwareUpdater wizard (serialNumber, "v1.3.1");
+
+    EXPECT_EQ (glove->getConnectionState(), Glove::disconnected);
+    EXPECT_EQ (glove->getConnection(), nullptr);
+    manager().setProjectTree ({});
+}
+
+TEST_F (OndoGloveFirmwareUpdaterTest, ItsPagesNameTheGloveOrAnyGloveAndTheResultComesLast)
+{
+    OndoGloveFirmwareUpdater forGlove (serialNumber, "v1.3.1");
+    EXPECT_EQ (forGlove.getWidth(), 480);
+    EXPECT_EQ (forGlove.getHeight(), 170);
+    EXPECT_EQ (forGlove.getResultText(), "Not started yet");
+    EXPECT_EQ (forGlove.getConnectionConfig(), nullptr);
+    EXPECT_TRUE (pageText (forGlove).contains ("from v1.3.1 to v1.3.2")) << pageText (forGlove);
+    testing_support::saveTestImage (testing_support::renderComponent (forGlove), "OndoGloveFirmwareUpdater");
+
+    OndoGloveFirmwareUpdater forAny ("", "");
+    EXPECT_TRUE (pageText (forAny).contains ("connect the glove you want to update")) << pageText (forAny);
+
+    auto config = std::make_shared<sensorlink::UsbConnectionConfig> ("/dev/ttyACM0");
+    forAny.setConnectionConfig (config);
+    EXPECT_EQ (forAny.getConnectionConfig(), config);
+
+    forAny.showResult ("Could not read connection info");
+    testing_support::pumpMessages();
+    EXPECT_EQ (forAny.getResultText(), "Could not read connection info");
+    EXPECT_EQ (pageText (forAny), "Could not read connection info");
+
+    forAny.showResult ({});
+    EXPECT_TRUE (forAny.getResultText().isEmpty()) << "success";
+}
+
+TEST_F (OndoGloveFirmwareUpdaterTest, TheWindowInterfaceOpensTheWizardInItsToolWindow)
+{
+    WindowDeviceUserInterface windows;
+    windows.openFirmwareUpdater (serialNumber, "v1.2.0");
+
+    auto& opened = DialogWindowManager::getInstance()->getWindows();
+    ASSERT_FALSE (opened.isEmpty());
+    juce::Component::SafePointer<juce::DialogWindow> window (opened.getLast().getComponent());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Ondo Glove Firmware Update");
+    auto* wizard = dynamic_cast<OndoGloveFirmwareUpdater*> (window->getContentComponent());
+    ASSERT_NE (wizard, nullptr);
+    const juce::File image (wizard->getFirmwareFilePath());
+    EXPECT_TRUE (image.existsAsFile());
+
+    window->exitModalState (0);
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return window == nullptr; }));
+    EXPECT_FALSE (image.exists()) << "closing the window deletes the image";
+    DialogWindowManager::deleteInstance();
+}
