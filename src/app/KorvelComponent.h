@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/KorvelCommandTarget.h"
+#include "ui/scene/ArrangementComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -67,7 +68,7 @@ private:
 
     Placeholder toolbar { "Toolbar" };
     Placeholder sidebar { "Sidebar" };
-    Placeholder arrangementView { "Arrangement" };
+    ArrangementComponent arrangementView;
     juce::MenuBarComponent menuBar;
     juce::ValueTree root;
     KorvelWindow* window = nullptr;
