@@ -87,7 +87,7 @@ TEST_F (SceneCanvasTest, CordsWithoutTilesOrPortsAreNotDrawnAndGoWithTheirNodes)
     ASSERT_EQ (canvas.getNodeConnections().size(), 2);
 
     const auto image = renderComponent (canvas);
-    EXPECT_EQ (pixel (image, { 400, 38 }), juce::Colours::white);
+    EXPECT_EQ (pixel (image, { 400, sendPortCentre (100).y }), juce::Colours::white);
 
     auto cords = list (IDs::CONNECTEDNODELIST);
     cords.removeChild (2, nullptr);

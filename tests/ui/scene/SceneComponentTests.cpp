@@ -122,8 +122,7 @@ TEST_F (SceneCanvasTest, UngroupingThreeOutputsGivesThreeSingleOutputsWithoutCor
     auto group = Scene::createMappingOutput (sceneTree, nullptr);
 
     for (int channel = 1; channel <= 3; ++channel)
-        group.appendChild (juce::ValueTree (IDs::MIDIOUTPUT, { { IDs::Name, "Channel " + juce::String (channel) } }),
-                           nullptr);
+        group.appendChild (juce::ValueTree (IDs::MIDIOUTPUT, { { IDs::Channel, channel } }), nullptr);
 
     const auto groupId = (juce::int64) group[IDs::UniqueId];
     Scene::addConnection (sceneTree, 100, groupId, 0, 0, nullptr);
@@ -140,7 +139,7 @@ TEST_F (SceneCanvasTest, UngroupingThreeOutputsGivesThreeSingleOutputsWithoutCor
     {
         const auto output = outputs.getChild (i);
         EXPECT_EQ (output.getNumChildren(), 1);
-        EXPECT_EQ (output.getChild (0)[IDs::Name].toString(), "Channel " + juce::String (i + 1));
+        EXPECT_EQ ((int) output.getChild (0)[IDs::Channel], i + 1);
         EXPECT_NE ((juce::int64) output[IDs::UniqueId], groupId);
         EXPECT_EQ (canvas.getMappingOutputTiles()[i]->getValueTree(), output);
     }
