@@ -69,6 +69,9 @@ KorvelComponent::KorvelComponent (const juce::ValueTree& projectTree, juce::Appl
          std::initializer_list<juce::Component*> { &toolbar, &sidebar, &arrangementView, &inspectorArea, &menuBar })
         addAndMakeVisible (child);
 
+    if (auto* manager = ArrangementManager::getInstanceWithoutCreating())
+        arrangementView.setArrangementTree (manager->getArrangement().getTree());
+
     root.addListener (this);
     setSize (defaultWidth, defaultHeight);
 }
@@ -152,6 +155,7 @@ void KorvelComponent::currentArrangementChanged()
 
     auto& arrangement = manager->getArrangement();
     const auto arrangementTree = arrangement.getTree();
+    arrangementView.setArrangementTree (arrangementTree);
 
     if ((bool) arrangementTree.getProperty (IDs::AutoLoadAssociatedFiles) &&
         (bool) root.getProperty (IDs::PerformMode) && ! (bool) root.getProperty (IDs::GlobalMute))

@@ -2,6 +2,7 @@
 
 #include "app/KorvelCommandTarget.h"
 #include "app/ToolbarComponent.h"
+#include "ui/scene/ArrangementComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -69,7 +70,7 @@ private:
 
     ToolbarComponent toolbar;
     Placeholder sidebar { "Sidebar" };
-    Placeholder arrangementView { "Arrangement" };
+    ArrangementComponent arrangementView;
     juce::MenuBarComponent menuBar;
     juce::ValueTree root;
     KorvelWindow* window = nullptr;

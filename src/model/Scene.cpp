@@ -485,11 +485,20 @@ juce::Result Scene::addConnection (juce::ValueTree sceneTree, juce::int64 source
         if (isSameCord (existing, cord))
             return juce::Result::ok();
 
-    if (sourceId == destinationId || cordsLeadFrom (cords, destinationId, sourceId))
+    if (const auto loop = checkConnection (sceneTree, sourceId, destinationId); loop.failed())
+        return loop;
+
+    addToList (sceneTree, IDs::CONNECTEDNODELIST, cord, um);
+    return juce::Result::ok();
+}
+
+juce::Result Scene::checkConnection (const juce::ValueTree& sceneTree, juce::int64 sourceId, juce::int64 destinationId)
+{
+    if (sourceId == destinationId ||
+        cordsLeadFrom (sceneTree.getChildWithName (IDs::CONNECTEDNODELIST), destinationId, sourceId))
         return juce::Result::fail ("This connection would make a loop: values would run from the node's output "
                                    "back into its own input. The connection was not made.");
 
-    addToList (sceneTree, IDs::CONNECTEDNODELIST, cord, um);
     return juce::Result::ok();
 }
 

@@ -106,6 +106,14 @@ public:
     static juce::Result addConnection (juce::ValueTree sceneTree, juce::int64 sourceId, juce::int64 destinationId,
                                        int sourcePort, int destinationPort, juce::UndoManager* um);
 
+    /**
+        Whether a cord from the source node to the destination node would be
+        refused as a loop, without adding it: editors ask while a cord is
+        being dragged. The failure carries the sentence to show.
+    */
+    static juce::Result checkConnection (const juce::ValueTree& sceneTree, juce::int64 sourceId,
+                                         juce::int64 destinationId);
+
     /** Removes every cord from or to the node, each as its own undoable action. */
     static void removeConnectionsOfNode (juce::ValueTree sceneTree, juce::int64 nodeId, juce::UndoManager* um);
 
