@@ -20,15 +20,37 @@ foreach(style Regular Bold Italic BoldItalic)
 endforeach()
 string(SUBSTRING "${fontEntries}" 1 -1 fontEntries)
 
-set(embeddedFonts ${CMAKE_BINARY_DIR}/generated/EmbeddedFonts.cpp)
-add_custom_command(OUTPUT ${embeddedFonts}
-    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${embeddedFonts} "-DENTRIES=${fontEntries}"
-        -P ${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake
-    DEPENDS ${fontFiles} ${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake
-    COMMENT "Embedding the Inter fonts"
-    VERBATIM)
-target_sources(korvel_ui PRIVATE ${embeddedFonts})
-set_source_files_properties(${embeddedFonts} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+# korvel_embed_into_ui(<file name> <comment> <name>|<file>|...): the files' bytes compiled into korvel_ui
+# as BinaryData::<name> and <name>Size (cmake/EmbedFiles.cmake).
+function(korvel_embed_into_ui fileName comment entries)
+    string(REPLACE "|" ";" parts "${entries}")
+    set(files "")
+    set(isFile FALSE)
+    foreach(part ${parts})
+        if(isFile)
+            list(APPEND files ${part})
+            set(isFile FALSE)
+        else()
+            set(isFile TRUE)
+        endif()
+    endforeach()
+
+    set(output ${CMAKE_BINARY_DIR}/generated/${fileName})
+    add_custom_command(OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} "-DENTRIES=${entries}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/EmbedFiles.cmake
+        DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/EmbedFiles.cmake
+        COMMENT "${comment}"
+        VERBATIM)
+    target_sources(korvel_ui PRIVATE ${output})
+    set_source_files_properties(${output} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+korvel_embed_into_ui(EmbeddedFonts.cpp "Embedding the Inter fonts" "${fontEntries}")
+
+# The end-user licence agreement that the licence window shows, kept as plain text in resources/.
+korvel_embed_into_ui(EmbeddedLicence.cpp "Embedding the licence agreement"
+    "EndUserLicenseAgreement_txt|${PROJECT_SOURCE_DIR}/resources/EndUserLicenseAgreement.txt")
 
 # The icons: the build fills share/korvel/Icons as an installation would, and
 # the program looks there when it runs from the build tree.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/KorvelApplication.h"
+#include "app/KorvelComponent.h"
 #include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
 #include "core/Singleton.h"
@@ -25,6 +26,9 @@ inline int findFreePort()
 class ApplicationTest : public ::testing::Test
 {
 protected:
+    // The licence was agreed to in an earlier run, unless a test stores otherwise.
+    ApplicationTest() { storeSettings ({ { IDs::AgreedToEULA, true } }); }
+
     void TearDown() override
     {
         stop();
@@ -74,6 +78,16 @@ protected:
         initialised = false;
         testing_support::pumpMessages();
         EngineLifetime::reopenForTests(); // the next start in this test makes its singletons again
+    }
+
+    /** Invokes a command as the menu or a shortcut would, with the main component as its target. */
+    bool invoke (juce::CommandID command)
+    {
+        auto& commands = app->getCommandManager();
+        commands.setFirstCommandTarget (app->getMainWindow()->getMainComponent());
+        const bool done = commands.invokeDirectly (command, false);
+        commands.setFirstCommandTarget (nullptr);
+        return done;
     }
 
     juce::AlertWindow* openQuestion()
