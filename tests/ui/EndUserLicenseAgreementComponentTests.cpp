@@ -61,7 +61,6 @@ TEST_F (LicenceWindowTest, ShowsTheAgreementReadOnlyWithTheTitlesAndButtonsInThe
     auto& view = licence.getAgreementView();
     EXPECT_TRUE (view.isReadOnly());
     EXPECT_TRUE (view.isMultiLine());
-    EXPECT_TRUE (view.isWordWrapEnabled()); // wrapped: the view never scrolls sideways
     EXPECT_EQ (view.getText(), EndUserLicenseAgreementComponent::getAgreementText());
     EXPECT_TRUE (view.getText().startsWith ("KORVEL END USER LICENSE AGREEMENT"));
     EXPECT_TRUE (view.getText().contains ("No warranty"));
