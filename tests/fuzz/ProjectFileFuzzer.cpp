@@ -3,6 +3,7 @@
 // any bytes.
 
 #include "core/Alerts.h"
+#include "core/TextValidation.h"
 #include "model/ProjectUpgrade.h"
 
 #include <cstdint>
@@ -21,9 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static SilentAlerts silent;
     Alerts::install (&silent);
 
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
-
-    if (auto xml = juce::parseXML (text))
+    // The bytes as a project file holds them, read as the program reads its files.
+    if (auto xml = parseXmlBytes (data, size))
     {
         auto tree = juce::ValueTree::fromXml (*xml);
         juce::int64 nextId = 1;

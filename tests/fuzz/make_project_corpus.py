@@ -2,7 +2,8 @@
 """Writes the corpus of damaged project files into corpus/project: each one a
 way a project file can arrive broken (cut off, not a project, absurd values,
 cords to nodes that do not exist, the oldest forms). Opening any of them must
-give a clear error or a usable project, and never a crash."""
+give a clear error or a usable project, and never a crash. The folder also
+keeps inputs the fuzz target found (invalid-utf8-in-tag.korvel), as found."""
 
 import os
 import re
