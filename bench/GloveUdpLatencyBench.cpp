@@ -23,6 +23,7 @@
 #include "platform/VirtualMidiDriver.h"
 #include "support/AllocationCounter.h"
 #include "support/TemporaryUserFolders.h"
+#include "support/sensorlink/Waiting.h"
 
 #include "LatencyBench.h"
 #include "sensorlink/timing.h"
@@ -43,64 +44,22 @@ constexpr int gloveId = 32025;
 constexpr int lines = 5000;
 constexpr int warmUpLines = 500;
 
-std::uint16_t freeUdpPort()
-{
-    const int fd = ::socket (AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address));
-    socklen_t length = sizeof (address);
-    ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length);
-    ::close (fd);
-    return ntohs (address.sin_port);
-}
-
-/** Notes when each controller value reaches the port, on the port's sending thread. */
-class TimingDriver final : public VirtualMidiDriver
+/** Controller 1 carries the little finger's value, which finds the moment its line was sent. */
+class TimingDriver final : public TimingMidiDriver
 {
 public:
-    TimingDriver() { latencies.reserve ((size_t) lines * 2); }
-
-    struct TimingPort final : Port
-    {
-        explicit TimingPort (TimingDriver& o) : owner (o) {}
-        bool sendData (const juce::uint8* data, int size) override
-        {
-            owner.handOver (data, size);
-            return true;
-        }
-        TimingDriver& owner;
-    };
-
-    juce::String getVersion() override { return {}; }
-    juce::String getDriverVersion() override { return {}; }
-    std::unique_ptr<Port> createPort (const juce::String&, ReceiveCallback, int, bool) override
-    {
-        return std::make_unique<TimingPort> (*this);
-    }
-    int getLastError() override { return 0; }
-
-    void handOver (const juce::uint8* data, int size)
-    {
-        const auto now = juce::Time::getHighResolutionTicks();
-        senderAllocations.store (testing_support::getAllocationsOnThisThread(), std::memory_order_relaxed);
-
-        if (size != 3 || data[0] != 0xb0 || data[1] != 1)
-            return;
-
-        const auto sent = sentAt[data[2]].exchange (0, std::memory_order_acq_rel);
-
-        if (sent != 0 && latencies.size() < latencies.capacity())
-            latencies.push_back (microsecondsBetween (sent, now));
-
-        received.fetch_add (1, std::memory_order_release);
-    }
+    TimingDriver() : TimingMidiDriver ((size_t) lines * 2) {}
 
     std::array<std::atomic<juce::int64>, 128> sentAt {};
-    std::vector<double> latencies;
-    std::atomic<int> received { 0 };
-    std::atomic<size_t> senderAllocations { 0 };
+
+private:
+    std::optional<juce::int64> getSendTime (int controller, int value) override
+    {
+        if (controller != 1)
+            return std::nullopt;
+
+        return sentAt[(size_t) value].exchange (0, std::memory_order_acq_rel);
+    }
 };
 
 /** One glove whose little finger is mapped to controller 1 on channel 1. */
@@ -158,7 +117,7 @@ void settleMessagesFor (int milliseconds) { juce::MessageManager::getInstance()-
 void BM_GloveUdpLineToMidiPort (benchmark::State& state)
 {
     sensorlib::Timing timing;
-    timing.announcementPort = freeUdpPort(); // nothing announces here; the glove is connected directly
+    timing.announcementPort = sensorlink_test::freeUdpPort(); // nothing announces here; the glove is connected directly
     const sensorlib::ScopedTiming scopedTiming (timing);
 
     TemporaryUserFolders folders;
@@ -185,9 +144,9 @@ void BM_GloveUdpLineToMidiPort (benchmark::State& state)
     }
 
     // The program listens on hostPort; the "glove" sends from its own socket.
-    const auto hostPort = freeUdpPort();
+    const auto hostPort = sensorlink_test::freeUdpPort();
     glove->connectToDevice (std::make_shared<UDPDiscoveredDevice> (
-        "Ondo Glove Left", "OG-BENCH", juce::IPAddress ("127.0.0.1"), freeUdpPort(), hostPort));
+        "Ondo Glove Left", "OG-BENCH", juce::IPAddress ("127.0.0.1"), sensorlink_test::freeUdpPort(), hostPort));
 
     for (int i = 0; i < 400 && glove->getConnectionState() != Glove::connectedWireless; ++i)
         settleMessagesFor (10);

@@ -3,8 +3,12 @@
 // What the latency benchmarks share: waiting for the device thread, timing and reading percentiles.
 
 #include "devices/DeviceManager.h"
+#include "platform/VirtualMidiDriver.h"
+#include "support/AllocationCounter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <vector>
 
 /** Returns once every task posted before the call has run, and what those tasks posted in turn. */
@@ -31,3 +35,65 @@ inline double percentile (std::vector<double> values, double p)
     std::sort (values.begin(), values.end());
     return values[std::min (values.size() - 1, (size_t) (p * (double) values.size()))];
 }
+
+/**
+    A virtual MIDI driver whose port notes, on its one sending thread, how long
+    each measured controller message took from the moment its event was sent,
+    and the sending thread's allocations so far.
+*/
+class TimingMidiDriver : public VirtualMidiDriver
+{
+public:
+    explicit TimingMidiDriver (size_t maxLatencies) { latencies.reserve (maxLatencies); }
+
+    juce::String getVersion() override { return {}; }
+    juce::String getDriverVersion() override { return {}; }
+    std::unique_ptr<Port> createPort (const juce::String&, ReceiveCallback, int, bool) override
+    {
+        return std::make_unique<TimingPort> (*this);
+    }
+    int getLastError() override { return 0; }
+
+    std::vector<double> latencies; // microseconds
+    std::atomic<int> received { 0 };
+    std::atomic<size_t> senderAllocations { 0 }; // the sending thread's count at its latest message
+
+protected:
+    /**
+        For a controller message (status 0xb0) on the sending thread: when its
+        event was sent (0 when that is not known), or nothing when the message
+        is not one of those measured.
+    */
+    virtual std::optional<juce::int64> getSendTime (int controller, int value) = 0;
+
+private:
+    struct TimingPort final : Port
+    {
+        explicit TimingPort (TimingMidiDriver& o) : owner (o) {}
+        bool sendData (const juce::uint8* data, int size) override
+        {
+            owner.handOver (data, size);
+            return true;
+        }
+        TimingMidiDriver& owner;
+    };
+
+    void handOver (const juce::uint8* data, int size)
+    {
+        const auto now = juce::Time::getHighResolutionTicks();
+        senderAllocations.store (testing_support::getAllocationsOnThisThread(), std::memory_order_relaxed);
+
+        if (size != 3 || data[0] != 0xb0)
+            return;
+
+        const auto sent = getSendTime (data[1], data[2]);
+
+        if (! sent)
+            return;
+
+        if (*sent != 0 && latencies.size() < latencies.capacity())
+            latencies.push_back (microsecondsBetween (*sent, now));
+
+        received.fetch_add (1, std::memory_order_release);
+    }
+};

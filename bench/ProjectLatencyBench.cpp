@@ -63,55 +63,25 @@ double residentMegabytes()
 }
 
 /**
-    The port layer: it notes when each measured controller message arrives.
-    Device d's measured mapping sends controller d on channel 1 with the value
-    the device was given, so each message finds the moment its event was sent.
+    The port layer. Device d's measured mapping sends controller d on channel 1
+    with the value the device was given, so each message finds the moment its
+    event was sent.
 */
-class TimingVirtualMidiDriver final : public VirtualMidiDriver
+class TimingVirtualMidiDriver final : public TimingMidiDriver
 {
 public:
-    TimingVirtualMidiDriver() { latencies.reserve ((size_t) (maxDevices * eventsPerDevice)); }
-
-    struct TimingPort final : Port
-    {
-        explicit TimingPort (TimingVirtualMidiDriver& o) : owner (o) {}
-        bool sendData (const juce::uint8* data, int size) override
-        {
-            owner.handOver (data, size);
-            return true;
-        }
-        TimingVirtualMidiDriver& owner;
-    };
-
-    juce::String getVersion() override { return {}; }
-    juce::String getDriverVersion() override { return {}; }
-    std::unique_ptr<Port> createPort (const juce::String&, ReceiveCallback, int, bool) override
-    {
-        return std::make_unique<TimingPort> (*this);
-    }
-    int getLastError() override { return 0; }
-
-    /** Called on the port's one sending thread. */
-    void handOver (const juce::uint8* data, int size)
-    {
-        const auto now = juce::Time::getHighResolutionTicks();
-        senderAllocations.store (testing_support::getAllocationsOnThisThread(), std::memory_order_relaxed);
-
-        if (size != 3 || data[0] != 0xb0 || data[1] >= maxDevices)
-            return;
-
-        const auto sent = sentAt[data[1]][data[2]].load (std::memory_order_acquire);
-
-        if (sent != 0 && latencies.size() < latencies.capacity())
-            latencies.push_back (microsecondsBetween (sent, now));
-
-        received.fetch_add (1, std::memory_order_release);
-    }
+    TimingVirtualMidiDriver() : TimingMidiDriver ((size_t) (maxDevices * eventsPerDevice)) {}
 
     std::array<std::array<std::atomic<juce::int64>, 128>, maxDevices> sentAt {};
-    std::vector<double> latencies; // microseconds
-    std::atomic<int> received { 0 };
-    std::atomic<size_t> senderAllocations { 0 }; // the sending thread's count at its latest message
+
+private:
+    std::optional<juce::int64> getSendTime (int controller, int value) override
+    {
+        if (controller >= maxDevices)
+            return std::nullopt;
+
+        return sentAt[(size_t) controller][(size_t) value].load (std::memory_order_acquire);
+    }
 };
 
 juce::ValueTree makeMapping (juce::int64& nextId, int deviceId, const juce::Identifier& input, DeviceInputType type,

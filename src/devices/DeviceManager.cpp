@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <iostream>
 #include <mutex>
+#include <utility>
 
 JUCE_IMPLEMENT_SINGLETON (DeviceManager)
 
@@ -559,7 +560,7 @@ void DeviceManager::disconnectAllGloves()
     }
 }
 
-void DeviceManager::setGloveDisconnector (std::function<void (Device&)> disconnector)
+std::function<void (Device&)> DeviceManager::setGloveDisconnector (std::function<void (Device&)> disconnector)
 {
-    getGloveDisconnector() = std::move (disconnector);
+    return std::exchange (getGloveDisconnector(), std::move (disconnector));
 }

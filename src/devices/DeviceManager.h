@@ -135,8 +135,8 @@ public:
     */
     static void deleteWithManager (std::function<void()> deleter);
 
-    /** How the glove kinds are disconnected; installed by the glove base class. */
-    static void setGloveDisconnector (std::function<void (Device&)> disconnector);
+    /** How the glove kinds are disconnected; installed by the glove base class. Returns the one it replaces. */
+    static std::function<void (Device&)> setGloveDisconnector (std::function<void (Device&)> disconnector);
 
     /** A copy of the live device list, in creation order. */
     std::vector<std::shared_ptr<Device>> getDevices() const;

@@ -209,15 +209,18 @@ void SerialPort::run()
 {
     running = true;
 
+    // In the order callers ask: bytes written before a close still go out,
+    // and a port closed and opened again at once opens again.
     while (!exitRequested)
     {
         readPorts();
-        serviceOpens();
-        serviceCloses();
         serviceWrites();
+        serviceCloses();
+        serviceOpens();
     }
 
-    // Closing requested by the destructor, and anything still open.
+    // What was written before the destructor ran still goes out; then every port closes.
+    serviceWrites();
     serviceCloses();
 
     for (auto& port : openPorts)

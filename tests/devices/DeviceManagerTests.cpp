@@ -479,9 +479,9 @@ TEST_F (DeviceManagerTest, DisconnectingAllGlovesReachesOnlyTheGloveKinds)
     auto ondo = manager().addNewDevice ("OndoGloveV2Device", 1);
 
     std::vector<Device*> disconnected;
-    DeviceManager::setGloveDisconnector ([&] (Device& d) { disconnected.push_back (&d); });
+    auto installed = DeviceManager::setGloveDisconnector ([&] (Device& d) { disconnected.push_back (&d); });
     manager().disconnectAllGloves();
-    DeviceManager::setGloveDisconnector (nullptr);
+    DeviceManager::setGloveDisconnector (std::move (installed));
 
     EXPECT_EQ (disconnected, (std::vector<Device*> { duver.get(), ondo.get() }));
 }

@@ -34,7 +34,7 @@ public:
     void serialPortStateChanged (const SerialPortConfig& config, bool open, const std::string& message) override
     {
         const std::lock_guard<std::mutex> l (lock);
-        states.push_back ({config.portName, open, message});
+        states.push_back ({ config.portName, open, message });
         changed.notify_all();
     }
 
@@ -82,9 +82,9 @@ struct SerialPortTest : public ::testing::Test
 {
     SerialPortTest() { port.addListener (&recorder); }
 
-    ScopedSerialOpenTimeout generousWait{10000};
+    ScopedSerialOpenTimeout generousWait { 10000 };
     PseudoTerminal device, other;
-    ScopedSerialDevices devices{{device.getName(), other.getName(), "/dev/korvel-listed-but-absent"}};
+    ScopedSerialDevices devices { { device.getName(), other.getName(), "/dev/korvel-listed-but-absent" } };
     SerialRecorder recorder;
     SerialPort port;
 };
@@ -134,9 +134,9 @@ TEST_F (SerialPortTest, FailedOpenIsReportedOnceAsFailed)
         const char* why;
         std::string name;
     } cases[] = {
-        {"listed but absent", "/dev/korvel-listed-but-absent"},
-        {"held by another program", other.getName()},
-        {"already open here", device.getName()},
+        { "listed but absent", "/dev/korvel-listed-but-absent" },
+        { "held by another program", other.getName() },
+        { "already open here", device.getName() },
     };
 
     ASSERT_TRUE (port.open (configFor (device.getName())));
@@ -227,6 +227,32 @@ TEST_F (SerialPortTest, CloseAndDestructionCloseEveryPort)
     }
 
     EXPECT_TRUE (other.waitUntilSlaveClosed());
+}
+
+TEST_F (SerialPortTest, WritesBeforeACloseGoOutAndAClosedPortOpensAgainAtOnce)
+{
+    ASSERT_TRUE (port.open (configFor (device.getName())));
+    port.write (device.getName(), "before", 6);
+    port.close();
+    ASSERT_TRUE (port.open (configFor (device.getName()))) << "reopened right after its close";
+
+    const auto sent = device.read (6);
+    EXPECT_EQ (std::string (sent.begin(), sent.end()), "before");
+
+    const auto states = recorder.getStates();
+    ASSERT_EQ (states.size(), 3u);
+    EXPECT_TRUE (states[0].open);
+    EXPECT_FALSE (states[1].open);
+    EXPECT_TRUE (states[2].open);
+
+    {
+        SerialPort another;
+        ASSERT_TRUE (another.open (configFor (other.getName())));
+        another.write (other.getName(), "last words", 10);
+    }
+
+    const auto last = other.read (10);
+    EXPECT_EQ (std::string (last.begin(), last.end()), "last words") << "written before the port object went";
 }
 
 TEST (SerialDeviceList, SystemListNamesEveryDevice)

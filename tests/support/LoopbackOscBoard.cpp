@@ -102,6 +102,7 @@ bool LoopbackOscBoard::send (const OscMessage& message)
         return false;
 
     // Only ever to this machine, whatever the program asked for.
+    const std::lock_guard<std::mutex> l (sendLock);
     return socket.write ("127.0.0.1", port, bytes.data(), (int) bytes.size()) == (int) bytes.size();
 }
 

@@ -78,6 +78,7 @@ private:
     std::atomic<bool> stopping { false };
     std::atomic<int> pings { 0 };
 
+    std::mutex sendLock; // the board's thread answers pings while a test sends its data
     mutable std::mutex lock;
     mutable std::condition_variable changed;
     std::vector<OscMessage> received;

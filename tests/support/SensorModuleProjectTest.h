@@ -10,27 +10,9 @@
 #include "support/MidiOutputTest.h"
 #include "support/RecordingVirtualMidiDriver.h"
 #include "support/sensorlink/SimulatedModule.h"
+#include "support/sensorlink/Waiting.h"
 
 #include "sensorlink/timing.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-/** A loopback UDP port that was free a moment ago. */
-inline std::uint16_t freeLoopbackUdpPort()
-{
-    const int fd = ::socket (AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address));
-    socklen_t length = sizeof (address);
-    ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length);
-    ::close (fd);
-    return ntohs (address.sin_port);
-}
 
 /**
     A loaded project driven by the real sensor connection library and a
@@ -48,7 +30,7 @@ protected:
 
     void SetUp() override
     {
-        timing.announcementPort = freeLoopbackUdpPort();
+        timing.announcementPort = sensorlink_test::freeUdpPort();
         timing.announcementExpiry = std::chrono::milliseconds (300);
         scopedTiming = std::make_unique<sensorlib::ScopedTiming> (timing);
 
@@ -116,7 +98,7 @@ protected:
 
     sensorlib::Timing timing;
     std::unique_ptr<sensorlib::ScopedTiming> scopedTiming;
-    std::uint16_t hostPort = freeLoopbackUdpPort();
+    std::uint16_t hostPort = sensorlink_test::freeUdpPort();
     std::unique_ptr<Simulator> simulator;
     RecordingVirtualMidiDriver driver;
     FakeMidiOutputPorts hardware;

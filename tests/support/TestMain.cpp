@@ -4,8 +4,10 @@
 
 #if defined(__SANITIZE_THREAD__)
 // A report makes the program's exit status, and so the test, fail (the
-// sanitizer's default); the second stack of a lock-order report helps.
-extern "C" const char* __tsan_default_options() { return "second_deadlock_stack=1"; }
+// sanitizer's default); the second stack of a lock-order report helps. A
+// segmentation fault is left to the program's own crash handler, whose tests
+// check that the process still dies of the signal.
+extern "C" const char* __tsan_default_options() { return "second_deadlock_stack=1:handle_segv=0"; }
 #endif
 
 int main (int argc, char** argv)
