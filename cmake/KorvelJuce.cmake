@@ -25,7 +25,7 @@ target_compile_definitions(korvel_juce
         JUCE_STANDALONE_APPLICATION=1
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
+        JUCE_USE_CURL=1
         JUCE_USE_FLAC=0
         JUCE_USE_OGGVORBIS=0
         JUCE_USE_MP3AUDIOFORMAT=0
@@ -47,6 +47,8 @@ target_include_directories(korvel_juce SYSTEM INTERFACE
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(ZLIB REQUIRED)
-target_link_libraries(korvel_juce PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+# The framework's web requests (the version check) go through libcurl on Linux.
+find_package(CURL REQUIRED)
+target_link_libraries(korvel_juce PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB CURL::libcurl)
 
 set_target_properties(korvel_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -44,6 +44,11 @@ set(KORVEL_GLOVE_FIRMWARE_IMAGE ${PROJECT_SOURCE_DIR}/resources/firmware/ondo-Gl
 korvel_embed_in_ui(GloveFirmware.cpp "ondoGloveWristFirmware|${KORVEL_GLOVE_FIRMWARE_IMAGE}"
     "Embedding the 2025 glove's firmware image" ${KORVEL_GLOVE_FIRMWARE_IMAGE})
 
+# The end-user licence agreement that the licence window shows, kept as plain text in resources/.
+set(licenceText ${PROJECT_SOURCE_DIR}/resources/EndUserLicenseAgreement.txt)
+korvel_embed_in_ui(EmbeddedLicence.cpp "EndUserLicenseAgreement_txt|${licenceText}" "Embedding the licence agreement"
+    ${licenceText})
+
 # The icons: the build fills share/korvel/Icons as an installation would, and
 # the program looks there when it runs from the build tree.
 set(KORVEL_ICON_FOLDER ${CMAKE_BINARY_DIR}/share/korvel/Icons)

@@ -1,16 +1,22 @@
 #include "app/KorvelApplication.h"
 
 #include "app/EngineShutdown.h"
+#include "app/VersionCheck.h"
 #include "core/Alerts.h"
 #include "core/ApplicationVersion.h"
+#include "core/Clock.h"
 #include "core/ModelIDs.h"
 #include "core/Singleton.h"
 #include "core/ThemeColours.h"
 #include "devices/DeviceManager.h"
 #include "devices/gloves/GloveKinds.h"
+#include "model/ProjectFiles.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OscDestinationManager.h"
+#include "platform/UserFolders.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/EndUserLicenseAgreementComponent.h"
+#include "ui/ProjectFileDialogs.h"
 #include "ui/look/Icons.h"
 
 #include <cmath>
@@ -50,15 +56,48 @@ const juce::String KorvelApplication::getApplicationVersion() { return ::getAppl
 
 void KorvelApplication::initialise (const juce::String&)
 {
+    // The first instance does not open a file named on its command line.
     Alerts::install (&windowAlerts);
     DeviceUserInterface::install (&deviceUserInterface);
     registerGloveKinds();
+
+    if (! runLicenceAgreement())
+    {
+        quit();
+        return;
+    }
+
+    checkForUpdates();
     DeviceManager::getInstance();
     loadProject (Project::createEmptyProjectTree()); // the engine binding opens its arrangement
     project.setSaved (true);
     MidiOutputManager::getInstance()->openVirtualPort();
     OscDestinationManager::getInstance(); // loads the destinations from the settings
     askCrashReportConsent();
+}
+
+bool KorvelApplication::runLicenceAgreement()
+{
+    while (! (bool) settings.getPropertiesFile().getBoolValue (IDs::AgreedToEULA.toString()))
+    {
+        EndUserLicenseAgreementComponent licence;
+
+        juce::DialogWindow::LaunchOptions options;
+        options.dialogTitle = "Korvel - End User License Agreement";
+        options.dialogBackgroundColour = getThemedColour (27, 33);
+        options.content.setNonOwned (&licence);
+        options.componentToCentreAround = nullptr;
+        options.escapeKeyTriggersCloseButton = true;
+        options.useNativeTitleBar = true;
+        options.resizable = true;
+        options.useBottomRightCornerResizer = false;
+
+        // The close button and Escape end the loop with 0, as "Quit" does.
+        if (options.runModal() == 0)
+            return false;
+    }
+
+    return true;
 }
 
 void KorvelApplication::loadProject (const juce::ValueTree& projectRoot)
@@ -70,9 +109,116 @@ void KorvelApplication::loadProject (const juce::ValueTree& projectRoot)
     if (auto* tools = DialogWindowManager::getInstance())
         tools->hideAllWindows();
 
+    if (Project::isProjectNewerThanApplication (projectRoot))
+        askWhetherToOpenNewerProject (projectRoot[IDs::version].toString());
+
     project.loadProject (projectRoot.isValid() ? projectRoot : Project::createEmptyProjectTree());
     mainWindow->setProjectContent (project.getTree());
-    mainWindow->setName ("[" + project.getProjectName() + "]");
+    mainWindow->setName ("[" + project.getProjectName() + "]" + (project.isSaved() ? "" : " *"));
+}
+
+void KorvelApplication::askWhetherToOpenNewerProject (const juce::String& projectVersion)
+{
+    enum
+    {
+        cancel = 0,
+        ok = 1
+    };
+
+    AlertSpec spec;
+    spec.title = "Project Version Conflict";
+    spec.message = "This project has been saved in a newer version of Korvel (" + projectVersion +
+                   ") than the version you are using (" + getApplicationVersion() +
+                   "). Doing this could damage the project file in unpredictable ways and is strongly discouraged! "
+                   "Are you sure you want to proceed?";
+    spec.buttons = { { "OK", ok }, { "Cancel", cancel } };
+
+    // The project opens meanwhile; refusing ends the program without touching its file.
+    Alerts::get().show (spec,
+                        [] (int result)
+                        {
+                            if (result != ok)
+                                if (auto* app = getApp())
+                                    app->initiateShutdown();
+                        });
+}
+
+void KorvelApplication::anotherInstanceStarted (const juce::String& commandLine)
+{
+    auto path = commandLine;
+
+    if (path.length() > 2 && path.startsWithChar ('"') && path.endsWithChar ('"'))
+        path = path.substring (1, path.length() - 1);
+
+    // Only a full path: a drive letter or a leading backslash on Windows, a leading slash here.
+    const bool absolute =
+        path.startsWithChar ('\\') || path.startsWithChar ('/') || (path.length() > 1 && path[1] == ':');
+
+    if (! absolute || ! juce::File::isAbsolutePath (path))
+        return;
+
+    const juce::File file (path);
+    const auto extension = file.getFileExtension();
+
+    if (! extension.equalsIgnoreCase (".korvel") && ! extension.equalsIgnoreCase (".krv"))
+        return;
+
+    // The running project may hold unsaved work: it is offered for saving before anything replaces it, and the
+    // file is read only after that, so that a save never lands in the file being opened.
+    ProjectFileDialogs::askToSaveBeforeLoading (project.getTree(),
+                                                [file] (bool mayLoad)
+                                                {
+                                                    if (mayLoad)
+                                                        if (auto* app = getApp())
+                                                            app->openProjectFile (file);
+                                                });
+}
+
+void KorvelApplication::openProjectFile (const juce::File& file)
+{
+    juce::ValueTree loaded;
+
+    if (loadValueTreeFromXmlFile (file, loaded, "*.korvel"))
+    {
+        loadProject (loaded);
+        return;
+    }
+
+    AlertSpec spec;
+    spec.title = "Project Load Error";
+    spec.message = "This project could not be read by Korvel";
+    spec.buttons = { { "OK", 1 } };
+    Alerts::get().show (spec, {});
+}
+
+void KorvelApplication::checkForUpdates()
+{
+    ClockTimer::callAfterDelay (versionCheckDelayMs,
+                                []
+                                {
+                                    if (auto* app = getApp())
+                                        app->queueVersionCheck (false);
+                                });
+}
+
+void KorvelApplication::checkForUpdatesWithMessages() { queueVersionCheck (true); }
+
+void KorvelApplication::queueVersionCheck (bool showMessages)
+{
+    backgroundWorker.addJob (
+        [service = VersionCheck::getServiceUrl(), version = getApplicationVersion(), showMessages]
+        {
+            const auto result = VersionCheck::checkLatestVersion (service, version, showMessages);
+
+            // Only the silent check raises the flag, and only ever to true, on the message thread.
+            if (! showMessages && ! result.isLatestVersion)
+                juce::MessageManager::callAsync (
+                    []
+                    {
+                        if (auto* app = getApp())
+                            app->newVersionAvailable = true;
+                    });
+        });
 }
 
 void KorvelApplication::askCrashReportConsent()
@@ -116,15 +262,38 @@ void KorvelApplication::shutdown()
     // From here on no singleton is made again: a late call finds nothing rather than a new device thread.
     EngineLifetime::beginShutdown();
 
+    backgroundWorker.removeAllJobs (true, VersionCheck::connectionTimeoutMs * 2);
     midiControl = nullptr;
     oscControl = nullptr;
     mainWindow = nullptr;
     shutDownEngine();
     DeviceUserInterface::install (nullptr);
     Alerts::install (nullptr);
+
+    // Only now that the program really ends: until the quit, a firmware image may still be on its way to a glove.
+    UserFolders::deleteTemporaryFilesFolder();
 }
 
-void KorvelApplication::systemRequestedQuit() { initiateShutdown(); }
+void KorvelApplication::systemRequestedQuit()
+{
+    // The close button pressed again while the question is open asks nothing more.
+    if (quitQuestionOpen)
+        return;
+
+    // A saved project quits at once; a failed or cancelled save keeps the program running.
+    quitQuestionOpen = true;
+    ProjectFileDialogs::askToSave (project.getTree(), "Quit", "Save the current Project before exiting?", false,
+                                   [] (bool mayQuit)
+                                   {
+                                       if (auto* app = getApp())
+                                       {
+                                           app->quitQuestionOpen = false;
+
+                                           if (mayQuit)
+                                               app->initiateShutdown();
+                                       }
+                                   });
+}
 
 void KorvelApplication::initiateShutdown()
 {

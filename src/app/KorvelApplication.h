@@ -41,9 +41,24 @@ public:
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void systemRequestedQuit() override;
-    void anotherInstanceStarted (const juce::String&) override {}
+
+    /** A second start hands over its command line: the quoted full path of a project file opens it here. */
+    void anotherInstanceStarted (const juce::String& commandLine) override;
     void memoryWarningReceived() override {}
     bool backButtonPressed() override { return false; }
+
+    /**
+        Shows the licence agreement in a modal window for as long as it has not
+        been agreed to. Returns false when the user quit instead.
+    */
+    bool runLicenceAgreement();
+
+    /** Schedules the silent version check: 3 s later, on the background worker; a newer version sets
+     * newVersionAvailable. */
+    void checkForUpdates();
+
+    /** The Help menu's check: on the background worker, with its outcome shown in an alert. */
+    void checkForUpdatesWithMessages();
 
     /** Asks once, while ConsentToCrashReports is 0, whether crash reports may be kept; "Yes, OK" starts them. */
     void askCrashReportConsent();
@@ -65,9 +80,14 @@ public:
 
     /**
         Opens the tree as the project in a new main window, which replaces the
-        previous one; an invalid tree opens a new empty project.
+        previous one and hides the tool windows; an invalid or non-project tree
+        opens a new empty project. A project of a later version asks whether to
+        go on; "Cancel" quits.
     */
     void loadProject (const juce::ValueTree& projectRoot);
+
+    /** Reads a project file and opens it, or says in an alert that it could not be read. */
+    void openProjectFile (const juce::File& file);
 
     /** Gives the main window, when there is one, a new title. */
     void setMainWindowTitle (const juce::String& title);
@@ -83,7 +103,14 @@ public:
     KorvelOscControl* getOscControl() noexcept { return oscControl.get(); }
     KorvelLookAndFeel& getLookAndFeel() noexcept { return lookAndFeel; }
 
+    /** How long after start-up the silent version check runs. */
+    static constexpr int versionCheckDelayMs = 3000;
+
 private:
+    void askWhetherToOpenNewerProject (const juce::String& projectVersion);
+
+    void queueVersionCheck (bool showMessages);
+
     // In order of construction; the destructor releases them in reverse.
     KorvelLookAndFeel lookAndFeel;
     ApplicationSettings settings; // stores the recent files when it goes
@@ -100,6 +127,10 @@ private:
     WindowAlerts windowAlerts;
     std::unique_ptr<KorvelWindow> mainWindow;
     AutoSaver autoSaver { project };
+    bool quitQuestionOpen = false;
+
+    // Last, so that it goes first: a version check still running ends before the rest is taken down.
+    juce::ThreadPool backgroundWorker { 1 };
 
     JUCE_DECLARE_NON_COPYABLE (KorvelApplication)
 };

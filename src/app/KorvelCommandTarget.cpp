@@ -9,6 +9,8 @@
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
 #include "model/UndoController.h"
+#include "ui/DialogWindowManager.h"
+#include "ui/EndUserLicenseAgreementComponent.h"
 #include "ui/ProjectFileDialogs.h"
 
 #include <cmath>
@@ -320,6 +322,14 @@ bool KorvelCommandTarget::perform (const InvocationInfo& info)
             if (auto* ui = DeviceUserInterface::get())
                 ui->openFirmwareUpdater ({}, {});
             return true;
+        case checkForUpdates:
+            if (auto* app = KorvelApplication::getApp())
+                app->checkForUpdatesWithMessages();
+            return true;
+        case showEula:
+            if (auto* tools = DialogWindowManager::getInstance())
+                tools->openDialogWindow ("Korvel - End User License Agreement", new EndUserLicenseAgreementComponent());
+            return true;
         default:
             // The remaining commands have no action yet.
             return false;
@@ -476,17 +486,6 @@ void KorvelCommandTarget::menuItemSelected (int menuItemID, int topLevelMenuInde
 
 void KorvelCommandTarget::openProjectFile (const juce::File& file)
 {
-    juce::ValueTree loaded;
-
-    if (loadValueTreeFromXmlFile (file, loaded, "*.korvel"))
-    {
-        if (auto* app = KorvelApplication::getApp())
-            app->loadProject (loaded);
-
-        return;
-    }
-
-    Alerts::get().show (
-        { "Project Load Error", "This project could not be read by Korvel", AlertSpec::Icon::none, { { "OK", 1 } } },
-        {});
+    if (auto* app = KorvelApplication::getApp())
+        app->openProjectFile (file);
 }

@@ -42,7 +42,8 @@ KORVEL_ID (OscOutputsDefaultType)
 KORVEL_ID (UserInterfaceScale)
 KORVEL_ID (ConsentToCrashReports)
 KORVEL_ID (DeveloperKey)
-KORVEL_ID (DeveloperAccessCode) // what DeveloperKey must equal; never written by the program
+KORVEL_ID (DeveloperAccessCode)   // what DeveloperKey must equal; never written by the program
+KORVEL_ID (VersionServiceAddress) // where the version check asks; the maker's service when missing
 
 // Input combinations
 KORVEL_ID (INPUTCOMBINATION)
@@ -107,6 +108,12 @@ KORVEL_ID (SourceUniqueId)
 KORVEL_ID (DestinationUniqueId)
 KORVEL_ID (SourcePortNumber)
 KORVEL_ID (DestinationPortNumber)
+
+// Names of older project files, read only by the upgrade
+KORVEL_ID (DeviceIndex) // of an INPUTIDENTIFIER or a DEVICEFEEDBACKOUTPUT
+KORVEL_ID (MappingInputUniqueId)
+KORVEL_ID (MappingOutputUniqueId)
+KORVEL_ID (MappingInputPortNumber)
 
 // Signal processors: SIGNALPROCESSOR children of a scene's SIGNALPROCESSORLIST
 KORVEL_ID (SIGNALPROCESSOR)

@@ -1,5 +1,7 @@
 #include "core/TextValidation.h"
 
+#include <limits>
+
 bool isValidIPv4Address (const juce::String& text)
 {
     if (! text.containsOnly ("0123456789."))
@@ -43,4 +45,12 @@ bool isDecimalString (const juce::String& text)
     const auto minuses = text.length() - text.removeCharacters ("-").length();
 
     return dots == 1 && (minuses == 0 || (minuses == 1 && text.startsWithChar ('-')));
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
+        return nullptr;
+
+    return juce::parseXML (juce::String::createStringFromData (data, (int) numBytes));
 }

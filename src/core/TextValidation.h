@@ -10,3 +10,11 @@ bool isIntegerString (const juce::String& text);
 
 /** Digits with exactly one "." and at most one "-", which must come first. */
 bool isDecimalString (const juce::String& text);
+
+/**
+    Parses an XML document from the bytes of a file, as the program reads all
+    its tree files: UTF-8, UTF-16 with its byte-order mark, or the Windows code
+    page where the bytes are not valid UTF-8. Nothing outside the bytes is
+    fetched (no external entities). Returns nullptr when nothing could be read.
+*/
+std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t numBytes);

@@ -5,8 +5,32 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
+#include "model/ProjectUpgrade.h"
 
+#include <array>
 #include <iostream>
+#include <limits>
+
+namespace
+{
+/** Notes whether a tree changed while it watched. */
+class ChangeWatcher final : private juce::ValueTree::Listener
+{
+public:
+    explicit ChangeWatcher (juce::ValueTree& treeToWatch) : tree (treeToWatch) { tree.addListener (this); }
+    ~ChangeWatcher() override { tree.removeListener (this); }
+
+    bool changed = false;
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { changed = true; }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { changed = true; }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { changed = true; }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { changed = true; }
+
+    juce::ValueTree& tree;
+};
+} // namespace
 
 Project::Project() : rootDefaults (IDs::KORVEL)
 {
@@ -41,8 +65,10 @@ void Project::loadProject (juce::ValueTree projectRoot)
 {
     if (! projectRoot.hasType (IDs::KORVEL))
     {
-        std::cerr << "Korvel: the file does not hold a Korvel project (its root is \""
-                  << projectRoot.getType().toString() << "\"); a new empty project is opened instead." << std::endl;
+        if (projectRoot.isValid())
+            std::cerr << "Korvel: the file does not hold a Korvel project (its root is \""
+                      << projectRoot.getType().toString() << "\"); a new empty project is opened instead." << std::endl;
+
         projectRoot = createEmptyProjectTree();
         file = juce::File();
     }
@@ -52,6 +78,14 @@ void Project::loadProject (juce::ValueTree projectRoot)
 
     root.removeListener (this);
     root = projectRoot;
+
+    // A project straight from its file has nothing to save, unless the upgrade had to rewrite it.
+    bool upgradeChangedIt = false;
+    {
+        ChangeWatcher watcher (root);
+        ProjectUpgrade::upgradeProjectTree (root);
+        upgradeChangedIt = watcher.changed;
+    }
 
     root.setProperty (IDs::version, getApplicationVersion(), nullptr);
     rootDefaults.applyTo (root);
@@ -63,7 +97,66 @@ void Project::loadProject (juce::ValueTree projectRoot)
     listeners.call ([this] (Listener& l) { l.projectLoaded (root); });
 
     root.addListener (this);
-    saved = false;
+    saved = ! upgradeChangedIt;
+}
+
+namespace
+{
+/**
+    Up to three numbers "major.minor.patch" from the start of the text, as
+    "%d.%d.%d" reads them: parts that are missing count as 0, and reading
+    stops at the first character that does not fit. Numbers too large for an
+    int stop at its largest value.
+*/
+std::array<juce::int64, 3> readVersionTriple (const juce::String& text)
+{
+    std::array<juce::int64, 3> parts { 0, 0, 0 };
+    auto p = text.getCharPointer();
+
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        if (i > 0)
+        {
+            if (*p != '.')
+                break;
+
+            ++p;
+        }
+
+        while (juce::CharacterFunctions::isWhitespace (*p))
+            ++p;
+
+        const bool negative = *p == '-';
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        if (! juce::CharacterFunctions::isDigit (*p))
+            break;
+
+        juce::int64 value = 0;
+
+        while (juce::CharacterFunctions::isDigit (*p))
+        {
+            value = juce::jmin ((juce::int64) std::numeric_limits<int>::max(), value * 10 + (*p - '0'));
+            ++p;
+        }
+
+        parts[i] = negative ? -value : value;
+    }
+
+    return parts;
+}
+} // namespace
+
+bool Project::isProjectNewerThanApplication (const juce::ValueTree& projectRoot)
+{
+    const auto projectVersion = projectRoot[IDs::version].toString();
+
+    if (projectVersion.isEmpty())
+        return false;
+
+    return readVersionTriple (projectVersion) > readVersionTriple (getApplicationVersion());
 }
 
 juce::String Project::getProjectName() const

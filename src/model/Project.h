@@ -33,12 +33,17 @@ public:
     juce::ValueTree& getTree() noexcept override { return root; }
 
     /**
-        Makes the tree the open project: removes all devices, stamps the running
-        version, brings the root into shape, creates the devices and tells the
-        listeners. A tree that is not a KORVEL tree is refused and an empty
-        project opened in its place. The project is unsaved afterwards.
+        Makes the tree the open project: removes all devices, upgrades the tree
+        from older versions, stamps the running version, brings the root into
+        shape, creates the devices and tells the listeners. A tree that is not
+        a KORVEL tree is refused and an empty project without a file opened in
+        its place. The project counts as saved afterwards, unless the upgrade
+        changed it.
     */
     void loadProject (juce::ValueTree projectRoot) override;
+
+    /** Whether the tree's version, read as "major.minor.patch" with missing parts 0, is later than the running one. */
+    static bool isProjectNewerThanApplication (const juce::ValueTree& projectRoot);
 
     bool isSaved() const noexcept { return saved; }
     void setSaved (bool isNowSaved) noexcept { saved = isNowSaved; }

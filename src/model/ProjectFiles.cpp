@@ -3,6 +3,7 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
 #include "core/SafeFileWrite.h"
+#include "core/TextValidation.h"
 #include "model/Project.h"
 #include "platform/UserFolders.h"
 
@@ -15,7 +16,8 @@ bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, co
     if (file == juce::File() || ! file.existsAsFile())
         return false;
 
-    const auto xml = juce::parseXML (file);
+    juce::MemoryBlock bytes;
+    const auto xml = file.loadFileAsData (bytes) ? parseXmlBytes (bytes.getData(), bytes.getSize()) : nullptr;
 
     if (xml == nullptr)
     {

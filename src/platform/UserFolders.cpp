@@ -33,3 +33,29 @@ void UserFolders::redirectApplicationDataFolder (const juce::File& folder)
     const juce::SpinLock::ScopedLockType sl (redirectLock);
     redirectedFolder = folder;
 }
+
+namespace
+{
+juce::File temporaryFilesFolderOfThisRun()
+{
+    // Drawn once per run: a later run, or a second program, never finds the same name.
+    static const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                   .getChildFile ("Korvel-" + juce::String::toHexString (juce::Random().nextInt64()));
+    return folder;
+}
+} // namespace
+
+juce::File UserFolders::getTemporaryFilesFolder()
+{
+    const auto folder = temporaryFilesFolderOfThisRun();
+    folder.createDirectory();
+    return folder;
+}
+
+void UserFolders::deleteTemporaryFilesFolder()
+{
+    const auto folder = temporaryFilesFolderOfThisRun();
+
+    if (folder.isDirectory())
+        folder.deleteRecursively();
+}

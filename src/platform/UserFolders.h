@@ -23,6 +23,17 @@ public:
      * none. */
     static juce::File getDocumentsFolder();
 
+    /**
+        The folder of this run's temporary files (report data, firmware images,
+        packing and export files) under the user's temporary folder: one of the
+        program's own per run, so that removing it at the end never touches
+        the files of another program. Created when first asked for.
+    */
+    static juce::File getTemporaryFilesFolder();
+
+    /** Removes this run's temporary files folder with all it holds; the rest of the temporary folder stays. */
+    static void deleteTemporaryFilesFolder();
+
     /** Makes getApplicationDataFolder return this folder; an empty File restores the system's. */
     static void redirectApplicationDataFolder (const juce::File& folder);
 };

@@ -43,3 +43,9 @@ void DialogWindowManager::hideAllWindows()
         if (auto* window = entry.getComponent())
             window->setVisible (false);
 }
+
+void closeEnclosingDialog (juce::Component& component, int result)
+{
+    if (auto* dialog = component.findParentComponentOfClass<juce::DialogWindow>())
+        dialog->exitModalState (result);
+}

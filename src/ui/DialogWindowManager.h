@@ -31,3 +31,9 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (DialogWindowManager)
 };
+
+/**
+    Ends the modal state of the nearest dialog window that contains the
+    component, with the result; does nothing outside a dialog window.
+*/
+void closeEnclosingDialog (juce::Component& component, int result);

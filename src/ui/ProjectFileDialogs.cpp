@@ -85,7 +85,8 @@ void ProjectFileDialogs::saveProjectAs (const juce::ValueTree& projectTree, std:
     saveValueTreeWithDialog (projectTree, projectPattern, std::move (onDone));
 }
 
-void ProjectFileDialogs::askToSaveBeforeLoading (const juce::ValueTree& projectTree, std::function<void (bool)> onDone)
+void ProjectFileDialogs::askToSave (const juce::ValueTree& projectTree, const juce::String& title,
+                                    const juce::String& message, bool confirmSave, std::function<void (bool)> onDone)
 {
     auto* project = Project::getCurrent();
 
@@ -100,12 +101,12 @@ void ProjectFileDialogs::askToSaveBeforeLoading (const juce::ValueTree& projectT
     };
 
     AlertSpec spec;
-    spec.title = "Load Project";
-    spec.message = "Save the current Project before loading a new one?";
+    spec.title = title;
+    spec.message = message;
     spec.buttons = { { "Save", save }, { "Don't Save", dontSave }, { "Cancel", cancel } };
 
     Alerts::get().show (spec,
-                        [projectTree, onDone] (int result)
+                        [projectTree, confirmSave, onDone] (int result)
                         {
                             if (result == dontSave)
                                 return answer (onDone, true);
@@ -114,9 +115,9 @@ void ProjectFileDialogs::askToSaveBeforeLoading (const juce::ValueTree& projectT
                                 return answer (onDone, false);
 
                             saveProject (projectTree,
-                                         [onDone] (bool written)
+                                         [confirmSave, onDone] (bool written)
                                          {
-                                             if (written)
+                                             if (written && confirmSave)
                                              {
                                                  AlertSpec saved;
                                                  saved.title = "File Saved!";
@@ -128,4 +129,10 @@ void ProjectFileDialogs::askToSaveBeforeLoading (const juce::ValueTree& projectT
                                              answer (onDone, written);
                                          });
                         });
+}
+
+void ProjectFileDialogs::askToSaveBeforeLoading (const juce::ValueTree& projectTree, std::function<void (bool)> onDone)
+{
+    askToSave (projectTree, "Load Project", "Save the current Project before loading a new one?", true,
+               std::move (onDone));
 }

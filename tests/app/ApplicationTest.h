@@ -26,6 +26,9 @@ inline int findFreePort()
 class ApplicationTest : public ::testing::Test
 {
 protected:
+    // The licence was agreed to in an earlier run, unless a test stores otherwise.
+    ApplicationTest() { storeSettings ({ { IDs::AgreedToEULA, true } }); }
+
     void TearDown() override
     {
         stop();
@@ -84,6 +87,16 @@ protected:
         start();
         auto* window = app->getMainWindow();
         return window != nullptr ? window->getMainComponent() : nullptr;
+    }
+
+    /** Invokes a command as the menu or a shortcut would, with the main component as its target. */
+    bool invoke (juce::CommandID command)
+    {
+        auto& commands = app->getCommandManager();
+        commands.setFirstCommandTarget (app->getMainWindow()->getMainComponent());
+        const bool done = commands.invokeDirectly (command, false);
+        commands.setFirstCommandTarget (nullptr);
+        return done;
     }
 
     juce::AlertWindow* openQuestion()

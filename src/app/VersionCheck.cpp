@@ -1,0 +1,95 @@
+#include "app/VersionCheck.h"
+
+#include "core/Alerts.h"
+#include "core/ApplicationSettings.h"
+#include "core/ModelIDs.h"
+#include "model/VersionNumber.h"
+
+#include <juce_events/juce_events.h>
+
+namespace
+{
+const juce::String defaultServiceAddress = "https://korvel.app";
+const juce::String servicePath = "/api/korvel_version/";
+
+void postAlert (const juce::String& title, const juce::String& message)
+{
+    AlertSpec spec;
+    spec.title = title;
+    spec.message = message;
+    spec.buttons = { { "OK", 0 } };
+    juce::MessageManager::callAsync ([spec] { Alerts::get().show (spec, {}); });
+}
+
+/** Whether the latest version is later than the current one, compared major first. */
+bool isNewer (const VersionNumber& latest, const VersionNumber& current)
+{
+    if (current.major != latest.major)
+        return current.major < latest.major;
+
+    if (current.minor != latest.minor)
+        return current.minor < latest.minor;
+
+    return current.patch < latest.patch;
+}
+} // namespace
+
+juce::URL VersionCheck::getServiceUrl()
+{
+    auto address = defaultServiceAddress;
+
+    if (auto* settings = ApplicationSettings::getCurrent())
+        if (const auto stored = settings->getText (IDs::VersionServiceAddress).trim(); stored.isNotEmpty())
+            address = stored;
+
+    return juce::URL (address.trimCharactersAtEnd ("/") + servicePath);
+}
+
+VersionCheckResult VersionCheck::checkLatestVersion (const juce::URL& service, const juce::String& currentVersion,
+                                                     bool showMessages)
+{
+    constexpr auto title = "Korvel Latest Version";
+
+    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                             .withConnectionTimeoutMs (connectionTimeoutMs)
+                             .withNumRedirectsToFollow (maxRedirects);
+    auto stream = service.createInputStream (options);
+
+    if (stream == nullptr)
+    {
+        if (showMessages)
+            postAlert (title, "Unable to check for the latest version of Korvel at this time.");
+
+        return {};
+    }
+
+    juce::MemoryOutputStream answer;
+    answer.writeFromInputStream (*stream, maxAnswerBytes);
+    const auto latestVersion = answer.toUTF8(); // as received: a line break at its end makes it invalid
+
+    const auto current = parseVersionString (currentVersion);
+    const auto latest = parseVersionString (latestVersion);
+
+    if (! current.valid || ! latest.valid)
+    {
+        if (showMessages)
+            postAlert (
+                title,
+                "One of the version strings was invalid so could not compare the latest version to current one.");
+
+        return {};
+    }
+
+    const bool newerExists = isNewer (latest, current);
+
+    if (showMessages)
+    {
+        if (newerExists)
+            postAlert ("Please Update Korvel", "There is a newer version of Korvel.\n\nYour Version: " +
+                                                   currentVersion + "\n\nLatest Version: " + latestVersion);
+        else
+            postAlert (title, "You have the latest version of Korvel available");
+    }
+
+    return { ! newerExists, true };
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** What a version check found: whether the running version is the latest, and whether a comparison was made at all. */
+struct VersionCheckResult
+{
+    bool isLatestVersion = true; // also true whenever no comparison could be made
+    bool comparisonDone = false;
+};
+
+/**
+    Asks the maker's web service for the latest version of the program and
+    compares it with the running one. The request blocks its caller, so it
+    runs on the shell's background worker, never on the message thread; what
+    it shows the user, it shows as alerts posted to the message thread.
+*/
+namespace VersionCheck
+{
+/** The service's address: the setting VersionServiceAddress (scheme and host, the maker's by default) and the fixed
+ * path. Message thread. */
+juce::URL getServiceUrl();
+
+/**
+    Fetches the latest version's text from the service and compares it with
+    the current one. With showMessages the outcome is posted to the message
+    thread as an alert; without, nothing is shown. Any thread.
+*/
+VersionCheckResult checkLatestVersion (const juce::URL& service, const juce::String& currentVersion, bool showMessages);
+
+constexpr int connectionTimeoutMs = 3000;
+constexpr int maxRedirects = 5;
+
+/** The most of an answer that is read; a version text is a few bytes. */
+constexpr int maxAnswerBytes = 4096;
+} // namespace VersionCheck

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "model/SceneNode.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+
+/**
+    Brings a project or preset tree written by an older version of the program
+    into the current form, in place and without undo; the tree's listeners
+    hear of every change. A tree in the current form only has its scene and
+    label colours mapped to the palette again. A glove design that is no
+    longer supported is converted, and each one says so in an alert.
+    Message thread.
+*/
+namespace ProjectUpgrade
+{
+/** Where new UniqueIds come from; the program's own generator unless a caller hands another. */
+using UniqueIdSource = std::function<juce::int64()>;
+
+/** Upgrades the tree and all its descendants. */
+void upgradeProjectTree (juce::ValueTree& tree, const UniqueIdSource& newUniqueId);
+
+/** Gives the mapping outputs of a scene that share a UniqueId with one of its mapping inputs new ids, and their cords
+ * too. */
+void upgradeSceneConnections (juce::ValueTree& scene, const UniqueIdSource& newUniqueId);
+
+/** Maps the scene's colour and the label colours of its inputs, outputs and music tools to the nearest palette swatch.
+ */
+void upgradeSceneColours (juce::ValueTree& scene);
+
+inline void upgradeProjectTree (juce::ValueTree& tree) { upgradeProjectTree (tree, SceneNode::generateUniqueId); }
+
+inline void upgradeSceneConnections (juce::ValueTree& scene)
+{
+    upgradeSceneConnections (scene, SceneNode::generateUniqueId);
+}
+} // namespace ProjectUpgrade

@@ -1,0 +1,360 @@
+#include "app/ApplicationTest.h"
+#include "app/CommandIDs.h"
+#include "model/ProjectFiles.h"
+#include "platform/UserFolders.h"
+#include "support/ScriptedAlerts.h"
+#include "support/ScriptedFileChoosers.h"
+#include "support/TemporaryFolder.h"
+#include "ui/EndUserLicenseAgreementComponent.h"
+
+#include <optional>
+
+namespace
+{
+bool quitWasPosted() { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }
+
+class StartUpTest : public ApplicationTest
+{
+protected:
+    /**
+        Answers the licence window once its modal loop runs, with the text of
+        a button or "close" for the window's close button, and notes what
+        existed while it was shown.
+    */
+    void answerLicenceWith (const juce::String& answer)
+    {
+        juce::MessageManager::callAsync (
+            [this, answer]
+            {
+                auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+
+                if (dialog == nullptr)
+                    return;
+
+                ++licencesShown;
+                licenceTitle = dialog->getName();
+                windowDuringLicence = app->getMainWindow() != nullptr;
+                portDuringLicence = virtualMidi.hasOpenPort();
+
+                if (answer == "close")
+                    dialog->closeButtonPressed();
+                else if (auto* button = testing_support::findChild<juce::TextButton> (*dialog, answer))
+                    button->triggerClick();
+            });
+    }
+
+    bool storedAgreement()
+    {
+        return app->getSettings().getPropertiesFile().getBoolValue (IDs::AgreedToEULA.toString());
+    }
+
+    int licencesShown = 0;
+    juce::String licenceTitle;
+    bool windowDuringLicence = true, portDuringLicence = true;
+};
+} // namespace
+
+TEST_F (StartUpTest, FirstStartShowsTheLicenceThenTheProjectWindowThePortAndTheConsentQuestionOnce)
+{
+    storeSettings ({ { IDs::AgreedToEULA, false } });
+    answerLicenceWith ("Agree");
+    start();
+
+    EXPECT_EQ (licencesShown, 1);
+    EXPECT_EQ (licenceTitle, "Korvel - End User License Agreement");
+    EXPECT_FALSE (windowDuringLicence);
+    EXPECT_FALSE (portDuringLicence);
+    EXPECT_TRUE (storedAgreement());
+
+    ASSERT_NE (app->getMainWindow(), nullptr);
+    EXPECT_EQ (app->getMainWindow()->getName(), "[Untitled Project]");
+    EXPECT_TRUE (virtualMidi.hasOpenPort());
+    auto* question = openQuestion();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Allow Crash Reporting?");
+    auto* noThanks = testing_support::findChild<juce::TextButton> (*question, "No Thanks");
+    ASSERT_NE (noThanks, nullptr);
+    noThanks->triggerClick();
+    testing_support::pumpMessages();
+    EXPECT_EQ (openQuestion(), nullptr);
+    stop();
+
+    // The next start asks nothing at all.
+    start();
+    EXPECT_EQ (licencesShown, 1);
+    EXPECT_EQ (openQuestion(), nullptr);
+    EXPECT_NE (app->getMainWindow(), nullptr);
+}
+
+class LicenceRefusalTest : public StartUpTest,
+                           public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P (LicenceRefusalTest, EndsTheProgramBeforeAnyWindowOrPortExists)
+{
+    storeSettings ({ { IDs::AgreedToEULA, false } });
+    answerLicenceWith (GetParam());
+    start();
+
+    EXPECT_EQ (licencesShown, 1);
+    EXPECT_TRUE (quitWasPosted());
+    EXPECT_EQ (app->getMainWindow(), nullptr);
+    EXPECT_FALSE (virtualMidi.hasOpenPort());
+    EXPECT_FALSE (storedAgreement());
+}
+
+INSTANTIATE_TEST_SUITE_P (QuitOrClose, LicenceRefusalTest, ::testing::Values ("Quit", "close"));
+
+TEST_F (StartUpTest, ShowEulaOpensTheLicenceAsAToolWindowThatEitherButtonCloses)
+{
+    storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
+    start();
+
+    auto findLicenceWindow = []() -> juce::DialogWindow*
+    {
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (window->getName() == "Korvel - End User License Agreement")
+                    return window;
+
+        return nullptr;
+    };
+
+    app->getSettings().setValue (IDs::AgreedToEULA, false);
+
+    for (auto button : { "Quit", "Agree" })
+    {
+        SCOPED_TRACE (button);
+        ASSERT_TRUE (invoke (CommandIDs::showEula));
+        testing_support::pumpMessages();
+        auto* window = findLicenceWindow();
+        ASSERT_NE (window, nullptr);
+        ASSERT_NE (dynamic_cast<EndUserLicenseAgreementComponent*> (window->getContentComponent()), nullptr);
+
+        testing_support::findChild<juce::TextButton> (*window, button)->triggerClick();
+        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return findLicenceWindow() == nullptr; }));
+        EXPECT_FALSE (quitWasPosted());
+        EXPECT_EQ (storedAgreement(), juce::String (button) == "Agree");
+    }
+}
+
+namespace
+{
+class QuitTest : public ApplicationTest
+{
+protected:
+    void SetUp() override
+    {
+        storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
+        start();
+        alerts.emplace(); // installed after the program's own
+        temporaryFile = UserFolders::getTemporaryFilesFolder().getChildFile ("firmware.hex");
+        ASSERT_TRUE (temporaryFile.replaceWithText (":00000001FF"));
+        othersFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("other-program.tmp");
+        ASSERT_TRUE (othersFile.replaceWithText ("not ours"));
+    }
+
+    void TearDown() override
+    {
+        alerts.reset();
+        ApplicationTest::TearDown();
+        othersFile.deleteFile();
+    }
+
+    void makeAnEdit() { app->getProjectTree().setProperty (IDs::PerformMode, true, nullptr); }
+
+    std::optional<ScriptedAlerts> alerts;
+    ScriptedFileChoosers choosers;
+    juce::File temporaryFile, othersFile;
+};
+} // namespace
+
+TEST_F (QuitTest, ASavedProjectQuitsWithoutAQuestionAndOnlyTheProgramsOwnTemporaryFilesGo)
+{
+    ASSERT_TRUE (app->getProject().isSaved());
+    app->systemRequestedQuit();
+
+    EXPECT_TRUE (alerts->shown.empty());
+    EXPECT_TRUE (testing_support::runMessageLoopUntil (quitWasPosted));
+    EXPECT_TRUE (temporaryFile.existsAsFile()); // until the program really ends
+
+    stop();
+    EXPECT_FALSE (temporaryFile.exists());
+    EXPECT_FALSE (temporaryFile.getParentDirectory().exists());
+    EXPECT_TRUE (othersFile.existsAsFile());
+}
+
+TEST_F (QuitTest, CancelAndACancelledSaveKeepTheProgramAndItsTemporaryFiles)
+{
+    makeAnEdit();
+    choosers.answerWith = juce::File(); // the save dialog is cancelled
+
+    for (auto answer : { "Cancel", "Save" })
+    {
+        SCOPED_TRACE (answer);
+        alerts->shown.clear();
+        app->systemRequestedQuit();
+        app->systemRequestedQuit(); // asked again while the question is open: still one question
+
+        ASSERT_EQ (alerts->shown.size(), 1u);
+        const auto& question = alerts->shown[0];
+        EXPECT_EQ (question.title, "Quit");
+        EXPECT_EQ (question.message, "Save the current Project before exiting?");
+        EXPECT_EQ (question.icon, AlertSpec::Icon::none);
+        ASSERT_EQ (question.buttons.size(), 3u);
+        EXPECT_EQ (question.buttons[0].text, "Save");
+        EXPECT_EQ (question.buttons[0].result, 2);
+        EXPECT_EQ (question.buttons[1].text, "Don't Save");
+        EXPECT_EQ (question.buttons[1].result, 1);
+        EXPECT_EQ (question.buttons[2].text, "Cancel");
+        EXPECT_EQ (question.buttons[2].result, 0);
+
+        ASSERT_TRUE (alerts->answer (answer));
+        testing_support::pumpMessages();
+        EXPECT_FALSE (quitWasPosted());
+        EXPECT_TRUE (temporaryFile.existsAsFile());
+        EXPECT_FALSE (app->getProject().isSaved());
+    }
+
+    EXPECT_EQ (choosers.asked.size(), 1u);
+
+    // "Don't Save" ends the run.
+    app->systemRequestedQuit();
+    ASSERT_TRUE (alerts->answer ("Don't Save"));
+    EXPECT_TRUE (testing_support::runMessageLoopUntil (quitWasPosted));
+}
+
+TEST_F (QuitTest, SaveWritesTheProjectToItsFileAndQuits)
+{
+    testing_support::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("Show.korvel");
+    app->getProject().setFile (file);
+    makeAnEdit();
+
+    app->systemRequestedQuit();
+    ASSERT_TRUE (alerts->answer ("Save"));
+
+    EXPECT_TRUE (testing_support::runMessageLoopUntil (quitWasPosted));
+    EXPECT_TRUE (choosers.asked.empty());
+    juce::ValueTree written;
+    ASSERT_TRUE (loadValueTreeFromXmlFile (file, written, {}));
+    EXPECT_TRUE ((bool) written[IDs::PerformMode]);
+}
+
+namespace
+{
+class SecondStartTest : public QuitTest
+{
+protected:
+    /** A project file whose root carries GlobalMute, so that the test sees when it was opened. */
+    juce::File writeProject (const juce::String& name)
+    {
+        auto tree = Project::createEmptyProjectTree();
+        tree.setProperty (IDs::GlobalMute, true, nullptr);
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (writeValueTreeToXmlFile (tree, file, false));
+        return file;
+    }
+
+    bool opened() const { return (bool) app->getProjectTree()[IDs::GlobalMute]; }
+
+    testing_support::TemporaryFolder folder;
+};
+} // namespace
+
+TEST_F (SecondStartTest, AQuotedFullPathOfAProjectOpensItAndAnythingElseIsIgnored)
+{
+    const auto project = writeProject ("Show.korvel");
+    const auto upperCase = writeProject ("Older.KRV");
+    const auto text = folder.getChildFile ("Show.txt");
+    ASSERT_TRUE (project.copyFileTo (text));
+
+    for (auto ignored : { text.getFullPathName().quoted(), juce::String ("Show.korvel"), juce::String(),
+                          juce::String ("\"\""), project.getFileName().quoted() })
+    {
+        app->anotherInstanceStarted (ignored);
+        testing_support::pumpMessages();
+        EXPECT_FALSE (opened()) << ignored;
+    }
+
+    EXPECT_TRUE (alerts->shown.empty());
+    juce::Component::SafePointer<KorvelWindow> windowBefore (app->getMainWindow());
+
+    app->anotherInstanceStarted (project.getFullPathName().quoted());
+    testing_support::pumpMessages();
+    EXPECT_TRUE (opened());
+    EXPECT_EQ (windowBefore, nullptr); // the project came in a new window
+    EXPECT_EQ (app->getProject().getFile(), project);
+    EXPECT_EQ (app->getMainWindow()->getName(), "[Show.korvel]");
+    EXPECT_TRUE (alerts->shown.empty()); // nothing unsaved: nothing asked
+
+    app->loadProject (Project::createEmptyProjectTree());
+    app->getProject().setSaved (true);
+    app->anotherInstanceStarted (upperCase.getFullPathName());
+    testing_support::pumpMessages();
+    EXPECT_TRUE (opened());
+    EXPECT_EQ (app->getProject().getFile(), upperCase);
+}
+
+TEST_F (SecondStartTest, UnsavedWorkIsOfferedForSavingBeforeTheHandedOverProjectReplacesIt)
+{
+    const auto project = writeProject ("Show.korvel");
+    makeAnEdit();
+
+    app->anotherInstanceStarted (project.getFullPathName().quoted());
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    EXPECT_EQ (alerts->shown[0].title, "Load Project");
+    ASSERT_TRUE (alerts->answer ("Cancel"));
+    testing_support::pumpMessages();
+    EXPECT_FALSE (opened());
+    EXPECT_TRUE ((bool) app->getProjectTree()[IDs::PerformMode]);
+
+    app->anotherInstanceStarted (project.getFullPathName().quoted());
+    ASSERT_TRUE (alerts->answer ("Don't Save"));
+    testing_support::pumpMessages();
+    EXPECT_TRUE (opened());
+}
+
+TEST_F (SecondStartTest, AnUnreadableProjectSaysSoAndLeavesTheRunningOneAlone)
+{
+    const auto broken = folder.getChildFile ("Broken.korvel");
+    ASSERT_TRUE (broken.replaceWithText ("<KORVEL version=\"2.0.5\" GlobalMute=\"1\"><DEVICEMANGER"));
+    auto* windowBefore = app->getMainWindow();
+
+    app->anotherInstanceStarted (broken.getFullPathName().quoted());
+    testing_support::pumpMessages();
+
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    EXPECT_EQ (alerts->shown[0].title, "Project Load Error");
+    EXPECT_EQ (app->getMainWindow(), windowBefore);
+    EXPECT_FALSE (opened());
+    EXPECT_FALSE (app->getProject().hasFile());
+}
+
+TEST_F (SecondStartTest, ANewerProjectAsksFirstAndCancelQuitsWithoutTouchingTheFile)
+{
+    auto tree = Project::createEmptyProjectTree();
+    tree.setProperty (IDs::version, "2.1", nullptr);
+    const auto file = folder.getChildFile ("Future.korvel");
+    ASSERT_TRUE (writeValueTreeToXmlFile (tree, file, false));
+    const auto bytes = file.loadFileAsString();
+
+    app->anotherInstanceStarted (file.getFullPathName());
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    const auto& question = alerts->shown[0];
+    EXPECT_EQ (question.title, "Project Version Conflict");
+    EXPECT_EQ (question.message,
+               "This project has been saved in a newer version of Korvel (2.1) than the version you are using "
+               "(2.0.5). Doing this could damage the project file in unpredictable ways and is strongly "
+               "discouraged! Are you sure you want to proceed?");
+    ASSERT_EQ (question.buttons.size(), 2u);
+    EXPECT_EQ (question.buttons[0].text, "OK");
+    EXPECT_EQ (question.buttons[1].text, "Cancel");
+
+    // The project opens meanwhile, stamped with the running version.
+    EXPECT_EQ (app->getProjectTree()[IDs::version].toString(), "2.0.5");
+    ASSERT_TRUE (alerts->answer ("Cancel"));
+    EXPECT_TRUE (testing_support::runMessageLoopUntil (quitWasPosted));
+    EXPECT_EQ (file.loadFileAsString(), bytes);
+}
