@@ -3,7 +3,7 @@
 #include "core/Alerts.h"
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
-#include "model/VersionNumber.h"
+#include "core/VersionNumber.h"
 
 #include <juce_events/juce_events.h>
 
