@@ -40,7 +40,8 @@ void PutGloveToSleepComponent::lookAndFeelChanged()
 void PutGloveToSleepComponent::layOutRows (juce::Rectangle<int>& area)
 {
     area.removeFromTop (20);
-    confirmationBox.setBounds (area.removeFromTop (20).withSizeKeepingCentre (180, 20));
+    const auto row = area.removeFromTop (20);
+    confirmationBox.setBounds (row.withSizeKeepingCentre (juce::jmin (180, row.getWidth()), row.getHeight()));
     area.removeFromTop (5);
     errorLine.setBounds (area.removeFromTop (15));
     area.removeFromTop (10);
