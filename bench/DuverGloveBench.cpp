@@ -11,6 +11,8 @@
 #include "support/AllocationCounter.h"
 #include "support/SyntheticPostures.h"
 
+#include "GloveTraining.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -34,17 +36,7 @@ struct DuverRig
 
         SyntheticPostures postures (9);
 
-        for (int round = 0; round < 50; ++round)
-        {
-            for (int p = 0; p < 9; ++p)
-            {
-                auto example = postures.example (p);
-                glove->processFlexSensorValues (example);
-                glove->getPostureClassifier().addExampleOfPosture (p);
-            }
-        }
-
-        glove->getPostureClassifier().train();
+        trainOnSyntheticPostures (*glove, postures, 50);
 
         for (int i = 0; i < 256; ++i)
         {

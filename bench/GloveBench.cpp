@@ -7,6 +7,8 @@
 #include "devices/Glove.h"
 #include "support/SyntheticPostures.h"
 
+#include "GloveTraining.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -47,17 +49,7 @@ struct GloveRig
         DeviceManager::setStartsDeviceThread (false);
         glove = std::make_shared<SilentGlove>();
 
-        for (int round = 0; round < 50; ++round)
-        {
-            for (int p = 0; p < 9; ++p)
-            {
-                auto example = postures.example (p);
-                glove->processFlexSensorValues (example);
-                glove->getPostureClassifier().addExampleOfPosture (p);
-            }
-        }
-
-        glove->getPostureClassifier().train();
+        trainOnSyntheticPostures (*glove, postures, 50);
 
         for (int i = 0; i < 256; ++i)
             frames.push_back (postures.example ((i / 4) % 9));
