@@ -41,18 +41,6 @@ protected:
         ArrangementManagerTest::TearDown();
     }
 
-    void openProjectFile (const juce::String& name)
-    {
-        const auto file = juce::File (KORVEL_TEST_DATA_DIR).getChildFile ("projects").getChildFile (name);
-        const auto xml = juce::parseXML (file);
-        ASSERT_NE (xml, nullptr) << file.getFullPathName();
-
-        project->loadProject (juce::ValueTree::fromXml (*xml));
-        managerNode = project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER);
-        arrangements().setTree (managerNode);
-        settle();
-    }
-
     /** Lets time pass, then presses the device's event input; returns the MIDI messages this sent. */
     Bytes press (TestDevice& device, float value)
     {

@@ -19,6 +19,18 @@ void ArrangementManagerTest::TearDown()
     SceneTest::TearDown();
 }
 
+void ArrangementManagerTest::openProjectFile (const juce::String& name)
+{
+    const auto file = juce::File (KORVEL_TEST_DATA_DIR).getChildFile ("projects").getChildFile (name);
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr) << file.getFullPathName();
+
+    project->loadProject (juce::ValueTree::fromXml (*xml));
+    managerNode = project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER);
+    arrangements().setTree (managerNode);
+    settle();
+}
+
 void ArrangementManagerTest::bindProject (const std::function<void (juce::ValueTree&)>& fill)
 {
     if (fill)

@@ -18,6 +18,9 @@ protected:
 
     ArrangementManager& arrangements() { return *ArrangementManager::getInstance(); }
 
+    /** Loads tests/data/projects/<name> into the open project, binds the manager to it and settles. */
+    void openProjectFile (const juce::String& name);
+
     /** Binds the manager to the project's arrangement node after fill has shaped it. */
     void bindProject (const std::function<void (juce::ValueTree& managerNode)>& fill = {});
 

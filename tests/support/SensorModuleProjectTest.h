@@ -73,18 +73,6 @@ protected:
         return discovery != nullptr && discovery->getDevice (serialNumber, DiscoveredDevice::udp) != nullptr;
     }
 
-    void openProjectFile (const juce::String& name)
-    {
-        const auto file = juce::File (KORVEL_TEST_DATA_DIR).getChildFile ("projects").getChildFile (name);
-        const auto xml = juce::parseXML (file);
-        ASSERT_NE (xml, nullptr) << file.getFullPathName();
-
-        project->loadProject (juce::ValueTree::fromXml (*xml));
-        managerNode = project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER);
-        arrangements().setTree (managerNode);
-        settle();
-    }
-
     bool midiSent (const Bytes& message)
     {
         MidiOutputManager::getInstance()->processDueMessages();
