@@ -151,7 +151,9 @@ protected:
         alerts.emplace(); // installed after the program's own
         temporaryFile = UserFolders::getTemporaryFilesFolder().getChildFile ("firmware.hex");
         ASSERT_TRUE (temporaryFile.replaceWithText (":00000001FF"));
-        othersFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("other-program.tmp");
+        // A name of its own: tests running at the same time each keep theirs.
+        othersFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getNonexistentChildFile ("other-program", ".tmp");
         ASSERT_TRUE (othersFile.replaceWithText ("not ours"));
     }
 
