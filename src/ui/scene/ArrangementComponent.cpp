@@ -2,7 +2,9 @@
 
 #include "core/ModelIDs.h"
 #include "core/ThemeColours.h"
+#include "ui/InspectorContainerComponent.h"
 #include "ui/look/Icons.h"
+#include "ui/scene/ProcessorSelectorComponent.h"
 
 ArrangementComponent::ArrangementComponent()
 {
@@ -153,6 +155,22 @@ void ArrangementComponent::paint (juce::Graphics& g)
     }
 }
 
+void ArrangementComponent::mouseDown (const juce::MouseEvent& event)
+{
+    // Only the canvas background: tiles have menus of their own.
+    if (event.mods.isPopupMenu() && event.eventComponent != nullptr &&
+        event.eventComponent == getCurrentSceneComponent())
+        showProcessorMenu (event.getEventRelativeTo (this).getPosition());
+}
+
+void ArrangementComponent::showProcessorMenu (juce::Point<int> position)
+{
+    const auto screenPosition = localPointToGlobal (position);
+    processorCallOut = &juce::CallOutBox::launchAsynchronously (
+        std::make_unique<ProcessorSelectorComponent>(),
+        juce::Rectangle<int> (screenPosition, screenPosition).expanded (2), nullptr);
+}
+
 void ArrangementComponent::mouseDrag (const juce::MouseEvent& event)
 {
     const auto position = event.getEventRelativeTo (this).getPosition();
@@ -169,6 +187,10 @@ void ArrangementComponent::valueTreePropertyChanged (juce::ValueTree& tree, cons
             {
                 if (area != nullptr)
                 {
+                    // The inspector showed a tile of the scene left behind.
+                    if (auto* inspector = InspectorContainerComponent::getInstanceWithoutCreating())
+                        inspector->clear();
+
                     area->repaint();
                     area->resized();
                 }

@@ -30,9 +30,17 @@ public:
     SceneComponent* getCurrentSceneComponent() const;
     int getNumSceneComponents() const noexcept { return (int) sceneComponents.size(); }
     juce::Label& getHintLabel() noexcept { return hint; }
+    juce::Viewport& getViewport() noexcept { return viewport; }
+
+    /** Opens the add-processor chooser in a call-out box pointing at a position of the area. */
+    void showProcessorMenu (juce::Point<int> position);
+
+    /** The call-out box of the add-processor chooser while it is open. */
+    juce::CallOutBox* getProcessorCallOut() const noexcept { return processorCallOut.getComponent(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
 
 private:
@@ -46,6 +54,7 @@ private:
     std::vector<std::unique_ptr<SceneComponent>> sceneComponents;
     RegularLabel hint;
     juce::Viewport viewport;
+    juce::Component::SafePointer<juce::CallOutBox> processorCallOut;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArrangementComponent)
 };

@@ -6,20 +6,50 @@
 #include "model/ArrangementManager.h"
 #include "ui/look/PanelDrawing.h"
 
+#include <algorithm>
+#include <iterator>
+
+namespace
+{
+bool isOfferedSize (int size)
+{
+    return std::find (std::begin (SceneNotesComponent::fontSizes), std::end (SceneNotesComponent::fontSizes), size) !=
+           std::end (SceneNotesComponent::fontSizes);
+}
+
+/** The stored size; a size the box does not offer (hand-edited, or from elsewhere) gives the default. */
+int readFontSize()
+{
+    auto size = SceneNotesComponent::defaultFontSize;
+
+    if (auto* settings = ApplicationSettings::getCurrent())
+        size = settings->getPropertiesFile().getIntValue (IDs::SceneNotesFontSize.toString(), size);
+
+    return isOfferedSize (size) ? size : SceneNotesComponent::defaultFontSize;
+}
+} // namespace
+
 SceneNotesComponent::SceneNotesComponent()
 {
     editor.setMultiLine (true, true);
     editor.setReturnKeyStartsNewLine (true);
     editor.setTitle ("Scene Notes");
-
-    auto fontHeight = 14;
-
-    if (auto* settings = ApplicationSettings::getCurrent())
-        fontHeight = settings->getPropertiesFile().getIntValue (IDs::SceneNotesFontSize.toString(), fontHeight);
-
-    editor.setFont (juce::Font ((float) juce::jmax (1, fontHeight)));
+    editor.setFont (juce::Font ((float) readFontSize()));
     applyThemeColours();
     addAndMakeVisible (editor);
+
+    for (const auto size : fontSizes)
+        fontSizeBox.addItem (juce::String (size), size);
+
+    fontSizeBox.setTitle ("Font Size");
+    fontSizeBox.onChange = [this] { fontSizeChanged(); };
+    // Asynchronous, so the handler runs once after construction with the stored size.
+    fontSizeBox.setSelectedId (juce::roundToInt (editor.getFont().getHeight()), juce::sendNotificationAsync);
+    addAndMakeVisible (fontSizeBox);
+
+    fontSizeLabel.setText ("Font Size:", juce::dontSendNotification);
+    fontSizeLabel.setJustificationType (juce::Justification::centredRight);
+    addAndMakeVisible (fontSizeLabel);
 
     refreshFromCurrentScene();
     setSize (500, 400);
@@ -27,7 +57,13 @@ SceneNotesComponent::SceneNotesComponent()
 
 SceneNotesComponent::~SceneNotesComponent()
 {
-    // What is still pending in the editor belongs to the scene shown.
+    fontSizeBox.onChange = nullptr;
+    writePendingText();
+}
+
+void SceneNotesComponent::writePendingText()
+{
+    // Only a real change is written, so closing over unchanged notes announces nothing.
     if (scene.isValid() && scene[IDs::Description].toString() != editor.getText())
         scene.setProperty (IDs::Description, editor.getText(), nullptr);
 }
@@ -40,11 +76,25 @@ void SceneNotesComponent::refreshFromCurrentScene()
         return;
 
     // Typing not yet written goes to the scene shown so far, before the editor moves on.
-    if (scene.isValid() && scene[IDs::Description].toString() != editor.getText())
-        scene.setProperty (IDs::Description, editor.getText(), nullptr);
+    writePendingText();
 
     scene = current;
-    editor.getTextValue().referTo (scene.getPropertyAsValue (IDs::Description, nullptr));
+    description.referTo (scene.getPropertyAsValue (IDs::Description, nullptr));
+    editor.getTextValue().referTo (description);
+}
+
+void SceneNotesComponent::fontSizeChanged()
+{
+    const auto size = fontSizeBox.getSelectedId();
+
+    // No choice (id 0) would store and apply a font of no height: the last valid size stays.
+    if (! isOfferedSize (size))
+        return;
+
+    if (auto* settings = ApplicationSettings::getCurrent())
+        settings->setValue (IDs::SceneNotesFontSize, size);
+
+    editor.applyFontToAllText (juce::Font ((float) size), true);
 }
 
 void SceneNotesComponent::lookAndFeelChanged()
@@ -71,6 +121,9 @@ void SceneNotesComponent::paint (juce::Graphics& g)
 void SceneNotesComponent::resized()
 {
     auto area = getLocalBounds().reduced (8);
-    area.removeFromTop (23 + 10);
+    auto header = area.removeFromTop (23).reduced (5, 2);
+    fontSizeBox.setBounds (header.removeFromRight (60));
+    fontSizeLabel.setBounds (header.removeFromRight (100));
+    area.removeFromTop (10);
     editor.setBounds (area);
 }
