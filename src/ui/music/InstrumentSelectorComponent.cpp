@@ -1,10 +1,11 @@
 #include "ui/music/InstrumentSelectorComponent.h"
 
 #include "core/ThemeColours.h"
-#include "model/ArrangementManager.h"
+#include "model/Scene.h"
 #include "model/UndoController.h"
 #include "ui/look/PanelDrawing.h"
 #include "ui/look/Styles.h"
+#include "ui/scene/CurrentSceneEdit.h"
 
 InstrumentOption::InstrumentOption (const juce::String& iconName, const juce::String& name, int instrumentKind,
                                     InstrumentSelectorComponent& selector)
@@ -60,20 +61,12 @@ InstrumentSelectorComponent::InstrumentSelectorComponent()
 
 void InstrumentSelectorComponent::addInstrument (int kind)
 {
-    auto* manager = ArrangementManager::getInstance();
+    const auto scene = beginCurrentSceneEdit ("Add Instrument");
 
-    if (manager == nullptr)
+    if (! scene.isValid())
         return;
 
-    if (manager->getArrangement().getNumScenes() == 0)
-        manager->getArrangement().addScene();
-
-    auto* undoManager = UndoController::getUndoManager();
-
-    if (undoManager != nullptr)
-        undoManager->beginNewTransaction ("Add Instrument");
-
-    Scene::createInstrument (ArrangementManager::getCurrentSceneTree(), kind, undoManager);
+    Scene::createInstrument (scene, kind, UndoController::getUndoManager());
 
     if (auto* box = dynamic_cast<juce::CallOutBox*> (getParentComponent()))
         box->dismiss();

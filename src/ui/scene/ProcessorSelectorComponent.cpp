@@ -1,11 +1,11 @@
 #include "ui/scene/ProcessorSelectorComponent.h"
 
 #include "core/ThemeColours.h"
-#include "model/ArrangementManager.h"
 #include "model/ProcessorFactory.h"
 #include "model/Scene.h"
 #include "model/UndoController.h"
 #include "ui/look/PanelDrawing.h"
+#include "ui/scene/CurrentSceneEdit.h"
 
 #include <algorithm>
 
@@ -49,22 +49,15 @@ void ProcessorSelectorComponent::refreshList()
 
 void ProcessorSelectorComponent::addProcessor (int row)
 {
-    auto* manager = ArrangementManager::getInstance();
-
-    if (! juce::isPositiveAndBelow (row, filtered.size()) || manager == nullptr)
+    if (! juce::isPositiveAndBelow (row, filtered.size()))
         return;
 
-    const auto name = filtered.getReference (row).name;
+    const auto scene = beginCurrentSceneEdit ("Add Signal Processor");
 
-    if (manager->getArrangement().getNumScenes() == 0)
-        manager->getArrangement().addScene();
+    if (! scene.isValid())
+        return;
 
-    auto* undoManager = UndoController::getUndoManager();
-
-    if (undoManager != nullptr)
-        undoManager->beginNewTransaction ("Add Signal Processor");
-
-    Scene::createSignalProcessor (ArrangementManager::getCurrentSceneTree(), name, undoManager);
+    Scene::createSignalProcessor (scene, filtered.getReference (row).name, UndoController::getUndoManager());
 
     for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
     {

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/**
+    Begins the named undo step of an edit of the current scene, after making
+    a scene when the current arrangement has none (that scene is not part of
+    the step). Returns the current scene's tree, invalid when there is no
+    arrangement manager; the edit then passes UndoController's undo manager.
+*/
+juce::ValueTree beginCurrentSceneEdit (const juce::String& transactionName);
