@@ -157,14 +157,23 @@ void ArrangementComponent::paint (juce::Graphics& g)
 
 void ArrangementComponent::mouseDown (const juce::MouseEvent& event)
 {
-    // Only the canvas background: tiles have menus of their own.
-    if (event.mods.isPopupMenu() && event.eventComponent != nullptr &&
-        event.eventComponent == getCurrentSceneComponent())
+    if (! event.mods.isPopupMenu() || event.eventComponent == nullptr)
+        return;
+
+    // The canvas background, or the hint when there is no scene yet (the choice then makes one);
+    // tiles have menus of their own.
+    const auto* target = event.eventComponent;
+
+    if (target == getCurrentSceneComponent() || (hint.isVisible() && (target == this || target == &hint)))
         showProcessorMenu (event.getEventRelativeTo (this).getPosition());
 }
 
 void ArrangementComponent::showProcessorMenu (juce::Point<int> position)
 {
+    // The area hears its own presses twice, as itself and as its own mouse listener.
+    if (processorCallOut != nullptr)
+        return;
+
     const auto screenPosition = localPointToGlobal (position);
     processorCallOut = &juce::CallOutBox::launchAsynchronously (
         std::make_unique<ProcessorSelectorComponent>(),

@@ -126,8 +126,18 @@ TEST_F (ProcessorSelectorTest, AChoiceMakesASceneWhenThereIsNoneAndIsOneUndoStep
     EXPECT_TRUE (area.getHintLabel().isVisible());
     undoManager().clearUndoHistory();
 
-    auto* chooser = openChooser();
+    // Without a canvas, a right click on the area offers the chooser.
+    click ({ 100, 100 }, juce::ModifierKeys::rightButtonModifier);
+    auto* box = area.getProcessorCallOut();
+    ASSERT_NE (box, nullptr);
+    auto* chooser = testing_support::findChild<ProcessorSelectorComponent> (*box);
     ASSERT_NE (chooser, nullptr);
+    int boxes = 0;
+
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        boxes += dynamic_cast<juce::CallOutBox*> (juce::Desktop::getInstance().getComponent (i)) != nullptr ? 1 : 0;
+
+    EXPECT_EQ (boxes, 1) << "one press opens one chooser";
     ASSERT_EQ (chooser->getNumRows(), 3);
 
     chooser->addProcessor (3);
