@@ -12,6 +12,8 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
 #include "ui/ProjectFileDialogs.h"
+#include "ui/scene/ArrangementManagerComponent.h"
+#include "ui/scene/MappingOverviewComponent.h"
 
 #include <cmath>
 
@@ -325,6 +327,14 @@ bool KorvelCommandTarget::perform (const InvocationInfo& info)
         case checkForUpdates:
             if (auto* app = KorvelApplication::getApp())
                 app->checkForUpdatesWithMessages();
+            return true;
+        case arrangementManager:
+            if (auto* tools = DialogWindowManager::getInstance())
+                tools->openDialogWindow ("Arrangement Manager", new ArrangementManagerComponent());
+            return true;
+        case midiMappingOverview:
+            if (auto* tools = DialogWindowManager::getInstance())
+                tools->openDialogWindow ("MIDI Mapping Overview", new MappingOverviewComponent (projectTree));
             return true;
         case showEula:
             if (auto* tools = DialogWindowManager::getInstance())

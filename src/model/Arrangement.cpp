@@ -317,43 +317,58 @@ void Arrangement::activateStartUpScene (juce::ValueTree arrangementNode)
 }
 
 //==============================================================================
-juce::StringArray Arrangement::getAssociatedFiles() const
+juce::StringArray Arrangement::getAssociatedFiles (const juce::ValueTree& arrangementNode)
 {
-    return juce::StringArray::fromTokens (tree[IDs::AssociatedProjectFileList].toString(), ";", "");
+    return juce::StringArray::fromTokens (arrangementNode[IDs::AssociatedProjectFileList].toString(), ";", "");
 }
 
-void Arrangement::setAssociatedFiles (const juce::StringArray& files)
+static void setAssociatedFiles (juce::ValueTree& arrangementNode, const juce::StringArray& files)
 {
-    tree.setProperty (IDs::AssociatedProjectFileList, files.joinIntoString (";"), nullptr);
+    arrangementNode.setProperty (IDs::AssociatedProjectFileList, files.joinIntoString (";"), nullptr);
 }
 
-void Arrangement::addAssociatedFile (const juce::String& path)
+void Arrangement::addAssociatedFile (juce::ValueTree arrangementNode, const juce::String& path)
 {
-    auto files = getAssociatedFiles();
+    auto files = getAssociatedFiles (arrangementNode);
     files.add (path);
-    setAssociatedFiles (files);
+    setAssociatedFiles (arrangementNode, files);
 }
 
-void Arrangement::removeAssociatedFile (const juce::String& path)
+void Arrangement::removeAssociatedFile (juce::ValueTree arrangementNode, const juce::String& path)
 {
-    auto files = getAssociatedFiles();
+    auto files = getAssociatedFiles (arrangementNode);
     files.removeString (path, false);
-    setAssociatedFiles (files);
+    setAssociatedFiles (arrangementNode, files);
 }
 
-void Arrangement::renameAssociatedFile (const juce::String& oldPath, const juce::String& newPath)
+void Arrangement::relocateAssociatedFile (juce::ValueTree arrangementNode, int index, const juce::String& oldPath,
+                                          const juce::String& newPath)
 {
-    tree.setProperty (IDs::AssociatedProjectFileList,
-                      tree[IDs::AssociatedProjectFileList].toString().replace (oldPath, newPath), nullptr);
+    auto files = getAssociatedFiles (arrangementNode);
+
+    // The list may have changed since the caller read it; then the entry is found by its text.
+    if (files[index] != oldPath || ! juce::isPositiveAndBelow (index, files.size()))
+        index = files.indexOf (oldPath);
+
+    if (index < 0)
+        return;
+
+    files.set (index, newPath);
+    setAssociatedFiles (arrangementNode, files);
 }
 
-void Arrangement::openAssociatedFiles()
+bool Arrangement::associatedFileExists (const juce::String& path)
+{
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).exists();
+}
+
+void Arrangement::openAssociatedFiles (const juce::ValueTree& arrangementNode)
 {
     juce::StringArray problems;
 
-    for (const auto& path : getAssociatedFiles())
+    for (const auto& path : getAssociatedFiles (arrangementNode))
     {
-        if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).exists())
+        if (! associatedFileExists (path))
             continue;
 
         const auto outcome = FileOpener::openDocument (juce::File (path));

@@ -71,19 +71,43 @@ public:
     std::shared_ptr<Instrument> findInstrumentForTree (const juce::ValueTree& instrumentTree) const;
 
     //==============================================================================
-    juce::StringArray getAssociatedFiles() const;
-    void addAssociatedFile (const juce::String& path);
-    void removeAssociatedFile (const juce::String& path);
+    juce::StringArray getAssociatedFiles() const { return getAssociatedFiles (tree); }
+    void addAssociatedFile (const juce::String& path) { addAssociatedFile (tree, path); }
+    void removeAssociatedFile (const juce::String& path) { removeAssociatedFile (tree, path); }
+    void openAssociatedFiles() { openAssociatedFiles (tree); }
 
-    /** Plain replacement of the text everywhere in the list. */
-    void renameAssociatedFile (const juce::String& oldPath, const juce::String& newPath);
+    /*
+        The files that belong with an arrangement in performance, kept in its
+        node as full paths joined by ";" (no escaping). These work on any
+        ARRANGEMENT node, bound or not, and write it without undo.
+    */
+
+    /** The stored paths; empty text gives none, empty pieces between separators count. */
+    static juce::StringArray getAssociatedFiles (const juce::ValueTree& arrangementNode);
+
+    /** Appends the path, also when it is listed already. */
+    static void addAssociatedFile (juce::ValueTree arrangementNode, const juce::String& path);
+
+    /** Removes every entry equal to the path, case-sensitively. */
+    static void removeAssociatedFile (juce::ValueTree arrangementNode, const juce::String& path);
+
+    /**
+        Replaces one entry, the one at index when it still reads oldPath (else
+        the first that does), by newPath. Other entries stay as they are, even
+        when they contain oldPath's text.
+    */
+    static void relocateAssociatedFile (juce::ValueTree arrangementNode, int index, const juce::String& oldPath,
+                                        const juce::String& newPath);
+
+    /** Whether a listed path names an existing file or folder. */
+    static bool associatedFileExists (const juce::String& path);
 
     /**
         Opens each associated file or folder that exists with the desktop's
         default application; paths that do not exist are passed over. A file
         that is a program is not started, and the user is told which and why.
     */
-    void openAssociatedFiles();
+    static void openAssociatedFiles (const juce::ValueTree& arrangementNode);
 
     //==============================================================================
     /** Makes the scene the start-up scene of its arrangement, or no longer one. */
@@ -98,7 +122,6 @@ public:
 private:
     void activateCurrentScene();
     void postSoloCount (int count);
-    void setAssociatedFiles (const juce::StringArray& files);
 
     juce::OwnedArray<Scene> scenes;
     std::atomic<int> currentSceneIndex { -1 };

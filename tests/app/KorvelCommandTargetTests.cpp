@@ -3,6 +3,9 @@
 #include "model/UndoController.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TemporaryFolder.h"
+#include "ui/DialogWindowManager.h"
+#include "ui/scene/ArrangementManagerComponent.h"
+#include "ui/scene/MappingOverviewComponent.h"
 
 namespace
 {
@@ -462,4 +465,32 @@ TEST_F (CommandTest, ChoosingARecentProjectOpensItInANewWindow)
     EXPECT_TRUE ((bool) app->getProjectTree().getProperty (IDs::PerformMode));
     EXPECT_EQ (app->getProject().getFile(), show);
     EXPECT_EQ (app->getMainWindow()->getName(), "[Show.korvel]");
+}
+
+TEST_F (CommandTest, TheArrangementManagerAndTheMidiMappingOverviewOpenInToolWindows)
+{
+    const struct
+    {
+        juce::CommandID id;
+        const char* title;
+        std::function<bool (juce::Component*)> isRightContent;
+    } cases[] = {
+        { CommandIDs::arrangementManager, "Arrangement Manager",
+          [] (juce::Component* c) { return dynamic_cast<ArrangementManagerComponent*> (c) != nullptr; } },
+        { CommandIDs::midiMappingOverview, "MIDI Mapping Overview",
+          [] (juce::Component* c) { return dynamic_cast<MappingOverviewComponent*> (c) != nullptr; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (app->getCommandManager().invokeDirectly (c.id, false)) << c.title;
+        const auto& windows = DialogWindowManager::getInstance()->getWindows();
+        ASSERT_FALSE (windows.isEmpty());
+        auto* window = windows.getLast().getComponent();
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), c.title);
+        EXPECT_TRUE (c.isRightContent (window->getContentComponent())) << c.title;
+    }
+
+    DialogWindowManager::getInstance()->hideAllWindows();
 }

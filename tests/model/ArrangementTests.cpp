@@ -449,8 +449,15 @@ TEST_F (ArrangementTest, AssociatedFilesAreKeptAsOneList)
     EXPECT_EQ (list(), "/show/intro.pdf.bak") << "removal compares case-sensitively";
 
     arrangement->addAssociatedFile ("/show/intro.pdf");
-    arrangement->renameAssociatedFile ("/show/intro.pdf", "/gig/start.pdf");
-    EXPECT_EQ (list(), "/gig/start.pdf.bak;/gig/start.pdf") << "plain replacement reaches every entry";
+    Arrangement::relocateAssociatedFile (arrangementTree, 1, "/show/intro.pdf", "/gig/start.pdf");
+    EXPECT_EQ (list(), "/show/intro.pdf.bak;/gig/start.pdf") << "an entry that contains the old text stays";
+
+    arrangement->addAssociatedFile ("/gig/start.pdf");
+    Arrangement::relocateAssociatedFile (arrangementTree, 0, "/gig/start.pdf", "/gig/intro.pdf");
+    EXPECT_EQ (list(), "/show/intro.pdf.bak;/gig/intro.pdf;/gig/start.pdf")
+        << "an index that no longer holds the path falls back to the first entry that does";
+    Arrangement::relocateAssociatedFile (arrangementTree, 5, "/gone.pdf", "/x.pdf");
+    EXPECT_EQ (list(), "/show/intro.pdf.bak;/gig/intro.pdf;/gig/start.pdf");
 
     arrangementTree.setProperty (IDs::AssociatedProjectFileList, "a;;b;", nullptr);
     EXPECT_EQ (arrangement->getAssociatedFiles(), juce::StringArray ({ "a", "", "b", "" }));

@@ -1,12 +1,14 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/look/IconButton.h"
+#include "ui/scene/ArrangementSelectorComboBox.h"
 
 /**
     The strip of the main toolbar from which the performer picks the current
-    arrangement: a selector listing the arrangements by name. It reads and
-    writes the project tree and the arrangement manager directly; choosing an
-    arrangement cannot be undone. Message thread only.
+    arrangement, renames it in place, creates a new one, deletes the current
+    one and opens its associated files. It reads and writes the project tree
+    and the arrangement manager directly; none of this can be undone.
+    Message thread only.
 */
 class ArrangementToolbarComponent : public juce::Component,
                                     private juce::ComboBox::Listener,
@@ -26,10 +28,24 @@ public:
     void setArrangementTree (const juce::ValueTree& arrangementTree) { currentArrangement = arrangementTree; }
     const juce::ValueTree& getArrangementTree() const noexcept { return currentArrangement; }
 
-    juce::ComboBox& getSelector() noexcept { return selector; }
+    /** Asks for a name, then appends a new arrangement and makes it current. */
+    void createNewArrangement();
+
+    /** After confirmation removes the current arrangement; the last one is never removed. */
+    void deleteCurrentArrangement();
+
+    /** Opens the current arrangement's associated files in their tool window. */
+    void openAssociatedFiles();
+
+    juce::ComboBox& getSelector() noexcept { return selector.getComboBox(); }
+    ArrangementSelectorComboBox& getSelectorComponent() noexcept { return selector; }
+    juce::Button& getNewButton() noexcept { return newButton; }
+    juce::Button& getDeleteButton() noexcept { return deleteButton; }
+    juce::Button& getAssociatedFilesButton() noexcept { return filesButton; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void lookAndFeelChanged() override;
 
 private:
     void comboBoxChanged (juce::ComboBox* box) override;
@@ -38,7 +54,10 @@ private:
 
     juce::ValueTree root;
     juce::ValueTree currentArrangement;
-    juce::ComboBox selector;
+    ArrangementSelectorComboBox selector;
+    IconButton newButton { "add_24px", 0.5f, "ButtonStylePrimary" };
+    IconButton deleteButton { "delete_24px", 0.5f, "ButtonStylePrimary" };
+    IconButton filesButton { "attach_file_24px", 0.5f, "ButtonStylePrimary" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArrangementToolbarComponent)
 };

@@ -1,0 +1,53 @@
+#include "ui/scene/ArrangementSelectorComboBox.h"
+
+#include "core/ModelIDs.h"
+#include "core/ThemeColours.h"
+#include "model/ArrangementManager.h"
+
+ArrangementSelectorComboBox::ArrangementSelectorComboBox()
+{
+    setTitle ("Arrangement Selector");
+    comboBox.setTitle ("Arrangement Selector");
+    addAndMakeVisible (comboBox);
+    comboBox.setLookAndFeel (this);
+    comboBox.setEditableText (true);
+}
+
+ArrangementSelectorComboBox::~ArrangementSelectorComboBox()
+{
+    if (textBox != nullptr)
+        textBox->removeListener (this);
+
+    comboBox.setLookAndFeel (nullptr);
+}
+
+juce::Label* ArrangementSelectorComboBox::createComboBoxTextBox (juce::ComboBox&)
+{
+    auto* label = new juce::Label();
+    label->setColour (juce::Label::outlineWhenEditingColourId, getColourForId (42));
+    label->addListener (this);
+    textBox = label;
+    return label;
+}
+
+void ArrangementSelectorComboBox::labelTextChanged (juce::Label* label)
+{
+    // Labels the combo box has replaced may still report while they go.
+    if (label != textBox)
+        return;
+
+    if (auto* manager = ArrangementManager::getInstance())
+    {
+        auto current = manager->getCurrentArrangementTree();
+
+        if (current.isValid())
+            current.setProperty (IDs::Name, label->getText(), nullptr);
+    }
+}
+
+void ArrangementSelectorComboBox::lookAndFeelChanged()
+{
+    applyThemeColours();
+    comboBox.sendLookAndFeelChange();
+    comboBox.repaint();
+}

@@ -1,0 +1,38 @@
+#include "ui/scene/AssociatedFileListComponent.h"
+
+#include "core/ThemeColours.h"
+#include "model/Arrangement.h"
+#include "ui/DialogWindowManager.h"
+#include "ui/scene/AssociatedFileComponent.h"
+#include "ui/scene/AssociatedFilesViewerComponent.h"
+
+AssociatedFileListComponent::AssociatedFileListComponent (juce::ValueTree arrangementToShow)
+    : arrangement (std::move (arrangementToShow))
+{
+    const auto colour = getThemedColour (22, 40);
+    label.setColour (juce::Label::textColourId, colour);
+    label.setColour (juce::Label::textWhenEditingColourId, colour);
+    label.setInterceptsMouseClicks (false, false);
+    label.setText (summarise (Arrangement::getAssociatedFiles (arrangement)), juce::dontSendNotification);
+    addAndMakeVisible (label);
+}
+
+juce::String AssociatedFileListComponent::summarise (const juce::StringArray& paths)
+{
+    if (paths.isEmpty())
+        return {};
+
+    const auto first = AssociatedFileComponent::fileNameOf (paths[0]);
+
+    if (paths.size() == 1)
+        return first;
+
+    const auto others = paths.size() - 1;
+    return first + " (+" + juce::String (others) + (others == 1 ? " other)" : " others)");
+}
+
+void AssociatedFileListComponent::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (auto* windows = DialogWindowManager::getInstance())
+        windows->openDialogWindow ("Associated Files", new AssociatedFilesViewerComponent (arrangement));
+}

@@ -1,0 +1,152 @@
+#include "ui/scene/AssociatedFilesViewerComponent.h"
+
+#include "core/ModelIDs.h"
+#include "core/ThemeColours.h"
+#include "model/Arrangement.h"
+#include "ui/FileChoosers.h"
+#include "ui/scene/AssociatedFileComponent.h"
+
+AssociatedFilesViewerComponent::AssociatedFilesViewerComponent (const juce::ValueTree& arrangementToShow)
+    : arrangement (arrangementToShow)
+{
+    addButton.setTitle ("Add Associated File");
+    addButton.addListener (this);
+    openButton.addListener (this);
+
+    autoLoadButton.setClickingTogglesState (true);
+    autoLoadButton.getToggleStateValue().referTo (
+        arrangement.getPropertyAsValue (IDs::AutoLoadAssociatedFiles, nullptr));
+
+    listBox.setModel (this);
+    listBox.setRowHeight (90);
+    listBox.getViewport()->setSingleStepSizes (20, 90);
+    listBox.setMultipleSelectionEnabled (false);
+    listBox.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+
+    addAndMakeVisible (addButton);
+    addAndMakeVisible (openButton);
+    addAndMakeVisible (autoLoadButton);
+    addAndMakeVisible (listBox);
+
+    setSize (500, 350);
+    refreshFileList();
+}
+
+AssociatedFilesViewerComponent::~AssociatedFilesViewerComponent()
+{
+    listBox.setModel (nullptr);
+    addButton.removeListener (this);
+    openButton.removeListener (this);
+}
+
+void AssociatedFilesViewerComponent::refreshFileList()
+{
+    files = Arrangement::getAssociatedFiles (arrangement);
+    repaint();
+    listBox.updateContent();
+    listBox.repaint();
+}
+
+void AssociatedFilesViewerComponent::chooseFile (std::function<void (const juce::File&)> onChosen)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    FileChoosers::get().choose ({ "Please select a file", home.isDirectory() ? home : juce::File(), "*" },
+                                std::move (onChosen));
+}
+
+juce::Component* AssociatedFilesViewerComponent::refreshComponentForRow (int row, bool isRowSelected,
+                                                                         juce::Component* existing)
+{
+    // Rows are cheap and their look depends on the file's existence now, so they are always made anew.
+    delete existing;
+
+    if (! juce::isPositiveAndBelow (row, files.size()))
+        return nullptr;
+
+    return new AssociatedFileComponent (*this, row, files[row], isRowSelected);
+}
+
+void AssociatedFilesViewerComponent::deleteKeyPressed (int lastRowSelected)
+{
+    if (! juce::isPositiveAndBelow (lastRowSelected, files.size()))
+        return;
+
+    Arrangement::removeAssociatedFile (arrangement, files[lastRowSelected]);
+    refreshFileList();
+}
+
+void AssociatedFilesViewerComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &addButton)
+    {
+        chooseFile (
+            [safeThis = juce::Component::SafePointer<AssociatedFilesViewerComponent> (this)] (const juce::File& chosen)
+            {
+                if (safeThis == nullptr)
+                    return;
+
+                if (chosen != juce::File() && chosen.exists())
+                    Arrangement::addAssociatedFile (safeThis->arrangement, chosen.getFullPathName());
+
+                safeThis->refreshFileList();
+            });
+    }
+    else if (button == &openButton)
+    {
+        Arrangement::openAssociatedFiles (arrangement);
+    }
+}
+
+void AssociatedFilesViewerComponent::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dragging = true;
+    repaint();
+}
+
+void AssociatedFilesViewerComponent::fileDragExit (const juce::StringArray&)
+{
+    dragging = false;
+    repaint();
+}
+
+void AssociatedFilesViewerComponent::filesDropped (const juce::StringArray& droppedFiles, int, int)
+{
+    for (const auto& path : droppedFiles)
+        Arrangement::addAssociatedFile (arrangement, path);
+
+    dragging = false;
+    refreshFileList();
+}
+
+void AssociatedFilesViewerComponent::paint (juce::Graphics& g)
+{
+    if (files.isEmpty())
+    {
+        g.setColour (getThemedColour (22, 39));
+        g.setFont (juce::Font (15.0f));
+        g.drawFittedText ("Click '+' or drag files here...", getLocalBounds(), juce::Justification::centred, 1);
+    }
+
+    if (dragging)
+    {
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 178));
+        g.drawRect (listBox.getBounds().expanded (1), 1);
+    }
+}
+
+void AssociatedFilesViewerComponent::resized()
+{
+    auto area = getLocalBounds().reduced (25);
+
+    auto top = area.removeFromTop (25);
+    addButton.setBounds (top.removeFromLeft (juce::jmin (top.getWidth(), 25)));
+
+    auto bottom = area.removeFromBottom (25);
+    openButton.setBounds (bottom.removeFromRight (50));
+    bottom.removeFromRight (10);
+    autoLoadButton.setBounds (bottom.removeFromRight (180));
+
+    area.removeFromTop (10);
+    area.removeFromBottom (10);
+    listBox.setBounds (area);
+}

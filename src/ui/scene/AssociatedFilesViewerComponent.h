@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ui/look/IconButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    The "Associated Files" tool window's content: the documents that belong
+    with one arrangement in performance. The performer adds them by "+" or by
+    dropping files, removes them with Delete, points a missing one at its new
+    place, opens them all and decides whether they open by themselves in
+    perform mode. Edits write the arrangement's node directly, without undo;
+    the list is read again only after the viewer's own edits.
+*/
+class AssociatedFilesViewerComponent : public juce::Component,
+                                       public juce::ListBoxModel,
+                                       private juce::Button::Listener,
+                                       public juce::FileDragAndDropTarget
+{
+public:
+    explicit AssociatedFilesViewerComponent (const juce::ValueTree& arrangement);
+    ~AssociatedFilesViewerComponent() override;
+
+    /** Reads the list from the arrangement again and shows it. */
+    void refreshFileList();
+
+    /** Asks the performer for one existing file; the answer comes later, an empty File when cancelled. */
+    void chooseFile (std::function<void (const juce::File&)> onChosen);
+
+    juce::ValueTree& getArrangementTree() noexcept { return arrangement; }
+    const juce::StringArray& getFiles() const noexcept { return files; }
+    juce::ListBox& getListBox() noexcept { return listBox; }
+    juce::Button& getAddButton() noexcept { return addButton; }
+    juce::Button& getOpenButton() noexcept { return openButton; }
+    juce::Button& getAutoLoadButton() noexcept { return autoLoadButton; }
+    bool isDraggingFiles() const noexcept { return dragging; }
+
+    // ListBoxModel
+    int getNumRows() override { return files.size(); }
+    void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
+    juce::Component* refreshComponentForRow (int row, bool isRowSelected, juce::Component* existing) override;
+    void deleteKeyPressed (int lastRowSelected) override;
+
+    // FileDragAndDropTarget
+    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
+    void fileDragEnter (const juce::StringArray&, int, int) override;
+    void fileDragExit (const juce::StringArray&) override;
+    void filesDropped (const juce::StringArray& droppedFiles, int, int) override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    void buttonClicked (juce::Button* button) override;
+
+    juce::ValueTree arrangement;
+    IconButton addButton { "add_24px", 0.5f, "ButtonStylePrimary" };
+    juce::TextButton openButton { "Open" };
+    juce::TextButton autoLoadButton { "Auto-Load Files In Perform Mode" };
+    juce::ListBox listBox;
+    juce::StringArray files;
+    bool dragging = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AssociatedFilesViewerComponent)
+};
