@@ -156,6 +156,7 @@ void KorvelComponent::currentArrangementChanged()
     auto& arrangement = manager->getArrangement();
     const auto arrangementTree = arrangement.getTree();
     arrangementView.setArrangementTree (arrangementTree);
+    sidebar.currentArrangementChanged (arrangementTree);
 
     if ((bool) arrangementTree.getProperty (IDs::AutoLoadAssociatedFiles) &&
         (bool) root.getProperty (IDs::PerformMode) && ! (bool) root.getProperty (IDs::GlobalMute))

@@ -3,6 +3,7 @@
 #include "app/KorvelCommandTarget.h"
 #include "app/ToolbarComponent.h"
 #include "ui/scene/ArrangementComponent.h"
+#include "ui/sidebar/DynamicSidebarComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,7 +32,7 @@ public:
     void resized() override;
 
     ToolbarComponent& getToolbar() noexcept { return toolbar; }
-    juce::Component& getSidebar() noexcept { return sidebar; }
+    DynamicSidebarComponent& getSidebar() noexcept { return sidebar; }
     juce::Component& getArrangementView() noexcept { return arrangementView; }
     /** The program's one inspector area, which this component shows while it lives. */
     juce::Component& getInspectorArea() noexcept { return inspectorArea; }
@@ -69,7 +70,7 @@ private:
     static juce::String starredTitle();
 
     ToolbarComponent toolbar;
-    Placeholder sidebar { "Sidebar" };
+    DynamicSidebarComponent sidebar;
     ArrangementComponent arrangementView;
     juce::MenuBarComponent menuBar;
     juce::ValueTree root;

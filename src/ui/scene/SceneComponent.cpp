@@ -2,6 +2,8 @@
 
 #include "core/ModelIDs.h"
 #include "core/ThemeColours.h"
+#include "devices/DeviceManager.h"
+#include "model/InputCombination.h"
 #include "model/MusicIDs.h"
 #include "model/Scene.h"
 #include "model/UndoController.h"
@@ -631,7 +633,28 @@ void SceneComponent::showDropPlaceholder (const SourceDetails& details, bool sho
 
 void SceneComponent::itemDragEnter (const SourceDetails& details) { showDropPlaceholder (details, true); }
 void SceneComponent::itemDragExit (const SourceDetails& details) { showDropPlaceholder (details, false); }
-void SceneComponent::itemDropped (const SourceDetails& details) { showDropPlaceholder (details, false); }
+void SceneComponent::itemDropped (const SourceDetails& details)
+{
+    // A device input from the sidebar becomes a new mapping input listening to it, as one undo step.
+    if (isDeviceInputDescription (details.description))
+    {
+        const auto& values = *details.description.getArray();
+        const auto deviceTree = DeviceManager::getInstance()->getDeviceTreeWithUniqueId ((int) values[1]);
+
+        if (! deviceTree.isValid())
+            return;
+
+        auto* undoManager = UndoController::getUndoManager();
+        undoManager->beginNewTransaction ("Add Mapping Input");
+        auto combination = Scene::createMappingInput (sceneTree, undoManager).getChildWithName (IDs::INPUTCOMBINATION);
+
+        if (combination.isValid())
+            InputCombination::addInputToTree (combination, (int) values[1], deviceTree[IDs::DeviceType].toString(),
+                                              values[3].toString(), (int) values[2]);
+    }
+
+    showDropPlaceholder (details, false);
+}
 
 //==============================================================================
 void SceneComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Device;
+
+/** The right-pointing arrows that the device and input-set rows end with, one per theme and selection state. */
+class ArrowIconOwner
+{
+public:
+    ArrowIconOwner();
+
+    /** Draws the arrow 8 × 8 at the right end of the area, vertically centred. */
+    void drawArrow (juce::Graphics& g, juce::Rectangle<int> area, bool selected) const;
+
+private:
+    std::shared_ptr<juce::Drawable> darkOff, darkOn, lightOff, lightOn;
+};
+
+/** Paints a row of the device or input-set list: its text and arrow, filled when selected. */
+void paintSelectorRow (juce::Graphics& g, const juce::String& text, int width, int height, bool selected,
+                       const ArrowIconOwner& arrows);
+
+/** The project's devices, one row per DEVICE child of the device manager's tree. */
+class DeviceListBoxModel : public juce::ListBoxModel,
+                           public juce::ChangeBroadcaster,
+                           public ArrowIconOwner
+{
+public:
+    explicit DeviceListBoxModel (const juce::ValueTree& deviceManagerTree);
+
+    int getNumRows() override;
+    juce::String getNameForRow (int row) override;
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+    juce::String getTooltipForRow (int row) override;
+
+    int getSelectedDeviceId() const noexcept { return selectedDeviceId; }
+
+private:
+    juce::ValueTree deviceManagerTree;
+    int selectedDeviceId = -1;
+};
+
+/** The input sets of the chosen device. */
+class InputSetListBoxModel : public juce::ListBoxModel,
+                             public juce::ChangeBroadcaster,
+                             public ArrowIconOwner
+{
+public:
+    int getNumRows() override { return setNames.size(); }
+    juce::String getNameForRow (int row) override { return setNames[row]; }
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+    juce::String getTooltipForRow (int row) override;
+
+    void setDevice (const Device& device);
+    void clear();
+
+    int getSelectedSet() const noexcept { return selectedSet; }
+    void setSelectedSet (int set) noexcept { selectedSet = set; }
+
+private:
+    int selectedSet = -1;
+    juce::StringArray setNames;
+};
+
+/**
+    The inputs of one input set of a device, each with its kind; a chosen row
+    can be dragged as a "DeviceInput" description. The two callbacks are for
+    panels that follow the choice.
+*/
+class InputListBoxModel : public juce::ListBoxModel
+{
+public:
+    struct Entry
+    {
+        juce::String text;
+        int inputType = 0;
+    };
+
+    int getNumRows() override { return (int) entries.size(); }
+    juce::String getNameForRow (int row) override;
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent& event) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+    void deleteKeyPressed (int lastRowSelected) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent& event) override;
+    juce::var getDragSourceDescription (const juce::SparseSet<int>& rowsToDescribe) override;
+    juce::String getTooltipForRow (int row) override;
+
+    void showInputsOfSet (const Device& device, int setIndex);
+    void clear();
+
+    /** The description of the chosen input: void when nothing is chosen or the device is gone. */
+    juce::var makeDragDescription() const;
+
+    const std::vector<Entry>& getEntries() const noexcept { return entries; }
+    int getChosenRow() const noexcept { return chosenRow; }
+
+    std::function<void (int setIndex)> onSelectionChanged;
+    std::function<void (int row)> onDeleteKey;
+
+private:
+    std::vector<Entry> entries;
+    int deviceUniqueId = -1;
+    int setIndex = -1;
+    int chosenRow = -1;
+};

@@ -1,0 +1,122 @@
+#include "ui/sidebar/DeviceInputSelectorComponent.h"
+
+#include "devices/DeviceManager.h"
+#include "ui/look/Tooltips.h"
+
+DeviceInputSelectorComponent::DeviceInputSelectorComponent()
+    : deviceManagerTree (DeviceManager::getInstance()->getDeviceManagerTree()),
+      deviceModel (deviceManagerTree)
+{
+    const std::pair<juce::ListBox*, const char*> lists[] { { &deviceList, "Devices" },
+                                                           { &inputSetList, "Input Sets" },
+                                                           { &inputList, "Device Inputs" } };
+
+    deviceList.setModel (&deviceModel);
+    inputSetList.setModel (&inputSetModel);
+    inputList.setModel (&inputModel);
+
+    for (auto [list, title] : lists)
+    {
+        list->setTitle (title);
+        list->setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+        list->setColour (juce::ListBox::textColourId, juce::Colours::white);
+        addAndMakeVisible (*list);
+    }
+
+    inputList.setTooltip (Tooltips::getTooltip (22));
+
+    deviceManagerTree.addListener (this);
+    deviceModel.addChangeListener (this);
+    inputSetModel.addChangeListener (this);
+}
+
+DeviceInputSelectorComponent::~DeviceInputSelectorComponent()
+{
+    inputSetModel.removeChangeListener (this);
+    deviceModel.removeChangeListener (this);
+    deviceManagerTree.removeListener (this);
+
+    for (auto* list : { &deviceList, &inputSetList, &inputList })
+        list->setModel (nullptr);
+}
+
+void DeviceInputSelectorComponent::resized()
+{
+    auto area = getLocalBounds();
+    const auto third = getWidth() / 3;
+    deviceList.setBounds (area.removeFromLeft (third));
+    inputSetList.setBounds (area.removeFromLeft (third));
+    inputList.setBounds (area);
+}
+
+void DeviceInputSelectorComponent::refreshDeviceList()
+{
+    deviceList.updateContent();
+    deviceList.repaint();
+}
+
+void DeviceInputSelectorComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &deviceModel)
+    {
+        updateInputSets();
+        updateInputs();
+    }
+    else if (source == &inputSetModel)
+    {
+        updateInputs();
+    }
+}
+
+void DeviceInputSelectorComponent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    refreshDeviceList();
+    updateInputSets();
+    updateInputs();
+}
+
+void DeviceInputSelectorComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
+{
+    refreshDeviceList();
+    updateInputSets();
+}
+
+void DeviceInputSelectorComponent::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
+{
+    refreshDeviceList();
+    inputSetModel.clear();
+    inputSetList.updateContent();
+    inputModel.clear();
+    inputList.updateContent();
+    repaint();
+    resized();
+}
+
+void DeviceInputSelectorComponent::updateInputSets()
+{
+    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    const auto device =
+        manager != nullptr ? manager->getDeviceWithUniqueId (deviceModel.getSelectedDeviceId()) : nullptr;
+
+    if (device != nullptr)
+        inputSetModel.setDevice (*device);
+    else
+        inputSetModel.clear();
+
+    inputSetList.updateContent();
+    inputSetList.repaint();
+}
+
+void DeviceInputSelectorComponent::updateInputs()
+{
+    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    const auto device =
+        manager != nullptr ? manager->getDeviceWithUniqueId (deviceModel.getSelectedDeviceId()) : nullptr;
+
+    if (device == nullptr || inputSetModel.getSelectedSet() < 0)
+        return;
+
+    inputModel.showInputsOfSet (*device, inputSetModel.getSelectedSet());
+    inputList.updateContent();
+    inputList.repaint();
+}

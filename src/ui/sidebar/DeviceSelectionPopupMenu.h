@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+/**
+    The add-device menu: the device kinds grouped by maker, some shown only
+    when a setting switches them on. The table is filled at the first opening
+    in a run, reading those settings then.
+*/
+class DeviceSelectionPopupMenu
+{
+public:
+    struct Entry
+    {
+        juce::String manufacturer;
+        juce::Identifier deviceType;
+        juce::String label;
+        const juce::Path* icon = nullptr;
+        int hand = 3; // 0 left, 1 right, 3 no hand
+    };
+
+    /** Shows the menu at the mouse and returns the chosen item id, 0 when dismissed. */
+    static int show();
+
+    /** Adds the device of the entry with that item id; for a glove, after asking for its generation. */
+    static void addDevice (int itemId);
+
+    static void showAndAddDevice();
+
+    /** The menu as show presents it, filling the table first when it is empty. */
+    static juce::PopupMenu buildMenu();
+
+    static const std::vector<Entry>& getEntries();
+
+    /** Empties the table, so that the next opening reads the settings again: a new run, for tests. */
+    static void resetEntries();
+
+private:
+    static std::vector<Entry>& entries();
+    static void fillEntries();
+};

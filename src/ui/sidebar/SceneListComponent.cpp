@@ -1,0 +1,425 @@
+#include "ui/sidebar/SceneListComponent.h"
+
+#include "core/Alerts.h"
+#include "core/ModelIDs.h"
+#include "core/ThemeColours.h"
+#include "model/ArrangementManager.h"
+#include "ui/DialogWindowManager.h"
+#include "ui/look/ColourPalette.h"
+#include "ui/look/Icons.h"
+#include "ui/look/Tooltips.h"
+#include "ui/presets/PresetBuilderComponent.h"
+#include "ui/sidebar/SidebarMenus.h"
+
+namespace
+{
+/** Tells the list, on a later turn of the message loop, that an arrangement property changed. */
+struct ArrangementListBoxUpdateMessage final : public juce::Message
+{
+    explicit ArrangementListBoxUpdateMessage (const juce::Identifier& p) : property (p) {}
+    const juce::Identifier property;
+};
+
+Arrangement* currentArrangement()
+{
+    auto* manager = ArrangementManager::getInstanceWithoutCreating();
+    return manager != nullptr ? &manager->getArrangement() : nullptr;
+}
+
+constexpr int iconSize = 12;
+} // namespace
+
+std::function<void (const juce::ValueTree&)> SceneListComponent::sceneClipboard;
+
+SceneListComponent::SceneListComponent()
+{
+    if (auto* manager = ArrangementManager::getInstanceWithoutCreating())
+        arrangementTree = manager->getArrangement().getTree();
+
+    arrangementTree.addListener (this);
+
+    listBox.updateContent();
+    listBox.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    listBox.setColour (juce::ListBox::textColourId, juce::Colours::white);
+    selectCurrentSceneRow (false);
+    listBox.setTitle ("Scene List");
+    listBox.setTooltip (Tooltips::getTooltip (tooltipId));
+    addAndMakeVisible (listBox);
+}
+
+SceneListComponent::~SceneListComponent()
+{
+    arrangementTree.removeListener (this);
+    listBox.setModel (nullptr);
+}
+
+void SceneListComponent::resized() { listBox.setBounds (getLocalBounds()); }
+
+void SceneListComponent::addButtonClicked()
+{
+    if (auto* arrangement = currentArrangement())
+        arrangement->addScene ({});
+}
+
+void SceneListComponent::currentArrangementChanged (juce::ValueTree newArrangement)
+{
+    arrangementTree.removeListener (this);
+    arrangementTree = newArrangement;
+    arrangementTree.addListener (this);
+    listBox.updateContent();
+    selectCurrentSceneRow (false);
+    repaint();
+}
+
+void SceneListComponent::selectCurrentSceneRow (bool scroll)
+{
+    const auto current = (int) arrangementTree.getProperty (IDs::CurrentScene, -1);
+
+    if (juce::isPositiveAndBelow (current, getNumRows()))
+        listBox.selectRow (current, ! scroll, true);
+}
+
+//==============================================================================
+int SceneListComponent::getNumRows() { return arrangementTree.getNumChildren(); }
+
+juce::String SceneListComponent::getNameForRow (int row)
+{
+    const auto scene = sceneOfRow (row);
+    const auto name = "Scene " + juce::String (row + 1);
+    return scene.isValid() ? name + ": " + scene[IDs::Title].toString() : name;
+}
+
+juce::String SceneListComponent::getTooltipForRow (int) { return Tooltips::getTooltip (tooltipId); }
+
+void SceneListComponent::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+{
+    const auto scene = sceneOfRow (row);
+
+    if (! scene.isValid())
+        return;
+
+    const auto current = (int) arrangementTree[IDs::CurrentScene];
+    const auto currentIsExclusive = (bool) arrangementTree.getChild (current)[IDs::IgnoreGlobalScenes];
+    const auto colourText = scene[IDs::Colour].toString();
+    const auto isGlobal = (bool) scene[IDs::IsGlobal];
+    const auto isExclusive = (bool) scene[IDs::IgnoreGlobalScenes];
+
+    const auto normal = getThemedColour (21, 20);
+    const auto dimmed = getThemedColour (23, 39);
+
+    if (selected)
+        g.fillAll (getThemedColour (28, 35));
+
+    if (dragOver && row == dropRow)
+    {
+        g.setColour (getColourForId (ColourIds::accent));
+        g.drawRect (0, 0, width, height, 1);
+    }
+
+    const auto stripe = juce::jmin (4, width);
+
+    if (colourText.isNotEmpty())
+    {
+        g.setColour (juce::Colour::fromString (colourText));
+        g.fillRect (0, 1, stripe, height - 2);
+    }
+
+    auto area = juce::Rectangle<int> (stripe + 8, 0, juce::jmax (0, width - stripe - 16), height);
+    const auto startUpSlot = area.removeFromRight (juce::jmin (iconSize, area.getWidth()));
+    area.removeFromRight (juce::jmin (4, area.getWidth()));
+    const auto flagSlot = area.removeFromRight (juce::jmin (iconSize, area.getWidth()));
+    area.removeFromRight (juce::jmin (8, area.getWidth()));
+
+    auto drawIcon = [&g, normal] (const juce::String& name, juce::Rectangle<int> slot)
+    {
+        if (auto* icons = ondo::Icons::getInstance())
+            if (auto icon = icons->getIcon (name, normal))
+                icon->drawWithin (g, slot.withSizeKeepingCentre (iconSize, iconSize).toFloat(),
+                                  juce::RectanglePlacement::centred, 1.0f);
+    };
+
+    if ((bool) scene[IDs::IsStartUpScene])
+        drawIcon ("slideshow_24px", startUpSlot);
+
+    if (isGlobal)
+        drawIcon ("stars_24px", flagSlot);
+    else if (isExclusive)
+        drawIcon ("mode_standby_24px", flagSlot);
+
+    const auto runsNow = row == current || (isGlobal && ! currentIsExclusive);
+    g.setColour (runsNow ? normal : dimmed);
+    g.setFont (12.0f);
+    g.drawText (scene[IDs::Title].toString(), area, juce::Justification::centredLeft, true);
+}
+
+void SceneListComponent::listBoxItemClicked (int row, const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+        showRowMenu (row);
+}
+
+void SceneListComponent::listBoxItemDoubleClicked (int row, const juce::MouseEvent&) { renameScene (row); }
+
+void SceneListComponent::selectedRowsChanged (int lastRowSelected)
+{
+    if (auto* arrangement = currentArrangement())
+        arrangement->setCurrentActiveScene (lastRowSelected);
+}
+
+void SceneListComponent::deleteKeyPressed (int row) { askToDeleteScene (row); }
+
+juce::var SceneListComponent::getDragSourceDescription (const juce::SparseSet<int>& rows)
+{
+    if (rows.isEmpty())
+        return {};
+
+    return juce::Array<juce::var> { juce::var ("Scene"), rows[0] };
+}
+
+//==============================================================================
+void SceneListComponent::renameScene (int row)
+{
+    auto scene = sceneOfRow (row);
+
+    if (! scene.isValid())
+        return;
+
+    AlertSpec spec { "Rename Scene",
+                     "Please enter the new name for the scene",
+                     AlertSpec::Icon::none,
+                     { { "Cancel", 0 }, { "OK", 1 } },
+                     { { "SceneName", scene[IDs::Title].toString() } } };
+
+    Alerts::get().showWithTextFields (spec,
+                                      [scene] (int result, const juce::StringArray& texts) mutable
+                                      {
+                                          if (result != 0)
+                                              scene.setProperty (IDs::Title, texts[0], nullptr);
+                                      });
+}
+
+void SceneListComponent::askToDeleteScene (int row)
+{
+    AlertSpec spec { "Delete Scene",
+                     "Are you sure you want to delete this scene?",
+                     AlertSpec::Icon::none,
+                     { { "OK", 1 }, { "Cancel", 0 } } };
+
+    // The question may be answered after the list changed: the scene is found again by its tree.
+    Alerts::get().show (
+        spec,
+        [safeThis = juce::Component::SafePointer<SceneListComponent> (this), scene = sceneOfRow (row)] (int result)
+        {
+            auto* arrangement = currentArrangement();
+
+            if (result == 0 || safeThis == nullptr || arrangement == nullptr)
+                return;
+
+            const auto index = safeThis->arrangementTree.indexOf (scene);
+
+            if (index < 0)
+                return;
+
+            arrangement->removeScene (index);
+
+            if (index == safeThis->getNumRows())
+                arrangement->setCurrentActiveScene (index - 1);
+        });
+}
+
+//==============================================================================
+juce::PopupMenu SceneListComponent::makeRowMenu (const juce::ValueTree& scene, juce::Component& palette)
+{
+    juce::PopupMenu menu;
+
+    if (sceneClipboard)
+    {
+        menu.addItem (copyItem, "Copy");
+        menu.addItem (cutItem, "Cut");
+    }
+
+    menu.addItem (duplicateItem, "Duplicate");
+    menu.addItem (deleteItem, "Delete");
+    menu.addSeparator();
+    menu.addItem (alwaysActiveItem, "Always Active", true, (bool) scene[IDs::IsGlobal]);
+    menu.addItem (exclusiveItem, "Exclusive", true, (bool) scene[IDs::IgnoreGlobalScenes]);
+    menu.addItem (startUpItem, "Make Startup Scene", true, (bool) scene[IDs::IsStartUpScene]);
+    menu.addSeparator();
+    menu.addItem (sendInitialisersItem, "Send Initialisers");
+    menu.addSeparator();
+    menu.addItem (saveAsPresetItem, "Save As Preset");
+    menu.addSeparator();
+    menu.addCustomItem (colourItem, palette, palette.getWidth(), palette.getHeight(), true, nullptr, "Colour Picker");
+    menu.addSeparator();
+    menu.addItem (removeColourItem, "Remove Scene Colour");
+    return menu;
+}
+
+void SceneListComponent::showRowMenu (int row)
+{
+    const auto scene = sceneOfRow (row);
+
+    if (! scene.isValid())
+        return;
+
+    ColourPalette palette;
+    const auto chosen = SidebarMenus::show (makeRowMenu (scene, palette));
+    performMenuItem (chosen, row, palette.getSelectedColour());
+}
+
+void SceneListComponent::performMenuItem (int itemId, int row, juce::Colour chosenColour)
+{
+    auto scene = sceneOfRow (row);
+    auto* arrangement = currentArrangement();
+
+    if (! scene.isValid() || arrangement == nullptr)
+        return;
+
+    auto toggle = [&scene] (const juce::Identifier& flag, const juce::Identifier& excluded)
+    {
+        const auto on = ! (bool) scene[flag];
+        scene.setProperty (flag, on, nullptr);
+
+        if (on)
+            scene.setProperty (excluded, false, nullptr);
+    };
+
+    switch (itemId)
+    {
+        case copyItem:
+            if (sceneClipboard)
+                sceneClipboard (scene);
+            break;
+
+        case cutItem:
+            if (sceneClipboard)
+            {
+                sceneClipboard (scene);
+                arrangement->removeScene (arrangementTree.indexOf (scene));
+            }
+            break;
+
+        case duplicateItem: arrangement->addSceneCopy (scene, true, false); break;
+
+        // A scene deleted from the menu cannot be brought back, so it asks as the Delete key does.
+        case deleteItem: askToDeleteScene (row); break;
+
+        case alwaysActiveItem: toggle (IDs::IsGlobal, IDs::IgnoreGlobalScenes); break;
+        case exclusiveItem: toggle (IDs::IgnoreGlobalScenes, IDs::IsGlobal); break;
+        case startUpItem: Arrangement::toggleStartUpScene (scene); break;
+        case sendInitialisersItem: arrangement->sendInitialisersOfScene (row); break;
+
+        case saveAsPresetItem:
+        {
+            auto preset = std::make_shared<Preset> (juce::ValueTree (IDs::PRESET));
+            preset->addScene (scene);
+            preset->setName (scene[IDs::Title].toString());
+            DialogWindowManager::getInstance()->openDialogWindow ("Create Preset", new PresetBuilderComponent (preset));
+            break;
+        }
+
+        case colourItem: scene.setProperty (IDs::Colour, chosenColour.toString(), nullptr); break;
+        case removeColourItem: scene.setProperty (IDs::Colour, juce::String(), nullptr); break;
+        default: return;
+    }
+
+    repaint();
+    listBox.repaint();
+}
+
+//==============================================================================
+int SceneListComponent::rowAt (juce::Point<int> position) const
+{
+    if (! juce::isPositiveAndBelow (position.x, listBox.getWidth()))
+        return -1;
+
+    const auto* viewport = listBox.getViewport();
+    const auto row = (viewport->getViewPositionY() + position.y - viewport->getY()) / listBox.getRowHeight();
+    return juce::isPositiveAndBelow (row, arrangementTree.getNumChildren()) ? row : -1;
+}
+
+bool SceneListComponent::isInterestedInDragSource (const SourceDetails& details)
+{
+    const auto* values = details.description.getArray();
+    return values != nullptr && ! values->isEmpty() && values->getReference (0).toString() == "Scene";
+}
+
+void SceneListComponent::itemDragMove (const SourceDetails& details)
+{
+    const auto position = details.localPosition;
+    listBox.getViewport()->autoScroll (position.x, position.y, 50, 2);
+    dropRow = rowAt (position);
+    dragOver = true;
+    listBox.repaint();
+}
+
+void SceneListComponent::itemDragExit (const SourceDetails&)
+{
+    dropRow = -1;
+    listBox.repaint();
+}
+
+void SceneListComponent::itemDropped (const SourceDetails& details)
+{
+    if (const auto* values = details.description.getArray(); values != nullptr && values->size() > 1)
+    {
+        const auto from = (int) values->getReference (1);
+        const auto to = rowAt (details.localPosition);
+
+        if (from != to && to != -1)
+            if (auto* arrangement = currentArrangement())
+                arrangement->moveScene (from, to);
+    }
+
+    dragOver = false;
+    listBox.updateContent();
+    listBox.repaint();
+}
+
+//==============================================================================
+void SceneListComponent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (property == IDs::Title || property == IDs::IsGlobal || property == IDs::IgnoreGlobalScenes)
+        listBox.repaint();
+    else if (property == IDs::CurrentScene)
+        postMessage (new ArrangementListBoxUpdateMessage (IDs::CurrentScene));
+}
+
+void SceneListComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+{
+    if (child.hasType (IDs::SCENE))
+        listBox.updateContent();
+
+    listBox.repaint();
+}
+
+void SceneListComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (parent != arrangementTree || ! child.hasType (IDs::SCENE))
+        return;
+
+    const auto last = listBox.getLastRowSelected();
+    const auto selected = listBox.isRowSelected (last) ? last : -1;
+    const auto rows = getNumRows();
+
+    if (selected == rows && rows > 0)
+        if (auto* arrangement = currentArrangement())
+            arrangement->setCurrentActiveScene (selected - 1);
+
+    listBox.updateContent();
+    listBox.repaint();
+}
+
+void SceneListComponent::valueTreeChildOrderChanged (juce::ValueTree&, int, int) { selectCurrentSceneRow (false); }
+
+void SceneListComponent::handleMessage (const juce::Message& message)
+{
+    const auto* update = dynamic_cast<const ArrangementListBoxUpdateMessage*> (&message);
+
+    if (update == nullptr || update->property != IDs::CurrentScene)
+        return;
+
+    listBox.updateContent();
+    selectCurrentSceneRow (true);
+    listBox.repaint();
+}

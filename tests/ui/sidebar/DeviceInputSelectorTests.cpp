@@ -1,0 +1,179 @@
+#include "SidebarTest.h"
+
+#include "core/ModelIDs.h"
+#include "model/InputCombination.h"
+#include "ui/scene/SceneComponent.h"
+#include "ui/scene/SceneItemSelection.h"
+#include "ui/sidebar/DeviceInputSelectorComponent.h"
+
+namespace
+{
+class DeviceInputSelectorTest : public SidebarTest
+{
+protected:
+    void SetUp() override
+    {
+        SidebarTest::SetUp();
+        device = addDeviceWithInputSets (12345, "Left Glove");
+        addDeviceWithInputSets (23456, "Right Glove");
+        selector = std::make_unique<DeviceInputSelectorComponent>();
+        selector->setSize (300, 160);
+    }
+
+    void TearDown() override
+    {
+        selector.reset();
+        device.reset();
+        SidebarTest::TearDown();
+    }
+
+    /** Chooses a row of a list as a click would; the lists to its right follow on the next turn of the loop. */
+    void choose (juce::ListBox& list, int row)
+    {
+        // Choosing the row that is chosen already would change nothing.
+        list.deselectAllRows();
+        list.selectRow (row);
+        testing_support::pumpMessages();
+    }
+
+    void chooseInput (int deviceRow, int set, int input)
+    {
+        choose (selector->getDeviceList(), deviceRow);
+        choose (selector->getInputSetList(), set);
+        choose (selector->getInputList(), input);
+    }
+
+    juce::StringArray rowNames (juce::ListBox& list)
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < list.getModel()->getNumRows(); ++i)
+            names.add (list.getModel()->getNameForRow (i));
+
+        return names;
+    }
+
+    juce::ValueTree deviceTree() { return manager().getDeviceTreeWithUniqueId (12345); }
+
+    void removeDevice (int id)
+    {
+        manager().getDeviceManagerTree().removeChild (manager().getDeviceTreeWithUniqueId (id), nullptr);
+        testing_support::pumpMessages();
+    }
+
+    std::shared_ptr<TestDevice> device;
+    std::unique_ptr<DeviceInputSelectorComponent> selector;
+};
+} // namespace
+
+TEST_F (DeviceInputSelectorTest, ChoosingADeviceAndASetListsItsInputsUnderTheirNames)
+{
+    EXPECT_EQ (rowNames (selector->getDeviceList()), juce::StringArray ({ "Left Glove", "Right Glove" }));
+    EXPECT_EQ (rowNames (selector->getInputSetList()), juce::StringArray());
+
+    choose (selector->getDeviceList(), 0);
+    EXPECT_EQ (rowNames (selector->getInputSetList()), juce::StringArray ({ "Buttons", "Motion" }));
+    EXPECT_EQ (rowNames (selector->getInputList()), juce::StringArray());
+
+    choose (selector->getInputSetList(), 0);
+    // An input without a display name is listed under its identifier.
+    EXPECT_EQ (rowNames (selector->getInputList()), juce::StringArray ({ "Button A", "Hold" }));
+    EXPECT_EQ (selector->getInputModel().getEntries()[1].inputType, (int) DeviceInputType::Qualifier);
+
+    choose (selector->getInputSetList(), 1);
+    EXPECT_EQ (rowNames (selector->getInputList()), juce::StringArray ({ "Pitch" }));
+
+    EXPECT_EQ (selector->getInputList().getTitle(), "Device Inputs");
+    EXPECT_TRUE (selector->getInputList().getTooltip().startsWith ("List of the available Device Inputs."));
+}
+
+TEST_F (DeviceInputSelectorTest, DraggedInputIsDescribedByItsDeviceTypeIdentifierAndSet)
+{
+    EXPECT_TRUE (selector->getInputModel().makeDragDescription().isVoid());
+
+    chooseInput (0, 0, 0);
+    const auto description = selector->getInputModel().getDragSourceDescription ({});
+    ASSERT_TRUE (description.isArray());
+    EXPECT_EQ (description, juce::var (juce::Array<juce::var> { "DeviceInput", 12345, 1, "ButtonA", 0 }));
+
+    choose (selector->getInputList(), 1);
+    EXPECT_EQ (selector->getInputModel().makeDragDescription(),
+               juce::var (juce::Array<juce::var> { "DeviceInput", 12345, 2, "Hold", 0 }));
+
+    chooseInput (0, 1, 0);
+    EXPECT_EQ (selector->getInputModel().makeDragDescription(),
+               juce::var (juce::Array<juce::var> { "DeviceInput", 12345, 3, "Pitch", 1 }));
+
+    // A device that is gone gives nothing to drag.
+    manager().getDeviceManagerTree().removeChild (deviceTree(), nullptr);
+    testing_support::pumpMessages();
+    EXPECT_TRUE (selector->getInputModel().makeDragDescription().isVoid());
+}
+
+TEST_F (DeviceInputSelectorTest, RenamingAndAddingDevicesKeepTheChoice)
+{
+    chooseInput (0, 1, 0);
+
+    deviceTree().setProperty (IDs::UserDeviceName, "Renamed", nullptr);
+    EXPECT_EQ (rowNames (selector->getDeviceList())[0], "Renamed");
+
+    addDeviceWithInputSets (34567, "Third");
+    testing_support::pumpMessages();
+    EXPECT_EQ (selector->getDeviceList().getModel()->getNumRows(), 3);
+    EXPECT_EQ (selector->getDeviceModel().getSelectedDeviceId(), 12345);
+    EXPECT_EQ (selector->getInputSetModel().getSelectedSet(), 1);
+    EXPECT_EQ (rowNames (selector->getInputList()), juce::StringArray ({ "Pitch" }));
+}
+
+TEST_F (DeviceInputSelectorTest, RemovingAnyNodeUnderTheDeviceManagerClearsTheSets)
+{
+    auto extra = juce::ValueTree ("EXTRA");
+
+    // A child node inside a device's tree, then the second device itself.
+    const std::function<void()> removals[] { [&] { deviceTree().removeChild (extra, nullptr); },
+                                             [&] { removeDevice (23456); } };
+
+    deviceTree().appendChild (extra, nullptr);
+
+    for (const auto& remove : removals)
+    {
+        chooseInput (0, 0, 0);
+        ASSERT_EQ (selector->getInputList().getModel()->getNumRows(), 2);
+
+        remove();
+        EXPECT_EQ (selector->getInputSetModel().getSelectedSet(), -1);
+        EXPECT_EQ (rowNames (selector->getInputSetList()), juce::StringArray());
+        EXPECT_EQ (rowNames (selector->getInputList()), juce::StringArray());
+    }
+}
+
+TEST_F (DeviceInputSelectorTest, DroppingADraggedInputOnTheCanvasMakesAMappingInputAsOneUndoStep)
+{
+    bindArrangements (1);
+    auto sceneTree = arrangementNode().getChild (0);
+    SceneComponent canvas (sceneTree);
+    canvas.setSize (800, canvas.getHeight());
+
+    chooseInput (0, 0, 0);
+    const auto description = selector->getInputModel().makeDragDescription();
+    const juce::DragAndDropTarget::SourceDetails drop { description, &selector->getInputList(), { 100, 40 } };
+
+    undo()->clearUndoHistory();
+    canvas.itemDragEnter (drop);
+    EXPECT_TRUE (canvas.isDropPlaceholderShown());
+    canvas.itemDropped (drop);
+    EXPECT_FALSE (canvas.isDropPlaceholderShown());
+
+    const auto inputs = sceneTree.getChildWithName (IDs::MAPPINGINPUTLIST);
+    ASSERT_EQ (inputs.getNumChildren(), 1);
+    const auto identifier = inputs.getChild (0).getChildWithName (IDs::INPUTCOMBINATION).getChild (0);
+    EXPECT_EQ ((int) identifier[IDs::DeviceUniqueId], 12345);
+    EXPECT_EQ (identifier[IDs::InputId].toString(), "ButtonA");
+    EXPECT_EQ ((int) identifier[IDs::InputType], 1);
+    EXPECT_EQ (canvas.getMappingInputTiles().size(), 1);
+
+    EXPECT_EQ (undo()->getUndoDescription(), "Add Mapping Input");
+    undo()->undo();
+    EXPECT_EQ (inputs.getNumChildren(), 0);
+    deselectAllSceneItems();
+}
