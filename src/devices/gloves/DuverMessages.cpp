@@ -177,6 +177,20 @@ OscMessage makeBoolMessage (const std::string& address, bool value)
     return m;
 }
 
+OscMessage makeIntMessage (const std::string& address, std::int32_t value)
+{
+    OscMessage m (address);
+    m.addInt32 (value);
+    return m;
+}
+
+OscMessage makeFloatMessage (const std::string& address, float value)
+{
+    OscMessage m (address);
+    m.addFloat32 (value);
+    return m;
+}
+
 OscMessage makeEchoMessage (double counterMs)
 {
     OscMessage m ("/echo");

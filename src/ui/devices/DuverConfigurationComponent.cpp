@@ -4,6 +4,9 @@
 #include "core/Clock.h"
 #include "core/ModelIDs.h"
 #include "devices/gloves/DuverGloveDeviceManager.h"
+#include "devices/gloves/DuverMessages.h"
+
+using namespace DuverMessages;
 
 namespace
 {
@@ -47,34 +50,6 @@ juce::String readAccessPointSsid (const DuverGloveDetails& glove,
         return {};
 
     return juce::String::fromUTF8 (reply.getArgument (0).getString().c_str());
-}
-
-OscMessage intMessage (const std::string& address, int value)
-{
-    OscMessage m (address);
-    m.addInt32 (value);
-    return m;
-}
-
-OscMessage floatMessage (const std::string& address, float value)
-{
-    OscMessage m (address);
-    m.addFloat32 (value);
-    return m;
-}
-
-OscMessage boolMessage (const std::string& address, bool value)
-{
-    OscMessage m (address);
-    m.addBool (value);
-    return m;
-}
-
-OscMessage stringMessage (const std::string& address, const juce::String& value)
-{
-    OscMessage m (address);
-    m.addString (value.toStdString());
-    return m;
 }
 
 bool readMagnetometerEnabled()
@@ -135,14 +110,14 @@ std::vector<OscMessage> DuverConfigurationComponent::makeSettingsMessages (bool 
 {
     return {
         OscMessage ("/default"),
-        boolMessage ("/wifi/throughput", false),
-        floatMessage ("/rate/temperature", 0.0f),
-        floatMessage ("/rate/humidity", 0.0f),
-        intMessage ("/auxserial/baud", 921600),
-        boolMessage ("/auxserial/rtscts", true),
-        boolMessage ("/auxserial/passthrough", true),
-        floatMessage ("/battery/capacity", 2600.0f),
-        intMessage ("/ahrs/magnetometer", enableMagnetometer ? 0 : 1), // 1 switches it off
+        makeBoolMessage ("/wifi/throughput", false),
+        makeFloatMessage ("/rate/temperature", 0.0f),
+        makeFloatMessage ("/rate/humidity", 0.0f),
+        makeIntMessage ("/auxserial/baud", 921600),
+        makeBoolMessage ("/auxserial/rtscts", true),
+        makeBoolMessage ("/auxserial/passthrough", true),
+        makeFloatMessage ("/battery/capacity", 2600.0f),
+        makeIntMessage ("/ahrs/magnetometer", enableMagnetometer ? 0 : 1), // 1 switches it off
         OscMessage ("/apply"),
     };
 }
@@ -151,26 +126,27 @@ std::vector<OscMessage> DuverConfigurationComponent::makeWifiMessages (const Duv
                                                                        const WifiChoice& choice)
 {
     std::vector<OscMessage> messages {
-        stringMessage ("/name", glove.info.hand == "left" ? "Ondo Glove (Left)" : "Ondo Glove (Right)"),
-        intMessage ("/wifi/region", choice.region >= 1 && choice.region <= 3 ? choice.region : 2),
+        makeStringMessage ("/name", glove.info.hand == "left" ? "Ondo Glove (Left)" : "Ondo Glove (Right)"),
+        makeIntMessage ("/wifi/region", choice.region >= 1 && choice.region <= 3 ? choice.region : 2),
     };
 
     if (choice.networkType == gloveNetwork && k == 0)
     {
-        messages.push_back (intMessage ("/wifi/ap/band", 1));
-        messages.push_back (intMessage ("/wifi/send/port", firstSendPort));
+        messages.push_back (makeIntMessage ("/wifi/ap/band", 1));
+        messages.push_back (makeIntMessage ("/wifi/send/port", firstSendPort));
     }
     else if (choice.networkType == gloveNetwork || choice.networkType == routerNetwork)
     {
         const auto router = choice.networkType == routerNetwork;
-        messages.push_back (intMessage ("/wifi/mode", 1));
-        messages.push_back (stringMessage ("/wifi/client/ssid", router ? choice.routerSsid : choice.hostSsid));
+        messages.push_back (makeIntMessage ("/wifi/mode", 1));
+        messages.push_back (
+            makeStringMessage ("/wifi/client/ssid", (router ? choice.routerSsid : choice.hostSsid).toStdString()));
 
         // Also when empty: a key left from an earlier network would keep the glove off an open one.
         if (router)
-            messages.push_back (stringMessage ("/wifi/client/key", choice.routerPassword));
+            messages.push_back (makeStringMessage ("/wifi/client/key", choice.routerPassword.toStdString()));
 
-        messages.push_back (intMessage ("/wifi/send/port", firstSendPort + k));
+        messages.push_back (makeIntMessage ("/wifi/send/port", firstSendPort + k));
     }
 
     messages.emplace_back ("/mute");
@@ -179,14 +155,8 @@ std::vector<OscMessage> DuverConfigurationComponent::makeWifiMessages (const Duv
 
 void DuverConfigurationComponent::configureGloves()
 {
-    if (isConfiguring() || ! checkNetworkChosen())
+    if (! readyToConfigure (gloves.size()))
         return;
-
-    if (gloves.empty())
-    {
-        showProcessCompletion (false, "No gloves were available during configuration", {});
-        return;
-    }
 
     WifiChoice choice;
     choice.networkType = networkType;
@@ -250,19 +220,15 @@ void DuverConfigurationComponent::configureGloves()
                 for (auto& glove : list)
                     sendMessagesToGlove (glove, { OscMessage ("/reset") }, w, 0);
 
-            return [this, list, failure,
-                    text = list.size() == 1 ? "Glove succesfully configured!" : "Gloves succesfully configured!",
-                    name = choice.networkType == gloveNetwork ? choice.hostSsid : choice.routerSsid]
+            return
+                [this, list, failure, name = choice.networkType == gloveNetwork ? choice.hostSsid : choice.routerSsid]
             {
                 // The identities read keep their place in the list.
                 for (std::size_t i = 0; i < list.size() && i < gloves.size(); ++i)
                     if (gloves[i].settings.serialPortName == list[i].settings.serialPortName)
                         gloves[i].info = list[i].info;
 
-                if (failure.isNotEmpty())
-                    showProcessCompletion (false, failure, {});
-                else
-                    showProcessCompletion (true, text, name);
+                showConfigurationOutcome (failure, list.size(), name);
             };
         });
 }

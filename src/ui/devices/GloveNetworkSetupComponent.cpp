@@ -175,13 +175,29 @@ int GloveNetworkSetupComponent::getStoredWifiRegion()
     return region >= 1 && region <= 3 ? region : 2;
 }
 
-bool GloveNetworkSetupComponent::checkNetworkChosen()
+bool GloveNetworkSetupComponent::readyToConfigure (std::size_t numGloves)
 {
-    if (networkType == gloveNetwork || networkType == routerNetwork)
+    if (configuring)
+        return false;
+
+    if (networkType != gloveNetwork && networkType != routerNetwork)
+        showProcessCompletion (false, "No network type was chosen, so no glove was changed", {});
+    else if (numGloves == 0)
+        showProcessCompletion (false, "No gloves were available during configuration", {});
+    else
         return true;
 
-    showProcessCompletion (false, "No network type was chosen, so no glove was changed", {});
     return false;
+}
+
+void GloveNetworkSetupComponent::showConfigurationOutcome (const juce::String& failure, std::size_t numGloves,
+                                                           const juce::String& networkName)
+{
+    if (failure.isNotEmpty())
+        showProcessCompletion (false, failure, {});
+    else
+        showProcessCompletion (
+            true, numGloves == 1 ? "Glove succesfully configured!" : "Gloves succesfully configured!", networkName);
 }
 
 void GloveNetworkSetupComponent::runConfiguration (std::function<std::function<void()>()> job)

@@ -105,8 +105,15 @@ protected:
     /** Set when the wizard is closing: a running job stops at its next step. */
     const std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>> (false);
 
-    /** When no network was chosen, shows so and returns false: nothing is sent to any glove then. */
-    bool checkNetworkChosen();
+    /**
+        Whether a configuration may start over that many gloves; when none
+        runs yet but no network was chosen or no glove was found, shows that
+        failure. Nothing is sent to any glove then.
+    */
+    bool readyToConfigure (std::size_t numGloves);
+
+    /** The outcome of a run over that many gloves: its failure when there was one, else the success. */
+    void showConfigurationOutcome (const juce::String& failure, std::size_t numGloves, const juce::String& networkName);
 
     /** Waits for the running job; subclasses call it first in their destructors, after cutting its waits short. */
     void finishConfiguration();

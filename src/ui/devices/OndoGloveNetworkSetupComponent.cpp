@@ -73,14 +73,8 @@ void OndoGloveNetworkSetupComponent::checkForConnectedGloves()
 
 void OndoGloveNetworkSetupComponent::configureGloves()
 {
-    if (isConfiguring() || ! checkNetworkChosen())
+    if (! readyToConfigure (foundGloves.size()))
         return;
-
-    if (foundGloves.empty())
-    {
-        showProcessCompletion (false, "No gloves were available during configuration", {});
-        return;
-    }
 
     runConfiguration (
         [this, gloves = foundGloves, previous = std::move (connection), type = networkType, ssid = routerSsid,
@@ -125,16 +119,11 @@ void OndoGloveNetworkSetupComponent::configureGloves()
                 }
             }
 
-            return [this, current, failure,
-                    text = gloves.size() == 1 ? "Glove succesfully configured!" : "Gloves succesfully configured!",
-                    name = type == gloveNetwork ? hostName : ssid]
+            return [this, current, failure, count = gloves.size(), name = type == gloveNetwork ? hostName : ssid]
             {
                 connection = current;
 
-                if (failure.isNotEmpty())
-                    showProcessCompletion (false, failure, {});
-                else
-                    showProcessCompletion (true, text, name);
+                showConfigurationOutcome (failure, count, name);
             };
         });
 }

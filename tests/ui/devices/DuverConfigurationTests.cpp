@@ -1,7 +1,7 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
 #include "support/DuverGloveTest.h"
-#include "support/MessageLoop.h"
+#include "support/GloveNetworkSetupRun.h"
 #include "support/TemporaryUserFolders.h"
 #include "ui/devices/DuverConfigurationComponent.h"
 
@@ -90,13 +90,7 @@ protected:
 
     void configure (int type, const juce::String& ssid = {}, const juce::String& password = {})
     {
-        wizard->networkType = type;
-        wizard->routerSsid = ssid;
-        wizard->routerPassword = password;
-        wizard->configureGloves();
-        ASSERT_TRUE (runMessageLoopUntil (
-            [&] { return ! wizard->isConfiguring() && wizard->getCurrentPage() == &wizard->getCompletionPage(); },
-            60000));
+        ASSERT_TRUE (testing_support::runGloveNetworkSetup (*wizard, type, ssid, password));
     }
 
     /** What the board received from its new name on: the Wi-Fi phase and the reset. */

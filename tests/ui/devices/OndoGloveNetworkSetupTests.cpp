@@ -3,6 +3,7 @@
 #include "devices/gloves/SensorModuleConnection.h"
 #include "devices/gloves/SensorModuleDeviceManager.h"
 #include "support/FakeSensorLinkLibrary.h"
+#include "support/GloveNetworkSetupRun.h"
 #include "support/GloveTest.h"
 #include "support/TemporaryUserFolders.h"
 #include "support/sensorlink/SimulatedModule.h"
@@ -56,13 +57,7 @@ protected:
 
     void configure (int type, const juce::String& ssid = {}, const juce::String& password = {})
     {
-        wizard->networkType = type;
-        wizard->routerSsid = ssid;
-        wizard->routerPassword = password;
-        wizard->configureGloves();
-        ASSERT_TRUE (runMessageLoopUntil (
-            [&] { return ! wizard->isConfiguring() && wizard->getCurrentPage() == &wizard->getCompletionPage(); },
-            30000));
+        ASSERT_TRUE (testing_support::runGloveNetworkSetup (*wizard, type, ssid, password));
     }
 
     /** The Wi-Fi commands the glove received, in order. */
