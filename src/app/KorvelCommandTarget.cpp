@@ -12,6 +12,7 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
 #include "ui/ProjectFileDialogs.h"
+#include "ui/devices/GloveNetworkSetupCommand.h"
 #include "ui/scene/ArrangementManagerComponent.h"
 #include "ui/scene/MappingOverviewComponent.h"
 
@@ -320,6 +321,7 @@ bool KorvelCommandTarget::perform (const InvocationInfo& info)
         case performMode:
             projectTree.setProperty (IDs::PerformMode, ! (bool) projectTree.getProperty (IDs::PerformMode), nullptr);
             return true;
+        case gloveNetworkSetup: openGloveNetworkSetup(); return true;
         case gloveFirmwareUpdate:
             if (auto* ui = DeviceUserInterface::get())
                 ui->openFirmwareUpdater ({}, {});

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <set>
 
 SimulatedDuverGlove::SimulatedDuverGlove (Options o) : options (std::move (o))
 {
@@ -147,6 +148,35 @@ void SimulatedDuverGlove::runStream()
 }
 
 //==============================================================================
+namespace
+{
+/** The board's settings and commands that it acknowledges by echoing them ("/name" only when it sets the name). */
+bool isSetting (const OscMessage& message)
+{
+    static const std::set<std::string> settings {
+        "/default",
+        "/wifi/throughput",
+        "/rate/temperature",
+        "/rate/humidity",
+        "/auxserial/baud",
+        "/auxserial/rtscts",
+        "/auxserial/passthrough",
+        "/battery/capacity",
+        "/ahrs/magnetometer",
+        "/wifi/region",
+        "/wifi/ap/band",
+        "/wifi/mode",
+        "/wifi/client/ssid",
+        "/wifi/client/key",
+        "/mute",
+        "/reset",
+    };
+
+    return settings.count (message.getAddress()) != 0 ||
+           (message.getAddress() == "/name" && message.getNumArguments() == 1);
+}
+} // namespace
+
 void SimulatedDuverGlove::handle (const OscMessage& message, const juce::String& senderAddress)
 {
     const auto& address = message.getAddress();
@@ -198,6 +228,20 @@ void SimulatedDuverGlove::handle (const OscMessage& message, const juce::String&
              address == "/apply" || address == "/echo")
     {
         reply = message;
+    }
+    else if (isSetting (message))
+    {
+        reply = message;
+    }
+    else if (address == "/wifi/ap/ssid")
+    {
+        if (options.accessPointReply.has_value())
+            reply = *options.accessPointReply;
+        else
+        {
+            reply = OscMessage (address);
+            reply.addString (options.accessPointSsid);
+        }
     }
     else if (address == "/glove/left")
     {

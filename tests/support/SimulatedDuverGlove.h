@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,7 +26,9 @@ class PseudoTerminal;
     echoing them, answers the identity queries and "/glove/left", and streams
     its data to the address it was told, on the port the receive-port rule
     gives its own address. Over USB it does the same as SLIP-framed OSC on a
-    pseudo-terminal. It records every command it gets.
+    pseudo-terminal. Like the board, it echoes the settings that the network
+    set-up writes and tells the network it broadcasts ("/wifi/ap/ssid"). It
+    records every command it gets.
 */
 class SimulatedDuverGlove
 {
@@ -48,6 +51,8 @@ public:
             { "/glove/firmware", "1.7" }
         };
         double streamRateHz = 0; // frames per second streamed by itself; 0: only what is sent by hand
+        std::string accessPointSsid = "Ondo Glove AB12CD34"; // the network it broadcasts as a host
+        std::optional<OscMessage> accessPointReply;          // answered to "/wifi/ap/ssid" instead, when set
     };
 
     explicit SimulatedDuverGlove (Options options);

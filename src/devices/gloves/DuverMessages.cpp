@@ -163,26 +163,38 @@ std::optional<GloveName> readUsbAnswer (const OscMessage& message)
 }
 
 //==============================================================================
-OscMessage makeStringMessage (const std::string& address, const std::string& text)
+namespace
+{
+template <typename Value>
+OscMessage withOneArgument (const std::string& address, void (OscMessage::*add) (Value), Value value)
 {
     OscMessage m (address);
-    m.addString (text);
+    (m.*add) (std::move (value));
     return m;
+}
+} // namespace
+
+OscMessage makeStringMessage (const std::string& address, const std::string& text)
+{
+    return withOneArgument<std::string> (address, &OscMessage::addString, text);
 }
 
 OscMessage makeBoolMessage (const std::string& address, bool value)
 {
-    OscMessage m (address);
-    m.addBool (value);
-    return m;
+    return withOneArgument (address, &OscMessage::addBool, value);
 }
 
-OscMessage makeEchoMessage (double counterMs)
+OscMessage makeIntMessage (const std::string& address, std::int32_t value)
 {
-    OscMessage m ("/echo");
-    m.addDouble (counterMs);
-    return m;
+    return withOneArgument (address, &OscMessage::addInt32, value);
 }
+
+OscMessage makeFloatMessage (const std::string& address, float value)
+{
+    return withOneArgument (address, &OscMessage::addFloat32, value);
+}
+
+OscMessage makeEchoMessage (double counterMs) { return withOneArgument ("/echo", &OscMessage::addDouble, counterMs); }
 
 OscMessage makeLedMessage (const std::string& address, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
                            std::optional<float> parameter)

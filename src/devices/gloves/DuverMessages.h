@@ -93,6 +93,12 @@ OscMessage makeStringMessage (const std::string& address, const std::string& tex
 /** An address with one boolean argument (T or F). */
 OscMessage makeBoolMessage (const std::string& address, bool value);
 
+/** An address with one 32-bit integer argument. */
+OscMessage makeIntMessage (const std::string& address, std::int32_t value);
+
+/** An address with one 32-bit float argument. */
+OscMessage makeFloatMessage (const std::string& address, float value);
+
 /** "/echo" with the counter value as a 64-bit float. */
 OscMessage makeEchoMessage (double counterMs);
 

@@ -371,6 +371,9 @@ void SimulatedModule::answer (const std::string& line)
 
         reply[key] = command.begin().value();
 
+        if (auto answered = options.answeredValues.find (key); answered != options.answeredValues.end())
+            reply[key] = nlohmann::json::parse (answered->second);
+
         if (options.glove)
             answerAsGlove (key, command.begin().value(), reply);
     }

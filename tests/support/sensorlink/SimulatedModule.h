@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -64,6 +65,9 @@ public:
 
         // Commands with these keys get no answer, as from older firmware.
         std::set<std::string> unansweredKeys;
+
+        // Commands with these keys are answered with this JSON value instead of the one sent.
+        std::map<std::string, std::string> answeredValues;
     };
 
     /** The glove's flex sensors in sensor order, 0 to 1; sent in the line's order 0, 2, 4, 6, 1, 3, 5, 7. */

@@ -1,0 +1,378 @@
+#include "core/ApplicationSettings.h"
+#include "core/ModelIDs.h"
+#include "support/DuverGloveTest.h"
+#include "support/GloveNetworkSetupRun.h"
+#include "support/TemporaryUserFolders.h"
+#include "ui/devices/DuverConfigurationComponent.h"
+
+using testing_support::runMessageLoopUntil;
+
+namespace
+{
+/** An OSC message as "address arg arg ...", for comparing what a board received. */
+std::string describe (const OscMessage& message)
+{
+    auto text = message.getAddress();
+
+    for (int i = 0; i < message.getNumArguments(); ++i)
+    {
+        const auto& argument = message.getArgument (i);
+        text += " " + (argument.isString() ? "\"" + argument.getString() + "\"" : argument.toString());
+    }
+
+    return text;
+}
+
+/**
+    The 2019 glove's wizard against simulated boards on pseudo-terminals that
+    the discovery finds on USB serial ports (ttyUSB0, ttyUSB1, ...).
+*/
+class DuverConfigurationTest : public DuverGloveTest
+{
+protected:
+    void TearDown() override
+    {
+        wizard.reset();
+        settle();
+        DuverGloveDeviceManager::deleteInstance();
+        present.reset();
+        boards.clear();
+        DuverGloveTest::TearDown();
+    }
+
+    /** Board k is a left glove when k is even, serial number SN00000k. */
+    SimulatedDuverGlove& plugIn (std::function<void (SimulatedDuverGlove::Options&)> adjust = {})
+    {
+        const auto k = boards.size();
+        const std::string serial = "SN00000" + std::to_string (k);
+        auto options = gloveOptions (true);
+        options.left = k % 2 == 0;
+        options.name = std::string (options.left ? "Ondo Glove (Left)" : "Ondo Glove (Right)") + " - " + serial;
+        options.identity["/serialnumber"] = serial;
+        options.accessPointSsid = "Ondo Glove " + serial;
+
+        if (adjust)
+            adjust (options);
+
+        boards.push_back (std::make_unique<SimulatedDuverGlove> (options));
+        portLinks.push_back (linkSerialPort ("ttyUSB" + std::to_string (linksMade++), boards.back()->getPortName()));
+        present.reset(); // before the next list installs itself
+        present = std::make_unique<ScopedSerialDevices> (portLinks);
+        return *boards.back();
+    }
+
+    /** Runs the wizard's scan: each probe falls due in turn and the glove it finds is listed before the next. */
+    void scan (std::size_t expected)
+    {
+        wizard->startScan (false);
+        int elapsed = 0;
+        auto step = [&] (int ms)
+        {
+            advance (ms);
+            elapsed += ms;
+        };
+
+        step (1);
+
+        for (std::size_t i = 0; i < expected; ++i)
+        {
+            ASSERT_TRUE (runMessageLoopUntil (
+                [&] { return discovery().getDevices ({}, DiscoveredDevice::usb).size() > i; }, 10000));
+            step (DuverGloveDeviceManager::probeSpacingMs);
+        }
+
+        step (DuverConfigurationComponent::scanDelayMs - elapsed);
+        ASSERT_EQ (wizard->getCurrentPage(), &wizard->getScanResultsPage());
+
+        // The probes let go of the ports before the wizard opens them.
+        DuverGloveDeviceManager::deleteInstance();
+    }
+
+    void configure (int type, const juce::String& ssid = {}, const juce::String& password = {})
+    {
+        ASSERT_TRUE (testing_support::runGloveNetworkSetup (*wizard, type, ssid, password));
+    }
+
+    /** What the board received from its new name on: the Wi-Fi phase and the reset. */
+    static std::vector<std::string> wifiPhase (const SimulatedDuverGlove& board)
+    {
+        std::vector<std::string> texts;
+        bool started = false;
+
+        for (auto& m : board.getReceived())
+        {
+            started = started || (m.getAddress() == "/name" && m.getNumArguments() == 1);
+
+            if (started)
+                texts.push_back (describe (m));
+        }
+
+        return texts;
+    }
+
+    juce::String heading() const { return wizard->getCompletionPage().getHeading(); }
+    bool succeeded() const { return wizard->getCompletionPage().hasSucceeded(); }
+
+    TemporaryUserFolders folders;
+    ApplicationSettings settings;
+    std::vector<std::unique_ptr<SimulatedDuverGlove>> boards;
+    std::vector<std::string> portLinks;
+    int linksMade = 0;
+    std::unique_ptr<ScopedSerialDevices> present;
+    std::unique_ptr<DuverConfigurationComponent> wizard = std::make_unique<DuverConfigurationComponent>();
+};
+} // namespace
+
+TEST (DuverConfigurationMessages, BoardSettingsSwitchTheMagnetometerOffOnlyWhenDisabled)
+{
+    for (bool enabled : { true, false })
+    {
+        std::vector<std::string> texts;
+
+        for (auto& m : DuverConfigurationComponent::makeSettingsMessages (enabled))
+            texts.push_back (describe (m));
+
+        EXPECT_EQ (texts, (std::vector<std::string> {
+                              "/default", "/wifi/throughput false", "/rate/temperature 0.000000",
+                              "/rate/humidity 0.000000", "/auxserial/baud 921600", "/auxserial/rtscts true",
+                              "/auxserial/passthrough true", "/battery/capacity 2600.000000",
+                              enabled ? "/ahrs/magnetometer 0" : "/ahrs/magnetometer 1", "/apply" }));
+    }
+}
+
+TEST (DuverConfigurationMessages, RouterClientsAlwaysGetAKeySoThatNoOldOneStays)
+{
+    DuverGloveDetails right;
+    right.info.hand = "right";
+    DuverConfigurationComponent::WifiChoice choice;
+    choice.networkType = GloveNetworkSetupComponent::routerNetwork;
+    choice.routerSsid = "Stage";
+
+    std::vector<std::string> texts;
+
+    for (auto& m : DuverConfigurationComponent::makeWifiMessages (right, 2, choice))
+        texts.push_back (describe (m));
+
+    EXPECT_EQ (texts, (std::vector<std::string> { "/name \"Ondo Glove (Right)\"", "/wifi/region 2", "/wifi/mode 1",
+                                                  "/wifi/client/ssid \"Stage\"", "/wifi/client/key \"\"",
+                                                  "/wifi/send/port 8003", "/mute" }));
+}
+
+TEST_F (DuverConfigurationTest, TheScanListsOnlyGlovesOnUsb)
+{
+    plugIn();
+    discovery().addUdpDevice ("Ondo Glove (Right)", "WIFI0001", juce::IPAddress ("127.0.0.1"), 8000, 9000);
+    scan (1);
+
+    EXPECT_EQ (wizard->getScanResultsPage().getGloveNames(), juce::StringArray ({ "Ondo Glove (Left)" }));
+    ASSERT_EQ (wizard->getGloves().size(), 1u);
+    EXPECT_EQ (wizard->getGloves()[0].settings.serialPortName, portLinks[0]);
+    EXPECT_EQ (wizard->getGloves()[0].settings.connectionType, 1);
+    EXPECT_TRUE (wizard->getGloves()[0].info.serialNumber.isEmpty());
+}
+
+TEST_F (DuverConfigurationTest, AWizardClosedDuringTheScanLeavesNothingToRun)
+{
+    plugIn();
+    wizard->startScan (false);
+    wizard.reset();
+    advance (DuverConfigurationComponent::scanDelayMs);
+    settle();
+}
+
+TEST_F (DuverConfigurationTest, GloveNetworkMakesTheFirstGloveTheHostAndResetsEveryGloveOnce)
+{
+    for (int i = 0; i < 3; ++i)
+        plugIn();
+
+    settings.setValue (IDs::DuverGloveEnableMagnetometer, 1);
+    scan (3);
+    configure (GloveNetworkSetupComponent::gloveNetwork);
+
+    ASSERT_TRUE (succeeded()) << heading();
+    EXPECT_EQ (heading(), "Gloves succesfully configured!");
+    EXPECT_TRUE (wizard->getCompletionPage().getInstructions().contains ("Ondo Glove SN000000"));
+
+    EXPECT_EQ (wifiPhase (*boards[0]),
+               (std::vector<std::string> { "/name \"Ondo Glove (Left)\"", "/wifi/region 2", "/wifi/ap/band 1",
+                                           "/wifi/send/port 8001", "/mute", "/wifi/ap/ssid", "/reset" }));
+    EXPECT_EQ (wifiPhase (*boards[1]),
+               (std::vector<std::string> { "/name \"Ondo Glove (Right)\"", "/wifi/region 2", "/wifi/mode 1",
+                                           "/wifi/client/ssid \"Ondo Glove SN000000\"", "/wifi/send/port 8002", "/mute",
+                                           "/reset" }));
+    EXPECT_EQ (wifiPhase (*boards[2])[4], "/wifi/send/port 8003");
+
+    for (auto& board : boards)
+    {
+        EXPECT_EQ (board->countReceived ("/reset"), 1);
+        EXPECT_EQ (board->countReceived ("/ahrs/magnetometer"), 1);
+
+        const auto received = board->getReceived();
+        const auto first = std::find_if (received.begin(), received.end(),
+                                         [] (const OscMessage& m) { return m.getAddress() != "/ahoy"; });
+        ASSERT_NE (first, received.end());
+        EXPECT_EQ (first->getAddress(), "/default") << "the board settings come first";
+    }
+
+    EXPECT_EQ (wizard->getGloves()[1].info.serialNumber, "SN000001") << "the identities read are kept";
+    EXPECT_EQ (wizard->getGloves()[1].info.hand, "right");
+}
+
+TEST_F (DuverConfigurationTest, RegionAndMagnetometerSettingsReachTheBoard)
+{
+    struct Case
+    {
+        juce::var region, magnetometer;
+        std::string regionSent, magnetometerSent;
+    };
+
+    const Case cases[] = {
+        { 0, 0, "/wifi/region 2", "/ahrs/magnetometer 1" },   { 4, 1, "/wifi/region 2", "/ahrs/magnetometer 0" },
+        { {}, {}, "/wifi/region 2", "/ahrs/magnetometer 0" }, { 1, 1, "/wifi/region 1", "/ahrs/magnetometer 0" },
+        { 3, 0, "/wifi/region 3", "/ahrs/magnetometer 1" },
+    };
+
+    auto& board = plugIn();
+    scan (1);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.regionSent + " " + c.magnetometerSent);
+        auto& file = settings.getPropertiesFile();
+
+        for (auto [key, value] : { std::pair (IDs::DuverZaridUouterRegion, c.region),
+                                   std::pair (IDs::DuverGloveEnableMagnetometer, c.magnetometer) })
+        {
+            if (value.isVoid())
+                file.removeValue (key.toString());
+            else
+                settings.setValue (key, value);
+        }
+
+        const auto before = board.getReceived().size();
+        configure (GloveNetworkSetupComponent::routerNetwork, "Stage", "pw");
+        ASSERT_TRUE (succeeded()) << heading();
+        EXPECT_EQ (heading(), "Glove succesfully configured!");
+
+        std::vector<std::string> sent;
+        const auto received = board.getReceived();
+
+        for (auto i = before; i < received.size(); ++i)
+            sent.push_back (describe (received[i]));
+
+        EXPECT_NE (std::find (sent.begin(), sent.end(), c.regionSent), sent.end());
+        EXPECT_NE (std::find (sent.begin(), sent.end(), c.magnetometerSent), sent.end());
+    }
+}
+
+TEST_F (DuverConfigurationTest, RouterNetworkSendsTheEmptyKeyTooAndKeepsThePasswordOutOfTheLog)
+{
+    plugIn();
+    plugIn();
+    scan (2);
+
+    for (auto* password : { "", "hunter2hunter2" })
+    {
+        testing::internal::CaptureStderr();
+        configure (GloveNetworkSetupComponent::routerNetwork, "Stage", password);
+        const auto log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE (succeeded()) << heading();
+        EXPECT_TRUE (wizard->getCompletionPage().getInstructions().contains ("Stage"));
+
+        const auto phase = wifiPhase (*boards[1]);
+        const auto key = "/wifi/client/key \"" + std::string (password) + "\"";
+        EXPECT_NE (std::find (phase.begin(), phase.end(), key), phase.end());
+        EXPECT_EQ (log.find ("hunter2"), std::string::npos);
+    }
+}
+
+TEST_F (DuverConfigurationTest, AFailureStopsTheRunWithItsOwnTextAndNoGloveIsReset)
+{
+    struct Case
+    {
+        std::function<void (SimulatedDuverGlove::Options&)> adjustSecond;
+        int type;
+        juce::String heading;
+    };
+
+    auto replyWith = [] (std::function<void (OscMessage&)> fill)
+    {
+        return [fill] (SimulatedDuverGlove::Options& o)
+        {
+            OscMessage reply ("/wifi/ap/ssid");
+            fill (reply);
+            o.accessPointReply = reply;
+        };
+    };
+
+    const Case cases[] = {
+        { [] (auto& o) { o.identity.erase ("/bootloader"); }, GloveNetworkSetupComponent::routerNetwork,
+          "Error reading spider info for: Ondo Glove (Right)" },
+        { {}, GloveNetworkSetupComponent::gloveNetwork, "Error reading SSID from the host glove" },
+        { {}, GloveNetworkSetupComponent::gloveNetwork, "Error reading SSID from the host glove" },
+    };
+
+    const std::function<void (SimulatedDuverGlove::Options&)> firstAdjustments[] = {
+        {},
+        replyWith (
+            [] (OscMessage& m)
+            {
+                m.addString ("Ondo Glove");
+                m.addString ("extra");
+            }),
+        replyWith ([] (OscMessage& m) { m.addInt32 (7); }),
+    };
+
+    for (std::size_t i = 0; i < std::size (cases); ++i)
+    {
+        SCOPED_TRACE (i);
+        wizard.reset();
+        present.reset();
+        boards.clear();
+        portLinks.clear();
+        wizard = std::make_unique<DuverConfigurationComponent>();
+
+        plugIn (firstAdjustments[i]);
+        plugIn (cases[i].adjustSecond);
+        plugIn();
+        scan (3);
+        configure (cases[i].type, "Stage");
+
+        EXPECT_FALSE (succeeded());
+        EXPECT_EQ (heading(), cases[i].heading);
+
+        for (auto& board : boards)
+            EXPECT_EQ (board->countReceived ("/reset"), 0);
+    }
+}
+
+TEST_F (DuverConfigurationTest, AnUnacknowledgedWifiSettingNamesTheGlove)
+{
+    plugIn();
+    auto& second = plugIn();
+    auto& third = plugIn();
+    scan (3);
+    second.ignore ("/wifi/mode");
+
+    configure (GloveNetworkSetupComponent::routerNetwork, "Stage");
+    EXPECT_FALSE (succeeded());
+    EXPECT_EQ (heading(), "Error writing device info for Ondo Glove (Right)");
+    EXPECT_EQ (third.countReceived ("/wifi/mode"), 0);
+    EXPECT_EQ (boards[0]->countReceived ("/reset"), 0);
+}
+
+TEST_F (DuverConfigurationTest, AGloveThatCannotBeOpenedKeepsItsOwnFailureVisible)
+{
+    plugIn();
+    plugIn();
+    scan (2);
+    boards[1].reset();
+
+    configure (GloveNetworkSetupComponent::routerNetwork, "Stage");
+    EXPECT_FALSE (succeeded());
+    EXPECT_EQ (heading(), "Failed to connect to one of the gloves");
+    EXPECT_EQ (boards[0]->countReceived ("/reset"), 0);
+
+    wizard->getCompletionPage().getButton().onClick();
+    EXPECT_EQ (wizard->getCurrentPage()->getNumChildComponents(), 2);
+}
