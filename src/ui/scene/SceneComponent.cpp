@@ -582,10 +582,7 @@ void SceneComponent::connectPatchCordAt (juce::Point<int> point, const juce::Arr
         if (! port.has_value() || cordSourceNode <= 0)
             continue;
 
-        auto* undoManager = UndoController::getUndoManager();
-
-        if (undoManager != nullptr)
-            undoManager->beginNewTransaction ("Add Connection");
+        auto* undoManager = beginSceneUndoStep ("Add Connection");
 
         // A loop is refused here as well; the drag has already shown why.
         Scene::addConnection (sceneTree, cordSourceNode, element.getUniqueId(), cordSourcePort, *port, undoManager);
@@ -758,10 +755,7 @@ void SceneComponent::removeSelectedPatchCord()
             (int) cord[IDs::SourcePortNumber] == selectedConnection->sourcePort &&
             (int) cord[IDs::DestinationPortNumber] == selectedConnection->destinationPort)
         {
-            auto* undoManager = UndoController::getUndoManager();
-
-            if (undoManager != nullptr)
-                undoManager->beginNewTransaction ("Remove Patch Cord");
+            auto* undoManager = beginSceneUndoStep ("Remove Patch Cord");
 
             cords.removeChild (cord, undoManager);
             return;
@@ -787,10 +781,7 @@ void SceneComponent::timerCallback()
             if (input == nullptr)
                 continue;
 
-            auto* undoManager = UndoController::getUndoManager();
-
-            if (undoManager != nullptr)
-                undoManager->beginNewTransaction ("Add Connection");
+            auto* undoManager = beginSceneUndoStep ("Add Connection");
 
             Scene::addConnection (sceneTree, input->getSceneNodeUIElement().getUniqueId(), outputId, typedSendPort, 0,
                                   undoManager);
@@ -882,10 +873,7 @@ void SceneComponent::dropDeviceInput (const juce::Array<juce::var>& values)
     if (! device.isValid())
         return;
 
-    auto* undoManager = UndoController::getUndoManager();
-
-    if (undoManager != nullptr)
-        undoManager->beginNewTransaction ("Add Mapping Input");
+    auto* undoManager = beginSceneUndoStep ("Add Mapping Input");
 
     const auto input = Scene::createMappingInput (sceneTree, undoManager);
     auto combination = input.getChildWithName (IDs::INPUTCOMBINATION);

@@ -53,23 +53,12 @@ juce::Array<juce::ValueTree> selectedTreesOfType (std::initializer_list<juce::Id
     return trees;
 }
 
-/** Opens a named transaction of the one undo manager and hands it out; nullptr after shutdown. */
-juce::UndoManager* beginUndoStep (const juce::String& name)
-{
-    auto* undoManager = UndoController::getUndoManager();
-
-    if (undoManager != nullptr)
-        undoManager->beginNewTransaction (name);
-
-    return undoManager;
-}
-
 void deleteSelection (const juce::String& stepName)
 {
     if (selectedSceneItems.getNumSelected() == 0)
         return;
 
-    auto* undoManager = beginUndoStep (stepName);
+    auto* undoManager = beginSceneUndoStep (stepName);
 
     // All trees first: removing one node may remove another's tile.
     juce::Array<juce::ValueTree> doomed;
@@ -104,7 +93,7 @@ void toggleFlagOfSelectedItems (const juce::Identifier& flag, const juce::String
     for (const auto& tree : trees)
         all = all && (bool) tree[flag];
 
-    auto* undoManager = beginUndoStep (stepName);
+    auto* undoManager = beginSceneUndoStep (stepName);
 
     for (auto tree : trees)
         tree.setProperty (flag, ! all, undoManager);
@@ -223,7 +212,7 @@ void pasteSceneItems()
 
     Scene::renewUniqueIds (copies);
 
-    auto* undoManager = beginUndoStep (SceneItemUndoSteps::paste);
+    auto* undoManager = beginSceneUndoStep (SceneItemUndoSteps::paste);
     auto sceneTree = ArrangementManager::getCurrentSceneTree();
 
     for (const auto& copy : copies)
@@ -269,7 +258,7 @@ void deleteSelectedSceneItems() { deleteSelection (SceneItemUndoSteps::remove); 
 
 void setColourOfSelectedSceneItems (juce::uint32 argb)
 {
-    auto* undoManager = beginUndoStep (SceneItemUndoSteps::colour);
+    auto* undoManager = beginSceneUndoStep (SceneItemUndoSteps::colour);
     const auto text = juce::String::toHexString ((juce::int64) argb);
 
     for (auto* tile : liveSelectedTiles())
@@ -287,7 +276,7 @@ void groupSelectedMappingOutputs (juce::ValueTree sceneTree)
 
     if (! outputs.isEmpty())
     {
-        auto* undoManager = beginUndoStep (SceneItemUndoSteps::group);
+        auto* undoManager = beginSceneUndoStep (SceneItemUndoSteps::group);
         juce::Array<juce::ValueTree> pool;
 
         for (auto& output : outputs)
@@ -317,6 +306,16 @@ void groupSelectedMappingOutputs (juce::ValueTree sceneTree)
 }
 
 //==============================================================================
+juce::UndoManager* beginSceneUndoStep (const juce::String& name)
+{
+    auto* undoManager = UndoController::getUndoManager();
+
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction (name);
+
+    return undoManager;
+}
+
 void copyTreeToSceneItemClipboard (const juce::ValueTree& tree)
 {
     clearSceneItemClipboard();

@@ -89,6 +89,9 @@ void clearSceneItemClipboard();
 /** Appends copies of the scene's cords whose two ends are both among the clipboard's nodes. */
 void addConnectionsAmongClipboardItems (const juce::ValueTree& sceneTree);
 
+/** Opens a named transaction of the one undo manager and hands the manager out; nullptr after shutdown. */
+juce::UndoManager* beginSceneUndoStep (const juce::String& name);
+
 namespace SceneItemUndoSteps
 {
 inline constexpr const char* cut = "Cut Selected Items";

@@ -1,4 +1,5 @@
 #include "SceneCanvasTest.h"
+#include "UndoSteps.h"
 
 #include "devices/DeviceIDs.h"
 #include "outputs/OutputIDs.h"
@@ -113,25 +114,10 @@ protected:
 
     juce::String snapshot() const { return sceneTree.toXmlString(); }
 
-    /** Undoes the steps, expecting the tree before them, then redoes them, expecting the tree after. */
     void expectUndoAndRedo (const juce::String& before, int steps, const juce::String& name)
     {
-        const auto after = snapshot();
-        EXPECT_EQ (undo()->getUndoDescription(), name);
-
-        for (int i = 0; i < steps; ++i)
-        {
-            EXPECT_EQ (undo()->getUndoDescription(), name) << "step " << i;
-            EXPECT_TRUE (undo()->undo());
-        }
-
-        EXPECT_EQ (snapshot(), before) << name << ": undo";
-
-        for (int i = 0; i < steps; ++i)
-            EXPECT_TRUE (undo()->redo());
-
-        EXPECT_EQ (snapshot(), after) << name << ": redo";
-        EXPECT_FALSE (undo()->canRedo());
+        testing_support::expectUndoAndRedo (
+            *undo(), [this] { return snapshot(); }, before, steps, name);
     }
 
     juce::Array<juce::ValueTree> cords()

@@ -1,9 +1,9 @@
+#include "UndoSteps.h"
+#include "outputs/OutputIDs.h"
 #include "support/ArrangementManagerTest.h"
 #include "support/MessageLoop.h"
 #include "ui/scene/SceneComponent.h"
 #include "ui/scene/SceneItemSelection.h"
-
-#include "outputs/OutputIDs.h"
 
 #include <set>
 
@@ -84,23 +84,10 @@ protected:
 
     juce::String snapshot() { return arrangementNode().toXmlString(); }
 
-    /** Undoes the steps, expecting the tree before them, then redoes them, expecting the tree after. */
     void expectUndoAndRedo (const juce::String& before, int steps, const juce::String& name)
     {
-        const auto after = snapshot();
-
-        for (int i = 0; i < steps; ++i)
-        {
-            EXPECT_EQ (undo()->getUndoDescription(), name) << "step " << i;
-            EXPECT_TRUE (undo()->undo());
-        }
-
-        EXPECT_EQ (snapshot(), before) << name << ": undo";
-
-        for (int i = 0; i < steps; ++i)
-            EXPECT_TRUE (undo()->redo());
-
-        EXPECT_EQ (snapshot(), after) << name << ": redo";
+        testing_support::expectUndoAndRedo (
+            *undo(), [this] { return snapshot(); }, before, steps, name);
     }
 
     juce::ValueTree scene;
