@@ -83,6 +83,7 @@ KorvelComponent::~KorvelComponent()
         area->clear();
 
     deselectAllSceneItems();
+    clearSceneItemClipboard();
     removeChildComponent (&inspectorArea);
 
     root.removeListener (this);

@@ -28,6 +28,48 @@ void clearSolo (juce::ValueTree node)
     if ((bool) node[IDs::Solo])
         node.setProperty (IDs::Solo, false, nullptr);
 }
+
+/**
+    The insertion of a scene as an undoable action. A plain child insertion
+    would be undone without moving CurrentScene, leaving it past the last
+    scene when the copy had become current; this one removes the scene as the
+    scene list does.
+*/
+class InsertSceneAction final : public juce::UndoableAction
+{
+public:
+    InsertSceneAction (juce::ValueTree arrangementNode, juce::ValueTree sceneNode)
+        : arrangement (std::move (arrangementNode)),
+          scene (std::move (sceneNode)),
+          index (arrangement.getNumChildren())
+    {
+    }
+
+    bool perform() override
+    {
+        if (scene.getParent().isValid())
+            return false;
+
+        arrangement.addChild (scene, juce::jmin (index, arrangement.getNumChildren()), nullptr);
+        scene.sendPropertyChangeMessage (IDs::NODECREATED);
+        return true;
+    }
+
+    bool undo() override
+    {
+        index = arrangement.indexOf (scene);
+
+        if (index < 0)
+            return false;
+
+        Arrangement::removeSceneFrom (arrangement, index);
+        return true;
+    }
+
+private:
+    juce::ValueTree arrangement, scene;
+    int index;
+};
 } // namespace
 
 Arrangement::Arrangement() : PropertyOwner (IDs::ARRANGEMENT)
@@ -136,7 +178,7 @@ void Arrangement::addScene (const juce::String& name)
     scene.sendPropertyChangeMessage (IDs::NODECREATED);
 }
 
-void Arrangement::addSceneCopy (const juce::ValueTree& scene, bool prefixTitle, bool makeCurrent)
+void Arrangement::addSceneCopy (const juce::ValueTree& scene, bool prefixTitle, bool makeCurrent, juce::UndoManager* um)
 {
     auto copy = scene.createCopy();
     const auto title = scene[IDs::Title].toString();
@@ -145,33 +187,42 @@ void Arrangement::addSceneCopy (const juce::ValueTree& scene, bool prefixTitle, 
         copy.setProperty (IDs::IsStartUpScene, false, nullptr);
 
     copy.setProperty (IDs::Title, prefixTitle ? "Copy of " + title : title, nullptr);
-    tree.appendChild (copy, nullptr);
+
+    if (um != nullptr)
+    {
+        um->perform (new InsertSceneAction (tree, copy));
+    }
+    else
+    {
+        tree.appendChild (copy, nullptr);
+        copy.sendPropertyChangeMessage (IDs::NODECREATED);
+    }
 
     if (makeCurrent)
         setCurrentActiveScene (tree.indexOf (copy));
-
-    copy.sendPropertyChangeMessage (IDs::NODECREATED);
 }
 
-void Arrangement::removeScene (int index)
+void Arrangement::removeScene (int index) { removeSceneFrom (tree, index); }
+
+void Arrangement::removeSceneFrom (juce::ValueTree arrangementNode, int index)
 {
-    if (! juce::isPositiveAndBelow (index, tree.getNumChildren()))
+    if (! juce::isPositiveAndBelow (index, arrangementNode.getNumChildren()))
         return;
 
-    for (const auto& scene : tree)
+    for (const auto& scene : arrangementNode)
         updateSceneSwitchTargets (scene.getChildWithName (IDs::MAPPINGOUTPUTLIST), index);
 
-    tree.removeChild (index, nullptr);
+    arrangementNode.removeChild (index, nullptr);
 
-    const auto current = (int) tree[IDs::CurrentScene];
-    const auto remaining = tree.getNumChildren();
+    const auto current = (int) arrangementNode[IDs::CurrentScene];
+    const auto remaining = arrangementNode.getNumChildren();
 
     if (current == remaining)
-        tree.setProperty (IDs::CurrentScene, current - 1, nullptr);
+        arrangementNode.setProperty (IDs::CurrentScene, current - 1, nullptr);
     else if (remaining == 0)
-        tree.setProperty (IDs::CurrentScene, -1, nullptr);
+        arrangementNode.setProperty (IDs::CurrentScene, -1, nullptr);
     else
-        tree.sendPropertyChangeMessage (IDs::CurrentScene);
+        arrangementNode.sendPropertyChangeMessage (IDs::CurrentScene);
 }
 
 void Arrangement::updateSceneSwitchTargets (juce::ValueTree mappingOutputList, int removedIndex)

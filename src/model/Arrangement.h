@@ -18,7 +18,8 @@ class Instrument;
     solos and the files associated with the arrangement.
 
     The arrangement manager owns the one object of the program and binds it to
-    whichever arrangement is current. None of its edits enters the undo history.
+    whichever arrangement is current. None of its edits enters the undo history,
+    except a scene copy added with an undo manager.
 */
 class Arrangement : public PropertyOwner
 {
@@ -37,11 +38,19 @@ public:
     /** Appends a new scene, titled name unless it is empty; the first scene becomes current. */
     void addScene (const juce::String& name = {});
 
-    /** Appends a copy of a scene, never the start-up scene; makeCurrent switches to it later, asynchronously. */
-    void addSceneCopy (const juce::ValueTree& scene, bool prefixTitle, bool makeCurrent);
+    /**
+        Appends a copy of a scene, never the start-up scene; makeCurrent switches
+        to it later, asynchronously. With an undo manager the insertion is
+        undoable: undo removes the copy from its arrangement as removeScene would.
+    */
+    void addSceneCopy (const juce::ValueTree& scene, bool prefixTitle, bool makeCurrent,
+                       juce::UndoManager* um = nullptr);
 
     /** Removes a scene; scene-switch targets after it move down by one. */
     void removeScene (int index);
+
+    /** removeScene on any arrangement node, bound or not. */
+    static void removeSceneFrom (juce::ValueTree arrangementNode, int index);
 
     /** Moves a scene; scene-switch targets and the current scene follow their scenes. */
     void moveScene (int fromIndex, int toIndex);

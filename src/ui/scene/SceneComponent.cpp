@@ -2,6 +2,7 @@
 
 #include "core/ModelIDs.h"
 #include "core/ThemeColours.h"
+#include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "model/InputCombination.h"
 #include "model/MusicIDs.h"
@@ -45,12 +46,19 @@ const juce::Colour numberGrey { 0xff808080 };
 SceneComponent::SceneComponent (const juce::ValueTree& tree) : sceneTree (tree)
 {
     sceneTree.addListener (this);
+    setWantsKeyboardFocus (true);
+    addKeyListener (this);
+    lasso.setColour (juce::LassoComponent<juce::Component::SafePointer<SelectableComponent>>::lassoOutlineColourId,
+                     getColourForId (ColourIds::accent));
     rebuildTiles();
 }
 
 SceneComponent::~SceneComponent()
 {
     sceneTree.removeListener (this);
+    removeKeyListener (this);
+    stopTimer();
+    removeChildComponent (&lasso);
 
     // Tiles first: their ports are children of this canvas.
     connections.clear();
@@ -574,10 +582,7 @@ void SceneComponent::connectPatchCordAt (juce::Point<int> point, const juce::Arr
         if (! port.has_value() || cordSourceNode <= 0)
             continue;
 
-        auto* undoManager = UndoController::getUndoManager();
-
-        if (undoManager != nullptr)
-            undoManager->beginNewTransaction ("Add Connection");
+        auto* undoManager = beginSceneUndoStep ("Add Connection");
 
         // A loop is refused here as well; the drag has already shown why.
         Scene::addConnection (sceneTree, cordSourceNode, element.getUniqueId(), cordSourcePort, *port, undoManager);
@@ -592,6 +597,21 @@ void SceneComponent::mouseDown (const juce::MouseEvent& event)
         deselectAllSceneItems();
 
     selectionPoint = event.getEventRelativeTo (this).position.roundToInt().toFloat();
+
+    if (! mods.isRightButtonDown())
+    {
+        addChildComponent (lasso);
+        lasso.beginLasso (event.getEventRelativeTo (this), this);
+    }
+
+    repaint();
+}
+
+void SceneComponent::mouseDrag (const juce::MouseEvent& event)
+{
+    if (isLassoActive())
+        lasso.dragLasso (event.getEventRelativeTo (this));
+
     repaint();
 }
 
@@ -611,7 +631,165 @@ void SceneComponent::mouseUp (const juce::MouseEvent& event)
             });
     }
 
+    lasso.endLasso();
+    removeChildComponent (&lasso);
     repaint();
+}
+
+void SceneComponent::findLassoItemsInArea (juce::Array<juce::Component::SafePointer<SelectableComponent>>& results,
+                                           const juce::Rectangle<int>& area)
+{
+    deselectAllSceneItems();
+
+    const auto collect = [&] (const auto& tiles)
+    {
+        for (const auto& tile : tiles)
+        {
+            if (! tile->getBounds().intersects (area))
+                continue;
+
+            results.add (tile.get());
+            addSceneItemToSelection (tile.get());
+        }
+    };
+
+    collect (inputTiles);
+    collect (outputTiles);
+    collect (instrumentTiles);
+    collect (processorTiles);
+}
+
+juce::SelectedItemSet<juce::Component::SafePointer<SelectableComponent>>& SceneComponent::getLassoSelection()
+{
+    return selectedSceneItems;
+}
+
+//==============================================================================
+bool SceneComponent::keyPressed (const juce::KeyPress& key, juce::Component*) { return handleKey (key); }
+
+bool SceneComponent::handleKey (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    const auto plain = ! mods.isShiftDown() && ! mods.isCommandDown() && ! mods.isAltDown();
+    const auto code = key.getKeyCode();
+
+    if (key.isKeyCode (juce::KeyPress::backspaceKey) || key.isKeyCode (juce::KeyPress::deleteKey))
+    {
+        if (! plain)
+            return false;
+
+        if (selectedConnection != nullptr)
+        {
+            removeSelectedPatchCord();
+        }
+        else
+        {
+            deleteSelectedSceneItems();
+            repaint();
+        }
+
+        return true;
+    }
+
+    auto digit = -1;
+
+    if (code >= '0' && code <= '9')
+        digit = code - '0';
+    else if (code >= juce::KeyPress::numberPad0 && code <= juce::KeyPress::numberPad9)
+        digit = code - juce::KeyPress::numberPad0;
+
+    if (digit >= 0)
+    {
+        if (! outputNumberEntryRunning)
+        {
+            outputNumberEntryRunning = true;
+            startTimer (outputNumberEntryMs);
+        }
+
+        typedDigits << digit;
+        return true;
+    }
+
+    if (! plain)
+        return false;
+
+    if (code == '.')
+    {
+        if (outputNumberEntryRunning)
+            typedSendPort = 1;
+
+        return false;
+    }
+
+    const auto letter = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) code);
+
+    if (letter == 'm')
+    {
+        toggleMuteOfSelectedSceneItems();
+        return true;
+    }
+
+    if (letter == 's')
+    {
+        toggleSoloOfSelectedSceneItems();
+        return true;
+    }
+
+    return false;
+}
+
+void SceneComponent::removeSelectedPatchCord()
+{
+    const auto source = selectedConnection->source.lock();
+    const auto destination = selectedConnection->destination.lock();
+
+    if (source == nullptr || destination == nullptr)
+        return;
+
+    auto cords = sceneTree.getChildWithName (IDs::CONNECTEDNODELIST);
+
+    for (const auto& cord : cords)
+    {
+        if (getId (cord, IDs::SourceUniqueId) == source->getUniqueId() &&
+            getId (cord, IDs::DestinationUniqueId) == destination->getUniqueId() &&
+            (int) cord[IDs::SourcePortNumber] == selectedConnection->sourcePort &&
+            (int) cord[IDs::DestinationPortNumber] == selectedConnection->destinationPort)
+        {
+            auto* undoManager = beginSceneUndoStep ("Remove Patch Cord");
+
+            cords.removeChild (cord, undoManager);
+            return;
+        }
+    }
+}
+
+void SceneComponent::timerCallback()
+{
+    stopTimer();
+    outputNumberEntryRunning = false;
+
+    const auto number = typedDigits.getIntValue();
+
+    if (number >= 1 && number <= outputTiles.size())
+    {
+        const auto outputId = outputTiles.getReference (number - 1)->getSceneNodeUIElement().getUniqueId();
+
+        for (const auto& item : selectedSceneItems)
+        {
+            auto* input = dynamic_cast<MappingInputComponent*> (item.getComponent());
+
+            if (input == nullptr)
+                continue;
+
+            auto* undoManager = beginSceneUndoStep ("Add Connection");
+
+            Scene::addConnection (sceneTree, input->getSceneNodeUIElement().getUniqueId(), outputId, typedSendPort, 0,
+                                  undoManager);
+        }
+    }
+
+    typedSendPort = 0;
+    typedDigits.clear();
 }
 
 //==============================================================================
@@ -633,27 +811,76 @@ void SceneComponent::showDropPlaceholder (const SourceDetails& details, bool sho
 
 void SceneComponent::itemDragEnter (const SourceDetails& details) { showDropPlaceholder (details, true); }
 void SceneComponent::itemDragExit (const SourceDetails& details) { showDropPlaceholder (details, false); }
+
 void SceneComponent::itemDropped (const SourceDetails& details)
 {
-    // A device input from the sidebar becomes a new mapping input listening to it, as one undo step.
-    if (isDeviceInputDescription (details.description))
+    const auto& description = details.description;
+    const auto position = details.localPosition;
+
+    if (description.toString() == "MappingInputComponent" && ! description.isArray())
     {
-        const auto& values = *details.description.getArray();
-        const auto deviceTree = DeviceManager::getInstance()->getDeviceTreeWithUniqueId ((int) values[1]);
+        if (position.x < getWidth() / 2)
+            reorderTiles (inputTiles, IDs::MAPPINGINPUTLIST, details.sourceComponent.get(), position.y);
+    }
+    else if (description.toString() == "MappingOutputComponent" && ! description.isArray())
+    {
+        if (position.x > getWidth() / 2)
+            reorderTiles (outputTiles, IDs::MAPPINGOUTPUTLIST, details.sourceComponent.get(), position.y);
+    }
+    else if (isDeviceInputDescription (description))
+    {
+        // A device gone meanwhile adds nothing; the placeholder goes either way.
+        showDropPlaceholder (details, false);
+        dropDeviceInput (*description.getArray());
+    }
+}
 
-        if (! deviceTree.isValid())
-            return;
+template <typename TileType>
+void SceneComponent::reorderTiles (const juce::Array<std::shared_ptr<TileType>>& tiles,
+                                   const juce::Identifier& listType, juce::Component* dragged, int y)
+{
+    auto from = -1, to = -1;
 
-        auto* undoManager = UndoController::getUndoManager();
-        undoManager->beginNewTransaction ("Add Mapping Input");
-        auto combination = Scene::createMappingInput (sceneTree, undoManager).getChildWithName (IDs::INPUTCOMBINATION);
+    for (int i = 0; i < tiles.size(); ++i)
+    {
+        if (tiles.getReference (i).get() == dragged)
+            from = i;
 
-        if (combination.isValid())
-            InputCombination::addInputToTree (combination, (int) values[1], deviceTree[IDs::DeviceType].toString(),
-                                              values[3].toString(), (int) values[2]);
+        if (tiles.getReference (i)->getY() <= y)
+            to = i;
     }
 
-    showDropPlaceholder (details, false);
+    if (from < 0 || to < 0 || from == to)
+        return;
+
+    // Reordering is not an undo step: the tiles follow the child-order notification.
+    sceneTree.getChildWithName (listType).moveChild (from, to, nullptr);
+}
+
+void SceneComponent::dropDeviceInput (const juce::Array<juce::var>& values)
+{
+    const auto deviceId = (int) values.getReference (1);
+    const auto inputType = (int) values.getReference (2);
+    const auto inputId = values.getReference (3).toString();
+
+    auto* devices = DeviceManager::getInstance();
+
+    if (devices == nullptr || inputId.isEmpty())
+        return;
+
+    const auto device = devices->getDeviceTreeWithUniqueId (deviceId);
+
+    if (! device.isValid())
+        return;
+
+    auto* undoManager = beginSceneUndoStep ("Add Mapping Input");
+
+    const auto input = Scene::createMappingInput (sceneTree, undoManager);
+    auto combination = input.getChildWithName (IDs::INPUTCOMBINATION);
+
+    if (combination.isValid())
+        InputCombination::addInputToTree (combination, deviceId, device[IDs::DeviceType].toString(), inputId,
+                                          inputType);
 }
 
 //==============================================================================

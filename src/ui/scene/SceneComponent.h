@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "ui/scene/InstrumentComponent.h"
 #include "ui/scene/MappingInputComponent.h"
 #include "ui/scene/MappingOutputComponent.h"
@@ -14,11 +15,22 @@
     rows above), with the patch cords between their ports drawn over them.
     It holds no model state: everything is derived from the tree and follows
     its notifications, whoever made the change. It sets its own height.
+
+    Gestures: a press on the background clears the selection and starts a
+    lasso, a cord is dragged from a send port to receive ports, Backspace or
+    Delete removes the selected cord or the selected tiles, digits typed within
+    200 ms connect the selected inputs to the output of that number (a full
+    stop picks the second send port), M and S toggle mute and solo, a device
+    input dropped on the canvas becomes a new mapping input, and input and
+    output tiles are reordered by dropping them in their own half.
 */
 class SceneComponent : public juce::Component,
                        public juce::ValueTree::Listener,
                        public juce::DragAndDropContainer,
-                       public juce::DragAndDropTarget
+                       public juce::DragAndDropTarget,
+                       public juce::KeyListener,
+                       public juce::LassoSource<juce::Component::SafePointer<SelectableComponent>>,
+                       private ClockTimer
 {
 public:
     /** One drawn patch cord: the mirror of a CONNECTEDNODE whose two nodes have tiles. */
@@ -77,7 +89,15 @@ public:
     void dragPatchCord (const juce::MouseEvent& event, juce::int64 sourceNode, int sourcePort);
 
     void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
+
+    using juce::Component::keyPressed;
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+
+    void findLassoItemsInArea (juce::Array<juce::Component::SafePointer<SelectableComponent>>& results,
+                               const juce::Rectangle<int>& area) override;
+    juce::SelectedItemSet<juce::Component::SafePointer<SelectableComponent>>& getLassoSelection() override;
 
     bool isInterestedInDragSource (const SourceDetails&) override { return true; }
     void itemDragEnter (const SourceDetails& details) override;
@@ -102,6 +122,10 @@ public:
     juce::String getPatchCordRefusal() const { return cordRefusal; }
 
     bool isDropPlaceholderShown() const noexcept { return dropPlaceholderShown; }
+    bool isLassoActive() const noexcept { return lasso.getParentComponent() == this; }
+
+    /** How long digits typed for an output number are collected before they connect. */
+    static constexpr int outputNumberEntryMs = 200;
     int getDropPlaceholderY() const noexcept { return dropPlaceholderY; }
 
     static constexpr int numberBoxWidth = 30;
@@ -139,6 +163,20 @@ private:
 
     static bool isDeviceInputDescription (const juce::var& description);
 
+    /** Connects the selected inputs to the output whose number was typed, each an undo step. */
+    void timerCallback() override;
+
+    /** Digits, the full stop, Backspace and Delete, M and S; true when the key was used. */
+    bool handleKey (const juce::KeyPress& key);
+    void removeSelectedPatchCord();
+
+    /** Moves the dragged input or output tile to the place of the last tile whose top is at or above y. */
+    template <typename TileType>
+    void reorderTiles (const juce::Array<std::shared_ptr<TileType>>& tiles, const juce::Identifier& listType,
+                       juce::Component* dragged, int y);
+
+    void dropDeviceInput (const juce::Array<juce::var>& values);
+
     /** The dashed outline where a device input dragged over the canvas would land. */
     void showDropPlaceholder (const SourceDetails& details, bool shouldBeShown);
 
@@ -155,6 +193,11 @@ private:
     juce::Array<std::shared_ptr<InstrumentComponent>> instrumentTiles;
     juce::Array<std::shared_ptr<SignalProcessorComponent>> processorTiles;
     juce::Array<std::shared_ptr<NodeConnection>> connections;
+
+    juce::LassoComponent<juce::Component::SafePointer<SelectableComponent>> lasso;
+    bool outputNumberEntryRunning = false;
+    int typedSendPort = 0;
+    juce::String typedDigits;
 
     juce::String cordRefusal;
     int dropPlaceholderY = SceneLayout::topMargin;

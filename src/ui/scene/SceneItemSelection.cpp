@@ -1,6 +1,17 @@
 #include "ui/scene/SceneItemSelection.h"
 
+#include "core/ModelIDs.h"
+#include "devices/DeviceIDs.h"
+#include "model/ArrangementManager.h"
+#include "model/MusicIDs.h"
+#include "model/Project.h"
+#include "model/Scene.h"
+#include "model/UndoController.h"
+#include "outputs/OutputIDs.h"
+#include "ui/scene/SceneComponent.h"
+
 SceneItemSelection selectedSceneItems;
+juce::Array<juce::ValueTree> sceneItemClipboard;
 
 namespace
 {
@@ -12,8 +23,84 @@ int indexOfTile (const SelectableComponent* tile)
 
     return -1;
 }
+
+/** The selected tiles that still exist, in selection order. */
+juce::Array<SelectableComponent*> liveSelectedTiles()
+{
+    juce::Array<SelectableComponent*> tiles;
+
+    for (const auto& item : selectedSceneItems)
+        if (auto* tile = item.getComponent())
+            tiles.add (tile);
+
+    return tiles;
+}
+
+/** The node trees of the live selected tiles whose type is one of the given ones. */
+juce::Array<juce::ValueTree> selectedTreesOfType (std::initializer_list<juce::Identifier> types)
+{
+    juce::Array<juce::ValueTree> trees;
+
+    for (auto* tile : liveSelectedTiles())
+    {
+        const auto tree = tile->getValueTree();
+
+        for (const auto& type : types)
+            if (tree.hasType (type))
+                trees.add (tree);
+    }
+
+    return trees;
+}
+
+void deleteSelection (const juce::String& stepName)
+{
+    if (selectedSceneItems.getNumSelected() == 0)
+        return;
+
+    auto* undoManager = beginSceneUndoStep (stepName);
+
+    // All trees first: removing one node may remove another's tile.
+    juce::Array<juce::ValueTree> doomed;
+
+    for (auto* tile : liveSelectedTiles())
+        doomed.add (tile->getValueTree());
+
+    for (const auto& tree : doomed)
+    {
+        if (tree.hasType (IDs::MAPPINGINPUT))
+            Scene::removeMappingInput (tree, undoManager);
+        else if (tree.hasType (IDs::MAPPINGOUTPUT))
+            Scene::removeMappingOutput (tree, undoManager);
+        else if (tree.hasType (IDs::SIGNALPROCESSOR))
+            Scene::removeNode (tree, undoManager);
+        else if (tree.hasType (IDs::INSTRUMENT))
+            Scene::removeInstrument (tree, undoManager);
+    }
+
+    deselectAllSceneItems();
+}
+
+void toggleFlagOfSelectedItems (const juce::Identifier& flag, const juce::String& stepName)
+{
+    const auto trees = selectedTreesOfType ({ IDs::MAPPINGOUTPUT, IDs::INSTRUMENT });
+
+    if (trees.isEmpty())
+        return;
+
+    auto all = true;
+
+    for (const auto& tree : trees)
+        all = all && (bool) tree[flag];
+
+    auto* undoManager = beginSceneUndoStep (stepName);
+
+    for (auto tree : trees)
+        tree.setProperty (flag, ! all, undoManager);
+}
 } // namespace
 
+//==============================================================================
 void addSceneItemToSelection (SelectableComponent* tile)
 {
     if (tile != nullptr && indexOfTile (tile) < 0)
@@ -36,6 +123,12 @@ void selectOnlySceneItem (SelectableComponent* tile)
             selectedSceneItems.deselect (item);
 }
 
+void selectSceneItemIfNotSelected (SelectableComponent* tile)
+{
+    if (! isSceneItemSelected (tile))
+        selectOnlySceneItem (tile);
+}
+
 void deselectSceneItem (SelectableComponent* tile)
 {
     if (const auto index = indexOfTile (tile); index >= 0)
@@ -45,6 +138,191 @@ void deselectSceneItem (SelectableComponent* tile)
 bool isSceneItemSelected (const SelectableComponent* tile) { return tile != nullptr && indexOfTile (tile) >= 0; }
 
 void deselectAllSceneItems() { selectedSceneItems.deselectAll(); }
+
+int getNumSelectedSceneItems() { return selectedSceneItems.getNumSelected(); }
+
+SelectableComponent* getSelectedSceneItem (int index)
+{
+    if (! juce::isPositiveAndBelow (index, selectedSceneItems.getNumSelected()))
+        return nullptr;
+
+    return selectedSceneItems.getSelectedItem (index).getComponent();
+}
+
+bool isOnlySelectedSceneItem (const SelectableComponent* tile)
+{
+    return tile != nullptr && selectedSceneItems.getNumSelected() == 1 && indexOfTile (tile) == 0;
+}
+
+juce::ChangeBroadcaster& getSceneItemSelectionBroadcaster() { return selectedSceneItems; }
+
+bool areAllSelectedSceneItemsMappingOutputs()
+{
+    for (auto* tile : liveSelectedTiles())
+        if (! tile->getValueTree().hasType (IDs::MAPPINGOUTPUT))
+            return false;
+
+    return true;
+}
+
+//==============================================================================
+void copySelectedSceneItems()
+{
+    clearSceneItemClipboard();
+    juce::Array<juce::ValueTree> sceneTrees;
+
+    for (auto* tile : liveSelectedTiles())
+    {
+        sceneItemClipboard.add (tile->getValueTree().createCopy());
+
+        if (auto* canvas = tile->findParentComponentOfClass<SceneComponent>())
+            sceneTrees.addIfNotAlreadyThere (canvas->getSceneTree());
+    }
+
+    for (const auto& sceneTree : sceneTrees)
+        if (sceneTree.hasType (IDs::SCENE))
+            addConnectionsAmongClipboardItems (sceneTree);
+}
+
+void addConnectionsAmongClipboardItems (const juce::ValueTree& sceneTree)
+{
+    juce::Array<juce::int64> ids;
+
+    for (const auto& entry : sceneItemClipboard)
+        ids.add ((juce::int64) entry.getProperty (IDs::UniqueId, 0));
+
+    for (const auto& cord : sceneTree.getChildWithName (IDs::CONNECTEDNODELIST))
+        if (ids.contains ((juce::int64) cord[IDs::SourceUniqueId]) &&
+            ids.contains ((juce::int64) cord[IDs::DestinationUniqueId]))
+            sceneItemClipboard.add (cord.createCopy());
+}
+
+void cutSelectedSceneItems()
+{
+    copySelectedSceneItems();
+    deleteSelection (SceneItemUndoSteps::cut);
+}
+
+void pasteSceneItems()
+{
+    juce::Array<juce::ValueTree> copies;
+
+    for (const auto& entry : sceneItemClipboard)
+        copies.add (entry.createCopy());
+
+    Scene::renewUniqueIds (copies);
+
+    auto* undoManager = beginSceneUndoStep (SceneItemUndoSteps::paste);
+    auto sceneTree = ArrangementManager::getCurrentSceneTree();
+
+    for (const auto& copy : copies)
+    {
+        const auto type = copy.getType();
+
+        if (type == IDs::SCENE)
+        {
+            if (auto* manager = ArrangementManager::getInstance())
+                manager->getArrangement().addSceneCopy (copy, true, false, undoManager);
+
+            continue;
+        }
+
+        if (! sceneTree.isValid())
+            continue;
+
+        if (type == IDs::MAPPINGINPUT)
+            Scene::addMappingInputCopy (sceneTree, copy, undoManager);
+        else if (type == IDs::MAPPINGOUTPUT)
+            Scene::addMappingOutputCopy (sceneTree, copy, false, undoManager);
+        else if (type == IDs::INSTRUMENT)
+            Scene::addInstrumentCopy (sceneTree, copy, undoManager);
+        else if (type == IDs::SIGNALPROCESSOR)
+            Scene::addSignalProcessorCopy (sceneTree, copy, undoManager);
+        else if (type == IDs::CONNECTEDNODE)
+            sceneTree.getChildWithName (IDs::CONNECTEDNODELIST).appendChild (copy, undoManager);
+    }
+}
+
+void duplicateSelectedSceneItems()
+{
+    auto* project = Project::getCurrent();
+
+    if (project == nullptr || ! project->getTree().hasType (IDs::KORVEL))
+        return;
+
+    copySelectedSceneItems();
+    pasteSceneItems();
+}
+
+void deleteSelectedSceneItems() { deleteSelection (SceneItemUndoSteps::remove); }
+
+void setColourOfSelectedSceneItems (juce::uint32 argb)
+{
+    auto* undoManager = beginSceneUndoStep (SceneItemUndoSteps::colour);
+    const auto text = juce::String::toHexString ((juce::int64) argb);
+
+    for (auto* tile : liveSelectedTiles())
+        if (auto tree = tile->getValueTree(); tree.hasProperty (IDs::LabelColour))
+            tree.setProperty (IDs::LabelColour, text, undoManager);
+}
+
+void toggleMuteOfSelectedSceneItems() { toggleFlagOfSelectedItems (IDs::Mute, SceneItemUndoSteps::mute); }
+
+void toggleSoloOfSelectedSceneItems() { toggleFlagOfSelectedItems (IDs::Solo, SceneItemUndoSteps::solo); }
+
+void groupSelectedMappingOutputs (juce::ValueTree sceneTree)
+{
+    auto outputs = selectedTreesOfType ({ IDs::MAPPINGOUTPUT });
+
+    if (! outputs.isEmpty())
+    {
+        auto* undoManager = beginSceneUndoStep (SceneItemUndoSteps::group);
+        juce::Array<juce::ValueTree> pool;
+
+        for (auto& output : outputs)
+        {
+            while (output.getNumChildren() > 0)
+            {
+                pool.add (output.getChild (0));
+                output.removeChild (0, undoManager);
+            }
+        }
+
+        for (const auto& output : outputs)
+            Scene::removeConnectionsOfNode (sceneTree, (juce::int64) output[IDs::UniqueId], undoManager);
+
+        for (int i = 1; i < outputs.size(); ++i)
+            Scene::removeMappingOutput (outputs.getReference (i), undoManager);
+
+        auto group = outputs.getFirst();
+
+        for (const auto& device : pool)
+            group.appendChild (device, undoManager);
+
+        group.setProperty (IDs::Name, "Group", undoManager);
+    }
+
+    deselectAllSceneItems();
+}
+
+//==============================================================================
+juce::UndoManager* beginSceneUndoStep (const juce::String& name)
+{
+    auto* undoManager = UndoController::getUndoManager();
+
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction (name);
+
+    return undoManager;
+}
+
+void copyTreeToSceneItemClipboard (const juce::ValueTree& tree)
+{
+    clearSceneItemClipboard();
+    sceneItemClipboard.add (tree.createCopy());
+}
+
+void clearSceneItemClipboard() { sceneItemClipboard.clear(); }
 
 //==============================================================================
 bool SelectableComponent::selectFromMouseEvent (const juce::MouseEvent& event)
@@ -67,8 +345,7 @@ bool SelectableComponent::selectFromMouseEvent (const juce::MouseEvent& event)
     }
     else if (mods.isPopupMenu())
     {
-        if (! isSceneItemSelected (this))
-            selectOnlySceneItem (this);
+        selectSceneItemIfNotSelected (this);
     }
     else if (! mods.isAltDown())
     {

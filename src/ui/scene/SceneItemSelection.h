@@ -8,12 +8,97 @@ using SceneItemSelection = juce::SelectedItemSet<juce::Component::SafePointer<Se
 
 extern SceneItemSelection selectedSceneItems;
 
+/**
+    The scene-item clipboard, in memory only: copied node trees followed by the
+    cords among them, or one copied SCENE. Each entry is a tree of its own, so
+    later edits of the scene never reach it, and a paste copies it again.
+*/
+extern juce::Array<juce::ValueTree> sceneItemClipboard;
+
+//==============================================================================
 /** Appends the tile unless it is already selected. */
 void addSceneItemToSelection (SelectableComponent* tile);
 
 /** Leaves the tile as the only selected item. */
 void selectOnlySceneItem (SelectableComponent* tile);
 
+/** As selectOnlySceneItem, unless the tile is selected already: a right-click keeps a selection that holds it. */
+void selectSceneItemIfNotSelected (SelectableComponent* tile);
+
 void deselectSceneItem (SelectableComponent* tile);
 bool isSceneItemSelected (const SelectableComponent* tile);
 void deselectAllSceneItems();
+
+int getNumSelectedSceneItems();
+
+/** The index-th entry, or nullptr when there is none or its tile is gone. */
+SelectableComponent* getSelectedSceneItem (int index);
+
+/** Whether the tile is the one and only entry. */
+bool isOnlySelectedSceneItem (const SelectableComponent* tile);
+
+juce::ChangeBroadcaster& getSceneItemSelectionBroadcaster();
+
+/** True when every selected tile that still exists shows a MAPPINGOUTPUT; true for an empty selection. */
+bool areAllSelectedSceneItemsMappingOutputs();
+
+//==============================================================================
+// Edits of the selected items. Each edit is one named undo step of the undo controller.
+
+/** Replaces the clipboard with copies of the selected nodes and of the cords joining two of them. */
+void copySelectedSceneItems();
+
+/** Copy, then delete, the deletion as the undo step "Cut Selected Items". */
+void cutSelectedSceneItems();
+
+/**
+    Adds copies of the clipboard entries, with new ids, to the current scene
+    (nodes and cords) or to the current arrangement (a scene), as the undo step
+    "Paste". Without a current scene no node or cord is added.
+*/
+void pasteSceneItems();
+
+/** Copy, then paste, when a project is open. */
+void duplicateSelectedSceneItems();
+
+/** Removes the selected nodes (and their cords) as the undo step "Delete Selected Items", then clears the selection. */
+void deleteSelectedSceneItems();
+
+/** Sets the label colour of the selected items that have one, as the undo step "Set colour of selected items". */
+void setColourOfSelectedSceneItems (juce::uint32 argb);
+
+/** Mutes every selected mapping output and music tool unless all are muted, then unmutes them all. */
+void toggleMuteOfSelectedSceneItems();
+
+/** As the mute toggle, for solo. */
+void toggleSoloOfSelectedSceneItems();
+
+/**
+    Merges the selected mapping outputs into the first of them, named "Group":
+    it takes the outputs of the others in selection order, all their cords go,
+    and the others are removed. Then the selection is cleared.
+*/
+void groupSelectedMappingOutputs (juce::ValueTree sceneTree);
+
+//==============================================================================
+/** Clears the clipboard and puts one copy of the tree into it. */
+void copyTreeToSceneItemClipboard (const juce::ValueTree& tree);
+
+void clearSceneItemClipboard();
+
+/** Appends copies of the scene's cords whose two ends are both among the clipboard's nodes. */
+void addConnectionsAmongClipboardItems (const juce::ValueTree& sceneTree);
+
+/** Opens a named transaction of the one undo manager and hands the manager out; nullptr after shutdown. */
+juce::UndoManager* beginSceneUndoStep (const juce::String& name);
+
+namespace SceneItemUndoSteps
+{
+inline constexpr const char* cut = "Cut Selected Items";
+inline constexpr const char* paste = "Paste";
+inline constexpr const char* remove = "Delete Selected Items";
+inline constexpr const char* colour = "Set colour of selected items";
+inline constexpr const char* mute = "Toggle Mute of Selected Items";
+inline constexpr const char* solo = "Toggle Solo of Selected Items";
+inline constexpr const char* group = "Group Mapping Outputs";
+} // namespace SceneItemUndoSteps
