@@ -9,6 +9,7 @@
 #include "ui/look/Icons.h"
 #include "ui/look/Tooltips.h"
 #include "ui/presets/PresetBuilderComponent.h"
+#include "ui/scene/SceneItemSelection.h"
 #include "ui/sidebar/SidebarMenus.h"
 
 namespace
@@ -28,8 +29,6 @@ Arrangement* currentArrangement()
 
 constexpr int iconSize = 12;
 } // namespace
-
-std::function<void (const juce::ValueTree&)> SceneListComponent::sceneClipboard;
 
 SceneListComponent::SceneListComponent()
 {
@@ -232,11 +231,8 @@ juce::PopupMenu SceneListComponent::makeRowMenu (const juce::ValueTree& scene, j
 {
     juce::PopupMenu menu;
 
-    if (sceneClipboard)
-    {
-        menu.addItem (copyItem, "Copy");
-        menu.addItem (cutItem, "Cut");
-    }
+    menu.addItem (copyItem, "Copy");
+    menu.addItem (cutItem, "Cut");
 
     menu.addItem (duplicateItem, "Duplicate");
     menu.addItem (deleteItem, "Delete");
@@ -286,17 +282,11 @@ void SceneListComponent::performMenuItem (int itemId, int row, juce::Colour chos
 
     switch (itemId)
     {
-        case copyItem:
-            if (sceneClipboard)
-                sceneClipboard (scene);
-            break;
+        case copyItem: copyTreeToSceneItemClipboard (scene); break;
 
         case cutItem:
-            if (sceneClipboard)
-            {
-                sceneClipboard (scene);
-                arrangement->removeScene (arrangementTree.indexOf (scene));
-            }
+            copyTreeToSceneItemClipboard (scene);
+            arrangement->removeScene (arrangementTree.indexOf (scene));
             break;
 
         case duplicateItem: arrangement->addSceneCopy (scene, true, false); break;

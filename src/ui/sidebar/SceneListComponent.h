@@ -80,13 +80,6 @@ public:
     /** Asks whether to delete the row's scene, and deletes it on OK. */
     void askToDeleteScene (int row);
 
-    /**
-        Where "Copy" and "Cut" put a scene: the editor's scene-item clipboard,
-        installed by the editor. Without it the two items are not offered, so
-        that "Cut" never removes a scene it could not keep.
-    */
-    static std::function<void (const juce::ValueTree& scene)> sceneClipboard;
-
     juce::ListBox& getListBox() noexcept { return listBox; }
     juce::ValueTree getArrangementTree() const { return arrangementTree; }
     int getDropRow() const noexcept { return dropRow; }

@@ -6,6 +6,7 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/look/ColourPalette.h"
 #include "ui/presets/PresetBuilderComponent.h"
+#include "ui/scene/SceneItemSelection.h"
 #include "ui/sidebar/SceneListComponent.h"
 
 namespace
@@ -158,6 +159,23 @@ TEST_F (SceneListTest, DuplicateAddsACopyOfTheTitleThatIsNotTheStartUpSceneAndSt
     EXPECT_TRUE (titles().contains ("Copy of A2"));
     EXPECT_FALSE ((bool) scene (titles().indexOf ("Copy of A2"))[IDs::IsStartUpScene]);
     EXPECT_EQ (currentScene(), 0);
+}
+
+TEST_F (SceneListTest, CopyAndCutPutTheSceneOnTheEditorsClipboardAndCutRemovesIt)
+{
+    auto& scenes = makeList();
+    const auto second = scene (1);
+
+    scenes.performMenuItem (SceneListComponent::copyItem, 1, {});
+    ASSERT_EQ (sceneItemClipboard.size(), 1);
+    EXPECT_TRUE (sceneItemClipboard[0].isEquivalentTo (second));
+    EXPECT_EQ (titles().size(), 3);
+
+    scenes.performMenuItem (SceneListComponent::cutItem, 0, {});
+    ASSERT_EQ (sceneItemClipboard.size(), 1);
+    EXPECT_EQ (sceneItemClipboard[0][IDs::Title].toString(), "A1");
+    EXPECT_FALSE (titles().contains ("A1"));
+    clearSceneItemClipboard();
 }
 
 TEST_F (SceneListTest, RenamingStoresTheTypedTitleEvenWhenEmpty)
