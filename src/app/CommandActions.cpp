@@ -80,36 +80,19 @@ juce::TextEditor* CommandActions::getFocusedTextEditor()
 
 namespace
 {
-void runSceneClipboard (const std::function<void()>& action)
+/** The focused text editor's own clipboard operation, or else the scene editor's. */
+void routeClipboard (void (juce::TextEditor::*editorAction)(), const std::function<void()>& sceneAction)
 {
-    if (action)
-        action();
+    if (auto* editor = CommandActions::getFocusedTextEditor())
+        (editor->*editorAction)();
+    else if (sceneAction)
+        sceneAction();
 }
 } // namespace
 
-void CommandActions::cut()
-{
-    if (auto* editor = getFocusedTextEditor())
-        editor->cut();
-    else
-        runSceneClipboard (getSceneClipboard().cut);
-}
-
-void CommandActions::copy()
-{
-    if (auto* editor = getFocusedTextEditor())
-        editor->copy();
-    else
-        runSceneClipboard (getSceneClipboard().copy);
-}
-
-void CommandActions::paste()
-{
-    if (auto* editor = getFocusedTextEditor())
-        editor->paste();
-    else
-        runSceneClipboard (getSceneClipboard().paste);
-}
+void CommandActions::cut() { routeClipboard (&juce::TextEditor::cut, getSceneClipboard().cut); }
+void CommandActions::copy() { routeClipboard (&juce::TextEditor::copy, getSceneClipboard().copy); }
+void CommandActions::paste() { routeClipboard (&juce::TextEditor::paste, getSceneClipboard().paste); }
 
 void CommandActions::selectAll()
 {
