@@ -104,9 +104,6 @@ endforeach()
 add_custom_target(korvel_icons ALL DEPENDS ${iconFiles})
 add_dependencies(korvel_ui korvel_icons)
 
-set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/ui/look/Icons.cpp APPEND PROPERTY
-    COMPILE_DEFINITIONS KORVEL_BUILD_ICON_FOLDER="${KORVEL_ICON_FOLDER}")
-
 install(DIRECTORY ${KORVEL_ICON_FOLDER} DESTINATION share/korvel)
 
 # The product's web page, which the new-version button opens: a deployment setting.

@@ -10,6 +10,7 @@
 #include "core/ThemeColours.h"
 #include "devices/DeviceManager.h"
 #include "devices/gloves/GloveKinds.h"
+#include "model/Preset.h"
 #include "model/ProjectFiles.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OscDestinationManager.h"
@@ -266,6 +267,7 @@ void KorvelApplication::shutdown()
     midiControl = nullptr;
     oscControl = nullptr;
     mainWindow = nullptr;
+    pendingPreset = nullptr; // a load still waiting for its devices ends here
     shutDownEngine();
     DeviceUserInterface::install (nullptr);
     Alerts::install (nullptr);

@@ -1,17 +1,25 @@
 #include "app/KorvelCommandTarget.h"
 
+#include "app/CommandActions.h"
 #include "app/KorvelApplication.h"
+#include "app/ToolbarComponent.h"
 #include "core/Alerts.h"
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceUserInterface.h"
+#include "model/ArrangementManager.h"
 #include "model/AutoSaver.h"
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
+#include "model/Scene.h"
 #include "model/UndoController.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
+#include "ui/KorvelPreferencesPanel.h"
 #include "ui/ProjectFileDialogs.h"
+#include "ui/StyleGuideComponent.h"
+#include "ui/WebPages.h"
+#include "ui/WelcomeComponent.h"
 #include "ui/devices/GloveNetworkSetupCommand.h"
 #include "ui/scene/ArrangementManagerComponent.h"
 #include "ui/scene/MappingOverviewComponent.h"
@@ -132,7 +140,9 @@ bool isProjectSaved()
 
 //==============================================================================
 KorvelCommandTarget::KorvelCommandTarget (juce::ApplicationCommandManager& commandManagerToUse)
-    : commandManager (commandManagerToUse)
+    : openWebPage ([] (const juce::URL& page) { page.launchInDefaultBrowser(); }),
+      revealInFileBrowser ([] (const juce::File& folder) { folder.revealToUser(); }),
+      commandManager (commandManagerToUse)
 {
     setApplicationCommandManagerToWatch (&commandManager);
     commandManager.registerAllCommandsForTarget (this);
@@ -331,19 +341,84 @@ bool KorvelCommandTarget::perform (const InvocationInfo& info)
                 app->checkForUpdatesWithMessages();
             return true;
         case arrangementManager:
-            if (auto* tools = DialogWindowManager::getInstance())
-                tools->openDialogWindow ("Arrangement Manager", new ArrangementManagerComponent());
+            CommandActions::openToolWindow ("Arrangement Manager", new ArrangementManagerComponent());
             return true;
         case midiMappingOverview:
-            if (auto* tools = DialogWindowManager::getInstance())
-                tools->openDialogWindow ("MIDI Mapping Overview", new MappingOverviewComponent (projectTree));
+            CommandActions::openToolWindow ("MIDI Mapping Overview", new MappingOverviewComponent (projectTree));
             return true;
         case showEula:
-            if (auto* tools = DialogWindowManager::getInstance())
-                tools->openDialogWindow ("Korvel - End User License Agreement", new EndUserLicenseAgreementComponent());
+            CommandActions::openToolWindow ("Korvel - End User License Agreement",
+                                            new EndUserLicenseAgreementComponent());
             return true;
+        default: return performAction (info.commandID);
+    }
+}
+
+bool KorvelCommandTarget::performAction (juce::CommandID commandID)
+{
+    using namespace CommandIDs;
+
+    const auto addToScene =
+        [] (const char* transaction, juce::ValueTree (*create) (juce::ValueTree, juce::UndoManager*))
+    {
+        ToolbarComponent::addToCurrentScene (transaction, [create] (juce::ValueTree scene, juce::UndoManager* um)
+                                             { create (scene, um); });
+    };
+
+    switch (commandID)
+    {
+        case cut: CommandActions::cut(); return true;
+        case copy: CommandActions::copy(); return true;
+        case paste: CommandActions::paste(); return true;
+        case selectAll: CommandActions::selectAll(); return true;
+        case newProject: CommandActions::newProject (projectTree); return true;
+        case open: CommandActions::openProject (projectTree); return true;
+        case saveDevice: CommandActions::saveDevice (projectTree); return true;
+        case loadDevice: CommandActions::loadDevice(); return true;
+        case importArrangement: CommandActions::importArrangement(); return true;
+        case exportArrangement: CommandActions::exportArrangement(); return true;
+        case about: CommandActions::showAbout(); return true;
+        case loadPreset: CommandActions::loadPreset(); return true;
+        case createPreset: return true; // presets are made in the preset browser
+        case importPreset: CommandActions::importPreset(); return true;
+        case newScene:
+            if (auto* arrangements = ArrangementManager::getInstance())
+                arrangements->getArrangement().addScene();
+            return true;
+        case newMappingInput: addToScene ("Add Mapping Input", &Scene::createMappingInput); return true;
+        case newMappingOutput: addToScene ("Add Mapping Output", &Scene::createMappingOutput); return true;
+        case wifiAnalyser: CommandActions::openPlaceholderWindow ("Wi-Fi Network Analyser"); return true;
+        case preferences:
+            if (auto* settings = ApplicationSettings::getCurrent())
+                CommandActions::openToolWindow ("Preferences", new KorvelPreferencesPanel (*settings));
+            return true;
+        case openAutoSaveFolder: CommandActions::openAutoSaveFolder (revealInFileBrowser); return true;
+        case emptyAutoSaveFolder:
+            CommandActions::emptyAutoSaveFolder (
+                [weak = juce::WeakReference<KorvelCommandTarget> (this)]
+                {
+                    if (weak != nullptr)
+                        weak->menuItemsChanged();
+                });
+            return true;
+        case oscDestinations: CommandActions::openPlaceholderWindow ("OSC Destinations"); return true;
+        case documentation: openWebPage (WebPages::getDocumentation()); return true;
+        case giveFeedback: openWebPage (ToolbarComponent::getFeedbackPage()); return true;
+        case joinDiscord: openWebPage (WebPages::getChatServerInvitation()); return true;
+        case hexFileUniversal:
+        case hexFileMicrobitV1:
+        case hexFileMicrobitV2: CommandActions::saveMicrobitHexFile (commandID); return true;
+        case showStyleGuide:
+        {
+            auto* guide = new StyleGuideComponent();
+            guide->setSize (600, 800);
+            CommandActions::openToolWindow ("Style Guide", guide);
+            return true;
+        }
+        case showWelcomeWindow: CommandActions::openToolWindow ("Welcome Window", new WelcomeComponent()); return true;
         default:
-            // The remaining commands have no action yet.
+            // Ondo Glove Config and Connection Helper do nothing. No device log exists to show, so
+            // "Show Device Log" does nothing either rather than open another view under its name.
             return false;
     }
 }

@@ -49,6 +49,12 @@ public:
 
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
 
+    /** How the Help menu's pages are opened: the default browser; tests put a recorder here. */
+    std::function<void (const juce::URL&)> openWebPage;
+
+    /** How the auto-save folder is shown: the system's file browser; tests put a recorder here. */
+    std::function<void (const juce::File&)> revealInFileBrowser;
+
     static constexpr int recentFilesBaseId = CommandIDs::recentFilesBase;
 
 protected:
@@ -74,6 +80,9 @@ private:
 
     /** Reads a project file and opens it in a new main window, or says that it could not be read. */
     static void openProjectFile (const juce::File& file);
+
+    /** The commands whose actions CommandActions holds. */
+    bool performAction (juce::CommandID commandID);
 
     /** What a save answers with: after a successful save, the title without its star. */
     std::function<void (bool)> showTitleWhenSaved();

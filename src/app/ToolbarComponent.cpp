@@ -190,8 +190,8 @@ void ToolbarComponent::updateSceneNotesWindow()
 void ToolbarComponent::addToCurrentScene (const juce::String& transactionName,
                                           const std::function<void (juce::ValueTree, juce::UndoManager*)>& edit)
 {
-    if (! arrangementTree.isValid() || arrangementTree.getNumChildren() == 0)
-        if (auto* manager = ArrangementManager::getInstance())
+    if (auto* manager = ArrangementManager::getInstance())
+        if (manager->getCurrentArrangementTree().getNumChildren() == 0)
             manager->getArrangement().addScene();
 
     auto* undoManager = UndoController::getUndoManager();

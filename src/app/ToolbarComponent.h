@@ -60,6 +60,14 @@ public:
     /** The call-out box of the add-instrument chooser while it is open. */
     juce::CallOutBox* getInstrumentCallOut() const noexcept { return instrumentCallOut.getComponent(); }
 
+    /**
+        Makes a scene when the current arrangement has none, then edits the
+        current scene as one undo step; the toolbar's buttons and the Edit
+        menu's commands add mapping nodes so.
+    */
+    static void addToCurrentScene (const juce::String& transactionName,
+                                   const std::function<void (juce::ValueTree, juce::UndoManager*)>& edit);
+
     static constexpr int arrangementBlockWidth = 334, presetsWidth = 70, sceneNameWidth = 300, feedbackWidth = 80,
                          newVersionWidth = 135;
 
@@ -74,10 +82,6 @@ private:
 
     /** The current scene of the toolbar's arrangement, or an invalid tree. */
     juce::ValueTree getCurrentScene() const;
-
-    /** Makes a scene when the arrangement has none, then edits the current scene as one undo step. */
-    void addToCurrentScene (const juce::String& transactionName,
-                            const std::function<void (juce::ValueTree, juce::UndoManager*)>& edit);
 
     void showInstrumentMenu();
     void showSceneNotes();

@@ -15,6 +15,9 @@ void Alerts::showWithTextFields (const AlertSpec& spec, std::function<void (int,
     for (auto& field : spec.textFields)
         texts.add (field.text);
 
+    for (size_t i = 0; i < spec.comboBoxes.size(); ++i)
+        texts.add ("0");
+
     show (spec,
           [texts, onResult] (int result)
           {

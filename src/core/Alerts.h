@@ -28,11 +28,21 @@ struct AlertSpec
         juce::String text; // shown when the alert opens
     };
 
+    /** A choice list; its answer is the index of the chosen item, as text, after the text fields' texts. */
+    struct ComboBox
+    {
+        juce::String name;
+        juce::String label; // shown beside the list
+        juce::StringArray items;
+    };
+
     juce::String title;
     juce::String message;
     Icon icon = Icon::none;
     std::vector<Button> buttons;
     std::vector<TextField> textFields {};
+    std::vector<ComboBox> comboBoxes {};
+    juce::String textBlock {}; // a longer text shown under the message
 };
 
 /**
@@ -47,7 +57,10 @@ public:
 
     virtual void show (const AlertSpec& spec, std::function<void (int result)> onResult) = 0;
 
-    /** As show, for an alert with text fields: the answer also carries the fields' texts, in their order. */
+    /**
+        As show, for an alert with text fields or choice lists: the answer also
+        carries the fields' texts, in their order, then each list's chosen index.
+    */
     virtual void showWithTextFields (const AlertSpec& spec,
                                      std::function<void (int result, const juce::StringArray& texts)> onResult);
 

@@ -24,6 +24,17 @@ void answer (const std::function<void (bool)>& onDone, bool result)
 void ProjectFileDialogs::loadValueTreeWithDialog (const juce::String& pattern,
                                                   std::function<void (juce::ValueTree)> onDone)
 {
+    loadValueTreeWithDialog (pattern,
+                             [onDone] (const juce::File&, juce::ValueTree loaded)
+                             {
+                                 if (onDone)
+                                     onDone (loaded);
+                             });
+}
+
+void ProjectFileDialogs::loadValueTreeWithDialog (const juce::String& pattern,
+                                                  std::function<void (const juce::File&, juce::ValueTree)> onDone)
+{
     FileChooserSpec spec;
     spec.title = "Please select a file to open...";
     spec.initialLocation = getDefaultProjectFolder();
@@ -38,7 +49,7 @@ void ProjectFileDialogs::loadValueTreeWithDialog (const juce::String& pattern,
                                         tree = {};
 
                                     if (onDone)
-                                        onDone (tree);
+                                        onDone (chosen, tree);
                                 });
 }
 

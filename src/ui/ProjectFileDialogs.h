@@ -16,6 +16,13 @@ namespace ProjectFileDialogs
 void loadValueTreeWithDialog (const juce::String& pattern, std::function<void (juce::ValueTree loaded)> onDone);
 
 /**
+    As loadValueTreeWithDialog, and also tells which file was chosen: an empty
+    File when the user dismissed the dialog, so that a cancel can pass in silence.
+*/
+void loadValueTreeWithDialog (const juce::String& pattern,
+                              std::function<void (const juce::File& chosen, juce::ValueTree loaded)> onDone);
+
+/**
     Asks where to save and writes the tree there. With "*.korvel" the file
     becomes the open project's file and the project counts as saved, once it
     was written; with any other pattern (an exported device or arrangement)

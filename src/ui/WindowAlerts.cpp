@@ -21,8 +21,19 @@ juce::AlertWindow* createAlertWindow (const AlertSpec& spec)
 {
     auto* window = new juce::AlertWindow (spec.title, spec.message, toIconType (spec.icon));
 
+    if (spec.textBlock.isNotEmpty())
+        window->addTextBlock (spec.textBlock);
+
     for (auto& field : spec.textFields)
         window->addTextEditor (field.name, field.text);
+
+    for (auto& list : spec.comboBoxes)
+    {
+        window->addComboBox (list.name, list.items, list.label);
+
+        if (! list.items.isEmpty())
+            window->getComboBoxComponent (list.name)->setSelectedItemIndex (0, juce::dontSendNotification);
+    }
 
     for (size_t i = 0; i < spec.buttons.size(); ++i)
     {
@@ -54,20 +65,27 @@ void WindowAlerts::showWithTextFields (const AlertSpec& spec,
                                        std::function<void (int, const juce::StringArray&)> onResult)
 {
     auto* window = createAlertWindow (spec);
-    juce::StringArray names;
+    juce::StringArray names, lists;
 
     for (auto& field : spec.textFields)
         names.add (field.name);
 
+    for (auto& list : spec.comboBoxes)
+        lists.add (list.name);
+
     // The window is deleted only after this callback has read its fields.
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [window, names, onResult] (int result)
+                                 [window, names, lists, onResult] (int result)
                                  {
                                      juce::StringArray texts;
 
                                      for (auto& name : names)
                                          texts.add (window->getTextEditorContents (name));
+
+                                     for (auto& name : lists)
+                                         if (auto* list = window->getComboBoxComponent (name))
+                                             texts.add (juce::String (list->getSelectedItemIndex()));
 
                                      if (onResult)
                                          onResult (result, texts);

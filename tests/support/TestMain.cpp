@@ -10,6 +10,12 @@
 extern "C" const char* __tsan_default_options() { return "second_deadlock_stack=1:handle_segv=0"; }
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+// As above: fatal signals are left to the program's crash handler, whose tests
+// raise them on purpose; a bad access still ends the test with its signal.
+extern "C" const char* __asan_default_options() { return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0"; }
+#endif
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);

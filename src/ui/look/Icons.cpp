@@ -1,5 +1,7 @@
 #include "ui/look/Icons.h"
 
+#include "ui/InstalledResources.h"
+
 #include <iostream>
 
 namespace ondo
@@ -12,25 +14,7 @@ Icons::~Icons() { clearSingletonInstance(); }
 
 juce::File Icons::getIconBaseFolder()
 {
-    static const juce::File base = []
-    {
-        // Installed: <prefix>/bin/Korvel beside <prefix>/share/korvel/Icons.
-        const auto installed = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                   .getParentDirectory()
-                                   .getSiblingFile ("share")
-                                   .getChildFile ("korvel")
-                                   .getChildFile ("Icons");
-
-        if (installed.isDirectory())
-            return installed;
-
-#ifdef KORVEL_BUILD_ICON_FOLDER
-        return juce::File (KORVEL_BUILD_ICON_FOLDER);
-#else
-        return installed;
-#endif
-    }();
-
+    static const juce::File base = InstalledResources::getFolder ("Icons");
     return base;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/presets/Preset.h"
+#include "model/Preset.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

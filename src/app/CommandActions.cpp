@@ -1,0 +1,384 @@
+#include "app/CommandActions.h"
+
+#include "app/CommandIDs.h"
+#include "app/KorvelApplication.h"
+#include "core/Alerts.h"
+#include "core/ApplicationVersion.h"
+#include "core/ModelIDs.h"
+#include "devices/DeviceIDs.h"
+#include "devices/DeviceManager.h"
+#include "model/ArrangementManager.h"
+#include "model/AutoSaver.h"
+#include "model/Preset.h"
+#include "model/PresetIDs.h"
+#include "model/ProjectFiles.h"
+#include "ui/DialogWindowManager.h"
+#include "ui/FileChoosers.h"
+#include "ui/InstalledResources.h"
+#include "ui/ProjectFileDialogs.h"
+#include "ui/ToolWindowPlaceholder.h"
+#include "ui/WebPages.h"
+#include "ui/scene/SceneEditorIDs.h"
+#include "ui/scene/SceneItemSelection.h"
+
+#ifndef KORVEL_SOURCE_REVISION
+#define KORVEL_SOURCE_REVISION "unknown"
+#endif
+
+namespace
+{
+constexpr int buildNumber = 336;
+
+void tell (const juce::String& title, const juce::String& message)
+{
+    AlertSpec spec;
+    spec.title = title;
+    spec.message = message;
+    spec.buttons = { { "OK", 0 } };
+    Alerts::get().show (spec, {});
+}
+
+juce::File getDesktopFolder() { return juce::File::getSpecialLocation (juce::File::userDesktopDirectory); }
+
+/** What an import says when its file cannot be read, or holds a tree of another kind. */
+struct ImportFailures
+{
+    const char* unreadTitle;
+    const char* unreadMessage;
+    const char* wrongTitle;
+    const char* wrongMessage;
+};
+
+/** Asks for a file, reads it and hands a tree of the type on; a dismissed dialog counts as unread. */
+void importTreeFile (const juce::String& pattern, const juce::Identifier& type, ImportFailures failures,
+                     std::function<void (juce::ValueTree)> add)
+{
+    ProjectFileDialogs::loadValueTreeWithDialog (pattern,
+                                                 [type, failures, add] (juce::ValueTree loaded)
+                                                 {
+                                                     if (! loaded.isValid())
+                                                         return tell (failures.unreadTitle, failures.unreadMessage);
+
+                                                     if (! loaded.hasType (type))
+                                                         return tell (failures.wrongTitle, failures.wrongMessage);
+
+                                                     add (loaded);
+                                                 });
+}
+} // namespace
+
+//==============================================================================
+CommandActions::SceneClipboard& CommandActions::getSceneClipboard()
+{
+    static SceneClipboard clipboard { cutSelectedSceneItems, copySelectedSceneItems, pasteSceneItems };
+    return clipboard;
+}
+
+juce::TextEditor* CommandActions::getFocusedTextEditor()
+{
+    return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+}
+
+namespace
+{
+/** The focused text editor's own clipboard operation, or else the scene editor's. */
+void routeClipboard (void (juce::TextEditor::*editorAction)(), const std::function<void()>& sceneAction)
+{
+    if (auto* editor = CommandActions::getFocusedTextEditor())
+        (editor->*editorAction)();
+    else if (sceneAction)
+        sceneAction();
+}
+} // namespace
+
+void CommandActions::cut() { routeClipboard (&juce::TextEditor::cut, getSceneClipboard().cut); }
+void CommandActions::copy() { routeClipboard (&juce::TextEditor::copy, getSceneClipboard().copy); }
+void CommandActions::paste() { routeClipboard (&juce::TextEditor::paste, getSceneClipboard().paste); }
+
+void CommandActions::selectAll()
+{
+    if (auto* editor = getFocusedTextEditor())
+    {
+        editor->selectAll();
+        return;
+    }
+
+    if (auto scene = ArrangementManager::getCurrentSceneTree(); scene.isValid())
+        scene.sendPropertyChangeMessage (IDs::SelectAll);
+}
+
+//==============================================================================
+void CommandActions::newProject (const juce::ValueTree& projectTree)
+{
+    ProjectFileDialogs::askToSave (projectTree, "Save Project", "Save the current Project before starting a new one?",
+                                   true,
+                                   [] (bool mayGoOn)
+                                   {
+                                       auto* app = KorvelApplication::getApp();
+
+                                       if (! mayGoOn || app == nullptr)
+                                           return;
+
+                                       app->loadProject ({});
+                                       app->getProject().setFile ({});
+                                       app->getProject().setSaved (false);
+                                   });
+}
+
+void CommandActions::openProject (const juce::ValueTree& projectTree)
+{
+    ProjectFileDialogs::askToSaveBeforeLoading (
+        projectTree,
+        [] (bool mayLoad)
+        {
+            if (! mayLoad)
+                return;
+
+            ProjectFileDialogs::loadValueTreeWithDialog (
+                "*.korvel",
+                [] (const juce::File& chosen, juce::ValueTree loaded)
+                {
+                    // A dismissed dialog is no failure to read.
+                    if (chosen == juce::File())
+                        return;
+
+                    if (! loaded.isValid())
+                        return tell ("Project Load Error", "This project could not be read by Korvel");
+
+                    if (auto* app = KorvelApplication::getApp())
+                        app->loadProject (loaded);
+                });
+        });
+}
+
+//==============================================================================
+void CommandActions::saveDevice (const juce::ValueTree& projectTree)
+{
+    const auto devices = projectTree.getChildWithName (IDs::DEVICEMANGER);
+    AlertSpec::ComboBox list { "option", "Devices:", {} };
+
+    for (const auto& device : devices)
+        list.items.add (device[IDs::UserDeviceName].toString());
+
+    AlertSpec spec;
+    spec.title = "Choose the device you wish to save the calibration for...";
+    spec.message = "Please select the device from the list below";
+    spec.comboBoxes = { list };
+    spec.buttons = { { "ok", 1 }, { "cancel", 0 } };
+
+    Alerts::get().showWithTextFields (spec,
+                                      [devices] (int result, const juce::StringArray& answers)
+                                      {
+                                          if (result != 1 || answers.isEmpty())
+                                              return;
+
+                                          const auto device =
+                                              devices.getChild (answers[answers.size() - 1].getIntValue());
+
+                                          // With no device to choose there is nothing to save.
+                                          if (device.isValid())
+                                              ProjectFileDialogs::saveValueTreeWithDialog (device, "*.device", {});
+                                      });
+}
+
+void CommandActions::loadDevice()
+{
+    importTreeFile ("*.device", IDs::DEVICE,
+                    { "Device Load Failed", "The device could not be loaded", "Device Import Failed",
+                      "The file did not contain a valid Device" },
+                    [] (juce::ValueTree device)
+                    {
+                        auto* manager = DeviceManager::getInstance();
+                        device.setProperty (IDs::DeviceUniqueId, manager->generateUniqueDeviceId(), nullptr);
+
+                        if (manager->createDevice (device) == nullptr)
+                            tell ("Device Import Failed", "The file holds a kind of device that Korvel cannot create");
+                    });
+}
+
+void CommandActions::exportArrangement()
+{
+    const auto arrangement = ArrangementManager::getInstance()->getCurrentArrangementTree();
+
+    if (! arrangement.isValid())
+        return tell ("No Arrangement Selected", "There was an error while trying to save the arrangement");
+
+    ProjectFileDialogs::saveValueTreeWithDialog (arrangement, "*.arrangement", {});
+}
+
+void CommandActions::importArrangement()
+{
+    importTreeFile ("*.arrangement", IDs::ARRANGEMENT,
+                    { "Arrangement Load Failed", "The Arrangement could not be loaded", "Arrangement Load Failed",
+                      "The file did not contain a valid Arrangement" },
+                    [] (juce::ValueTree arrangement)
+                    { ArrangementManager::getInstance()->addArrangement (arrangement); });
+}
+
+//==============================================================================
+void CommandActions::loadPreset()
+{
+    ProjectFileDialogs::loadValueTreeWithDialog (Preset::filePattern,
+                                                 [] (juce::ValueTree loaded)
+                                                 {
+                                                     if (! loaded.isValid())
+                                                         return;
+
+                                                     if (! loaded.hasType (IDs::PRESET))
+                                                         return tell ("Cannot Load Preset",
+                                                                      "The file did not contain a valid Preset");
+
+                                                     loadPendingPreset (std::make_shared<Preset> (loaded));
+                                                 });
+}
+
+void CommandActions::importPreset()
+{
+    FileChooserSpec spec;
+    spec.title = "Please select a file to open...";
+    spec.initialLocation = getDesktopFolder();
+    spec.wildcard = Preset::filePattern;
+
+    FileChoosers::get().choose (
+        spec,
+        [] (const juce::File& chosen)
+        {
+            if (chosen == juce::File())
+                return;
+
+            const auto folder = Preset::getUserPresetsFolder();
+            const auto target = folder.getChildFile (chosen.getFileName());
+            const bool copied = folder.createDirectory().wasOk() && chosen.copyFileTo (target);
+
+            if (copied)
+                tell ("Success", "Preset imported successfully. You can open it now via the preset browser");
+            else
+                tell ("Error", "Preset could not be installed");
+        });
+}
+
+//==============================================================================
+void CommandActions::openAutoSaveFolder (const std::function<void (const juce::File&)>& revealInFileBrowser)
+{
+    const auto folder = AutoSaver::getAutoSaveFolder();
+    folder.createDirectory();
+
+    if (revealInFileBrowser)
+        revealInFileBrowser (folder);
+}
+
+int CommandActions::deleteAutoSavedProjects (const juce::File& folder)
+{
+    if (! folder.isDirectory() || folder.getFullPathName() == "/")
+        return 0;
+
+    int deleted = 0;
+
+    // Only the auto-saved projects themselves, never anything else the folder may hold or link to.
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.korvel"))
+        if (file.getParentDirectory() == folder && file.deleteFile())
+            ++deleted;
+
+    return deleted;
+}
+
+void CommandActions::emptyAutoSaveFolder (std::function<void()> onEmptied)
+{
+    AlertSpec spec;
+    spec.title = "Empty Auto Save Folder";
+    spec.message = "This action will delete everything in the auto save folder and cannot be undone. Are you sure you "
+                   "want to proceed?";
+    spec.buttons = { { "OK", 1 }, { "Cancel", 0 } };
+
+    Alerts::get().show (spec,
+                        [onEmptied] (int result)
+                        {
+                            if (result != 1)
+                                return;
+
+                            deleteAutoSavedProjects (AutoSaver::getAutoSaveFolder());
+
+                            if (onEmptied)
+                                onEmptied();
+                        });
+}
+
+//==============================================================================
+juce::File CommandActions::getMicrobitHexFile (juce::CommandID command)
+{
+    const auto folder = InstalledResources::getFolder ("microbit");
+
+    switch (command)
+    {
+        case CommandIDs::hexFileUniversal: return folder.getChildFile ("universal/Microbit for Korvel (Universal).hex");
+        case CommandIDs::hexFileMicrobitV1: return folder.getChildFile ("v1/Microbit for Korvel (v1).hex");
+        case CommandIDs::hexFileMicrobitV2: return folder.getChildFile ("v2/Microbit for Korvel (v2).hex");
+        default: return {};
+    }
+}
+
+void CommandActions::saveMicrobitHexFile (juce::CommandID command)
+{
+    const auto source = getMicrobitHexFile (command);
+
+    if (! source.existsAsFile())
+        return tell ("Cannot Find Hex File", "The micro:bit hex file cannot be found, please try re-installing Korvel");
+
+    FileChooserSpec spec;
+    spec.title = "Choose where to save micro:bit hex file";
+    spec.initialLocation = getDesktopFolder().getChildFile (source.getFileName());
+    spec.wildcard = "*.hex";
+    spec.saving = true;
+
+    FileChoosers::get().choose (spec,
+                                [source] (const juce::File& chosen)
+                                {
+                                    if (chosen == juce::File())
+                                        return;
+
+                                    if (! source.copyFileTo (chosen))
+                                        tell ("Cannot Save Hex File",
+                                              "The hex file could not be written to " + chosen.getFullPathName());
+                                });
+}
+
+//==============================================================================
+juce::String CommandActions::getAboutText()
+{
+    const auto year = juce::Time::getCurrentTime().getYear();
+
+    return juce::StringArray { "Version " + getApplicationVersion(),
+                               "Built for Windows | Release version",
+                               "Build: " + juce::String (buildNumber) + " | " + KORVEL_SOURCE_REVISION,
+                               "The virtual MIDI port uses virtual MIDI driver technology licensed from Tobias "
+                               "Erichsen.",
+                               "Korvel is built with the help of other people's work: see " +
+                                   WebPages::getAcknowledgements().toString (false) + " for the acknowledgements.",
+                               juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 2019-")) + juce::String (year) +
+                                   " Ondo. All rights reserved." }
+        .joinIntoString ("\n\n");
+}
+
+void CommandActions::showAbout()
+{
+    AlertSpec spec;
+    spec.title = "Korvel";
+    spec.message = "About Korvel";
+    spec.textBlock = getAboutText();
+    spec.buttons = { { "Ok", 1 } };
+    Alerts::get().show (spec, {});
+}
+
+//==============================================================================
+void CommandActions::openToolWindow (const juce::String& title, juce::Component* content)
+{
+    std::unique_ptr<juce::Component> owned (content);
+
+    if (auto* windows = DialogWindowManager::getInstance())
+        windows->openDialogWindow (title, owned.release());
+}
+
+void CommandActions::openPlaceholderWindow (const juce::String& title)
+{
+    openToolWindow (title, new ToolWindowPlaceholder (title));
+}

@@ -1,0 +1,24 @@
+#include "ui/StyleGuideComponent.h"
+
+#include "core/ThemeColours.h"
+
+void StyleGuideComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (getThemedColour (27, 33));
+
+    auto area = getLocalBounds().reduced (margin);
+
+    for (int hue = 0; hue < numHues; ++hue)
+    {
+        auto row = area.removeFromTop (rowHeight);
+
+        for (auto shade : shades)
+        {
+            g.setColour (getPaletteColour (hue, shade));
+            g.fillRect (row.removeFromLeft (swatchWidth));
+            row.removeFromLeft (gap);
+        }
+
+        area.removeFromTop (gap);
+    }
+}

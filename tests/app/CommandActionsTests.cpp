@@ -1,0 +1,584 @@
+#include "app/ApplicationTest.h"
+#include "app/CommandActions.h"
+#include "devices/DeviceIDs.h"
+#include "devices/DeviceManager.h"
+#include "devices/GloveTypeChooser.h"
+#include "model/ArrangementManager.h"
+#include "model/AutoSaver.h"
+#include "model/Preset.h"
+#include "model/UndoController.h"
+#include "support/ScriptedAlerts.h"
+#include "support/ScriptedFileChoosers.h"
+#include "support/TemporaryFolder.h"
+#include "support/TestDevice.h"
+#include "ui/DialogWindowManager.h"
+#include "ui/InstalledResources.h"
+#include "ui/KorvelPreferencesPanel.h"
+#include "ui/StyleGuideComponent.h"
+#include "ui/ToolWindowPlaceholder.h"
+#include "ui/WelcomeComponent.h"
+#include "ui/devices/DuverConfigurationComponent.h"
+#include "ui/scene/SceneItemSelection.h"
+
+namespace
+{
+class CommandActionTest : public ApplicationTest
+{
+protected:
+    void SetUp() override
+    {
+        TestDevice::registerKind();
+        component = startShowingMainComponent();
+        ASSERT_NE (component, nullptr);
+        alerts = std::make_unique<ScriptedAlerts>();
+    }
+
+    /** Writes a file, making its folder first. */
+    static bool write (const juce::File& file, const juce::String& text)
+    {
+        return file.getParentDirectory().createDirectory().wasOk() && file.replaceWithText (text);
+    }
+
+    const CommandActions::SceneClipboard sceneEditorsClipboard = CommandActions::getSceneClipboard();
+
+    void TearDown() override
+    {
+        CommandActions::getSceneClipboard() = sceneEditorsClipboard;
+        clearSceneItemClipboard();
+        InstalledResources::redirectBaseFolder ({});
+        alerts = nullptr;
+        ApplicationTest::TearDown();
+    }
+
+    /** Invokes the command and lets its dialogs and alerts answer. */
+    bool run (juce::CommandID command)
+    {
+        const auto done = invoke (command);
+        testing_support::pumpMessages();
+        return done;
+    }
+
+    /** The content of the tool window opened last, and its title. */
+    juce::Component* lastToolWindowContent (juce::String* title = nullptr)
+    {
+        auto* windows = DialogWindowManager::getInstanceWithoutCreating();
+
+        if (windows == nullptr || windows->getWindows().isEmpty() || windows->getWindows().getLast() == nullptr)
+            return nullptr;
+
+        auto* window = windows->getWindows().getLast().getComponent();
+
+        if (title != nullptr)
+            *title = window->getName();
+
+        return window->getContentComponent();
+    }
+
+    juce::ValueTree devicesNode() { return app->getProjectTree().getChildWithName (IDs::DEVICEMANGER); }
+    juce::ValueTree arrangementsNode() { return app->getProjectTree().getChildWithName (IDs::ARRANGEMENTMANAGER); }
+
+    KorvelComponent* component = nullptr;
+    std::unique_ptr<ScriptedAlerts> alerts; // after the start, which installs the program's own alerts
+    ScriptedFileChoosers choosers;
+    testing_support::TemporaryFolder files;
+};
+
+/** Answers the glove question with the test device's type. */
+struct TestDeviceChooser final : GloveTypeChooser
+{
+    TestDeviceChooser() { install (this); }
+    ~TestDeviceChooser() override { install (nullptr); }
+
+    void chooseGloveType (std::function<void (juce::String)> onChosen) override
+    {
+        onChosen (TestDevice::type.toString());
+    }
+};
+} // namespace
+
+TEST_F (CommandActionTest, LoadDeviceRefusesOtherTreesAndGivesAnImportedDeviceAFreshId)
+{
+    const auto arrangementFile = files.getChildFile ("Set.arrangement");
+    ASSERT_TRUE (write (arrangementFile, "<ARRANGEMENT Name=\"Set\"/>"));
+
+    struct Case
+    {
+        juce::File chosen;
+        const char* title;
+        const char* message;
+    };
+
+    for (const auto& c : { Case { arrangementFile, "Device Import Failed", "The file did not contain a valid Device" },
+                           Case { {}, "Device Load Failed", "The device could not be loaded" } })
+    {
+        SCOPED_TRACE (c.title);
+        alerts->shown.clear();
+        choosers.answerWith = c.chosen;
+        EXPECT_TRUE (run (CommandIDs::loadDevice));
+        ASSERT_EQ (alerts->shown.size(), 1u);
+        EXPECT_EQ (alerts->shown[0].title, c.title);
+        EXPECT_EQ (alerts->shown[0].message, c.message);
+        EXPECT_EQ (devicesNode().getNumChildren(), 0);
+    }
+
+    EXPECT_EQ (choosers.asked.back().wildcard, "*.device");
+
+    // A device file whose id an existing device already has: both devices exist afterwards, under different ids.
+    auto existing = DeviceManager::getInstance()->createDevice (TestDevice::makeNode());
+    ASSERT_NE (existing, nullptr);
+    const auto existingId = existing->getUniqueId();
+    auto saved = existing->getTree().createCopy();
+    saved.setProperty (IDs::UserDeviceName, "Left hand", nullptr);
+    const auto deviceFile = files.getChildFile ("Left.device");
+    ASSERT_TRUE (write (deviceFile, saved.toXmlString()));
+
+    alerts->shown.clear();
+    choosers.answerWith = deviceFile;
+    EXPECT_TRUE (run (CommandIDs::loadDevice));
+    EXPECT_TRUE (alerts->shown.empty());
+
+    ASSERT_EQ (devicesNode().getNumChildren(), 2);
+    const auto imported = devicesNode().getChild (1);
+    EXPECT_NE ((int) imported[IDs::DeviceUniqueId], existingId);
+    EXPECT_GE ((int) imported[IDs::DeviceUniqueId], 10000);
+    EXPECT_LE ((int) imported[IDs::DeviceUniqueId], 65534);
+    EXPECT_EQ (imported[IDs::UserDeviceName].toString(), "Left hand");
+    EXPECT_NE (DeviceManager::getInstance()->getDeviceWithUniqueId (imported[IDs::DeviceUniqueId]), nullptr);
+}
+
+TEST_F (CommandActionTest, SaveDeviceAsksForOneOfTheProjectsDevicesAndWritesItsTree)
+{
+    auto first = DeviceManager::getInstance()->createDevice (TestDevice::makeNode());
+    auto second = DeviceManager::getInstance()->createDevice (TestDevice::makeNode());
+    ASSERT_NE (second, nullptr);
+    second->getTree().setProperty (IDs::UserDeviceName, "Right hand", nullptr);
+
+    const auto target = files.getChildFile ("Right.device");
+    choosers.answerWith = target;
+    alerts->answerWith = 1;
+    alerts->typedTexts = { "1" };
+    EXPECT_TRUE (run (CommandIDs::saveDevice));
+
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    const auto& question = alerts->shown[0];
+    EXPECT_EQ (question.title, "Choose the device you wish to save the calibration for...");
+    EXPECT_EQ (question.message, "Please select the device from the list below");
+    ASSERT_EQ (question.comboBoxes.size(), 1u);
+    EXPECT_EQ (question.comboBoxes[0].name, "option");
+    EXPECT_EQ (question.comboBoxes[0].label, "Devices:");
+    EXPECT_EQ (question.comboBoxes[0].items,
+               juce::StringArray (first->getTree()[IDs::UserDeviceName].toString(), "Right hand"));
+    ASSERT_EQ (question.buttons.size(), 2u);
+    EXPECT_EQ (question.buttons[0].text, "ok");
+    EXPECT_EQ (question.buttons[1].text, "cancel");
+
+    ASSERT_EQ (choosers.asked.size(), 1u);
+    EXPECT_EQ (choosers.asked[0].wildcard, "*.device");
+    const auto written = juce::parseXML (target);
+    ASSERT_NE (written, nullptr);
+    EXPECT_EQ (juce::ValueTree::fromXml (*written)[IDs::UserDeviceName].toString(), "Right hand");
+    EXPECT_NE (app->getProject().getFile(), target) << "an exported device never becomes the project's file";
+
+    // "cancel" saves nothing.
+    alerts->answerWith = 0;
+    choosers.asked.clear();
+    EXPECT_TRUE (run (CommandIDs::saveDevice));
+    EXPECT_TRUE (choosers.asked.empty());
+}
+
+TEST_F (CommandActionTest, ExportThenImportOfAnArrangementAddsAnIdenticalCopyThatBecomesCurrent)
+{
+    auto* arrangements = ArrangementManager::getInstance();
+    arrangements->getArrangement().addScene ("Verse");
+    ASSERT_TRUE (run (CommandIDs::newMappingInput));
+    testing_support::pumpMessages();
+
+    const auto original = arrangements->getCurrentArrangementTree().createCopy();
+    ASSERT_EQ (arrangementsNode().getNumChildren(), 1);
+
+    const auto file = files.getChildFile ("Show.arrangement");
+    choosers.answerWith = file;
+    EXPECT_TRUE (run (CommandIDs::exportArrangement));
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (choosers.asked.back().wildcard, "*.arrangement");
+    EXPECT_NE (app->getProject().getFile(), file);
+
+    EXPECT_TRUE (run (CommandIDs::importArrangement));
+    testing_support::pumpMessages();
+
+    ASSERT_EQ (arrangementsNode().getNumChildren(), 2);
+    EXPECT_EQ (arrangements->getCurrentArrangementIndex(), 1);
+    EXPECT_TRUE (arrangementsNode().getChild (1).isEquivalentTo (original))
+        << arrangementsNode().getChild (1).toXmlString() << original.toXmlString();
+    EXPECT_TRUE (alerts->shown.empty());
+
+    // A file of another kind, and a dismissed dialog, are both told.
+    const auto deviceFile = files.getChildFile ("Glove.device");
+    ASSERT_TRUE (write (deviceFile, "<DEVICE DeviceType=\"TestDevice\"/>"));
+
+    for (const auto& [chosen, message] : { std::pair { deviceFile, "The file did not contain a valid Arrangement" },
+                                           std::pair { juce::File(), "The Arrangement could not be loaded" } })
+    {
+        alerts->shown.clear();
+        choosers.answerWith = chosen;
+        EXPECT_TRUE (run (CommandIDs::importArrangement));
+        ASSERT_EQ (alerts->shown.size(), 1u);
+        EXPECT_EQ (alerts->shown[0].title, "Arrangement Load Failed");
+        EXPECT_EQ (alerts->shown[0].message, message);
+    }
+
+    EXPECT_EQ (arrangementsNode().getNumChildren(), 2);
+}
+
+TEST_F (CommandActionTest, NewMappingInputAndOutputWithoutAnySceneCreateASceneFirst)
+{
+    auto arrangement = ArrangementManager::getInstance()->getCurrentArrangementTree();
+    arrangement.removeAllChildren (nullptr);
+    testing_support::pumpMessages();
+    ASSERT_EQ (arrangement.getNumChildren(), 0);
+
+    // As Shift+I would.
+    const auto shiftI = juce::KeyPress ('i', juce::ModifierKeys::shiftModifier, 0);
+    ASSERT_EQ (app->getCommandManager().getKeyMappings()->findCommandForKeyPress (shiftI), CommandIDs::newMappingInput);
+    EXPECT_TRUE (run (CommandIDs::newMappingInput));
+
+    ASSERT_EQ (arrangement.getNumChildren(), 1);
+    EXPECT_EQ (arrangement.getChild (0).getChildWithName (IDs::MAPPINGINPUTLIST).getNumChildren(), 1);
+    EXPECT_EQ (UndoController::getUndoManager()->getUndoDescription(), "Add Mapping Input");
+
+    EXPECT_TRUE (run (CommandIDs::newMappingOutput));
+    EXPECT_EQ (arrangement.getNumChildren(), 1);
+    EXPECT_EQ (arrangement.getChild (0).getChildWithName (IDs::MAPPINGOUTPUTLIST).getNumChildren(), 1);
+    EXPECT_EQ (UndoController::getUndoManager()->getUndoDescription(), "Add Mapping Output");
+
+    EXPECT_TRUE (run (CommandIDs::newScene));
+    EXPECT_EQ (arrangement.getNumChildren(), 2);
+}
+
+TEST_F (CommandActionTest, ClipboardCommandsServeAFocusedTextEditorFirstAndTheSceneEditorOtherwise)
+{
+    juce::StringArray sceneCalls;
+    CommandActions::getSceneClipboard() = { [&] { sceneCalls.add ("cut"); }, [&] { sceneCalls.add ("copy"); },
+                                            [&] { sceneCalls.add ("paste"); } };
+
+    ArrangementManager::getInstance()->getArrangement().addScene ("Chorus");
+    testing_support::pumpMessages();
+
+    auto& nameBox = component->getToolbar().getSceneNameBox();
+    nameBox.showEditor();
+    auto* editor = nameBox.getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (editor->hasKeyboardFocus (true));
+    EXPECT_EQ (CommandActions::getFocusedTextEditor(), editor);
+
+    juce::SystemClipboard::copyTextToClipboard ({});
+    EXPECT_TRUE (run (CommandIDs::selectAll));
+    EXPECT_EQ (editor->getHighlightedText(), editor->getText());
+    EXPECT_TRUE (run (CommandIDs::copy));
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), editor->getText());
+    EXPECT_TRUE (sceneCalls.isEmpty());
+
+    nameBox.hideEditor (true);
+    testing_support::pumpMessages();
+    ASSERT_EQ (CommandActions::getFocusedTextEditor(), nullptr);
+
+    for (auto id : { CommandIDs::cut, CommandIDs::copy, CommandIDs::paste })
+        EXPECT_TRUE (run (id));
+
+    EXPECT_EQ (sceneCalls, juce::StringArray ({ "cut", "copy", "paste" }));
+
+    // Unreplaced, Paste reaches the scene editor's own clipboard.
+    CommandActions::getSceneClipboard() = sceneEditorsClipboard;
+    const auto outputs = ArrangementManager::getCurrentSceneTree().getChildWithName (IDs::MAPPINGOUTPUTLIST);
+    const auto before = outputs.getNumChildren();
+    copyTreeToSceneItemClipboard (juce::ValueTree (IDs::MAPPINGOUTPUT, { { IDs::UniqueId, 4242 } }));
+    EXPECT_TRUE (run (CommandIDs::paste));
+    EXPECT_EQ (outputs.getNumChildren(), before + 1);
+
+    // Select All without an editor asks the current scene's canvas, storing nothing.
+    struct Heard : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
+        {
+            properties.add (property.toString());
+        }
+        juce::StringArray properties;
+    } heard;
+
+    auto scene = ArrangementManager::getCurrentSceneTree();
+    scene.addListener (&heard);
+    EXPECT_TRUE (run (CommandIDs::selectAll));
+    scene.removeListener (&heard);
+    EXPECT_TRUE (heard.properties.contains ("SelectAll"));
+    EXPECT_FALSE (scene.hasProperty ("SelectAll"));
+}
+
+TEST_F (CommandActionTest, PreferencesOpenWithoutChangingAnyStoredSetting)
+{
+    ASSERT_EQ (app->getSettings().getPropertiesFile().getIntValue (IDs::ConsentToCrashReports.toString()), 1);
+    app->getSettings().setValue (IDs::ConsentToCrashReports, 0);
+
+    EXPECT_TRUE (run (CommandIDs::preferences));
+    juce::String title;
+    auto* panel = dynamic_cast<KorvelPreferencesPanel*> (lastToolWindowContent (&title));
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (title, "Preferences");
+    testing_support::pumpMessages();
+
+    EXPECT_EQ (app->getSettings().getPropertiesFile().getIntValue (IDs::ConsentToCrashReports.toString()), 0);
+}
+
+TEST_F (CommandActionTest, ToolWindowsOpenUnderTheirTitlesAndLaterSubsystemsOpenPlaceholders)
+{
+    struct Case
+    {
+        juce::CommandID id;
+        const char* title;
+        bool placeholder;
+    };
+
+    for (auto c : { Case { CommandIDs::showStyleGuide, "Style Guide", false },
+                    Case { CommandIDs::showWelcomeWindow, "Welcome Window", false },
+                    Case { CommandIDs::midiMappingOverview, "MIDI Mapping Overview", false },
+                    Case { CommandIDs::arrangementManager, "Arrangement Manager", false },
+                    Case { CommandIDs::oscDestinations, "OSC Destinations", true },
+                    Case { CommandIDs::wifiAnalyser, "Wi-Fi Network Analyser", true } })
+    {
+        SCOPED_TRACE (c.title);
+        EXPECT_TRUE (run (c.id));
+        juce::String title;
+        auto* content = lastToolWindowContent (&title);
+        ASSERT_NE (content, nullptr);
+        EXPECT_EQ (title, c.title);
+        EXPECT_EQ (dynamic_cast<ToolWindowPlaceholder*> (content) != nullptr, c.placeholder);
+    }
+
+    // The style guide is handed over at 600 by 800, its whole palette in view.
+    EXPECT_TRUE (run (CommandIDs::showStyleGuide));
+    auto* guide = dynamic_cast<StyleGuideComponent*> (lastToolWindowContent());
+    ASSERT_NE (guide, nullptr);
+    // (without a window manager the window may grow by its frame once shown)
+    EXPECT_GE (guide->getWidth(), 600);
+    EXPECT_GE (guide->getHeight(), 800);
+
+    // Which glove: the answer opens the network set-up.
+    app->getSettings().setValue (IDs::DefaultGloveType, "DuverGloveDevice");
+    EXPECT_TRUE (run (CommandIDs::gloveNetworkSetup));
+    juce::String title;
+    EXPECT_NE (dynamic_cast<DuverConfigurationComponent*> (lastToolWindowContent (&title)), nullptr);
+    EXPECT_EQ (title, "Ondo Glove Network Setup");
+
+    // Commands that do nothing say so; Create Preset is handled and does nothing.
+    const auto count = DialogWindowManager::getInstance()->getWindows().size();
+
+    for (auto id : { CommandIDs::gloveConfig, CommandIDs::connectionHelper, CommandIDs::showDeviceLog })
+        EXPECT_FALSE (run (id)) << std::hex << id;
+
+    EXPECT_TRUE (run (CommandIDs::createPreset));
+    EXPECT_EQ (DialogWindowManager::getInstance()->getWindows().size(), count);
+}
+
+TEST_F (CommandActionTest, TheWelcomeWindowsPicturesLoadTheExamplePresetAndCloseTheWindow)
+{
+    TestDeviceChooser chooser;
+    const auto scenesBefore = ArrangementManager::getInstance()->getCurrentArrangementTree().getNumChildren();
+
+    for (int picture = 0; picture < 4; ++picture)
+    {
+        SCOPED_TRACE (picture);
+        ASSERT_TRUE (run (CommandIDs::showWelcomeWindow));
+        auto* welcome = dynamic_cast<WelcomeComponent*> (lastToolWindowContent());
+        ASSERT_NE (welcome, nullptr);
+        juce::Component::SafePointer<juce::Component> window (welcome->getTopLevelComponent());
+
+        welcome->getPictureButtons()[(size_t) picture].triggerClick();
+        testing_support::pumpMessages();
+
+        ASSERT_NE (pendingPreset, nullptr);
+        EXPECT_EQ (pendingPreset->getName(), "Swell Chords");
+        EXPECT_TRUE (window == nullptr || ! window->isVisible()) << "the welcome window closes";
+    }
+
+    const auto arrangement = ArrangementManager::getInstance()->getCurrentArrangementTree();
+    ASSERT_EQ (arrangement.getNumChildren(), scenesBefore + 4);
+    EXPECT_EQ (arrangement.getChild (scenesBefore)[IDs::Title].toString(), "Swell Chords");
+    EXPECT_TRUE (alerts->shown.empty());
+
+    // Without the installed presets the pictures say so.
+    testing_support::TemporaryFolder empty;
+    InstalledResources::redirectBaseFolder (empty.get());
+    ASSERT_TRUE (run (CommandIDs::showWelcomeWindow));
+    auto* welcome = dynamic_cast<WelcomeComponent*> (lastToolWindowContent());
+    ASSERT_NE (welcome, nullptr);
+    welcome->getPictureButtons()[0].triggerClick();
+    testing_support::pumpMessages();
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    EXPECT_EQ (alerts->shown[0].title, "Cannot Load Preset");
+}
+
+TEST_F (CommandActionTest, PresetsAreLoadedFromAFileAndImportedIntoTheUserLibrary)
+{
+    TestDeviceChooser chooser;
+    const auto example =
+        InstalledResources::getFolder ("Presets").getChildFile (WelcomeComponent::examplePresetFileName);
+    ASSERT_TRUE (example.existsAsFile());
+
+    choosers.answerWith = example;
+    EXPECT_TRUE (run (CommandIDs::loadPreset));
+    ASSERT_NE (pendingPreset, nullptr);
+    EXPECT_EQ (pendingPreset->getName(), "Swell Chords");
+    EXPECT_EQ (choosers.asked.back().wildcard, "*.preset");
+
+    // Import copies the file under its own name, replacing one of that name, and loads nothing.
+    const auto library = Preset::getUserPresetsFolder();
+    ASSERT_TRUE (write (library.getChildFile (example.getFileName()), "old"));
+    pendingPreset = nullptr;
+
+    EXPECT_TRUE (run (CommandIDs::importPreset));
+    EXPECT_EQ (choosers.asked.back().title, "Please select a file to open...");
+    EXPECT_EQ (choosers.asked.back().initialLocation,
+               juce::File::getSpecialLocation (juce::File::userDesktopDirectory));
+    EXPECT_EQ (library.getChildFile (example.getFileName()).loadFileAsString(), example.loadFileAsString());
+    EXPECT_EQ (pendingPreset, nullptr);
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    EXPECT_EQ (alerts->shown[0].title, "Success");
+    EXPECT_EQ (alerts->shown[0].message, "Preset imported successfully. You can open it now via the preset browser");
+
+    // A dismissed dialog does nothing at all.
+    choosers.answerWith = juce::File();
+    EXPECT_TRUE (run (CommandIDs::importPreset));
+    EXPECT_TRUE (run (CommandIDs::loadPreset));
+    EXPECT_EQ (alerts->shown.size(), 1u);
+}
+
+TEST_F (CommandActionTest, EmptyingTheAutoSaveFolderDeletesOnlyItsAutoSavedProjects)
+{
+    const auto folder = AutoSaver::getAutoSaveFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto project = folder.getChildFile ("Show 2026-12-13.korvel");
+    const auto other = folder.getChildFile ("notes.txt");
+    const auto inner = folder.getChildFile ("Inner/Nested.korvel");
+    const auto outside = files.getChildFile ("Outside.korvel");
+
+    for (const auto& f : { project, other, inner, outside })
+        ASSERT_TRUE (write (f, "<KORVEL/>"));
+
+    // A link inside the folder to a project elsewhere removes the link at most, never the project.
+    const auto link = folder.getChildFile ("Link.korvel");
+    ASSERT_TRUE (outside.createSymbolicLink (link, true));
+
+    alerts->answerWith = 0;
+    EXPECT_TRUE (run (CommandIDs::emptyAutoSaveFolder));
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    EXPECT_EQ (alerts->shown[0].title, "Empty Auto Save Folder");
+    EXPECT_EQ (alerts->shown[0].message, "This action will delete everything in the auto save folder and cannot be "
+                                         "undone. Are you sure you want to proceed?");
+    EXPECT_TRUE (project.existsAsFile()) << "Cancel keeps everything";
+
+    alerts->answerWith = 1;
+    EXPECT_TRUE (run (CommandIDs::emptyAutoSaveFolder));
+    EXPECT_FALSE (project.exists());
+    EXPECT_TRUE (other.existsAsFile());
+    EXPECT_TRUE (inner.existsAsFile());
+    EXPECT_TRUE (outside.existsAsFile());
+
+    // A folder that does not exist deletes nothing.
+    EXPECT_EQ (CommandActions::deleteAutoSavedProjects (files.getChildFile ("missing")), 0);
+
+    std::vector<juce::File> revealed;
+    component->revealInFileBrowser = [&] (const juce::File& f) { revealed.push_back (f); };
+    ASSERT_TRUE (folder.deleteRecursively());
+    EXPECT_TRUE (run (CommandIDs::openAutoSaveFolder));
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (revealed, std::vector<juce::File> { folder });
+}
+
+TEST_F (CommandActionTest, HexFilesAreCopiedWhereTheUserSaysAndAMissingOneIsReported)
+{
+    const auto target = files.getChildFile ("microbit.hex");
+
+    for (auto id : { CommandIDs::hexFileUniversal, CommandIDs::hexFileMicrobitV1, CommandIDs::hexFileMicrobitV2 })
+    {
+        SCOPED_TRACE (id);
+        const auto source = CommandActions::getMicrobitHexFile (id);
+        ASSERT_TRUE (source.existsAsFile()) << source.getFullPathName();
+        ASSERT_TRUE (write (target, "old"));
+
+        choosers.answerWith = target;
+        EXPECT_TRUE (run (id));
+        EXPECT_EQ (choosers.asked.back().title, "Choose where to save micro:bit hex file");
+        EXPECT_EQ (choosers.asked.back().wildcard, "*.hex");
+        EXPECT_EQ (choosers.asked.back().initialLocation.getFileName(), source.getFileName());
+        EXPECT_TRUE (choosers.asked.back().saving);
+        EXPECT_EQ (target.loadFileAsString(), source.loadFileAsString());
+    }
+
+    EXPECT_TRUE (alerts->shown.empty());
+
+    testing_support::TemporaryFolder empty;
+    InstalledResources::redirectBaseFolder (empty.get());
+    ASSERT_TRUE (write (target, "kept"));
+    choosers.asked.clear();
+    EXPECT_TRUE (run (CommandIDs::hexFileMicrobitV2));
+    EXPECT_TRUE (choosers.asked.empty());
+    EXPECT_EQ (target.loadFileAsString(), "kept");
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    EXPECT_EQ (alerts->shown[0].title, "Cannot Find Hex File");
+}
+
+TEST_F (CommandActionTest, OpenNewProjectAboutAndTheWebPages)
+{
+    // A dismissed open dialog is no error; an unreadable file is.
+    choosers.answerWith = juce::File();
+    EXPECT_TRUE (run (CommandIDs::open));
+    EXPECT_TRUE (alerts->shown.empty());
+
+    const auto broken = files.getChildFile ("Broken.korvel");
+    ASSERT_TRUE (write (broken, "not a project"));
+    choosers.answerWith = broken;
+    EXPECT_TRUE (run (CommandIDs::open));
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    EXPECT_EQ (alerts->shown[0].title, "Project Load Error");
+    EXPECT_EQ (alerts->shown[0].message, "This project could not be read by Korvel");
+
+    // About: the version, the build and the year.
+    alerts->shown.clear();
+    EXPECT_TRUE (run (CommandIDs::about));
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    EXPECT_EQ (alerts->shown[0].title, "Korvel");
+    EXPECT_EQ (alerts->shown[0].message, "About Korvel");
+    ASSERT_EQ (alerts->shown[0].buttons.size(), 1u);
+    EXPECT_EQ (alerts->shown[0].buttons[0].text, "Ok");
+    const auto paragraphs = juce::StringArray::fromTokens (alerts->shown[0].textBlock, "\n", "");
+    EXPECT_EQ (paragraphs[0], "Version 2.0.5");
+    EXPECT_EQ (paragraphs[2], "Built for Windows | Release version");
+    EXPECT_TRUE (paragraphs[4].startsWith ("Build: 336 | ")) << paragraphs[4];
+    EXPECT_TRUE (alerts->shown[0].textBlock.contains (juce::String (juce::Time::getCurrentTime().getYear())));
+
+    std::vector<juce::URL> opened;
+    component->openWebPage = [&] (const juce::URL& page) { opened.push_back (page); };
+
+    for (auto id : { CommandIDs::documentation, CommandIDs::giveFeedback, CommandIDs::joinDiscord })
+        EXPECT_TRUE (run (id));
+
+    ASSERT_EQ (opened.size(), 3u);
+    EXPECT_EQ (opened[1], ToolbarComponent::getFeedbackPage());
+
+    // New Project with unsaved changes: "Cancel" keeps the project, "Don't Save" replaces it with an empty one.
+    app->getProjectTree().setProperty (IDs::PerformMode, true, nullptr);
+    ASSERT_FALSE (app->getProject().isSaved());
+    alerts->shown.clear();
+    alerts->answerWith = 0;
+    EXPECT_TRUE (run (CommandIDs::newProject));
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    EXPECT_EQ (alerts->shown[0].title, "Save Project");
+    EXPECT_EQ (alerts->shown[0].message, "Save the current Project before starting a new one?");
+    EXPECT_TRUE ((bool) app->getProjectTree()[IDs::PerformMode]);
+
+    alerts->answerWith = 1;
+    invoke (CommandIDs::newProject);
+    testing_support::pumpMessages();
+    EXPECT_FALSE ((bool) app->getProjectTree()[IDs::PerformMode]);
+    EXPECT_FALSE (app->getProject().isSaved());
+    EXPECT_FALSE (app->getProject().hasFile());
+}

@@ -1,0 +1,216 @@
+#include "core/ApplicationSettings.h"
+#include "devices/DeviceIDs.h"
+#include "devices/GloveTypeChooser.h"
+#include "model/Preset.h"
+#include "model/PresetIDs.h"
+#include "outputs/OutputIDs.h"
+#include "support/ArrangementManagerTest.h"
+#include "support/TestDevice.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Answers the glove question with the test device's type, so that generic gloves become test devices. */
+struct AnsweringChooser final : GloveTypeChooser
+{
+    AnsweringChooser() { install (this); }
+    ~AnsweringChooser() override { install (nullptr); }
+
+    void chooseGloveType (std::function<void (juce::String)> onChosen) override
+    {
+        ++asked;
+
+        if (answer.isNotEmpty())
+            onChosen (answer);
+    }
+
+    juce::String answer = TestDevice::type.toString();
+    int asked = 0;
+};
+
+class PresetTest : public ArrangementManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        ArrangementManagerTest::SetUp();
+        bindArrangementsWithScenes ({ 1 });
+        settle();
+    }
+
+    void TearDown() override
+    {
+        pendingPreset = nullptr;
+        ArrangementManagerTest::TearDown();
+    }
+
+    /** A DEVICE node of the preset's list. */
+    static juce::ValueTree presetDevice (const juce::String& type, int id)
+    {
+        return juce::ValueTree (IDs::DEVICE, { { IDs::DeviceType, type }, { IDs::DeviceUniqueId, id } });
+    }
+
+    /** A SCENE whose mapping input listens to the device and whose mapping output sends it feedback. */
+    static juce::ValueTree sceneUsing (int deviceId)
+    {
+        juce::ValueTree combination (IDs::INPUTCOMBINATION);
+        combination.appendChild (juce::ValueTree (IDs::INPUTIDENTIFIER, { { IDs::DeviceUniqueId, deviceId } }),
+                                 nullptr);
+        juce::ValueTree input (IDs::MAPPINGINPUT);
+        input.appendChild (combination, nullptr);
+
+        juce::ValueTree output (IDs::MAPPINGOUTPUT);
+        output.appendChild (juce::ValueTree (IDs::DEVICEFEEDBACKOUTPUT, { { IDs::DeviceUniqueId, deviceId } }),
+                            nullptr);
+
+        juce::ValueTree scene (IDs::SCENE);
+        scene.getOrCreateChildWithName (IDs::MAPPINGINPUTLIST, nullptr).appendChild (input, nullptr);
+        scene.getOrCreateChildWithName (IDs::MAPPINGOUTPUTLIST, nullptr).appendChild (output, nullptr);
+        return scene;
+    }
+
+    static std::shared_ptr<Preset> makePreset (const juce::String& name, std::vector<juce::ValueTree> devices,
+                                               std::vector<juce::ValueTree> scenes)
+    {
+        juce::ValueTree tree (IDs::PRESET, { { IDs::Name, name }, { IDs::Description, "Played with one hand" } });
+        juce::ValueTree deviceList (IDs::DEVICELIST), sceneList (IDs::SCENELIST);
+
+        for (auto& d : devices)
+            deviceList.appendChild (d, nullptr);
+
+        for (auto& s : scenes)
+            sceneList.appendChild (s, nullptr);
+
+        tree.appendChild (sceneList, nullptr);
+        tree.appendChild (deviceList, nullptr);
+        return std::make_shared<Preset> (tree);
+    }
+
+    /** The scene of the current arrangement at index. */
+    juce::ValueTree scene (int index) { return arrangementNode().getChild (index); }
+
+    static int referenceOf (const juce::ValueTree& scene, const juce::Identifier& type)
+    {
+        juce::Array<juce::ValueTree> found;
+        Preset::collectNodesOfType (scene, type, found);
+        return found.isEmpty() ? -1 : (int) found[0][IDs::DeviceUniqueId];
+    }
+
+    AnsweringChooser chooser;
+};
+} // namespace
+
+TEST_F (PresetTest, WrappingConformsTheRootAndLeavesTheScenesAlone)
+{
+    juce::ValueTree tree (IDs::PRESET, { { IDs::Name, "Pads" }, { "Stray", 1 } });
+    juce::ValueTree sceneList (IDs::SCENELIST);
+    sceneList.appendChild (juce::ValueTree (IDs::SCENE, { { "Stray", 2 } }), nullptr);
+    tree.appendChild (sceneList, nullptr);
+
+    Preset preset (tree);
+
+    EXPECT_FALSE (tree.hasProperty ("Stray"));
+    EXPECT_EQ (tree[IDs::KorvelVersion].toString(), "2.0.5");
+    EXPECT_EQ (tree[IDs::DateCreated].toString(), "Unknown Date");
+    EXPECT_EQ (tree[IDs::OS].toString(), "Windows");
+    EXPECT_EQ (preset.getName(), "Pads");
+
+    for (auto& list :
+         { IDs::SCENELIST, IDs::ASSOCIATEDPROJECTLIST, IDs::DEVICELIST, IDs::REQUIREMENTLIST, IDs::TAGLIST })
+        EXPECT_TRUE (tree.getChildWithName (list).isValid()) << list.toString();
+
+    EXPECT_EQ ((int) tree.getChild (0).getChild (0)["Stray"], 2);
+}
+
+TEST_F (PresetTest, LoadMakesTheGenericGloveANewDeviceAndMergesTitledScenesWithTheirReferences)
+{
+    auto preset = makePreset ("Live", { presetDevice (IDs::GenericOndoGlove.toString(), 10001) },
+                              { sceneUsing (10001), sceneUsing (10001), sceneUsing (10001) });
+    bool loaded = false;
+    preset->onPresetLoaded = [&] { loaded = true; };
+
+    loadPendingPreset (preset);
+    settle();
+
+    EXPECT_EQ (chooser.asked, 1);
+    EXPECT_TRUE (loaded);
+
+    // One new device of the chosen type, under an id of its own.
+    const auto& devices = manager().getDeviceManagerTree();
+    ASSERT_EQ (devices.getNumChildren(), 1);
+    EXPECT_EQ (devices.getChild (0)[IDs::DeviceType].toString(), TestDevice::type.toString());
+    const int newId = devices.getChild (0)[IDs::DeviceUniqueId];
+    EXPECT_NE (newId, 10001);
+    EXPECT_EQ ((int) preset->getTree().getChildWithName (IDs::DEVICELIST).getChild (0)[IDs::DeviceUniqueId], 10001);
+
+    ASSERT_EQ (arrangementNode().getNumChildren(), 4);
+    EXPECT_EQ (scene (0)[IDs::Title].toString(), "A1");
+
+    for (int i = 1; i <= 3; ++i)
+    {
+        EXPECT_EQ (scene (i)[IDs::Title].toString(), "Live " + juce::String (i));
+        EXPECT_EQ (scene (i)[IDs::Description].toString(), "Played with one hand");
+        EXPECT_EQ (referenceOf (scene (i), IDs::INPUTIDENTIFIER), newId);
+        EXPECT_EQ (referenceOf (scene (i), IDs::DEVICEFEEDBACKOUTPUT), newId);
+    }
+
+    EXPECT_EQ (currentScene(), 1);
+}
+
+TEST_F (PresetTest, AProjectDeviceOfTheTypeIsReusedOnceAndASecondPresetDeviceGetsANewOne)
+{
+    auto existing = addTestDevice();
+    ASSERT_NE (existing, nullptr);
+    const auto existingId = existing->getUniqueId();
+
+    auto preset = makePreset (
+        "Duo", { presetDevice (TestDevice::type.toString(), 20001), presetDevice (TestDevice::type.toString(), 20002) },
+        { sceneUsing (20001), sceneUsing (20002) });
+    loadPendingPreset (preset);
+    settle();
+
+    ASSERT_EQ (manager().getDeviceManagerTree().getNumChildren(), 2);
+    const int createdId = manager().getDeviceManagerTree().getChild (1)[IDs::DeviceUniqueId];
+    EXPECT_NE (createdId, existingId);
+
+    ASSERT_EQ (arrangementNode().getNumChildren(), 3);
+    EXPECT_EQ (scene (1)[IDs::Title].toString(), "Duo 1");
+    EXPECT_EQ (referenceOf (scene (1), IDs::INPUTIDENTIFIER), existingId);
+    EXPECT_EQ (referenceOf (scene (2), IDs::INPUTIDENTIFIER), createdId);
+}
+
+TEST_F (PresetTest, ADeviceTheProgramCannotMakeGivesUpAfterThreeChecksAndMergesNothing)
+{
+    auto preset = makePreset ("Ghost", { presetDevice ("NoSuchDevice", 30001) }, { sceneUsing (30001) });
+    loadPendingPreset (preset);
+    settle();
+
+    EXPECT_EQ (preset->loadAttempts, 1);
+    EXPECT_TRUE (alerts.shown.empty());
+
+    advance (Preset::retryDelayMs);
+    EXPECT_EQ (preset->loadAttempts, 2);
+    advance (Preset::retryDelayMs);
+
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.shown[0].title, "Could Not Load Preset");
+    EXPECT_EQ (alerts.shown[0].message, "This preset could not be loaded.");
+    EXPECT_EQ (arrangementNode().getNumChildren(), 1);
+}
+
+TEST_F (PresetTest, NoGloveChosenMeansNoLoadAndASingleSceneTakesThePresetsName)
+{
+    chooser.answer = {};
+    auto preset = makePreset ("Solo", {}, { sceneUsing (1) });
+    loadPendingPreset (preset);
+    settle();
+    EXPECT_EQ (arrangementNode().getNumChildren(), 1);
+
+    // A single scene takes the preset's name as it is.
+    chooser.answer = TestDevice::type.toString();
+    loadPendingPreset (makePreset ("Solo", {}, { sceneUsing (1) }));
+    settle();
+    ASSERT_EQ (arrangementNode().getNumChildren(), 2);
+    EXPECT_EQ (scene (1)[IDs::Title].toString(), "Solo");
+}
