@@ -3,6 +3,8 @@
 #include "platform/InstalledOrSystem.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 Clock& Clock::get() noexcept { return InstalledOrSystem<Clock, SystemClock>::get(); }
 
@@ -20,12 +22,48 @@ ManualClock::ManualClock (juce::uint32 startCounter, juce::int64 startWallClock)
 {
 }
 
+namespace
+{
+// One-shot calls not yet made: a manual clock that goes away with some still
+// waiting deletes them, since they can no longer fire. The device thread may
+// start one too, so the list has a (briefly held) lock.
+juce::SpinLock waitingLock;
+
+std::vector<ClockTimer*>& waitingOneShots()
+{
+    static std::vector<ClockTimer*> waiting;
+    return waiting;
+}
+
+void rememberOneShot (ClockTimer* timer)
+{
+    const juce::SpinLock::ScopedLockType lock (waitingLock);
+    waitingOneShots().push_back (timer);
+}
+
+bool forgetOneShot (ClockTimer* timer)
+{
+    const juce::SpinLock::ScopedLockType lock (waitingLock);
+    auto& waiting = waitingOneShots();
+    const auto found = std::find (waiting.begin(), waiting.end(), timer);
+
+    if (found == waiting.end())
+        return false;
+
+    waiting.erase (found);
+    return true;
+}
+} // namespace
+
 ManualClock::~ManualClock()
 {
-    for (auto& e : entries)
+    for (auto& e : std::exchange (entries, {}))
     {
         e.timer->scheduledOn = nullptr;
         e.timer->intervalMs = 0;
+
+        if (forgetOneShot (e.timer))
+            delete e.timer;
     }
 }
 
@@ -120,6 +158,7 @@ void ClockTimer::callAfterDelay (int delayMs, std::function<void()> function)
         void timerCallback() override
         {
             stopTimer();
+            forgetOneShot (this);
             auto f = std::move (fn);
             delete this;
 
@@ -130,5 +169,7 @@ void ClockTimer::callAfterDelay (int delayMs, std::function<void()> function)
         std::function<void()> fn;
     };
 
-    (new OneShot (std::move (function)))->startTimer (std::max (1, delayMs));
+    auto* oneShot = new OneShot (std::move (function));
+    rememberOneShot (oneShot);
+    oneShot->startTimer (std::max (1, delayMs));
 }

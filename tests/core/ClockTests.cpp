@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
 struct Counter final : ClockTimer
@@ -64,6 +66,21 @@ TEST (ManualClock, CallAfterDelayRunsOnce)
     clock->advance (1000);
     EXPECT_EQ (calls, 1);
     EXPECT_EQ (clock->getNumRunningTimers(), 0);
+}
+
+TEST (ManualClock, ACallStillWaitingWhenTheClockGoesIsReleasedUnmade)
+{
+    auto captured = std::make_shared<int> (0);
+
+    {
+        ScopedManualClock clock;
+        ClockTimer::callAfterDelay (250, [captured] { ++*captured; });
+        clock->advance (100);
+        EXPECT_EQ (captured.use_count(), 2);
+    }
+
+    EXPECT_EQ (captured.use_count(), 1);
+    EXPECT_EQ (*captured, 0);
 }
 
 TEST (ManualClock, DestroyedTimerNeverFires)
