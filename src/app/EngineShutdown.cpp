@@ -2,6 +2,7 @@
 
 #include "core/SafeDeleter.h"
 #include "core/Singleton.h"
+#include "core/WaitingCalls.h"
 #include "devices/DeviceManager.h"
 #include "model/ArrangementManager.h"
 #include "model/ProcessorFactory.h"
@@ -35,4 +36,5 @@ void shutDownEngine()
     ProcessorFactory::deleteInstance();
     Tooltips::deleteInstance();
     ondo::Icons::deleteInstance();
+    releaseWaitingCalls();
 }

@@ -1,4 +1,5 @@
 #include "core/Clock.h"
+#include "core/WaitingCalls.h"
 
 #include "platform/InstalledOrSystem.h"
 
@@ -172,4 +173,17 @@ void ClockTimer::callAfterDelay (int delayMs, std::function<void()> function)
     auto* oneShot = new OneShot (std::move (function));
     rememberOneShot (oneShot);
     oneShot->startTimer (std::max (1, delayMs));
+}
+
+void releaseWaitingCalls()
+{
+    std::vector<ClockTimer*> waiting;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (waitingLock);
+        waiting.swap (waitingOneShots());
+    }
+
+    for (auto* timer : waiting)
+        delete timer;
 }

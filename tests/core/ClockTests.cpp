@@ -1,4 +1,5 @@
 #include "core/Clock.h"
+#include "core/WaitingCalls.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,17 @@ TEST (ManualClock, ACallStillWaitingWhenTheClockGoesIsReleasedUnmade)
         EXPECT_EQ (captured.use_count(), 2);
     }
 
+    EXPECT_EQ (captured.use_count(), 1);
+    EXPECT_EQ (*captured, 0);
+}
+
+TEST (SystemClockTimer, CallsStillWaitingAtShutdownAreReleasedUnmade)
+{
+    auto captured = std::make_shared<int> (0);
+    ClockTimer::callAfterDelay (60000, [captured] { ++*captured; });
+    EXPECT_EQ (captured.use_count(), 2);
+
+    releaseWaitingCalls();
     EXPECT_EQ (captured.use_count(), 1);
     EXPECT_EQ (*captured, 0);
 }

@@ -14,6 +14,13 @@ extern "C" const char* __tsan_default_options() { return "second_deadlock_stack=
 // As above: fatal signals are left to the program's crash handler, whose tests
 // raise them on purpose; a bad access still ends the test with its signal.
 extern "C" const char* __asan_default_options() { return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0"; }
+
+// What the X libraries keep for the life of the process is theirs, not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libX11.so\nleak:libXext.so\nleak:libXcursor.so\nleak:libXinerama.so\nleak:libXrender.so\n"
+           "leak:libXrandr.so\n";
+}
 #endif
 
 int main (int argc, char** argv)
