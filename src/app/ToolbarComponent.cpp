@@ -5,6 +5,7 @@
 #include "model/UndoController.h"
 #include "ui/look/Tooltips.h"
 #include "ui/music/InstrumentSelectorComponent.h"
+#include "ui/scene/CurrentSceneEdit.h"
 
 #ifndef KORVEL_FEEDBACK_PAGE
 #error "The build sets KORVEL_FEEDBACK_PAGE, the address of the maker's feedback form"
@@ -190,16 +191,8 @@ void ToolbarComponent::updateSceneNotesWindow()
 void ToolbarComponent::addToCurrentScene (const juce::String& transactionName,
                                           const std::function<void (juce::ValueTree, juce::UndoManager*)>& edit)
 {
-    if (auto* manager = ArrangementManager::getInstance())
-        if (manager->getCurrentArrangementTree().getNumChildren() == 0)
-            manager->getArrangement().addScene();
-
-    auto* undoManager = UndoController::getUndoManager();
-
-    if (undoManager != nullptr)
-        undoManager->beginNewTransaction (transactionName);
-
-    edit (ArrangementManager::getCurrentSceneTree(), undoManager);
+    const auto scene = beginCurrentSceneEdit (transactionName);
+    edit (scene, UndoController::getUndoManager());
 }
 
 void ToolbarComponent::showInstrumentMenu()

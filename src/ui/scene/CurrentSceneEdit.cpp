@@ -1,7 +1,7 @@
 #include "ui/scene/CurrentSceneEdit.h"
 
 #include "model/ArrangementManager.h"
-#include "model/UndoController.h"
+#include "ui/scene/SceneItemSelection.h"
 
 juce::ValueTree beginCurrentSceneEdit (const juce::String& transactionName)
 {
@@ -13,8 +13,6 @@ juce::ValueTree beginCurrentSceneEdit (const juce::String& transactionName)
     if (manager->getArrangement().getNumScenes() == 0)
         manager->getArrangement().addScene();
 
-    if (auto* undoManager = UndoController::getUndoManager())
-        undoManager->beginNewTransaction (transactionName);
-
+    beginSceneUndoStep (transactionName);
     return ArrangementManager::getCurrentSceneTree();
 }

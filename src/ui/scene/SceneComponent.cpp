@@ -61,6 +61,12 @@ SceneComponent::~SceneComponent()
     removeChildComponent (&lasso);
 
     // Tiles first: their ports are children of this canvas.
+    clearTiles();
+}
+
+//==============================================================================
+void SceneComponent::clearTiles()
+{
     connections.clear();
     selectedConnection.reset();
     inputTiles.clear();
@@ -69,16 +75,9 @@ SceneComponent::~SceneComponent()
     processorTiles.clear();
 }
 
-//==============================================================================
 void SceneComponent::rebuildTiles()
 {
-    connections.clear();
-    selectedConnection.reset();
-    inputTiles.clear();
-    outputTiles.clear();
-    instrumentTiles.clear();
-    processorTiles.clear();
-
+    clearTiles();
     deselectAllSceneItems();
 
     for (const auto& input : sceneTree.getChildWithName (IDs::MAPPINGINPUTLIST))

@@ -44,6 +44,7 @@ public:
     ~SceneComponent() override;
 
     /** Every tile and cord made again from the tree, then laid out. */
+    void clearTiles();
     void rebuildTiles();
 
     void addMappingInputComponent (const juce::ValueTree& tree, bool select);
