@@ -62,6 +62,12 @@ void KorvelApplication::initialise (const juce::String&)
     DeviceUserInterface::install (&deviceUserInterface);
     registerGloveKinds();
 
+    if (const auto port = DatagramVirtualMidiDriver::portFromEnvironment())
+    {
+        midiPortDouble = std::make_unique<DatagramVirtualMidiDriver> (*port);
+        VirtualMidiDriver::install (midiPortDouble.get());
+    }
+
     if (! runLicenceAgreement())
     {
         quit();
@@ -271,6 +277,9 @@ void KorvelApplication::shutdown()
     shutDownEngine();
     DeviceUserInterface::install (nullptr);
     Alerts::install (nullptr);
+
+    if (midiPortDouble != nullptr)
+        VirtualMidiDriver::install (nullptr);
 
     // Only now that the program really ends: until the quit, a firmware image may still be on its way to a glove.
     UserFolders::deleteTemporaryFilesFolder();

@@ -8,6 +8,7 @@
 #include "model/Project.h"
 #include "outputs/KorvelMidiControl.h"
 #include "outputs/KorvelOscControl.h"
+#include "platform/DatagramVirtualMidiDriver.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/GloveTypeDialog.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
@@ -124,6 +125,7 @@ private:
     std::unique_ptr<KorvelOscControl> oscControl; // made in the constructor's list, with its port
     GloveTypeDialog gloveTypeDialog;
     WindowDeviceUserInterface deviceUserInterface;
+    std::unique_ptr<DatagramVirtualMidiDriver> midiPortDouble; // only when a test of the whole program asks for it
     WindowAlerts windowAlerts;
     std::unique_ptr<KorvelWindow> mainWindow;
     AutoSaver autoSaver { project };

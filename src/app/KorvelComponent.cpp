@@ -115,8 +115,7 @@ juce::String KorvelComponent::starredTitle() { return "[" + getProjectName() + "
 
 void KorvelComponent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
-    // Live input announcements are not edits.
-    if (property == IDs::InputMessageSent || property == IDs::InputMessageEnd)
+    if (! Project::isEdit (property))
         return;
 
     // Changes may come from any thread; the title follows on the message thread.

@@ -164,11 +164,19 @@ juce::String Project::getProjectName() const
     return hasFile() ? file.getFileName() : juce::String ("Untitled Project");
 }
 
+bool Project::isEdit (const juce::Identifier& property)
+{
+    // A mapping input announces every value it sends; that is live input, not an edit. Nor are the scene in play,
+    // which opening an arrangement and the performance itself switch, and the way a glove was last reached, which
+    // it notes when it connects.
+    return ! (property == IDs::InputMessageSent || property == IDs::InputMessageEnd
+              || property == IDs::AltInputMessageSent || property == IDs::AltInputMessageEnded
+              || property == IDs::CurrentScene || property == IDs::SensorModuleConnectionType);
+}
+
 void Project::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    // A mapping input announces every value it sends; that is live input, not an edit.
-    if (property == IDs::InputMessageSent || property == IDs::InputMessageEnd || property == IDs::AltInputMessageSent ||
-        property == IDs::AltInputMessageEnded)
+    if (! isEdit (property))
         return;
 
     saved = false;

@@ -13,6 +13,18 @@ void FileChoosers::install (FileChoosers* choosersToUse) noexcept
     InstalledOrSystem<FileChoosers, WindowFileChoosers>::install (choosersToUse);
 }
 
+juce::File FileChooserSpec::withExpectedExtension (const juce::File& chosen) const
+{
+    const auto pattern = wildcard.trim();
+
+    const bool onePattern = pattern.startsWith ("*.") && ! pattern.substring (2).containsAnyOf ("*?;, ");
+
+    if (! saving || ! onePattern || chosen == juce::File() || chosen.getFileExtension().isNotEmpty())
+        return chosen;
+
+    return chosen.withFileExtension (pattern.substring (1));
+}
+
 void WindowFileChoosers::choose (const FileChooserSpec& spec, std::function<void (const juce::File&)> onChosen)
 {
     auto chooser = std::make_shared<juce::FileChooser> (spec.title, spec.initialLocation, spec.wildcard);
@@ -25,9 +37,10 @@ void WindowFileChoosers::choose (const FileChooserSpec& spec, std::function<void
 
     // The chooser must live until it has answered; its own callback holds it.
     chooser->launchAsync (flags,
-                          [chooser, onChosen] (const juce::FileChooser& fc) mutable
+                          [chooser, onChosen, spec] (const juce::FileChooser& fc) mutable
                           {
-                              const auto chosen = fc.getResult();
+                              // The system's dialogs add the extension themselves; the framework's own does not.
+                              const auto chosen = spec.withExpectedExtension (fc.getResult());
 
                               if (onChosen)
                                   onChosen (chosen);

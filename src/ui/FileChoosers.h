@@ -12,6 +12,13 @@ struct FileChooserSpec
     juce::String wildcard;
     bool saving = false;
     bool warnAboutOverwriting = false; // ask before replacing an existing file
+
+    /**
+        The file a save writes: a name typed without an extension gets the one
+        that a wildcard of one pattern ("*.korvel") names, so that the file
+        shows up when it is opened again. Other files are kept as they are.
+    */
+    juce::File withExpectedExtension (const juce::File& chosen) const;
 };
 
 /**

@@ -302,3 +302,23 @@ TEST_F (ProjectTest, AnEleventhRecentFilePushesTheOldestOut)
     EXPECT_EQ (restarted.getRecentFiles().getNumFiles(), 9);
     EXPECT_EQ (restarted.getRecentFiles().getFile (0), fileNamed ("Show 5.korvel"));
 }
+
+TEST_F (ProjectTest, SwitchingScenesAndAGloveNotingHowItConnectedAreNoEdits)
+{
+    Project project;
+    project.loadProject (projectWithDevices (1));
+    project.setSaved (true);
+    auto device = project.getTree().getChildWithName (IDs::DEVICEMANGER).getChild (0);
+    juce::ValueTree arrangement (IDs::ARRANGEMENT);
+    project.getTree().getChildWithName (IDs::ARRANGEMENTMANAGER).appendChild (arrangement, nullptr);
+    project.setSaved (true);
+
+    arrangement.setProperty (IDs::CurrentScene, 1, nullptr);
+    EXPECT_TRUE (project.isSaved()) << "switching scenes is playing, not editing";
+
+    device.setProperty (IDs::SensorModuleConnectionType, 2, nullptr);
+    EXPECT_TRUE (project.isSaved()) << "connecting is not an edit";
+
+    device.setProperty (IDs::UserDeviceName, "Left Hand", nullptr);
+    EXPECT_FALSE (project.isSaved());
+}

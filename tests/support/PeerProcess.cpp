@@ -11,30 +11,89 @@
 
 extern char** environ;
 
-PeerProcess::PeerProcess (const std::vector<std::string>& arguments)
+PeerProcess::PeerProcess (const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
 {
-    int fds[2];
+    int fds[2], inputFds[2];
 
     if (arguments.empty() || pipe2 (fds, O_CLOEXEC) != 0)
         return;
 
+    if (pipe2 (inputFds, O_CLOEXEC) != 0)
+    {
+        close (fds[0]);
+        close (fds[1]);
+        return;
+    }
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_adddup2 (&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2 (&actions, inputFds[0], STDIN_FILENO);
 
     std::vector<char*> argv;
     for (auto& a : arguments)
         argv.push_back (const_cast<char*> (a.c_str()));
     argv.push_back (nullptr);
 
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back (const_cast<char*> (e.c_str()));
+
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        const std::string entry (*e);
+        const auto name = entry.substr (0, entry.find ('=') + 1);
+        bool replaced = false;
+
+        for (auto& given : environment)
+            replaced = replaced || given.rfind (name, 0) == 0;
+
+        if (! replaced)
+            envp.push_back (*e);
+    }
+
+    envp.push_back (nullptr);
+
     pid_t child = -1;
 
-    if (posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+    if (posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0)
         pid = child;
 
     posix_spawn_file_actions_destroy (&actions);
     close (fds[1]);
+    close (inputFds[0]);
     outputFd = fds[0];
+    inputFd = inputFds[1];
+}
+
+bool PeerProcess::writeLine (const std::string& line)
+{
+    if (inputFd < 0)
+        return false;
+
+    const auto text = line + "\n";
+    return write (inputFd, text.data(), text.size()) == (ssize_t) text.size();
+}
+
+bool PeerProcess::waitForExit (int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    while (pid > 0)
+    {
+        if (waitpid (pid, nullptr, WNOHANG) == pid)
+        {
+            pid = -1;
+            return true;
+        }
+
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+
+        usleep (20000);
+    }
+
+    return true;
 }
 
 PeerProcess::~PeerProcess()
@@ -47,6 +106,9 @@ PeerProcess::~PeerProcess()
 
     if (outputFd >= 0)
         close (outputFd);
+
+    if (inputFd >= 0)
+        close (inputFd);
 }
 
 std::optional<std::string> PeerProcess::readLine (int timeoutMs)

@@ -11,10 +11,17 @@
 class PeerProcess
 {
 public:
-    explicit PeerProcess (const std::vector<std::string>& arguments);
+    /** Starts the program; environment entries ("NAME=value") are added to this process's own. */
+    explicit PeerProcess (const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
     ~PeerProcess();
 
     bool isRunning() const { return pid > 0; }
+
+    /** Writes one line to the program's standard input; false when it is not reading any more. */
+    bool writeLine (const std::string& line);
+
+    /** Waits for the program to end by itself; false when it still runs after the time-out. */
+    bool waitForExit (int timeoutMs);
 
     /** The next line of output, without its newline; empty when none came within the time-out or the output ended. */
     std::optional<std::string> readLine (int timeoutMs);
@@ -25,6 +32,7 @@ public:
 private:
     int pid = -1;
     int outputFd = -1;
+    int inputFd = -1;
     std::string pending;
 
     PeerProcess (const PeerProcess&) = delete;

@@ -16,6 +16,11 @@ DeviceComponent::DeviceComponent (std::shared_ptr<Device> deviceToShow)
     {
         connectionState.referTo (glove->getConnectionStateValue());
         hasConnectionState = true;
+
+        connectButton.setTitle ("Connect Button");
+        connectButton.state.referTo (glove->getConnectionStateValue());
+        connectButton.onClickWithModifiers = [this] (const juce::ModifierKeys& m) { connectButtonClicked (m); };
+        addAndMakeVisible (connectButton);
     }
     else if (auto* module = dynamic_cast<SensorModuleDevice*> (device.get()))
     {
@@ -60,6 +65,49 @@ void DeviceComponent::paint (juce::Graphics& g)
     g.setColour (getThemedColour (21, 20));
     g.setFont (12.0f);
     g.drawFittedText (getConnectionText(), area.reduced (8), juce::Justification::centred, 2);
+}
+
+void DeviceComponent::resized()
+{
+    // Below the header, in the tile's right column.
+    connectButton.setBounds (getWidth() - 23, 23 + 5, 18, 18);
+}
+
+void DeviceComponent::connectButtonClicked (const juce::ModifierKeys& modifiers)
+{
+    auto* glove = dynamic_cast<Glove*> (device.get());
+
+    if (glove == nullptr)
+        return;
+
+    if ((int) connectionState.getValue() != ConnectionStateButton::disconnected)
+    {
+        glove->disconnect();
+        return;
+    }
+
+    if (! modifiers.isPopupMenu() && ! modifiers.isCtrlDown())
+    {
+        glove->connect (false);
+        return;
+    }
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "Open connection window");
+    std::weak_ptr<Device> weak = device;
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&connectButton),
+                        [weak] (int chosen)
+                        {
+                            auto chosenDevice = weak.lock();
+
+                            if (chosen != 1 || chosenDevice == nullptr)
+                                return;
+
+                            // Forgets the glove last used, so that connecting opens the window.
+                            chosenDevice->getTree().setProperty (IDs::SerialNumber, juce::var(), nullptr);
+                            static_cast<Glove&> (*chosenDevice).connect (false);
+                        });
 }
 
 void DeviceComponent::mouseDown (const juce::MouseEvent&)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/Device.h"
+#include "ui/look/ConnectionStateButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,7 +10,10 @@
 /**
     The tile of a device in the devices panel: its name and, for devices that
     have one, its connection state. Devices without a tile of their own get
-    this one. A click makes the device the current one.
+    this one. A click makes the device the current one. A glove's tile has a
+    connect button: on a disconnected glove it connects to the glove last used
+    or opens the connection window (right-click or Ctrl-click: a menu that
+    forgets the last glove and opens the window); otherwise it disconnects.
 */
 class DeviceComponent : public juce::Component,
                         private juce::ValueTree::Listener,
@@ -27,6 +31,10 @@ public:
 
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& event) override;
+    void resized() override;
+
+    /** The connect button's click, with the click's modifier keys. */
+    void connectButtonClicked (const juce::ModifierKeys& modifiers);
 
 private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
@@ -36,6 +44,7 @@ private:
     juce::ValueTree deviceTree;
     juce::Value connectionState;
     bool hasConnectionState = false;
+    ConnectionStateButton connectButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceComponent)
 };

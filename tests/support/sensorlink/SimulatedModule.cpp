@@ -161,6 +161,16 @@ void SimulatedModule::setFlexValues (const std::array<float, 8>& values)
     flex = values;
 }
 
+std::int64_t SimulatedModule::sendFlexValuesNow (const std::array<float, 8>& values)
+{
+    setFlexValues (values);
+    const auto now = std::chrono::steady_clock::now();
+    const auto ts = std::chrono::duration_cast<std::chrono::microseconds> (now - created).count();
+    const auto line = "S," + std::to_string (ts) + "," + flexLineText (values) + "\n";
+    write (std::vector<std::uint8_t> (line.begin(), line.end()));
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (now.time_since_epoch()).count();
+}
+
 void SimulatedModule::setQuaternion (float w, float x, float y, float z)
 {
     std::lock_guard guard (lock);

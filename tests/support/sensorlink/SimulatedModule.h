@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -72,6 +73,13 @@ public:
 
     /** The glove's flex sensors in sensor order, 0 to 1; sent in the line's order 0, 2, 4, 6, 1, 3, 5, 7. */
     void setFlexValues (const std::array<float, 8>& values);
+
+    /**
+        Sets the flex values and sends a flex line with them at once, between
+        the stream's lines; returns when the line went out, on the steady clock
+        in nanoseconds.
+    */
+    std::int64_t sendFlexValuesNow (const std::array<float, 8>& values);
     void setQuaternion (float w, float x, float y, float z);
     void setBattery (float percentage, float voltage, float chargingStatus);
 
@@ -143,6 +151,7 @@ public:
 private:
     Options options;
     std::uint16_t port = 0;
+    std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
     std::string portName;
     int listenFd = -1; // TCP
     int ioFd = -1;     // the connected TCP client, the UDP socket or the terminal's master side

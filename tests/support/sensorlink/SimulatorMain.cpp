@@ -3,6 +3,7 @@
 
 #include "SimulatedModule.h"
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -28,7 +29,9 @@ int usage()
                  "  --sn TEXT         the serial number a ping reports\n"
                  "  --quiet           answer no commands and no ping\n"
                  "  --glove           play a 2025 glove: quaternion, inertial, battery, flex and button lines\n"
-                 "                    (press Enter to toggle the button); it answers version queries, the\n"
+                 "                    (press Enter to toggle the button; type \"flex 0.7\" to bend every\n"
+                 "                    finger to 0.7 at once: it prints the time the line went out);\n"
+                 "                    it answers version queries, the\n"
                  "                    self test, LED, vibration, status-LED and sleep commands\n"
                  "  --firmware TEXT   the firmware version the glove states (default v1.3.2)\n"
                  "  --refuse-sleep    the glove answers \"shipping_mode_enabled\" with false\n"
@@ -143,14 +146,33 @@ int main (int argc, char** argv)
 
         if (options.glove)
         {
-            // Enter toggles the glove's button.
+            // Enter toggles the glove's button; "flex V" bends every finger to V and says when
+            // ("sent NANOSECONDS", the steady clock), so that a test can time what follows.
             std::thread (
                 [&module]
                 {
                     bool pressed = false;
 
                     for (std::string line; std::getline (std::cin, line);)
-                        module.setButton (pressed = ! pressed);
+                    {
+                        if (line.rfind ("flex ", 0) == 0)
+                        {
+                            char* end = nullptr;
+                            const auto value = std::strtof (line.c_str() + 5, &end);
+
+                            if (end == line.c_str() + 5)
+                            {
+                                std::cerr << "sensorlink-sim: flex wants a number\n";
+                                continue;
+                            }
+
+                            std::array<float, 8> values;
+                            values.fill (value);
+                            std::cout << "sent " << module.sendFlexValuesNow (values) << std::endl;
+                        }
+                        else
+                            module.setButton (pressed = ! pressed);
+                    }
                 })
                 .detach();
         }

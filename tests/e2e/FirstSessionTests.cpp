@@ -1,0 +1,391 @@
+// A performer's first session, played on the built program itself: a virtual X
+// server of the test's own, real mouse and key events, the simulated 2025 glove
+// on loopback and the program's MIDI port replaced by its datagram double.
+// Each step leaves a screenshot in first-session/ beside this test program.
+
+#include "XSession.h"
+#include "support/PeerProcess.h"
+#include "support/TemporaryFolder.h"
+#include "support/UdpPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include <unistd.h>
+
+namespace
+{
+using Point = juce::Point<int>;
+
+/** One message at the port double: when it got there, and its bytes. */
+struct PortMessage
+{
+    std::int64_t arrivedNs = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+/** The receiving end of the program's MIDI port double. */
+class PortDouble
+{
+public:
+    int port() const { return socket.port(); }
+
+    /** The next message, or nullopt when none came within the time-out. */
+    std::optional<PortMessage> read (int timeoutMs)
+    {
+        auto datagram = socket.readDatagram (timeoutMs);
+
+        if (datagram.size() < 8)
+            return std::nullopt;
+
+        PortMessage message;
+
+        for (int i = 7; i >= 0; --i)
+            message.arrivedNs = (message.arrivedNs << 8) | datagram[(size_t) i];
+
+        message.bytes.assign (datagram.begin() + 8, datagram.end());
+        return message;
+    }
+
+    /** Waits for a controller message with this value; nullopt on time-out. */
+    std::optional<PortMessage> waitForController (int value, int timeoutMs = 5000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            auto m = read (100);
+
+            if (! m)
+                continue;
+
+            if (m->bytes.size() == 3 && (m->bytes[0] & 0xf0) == 0xb0 && m->bytes[2] == value)
+                return m;
+
+            std::cout << "At the port, while waiting for controller value " << value << ":" << std::hex;
+
+            for (auto b : m->bytes)
+                std::cout << " " << (int) b;
+
+            std::cout << std::dec << std::endl;
+        }
+
+        return std::nullopt;
+    }
+
+    void drain()
+    {
+        while (read (50)) {}
+    }
+
+private:
+    UdpPeer socket;
+};
+
+class FirstSession : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::signal (SIGPIPE, SIG_IGN);
+
+        shots = juce::File (KORVEL_TEST_BINARY_DIR).getChildFile ("e2e/first-session");
+        shots.deleteRecursively();
+        shots.createDirectory();
+
+        // A server of the test's own: a known screen, no window manager, nobody's desktop disturbed.
+        xServer = std::make_unique<PeerProcess> (
+            std::vector<std::string> { "Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" });
+        const auto number = xServer->readLine (20000);
+        ASSERT_TRUE (number.has_value() && ! number->empty()) << "Xvfb did not start";
+        display = ":" + *number;
+        x = std::make_unique<XSession> (display.c_str());
+        ASSERT_TRUE (x->isOpen());
+
+        home.get().getChildFile ("bin").createDirectory();
+        // A serial number of its own, so that no other simulated glove on the machine is taken for it.
+        glove = std::make_unique<PeerProcess> (
+            std::vector<std::string> { KORVEL_SENSORLINK_SIM, "--udp", "0", "--glove", "--announce", "--name",
+                                       "Ondo Glove Left", "--sn", "OG-" + std::to_string (getpid()) });
+        ASSERT_TRUE (glove->readLine (10000).has_value()) << "the simulated glove did not start";
+    }
+
+    void TearDown() override
+    {
+        korvel.reset();
+        glove.reset();
+        x.reset();
+        xServer.reset();
+    }
+
+    void startKorvel()
+    {
+        korvel = std::make_unique<PeerProcess> (
+            std::vector<std::string> { KORVEL_PROGRAM },
+            std::vector<std::string> {
+                "DISPLAY=" + display, "HOME=" + home.get().getFullPathName().toStdString(),
+                "KORVEL_VIRTUAL_MIDI_DOUBLE=" + std::to_string (midi.port()),
+                // No zenity or kdialog: the framework's own file chooser, the same on every machine.
+                "PATH=" + home.get().getChildFile ("bin").getFullPathName().toStdString() });
+        ASSERT_TRUE (korvel->isRunning());
+    }
+
+    /**
+        Waits for the program's main window, a window other than the one it
+        replaces, that stays a moment, and gives it the focus.
+    */
+    void findMainWindow()
+    {
+        const auto previous = mainWindow.id;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        unsigned long candidate = 0;
+        int seenTimes = 0;
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            const auto windows = x->getWindows();
+            XSession::Window found;
+
+            for (auto it = windows.rbegin(); it != windows.rend() && found.id == 0; ++it)
+                if (it->bounds.getWidth() >= 1000 && it->id != previous)
+                    found = *it;
+
+            seenTimes = (found.id != 0 && found.id == candidate) ? seenTimes + 1 : 0;
+            candidate = found.id;
+
+            if (seenTimes >= 5)
+            {
+                mainWindow = found;
+
+                // There is no window manager to do it: a program that is not focused closes its menus at once.
+                x->focus (mainWindow);
+                return;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        FAIL() << "the main window did not appear";
+    }
+
+    /** A point of the main window, from its top left corner. */
+    Point at (int dx, int dy) const { return mainWindow.bounds.getPosition() + Point (dx, dy); }
+
+    /**
+        Does something that opens a window and returns that window. A program
+        that has just started may miss the first click, so the action is tried
+        up to three times.
+    */
+    XSession::Window opens (const std::function<void()>& action, const char* what)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (attempt > 0)
+                x->focus (mainWindow);
+
+            const auto before = x->getWindows();
+            action();
+
+            if (auto window = x->waitForNewWindow (before, 4000))
+                return *window;
+        }
+
+        std::string shown;
+
+        for (auto& w : x->getWindows())
+            shown += " [" + w.title + " " + w.bounds.toString().toStdString() + "]";
+
+        ADD_FAILURE() << what << " did not open; windows:" << shown;
+        shoot (juce::String ("failed-") + what);
+        return {};
+    }
+
+    void shoot (const juce::String& name)
+    {
+        x->exposeAll();
+        x->settle (300);
+        const auto file = shots.getChildFile (juce::String (++shotNumber).paddedLeft ('0', 2) + "-" + name + ".png");
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        juce::PNGImageFormat().writeImageToStream (x->takeScreenshot(), out);
+    }
+
+    /** Waits until the glove tile's connect button turns green. */
+    bool waitForGloveConnected (int timeoutMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            const auto c = x->getPixel (at (connectButton.x, connectButton.y + 6));
+
+            if (c.getGreen() > 150 && c.getRed() < 150)
+                return true;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        return false;
+    }
+
+    /** Bends every finger of the simulated glove; returns when the line went out. */
+    std::int64_t bend (float value)
+    {
+        glove->writeLine ("flex " + std::to_string (value));
+
+        for (int i = 0; i < 10; ++i)
+            if (auto line = glove->readLine (2000); line && line->rfind ("sent ", 0) == 0)
+                return std::stoll (line->substr (5));
+
+        return 0;
+    }
+
+    static int controllerValueFor (float flex) { return juce::roundToInt (flex * 127.0f); }
+
+    const Point connectButton { 157, 128 };
+
+    juce::File shots;
+    int shotNumber = 0;
+    std::unique_ptr<PeerProcess> xServer, glove, korvel;
+    std::string display;
+    std::unique_ptr<XSession> x;
+    testing_support::TemporaryFolder home;
+    PortDouble midi;
+    XSession::Window mainWindow;
+};
+
+TEST_F (FirstSession, AGloveIsAddedMappedPlayedSavedAndPlayedAgainAfterARestart)
+{
+    startKorvel();
+
+    // The licence, then the crash-report question.
+    auto licence = opens ([] {}, "the licence agreement");
+    ASSERT_NE (licence.id, 0u);
+    shoot ("licence");
+    x->click (licence.bounds.getPosition() + Point (597, 458)); // "Agree"
+    findMainWindow();
+    auto question = x->waitForNewWindow ({ mainWindow, licence });
+
+    if (question && question->bounds.getWidth() < 1000)
+        x->click (question->bounds.getPosition() + Point (299, 125)); // "No Thanks"
+
+    shoot ("empty-project");
+
+    // New mapping outputs start with a MIDI message: the preferences say so.
+    opens ([&] { x->click (at (107, 10)); }, "the Tools menu");
+    auto preferences = opens ([&] { x->click (at (128, 56)); }, "the preferences");
+    x->click (preferences.bounds.getPosition() + Point (322, 80));
+    x->click (preferences.bounds.getPosition() + Point (312, 119)); // "MIDI Message"
+    shoot ("preferences");
+    x->pressKey ("Escape");
+    ASSERT_TRUE (x->waitForWindowToClose (preferences));
+
+    // A 2025 glove from the devices panel, connected through its connection window.
+    auto menu = opens ([&] { x->click (at (322, 73)); }, "the add-device menu");
+    auto gloveType = opens ([&] { x->click (menu.bounds.getPosition() + Point (78, 36)); }, "the glove-type choice");
+    shoot ("glove-type");
+    x->click (gloveType.bounds.getPosition() + Point (221, 164)); // "Ondo Glove (2025+)"
+    ASSERT_TRUE (x->waitForWindowToClose (gloveType));
+    bool connected = false;
+
+    // The glove shows up in the window once its announcement has been heard: until then there is no row to pick.
+    for (int attempt = 0; attempt < 3 && ! connected; ++attempt)
+    {
+        auto discovery = opens ([&] { x->click (at (connectButton.x, connectButton.y)); }, "the connection window");
+        x->settle (1000);
+        x->click (discovery.bounds.getPosition() + Point (211, 72)); // the simulated glove's row
+        shoot ("connection-window");
+        x->click (discovery.bounds.getPosition() + Point (447, 304)); // "Connect"
+        connected = waitForGloveConnected (8000);
+
+        if (! connected && x->waitForWindowToClose (discovery, 100) == false)
+            x->click (discovery.bounds.getPosition() + Point (358, 304)); // "Cancel"
+    }
+
+    ASSERT_TRUE (connected) << "the glove did not connect";
+
+    // Its little finger's flex onto the canvas, a new mapping output, a patch cord between them.
+    x->click (at (109, 490));               // the glove in the device inputs
+    x->scroll (at (160, 570), 30);          // to the end of its input groups: "Flex" is last but one
+    x->click (at (202, 578));               // "Flex"
+    x->drag (at (250, 490), at (680, 220)); // "Little" onto the canvas
+    x->click (at (1080, 370));
+    x->pressKey ("shift+O");
+    x->drag (at (680, 100), at (902, 100));
+    shoot ("mapped");
+
+    // Bending the finger plays: its value reaches the MIDI port as a controller.
+    midi.drain();
+    bend (0.1f); // whatever the finger held before, the next bend changes it
+    bend (0.8f);
+    ASSERT_TRUE (midi.waitForController (controllerValueFor (0.8f))) << "no MIDI at the port after a bend";
+
+    // How long from the glove's line to the bytes at the port, over a few hundred bends.
+    std::vector<double> latenciesUs;
+
+    for (int i = 0; i < 300; ++i)
+    {
+        const float value = (i % 2 == 0) ? 0.25f : 0.75f;
+        const auto sent = bend (value);
+        ASSERT_NE (sent, 0);
+
+        if (auto arrived = midi.waitForController (controllerValueFor (value), 2000))
+            latenciesUs.push_back ((double) (arrived->arrivedNs - sent) / 1000.0);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    ASSERT_GE (latenciesUs.size(), 290u) << "bends lost on the way to the port";
+    std::sort (latenciesUs.begin(), latenciesUs.end());
+    const auto median = latenciesUs[latenciesUs.size() / 2];
+    const auto p99 = latenciesUs[latenciesUs.size() * 99 / 100];
+    std::ofstream (shots.getChildFile ("latency.txt").getFullPathName().toStdString())
+        << "bends " << latenciesUs.size() << "\nmedian_us " << median << "\np99_us " << p99 << "\n";
+    std::cout << "Flex change to MIDI bytes at the port: median " << median << " us, 99th percentile " << p99
+              << " us over " << latenciesUs.size() << " bends" << std::endl;
+
+    // Saved under a name typed without extension, then quit.
+    auto saveDialog = opens ([&] { x->pressKey ("ctrl+s"); }, "the save dialog");
+    x->click (saveDialog.bounds.getPosition() + Point (324, 438)); // the file name box
+    x->type ("First Session");
+    shoot ("save");
+    x->pressKey ("Return");
+    ASSERT_TRUE (x->waitForWindowToClose (saveDialog));
+    const auto saved = home.get().getChildFile ("First Session.korvel");
+    EXPECT_TRUE (saved.existsAsFile());
+    x->pressKey ("ctrl+q");
+    ASSERT_TRUE (korvel->waitForExit (15000)) << "the program did not quit";
+
+    // Started again: the project comes back from "Open Recent", the glove reconnects and plays.
+    startKorvel();
+    findMainWindow();
+    opens ([&] { x->click (at (20, 10)); }, "the File menu");
+    auto recent = opens ([&] { x->click (at (48, 94)); }, "the recent projects");
+    shoot ("open-recent");
+    x->click (recent.bounds.getPosition() + Point (40, 12));
+    findMainWindow(); // opening a project makes the main window anew
+    ASSERT_TRUE (waitForGloveConnected (20000)) << "the glove did not reconnect after opening the project";
+    shoot ("reopened");
+
+    midi.drain();
+    bend (0.5f);
+    EXPECT_TRUE (midi.waitForController (controllerValueFor (0.5f))) << "no MIDI at the port after reopening";
+    bend (0.9f);
+    EXPECT_TRUE (midi.waitForController (controllerValueFor (0.9f)));
+    shoot ("played-again");
+
+    // Nothing was edited since the project was opened: it quits without a question.
+    x->pressKey ("ctrl+q");
+    const bool quit = korvel->waitForExit (15000);
+
+    if (! quit)
+        shoot ("failed-quit");
+
+    EXPECT_TRUE (quit) << "the program asked something before quitting";
+}
+} // namespace

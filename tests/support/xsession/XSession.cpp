@@ -1,0 +1,375 @@
+#include "XSession.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+std::string readTitle (Display* display, ::Window window)
+{
+    const auto utf8 = XInternAtom (display, "UTF8_STRING", False);
+    const auto netName = XInternAtom (display, "_NET_WM_NAME", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+
+    if (XGetWindowProperty (display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr)
+    {
+        title.assign (reinterpret_cast<const char*> (data), count);
+        XFree (data);
+    }
+
+    if (title.empty())
+    {
+        char* name = nullptr;
+
+        if (XFetchName (display, window, &name) && name != nullptr)
+        {
+            title = name;
+            XFree (name);
+        }
+    }
+
+    return title;
+}
+
+void collectWindows (Display* display, ::Window window, std::vector<XSession::Window>& windows)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (! XQueryTree (display, window, &root, &parent, &children, &count))
+        return;
+
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes;
+
+        if (! XGetWindowAttributes (display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+
+        auto title = readTitle (display, children[i]);
+
+        // A window manager's frame has no title of its own: the program's window is inside it.
+        if (title.empty())
+        {
+            std::vector<XSession::Window> inside;
+            collectWindows (display, children[i], inside);
+
+            if (! inside.empty())
+            {
+                windows.insert (windows.end(), inside.begin(), inside.end());
+                continue;
+            }
+        }
+
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates (display, children[i], root, 0, 0, &x, &y, &child);
+        windows.push_back ({ children[i], title, { x, y, attributes.width, attributes.height } });
+    }
+
+    if (children != nullptr)
+        XFree (children);
+}
+} // namespace
+
+XSession::XSession (const char* displayName) : display (XOpenDisplay (displayName))
+{
+    // A window may go between being found and being used: that is no reason to end the test program.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+
+    if (display != nullptr && ! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+    {
+        XCloseDisplay (display);
+        display = nullptr;
+    }
+}
+
+XSession::~XSession()
+{
+    if (display != nullptr)
+        XCloseDisplay (display);
+}
+
+std::vector<XSession::Window> XSession::getWindows()
+{
+    std::vector<Window> windows;
+    collectWindows (display, DefaultRootWindow (display), windows);
+    return windows;
+}
+
+std::optional<XSession::Window> XSession::waitForNewWindow (const std::vector<Window>& before, int timeoutMs)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    do
+    {
+        const auto windows = getWindows();
+
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        {
+            bool known = false;
+
+            for (auto& b : before)
+                known = known || b.id == it->id;
+
+            if (! known)
+            {
+                settle (300); // let it draw
+                return *it;
+            }
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    } while (Clock::now() < end);
+
+    return std::nullopt;
+}
+
+bool XSession::waitForWindowToClose (const Window& window, int timeoutMs)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    do
+    {
+        bool present = false;
+
+        for (auto& w : getWindows())
+            present = present || w.id == window.id;
+
+        if (! present)
+            return true;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    } while (Clock::now() < end);
+
+    return false;
+}
+
+void XSession::focus (const Window& window)
+{
+    XSetInputFocus (display, (::Window) window.id, RevertToPointerRoot, CurrentTime);
+    settle();
+}
+
+void XSession::moveTo (juce::Point<int> p)
+{
+    XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
+    XFlush (display);
+}
+
+void XSession::click (juce::Point<int> p, int button)
+{
+    moveTo (p);
+    settle (60);
+    XTestFakeButtonEvent (display, (unsigned int) button, True, CurrentTime);
+    XFlush (display);
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    XTestFakeButtonEvent (display, (unsigned int) button, False, CurrentTime);
+    XFlush (display);
+    settle();
+}
+
+void XSession::doubleClick (juce::Point<int> p)
+{
+    moveTo (p);
+    settle (60);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XFlush (display);
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XFlush (display);
+        std::this_thread::sleep_for (std::chrono::milliseconds (40));
+    }
+
+    settle();
+}
+
+void XSession::scroll (juce::Point<int> p, int notches)
+{
+    moveTo (p);
+    settle (60);
+
+    for (int i = 0; i < std::abs (notches); ++i)
+    {
+        const unsigned int button = notches > 0 ? 5 : 4;
+        XTestFakeButtonEvent (display, button, True, CurrentTime);
+        XTestFakeButtonEvent (display, button, False, CurrentTime);
+        XFlush (display);
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    }
+
+    settle();
+}
+
+void XSession::drag (juce::Point<int> from, juce::Point<int> to, int steps)
+{
+    moveTo (from);
+    settle (60);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XFlush (display);
+    std::this_thread::sleep_for (std::chrono::milliseconds (60));
+
+    for (int i = 1; i <= steps; ++i)
+    {
+        moveTo (from + (to - from) * i / steps);
+        std::this_thread::sleep_for (std::chrono::milliseconds (25));
+    }
+
+    settle (100);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XFlush (display);
+    settle();
+}
+
+void XSession::sendKey (const std::string& keyName, bool down)
+{
+    static const std::pair<const char*, const char*> aliases[] = {
+        { "ctrl", "Control_L" }, { "shift", "Shift_L" }, { "alt", "Alt_L" },    { "enter", "Return" },
+        { "esc", "Escape" },     { "del", "Delete" },    { " ", "space" },      { ".", "period" },
+        { "-", "minus" },        { "/", "slash" },       { "_", "underscore" },
+    };
+
+    auto name = keyName;
+
+    for (auto& [alias, real] : aliases)
+        if (name == alias)
+            name = real;
+
+    const auto keysym = XStringToKeysym (name.c_str());
+    const auto keycode = keysym != NoSymbol ? XKeysymToKeycode (display, keysym) : 0;
+
+    if (keycode != 0)
+        XTestFakeKeyEvent (display, keycode, down ? True : False, CurrentTime);
+
+    XFlush (display);
+}
+
+void XSession::pressKey (const std::string& combination)
+{
+    std::vector<std::string> keys;
+
+    for (size_t start = 0;;)
+    {
+        const auto plus = combination.find ('+', start + 1);
+        keys.push_back (combination.substr (start, plus == std::string::npos ? std::string::npos : plus - start));
+
+        if (plus == std::string::npos)
+            break;
+
+        start = plus + 1;
+    }
+
+    for (auto& k : keys)
+    {
+        sendKey (k, true);
+        std::this_thread::sleep_for (std::chrono::milliseconds (15));
+    }
+
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+    {
+        sendKey (*it, false);
+        std::this_thread::sleep_for (std::chrono::milliseconds (15));
+    }
+
+    settle();
+}
+
+void XSession::type (const std::string& text)
+{
+    for (auto c : text)
+    {
+        const bool upper = (c >= 'A' && c <= 'Z') || c == '_';
+
+        if (upper)
+            sendKey ("shift", true);
+
+        sendKey (std::string (1, c), true);
+        sendKey (std::string (1, c), false);
+
+        if (upper)
+            sendKey ("shift", false);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (15));
+    }
+
+    settle();
+}
+
+void XSession::exposeAll()
+{
+    for (auto& w : getWindows())
+        XClearArea (display, (::Window) w.id, 0, 0, 0, 0, True);
+
+    settle();
+}
+
+juce::Image XSession::takeScreenshot()
+{
+    const auto root = DefaultRootWindow (display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes (display, root, &attributes);
+
+    auto* xImage = XGetImage (display, root, 0, 0, (unsigned int) attributes.width, (unsigned int) attributes.height,
+                              AllPlanes, ZPixmap);
+
+    if (xImage == nullptr)
+        return {};
+
+    juce::Image image (juce::Image::RGB, attributes.width, attributes.height, false);
+
+    {
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x)
+            {
+                const auto value = XGetPixel (xImage, x, y);
+                pixels.setPixelColour (x, y,
+                                       juce::Colour ((juce::uint8) ((value & xImage->red_mask) >> 16),
+                                                     (juce::uint8) ((value & xImage->green_mask) >> 8),
+                                                     (juce::uint8) (value & xImage->blue_mask)));
+            }
+    }
+
+    XDestroyImage (xImage);
+    return image;
+}
+
+juce::Colour XSession::getPixel (juce::Point<int> p)
+{
+    auto* xImage = XGetImage (display, DefaultRootWindow (display), p.x, p.y, 1, 1, AllPlanes, ZPixmap);
+
+    if (xImage == nullptr)
+        return {};
+
+    const auto value = XGetPixel (xImage, 0, 0);
+    const juce::Colour colour ((juce::uint8) ((value >> 16) & 0xff), (juce::uint8) ((value >> 8) & 0xff),
+                               (juce::uint8) (value & 0xff));
+    XDestroyImage (xImage);
+    return colour;
+}
+
+void XSession::settle (int ms)
+{
+    XSync (display, False);
+    std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+}

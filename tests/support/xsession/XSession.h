@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+/**
+    A connection to an X server that acts as a person at its keyboard and mouse:
+    it finds the windows a program shows, moves, clicks and drags the pointer and
+    presses keys through the XTest extension (the server takes them for real
+    input), and photographs the screen. Tests of the whole program drive it under
+    Xvfb with this.
+*/
+class XSession
+{
+public:
+    /** Opens the display named by DISPLAY (or the one given); isOpen() says whether that worked. */
+    explicit XSession (const char* displayName = nullptr);
+    ~XSession();
+
+    bool isOpen() const noexcept { return display != nullptr; }
+
+    struct Window
+    {
+        unsigned long id = 0;
+        std::string title;
+        juce::Rectangle<int> bounds; // on the screen
+    };
+
+    /** The mapped top-level windows on the screen, bottom to top (a title may be empty). */
+    std::vector<Window> getWindows();
+
+    /** The first mapped window, topmost first, that is not among those listed, waiting up to the time-out for one. */
+    std::optional<Window> waitForNewWindow (const std::vector<Window>& before, int timeoutMs = 10000);
+
+    /** Waits until the window is no longer mapped; false on time-out. */
+    bool waitForWindowToClose (const Window& window, int timeoutMs = 10000);
+
+    /** Gives the window the keyboard focus, as a window manager does with a window that appears. */
+    void focus (const Window& window);
+
+    void moveTo (juce::Point<int> screenPosition);
+    void click (juce::Point<int> screenPosition, int button = 1);
+    void doubleClick (juce::Point<int> screenPosition);
+
+    /** Turns the mouse wheel over a point, notches down (negative: up). */
+    void scroll (juce::Point<int> screenPosition, int notches);
+
+    /** Presses at one point, moves there in small steps, releases: a drag as a hand makes it. */
+    void drag (juce::Point<int> from, juce::Point<int> to, int steps = 20);
+
+    /** Presses and releases a key with its modifiers, written as "ctrl+shift+s", "Return", "alt+F4". */
+    void pressKey (const std::string& combination);
+
+    /** Types printable text, key by key. */
+    void type (const std::string& text);
+
+    /** Asks every window on the screen to draw itself afresh, as a window manager does when a window above closes. */
+    void exposeAll();
+
+    /** The whole screen as it is now. */
+    juce::Image takeScreenshot();
+
+    /** The colour of one pixel of the screen. */
+    juce::Colour getPixel (juce::Point<int> screenPosition);
+
+    /** Lets the server process what was sent and waits a little for the program to answer it. */
+    void settle (int ms = 150);
+
+private:
+    struct _XDisplay* display = nullptr;
+
+    void sendKey (const std::string& keyName, bool down);
+
+    XSession (const XSession&) = delete;
+    XSession& operator= (const XSession&) = delete;
+};
