@@ -1,6 +1,10 @@
 #include "ui/scene/MappingOutputComponent.h"
 
 #include "core/ModelIDs.h"
+#include "outputs/MidiOutputDevice.h"
+#include "outputs/OutputIDs.h"
+#include "outputs/SceneSwitchOutputDevice.h"
+#include "outputs/SystemControlOutputDevice.h"
 
 MappingOutputComponent::MappingOutputComponent (const juce::ValueTree& outputTree)
     : NodeTile (outputTree),
@@ -17,6 +21,27 @@ juce::String MappingOutputComponent::getDisplayedText() const
     if (tree.getNumChildren() == 0)
         return "Empty Mapping Output";
 
-    return tree.getNumChildren() == 1 ? tree.getChild (0).getType().toString()
-                                      : juce::String (tree.getNumChildren()) + " outputs";
+    if (tree.getNumChildren() > 1)
+        return juce::String (tree.getNumChildren()) + " outputs";
+
+    // One output: what it sends, in a line.
+    const auto output = tree.getChild (0);
+    const auto type = output.getType();
+
+    if (type == IDs::MIDIOUTPUT)
+        return MidiOutputDevice::getSummaryText (output);
+    if (type == IDs::OSCOUTPUT)
+        return output[IDs::AddressPattern].toString();
+    if (type == IDs::DEVICEFEEDBACKOUTPUT)
+        return "Feedback";
+    if (type == IDs::SCENESWITCHOUTPUT)
+        return SceneSwitchOutputDevice::getTargetSceneTitle (output);
+    if (type == IDs::GLOBALMUTEOUTPUT)
+        return "Global Mute";
+    if (type == IDs::SYSTEMCONTROLOUTPUT)
+        return SystemControlOutputDevice::getActionName (output);
+    if (type == IDs::SPEECHOUTPUT)
+        return output[IDs::Text].toString();
+
+    return type.toString();
 }

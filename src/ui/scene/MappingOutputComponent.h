@@ -20,8 +20,10 @@ public:
     /** One summary per output, in output order, for the canvas to place. */
     const std::vector<std::shared_ptr<juce::Component>>& getSummaryComponents() const noexcept { return summaries; }
 
-private:
+    /** Its name; without one, what its one output sends ("CC 1/20"), how many outputs it groups, or that it is empty. */
     juce::String getDisplayedText() const override;
+
+private:
 
     SceneNodeUIElement element;
     std::vector<std::shared_ptr<juce::Component>> summaries;
