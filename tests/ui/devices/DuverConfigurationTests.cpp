@@ -5,6 +5,8 @@
 #include "support/TemporaryUserFolders.h"
 #include "ui/devices/DuverConfigurationComponent.h"
 
+#include <cstdio>
+
 using testing_support::runMessageLoopUntil;
 
 namespace
@@ -366,7 +368,11 @@ TEST_F (DuverConfigurationTest, AGloveThatCannotBeOpenedKeepsItsOwnFailureVisibl
     plugIn();
     plugIn();
     scan (2);
+
+    // Unplugged: the board and its port are gone. Only closing the board would leave the link aimed at a
+    // pseudo-terminal number that another test running meanwhile may be given, and then open.
     boards[1].reset();
+    std::remove (portLinks[1].c_str());
 
     configure (GloveNetworkSetupComponent::routerNetwork, "Stage");
     EXPECT_FALSE (succeeded());
