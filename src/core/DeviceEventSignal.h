@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/WakeWord.h"
+
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <cstdint>
 
 /**
     Wakes the device thread as soon as a device queues an event or a task is
@@ -14,6 +14,10 @@
     The thread notes the count of queued items before it looks for work and
     hands it to waitForEvents: what was queued after it looked, but before it
     went to sleep, then ends the wait at once instead of waiting out the time.
+
+    Neither side takes a lock: a driver's receive thread, at ordinary priority,
+    could otherwise be preempted while holding one and keep the real-time
+    device thread waiting for as long as the busy desktop pleases.
 */
 class DeviceEventSignal
 {
@@ -39,13 +43,8 @@ public:
     static void wakeUp() noexcept
     {
         auto& s = get();
-
-        {
-            const std::lock_guard<std::mutex> lock (s.mutex);
-            s.woken = true;
-        }
-
-        s.condition.notify_one();
+        s.wakeCount.fetch_add (1);
+        WakeWord::wakeOne (s.wakeCount);
     }
 
     /**
@@ -56,7 +55,9 @@ public:
     static bool waitForEvents (int milliseconds, unsigned int numSeen)
     {
         auto& s = get();
-        std::unique_lock<std::mutex> lock (s.mutex);
+
+        // A wake-up from now on changes the word, and a sleep on the old value then ends at once.
+        const auto wakes = s.wakeCount.load();
         s.sleeping.store (true);
 
         if (s.numQueued.load() != numSeen)
@@ -65,11 +66,9 @@ public:
             return true;
         }
 
-        const auto woken =
-            s.condition.wait_for (lock, std::chrono::milliseconds (milliseconds), [&s] { return s.woken; });
-        s.woken = false;
+        WakeWord::waitWhileEquals (s.wakeCount, wakes, milliseconds);
         s.sleeping.store (false);
-        return woken;
+        return s.wakeCount.load() != wakes;
     }
 
     /** Sleeps as above, taking only what is queued from now on as a reason to wake. */
@@ -78,9 +77,7 @@ public:
 private:
     struct State
     {
-        std::mutex mutex;
-        std::condition_variable condition;
-        bool woken = false;
+        std::atomic<std::uint32_t> wakeCount { 0 }; // wraps; only compared for change
         std::atomic<bool> sleeping { false };
         std::atomic<unsigned int> numQueued { 0 }; // wraps; only compared for change
     };

@@ -2,7 +2,9 @@
 
 #include "core/Clock.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -62,7 +64,15 @@ bool ScheduledMidiSender::isNoteOff (const juce::uint8* bytes, int size) noexcep
 
 void ScheduledMidiSender::startSending (juce::Thread::Priority priority)
 {
-    if (startsThreads.load())
+    if (! startsThreads.load())
+        return;
+
+    // The last step of the live path: real-time scheduling where the system grants it, as the device thread has,
+    // so that a busy desktop does not hold a message back; the given priority otherwise.
+    RealtimeOptions options;
+    options.priority = 8;
+
+    if (! startRealtimeThread (options))
         startThread (priority);
 }
 
@@ -213,11 +223,12 @@ void ScheduledMidiSender::waitForCounter (juce::uint32 due)
         if (left <= 0 || threadShouldExit())
             return;
 
-        // Sleep while the wait is long; spin on the last milliseconds for the exact one.
+        // Sleep while the wait is long; on the last milliseconds, short naps for the exact one. Never a spin:
+        // at real-time priority it would take the processor from everything else.
         if (left > 2)
             wait (left - 2);
         else
-            juce::Thread::yield();
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
     }
 }
 
