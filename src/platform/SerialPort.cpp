@@ -345,12 +345,26 @@ bool SerialPort::openPort (SerialPortConfig& config)
 
 void SerialPort::serviceCloses()
 {
+    std::vector<std::string> closes;
+
+    {
+        const std::lock_guard<std::mutex> l (mutex);
+        std::swap (closes, pendingCloses);
+    }
+
+    if (closes.empty())
+        return;
+
+    // Writes queued before these closes were asked for may have come after this pass took the writes: they go
+    // out first. Closes asked for from here on wait for the next pass, and so for the writes before them.
+    serviceWrites();
+
     const std::lock_guard<std::mutex> l (mutex);
 
-    while (!pendingCloses.empty())
+    while (!closes.empty())
     {
-        const auto name = std::move (pendingCloses.back());
-        pendingCloses.pop_back();
+        const auto name = std::move (closes.back());
+        closes.pop_back();
 
         auto port = std::find_if (openPorts.begin(), openPorts.end(),
                                   [&] (const SerialPortConfig& p) { return p.portName == name; });

@@ -103,9 +103,9 @@ TEST (NetworkAnnouncement, RepeatsUpdateOneEntryAndRemovedCallbacksStop)
     EXPECT_EQ (messages[0].status, 2);
     EXPECT_EQ (messages[0].tcpPort, 5000);
 
-    // A device on another port is another entry.
+    // A device on another port is another entry. Its callback runs just after the entry is listed.
     sendDatagram (timing.announcementPort, R"({"name":"M","sn":"1","ip":"10.0.0.9","port":5001})");
-    ASSERT_TRUE (eventually ([&] { return listener->getMessages().size() == 2; }));
+    ASSERT_TRUE (eventually ([&] { return listener->getMessages().size() == 2 && calls == 4; }));
 
     listener->removeCallback (id);
     listener->removeCallback (id);

@@ -169,7 +169,9 @@ TEST_F (DuverGloveTest, WifiConnectReadsTheIdentityAndTellsTheGloveWhereToSend)
     glove->connectToDevice (device);
     ASSERT_TRUE (waitForState (*glove, Glove::connectedWireless));
 
+    // The board may report the link up a moment before the connection's identity has been taken in.
     const auto& info = glove->getDeviceInfo (false);
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return info.serialNumber.isNotEmpty(); }));
     EXPECT_EQ (info.name, "Ondo Glove (Right)");
     EXPECT_EQ (info.serialNumber, "AB12CD34");
     EXPECT_EQ (info.gloveFirmwareVersion, "1.7");
