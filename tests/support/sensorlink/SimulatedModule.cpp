@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -147,6 +148,17 @@ std::vector<std::uint8_t> SimulatedModule::binaryTextLine (char textIdentifier, 
     auto raw = timestampBytes (timestamp);
     raw.insert (raw.end(), text.begin(), text.end());
     return escapedLine (static_cast<std::uint8_t> (static_cast<std::uint8_t> (textIdentifier) | 0x80u), raw);
+}
+
+void SimulatedModule::refuseOpens()
+{
+    std::lock_guard guard (lock);
+
+    if (options.medium == Medium::PseudoTerminal && ioFd >= 0)
+    {
+        int locked = 1;
+        (void) ::ioctl (ioFd, TIOCSPTLCK, &locked);
+    }
 }
 
 void SimulatedModule::sendNotification (const std::string& text) { write (binaryTextLine ('N', 0, text)); }

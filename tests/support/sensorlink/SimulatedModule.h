@@ -104,6 +104,14 @@ public:
     /** As a glove: the accessory texts it received (the haptic driver's lines), in order. */
     std::vector<std::string> accessoryTexts() const;
 
+    /**
+        On a pseudo-terminal: from now on nobody can open the module's port, as
+        when it is unplugged. Unlike closing the module, this keeps the
+        terminal's number, so no other test's terminal can be given it and
+        opened in its place.
+    */
+    void refuseOpens();
+
     /** Stops or resumes the stream and the announcements, as a glove switched off and on again. */
     void setSilent (bool silent) noexcept { silenced = silent; }
 

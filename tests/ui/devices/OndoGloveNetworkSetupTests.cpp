@@ -252,7 +252,7 @@ TEST_F (OndoGloveNetworkSetupTest, AGloveUnpluggedAfterTheScanCannotBeOpened)
     plugIn();
     plugIn();
     scan();
-    gloves[1].reset();
+    gloves[1]->refuseOpens();
 
     configure (GloveNetworkSetupComponent::routerNetwork, "Stage");
     EXPECT_FALSE (succeeded());
