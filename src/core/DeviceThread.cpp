@@ -1,6 +1,7 @@
 #include "core/DeviceThread.h"
 
 #include "core/DeviceEventSignal.h"
+#include "core/LivePathThread.h"
 
 #include <algorithm>
 #include <iostream>
@@ -49,15 +50,7 @@ void DeviceThread::start()
     if (isThreadRunning())
         return;
 
-    // Real-time scheduling where the system grants it, so that a busy desktop
-    // does not delay a performer's gesture; an ordinary thread otherwise.
-    RealtimeOptions options;
-    options.priority = 8;
-
-    if (startRealtimeThread (options))
-        realtime.store (true);
-    else
-        startThread (Priority::highest);
+    realtime.store (startLivePathThread (*this, Priority::highest));
 }
 
 void DeviceThread::stop()

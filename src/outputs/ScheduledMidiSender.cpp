@@ -1,6 +1,7 @@
 #include "outputs/ScheduledMidiSender.h"
 
 #include "core/Clock.h"
+#include "core/LivePathThread.h"
 
 #include <chrono>
 #include <cmath>
@@ -64,16 +65,9 @@ bool ScheduledMidiSender::isNoteOff (const juce::uint8* bytes, int size) noexcep
 
 void ScheduledMidiSender::startSending (juce::Thread::Priority priority)
 {
-    if (! startsThreads.load())
-        return;
-
-    // The last step of the live path: real-time scheduling where the system grants it, as the device thread has,
-    // so that a busy desktop does not hold a message back; the given priority otherwise.
-    RealtimeOptions options;
-    options.priority = 8;
-
-    if (! startRealtimeThread (options))
-        startThread (priority);
+    // The last step of the live path, scheduled as the device thread is.
+    if (startsThreads.load())
+        startLivePathThread (*this, priority);
 }
 
 void ScheduledMidiSender::stopSending (int timeoutMs)

@@ -24,7 +24,6 @@ public:
     juce::String getDisplayedText() const override;
 
 private:
-
     SceneNodeUIElement element;
     std::vector<std::shared_ptr<juce::Component>> summaries;
 
