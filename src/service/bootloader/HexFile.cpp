@@ -7,23 +7,9 @@ namespace bootloader
 {
 namespace
 {
-int hexValue (char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-
-    return -1;
-}
-
 std::uint8_t byteAt (const std::string& text, std::size_t index)
 {
-    return (std::uint8_t) (hexValue (text[index]) * 16 + hexValue (text[index + 1]));
+    return (std::uint8_t) (hexDigitValue (text[index]) * 16 + hexDigitValue (text[index + 1]));
 }
 
 void noteUnknownAddress (BootloaderHostOptions& options, FlashImage& image, std::uint32_t lineNumber,
@@ -194,6 +180,20 @@ bool exportRegion (std::FILE* file, const RegionImage& region, std::uint32_t& up
 }
 } // namespace
 
+int hexDigitValue (char c) noexcept
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+
+    return -1;
+}
+
 bool readHexLine (std::FILE* file, std::string& line)
 {
     line.clear();
@@ -254,7 +254,7 @@ HexLine::Status parseHexLine (BootloaderHostOptions& options, const std::string&
 
     for (std::size_t i = 1; i < text.size(); ++i)
     {
-        if (hexValue (text[i]) < 0)
+        if (hexDigitValue (text[i]) < 0)
         {
             logText (options, "Invalid character in line %u: %s, aborting\r\n", number, text.c_str());
             return line.status = HexLine::error;

@@ -8,6 +8,9 @@
 
 namespace bootloader
 {
+/** The value of a hexadecimal digit of either case, or -1. */
+int hexDigitValue (char c) noexcept;
+
 /** The longest line text the reader takes at once; a longer line is read in pieces of this length. */
 constexpr std::size_t maxHexLineLength = 198;
 
