@@ -62,6 +62,25 @@ std::uint64_t addressOf (const juce::ValueTree& deviceNode)
 }
 
 void post (std::function<void()> function) { juce::MessageManager::callAsync (std::move (function)); }
+
+/**
+    A node held by work that runs on the stack's threads. Its reference is let
+    go on the message thread: were it the last one, the tree would call its
+    listeners from whatever thread let it go.
+*/
+struct HeldNode
+{
+    explicit HeldNode (juce::ValueTree n) : node (std::move (n)) {}
+    HeldNode (const HeldNode&) = default;
+
+    ~HeldNode()
+    {
+        if (node.isValid() && ! juce::MessageManager::existsAndIsCurrentThread())
+            post ([last = std::move (node)] {});
+    }
+
+    juce::ValueTree node;
+};
 } // namespace
 
 juce::String bleAddressToText (std::uint64_t address)
@@ -116,8 +135,7 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
     {
         BleStack::WriteOption option = BleStack::WriteOption::withResponse;
         std::vector<std::uint8_t> bytes;
-        juce::ValueTree characteristic;
-        /** The node's uuid, read once where the node may be read. */
+        /** The characteristic node's uuid, read where the node may be read: the node stays with the tree. */
         juce::Uuid uuid;
     };
 
@@ -540,11 +558,11 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
 
         stack.deviceFromAddress (
             address,
-            [life = lifetime, deviceNode, callbacks = std::move (callbacks),
+            [life = lifetime, held = HeldNode (deviceNode), callbacks = std::move (callbacks),
              address] (bool completed, std::shared_ptr<BleStack::Device> device) mutable
             {
                 withImpl (life, [&] (Impl& impl)
-                          { impl.deviceOpened (address, deviceNode, std::move (callbacks), completed, device); });
+                          { impl.deviceOpened (address, held.node, std::move (callbacks), completed, device); });
             });
     }
 
@@ -565,10 +583,10 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
         connections[address] = std::move (record);
 
         device->setConnectionStatusChangedHandler (
-            [weak = weakThis, deviceNode] (bool connected)
+            [weak = weakThis, held = HeldNode (deviceNode)] (bool connected)
             {
                 post (
-                    [weak, deviceNode, connected]
+                    [weak, deviceNode = held.node, connected]
                     {
                         if (auto* impl = weak.get())
                             impl->connectionStatusChanged (deviceNode, connected);
@@ -576,14 +594,14 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
             });
 
         stack.openGattSession (device->getDeviceId(),
-                               [life = lifetime, deviceNode, address,
+                               [life = lifetime, held = HeldNode (deviceNode), address,
                                 serial] (bool sessionCompleted, std::shared_ptr<BleStack::GattSession> session)
                                {
                                    withImpl (life,
                                              [&] (Impl& impl)
                                              {
                                                  if (sessionCompleted && session != nullptr)
-                                                     impl.sessionOpened (address, serial, deviceNode, session);
+                                                     impl.sessionOpened (address, serial, held.node, session);
                                              });
                                });
     }
@@ -602,10 +620,10 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
 
         // Read when the post runs, so that an older size posted later cannot win.
         std::weak_ptr<BleStack::GattSession> weakSession = session;
-        auto postSize = [deviceNode, weakSession] (int size)
+        auto postSize = [held = HeldNode (deviceNode), weakSession] (int size)
         {
             post (
-                [deviceNode, weakSession, size]() mutable
+                [deviceNode = held.node, weakSession, size]() mutable
                 {
                     const auto current = weakSession.lock();
                     deviceNode.setProperty (ids::max_pdu_size,
@@ -660,14 +678,14 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
             return;
 
         record->device->getGattServices (
-            [life = lifetime, deviceNode, address,
+            [life = lifetime, held = HeldNode (deviceNode), address,
              serial = record->serial] (bool completed, std::vector<std::shared_ptr<BleStack::GattService>> services)
             {
                 withImpl (life,
                           [&] (Impl& impl)
                           {
                               if (completed)
-                                  impl.servicesFound (address, serial, deviceNode, services);
+                                  impl.servicesFound (address, serial, held.node, services);
                           });
             });
     }
@@ -722,7 +740,8 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
             return;
 
         found->object->requestAccess (
-            [life = lifetime, service = found->object, serviceNode, address, serial = record->serial] (bool completed)
+            [life = lifetime, service = found->object, held = HeldNode (serviceNode), address,
+             serial = record->serial] (bool completed)
             {
                 if (! completed)
                     return;
@@ -731,7 +750,7 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
                           [&] (Impl&)
                           {
                               service->getCharacteristics (
-                                  [life, serviceNode, address,
+                                  [life, held, address,
                                    serial] (bool listed, bool success,
                                             std::vector<std::shared_ptr<BleStack::GattCharacteristic>> characteristics)
                                   {
@@ -739,7 +758,7 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
                                                 [&] (Impl& impl)
                                                 {
                                                     if (listed && success)
-                                                        impl.characteristicsFound (address, serial, serviceNode,
+                                                        impl.characteristicsFound (address, serial, held.node,
                                                                                    characteristics);
                                                 });
                                   });
@@ -814,10 +833,10 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
 
         entry->object->writeClientConfiguration (
             useIndications ? BleStack::ClientConfiguration::indicate : BleStack::ClientConfiguration::notify,
-            [characteristicNode] (bool completed, bool success)
+            [held = HeldNode (characteristicNode)] (bool completed, bool success)
             {
                 if (completed && success)
-                    post ([characteristicNode] { announce (characteristicNode, ids::NOTIFICATIONS_ARE_ENABLED); });
+                    post ([node = held.node] { announce (node, ids::NOTIFICATIONS_ARE_ENABLED); });
             });
 
         if (entry->delivering)
@@ -870,7 +889,6 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
 
         if (! bytes.empty())
             std::memcpy (pending.bytes.data(), bytes.data(), bytes.size());
-        pending.characteristic = characteristicNode;
         pending.uuid = juce::Uuid (characteristicNode[ids::uuid].toString());
 
         std::lock_guard lock (connectionLock);
