@@ -35,7 +35,7 @@ void request (juce::ValueTree target, const juce::Identifier& type)
 void BM_BleNotifiedValue (benchmark::State& state)
 {
     FakeBleStack stack;
-    FakeBleStack::PeripheralSpec ring;
+    FakeBleStack::PeripheralSetup ring;
     ring.address = ringAddress;
     ring.name = "Halo 1";
     ring.services = { { apiService, { { apiCharacteristic } } } };

@@ -66,7 +66,7 @@ public:
         withoutResponse
     };
 
-    /** Characteristic property bits, as the Bluetooth core specification numbers them. */
+    /** Characteristic property bits, as Bluetooth numbers them in a characteristic declaration. */
     struct CharacteristicProperty
     {
         static constexpr std::uint32_t broadcast = 0x01, read = 0x02, writeWithoutResponse = 0x04, write = 0x08,

@@ -151,7 +151,7 @@ public:
             std::lock_guard lock (stack.mutex);
 
             for (const auto& [address, peripheral] : stack.peripherals)
-                if (peripheral.spec.paired)
+                if (peripheral.setup.paired)
                     entries.push_back ({ idOf (address), peripheral.connected });
         }
 
@@ -202,15 +202,15 @@ private:
 class FakeBleStack::FakeCharacteristic final : public BleStack::GattCharacteristic
 {
 public:
-    FakeCharacteristic (FakeBleStack& s, std::uint64_t a, const CharacteristicSpec& c)
+    FakeCharacteristic (FakeBleStack& s, std::uint64_t a, const CharacteristicSetup& c)
         : address (a),
           stack (s),
-          spec (c)
+          setup (c)
     {
     }
 
-    juce::Uuid getUuid() const override { return spec.uuid; }
-    std::uint32_t getProperties() const override { return spec.properties; }
+    juce::Uuid getUuid() const override { return setup.uuid; }
+    std::uint32_t getProperties() const override { return setup.properties; }
 
     void writeClientConfiguration (ClientConfiguration value, std::function<void (bool, bool)> completion) override
     {
@@ -234,7 +234,7 @@ public:
         const auto answer = stack.writeAnswer.load();
 
         std::lock_guard lock (stack.mutex);
-        stack.writes.push_back ({ address, spec.uuid, std::move (bytes) });
+        stack.writes.push_back ({ address, setup.uuid, std::move (bytes) });
 
         if (answer == WriteAnswer::hold)
             stack.heldWrites.push_back (completion);
@@ -259,7 +259,7 @@ public:
 
 private:
     FakeBleStack& stack;
-    CharacteristicSpec spec;
+    CharacteristicSetup setup;
     std::mutex mutex;
     std::vector<std::function<void (std::span<const std::uint8_t>)>> handlers;
 
@@ -269,9 +269,14 @@ private:
 class FakeBleStack::FakeService final : public BleStack::GattService
 {
 public:
-    FakeService (FakeBleStack& s, std::uint64_t a, ServiceSpec sp) : stack (s), address (a), spec (std::move (sp)) {}
+    FakeService (FakeBleStack& s, std::uint64_t a, ServiceSetup setupCopy)
+        : stack (s),
+          address (a),
+          setup (std::move (setupCopy))
+    {
+    }
 
-    juce::Uuid getUuid() const override { return spec.uuid; }
+    juce::Uuid getUuid() const override { return setup.uuid; }
 
     void requestAccess (std::function<void (bool)> completion) override
     {
@@ -283,14 +288,14 @@ public:
     {
         auto& s = stack;
         stack.run (peripheralLane,
-                   [&s, completion, a = address, sp = spec]
+                   [&s, completion, a = address, setupCopy = setup]
                    {
                        if (s.failCharacteristicListing.load())
                            return completion (true, false, {});
 
                        std::vector<std::shared_ptr<GattCharacteristic>> list;
 
-                       for (const auto& c : sp.characteristics)
+                       for (const auto& c : setupCopy.characteristics)
                        {
                            auto characteristic = std::make_shared<FakeCharacteristic> (s, a, c);
 
@@ -309,7 +314,7 @@ public:
 private:
     FakeBleStack& stack;
     std::uint64_t address;
-    ServiceSpec spec;
+    ServiceSetup setup;
 };
 
 class FakeBleStack::FakeSession final : public BleStack::GattSession
@@ -324,7 +329,7 @@ public:
 
         const auto peripheral = stack.findPeripheral (address);
 
-        if (peripheral.has_value() && peripheral->spec.connectable && ! peripheral->connected)
+        if (peripheral.has_value() && peripheral->setup.connectable && ! peripheral->connected)
             stack.setConnected (address, true);
     }
 
@@ -369,7 +374,7 @@ public:
     juce::String getName() const override
     {
         const auto peripheral = stack.findPeripheral (address);
-        return peripheral.has_value() ? peripheral->spec.name : juce::String();
+        return peripheral.has_value() ? peripheral->setup.name : juce::String();
     }
 
     std::uint64_t getAddress() const override { return address; }
@@ -401,8 +406,8 @@ public:
 
                        std::vector<std::shared_ptr<GattService>> services;
 
-                       for (const auto& spec : peripheral->spec.services)
-                           services.push_back (std::make_shared<FakeService> (s, a, spec));
+                       for (const auto& service : peripheral->setup.services)
+                           services.push_back (std::make_shared<FakeService> (s, a, service));
 
                        completion (true, services);
                    });
@@ -555,14 +560,14 @@ void FakeBleStack::setRadioState (RadioState newState)
         run (radioLane, [radio] { radio->changed(); });
 }
 
-void FakeBleStack::addPeripheral (PeripheralSpec spec)
+void FakeBleStack::addPeripheral (PeripheralSetup setup)
 {
     std::lock_guard lock (mutex);
     Peripheral peripheral;
-    peripheral.connected = spec.connected;
-    peripheral.maxPduSize = spec.maxPduSize;
-    peripheral.spec = std::move (spec);
-    peripherals[peripheral.spec.address] = std::move (peripheral);
+    peripheral.connected = setup.connected;
+    peripheral.maxPduSize = setup.maxPduSize;
+    peripheral.setup = std::move (setup);
+    peripherals[peripheral.setup.address] = std::move (peripheral);
 }
 
 void FakeBleStack::advertise (const Advertisement& advertisement)
@@ -629,7 +634,7 @@ void FakeBleStack::unpair (std::uint64_t address)
     std::lock_guard lock (mutex);
 
     if (auto found = peripherals.find (address); found != peripherals.end())
-        found->second.spec.paired = false;
+        found->second.setup.paired = false;
 
     for (auto& watcher : live (watchers))
         run (radioLane, [watcher, id = idOf (address)] { watcher->unpaired (id); });

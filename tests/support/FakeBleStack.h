@@ -20,23 +20,23 @@
 class FakeBleStack final : public BleStack
 {
 public:
-    struct CharacteristicSpec
+    struct CharacteristicSetup
     {
         juce::Uuid uuid;
         std::uint32_t properties = CharacteristicProperty::write | CharacteristicProperty::notify;
     };
 
-    struct ServiceSpec
+    struct ServiceSetup
     {
         juce::Uuid uuid;
-        std::vector<CharacteristicSpec> characteristics;
+        std::vector<CharacteristicSetup> characteristics;
     };
 
-    struct PeripheralSpec
+    struct PeripheralSetup
     {
         std::uint64_t address = 0;
         juce::String name;
-        std::vector<ServiceSpec> services;
+        std::vector<ServiceSetup> services;
         bool paired = false;
         bool connected = false;
         int maxPduSize = 23;
@@ -78,7 +78,7 @@ public:
     void setRadioState (RadioState newState);
     RadioState getRadioState() const { return radioState.load(); }
 
-    void addPeripheral (PeripheralSpec spec);
+    void addPeripheral (PeripheralSetup setup);
 
     //==============================================================================
     // What the peripherals do
@@ -143,7 +143,7 @@ public:
 private:
     struct Peripheral
     {
-        PeripheralSpec spec;
+        PeripheralSetup setup;
         bool connected = false;
         int maxPduSize = 23;
     };

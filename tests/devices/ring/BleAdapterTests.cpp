@@ -151,7 +151,7 @@ protected:
 
     void addRing (int maxPduSize = 23)
     {
-        FakeBleStack::PeripheralSpec ring;
+        FakeBleStack::PeripheralSetup ring;
         ring.address = ringAddress;
         ring.name = "Halo 12";
         ring.maxPduSize = maxPduSize;
@@ -396,14 +396,14 @@ TEST_F (BleAdapterTest, SweepRemovesUnconnectedDevicesSilentForMoreThanFiveSecon
 
 TEST_F (BleAdapterTest, PairedConnectedDevicesAreListedOnceFromTheFirstScanAndGoWhenUnpaired)
 {
-    FakeBleStack::PeripheralSpec ring;
+    FakeBleStack::PeripheralSetup ring;
     ring.address = ringAddress;
     ring.name = "Halo 12";
     ring.paired = true;
     ring.connected = true;
     stack.addPeripheral (ring);
 
-    FakeBleStack::PeripheralSpec idle;
+    FakeBleStack::PeripheralSetup idle;
     idle.address = 0x112233445566;
     idle.name = "Halo 7";
     idle.paired = true;
@@ -776,7 +776,7 @@ TEST_F (BleAdapterTest, DisconnectClosesTheDeviceAndRemovesItsNodeOnlyWhenConnec
     ClientLog client;
     auto ring = connectRing (client.callbacks());
 
-    FakeBleStack::PeripheralSpec other;
+    FakeBleStack::PeripheralSetup other;
     other.address = 0x112233445566;
     stack.addPeripheral (other);
     advertise (other.address, "Speaker");
