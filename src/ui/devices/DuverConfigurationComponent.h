@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/gloves/DuverGloveDetails.h"
+#include "devices/gloves/DuverNetworkSetup.h"
 #include "ui/devices/GloveNetworkSetupComponent.h"
 
 #include <memory>
@@ -8,18 +8,13 @@
 
 /**
     The network set-up wizard of the 2019 glove: finds the gloves on USB
-    serial ports through the 2019 glove discovery, writes the board settings
-    the program expects to each, reads back its identity, then puts every
-    glove on the chosen network (glove k reports to send port 8001 + k) and
-    finally resets them all so that they start on it. In a glove network the
-    first glove is the access point the others join.
+    serial ports through the 2019 glove discovery and runs DuverNetworkSetup
+    over them on the wizard's thread.
 */
 class DuverConfigurationComponent final : public GloveNetworkSetupComponent
 {
 public:
     static constexpr int scanDelayMs = 2000;
-    static constexpr int retries = 5;
-    static constexpr int firstSendPort = 8001;
 
     DuverConfigurationComponent();
     ~DuverConfigurationComponent() override;
@@ -30,18 +25,6 @@ public:
     int isV2GloveSetup() const override { return 0; }
 
     const std::vector<DuverGloveDetails>& getGloves() const noexcept { return gloves; }
-
-    /** The board settings every glove gets first, in order. */
-    static std::vector<OscMessage> makeSettingsMessages (bool enableMagnetometer);
-
-    /** What glove k of the list gets in the Wi-Fi phase, in order. */
-    struct WifiChoice
-    {
-        int networkType = notChosen;
-        int region = 2;
-        juce::String hostSsid, routerSsid, routerPassword;
-    };
-    static std::vector<OscMessage> makeWifiMessages (const DuverGloveDetails& glove, int k, const WifiChoice& choice);
 
 private:
     std::vector<DuverGloveDetails> gloves;

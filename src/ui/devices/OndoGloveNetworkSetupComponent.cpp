@@ -1,37 +1,9 @@
 #include "ui/devices/OndoGloveNetworkSetupComponent.h"
 
 #include "core/Clock.h"
+#include "devices/gloves/OndoGloveNetworkSetup.h"
 #include "devices/gloves/SensorModuleConnection.h"
 #include "devices/gloves/SensorModuleDeviceManager.h"
-#include "devices/gloves/SensorModuleJson.h"
-
-namespace
-{
-juce::String displayName (const DiscoveredDevice& device) { return device.name + " [" + device.serialNumber + "]"; }
-
-/** Sends the four commands together and checks each echoed value; all four are checked. */
-bool sendWifiCommands (sensorlink::Connection& connection, int region, int mode, const juce::String& ssidKey,
-                       const juce::String& ssid, const juce::String& keyKey, const juce::String& key)
-{
-    using namespace sensorlink;
-
-    const auto responses = getResponseJsonTexts (connection.sendCommands ({
-        makeJsonCommandInt ("wiFiRegion", region),
-        makeJsonCommandInt ("wirelessMode", mode),
-        makeJsonCommandString (ssidKey, ssid),
-        makeJsonCommandString (keyKey, key),
-    }));
-
-    const bool checks[] = {
-        responsesContainKeyAndValue (responses, "wiFiRegion", juce::String (region), false),
-        responsesContainKeyAndValue (responses, "wirelessMode", juce::String (mode), false),
-        responsesContainKeyAndValue (responses, ssidKey, ssid, true),
-        responsesContainKeyAndValue (responses, keyKey, key, true),
-    };
-
-    return std::all_of (std::begin (checks), std::end (checks), [] (bool b) { return b; });
-}
-} // namespace
 
 OndoGloveNetworkSetupComponent::OndoGloveNetworkSetupComponent() = default;
 
@@ -50,11 +22,11 @@ void OndoGloveNetworkSetupComponent::checkForConnectedGloves()
     ClockTimer::callAfterDelay (scanDelayMs,
                                 [self = juce::Component::SafePointer<OndoGloveNetworkSetupComponent> (this)]
                                 {
-                                    SensorModuleDeviceManager::DeviceList found;
+                                    std::vector<std::shared_ptr<DiscoveredDevice>> found;
 
                                     if (auto* discovery = SensorModuleDeviceManager::getInstanceWithoutCreating())
                                     {
-                                        found = discovery->getDevices ("Ondo Glove", DiscoveredDevice::usb);
+                                        found = OndoGloveNetworkSetup::findGlovesOnUsb (*discovery);
                                         discovery->stopPortScanner();
                                     }
 
@@ -64,7 +36,7 @@ void OndoGloveNetworkSetupComponent::checkForConnectedGloves()
                                     juce::StringArray names;
 
                                     for (auto& device : found)
-                                        names.add (displayName (*device));
+                                        names.add (OndoGloveNetworkSetup::displayName (*device));
 
                                     self->foundGloves = std::move (found);
                                     self->showScanResults (names);
@@ -76,66 +48,26 @@ void OndoGloveNetworkSetupComponent::configureGloves()
     if (! readyToConfigure (foundGloves.size()))
         return;
 
+    GloveWifiChoice choice;
+    choice.networkType = networkType;
+    choice.region = getStoredWifiRegion();
+    choice.routerSsid = routerSsid;
+    choice.routerPassword = routerPassword;
+
     runConfiguration (
-        [this, gloves = foundGloves, previous = std::move (connection), type = networkType, ssid = routerSsid,
-         key = routerPassword, region = getStoredWifiRegion(), stop = closing]() mutable -> std::function<void()>
+        [this, gloves = foundGloves, previous = std::move (connection), choice,
+         stop = closing]() mutable -> std::function<void()>
         {
             // Only the returned function, run while the wizard exists, may reach it.
-            auto current = std::move (previous);
-            juce::String hostName, failure;
+            auto outcome = OndoGloveNetworkSetup (stop).run (gloves, choice, std::move (previous));
 
-            for (std::size_t k = 0; k < gloves.size() && failure.isEmpty(); ++k)
+            if (outcome.stopped)
+                return {};
+
+            return [this, outcome, count = gloves.size()]
             {
-                if (stop->load())
-                    return {};
-
-                if (current != nullptr)
-                {
-                    current->close();
-                    current.reset();
-                }
-
-                current = sensorlink::makeConnectionForDiscoveredDevice (gloves[k]);
-
-                if (current == nullptr)
-                    failure = "Could not create a connection for the glove";
-                else if (current->open() != 0)
-                    failure = "Could not open a connection to one or more gloves";
-                else if (type == routerNetwork)
-                {
-                    if (! configureRouterMode (*current, ssid, key, region))
-                        failure = "Could not setup client for router mode";
-                }
-                else if (k == 0)
-                {
-                    hostName = displayName (*gloves[k]);
-
-                    if (! configureAccessPointMode (*current, hostName, region))
-                        failure = "Could not setup host for access point mode";
-                }
-                else if (! configureRouterMode (*current, hostName, {}, region))
-                {
-                    failure = "Could not setup client for access point mode";
-                }
-            }
-
-            return [this, current, failure, count = gloves.size(), name = type == gloveNetwork ? hostName : ssid]
-            {
-                connection = current;
-
-                showConfigurationOutcome (failure, count, name);
+                connection = outcome.connection;
+                showConfigurationOutcome (outcome.failure, count, outcome.networkName);
             };
         });
-}
-
-bool OndoGloveNetworkSetupComponent::configureRouterMode (sensorlink::Connection& c, const juce::String& networkName,
-                                                          const juce::String& key, int region)
-{
-    return sendWifiCommands (c, region, 1, "wiFiClientSsid", networkName, "wiFiClientKey", key);
-}
-
-bool OndoGloveNetworkSetupComponent::configureAccessPointMode (sensorlink::Connection& c,
-                                                               const juce::String& networkName, int region)
-{
-    return sendWifiCommands (c, region, 2, "wiFiAPSsid", networkName, "wiFiAPKey", {});
 }

@@ -13,10 +13,8 @@ class Connection;
 
 /**
     The network set-up wizard of the 2025 glove: finds the gloves on USB
-    through the sensor-module discovery and sends each its Wi-Fi settings as
-    JSON commands, checking every echoed value. In a glove network the first
-    glove broadcasts an open network named after itself and the others join
-    it.
+    through the sensor-module discovery and runs OndoGloveNetworkSetup over
+    them on the wizard's thread.
 */
 class OndoGloveNetworkSetupComponent final : public GloveNetworkSetupComponent
 {
@@ -37,14 +35,6 @@ public:
 
     /** The connection to the glove configured last, kept open until the next run or the wizard closes. */
     const std::shared_ptr<sensorlink::Connection>& getConnection() const noexcept { return connection; }
-
-    /** Makes the glove on the connection a client of the network; true when it echoed every value. Blocks. */
-    static bool configureRouterMode (sensorlink::Connection& connection, const juce::String& networkName,
-                                     const juce::String& key, int region);
-
-    /** Makes the glove on the connection broadcast an open network of that name; true when confirmed. Blocks. */
-    static bool configureAccessPointMode (sensorlink::Connection& connection, const juce::String& networkName,
-                                          int region);
 
 private:
     std::vector<std::shared_ptr<DiscoveredDevice>> foundGloves;

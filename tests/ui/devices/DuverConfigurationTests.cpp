@@ -125,40 +125,7 @@ protected:
 };
 } // namespace
 
-TEST (DuverConfigurationMessages, BoardSettingsSwitchTheMagnetometerOffOnlyWhenDisabled)
-{
-    for (bool enabled : { true, false })
-    {
-        std::vector<std::string> texts;
-
-        for (auto& m : DuverConfigurationComponent::makeSettingsMessages (enabled))
-            texts.push_back (describe (m));
-
-        EXPECT_EQ (texts, (std::vector<std::string> {
-                              "/default", "/wifi/throughput false", "/rate/temperature 0.000000",
-                              "/rate/humidity 0.000000", "/auxserial/baud 921600", "/auxserial/rtscts true",
-                              "/auxserial/passthrough true", "/battery/capacity 2600.000000",
-                              enabled ? "/ahrs/magnetometer 0" : "/ahrs/magnetometer 1", "/apply" }));
-    }
-}
-
-TEST (DuverConfigurationMessages, RouterClientsAlwaysGetAKeySoThatNoOldOneStays)
-{
-    DuverGloveDetails right;
-    right.info.hand = "right";
-    DuverConfigurationComponent::WifiChoice choice;
-    choice.networkType = GloveNetworkSetupComponent::routerNetwork;
-    choice.routerSsid = "Stage";
-
-    std::vector<std::string> texts;
-
-    for (auto& m : DuverConfigurationComponent::makeWifiMessages (right, 2, choice))
-        texts.push_back (describe (m));
-
-    EXPECT_EQ (texts, (std::vector<std::string> { "/name \"Ondo Glove (Right)\"", "/wifi/region 2", "/wifi/mode 1",
-                                                  "/wifi/client/ssid \"Stage\"", "/wifi/client/key \"\"",
-                                                  "/wifi/send/port 8003", "/mute" }));
-}
+// The messages themselves are checked without a window, in DuverNetworkSetupTests.
 
 TEST_F (DuverConfigurationTest, TheScanListsOnlyGlovesOnUsb)
 {
