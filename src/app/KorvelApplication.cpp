@@ -1,6 +1,7 @@
 #include "app/KorvelApplication.h"
 
 #include "app/EngineShutdown.h"
+#include "app/MidiPortNotice.h"
 #include "app/VersionCheck.h"
 #include "core/Alerts.h"
 #include "core/ApplicationVersion.h"
@@ -14,6 +15,7 @@
 #include "model/ProjectFiles.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OscDestinationManager.h"
+#include "platform/MidiSequencer.h"
 #include "platform/UserFolders.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
@@ -79,8 +81,32 @@ void KorvelApplication::initialise (const juce::String&)
     loadProject (Project::createEmptyProjectTree()); // the engine binding opens its arrangement
     project.setSaved (true);
     MidiOutputManager::getInstance()->openVirtualPort();
+    showMidiPortNoticeIfNeeded();
     OscDestinationManager::getInstance(); // loads the destinations from the settings
     askCrashReportConsent();
+}
+
+void KorvelApplication::showMidiPortNoticeIfNeeded()
+{
+    auto* midiOutputs = MidiOutputManager::getInstanceWithoutCreating();
+
+    if (midiOutputs == nullptr || ! midiOutputs->isVirtualPortUnavailable())
+        return;
+
+    const auto notice = MidiPortNotice::describe (MidiSequencer::get().getStatus(), midiOutputs->getVirtualPortError());
+    midiPortNotice =
+        std::make_unique<NoticeWindow> (notice.title, std::make_unique<NoticeComponent> (notice.title, notice.text));
+
+    // The window goes after the call that closes it has returned.
+    midiPortNotice->onClose = []
+    {
+        juce::MessageManager::callAsync (
+            []
+            {
+                if (auto* app = getApp())
+                    app->midiPortNotice = nullptr;
+            });
+    };
 }
 
 bool KorvelApplication::runLicenceAgreement()
@@ -270,6 +296,7 @@ void KorvelApplication::shutdown()
     EngineLifetime::beginShutdown();
 
     backgroundWorker.removeAllJobs (true, VersionCheck::connectionTimeoutMs * 2);
+    midiPortNotice = nullptr;
     midiControl = nullptr;
     oscControl = nullptr;
     mainWindow = nullptr;

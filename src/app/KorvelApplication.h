@@ -9,6 +9,7 @@
 #include "outputs/KorvelMidiControl.h"
 #include "outputs/KorvelOscControl.h"
 #include "platform/DatagramVirtualMidiDriver.h"
+#include "ui/NoticeWindow.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/GloveTypeDialog.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
@@ -63,6 +64,15 @@ public:
 
     /** Asks once, while ConsentToCrashReports is 0, whether crash reports may be kept; "Yes, OK" starts them. */
     void askCrashReportConsent();
+
+    /**
+        When the program's own MIDI port could not be made, says why and what
+        fixes it in a notice that is not modal. Once, at start-up.
+    */
+    void showMidiPortNoticeIfNeeded();
+
+    /** The notice about the MIDI port while it is open, else nullptr. */
+    NoticeWindow* getMidiPortNotice() noexcept { return midiPortNotice.get(); }
 
     /**
         Ends the run: a job on the device thread posts the quit back to the
@@ -128,6 +138,7 @@ private:
     std::unique_ptr<DatagramVirtualMidiDriver> midiPortDouble; // only when a test of the whole program asks for it
     WindowAlerts windowAlerts;
     std::unique_ptr<KorvelWindow> mainWindow;
+    std::unique_ptr<NoticeWindow> midiPortNotice;
     AutoSaver autoSaver { project };
     bool quitQuestionOpen = false;
 
