@@ -15,6 +15,7 @@
 #include "model/ProjectFiles.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OscDestinationManager.h"
+#include "platform/InstanceLock.h"
 #include "platform/MidiSequencer.h"
 #include "platform/UserFolders.h"
 #include "ui/DialogWindowManager.h"
@@ -22,7 +23,13 @@
 #include "ui/ProjectFileDialogs.h"
 #include "ui/look/Icons.h"
 
+#include <atomic>
 #include <cmath>
+
+namespace
+{
+std::atomic<InstanceLock*> instanceLock { nullptr };
+} // namespace
 
 KorvelApplication::KorvelApplication (int oscControlPort)
     : oscControl (std::make_unique<KorvelOscControl> (oscControlPort))
@@ -57,6 +64,8 @@ KorvelApplication* KorvelApplication::getApp() noexcept
 
 const juce::String KorvelApplication::getApplicationVersion() { return ::getApplicationVersion(); }
 
+void KorvelApplication::useInstanceLock (InstanceLock* lock) noexcept { instanceLock = lock; }
+
 void KorvelApplication::initialise (const juce::String&)
 {
     // The first instance does not open a file named on its command line.
@@ -84,6 +93,19 @@ void KorvelApplication::initialise (const juce::String&)
     showMidiPortNoticeIfNeeded();
     OscDestinationManager::getInstance(); // loads the destinations from the settings
     askCrashReportConsent();
+
+    // Only now is there a project for a handed-over file to replace; those that came earlier have waited.
+    if (auto* lock = instanceLock.load())
+        lock->setReceiver (
+            [] (const juce::String& commandLine)
+            {
+                juce::MessageManager::callAsync (
+                    [commandLine]
+                    {
+                        if (auto* app = getApp())
+                            app->anotherInstanceStarted (commandLine);
+                    });
+            });
 }
 
 void KorvelApplication::showMidiPortNoticeIfNeeded()
@@ -294,6 +316,10 @@ void KorvelApplication::shutdown()
 {
     // From here on no singleton is made again: a late call finds nothing rather than a new device thread.
     EngineLifetime::beginShutdown();
+
+    // Command lines handed over from now on wait in the lock, and go unanswered with it.
+    if (auto* lock = instanceLock.load())
+        lock->setReceiver (nullptr);
 
     backgroundWorker.removeAllJobs (true, VersionCheck::connectionTimeoutMs * 2);
     midiPortNotice = nullptr;

@@ -17,6 +17,8 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+class InstanceLock;
+
 /**
     The application object: the one object the framework makes at process
     start and deletes at the end. It owns the look-and-feel, the settings with
@@ -38,7 +40,20 @@ public:
 
     const juce::String getApplicationName() override { return "Korvel"; }
     const juce::String getApplicationVersion() override;
-    bool moreThanOneInstanceAllowed() override { return false; }
+
+    /**
+        True for the framework, whose guard is a lock that all users of the
+        computer share: the program keeps to one copy per user with its own
+        lock, taken before the framework starts (see useInstanceLock).
+    */
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    /**
+        The lock the program took at its start: from the end of start-up on,
+        the command lines that later starts hand over to it reach
+        anotherInstanceStarted. nullptr when there is none.
+    */
+    static void useInstanceLock (InstanceLock* lock) noexcept;
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;

@@ -140,7 +140,8 @@ TEST_F (KorvelApplicationTest, MembersAreBuiltInOrderWithCrashReportingStartedBe
     EXPECT_EQ (KorvelApplication::getApp(), &application);
     EXPECT_EQ (application.getApplicationName(), "Korvel");
     EXPECT_EQ (application.getApplicationVersion(), "2.0.5");
-    EXPECT_FALSE (application.moreThanOneInstanceAllowed());
+    // The framework's guard is off: the program keeps one copy per user with a lock of its own (Main.cpp).
+    EXPECT_TRUE (application.moreThanOneInstanceAllowed());
     EXPECT_FALSE (application.backButtonPressed());
 
     const auto& root = application.getProjectTree();

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -108,6 +109,10 @@ protected:
         ASSERT_TRUE (x->isOpen());
 
         home.get().getChildFile ("bin").createDirectory();
+
+        // A runtime folder of its own: the program's lock there keeps it apart from any other copy on the machine.
+        runtime = home.get().getChildFile ("run");
+        ASSERT_EQ (::mkdir (runtime.getFullPathName().toRawUTF8(), 0700), 0);
         // A serial number of its own, so that no other simulated glove on the machine is taken for it.
         glove = std::make_unique<PeerProcess> (
             std::vector<std::string> { KORVEL_SENSORLINK_SIM, "--udp", "0", "--glove", "--announce", "--name",
@@ -129,6 +134,7 @@ protected:
             std::vector<std::string> { KORVEL_PROGRAM },
             std::vector<std::string> {
                 "DISPLAY=" + display, "HOME=" + home.get().getFullPathName().toStdString(),
+                "XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString(),
                 "KORVEL_VIRTUAL_MIDI_DOUBLE=" + std::to_string (midi.port()),
                 // No zenity or kdialog: the framework's own file chooser, the same on every machine.
                 "PATH=" + home.get().getChildFile ("bin").getFullPathName().toStdString() });
@@ -255,6 +261,7 @@ protected:
     std::string display;
     std::unique_ptr<XSession> x;
     testing_support::TemporaryFolder home;
+    juce::File runtime;
     PortDouble midi;
     XSession::Window mainWindow;
 };
