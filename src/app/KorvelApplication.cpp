@@ -290,8 +290,11 @@ void KorvelApplication::askCrashReportConsent()
 
     AlertSpec spec;
     spec.title = "Allow Crash Reporting?";
-    spec.message = "Help us make Korvel better! Allow Korvel to send crash reports and related data to help diagnose "
-                   "problems? This information will be used only for fixing bugs and crashes.";
+    // Reports are only written to a folder here; the question says that, not that anything is sent.
+    spec.message = "Help us make Korvel better! Allow Korvel to keep crash reports on this computer? When Korvel "
+                   "crashes, a report of what went wrong is written to \"" +
+                   CrashReporter::getDatabaseFolder().getFullPathName() +
+                   "\". Nothing is sent anywhere: you can pass a report on when you ask for help.";
     spec.buttons = { { "Yes, OK", yesOk }, { "No Thanks", noThanks } };
 
     Alerts::get().show (spec,

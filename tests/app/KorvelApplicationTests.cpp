@@ -197,6 +197,13 @@ TEST_F (KorvelApplicationTest, CrashReportingFollowsTheStoredConsentAndTheAnswer
             EXPECT_EQ (question->getName(), "Allow Crash Reporting?");
             EXPECT_EQ (crashClient.count ("init"), 0);
 
+            // It asks for what this computer does with a crash: keep the report in the program's folder, send none.
+            const auto message = question->getDescription(); // the title and the message, as a screen reader has them
+            EXPECT_TRUE (message.contains ("keep crash reports on this computer")) << message;
+            EXPECT_TRUE (message.contains (CrashReporter::getDatabaseFolder().getFullPathName())) << message;
+            EXPECT_TRUE (message.contains ("Crash Logs")) << message;
+            EXPECT_FALSE (message.contains ("send crash reports")) << message;
+
             auto* button = testing_support::findChild<juce::TextButton> (*question, c.answer);
             ASSERT_NE (button, nullptr);
             button->triggerClick();
