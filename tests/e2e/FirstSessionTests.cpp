@@ -279,7 +279,9 @@ TEST_F (FirstSession, AGloveIsAddedMappedPlayedSavedAndPlayedAgainAfterARestart)
     auto question = x->waitForNewWindow ({ mainWindow, licence });
 
     if (question && question->bounds.getWidth() < 1000)
-        x->click (question->bounds.getPosition() + Point (299, 125)); // "No Thanks"
+        // "No Thanks": the buttons sit centred at the bottom, whatever height the message (which names a folder) gives.
+        x->click (question->bounds.getPosition() +
+                  Point (question->bounds.getWidth() / 2 + 40, question->bounds.getHeight() - 23));
 
     shoot ("empty-project");
 
