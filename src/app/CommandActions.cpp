@@ -347,11 +347,18 @@ juce::String CommandActions::getAboutText()
 {
     const auto year = juce::Time::getCurrentTime().getYear();
 
+#if JUCE_DEBUG
+    const juce::String variant ("Debug version");
+#else
+    const juce::String variant ("Release version");
+#endif
+
+    // What this build is and what its MIDI port is made with, not those of the Windows program it follows.
     return juce::StringArray { "Version " + getApplicationVersion(),
-                               "Built for Windows | Release version",
+                               "Built for Linux | " + variant,
                                "Build: " + juce::String (buildNumber) + " | " + KORVEL_SOURCE_REVISION,
-                               "The virtual MIDI port uses virtual MIDI driver technology licensed from Tobias "
-                               "Erichsen.",
+                               "The virtual MIDI port \"Korvel\" is a port of the ALSA sequencer, the MIDI system "
+                               "of Linux.",
                                "Korvel is built with the help of other people's work: see " +
                                    WebPages::getAcknowledgements().toString (false) + " for the acknowledgements.",
                                juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 2019-")) + juce::String (year) +

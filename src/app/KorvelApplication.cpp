@@ -1,6 +1,7 @@
 #include "app/KorvelApplication.h"
 
 #include "app/EngineShutdown.h"
+#include "app/MidiPortNotice.h"
 #include "app/VersionCheck.h"
 #include "core/Alerts.h"
 #include "core/ApplicationVersion.h"
@@ -13,6 +14,8 @@
 #include "model/ProjectFiles.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OscDestinationManager.h"
+#include "platform/InstanceLock.h"
+#include "platform/MidiSequencer.h"
 #include "platform/UserFolders.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
@@ -20,7 +23,13 @@
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 
+#include <atomic>
 #include <cmath>
+
+namespace
+{
+std::atomic<InstanceLock*> instanceLock { nullptr };
+} // namespace
 
 KorvelApplication::KorvelApplication (int oscControlPort)
     : oscControl (std::make_unique<KorvelOscControl> (oscControlPort))
@@ -55,6 +64,8 @@ KorvelApplication* KorvelApplication::getApp() noexcept
 
 const juce::String KorvelApplication::getApplicationVersion() { return ::getApplicationVersion(); }
 
+void KorvelApplication::useInstanceLock (InstanceLock* lock) noexcept { instanceLock = lock; }
+
 void KorvelApplication::initialise (const juce::String&)
 {
     // The first instance does not open a file named on its command line.
@@ -79,8 +90,45 @@ void KorvelApplication::initialise (const juce::String&)
     loadProject (Project::createEmptyProjectTree()); // the engine binding opens its arrangement
     project.setSaved (true);
     MidiOutputManager::getInstance()->openVirtualPort();
+    showMidiPortNoticeIfNeeded();
     OscDestinationManager::getInstance(); // loads the destinations from the settings
     askCrashReportConsent();
+
+    // Only now is there a project for a handed-over file to replace; those that came earlier have waited.
+    if (auto* lock = instanceLock.load())
+        lock->setReceiver (
+            [] (const juce::String& commandLine)
+            {
+                juce::MessageManager::callAsync (
+                    [commandLine]
+                    {
+                        if (auto* app = getApp())
+                            app->anotherInstanceStarted (commandLine);
+                    });
+            });
+}
+
+void KorvelApplication::showMidiPortNoticeIfNeeded()
+{
+    auto* midiOutputs = MidiOutputManager::getInstanceWithoutCreating();
+
+    if (midiOutputs == nullptr || ! midiOutputs->isVirtualPortUnavailable())
+        return;
+
+    const auto notice = MidiPortNotice::describe (MidiSequencer::get().getStatus(), midiOutputs->getVirtualPortError());
+    midiPortNotice =
+        std::make_unique<NoticeWindow> (notice.title, std::make_unique<NoticeComponent> (notice.title, notice.text));
+
+    // The window goes after the call that closes it has returned.
+    midiPortNotice->onClose = []
+    {
+        juce::MessageManager::callAsync (
+            []
+            {
+                if (auto* app = getApp())
+                    app->midiPortNotice = nullptr;
+            });
+    };
 }
 
 bool KorvelApplication::runLicenceAgreement()
@@ -242,8 +290,11 @@ void KorvelApplication::askCrashReportConsent()
 
     AlertSpec spec;
     spec.title = "Allow Crash Reporting?";
-    spec.message = "Help us make Korvel better! Allow Korvel to send crash reports and related data to help diagnose "
-                   "problems? This information will be used only for fixing bugs and crashes.";
+    // Reports are only written to a folder here; the question says that, not that anything is sent.
+    spec.message = "Help us make Korvel better! Allow Korvel to keep crash reports on this computer? When Korvel "
+                   "crashes, a report of what went wrong is written to \"" +
+                   CrashReporter::getDatabaseFolder().getFullPathName() +
+                   "\". Nothing is sent anywhere: you can pass a report on when you ask for help.";
     spec.buttons = { { "Yes, OK", yesOk }, { "No Thanks", noThanks } };
 
     Alerts::get().show (spec,
@@ -269,7 +320,12 @@ void KorvelApplication::shutdown()
     // From here on no singleton is made again: a late call finds nothing rather than a new device thread.
     EngineLifetime::beginShutdown();
 
+    // Command lines handed over from now on wait in the lock, and go unanswered with it.
+    if (auto* lock = instanceLock.load())
+        lock->setReceiver (nullptr);
+
     backgroundWorker.removeAllJobs (true, VersionCheck::connectionTimeoutMs * 2);
+    midiPortNotice = nullptr;
     midiControl = nullptr;
     oscControl = nullptr;
     mainWindow = nullptr;

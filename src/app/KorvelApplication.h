@@ -9,12 +9,15 @@
 #include "outputs/KorvelMidiControl.h"
 #include "outputs/KorvelOscControl.h"
 #include "platform/DatagramVirtualMidiDriver.h"
+#include "ui/NoticeWindow.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/GloveTypeDialog.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
 #include "ui/look/KorvelLookAndFeel.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
+
+class InstanceLock;
 
 /**
     The application object: the one object the framework makes at process
@@ -37,7 +40,20 @@ public:
 
     const juce::String getApplicationName() override { return "Korvel"; }
     const juce::String getApplicationVersion() override;
-    bool moreThanOneInstanceAllowed() override { return false; }
+
+    /**
+        True for the framework, whose guard is a lock that all users of the
+        computer share: the program keeps to one copy per user with its own
+        lock, taken before the framework starts (see useInstanceLock).
+    */
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    /**
+        The lock the program took at its start: from the end of start-up on,
+        the command lines that later starts hand over to it reach
+        anotherInstanceStarted. nullptr when there is none.
+    */
+    static void useInstanceLock (InstanceLock* lock) noexcept;
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
@@ -63,6 +79,15 @@ public:
 
     /** Asks once, while ConsentToCrashReports is 0, whether crash reports may be kept; "Yes, OK" starts them. */
     void askCrashReportConsent();
+
+    /**
+        When the program's own MIDI port could not be made, says why and what
+        fixes it in a notice that is not modal. Once, at start-up.
+    */
+    void showMidiPortNoticeIfNeeded();
+
+    /** The notice about the MIDI port while it is open, else nullptr. */
+    NoticeWindow* getMidiPortNotice() noexcept { return midiPortNotice.get(); }
 
     /**
         Ends the run: a job on the device thread posts the quit back to the
@@ -128,6 +153,7 @@ private:
     std::unique_ptr<DatagramVirtualMidiDriver> midiPortDouble; // only when a test of the whole program asks for it
     WindowAlerts windowAlerts;
     std::unique_ptr<KorvelWindow> mainWindow;
+    std::unique_ptr<NoticeWindow> midiPortNotice;
     AutoSaver autoSaver { project };
     bool quitQuestionOpen = false;
 

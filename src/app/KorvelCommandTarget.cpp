@@ -539,8 +539,9 @@ juce::PopupMenu KorvelCommandTarget::makeHelpMenu()
     const auto sizes = makeMenu ({ displaySize70, displaySize80, displaySize90, displaySize100, displaySize110,
                                    displaySize120, displaySize130 });
 
-    auto menu =
-        makeMenu ({ about, separator, giveFeedback, separator, documentation, separator, joinDiscord, separator });
+    // The welcome and licence windows open from here; the rest of the program has no other way to them.
+    auto menu = makeMenu ({ about, showWelcomeWindow, showEula, separator, giveFeedback, separator, documentation,
+                            separator, joinDiscord, separator });
     menu.addSubMenu ("Display Size", sizes);
     menu.addSeparator();
     menu.addCommandItem (&commandManager, checkForUpdates);

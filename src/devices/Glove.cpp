@@ -65,6 +65,13 @@ Glove::Glove (const juce::ValueTree& deviceTree, const juce::Identifier& type, c
 
 Glove::~Glove()
 {
+    // Never on a receive thread, which must not wait on the console.
+    const auto lostInAll = batteryReadingsLost + lostBatteryReadings.load();
+
+    if (lostInAll > batteryReadingsLostWhenTold && onMessageThread())
+        std::cerr << "Korvel: " << lostInAll << " battery readings of " << tree[IDs::UserDeviceName].toString()
+                  << " were lost in all." << std::endl;
+
     orientationProcessor.removeListener (this);
     blinkRestoreTimer.stopTimer();
     orientationStream.reset();
@@ -661,7 +668,8 @@ void Glove::handleQueuedWork()
     if (statusColourPending.exchange (false))
         callStatusListeners (IDs::LEDColour, ArgbColour (pendingStatusColour.load()).toString());
 
-    while (batteryFifo.getNumReady() > 0)
+    // What waits now, all of it; readings that arrive meanwhile have asked for a call of their own.
+    for (auto ready = batteryFifo.getNumReady(); ready > 0; --ready)
     {
         Battery battery;
 
@@ -677,9 +685,19 @@ void Glove::handleQueuedWork()
         callStatusListeners (IDs::BatteryIsCharging, battery.isCharging ? 1 : 0);
     }
 
+    // Said once, with its count; what is lost after that is added up and told when the glove goes.
     if (const auto lost = lostBatteryReadings.exchange (0); lost > 0)
-        std::cerr << "Korvel: " << lost << " battery readings of " << tree[IDs::UserDeviceName].toString()
-                  << " were lost while the program was busy\n";
+    {
+        batteryReadingsLost += lost;
+
+        if (batteryReadingsLostWhenTold == 0)
+        {
+            batteryReadingsLostWhenTold = batteryReadingsLost;
+            std::cerr << "Korvel: " << lost << " battery readings of " << tree[IDs::UserDeviceName].toString()
+                      << " were lost while the program was busy; any more are counted and told when the glove goes."
+                      << std::endl;
+        }
+    }
 
     for (auto presses = pendingButtonPresses.exchange (0); presses > 0; --presses)
     {

@@ -169,7 +169,16 @@ public:
 
     /** 0 released, anything else pressed. */
     void setButtonState (juce::uint8 state) noexcept;
+
+    /**
+        Takes a battery reading in at once and hands it to the message thread,
+        which adds it to the history and tells the status listeners. Up to
+        batteryQueueCapacity readings wait there while the message thread is
+        busy; any beyond are lost, and said so on standard error once.
+    */
     void updateBattery (const Battery& battery) noexcept;
+    static constexpr int batteryQueueCapacity = 16383;
+
     void setConnectionState (int state) noexcept;
     void processGyroscope (const Vector3& rate) { orientationProcessor.processGyroscope (rate); }
     void processOrientation (const RotationMatrix& m) { orientationProcessor.processOrientation (m); }
@@ -309,10 +318,15 @@ private:
 
     //==============================================================================
     // Work queued for the message thread
-    static constexpr int batteryQueueSize = 32;
+    // Battery readings: written by the kind's one receive thread, drained by
+    // the message thread. A glove reports its battery with every packet, so
+    // the queue holds a minute and more of them at full rate, enough for a
+    // message thread held up as long as it ever is in use.
+    static constexpr int batteryQueueSize = batteryQueueCapacity + 1;
     juce::AbstractFifo batteryFifo { batteryQueueSize };
-    std::array<Battery, batteryQueueSize> batteryQueue {};
-    std::atomic<int> lostBatteryReadings { 0 };
+    std::vector<Battery> batteryQueue = std::vector<Battery> ((size_t) batteryQueueSize);
+    std::atomic<int> lostBatteryReadings { 0 };                   // not yet counted by the message thread
+    int batteryReadingsLost = 0, batteryReadingsLostWhenTold = 0; // message thread
     std::atomic<int> pendingButtonPresses { 0 };
     std::atomic<bool> statusColourPending { false };
     std::atomic<juce::uint32> pendingStatusColour { 0 };

@@ -196,6 +196,8 @@ void MidiOutputManager::openVirtualPort()
 {
     auto port = std::make_unique<WindowsMidiPort>();
     port->open (virtualPortName);
+    virtualPortError = port->getCreationError();
+    virtualPortUnavailable = ! port->hasPort();
     auto* started = port.get();
 
     {

@@ -7,6 +7,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -54,6 +55,15 @@ public:
     /** Creates the virtual port (message thread, once at start-up); a second call replaces the first port. */
     void openVirtualPort();
 
+    /**
+        Whether openVirtualPort ran and could not make the port: messages for
+        it are then dropped, and the port choosers show it as unavailable.
+    */
+    bool isVirtualPortUnavailable() const noexcept { return virtualPortUnavailable.load(); }
+
+    /** The driver's error code when the virtual port could not be made, else 0. */
+    int getVirtualPortError() const noexcept { return virtualPortError.load(); }
+
     /** Device thread: takes a reference made by getPortIndex into the table at its index. */
     void addReference (std::unique_ptr<MidiOutputReference> reference);
 
@@ -87,6 +97,8 @@ private:
     // message thread only to swap the port object.
     juce::CriticalSection virtualPortLock;
     std::unique_ptr<WindowsMidiPort> virtualPort;
+    std::atomic<bool> virtualPortUnavailable { false };
+    std::atomic<int> virtualPortError { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (MidiOutputManager)
 };

@@ -1,6 +1,7 @@
 #include "outputs/WindowsMidiPort.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 WindowsMidiPort::WindowsMidiPort() : ScheduledMidiSender ("Windows Midi Out") {}
@@ -15,14 +16,16 @@ void WindowsMidiPort::open (const juce::String& portName)
 {
     auto& driver = VirtualMidiDriver::get();
 
-    std::printf ("teVirtualMIDI C loopback sample\n");
-    std::printf ("using dll-version:    %s\n", driver.getVersion().toRawUTF8());
-    std::printf ("using driver-version: %s\n", driver.getDriverVersion().toRawUTF8());
+    // What the port is really made with here, not the Windows driver the program was first written for.
+    std::printf ("virtual MIDI port through the %s\n", driver.getFacilityName().toRawUTF8());
+    std::printf ("using library-version: %s\n", driver.getVersion().toRawUTF8());
+    std::printf ("using driver-version:  %s\n", driver.getDriverVersion().toRawUTF8());
 
     portHandle = driver.createPort (portName, &WindowsMidiPort::echoReceivedData, 0xffff, true);
+    creationError = portHandle == nullptr ? driver.getLastError() : 0;
 
     if (portHandle == nullptr)
-        std::printf ("could not create port: %d\n", driver.getLastError());
+        std::printf ("could not create port: %d (%s)\n", creationError, std::strerror (creationError));
 
     std::fflush (stdout);
 }
@@ -42,7 +45,7 @@ void WindowsMidiPort::echoReceivedData (VirtualMidiDriver::Port& port, const juc
         return;
     }
 
-    if (!port.sendData (data, size))
+    if (! port.sendData (data, size))
     {
         std::printf ("error sending data: %d\n", VirtualMidiDriver::get().getLastError());
         std::fflush (stdout);

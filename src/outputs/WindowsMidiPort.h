@@ -25,6 +25,9 @@ public:
 
     bool hasPort() const noexcept { return portHandle != nullptr; }
 
+    /** The driver's error code when open could not make the port, else 0. */
+    int getCreationError() const noexcept { return creationError; }
+
     /** The driver's receive callback: sends the received bytes straight back out of the port. */
     static void echoReceivedData (VirtualMidiDriver::Port& port, const juce::uint8* data, int size);
 
@@ -32,4 +35,5 @@ private:
     void deliver (const juce::uint8* bytes, int size) override;
 
     std::unique_ptr<VirtualMidiDriver::Port> portHandle;
+    int creationError = 0;
 };

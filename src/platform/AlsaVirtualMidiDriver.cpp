@@ -1,5 +1,7 @@
 #include "platform/AlsaVirtualMidiDriver.h"
 
+#include "platform/MidiSequencer.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <alsa/asoundlib.h>
@@ -8,7 +10,8 @@
 
 namespace
 {
-class AlsaPort final : public VirtualMidiDriver::Port, private juce::MidiInputCallback
+class AlsaPort final : public VirtualMidiDriver::Port,
+                       private juce::MidiInputCallback
 {
 public:
     explicit AlsaPort (VirtualMidiDriver::ReceiveCallback callback) : onReceive (std::move (callback)) {}
@@ -58,16 +61,13 @@ private:
 };
 } // namespace
 
-juce::String AlsaVirtualMidiDriver::getVersion()
-{
-    return juce::String ("ALSA library ") + snd_asoundlib_version();
-}
+juce::String AlsaVirtualMidiDriver::getVersion() { return juce::String ("ALSA library ") + snd_asoundlib_version(); }
 
 juce::String AlsaVirtualMidiDriver::getDriverVersion()
 {
     const juce::File version ("/proc/asound/version");
 
-    if (!version.existsAsFile())
+    if (! version.existsAsFile())
         return "no ALSA driver";
 
     return version.loadFileAsString().upToFirstOccurrenceOf ("\n", false, false).trim();
@@ -79,7 +79,14 @@ std::unique_ptr<VirtualMidiDriver::Port> AlsaVirtualMidiDriver::createPort (cons
                                                                             bool /*parseIntoMessages*/)
 {
     // The framework reports no reason when the sequencer cannot be opened (and
-    // keeps a half-made port), so ask the sequencer first.
+    // keeps a half-made port), so ask the sequencer first: whether it is there
+    // and may be used, then whether it opens.
+    if (const auto status = MidiSequencer::get().getStatus(); status.state != MidiSequencer::State::available)
+    {
+        lastError = status.error != 0 ? status.error : ENODEV;
+        return nullptr;
+    }
+
     snd_seq_t* sequencer = nullptr;
     const auto openResult = snd_seq_open (&sequencer, "default", SND_SEQ_OPEN_DUPLEX, 0);
 
@@ -95,7 +102,7 @@ std::unique_ptr<VirtualMidiDriver::Port> AlsaVirtualMidiDriver::createPort (cons
     auto port = std::make_unique<AlsaPort> (std::move (onReceive));
     errno = 0;
 
-    if (!port->open (name))
+    if (! port->open (name))
     {
         lastError = errno != 0 ? errno : EIO;
         return nullptr;

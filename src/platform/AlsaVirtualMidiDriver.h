@@ -12,6 +12,7 @@
 class AlsaVirtualMidiDriver final : public VirtualMidiDriver
 {
 public:
+    juce::String getFacilityName() override { return "ALSA sequencer"; }
     juce::String getVersion() override;
     juce::String getDriverVersion() override;
     std::unique_ptr<Port> createPort (const juce::String& name, ReceiveCallback onReceive, int maxSysexLength,

@@ -24,6 +24,7 @@ public:
     /** The UDP port named by KORVEL_VIRTUAL_MIDI_DOUBLE; nullopt when it is unset or not a port number. */
     static std::optional<std::uint16_t> portFromEnvironment();
 
+    juce::String getFacilityName() override { return "datagram double"; }
     juce::String getVersion() override { return "datagram double"; }
     juce::String getDriverVersion() override { return "datagram double"; }
     std::unique_ptr<Port> createPort (const juce::String& name, ReceiveCallback onReceive, int maxSysexLength,

@@ -1,11 +1,50 @@
 #pragma once
 
-namespace MidiSequencer
-{
+#include <juce_core/juce_core.h>
+
 /**
-    Whether the system has the MIDI sequencer through which the framework lists
-    and opens MIDI ports. Without it every listing would make the ALSA library
-    print an error, over and over; this says so once on standard error instead.
+    The ALSA sequencer, through which the program makes its own MIDI port and
+    lists and opens every other one: whether it can be used here and, when it
+    cannot, why. The system's in the program, a double in tests.
 */
-bool isPresent();
-} // namespace MidiSequencer
+class MidiSequencer
+{
+public:
+    enum class State
+    {
+        available,
+        notLoaded,    // no device node: the kernel's sequencer module is not loaded
+        notPermitted, // the node is there, but this user may not open it
+        unusable      // any other failure, named by its error code
+    };
+
+    struct Status
+    {
+        State state = State::available;
+        int error = 0; // the system's error code when not available
+    };
+
+    /** The device node the ALSA library opens the sequencer through. */
+    static constexpr const char* deviceNode = "/dev/snd/seq";
+
+    virtual ~MidiSequencer() = default;
+
+    /** Asks the system afresh: cheap enough for every listing of the ports. */
+    virtual Status getStatus() = 0;
+
+    /**
+        Whether ports can be listed. Without the sequencer every listing would
+        make the ALSA library print an error, over and over; this says why on
+        standard error, once, instead.
+    */
+    static bool isPresent();
+
+    /** One line for the diagnostics: what keeps the sequencer from being used. */
+    static juce::String describe (const Status& status);
+
+    /** The sequencer in use: the system's, unless a test installed its own. */
+    static MidiSequencer& get() noexcept;
+
+    /** Installs a sequencer for tests; nullptr restores the system's. */
+    static void install (MidiSequencer* sequencerToUse) noexcept;
+};

@@ -29,6 +29,9 @@ public:
 
     virtual ~VirtualMidiDriver() = default;
 
+    /** What makes the port on this system, for the diagnostics. */
+    virtual juce::String getFacilityName() { return "virtual MIDI driver"; }
+
     /** Version texts of the library and of the driver beneath it, for the diagnostics. */
     virtual juce::String getVersion() = 0;
     virtual juce::String getDriverVersion() = 0;

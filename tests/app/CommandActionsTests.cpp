@@ -17,6 +17,7 @@
 #include "ui/StyleGuideComponent.h"
 #include "ui/ToolWindowPlaceholder.h"
 #include "ui/WelcomeComponent.h"
+#include "ui/WindowAlerts.h"
 #include "ui/devices/DuverConfigurationComponent.h"
 #include "ui/scene/SceneItemSelection.h"
 
@@ -551,7 +552,15 @@ TEST_F (CommandActionTest, OpenNewProjectAboutAndTheWebPages)
     EXPECT_EQ (alerts->shown[0].buttons[0].text, "Ok");
     const auto paragraphs = juce::StringArray::fromTokens (alerts->shown[0].textBlock, "\n", "");
     EXPECT_EQ (paragraphs[0], "Version 2.0.5");
-    EXPECT_EQ (paragraphs[2], "Built for Windows | Release version");
+    // What is true of this build and its MIDI port, not of the Windows program.
+#if JUCE_DEBUG
+    EXPECT_EQ (paragraphs[2], "Built for Linux | Debug version");
+#else
+    EXPECT_EQ (paragraphs[2], "Built for Linux | Release version");
+#endif
+    EXPECT_EQ (paragraphs[6],
+               "The virtual MIDI port \"Korvel\" is a port of the ALSA sequencer, the MIDI system of Linux.");
+    EXPECT_FALSE (alerts->shown[0].textBlock.contains ("Windows"));
     EXPECT_TRUE (paragraphs[4].startsWith ("Build: 336 | ")) << paragraphs[4];
     EXPECT_TRUE (alerts->shown[0].textBlock.contains (juce::String (juce::Time::getCurrentTime().getYear())));
 
@@ -581,4 +590,27 @@ TEST_F (CommandActionTest, OpenNewProjectAboutAndTheWebPages)
     EXPECT_FALSE ((bool) app->getProjectTree()[IDs::PerformMode]);
     EXPECT_FALSE (app->getProject().isSaved());
     EXPECT_FALSE (app->getProject().hasFile());
+}
+
+TEST_F (CommandActionTest, TheAboutBoxSaysWhatThisBuildIsAndWhatMakesItsPort)
+{
+    alerts = nullptr;
+    WindowAlerts windows;
+    Alerts::install (&windows);
+
+    ASSERT_TRUE (run (CommandIDs::about));
+    auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Korvel");
+
+    // The text block is a text editor of the box: what a person reads there.
+    auto* text = testing_support::findChild<juce::TextEditor> (*box);
+    ASSERT_NE (text, nullptr);
+    EXPECT_TRUE (text->getText().contains ("Built for Linux")) << text->getText();
+    EXPECT_TRUE (text->getText().contains ("ALSA sequencer"));
+    testing_support::saveTestImage (testing_support::renderComponent (*box), "AboutBox");
+
+    testing_support::findChild<juce::TextButton> (*box, "Ok")->triggerClick();
+    testing_support::pumpMessages();
+    Alerts::install (nullptr);
 }

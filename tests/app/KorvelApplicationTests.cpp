@@ -140,7 +140,8 @@ TEST_F (KorvelApplicationTest, MembersAreBuiltInOrderWithCrashReportingStartedBe
     EXPECT_EQ (KorvelApplication::getApp(), &application);
     EXPECT_EQ (application.getApplicationName(), "Korvel");
     EXPECT_EQ (application.getApplicationVersion(), "2.0.5");
-    EXPECT_FALSE (application.moreThanOneInstanceAllowed());
+    // The framework's guard is off: the program keeps one copy per user with a lock of its own (Main.cpp).
+    EXPECT_TRUE (application.moreThanOneInstanceAllowed());
     EXPECT_FALSE (application.backButtonPressed());
 
     const auto& root = application.getProjectTree();
@@ -195,6 +196,13 @@ TEST_F (KorvelApplicationTest, CrashReportingFollowsTheStoredConsentAndTheAnswer
             EXPECT_TRUE (virtualMidi.hasOpenPort());
             EXPECT_EQ (question->getName(), "Allow Crash Reporting?");
             EXPECT_EQ (crashClient.count ("init"), 0);
+
+            // It asks for what this computer does with a crash: keep the report in the program's folder, send none.
+            const auto message = question->getDescription(); // the title and the message, as a screen reader has them
+            EXPECT_TRUE (message.contains ("keep crash reports on this computer")) << message;
+            EXPECT_TRUE (message.contains (CrashReporter::getDatabaseFolder().getFullPathName())) << message;
+            EXPECT_TRUE (message.contains ("Crash Logs")) << message;
+            EXPECT_FALSE (message.contains ("send crash reports")) << message;
 
             auto* button = testing_support::findChild<juce::TextButton> (*question, c.answer);
             ASSERT_NE (button, nullptr);

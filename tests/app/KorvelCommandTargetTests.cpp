@@ -285,6 +285,8 @@ TEST_F (CommandTest, TheMenusListTheirEntriesInOrder)
     const std::vector<Line> tools { { "MIDI Mapping Overview", 0x2009 }, { "---", 0 }, { "Preferences", 0x2017 } };
     const std::vector<Line> help {
         { "About", 0x200d },
+        { "Show Welcome Window", 0x202c },
+        { "Show EULA", 0x202f },
         { "---", 0 },
         { "Give Feedback", 0x201e },
         { "---", 0 },

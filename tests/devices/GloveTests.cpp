@@ -463,6 +463,66 @@ TEST_F (GloveBaseTest, BatteryReadingsFromAReceiveThreadAllArrive)
     glove->removeStatusListener (&status);
 }
 
+TEST_F (GloveBaseTest, ABurstOfTenThousandReadingsWhileTheMessageThreadIsHeldLosesNone)
+{
+    RecordingStatusListener status;
+    glove->addStatusListener (&status);
+    testing::internal::CaptureStderr();
+
+    // The message thread (this one) takes nothing in until the whole burst has arrived.
+    constexpr int burst = 10000;
+    std::thread receiver (
+        [&]
+        {
+            for (int i = 0; i < burst; ++i)
+                glove->updateBattery ({ 60.0f, (float) i, 3.65f, 0.0f, false });
+        });
+    receiver.join();
+
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [&] { return glove->getBatteryReport().getSamples().size() >= (size_t) burst; }));
+    testing_support::pumpMessages();
+    const auto said = testing::internal::GetCapturedStderr();
+
+    const auto& samples = glove->getBatteryReport().getSamples();
+    ASSERT_EQ (samples.size(), (size_t) burst);
+
+    for (int i = 0; i < burst; ++i)
+        ASSERT_EQ (samples[(size_t) i].battery.minutesRemaining, (float) i) << i;
+
+    EXPECT_EQ (status.valuesOf (IDs::BatteryMinutesRemaining).size(), (size_t) burst);
+    EXPECT_EQ (said.find ("lost"), std::string::npos) << said;
+    glove->removeStatusListener (&status);
+}
+
+TEST_F (GloveBaseTest, ReadingsBeyondWhatTheQueueHoldsAreSaidLostOnceWithTheirCountAndTheTotalAtTheEnd)
+{
+    testing::internal::CaptureStderr();
+    const auto fill = [&] (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            glove->updateBattery ({ 60.0f, 1.0f, 3.65f, 0.0f, false });
+    };
+
+    // Twice more than the queue holds, each time while the message thread is held.
+    fill (Glove::batteryQueueCapacity + 7);
+    testing_support::pumpMessages();
+    fill (Glove::batteryQueueCapacity + 5);
+    testing_support::pumpMessages();
+    EXPECT_EQ (glove->getBatteryReport().getSamples().size(), (size_t) Glove::batteryQueueCapacity * 2);
+
+    const auto name = glove->getTree()[IDs::UserDeviceName].toString().toStdString();
+    manager().removeDeviceWithUniqueId (glove->getUniqueId());
+    glove.reset();
+    testing_support::pumpMessages();
+    const auto said = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ (said, "Korvel: 7 battery readings of " + name +
+                         " were lost while the program was busy; any more are counted and told when the glove goes.\n"
+                         "Korvel: 12 battery readings of " +
+                         name + " were lost in all.\n");
+}
+
 TEST_F (GloveBaseTest, SavingABatteryReportWithoutReadingsSaysWhy)
 {
     ScriptedAlerts alerts;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -108,6 +109,10 @@ protected:
         ASSERT_TRUE (x->isOpen());
 
         home.get().getChildFile ("bin").createDirectory();
+
+        // A runtime folder of its own: the program's lock there keeps it apart from any other copy on the machine.
+        runtime = home.get().getChildFile ("run");
+        ASSERT_EQ (::mkdir (runtime.getFullPathName().toRawUTF8(), 0700), 0);
         // A serial number of its own, so that no other simulated glove on the machine is taken for it.
         glove = std::make_unique<PeerProcess> (
             std::vector<std::string> { KORVEL_SENSORLINK_SIM, "--udp", "0", "--glove", "--announce", "--name",
@@ -129,6 +134,7 @@ protected:
             std::vector<std::string> { KORVEL_PROGRAM },
             std::vector<std::string> {
                 "DISPLAY=" + display, "HOME=" + home.get().getFullPathName().toStdString(),
+                "XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString(),
                 "KORVEL_VIRTUAL_MIDI_DOUBLE=" + std::to_string (midi.port()),
                 // No zenity or kdialog: the framework's own file chooser, the same on every machine.
                 "PATH=" + home.get().getChildFile ("bin").getFullPathName().toStdString() });
@@ -255,6 +261,7 @@ protected:
     std::string display;
     std::unique_ptr<XSession> x;
     testing_support::TemporaryFolder home;
+    juce::File runtime;
     PortDouble midi;
     XSession::Window mainWindow;
 };
@@ -272,7 +279,9 @@ TEST_F (FirstSession, AGloveIsAddedMappedPlayedSavedAndPlayedAgainAfterARestart)
     auto question = x->waitForNewWindow ({ mainWindow, licence });
 
     if (question && question->bounds.getWidth() < 1000)
-        x->click (question->bounds.getPosition() + Point (299, 125)); // "No Thanks"
+        // "No Thanks": the buttons sit centred at the bottom, whatever height the message (which names a folder) gives.
+        x->click (question->bounds.getPosition() +
+                  Point (question->bounds.getWidth() / 2 + 40, question->bounds.getHeight() - 23));
 
     shoot ("empty-project");
 

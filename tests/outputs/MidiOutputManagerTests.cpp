@@ -172,16 +172,20 @@ TEST_F (MidiOutputManagerTest, SendsGoNowhereWithoutAPortAndRaiseNoError)
 
 TEST_F (MidiOutputManagerTest, VirtualPortCreationFailureIsReportedAndSendsAreDiscarded)
 {
-    virtualDriver.failCreationWithError = 2;
+    virtualDriver.failCreationWithError = ENOENT;
+    EXPECT_FALSE (midi().isVirtualPortUnavailable()); // not asked for yet
 
     testing::internal::CaptureStdout();
     midi().openVirtualPort();
     const auto output = testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ (output, "teVirtualMIDI C loopback sample\n"
-                       "using dll-version:    recording 1.0\n"
-                       "using driver-version: recording driver 1.0\n"
-                       "could not create port: 2\n");
+    // The diagnostics name what really makes the port, and the error in words.
+    EXPECT_EQ (output, "virtual MIDI port through the recording driver\n"
+                       "using library-version: recording 1.0\n"
+                       "using driver-version:  recording driver 1.0\n"
+                       "could not create port: 2 (No such file or directory)\n");
+    EXPECT_TRUE (midi().isVirtualPortUnavailable());
+    EXPECT_EQ (midi().getVirtualPortError(), ENOENT);
 
     midi().sendNoteWithLength (MidiOutputManager::virtualPortIndex, 1, 60, 100, 0);
     EXPECT_EQ (deliverDue(), 2); // taken from the queue and discarded
@@ -211,6 +215,14 @@ TEST_F (MidiOutputManagerTest, VirtualPortIsCreatedAsKorvelAndEchoesWhatItReceiv
 
 TEST_F (MidiOutputManagerTest, OpeningTheVirtualPortAgainReplacesAndClosesTheFirst)
 {
+    virtualDriver.failCreationWithError = ENOENT;
+    openVirtualPort();
+    EXPECT_TRUE (midi().isVirtualPortUnavailable());
+    virtualDriver.failCreationWithError = 0;
+    openVirtualPort();
+    EXPECT_FALSE (midi().isVirtualPortUnavailable());
+    EXPECT_EQ (midi().getVirtualPortError(), 0);
+
     openVirtualPort();
     midi().sendMessage (MidiOutputManager::virtualPortIndex, juce::MidiMessage::controllerEvent (1, 1, 1));
     openVirtualPort();

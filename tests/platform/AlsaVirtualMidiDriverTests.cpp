@@ -1,4 +1,5 @@
 #include "platform/AlsaVirtualMidiDriver.h"
+#include "support/FakeMidiSequencer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,5 +22,30 @@ TEST (AlsaVirtualMidiDriver, CreatesAWorkingPortOrFailsWithTheSystemsReason)
     {
         EXPECT_EQ (port, nullptr);
         EXPECT_EQ (driver.getLastError(), ENOENT);
+    }
+}
+
+TEST (AlsaVirtualMidiDriver, ASequencerThatCannotBeUsedMakesNoPortAndGivesItsReason)
+{
+    using State = MidiSequencer::State;
+
+    const struct
+    {
+        MidiSequencer::Status status;
+        int error;
+    } cases[] = {
+        { { State::notLoaded, ENOENT }, ENOENT },
+        { { State::notPermitted, EACCES }, EACCES },
+        { { State::unusable, EIO }, EIO },
+    };
+
+    for (const auto& c : cases)
+    {
+        FakeMidiSequencer sequencer (c.status);
+        AlsaVirtualMidiDriver driver;
+        EXPECT_EQ (driver.getFacilityName(), "ALSA sequencer");
+        EXPECT_EQ (driver.createPort ("Korvel", {}, 0xffff, true), nullptr);
+        EXPECT_EQ (driver.getLastError(), c.error);
+        EXPECT_FALSE (MidiSequencer::isPresent());
     }
 }

@@ -81,8 +81,11 @@ bool PeerProcess::waitForExit (int timeoutMs)
 
     while (pid > 0)
     {
-        if (waitpid (pid, nullptr, WNOHANG) == pid)
+        int status = 0;
+
+        if (waitpid (pid, &status, WNOHANG) == pid)
         {
+            exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
             pid = -1;
             return true;
         }
@@ -130,7 +133,7 @@ std::optional<std::string> PeerProcess::readLine (int timeoutMs)
         if (outputFd < 0 || left.count() <= 0)
             return std::nullopt;
 
-        pollfd p{outputFd, POLLIN, 0};
+        pollfd p { outputFd, POLLIN, 0 };
 
         if (poll (&p, 1, (int) left.count()) <= 0)
             continue;
@@ -149,7 +152,7 @@ std::optional<std::string> PeerProcess::run (const std::vector<std::string>& arg
 {
     PeerProcess process (arguments);
 
-    if (!process.isRunning())
+    if (! process.isRunning())
         return std::nullopt;
 
     std::string output;
@@ -163,7 +166,7 @@ std::optional<std::string> PeerProcess::run (const std::vector<std::string>& arg
     waitpid (process.pid, &status, 0);
     process.pid = -1;
 
-    if (!WIFEXITED (status) || WEXITSTATUS (status) != 0)
+    if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
         return std::nullopt;
 
     return output;

@@ -23,6 +23,9 @@ public:
     /** Waits for the program to end by itself; false when it still runs after the time-out. */
     bool waitForExit (int timeoutMs);
 
+    /** The program's exit code once waitForExit has seen it end by itself; -1 before, or when a signal ended it. */
+    int getExitCode() const { return exitCode; }
+
     /** The next line of output, without its newline; empty when none came within the time-out or the output ended. */
     std::optional<std::string> readLine (int timeoutMs);
 
@@ -33,6 +36,7 @@ private:
     int pid = -1;
     int outputFd = -1;
     int inputFd = -1;
+    int exitCode = -1;
     std::string pending;
 
     PeerProcess (const PeerProcess&) = delete;

@@ -22,6 +22,7 @@ public:
     RecordingVirtualMidiDriver();
     ~RecordingVirtualMidiDriver() override;
 
+    juce::String getFacilityName() override { return "recording driver"; }
     juce::String getVersion() override { return "recording 1.0"; }
     juce::String getDriverVersion() override { return "recording driver 1.0"; }
     std::unique_ptr<Port> createPort (const juce::String& name, ReceiveCallback onReceive, int maxSysexLength,

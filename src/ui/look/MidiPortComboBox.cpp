@@ -64,8 +64,16 @@ void MidiPortComboBox<MidiDeviceClass>::refresh()
 
     setText (name, juce::sendNotificationAsync);
 
-    portMissing = name != MidiOutputManager::virtualPortName &&
-                  std::none_of (ports.begin(), ports.end(), [&] (const auto& port) { return port.name == name; });
+    // The program's own port is missing only when it could not be made, whatever the system lists.
+    if (name == MidiOutputManager::virtualPortName)
+    {
+        auto* midiOutputs = MidiOutputManager::getInstanceWithoutCreating();
+        portMissing = midiOutputs != nullptr && midiOutputs->isVirtualPortUnavailable();
+    }
+    else
+    {
+        portMissing = std::none_of (ports.begin(), ports.end(), [&] (const auto& port) { return port.name == name; });
+    }
 
     applyColours();
     juce::ComboBox::resized();

@@ -11,7 +11,8 @@
     the owner makes refer to a tree property. The list is read afresh each
     time it opens, and the stored name is checked every two seconds: a port
     that is not present keeps its name, shown in red, until it comes back.
-    The program's own virtual port is never reported missing.
+    The program's own virtual port is reported missing only when it could not
+    be made.
 */
 template <typename MidiDeviceClass>
 class MidiPortComboBox : public juce::ComboBox,

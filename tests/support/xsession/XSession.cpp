@@ -31,15 +31,16 @@ std::string readTitle (Display* display, ::Window window)
         XFree (data);
     }
 
-    if (title.empty())
+    // The framework sets only WM_NAME, in UTF-8, which XFetchName does not hand out: it is read as it is.
+    if (title.empty() &&
+        XGetWindowProperty (display, window, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                            &after, &data) == Success &&
+        data != nullptr)
     {
-        char* name = nullptr;
+        if (format == 8)
+            title.assign (reinterpret_cast<const char*> (data), count);
 
-        if (XFetchName (display, window, &name) && name != nullptr)
-        {
-            title = name;
-            XFree (name);
-        }
+        XFree (data);
     }
 
     return title;

@@ -1,6 +1,8 @@
 #include "core/Clock.h"
+#include "outputs/MidiOutputManager.h"
 #include "support/FakeMidiInputPorts.h"
 #include "support/FakeMidiOutputPorts.h"
+#include "support/RecordingVirtualMidiDriver.h"
 #include "ui/look/MidiPortComboBox.h"
 #include "ui/look/WidgetTest.h"
 
@@ -105,6 +107,29 @@ TYPED_TEST (MidiPortChooser, TheProgramsOwnPortIsNeverMissing)
     EXPECT_EQ (box.getText(), "Korvel");
     EXPECT_FALSE (box.isPortMissing());
     EXPECT_FALSE (this->showsRed (box));
+}
+
+TYPED_TEST (MidiPortChooser, TheProgramsOwnPortIsUnavailableWhenItCouldNotBeMade)
+{
+    RecordingVirtualMidiDriver driver;
+    driver.failCreationWithError = ENOENT;
+    testing::internal::CaptureStdout();
+    MidiOutputManager::getInstance()->openVirtualPort();
+    testing::internal::GetCapturedStdout();
+
+    typename TypeParam::ComboBox box, other;
+    this->show (box, { 0, 0, 160, 24 });
+    box.value = "Korvel";
+    other.value = "Synth A";
+    pumpMessages();
+
+    EXPECT_EQ (box.getText(), "Korvel");
+    EXPECT_TRUE (box.isPortMissing());
+    EXPECT_TRUE (this->showsRed (box));
+    EXPECT_GT (countPixels (renderComponent (box), box.getLocalBounds(), getColourForId (ColourIds::error)), 0);
+    EXPECT_FALSE (other.isPortMissing()); // the system's own ports are listed as before
+
+    MidiOutputManager::deleteInstance();
 }
 
 TYPED_TEST (MidiPortChooser, OpeningListsThePresentPortsWithNamesInTheSystemsOrder)

@@ -1,0 +1,48 @@
+#include "ui/NoticeComponent.h"
+
+#include "core/ThemeColours.h"
+#include "ui/look/PanelDrawing.h"
+#include "ui/look/Styles.h"
+
+NoticeComponent::NoticeComponent (const juce::String& titleText, const juce::String& bodyText)
+{
+    title.setText (titleText, juce::dontSendNotification);
+    title.setFont (juce::Font (16.0f, juce::Font::bold));
+
+    // Read-only but selectable: a command in the text can be copied into a terminal.
+    text.setMultiLine (true, true);
+    text.setReadOnly (true);
+    text.setCaretVisible (false);
+    text.setScrollbarsShown (true);
+    text.setFont (juce::Font (14.0f));
+    text.setText (bodyText, false);
+
+    setComponentStyle (okButton, StyleNames::buttonPrimary);
+    okButton.onClick = [this]
+    {
+        if (onDismiss)
+            onDismiss();
+    };
+
+    for (auto* child : std::initializer_list<juce::Component*> { &title, &text, &okButton })
+        addAndMakeVisible (child);
+
+    setSize (initialWidth, initialHeight);
+}
+
+void NoticeComponent::paint (juce::Graphics& g)
+{
+    auto area = getLocalBounds();
+    drawPanelOnBackground (g, area, false, {}, {});
+}
+
+void NoticeComponent::resized()
+{
+    // Every take is clamped to what is left: a window made too small collapses its children to nothing.
+    auto area = getLocalBounds().reduced (24);
+    okButton.setBounds (area.removeFromBottom (30).removeFromRight (80));
+    area.removeFromBottom (12);
+    title.setBounds (area.removeFromTop (24));
+    area.removeFromTop (8);
+    text.setBounds (area);
+}

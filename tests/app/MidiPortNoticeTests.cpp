@@ -1,0 +1,135 @@
+#include "app/ApplicationTest.h"
+#include "app/CommandIDs.h"
+#include "app/MidiPortNotice.h"
+#include "core/ThemeColours.h"
+#include "outputs/MidiOutputManager.h"
+#include "support/FakeMidiSequencer.h"
+#include "ui/look/MidiPortComboBox.h"
+
+namespace
+{
+using State = MidiSequencer::State;
+
+int countNoticeWindows()
+{
+    int count = 0;
+
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<NoticeWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            count += window->isVisible() ? 1 : 0;
+
+    return count;
+}
+
+class MidiPortNoticeTest : public ApplicationTest
+{
+protected:
+    // The system's own driver, so that the port is made (or not) through the sequencer layer's double.
+    void useSystemDriver() { VirtualMidiDriver::install (nullptr); }
+};
+} // namespace
+
+TEST_F (MidiPortNoticeTest, WithoutASequencerTheProgramSaysWhyOnceAndItsPortShowsAsUnavailable)
+{
+    FakeMidiSequencer sequencer ({ State::notLoaded, ENOENT });
+    useSystemDriver();
+    testing::internal::CaptureStdout();
+    ASSERT_NE (startShowingMainComponent(), nullptr);
+    const auto diagnostics = testing::internal::GetCapturedStdout();
+
+    // The standard output names what really makes the port.
+    EXPECT_NE (diagnostics.find ("virtual MIDI port through the ALSA sequencer\n"), std::string::npos) << diagnostics;
+    EXPECT_NE (diagnostics.find ("could not create port: 2 (No such file or directory)\n"), std::string::npos);
+    EXPECT_EQ (diagnostics.find ("teVirtualMIDI"), std::string::npos);
+
+    auto* notice = app->getMidiPortNotice();
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (countNoticeWindows(), 1);
+    EXPECT_TRUE (notice->isOnDesktop());
+    EXPECT_EQ (notice->getName(), "No MIDI Ports");
+    EXPECT_EQ (notice->getNotice().getTitle(), "No MIDI Ports");
+    EXPECT_TRUE (notice->getNotice().getText().contains ("sudo modprobe snd-seq"));
+
+    // Not modal: the main window goes on taking input, the program goes on as usual.
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_FALSE (notice->isCurrentlyBlockedByAnotherModalComponent());
+    EXPECT_FALSE (app->getMainWindow()->isCurrentlyBlockedByAnotherModalComponent());
+
+    auto& content = notice->getNotice();
+    content.setSize (NoticeComponent::initialWidth, NoticeComponent::initialHeight);
+    testing_support::saveTestImage (testing_support::renderComponent (content), "MidiPortNotice");
+
+    // A project opened later shows no second notice.
+    EXPECT_TRUE (invoke (CommandIDs::newProject));
+    testing_support::pumpMessages();
+    EXPECT_EQ (countNoticeWindows(), 1);
+
+    // Every chooser shows the program's own port as unavailable; sends to it are dropped without error.
+    MidiOutputComboBox chooser;
+    chooser.value = MidiOutputManager::virtualPortName;
+    testing_support::pumpMessages();
+    EXPECT_TRUE (chooser.isPortMissing());
+    EXPECT_EQ (chooser.findColour (juce::ComboBox::textColourId), getColourForId (ColourIds::error));
+    MidiOutputManager::getInstance()->sendMessage (MidiOutputManager::virtualPortIndex,
+                                                   juce::MidiMessage::controllerEvent (1, 7, 100));
+
+    // "OK" closes it.
+    auto* ok = testing_support::findChild<juce::TextButton> (content, "OK");
+    ASSERT_NE (ok, nullptr);
+    ok->triggerClick();
+    testing_support::pumpMessages();
+    EXPECT_EQ (app->getMidiPortNotice(), nullptr);
+    EXPECT_EQ (countNoticeWindows(), 0);
+}
+
+TEST_F (MidiPortNoticeTest, WithAPortThereIsNoNotice)
+{
+    ASSERT_NE (startShowingMainComponent(), nullptr);
+    EXPECT_TRUE (virtualMidi.hasOpenPort());
+    EXPECT_EQ (app->getMidiPortNotice(), nullptr);
+    EXPECT_EQ (countNoticeWindows(), 0);
+
+    MidiOutputComboBox chooser;
+    chooser.value = MidiOutputManager::virtualPortName;
+    testing_support::pumpMessages();
+    EXPECT_FALSE (chooser.isPortMissing());
+}
+
+TEST (MidiPortNotice, NamesTheCauseAndTheFixForEachStateOfTheSequencer)
+{
+    const struct
+    {
+        MidiSequencer::Status sequencer;
+        int portError;
+        const char* title;
+        std::vector<const char*> says;
+    } cases[] = {
+        { { State::notLoaded, ENOENT },
+          ENOENT,
+          "No MIDI Ports",
+          { "is not running", "/dev/snd/seq", "sudo modprobe snd-seq", "/etc/modules" } },
+        { { State::notPermitted, EACCES },
+          EACCES,
+          "No MIDI Ports",
+          { "not allowed", "\"audio\" group", "sudo usermod -aG audio $USER", "log out" } },
+        { { State::unusable, EIO },
+          EIO,
+          "No MIDI Ports",
+          { "cannot be opened (Input/output error)", "modprobe snd-seq", "\"audio\" group" } },
+        { { State::available, 0 },
+          ENOMEM,
+          "No MIDI Port",
+          { "(Cannot allocate memory)", "Other MIDI ports can still be used" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto notice = MidiPortNotice::describe (c.sequencer, c.portError);
+        SCOPED_TRACE (notice.text);
+        EXPECT_EQ (notice.title, c.title);
+        EXPECT_TRUE (notice.text.startsWith ("Korvel could not make its MIDI port \"Korvel\""));
+
+        for (auto* part : c.says)
+            EXPECT_TRUE (notice.text.contains (part)) << part;
+    }
+}
