@@ -1,13 +1,13 @@
 #include "devices/gloves/OndoGlove.h"
 
 #include "core/VersionNumber.h"
+#include "devices/DeletedOnMessageThread.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceUserInterface.h"
 #include "devices/gloves/BoundedCommandExchange.h"
-#include "devices/gloves/DeletedOnMessageThread.h"
-#include "devices/gloves/SensorModuleJson.h"
 #include "devices/orientation/Quaternion.h"
 #include "devices/orientation/RotationMatrix.h"
+#include "devices/sensormodule/SensorModuleJson.h"
 
 #include <charconv>
 
@@ -190,7 +190,7 @@ void OndoGlove::connectToDevice (std::shared_ptr<DiscoveredDevice> device)
     connection.replace (nullptr);
     setConnectionState (connecting);
 
-    std::shared_ptr<sensorlink::Connection> made;
+    std::shared_ptr<sensorlink::SensorModuleConnection> made;
 
     try
     {
@@ -241,7 +241,8 @@ void OndoGlove::connectToDevice (std::shared_ptr<DiscoveredDevice> device)
         });
 }
 
-void OndoGlove::handleConnectionOpened (const sensorlink::Connection*, const juce::String& serialNumber, int kind)
+void OndoGlove::handleConnectionOpened (const sensorlink::SensorModuleConnection*, const juce::String& serialNumber,
+                                        int kind)
 {
     auto opened = connection.get();
 
@@ -300,7 +301,8 @@ void OndoGlove::requestDeviceInfo()
                         static_cast<OndoGlove&> (*device).handleDeviceInfoReplies (replies);
                 });
         },
-        (int) sensorlink::Connection::commandRetries, (int) sensorlink::Connection::commandTimeoutMs);
+        (int) sensorlink::SensorModuleConnection::commandRetries,
+        (int) sensorlink::SensorModuleConnection::commandTimeoutMs);
 }
 
 void OndoGlove::handleDeviceInfoReplies (const std::vector<std::string>& replies)
@@ -358,8 +360,8 @@ void OndoGlove::sendFeedback (const std::string& command, bool asList)
         return;
 
     if (asList)
-        current->sendCommandsAsync ({ command }, {}, (int) sensorlink::Connection::commandRetries,
-                                    (int) sensorlink::Connection::commandTimeoutMs);
+        current->sendCommandsAsync ({ command }, {}, (int) sensorlink::SensorModuleConnection::commandRetries,
+                                    (int) sensorlink::SensorModuleConnection::commandTimeoutMs);
     else
         current->sendCommandAsync (command, {});
 }

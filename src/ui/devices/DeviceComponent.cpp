@@ -3,7 +3,7 @@
 #include "core/ThemeColours.h"
 #include "devices/DeviceManager.h"
 #include "devices/Glove.h"
-#include "devices/gloves/SensorModuleDevice.h"
+#include "devices/sensormodule/SensorModuleDevice.h"
 #include "ui/look/PanelDrawing.h"
 
 DeviceComponent::DeviceComponent (std::shared_ptr<Device> deviceToShow)

@@ -1,17 +1,18 @@
 #include "ui/devices/OndoGloveNetworkSetupComponent.h"
 
 #include "core/Clock.h"
-#include "devices/gloves/SensorModuleConnection.h"
-#include "devices/gloves/SensorModuleDeviceManager.h"
-#include "devices/gloves/SensorModuleJson.h"
+#include "devices/sensormodule/SensorModuleConnection.h"
+#include "devices/sensormodule/SensorModuleDeviceManager.h"
+#include "devices/sensormodule/SensorModuleJson.h"
 
 namespace
 {
 juce::String displayName (const DiscoveredDevice& device) { return device.name + " [" + device.serialNumber + "]"; }
 
 /** Sends the four commands together and checks each echoed value; all four are checked. */
-bool sendWifiCommands (sensorlink::Connection& connection, int region, int mode, const juce::String& ssidKey,
-                       const juce::String& ssid, const juce::String& keyKey, const juce::String& key)
+bool sendWifiCommands (sensorlink::SensorModuleConnection& connection, int region, int mode,
+                       const juce::String& ssidKey, const juce::String& ssid, const juce::String& keyKey,
+                       const juce::String& key)
 {
     using namespace sensorlink;
 
@@ -128,13 +129,14 @@ void OndoGloveNetworkSetupComponent::configureGloves()
         });
 }
 
-bool OndoGloveNetworkSetupComponent::configureRouterMode (sensorlink::Connection& c, const juce::String& networkName,
-                                                          const juce::String& key, int region)
+bool OndoGloveNetworkSetupComponent::configureRouterMode (sensorlink::SensorModuleConnection& c,
+                                                          const juce::String& networkName, const juce::String& key,
+                                                          int region)
 {
     return sendWifiCommands (c, region, 1, "wiFiClientSsid", networkName, "wiFiClientKey", key);
 }
 
-bool OndoGloveNetworkSetupComponent::configureAccessPointMode (sensorlink::Connection& c,
+bool OndoGloveNetworkSetupComponent::configureAccessPointMode (sensorlink::SensorModuleConnection& c,
                                                                const juce::String& networkName, int region)
 {
     return sendWifiCommands (c, region, 2, "wiFiAPSsid", networkName, "wiFiAPKey", {});

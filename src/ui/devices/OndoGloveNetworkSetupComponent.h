@@ -8,7 +8,7 @@
 
 namespace sensorlink
 {
-class Connection;
+class SensorModuleConnection;
 }
 
 /**
@@ -36,19 +36,19 @@ public:
     const std::vector<std::shared_ptr<DiscoveredDevice>>& getFoundGloves() const noexcept { return foundGloves; }
 
     /** The connection to the glove configured last, kept open until the next run or the wizard closes. */
-    const std::shared_ptr<sensorlink::Connection>& getConnection() const noexcept { return connection; }
+    const std::shared_ptr<sensorlink::SensorModuleConnection>& getConnection() const noexcept { return connection; }
 
     /** Makes the glove on the connection a client of the network; true when it echoed every value. Blocks. */
-    static bool configureRouterMode (sensorlink::Connection& connection, const juce::String& networkName,
+    static bool configureRouterMode (sensorlink::SensorModuleConnection& connection, const juce::String& networkName,
                                      const juce::String& key, int region);
 
     /** Makes the glove on the connection broadcast an open network of that name; true when confirmed. Blocks. */
-    static bool configureAccessPointMode (sensorlink::Connection& connection, const juce::String& networkName,
-                                          int region);
+    static bool configureAccessPointMode (sensorlink::SensorModuleConnection& connection,
+                                          const juce::String& networkName, int region);
 
 private:
     std::vector<std::shared_ptr<DiscoveredDevice>> foundGloves;
-    std::shared_ptr<sensorlink::Connection> connection;
+    std::shared_ptr<sensorlink::SensorModuleConnection> connection;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndoGloveNetworkSetupComponent)
 };

@@ -1,7 +1,7 @@
-#include "devices/gloves/SensorModuleDeviceManager.h"
+#include "devices/sensormodule/SensorModuleDeviceManager.h"
 
 #include "devices/DeviceManager.h"
-#include "devices/gloves/SensorModuleConnectionConfig.h"
+#include "devices/sensormodule/SensorModuleConnectionConfig.h"
 
 JUCE_IMPLEMENT_SINGLETON (SensorModuleDeviceManager)
 

@@ -1,12 +1,12 @@
-#include "devices/gloves/SensorModuleDevice.h"
+#include "devices/sensormodule/SensorModuleDevice.h"
 
+#include "devices/DeletedOnMessageThread.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceUserInterface.h"
 #include "devices/FeedbackValues.h"
-#include "devices/gloves/DeletedOnMessageThread.h"
-#include "devices/gloves/SensorModuleJson.h"
 #include "devices/orientation/Quaternion.h"
 #include "devices/orientation/RotationMatrix.h"
+#include "devices/sensormodule/SensorModuleJson.h"
 
 #include <bit>
 #include <cmath>
@@ -272,7 +272,7 @@ void SensorModuleDevice::connectToDevice (std::shared_ptr<DiscoveredDevice> devi
         return;
     }
 
-    std::shared_ptr<sensorlink::Connection> made;
+    std::shared_ptr<sensorlink::SensorModuleConnection> made;
 
     try
     {

@@ -1,4 +1,4 @@
-#include "devices/gloves/SensorModuleFlatInterface.h"
+#include "devices/sensormodule/SensorModuleFlatInterface.h"
 
 #include <atomic>
 

@@ -5,9 +5,9 @@
 #include "devices/Device.h"
 #include "devices/DeviceConnectionClient.h"
 #include "devices/DirectionInputs.h"
-#include "devices/gloves/SensorModuleConnectionSlot.h"
-#include "devices/gloves/SensorModuleDeviceManager.h"
 #include "devices/orientation/OrientationProcessor.h"
+#include "devices/sensormodule/SensorModuleConnectionSlot.h"
+#include "devices/sensormodule/SensorModuleDeviceManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -118,7 +118,10 @@ public:
     int getConnectionState() const { return (int) connectionState.getValue(); }
 
     /** The current connection, for the message thread. */
-    const std::shared_ptr<sensorlink::Connection>& getConnection() const noexcept { return connection.get(); }
+    const std::shared_ptr<sensorlink::SensorModuleConnection>& getConnection() const noexcept
+    {
+        return connection.get();
+    }
     SensorModuleConnectionSlot& getConnectionSlot() noexcept { return connection; }
 
     OrientationProcessor& getOrientationProcessor() noexcept { return orientationProcessor; }

@@ -1,5 +1,5 @@
 #include "devices/DeviceManager.h"
-#include "devices/gloves/SensorModuleDeviceManager.h"
+#include "devices/sensormodule/SensorModuleDeviceManager.h"
 #include "support/EngineTest.h"
 #include "support/FakeSensorLinkLibrary.h"
 

@@ -1,5 +1,5 @@
 #include "devices/FeedbackValues.h"
-#include "devices/gloves/SensorModuleDevice.h"
+#include "devices/sensormodule/SensorModuleDevice.h"
 #include "support/AllocationCounter.h"
 #include "support/FakeSensorLinkLibrary.h"
 #include "support/GloveTest.h"

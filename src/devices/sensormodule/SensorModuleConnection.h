@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/gloves/SensorModuleConnectionConfig.h"
+#include "devices/sensormodule/SensorModuleConnectionConfig.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,14 +40,14 @@ std::vector<std::optional<CommandMessage>> toCommandMessages (SENSORLINK_Command
     threads the library makes for the call. Once the destructor has returned
     none of them runs any more.
 */
-class Connection
+class SensorModuleConnection
 {
 public:
     static constexpr uint32_t commandRetries = 2;
     static constexpr uint32_t commandTimeoutMs = 500;
 
-    explicit Connection (const ConnectionConfig& config);
-    ~Connection();
+    explicit SensorModuleConnection (const ConnectionConfig& config);
+    ~SensorModuleConnection();
 
     /** 0 on success. */
     SENSORLINK_Result open();
@@ -87,8 +87,8 @@ public:
 
     SENSORLINK_Connection* getHandle() const noexcept { return handle; }
 
-    Connection (const Connection&) = delete;
-    Connection& operator= (const Connection&) = delete;
+    SensorModuleConnection (const SensorModuleConnection&) = delete;
+    SensorModuleConnection& operator= (const SensorModuleConnection&) = delete;
 
 private:
     struct PendingCall;
@@ -112,7 +112,8 @@ private:
     first address, or 127.0.0.1 when it has none) or USB. Empty for any other
     kind, which this library does not reach from a list.
 */
-std::shared_ptr<Connection> makeConnectionForDiscoveredDevice (const std::shared_ptr<DiscoveredDevice>& device);
+std::shared_ptr<SensorModuleConnection>
+makeConnectionForDiscoveredDevice (const std::shared_ptr<DiscoveredDevice>& device);
 
 /** The configuration of a port scanner's record: USB, serial or Bluetooth; empty for any other type. */
 std::shared_ptr<ConnectionConfig> makeConnectionConfigForSensorModule (const SENSORLINK_Device& device);

@@ -2,7 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/GracePeriodReclaimer.h"
-#include "devices/gloves/SensorModuleConnection.h"
+#include "devices/sensormodule/SensorModuleConnection.h"
 
 #include <atomic>
 #include <memory>
@@ -36,20 +36,20 @@ public:
         {
         }
 
-        sensorlink::Connection* get() const noexcept { return connection; }
-        sensorlink::Connection* operator->() const noexcept { return connection; }
+        sensorlink::SensorModuleConnection* get() const noexcept { return connection; }
+        sensorlink::SensorModuleConnection* operator->() const noexcept { return connection; }
         explicit operator bool() const noexcept { return connection != nullptr; }
 
     private:
         GracePeriodReclaimer::ReadSection section;
-        sensorlink::Connection* connection;
+        sensorlink::SensorModuleConnection* connection;
     };
 
     /** Publishes a new connection (or none); the previous one is closed and retired. Message thread. */
-    void replace (std::shared_ptr<sensorlink::Connection> newConnection);
+    void replace (std::shared_ptr<sensorlink::SensorModuleConnection> newConnection);
 
     /** The current connection. Message thread. */
-    const std::shared_ptr<sensorlink::Connection>& get() const noexcept { return owned; }
+    const std::shared_ptr<sensorlink::SensorModuleConnection>& get() const noexcept { return owned; }
 
     /** Replaced connections not yet freed. */
     int getNumRetired() const noexcept { return reclaimer.getNumRetired(); }
@@ -64,8 +64,8 @@ private:
     void timerCallback() override;
 
     GracePeriodReclaimer reclaimer;
-    std::atomic<sensorlink::Connection*> current { nullptr };
-    std::shared_ptr<sensorlink::Connection> owned;
+    std::atomic<sensorlink::SensorModuleConnection*> current { nullptr };
+    std::shared_ptr<sensorlink::SensorModuleConnection> owned;
 
     JUCE_DECLARE_NON_COPYABLE (SensorModuleConnectionSlot)
 };

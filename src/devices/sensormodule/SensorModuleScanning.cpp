@@ -1,6 +1,6 @@
-#include "devices/gloves/SensorModuleScanning.h"
+#include "devices/sensormodule/SensorModuleScanning.h"
 
-#include "devices/gloves/SensorModuleConnectionConfig.h"
+#include "devices/sensormodule/SensorModuleConnectionConfig.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #include "devices/DiscoveredDevice.h"
-#include "devices/gloves/SensorModuleConnection.h"
-#include "devices/gloves/SensorModuleJson.h"
-#include "devices/gloves/SensorModuleScanning.h"
+#include "devices/sensormodule/SensorModuleConnection.h"
+#include "devices/sensormodule/SensorModuleJson.h"
+#include "devices/sensormodule/SensorModuleScanning.h"
 #include "support/FakeSensorLinkLibrary.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@ using namespace sensorlink;
 
 namespace
 {
-std::shared_ptr<Connection> makeUdpConnection()
+std::shared_ptr<SensorModuleConnection> makeUdpConnection()
 {
-    return std::make_shared<Connection> (UdpConnectionConfig ("127.0.0.1", 9001, 9002));
+    return std::make_shared<SensorModuleConnection> (UdpConnectionConfig ("127.0.0.1", 9001, 9002));
 }
 } // namespace
 

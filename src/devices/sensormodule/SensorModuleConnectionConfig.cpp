@@ -1,4 +1,4 @@
-#include "devices/gloves/SensorModuleConnectionConfig.h"
+#include "devices/sensormodule/SensorModuleConnectionConfig.h"
 
 #include <cstring>
 

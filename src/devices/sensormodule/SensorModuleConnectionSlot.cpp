@@ -1,4 +1,4 @@
-#include "devices/gloves/SensorModuleConnectionSlot.h"
+#include "devices/sensormodule/SensorModuleConnectionSlot.h"
 
 SensorModuleConnectionSlot::~SensorModuleConnectionSlot() { releaseAll(); }
 
@@ -13,7 +13,7 @@ void SensorModuleConnectionSlot::releaseAll()
     stopTimer();
 }
 
-void SensorModuleConnectionSlot::replace (std::shared_ptr<sensorlink::Connection> newConnection)
+void SensorModuleConnectionSlot::replace (std::shared_ptr<sensorlink::SensorModuleConnection> newConnection)
 {
     if (newConnection == owned)
         return;

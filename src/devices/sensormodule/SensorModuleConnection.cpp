@@ -1,4 +1,4 @@
-#include "devices/gloves/SensorModuleConnection.h"
+#include "devices/sensormodule/SensorModuleConnection.h"
 
 #include "devices/DiscoveredDevice.h"
 
@@ -53,14 +53,14 @@ std::vector<std::optional<CommandMessage>> toCommandMessages (SENSORLINK_Command
 }
 
 //==============================================================================
-struct Connection::PendingCall
+struct SensorModuleConnection::PendingCall
 {
-    Connection* owner;
+    SensorModuleConnection* owner;
     std::function<void (const void*)> call; // takes the converted result by address
 };
 
 template <typename Result>
-Connection::PendingCall* Connection::addPendingCall (std::function<void (Result)> completion)
+SensorModuleConnection::PendingCall* SensorModuleConnection::addPendingCall (std::function<void (Result)> completion)
 {
     auto* pending = new PendingCall { this, [fn = std::move (completion)] (const void* result)
                                       {
@@ -74,7 +74,7 @@ Connection::PendingCall* Connection::addPendingCall (std::function<void (Result)
 }
 
 template <typename Record, typename Result>
-void Connection::completeCall (Record record, void* context)
+void SensorModuleConnection::completeCall (Record record, void* context)
 {
     std::unique_ptr<PendingCall> pending (static_cast<PendingCall*> (context));
 
@@ -99,7 +99,7 @@ void Connection::completeCall (Record record, void* context)
     }
 }
 
-Connection::Connection (const ConnectionConfig& config)
+SensorModuleConnection::SensorModuleConnection (const ConnectionConfig& config)
 {
     auto& f = flat();
 
@@ -122,7 +122,7 @@ Connection::Connection (const ConnectionConfig& config)
         throw std::invalid_argument ("the sensor connection library made no connection for this configuration");
 }
 
-Connection::~Connection()
+SensorModuleConnection::~SensorModuleConnection()
 {
     // Waits for a callback that is running; none starts afterwards.
     flat().connection_free (handle);
@@ -131,17 +131,17 @@ Connection::~Connection()
         delete pending;
 }
 
-SENSORLINK_Result Connection::open() { return flat().connection_open (handle); }
+SENSORLINK_Result SensorModuleConnection::open() { return flat().connection_open (handle); }
 
-void Connection::openAsync (std::function<void (SENSORLINK_Result)> completion)
+void SensorModuleConnection::openAsync (std::function<void (SENSORLINK_Result)> completion)
 {
     auto* pending = addPendingCall<SENSORLINK_Result> (std::move (completion));
     flat().connection_open_async (handle, &completeCall<SENSORLINK_Result, SENSORLINK_Result>, pending);
 }
 
-void Connection::close() { flat().connection_close (handle); }
+void SensorModuleConnection::close() { flat().connection_close (handle); }
 
-std::optional<SENSORLINK_PingResponse> Connection::ping()
+std::optional<SENSORLINK_PingResponse> SensorModuleConnection::ping()
 {
     const auto response = flat().connection_ping (handle);
 
@@ -151,30 +151,31 @@ std::optional<SENSORLINK_PingResponse> Connection::ping()
     return response;
 }
 
-std::optional<CommandMessage> Connection::sendCommand (const std::string& command)
+std::optional<CommandMessage> SensorModuleConnection::sendCommand (const std::string& command)
 {
     return toCommandMessage (
         flat().connection_send_command (handle, command.c_str(), commandRetries, commandTimeoutMs));
 }
 
-std::vector<std::optional<CommandMessage>> Connection::sendCommands (const std::vector<std::string>& commands)
+std::vector<std::optional<CommandMessage>>
+SensorModuleConnection::sendCommands (const std::vector<std::string>& commands)
 {
     const auto pointers = pointersTo (commands);
     return toCommandMessages (flat().connection_send_commands (handle, pointers.data(), (uint32_t) pointers.size(),
                                                                commandRetries, commandTimeoutMs));
 }
 
-void Connection::sendCommandAsync (const std::string& command,
-                                   std::function<void (const std::optional<CommandMessage>&)> completion)
+void SensorModuleConnection::sendCommandAsync (const std::string& command,
+                                               std::function<void (const std::optional<CommandMessage>&)> completion)
 {
     auto* pending = addPendingCall<const std::optional<CommandMessage>&> (std::move (completion));
     flat().connection_send_command_async (handle, command.c_str(), commandRetries, commandTimeoutMs,
                                           &completeCall<SENSORLINK_CommandMessage, CommandMessage>, pending);
 }
 
-void Connection::sendCommandsAsync (const std::vector<std::string>& commands,
-                                    std::function<void (const std::vector<std::optional<CommandMessage>>&)> completion,
-                                    int retries, int timeoutMs)
+void SensorModuleConnection::sendCommandsAsync (
+    const std::vector<std::string>& commands,
+    std::function<void (const std::vector<std::optional<CommandMessage>>&)> completion, int retries, int timeoutMs)
 {
     auto* pending = addPendingCall<const std::vector<std::optional<CommandMessage>>&> (std::move (completion));
     const auto pointers = pointersTo (commands);
@@ -183,7 +184,7 @@ void Connection::sendCommandsAsync (const std::vector<std::string>& commands,
                                            &completeCall<SENSORLINK_CommandMessages, CommandMessage>, pending);
 }
 
-std::unique_ptr<ConnectionConfig> Connection::getConfig()
+std::unique_ptr<ConnectionConfig> SensorModuleConnection::getConfig()
 {
     auto& f = flat();
 
@@ -207,42 +208,45 @@ std::unique_ptr<ConnectionConfig> Connection::getConfig()
     }
 }
 
-uint64_t Connection::addErrorCallback (std::function<void (SENSORLINK_ErrorMessage)>& callback)
+uint64_t SensorModuleConnection::addErrorCallback (std::function<void (SENSORLINK_ErrorMessage)>& callback)
 {
     return flat().connection_add_error_callback (handle, &callMessageFunction<SENSORLINK_ErrorMessage>, &callback);
 }
 
-uint64_t Connection::addNotificationCallback (std::function<void (SENSORLINK_NotificationMessage)>& callback)
+uint64_t
+SensorModuleConnection::addNotificationCallback (std::function<void (SENSORLINK_NotificationMessage)>& callback)
 {
     return flat().connection_add_notification_callback (handle, &callMessageFunction<SENSORLINK_NotificationMessage>,
                                                         &callback);
 }
 
-uint64_t Connection::addSerialAccessoryCallback (std::function<void (SENSORLINK_SerialAccessoryMessage)>& callback)
+uint64_t
+SensorModuleConnection::addSerialAccessoryCallback (std::function<void (SENSORLINK_SerialAccessoryMessage)>& callback)
 {
     return flat().connection_add_serial_accessory_callback (
         handle, &callMessageFunction<SENSORLINK_SerialAccessoryMessage>, &callback);
 }
 
-uint64_t Connection::addQuaternionCallback (std::function<void (SENSORLINK_QuaternionMessage)>& callback)
+uint64_t SensorModuleConnection::addQuaternionCallback (std::function<void (SENSORLINK_QuaternionMessage)>& callback)
 {
     return flat().connection_add_quaternion_callback (handle, &callMessageFunction<SENSORLINK_QuaternionMessage>,
                                                       &callback);
 }
 
-uint64_t Connection::addBatteryCallback (std::function<void (SENSORLINK_BatteryMessage)>& callback)
+uint64_t SensorModuleConnection::addBatteryCallback (std::function<void (SENSORLINK_BatteryMessage)>& callback)
 {
     return flat().connection_add_battery_callback (handle, &callMessageFunction<SENSORLINK_BatteryMessage>, &callback);
 }
 
-uint64_t Connection::addInertialCallback (std::function<void (SENSORLINK_InertialMessage)>& callback)
+uint64_t SensorModuleConnection::addInertialCallback (std::function<void (SENSORLINK_InertialMessage)>& callback)
 {
     return flat().connection_add_inertial_callback (handle, &callMessageFunction<SENSORLINK_InertialMessage>,
                                                     &callback);
 }
 
 //==============================================================================
-std::shared_ptr<Connection> makeConnectionForDiscoveredDevice (const std::shared_ptr<DiscoveredDevice>& device)
+std::shared_ptr<SensorModuleConnection>
+makeConnectionForDiscoveredDevice (const std::shared_ptr<DiscoveredDevice>& device)
 {
     if (device == nullptr)
         return nullptr;
@@ -253,14 +257,14 @@ std::shared_ptr<Connection> makeConnectionForDiscoveredDevice (const std::shared
         {
             const auto address =
                 udp->ipAddresses.isEmpty() ? juce::String ("127.0.0.1") : udp->ipAddresses.getFirst().toString();
-            return std::make_shared<Connection> (
+            return std::make_shared<SensorModuleConnection> (
                 UdpConnectionConfig (address.toStdString(), udp->sendPort, udp->receivePort));
         }
     }
     else if (device->connectionKind == DiscoveredDevice::usb)
     {
         if (auto* usb = dynamic_cast<USBDiscoveredDevice*> (device.get()))
-            return std::make_shared<Connection> (UsbConnectionConfig (usb->portName.toStdString()));
+            return std::make_shared<SensorModuleConnection> (UsbConnectionConfig (usb->portName.toStdString()));
     }
 
     return nullptr;

@@ -1,4 +1,4 @@
-#include "devices/gloves/SensorModuleDevice.h"
+#include "devices/sensormodule/SensorModuleDevice.h"
 #include "support/GloveTest.h"
 #include "support/SensorModuleProjectTest.h"
 

@@ -3,7 +3,7 @@
 #include "core/Clock.h"
 #include "core/Singleton.h"
 #include "devices/DiscoveredDeviceManager.h"
-#include "devices/gloves/SensorModuleScanning.h"
+#include "devices/sensormodule/SensorModuleScanning.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/gloves/SensorModuleConnection.h"
+#include "devices/sensormodule/SensorModuleConnection.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>

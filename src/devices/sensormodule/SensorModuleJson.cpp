@@ -1,4 +1,4 @@
-#include "devices/gloves/SensorModuleJson.h"
+#include "devices/sensormodule/SensorModuleJson.h"
 
 namespace sensorlink
 {
