@@ -172,6 +172,10 @@ public:
     void setButtonState (juce::uint8 state) noexcept;
     void updateBattery (const Battery& battery) noexcept;
     void setConnectionState (int state) noexcept;
+    void processGyroscope (const Vector3& gyroscope, const Vector3& accelerometer, const Vector3& magnetometer)
+    {
+        orientationProcessor.processGyroscope (gyroscope, accelerometer, magnetometer);
+    }
     void processGyroscope (const Vector3& rate) { orientationProcessor.processGyroscope (rate); }
     void processOrientation (const RotationMatrix& m) { orientationProcessor.processOrientation (m); }
 

@@ -27,8 +27,6 @@ class OndoGlove final : public Glove,
 {
 public:
     static constexpr int scanBeforeConnectingMs = 2000;
-    static constexpr int flexLineLength = 56;
-    static constexpr int buttonLineLength = 2;
     static constexpr int selfTestTimeoutMs = 5000;
 
     static std::shared_ptr<OndoGlove> create (const juce::ValueTree& deviceTree);

@@ -98,6 +98,26 @@ std::optional<juce::String> findJsonResponseValue (const std::vector<std::string
     return std::nullopt;
 }
 
+std::optional<std::pair<std::size_t, juce::String>> findFirstJsonKey (const std::string& text,
+                                                                      const std::vector<juce::String>& keys)
+{
+    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    auto* object = parsed.getDynamicObject();
+
+    if (object == nullptr || ! parsed.isObject())
+        return std::nullopt;
+
+    for (std::size_t i = 0; i < keys.size(); ++i)
+    {
+        const juce::Identifier name (keys[i].isNotEmpty() ? keys[i] : juce::String (" "));
+
+        if (object->hasProperty (name) && ! object->hasMethod (name))
+            return std::pair { i, object->getProperty (name).toString() };
+    }
+
+    return std::nullopt;
+}
+
 bool responsesContainKeyAndValue (const std::vector<std::string>& texts, const juce::String& key,
                                   const juce::String& value, bool quoteValue)
 {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 /**
@@ -37,6 +38,14 @@ std::vector<std::string> getResponseJsonTexts (const std::vector<std::optional<C
 */
 std::optional<juce::String> findJsonResponseValue (const std::vector<std::string>& texts, const juce::String& key,
                                                    bool nullIsAbsent = false);
+
+/**
+    Of a response that is a JSON object, the first of the keys (in the order
+    given) that it holds: that key's index and its value as text. Empty for a
+    response that is no object or holds none of them.
+*/
+std::optional<std::pair<std::size_t, juce::String>> findFirstJsonKey (const std::string& text,
+                                                                      const std::vector<juce::String>& keys);
 
 /**
     Whether a response confirms that the key was set to the value: it holds
