@@ -78,32 +78,39 @@ void DuverConfigurationComponent::checkForConnectedGloves()
     if (auto* discovery = DuverGloveDeviceManager::getInstance())
         discovery->discoverUsb();
 
-    ClockTimer::callAfterDelay (scanDelayMs,
-                                [self = juce::Component::SafePointer<DuverConfigurationComponent> (this)]
-                                {
-                                    auto* discovery = DuverGloveDeviceManager::getInstanceWithoutCreating();
+    scanStep.startTimer (scanDelayMs);
+}
 
-                                    if (self == nullptr || discovery == nullptr)
-                                        return;
+void DuverConfigurationComponent::ScanStep::timerCallback()
+{
+    stopTimer();
+    wizard.showFoundGloves();
+}
 
-                                    juce::StringArray names;
-                                    self->gloves.clear();
+void DuverConfigurationComponent::showFoundGloves()
+{
+    auto* discovery = DuverGloveDeviceManager::getInstanceWithoutCreating();
 
-                                    for (auto& device : discovery->getDevices ({}, DiscoveredDevice::any))
-                                    {
-                                        if (auto* usb = dynamic_cast<USBDiscoveredDevice*> (device.get()))
-                                        {
-                                            DuverGloveDetails glove;
-                                            glove.settings.connectionType = 1;
-                                            glove.settings.serialPortName = usb->portName.toStdString();
-                                            glove.settings.deviceName = usb->name;
-                                            self->gloves.push_back (glove);
-                                            names.add (usb->name);
-                                        }
-                                    }
+    if (discovery == nullptr)
+        return;
 
-                                    self->showScanResults (names);
-                                });
+    juce::StringArray names;
+    gloves.clear();
+
+    for (auto& device : discovery->getDevices ({}, DiscoveredDevice::any))
+    {
+        if (auto* usb = dynamic_cast<USBDiscoveredDevice*> (device.get()))
+        {
+            DuverGloveDetails glove;
+            glove.settings.connectionType = 1;
+            glove.settings.serialPortName = usb->portName.toStdString();
+            glove.settings.deviceName = usb->name;
+            gloves.push_back (glove);
+            names.add (usb->name);
+        }
+    }
+
+    showScanResults (names);
 }
 
 std::vector<OscMessage> DuverConfigurationComponent::makeSettingsMessages (bool enableMagnetometer)
