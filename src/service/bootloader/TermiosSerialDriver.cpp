@@ -1,0 +1,205 @@
+#include "service/bootloader/TermiosSerialDriver.h"
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace
+{
+speed_t speedFor (std::uint32_t baudRate)
+{
+    switch (baudRate)
+    {
+        case 1200: return B1200;
+        case 2400: return B2400;
+        case 4800: return B4800;
+        case 9600: return B9600;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        case 230400: return B230400;
+        case 460800: return B460800;
+        case 500000: return B500000;
+        case 921600: return B921600;
+        case 1000000: return B1000000;
+        case 2000000: return B2000000;
+        default: return B0;
+    }
+}
+
+/** Raw bytes both ways, reads returning at once; the bit rate stays what it was. */
+bool makeRaw (int fd)
+{
+    termios t {};
+
+    if (tcgetattr (fd, &t) != 0)
+        return false;
+
+    const auto in = cfgetispeed (&t), out = cfgetospeed (&t);
+    cfmakeraw (&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed (&t, in);
+    cfsetospeed (&t, out);
+    return tcsetattr (fd, TCSANOW, &t) == 0;
+}
+} // namespace
+
+std::string TermiosSerialDriver::devicePathFor (const std::string& portName)
+{
+    if (portName.empty())
+        return {};
+
+    // A bare name lives in /dev, as COM names live in the system's device space.
+    const auto path = portName[0] == '/' ? portName : "/dev/" + portName;
+
+    if (portName[0] != '/')
+    {
+        for (std::size_t start = 0; start <= portName.size();)
+        {
+            const auto end = std::min (portName.find ('/', start), portName.size());
+
+            if (portName.compare (start, end - start, "..") == 0)
+                return {};
+
+            start = end + 1;
+        }
+    }
+
+    return path;
+}
+
+int TermiosSerialDriver::open (const std::string& portName)
+{
+    const auto path = devicePathFor (portName);
+
+    if (path.empty())
+        return -1;
+
+    const auto fd = ::open (path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return -1;
+
+    // Only a terminal is a serial port, and none is shared with another program.
+    if (! ::isatty (fd) || ::flock (fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl (fd, TIOCEXCL) != 0 || ! makeRaw (fd))
+    {
+        ::close (fd);
+        return -1;
+    }
+
+    return fd;
+}
+
+bool TermiosSerialDriver::configure (int handle, std::uint32_t baudRate)
+{
+    const auto speed = speedFor (baudRate);
+    termios t {};
+
+    if (speed == B0 || tcgetattr (handle, &t) != 0)
+        return false;
+
+    cfmakeraw (&t);
+    t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS | HUPCL);
+    t.c_cflag |= CS8 | CLOCAL | CREAD;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed (&t, speed);
+    cfsetospeed (&t, speed);
+
+    if (tcsetattr (handle, TCSANOW, &t) != 0)
+        return false;
+
+    // DTR and RTS are left low; a device without modem lines (a pseudo-terminal) has nothing to lower.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl (handle, TIOCMBIC, &lines);
+    return true;
+}
+
+void TermiosSerialDriver::purge (int handle) { tcflush (handle, TCIOFLUSH); }
+
+void TermiosSerialDriver::close (int handle)
+{
+    if (handle >= 0)
+        ::close (handle);
+}
+
+int TermiosSerialDriver::bytesWaiting (int handle)
+{
+    int count = 0;
+    return ::ioctl (handle, FIONREAD, &count) == 0 ? count : -1;
+}
+
+int TermiosSerialDriver::read (int handle, std::uint8_t* buffer, std::size_t size)
+{
+    for (;;)
+    {
+        const auto n = ::read (handle, buffer, size);
+
+        if (n >= 0)
+            return (int) n;
+
+        if (errno == EINTR)
+            continue;
+
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+}
+
+int TermiosSerialDriver::write (int handle, const std::uint8_t* data, std::size_t size)
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds (10 * (std::int64_t) size + 50);
+    std::size_t done = 0;
+
+    while (done < size)
+    {
+        const auto n = ::write (handle, data + done, size - done);
+
+        if (n > 0)
+        {
+            done += (std::size_t) n;
+            continue;
+        }
+
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            break;
+
+        const auto left = duration_cast<milliseconds> (deadline - steady_clock::now()).count();
+
+        if (left <= 0)
+            break;
+
+        pollfd p { handle, POLLOUT, 0 };
+        ::poll (&p, 1, (int) left);
+    }
+
+    return (int) done;
+}
+
+bool TermiosSerialDriver::setLine (int handle, Line line, bool raised)
+{
+    int bits = line == dtr ? TIOCM_DTR : TIOCM_RTS;
+    return ::ioctl (handle, raised ? TIOCMBIS : TIOCMBIC, &bits) == 0;
+}
+
+std::uint64_t SteadyBootloaderClock::nowMs()
+{
+    using namespace std::chrono;
+    return (std::uint64_t) duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
+}
+
+void SteadyBootloaderClock::sleepMs (std::uint32_t milliseconds)
+{
+    std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
+}
