@@ -80,6 +80,48 @@ std::vector<std::string> getResponseJsonTexts (const std::vector<std::optional<C
     return texts;
 }
 
+namespace
+{
+/**
+    A reply as JSON; void for one holding a number of more than 18 digits
+    outside a string. The framework's reader multiplies such a number up in a
+    64-bit signed integer, which overflows, and replies come from outside.
+    The characters are counted as the reader sees them, after decoding.
+*/
+juce::var parseReply (const std::string& text)
+{
+    const auto json = juce::String::fromUTF8 (text.data(), (int) text.size());
+    juce::juce_wchar quote = 0; // the reader takes strings in either kind of quotes
+    bool escaped = false;
+    int digits = 0;
+
+    for (auto p = json.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (quote != 0)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == quote)
+                quote = 0;
+
+            continue;
+        }
+
+        quote = (c == '"' || c == '\'') ? c : 0;
+        digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
+
+        if (digits > 18)
+            return {};
+    }
+
+    return juce::JSON::parse (json);
+}
+} // namespace
+
 std::optional<juce::String> findJsonResponseValue (const std::vector<std::string>& texts, const juce::String& key,
                                                    bool nullIsAbsent)
 {
@@ -87,7 +129,7 @@ std::optional<juce::String> findJsonResponseValue (const std::vector<std::string
 
     for (auto& text : texts)
     {
-        const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        const auto parsed = parseReply (text);
 
         if (auto* object = parsed.getDynamicObject(); object != nullptr && parsed.isObject())
             if (object->hasProperty (name) && ! object->hasMethod (name))
@@ -101,7 +143,7 @@ std::optional<juce::String> findJsonResponseValue (const std::vector<std::string
 std::optional<std::pair<std::size_t, juce::String>> findFirstJsonKey (const std::string& text,
                                                                       const std::vector<juce::String>& keys)
 {
-    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    const auto parsed = parseReply (text);
     auto* object = parsed.getDynamicObject();
 
     if (object == nullptr || ! parsed.isObject())
