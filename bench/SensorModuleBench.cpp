@@ -4,7 +4,7 @@
 // line, with the allocations each makes beside the time.
 
 #include "devices/DeviceManager.h"
-#include "devices/gloves/SensorModuleDevice.h"
+#include "devices/sensormodule/SensorModuleDevice.h"
 #include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>

@@ -329,6 +329,10 @@ void Glove::updateOrientation (float newPitch, float newRoll, float newYaw) noex
 {
     orientationStream->packetReceived();
 
+    // A sample that is not a number (or infinite) has no orientation: the previous one stands.
+    if (! std::isfinite (newPitch) || ! std::isfinite (newRoll) || ! std::isfinite (newYaw))
+        return;
+
     setInputValueFloat (pitchInput, newPitch);
     setInputValueFloat (rollInput, newRoll);
     setInputValueFloat (yawInput, newYaw);
@@ -346,6 +350,11 @@ void Glove::processFlexSensorValues (juce::Array<float>& values)
 {
     if (values.size() != numFlexSensors)
         return;
+
+    // One value that is not finite would spoil a calibration for good and reach the engine: the packet goes.
+    for (const auto v : values)
+        if (! std::isfinite (v))
+            return;
 
     for (int i = 0; i < numFlexSensors; ++i)
         rawFlex[(size_t) i].store (values.getUnchecked (i));

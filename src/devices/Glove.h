@@ -180,6 +180,10 @@ public:
     static constexpr int batteryQueueCapacity = 16383;
 
     void setConnectionState (int state) noexcept;
+    void processGyroscope (const Vector3& gyroscope, const Vector3& accelerometer, const Vector3& magnetometer)
+    {
+        orientationProcessor.processGyroscope (gyroscope, accelerometer, magnetometer);
+    }
     void processGyroscope (const Vector3& rate) { orientationProcessor.processGyroscope (rate); }
     void processOrientation (const RotationMatrix& m) { orientationProcessor.processOrientation (m); }
 

@@ -1,5 +1,6 @@
 #include "devices/SensorCalibration.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -58,7 +59,8 @@ void SensorCalibration::update (juce::Array<float>& values)
         auto& r = ranges[i];
         const auto v = values.getReference ((int) i);
 
-        if (current == collecting)
+        // A value that is not finite never widens a range (the glove drops such packets before this).
+        if (current == collecting && std::isfinite (v))
         {
             if (v < r.min)
                 r.min = v;
@@ -129,6 +131,12 @@ void SensorCalibration::fromBase64 (const juce::String& text)
         r.offset = readFloat (block, k * bytesPerSensor + 4);
         r.min = readFloat (block, k * bytesPerSensor + 8);
         r.max = readFloat (block, k * bytesPerSensor + 12);
+
+        // A range spoilt by a value that was not finite (stored before such values were refused) maps
+        // nothing: that sensor's values pass unchanged until the next calibration.
+        if (! std::isfinite (r.scale) || ! std::isfinite (r.offset) || ! std::isfinite (r.min) ||
+            ! std::isfinite (r.max))
+            r.reset();
     }
 
     state.store (finished);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -9,8 +10,9 @@
 namespace sensorlib
 {
 /**
-    An unbounded first-in first-out channel between threads. Items leave in
-    the order in which they were sent, across all sending threads. The
+    A first-in first-out channel between threads, unbounded or holding at most
+    a given number of items. Items leave in the order in which they were
+    sent, across all sending threads. The
     sending side is closed by its owner (the receiver drains what is left
     and then sees the end); the receiving side is closed by the thread that
     takes items, after which sends are refused.
@@ -23,8 +25,18 @@ template <typename T>
 class Channel
 {
 public:
-    /** False when the receiving side has gone; the item is then dropped. */
-    bool send (T item)
+    /** 0 for no bound; otherwise a send finding this many items queued is refused. */
+    explicit Channel (std::size_t maximumItems = 0) : capacity (maximumItems) {}
+
+    enum class Sent
+    {
+        yes,
+        full,   // a bounded channel holds its maximum: the item is dropped
+        closed, // nobody takes items any more: the item is dropped
+    };
+
+    /** Queues the item unless the channel is closed or full. Never waits. */
+    Sent offer (T item)
     {
         bool wasEmpty = false;
 
@@ -32,7 +44,10 @@ public:
             std::lock_guard lock (mutex);
 
             if (receiverClosed || senderClosed)
-                return false;
+                return Sent::closed;
+
+            if (capacity != 0 && items.size() >= capacity)
+                return Sent::full;
 
             wasEmpty = items.empty();
             items.push_back (std::move (item));
@@ -42,8 +57,11 @@ public:
         if (wasEmpty)
             available.notify_one();
 
-        return true;
+        return Sent::yes;
     }
+
+    /** False when the receiving side has gone or the channel is full; the item is then dropped. Never waits. */
+    bool send (T item) { return offer (std::move (item)) == Sent::yes; }
 
     /** The next item without waiting. */
     std::optional<T> tryReceive()
@@ -114,7 +132,15 @@ public:
         items.swap (dropped);
     }
 
+    /** The items queued now. */
+    std::size_t size()
+    {
+        std::lock_guard lock (mutex);
+        return items.size();
+    }
+
 private:
+    const std::size_t capacity;
     std::mutex mutex;
     std::condition_variable available;
     std::vector<T> items;

@@ -177,7 +177,8 @@ std::vector<std::optional<CommandMessage>> sendCommands (const std::shared_ptr<R
 
     if (awaiting > 0)
     {
-        auto responses = std::make_shared<Channel<CommandMessage>>();
+        // Bounded, as whatever a module floods the link with passes through it while a send waits.
+        auto responses = std::make_shared<Channel<CommandMessage>> (Dispatcher::queueCapacity);
         std::uint64_t id;
 
         {
@@ -272,14 +273,27 @@ SENSORLINK_Result Connection::open()
 
 void Connection::openAsync (std::function<void (SENSORLINK_Result)> callback)
 {
+    std::uint64_t closesBefore;
+
+    {
+        std::lock_guard lock (cell->lock);
+        closesBefore = cell->closes;
+    }
+
     std::thread (
-        [cell = cell, freed = freed, callback = std::move (callback)]
+        [cell = cell, freed = freed, closesBefore, callback = std::move (callback)]
         {
             SENSORLINK_Result result;
 
             {
                 std::lock_guard lock (cell->lock);
-                result = toResult (cell->transport->open());
+
+                // Closed (or freed, which closes) since the open was asked for: the link stays closed and
+                // its port free. An open that comes first is closed by that close.
+                if (cell->closes != closesBefore)
+                    result = toResult (IoFailureKind::Interrupted);
+                else
+                    result = toResult (cell->transport->open());
             }
 
             std::lock_guard lock (freed->lock);
@@ -293,6 +307,7 @@ void Connection::openAsync (std::function<void (SENSORLINK_Result)> callback)
 void Connection::close()
 {
     std::lock_guard lock (cell->lock);
+    ++cell->closes;
     cell->transport->close();
 }
 

@@ -179,5 +179,21 @@ void Dispatcher::waitForDelivery()
     std::lock_guard wait (shared->deliveryMutex);
 }
 
-bool Dispatcher::send (DispatchItem item) { return shared->queue.send (std::move (item)); }
+bool Dispatcher::send (DispatchItem item)
+{
+    // A stream of bad lines (a flood of empty ones, say) costs nothing when nobody asked to hear of them.
+    if (std::holds_alternative<ReceiveError> (item) && shared->receiveErrors.empty())
+        return false;
+
+    const auto sent = shared->queue.offer (std::move (item));
+
+    if (sent == Channel<DispatchItem>::Sent::full)
+        ++shared->dropped;
+
+    return sent == Channel<DispatchItem>::Sent::yes;
+}
+
+std::uint64_t Dispatcher::getDroppedItems() const noexcept { return shared->dropped.load(); }
+
+std::size_t Dispatcher::getQueuedItems() const { return shared->queue.size(); }
 } // namespace sensorlib

@@ -64,6 +64,11 @@ using RecordCallback = std::function<void (const Record&)>;
     Delivers what a connection produces to its registered callbacks, on one
     thread of its own, in the order in which the items were queued.
 
+    What comes from outside must not grow memory without bound: a receive
+    error that no callback would hear of is dropped when it is sent, and the
+    queue holds at most queueCapacity items; an item that finds it full is
+    dropped and counted (the stream goes on, only that item is lost).
+
     No lock of the dispatcher is held while a callback runs, so a callback may
     add callbacks, remove them, or call into its connection. Removal never
     waits; a caller that must know that a removed callback has finished (to
@@ -73,6 +78,9 @@ using RecordCallback = std::function<void (const Record&)>;
 class Dispatcher
 {
 public:
+    /** Several seconds of a module's fastest stream; a mux line may carry up to 4 KB, so at most some 16 MB. */
+    static constexpr std::size_t queueCapacity = 4096;
+
     Dispatcher();
     ~Dispatcher();
 
@@ -104,8 +112,18 @@ public:
     /** The next id that will be handed out: every id below it has been used. */
     std::uint64_t nextCallbackId() const noexcept;
 
-    /** Queues an item; false (and the item dropped) when the dispatcher thread has ended. */
+    /**
+        Queues an item; false (and the item dropped) for a receive error with
+        no callback to hear of it, when the queue is full (counted) or when
+        the dispatcher thread has ended. Never waits.
+    */
     bool send (DispatchItem item);
+
+    /** Items dropped so far because the queue was full. */
+    std::uint64_t getDroppedItems() const noexcept;
+
+    /** Items waiting for delivery now. */
+    std::size_t getQueuedItems() const;
 
     struct Shared;
 
@@ -127,6 +145,7 @@ struct CallbackList
 
     std::mutex mutex;
     std::shared_ptr<const std::vector<Entry>> entries = std::make_shared<const std::vector<Entry>>();
+    std::atomic<std::size_t> count { 0 }; // read without the lock by senders
 
     void add (std::uint64_t id, Fn callback)
     {
@@ -134,7 +153,10 @@ struct CallbackList
         auto copy = std::make_shared<std::vector<Entry>> (*entries);
         copy->push_back ({ id, std::move (callback) });
         entries = std::move (copy);
+        count = entries->size();
     }
+
+    bool empty() const noexcept { return count.load() == 0; }
 
     void remove (std::uint64_t id)
     {
@@ -154,6 +176,7 @@ struct CallbackList
                 copy->push_back (e);
 
         entries = std::move (copy);
+        count = entries->size();
     }
 
     std::shared_ptr<const std::vector<Entry>> snapshot()
@@ -177,8 +200,9 @@ struct RecordCallbackLists<std::tuple<Records...>>
 
 struct Dispatcher::Shared
 {
-    Channel<DispatchItem> queue;
+    Channel<DispatchItem> queue { queueCapacity };
     std::atomic<std::uint64_t> nextId { 0 };
+    std::atomic<std::uint64_t> dropped { 0 };
 
     CallbackList<ReceiveErrorCallback> receiveErrors;
     CallbackList<StatisticsCallback> statistics;

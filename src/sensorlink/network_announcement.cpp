@@ -14,6 +14,7 @@
 #include <set>
 #include <sys/socket.h>
 #include <thread>
+#include <unordered_map>
 
 namespace sensorlib
 {
@@ -168,16 +169,176 @@ bool sameDevice (const NetworkAnnouncementMessage& a, const NetworkAnnouncementM
            a.udpSend == b.udpSend && a.udpReceive == b.udpReceive;
 }
 
+/**
+    The listener thread's view of the message list: who sent each entry, and
+    the entries by serial number, so that a flood of made-up announcements
+    costs a look-up each rather than a walk through the list. It changes only
+    under the message list's lock, together with the list.
+*/
+class ModuleIndex
+{
+public:
+    /** Puts a message in the list: in place of the same device, or appended, making room as the caps require. */
+    void accept (std::vector<NetworkAnnouncementMessage>& messages, NetworkAnnouncementMessage message,
+                 std::uint32_t sender)
+    {
+        if (const auto known = find (messages, message))
+        {
+            messages[*known] = std::move (message);
+            senders[*known] = sender;
+            return;
+        }
+
+        if (countFrom (sender) >= NetworkAnnouncement::maxModulesPerSender)
+            remove (messages, oldestFrom (messages, sender));
+        else if (messages.size() >= NetworkAnnouncement::maxModules)
+            remove (messages, oldestFrom (messages, busiestSender()));
+
+        bySerial.emplace (message.serialNumber, messages.size());
+        messages.push_back (std::move (message));
+        senders.push_back (sender);
+        ++perSender[sender];
+    }
+
+    /** Removes what is at least `expiry` old. */
+    void expire (std::vector<NetworkAnnouncementMessage>& messages, std::chrono::steady_clock::time_point now,
+                 std::chrono::milliseconds expiry)
+    {
+        bool any = false;
+
+        for (std::size_t i = 0; i < messages.size(); ++i)
+        {
+            if (now - messages[i].received >= expiry)
+            {
+                markRemoved (i);
+                any = true;
+            }
+        }
+
+        if (any)
+            compact (messages);
+    }
+
+private:
+    std::unordered_multimap<std::string, std::size_t> bySerial;
+    std::unordered_map<std::uint32_t, std::size_t> perSender;
+    std::vector<std::uint32_t> senders;
+    std::vector<bool> removed;
+
+    std::optional<std::size_t> find (const std::vector<NetworkAnnouncementMessage>& messages,
+                                     const NetworkAnnouncementMessage& message) const
+    {
+        // The first entry in list order, as several could only match if they were the same device.
+        std::optional<std::size_t> first;
+        const auto [begin, end] = bySerial.equal_range (message.serialNumber);
+
+        for (auto it = begin; it != end; ++it)
+            if (sameDevice (messages[it->second], message) && (! first || it->second < *first))
+                first = it->second;
+
+        return first;
+    }
+
+    std::size_t countFrom (std::uint32_t sender) const
+    {
+        const auto it = perSender.find (sender);
+        return it == perSender.end() ? 0 : it->second;
+    }
+
+    std::uint32_t busiestSender() const
+    {
+        std::uint32_t busiest = 0;
+        std::size_t most = 0;
+
+        for (const auto& [sender, count] : perSender)
+            if (count > most)
+                busiest = sender, most = count;
+
+        return busiest;
+    }
+
+    std::size_t oldestFrom (const std::vector<NetworkAnnouncementMessage>& messages, std::uint32_t sender) const
+    {
+        std::size_t oldest = 0;
+        bool found = false;
+
+        for (std::size_t i = 0; i < messages.size(); ++i)
+            if (senders[i] == sender && (! found || messages[i].received < messages[oldest].received))
+                oldest = i, found = true;
+
+        return oldest;
+    }
+
+    void remove (std::vector<NetworkAnnouncementMessage>& messages, std::size_t index)
+    {
+        markRemoved (index);
+        compact (messages);
+    }
+
+    void markRemoved (std::size_t index)
+    {
+        removed.resize (senders.size(), false);
+        removed[index] = true;
+    }
+
+    // Drops the marked entries, keeping the order of the others, and indexes what is left again.
+    void compact (std::vector<NetworkAnnouncementMessage>& messages)
+    {
+        std::size_t kept = 0;
+
+        for (std::size_t i = 0; i < messages.size(); ++i)
+        {
+            if (removed[i])
+                continue;
+
+            if (kept != i)
+            {
+                messages[kept] = std::move (messages[i]);
+                senders[kept] = senders[i];
+            }
+
+            ++kept;
+        }
+
+        messages.resize (kept);
+        senders.resize (kept);
+        removed.clear();
+        bySerial.clear();
+        perSender.clear();
+
+        for (std::size_t i = 0; i < messages.size(); ++i)
+        {
+            bySerial.emplace (messages[i].serialNumber, i);
+            ++perSender[senders[i]];
+        }
+    }
+};
+
 void runListener (std::shared_ptr<NetworkAnnouncement::Shared> shared, std::shared_ptr<Socket> socket)
 {
     // One byte more than the largest datagram accepted, so that a longer one shows as too long.
     std::uint8_t buffer[maxDatagram + 1];
-    const auto expiry = getTiming().announcementExpiry;
+    const auto timing = getTiming();
+    ModuleIndex index;
+
+    // The machine's networks change rarely; asking for them with every datagram would let a flood of
+    // announcements keep the thread from reading.
+    auto networks = localNetworks();
+    auto networksRead = std::chrono::steady_clock::now();
+    auto lastExpiry = networksRead;
 
     for (;;)
     {
         std::optional<NetworkAnnouncementMessage> message;
+        std::uint32_t sender = 0;
         pollfd p { socket->fd, POLLIN, 0 };
+        auto now = std::chrono::steady_clock::now();
+
+        if (now - networksRead >= timing.networkInterfacesRefresh)
+        {
+            networks = localNetworks();
+            networksRead = now;
+        }
 
         if (::poll (&p, 1, 1) > 0)
         {
@@ -185,9 +346,9 @@ void runListener (std::shared_ptr<NetworkAnnouncement::Shared> shared, std::shar
             socklen_t length = sizeof (from);
             const auto n = ::recvfrom (socket->fd, buffer, sizeof (buffer), MSG_TRUNC,
                                        reinterpret_cast<sockaddr*> (&from), &length);
+            sender = ntohl (from.sin_addr.s_addr);
 
-            if (n > 0 && static_cast<std::size_t> (n) <= maxDatagram &&
-                isLocalSender (ntohl (from.sin_addr.s_addr), localNetworks()))
+            if (n > 0 && static_cast<std::size_t> (n) <= maxDatagram && isLocalSender (sender, networks))
                 message = parseAnnouncement (std::span<const std::uint8_t> (buffer, static_cast<std::size_t> (n)));
         }
 
@@ -195,18 +356,16 @@ void runListener (std::shared_ptr<NetworkAnnouncement::Shared> shared, std::shar
             std::lock_guard lock (shared->messagesLock);
 
             if (message)
+                index.accept (shared->messages, *message, sender);
+
+            // While datagrams pour in, the list is looked through for old entries once a millisecond.
+            now = std::chrono::steady_clock::now();
+
+            if (now - lastExpiry >= std::chrono::milliseconds (1))
             {
-                auto known = std::find_if (shared->messages.begin(), shared->messages.end(),
-                                           [&] (auto& m) { return sameDevice (m, *message); });
-
-                if (known != shared->messages.end())
-                    *known = *message;
-                else
-                    shared->messages.push_back (*message);
+                index.expire (shared->messages, now, timing.announcementExpiry);
+                lastExpiry = now;
             }
-
-            const auto now = std::chrono::steady_clock::now();
-            std::erase_if (shared->messages, [&] (auto& m) { return now - m.received >= expiry; });
         }
 
         std::lock_guard stopLock (shared->stopLock);

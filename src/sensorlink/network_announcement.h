@@ -56,11 +56,20 @@ bool isLocalSender (std::uint32_t sender, const std::vector<LocalNetwork>& netwo
     thread) for each accepted announcement. Announcements carry no proof of
     who sent them; datagrams from outside the machine's own networks are
     ignored.
+
+    A flood of announcements with made-up serial numbers must neither grow
+    the list without bound nor crowd out the real modules: one sending
+    address keeps at most maxModulesPerSender entries (a module announces
+    from its own address), and a newcomer beyond maxModules in all takes the
+    place of the oldest entry of the address that holds the most.
 */
 class NetworkAnnouncement
 {
 public:
     using Callback = std::function<void (const NetworkAnnouncementMessage&)>;
+
+    static constexpr std::size_t maxModulesPerSender = 8;
+    static constexpr std::size_t maxModules = 256;
 
     /** Binds the port; the failure when it cannot (another program holds it, say). */
     static std::variant<std::unique_ptr<NetworkAnnouncement>, IoFailure> create();

@@ -16,6 +16,7 @@ struct Timing
     std::uint32_t pingRetries = 4;
     std::chrono::milliseconds pingAttemptTimeout { 200 };
     std::chrono::milliseconds announcementExpiry { 2000 };
+    std::chrono::milliseconds networkInterfacesRefresh { 1000 };
     std::uint16_t announcementPort = 10000;
     std::chrono::milliseconds scannerTurn { 100 };
     std::chrono::milliseconds portCheckInterval { 1000 };

@@ -571,7 +571,7 @@ TEST_F (CommandActionTest, OpenNewProjectAboutAndTheWebPages)
         EXPECT_TRUE (run (id));
 
     ASSERT_EQ (opened.size(), 3u);
-    EXPECT_EQ (opened[1].toString (true), ToolbarComponent::getFeedbackPage().toString (true));
+    EXPECT_EQ (opened[1].toString (true), juce::String (KORVEL_CONFIGURED_FEEDBACK_PAGE));
 
     // New Project with unsaved changes: "Cancel" keeps the project, "Don't Save" replaces it with an empty one.
     app->getProjectTree().setProperty (IDs::PerformMode, true, nullptr);

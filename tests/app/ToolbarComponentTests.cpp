@@ -381,7 +381,8 @@ TEST_F (ToolbarTest, TheFeedbackButtonOpensTheFeedbackForm)
 
     click (toolbar->getFeedbackButton());
     ASSERT_EQ (opened.size(), 1);
-    EXPECT_EQ (opened[0].toString (false), ToolbarComponent::getFeedbackPage().toString (false));
+    // The form the build was configured with.
+    EXPECT_EQ (opened[0].toString (false), juce::String (KORVEL_CONFIGURED_FEEDBACK_PAGE));
     EXPECT_EQ (toolbar->getFeedbackButton().getButtonText(), "Feedback");
 }
 

@@ -128,6 +128,42 @@ TEST_F (VersionCheckTest, AServiceThatCannotBeReachedIsReportedAsSuch)
     EXPECT_EQ (VersionCheck::getServiceUrl().toString (false), "https://korvel.app/api/korvel_version/");
 }
 
+TEST_F (VersionCheckTest, TheCheckFollowsFiveRedirectsAndNoMore)
+{
+    startWithScriptedAlerts();
+    service.setAnswer ("2.1.0");
+
+    for (const auto& [redirects, reached] : { std::pair { 5, true }, std::pair { 6, false } })
+    {
+        SCOPED_TRACE (redirects);
+        service.setRedirects (redirects);
+        const auto* shown = checkWithMessages();
+        ASSERT_NE (shown, nullptr);
+
+        if (reached)
+            EXPECT_EQ (shown->title, "Please Update Korvel");
+        else
+            EXPECT_EQ (shown->message, "Unable to check for the latest version of Korvel at this time.");
+    }
+}
+
+TEST_F (VersionCheckTest, AServiceThatMakesNoConnectionIsGivenUpAfterThreeSeconds)
+{
+    UnreachableService unreachable;
+    ASSERT_TRUE (unreachable.getAddress().isNotEmpty());
+    storeSettings ({ { IDs::VersionServiceAddress, unreachable.getAddress() } });
+    startWithScriptedAlerts();
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    invoke (CommandIDs::checkForUpdates);
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return ! alerts->shown.empty(); }, 60000));
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+
+    EXPECT_EQ (alerts->shown.back().message, "Unable to check for the latest version of Korvel at this time.");
+    EXPECT_GE (elapsed, 3000.0 - 50.0);
+    EXPECT_LT (elapsed, 30000.0); // a busy machine may add to it, but no default of minutes
+}
+
 TEST_F (VersionCheckTest, TheSilentCheckRunsThreeSecondsAfterStartUpAndOnlyRaisesTheFlag)
 {
     struct Case
@@ -144,7 +180,7 @@ TEST_F (VersionCheckTest, TheSilentCheckRunsThreeSecondsAfterStartUpAndOnlyRaise
         const auto requestsBefore = service.getRequestLines().size();
         startWithScriptedAlerts();
 
-        clock->advance (KorvelApplication::versionCheckDelayMs - 1);
+        clock->advance (3000 - 1);
         testing_support::pumpMessages();
         EXPECT_EQ (service.getRequestLines().size(), requestsBefore);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 // An event queued after the device thread last looked for work, but before it
@@ -13,8 +14,8 @@ TEST (DeviceEventSignal, AnEventQueuedBetweenThePassAndTheSleepEndsTheWaitAtOnce
     const auto seen = DeviceEventSignal::getNumQueued();
     DeviceEventSignal::eventQueued();
 
-    // The wait would outlast the test's time limit.
-    EXPECT_TRUE (DeviceEventSignal::waitForEvents (3600 * 1000, seen));
+    // A wait that missed the event would sleep its whole time and report that nothing came.
+    EXPECT_TRUE (DeviceEventSignal::waitForEvents (30 * 1000, seen));
 }
 
 TEST (DeviceEventSignal, NothingQueuedSinceThePassLetsTheThreadSleepItsTime)
@@ -24,11 +25,12 @@ TEST (DeviceEventSignal, NothingQueuedSinceThePassLetsTheThreadSleepItsTime)
 }
 
 // The waker takes no lock, so the race between a sleeper going to sleep and a
-// waker finding it asleep must still never lose a wake-up: each of these
-// sleeps would otherwise outlast the test's time limit.
+// waker finding it asleep must still never lose a wake-up: a lost one leaves
+// the sleeper asleep until its 10 seconds are out.
 TEST (DeviceEventSignal, EveryEventQueuedFromAnotherThreadEndsTheSleep)
 {
     std::atomic<int> rounds { 0 };
+    std::atomic<int> lost { 0 };
 
     std::thread sleeper (
         [&]
@@ -36,11 +38,17 @@ TEST (DeviceEventSignal, EveryEventQueuedFromAnotherThreadEndsTheSleep)
             for (int i = 0; i < 2000; ++i)
             {
                 const auto seen = DeviceEventSignal::getNumQueued();
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
                 rounds.store (i + 1);
+                bool woken = false;
 
-                while (! DeviceEventSignal::waitForEvents (3600 * 1000, seen))
+                // A wait may end early without a wake-up; it then sleeps again for what is left.
+                while (! (woken = DeviceEventSignal::waitForEvents (10 * 1000, seen)) &&
+                       std::chrono::steady_clock::now() < giveUp)
                 {
                 }
+
+                lost += woken ? 0 : 1;
             }
         });
 
@@ -53,4 +61,5 @@ TEST (DeviceEventSignal, EveryEventQueuedFromAnotherThreadEndsTheSleep)
     }
 
     sleeper.join();
+    EXPECT_EQ (lost, 0);
 }

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -255,8 +256,28 @@ TEST_F (SerialPortTest, WritesBeforeACloseGoOutAndAClosedPortOpensAgainAtOnce)
     EXPECT_EQ (std::string (last.begin(), last.end()), "last words") << "written before the port object went";
 }
 
-TEST (SerialDeviceList, SystemListNamesEveryDevice)
+// libserialport lists the terminals the kernel has a serial driver for; a
+// pseudo-terminal is never one of them, so on a machine without serial ports
+// there is nothing to check, and the test says so instead of passing.
+TEST (SerialDeviceList, SystemListNamesEveryDeviceByItsDeviceFile)
 {
-    for (auto& device : SystemSerialDeviceList().getDevices())
+    const auto devices = SystemSerialDeviceList().getDevices();
+
+    PseudoTerminal terminal;
+
+    for (auto& device : devices)
+        EXPECT_NE (device.name, terminal.getName()) << "a pseudo-terminal is no serial device";
+
+    if (devices.empty())
+        GTEST_SKIP() << "this machine has no serial ports";
+
+    for (auto& device : devices)
+    {
+        struct stat info
+        {
+        };
         EXPECT_FALSE (device.name.empty());
+        EXPECT_EQ (::stat (device.name.c_str(), &info), 0) << device.name;
+        EXPECT_TRUE (S_ISCHR (info.st_mode)) << device.name;
+    }
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <fstream>
 #include <future>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -110,7 +111,7 @@ TEST_P (ConnectionOverMedium, DeliversMessagesAndStatistics)
     EXPECT_EQ (*ping, (PingResponse { "USB", "Sensor Module", "0123-4567" }));
 
     connection.close();
-    EXPECT_TRUE (eventually ([&] { return ! connection.isOpen(); }));
+    EXPECT_FALSE (connection.isOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -253,7 +254,109 @@ TEST (Connection, LostTcpPeerClosesTheConnection)
     EXPECT_TRUE (eventually ([&] { return counts.inertial > before; }));
 }
 
-TEST (Connection, SecondOpenEndsTheFirstThreadAndOnlyTheModuleIsHeard)
+namespace
+{
+/** Binds a UDP socket to the port on all interfaces, as another program would; true when it could. */
+bool udpPortIsFree (std::uint16_t port)
+{
+    const int probe = ::socket (AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons (port);
+    address.sin_addr.s_addr = htonl (INADDR_ANY);
+    const bool bound = ::bind (probe, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
+    ::close (probe);
+    return bound;
+}
+
+void sendUdp (std::uint16_t port, const std::string& text, std::uint32_t from = INADDR_LOOPBACK)
+{
+    const int sender = ::socket (AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in source {};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl (from);
+    ::bind (sender, reinterpret_cast<sockaddr*> (&source), sizeof (source));
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons (port);
+    to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    ::sendto (sender, text.data(), text.size(), 0, reinterpret_cast<sockaddr*> (&to), sizeof (to));
+    ::close (sender);
+}
+} // namespace
+
+TEST (Connection, ClosedOrDestroyedUdpConnectionHasReleasedItsPort)
+{
+    const auto hostPort = freeUdpPort();
+    int failures = 0;
+
+    // No pause between the end of one and the open of the next.
+    for (int i = 0; i < 1000; ++i)
+    {
+        Connection connection (UdpConfig { loopback, 9, hostPort });
+        failures += connection.open() != SENSORLINK_ResultOk;
+    }
+
+    EXPECT_EQ (failures, 0);
+
+    for (int i = 0; i < 100; ++i)
+    {
+        Connection connection (UdpConfig { loopback, 9, hostPort });
+        ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
+        connection.close();
+        EXPECT_FALSE (connection.isOpen());
+        ASSERT_TRUE (udpPortIsFree (hostPort)) << "after close " << i;
+    }
+}
+
+TEST (Connection, CloseDuringAnAsynchronousOpenLeavesThePortFree)
+{
+    const auto hostPort = freeUdpPort();
+
+    for (int i = 0; i < 200; ++i)
+    {
+        Connection connection (UdpConfig { loopback, 9, hostPort });
+        std::promise<SENSORLINK_Result> done;
+        connection.openAsync ([&] (SENSORLINK_Result r) { done.set_value (r); });
+        connection.close();
+        const auto result = done.get_future().get();
+
+        // Whichever came first, the link is closed now and its port free.
+        ASSERT_TRUE (result == SENSORLINK_ResultOk || result == SENSORLINK_ResultInterrupted) << result;
+        ASSERT_FALSE (connection.isOpen());
+        ASSERT_TRUE (udpPortIsFree (hostPort)) << "round " << i << " result " << result;
+    }
+}
+
+TEST (Connection, AFailedReopenLeavesTheRunningLinkStreaming)
+{
+    SimulatedModule::Options options;
+    options.medium = SimulatedModule::Medium::Udp;
+    options.rateHz = 200;
+    const auto hostPort = freeUdpPort();
+    options.hostPort = hostPort;
+    SimulatedModule module (options);
+    Connection connection (UdpConfig { loopback, module.getPort(), hostPort });
+    Counts counts;
+    counts.attach (connection);
+    ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
+    ASSERT_TRUE (eventually ([&] { return counts.inertial > 0; }));
+
+    // The running link holds the port, so the second open cannot have it.
+    EXPECT_EQ (connection.open(), SENSORLINK_ResultAddrInUse);
+    EXPECT_TRUE (connection.isOpen());
+    const int before = counts.inertial;
+    EXPECT_TRUE (eventually ([&] { return counts.inertial >= before + 20; }));
+    EXPECT_TRUE (connection.ping());
+
+    // Closed first, it opens again.
+    connection.close();
+    ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
+    const int reopened = counts.inertial;
+    EXPECT_TRUE (eventually ([&] { return counts.inertial > reopened; }));
+}
+
+TEST (Connection, UdpDatagramsFromAnotherHostAreIgnored)
 {
     SimulatedModule::Options options;
     options.medium = SimulatedModule::Medium::Udp;
@@ -262,31 +365,83 @@ TEST (Connection, SecondOpenEndsTheFirstThreadAndOnlyTheModuleIsHeard)
     const auto hostPort = freeUdpPort();
     Connection connection (UdpConfig { loopback, module.getPort(), hostPort });
     ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
-    // Without the first thread ended, its socket would still hold the port.
-    ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
-
     ItemRecorder recorder (connection.getCell()->transport->getReceiver()->receiver.getDispatcher());
-    const int sender = ::socket (AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons (hostPort);
-    to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    // A datagram from another address is not the module's and is ignored.
-    const int stranger = ::socket (AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in strangerAddress {};
-    strangerAddress.sin_family = AF_INET;
-    strangerAddress.sin_addr.s_addr = htonl (0x7F000002); // 127.0.0.2
-    ASSERT_EQ (::bind (stranger, reinterpret_cast<sockaddr*> (&strangerAddress), sizeof (strangerAddress)), 0);
-    const char forged[] = "T,99,2\n";
-    ::sendto (stranger, forged, 7, 0, reinterpret_cast<sockaddr*> (&to), sizeof (to));
 
-    const char line[] = "T,1,2\n";
-    ::sendto (sender, line, 6, 0, reinterpret_cast<sockaddr*> (&to), sizeof (to));
+    // Another host could otherwise feed the link whatever it likes; the module sends from its own address.
+    sendUdp (hostPort, "T,99,2\n", 0x7F000002); // 127.0.0.2
+    sendUdp (hostPort, "T,1,2\n");
     ASSERT_TRUE (recorder.waitForItems (1));
     EXPECT_EQ (std::get<SENSORLINK_TemperatureMessage> (recorder.items()[0]).timestamp, 1u);
     EXPECT_EQ (statisticsOf (connection).dataTotal, 6u);
-    ::close (stranger);
+}
+
+namespace
+{
+std::size_t heapInUse() { return ::mallinfo2().uordblks; }
+
+/**
+    Sends datagrams of 2048 line feeds (the most one read takes) to the port
+    until the receive side has taken in `lines` of them; returns the largest
+    heap seen meanwhile.
+*/
+std::size_t floodWithNewlines (std::uint16_t port, Connection& connection, std::uint64_t lines)
+{
+    const int sender = ::socket (AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons (port);
+    to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    const std::vector<char> newlines (2048, '\n');
+    std::size_t largest = heapInUse();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+
+    while (statisticsOf (connection).errorTotal < lines && std::chrono::steady_clock::now() < giveUp)
+    {
+        for (int i = 0; i < 16; ++i)
+            ::sendto (sender, newlines.data(), newlines.size(), 0, reinterpret_cast<sockaddr*> (&to), sizeof (to));
+
+        largest = std::max (largest, heapInUse());
+        std::this_thread::yield();
+    }
+
     ::close (sender);
+    return largest;
+}
+} // namespace
+
+TEST (Connection, NewlineFloodKeepsTheReceiveSideSmall)
+{
+    const auto hostPort = freeUdpPort();
+
+    for (const bool listening : { false, true })
+    {
+        SCOPED_TRACE (listening ? "a stalled error listener" : "nobody listens to errors");
+        Connection connection (UdpConfig { loopback, 9, hostPort });
+        auto& dispatcher = connection.getCell()->transport->getReceiver()->receiver.getDispatcher();
+        std::promise<void> release;
+        auto released = release.get_future().share();
+        std::atomic<int> errors { 0 };
+
+        if (listening)
+            connection.addReceiveErrorCallback (
+                [&, released] (ReceiveError)
+                {
+                    if (errors++ == 0)
+                        released.wait();
+                });
+
+        ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
+        const auto before = heapInUse();
+        const auto largest = floodWithNewlines (hostPort, connection, 500000);
+
+        // Every line was taken in and counted, though at most a queue's worth waits for the listener.
+        EXPECT_GE (statisticsOf (connection).errorTotal, 500000u);
+        EXPECT_LT (largest - std::min (largest, before), 8u << 20);
+        EXPECT_LE (dispatcher.getQueuedItems(), 4096u);
+        EXPECT_EQ (dispatcher.getDroppedItems() > 0, listening);
+
+        release.set_value();
+    }
 }
 
 TEST (Connection, CallbacksMayCallTheirConnectionWhileItIsFreed)

@@ -84,6 +84,25 @@ TEST (DataMessageText, SignsExponentsAndExtraFields)
     EXPECT_TRUE (std::isinf (big.temperature));
 }
 
+TEST (DataMessageText, TextDirectlyAfterANumberFailsUnlessTheNumberIsTheLast)
+{
+    // The last field ends where the number does: what follows is not looked at.
+    for (std::string_view text : { "T,5,20x\n", "T,5,20;21\n", "T,5,20e\n", "T,5,20e+\n", "T,5,2e1x\n" })
+    {
+        auto result = parse<SENSORLINK_TemperatureMessage> (text);
+        ASSERT_TRUE (std::holds_alternative<SENSORLINK_TemperatureMessage> (result)) << text;
+        EXPECT_EQ (std::get<SENSORLINK_TemperatureMessage> (result).timestamp, 5u) << text;
+        EXPECT_EQ (std::get<SENSORLINK_TemperatureMessage> (result).temperature, 20.0f) << text;
+    }
+
+    auto q = std::get<SENSORLINK_QuaternionMessage> (parse<SENSORLINK_QuaternionMessage> ("Q,5,1,0,0,0.5abc\n"));
+    EXPECT_EQ (q.z, 0.5f);
+
+    // Before any other field the comma that must come next is missing; an upper-case exponent fails anywhere.
+    for (std::string_view text : { "Q,5,1x,0,0,0\n", "Q,5x,1,0,0,0\n", "Q,5,1,0,0,2E1\n", "Q,5,1E0,0,0,0\n" })
+        EXPECT_EQ (errorOf<SENSORLINK_QuaternionMessage> (text), ReceiveError::InvalidTextFields) << text;
+}
+
 TEST (DataMessageText, MalformedLinesAreInvalidTextFields)
 {
     for (std::string_view text : { "T,-5,20\n", "T,5,2E1\n", "T,5,.\n", "T,5\n", "T;5;20\n", "T,,20\n", "T,+,20\n",

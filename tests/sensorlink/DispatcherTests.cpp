@@ -1,4 +1,5 @@
 #include "ItemRecorder.h"
+#include "Waiting.h"
 #include "sensorlink/dispatcher.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <thread>
 
 using namespace sensorlib;
+using namespace sensorlink_test;
 
 namespace
 {
@@ -160,4 +162,56 @@ TEST (Dispatcher, WaitForDeliveryWaitsForARunningCallback)
     dispatcher.waitForDelivery();
     EXPECT_TRUE (finished);
     releaser.join();
+}
+
+TEST (Dispatcher, AStalledDeliveryBoundsTheQueueAndCountsWhatItDrops)
+{
+    Dispatcher dispatcher;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::atomic<int> delivered { 0 };
+    dispatcher.addRecordCallback<SENSORLINK_TemperatureMessage> (
+        [&, released] (auto&)
+        {
+            if (delivered++ == 0)
+                released.wait();
+        });
+
+    constexpr int sent = 20000;
+
+    for (int i = 0; i < sent; ++i)
+        dispatcher.send (SENSORLINK_TemperatureMessage { (std::uint64_t) i, 0 });
+
+    // The first batch is in the stalled callback; behind it the queue is full and the rest was dropped.
+    const auto queued = dispatcher.getQueuedItems();
+    const auto dropped = dispatcher.getDroppedItems();
+    EXPECT_EQ (queued, Dispatcher::queueCapacity);
+    EXPECT_GT (dropped, 0u);
+    EXPECT_LE (dropped, (std::uint64_t) sent - Dispatcher::queueCapacity);
+
+    release.set_value();
+    EXPECT_TRUE (eventually ([&] { return delivered + (int) dropped == sent; }));
+    EXPECT_EQ (dispatcher.getQueuedItems(), 0u);
+}
+
+TEST (Dispatcher, ReceiveErrorsNobodyListensToAreNotQueued)
+{
+    Dispatcher dispatcher;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    dispatcher.addRecordCallback<SENSORLINK_TemperatureMessage> ([released] (auto&) { released.wait(); });
+    dispatcher.send (SENSORLINK_TemperatureMessage { 1, 0 });
+
+    for (int i = 0; i < 10000; ++i)
+        EXPECT_FALSE (dispatcher.send (ReceiveError::InvalidIdentifier));
+
+    EXPECT_LE (dispatcher.getQueuedItems(), 1u);
+    EXPECT_EQ (dispatcher.getDroppedItems(), 0u);
+
+    // Once someone listens, they are queued.
+    Log log;
+    dispatcher.addReceiveErrorCallback ([&] (ReceiveError) { log.add ("error"); });
+    EXPECT_TRUE (dispatcher.send (ReceiveError::InvalidIdentifier));
+    release.set_value();
+    EXPECT_EQ (log.waitFor (1), (std::vector<std::string> { "error" }));
 }

@@ -1,3 +1,4 @@
+#include "SimulatedModule.h"
 #include "Waiting.h"
 #include "sensorlink/ffi/helpers.h"
 #include "sensorlink/ffi/sensorlink.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstring>
@@ -155,6 +157,75 @@ TEST (NetworkAnnouncement, DatagramsOverTheLimitAreIgnoredOnTheWire)
     ASSERT_TRUE (eventually ([&] { return calls == 1; }));
     ASSERT_EQ (listener->getMessages().size(), 1u);
     EXPECT_EQ (listener->getMessages()[0].name, "Small");
+}
+
+TEST (NetworkAnnouncement, AFloodOfMadeUpModulesNeitherGrowsTheListNorHidesARealOne)
+{
+    Timing timing;
+    timing.announcementPort = freeUdpPort();
+    ScopedTiming scoped (timing);
+    auto listener = listen();
+    std::atomic<bool> stop { false };
+    std::atomic<std::uint64_t> sent { 0 };
+
+    // 10,000 announcements a second from 127.0.0.2, each with a serial number never heard before.
+    std::thread flood (
+        [&]
+        {
+            const int fd = ::socket (AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in from {};
+            from.sin_family = AF_INET;
+            from.sin_addr.s_addr = htonl (0x7F000002);
+            ::bind (fd, reinterpret_cast<sockaddr*> (&from), sizeof (from));
+            sockaddr_in to {};
+            to.sin_family = AF_INET;
+            to.sin_port = htons (timing.announcementPort);
+            to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+            auto next = std::chrono::steady_clock::now();
+
+            while (! stop)
+            {
+                for (int i = 0; i < 10; ++i)
+                {
+                    const auto text = R"({"name":"Fake","sn":"F)" + std::to_string (sent++) + R"(","ip":"127.0.0.2"})";
+                    ::sendto (fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*> (&to), sizeof (to));
+                }
+
+                next += std::chrono::milliseconds (1);
+                std::this_thread::sleep_until (next);
+            }
+
+            ::close (fd);
+        });
+
+    ASSERT_TRUE (eventually ([&] { return sent > 5000; }));
+    SimulatedModule::Options options;
+    options.medium = SimulatedModule::Medium::Udp;
+    options.serialNumber = "REAL-1";
+    options.announcePort = timing.announcementPort;
+    SimulatedModule real (options);
+
+    std::size_t largest = 0;
+    const auto realIsListed = [&]
+    {
+        const auto messages = listener->getMessages();
+        largest = std::max (largest, messages.size());
+        return std::any_of (messages.begin(), messages.end(), [] (auto& m) { return m.serialNumber == "REAL-1"; });
+    };
+
+    EXPECT_TRUE (eventually (realIsListed, std::chrono::seconds (2)));
+
+    // And it stays listed while another 10,000 made-up ones arrive, which push out only each other.
+    const auto until = sent + 10000;
+    int missing = 0;
+
+    while (sent < until)
+        missing += realIsListed() ? 0 : 1;
+
+    stop = true;
+    flood.join();
+    EXPECT_EQ (missing, 0);
+    EXPECT_LE (largest, NetworkAnnouncement::maxModulesPerSender + 1);
 }
 
 TEST (NetworkAnnouncement, OnlyTheMachinesOwnNetworksAreHeard)

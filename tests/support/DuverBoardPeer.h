@@ -1,6 +1,7 @@
 #pragma once
 
 #include "outputs/OscMessage.h"
+#include "support/PeerOscCodec.h"
 
 #include <juce_core/juce_core.h>
 
@@ -26,8 +27,9 @@ public:
         if (socket.waitUntilReady (true, timeoutMs) != 1)
             return {};
 
+        // Read with the peer's own decoder, not the program's.
         const auto n = socket.read (buffer.data(), (int) buffer.size(), false);
-        return n > 0 ? OscMessage (buffer.data(), (std::size_t) n) : OscMessage();
+        return n > 0 ? PeerOscCodec::decode (buffer.data(), (std::size_t) n) : OscMessage();
     }
 
     /** Counts what arrives until nothing more came for the given quiet time. */
@@ -43,8 +45,7 @@ public:
 
     void answer (const OscMessage& message, int toPort)
     {
-        std::vector<std::uint8_t> bytes (message.getEncodedSize());
-        bytes.resize (message.encode (bytes.data(), bytes.size()));
+        const auto bytes = PeerOscCodec::encode (message);
         socket.write ("127.0.0.1", toPort, bytes.data(), (int) bytes.size());
     }
 

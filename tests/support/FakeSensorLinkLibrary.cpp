@@ -1,6 +1,6 @@
 #include "support/FakeSensorLinkLibrary.h"
 
-#include "devices/gloves/SensorModuleConnectionConfig.h"
+#include "devices/sensormodule/SensorModuleConnectionConfig.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/gloves/SensorModuleFlatInterface.h"
+#include "devices/sensormodule/SensorModuleFlatInterface.h"
 
 #include <mutex>
 #include <optional>

@@ -1,5 +1,7 @@
 #include "support/LoopbackOscBoard.h"
 
+#include "support/PeerOscCodec.h"
+
 #include <cmath>
 
 namespace
@@ -55,7 +57,8 @@ void LoopbackOscBoard::run()
         if (size <= 0)
             continue;
 
-        OscMessage message (buffer.data(), (std::size_t) size);
+        // Read with the board's own decoder, not the program's.
+        const auto message = PeerOscCodec::decode (buffer.data(), (std::size_t) size);
 
         if (! message.isValid())
             continue;
@@ -96,9 +99,10 @@ bool LoopbackOscBoard::send (const OscMessage& message)
     if (port <= 0)
         return false;
 
-    std::vector<std::uint8_t> bytes (message.getEncodedSize());
+    // Written with the board's own encoder, not the program's.
+    const auto bytes = PeerOscCodec::encode (message);
 
-    if (message.encode (bytes.data(), bytes.size()) != bytes.size())
+    if (bytes.empty())
         return false;
 
     // Only ever to this machine, whatever the program asked for.

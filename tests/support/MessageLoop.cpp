@@ -1,5 +1,9 @@
 #include "support/MessageLoop.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
 #include <juce_events/juce_events.h>
 
 namespace juce
@@ -19,9 +23,21 @@ int pumpMessages()
     return count;
 }
 
+int scaledTimeout (int milliseconds)
+{
+    static const double scale = []
+    {
+        const auto* text = std::getenv ("KORVEL_TEST_TIMEOUT_SCALE");
+        const auto value = text != nullptr ? std::atof (text) : 1.0;
+        return value >= 1.0 ? value : 1.0;
+    }();
+
+    return (int) std::min (milliseconds * scale, (double) std::numeric_limits<int>::max());
+}
+
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) scaledTimeout (timeoutMs);
 
     while (! condition())
     {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devices/gloves/GloveKinds.h"
-#include "devices/gloves/SensorModuleDeviceManager.h"
+#include "devices/sensormodule/SensorModuleDeviceManager.h"
 #include "outputs/MidiOutputManager.h"
 #include "support/ArrangementManagerTest.h"
 #include "support/FakeMidiOutputPorts.h"

@@ -1,8 +1,6 @@
 #include "support/SimulatedDuverGlove.h"
 
-#include "outputs/OscBundle.h"
-#include "outputs/SlipDecoder.h"
-#include "outputs/SlipEncoder.h"
+#include "support/PeerOscCodec.h"
 #include "support/PseudoTerminal.h"
 
 #include <algorithm>
@@ -81,28 +79,19 @@ void SimulatedDuverGlove::runUdp()
             if (n <= 0)
                 continue;
 
-            if (buffer[0] == '#')
-            {
-                const OscBundle bundle (buffer.data(), (std::size_t) n);
-                bundle.forEachMessage ([&] (const OscMessage& m) { handle (m, sender); });
-            }
-            else
-            {
-                const OscMessage message (buffer.data(), (std::size_t) n);
-
-                if (message.isValid())
-                    handle (message, sender);
-            }
+            // Read with the glove's own decoder, not the program's.
+            PeerOscCodec::forEachMessage (reinterpret_cast<const std::uint8_t*> (buffer.data()), (std::size_t) n,
+                                          [&] (const OscMessage& m) { handle (m, sender); });
         }
     }
 }
 
 void SimulatedDuverGlove::runUsb()
 {
-    SlipDecoder decoder (
-        [this] (const std::uint8_t* frame, std::size_t size)
+    PeerOscCodec::SlipReader reader (
+        [this] (const std::vector<std::uint8_t>& frame)
         {
-            const OscMessage message (frame, size);
+            const auto message = PeerOscCodec::decode (frame.data(), frame.size());
 
             if (message.isValid())
                 handle (message, {});
@@ -113,7 +102,7 @@ void SimulatedDuverGlove::runUsb()
         const auto bytes = terminal->read (4096, 10);
 
         if (! bytes.empty())
-            decoder.process (bytes.data(), bytes.size());
+            reader.feed (bytes.data(), bytes.size());
     }
 }
 
@@ -217,8 +206,7 @@ void SimulatedDuverGlove::handle (const OscMessage& message, const juce::String&
             wifi.addInt32 (getCommandPort());
             wifi.addString (options.name);
 
-            std::vector<std::uint8_t> bytes (wifi.getEncodedSize());
-            bytes.resize (wifi.encode (bytes.data(), bytes.size()));
+            const auto bytes = PeerOscCodec::encode (wifi);
             const std::lock_guard<std::mutex> l (sendLock);
             sendSocket->write (juce::String (message.getArgument (0).getString()), options.answerPort, bytes.data(),
                                (int) bytes.size());
@@ -278,14 +266,14 @@ void SimulatedDuverGlove::answer (const OscMessage& message)
 
 void SimulatedDuverGlove::transmit (const OscMessage& message)
 {
-    std::vector<std::uint8_t> bytes (message.getEncodedSize());
-    bytes.resize (message.encode (bytes.data(), bytes.size()));
+    // Written with the glove's own encoders, not the program's.
+    const auto bytes = PeerOscCodec::encode (message);
 
     const std::lock_guard<std::mutex> sending (sendLock);
 
     if (terminal != nullptr)
     {
-        terminal->write (SlipEncoder::encode (bytes.data(), bytes.size()));
+        terminal->write (PeerOscCodec::slipFrame (bytes));
         return;
     }
 

@@ -1,5 +1,9 @@
 #include "support/VersionService.h"
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 VersionService::VersionService (juce::String latestVersionText, int port)
     : juce::Thread ("Version service"),
       latest (std::move (latestVersionText))
@@ -24,6 +28,12 @@ void VersionService::setAnswer (const juce::String& latestVersionText)
 {
     const std::scoped_lock sl (lock);
     latest = latestVersionText;
+}
+
+void VersionService::setRedirects (int count)
+{
+    const std::scoped_lock sl (lock);
+    redirects = count;
 }
 
 juce::StringArray VersionService::getRequestLines() const
@@ -61,10 +71,25 @@ void VersionService::answer (juce::StreamingSocket& client)
     }
 
     juce::String body;
+    int hops = 0;
+    const auto requestLine = head.toString().upToFirstOccurrenceOf ("\r\n", false, false);
     {
         const std::scoped_lock sl (lock);
-        requestLines.add (head.toString().upToFirstOccurrenceOf ("\r\n", false, false));
+        requestLines.add (requestLine);
         body = latest;
+        hops = redirects;
+    }
+
+    // The service's path leads to /redirect/1, which leads to /redirect/2, and so on; the last one answers.
+    const auto path = requestLine.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
+    const auto hop = path.startsWith ("/redirect/") ? path.fromLastOccurrenceOf ("/", false, false).getIntValue() : 0;
+
+    if (hop < hops)
+    {
+        const auto redirect = "HTTP/1.1 302 Found\r\nLocation: " + getAddress() + "/redirect/" +
+                              juce::String (hop + 1) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        client.write (redirect.toRawUTF8(), (int) redirect.getNumBytesAsUTF8());
+        return;
     }
 
     const auto bytes = body.toUTF8();
@@ -72,4 +97,37 @@ void VersionService::answer (juce::StreamingSocket& client)
     const auto response = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + juce::String (size) +
                           "\r\nConnection: close\r\n\r\n" + body;
     client.write (response.toRawUTF8(), (int) response.getNumBytesAsUTF8());
+}
+
+//==============================================================================
+UnreachableService::UnreachableService()
+{
+    listenerFd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    socklen_t length = sizeof (address);
+
+    if (listenerFd < 0 || ::bind (listenerFd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 ||
+        ::getsockname (listenerFd, reinterpret_cast<sockaddr*> (&address), &length) != 0 ||
+        ::listen (listenerFd, 0) != 0)
+        return;
+
+    // The one connection the queue holds, never accepted: later ones get no answer at all.
+    fillerFd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+    if (fillerFd >= 0 && ::connect (fillerFd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0)
+        port = ntohs (address.sin_port);
+}
+
+UnreachableService::~UnreachableService()
+{
+    for (const int fd : { fillerFd, listenerFd })
+        if (fd >= 0)
+            ::close (fd);
+}
+
+juce::String UnreachableService::getAddress() const
+{
+    return port != 0 ? "http://127.0.0.1:" + juce::String (port) : juce::String();
 }

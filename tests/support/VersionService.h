@@ -25,6 +25,9 @@ public:
 
     void setAnswer (const juce::String& latestVersionText);
 
+    /** From now on a request for the service's path is sent through this many redirects (302) before the answer. */
+    void setRedirects (int count);
+
     /** The request lines received so far ("GET /api/korvel_version/ HTTP/1.1"), in order. */
     juce::StringArray getRequestLines() const;
 
@@ -35,5 +38,28 @@ private:
     juce::StreamingSocket listener;
     mutable std::mutex lock;
     juce::String latest;
+    int redirects = 0;
     juce::StringArray requestLines;
+};
+
+/**
+    A service that never lets a connection be made: a listener on 127.0.0.1
+    whose queue is already full, so that the system leaves every further
+    connection attempt unanswered until the client gives up.
+*/
+class UnreachableService
+{
+public:
+    UnreachableService();
+    ~UnreachableService();
+
+    /** "http://127.0.0.1:<port>"; empty when it could not be set up. */
+    juce::String getAddress() const;
+
+private:
+    int listenerFd = -1;
+    int fillerFd = -1;
+    int port = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (UnreachableService)
 };

@@ -98,7 +98,7 @@ TEST_F (Wizard, FirstPageIsPlacedAtOnceAndTheNextSlidesInFromTheRightIn250Ms)
 
     waitForSlides (wizard);
     // The animator ends a move only once its time has passed.
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, WizardComponent::pageSlideMs - 5);
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 250 - 5);
     EXPECT_EQ (second->getBounds(), area);
     EXPECT_EQ (first->getBounds(), area.translated (-400, 0)) << "left off to the left";
     EXPECT_EQ (first->getParentComponent(), &wizard) << "and kept";

@@ -7,7 +7,7 @@
 
 namespace sensorlink
 {
-std::vector<std::optional<CommandMessage>> sendCommandsWithin (std::shared_ptr<Connection> connection,
+std::vector<std::optional<CommandMessage>> sendCommandsWithin (std::shared_ptr<SensorModuleConnection> connection,
                                                                std::vector<std::string> commands,
                                                                std::chrono::milliseconds limit,
                                                                std::shared_ptr<const void> keepAlive)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/gloves/SensorModuleConnection.h"
+#include "devices/sensormodule/SensorModuleConnection.h"
 
 #include <chrono>
 #include <memory>
@@ -21,7 +21,7 @@ namespace sensorlink
     keepAlive should own whatever the connection's callbacks reach (the
     device), so that it is let go of only after the connection.
 */
-std::vector<std::optional<CommandMessage>> sendCommandsWithin (std::shared_ptr<Connection> connection,
+std::vector<std::optional<CommandMessage>> sendCommandsWithin (std::shared_ptr<SensorModuleConnection> connection,
                                                                std::vector<std::string> commands,
                                                                std::chrono::milliseconds limit,
                                                                std::shared_ptr<const void> keepAlive);

@@ -436,7 +436,10 @@ void DuverGlove::quaternionReceived (const Quaternion& q)
 
 void DuverGlove::sensorsReceived (const Duver::Sensors& s)
 {
-    processGyroscope ({ -s.gyroscopeX, s.gyroscopeY, -s.gyroscopeZ });
+    // The glove's sensor frame turned into the glove frame: x and z point the other way.
+    processGyroscope ({ -s.gyroscopeX, s.gyroscopeY, -s.gyroscopeZ },
+                      { -s.accelerometerX, s.accelerometerY, -s.accelerometerZ },
+                      { -s.magnetometerX, s.magnetometerY, -s.magnetometerZ });
 }
 
 void DuverGlove::batteryReceived (const Battery& battery) { updateBattery (battery); }

@@ -3,7 +3,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/gloves/DuverGlove.h"
 #include "devices/gloves/OndoGlove.h"
-#include "devices/gloves/SensorModuleDevice.h"
+#include "devices/sensormodule/SensorModuleDevice.h"
 
 void registerGloveKinds()
 {

@@ -1,35 +1,18 @@
 #include "devices/gloves/OndoGlove.h"
 
 #include "core/VersionNumber.h"
+#include "devices/DeletedOnMessageThread.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceUserInterface.h"
 #include "devices/gloves/BoundedCommandExchange.h"
-#include "devices/gloves/DeletedOnMessageThread.h"
-#include "devices/gloves/SensorModuleJson.h"
+#include "devices/gloves/OndoGloveAccessoryLine.h"
 #include "devices/orientation/Quaternion.h"
 #include "devices/orientation/RotationMatrix.h"
-
-#include <charconv>
+#include "devices/sensormodule/SensorModuleJson.h"
 
 namespace
 {
 constexpr float degreesToRadians = juce::MathConstants<float>::pi / 180.0f;
-
-// The flex line carries the sensors in this order.
-constexpr int flexLineOrder[Glove::numFlexSensors] = { 0, 2, 4, 6, 1, 3, 5, 7 };
-
-float parseNumber (const char* begin, const char* end) noexcept
-{
-    while (begin < end && (*begin == ' ' || *begin == '\t'))
-        ++begin;
-
-    double value = 0.0;
-
-    if (std::from_chars (begin, end, value).ec != std::errc())
-        return 0.0f;
-
-    return (float) value;
-}
 
 void postToMessageThread (std::function<void()> call) { juce::MessageManager::callAsync (std::move (call)); }
 } // namespace
@@ -190,7 +173,7 @@ void OndoGlove::connectToDevice (std::shared_ptr<DiscoveredDevice> device)
     connection.replace (nullptr);
     setConnectionState (connecting);
 
-    std::shared_ptr<sensorlink::Connection> made;
+    std::shared_ptr<sensorlink::SensorModuleConnection> made;
 
     try
     {
@@ -241,7 +224,8 @@ void OndoGlove::connectToDevice (std::shared_ptr<DiscoveredDevice> device)
         });
 }
 
-void OndoGlove::handleConnectionOpened (const sensorlink::Connection*, const juce::String& serialNumber, int kind)
+void OndoGlove::handleConnectionOpened (const sensorlink::SensorModuleConnection*, const juce::String& serialNumber,
+                                        int kind)
 {
     auto opened = connection.get();
 
@@ -300,35 +284,22 @@ void OndoGlove::requestDeviceInfo()
                         static_cast<OndoGlove&> (*device).handleDeviceInfoReplies (replies);
                 });
         },
-        (int) sensorlink::Connection::commandRetries, (int) sensorlink::Connection::commandTimeoutMs);
+        (int) sensorlink::SensorModuleConnection::commandRetries,
+        (int) sensorlink::SensorModuleConnection::commandTimeoutMs);
 }
 
 void OndoGlove::handleDeviceInfoReplies (const std::vector<std::string>& replies)
 {
-    static const std::pair<const char*, juce::String GloveDeviceInfo::*> fields[] = {
-        { "firmware_version", &GloveDeviceInfo::firmwareVersion },
-        { "hardware_version", &GloveDeviceInfo::hardwareVersion },
-        { "bootloader_version", &GloveDeviceInfo::bootloaderVersion },
-        { "wireless_firmware_version", &GloveDeviceInfo::wifiFirmwareVersion },
-    };
+    static const std::vector<juce::String> keys { "firmware_version", "hardware_version", "bootloader_version",
+                                                  "wireless_firmware_version" };
+    static juce::String GloveDeviceInfo::*const fields[] = { &GloveDeviceInfo::firmwareVersion,
+                                                             &GloveDeviceInfo::hardwareVersion,
+                                                             &GloveDeviceInfo::bootloaderVersion,
+                                                             &GloveDeviceInfo::wifiFirmwareVersion };
 
     for (auto& reply : replies)
-    {
-        const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (reply.data(), (int) reply.size()));
-        auto* object = parsed.getDynamicObject();
-
-        if (object == nullptr)
-            continue;
-
-        for (auto& [key, field] : fields)
-        {
-            if (object->hasProperty (key))
-            {
-                deviceInfo.*field = object->getProperty (key).toString();
-                break;
-            }
-        }
-    }
+        if (const auto found = sensorlink::findFirstJsonKey (reply, keys))
+            deviceInfo.*fields[found->first] = found->second;
 }
 
 //==============================================================================
@@ -358,8 +329,8 @@ void OndoGlove::sendFeedback (const std::string& command, bool asList)
         return;
 
     if (asList)
-        current->sendCommandsAsync ({ command }, {}, (int) sensorlink::Connection::commandRetries,
-                                    (int) sensorlink::Connection::commandTimeoutMs);
+        current->sendCommandsAsync ({ command }, {}, (int) sensorlink::SensorModuleConnection::commandRetries,
+                                    (int) sensorlink::SensorModuleConnection::commandTimeoutMs);
     else
         current->sendCommandAsync (command, {});
 }
@@ -530,47 +501,29 @@ void OndoGlove::handleQuaternionMessage (const sensorlink::SENSORLINK_Quaternion
 
 void OndoGlove::handleInertialMessage (const sensorlink::SENSORLINK_InertialMessage& message) noexcept
 {
-    processGyroscope ({ -message.gyroscope_x, -message.gyroscope_y, message.gyroscope_z });
+    // The wrist unit's axes turned into the glove frame; it reports no magnetometer with these.
+    processGyroscope ({ -message.gyroscope_x, -message.gyroscope_y, message.gyroscope_z },
+                      { message.accelerometer_x, message.accelerometer_y, message.accelerometer_z }, {});
 }
 
 void OndoGlove::handleSerialAccessoryMessage (const sensorlink::SENSORLINK_SerialAccessoryMessage& message) noexcept
 {
     const auto length = (size_t) std::min<uint64_t> (message.text_length, sizeof (message.text));
 
-    if (length == (size_t) buttonLineLength)
+    if (const auto pressed = OndoGloveAccessoryLine::parseButtonLine (message.text, length))
     {
-        setButtonState (message.text[0] == '1' ? 1 : 0);
+        setButtonState (*pressed ? 1 : 0);
         return;
     }
 
-    if (length != (size_t) flexLineLength)
-        return;
+    // A line with a number no finite float holds is dropped whole; a part that is no number reads as 0.
+    const auto values = OndoGloveAccessoryLine::parseFlexLine (message.text, length);
 
-    const char* begin = message.text;
-    const char* end = message.text + length;
-    const char* parts[numFlexSensors + 1];
-    int numParts = 0;
-    parts[numParts++] = begin;
-
-    for (auto* c = begin; c < end; ++c)
-    {
-        if (*c != ',')
-            continue;
-
-        if (numParts == numFlexSensors)
-            return; // more than eight parts
-
-        parts[numParts++] = c + 1;
-    }
-
-    if (numParts != numFlexSensors)
+    if (! values)
         return;
 
     for (int i = 0; i < numFlexSensors; ++i)
-    {
-        const auto* partEnd = i + 1 < numFlexSensors ? parts[i + 1] - 1 : end;
-        flexValues.setUnchecked (flexLineOrder[i], parseNumber (parts[i], partEnd));
-    }
+        flexValues.setUnchecked (i, (*values)[(size_t) i]);
 
     processFlexSensorValues (flexValues);
 }

@@ -3,8 +3,8 @@
 #include "devices/ConnectionWatcher.h"
 #include "devices/DeviceConnectionClient.h"
 #include "devices/Glove.h"
-#include "devices/gloves/SensorModuleConnectionSlot.h"
-#include "devices/gloves/SensorModuleDeviceManager.h"
+#include "devices/sensormodule/SensorModuleConnectionSlot.h"
+#include "devices/sensormodule/SensorModuleDeviceManager.h"
 
 #include <juce_events/juce_events.h>
 
@@ -27,8 +27,6 @@ class OndoGlove final : public Glove,
 {
 public:
     static constexpr int scanBeforeConnectingMs = 2000;
-    static constexpr int flexLineLength = 56;
-    static constexpr int buttonLineLength = 2;
     static constexpr int selfTestTimeoutMs = 5000;
 
     static std::shared_ptr<OndoGlove> create (const juce::ValueTree& deviceTree);
@@ -132,7 +130,10 @@ public:
     void handleSerialAccessoryMessage (const sensorlink::SENSORLINK_SerialAccessoryMessage& message) noexcept;
 
     /** Its current connection, for the message thread. */
-    const std::shared_ptr<sensorlink::Connection>& getConnection() const noexcept { return connection.get(); }
+    const std::shared_ptr<sensorlink::SensorModuleConnection>& getConnection() const noexcept
+    {
+        return connection.get();
+    }
 
     /** Reads the current connection from any thread (the device thread's feedback), safe from its replacement. */
     SensorModuleConnectionSlot::Reader readConnection() const noexcept
@@ -152,7 +153,8 @@ private:
     friend std::shared_ptr<Type> makeSharedDeletedOnMessageThread (Args&&...);
 
     void setupCallbacks();
-    void handleConnectionOpened (const sensorlink::Connection* opened, const juce::String& serialNumber, int kind);
+    void handleConnectionOpened (const sensorlink::SensorModuleConnection* opened, const juce::String& serialNumber,
+                                 int kind);
     void handleDeviceInfoReplies (const std::vector<std::string>& replies);
     void sendFeedback (const std::string& command, bool asList);
     std::vector<std::string> exchange (std::vector<std::string> commands);

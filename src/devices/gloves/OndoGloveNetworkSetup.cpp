@@ -1,15 +1,15 @@
 #include "devices/gloves/OndoGloveNetworkSetup.h"
 
-#include "devices/gloves/SensorModuleConnection.h"
-#include "devices/gloves/SensorModuleDeviceManager.h"
-#include "devices/gloves/SensorModuleJson.h"
+#include "devices/sensormodule/SensorModuleConnection.h"
+#include "devices/sensormodule/SensorModuleDeviceManager.h"
+#include "devices/sensormodule/SensorModuleJson.h"
 
 #include <algorithm>
 
 namespace
 {
 /** Sends the four commands together and checks each echoed value; all four are checked. */
-bool sendWifiCommands (sensorlink::Connection& connection, int region, int mode, const juce::String& ssidKey,
+bool sendWifiCommands (sensorlink::SensorModuleConnection& connection, int region, int mode, const juce::String& ssidKey,
                        const juce::String& ssid, const juce::String& keyKey, const juce::String& key)
 {
     using namespace sensorlink;
@@ -50,7 +50,7 @@ juce::String OndoGloveNetworkSetup::displayName (const DiscoveredDevice& glove)
 
 OndoGloveNetworkSetup::Outcome OndoGloveNetworkSetup::run (const std::vector<std::shared_ptr<DiscoveredDevice>>& gloves,
                                                            const GloveWifiChoice& choice,
-                                                           std::shared_ptr<sensorlink::Connection> previous)
+                                                           std::shared_ptr<sensorlink::SensorModuleConnection> previous)
 {
     Outcome outcome;
     auto current = std::move (previous);
@@ -97,13 +97,13 @@ OndoGloveNetworkSetup::Outcome OndoGloveNetworkSetup::run (const std::vector<std
     return outcome;
 }
 
-bool OndoGloveNetworkSetup::configureRouterMode (sensorlink::Connection& connection, const juce::String& networkName,
+bool OndoGloveNetworkSetup::configureRouterMode (sensorlink::SensorModuleConnection& connection, const juce::String& networkName,
                                                  const juce::String& key, int region)
 {
     return sendWifiCommands (connection, region, 1, "wiFiClientSsid", networkName, "wiFiClientKey", key);
 }
 
-bool OndoGloveNetworkSetup::configureAccessPointMode (sensorlink::Connection& connection,
+bool OndoGloveNetworkSetup::configureAccessPointMode (sensorlink::SensorModuleConnection& connection,
                                                       const juce::String& networkName, int region)
 {
     return sendWifiCommands (connection, region, 2, "wiFiAPSsid", networkName, "wiFiAPKey", {});

@@ -9,7 +9,7 @@
 
 namespace sensorlink
 {
-class Connection;
+class SensorModuleConnection;
 }
 
 class SensorModuleDeviceManager;
@@ -33,7 +33,7 @@ public:
         bool stopped = false;                               // ended early by the stop flag: nothing more is to be shown
         juce::String failure;                               // empty on success
         juce::String networkName;                           // the network the gloves now join
-        std::shared_ptr<sensorlink::Connection> connection; // to the glove configured last, still open
+        std::shared_ptr<sensorlink::SensorModuleConnection> connection; // to the glove configured last, still open
     };
 
     explicit OndoGloveNetworkSetup (std::shared_ptr<const std::atomic<bool>> stopFlag);
@@ -50,14 +50,14 @@ public:
         before the first is opened. Blocks.
     */
     Outcome run (const std::vector<std::shared_ptr<DiscoveredDevice>>& gloves, const GloveWifiChoice& choice,
-                 std::shared_ptr<sensorlink::Connection> previous = nullptr);
+                 std::shared_ptr<sensorlink::SensorModuleConnection> previous = nullptr);
 
     /** Makes the glove on the connection a client of the network; true when it echoed every value. Blocks. */
-    static bool configureRouterMode (sensorlink::Connection& connection, const juce::String& networkName,
+    static bool configureRouterMode (sensorlink::SensorModuleConnection& connection, const juce::String& networkName,
                                      const juce::String& key, int region);
 
     /** Makes the glove on the connection broadcast an open network of that name; true when confirmed. Blocks. */
-    static bool configureAccessPointMode (sensorlink::Connection& connection, const juce::String& networkName,
+    static bool configureAccessPointMode (sensorlink::SensorModuleConnection& connection, const juce::String& networkName,
                                           int region);
 
 private:

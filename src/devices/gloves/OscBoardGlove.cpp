@@ -388,7 +388,8 @@ void OscBoardGlove::updateOrientation (const RotationMatrix& n) noexcept
 
 void OscBoardGlove::sensorDataReceived (const float* values)
 {
-    orientationProcessor.processGyroscope ({ values[0], values[1], values[2] });
+    orientationProcessor.processGyroscope ({ values[0], values[1], values[2] }, { values[3], values[4], values[5] },
+                                           { values[6], values[7], values[8] });
 }
 
 void OscBoardGlove::setForwards() noexcept

@@ -3,7 +3,8 @@
 #include <cmath>
 
 OrientationProcessor::OrientationProcessor (float drumThreshold, float flickThreshold, float slapThreshold) noexcept
-    : drumDetector (drumThreshold, holdOff), flickDetector (flickThreshold, holdOff),
+    : drumDetector (drumThreshold, holdOff),
+      flickDetector (flickThreshold, holdOff),
       slapDetector (slapThreshold, holdOff)
 {
 }
@@ -38,8 +39,18 @@ void OrientationProcessor::reportGesture (Gesture type, float peak)
     listeners.call ([&] (Listener& l) { l.gestureDetected (type, strength); });
 }
 
-void OrientationProcessor::processGyroscope (const Vector3& rate)
+namespace
 {
+bool isFinite (const Vector3& v) noexcept { return std::isfinite (v.x) && std::isfinite (v.y) && std::isfinite (v.z); }
+} // namespace
+
+void OrientationProcessor::processGyroscope (const Vector3& rate, const Vector3& accelerometer,
+                                             const Vector3& magnetometer)
+{
+    if (! isFinite (rate) || ! isFinite (accelerometer) || ! isFinite (magnetometer))
+        return;
+
+    lastInertialSample = { rate, accelerometer, magnetometer };
     const auto mode = handMode.load (std::memory_order_relaxed);
 
     if (mode != 0 && mode != 1)
@@ -60,6 +71,10 @@ void OrientationProcessor::processGyroscope (const Vector3& rate)
 
 void OrientationProcessor::processOrientation (const RotationMatrix& m)
 {
+    for (const auto value : { m.m00, m.m01, m.m02, m.m10, m.m11, m.m12, m.m20, m.m21, m.m22 })
+        if (! std::isfinite (value))
+            return;
+
     const auto facing = directions.findFaceDirection (m, facingToleranceDegrees);
 
     if (facing != DirectionTable::noFacingDirection && facing != currentFacing)

@@ -9,6 +9,18 @@
 #include <atomic>
 
 /**
+    One inertial sample of a hand-worn sensor in the glove frame (+x forwards,
+    +y left, +z up): gyroscope rates in degrees per second, accelerometer in g,
+    magnetometer in arbitrary units (zero where the sensor reports none).
+*/
+struct InertialSample
+{
+    Vector3 gyroscope, accelerometer, magnetometer;
+
+    bool operator== (const InertialSample&) const = default;
+};
+
+/**
     Turns a hand-worn sensor's orientation and gyroscope samples into events:
     the direction the hand faces, the segment it points into, and three motion
     gestures (wrist flick, slap, drum hit) with a strength between 0 and 1.
@@ -48,10 +60,21 @@ public:
     void setHandMode (int mode) noexcept { handMode.store (mode, std::memory_order_relaxed); }
     int getHandMode() const noexcept { return handMode.load (std::memory_order_relaxed); }
 
+    /** A matrix with an element that is not finite is ignored. */
     void processOrientation (const RotationMatrix& m);
 
-    /** Rates about x, y, z of the glove frame (+x forwards, +y left, +z up). */
-    void processGyroscope (const Vector3& rate);
+    /**
+        One inertial sample (the nine numbers of InertialSample): the gestures
+        are detected from its gyroscope rates. A sample with a value that is
+        not finite is ignored whole.
+    */
+    void processGyroscope (const Vector3& gyroscope, const Vector3& accelerometer, const Vector3& magnetometer);
+
+    /** Rates about x, y, z of the glove frame (+x forwards, +y left, +z up), with no other readings. */
+    void processGyroscope (const Vector3& rate) { processGyroscope (rate, {}, {}); }
+
+    /** The last sample taken in; read it on the thread that feeds the processor (a listener, say). */
+    const InertialSample& getLastInertialSample() const noexcept { return lastInertialSample; }
 
     int getCurrentFacing() const noexcept { return currentFacing; }
     int getCurrentSegment() const noexcept { return currentSegment; }
@@ -66,6 +89,7 @@ private:
     static constexpr float segmentToleranceDegrees = 20.0f;
     static constexpr float holdOff = 128.0f;
 
+    InertialSample lastInertialSample;
     int currentFacing = DirectionTable::noFacingDirection;
     int currentSegment = DirectionTable::noSegment;
     HitDetector drumDetector, flickDetector, slapDetector;

@@ -11,8 +11,7 @@ namespace sensorlib
 {
 std::optional<IoFailure> FileConnection::open()
 {
-    closePrevious();
-    auto file = std::make_shared<Socket> (::open (config.path.c_str(), O_RDONLY | O_CLOEXEC));
+    auto file = std::make_unique<Socket> (::open (config.path.c_str(), O_RDONLY | O_CLOEXEC));
 
     if (file->fd < 0)
         return failureFromErrno (errno);
@@ -24,34 +23,25 @@ std::optional<IoFailure> FileConnection::open()
     if (::fstat (file->fd, &info) == 0 && S_ISDIR (info.st_mode))
         return IoFailure { IoFailureKind::IsADirectory, EISDIR };
 
-    makeChannels (false);
-
-    std::thread (
-        [file, control = control, receiver = receiver]
+    return startThread (
+        std::move (file), false,
+        [receiver = receiver] (Socket& f, std::uint8_t* buffer, std::size_t size, std::size_t& count)
         {
-            runTransportLoop (
-                control, receiver, nullptr,
-                [&] (std::uint8_t* buffer, std::size_t size, std::size_t& count)
-                {
-                    const auto n = ::read (file->fd, buffer, size);
+            const auto n = ::read (f.fd, buffer, size);
 
-                    if (n > 0)
-                    {
-                        count = static_cast<std::size_t> (n);
-                        return ReadOutcome::Data;
-                    }
+            if (n > 0)
+            {
+                count = static_cast<std::size_t> (n);
+                return ReadOutcome::Data;
+            }
 
-                    if (n < 0)
-                        return errno == EINTR ? ReadOutcome::Nothing : ReadOutcome::Failed;
+            if (n < 0)
+                return errno == EINTR ? ReadOutcome::Nothing : ReadOutcome::Failed;
 
-                    std::lock_guard lock (receiver->lock);
-                    receiver->receiver.getDispatcher().send (EndOfFile {});
-                    return ReadOutcome::Lost;
-                },
-                [] (const std::vector<std::uint8_t>&) {});
-        })
-        .detach();
-
-    return std::nullopt;
+            std::lock_guard lock (receiver->lock);
+            receiver->receiver.getDispatcher().send (EndOfFile {});
+            return ReadOutcome::Lost;
+        },
+        [] (Socket&, const std::vector<std::uint8_t>&) {});
 }
 } // namespace sensorlib

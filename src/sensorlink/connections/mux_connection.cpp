@@ -18,8 +18,7 @@ auto withParentDispatcher (TransportCell& parent, Fn fn)
 
 std::optional<IoFailure> MuxConnection::open()
 {
-    closePrevious();
-    makeChannels (true);
+    replaceThread (true);
 
     // Registered before open() returns, so that the channel receives from then on.
     const auto id =
@@ -62,7 +61,7 @@ std::optional<IoFailure> MuxConnection::open()
 
             withParentDispatcher (*parent, [id] (Dispatcher& dispatcher) { dispatcher.removeCallback (id); });
             writes->closeReceiving();
-            control->running = false;
+            control->finished();
         })
         .detach();
 

@@ -15,8 +15,8 @@ std::optional<IoFailure> TcpConnection::open()
     if (! config.address)
         return IoFailure { IoFailureKind::InvalidInput, std::nullopt };
 
-    closePrevious();
-    auto socket = std::make_shared<Socket> (::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    // The new stream first: when it cannot be had, a link already running goes on undisturbed.
+    auto socket = std::make_unique<Socket> (::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
 
     if (socket->fd < 0)
         return failureFromErrno (errno);
@@ -51,39 +51,30 @@ std::optional<IoFailure> TcpConnection::open()
             return failureFromErrno (error);
     }
 
-    makeChannels (true);
-
-    std::thread (
-        [socket, control = control, receiver = receiver, writes = writeChannel]
+    return startThread (
+        std::move (socket), true,
+        [] (Socket& s, std::uint8_t* buffer, std::size_t size, std::size_t& count)
         {
-            runTransportLoop (
-                control, receiver, writes,
-                [&] (std::uint8_t* buffer, std::size_t size, std::size_t& count)
-                {
-                    pollfd p { socket->fd, POLLIN, 0 };
+            pollfd p { s.fd, POLLIN, 0 };
 
-                    if (::poll (&p, 1, 1) <= 0)
-                        return ReadOutcome::Nothing;
+            if (::poll (&p, 1, 1) <= 0)
+                return ReadOutcome::Nothing;
 
-                    const auto n = ::recv (socket->fd, buffer, size, 0);
+            const auto n = ::recv (s.fd, buffer, size, 0);
 
-                    if (n > 0)
-                    {
-                        count = static_cast<std::size_t> (n);
-                        return ReadOutcome::Data;
-                    }
+            if (n > 0)
+            {
+                count = static_cast<std::size_t> (n);
+                return ReadOutcome::Data;
+            }
 
-                    // The peer closed the stream, or it broke: the link is gone.
-                    if (n == 0 || (errno != EAGAIN && errno != EINTR))
-                        return ReadOutcome::Lost;
+            // The peer closed the stream, or it broke: the link is gone.
+            if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                return ReadOutcome::Lost;
 
-                    return ReadOutcome::Nothing;
-                },
-                [&] (const std::vector<std::uint8_t>& bytes)
-                { (void) ::send (socket->fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); });
-        })
-        .detach();
-
-    return std::nullopt;
+            return ReadOutcome::Nothing;
+        },
+        [] (Socket& s, const std::vector<std::uint8_t>& bytes)
+        { (void) ::send (s.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); });
 }
 } // namespace sensorlib

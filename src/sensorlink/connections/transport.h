@@ -6,6 +6,7 @@
 #include "sensorlink/receiver.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,13 +21,49 @@ using WriteChannel = Channel<std::vector<std::uint8_t>>;
 using WriteSender = std::shared_ptr<WriteChannel>;
 
 /**
-    What a transport's thread is told: a close request, and whether the thread
-    is still running (it clears that when it ends, by close or by a lost link).
+    What a transport's thread is told (a close request) and what it tells back:
+    that it has ended and let go of its medium, by close or by a lost link.
 */
-struct ThreadControl
+class ThreadControl
 {
+public:
     std::atomic<bool> closeRequested { false };
-    std::atomic<bool> running { true };
+
+    /** True until the thread has released its medium. */
+    bool isRunning() const
+    {
+        std::lock_guard guard (lock);
+        return running;
+    }
+
+    /** Called by the thread last, once its port, socket or file is closed. */
+    void finished()
+    {
+        {
+            std::lock_guard guard (lock);
+            running = false;
+        }
+
+        ended.notify_all();
+    }
+
+    /**
+        Asks the thread to end and returns once it has released its medium, so
+        that the port can be opened again at once. The thread sees the request
+        within one turn of its loop; it never waits for anything this caller
+        may hold.
+    */
+    void closeAndWait()
+    {
+        closeRequested = true;
+        std::unique_lock guard (lock);
+        ended.wait (guard, [this] { return ! running; });
+    }
+
+private:
+    mutable std::mutex lock;
+    std::condition_variable ended;
+    bool running = true;
 };
 
 /**
@@ -39,10 +76,14 @@ class Transport
 public:
     virtual ~Transport() = default;
 
-    /** Opens the medium and starts the thread; a thread still running from an earlier open is ended first. */
+    /**
+        Opens the medium and starts the thread. A thread still running from an
+        earlier open is ended once the new medium is open; when the new one
+        cannot be opened, that thread goes on as if nothing had happened.
+    */
     virtual std::optional<IoFailure> open() = 0;
 
-    /** Tells the thread to end; does not wait for it. */
+    /** Ends the thread and returns once it has released its medium. */
     virtual void close() = 0;
 
     virtual ConnectionConfig getConfig() const = 0;
@@ -60,23 +101,28 @@ struct TransportCell
 {
     std::mutex lock;
     std::unique_ptr<Transport> transport;
+
+    // Counts the closes, so that an open asked for on another thread before a close does not happen after it.
+    std::uint64_t closes = 0;
 };
 
 /**
     The state that every kind of transport keeps for its thread: the receiver,
-    the current thread's control and write channel. open() of a kind calls
-    startThread() with its loop once the medium is open.
+    the current thread's control and write channel. open() of a kind opens its
+    medium and hands it to startThread() (transport_thread.h) with its loop.
 */
 class TransportBase : public Transport
 {
 public:
     TransportBase() : receiver (std::make_shared<ReceiverCell>()) {}
-    ~TransportBase() override = default;
+
+    // A transport let go of while open still ends its thread, so that no thread outlives it holding a port.
+    ~TransportBase() override { TransportBase::close(); }
 
     void close() override
     {
         if (control != nullptr)
-            control->closeRequested = true;
+            control->closeAndWait();
     }
 
     std::shared_ptr<ReceiverCell> getReceiver() const override { return receiver; }
@@ -89,7 +135,7 @@ public:
         return writeChannel;
     }
 
-    bool isOpen() const override { return control != nullptr && control->running; }
+    bool isOpen() const override { return control != nullptr && control->isRunning(); }
 
 protected:
     std::shared_ptr<ReceiverCell> receiver;
@@ -97,25 +143,21 @@ protected:
     std::shared_ptr<WriteChannel> writeChannel;
 
     /**
-        Ends a thread still running from an earlier open and waits (briefly)
-        until it has let go of its medium, so that the medium can be opened
-        again and no old thread goes on reading it.
+        For open() once its medium is open: ends the thread of an earlier open,
+        then starts a new one that runs the transport loop on the medium with
+        `read` and `write` (transport_thread.h). When no thread can be started
+        the medium is closed again and the failure returned.
     */
-    void closePrevious()
+    template <typename Medium, typename Read, typename Write>
+    std::optional<IoFailure> startThread (std::unique_ptr<Medium> medium, bool withWriteChannel, Read read,
+                                          Write write);
+
+    /** Ends the thread of an earlier open (if any) and makes the control and write channel of a new one. */
+    void replaceThread (bool withWriteChannel)
     {
         close();
-
-        for (int i = 0; i < 2000 && control != nullptr && control->running; ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    /** New control and write channel for a new thread; returns them for the thread to hold. */
-    void makeChannels (bool withWriteChannel)
-    {
         control = std::make_shared<ThreadControl>();
-
-        if (withWriteChannel)
-            writeChannel = std::make_shared<WriteChannel>();
+        writeChannel = withWriteChannel ? std::make_shared<WriteChannel>() : nullptr;
     }
 };
 

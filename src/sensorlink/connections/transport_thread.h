@@ -4,6 +4,8 @@
 #include "sensorlink/timing.h"
 
 #include <array>
+#include <memory>
+#include <system_error>
 #include <thread>
 
 namespace sensorlib
@@ -20,38 +22,65 @@ enum class ReadOutcome
 /**
     The loop that every byte-stream transport thread runs: close check, one
     read of up to 2048 bytes fed to the receiver, then every queued buffer
-    written in order. `read` fills the buffer and says what happened; `write`
-    sends one buffer. When the thread ends, its write channel refuses further
-    buffers and the transport reads as closed.
+    written in order. `read` (medium, buffer, size, count) fills the buffer and
+    says what happened; `write` (medium, bytes) sends one buffer. When the loop
+    ends, the write channel refuses further buffers, the medium is closed, and
+    only then does the thread report that it has ended.
 */
-template <typename Read, typename Write>
+template <typename Medium, typename Read, typename Write>
 void runTransportLoop (const std::shared_ptr<ThreadControl>& control, const std::shared_ptr<ReceiverCell>& receiver,
-                       const std::shared_ptr<WriteChannel>& writes, Read read, Write write)
+                       const std::shared_ptr<WriteChannel>& writes, std::unique_ptr<Medium> medium, Read read,
+                       Write write)
 {
-    std::array<std::uint8_t, 2048> buffer;
-    std::vector<std::vector<std::uint8_t>> pending;
-    const auto errorPause = getTiming().readErrorPause;
-
-    while (! control->closeRequested)
     {
-        std::size_t count = 0;
-        const auto outcome = read (buffer.data(), buffer.size(), count);
+        std::array<std::uint8_t, 2048> buffer;
+        std::vector<std::vector<std::uint8_t>> pending;
+        const auto errorPause = getTiming().readErrorPause;
 
-        if (outcome == ReadOutcome::Data && count > 0)
-            feedReceiver (*receiver, buffer.data(), count);
-        else if (outcome == ReadOutcome::Failed)
-            std::this_thread::sleep_for (errorPause);
-        else if (outcome == ReadOutcome::Lost)
-            break;
+        while (! control->closeRequested)
+        {
+            std::size_t count = 0;
+            const auto outcome = read (*medium, buffer.data(), buffer.size(), count);
 
-        if (writes != nullptr && writes->tryReceiveAll (pending))
-            for (auto& bytes : pending)
-                write (bytes);
+            if (outcome == ReadOutcome::Data && count > 0)
+                feedReceiver (*receiver, buffer.data(), count);
+            else if (outcome == ReadOutcome::Failed)
+                std::this_thread::sleep_for (errorPause);
+            else if (outcome == ReadOutcome::Lost)
+                break;
+
+            if (writes != nullptr && writes->tryReceiveAll (pending))
+                for (auto& bytes : pending)
+                    write (*medium, bytes);
+        }
+
+        if (writes != nullptr)
+            writes->closeReceiving();
     }
 
-    if (writes != nullptr)
-        writes->closeReceiving();
+    medium.reset();
+    control->finished();
+}
 
-    control->running = false;
+template <typename Medium, typename Read, typename Write>
+std::optional<IoFailure> TransportBase::startThread (std::unique_ptr<Medium> medium, bool withWriteChannel, Read read,
+                                                     Write write)
+{
+    replaceThread (withWriteChannel);
+
+    try
+    {
+        std::thread ([control = control, receiver = receiver, writes = writeChannel, medium = std::move (medium), read,
+                      write]() mutable
+                     { runTransportLoop (control, receiver, writes, std::move (medium), read, write); })
+            .detach();
+    }
+    catch (const std::system_error&)
+    {
+        control->finished();
+        return IoFailure { IoFailureKind::Other, std::nullopt };
+    }
+
+    return std::nullopt;
 }
 } // namespace sensorlib

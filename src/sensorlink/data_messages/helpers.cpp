@@ -197,8 +197,9 @@ std::optional<float> TextLineReader::readFloat() noexcept
         }
     }
 
-    // The number must end at a separator: "2E1" is not the number 2 followed by other text.
-    if (pos < line.size() && line[pos] != ',' && ! isLineWhitespace (line[pos]))
+    // The field ends here. Whatever follows is the next field's business (a comma, or for the last field
+    // anything), except an upper-case exponent: "2E1" is not the number 2 followed by other text.
+    if (pos < line.size() && line[pos] == 'E')
         return std::nullopt;
 
     const auto length = pos - start;

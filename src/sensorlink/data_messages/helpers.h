@@ -32,7 +32,12 @@ public:
     /** An optional sign and decimal digits, as an unsigned 64-bit value; a minus sign fails. */
     std::optional<std::uint64_t> readTimestamp() noexcept;
 
-    /** A decimal float with optional sign, fraction and lower-case exponent, rounded to the nearest float. */
+    /**
+        A decimal float with optional sign, fraction and lower-case exponent,
+        rounded to the nearest float. It ends at the first character that does
+        not fit, which the caller reads next (text after the last field is
+        ignored); only an upper-case "E" right after it fails the field.
+    */
     std::optional<float> readFloat() noexcept;
 
     /** The rest of the line up to its first line feed, after leading whitespace; empty fails. */

@@ -2,7 +2,7 @@
 
 #include "devices/DeviceManager.h"
 #include "devices/Glove.h"
-#include "devices/gloves/SensorModuleDevice.h"
+#include "devices/sensormodule/SensorModuleDevice.h"
 #include "ui/look/PanelDrawing.h"
 #include "ui/look/ThemeColours.h"
 

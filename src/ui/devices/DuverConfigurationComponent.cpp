@@ -33,22 +33,29 @@ void DuverConfigurationComponent::checkForConnectedGloves()
     if (auto* discovery = DuverGloveDeviceManager::getInstance())
         discovery->discoverUsb();
 
-    ClockTimer::callAfterDelay (scanDelayMs,
-                                [self = juce::Component::SafePointer<DuverConfigurationComponent> (this)]
-                                {
-                                    auto* discovery = DuverGloveDeviceManager::getInstanceWithoutCreating();
+    scanStep.startTimer (scanDelayMs);
+}
 
-                                    if (self == nullptr || discovery == nullptr)
-                                        return;
+void DuverConfigurationComponent::ScanStep::timerCallback()
+{
+    stopTimer();
+    wizard.showFoundGloves();
+}
 
-                                    self->gloves = DuverNetworkSetup::findGlovesOnUsb (*discovery);
-                                    juce::StringArray names;
+void DuverConfigurationComponent::showFoundGloves()
+{
+    auto* discovery = DuverGloveDeviceManager::getInstanceWithoutCreating();
 
-                                    for (auto& glove : self->gloves)
-                                        names.add (glove.settings.deviceName);
+    if (discovery == nullptr)
+        return;
 
-                                    self->showScanResults (names);
-                                });
+    gloves = DuverNetworkSetup::findGlovesOnUsb (*discovery);
+    juce::StringArray names;
+
+    for (auto& glove : gloves)
+        names.add (glove.settings.deviceName);
+
+    showScanResults (names);
 }
 
 void DuverConfigurationComponent::configureGloves()

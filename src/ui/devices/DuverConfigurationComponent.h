@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "devices/gloves/DuverNetworkSetup.h"
 #include "ui/devices/GloveNetworkSetupComponent.h"
 
@@ -27,8 +28,19 @@ public:
     const std::vector<DuverGloveDetails>& getGloves() const noexcept { return gloves; }
 
 private:
+    /** Lists what the discovery found once the scan has had its time; it goes with the wizard. */
+    struct ScanStep final : public ClockTimer
+    {
+        explicit ScanStep (DuverConfigurationComponent& w) : wizard (w) {}
+        void timerCallback() override;
+        DuverConfigurationComponent& wizard;
+    };
+
+    void showFoundGloves();
+
     std::vector<DuverGloveDetails> gloves;
     std::shared_ptr<DuverHelpers::WaitControl> waits = std::make_shared<DuverHelpers::WaitControl>();
+    ScanStep scanStep { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DuverConfigurationComponent)
 };

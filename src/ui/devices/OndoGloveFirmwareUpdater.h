@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/gloves/SensorModuleConnectionConfig.h"
+#include "devices/sensormodule/SensorModuleConnectionConfig.h"
 #include "ui/WizardComponent.h"
 
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "core/Clock.h"
 #include "devices/gloves/OndoGloveNetworkSetup.h"
-#include "devices/gloves/SensorModuleConnection.h"
-#include "devices/gloves/SensorModuleDeviceManager.h"
+#include "devices/sensormodule/SensorModuleConnection.h"
+#include "devices/sensormodule/SensorModuleDeviceManager.h"
 
 OndoGloveNetworkSetupComponent::OndoGloveNetworkSetupComponent() = default;
 

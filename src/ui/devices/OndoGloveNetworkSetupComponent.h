@@ -8,7 +8,7 @@
 
 namespace sensorlink
 {
-class Connection;
+class SensorModuleConnection;
 }
 
 /**
@@ -34,11 +34,11 @@ public:
     const std::vector<std::shared_ptr<DiscoveredDevice>>& getFoundGloves() const noexcept { return foundGloves; }
 
     /** The connection to the glove configured last, kept open until the next run or the wizard closes. */
-    const std::shared_ptr<sensorlink::Connection>& getConnection() const noexcept { return connection; }
+    const std::shared_ptr<sensorlink::SensorModuleConnection>& getConnection() const noexcept { return connection; }
 
 private:
     std::vector<std::shared_ptr<DiscoveredDevice>> foundGloves;
-    std::shared_ptr<sensorlink::Connection> connection;
+    std::shared_ptr<sensorlink::SensorModuleConnection> connection;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndoGloveNetworkSetupComponent)
 };

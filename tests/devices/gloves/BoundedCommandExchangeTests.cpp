@@ -19,8 +19,8 @@ protected:
         options.glove = true;
         options.answerCommands = answers;
         simulator = std::make_unique<sensorlink_test::SimulatedModule> (options);
-        connection =
-            std::make_shared<sensorlink::Connection> (sensorlink::UsbConnectionConfig (simulator->getPortName()));
+        connection = std::make_shared<sensorlink::SensorModuleConnection> (
+            sensorlink::UsbConnectionConfig (simulator->getPortName()));
         ASSERT_EQ (connection->open(), 0);
     }
 
@@ -31,7 +31,7 @@ protected:
     }
 
     std::unique_ptr<sensorlink_test::SimulatedModule> simulator;
-    std::shared_ptr<sensorlink::Connection> connection;
+    std::shared_ptr<sensorlink::SensorModuleConnection> connection;
 };
 
 TEST_F (BoundedCommandExchange, RepliesComeBackInCommandOrderFromSeveralCallersAtOnce)

@@ -5,6 +5,7 @@
 #include "support/RecordingDeviceUserInterface.h"
 
 #include <cmath>
+#include <mutex>
 
 using testing_support::runMessageLoopUntil;
 
@@ -89,6 +90,50 @@ TEST_F (DuverGloveUsbTest, OrientationIsMirroredForARightGloveOnly)
     }
 }
 
+namespace
+{
+/** Keeps the inertial sample that ended a gesture, as the orientation processing had it. */
+struct GestureSamples final : public OrientationProcessor::Listener
+{
+    explicit GestureSamples (OrientationProcessor& p) : processor (p) { processor.addListener (this); }
+    ~GestureSamples() override { processor.removeListener (this); }
+
+    void facingDirectionChanged (int) override {}
+    void pointingSegmentChanged (int) override {}
+
+    void gestureDetected (int, float) override
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        samples.push_back (processor.getLastInertialSample());
+    }
+
+    std::vector<InertialSample> get()
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        return samples;
+    }
+
+    OrientationProcessor& processor;
+    std::mutex lock;
+    std::vector<InertialSample> samples;
+};
+} // namespace
+
+TEST_F (DuverGloveUsbTest, SensorsGiveTheOrientationProcessingAllNineNumbersInTheGloveFrame)
+{
+    connect (0);
+    GestureSamples gestures (glove->getOrientationProcessor());
+
+    // A drum hit (the gyroscope's z beyond 50 deg/s), ended by a sample that carries the other six numbers too.
+    board->sendSensors ({ 0, 0, 100, 0, 0, 0, 0, 0, 0 });
+    board->sendSensors ({ 1, 2, 3, 0.25f, 0.5f, 0.75f, 10, 20, 30 });
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! gestures.get().empty(); }));
+
+    // x and z of each sensor point the other way in the glove frame.
+    const InertialSample expected { { -1, 2, -3 }, { -0.25f, 0.5f, -0.75f }, { -10, 20, -30 } };
+    EXPECT_EQ (gestures.get().front(), expected);
+}
+
 TEST_F (DuverGloveUsbTest, SetForwardsMakesThePresentHeadingTheMiddle)
 {
     connect (0);
@@ -115,8 +160,9 @@ TEST_F (DuverGloveUsbTest, BendButtonAndHandMessagesReachTheGlove)
 {
     connect (1);
 
+    // The eight are stored in sensor order: the last one set means all are.
     board->sendBend ({ 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f });
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return glove->getRawFlex (0) != 0.0f; }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return glove->getRawFlex (7) != 0.0f; }));
 
     for (int i = 0; i < 8; ++i)
         EXPECT_FLOAT_EQ (glove->getRawFlex (i), 0.1f * (float) (8 - i));

@@ -26,7 +26,7 @@ TEST_F (MidiOutputTest, SimulatedDuverGlovePlaysANoteEndToEnd)
     options.usb = true;
     SimulatedDuverGlove board (options);
     ScopedSerialDevices present ({ board.getPortName() });
-    ScopedSerialOpenTimeout openTimeout (5000);
+    ScopedSerialOpenTimeout openTimeout (testing_support::scaledTimeout (5000));
 
     auto glove =
         std::dynamic_pointer_cast<DuverGlove> (manager().createDevice (TestGlove::makeNode (IDs::DuverGloveDevice, 0)));
@@ -67,14 +67,19 @@ TEST_F (MidiOutputTest, SimulatedDuverGlovePlaysANoteEndToEnd)
     settle();
     const auto before = virtualDriver.getSentBytes().size();
 
+    // The glove notes the press before it queues the press's events: wait for the note itself.
     board.sendButton (true);
-    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return glove->getButtonState() == 1; }));
-    settle();
-    deliverDue();
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [&]
+        {
+            settle();
+            deliverDue();
+            return virtualDriver.getSentBytes().size() > before;
+        },
+        20000));
 
-    const auto all = virtualDriver.getSentBytes();
-    ASSERT_GT (all.size(), before);
-    EXPECT_EQ (all[before], (Bytes { 0x90, 60, 100 }));
+    EXPECT_EQ (glove->getButtonState(), 1);
+    EXPECT_EQ (virtualDriver.getSentBytes()[before], (Bytes { 0x90, 60, 100 }));
 
     scene.reset();
     manager().removeDeviceWithUniqueId (glove->getUniqueId());

@@ -1,6 +1,6 @@
 #include "devices/gloves/OndoGloveNetworkSetup.h"
-#include "devices/gloves/SensorModuleConnection.h"
-#include "devices/gloves/SensorModuleDeviceManager.h"
+#include "devices/sensormodule/SensorModuleConnection.h"
+#include "devices/sensormodule/SensorModuleDeviceManager.h"
 #include "support/FakeSensorLinkLibrary.h"
 #include "support/GloveTest.h"
 #include "support/sensorlink/SimulatedModule.h"
@@ -51,7 +51,7 @@ protected:
     }
 
     OndoGloveNetworkSetup::Outcome run (const GloveWifiChoice& choice,
-                                        std::shared_ptr<sensorlink::Connection> previous = nullptr)
+                                        std::shared_ptr<sensorlink::SensorModuleConnection> previous = nullptr)
     {
         OndoGloveNetworkSetup setup (stop);
         return std::async (std::launch::async, [&] { return setup.run (found, choice, previous); }).get();
@@ -117,7 +117,7 @@ TEST_F (OndoGloveNetworkSetupTest, RouterNetworkSendsNameAndKeyEscapedAndKeepsTh
 
     plugIn();
     plugIn();
-    std::shared_ptr<sensorlink::Connection> previous;
+    std::shared_ptr<sensorlink::SensorModuleConnection> previous;
 
     for (auto& c : cases)
     {

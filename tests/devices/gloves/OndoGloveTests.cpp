@@ -1,4 +1,4 @@
-#include "devices/gloves/DeletedOnMessageThread.h"
+#include "devices/DeletedOnMessageThread.h"
 #include "devices/gloves/OndoGlove.h"
 #include "support/FakeSensorLinkLibrary.h"
 #include "support/GloveTest.h"
@@ -6,6 +6,7 @@
 #include "support/sensorlink/SimulatedModule.h"
 
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace
@@ -87,7 +88,7 @@ TEST_F (OndoGloveTest, AFlexLineFeedsTheSensorsInItsOrderFromTheFirstLineOn)
         << "the simulated glove writes what the real one does";
 }
 
-TEST_F (OndoGloveTest, FlexLinesOfTheWrongShapeAreDroppedAndPartsThatAreNoNumbersReadAsZero)
+TEST_F (OndoGloveTest, FlexLinesOfTheWrongShapeOrOutOfRangeAreDroppedAndPartsThatAreNoNumbersReadAsZero)
 {
     addOndoGlove();
     const auto pad = [] (std::string s) { return s + std::string (56 - s.size(), ' '); };
@@ -96,6 +97,8 @@ TEST_F (OndoGloveTest, FlexLinesOfTheWrongShapeAreDroppedAndPartsThatAreNoNumber
         pad ("0.9,0.9,0.9,0.9,0.9,0.9,0.9"),                      // seven parts
         pad ("0.9,0.9,0.9,0.9,0.9,0.9,0.9,0.9,0.9"),              // nine parts
         "0.9000,0.9000,0.9000,0.9000,0.9000,0.9000,0.9000,0.9\r", // 55 bytes
+        pad ("inf,0.25,0.5,0.5,0.75,1,2,-3"),                     // no finite number
+        pad ("1e39,0.25,0.5,0.5,0.75,1,2,-3"),                    // more than a float holds
     };
 
     for (auto& line : dropped)
@@ -109,6 +112,64 @@ TEST_F (OndoGloveTest, FlexLinesOfTheWrongShapeAreDroppedAndPartsThatAreNoNumber
 
     for (int sensor = 0; sensor < Glove::numFlexSensors; ++sensor)
         EXPECT_FLOAT_EQ (glove->getRawFlex (sensor), expected[sensor]) << "sensor " << sensor;
+}
+
+TEST_F (OndoGloveTest, AValueNoFloatHoldsNeverEntersACalibration)
+{
+    addOndoGlove();
+    const auto line = [] (const char* part) // the same six-character part for every sensor
+    {
+        std::string text;
+
+        for (int i = 0; i < 8; ++i)
+            text += (i > 0 ? "," : "") + std::string (part);
+
+        return accessoryLine (text + "\r");
+    };
+
+    glove->toggleCalibration();
+
+    for (const auto* part : { "0.2000", "1.0e39", "0.8000" })
+        glove->handleSerialAccessoryMessage (line (part));
+
+    ASSERT_TRUE (ui.closeCalibrationWindow());
+    ASSERT_EQ (glove->getCalibrationState(), SensorCalibration::finished);
+
+    glove->handleSerialAccessoryMessage (line ("0.5000"));
+
+    for (int sensor = 0; sensor < Glove::numFlexSensors; ++sensor)
+        EXPECT_FLOAT_EQ (glove->getCalibratedFlex (sensor), 0.5f) << "sensor " << sensor;
+
+    // And what the project keeps is the range 0.2 to 0.8.
+    SensorCalibration stored;
+    stored.fromBase64 (glove->getTree()[IDs::CalibrationParameters].toString());
+    EXPECT_FLOAT_EQ (stored.getRange (3).min, 0.2f);
+    EXPECT_FLOAT_EQ (stored.getRange (3).max, 0.8f);
+}
+
+TEST_F (OndoGloveTest, InertialMessagesGiveTheOrientationProcessingGyroscopeAndAccelerometer)
+{
+    addOndoGlove();
+    const auto& processor = glove->getOrientationProcessor();
+
+    struct Case
+    {
+        sensorlink::SENSORLINK_InertialMessage message; // time stamp, gyroscope x y z, accelerometer x y z
+        InertialSample expected;                        // in the glove frame; the glove reports no magnetometer
+    };
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    const InertialSample first { { -1, -2, 3 }, { 0.25f, 0.5f, 0.75f }, {} };
+
+    for (const auto& c : { Case { { 1, 1, 2, 3, 0.25f, 0.5f, 0.75f }, first },
+                           Case { { 2, 1, 2, 3, nan, 0.5f, 0.75f }, first }, // not a number: ignored whole
+                           Case { { 3, inf, 2, 3, 0.25f, 0.5f, 0.75f }, first },
+                           Case { { 4, 4, 5, 6, -1, 0, 1 }, { { -4, -5, 6 }, { -1, 0, 1 }, {} } } })
+    {
+        glove->handleInertialMessage (c.message);
+        EXPECT_EQ (processor.getLastInertialSample(), c.expected) << "message " << c.message.timestamp;
+    }
 }
 
 TEST_F (OndoGloveTest, TwoByteLinesPressAndReleaseTheButton)

@@ -2,7 +2,7 @@
    would: record layouts, a TCP connection to the simulated module, ping,
    batched commands with retries, display texts and their per-thread buffer. */
 
-#include "sensorlink.h"
+#include "sensorlink/ffi/sensorlink.h"
 
 #include <signal.h>
 #include <spawn.h>

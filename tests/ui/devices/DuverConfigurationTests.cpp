@@ -144,7 +144,11 @@ TEST_F (DuverConfigurationTest, AWizardClosedDuringTheScanLeavesNothingToRun)
 {
     plugIn();
     wizard->startScan (false);
+    const auto waiting = clock->getNumRunningTimers();
+
+    // The scan's step goes with the wizard: nothing is left to run on a wizard that has gone.
     wizard.reset();
+    EXPECT_EQ (clock->getNumRunningTimers(), waiting - 1);
     advance (DuverConfigurationComponent::scanDelayMs);
     settle();
 }

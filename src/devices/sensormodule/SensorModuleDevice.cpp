@@ -1,0 +1,453 @@
+#include "devices/sensormodule/SensorModuleDevice.h"
+
+#include "devices/DeletedOnMessageThread.h"
+#include "devices/DeviceManager.h"
+#include "devices/DeviceUserInterface.h"
+#include "devices/FeedbackValues.h"
+#include "devices/orientation/Quaternion.h"
+#include "devices/orientation/RotationMatrix.h"
+#include "devices/sensormodule/SensorModuleJson.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <string_view>
+
+namespace
+{
+constexpr int movement = (int) DeviceInputType::Movement;
+constexpr int qualifier = (int) DeviceInputType::Qualifier;
+constexpr int event = (int) DeviceInputType::Event;
+
+/** Both battery values in one word, so that the message thread never sees half of a reading. */
+juce::uint64 packBattery (float level, int status) noexcept
+{
+    return ((juce::uint64) std::bit_cast<juce::uint32> (level) << 32) | (juce::uint32) status;
+}
+
+/** The text of a library text record: at most its length, up to a zero byte. */
+template <typename Record>
+std::string_view textOf (const Record& record) noexcept
+{
+    const auto limit = (size_t) std::min<uint64_t> (record.text_length, sizeof (record.text));
+    return { record.text, strnlen (record.text, limit) };
+}
+} // namespace
+
+//==============================================================================
+std::shared_ptr<SensorModuleDevice> SensorModuleDevice::create (const juce::ValueTree& deviceTree)
+{
+    return makeSharedDeletedOnMessageThread<SensorModuleDevice> (deviceTree);
+}
+
+void SensorModuleDevice::registerKind()
+{
+    DeviceManager::registerDeviceKind (IDs::SensorModuleDevice, "IMU Module",
+                                       [] (const juce::ValueTree& node) { return create (node); });
+}
+
+SensorModuleDevice::SensorModuleDevice (const juce::ValueTree& deviceTree)
+    : Device (IDs::SensorModuleDevice, "IMU Module")
+{
+    SensorModuleDeviceManager::getInstance();
+
+    declareProperty (IDs::DeviceSerialNumber, juce::String());
+    declareProperty (IDs::ConnectionType, 0);
+    addInputsAndOutputs();
+    setupCallbacks();
+    orientationProcessor.addListener (this);
+    orientationStream = connectionAnalyser.addStream ("Orientation", 50.0f);
+    connectionAnalyser.startTimer (ConnectionAnalyser::tickIntervalMs);
+    setTree (deviceTree);
+}
+
+SensorModuleDevice::~SensorModuleDevice()
+{
+    // Closed and freed before anything its callbacks reach goes: freeing waits for a callback still running.
+    connection.releaseAll();
+    orientationStream.reset();
+    connectionAnalyser.stopTimer();
+    orientationProcessor.removeListener (this);
+    cancelPendingUpdate();
+
+    if (auto* ui = DeviceUserInterface::get())
+        ui->closeDiscoveryWindow (*this);
+}
+
+void SensorModuleDevice::addInputsAndOutputs()
+{
+    const auto orientation = addInputGroup ("Orientation");
+
+    for (auto* id : { &IDs::Pitch, &IDs::Roll, &IDs::Yaw })
+        addInputToGroup (orientation, *id, {}, movement);
+
+    const auto directions = addInputGroup ("Direction");
+
+    for (auto* id : DirectionInputs::facing)
+        addInputToGroup (directions, *id, id->toString(), qualifier);
+
+    addInput (IDs::CurrentDirection, "Current Direction");
+
+    const auto segments = addInputGroup ("Segments");
+
+    for (auto& s : DirectionInputs::segments)
+        addInputToGroup (segments, s.identifier, s.displayName, qualifier);
+
+    const auto buttons = addInputGroup ("Buttons");
+    addInputToGroup (buttons, IDs::ButtonAUp, "Button A Up", qualifier);
+    addInputToGroup (buttons, IDs::ButtonADown, "Button A Down", qualifier);
+    addInputToGroup (buttons, IDs::ButtonBUp, "Button B Up", qualifier);
+    addInputToGroup (buttons, IDs::ButtonBDown, "Button B Down", qualifier);
+    addInputToGroup (buttons, IDs::ButtonPress, "imu-module Button Press", event);
+
+    jassert (getNumInputs() == numInputs);
+
+    using Editor = DeviceUserInterface::FeedbackEditor;
+    auto* ui = DeviceUserInterface::get();
+
+    const auto addOutputWithEditor =
+        [&] (const juce::Identifier& id, const juce::String& name, const juce::var& value, const Editor& editor)
+    {
+        auto* output = addOutput (id, name, value);
+
+        if (ui != nullptr)
+            output->editor = ui->createFeedbackEditor (editor);
+    };
+
+    const ArgbColour colour1 (0xff25cdbd), colour2 (0xffea299a);
+    addOutputWithEditor (IDs::LEDColour, "LED Colour (Solid)", encodeColour (colour1), Editor::colour());
+    addOutputWithEditor (IDs::LEDColourGradient, "LED Colour (Gradient)",
+                         encodeColourGradient (colour1, colour2, 1.0f, 127.0f), Editor::colourGradient());
+    addOutputWithEditor (IDs::SetForwards, "Set Forwards", 0, Editor::empty());
+}
+
+void SensorModuleDevice::setupCallbacks()
+{
+    errorCallback = [] (sensorlink::SENSORLINK_ErrorMessage) {};
+    quaternionCallback = [this] (sensorlink::SENSORLINK_QuaternionMessage m) { handleQuaternionMessage (m); };
+    batteryCallback = [this] (sensorlink::SENSORLINK_BatteryMessage m) { handleBatteryMessage (m); };
+    notificationCallback = [this] (sensorlink::SENSORLINK_NotificationMessage m) { handleNotificationMessage (m); };
+    serialAccessoryCallback = [this] (sensorlink::SENSORLINK_SerialAccessoryMessage m)
+    { handleSerialAccessoryMessage (m); };
+}
+
+//==============================================================================
+void SensorModuleDevice::refreshFromTree()
+{
+    if (! autoConnectPending)
+        return;
+
+    autoConnectPending = false;
+    triggerAsyncUpdate();
+}
+
+void SensorModuleDevice::handleAsyncUpdate()
+{
+    // A module connected before reconnects by itself once its project is loaded.
+    if (tree[IDs::DeviceSerialNumber].toString().isNotEmpty())
+        connect (false);
+}
+
+juce::Component* SensorModuleDevice::createDeviceFeedbackSummaryComponent (juce::Identifier& output,
+                                                                           juce::ValueTree& outputTree)
+{
+    auto* ui = DeviceUserInterface::get();
+
+    if (ui == nullptr)
+        return nullptr;
+
+    if (output == IDs::LEDColour)
+        return ui->createColourSummary (outputTree, [] (const juce::var& v) { return decodeColour (v); });
+
+    if (output == IDs::LEDColourGradient)
+        return ui->createGradientSummary (outputTree);
+
+    if (output == IDs::SetForwards)
+        return ui->createTextSummary ("Set Forwards");
+
+    return nullptr;
+}
+
+void SensorModuleDevice::outputValueReceived (juce::Identifier& output, juce::var value, float x)
+{
+    if (output == IDs::LEDColour)
+    {
+        setLEDColour (decodeColour (value));
+    }
+    else if (output == IDs::LEDColourGradient)
+    {
+        if (const auto colour = colourOfGradientAt (decodeColourGradient (value), x))
+            setLEDColour (*colour);
+    }
+    else if (output == IDs::SetForwards)
+    {
+        setForwards();
+    }
+}
+
+//==============================================================================
+void SensorModuleDevice::connect (bool chooser)
+{
+    const auto serialNumber = tree[IDs::DeviceSerialNumber].toString();
+    const int connectionType = tree[IDs::ConnectionType];
+
+    if (serialNumber.isEmpty() || chooser)
+    {
+        showChooser();
+        return;
+    }
+
+    auto* devices = SensorModuleDeviceManager::getInstance();
+
+    if (devices == nullptr)
+        return;
+
+    connectionState = connecting;
+    devices->beginPortScanner();
+
+    std::weak_ptr<Device> weak = weak_from_this();
+
+    ClockTimer::callAfterDelay (scanBeforeConnectingMs,
+                                [weak, serialNumber, connectionType]
+                                {
+                                    auto* list = SensorModuleDeviceManager::getInstanceWithoutCreating();
+
+                                    if (list != nullptr)
+                                        list->stopPortScanner();
+
+                                    if (auto device = weak.lock())
+                                        static_cast<SensorModuleDevice&> (*device).connectToStoredModule (
+                                            serialNumber, connectionType);
+                                });
+}
+
+void SensorModuleDevice::connectToStoredModule (const juce::String& serialNumber, int connectionType)
+{
+    auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating();
+
+    if (devices == nullptr || ! devices->hasRefreshed())
+    {
+        connectionState = disconnected;
+        return;
+    }
+
+    // The stored way first; then any way the module is reached now (plugged in instead of on the network).
+    auto device = devices->getDevice (serialNumber, connectionType);
+
+    if (device == nullptr)
+        device = devices->getDevice (serialNumber, DiscoveredDevice::any);
+
+    if (device != nullptr)
+        connectToDevice (device);
+    else
+        connectionState = disconnected;
+}
+
+void SensorModuleDevice::showChooser()
+{
+    auto* ui = DeviceUserInterface::get();
+    auto* devices = SensorModuleDeviceManager::getInstance();
+
+    if (ui == nullptr || devices == nullptr)
+        return;
+
+    ui->showDiscoveryWindow (*this, *devices, { "Available IMU Module Devices...", {}, "varnock", 0.8f });
+}
+
+void SensorModuleDevice::connectToDevice (std::shared_ptr<DiscoveredDevice> device)
+{
+    connectionState = connecting;
+    connection.replace (nullptr);
+
+    if (device == nullptr)
+    {
+        connectionState = disconnected;
+        return;
+    }
+
+    std::shared_ptr<sensorlink::SensorModuleConnection> made;
+
+    try
+    {
+        made = sensorlink::makeConnectionForDiscoveredDevice (device);
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "Korvel: cannot connect to " << device->name << ": " << e.what() << std::endl;
+    }
+
+    if (made == nullptr)
+    {
+        connectionState = disconnected;
+        return;
+    }
+
+    made->addErrorCallback (errorCallback);
+    made->addQuaternionCallback (quaternionCallback);
+    made->addBatteryCallback (batteryCallback);
+    made->addNotificationCallback (notificationCallback);
+    made->addSerialAccessoryCallback (serialAccessoryCallback);
+    connection.replace (made);
+
+    std::weak_ptr<Device> weak = weak_from_this();
+    const auto* opening = made.get();
+
+    made->openAsync (
+        [weak, opening, serialNumber = device->serialNumber, kind = device->connectionKind,
+         name = device->name] (SENSORLINK_Result result)
+        {
+            juce::MessageManager::callAsync (
+                [weak, opening, serialNumber, kind, name, result]
+                {
+                    auto device = weak.lock();
+
+                    if (device == nullptr)
+                        return;
+
+                    auto& module = static_cast<SensorModuleDevice&> (*device);
+
+                    // A connection replaced meanwhile has nothing more to say.
+                    if (module.connection.get().get() != opening)
+                        return;
+
+                    if (result != SENSORLINK_ResultOk)
+                        module.connectionState = disconnected;
+                    else
+                        module.handleConnectionOpened (serialNumber, kind, name);
+                });
+        });
+}
+
+void SensorModuleDevice::handleConnectionOpened (const juce::String& serialNumber, int kind, const juce::String& name)
+{
+    setPropertyWithoutUndo (IDs::DeviceSerialNumber, serialNumber);
+    setPropertyWithoutUndo (IDs::ConnectionType, kind);
+
+    if (name.isNotEmpty())
+        setPropertyWithoutUndo (IDs::UserDeviceName, name);
+
+    const auto opened = connection.get();
+    const auto config = opened->getConfig();
+    connectionState = dynamic_cast<const sensorlink::UsbConnectionConfig*> (config.get()) != nullptr
+                          ? connectedUsb
+                          : connectedWireless;
+
+    // A module on the network learns from this where to stream.
+    opened->ping();
+}
+
+void SensorModuleDevice::disconnect()
+{
+    connection.replace (nullptr);
+    connectionState = disconnected;
+}
+
+//==============================================================================
+std::string SensorModuleDevice::makeColourCommand (ArgbColour colour)
+{
+    return sensorlink::makeJsonCommandColour ("colour", colour);
+}
+
+void SensorModuleDevice::setLEDColour (ArgbColour colour) { sendCommand (makeColourCommand (colour)); }
+
+void SensorModuleDevice::strobe() { sendCommand (sensorlink::makeJsonCommandNull ("strobe")); }
+
+void SensorModuleDevice::setForwards() { sendCommand (sensorlink::makeJsonCommandInt ("heading", 0)); }
+
+void SensorModuleDevice::sendCommand (const std::string& command)
+{
+    // The reader keeps the connection from being freed while the command goes out, whichever thread this is.
+    const SensorModuleConnectionSlot::Reader current (connection);
+
+    if (current)
+        current->sendCommandAsync (command, {});
+}
+
+//==============================================================================
+int SensorModuleDevice::toSensorLinkConnectionType (int discoveredKind) noexcept
+{
+    switch (discoveredKind)
+    {
+        case DiscoveredDevice::serial: return SENSORLINK_ConnectionTypeSerial;
+        case DiscoveredDevice::udp: return SENSORLINK_ConnectionTypeUdp;
+        case DiscoveredDevice::tcp: return SENSORLINK_ConnectionTypeTcp;
+        case DiscoveredDevice::bluetooth: return SENSORLINK_ConnectionTypeBluetooth;
+        default: return SENSORLINK_ConnectionTypeUsb;
+    }
+}
+
+juce::String SensorModuleDevice::connectionTypeText (int libraryType)
+{
+    return SENSORLINK_connection_type_to_string ((SENSORLINK_ConnectionType) libraryType);
+}
+
+//==============================================================================
+void SensorModuleDevice::handleQuaternionMessage (const sensorlink::SENSORLINK_QuaternionMessage& m) noexcept
+{
+    orientationStream->packetReceived();
+
+    // A quaternion of no length (or not a number) has no orientation: the previous one stands.
+    const auto lengthSquared = m.w * m.w + m.x * m.x + m.y * m.y + m.z * m.z;
+
+    if (! (lengthSquared > 0.0f) || ! std::isfinite (lengthSquared))
+        return;
+
+    const Quaternion q (m.w, m.x, m.y, m.z); // of unit length
+    const auto euler = quaternionToEulerDegrees (q.x, q.y, q.z, q.w);
+    setInputValueFloat (pitchInput, euler.pitch / 180.0f + 0.5f);
+    setInputValueFloat (rollInput, euler.roll / 360.0f + 0.5f);
+    setInputValueFloat (yawInput, euler.yaw / 360.0f + 0.5f);
+
+    orientationProcessor.processOrientation (RotationMatrix::fromQuaternion (q));
+}
+
+void SensorModuleDevice::handleBatteryMessage (const sensorlink::SENSORLINK_BatteryMessage& m) noexcept
+{
+    // No reference to the device is taken here: this thread must never be the one that lets go of it last.
+    latestBattery.store (packBattery (m.percentage / 100.0f, (int) m.charging_status), std::memory_order_release);
+    batteryCall.trigger();
+}
+
+void SensorModuleDevice::deliverBattery (Device& device)
+{
+    auto& module = static_cast<SensorModuleDevice&> (device);
+    const auto packed = module.latestBattery.load (std::memory_order_acquire);
+    module.callStatusListeners (IDs::BatteryPercentage, std::bit_cast<float> ((juce::uint32) (packed >> 32)));
+    module.callStatusListeners (IDs::BatteryChargingStatus, (int) (juce::int32) (juce::uint32) packed);
+}
+
+void SensorModuleDevice::handleNotificationMessage (const sensorlink::SENSORLINK_NotificationMessage& m) noexcept
+{
+    if (textOf (m) == buttonPressedNotification)
+        setInputValueFloat (buttonPressInput, 1.0f);
+}
+
+void SensorModuleDevice::handleSerialAccessoryMessage (const sensorlink::SENSORLINK_SerialAccessoryMessage& m) noexcept
+{
+    if (m.text_length != (uint64_t) accessoryLineLength)
+        return;
+
+    // Character 0 is button A, character 2 button B; "0" is released.
+    const bool aReleased = m.text[0] == '0';
+    const bool bReleased = m.text[2] == '0';
+    setInputValueInt (buttonAUpInput, aReleased ? 1 : 0);
+    setInputValueInt (buttonADownInput, aReleased ? 0 : 1);
+    setInputValueInt (buttonBUpInput, bReleased ? 1 : 0);
+    setInputValueInt (buttonBDownInput, bReleased ? 0 : 1);
+}
+
+//==============================================================================
+void SensorModuleDevice::facingDirectionChanged (int direction)
+{
+    for (int i = 0; i < DirectionInputs::numFacingDirections; ++i)
+        setInputValueInt (firstDirectionInput + i, i == direction ? 1 : 0);
+
+    setInputValueInt (currentDirectionInput, direction);
+}
+
+void SensorModuleDevice::pointingSegmentChanged (int segment)
+{
+    for (int i = 0; i < DirectionInputs::numSegments; ++i)
+        setInputValueInt (firstSegmentInput + i, i == segment ? 1 : 0);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Singleton.h"
+#include "devices/DiscoveredDeviceManager.h"
+#include "devices/sensormodule/SensorModuleScanning.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+/**
+    The one discoverer of sensor modules and 2025 gloves. Every 250 ms it
+    rebuilds its list from scratch from the port scanner (USB and serial
+    modules, only while scanning is on) and from the network announcements
+    (always), so an entry lasts exactly as long as its source reports it. A
+    module plugged in and on the network is listed twice, once per kind.
+
+    Everything but the announcement callback runs on the message thread; that
+    callback only fills a ring of announcements, which never allocates.
+*/
+class SensorModuleDeviceManager final : public DiscoveredDeviceManager,
+                                        private ClockTimer
+{
+public:
+    static constexpr int refreshIntervalMs = 250;
+    static constexpr int announcementSlots = 16384;
+
+    ~SensorModuleDeviceManager() override;
+
+    KORVEL_DECLARE_SINGLETON (SensorModuleDeviceManager)
+
+    /** Starts (or restarts) scanning the serial ports. */
+    void beginPortScanner();
+    void stopPortScanner();
+    bool isPortScannerRunning() const noexcept { return portScanner != nullptr; }
+
+    void startDiscovery() override { beginPortScanner(); }
+    void stopDiscovery() override { stopPortScanner(); }
+
+    /** Rebuilds the list from the scanner and the announcements, then tells the listeners. */
+    void refreshDiscoveredDevices();
+
+    /** Whether the list has been built at least once. */
+    bool hasRefreshed() const noexcept { return refreshed.load(); }
+
+    void timerCallback() override;
+
+private:
+    SensorModuleDeviceManager();
+
+    void announcementReceived (const sensorlink::SENSORLINK_NetworkAnnouncementMessage& message) noexcept;
+    static void copyAnnouncedState (DiscoveredDevice& device,
+                                    const sensorlink::SENSORLINK_NetworkAnnouncementMessage& message) noexcept;
+
+    std::atomic<bool> refreshed { false };
+    std::shared_ptr<sensorlink::NetworkAnnouncement> networkAnnouncement;
+    sensorlink::NetworkAnnouncement::Callback announcementCallback;
+    uint64_t announcementCallbackId = SENSORLINK_INVALID_CALLBACK_ID;
+    std::unique_ptr<sensorlink::PortScanner> portScanner;
+
+    juce::AbstractFifo announcementFifo { announcementSlots };
+    std::array<sensorlink::SENSORLINK_NetworkAnnouncementMessage, announcementSlots> announcements {};
+
+    JUCE_DECLARE_NON_COPYABLE (SensorModuleDeviceManager)
+};
