@@ -1,6 +1,6 @@
 #include "service/firmware/DeviceSpecificBeginComponent.h"
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 #include "devices/gloves/OndoGlove.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 #include "service/firmware/UpdatableGlove.h"

@@ -1,6 +1,6 @@
 #include "service/firmware/ResultComponent.h"
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 #include "ui/look/Icons.h"
 

@@ -1,7 +1,7 @@
 #include "service/firmware/UpdatingFirmwareComponent.h"
 
 #include "core/Clock.h"
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 #include "service/firmware/FirmwareUpdateSequence.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 
