@@ -1,9 +1,9 @@
 #include "service/firmware/DeviceSpecificBeginComponent.h"
 
-#include "ui/look/ThemeColours.h"
 #include "devices/gloves/OndoGlove.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 #include "service/firmware/UpdatableGlove.h"
+#include "ui/look/ThemeColours.h"
 
 namespace FirmwareScreens
 {

@@ -1,8 +1,8 @@
 #include "service/firmware/ResultComponent.h"
 
-#include "ui/look/ThemeColours.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 #include "ui/look/Icons.h"
+#include "ui/look/ThemeColours.h"
 
 namespace FirmwareScreens
 {

@@ -1,9 +1,9 @@
 #include "service/firmware/UpdatingFirmwareComponent.h"
 
 #include "core/Clock.h"
-#include "ui/look/ThemeColours.h"
 #include "service/firmware/FirmwareUpdateSequence.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
+#include "ui/look/ThemeColours.h"
 
 #include <algorithm>
 #include <mutex>
