@@ -17,6 +17,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/MidiSequencer.h"
 #include "platform/UserFolders.h"
+#include "service/firmware/UpdatingFirmwareComponent.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
 #include "ui/ProjectFileDialogs.h"
@@ -336,6 +337,9 @@ void KorvelApplication::shutdown()
 
     if (midiPortDouble != nullptr)
         VirtualMidiDriver::install (nullptr);
+
+    // A firmware update whose wizard was closed may still be writing to a glove: it ends first, then its image goes.
+    FirmwareScreens::UpdatingFirmwareComponent::waitForUnfinishedUpdates();
 
     // Only now that the program really ends: until the quit, a firmware image may still be on its way to a glove.
     UserFolders::deleteTemporaryFilesFolder();

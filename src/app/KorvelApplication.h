@@ -9,6 +9,7 @@
 #include "outputs/KorvelMidiControl.h"
 #include "outputs/KorvelOscControl.h"
 #include "platform/DatagramVirtualMidiDriver.h"
+#include "service/firmware/OndoGloveFirmwareUpdater.h"
 #include "ui/NoticeWindow.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/GloveTypeDialog.h"
@@ -149,7 +150,7 @@ private:
     std::unique_ptr<KorvelMidiControl> midiControl { std::make_unique<KorvelMidiControl>() };
     std::unique_ptr<KorvelOscControl> oscControl; // made in the constructor's list, with its port
     GloveTypeDialog gloveTypeDialog;
-    WindowDeviceUserInterface deviceUserInterface;
+    WindowDeviceUserInterface deviceUserInterface { &OndoGloveFirmwareUpdater::openInWindow };
     std::unique_ptr<DatagramVirtualMidiDriver> midiPortDouble; // only when a test of the whole program asks for it
     WindowAlerts windowAlerts;
     std::unique_ptr<KorvelWindow> mainWindow;

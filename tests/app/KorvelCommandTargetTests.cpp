@@ -1,6 +1,8 @@
 #include "app/ApplicationTest.h"
 #include "app/KorvelComponent.h"
 #include "model/UndoController.h"
+#include "service/firmware/OndoGloveFirmwareUpdater.h"
+#include "support/FakeSensorLinkLibrary.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TemporaryFolder.h"
 #include "ui/DialogWindowManager.h"
@@ -469,8 +471,10 @@ TEST_F (CommandTest, ChoosingARecentProjectOpensItInANewWindow)
     EXPECT_EQ (app->getMainWindow()->getName(), "[Show.korvel]");
 }
 
-TEST_F (CommandTest, TheArrangementManagerAndTheMidiMappingOverviewOpenInToolWindows)
+TEST_F (CommandTest, TheArrangementManagerTheMidiMappingOverviewAndTheFirmwareUpdateOpenInToolWindows)
 {
+    FakeSensorLinkLibrary library; // the firmware wizard's port scanner leaves the machine's ports alone
+
     const struct
     {
         juce::CommandID id;
@@ -481,6 +485,8 @@ TEST_F (CommandTest, TheArrangementManagerAndTheMidiMappingOverviewOpenInToolWin
           [] (juce::Component* c) { return dynamic_cast<ArrangementManagerComponent*> (c) != nullptr; } },
         { CommandIDs::midiMappingOverview, "MIDI Mapping Overview",
           [] (juce::Component* c) { return dynamic_cast<MappingOverviewComponent*> (c) != nullptr; } },
+        { CommandIDs::gloveFirmwareUpdate, "Ondo Glove Firmware Update",
+          [] (juce::Component* c) { return dynamic_cast<OndoGloveFirmwareUpdater*> (c) != nullptr; } },
     };
 
     for (const auto& c : cases)
@@ -495,4 +501,15 @@ TEST_F (CommandTest, TheArrangementManagerAndTheMidiMappingOverviewOpenInToolWin
     }
 
     DialogWindowManager::getInstance()->hideAllWindows();
+
+    // Gone before the played library is.
+    EXPECT_TRUE (testing_support::runMessageLoopUntil (
+        []
+        {
+            for (auto& window : DialogWindowManager::getInstance()->getWindows())
+                if (window != nullptr)
+                    return false;
+
+            return true;
+        }));
 }

@@ -17,6 +17,10 @@ struct FakeSensorLinkLibrary::State
     int freedArrays = 0;
     int pings = 0;
     std::vector<SENSORLINK_Device> scanned;
+    std::vector<std::string> portNames;
+    // Apart from the rest: a scanner's callback frees its list, which takes the lock above.
+    std::mutex scannerLock;
+    std::map<const SENSORLINK_PortScanner*, std::pair<void (*) (SENSORLINK_Devices, void*), void*>> scannerCallbacks;
     std::vector<SENSORLINK_NetworkAnnouncementMessage> announcements;
     std::vector<std::pair<void (*) (SENSORLINK_NetworkAnnouncementMessage, void*), void*>> listeners;
     int scannersMade = 0;
@@ -177,18 +181,45 @@ void FakeSensorLinkLibrary::playConnections()
 
 void FakeSensorLinkLibrary::playScanner()
 {
-    table.port_scanner_new = [] (void (*) (SENSORLINK_Devices, void*), void*)
+    table.port_scanner_new = [] (void (*callback) (SENSORLINK_Devices, void*), void* context)
     {
         const std::lock_guard<std::mutex> l (state->lock);
         ++state->scannersMade;
         ++state->liveScanners;
-        return newHandle<SENSORLINK_PortScanner>();
+        auto* scanner = newHandle<SENSORLINK_PortScanner>();
+        const std::lock_guard<std::mutex> s (state->scannerLock);
+        state->scannerCallbacks[scanner] = { callback, context };
+        return scanner;
     };
-    table.port_scanner_free = [] (SENSORLINK_PortScanner*)
+    table.port_scanner_free = [] (SENSORLINK_PortScanner* scanner)
+    {
+        {
+            const std::lock_guard<std::mutex> l (state->lock);
+            --state->liveScanners;
+        }
+
+        // As the library's: once this returns, the scanner's callback is not called again.
+        const std::lock_guard<std::mutex> s (state->scannerLock);
+        state->scannerCallbacks.erase (scanner);
+    };
+    table.port_scanner_get_port_names = []
     {
         const std::lock_guard<std::mutex> l (state->lock);
-        --state->liveScanners;
+        const auto n = (uint32_t) state->portNames.size();
+        SENSORLINK_CharArrays names { nullptr, n, n };
+
+        if (n > 0)
+        {
+            names.data =
+                static_cast<char (*)[SENSORLINK_TEXT_FIELD_SIZE]> (std::calloc (n, SENSORLINK_TEXT_FIELD_SIZE));
+
+            for (uint32_t i = 0; i < n; ++i)
+                sensorlink::copyToTextField (state->portNames[i], names.data[i]);
+        }
+
+        return names;
     };
+    table.char_arrays_free = [] (SENSORLINK_CharArrays names) { freed (names.data); };
     table.port_scanner_get_devices = [] (SENSORLINK_PortScanner*)
     {
         const std::lock_guard<std::mutex> l (state->lock);
@@ -222,6 +253,31 @@ void FakeSensorLinkLibrary::playAnnouncements()
         return SENSORLINK_NetworkAnnouncementMessages { copiedArray (state->announcements), n, n };
     };
     table.network_announcement_messages_free = [] (SENSORLINK_NetworkAnnouncementMessages m) { freed (m.data); };
+}
+
+void FakeSensorLinkLibrary::scan (std::vector<SENSORLINK_Device> devices)
+{
+    setScannedDevices (devices);
+
+    // The scanner's thread calls back with its lock held, so that no scanner is freed in the middle of its call.
+    std::thread scanner (
+        [devices]
+        {
+            const std::lock_guard<std::mutex> l (state->scannerLock);
+
+            for (auto& [handle, callback] : state->scannerCallbacks)
+            {
+                const auto n = (uint32_t) devices.size();
+                callback.first (SENSORLINK_Devices { copiedArray (devices), n, n }, callback.second);
+            }
+        });
+    scanner.join();
+}
+
+void FakeSensorLinkLibrary::setPortNames (std::vector<std::string> names)
+{
+    const std::lock_guard<std::mutex> l (state->lock);
+    state->portNames = std::move (names);
 }
 
 FakeSensorLinkLibrary::~FakeSensorLinkLibrary()

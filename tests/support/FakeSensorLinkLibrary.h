@@ -63,6 +63,16 @@ public:
 
     /** What the port scanner lists and what the listener holds. */
     void setScannedDevices (std::vector<SENSORLINK_Device> devices);
+
+    /**
+        Lists the devices and reports the list to every live scanner's
+        callback, from a thread of its own as the library's scanner does;
+        returns once they all have it.
+    */
+    void scan (std::vector<SENSORLINK_Device> devices);
+
+    /** The machine's serial port names, as the scanner lists them (none at first). */
+    void setPortNames (std::vector<std::string> names);
     void setAnnouncements (std::vector<SENSORLINK_NetworkAnnouncementMessage> messages);
 
     /** Calls the listener's callbacks with an announcement, as its thread would. */

@@ -3,7 +3,6 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
-#include "ui/devices/OndoGloveFirmwareUpdater.h"
 
 void WindowDeviceUserInterface::showCalibrationWindow (const AlertSpec& window, std::function<void()> onClosed)
 {
@@ -47,7 +46,6 @@ void WindowDeviceUserInterface::closeDiscoveryWindow (DeviceConnectionClient& cl
 void WindowDeviceUserInterface::openFirmwareUpdater (const juce::String& serialNumber,
                                                      const juce::String& currentVersion)
 {
-    if (auto* windows = DialogWindowManager::getInstance())
-        windows->openDialogWindow (OndoGloveFirmwareUpdater::title,
-                                   new OndoGloveFirmwareUpdater (serialNumber, currentVersion));
+    if (firmwareUpdaterOpener)
+        firmwareUpdaterOpener (serialNumber, currentVersion);
 }

@@ -10,11 +10,20 @@
     The devices' user interface in the program: the windows devices open.
     Device tiles (a maker set for each device type), feedback editors and
     their summaries are added here as they are built; until then devices get
-    none.
+    none. The firmware-update wizard belongs to the service tools above this
+    layer: the application hands over how to open it.
 */
 class WindowDeviceUserInterface final : public DeviceUserInterface
 {
 public:
+    using FirmwareUpdaterOpener =
+        std::function<void (const juce::String& serialNumber, const juce::String& currentVersion)>;
+
+    explicit WindowDeviceUserInterface (FirmwareUpdaterOpener openFirmwareUpdaterWindow = {})
+        : firmwareUpdaterOpener (std::move (openFirmwareUpdaterWindow))
+    {
+    }
+
     std::shared_ptr<DeviceOutputComponent> createFeedbackEditor (const FeedbackEditor&) override { return {}; }
     juce::Component* createColourSummary (juce::ValueTree&, ColourConverter) override { return nullptr; }
     juce::Component* createGradientSummary (juce::ValueTree&) override { return nullptr; }
@@ -27,9 +36,10 @@ public:
                               const DiscoveryWindow& window) override;
     void closeDiscoveryWindow (DeviceConnectionClient& client) override;
 
-    /** Opens the firmware-update wizard in its tool window. */
+    /** Opens the firmware-update wizard in its tool window, when the application said how. */
     void openFirmwareUpdater (const juce::String& serialNumber, const juce::String& currentVersion) override;
 
 private:
+    FirmwareUpdaterOpener firmwareUpdaterOpener;
     std::map<DeviceConnectionClient*, juce::Component::SafePointer<juce::DialogWindow>> discoveryWindows;
 };

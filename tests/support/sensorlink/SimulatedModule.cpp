@@ -400,6 +400,14 @@ void SimulatedModule::answer (const std::string& line)
             answerAsGlove (key, command.begin().value(), reply);
     }
 
+    // With its answer the glove restarts into its boot loader, which has the port from then on. Switched first, so
+    // that whoever has the answer finds the glove switched.
+    if (options.glove && key == "bootloader" && options.bootloader)
+    {
+        silenced = true;
+        inBootloader = true;
+    }
+
     auto text = reply.dump();
     text += '\n';
     write (std::vector<std::uint8_t> (text.begin(), text.end()));
@@ -546,7 +554,17 @@ void SimulatedModule::run()
                                                              reinterpret_cast<std::uint8_t*> (&from) + sizeof (from));
                     }
 
-                    handleInput (buffer, static_cast<std::size_t> (n));
+                    if (inBootloader)
+                    {
+                        const auto answer = options.bootloader (buffer, static_cast<std::size_t> (n));
+
+                        if (! answer.empty())
+                            write (answer);
+                    }
+                    else
+                    {
+                        handleInput (buffer, static_cast<std::size_t> (n));
+                    }
                 }
                 else if (options.medium == Medium::Tcp && (n == 0 || (errno != EAGAIN && errno != EINTR)))
                 {

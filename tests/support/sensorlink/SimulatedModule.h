@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -69,6 +70,12 @@ public:
 
         // Commands with these keys are answered with this JSON value instead of the one sent.
         std::map<std::string, std::string> answeredValues;
+
+        // As a glove: what it becomes once it has answered {"bootloader":null}, as a glove restarting into its
+        // serial boot loader on the same port. From then on it streams and answers nothing of its own: every
+        // byte the host sends goes to this function, on the module's thread, and what it returns goes back.
+        // Unset, the glove only answers the command.
+        std::function<std::vector<std::uint8_t> (const std::uint8_t* bytes, std::size_t count)> bootloader;
     };
 
     /** The glove's flex sensors in sensor order, 0 to 1; sent in the line's order 0, 2, 4, 6, 1, 3, 5, 7. */
@@ -96,6 +103,9 @@ public:
 
     /** As a glove: whether it was told to switch off ("shutdown"), after which it streams no more. */
     bool isSwitchedOff() const noexcept { return switchedOff; }
+
+    /** As a glove with a boot loader: whether it has restarted into it. */
+    bool isInBootloader() const noexcept { return inBootloader; }
 
     /** As a glove: the LED colour last set ("led"), and whether the program overrides the status LEDs. */
     std::string getLedColour() const;
@@ -169,6 +179,7 @@ private:
     std::atomic<bool> silenced { false };
     std::atomic<bool> switchedOff { false };
     std::atomic<bool> ledsOverridden { false };
+    std::atomic<bool> inBootloader { false };
     std::string ledColour = "#000000";
     std::vector<std::string> accessories;
     std::array<float, 8> flex { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f };

@@ -7,10 +7,11 @@
 
 /**
     The wizard that updates a 2025 glove's wrist firmware with the image the
-    program carries. Opening it disconnects every glove, so that the update
-    can have the glove's port, and writes the image into a folder of its own
-    that only the user can read; closing it deletes both. It holds what its
-    pages share: the image's path, the glove to update and the result.
+    program carries or one the user picks. Opening it disconnects every
+    glove, so that the update can have the glove's port, and writes the
+    carried image into a folder of its own that only the user can read;
+    closing it deletes both. It holds what its pages share: the image's path,
+    the glove to update and the result.
 
     Page 0 begins (for the glove with the given serial number, or for any
     glove when it is empty), page 1 updates, page 2 shows the result.
@@ -20,6 +21,8 @@ class OndoGloveFirmwareUpdater final : public WizardComponent
 public:
     static constexpr const char* title = "Ondo Glove Firmware Update";
     static constexpr const char* firmwareFileName = "ondo-Glove-Wrist-Firmware-v1.3.2.hex";
+    static constexpr int width = 480, height = 170;
+
     enum PageId
     {
         beginPage = 0,
@@ -30,6 +33,10 @@ public:
     /** Both empty when no particular glove is to be updated. */
     OndoGloveFirmwareUpdater (const juce::String& serialNumber, const juce::String& currentFirmwareVersion);
     ~OndoGloveFirmwareUpdater() override;
+
+    /** Opens a new wizard in its tool window. */
+    static juce::DialogWindow* openInWindow (const juce::String& serialNumber,
+                                             const juce::String& currentFirmwareVersion);
 
     /** The carried image: Intel-HEX text. */
     static juce::MemoryBlock getCarriedFirmwareImage();

@@ -1,43 +1,18 @@
-#include "ui/devices/OndoGloveFirmwareUpdater.h"
+#include "service/firmware/OndoGloveFirmwareUpdater.h"
 
 #include "devices/DeviceManager.h"
-#include "devices/gloves/OndoGlove.h"
 #include "platform/PrivateTemporaryFolder.h"
-#include "ui/look/Labels.h"
+#include "service/firmware/DeviceSpecificBeginComponent.h"
+#include "service/firmware/GenericBeginComponent.h"
+#include "service/firmware/ResultComponent.h"
+#include "service/firmware/UpdatingFirmwareComponent.h"
+#include "ui/DialogWindowManager.h"
 
 namespace BinaryData
 {
 extern const char* const ondoGloveWristFirmware;
 extern const int ondoGloveWristFirmwareSize;
 } // namespace BinaryData
-
-namespace
-{
-/** A page of text, until the pages of the service tools take their place; it can read its text when shown. */
-class TextPage final : public juce::Component
-{
-public:
-    explicit TextPage (std::function<juce::String()> textWhenShown) : makeText (std::move (textWhenShown))
-    {
-        text.setFont (juce::Font (14.0f));
-        text.setJustificationType (juce::Justification::centred);
-        text.setText (makeText(), juce::dontSendNotification);
-        addAndMakeVisible (text);
-    }
-
-    void handleCommandMessage (int commandId) override
-    {
-        if (commandId == WizardComponent::pageShownCommand)
-            text.setText (makeText(), juce::dontSendNotification);
-    }
-
-    void resized() override { text.setBounds (getLocalBounds()); }
-
-private:
-    std::function<juce::String()> makeText;
-    RegularLabel text;
-};
-} // namespace
 
 juce::MemoryBlock OndoGloveFirmwareUpdater::getCarriedFirmwareImage()
 {
@@ -68,20 +43,16 @@ OndoGloveFirmwareUpdater::OndoGloveFirmwareUpdater (const juce::String& serialNu
         firmwareFilePath = firmwareFile.getFullPathName();
     }
 
-    const auto begin = serialNumber.isNotEmpty()
-                           ? "Your glove firmware will be updated from " + currentFirmwareVersion + " to " +
-                                 OndoGlove::carriedFirmwareVersion + "\n\nPlease connect the glove by USB"
-                           : juce::String ("Please connect the glove you want to update by USB");
+    if (serialNumber.isNotEmpty())
+        addPage (beginPage, std::make_shared<FirmwareScreens::DeviceSpecificBeginComponent> (*this, serialNumber,
+                                                                                             currentFirmwareVersion));
+    else
+        addPage (beginPage, std::make_shared<FirmwareScreens::GenericBeginComponent> (*this));
 
-    addPage (beginPage, std::make_shared<TextPage> ([begin] { return begin; }));
-    addPage (updatingPage,
-             std::make_shared<TextPage> ([] { return juce::String ("Updating the glove's firmware..."); }));
-    addPage (resultPage,
-             std::make_shared<TextPage> (
-                 [this]
-                 { return resultText.isEmpty() ? juce::String ("The glove's firmware was updated") : resultText; }));
+    addPage (updatingPage, std::make_shared<FirmwareScreens::UpdatingFirmwareComponent> (*this));
+    addPage (resultPage, std::make_shared<FirmwareScreens::ResultComponent> (*this));
     showPage (beginPage);
-    setSize (480, 170);
+    setSize (width, height);
 }
 
 OndoGloveFirmwareUpdater::~OndoGloveFirmwareUpdater()
@@ -98,4 +69,13 @@ void OndoGloveFirmwareUpdater::showResult (const juce::String& text)
 {
     resultText = text;
     showPage (resultPage);
+}
+
+juce::DialogWindow* OndoGloveFirmwareUpdater::openInWindow (const juce::String& serialNumber,
+                                                            const juce::String& currentFirmwareVersion)
+{
+    if (auto* windows = DialogWindowManager::getInstance())
+        return windows->openDialogWindow (title, new OndoGloveFirmwareUpdater (serialNumber, currentFirmwareVersion));
+
+    return nullptr;
 }

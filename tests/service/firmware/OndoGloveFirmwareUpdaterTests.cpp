@@ -1,7 +1,10 @@
+#include "service/firmware/DeviceSpecificBeginComponent.h"
+#include "service/firmware/GenericBeginComponent.h"
+#include "service/firmware/OndoGloveFirmwareUpdater.h"
+#include "service/firmware/ResultComponent.h"
 #include "support/ComponentImages.h"
 #include "support/OndoGloveCommandTest.h"
 #include "ui/DialogWindowManager.h"
-#include "ui/devices/OndoGloveFirmwareUpdater.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
 
 #include <sys/stat.h>
@@ -10,15 +13,17 @@ using testing_support::OndoGloveCommandTest;
 
 namespace
 {
-juce::String pageText (OndoGloveFirmwareUpdater& wizard)
+/** The texts of the current page's labels, in child order. */
+juce::StringArray pageTexts (OndoGloveFirmwareUpdater& wizard)
 {
-    auto* page = wizard.getCurrentPage();
+    juce::StringArray texts;
 
-    if (page == nullptr)
-        return {};
+    if (auto* page = wizard.getCurrentPage())
+        for (auto* child : page->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                texts.add (label->getText());
 
-    auto* label = testing_support::findChild<juce::Label> (*page);
-    return label != nullptr ? label->getText() : juce::String();
+    return texts;
 }
 } // namespace
 
@@ -80,11 +85,15 @@ TEST_F (OndoGloveFirmwareUpdaterTest, ItsPagesNameTheGloveOrAnyGloveAndTheResult
     EXPECT_EQ (forGlove.getHeight(), 170);
     EXPECT_EQ (forGlove.getResultText(), "Not started yet");
     EXPECT_EQ (forGlove.getConnectionConfig(), nullptr);
-    EXPECT_TRUE (pageText (forGlove).contains ("from v1.3.1 to v1.3.2")) << pageText (forGlove);
+    ASSERT_NE (dynamic_cast<FirmwareScreens::DeviceSpecificBeginComponent*> (forGlove.getCurrentPage()), nullptr);
+    EXPECT_TRUE (pageTexts (forGlove).contains (serialNumber));
+    EXPECT_TRUE (pageTexts (forGlove).contains ("Your glove firmware will be updated from v1.3.1 to v1.3.2"))
+        << pageTexts (forGlove).joinIntoString ("|");
     testing_support::saveTestImage (testing_support::renderComponent (forGlove), "OndoGloveFirmwareUpdater");
 
     OndoGloveFirmwareUpdater forAny ("", "");
-    EXPECT_TRUE (pageText (forAny).contains ("connect the glove you want to update")) << pageText (forAny);
+    ASSERT_NE (dynamic_cast<FirmwareScreens::GenericBeginComponent*> (forAny.getCurrentPage()), nullptr);
+    EXPECT_TRUE (pageTexts (forAny).contains ("ondo-Glove-Wrist-Firmware-v1.3.2.hex"));
 
     auto config = std::make_shared<sensorlink::UsbConnectionConfig> ("/dev/ttyACM0");
     forAny.setConnectionConfig (config);
@@ -93,7 +102,7 @@ TEST_F (OndoGloveFirmwareUpdaterTest, ItsPagesNameTheGloveOrAnyGloveAndTheResult
     forAny.showResult ("Could not read connection info");
     testing_support::pumpMessages();
     EXPECT_EQ (forAny.getResultText(), "Could not read connection info");
-    EXPECT_EQ (pageText (forAny), "Could not read connection info");
+    EXPECT_NE (dynamic_cast<FirmwareScreens::ResultComponent*> (forAny.getCurrentPage()), nullptr);
 
     forAny.showResult ({});
     EXPECT_TRUE (forAny.getResultText().isEmpty()) << "success";
@@ -101,7 +110,7 @@ TEST_F (OndoGloveFirmwareUpdaterTest, ItsPagesNameTheGloveOrAnyGloveAndTheResult
 
 TEST_F (OndoGloveFirmwareUpdaterTest, TheWindowInterfaceOpensTheWizardInItsToolWindow)
 {
-    WindowDeviceUserInterface windows;
+    WindowDeviceUserInterface windows (&OndoGloveFirmwareUpdater::openInWindow);
     windows.openFirmwareUpdater (serialNumber, "v1.2.0");
 
     auto& opened = DialogWindowManager::getInstance()->getWindows();

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "devices/sensormodule/SensorModuleScanning.h"
+#include "ui/look/IconComponent.h"
+#include "ui/look/Labels.h"
+
+#include <memory>
+#include <vector>
+
+class OndoGloveFirmwareUpdater;
+
+namespace FirmwareScreens
+{
+/**
+    The firmware wizard's first page when it is opened for one glove: it
+    watches the serial ports for that glove (by its serial number) on USB and
+    says whether it is connected; "Update Firmware" goes on with it.
+*/
+class DeviceSpecificBeginComponent final : public juce::Component
+{
+public:
+    DeviceSpecificBeginComponent (OndoGloveFirmwareUpdater& wizard, const juce::String& serialNumber,
+                                  const juce::String& currentFirmwareVersion);
+    ~DeviceSpecificBeginComponent() override;
+
+    /** Message thread: takes the port scanner's list of devices and picks the glove out of it. */
+    void showDevices (const std::vector<SENSORLINK_Device>& devices);
+
+    /** Whether the port scanner still runs: it stops once the user has gone on. */
+    bool isScanning() const noexcept { return scanner != nullptr; }
+
+    void resized() override;
+
+private:
+    void updateFirmware();
+
+    OndoGloveFirmwareUpdater& wizard;
+    juce::String serialNumber;
+    juce::TextButton updateButton { "Update Firmware" };
+    PanelLabel serialNumberCaption, serialNumberLabel, versionLabel, statusLabel;
+    IconComponent tick, cross;
+    std::unique_ptr<sensorlink::PortScanner> scanner;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceSpecificBeginComponent)
+};
+} // namespace FirmwareScreens

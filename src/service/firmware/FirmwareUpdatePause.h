@@ -1,0 +1,18 @@
+#pragma once
+
+/**
+    How the firmware update waits for the glove to restart into its boot
+    loader: the system's sleep on the calling thread, unless a test installs
+    its own.
+*/
+class FirmwareUpdatePause
+{
+public:
+    virtual ~FirmwareUpdatePause() = default;
+
+    virtual void pause (int milliseconds) = 0;
+
+    /** The pause in use: the system's, unless a test installed its own. */
+    static FirmwareUpdatePause& get() noexcept;
+    static void install (FirmwareUpdatePause* pauseToUse) noexcept;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "devices/sensormodule/SensorModuleConnectionConfig.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+/**
+    One pass of a 2025 glove's firmware update, run synchronously on the
+    calling thread: it checks the Intel-HEX file, tells the glove through the
+    sensor connection library to restart into its serial boot loader, waits
+    for it, and tries the machine's serial ports with the boot-loader host
+    until one takes the image. It touches no component: what it has to tell
+    goes to its reporter, on the same thread.
+*/
+class FirmwareUpdateSequence
+{
+public:
+    class Reporter
+    {
+    public:
+        virtual ~Reporter() = default;
+
+        /** A step begins (complete false), or the image has been written (complete true). */
+        virtual void updateProgress (const juce::String& text, bool complete) = 0;
+
+        /** The pass ends without an update, for the reason given. */
+        virtual void failed (const juce::String& reason) = 0;
+
+        /** The pass ends with the image written; no other port is tried. */
+        virtual void succeeded() = 0;
+    };
+
+    /** Runs the pass for the glove reached through the configuration and the Intel-HEX file at the path. */
+    static void run (const std::shared_ptr<sensorlink::ConnectionConfig>& config, const juce::String& hexPath,
+                     Reporter& reporter);
+
+    /**
+        Whether the file is an Intel-HEX file that the boot-loader host can
+        read without fault and that holds program flash data for the glove's
+        controller. Anything else is not sent anywhere.
+    */
+    static bool isUsableFirmwareFile (const juce::String& hexPath);
+
+    /**
+        The order in which ports are tried: every name containing "usb" (in
+        any case) first, the others after them, each group in the given order.
+        Names containing "bluetooth" stay in the list; they are not tried.
+    */
+    static std::vector<std::string> orderPortNames (std::vector<std::string> names);
+};

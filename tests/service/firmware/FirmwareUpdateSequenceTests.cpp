@@ -1,0 +1,242 @@
+#include "devices/sensormodule/SensorModuleConnectionConfig.h"
+#include "service/firmware/FirmwareUpdateSequence.h"
+#include "support/FakeSensorLinkLibrary.h"
+#include "support/bootloader/SimulatedSerialDriver.h"
+#include "support/firmware/FirmwareUpdateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace firmware_test;
+using Strings = std::vector<std::string>;
+
+namespace
+{
+/** What one pass told, in order. */
+struct RecordingReporter final : public FirmwareUpdateSequence::Reporter
+{
+    void updateProgress (const juce::String& text, bool complete) override
+    {
+        steps.push_back (text.toStdString() + (complete ? " (complete)" : ""));
+    }
+
+    void failed (const juce::String& reason) override { outcomes.push_back (reason.toStdString()); }
+    void succeeded() override { outcomes.push_back ("succeeded"); }
+
+    Strings steps, outcomes;
+};
+
+/**
+    One pass of the update against a simulated 2025 glove on a pseudo-terminal,
+    reached through the real sensor connection library; the machine's serial
+    port names are played, and the boot loader answers through the boot-loader
+    host's driver double on the manual clock of its time-outs.
+*/
+class FirmwareUpdateSequenceTest : public ::testing::Test
+{
+protected:
+    juce::String writeFile (const std::string& name, const std::string& text) const
+    {
+        return folder.write (name, text).string();
+    }
+
+    static std::shared_ptr<sensorlink::ConnectionConfig> configFor (const Simulator& glove)
+    {
+        return std::make_shared<sensorlink::UsbConnectionConfig> (glove.getPortName());
+    }
+
+    RecordingReporter run (const std::shared_ptr<sensorlink::ConnectionConfig>& config, const juce::String& path)
+    {
+        RecordingReporter reporter;
+        FirmwareUpdateSequence::run (config, path, reporter);
+        return reporter;
+    }
+
+    static long countLines (const Simulator& glove, const std::string& line)
+    {
+        const auto lines = glove.receivedLines();
+        return std::count (lines.begin(), lines.end(), line);
+    }
+
+    static constexpr const char* bootloaderCommand = "{\"bootloader\":null}";
+
+    // The port names are played; the connection to the glove is the library's own.
+    FakeSensorLinkLibrary library { { false, true, false } };
+    HeldPause pause;
+    bootloader_test::TemporaryDirectory folder;
+    juce::String image = writeFile ("firmware.hex", bootloader_test::hexText (firmwareImage()));
+    Simulator glove { gloveOptions() };
+};
+} // namespace
+
+TEST_F (FirmwareUpdateSequenceTest, ASuccessfulPassNamesItsStepsAndWritesTheImageThroughTheFirstPortThatTakesIt)
+{
+    ManualBootloaderClock clock;
+    SimulatedBootloader bootloader;
+    SimulatedSerialDriver driver (clock, &bootloader, "/dev/ttyUSB0");
+    ScopedBootloaderSystem system (&driver, &clock);
+    library.setPortNames ({ "/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1" });
+
+    const auto pass = run (configFor (glove), image);
+
+    EXPECT_EQ (pass.steps, (Strings { "Opening Connection", "Sending Bootloader Command", "Waiting For Bootloader Mode",
+                                      "Attempting Upload on /dev/ttyUSB0", "Update Complete (complete)" }));
+    EXPECT_EQ (pass.outcomes, Strings { "succeeded" });
+    EXPECT_EQ (countLines (glove, bootloaderCommand), 1) << "answered at once";
+    EXPECT_EQ (pause.requests(), std::vector<int> { 5000 });
+    EXPECT_EQ (driver.opens, Strings { "/dev/ttyUSB0" }) << "the first success ends the search";
+    EXPECT_EQ (driver.baudRates, std::vector<std::uint32_t> { 115200 });
+    EXPECT_TRUE (bootloader.getMainFlash() == expectedMainFlash());
+    EXPECT_EQ (library.numFreedArrays(), 1) << "the port names are given back";
+}
+
+TEST_F (FirmwareUpdateSequenceTest, PortsNamingUsbAreTriedFirstInTheLibrarysOrderAndBluetoothPortsNever)
+{
+    const Strings machine { "COM1", "Bluetooth USB Link", "/dev/ttyUSB1", "COM2", "usbserial-A", "/dev/ttyACM0" };
+
+    const struct
+    {
+        Strings names;
+        std::string takingPort; // where the boot loader answers
+        Strings tried;
+    } cases[] = {
+        { machine, "", { "/dev/ttyUSB1", "usbserial-A", "COM1", "COM2", "/dev/ttyACM0" } },
+        { machine, "usbserial-A", { "/dev/ttyUSB1", "usbserial-A" } },
+        { machine, "COM2", { "/dev/ttyUSB1", "usbserial-A", "COM1", "COM2" } },
+        { { "Bluetooth-Incoming-Port", "rfcomm-BLUETOOTH" }, "Bluetooth-Incoming-Port", {} },
+        { {}, "", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.takingPort.empty() ? "no boot loader" : "boot loader on " + c.takingPort);
+        ManualBootloaderClock clock;
+        SimulatedBootloader bootloader;
+        SimulatedSerialDriver driver (clock, &bootloader, c.takingPort);
+        ScopedBootloaderSystem system (&driver, &clock);
+        library.setPortNames (c.names);
+
+        const auto pass = run (configFor (glove), image);
+
+        EXPECT_EQ (driver.opens, c.tried);
+        Strings attempts;
+
+        for (auto& step : pass.steps)
+            if (step.rfind ("Attempting Upload on ", 0) == 0)
+                attempts.push_back (step.substr (21));
+
+        EXPECT_EQ (attempts, c.tried);
+        const bool succeeded = ! c.tried.empty() && c.tried.back() == c.takingPort;
+        EXPECT_EQ (pass.outcomes, Strings { succeeded ? "succeeded" : "Firmware update failed." });
+
+        if (succeeded)
+        {
+            EXPECT_EQ (pass.steps.back(), "Update Complete (complete)");
+        }
+    }
+}
+
+TEST_F (FirmwareUpdateSequenceTest, APortWithoutABootLoaderIsGivenUpAfterTheHelloTimeOut)
+{
+    ManualBootloaderClock clock;
+    SimulatedSerialDriver silentPort (clock, nullptr, "/dev/ttyUSB0");
+    ScopedBootloaderSystem system (&silentPort, &clock);
+    library.setPortNames ({ "/dev/ttyUSB0" });
+    const auto start = clock.now;
+
+    const auto pass = run (configFor (glove), image);
+
+    EXPECT_EQ (pass.outcomes, Strings { "Firmware update failed." });
+    EXPECT_GE (clock.now - start, 3000u);
+    EXPECT_LT (clock.now - start, 3500u);
+}
+
+TEST_F (FirmwareUpdateSequenceTest, WithoutTheGlovesAnswerNoPortIsTried)
+{
+    auto deafOptions = gloveOptions();
+    deafOptions.unansweredKeys = { "bootloader" };
+    Simulator deaf (deafOptions);
+    library.setPortNames ({ "/dev/ttyUSB0" });
+
+    const struct
+    {
+        const char* what;
+        std::shared_ptr<sensorlink::ConnectionConfig> config;
+        Strings steps;
+        std::string outcome;
+    } cases[] = {
+        { "a port that is not there",
+          std::make_shared<sensorlink::UsbConnectionConfig> ("/dev/korvel-no-such-port"),
+          { "Opening Connection" },
+          "Unable to open connection." },
+        { "no glove chosen", nullptr, { "Opening Connection" }, "Unable to open connection." },
+        { "a glove that does not answer",
+          configFor (deaf),
+          { "Opening Connection", "Sending Bootloader Command" },
+          "Unable to confirm bootloader command." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ManualBootloaderClock clock;
+        SimulatedSerialDriver driver (clock, nullptr, "/dev/ttyUSB0");
+        ScopedBootloaderSystem system (&driver, &clock);
+
+        const auto pass = run (c.config, image);
+
+        EXPECT_EQ (pass.steps, c.steps);
+        EXPECT_EQ (pass.outcomes, Strings { c.outcome });
+        EXPECT_TRUE (driver.opens.empty());
+    }
+
+    EXPECT_EQ (countLines (deaf, bootloaderCommand), 3) << "sent once and retried twice";
+    EXPECT_TRUE (pause.requests().empty());
+}
+
+TEST_F (FirmwareUpdateSequenceTest, AFileThatIsNoUsableImageIsNeverSent)
+{
+    auto text = bootloader_test::hexText (firmwareImage());
+    auto badChecksum = text;
+    const auto secondLine = badChecksum.find (':', 1);
+    badChecksum[secondLine + 9] = badChecksum[secondLine + 9] == '0' ? '1' : '0';
+
+    const struct
+    {
+        const char* what;
+        juce::String path;
+    } cases[] = {
+        { "a data byte that does not match its checksum", writeFile ("bad-checksum.hex", badChecksum) },
+        { "only the end-of-file record", writeFile ("empty-image.hex", ":00000001FF\r\n") },
+        { "only boot flash data",
+          writeFile ("boot-flash.hex",
+                     bootloader_test::hexText ({ { bootStart, bootloader_test::patternBytes (64, 3) } })) },
+        { "an empty file", writeFile ("nothing.hex", "") },
+        { "a line far too long", writeFile ("long-line.hex", ":" + std::string (400, '0') + "\r\n") },
+        { "a folder", folder.file ("").string() },
+        { "a file that is not there", folder.file ("missing.hex").string() },
+        { "no path", {} },
+    };
+
+    ManualBootloaderClock clock;
+    SimulatedBootloader bootloader;
+    SimulatedSerialDriver driver (clock, &bootloader, "/dev/ttyUSB0");
+    ScopedBootloaderSystem system (&driver, &clock);
+    library.setPortNames ({ "/dev/ttyUSB0" });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_FALSE (FirmwareUpdateSequence::isUsableFirmwareFile (c.path));
+
+        const auto pass = run (configFor (glove), c.path);
+
+        EXPECT_TRUE (pass.steps.empty());
+        EXPECT_EQ (pass.outcomes, Strings { "Firmware update file was not valid" });
+    }
+
+    EXPECT_EQ (countLines (glove, bootloaderCommand), 0);
+    EXPECT_TRUE (driver.opens.empty());
+    EXPECT_TRUE (FirmwareUpdateSequence::isUsableFirmwareFile (image));
+}

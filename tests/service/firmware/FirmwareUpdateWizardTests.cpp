@@ -1,0 +1,554 @@
+#include "service/firmware/DeviceSpecificBeginComponent.h"
+#include "service/firmware/GenericBeginComponent.h"
+#include "service/firmware/OndoGloveFirmwareUpdater.h"
+#include "service/firmware/ResultComponent.h"
+#include "service/firmware/UpdatingFirmwareComponent.h"
+#include "support/ComponentImages.h"
+#include "support/OndoGloveCommandTest.h"
+#include "support/ScriptedFileChoosers.h"
+#include "support/TemporaryFolder.h"
+#include "support/firmware/FirmwareUpdateTestSupport.h"
+
+#include <thread>
+
+using namespace firmware_test;
+using FirmwareScreens::DeviceSpecificBeginComponent;
+using FirmwareScreens::GenericBeginComponent;
+using FirmwareScreens::ResultComponent;
+using FirmwareScreens::UpdatingFirmwareComponent;
+using testing_support::findChild;
+using testing_support::pumpMessages;
+using testing_support::runMessageLoopUntil;
+using Library = FakeSensorLinkLibrary;
+
+namespace
+{
+// How long a whole pass may take on a busy machine: the glove's answer, the boot loader's hello and the writing.
+constexpr int passTimeoutMs = 60000;
+
+SENSORLINK_Device serialDevice (const std::string& name, const std::string& serial, const std::string& port)
+{
+    auto device = Library::deviceOfType (SENSORLINK_ConnectionTypeSerial, name, serial);
+    sensorlink::copyToTextField (port, device.serial_connection_config.port_name);
+    return device;
+}
+
+/** The port a configuration reaches, for USB and serial ones; empty for none. */
+std::string portOf (const std::shared_ptr<sensorlink::ConnectionConfig>& config)
+{
+    if (auto* usb = dynamic_cast<sensorlink::UsbConnectionConfig*> (config.get()))
+        return "usb " + sensorlink::textOf (usb->port_name);
+
+    if (auto* serial = dynamic_cast<sensorlink::SerialConnectionConfig*> (config.get()))
+        return "serial " + sensorlink::textOf (serial->port_name);
+
+    return {};
+}
+
+/** The texts of a page's labels, in child order. */
+juce::StringArray labelTexts (juce::Component& page)
+{
+    juce::StringArray texts;
+
+    for (auto* child : page.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            texts.add (label->getText());
+
+    return texts;
+}
+
+IconComponent* findIcon (juce::Component& page, const juce::String& name)
+{
+    for (auto* child : page.getChildren())
+        if (auto* icon = dynamic_cast<IconComponent*> (child); icon != nullptr && icon->getIconName() == name)
+            return icon;
+
+    return nullptr;
+}
+
+juce::StringArray itemTexts (juce::ComboBox& box)
+{
+    juce::StringArray texts;
+
+    for (int i = 0; i < box.getNumItems(); ++i)
+        texts.add (box.getItemText (i));
+
+    return texts;
+}
+
+/**
+    The firmware wizard with the port scanner and the port names played and
+    the glove's connection made by the real sensor connection library; the
+    icons are the installed ones, and the message thread's timers run on the
+    manual clock.
+*/
+class FirmwareWizardTest : public testing_support::OndoGloveCommandTest
+{
+protected:
+    void SetUp() override
+    {
+        OndoGloveCommandTest::SetUp();
+        testing_support::addInstalledIconFolders();
+    }
+
+    template <typename Page>
+    static Page& currentPage (OndoGloveFirmwareUpdater& wizard)
+    {
+        auto* page = dynamic_cast<Page*> (wizard.getCurrentPage());
+
+        if (page == nullptr)
+            throw std::runtime_error ("the wizard shows another page");
+
+        return *page;
+    }
+
+    /** The scanner's list arrives from its thread and is looked at on the message thread. */
+    void scan (std::vector<SENSORLINK_Device> devices)
+    {
+        library.scan (std::move (devices));
+        pumpMessages();
+    }
+
+    static void click (juce::Component& page, const juce::String& buttonText)
+    {
+        auto* button = findChild<juce::TextButton> (page, buttonText);
+        ASSERT_NE (button, nullptr) << buttonText;
+        button->triggerClick();
+        pumpMessages();
+    }
+
+    /** Pages slide for a quarter of a second; a picture is taken once they are still. */
+    static void saveImage (OndoGloveFirmwareUpdater& wizard, const juce::String& name)
+    {
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! wizard.getAnimator().isAnimating(); }));
+        testing_support::saveTestImage (testing_support::renderComponent (wizard), name);
+    }
+
+    juce::String writeImageFile (const juce::String& name = "glove-firmware.hex") const
+    {
+        const auto file = files.getChildFile (name);
+        file.replaceWithText (bootloader_test::hexText (firmwareImage()));
+        return file.getFullPathName();
+    }
+
+    /** Waits until the update's thread has ended and everything it posted has been shown. */
+    static bool waitForPass (OndoGloveFirmwareUpdater& wizard)
+    {
+        const bool ended = runMessageLoopUntil (
+            [&]
+            {
+                auto* page = dynamic_cast<UpdatingFirmwareComponent*> (wizard.getCurrentPage());
+                return page == nullptr || ! page->isUpdateRunning();
+            },
+            passTimeoutMs);
+        pumpMessages();
+        return ended;
+    }
+
+    testing_support::TemporaryFolder files;
+};
+} // namespace
+
+TEST_F (FirmwareWizardTest, TheGlovesOwnPageWaitsForThatGloveOnUsbOrASerialPort)
+{
+    OndoGloveFirmwareUpdater wizard (serialNumber, "v1.3.1");
+    auto& page = currentPage<DeviceSpecificBeginComponent> (wizard);
+    auto* button = findChild<juce::TextButton> (page, "Update Firmware");
+    auto *tick = findIcon (page, "task_alt_24px"), *cross = findIcon (page, "cancel_24px");
+    ASSERT_TRUE (button != nullptr && tick != nullptr && cross != nullptr);
+
+    EXPECT_TRUE (button->isEnabled()) << "until the first list arrives";
+    EXPECT_FALSE (tick->isVisible());
+    EXPECT_TRUE (cross->isVisible());
+    EXPECT_TRUE (labelTexts (page).contains ("Please connect the glove by USB"));
+    EXPECT_TRUE (page.isScanning());
+
+    const std::string glove = "Ondo Glove Left";
+    const struct
+    {
+        const char* what;
+        std::vector<SENSORLINK_Device> devices;
+        std::string reached; // empty: the glove is not there
+    } cases[] = {
+        { "the glove on USB", { Library::usbDevice (glove, serialNumber, "/dev/ttyACM3") }, "usb /dev/ttyACM3" },
+        { "another glove", { Library::usbDevice (glove, "OG-2025-0043", "/dev/ttyACM1") }, "" },
+        { "the glove by Bluetooth only",
+          { Library::deviceOfType (SENSORLINK_ConnectionTypeBluetooth, glove, serialNumber) },
+          "" },
+        { "its serial number in lower case", { Library::usbDevice (glove, "og-2025-0042", "/dev/ttyACM3") }, "" },
+        { "names that do not begin with it",
+          { Library::usbDevice ("My Ondo Glove", serialNumber, "/dev/ttyACM3"),
+            Library::usbDevice ("ondo glove left", serialNumber, "/dev/ttyACM4") },
+          "" },
+        { "the glove on a serial port",
+          { serialDevice ("Ondo Glove Right", serialNumber, "/dev/ttyS4") },
+          "serial /dev/ttyS4" },
+        { "two of it, the first in scan order",
+          { Library::usbDevice ("Sensor Module", serialNumber, "/dev/ttyACM2"),
+            Library::usbDevice (glove, serialNumber, "/dev/ttyACM5"),
+            Library::usbDevice (glove, serialNumber, "/dev/ttyACM6") },
+          "usb /dev/ttyACM5" },
+        { "an empty list", {}, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        scan (c.devices);
+        const bool found = ! c.reached.empty();
+
+        EXPECT_EQ (portOf (wizard.getConnectionConfig()), c.reached);
+        EXPECT_EQ (button->isEnabled(), found);
+        EXPECT_EQ (tick->isVisible(), found);
+        EXPECT_EQ (cross->isVisible(), ! found);
+        EXPECT_TRUE (labelTexts (page).contains (found ? "Glove connected by USB" : "Please connect the glove by USB"));
+
+        if (c.reached == "usb /dev/ttyACM3")
+            saveImage (wizard, "FirmwareUpdateBeginForGlove");
+    }
+}
+
+TEST_F (FirmwareWizardTest, ThePagesAreLaidOutInRowsThatFitTheWizard)
+{
+    OndoGloveFirmwareUpdater forGlove (serialNumber, "v1.3.1");
+    auto& glovePage = currentPage<DeviceSpecificBeginComponent> (forGlove);
+    ASSERT_EQ (glovePage.getBounds(), juce::Rectangle<int> (24, 47, 432, 99)) << "the wizard's page area";
+
+    juce::Label* labels[4] = {};
+    int n = 0;
+
+    for (auto* child : glovePage.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && n < 4)
+            labels[n++] = label;
+
+    ASSERT_EQ (n, 4);
+    const std::pair<juce::Component*, juce::Rectangle<int>> gloveRows[] = {
+        { labels[0], { 0, 0, 140, 20 } },   // "Serial Number:"
+        { labels[1], { 150, 0, 282, 20 } }, // the serial number, to the right edge
+        { findIcon (glovePage, "task_alt_24px"), { 120, 30, 20, 20 } },
+        { findIcon (glovePage, "cancel_24px"), { 120, 30, 20, 20 } },
+        { labels[3], { 150, 30, 282, 20 } },                                                  // the status line
+        { labels[2], { 150, 60, 282, 20 } },                                                  // the version sentence
+        { findChild<juce::TextButton> (glovePage, "Update Firmware"), { 150, 79, 120, 20 } }, // whole, at the bottom
+    };
+
+    for (auto& [component, expected] : gloveRows)
+    {
+        ASSERT_NE (component, nullptr);
+        EXPECT_EQ (component->getBounds(), expected) << component->getBounds().toString();
+    }
+
+    EXPECT_EQ (labels[0]->getText(), "Serial Number:");
+    EXPECT_EQ (labels[0]->getJustificationType(), juce::Justification::centredRight);
+
+    // Given the room, the button sits 100 pixels down.
+    glovePage.setSize (432, 200);
+    EXPECT_EQ (findChild<juce::TextButton> (glovePage, "Update Firmware")->getBounds(),
+               juce::Rectangle<int> (150, 100, 120, 20));
+
+    OndoGloveFirmwareUpdater forAny ("", "");
+    auto& anyPage = currentPage<GenericBeginComponent> (forAny);
+    const std::pair<juce::Component*, juce::Rectangle<int>> anyRows[] = {
+        { findChild<juce::ComboBox> (anyPage), { 110, 0, 322, 20 } },
+        { findChild<juce::TextButton> (anyPage, "Select"), { 372, 30, 60, 20 } },
+        { findChild<juce::TextButton> (anyPage, "Update Firmware"), { 156, 70, 120, 20 } },
+    };
+
+    for (auto& [component, expected] : anyRows)
+    {
+        ASSERT_NE (component, nullptr);
+        EXPECT_EQ (component->getBounds(), expected) << component->getBounds().toString();
+    }
+
+    EXPECT_EQ (labelTexts (anyPage),
+               juce::StringArray ({ "Device: ", "Hex File: ", "ondo-Glove-Wrist-Firmware-v1.3.2.hex" }));
+
+    for (auto* child : anyPage.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child);
+            label != nullptr && label->getText() != "Hex File: " && label->getText() != "Device: ")
+        {
+            EXPECT_EQ (label->getBounds(), juce::Rectangle<int> (110, 30, 252, 20)) << "up to 10 pixels before Select";
+        }
+
+    UpdatingFirmwareComponent updating (forAny);
+    updating.setSize (432, 99);
+    EXPECT_EQ (findIcon (updating, "sync_24px")->getBounds(), juce::Rectangle<int> (201, 10, 30, 30));
+    EXPECT_EQ (findChild<juce::ProgressBar> (updating)->getBounds(), juce::Rectangle<int> (10, 57, 412, 24));
+}
+
+TEST_F (FirmwareWizardTest, TheAnyGlovePageListsTheWiredGlovesAndKeepsAChoiceBeyondTheFirst)
+{
+    OndoGloveFirmwareUpdater wizard ("", "");
+    auto& page = currentPage<GenericBeginComponent> (wizard);
+    auto* box = findChild<juce::ComboBox> (page);
+    auto* button = findChild<juce::TextButton> (page, "Update Firmware");
+    ASSERT_TRUE (box != nullptr && button != nullptr);
+    EXPECT_TRUE (button->isEnabled()) << "until the first list arrives";
+
+    const auto left = Library::usbDevice ("Ondo Glove Left", "OG-1", "/dev/ttyACM0");
+    const auto right = serialDevice ("Ondo Glove Right", "OG-3", "/dev/ttyS1");
+    const auto third = Library::usbDevice ("Ondo Glove Spare", "OG-4", "/dev/ttyACM7");
+    const auto byBluetooth = Library::deviceOfType (SENSORLINK_ConnectionTypeBluetooth, "Ondo Glove Right", "OG-2");
+    const auto module = Library::usbDevice ("Sensor Module", "SM-1", "/dev/ttyACM1");
+
+    const struct
+    {
+        const char* what;
+        std::vector<SENSORLINK_Device> devices;
+        int userChoice; // 0: none
+        juce::StringArray items;
+        int selected;
+    } steps[] = {
+        { "gloves among other devices",
+          { left, byBluetooth, module, right },
+          0,
+          { "Ondo Glove Left [OG-1]", "Ondo Glove Right [OG-3]" },
+          1 },
+        { "the user picks the second",
+          { left, byBluetooth, module, right },
+          2,
+          { "Ondo Glove Left [OG-1]", "Ondo Glove Right [OG-3]" },
+          2 },
+        { "a longer list keeps it",
+          { left, right, third },
+          0,
+          { "Ondo Glove Left [OG-1]", "Ondo Glove Right [OG-3]", "Ondo Glove Spare [OG-4]" },
+          2 },
+        { "a list too short for it", { third }, 0, { "Ondo Glove Spare [OG-4]" }, 0 },
+        { "an empty list", {}, 0, {}, 0 },
+        { "gloves again", { right, left }, 0, { "Ondo Glove Right [OG-3]", "Ondo Glove Left [OG-1]" }, 1 },
+    };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.what);
+
+        if (s.userChoice > 0)
+            box->setSelectedId (s.userChoice, juce::sendNotificationAsync);
+        else
+            scan (s.devices);
+
+        pumpMessages();
+        EXPECT_EQ (itemTexts (*box), s.items);
+        EXPECT_EQ (box->getSelectedId(), s.selected);
+        EXPECT_EQ (button->isEnabled(), s.selected > 0);
+        EXPECT_EQ (page.getFoundGloves().size(), (std::size_t) s.items.size());
+    }
+
+    saveImage (wizard, "FirmwareUpdateBeginForAnyGlove");
+}
+
+TEST_F (FirmwareWizardTest, UpdateFirmwareGoesOnWithTheChosenGloveOrSaysItHasNone)
+{
+    const auto left = Library::usbDevice ("Ondo Glove Left", "OG-1", "/dev/korvel-no-glove-1");
+    const auto right = serialDevice ("Ondo Glove Right", "OG-3", "/dev/korvel-no-glove-3");
+    const auto image = writeImageFile();
+
+    // Nothing found or chosen yet: the result page says so at once.
+    for (const auto* serial : { "", serialNumber })
+    {
+        SCOPED_TRACE (serial);
+        OndoGloveFirmwareUpdater wizard (serial, "v1.3.1");
+        click (*wizard.getCurrentPage(), "Update Firmware");
+        EXPECT_EQ (wizard.getResultText(), "Could not read connection info");
+        EXPECT_NE (dynamic_cast<ResultComponent*> (wizard.getCurrentPage()), nullptr);
+    }
+
+    // The chosen glove: the scanner stops, the glove is kept and the update starts, here on a port that is not there.
+    OndoGloveFirmwareUpdater wizard ("", "");
+    auto& page = currentPage<GenericBeginComponent> (wizard);
+    wizard.setFirmwareFilePath (image);
+    scan ({ left, right });
+    findChild<juce::ComboBox> (page)->setSelectedId (2, juce::sendNotificationAsync);
+    pumpMessages();
+    click (page, "Update Firmware");
+
+    EXPECT_FALSE (page.isScanning());
+    EXPECT_EQ (portOf (wizard.getConnectionConfig()), "serial /dev/korvel-no-glove-3");
+    EXPECT_NE (dynamic_cast<UpdatingFirmwareComponent*> (wizard.getCurrentPage()), nullptr);
+
+    scan ({ left });
+    EXPECT_EQ (portOf (wizard.getConnectionConfig()), "serial /dev/korvel-no-glove-3") << "a late list changes nothing";
+
+    ASSERT_TRUE (waitForPass (wizard));
+    EXPECT_EQ (wizard.getResultText(), "Unable to open connection.");
+}
+
+TEST_F (FirmwareWizardTest, SelectTakesAnExistingHexFileAndShowsItsName)
+{
+    ScriptedFileChoosers choosers;
+    OndoGloveFirmwareUpdater wizard ("", "");
+    auto& page = currentPage<GenericBeginComponent> (wizard);
+    const auto carried = wizard.getFirmwareFilePath();
+    const auto chosen = writeImageFile ("my firmware.hex");
+
+    const struct
+    {
+        const char* what;
+        juce::File answer;
+        juce::String path, shown;
+    } cases[] = {
+        { "cancelled", {}, carried, "ondo-Glove-Wrist-Firmware-v1.3.2.hex" },
+        { "a folder", files.get(), carried, "ondo-Glove-Wrist-Firmware-v1.3.2.hex" },
+        { "a file that is gone", files.getChildFile ("gone.hex"), carried, "ondo-Glove-Wrist-Firmware-v1.3.2.hex" },
+        { "a hex file", juce::File (chosen), chosen, "my firmware.hex" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        choosers.answerWith = c.answer;
+        click (page, "Select");
+
+        EXPECT_EQ (wizard.getFirmwareFilePath(), c.path);
+        EXPECT_TRUE (labelTexts (page).contains (c.shown)) << labelTexts (page).joinIntoString ("|");
+    }
+
+    ASSERT_EQ (choosers.asked.size(), std::size (cases));
+    EXPECT_EQ (choosers.asked[0].title, "Load Firmware Hex File");
+    EXPECT_EQ (choosers.asked[0].wildcard, "*.hex");
+    EXPECT_FALSE (choosers.asked[0].saving);
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    EXPECT_EQ (choosers.asked[0].initialLocation, desktop.isDirectory() ? desktop : juce::File());
+}
+
+TEST_F (FirmwareWizardTest, EachStepMovesTheBarAFifthOfTheWayLeftAndTheLastFillsIt)
+{
+    OndoGloveFirmwareUpdater wizard ("", "");
+    UpdatingFirmwareComponent page (wizard);
+    EXPECT_EQ (page.getProgress(), 0.0);
+
+    const struct
+    {
+        const char* text;
+        bool complete;
+        double progress;
+    } steps[] = {
+        { "Opening Connection", false, 0.2 },
+        { "Sending Bootloader Command", false, 0.36 },
+        { "Waiting For Bootloader Mode", false, 0.488 },
+        { "Attempting Upload on /dev/ttyUSB0", false, 0.5904 },
+        { "Update Complete", true, 1.0 },
+    };
+
+    for (const auto& s : steps)
+    {
+        // From another thread, as the update's: it arrives as a message.
+        std::thread ([&] { page.updateProgress (s.text, s.complete); }).join();
+        EXPECT_NE (page.getProgressText(), s.text) << "not before the message thread has it";
+        pumpMessages();
+        EXPECT_NEAR (page.getProgress(), s.progress, 1e-12) << s.text;
+        EXPECT_EQ (page.getProgressText(), s.text);
+    }
+}
+
+TEST_F (FirmwareWizardTest, AnUpdateWithoutAnImageFileEndsAtOnce)
+{
+    const struct
+    {
+        const char* what;
+        juce::String path;
+    } cases[] = {
+        { "no path", {} },
+        { "a file that is gone", files.getChildFile ("gone.hex").getFullPathName() },
+        { "a folder", files.get().getFullPathName() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        OndoGloveFirmwareUpdater wizard (serialNumber, "v1.3.1");
+        wizard.setConnectionConfig (std::make_shared<sensorlink::UsbConnectionConfig> ("/dev/korvel-no-glove"));
+        wizard.setFirmwareFilePath (c.path);
+        wizard.showPage (OndoGloveFirmwareUpdater::updatingPage);
+        auto& updating = currentPage<UpdatingFirmwareComponent> (wizard);
+        pumpMessages();
+
+        EXPECT_FALSE (updating.isUpdateRunning()) << "no thread was started";
+        EXPECT_EQ (updating.getProgressText(), "") << "no step was taken";
+        EXPECT_EQ (wizard.getResultText(), "Firmware update file was not valid");
+        EXPECT_NE (dynamic_cast<ResultComponent*> (wizard.getCurrentPage()), nullptr);
+    }
+}
+
+// The whole update on the simulators: the 2025 glove on a pseudo-terminal, reached through the sensor connection
+// library, restarts into its boot loader on the same terminal, and the boot-loader host writes the chosen image.
+TEST_F (FirmwareWizardTest, AFullUpdateLeavesTheChosenImageInTheGlovesFlash)
+{
+    SimulatedUpdatableGlove glove;
+    HeldPause pause (false);
+    ScriptedFileChoosers choosers;
+    library.setPortNames ({ "Bluetooth-Incoming-Port", "/dev/korvel-no-such-port", glove.getPortName() });
+
+    OndoGloveFirmwareUpdater wizard ("", "");
+    auto& begin = currentPage<GenericBeginComponent> (wizard);
+    scan ({ Library::usbDevice ("Ondo Glove Right", "OG-2025-0042", glove.getPortName()) });
+    choosers.answerWith = juce::File (writeImageFile());
+    click (begin, "Select");
+    saveImage (wizard, "FirmwareUpdateBegin");
+
+    click (begin, "Update Firmware");
+    auto& updating = currentPage<UpdatingFirmwareComponent> (wizard);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return updating.getProgressText() == "Waiting For Bootloader Mode"; },
+                                      passTimeoutMs));
+    EXPECT_NEAR (updating.getProgress(), 0.488, 1e-12);
+    EXPECT_TRUE (glove.getGlove().isInBootloader()) << "it answered the command and restarted";
+    EXPECT_EQ (pause.requests(), std::vector<int> { 5000 });
+    saveImage (wizard, "FirmwareUpdateProgress");
+
+    pause.open();
+    ASSERT_TRUE (waitForPass (wizard));
+    EXPECT_EQ (updating.getProgressText(), "Update Complete");
+    EXPECT_EQ (updating.getProgress(), 1.0);
+
+    // The result follows a second later.
+    advance (999);
+    EXPECT_EQ (wizard.getCurrentPage(), &updating);
+    advance (1);
+    EXPECT_NE (dynamic_cast<ResultComponent*> (wizard.getCurrentPage()), nullptr);
+    EXPECT_EQ (wizard.getResultText(), "");
+    saveImage (wizard, "FirmwareUpdateResult");
+
+    glove.withBootloader ([] (SimulatedBootloader& b) { EXPECT_TRUE (b.getMainFlash() == expectedMainFlash()); });
+}
+
+TEST_F (FirmwareWizardTest, WithNoPortToTryTheGloveIsLeftInItsBootLoaderAndTheUpdateFails)
+{
+    SimulatedUpdatableGlove glove (firmware_test::gloveOptions (serialNumber));
+    HeldPause pause;
+    library.setPortNames ({ "Bluetooth-Incoming-Port" });
+
+    OndoGloveFirmwareUpdater wizard (serialNumber, "v1.3.1");
+    wizard.setFirmwareFilePath (writeImageFile());
+    scan ({ Library::usbDevice ("Ondo Glove Right", serialNumber, glove.getPortName()) });
+    click (*wizard.getCurrentPage(), "Update Firmware");
+    ASSERT_TRUE (waitForPass (wizard));
+
+    EXPECT_EQ (wizard.getResultText(), "Firmware update failed.");
+    EXPECT_NE (dynamic_cast<ResultComponent*> (wizard.getCurrentPage()), nullptr);
+    EXPECT_TRUE (glove.getGlove().isInBootloader());
+    saveImage (wizard, "FirmwareUpdateResultFailed");
+}
+
+TEST_F (FirmwareWizardTest, ClosingTheWizardDuringAnUpdateLetsThePassEndWithoutIt)
+{
+    SimulatedUpdatableGlove glove (firmware_test::gloveOptions (serialNumber));
+    HeldPause pause (false);
+    library.setPortNames ({ glove.getPortName() });
+
+    auto wizard = std::make_unique<OndoGloveFirmwareUpdater> (serialNumber, "v1.3.1");
+    wizard->setFirmwareFilePath (writeImageFile());
+    scan ({ Library::usbDevice ("Ondo Glove Right", serialNumber, glove.getPortName()) });
+    click (*wizard->getCurrentPage(), "Update Firmware");
+    auto& updating = currentPage<UpdatingFirmwareComponent> (*wizard);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return updating.getProgressText() == "Waiting For Bootloader Mode"; },
+                                      passTimeoutMs));
+
+    // The pass is held in its wait: closing gives up on it after three seconds and leaves it to finish.
+    wizard.reset();
+    pause.open();
+    UpdatingFirmwareComponent::waitForUnfinishedUpdates();
+    pumpMessages(); // its last reports find no page
+
+    glove.withBootloader ([] (SimulatedBootloader& b) { EXPECT_TRUE (b.getMainFlash() == expectedMainFlash()); });
+}
