@@ -1,10 +1,10 @@
 #include "devices/gloves/OndoGlove.h"
 
 #include "core/VersionNumber.h"
+#include "devices/DeletedOnMessageThread.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceUserInterface.h"
 #include "devices/gloves/BoundedCommandExchange.h"
-#include "devices/gloves/DeletedOnMessageThread.h"
 #include "devices/gloves/SensorModuleJson.h"
 #include "devices/orientation/Quaternion.h"
 #include "devices/orientation/RotationMatrix.h"

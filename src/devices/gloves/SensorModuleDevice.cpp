@@ -1,9 +1,9 @@
 #include "devices/gloves/SensorModuleDevice.h"
 
+#include "devices/DeletedOnMessageThread.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceUserInterface.h"
 #include "devices/FeedbackValues.h"
-#include "devices/gloves/DeletedOnMessageThread.h"
 #include "devices/gloves/SensorModuleJson.h"
 #include "devices/orientation/Quaternion.h"
 #include "devices/orientation/RotationMatrix.h"

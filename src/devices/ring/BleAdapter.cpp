@@ -555,24 +555,37 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
     void connect (juce::ValueTree deviceNode, BleDevice::Callbacks callbacks)
     {
         const auto address = addressOf (deviceNode);
+        std::uint64_t request = 0;
 
-        stack.deviceFromAddress (
-            address,
-            [life = lifetime, held = HeldNode (deviceNode), callbacks = std::move (callbacks),
-             address] (bool completed, std::shared_ptr<BleStack::Device> device) mutable
-            {
-                withImpl (life, [&] (Impl& impl)
-                          { impl.deviceOpened (address, held.node, std::move (callbacks), completed, device); });
-            });
+        {
+            std::lock_guard lock (connectionLock);
+            request = ++lastConnectRequest;
+        }
+
+        stack.deviceFromAddress (address,
+                                 [life = lifetime, held = HeldNode (deviceNode), callbacks = std::move (callbacks),
+                                  address, request] (bool completed, std::shared_ptr<BleStack::Device> device) mutable
+                                 {
+                                     withImpl (life,
+                                               [&] (Impl& impl) {
+                                                   impl.deviceOpened (address, request, held.node,
+                                                                      std::move (callbacks), completed, device);
+                                               });
+                                 });
     }
 
-    void deviceOpened (std::uint64_t address, juce::ValueTree deviceNode, BleDevice::Callbacks callbacks,
-                       bool completed, std::shared_ptr<BleStack::Device> device)
+    void deviceOpened (std::uint64_t address, std::uint64_t request, juce::ValueTree deviceNode,
+                       BleDevice::Callbacks callbacks, bool completed, std::shared_ptr<BleStack::Device> device)
     {
         std::lock_guard lock (connectionLock);
 
         // A device that has a connection already keeps it, with its own client's callbacks.
         if (! completed || device == nullptr || findConnection (address) != nullptr)
+            return;
+
+        // Asked for before a disconnect of the address: the client that asked has let the device go.
+        if (const auto calledOff = connectsCalledOff.find (address);
+            calledOff != connectsCalledOff.end() && request <= calledOff->second)
             return;
 
         auto record = std::make_unique<ConnectedDevice>();
@@ -653,6 +666,7 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
     void disconnect (juce::ValueTree deviceNode)
     {
         std::lock_guard lock (connectionLock);
+        connectsCalledOff[addressOf (deviceNode)] = lastConnectRequest;
         const auto found = connections.find (addressOf (deviceNode));
 
         if (found == connections.end())
@@ -983,6 +997,10 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
     std::recursive_mutex connectionLock;
     std::map<std::uint64_t, std::unique_ptr<ConnectedDevice>> connections;
     std::uint64_t lastSerial = 0;
+
+    // Connect requests are numbered; a disconnect calls off those of its address made before it.
+    std::uint64_t lastConnectRequest = 0;
+    std::map<std::uint64_t, std::uint64_t> connectsCalledOff;
 
     std::mutex radioLock;
     std::shared_ptr<BleStack::Radio> radio;

@@ -1,4 +1,4 @@
-#include "devices/gloves/DeletedOnMessageThread.h"
+#include "devices/DeletedOnMessageThread.h"
 #include "devices/gloves/OndoGlove.h"
 #include "support/FakeSensorLinkLibrary.h"
 #include "support/GloveTest.h"
