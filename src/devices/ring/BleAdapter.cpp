@@ -64,19 +64,34 @@ std::uint64_t addressOf (const juce::ValueTree& deviceNode)
 void post (std::function<void()> function) { juce::MessageManager::callAsync (std::move (function)); }
 
 /**
+    A node handle that is copied where it would be moved. Moving a ValueTree
+    reads its node's set of listening handles, which the message thread may be
+    changing at that moment; copying only counts a reference. Every closure
+    that the stack's threads make, move or post holds its nodes this way.
+*/
+struct NodeCopy
+{
+    explicit NodeCopy (const juce::ValueTree& n) : node (n) {}
+    NodeCopy (const NodeCopy& other) : node (other.node) {}
+    NodeCopy& operator= (const NodeCopy&) = delete;
+
+    juce::ValueTree node;
+};
+
+/**
     A node held by work that runs on the stack's threads. Its reference is let
     go on the message thread: were it the last one, the tree would call its
     listeners from whatever thread let it go.
 */
 struct HeldNode
 {
-    explicit HeldNode (juce::ValueTree n) : node (std::move (n)) {}
+    explicit HeldNode (const juce::ValueTree& n) : node (n) {}
     HeldNode (const HeldNode&) = default;
 
     ~HeldNode()
     {
         if (node.isValid() && ! juce::MessageManager::existsAndIsCurrentThread())
-            post ([last = std::move (node)] {});
+            post ([last = NodeCopy (node)] {});
     }
 
     juce::ValueTree node;
@@ -599,10 +614,10 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
             [weak = weakThis, held = HeldNode (deviceNode)] (bool connected)
             {
                 post (
-                    [weak, deviceNode = held.node, connected]
+                    [weak, deviceNode = NodeCopy (held.node), connected]
                     {
                         if (auto* impl = weak.get())
-                            impl->connectionStatusChanged (deviceNode, connected);
+                            impl->connectionStatusChanged (deviceNode.node, connected);
                     });
             });
 
@@ -636,12 +651,12 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
         auto postSize = [held = HeldNode (deviceNode), weakSession] (int size)
         {
             post (
-                [deviceNode = held.node, weakSession, size]() mutable
+                [deviceNode = NodeCopy (held.node), weakSession, size]() mutable
                 {
                     const auto current = weakSession.lock();
-                    deviceNode.setProperty (ids::max_pdu_size,
-                                            (current != nullptr ? current->getMaxPduSize() : size) - attHeaderSize,
-                                            nullptr);
+                    deviceNode.node.setProperty (ids::max_pdu_size,
+                                                 (current != nullptr ? current->getMaxPduSize() : size) - attHeaderSize,
+                                                 nullptr);
                 });
         };
 
@@ -724,16 +739,16 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
 
         // Touches only the node: it may run after the adapter has gone.
         post (
-            [deviceNode, uuids]() mutable
+            [deviceNode = NodeCopy (deviceNode), uuids]() mutable
             {
                 for (const auto& uuid : uuids)
                 {
                     juce::ValueTree service (ids::SERVICE);
                     service.setProperty (ids::uuid, uuid, nullptr);
-                    deviceNode.appendChild (service, nullptr);
+                    deviceNode.node.appendChild (service, nullptr);
                 }
 
-                announce (deviceNode, ids::SERVICES_DISCOVERED);
+                announce (deviceNode.node, ids::SERVICES_DISCOVERED);
             });
     }
 
@@ -808,7 +823,7 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
         }
 
         post (
-            [serviceNode, notes]() mutable
+            [serviceNode = NodeCopy (serviceNode), notes]() mutable
             {
                 for (const auto& note : notes)
                 {
@@ -816,7 +831,7 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
                     characteristic.setProperty (ids::uuid, note.uuid, nullptr);
                     characteristic.setProperty (ids::can_write_with_response, note.canWriteWithResponse, nullptr);
                     characteristic.setProperty (ids::can_write_without_response, note.canWriteWithoutResponse, nullptr);
-                    serviceNode.appendChild (characteristic, nullptr);
+                    serviceNode.node.appendChild (characteristic, nullptr);
                 }
             });
     }
@@ -850,7 +865,7 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
             [held = HeldNode (characteristicNode)] (bool completed, bool success)
             {
                 if (completed && success)
-                    post ([node = held.node] { announce (node, ids::NOTIFICATIONS_ARE_ENABLED); });
+                    post ([node = NodeCopy (held.node)] { announce (node.node, ids::NOTIFICATIONS_ARE_ENABLED); });
             });
 
         if (entry->delivering)

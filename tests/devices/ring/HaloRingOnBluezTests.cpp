@@ -114,9 +114,11 @@ TEST_F (HaloRingOnBluezTest, TheRingIsFoundConnectedAndStreamsAnswersAndTakesCom
 
     ASSERT_TRUE (notifying);
 
-    bluez.command ("stream 0 0 0 1 1.7");
+    bluez.command ("stream 0 0 0 1.7");
     ASSERT_TRUE (runMessageLoopUntil ([&] { return (int) device->getConnectionStateValue().getValue() == 1; }, waitMs));
-    EXPECT_EQ (take (IDs::TapEvent), std::vector<float> { 1.0f });
+    // The state is posted before the record's inputs are set, on another thread: wait for them too.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! take (IDs::TapEvent).empty(); }, waitMs));
+    EXPECT_EQ (taken, std::vector<float> { 1.0f });
 
     bluez.command ("button 2 2");
     taken.clear();

@@ -291,8 +291,9 @@ TEST_F (RingApiDeviceTest, TheApiDeviceAndItsStreamGoSafelyWhileTheRingNotifies)
             [&] { return api->getPacketStream().getChunkSize() == (size_t) size - 3; }, 20000));
     }
 
-    const auto sizeBefore = log.size();
-    EXPECT_GT (sizeBefore, 3u);
+    // Messages still flow through the last stream.
+    const auto afterChanges = log.size();
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return log.size() > afterChanges; }, 20000));
     api = nullptr;
     const auto heard = log.size();
 
