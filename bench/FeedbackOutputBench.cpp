@@ -4,6 +4,7 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
 #include "outputs/DeviceFeedbackOutputDevice.h"
+#include "support/StubDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,25 +13,17 @@ namespace
 const juce::Identifier quietType { "QuietDevice" };
 
 /** A device whose feedback goes nowhere, so that only the output's own work is measured. */
-class QuietDevice final : public Device
+class QuietDevice final : public StubDevice
 {
 public:
-    explicit QuietDevice (const juce::ValueTree& node) : Device (quietType, "Quiet") { setTree (node); }
+    explicit QuietDevice (const juce::ValueTree& node) : StubDevice (quietType, "Quiet") { setTree (node); }
 
-    void refreshFromTree() override {}
-    juce::String getIconName() const override { return {}; }
-    juce::Component* createDeviceComponent() override { return nullptr; }
-    juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier&, juce::ValueTree&) override
-    {
-        return nullptr;
-    }
     void outputValueReceived (juce::Identifier& output, juce::var value, float x) override
     {
         benchmark::DoNotOptimize (output);
         benchmark::DoNotOptimize (value);
         benchmark::DoNotOptimize (x);
     }
-    void requestConnection() override {}
 };
 
 void BM_DeviceFeedbackSend (benchmark::State& state)

@@ -33,10 +33,10 @@ struct SilentGlove final : Glove
     int getButtonVibrationEffect() override { return 14; }
     void triggerVibrationMotor (int) override {}
     const GloveDeviceInfo& getDeviceInfo (bool) override { return info; }
-    void updateLedColour (const juce::Colour& colour) override { benchmark::DoNotOptimize (colour); }
-    void setLedColourWithRamp (const juce::Colour&, float) override {}
-    void flashLed (const juce::Colour&, float) override {}
-    void blinkLed (const juce::Colour&, float) override {}
+    void updateLedColour (const ArgbColour& colour) override { benchmark::DoNotOptimize (colour); }
+    void setLedColourWithRamp (const ArgbColour&, float) override {}
+    void flashLed (const ArgbColour&, float) override {}
+    void blinkLed (const ArgbColour&, float) override {}
 
     GloveDeviceInfo info;
 };
@@ -95,7 +95,7 @@ void BM_GloveOrientationAndFlexPacket (benchmark::State& state)
 void BM_GloveGradientFeedback (benchmark::State& state)
 {
     GloveRig rig;
-    const auto value = encodeColourGradient (juce::Colours::red, juce::Colours::blue, 1.0f, 127.0f);
+    const auto value = encodeColourGradient (ArgbColour (0xffff0000), ArgbColour (0xff0000ff), 1.0f, 127.0f);
     juce::Identifier output (IDs::LEDColourGradient);
     float x = 0.0f;
 

@@ -1,21 +1,42 @@
-# The framework's modules, compiled once into one static library that the
-# engine, the application, the tests and the benchmarks all link.
+# The framework's modules, compiled once into two static libraries: the
+# engine's (korvel_juce: core, events, data structures, audio basics, audio
+# devices, OSC), which the engine, the tests and the benchmarks link, and the
+# windows' (korvel_juce_gui: graphics, GUI basics, GUI extra), which only the
+# user interface and the application link.
+#
+# Each library hands its users an include folder of its own that holds links
+# to its modules only, so that a window header included by the engine fails
+# to compile rather than slipping in.
 
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
+set(KORVEL_ENGINE_MODULES juce_core juce_events juce_data_structures juce_audio_basics juce_audio_devices juce_osc)
+set(KORVEL_GUI_MODULES juce_graphics juce_gui_basics juce_gui_extra)
+
+# korvel_framework_root(variable name modules...): a folder of the build with a
+# link to each of the modules, named as the framework names them.
+function(korvel_framework_root variable name)
+    set(root ${CMAKE_BINARY_DIR}/framework/${name})
+    file(MAKE_DIRECTORY ${root})
+
+    foreach(module ${ARGN})
+        get_target_property(base ${module} INTERFACE_JUCE_MODULE_PATH)
+        if(NOT IS_SYMLINK ${root}/${module})
+            file(CREATE_LINK ${base}/${module} ${root}/${module} SYMBOLIC)
+        endif()
+    endforeach()
+
+    set(${variable} ${root} PARENT_SCOPE)
+endfunction()
+
+#==============================================================================
 add_library(korvel_juce STATIC)
 
+foreach(module ${KORVEL_ENGINE_MODULES})
+    target_link_libraries(korvel_juce PRIVATE juce::${module})
+endforeach()
+
 target_link_libraries(korvel_juce
-    PRIVATE
-        juce::juce_core
-        juce::juce_events
-        juce::juce_data_structures
-        juce::juce_graphics
-        juce::juce_gui_basics
-        juce::juce_gui_extra
-        juce::juce_audio_basics
-        juce::juce_audio_devices
-        juce::juce_osc
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_lto_flags)
@@ -35,20 +56,47 @@ target_compile_definitions(korvel_juce
         JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
 # Re-export what the modules compile with, so that code outside this library
-# sees the same configuration. The include folders are system folders so that
+# sees the same configuration. The include folder is a system folder so that
 # our warning flags do not apply to the framework's headers.
+korvel_framework_root(engineModules engine ${KORVEL_ENGINE_MODULES})
 target_compile_definitions(korvel_juce INTERFACE
     $<TARGET_PROPERTY:korvel_juce,COMPILE_DEFINITIONS>)
-target_include_directories(korvel_juce SYSTEM INTERFACE
-    $<TARGET_PROPERTY:korvel_juce,INCLUDE_DIRECTORIES>)
+target_include_directories(korvel_juce SYSTEM INTERFACE ${engineModules})
 
-# Debian's framework build uses the system's image and compression libraries;
-# they must follow this library on the link line.
-find_package(PNG REQUIRED)
-find_package(JPEG REQUIRED)
+# Debian's framework build uses the system's compression library; the
+# framework's web requests (the version check) go through libcurl on Linux.
+# They must follow this library on the link line.
 find_package(ZLIB REQUIRED)
-# The framework's web requests (the version check) go through libcurl on Linux.
 find_package(CURL REQUIRED)
-target_link_libraries(korvel_juce PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB CURL::libcurl)
+target_link_libraries(korvel_juce PUBLIC ZLIB::ZLIB CURL::libcurl)
 
 set_target_properties(korvel_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+#==============================================================================
+# The window modules alone: their sources, and the engine library for the
+# modules they build on, so that none of those is compiled a second time.
+add_library(korvel_juce_gui STATIC)
+
+foreach(module ${KORVEL_GUI_MODULES})
+    get_target_property(sources ${module} INTERFACE_SOURCES)
+    target_sources(korvel_juce_gui PRIVATE ${sources})
+    target_compile_definitions(korvel_juce_gui PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)
+endforeach()
+
+# The framework's own sources find each other in its folder, ahead of the
+# engine library's folder of links.
+get_target_property(juceModulesFolder juce_core INTERFACE_JUCE_MODULE_PATH)
+target_include_directories(korvel_juce_gui PRIVATE ${juceModulesFolder})
+
+korvel_framework_root(guiModules gui ${KORVEL_GUI_MODULES})
+target_include_directories(korvel_juce_gui SYSTEM INTERFACE ${guiModules})
+
+# Fonts come through FreeType; Debian's build reads images with the system's
+# libraries, which must follow this library on the link line.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+target_link_libraries(korvel_juce_gui
+    PUBLIC korvel_juce PNG::PNG JPEG::JPEG
+    PRIVATE juce::pkgconfig_juce_graphics_LINUX_DEPS)
+
+set_target_properties(korvel_juce_gui PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -7,7 +7,6 @@
 #include "core/Clock.h"
 #include "core/ModelIDs.h"
 #include "core/Singleton.h"
-#include "core/ThemeColours.h"
 #include "devices/DeviceManager.h"
 #include "devices/gloves/GloveKinds.h"
 #include "devices/ring/RingKinds.h"
@@ -20,6 +19,7 @@
 #include "ui/EndUserLicenseAgreementComponent.h"
 #include "ui/ProjectFileDialogs.h"
 #include "ui/look/Icons.h"
+#include "ui/look/ThemeColours.h"
 
 #include <cmath>
 

@@ -94,7 +94,7 @@ public:
     void setMainWindowTitle (const juce::String& title);
 
     ApplicationSettings& getSettings() noexcept { return settings; }
-    juce::RecentlyOpenedFilesList& getRecentFiles() noexcept { return settings.getRecentFiles(); }
+    RecentFiles& getRecentFiles() noexcept { return settings.getRecentFiles(); }
     juce::Value& getNewVersionAvailable() noexcept { return newVersionAvailable; }
     CrashReporter& getCrashReporter() noexcept { return crashReporter; }
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }

@@ -3,12 +3,12 @@
 #include "app/KorvelApplication.h"
 #include "app/KorvelWindow.h"
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
 #include "model/ArrangementManager.h"
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
 #include "ui/InspectorContainerComponent.h"
 #include "ui/look/PanelDrawing.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/scene/SceneItemSelection.h"
 
 namespace

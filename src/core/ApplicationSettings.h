@@ -1,8 +1,7 @@
 #pragma once
 
+#include "core/RecentFiles.h"
 #include "core/SettingsInterface.h"
-
-#include <juce_gui_extra/juce_gui_extra.h>
 
 /**
     The settings of this application: the store "Korvel/Korvel.settings" with
@@ -21,7 +20,7 @@ public:
     /** The settings of the running application, or nullptr when there are none. */
     static ApplicationSettings* getCurrent() noexcept;
 
-    juce::RecentlyOpenedFilesList& getRecentFiles() noexcept { return recentFiles; }
+    RecentFiles& getRecentFiles() noexcept { return recentFiles; }
 
     /** The text of a setting, or the empty text when it is missing. */
     juce::String getText (const juce::Identifier& key) const;
@@ -30,7 +29,7 @@ public:
     bool isOn (const juce::Identifier& key) const;
 
 private:
-    juce::RecentlyOpenedFilesList recentFiles;
+    RecentFiles recentFiles;
 
     JUCE_DECLARE_NON_COPYABLE (ApplicationSettings)
 };

@@ -3,6 +3,7 @@
 #include "core/DeviceThread.h"
 
 #include "devices/DeviceManager.h"
+#include "devices/DeviceUserInterface.h"
 
 DeviceInput::DeviceInput (juce::Identifier id, juce::String name, int indexInTable, int kindOfInput, int groupToUse)
     : identifier (std::move (id)),
@@ -107,6 +108,14 @@ Device::~Device()
     listeners.clear();
     statusListeners.clear();
     outputs.clear();
+}
+
+juce::Component* Device::createDeviceComponent()
+{
+    if (auto* ui = DeviceUserInterface::get())
+        return ui->createTile (*this);
+
+    return nullptr;
 }
 
 void Device::initialiseTree()

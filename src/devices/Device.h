@@ -120,8 +120,8 @@ public:
     virtual void rebuildDynamicInputs() {}
     virtual juce::String getIconName() const = 0;
 
-    /** The device's tile; the caller owns it. */
-    virtual juce::Component* createDeviceComponent() = 0;
+    /** The device's tile, from the maker the user interface set for its type, or nullptr; the caller owns it. */
+    juce::Component* createDeviceComponent();
 
     /** A small view of one feedback output's setting, or nullptr; the caller owns it. */
     virtual juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier& output,

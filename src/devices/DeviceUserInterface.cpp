@@ -1,5 +1,7 @@
 #include "devices/DeviceUserInterface.h"
 
+#include "devices/Device.h"
+
 #include <atomic>
 
 namespace
@@ -12,4 +14,15 @@ DeviceUserInterface* DeviceUserInterface::get() noexcept { return installedInter
 void DeviceUserInterface::install (DeviceUserInterface* interfaceToUse) noexcept
 {
     installedInterface.store (interfaceToUse);
+}
+
+void DeviceUserInterface::setTileMaker (const juce::Identifier& deviceType, TileMaker maker)
+{
+    tileMakers[deviceType.toString()] = std::move (maker);
+}
+
+juce::Component* DeviceUserInterface::createTile (Device& device) const
+{
+    const auto maker = tileMakers.find (device.getDeviceType().toString());
+    return maker != tileMakers.end() && maker->second != nullptr ? maker->second (device) : nullptr;
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "core/Alerts.h"
+#include "core/ArgbColour.h"
 
 #include <juce_data_structures/juce_data_structures.h>
-#include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace juce
@@ -13,17 +14,18 @@ namespace juce
 class Component;
 }
 
+class Device;
 class DeviceConnectionClient;
 class DeviceOutputComponent;
 class DiscoveredDeviceManager;
-class Glove;
 
 /**
     What devices need of the user interface: their tiles, the editors and
     summaries of their feedback values, and the windows they open. The user
     interface installs itself here at start-up, so that the engine links no
-    window class; tests install a double that records and answers. With
-    nothing installed devices make no components and open no windows.
+    window module: components reach the engine only as pointers it hands on.
+    Tests install a double that records and answers. With nothing installed
+    devices make no components and open no windows.
 */
 class DeviceUserInterface
 {
@@ -68,11 +70,18 @@ public:
         juce::String name;
     };
 
-    using ColourConverter = std::function<juce::Colour (const juce::var& outputValue)>;
+    using ColourConverter = std::function<ArgbColour (const juce::var& outputValue)>;
+
+    /** Makes the tile of a device; the caller owns it. */
+    using TileMaker = std::function<juce::Component*(Device&)>;
 
     virtual ~DeviceUserInterface() = default;
 
-    virtual juce::Component* createGloveComponent (Glove& glove) = 0;
+    /** Makes devices of the type get their tiles from the maker; a later maker for a type replaces the earlier. */
+    void setTileMaker (const juce::Identifier& deviceType, TileMaker maker);
+
+    /** The device's tile from the maker of its type, or nullptr when its type has none; the caller owns it. */
+    juce::Component* createTile (Device& device) const;
 
     virtual std::shared_ptr<DeviceOutputComponent> createFeedbackEditor (const FeedbackEditor& editor) = 0;
 
@@ -113,4 +122,7 @@ public:
     /** The installed interface, or nullptr. */
     static DeviceUserInterface* get() noexcept;
     static void install (DeviceUserInterface* interfaceToUse) noexcept;
+
+private:
+    std::map<juce::String, TileMaker> tileMakers; // by device type
 };

@@ -41,7 +41,7 @@ juce::String toBlockText (const juce::uint8* bytes, size_t size)
     return juce::MemoryBlock (bytes, size).toBase64Encoding();
 }
 
-juce::Colour opaque (juce::uint8 r, juce::uint8 g, juce::uint8 b) noexcept { return juce::Colour (r, g, b); }
+ArgbColour opaque (juce::uint8 r, juce::uint8 g, juce::uint8 b) noexcept { return ArgbColour (r, g, b); }
 } // namespace
 
 int decodeBlockText (const juce::String& text, juce::uint8* dest, int capacity) noexcept
@@ -96,15 +96,15 @@ int decodeBlockText (const juce::String& text, juce::uint8* dest, int capacity) 
     return declared;
 }
 
-juce::var encodeColour (juce::Colour colour) { return juce::String::toHexString ((int) colour.getARGB()); }
+juce::var encodeColour (ArgbColour colour) { return juce::String::toHexString ((int) colour.getARGB()); }
 
-juce::Colour decodeColour (const juce::var& value) noexcept
+ArgbColour decodeColour (const juce::var& value) noexcept
 {
     // A text value is shared, not copied; only an output never edited holds a number, read as its text.
-    return juce::Colour (value.toString().getHexValue32());
+    return ArgbColour (value.toString().getHexValue32());
 }
 
-juce::var encodeColourWithParameter (juce::Colour colour, float parameter)
+juce::var encodeColourWithParameter (ArgbColour colour, float parameter)
 {
     juce::uint8 bytes[colourWithParameterSize] { colour.getRed(), colour.getGreen(), colour.getBlue() };
     writeFloat (bytes + 3, parameter);
@@ -117,12 +117,12 @@ ColourWithParameter decodeColourWithParameter (const juce::var& value) noexcept
 
     if (! value.isString() ||
         decodeBlockText (value.toString(), bytes, colourWithParameterSize) != colourWithParameterSize)
-        return { juce::Colour (0xff000000), 0.0f };
+        return { ArgbColour (0xff000000), 0.0f };
 
     return { opaque (bytes[0], bytes[1], bytes[2]), readFloat (bytes + 3) };
 }
 
-juce::var encodeColourGradient (juce::Colour colour1, juce::Colour colour2, float bound1, float bound2)
+juce::var encodeColourGradient (ArgbColour colour1, ArgbColour colour2, float bound1, float bound2)
 {
     juce::uint8 bytes[colourGradientSize] { colour1.getRed(), colour1.getGreen(), colour1.getBlue(),
                                             colour2.getRed(), colour2.getGreen(), colour2.getBlue() };
@@ -142,7 +142,7 @@ ColourGradientValue decodeColourGradient (const juce::var& value) noexcept
              readFloat (bytes + 10) };
 }
 
-std::optional<juce::Colour> colourOfGradientAt (const ColourGradientValue& gradient, float x) noexcept
+std::optional<ArgbColour> colourOfGradientAt (const ColourGradientValue& gradient, float x) noexcept
 {
     if (std::isnan (x))
         return std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include "core/ArgbColour.h"
 
 #include <optional>
 
@@ -18,25 +18,25 @@
 */
 struct ColourWithParameter
 {
-    juce::Colour colour;
+    ArgbColour colour;
     float parameter = 0.0f;
 };
 
 struct ColourGradientValue
 {
-    juce::Colour colour1, colour2;
+    ArgbColour colour1, colour2;
     float bound1 = 0.0f, bound2 = 0.0f;
 };
 
-juce::var encodeColour (juce::Colour colour);
-juce::Colour decodeColour (const juce::var& value) noexcept;
+juce::var encodeColour (ArgbColour colour);
+ArgbColour decodeColour (const juce::var& value) noexcept;
 
-juce::var encodeColourWithParameter (juce::Colour colour, float parameter);
+juce::var encodeColourWithParameter (ArgbColour colour, float parameter);
 
 /** A value that is not exactly 7 bytes gives opaque black and parameter 0. */
 ColourWithParameter decodeColourWithParameter (const juce::var& value) noexcept;
 
-juce::var encodeColourGradient (juce::Colour colour1, juce::Colour colour2, float bound1, float bound2);
+juce::var encodeColourGradient (ArgbColour colour1, ArgbColour colour2, float bound1, float bound2);
 
 /** Takes what the value holds; missing bytes read as 0. Both colours come back opaque. */
 ColourGradientValue decodeColourGradient (const juce::var& value) noexcept;
@@ -46,7 +46,7 @@ ColourGradientValue decodeColourGradient (const juce::var& value) noexcept;
     2, blended linearly between and held beyond them. Equal bounds give colour
     1; a value that is not a number gives nothing.
 */
-std::optional<juce::Colour> colourOfGradientAt (const ColourGradientValue& gradient, float x) noexcept;
+std::optional<ArgbColour> colourOfGradientAt (const ColourGradientValue& gradient, float x) noexcept;
 
 /**
     Decodes the framework's block text into dest without allocating, keeping

@@ -102,7 +102,7 @@ void Glove::addInputs()
 void Glove::addOutputs()
 {
     using Editor = DeviceUserInterface::FeedbackEditor;
-    const juce::Colour defaultColour (defaultFeedbackColour);
+    const ArgbColour defaultColour (defaultFeedbackColour);
 
     addOutputWithEditor (IDs::LEDColour, "LED Colour (Solid)", encodeColour (defaultColour), Editor::colour());
 
@@ -118,7 +118,7 @@ void Glove::addOutputs()
     }
 
     addOutputWithEditor (IDs::LEDColourGradient, "LED Colour (Gradient)",
-                         encodeColourGradient (defaultColour, juce::Colour (defaultGradientColour2), 1.0f, 127.0f),
+                         encodeColourGradient (defaultColour, ArgbColour (defaultGradientColour2), 1.0f, 127.0f),
                          Editor::colourGradient());
 
     juce::StringArray effectNames;
@@ -254,14 +254,6 @@ void Glove::importFromPresetDevice (const juce::ValueTree& presetDevice)
 
                             glove.refreshFromTree();
                         });
-}
-
-juce::Component* Glove::createDeviceComponent()
-{
-    if (auto* ui = DeviceUserInterface::get())
-        return ui->createGloveComponent (*this);
-
-    return nullptr;
 }
 
 juce::Component* Glove::createDeviceFeedbackSummaryComponent (juce::Identifier& output, juce::ValueTree& outputTree)
@@ -431,7 +423,7 @@ void Glove::setConnectionState (int state) noexcept
 
     if ((state == connectedWireless || state == connectedUsb) && initialLedPending.exchange (false))
     {
-        const juce::Colour colour (connectedLedColour);
+        const ArgbColour colour (connectedLedColour);
         flashLed (colour, 0.2f);
         updateDeviceWithColour (colour);
     }
@@ -440,7 +432,7 @@ void Glove::setConnectionState (int state) noexcept
 void Glove::showConnectedLed()
 {
     initialLedPending.store (false);
-    const juce::Colour colour (connectedLedColour);
+    const ArgbColour colour (connectedLedColour);
     flashLed (colour, 0.2f);
     updateDeviceWithColour (colour);
 }
@@ -582,31 +574,31 @@ void Glove::outputValueReceived (juce::Identifier& output, juce::var value, floa
     }
 }
 
-void Glove::showLedColour (const juce::Colour& colour)
+void Glove::showLedColour (const ArgbColour& colour)
 {
     updateLedColour (colour);
     updateDeviceWithColour (colour);
 }
 
-void Glove::showLedColourWithRamp (const juce::Colour& colour, float seconds)
+void Glove::showLedColourWithRamp (const ArgbColour& colour, float seconds)
 {
     setLedColourWithRamp (colour, seconds);
     updateDeviceWithColour (colour);
 }
 
-void Glove::showFlashingLed (const juce::Colour& colour, float rateHz)
+void Glove::showFlashingLed (const ArgbColour& colour, float rateHz)
 {
     flashLed (colour, rateHz);
     updateDeviceWithColour (colour);
 }
 
-void Glove::showBlinkingLed (const juce::Colour& colour, float seconds)
+void Glove::showBlinkingLed (const ArgbColour& colour, float seconds)
 {
     blinkLed (colour, seconds);
     updateDeviceWithColour (colour);
 }
 
-void Glove::updateDeviceWithColour (const juce::Colour& colour) noexcept
+void Glove::updateDeviceWithColour (const ArgbColour& colour) noexcept
 {
     ledColour.store (colour.getARGB());
 
@@ -642,7 +634,7 @@ void Glove::BlinkRestoreTimer::timerCallback()
 void Glove::restoreAfterBlink()
 {
     blinkActive.store (false);
-    const juce::Colour previous (colourBeforeBlink.load());
+    const ArgbColour previous (colourBeforeBlink.load());
 
     if (ledMode.load() == 1)
         flashLed (previous, flashRate.load());
@@ -667,7 +659,7 @@ void Glove::handleQueuedWork()
         connectionState = latestConnectionState.load();
 
     if (statusColourPending.exchange (false))
-        callStatusListeners (IDs::LEDColour, juce::Colour (pendingStatusColour.load()).toString());
+        callStatusListeners (IDs::LEDColour, ArgbColour (pendingStatusColour.load()).toString());
 
     while (batteryFifo.getNumReady() > 0)
     {

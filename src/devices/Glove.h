@@ -14,7 +14,7 @@
 #include "devices/SensorCalibration.h"
 #include "devices/orientation/OrientationProcessor.h"
 
-#include <juce_graphics/juce_graphics.h>
+#include "core/ArgbColour.h"
 
 #include <array>
 #include <atomic>
@@ -110,7 +110,6 @@ public:
     void refreshFromTree() override;
     juce::juce_wchar getHandLetter() const override { return getHand() != 0 ? 'R' : 'L'; }
     juce::String getIconName() const override { return getGloveImageName(); }
-    juce::Component* createDeviceComponent() override;
     juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier& output,
                                                            juce::ValueTree& outputTree) override;
     void outputValueReceived (juce::Identifier& output, juce::var value, float x) override;
@@ -151,10 +150,10 @@ public:
     virtual GloveHardwareVersions getLatestFirmwareVersions() { return {}; }
 
     /** The LED operations; the feedback ones are called on the device thread. */
-    virtual void updateLedColour (const juce::Colour& colour) = 0;
-    virtual void setLedColourWithRamp (const juce::Colour& colour, float seconds) = 0;
-    virtual void flashLed (const juce::Colour& colour, float rateHz) = 0;
-    virtual void blinkLed (const juce::Colour& colour, float seconds) = 0;
+    virtual void updateLedColour (const ArgbColour& colour) = 0;
+    virtual void setLedColourWithRamp (const ArgbColour& colour, float seconds) = 0;
+    virtual void flashLed (const ArgbColour& colour, float rateHz) = 0;
+    virtual void blinkLed (const ArgbColour& colour, float seconds) = 0;
 
     /** Stores ConnectionType 2, then connects quietly. */
     virtual void setDefaultConnectionType();
@@ -195,13 +194,13 @@ public:
     /** Flashes the connection colour and reports it. */
     void showConnectedLed();
 
-    void showLedColour (const juce::Colour& colour);
-    void showLedColourWithRamp (const juce::Colour& colour, float seconds);
-    void showFlashingLed (const juce::Colour& colour, float rateHz);
-    void showBlinkingLed (const juce::Colour& colour, float seconds);
+    void showLedColour (const ArgbColour& colour);
+    void showLedColourWithRamp (const ArgbColour& colour, float seconds);
+    void showFlashingLed (const ArgbColour& colour, float rateHz);
+    void showBlinkingLed (const ArgbColour& colour, float seconds);
 
     /** Keeps the colour as the LED's and tells the status listeners, on the message thread. Any thread. */
-    void updateDeviceWithColour (const juce::Colour& colour) noexcept;
+    void updateDeviceWithColour (const ArgbColour& colour) noexcept;
 
     //==============================================================================
     ConnectionAnalyser& getConnectionAnalyser() noexcept { return connectionAnalyser; }
@@ -220,7 +219,7 @@ public:
     int getGloveGeneration() const noexcept { return gloveGeneration; }
     juce::String getGloveImageName() const;
 
-    juce::Colour getLedColour() const noexcept { return juce::Colour (ledColour.load()); }
+    ArgbColour getLedColour() const noexcept { return ArgbColour (ledColour.load()); }
     int getLedMode() const noexcept { return ledMode.load(); }
     bool isBlinking() const noexcept { return blinkActive.load(); }
     int getCurrentPosture() const noexcept { return currentPosture.load(); }

@@ -1,7 +1,7 @@
 #include "model/MappingInput.h"
 
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
+#include "core/Palette.h"
 #include "devices/DeviceManager.h"
 #include "model/SignalMonitor.h"
 #include "model/ValueRamp.h"
@@ -238,11 +238,10 @@ void MappingInput::refreshFromTree()
     outputVelocitySensitive.store ((bool) getProperty (IDs::OutputVelocitySensitive));
     altOutputVelocitySensitive.store ((bool) getProperty (IDs::AltOutputVelocitySensitive));
 
-    valueMapper.setInputMin (floatOf (getProperty (IDs::InputMin)));
-    valueMapper.setInputMax (floatOf (getProperty (IDs::InputMax)));
-    valueMapper.setOutputMin (floatOf (getProperty (IDs::OutputMin)));
-    valueMapper.setOutputMax (floatOf (getProperty (IDs::OutputMax)));
-    valueMapper.setWarpFactor (floatOf (getProperty (IDs::WarpFactor)));
+    // In one edit: the device thread never maps with the new bounds on one side and the old on the other.
+    valueMapper.setRanges (floatOf (getProperty (IDs::InputMin)), floatOf (getProperty (IDs::InputMax)),
+                           floatOf (getProperty (IDs::OutputMin)), floatOf (getProperty (IDs::OutputMax)),
+                           floatOf (getProperty (IDs::WarpFactor)));
 
     outputValue.store (floatOf (getProperty (IDs::OutputValue)));
     altOutputValue.store (floatOf (getProperty (IDs::AltOutputValue)));

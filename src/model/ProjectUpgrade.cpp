@@ -2,7 +2,7 @@
 
 #include "core/Alerts.h"
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
+#include "core/Palette.h"
 #include "devices/DeviceIDs.h"
 #include "model/MusicIDs.h"
 #include "outputs/OutputIDs.h"
@@ -145,7 +145,7 @@ juce::ValueTree findNodeWithId (const juce::ValueTree& list, juce::int64 id)
 /** The framework's colour text: lower-case hexadecimal ARGB without leading zeros. */
 juce::String nearestPaletteColourText (const juce::String& text)
 {
-    return findNearestPaletteColour (juce::Colour ((juce::uint32) text.getHexValue32())).toString();
+    return findNearestPaletteColour (ArgbColour ((juce::uint32) text.getHexValue32())).toString();
 }
 } // namespace
 

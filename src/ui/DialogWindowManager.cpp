@@ -1,6 +1,6 @@
 #include "ui/DialogWindowManager.h"
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 
 JUCE_IMPLEMENT_SINGLETON (DialogWindowManager)
 

@@ -1,6 +1,6 @@
 #include "ui/InputEventGraph.h"
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 
 InputEventGraph::InputEventGraph (const juce::Value& thresholdToUse, bool shouldShowThresholdLine)
     : showThresholdLine (shouldShowThresholdLine)

@@ -1,7 +1,7 @@
 #include "ui/InspectorContainerComponent.h"
 
-#include "core/ThemeColours.h"
 #include "ui/look/Icons.h"
+#include "ui/look/ThemeColours.h"
 
 JUCE_IMPLEMENT_SINGLETON (InspectorContainerComponent)
 

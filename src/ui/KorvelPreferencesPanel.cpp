@@ -1,9 +1,9 @@
 #include "ui/KorvelPreferencesPanel.h"
 
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
 #include "devices/DeviceIDs.h"
 #include "ui/look/PanelDrawing.h"
+#include "ui/look/ThemeColours.h"
 
 namespace
 {

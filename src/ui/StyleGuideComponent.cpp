@@ -1,6 +1,6 @@
 #include "ui/StyleGuideComponent.h"
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 
 void StyleGuideComponent::paint (juce::Graphics& g)
 {
@@ -14,7 +14,7 @@ void StyleGuideComponent::paint (juce::Graphics& g)
 
         for (auto shade : shades)
         {
-            g.setColour (getPaletteColour (hue, shade));
+            g.setColour (toColour (getPaletteColour (hue, shade)));
             g.fillRect (row.removeFromLeft (swatchWidth));
             row.removeFromLeft (gap);
         }

@@ -1,7 +1,7 @@
 #include "ui/ToolWindowPlaceholder.h"
 
-#include "core/ThemeColours.h"
 #include "ui/look/PanelDrawing.h"
+#include "ui/look/ThemeColours.h"
 
 ToolWindowPlaceholder::ToolWindowPlaceholder (const juce::String& title) : juce::Component (title)
 {

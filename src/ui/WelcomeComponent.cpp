@@ -3,13 +3,13 @@
 #include "core/Alerts.h"
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
 #include "model/Preset.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/InstalledResources.h"
 #include "ui/WebPages.h"
 #include "ui/look/IconPaths.h"
 #include "ui/look/PanelDrawing.h"
+#include "ui/look/ThemeColours.h"
 
 namespace
 {

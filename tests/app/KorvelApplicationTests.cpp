@@ -3,7 +3,6 @@
 #include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
 #include "core/Singleton.h"
-#include "core/ThemeColours.h"
 #include "devices/DeviceManager.h"
 #include "support/ComponentImages.h"
 #include "support/FakeMidiInputPorts.h"
@@ -12,6 +11,7 @@
 #include "support/RecordingCrashReportingClient.h"
 #include "support/RecordingVirtualMidiDriver.h"
 #include "support/TemporaryUserFolders.h"
+#include "ui/look/ThemeColours.h"
 
 #include <gtest/gtest.h>
 

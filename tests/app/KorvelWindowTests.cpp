@@ -1,10 +1,10 @@
 #include "app/ApplicationTest.h"
 #include "app/KorvelComponent.h"
-#include "core/ThemeColours.h"
 #include "model/ArrangementManager.h"
 #include "model/ProjectFiles.h"
 #include "support/RecordingFileOpener.h"
 #include "support/TemporaryFolder.h"
+#include "ui/look/ThemeColours.h"
 
 namespace
 {

@@ -5,6 +5,7 @@
 #include "model/Project.h"
 #include "support/EngineTest.h"
 #include "support/ScriptedAlerts.h"
+#include "support/StubDevice.h"
 #include "support/TemporaryUserFolders.h"
 
 #include <set>
@@ -450,20 +451,12 @@ TEST_F (DeviceManagerTest, DefaultGloveTypeSkipsTheChooserOnlyWhenItNamesAGloveG
 namespace
 {
 /** A device that reports itself as one of the glove kinds. */
-class FakeGlove final : public Device
+class FakeGlove final : public StubDevice
 {
 public:
-    FakeGlove (const juce::ValueTree& node, juce::Identifier type) : Device (type, "Glove") { setTree (node); }
+    FakeGlove (const juce::ValueTree& node, juce::Identifier type) : StubDevice (type, "Glove") { setTree (node); }
 
-    void refreshFromTree() override {}
     juce::String getIconName() const override { return "glove"; }
-    juce::Component* createDeviceComponent() override { return nullptr; }
-    juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier&, juce::ValueTree&) override
-    {
-        return nullptr;
-    }
-    void outputValueReceived (juce::Identifier&, juce::var, float) override {}
-    void requestConnection() override {}
 };
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "core/DeviceEventSignal.h"
 #include "support/EngineTest.h"
+#include "support/StubDevice.h"
 
 #include <atomic>
 #include <thread>
@@ -336,13 +337,13 @@ namespace
     inputs does: each rebuild moves the inputs to other places in the table
     and tells their listeners to bind again.
 */
-class RebuildingDevice final : public Device
+class RebuildingDevice final : public StubDevice
 {
 public:
     static inline const juce::Identifier type { "RebuildingTestDevice" };
     static inline const juce::Identifier moving { "Moving" }, state { "State" };
 
-    explicit RebuildingDevice (const juce::ValueTree& node) : Device (type, "Rebuilding")
+    explicit RebuildingDevice (const juce::ValueTree& node) : StubDevice (type, "Rebuilding")
     {
         addInputs();
         setTree (node);
@@ -364,15 +365,6 @@ public:
     }
 
     bool hasDynamicInputs() const override { return true; }
-    void refreshFromTree() override {}
-    juce::String getIconName() const override { return {}; }
-    juce::Component* createDeviceComponent() override { return nullptr; }
-    juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier&, juce::ValueTree&) override
-    {
-        return nullptr;
-    }
-    void outputValueReceived (juce::Identifier&, juce::var, float) override {}
-    void requestConnection() override {}
 
     int generation = 0; // device thread
 

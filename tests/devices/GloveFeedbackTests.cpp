@@ -12,7 +12,7 @@ namespace
 {
 using Call = TestGlove::Call;
 
-const juce::Colour red (0xffff0000), green (0xff00ff00), blue (0xff0000ff);
+const ArgbColour red (0xffff0000), green (0xff00ff00), blue (0xff0000ff);
 
 juce::var blockText (std::initializer_list<juce::uint8> bytes)
 {
@@ -24,11 +24,11 @@ juce::var blockText (std::initializer_list<juce::uint8> bytes)
 //==============================================================================
 TEST (FeedbackValues, ColourFormatsRoundTrip)
 {
-    EXPECT_EQ (encodeColour (juce::Colour (0xff25cdbd)).toString(), "ff25cdbd");
-    EXPECT_EQ (decodeColour ("ff25cdbd"), juce::Colour (0xff25cdbd));
+    EXPECT_EQ (encodeColour (ArgbColour (0xff25cdbd)).toString(), "ff25cdbd");
+    EXPECT_EQ (decodeColour ("ff25cdbd"), ArgbColour (0xff25cdbd));
 
-    const auto withParameter = decodeColourWithParameter (encodeColourWithParameter (juce::Colour (0x8012ab34), 0.75f));
-    EXPECT_EQ (withParameter.colour, juce::Colour (0xff12ab34)); // comes back opaque
+    const auto withParameter = decodeColourWithParameter (encodeColourWithParameter (ArgbColour (0x8012ab34), 0.75f));
+    EXPECT_EQ (withParameter.colour, ArgbColour (0xff12ab34)); // comes back opaque
     EXPECT_EQ (withParameter.parameter, 0.75f);
 
     const auto gradient = decodeColourGradient (encodeColourGradient (red, blue, 1.0f, 127.0f));
@@ -41,7 +41,7 @@ TEST (FeedbackValues, ColourFormatsRoundTrip)
 TEST (FeedbackValues, ColourWithParameterIsSevenBytesRedGreenBlueThenALittleEndianFloat)
 {
     juce::MemoryBlock block;
-    ASSERT_TRUE (block.fromBase64Encoding (encodeColourWithParameter (juce::Colour (0xff102030), 1.0f).toString()));
+    ASSERT_TRUE (block.fromBase64Encoding (encodeColourWithParameter (ArgbColour (0xff102030), 1.0f).toString()));
     ASSERT_EQ (block.getSize(), 7u);
     const juce::uint8 expected[] = { 0x10, 0x20, 0x30, 0x00, 0x00, 0x80, 0x3f };
     EXPECT_EQ (std::memcmp (block.getData(), expected, 7), 0);
@@ -54,7 +54,7 @@ TEST (FeedbackValues, ColourWithParameterOfAnotherSizeIsBlackWithParameterZero)
     {
         SCOPED_TRACE (value.toString());
         const auto decoded = decodeColourWithParameter (value);
-        EXPECT_EQ (decoded.colour, juce::Colour (0xff000000));
+        EXPECT_EQ (decoded.colour, ArgbColour (0xff000000));
         EXPECT_EQ (decoded.parameter, 0.0f);
     }
 }
@@ -68,7 +68,7 @@ TEST (FeedbackValues, ShortGradientReadsMissingBytesAsZero)
     EXPECT_EQ (gradient.bound2, 0.0f);
 
     const auto none = decodeColourGradient (juce::var (-1));
-    EXPECT_EQ (none.colour1, juce::Colour (0xff000000));
+    EXPECT_EQ (none.colour1, ArgbColour (0xff000000));
 }
 
 TEST (FeedbackValues, BlockTextDecodesAsTheFrameworkDoes)
@@ -150,13 +150,13 @@ TEST_F (GloveFeedbackTest, OutputsDependOnTheGeneration)
     EXPECT_EQ (blink->displayName, "LED Colour (Blink)");
     EXPECT_EQ (blink->index, 3);
     const auto blinkDefault = decodeColourWithParameter (blink->defaultValue);
-    EXPECT_EQ (blinkDefault.colour, juce::Colour (0xff25cdbd));
+    EXPECT_EQ (blinkDefault.colour, ArgbColour (0xff25cdbd));
     EXPECT_EQ (blinkDefault.parameter, 1.0f);
 
     EXPECT_EQ (glove->getOutput (0)->defaultValue.toString(), "ff25cdbd");
     const auto gradient =
         decodeColourGradient (glove2025->getOutputWithIdentifier (IDs::LEDColourGradient)->defaultValue);
-    EXPECT_EQ (gradient.colour2, juce::Colour (0xffea299a));
+    EXPECT_EQ (gradient.colour2, ArgbColour (0xffea299a));
     EXPECT_EQ (gradient.bound2, 127.0f);
     EXPECT_EQ ((int) glove2025->getOutputWithIdentifier (IDs::VibrationMotor)->defaultValue, 0);
 }
@@ -242,12 +242,12 @@ TEST_F (GloveFeedbackTest, BlinkRestoreOfARemovedGloveDoesNothing)
 TEST_F (GloveFeedbackTest, GradientMapsTheValueBetweenItsBounds)
 {
     const auto value = encodeColourGradient (red, blue, 1.0f, 127.0f);
-    const auto middle = blue.interpolatedWith (red, 0.5f);
+    const ArgbColour middle (0xff7f007f); // half way, each component rounded down
 
     struct Case
     {
         float x;
-        juce::Colour expected;
+        ArgbColour expected;
     };
 
     for (auto c : { Case { -5.0f, red }, Case { 1.0f, red }, Case { 64.0f, middle }, Case { 127.0f, blue },
@@ -307,28 +307,31 @@ TEST_F (GloveFeedbackTest, SummariesShowEachOutputsSetting)
     auto summary = [&] (const juce::Identifier& output)
     {
         auto id = output;
-        return std::unique_ptr<juce::Component> (glove->createDeviceFeedbackSummaryComponent (id, outputTree));
+        return ui.nameOf (glove->createDeviceFeedbackSummaryComponent (id, outputTree));
     };
 
     for (auto [index, text] :
          { std::pair { 1, "Vibration: Soft Bump" }, std::pair { 3, "Vibration" }, std::pair { -1, "Vibration" } })
     {
         outputTree.setProperty (IDs::OutputValue, index, nullptr);
-        EXPECT_EQ (summary (IDs::VibrationMotor)->getName(), text);
+        EXPECT_EQ (summary (IDs::VibrationMotor), text);
     }
 
-    EXPECT_EQ (summary (IDs::SetForwards)->getName(), "Set Forwards");
-    EXPECT_EQ (summary (IDs::LEDColourGradient)->getName(), "GradientSummary");
-    EXPECT_EQ (summary (juce::Identifier ("NoSuchOutput")), nullptr);
+    EXPECT_EQ (summary (IDs::SetForwards), "Set Forwards");
+    EXPECT_EQ (summary (IDs::LEDColourGradient), "GradientSummary");
+    EXPECT_EQ (summary (juce::Identifier ("NoSuchOutput")), "");
 
-    EXPECT_EQ (summary (IDs::LEDColour)->getName(), "ColourSummary");
-    EXPECT_EQ (summary (IDs::LEDColourBlink)->getName(), "ColourSummary");
+    EXPECT_EQ (summary (IDs::LEDColour), "ColourSummary");
+    EXPECT_EQ (summary (IDs::LEDColourBlink), "ColourSummary");
     ASSERT_EQ (ui.colourConverters.size(), 2u);
-    EXPECT_EQ (ui.colourConverters[0]("ff102030"), juce::Colour (0xff102030));
+    EXPECT_EQ (ui.colourConverters[0]("ff102030"), ArgbColour (0xff102030));
     EXPECT_EQ (ui.colourConverters[1](encodeColourWithParameter (green, 2.0f)), green);
 
-    std::unique_ptr<juce::Component> tile (glove->createDeviceComponent());
-    EXPECT_EQ (tile->getName(), "GloveComponent");
+    // The tile comes from the maker the user interface set for the device's type.
+    EXPECT_EQ (glove->createDeviceComponent(), nullptr);
+    ui.setTileMaker (glove->getDeviceType(),
+                     [&ui] (Device& d) { return ui.standIn ("Tile of " + d.getDeviceType().toString()); });
+    EXPECT_EQ (ui.nameOf (glove->createDeviceComponent()), "Tile of " + glove->getDeviceType().toString());
 }
 
 //==============================================================================
@@ -381,5 +384,5 @@ TEST_F (GloveFeedbackThreadTest, FeedbackOnTheDeviceThreadReportsItsColourOnTheM
     EXPECT_TRUE (glove->isBlinking());
     clock->advance (1);
     EXPECT_FALSE (glove->isBlinking());
-    EXPECT_EQ (glove->getCalls().back(), (Call { "solid", juce::Colour (Glove::initialLedColour) }));
+    EXPECT_EQ (glove->getCalls().back(), (Call { "solid", ArgbColour (Glove::initialLedColour) }));
 }

@@ -52,7 +52,7 @@ protected:
 
 TEST_F (GloveMappingFeedbackTest, GradientFollowsTheValueThatReachesTheMappingOutput)
 {
-    const juce::Colour red (0xffff0000), blue (0xff0000ff);
+    const ArgbColour red (0xffff0000), blue (0xff0000ff);
     makeOutput (IDs::LEDColourGradient, encodeColourGradient (red, blue, 0.0f, 127.0f));
 
     send (0.0f);

@@ -487,7 +487,7 @@ TEST_F (GloveBaseTest, FirstConnectionFlashesTheConnectedColourOnce)
 {
     RecordingStatusListener status;
     glove->addStatusListener (&status);
-    const TestGlove::Call flash { "flash", juce::Colour (0xffadd8e6), 0.2f };
+    const TestGlove::Call flash { "flash", ArgbColour (0xffadd8e6), 0.2f };
 
     glove->setConnectionState (Glove::connecting);
     EXPECT_TRUE (glove->getCalls().empty());
@@ -495,7 +495,7 @@ TEST_F (GloveBaseTest, FirstConnectionFlashesTheConnectedColourOnce)
 
     glove->setConnectionState (Glove::connectedWireless);
     EXPECT_EQ (glove->takeCalls(), (std::vector<TestGlove::Call> { flash }));
-    EXPECT_EQ (glove->getLedColour(), juce::Colour (0xffadd8e6));
+    EXPECT_EQ (glove->getLedColour(), ArgbColour (0xffadd8e6));
     EXPECT_EQ (status.valuesOf (IDs::LEDColour), std::vector<juce::var> { "ffadd8e6" });
 
     glove->setConnectionState (Glove::disconnected);

@@ -2,18 +2,19 @@
 
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
+#include "support/StubDevice.h"
 
 namespace
 {
 using T = DeviceInputType;
 
 /** A device with two input groups, ungrouped inputs, and inputs whose kind can change at run time. */
-class GroupedDevice : public Device
+class GroupedDevice : public StubDevice
 {
 public:
     static inline const juce::Identifier type { "GroupedTestDevice" };
 
-    explicit GroupedDevice (const juce::ValueTree& node) : Device (type, "Grouped")
+    explicit GroupedDevice (const juce::ValueTree& node) : StubDevice (type, "Grouped")
     {
         addInputs ((int) T::Event);
         setTree (node);
@@ -46,16 +47,6 @@ public:
         addInput ("S", {});
         addInputOfKind ("Dyn", {}, dynamicKind);
     }
-
-    void refreshFromTree() override {}
-    juce::String getIconName() const override { return {}; }
-    juce::Component* createDeviceComponent() override { return nullptr; }
-    juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier&, juce::ValueTree&) override
-    {
-        return nullptr;
-    }
-    void outputValueReceived (juce::Identifier&, juce::var, float) override {}
-    void requestConnection() override {}
 };
 
 constexpr int missingDeviceId = 99;

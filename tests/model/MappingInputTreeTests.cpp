@@ -1,7 +1,7 @@
 #include "support/MappingInputTest.h"
 
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
+#include "core/Palette.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
+#include "core/Palette.h"
 #include "devices/DeviceIDs.h"
 #include "model/MusicIDs.h"
 #include "model/Project.h"
@@ -166,7 +166,7 @@ TEST (ProjectUpgradeTest, AnOutputSharingItsIdWithAnInputGetsANewOneThatItsCords
 
 TEST (ProjectUpgradeTest, ColoursAreMappedToThePaletteAndMissingLabelColoursBecomeRed)
 {
-    const auto offPalette = juce::Colour (0xff2040ff);
+    const auto offPalette = ArgbColour (0xff2040ff);
     auto mappingInput = node (IDs::MAPPINGINPUT, { { IDs::LabelColour, offPalette.toString() } });
     auto mappingOutput = node (IDs::MAPPINGOUTPUT, { { IDs::LabelColour, "" } });
     auto instrument = node (IDs::INSTRUMENT, {});
@@ -178,8 +178,8 @@ TEST (ProjectUpgradeTest, ColoursAreMappedToThePaletteAndMissingLabelColoursBeco
 
     upgraded (node (IDs::ARRANGEMENT, {}, { scene, plainScene }));
 
-    EXPECT_EQ (scene[IDs::Colour].toString(), findNearestPaletteColour (juce::Colour (0xff10c020)).toString());
-    EXPECT_EQ (mappingInput[IDs::LabelColour].toString(), findNearestPaletteColour (offPalette).toString());
+    EXPECT_EQ (scene[IDs::Colour].toString(), "ff61ea94") << "the green swatch";
+    EXPECT_EQ (mappingInput[IDs::LabelColour].toString(), "ffaab8ff") << "the indigo swatch";
     EXPECT_EQ (mappingOutput[IDs::LabelColour].toString(), "ffffa0a0");
     EXPECT_EQ (instrument[IDs::LabelColour].toString(), "ffffa0a0");
     EXPECT_EQ (getPaletteSwatchColour (Red).toString(), "ffffa0a0");

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -102,4 +104,53 @@ TEST (ValueMapper, DerivedRangesFollowEverySetter)
     const auto copy = mapper;
     EXPECT_EQ (copy.getOutputMin(), 200.0f);
     EXPECT_EQ (copy.getOutputRange(), 73.0f);
+}
+
+TEST (ValueMapper, TheDeviceThreadNeverSeesHalfAnEdit)
+{
+    // Two edits whose fields, mixed, map 0.5 to neither of their own results.
+    struct Edit
+    {
+        float inMin, inMax, outMin, outMax;
+        float mappedHalf;
+    };
+
+    const Edit a { 0.0f, 1.0f, 0.0f, 100.0f, 50.0f };
+    const Edit b { 0.0f, 10.0f, 1000.0f, 2000.0f, 1050.0f };
+
+    ValueMapper mapper;
+    mapper.setRanges (a.inMin, a.inMax, a.outMin, a.outMax, 0.0f);
+
+    std::atomic<bool> done { false };
+    std::thread editor (
+        [&]
+        {
+            for (int i = 0; i < 20000; ++i)
+            {
+                const auto& e = i % 2 == 0 ? b : a;
+                mapper.setRanges (e.inMin, e.inMax, e.outMin, e.outMax, 0.0f);
+            }
+
+            done = true;
+        });
+
+    int mixed = 0, reads = 0;
+
+    while (! done.load() || reads < 1000)
+    {
+        const auto mapped = mapper.map (0.5f);
+        const auto r = mapper.getRanges();
+        const bool wholeA = r.inputMax == a.inMax && r.outputMin == a.outMin && r.outputMax == a.outMax &&
+                            r.scale == 100.0f && r.outputRange == 100.0f;
+        const bool wholeB = r.inputMax == b.inMax && r.outputMin == b.outMin && r.outputMax == b.outMax &&
+                            r.scale == 100.0f && r.outputRange == 1000.0f;
+
+        if ((mapped != a.mappedHalf && mapped != b.mappedHalf) || ! (wholeA || wholeB))
+            ++mixed;
+
+        ++reads;
+    }
+
+    editor.join();
+    EXPECT_EQ (mixed, 0) << "of " << reads << " reads";
 }

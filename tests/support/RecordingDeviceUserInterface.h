@@ -3,15 +3,17 @@
 #include "devices/DeviceUserInterface.h"
 #include "support/OpenRequests.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
+#include <cstddef>
+#include <memory>
 #include <set>
 #include <vector>
 
 /**
     The devices' user interface for tests: installs itself, records what the
-    devices asked for, returns plain components named after the request, and
-    keeps the calibration windows open until the test closes them.
+    devices asked for, and keeps the calibration windows open until the test
+    closes them. The engine only hands components on, never touching them, so
+    the double makes none: it returns stand-ins named after the request, which
+    nameOf reads back.
 */
 class RecordingDeviceUserInterface final : public DeviceUserInterface
 {
@@ -19,7 +21,22 @@ public:
     RecordingDeviceUserInterface() { DeviceUserInterface::install (this); }
     ~RecordingDeviceUserInterface() override { DeviceUserInterface::install (nullptr); }
 
-    juce::Component* createGloveComponent (Glove&) override { return new juce::Component ("GloveComponent"); }
+    /** A stand-in for a component of that name; valid while the double lives, and never to be deleted. */
+    juce::Component* standIn (const juce::String& name)
+    {
+        standIns.push_back (std::make_unique<StandIn> (StandIn { {}, name }));
+        return reinterpret_cast<juce::Component*> (standIns.back().get());
+    }
+
+    /** The name of a stand-in this double returned; empty for anything else, nullptr included. */
+    juce::String nameOf (const juce::Component* component) const
+    {
+        for (auto& s : standIns)
+            if (reinterpret_cast<const juce::Component*> (s.get()) == component)
+                return s->name;
+
+        return {};
+    }
 
     std::shared_ptr<DeviceOutputComponent> createFeedbackEditor (const FeedbackEditor& editor) override
     {
@@ -30,15 +47,12 @@ public:
     juce::Component* createColourSummary (juce::ValueTree&, ColourConverter converter) override
     {
         colourConverters.push_back (std::move (converter));
-        return new juce::Component ("ColourSummary");
+        return standIn ("ColourSummary");
     }
 
-    juce::Component* createGradientSummary (juce::ValueTree&) override
-    {
-        return new juce::Component ("GradientSummary");
-    }
+    juce::Component* createGradientSummary (juce::ValueTree&) override { return standIn ("GradientSummary"); }
 
-    juce::Component* createTextSummary (const juce::String& text) override { return new juce::Component (text); }
+    juce::Component* createTextSummary (const juce::String& text) override { return standIn (text); }
 
     void showCalibrationWindow (const AlertSpec& window, std::function<void()> onClosed) override
     {
@@ -82,5 +96,12 @@ public:
     std::vector<AlertSpec> calibrationWindows;
 
 private:
+    struct StandIn
+    {
+        std::max_align_t alignment;
+        juce::String name;
+    };
+
+    std::vector<std::unique_ptr<StandIn>> standIns;
     testing_support::OpenRequests<> openWindows;
 };

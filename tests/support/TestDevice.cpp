@@ -2,8 +2,7 @@
 
 #include "devices/DeviceManager.h"
 
-TestDevice::TestDevice (const juce::ValueTree& node)
-    : Device (type, "Test Device")
+TestDevice::TestDevice (const juce::ValueTree& node) : StubDevice (type, "Test Device")
 {
     addInputOfKind (event1, "Event 1", (int) DeviceInputType::Event);
     addInputOfKind (event2, "Event 2", (int) DeviceInputType::Event);
@@ -18,9 +17,8 @@ TestDevice::TestDevice (const juce::ValueTree& node)
 
 void TestDevice::registerKind()
 {
-    DeviceManager::registerDeviceKind (type, "Test Device", [] (const juce::ValueTree& node) {
-        return std::make_shared<TestDevice> (node);
-    });
+    DeviceManager::registerDeviceKind (
+        type, "Test Device", [] (const juce::ValueTree& node) { return std::make_shared<TestDevice> (node); });
 }
 
 juce::ValueTree TestDevice::makeNode()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/Device.h"
+#include "support/StubDevice.h"
 
 #include <mutex>
 #include <vector>
@@ -9,7 +9,7 @@
     A device that tests drive by hand: two inputs of every kind, one feedback
     output, and a record of the feedback values it received.
 */
-class TestDevice : public Device
+class TestDevice : public StubDevice
 {
 public:
     static inline const juce::Identifier type { "TestDevice" };
@@ -28,11 +28,8 @@ public:
     /** A new DEVICE node of this kind, not yet in any project. */
     static juce::ValueTree makeNode();
 
-    void refreshFromTree() override {}
     juce::juce_wchar getHandLetter() const override { return handLetter; }
     juce::String getIconName() const override { return "test"; }
-    juce::Component* createDeviceComponent() override { return nullptr; }
-    juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier&, juce::ValueTree&) override { return nullptr; }
     void outputValueReceived (juce::Identifier& output, juce::var value, float x) override;
     void requestConnection() override { ++connectionRequests; }
 

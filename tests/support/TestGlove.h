@@ -23,7 +23,7 @@ public:
     /** A hardware call: its name, and the colour, number or code it carried. */
     struct Call
     {
-        Call (juce::String n, juce::Colour c = {}, float v = 0.0f, int k = 0)
+        Call (juce::String n, ArgbColour c = {}, float v = 0.0f, int k = 0)
             : name (std::move (n)),
               colour (c),
               value (v),
@@ -32,7 +32,7 @@ public:
         }
 
         juce::String name;
-        juce::Colour colour;
+        ArgbColour colour;
         float value = 0.0f;
         int code = 0;
 
@@ -83,13 +83,13 @@ public:
     int getButtonVibrationEffect() override { return 14; }
     void triggerVibrationMotor (int code) override { record ({ "vibrate", {}, 0.0f, code }); }
     const GloveDeviceInfo& getDeviceInfo (bool) override { return info; }
-    void updateLedColour (const juce::Colour& colour) override { record ({ "solid", colour }); }
-    void setLedColourWithRamp (const juce::Colour& colour, float seconds) override
+    void updateLedColour (const ArgbColour& colour) override { record ({ "solid", colour }); }
+    void setLedColourWithRamp (const ArgbColour& colour, float seconds) override
     {
         record ({ "ramp", colour, seconds });
     }
-    void flashLed (const juce::Colour& colour, float rateHz) override { record ({ "flash", colour, rateHz }); }
-    void blinkLed (const juce::Colour& colour, float seconds) override { record ({ "blink", colour, seconds }); }
+    void flashLed (const ArgbColour& colour, float rateHz) override { record ({ "flash", colour, rateHz }); }
+    void blinkLed (const ArgbColour& colour, float seconds) override { record ({ "blink", colour, seconds }); }
 
     int refreshes = 0;
     juce::Identifier lastChangedProperty;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 
 namespace testing_support
 {

@@ -1,6 +1,6 @@
-#include "core/ThemeColours.h"
 #include "support/MessageLoop.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/look/ThemeColours.h"
 
 #include <gtest/gtest.h>
 

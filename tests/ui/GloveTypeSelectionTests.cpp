@@ -1,12 +1,12 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
 #include "support/ComponentImages.h"
 #include "support/EngineTest.h"
 #include "support/TemporaryUserFolders.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/devices/GloveTypeDialog.h"
 #include "ui/devices/GloveTypeSelectionComponent.h"
+#include "ui/look/ThemeColours.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
-#include "core/ThemeColours.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/ThemeScope.h"
 #include "ui/InspectorContainerComponent.h"
 #include "ui/look/Icons.h"
 #include "ui/look/KorvelLookAndFeel.h"
+#include "ui/look/ThemeColours.h"
 
 #include <gtest/gtest.h>
 

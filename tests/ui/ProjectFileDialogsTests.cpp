@@ -49,7 +49,7 @@ protected:
 
     juce::File fileNamed (const juce::String& path) const { return folders.getRoot().getChildFile (path); }
 
-    juce::RecentlyOpenedFilesList& recent() { return settings->getRecentFiles(); }
+    RecentFiles& recent() { return settings->getRecentFiles(); }
 
     /** Runs an asynchronous save and returns its answer (nothing when it never answered). */
     template <typename Start>

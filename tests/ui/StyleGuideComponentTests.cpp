@@ -1,7 +1,7 @@
-#include "core/ThemeColours.h"
 #include "support/ComponentImages.h"
 #include "support/ThemeScope.h"
 #include "ui/StyleGuideComponent.h"
+#include "ui/look/ThemeColours.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +36,11 @@ TEST (StyleGuideComponent, DrawsNineteenRowsAt800HighAndAllTwentyFrom830)
         for (int hue = 0; hue < c.fullRows; ++hue)
             for (int k = 0; k < 10; ++k)
                 ASSERT_EQ (swatchCentre (image, hue, k),
-                           getPaletteColour (hue, StyleGuideComponent::shades[(size_t) k]))
+                           toColour (getPaletteColour (hue, StyleGuideComponent::shades[(size_t) k])))
                     << "hue " << hue << " shade " << k;
 
         // The bottom rows of a swatch and the gap under it.
-        EXPECT_EQ (image.getPixelAt (25, 20 + 40 * 0 + 29), getPaletteColour (0, 50));
+        EXPECT_EQ (image.getPixelAt (25, 20 + 40 * 0 + 29), toColour (getPaletteColour (0, 50)));
         EXPECT_EQ (image.getPixelAt (25, 20 + 40 * 0 + 30), getThemedColour (27, 33));
 
         if (c.fullRows < 20)
@@ -60,7 +60,7 @@ TEST (StyleGuideComponent, ANarrowGuideCutsTheLastSwatchesAndTheDarkThemeChanges
     const auto image = testing_support::renderComponent (guide);
 
     // The area ends at x 480: the tenth swatch (470 to 510) keeps 10 pixels.
-    EXPECT_EQ (image.getPixelAt (475, 35), getPaletteColour (0, 900));
+    EXPECT_EQ (image.getPixelAt (475, 35), toColour (getPaletteColour (0, 900)));
     EXPECT_EQ (image.getPixelAt (485, 35), getThemedColour (27, 33));
     EXPECT_EQ (image.getPixelAt (5, 5), getColourForId (33));
 }

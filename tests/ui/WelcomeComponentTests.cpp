@@ -1,6 +1,5 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/ScriptedAlerts.h"
@@ -9,6 +8,7 @@
 #include "ui/InstalledResources.h"
 #include "ui/WelcomeComponent.h"
 #include "ui/look/KorvelLookAndFeel.h"
+#include "ui/look/ThemeColours.h"
 
 #include <gtest/gtest.h>
 

@@ -103,7 +103,7 @@ bool Duver::configureSendAddress (ConnectionSettings& settings, std::shared_ptr<
 }
 
 //==============================================================================
-void Duver::setLedColour (juce::Colour colour)
+void Duver::setLedColour (ArgbColour colour)
 {
     const auto m = DuverMessages::makeLedMessage ("/glove/led", colour.getRed(), colour.getGreen(), colour.getBlue());
 
@@ -112,19 +112,19 @@ void Duver::setLedColour (juce::Colour colour)
         connection->send (m);
 }
 
-void Duver::setLedColourWithRamp (juce::Colour colour, float parameter)
+void Duver::setLedColourWithRamp (ArgbColour colour, float parameter)
 {
     connection->send (DuverMessages::makeLedMessage ("/glove/led/ramp", colour.getRed(), colour.getGreen(),
                                                      colour.getBlue(), parameter > 0.0f ? parameter : 1.0f));
 }
 
-void Duver::flashLed (juce::Colour colour, float parameter)
+void Duver::flashLed (ArgbColour colour, float parameter)
 {
     connection->send (DuverMessages::makeLedMessage ("/glove/led/flash", colour.getRed(), colour.getGreen(),
                                                      colour.getBlue(), std::clamp (parameter, 0.1f, 10.0f)));
 }
 
-void Duver::blinkLed (juce::Colour colour, float parameter)
+void Duver::blinkLed (ArgbColour colour, float parameter)
 {
     connection->send (DuverMessages::makeLedMessage ("/glove/led/blink", colour.getRed(), colour.getGreen(),
                                                      colour.getBlue(), parameter > 0.0f ? parameter : 1.0f));

@@ -5,7 +5,7 @@
 #include "devices/gloves/DuverConnection.h"
 #include "devices/gloves/DuverMessages.h"
 
-#include <juce_graphics/juce_graphics.h>
+#include "core/ArgbColour.h"
 
 #include <atomic>
 #include <memory>
@@ -57,10 +57,10 @@ public:
     void removeListener (Listener* listener);
 
     // Sent without waiting, from any thread.
-    void setLedColour (juce::Colour colour);
-    void setLedColourWithRamp (juce::Colour colour, float parameter);
-    void flashLed (juce::Colour colour, float parameter);
-    void blinkLed (juce::Colour colour, float parameter);
+    void setLedColour (ArgbColour colour);
+    void setLedColourWithRamp (ArgbColour colour, float parameter);
+    void flashLed (ArgbColour colour, float parameter);
+    void blinkLed (ArgbColour colour, float parameter);
     void setHapticEffect (int effect);
 
     /** The board's answer to a query, with no retry; empty when none came. Never on the message thread. */

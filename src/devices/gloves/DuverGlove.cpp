@@ -376,7 +376,7 @@ void DuverGlove::triggerVibrationMotor (int code)
         duver->setHapticEffect (code);
 }
 
-void DuverGlove::updateLedColour (const juce::Colour& colour)
+void DuverGlove::updateLedColour (const ArgbColour& colour)
 {
     const juce::SpinLock::ScopedLockType l (duverLock);
 
@@ -384,7 +384,7 @@ void DuverGlove::updateLedColour (const juce::Colour& colour)
         duver->setLedColour (colour);
 }
 
-void DuverGlove::setLedColourWithRamp (const juce::Colour& colour, float parameter)
+void DuverGlove::setLedColourWithRamp (const ArgbColour& colour, float parameter)
 {
     const juce::SpinLock::ScopedLockType l (duverLock);
 
@@ -392,7 +392,7 @@ void DuverGlove::setLedColourWithRamp (const juce::Colour& colour, float paramet
         duver->setLedColourWithRamp (colour, parameter);
 }
 
-void DuverGlove::flashLed (const juce::Colour& colour, float parameter)
+void DuverGlove::flashLed (const ArgbColour& colour, float parameter)
 {
     const juce::SpinLock::ScopedLockType l (duverLock);
 
@@ -400,7 +400,7 @@ void DuverGlove::flashLed (const juce::Colour& colour, float parameter)
         duver->flashLed (colour, parameter);
 }
 
-void DuverGlove::blinkLed (const juce::Colour& colour, float parameter)
+void DuverGlove::blinkLed (const ArgbColour& colour, float parameter)
 {
     const juce::SpinLock::ScopedLockType l (duverLock);
 

@@ -47,10 +47,10 @@ public:
     int getButtonVibrationEffect() override { return 14; }
     void triggerVibrationMotor (int code) override;
     const GloveDeviceInfo& getDeviceInfo (bool refresh) override;
-    void updateLedColour (const juce::Colour& colour) override;
-    void setLedColourWithRamp (const juce::Colour& colour, float parameter) override;
-    void flashLed (const juce::Colour& colour, float parameter) override;
-    void blinkLed (const juce::Colour& colour, float parameter) override;
+    void updateLedColour (const ArgbColour& colour) override;
+    void setLedColourWithRamp (const ArgbColour& colour, float parameter) override;
+    void flashLed (const ArgbColour& colour, float parameter) override;
+    void blinkLed (const ArgbColour& colour, float parameter) override;
 
     //==============================================================================
     /** The user chose this hardware: connects to it, whatever way it is reached. Message thread. */

@@ -332,7 +332,7 @@ void OndoGlove::handleDeviceInfoReplies (const std::vector<std::string>& replies
 }
 
 //==============================================================================
-std::string OndoGlove::makeLedCommand (const juce::Colour& colour)
+std::string OndoGlove::makeLedCommand (const ArgbColour& colour)
 {
     return sensorlink::makeJsonCommandColour ("led", colour);
 }
@@ -343,7 +343,7 @@ std::string OndoGlove::makeVibrationCommand (int effect)
     return sensorlink::makeJsonCommandString ("accessory", juce::String (effect) + "\n");
 }
 
-void OndoGlove::updateLedColour (const juce::Colour& colour) { sendFeedback (makeLedCommand (colour), true); }
+void OndoGlove::updateLedColour (const ArgbColour& colour) { sendFeedback (makeLedCommand (colour), true); }
 
 void OndoGlove::triggerVibrationMotor (int effect) { sendFeedback (makeVibrationCommand (effect), false); }
 

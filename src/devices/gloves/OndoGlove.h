@@ -6,7 +6,7 @@
 #include "devices/gloves/SensorModuleConnectionSlot.h"
 #include "devices/gloves/SensorModuleDeviceManager.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
 #include <chrono>
 
@@ -52,7 +52,7 @@ public:
     // Feedback: any thread; nothing is sent without a connection, no answer is awaited.
     void setForwards() override;
     void triggerVibrationMotor (int effect) override;
-    void updateLedColour (const juce::Colour& colour) override;
+    void updateLedColour (const ArgbColour& colour) override;
     int getButtonVibrationEffect() override { return 14; }
 
     /**
@@ -79,9 +79,9 @@ public:
     GloveHardwareVersions getLatestFirmwareVersions() override;
 
     // The 2025 glove's LED has no ramp, flash or blink.
-    void setLedColourWithRamp (const juce::Colour&, float) override {}
-    void flashLed (const juce::Colour&, float) override {}
-    void blinkLed (const juce::Colour&, float) override {}
+    void setLedColourWithRamp (const ArgbColour&, float) override {}
+    void flashLed (const ArgbColour&, float) override {}
+    void blinkLed (const ArgbColour&, float) override {}
 
     /** Forgets the connection kind (any will do), then connects. */
     void setDefaultConnectionType() override;
@@ -121,7 +121,7 @@ public:
     void setExchangeLimit (std::chrono::milliseconds limit) noexcept { exchangeLimit = limit; }
 
     /** The commands the feedback sends. */
-    static std::string makeLedCommand (const juce::Colour& colour);
+    static std::string makeLedCommand (const ArgbColour& colour);
     static std::string makeVibrationCommand (int effect);
 
     //==============================================================================

@@ -76,7 +76,7 @@ void OscBoardGlove::addOutputs()
 {
     using Editor = DeviceUserInterface::FeedbackEditor;
     auto* ui = DeviceUserInterface::get();
-    const juce::Colour defaultColour (Glove::defaultFeedbackColour);
+    const ArgbColour defaultColour (Glove::defaultFeedbackColour);
 
     auto add = [&] (const juce::Identifier& id, const juce::String& name, const juce::var& value, const Editor& editor)
     {
@@ -87,7 +87,7 @@ void OscBoardGlove::addOutputs()
     };
 
     add (IDs::LEDColourGradient, "LED Colour (Gradient)",
-         encodeColourGradient (defaultColour, juce::Colour (Glove::defaultGradientColour2), 1.0f, 127.0f),
+         encodeColourGradient (defaultColour, ArgbColour (Glove::defaultGradientColour2), 1.0f, 127.0f),
          Editor::colourGradient());
     add (IDs::LEDColour, "LED Colour (Solid)", encodeColour (defaultColour), Editor::colour());
     add (IDs::VibrationMotor, "Vibration", 0, Editor::empty());

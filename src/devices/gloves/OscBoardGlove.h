@@ -85,7 +85,6 @@ public:
     void refreshFromTree() override;
     juce::juce_wchar getHandLetter() const override { return getHand() != 0 ? 'R' : 'L'; }
     juce::String getIconName() const override { return {}; }
-    juce::Component* createDeviceComponent() override { return nullptr; }
     juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier& output,
                                                            juce::ValueTree& outputTree) override;
     void outputValueReceived (juce::Identifier& output, juce::var value, float x) override;

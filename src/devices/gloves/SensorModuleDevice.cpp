@@ -115,7 +115,7 @@ void SensorModuleDevice::addInputsAndOutputs()
             output->editor = ui->createFeedbackEditor (editor);
     };
 
-    const juce::Colour colour1 (0xff25cdbd), colour2 (0xffea299a);
+    const ArgbColour colour1 (0xff25cdbd), colour2 (0xffea299a);
     addOutputWithEditor (IDs::LEDColour, "LED Colour (Solid)", encodeColour (colour1), Editor::colour());
     addOutputWithEditor (IDs::LEDColourGradient, "LED Colour (Gradient)",
                          encodeColourGradient (colour1, colour2, 1.0f, 127.0f), Editor::colourGradient());
@@ -147,12 +147,6 @@ void SensorModuleDevice::handleAsyncUpdate()
     // A module connected before reconnects by itself once its project is loaded.
     if (tree[IDs::DeviceSerialNumber].toString().isNotEmpty())
         connect (false);
-}
-
-juce::Component* SensorModuleDevice::createDeviceComponent()
-{
-    // The module has no tile of its own yet.
-    return nullptr;
 }
 
 juce::Component* SensorModuleDevice::createDeviceFeedbackSummaryComponent (juce::Identifier& output,
@@ -350,12 +344,12 @@ void SensorModuleDevice::disconnect()
 }
 
 //==============================================================================
-std::string SensorModuleDevice::makeColourCommand (juce::Colour colour)
+std::string SensorModuleDevice::makeColourCommand (ArgbColour colour)
 {
     return sensorlink::makeJsonCommandColour ("colour", colour);
 }
 
-void SensorModuleDevice::setLEDColour (juce::Colour colour) { sendCommand (makeColourCommand (colour)); }
+void SensorModuleDevice::setLEDColour (ArgbColour colour) { sendCommand (makeColourCommand (colour)); }
 
 void SensorModuleDevice::strobe() { sendCommand (sensorlink::makeJsonCommandNull ("strobe")); }
 

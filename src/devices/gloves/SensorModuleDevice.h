@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ArgbColour.h"
 #include "devices/AsyncDeviceCall.h"
 #include "devices/ConnectionAnalyser.h"
 #include "devices/Device.h"
@@ -9,7 +10,7 @@
 #include "devices/gloves/SensorModuleDeviceManager.h"
 #include "devices/orientation/OrientationProcessor.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <functional>
@@ -76,7 +77,6 @@ public:
     // Device
     void refreshFromTree() override;
     juce::String getIconName() const override { return "varnock"; }
-    juce::Component* createDeviceComponent() override;
     juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier& output,
                                                            juce::ValueTree& outputTree) override;
     void outputValueReceived (juce::Identifier& output, juce::var value, float x) override;
@@ -105,12 +105,12 @@ public:
     void disconnect();
 
     /** Feedback commands; any thread, nothing without a connection, no answer awaited. */
-    void setLEDColour (juce::Colour colour);
+    void setLEDColour (ArgbColour colour);
     void strobe();
     void setForwards();
 
     /** The command that shows a colour: its red, green and blue as "#RRGGBB". */
-    static std::string makeColourCommand (juce::Colour colour);
+    static std::string makeColourCommand (ArgbColour colour);
 
     //==============================================================================
     /** 0 disconnected, 1 connected over the network, 2 over USB, 3 connecting; changed on the message thread. */

@@ -64,7 +64,7 @@ std::string makeJsonCommandInt (const juce::String& key, int value)
     return makeCommand (key, std::to_string (value));
 }
 
-std::string makeJsonCommandColour (const juce::String& key, juce::Colour colour)
+std::string makeJsonCommandColour (const juce::String& key, ArgbColour colour)
 {
     return makeJsonCommandString (key, "#" + colour.toDisplayString (false).toUpperCase());
 }

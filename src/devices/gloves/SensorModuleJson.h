@@ -2,8 +2,8 @@
 
 #include "devices/gloves/SensorModuleConnection.h"
 
+#include "core/ArgbColour.h"
 #include <juce_core/juce_core.h>
-#include <juce_graphics/juce_graphics.h>
 
 #include <optional>
 #include <string>
@@ -26,7 +26,7 @@ std::string makeJsonCommandString (const juce::String& key, const juce::String& 
 std::string makeJsonCommandInt (const juce::String& key, int value);
 
 /** A colour as the modules show it: "#RRGGBB" in upper-case hexadecimal, the alpha dropped. */
-std::string makeJsonCommandColour (const juce::String& key, juce::Colour colour);
+std::string makeJsonCommandColour (const juce::String& key, ArgbColour colour);
 
 /** The JSON texts of the responses that came, in order. */
 std::vector<std::string> getResponseJsonTexts (const std::vector<std::optional<CommandMessage>>& responses);

@@ -1,10 +1,10 @@
 #include "ui/devices/DeviceComponent.h"
 
-#include "core/ThemeColours.h"
 #include "devices/DeviceManager.h"
 #include "devices/Glove.h"
 #include "devices/gloves/SensorModuleDevice.h"
 #include "ui/look/PanelDrawing.h"
+#include "ui/look/ThemeColours.h"
 
 DeviceComponent::DeviceComponent (std::shared_ptr<Device> deviceToShow)
     : device (std::move (deviceToShow)),

@@ -1,8 +1,8 @@
 #include "ui/devices/DeviceDiscoveryComponent.h"
 
-#include "core/ThemeColours.h"
 #include "ui/look/Icons.h"
 #include "ui/look/PanelDrawing.h"
+#include "ui/look/ThemeColours.h"
 
 namespace
 {

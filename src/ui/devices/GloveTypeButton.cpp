@@ -1,7 +1,7 @@
 #include "ui/devices/GloveTypeButton.h"
 
-#include "core/ThemeColours.h"
 #include "ui/look/Icons.h"
+#include "ui/look/ThemeColours.h"
 
 GloveTypeButton::GloveTypeButton (const juce::String& captionToShow, const juce::String& leftImage,
                                   const juce::String& rightImage)

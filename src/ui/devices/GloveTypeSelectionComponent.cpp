@@ -2,9 +2,9 @@
 
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
 #include "devices/DeviceIDs.h"
 #include "ui/look/PanelDrawing.h"
+#include "ui/look/ThemeColours.h"
 
 GloveTypeSelectionComponent::GloveTypeSelectionComponent (std::function<void (juce::String)> onChosen)
     : callback (std::move (onChosen))

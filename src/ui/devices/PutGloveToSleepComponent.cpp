@@ -1,7 +1,7 @@
 #include "ui/devices/PutGloveToSleepComponent.h"
 
-#include "core/ThemeColours.h"
 #include "devices/gloves/OndoGlove.h"
+#include "ui/look/ThemeColours.h"
 
 namespace
 {

@@ -8,13 +8,13 @@
 
 /**
     The devices' user interface in the program: the windows devices open.
-    Device tiles, feedback editors and their summaries are added here as they
-    are built; until then devices get none.
+    Device tiles (a maker set for each device type), feedback editors and
+    their summaries are added here as they are built; until then devices get
+    none.
 */
 class WindowDeviceUserInterface final : public DeviceUserInterface
 {
 public:
-    juce::Component* createGloveComponent (Glove&) override { return nullptr; }
     std::shared_ptr<DeviceOutputComponent> createFeedbackEditor (const FeedbackEditor&) override { return {}; }
     juce::Component* createColourSummary (juce::ValueTree&, ColourConverter) override { return nullptr; }
     juce::Component* createGradientSummary (juce::ValueTree&) override { return nullptr; }

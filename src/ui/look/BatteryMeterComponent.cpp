@@ -1,7 +1,7 @@
 #include "ui/look/BatteryMeterComponent.h"
 
-#include "core/ThemeColours.h"
 #include "ui/look/Icons.h"
+#include "ui/look/ThemeColours.h"
 
 BatteryMeterComponent::BatteryMeterComponent() { updateTooltip(); }
 

@@ -1,11 +1,11 @@
 #include "ui/look/ColourPalette.h"
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 
 ColourPalette::ColourPalette()
 {
     for (int hue = 0; hue < numPaletteHues; ++hue)
-        colours.add (getPaletteSwatchColour (hue));
+        colours.add (toColour (getPaletteSwatchColour (hue)));
 
     for (auto colour : colours)
     {

@@ -1,7 +1,7 @@
 #include "ui/look/ConnectionStateButton.h"
 
-#include "core/ThemeColours.h"
 #include "ui/look/Icons.h"
+#include "ui/look/ThemeColours.h"
 
 ConnectionStateButton::ConnectionStateButton() : juce::Button ("ConnectionStateButton")
 {

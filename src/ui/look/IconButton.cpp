@@ -1,8 +1,8 @@
 #include "ui/look/IconButton.h"
 
-#include "core/ThemeColours.h"
 #include "ui/look/Icons.h"
 #include "ui/look/Styles.h"
+#include "ui/look/ThemeColours.h"
 
 IconButton::IconButton (const juce::String& iconName, float scale, const juce::String& styleName)
     : juce::Button ({}),

@@ -1,7 +1,7 @@
 #include "ui/look/IconComponent.h"
 
-#include "core/ThemeColours.h"
 #include "ui/look/Icons.h"
+#include "ui/look/ThemeColours.h"
 
 IconComponent::IconComponent (const juce::String& name, juce::Colour lightColour, juce::Colour darkColour)
     : iconName (name),

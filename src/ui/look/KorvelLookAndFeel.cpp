@@ -3,10 +3,10 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
 #include "core/SettingsInterface.h"
-#include "core/ThemeColours.h"
 #include "ui/look/EmbeddedFonts.h"
 #include "ui/look/Icons.h"
 #include "ui/look/Styles.h"
+#include "ui/look/ThemeColours.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "ui/look/Labels.h"
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "ui/look/LegacyIconButton.h"
 
-#include "core/ThemeColours.h"
 #include "ui/look/Styles.h"
+#include "ui/look/ThemeColours.h"
 
 LegacyIconButton::LegacyIconButton() : juce::Button ("IconButton")
 {

@@ -1,6 +1,6 @@
 #include "ui/look/MenuItemComponent.h"
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 
 MenuItemComponent::MenuItemComponent (const juce::Path* iconPath, const juce::String& itemText)
     : juce::PopupMenu::CustomComponent (true),

@@ -1,9 +1,9 @@
 #include "ui/look/MidiPortComboBox.h"
 
-#include "core/ThemeColours.h"
 #include "outputs/MidiOutputManager.h"
 #include "platform/MidiInputPorts.h"
 #include "platform/MidiOutputPorts.h"
+#include "ui/look/ThemeColours.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "ui/look/NewVersionButton.h"
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 
 #ifndef KORVEL_PRODUCT_PAGE
 #error "The build sets KORVEL_PRODUCT_PAGE, the address of the product's web page"

@@ -1,8 +1,8 @@
 #include "ui/look/NumberBox.h"
 
 #include "core/TextValidation.h"
-#include "core/ThemeColours.h"
 #include "ui/look/ErrorCallout.h"
+#include "ui/look/ThemeColours.h"
 
 #include <cstdio>
 #include <limits>

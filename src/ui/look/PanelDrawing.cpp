@@ -1,7 +1,7 @@
 #include "ui/look/PanelDrawing.h"
 
-#include "core/ThemeColours.h"
 #include "ui/look/Icons.h"
+#include "ui/look/ThemeColours.h"
 
 namespace
 {

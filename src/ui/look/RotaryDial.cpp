@@ -1,6 +1,6 @@
 #include "ui/look/RotaryDial.h"
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 
 RotaryDial::RotaryDial() : juce::Slider (juce::Slider::Rotary, juce::Slider::TextBoxBelow)
 {

@@ -1,6 +1,6 @@
 #include "ui/look/SignalStrengthComponent.h"
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 
 void SignalStrengthComponent::setStrength (float newStrength)
 {

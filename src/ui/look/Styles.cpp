@@ -1,6 +1,6 @@
 #include "ui/look/Styles.h"
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 
 #include <array>
 #include <utility>
@@ -15,7 +15,7 @@ const std::array<std::pair<juce::String, ButtonStyle>, 7>& getButtonStyles()
     {
         const auto id = [] (int colourId) { return getColourForId (colourId); };
         const juce::Colour darkAccent (0xfffbbb3c), halfBlack (0x80000000), none (0x00000000);
-        const auto lightAccent = getPaletteColour (Orange, 400);
+        const auto lightAccent = toColour (getPaletteColour (Orange, 400));
         const auto red = id (ColourIds::error), white = id (ColourIds::white), black = id (ColourIds::black);
 
         // dark: background, on, icon, icon on; light: the same four

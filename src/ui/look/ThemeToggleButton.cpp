@@ -1,9 +1,9 @@
 #include "ui/look/ThemeToggleButton.h"
 
-#include "core/ThemeColours.h"
 #include "ui/look/Icons.h"
 #include "ui/look/KorvelLookAndFeel.h"
 #include "ui/look/Styles.h"
+#include "ui/look/ThemeColours.h"
 
 ThemeToggleButton::ThemeToggleButton() : juce::Button ("ThemeToggleButton")
 {

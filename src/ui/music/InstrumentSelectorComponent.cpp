@@ -1,10 +1,10 @@
 #include "ui/music/InstrumentSelectorComponent.h"
 
-#include "core/ThemeColours.h"
 #include "model/Scene.h"
 #include "model/UndoController.h"
 #include "ui/look/PanelDrawing.h"
 #include "ui/look/Styles.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/scene/CurrentSceneEdit.h"
 
 InstrumentOption::InstrumentOption (const juce::String& iconName, const juce::String& name, int instrumentKind,

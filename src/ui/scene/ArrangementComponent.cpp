@@ -1,9 +1,9 @@
 #include "ui/scene/ArrangementComponent.h"
 
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
 #include "ui/InspectorContainerComponent.h"
 #include "ui/look/Icons.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/scene/ProcessorSelectorComponent.h"
 
 ArrangementComponent::ArrangementComponent()

@@ -1,11 +1,11 @@
 #include "ui/scene/ArrangementManagerComponent.h"
 
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
 #include "model/ArrangementManager.h"
 #include "ui/look/Icons.h"
 #include "ui/look/Labels.h"
 #include "ui/look/PanelDrawing.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/scene/AssociatedFileListComponent.h"
 #include "ui/scene/AutoLoadAssociatedFilesButton.h"
 #include "ui/scene/MIDIAssignComponent.h"

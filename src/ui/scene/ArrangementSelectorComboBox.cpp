@@ -1,8 +1,8 @@
 #include "ui/scene/ArrangementSelectorComboBox.h"
 
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
 #include "model/ArrangementManager.h"
+#include "ui/look/ThemeColours.h"
 
 ArrangementSelectorComboBox::ArrangementSelectorComboBox()
 {

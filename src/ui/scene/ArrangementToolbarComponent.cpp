@@ -2,9 +2,9 @@
 
 #include "core/Alerts.h"
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
 #include "model/ArrangementManager.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/scene/AssociatedFilesViewerComponent.h"
 

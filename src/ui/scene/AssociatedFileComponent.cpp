@@ -1,7 +1,7 @@
 #include "ui/scene/AssociatedFileComponent.h"
 
-#include "core/ThemeColours.h"
 #include "model/Arrangement.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/scene/AssociatedFilesViewerComponent.h"
 
 AssociatedFileComponent::AssociatedFileComponent (AssociatedFilesViewerComponent& ownerToUse, int rowNumber,

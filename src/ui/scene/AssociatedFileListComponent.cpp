@@ -1,8 +1,8 @@
 #include "ui/scene/AssociatedFileListComponent.h"
 
-#include "core/ThemeColours.h"
 #include "model/Arrangement.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/scene/AssociatedFileComponent.h"
 #include "ui/scene/AssociatedFilesViewerComponent.h"
 

@@ -1,9 +1,9 @@
 #include "ui/scene/AssociatedFilesViewerComponent.h"
 
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
 #include "model/Arrangement.h"
 #include "ui/FileChoosers.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/scene/AssociatedFileComponent.h"
 
 AssociatedFilesViewerComponent::AssociatedFilesViewerComponent (const juce::ValueTree& arrangementToShow)

@@ -1,7 +1,7 @@
 #include "ui/scene/AutoLoadAssociatedFilesButton.h"
 
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 
 AutoLoadAssociatedFilesButton::AutoLoadAssociatedFilesButton (juce::ValueTree arrangementToSwitch)
     : juce::Button ("AutoLoadAssociatedFilesButton"),

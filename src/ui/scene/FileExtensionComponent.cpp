@@ -1,6 +1,6 @@
 #include "ui/scene/FileExtensionComponent.h"
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 
 FileExtensionComponent::FileExtensionComponent() { setInterceptsMouseClicks (false, false); }
 

@@ -1,6 +1,6 @@
 #include "ui/scene/InputIndicatorComponent.h"
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 
 InputIndicatorComponent::InputIndicatorComponent()

@@ -1,8 +1,8 @@
 #include "ui/scene/MIDIAssignComponent.h"
 
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
 #include "model/ArrangementManager.h"
+#include "ui/look/ThemeColours.h"
 
 MIDIAssignComponent::MIDIAssignComponent (juce::ValueTree arrangementToAssign)
     : arrangement (std::move (arrangementToAssign))

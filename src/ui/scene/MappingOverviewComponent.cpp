@@ -1,12 +1,12 @@
 #include "ui/scene/MappingOverviewComponent.h"
 
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
 #include "model/ArrangementManager.h"
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/OutputIDs.h"
 #include "ui/look/Icons.h"
 #include "ui/look/PanelDrawing.h"
+#include "ui/look/ThemeColours.h"
 
 #include <algorithm>
 #include <tuple>

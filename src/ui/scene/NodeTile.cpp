@@ -1,7 +1,7 @@
 #include "ui/scene/NodeTile.h"
 
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/scene/SceneComponent.h"
 #include "ui/scene/SceneItemSelection.h"
 

@@ -1,6 +1,6 @@
 #include "ui/scene/PatchCordPortComponent.h"
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/scene/SceneComponent.h"
 

@@ -1,10 +1,10 @@
 #include "ui/scene/ProcessorSelectorComponent.h"
 
-#include "core/ThemeColours.h"
 #include "model/ProcessorFactory.h"
 #include "model/Scene.h"
 #include "model/UndoController.h"
 #include "ui/look/PanelDrawing.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/scene/CurrentSceneEdit.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
 #include "model/ArrangementManager.h"
 #include "ui/look/PanelDrawing.h"
+#include "ui/look/ThemeColours.h"
 
 #include <algorithm>
 #include <iterator>

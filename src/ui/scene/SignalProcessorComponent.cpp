@@ -1,7 +1,7 @@
 #include "ui/scene/SignalProcessorComponent.h"
 
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/scene/ProcessorParametersComponent.h"
 #include "ui/scene/SceneItemSelection.h"
 

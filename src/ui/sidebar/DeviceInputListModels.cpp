@@ -1,8 +1,8 @@
 #include "ui/sidebar/DeviceInputListModels.h"
 
-#include "core/ThemeColours.h"
 #include "devices/DeviceManager.h"
 #include "ui/look/Icons.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 
 namespace

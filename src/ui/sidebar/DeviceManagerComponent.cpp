@@ -1,9 +1,9 @@
 #include "ui/sidebar/DeviceManagerComponent.h"
 
-#include "core/ThemeColours.h"
 #include "devices/DeviceManager.h"
 #include "ui/devices/DeviceComponent.h"
 #include "ui/look/Icons.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/sidebar/DeviceSelectionPopupMenu.h"
 
 DeviceComponentContainer::DeviceComponentContainer()

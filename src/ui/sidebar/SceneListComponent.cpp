@@ -2,11 +2,11 @@
 
 #include "core/Alerts.h"
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
 #include "model/ArrangementManager.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/look/ColourPalette.h"
 #include "ui/look/Icons.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/presets/PresetBuilderComponent.h"
 #include "ui/scene/SceneItemSelection.h"

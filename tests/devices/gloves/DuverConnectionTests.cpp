@@ -186,7 +186,7 @@ TEST_F (DuverConnectionTest, LedAndVibrationMessagesAreSentAsTheBoardExpectsThem
 {
     Duver board (settings);
     ASSERT_TRUE (board.getConnection().open());
-    const auto colour = juce::Colour (10, 20, 30);
+    const auto colour = ArgbColour (10, 20, 30);
     board.setLedColour (colour);
 
     for (int i = 0; i < 3; ++i)

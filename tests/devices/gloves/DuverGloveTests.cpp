@@ -142,7 +142,7 @@ TEST_F (DuverGloveUsbTest, FeedbackReachesTheBoard)
     glove->triggerVibrationMotor (glove->getButtonVibrationEffect());
     ASSERT_TRUE (board->waitForReceived ("/glove/haptic/id", 1));
 
-    glove->updateLedColour (juce::Colours::red);
+    glove->updateLedColour (ArgbColour (0xffff0000));
     ASSERT_TRUE (board->waitForReceived ("/glove/led", 3));
 
     for (auto& m : board->getReceived())

@@ -17,8 +17,8 @@ TEST_F (OndoGloveCommandTest, FeedbackGoesOutAsTheGlovesCommandLines)
     };
 
     const Case cases[] = {
-        { [&] { glove->updateLedColour (juce::Colour (0x8000ff00)); }, R"({"led":"#00FF00"})" },
-        { [&] { glove->updateLedColour (juce::Colours::black); }, R"({"led":"#000000"})" },
+        { [&] { glove->updateLedColour (ArgbColour (0x8000ff00)); }, R"({"led":"#00FF00"})" },
+        { [&] { glove->updateLedColour (ArgbColour (0xff000000)); }, R"({"led":"#000000"})" },
         { [&] { glove->triggerVibrationMotor (119); }, R"({"accessory":"119\n"})" },
         { [&] { glove->confirmWithVibration(); }, R"({"accessory":"14\n"})" },
         { [&] { glove->setForwards(); }, R"({"heading":0})" },
@@ -40,7 +40,7 @@ TEST_F (OndoGloveCommandTest, WithoutAConnectionNothingIsSentAndTheBlockingOpera
 {
     glove->getTree().setProperty (IDs::SerialNumber, serialNumber, nullptr);
 
-    glove->updateLedColour (juce::Colours::red);
+    glove->updateLedColour (ArgbColour (0xffff0000));
     glove->triggerVibrationMotor (17);
     glove->setForwards();
     EXPECT_EQ (glove->putGloveToSleep(), "No connection available to write to the glove");

@@ -233,11 +233,10 @@ TEST_F (OscBoardGloveTest, FeedbackOutputsDriveTheBoardsLedAndMotor)
 TEST_F (OscBoardGloveTest, GradientColourFollowsTheValueBetweenItsPositions)
 {
     juce::Identifier gradient (IDs::LEDColourGradient);
-    const auto value = encodeColourGradient (juce::Colour (0xffff0000), juce::Colour (0xff0000ff), 0.0f, 1.0f);
+    const auto value = encodeColourGradient (ArgbColour (0xffff0000), ArgbColour (0xff0000ff), 0.0f, 1.0f);
 
     glove->outputValueReceived (gradient, value, 0.5f);
-    EXPECT_EQ (juce::Colour (glove->getLedColour()),
-               juce::Colour (0xffff0000).interpolatedWith (juce::Colour (0xff0000ff), 0.5f));
+    EXPECT_EQ (glove->getLedColour(), 0xff7f007fu) << "half way, each component rounded down";
 
     glove->outputValueReceived (gradient, value, -3.0f);
     EXPECT_EQ (glove->getLedColour(), 0xffff0000u);
@@ -246,7 +245,7 @@ TEST_F (OscBoardGloveTest, GradientColourFollowsTheValueBetweenItsPositions)
     EXPECT_EQ (glove->getLedColour(), 0xff0000ffu);
 
     // Equal positions leave nothing to divide by: the first colour shows.
-    const auto flat = encodeColourGradient (juce::Colour (0xff00ff00), juce::Colour (0xff0000ff), 0.5f, 0.5f);
+    const auto flat = encodeColourGradient (ArgbColour (0xff00ff00), ArgbColour (0xff0000ff), 0.5f, 0.5f);
     glove->outputValueReceived (gradient, flat, 0.5f);
     EXPECT_EQ (glove->getLedColour(), 0xff00ff00u);
 }
@@ -382,17 +381,13 @@ TEST_F (OscBoardGloveTest, SummariesNameThePulseCountAndSetForwards)
     for (auto [value, text] : { std::pair { 0, "Vibration: x1" }, std::pair { 2, "Vibration: x3" } })
     {
         outputTree.setProperty (IDs::OutputValue, value, nullptr);
-        std::unique_ptr<juce::Component> summary (glove->createDeviceFeedbackSummaryComponent (motor, outputTree));
-        ASSERT_NE (summary, nullptr);
-        EXPECT_EQ (summary->getName(), text);
+        EXPECT_EQ (ui.nameOf (glove->createDeviceFeedbackSummaryComponent (motor, outputTree)), text);
     }
 
-    std::unique_ptr<juce::Component> label (glove->createDeviceFeedbackSummaryComponent (forwards, outputTree));
-    EXPECT_EQ (label->getName(), "Set Forwards");
-
-    std::unique_ptr<juce::Component> colour (glove->createDeviceFeedbackSummaryComponent (led, outputTree));
+    EXPECT_EQ (ui.nameOf (glove->createDeviceFeedbackSummaryComponent (forwards, outputTree)), "Set Forwards");
+    EXPECT_EQ (ui.nameOf (glove->createDeviceFeedbackSummaryComponent (led, outputTree)), "ColourSummary");
     ASSERT_EQ (ui.colourConverters.size(), 1u);
-    EXPECT_EQ (ui.colourConverters[0]("ff336699"), juce::Colour (0xff336699));
+    EXPECT_EQ (ui.colourConverters[0]("ff336699"), ArgbColour (0xff336699));
 }
 
 TEST_F (OscBoardGloveTest, CalibrationCollectsFromTheNextFlexValuesAndIsStored)

@@ -358,15 +358,14 @@ TEST_F (SensorModuleDeviceTest, TheBatteryReachesTheStatusListenersOnTheMessageT
 TEST_F (SensorModuleDeviceTest, FeedbackSendsColourHeadingAndStrobeCommands)
 {
     module = SensorModuleDevice::create (moduleNode());
-    module->setLEDColour (juce::Colour (0xff25cdbd));
+    module->setLEDColour (ArgbColour (0xff25cdbd));
     EXPECT_TRUE (library.sentCommands().empty()) << "nothing without a connection";
     module.reset();
     settle();
 
     addConnectedModule();
-    const auto gradient = encodeColourGradient (juce::Colour (0xff25cdbd), juce::Colour (0xffea299a), 1.0f, 127.0f);
-    const auto flat = encodeColourGradient (juce::Colour (0xff102030), juce::Colour (0xffea299a), 5.0f, 5.0f);
-    const auto middle = juce::Colour (0xffea299a).interpolatedWith (juce::Colour (0xff25cdbd), 0.5f);
+    const auto gradient = encodeColourGradient (ArgbColour (0xff25cdbd), ArgbColour (0xffea299a), 1.0f, 127.0f);
+    const auto flat = encodeColourGradient (ArgbColour (0xff102030), ArgbColour (0xffea299a), 5.0f, 5.0f);
 
     struct Case
     {
@@ -383,8 +382,8 @@ TEST_F (SensorModuleDeviceTest, FeedbackSendsColourHeadingAndStrobeCommands)
         { IDs::LEDColourGradient, gradient, -20.0f, R"({"colour":"#25CDBD"})" },
         { IDs::LEDColourGradient, gradient, 127.0f, R"({"colour":"#EA299A"})" },
         { IDs::LEDColourGradient, gradient, 500.0f, R"({"colour":"#EA299A"})" },
-        { IDs::LEDColourGradient, gradient, 64.0f, SensorModuleDevice::makeColourCommand (middle) },
-        { IDs::LEDColourGradient, flat, 5.0f, R"({"colour":"#102030"})" }, // equal bounds: the first colour
+        { IDs::LEDColourGradient, gradient, 64.0f, R"({"colour":"#877BAB"})" }, // half way, rounded down
+        { IDs::LEDColourGradient, flat, 5.0f, R"({"colour":"#102030"})" },      // equal bounds: the first colour
         { IDs::SetForwards, 0, 0.0f, R"({"heading":0})" },
     };
 
@@ -403,7 +402,7 @@ TEST_F (SensorModuleDeviceTest, FeedbackSendsColourHeadingAndStrobeCommands)
     auto other = juce::Identifier ("VibrationMotor");
     const auto before = library.sentCommands().size();
     module->outputValueReceived (other, 3, 0.0f);
-    module->setLEDColour (juce::Colour (0x8025cdbd));
+    module->setLEDColour (ArgbColour (0x8025cdbd));
     module->strobe();
     const auto texts = sentTexts();
     ASSERT_EQ (texts.size(), before + 2);
@@ -413,7 +412,7 @@ TEST_F (SensorModuleDeviceTest, FeedbackSendsColourHeadingAndStrobeCommands)
 
 TEST (SensorModuleGradient, TheValueHalfwayBetweenTheBoundsBlendsHalfAndHalf)
 {
-    const ColourGradientValue gradient { juce::Colour (0xff000000), juce::Colour (0xffc8c8c8), 1.0f, 127.0f };
+    const ColourGradientValue gradient { ArgbColour (0xff000000), ArgbColour (0xffc8c8c8), 1.0f, 127.0f };
     const auto colour = colourOfGradientAt (gradient, 64.0f);
     ASSERT_TRUE (colour.has_value());
     EXPECT_EQ (colour->getRed(), 100) << "t = 0.5 between 200 and 0";
@@ -428,12 +427,12 @@ TEST_F (SensorModuleDeviceTest, SummariesOfItsThreeOutputs)
     for (auto* id : { &IDs::LEDColour, &IDs::LEDColourGradient, &IDs::SetForwards, &IDs::VibrationMotor })
     {
         auto output = *id;
-        std::unique_ptr<juce::Component> summary (module->createDeviceFeedbackSummaryComponent (output, outputTree));
+        auto* summary = module->createDeviceFeedbackSummaryComponent (output, outputTree);
         EXPECT_EQ (summary != nullptr, id != &IDs::VibrationMotor) << id->toString();
 
-        if (id == &IDs::SetForwards && summary != nullptr)
+        if (id == &IDs::SetForwards)
         {
-            EXPECT_EQ (summary->getName(), "Set Forwards");
+            EXPECT_EQ (ui.nameOf (summary), "Set Forwards");
         }
     }
 

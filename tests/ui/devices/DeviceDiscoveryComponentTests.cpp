@@ -1,9 +1,9 @@
-#include "core/ThemeColours.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryFolder.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/look/Icons.h"
+#include "ui/look/ThemeColours.h"
 
 #include <gtest/gtest.h>
 

@@ -33,7 +33,7 @@ TEST_F (ColourPaletteTest, TwentySwatchesOfTheHuesInSixColumnsOnA150By126Palette
         auto* swatch = dynamic_cast<ColourPalette::Swatch*> (palette.getSwatch (c.index));
         ASSERT_NE (swatch, nullptr);
         EXPECT_EQ (swatch->getBounds(), c.bounds) << c.index;
-        EXPECT_EQ (swatch->getColour(), getPaletteSwatchColour (c.index)) << c.index;
+        EXPECT_EQ (swatch->getColour(), toColour (getPaletteSwatchColour (c.index))) << c.index;
 
         if (c.colour != 0)
             EXPECT_EQ (swatch->getColour().getARGB(), c.colour) << c.index;
@@ -50,7 +50,7 @@ TEST_F (ColourPaletteTest, PressingASwatchRecordsItsColour)
     EXPECT_EQ (palette.getSelectedColour().getARGB(), 0xffffa0a0u);
 
     click (*palette.getSwatch (6));
-    EXPECT_EQ (palette.getSelectedColour(), getPaletteSwatchColour (Violet));
+    EXPECT_EQ (palette.getSelectedColour(), toColour (getPaletteSwatchColour (Violet)));
 }
 
 TEST_F (ColourPaletteTest, AHoveredSwatchGrowsByAPixelOnEverySideAndGetsAWhiteFrame)

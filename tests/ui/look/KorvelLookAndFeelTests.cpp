@@ -1,12 +1,12 @@
 #include "core/ModelIDs.h"
 #include "core/SettingsInterface.h"
-#include "core/ThemeColours.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryUserFolders.h"
 #include "ui/look/Icons.h"
 #include "ui/look/KorvelLookAndFeel.h"
 #include "ui/look/Styles.h"
+#include "ui/look/ThemeColours.h"
 
 #include <gtest/gtest.h>
 

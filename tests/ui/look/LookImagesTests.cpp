@@ -1,10 +1,10 @@
-#include "core/ThemeColours.h"
 #include "support/ComponentImages.h"
 #include "ui/look/IconPaths.h"
 #include "ui/look/Icons.h"
 #include "ui/look/KorvelLookAndFeel.h"
 #include "ui/look/PanelDrawing.h"
 #include "ui/look/Styles.h"
+#include "ui/look/ThemeColours.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "support/ThemeScope.h"
 
-#include "core/ThemeColours.h"
 #include "ui/look/Styles.h"
+#include "ui/look/ThemeColours.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/ThemeColours.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryFolder.h"
 #include "ui/look/Icons.h"
 #include "ui/look/KorvelLookAndFeel.h"
+#include "ui/look/ThemeColours.h"
 
 #include <gtest/gtest.h>
 

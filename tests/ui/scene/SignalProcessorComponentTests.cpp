@@ -1,6 +1,6 @@
 #include "SceneCanvasTest.h"
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/look/WidgetTest.h"
 
 using testing_support::renderComponent;

@@ -1,11 +1,11 @@
 #include "SidebarTest.h"
 
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
 #include "devices/DeviceIDs.h"
 #include "devices/GloveTypeChooser.h"
 #include "support/ComponentImages.h"
 #include "ui/devices/DeviceComponent.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/sidebar/DeviceManagerComponent.h"
 #include "ui/sidebar/DeviceSelectionPopupMenu.h"
 

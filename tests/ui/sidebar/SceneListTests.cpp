@@ -1,10 +1,10 @@
 #include "SidebarTest.h"
 
 #include "core/ModelIDs.h"
-#include "core/ThemeColours.h"
 #include "support/ComponentImages.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/look/ColourPalette.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/presets/PresetBuilderComponent.h"
 #include "ui/scene/SceneItemSelection.h"
 #include "ui/sidebar/SceneListComponent.h"

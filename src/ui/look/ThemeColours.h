@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Palette.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 /*
@@ -12,32 +14,6 @@
     changes with the theme: themes otherwise differ by the id a component asks
     for.
 */
-
-/** The palette's hues; each is also the colour id of its swatch. */
-enum PaletteHue
-{
-    Zinc,
-    Slate,
-    CoolGrey,
-    Stone,
-    Fuchsia,
-    Purple,
-    Violet,
-    Indigo,
-    Blue,
-    Sky,
-    Cyan,
-    Teal,
-    Emerald,
-    Green,
-    Lime,
-    Yellow,
-    Orange,
-    Red,
-    Rose,
-    Pink,
-    numPaletteHues
-};
 
 /** The colour ids that have a name of their own. */
 namespace ColourIds
@@ -63,21 +39,5 @@ juce::Colour getThemedColour (int lightId, int darkId);
 /** light in the light theme, else dark. */
 juce::Colour chooseByTheme (juce::Colour light, juce::Colour dark);
 
-/** A palette entry (shades 50, 100, 200 ... 900); opaque white for a hue or shade not in the palette. */
-juce::Colour getPaletteColour (int hue, int shade);
-
-/** The swatch of a palette hue (its shade 300); opaque red for any other index. */
-juce::Colour getPaletteSwatchColour (int hue);
-
-/** The swatch whose hue is nearest to the colour's; white gives Zinc, greys and black give Red. */
-juce::Colour findNearestPaletteColour (juce::Colour colour);
-
-/**
-    The default label colour of a new mapping input, mapping output or music
-    tool: the swatches of hues 4 to 19 in turn, from a random one on first use.
-    The neutral hues 0-3 are never handed out.
-*/
-juce::Colour getNextDefaultColour();
-
-/** The model's older name for getNextDefaultColour, kept until its callers move over. */
-inline juce::Colour getNextLabelColour() { return getNextDefaultColour(); }
+/** The engine's colour as the framework draws it. */
+inline juce::Colour toColour (ArgbColour colour) noexcept { return juce::Colour (colour.getARGB()); }

@@ -1,4 +1,4 @@
-#include "core/ThemeColours.h"
+#include "core/Palette.h"
 
 #include <array>
 #include <atomic>
@@ -7,16 +7,6 @@
 
 namespace
 {
-std::atomic<int> themeIndex { 0 };
-
-constexpr int firstGreyId = 20;
-
-constexpr std::array<juce::uint32, 22> greys {
-    0xffffffff, 0xff1a1a1a, 0xff42454b, 0xff606060, 0xff888888, 0xff919191, 0xff969696, 0xffadadad,
-    0xffb6b6b6, 0xffc3c3c3, 0xffd9d9d9, 0xff141414, 0xff272727, 0xff303030, 0xff3d3d3d, 0xff42454b,
-    0xff5f5f5f, 0xff747474, 0xff878787, 0xffb4b4b4, 0xffd9d9d9, 0xff000000,
-};
-
 constexpr std::array<int, 10> shades { 50, 100, 200, 300, 400, 500, 600, 700, 800, 900 };
 constexpr size_t swatchShadeIndex = 3;
 
@@ -64,61 +54,29 @@ constexpr std::array<std::array<juce::uint32, 10>, numPaletteHues> palette { {
       0xff520f2a },
 } };
 
-constexpr juce::uint32 darkAccent = 0xfffbbb3c, errorRed = 0xfff64747, successGreen = 0xff62d02e;
-
 bool isPaletteHue (int hue) noexcept { return hue >= 0 && hue < numPaletteHues; }
 
-juce::Colour shadeOf (int hue, int shadeIndex) { return juce::Colour (palette[(size_t) hue][(size_t) shadeIndex]); }
+constexpr ArgbColour white { 0xffffffff };
 } // namespace
 
-int getThemeIndex() noexcept { return themeIndex.load (std::memory_order_relaxed); }
-void setThemeIndex (int newIndex) noexcept { themeIndex.store (newIndex, std::memory_order_relaxed); }
-bool isLightTheme() noexcept { return getThemeIndex() == 1; }
-bool isDarkTheme() noexcept { return getThemeIndex() == 0; }
-
-juce::Colour getColourForId (int colourId)
-{
-    if (colourId >= firstGreyId && colourId < firstGreyId + (int) greys.size())
-        return juce::Colour (greys[(size_t) (colourId - firstGreyId)]);
-
-    if (isPaletteHue (colourId))
-        return shadeOf (colourId, swatchShadeIndex);
-
-    switch (colourId)
-    {
-        case ColourIds::accent: return isLightTheme() ? shadeOf (Orange, 4) : juce::Colour (darkAccent);
-        case ColourIds::error: return juce::Colour (errorRed);
-        case ColourIds::success: return juce::Colour (successGreen);
-        case ColourIds::blue:
-        case ColourIds::events: return shadeOf (Blue, 4);
-        case ColourIds::pink: return shadeOf (Pink, 4);
-        case ColourIds::teal: return shadeOf (Teal, 4);
-        default: return juce::Colours::white;
-    }
-}
-
-juce::Colour getThemedColour (int lightId, int darkId) { return getColourForId (isLightTheme() ? lightId : darkId); }
-
-juce::Colour chooseByTheme (juce::Colour light, juce::Colour dark) { return isLightTheme() ? light : dark; }
-
-juce::Colour getPaletteColour (int hue, int shade)
+ArgbColour getPaletteColour (int hue, int shade)
 {
     if (isPaletteHue (hue))
         for (size_t i = 0; i < shades.size(); ++i)
             if (shades[i] == shade)
-                return shadeOf (hue, (int) i);
+                return ArgbColour (palette[(size_t) hue][i]);
 
-    return juce::Colours::white;
+    return white;
 }
 
-juce::Colour getPaletteSwatchColour (int hue)
+ArgbColour getPaletteSwatchColour (int hue)
 {
-    return isPaletteHue (hue) ? shadeOf (hue, swatchShadeIndex) : juce::Colour (0xffff0000);
+    return isPaletteHue (hue) ? ArgbColour (palette[(size_t) hue][swatchShadeIndex]) : ArgbColour (0xffff0000);
 }
 
-juce::Colour findNearestPaletteColour (juce::Colour colour)
+ArgbColour findNearestPaletteColour (ArgbColour colour)
 {
-    if (colour == juce::Colours::white)
+    if (colour == white)
         return getPaletteSwatchColour (Zinc);
 
     // Hues are compared on a line, not around the circle: a hue near 1 finds
@@ -142,7 +100,7 @@ juce::Colour findNearestPaletteColour (juce::Colour colour)
     return best;
 }
 
-juce::Colour getNextDefaultColour()
+ArgbColour getNextDefaultColour()
 {
     // Model objects are made on the message thread, but an atomic counter costs
     // nothing and keeps a stray caller on another thread harmless.
