@@ -155,12 +155,6 @@ void HaloRing::valueTreePropertyChanged (juce::ValueTree& changedTree, const juc
 
 void HaloRing::refreshFromTree() { hand.store ((int) tree.getProperty (IDs::HandToUse, rightHand)); }
 
-juce::Component* HaloRing::createDeviceComponent()
-{
-    // The ring's own tile belongs to its user interface; until it is installed the plain one stands in.
-    return nullptr;
-}
-
 juce::Component* HaloRing::createDeviceFeedbackSummaryComponent (juce::Identifier& output, juce::ValueTree&)
 {
     auto* ui = DeviceUserInterface::get();

@@ -77,7 +77,6 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property) override;
     void refreshFromTree() override;
     juce::String getIconName() const override { return "halo-ring"; }
-    juce::Component* createDeviceComponent() override;
     juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier& output,
                                                            juce::ValueTree& outputTree) override;
     void outputValueReceived (juce::Identifier& output, juce::var value, float x) override;
