@@ -178,9 +178,7 @@ TEST_F (HaloRingTest, FeedbackSummariesNameTheCommands)
          { std::pair { IDs::SetForwards, "Set Forwards" }, { IDs::UpdateDisplay, "Update LEDs" } })
     {
         auto id = output;
-        std::unique_ptr<juce::Component> summary (device->createDeviceFeedbackSummaryComponent (id, outputTree));
-        ASSERT_NE (summary, nullptr);
-        EXPECT_EQ (summary->getName(), text);
+        EXPECT_EQ (ui.nameOf (device->createDeviceFeedbackSummaryComponent (id, outputTree)), text);
     }
 
     juce::Identifier other ("LEDColour");
