@@ -10,6 +10,7 @@
 #include "core/Singleton.h"
 #include "devices/DeviceManager.h"
 #include "devices/gloves/GloveKinds.h"
+#include "devices/ring/RingKinds.h"
 #include "model/Preset.h"
 #include "model/ProjectFiles.h"
 #include "outputs/MidiOutputManager.h"
@@ -73,6 +74,7 @@ void KorvelApplication::initialise (const juce::String&)
     Alerts::install (&windowAlerts);
     DeviceUserInterface::install (&deviceUserInterface);
     registerGloveKinds();
+    registerRingKinds();
 
     if (const auto port = DatagramVirtualMidiDriver::portFromEnvironment())
     {

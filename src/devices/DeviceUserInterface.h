@@ -100,6 +100,7 @@ public:
         juce::String nameFilter; // only devices whose name contains it are listed
         juce::String iconName;
         float iconScale = 1.0f;
+        int serialNumberLength = -1; // from 2 on, only that many leading characters of each serial number show
     };
 
     /**

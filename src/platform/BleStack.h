@@ -221,4 +221,11 @@ public:
 
     /** The system's stack: BlueZ on the system bus (DBUS_SYSTEM_BUS_ADDRESS names another). */
     static std::unique_ptr<BleStack> createSystemStack();
+
+    /**
+        A stack a test installed for the program's adapter to use in place of
+        the system's, or nullptr. It must outlive the adapters made meanwhile.
+    */
+    static BleStack* getInstalled() noexcept;
+    static void install (BleStack* stackToUse) noexcept;
 };

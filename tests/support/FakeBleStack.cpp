@@ -236,6 +236,10 @@ public:
         std::lock_guard lock (stack.mutex);
         stack.writes.push_back ({ address, setup.uuid, std::move (bytes) });
 
+        if (const auto observer = stack.writeObservers.find (address); observer != stack.writeObservers.end())
+            stack.run (peripheralLane,
+                       [write = stack.writes.back(), function = observer->second] { function (write); });
+
         if (answer == WriteAnswer::hold)
             stack.heldWrites.push_back (completion);
         else
@@ -656,6 +660,16 @@ int FakeBleStack::releaseHeldWrites (bool success)
     return (int) held.size();
 }
 
+void FakeBleStack::setWriteObserver (std::uint64_t address, std::function<void (const Write&)> observer)
+{
+    std::lock_guard lock (mutex);
+
+    if (observer)
+        writeObservers[address] = std::move (observer);
+    else
+        writeObservers.erase (address);
+}
+
 std::vector<FakeBleStack::Write> FakeBleStack::getWrites() const
 {
     std::lock_guard lock (mutex);
@@ -710,21 +724,44 @@ void FakeBleStack::deviceFromAddress (std::uint64_t address,
 {
     ++deviceOpens;
 
-    run (peripheralLane,
-         [this, address, completion]
-         {
-             if (! findPeripheral (address).has_value())
-                 return completion (true, nullptr);
+    auto open = [this, address, completion]
+    {
+        if (! findPeripheral (address).has_value())
+            return completion (true, nullptr);
 
-             auto device = std::make_shared<FakeDevice> (*this, address);
+        auto device = std::make_shared<FakeDevice> (*this, address);
 
-             {
-                 std::lock_guard lock (mutex);
-                 devices.push_back (device);
-             }
+        {
+            std::lock_guard lock (mutex);
+            devices.push_back (device);
+        }
 
-             completion (true, device);
-         });
+        completion (true, device);
+    };
+
+    if (holdDeviceOpens.load())
+    {
+        std::lock_guard lock (mutex);
+        heldDeviceOpens.push_back (std::move (open));
+        return;
+    }
+
+    run (peripheralLane, std::move (open));
+}
+
+int FakeBleStack::releaseDeviceOpens()
+{
+    std::deque<std::function<void()>> held;
+
+    {
+        std::lock_guard lock (mutex);
+        held.swap (heldDeviceOpens);
+    }
+
+    for (auto& open : held)
+        run (peripheralLane, open);
+
+    return (int) held.size();
 }
 
 void FakeBleStack::openGattSession (const juce::String& deviceId,

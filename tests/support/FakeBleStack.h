@@ -74,6 +74,8 @@ public:
     std::atomic<bool> failCharacteristicListing { false };
     std::atomic<bool> failConfigurationWrites { false };
     std::atomic<WriteAnswer> writeAnswer { WriteAnswer::succeed };
+    /** Device objects asked for by address are opened only at releaseDeviceOpens. */
+    std::atomic<bool> holdDeviceOpens { false };
 
     void setRadioState (RadioState newState);
     RadioState getRadioState() const { return radioState.load(); }
@@ -98,6 +100,16 @@ public:
 
     /** Completes the held writes in the order they were sent; returns how many. */
     int releaseHeldWrites (bool success);
+
+    /** Opens the device objects held back by holdDeviceOpens, in the order asked; returns how many. */
+    int releaseDeviceOpens();
+
+    /**
+        Hands every write to the peripheral of the address to the function, on
+        the peripheral's thread, before the write is answered: a simulated
+        peripheral answers with notifications there. An empty function stops it.
+    */
+    void setWriteObserver (std::uint64_t address, std::function<void (const Write&)> observer);
 
     //==============================================================================
     // What was asked
@@ -168,6 +180,8 @@ private:
     std::vector<Write> writes;
     std::vector<ClientConfiguration> configurationWrites;
     std::deque<std::function<void (bool, bool)>> heldWrites;
+    std::deque<std::function<void()>> heldDeviceOpens;
+    std::map<std::uint64_t, std::function<void (const Write&)>> writeObservers;
 
     std::atomic<RadioState> radioState { RadioState::on };
     std::atomic<int> scannerStarts { 0 }, scannerStops { 0 }, watcherStarts { 0 }, closes { 0 }, deviceOpens { 0 };

@@ -64,19 +64,34 @@ std::uint64_t addressOf (const juce::ValueTree& deviceNode)
 void post (std::function<void()> function) { juce::MessageManager::callAsync (std::move (function)); }
 
 /**
+    A node handle that is copied where it would be moved. Moving a ValueTree
+    reads its node's set of listening handles, which the message thread may be
+    changing at that moment; copying only counts a reference. Every closure
+    that the stack's threads make, move or post holds its nodes this way.
+*/
+struct NodeCopy
+{
+    explicit NodeCopy (const juce::ValueTree& n) : node (n) {}
+    NodeCopy (const NodeCopy& other) : node (other.node) {}
+    NodeCopy& operator= (const NodeCopy&) = delete;
+
+    juce::ValueTree node;
+};
+
+/**
     A node held by work that runs on the stack's threads. Its reference is let
     go on the message thread: were it the last one, the tree would call its
     listeners from whatever thread let it go.
 */
 struct HeldNode
 {
-    explicit HeldNode (juce::ValueTree n) : node (std::move (n)) {}
+    explicit HeldNode (const juce::ValueTree& n) : node (n) {}
     HeldNode (const HeldNode&) = default;
 
     ~HeldNode()
     {
         if (node.isValid() && ! juce::MessageManager::existsAndIsCurrentThread())
-            post ([last = std::move (node)] {});
+            post ([last = NodeCopy (node)] {});
     }
 
     juce::ValueTree node;
@@ -555,24 +570,37 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
     void connect (juce::ValueTree deviceNode, BleDevice::Callbacks callbacks)
     {
         const auto address = addressOf (deviceNode);
+        std::uint64_t request = 0;
 
-        stack.deviceFromAddress (
-            address,
-            [life = lifetime, held = HeldNode (deviceNode), callbacks = std::move (callbacks),
-             address] (bool completed, std::shared_ptr<BleStack::Device> device) mutable
-            {
-                withImpl (life, [&] (Impl& impl)
-                          { impl.deviceOpened (address, held.node, std::move (callbacks), completed, device); });
-            });
+        {
+            std::lock_guard lock (connectionLock);
+            request = ++lastConnectRequest;
+        }
+
+        stack.deviceFromAddress (address,
+                                 [life = lifetime, held = HeldNode (deviceNode), callbacks = std::move (callbacks),
+                                  address, request] (bool completed, std::shared_ptr<BleStack::Device> device) mutable
+                                 {
+                                     withImpl (life,
+                                               [&] (Impl& impl) {
+                                                   impl.deviceOpened (address, request, held.node,
+                                                                      std::move (callbacks), completed, device);
+                                               });
+                                 });
     }
 
-    void deviceOpened (std::uint64_t address, juce::ValueTree deviceNode, BleDevice::Callbacks callbacks,
-                       bool completed, std::shared_ptr<BleStack::Device> device)
+    void deviceOpened (std::uint64_t address, std::uint64_t request, juce::ValueTree deviceNode,
+                       BleDevice::Callbacks callbacks, bool completed, std::shared_ptr<BleStack::Device> device)
     {
         std::lock_guard lock (connectionLock);
 
         // A device that has a connection already keeps it, with its own client's callbacks.
         if (! completed || device == nullptr || findConnection (address) != nullptr)
+            return;
+
+        // Asked for before a disconnect of the address: the client that asked has let the device go.
+        if (const auto calledOff = connectsCalledOff.find (address);
+            calledOff != connectsCalledOff.end() && request <= calledOff->second)
             return;
 
         auto record = std::make_unique<ConnectedDevice>();
@@ -586,10 +614,10 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
             [weak = weakThis, held = HeldNode (deviceNode)] (bool connected)
             {
                 post (
-                    [weak, deviceNode = held.node, connected]
+                    [weak, deviceNode = NodeCopy (held.node), connected]
                     {
                         if (auto* impl = weak.get())
-                            impl->connectionStatusChanged (deviceNode, connected);
+                            impl->connectionStatusChanged (deviceNode.node, connected);
                     });
             });
 
@@ -623,12 +651,12 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
         auto postSize = [held = HeldNode (deviceNode), weakSession] (int size)
         {
             post (
-                [deviceNode = held.node, weakSession, size]() mutable
+                [deviceNode = NodeCopy (held.node), weakSession, size]() mutable
                 {
                     const auto current = weakSession.lock();
-                    deviceNode.setProperty (ids::max_pdu_size,
-                                            (current != nullptr ? current->getMaxPduSize() : size) - attHeaderSize,
-                                            nullptr);
+                    deviceNode.node.setProperty (ids::max_pdu_size,
+                                                 (current != nullptr ? current->getMaxPduSize() : size) - attHeaderSize,
+                                                 nullptr);
                 });
         };
 
@@ -653,6 +681,7 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
     void disconnect (juce::ValueTree deviceNode)
     {
         std::lock_guard lock (connectionLock);
+        connectsCalledOff[addressOf (deviceNode)] = lastConnectRequest;
         const auto found = connections.find (addressOf (deviceNode));
 
         if (found == connections.end())
@@ -710,16 +739,16 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
 
         // Touches only the node: it may run after the adapter has gone.
         post (
-            [deviceNode, uuids]() mutable
+            [deviceNode = NodeCopy (deviceNode), uuids]() mutable
             {
                 for (const auto& uuid : uuids)
                 {
                     juce::ValueTree service (ids::SERVICE);
                     service.setProperty (ids::uuid, uuid, nullptr);
-                    deviceNode.appendChild (service, nullptr);
+                    deviceNode.node.appendChild (service, nullptr);
                 }
 
-                announce (deviceNode, ids::SERVICES_DISCOVERED);
+                announce (deviceNode.node, ids::SERVICES_DISCOVERED);
             });
     }
 
@@ -794,7 +823,7 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
         }
 
         post (
-            [serviceNode, notes]() mutable
+            [serviceNode = NodeCopy (serviceNode), notes]() mutable
             {
                 for (const auto& note : notes)
                 {
@@ -802,7 +831,7 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
                     characteristic.setProperty (ids::uuid, note.uuid, nullptr);
                     characteristic.setProperty (ids::can_write_with_response, note.canWriteWithResponse, nullptr);
                     characteristic.setProperty (ids::can_write_without_response, note.canWriteWithoutResponse, nullptr);
-                    serviceNode.appendChild (characteristic, nullptr);
+                    serviceNode.node.appendChild (characteristic, nullptr);
                 }
             });
     }
@@ -836,7 +865,7 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
             [held = HeldNode (characteristicNode)] (bool completed, bool success)
             {
                 if (completed && success)
-                    post ([node = held.node] { announce (node, ids::NOTIFICATIONS_ARE_ENABLED); });
+                    post ([node = NodeCopy (held.node)] { announce (node.node, ids::NOTIFICATIONS_ARE_ENABLED); });
             });
 
         if (entry->delivering)
@@ -983,6 +1012,10 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
     std::recursive_mutex connectionLock;
     std::map<std::uint64_t, std::unique_ptr<ConnectedDevice>> connections;
     std::uint64_t lastSerial = 0;
+
+    // Connect requests are numbered; a disconnect calls off those of its address made before it.
+    std::uint64_t lastConnectRequest = 0;
+    std::map<std::uint64_t, std::uint64_t> connectsCalledOff;
 
     std::mutex radioLock;
     std::shared_ptr<BleStack::Radio> radio;

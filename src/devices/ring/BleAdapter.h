@@ -67,7 +67,12 @@ public:
     */
     void write (const juce::ValueTree& deviceNode, const juce::Uuid& characteristic, std::span<const std::byte> bytes);
 
-    /** Ends the node's connection and removes the node; a node without a connection stays. Message thread. */
+    /**
+        Ends the node's connection and removes the node; a node without a
+        connection stays. A connection still being made for the node's address
+        is called off, so that it never comes up with the callbacks of a client
+        that has gone. Message thread.
+    */
     void disconnect (const juce::ValueTree& deviceNode);
 
     /** Adds and at once removes a SCAN request, with a SERVICE child per filter UUID. Message thread. */
@@ -81,6 +86,7 @@ private:
 
     std::unique_ptr<Impl> impl;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (BleAdapter)
     JUCE_DECLARE_NON_COPYABLE (BleAdapter)
 };
 } // namespace halo

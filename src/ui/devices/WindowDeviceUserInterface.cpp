@@ -25,6 +25,7 @@ void WindowDeviceUserInterface::showDiscoveryWindow (DeviceConnectionClient& cli
 
     auto* content =
         new DeviceDiscoveryComponent (client, discoverer, window.nameFilter, window.iconName, window.iconScale);
+    content->setSerialNumberLength (window.serialNumberLength);
 
     if (auto* windows = DialogWindowManager::getInstance())
         discoveryWindows[&client] = windows->openDialogWindow (window.title, content);

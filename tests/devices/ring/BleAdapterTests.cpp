@@ -797,6 +797,45 @@ TEST_F (BleAdapterTest, DisconnectClosesTheDeviceAndRemovesItsNodeOnlyWhenConnec
     EXPECT_TRUE ((bool) node (ringAddressText)[ids::is_connected]);
 }
 
+TEST_F (BleAdapterTest, DisconnectCallsOffAConnectionStillBeingMade)
+{
+    ClientLog gone, later;
+    addRing();
+    makeAdapter();
+    adapter->setScanning (true, {});
+    advertise (ringAddress, "Halo 12");
+    auto ring = node (ringAddressText);
+
+    // The client goes before the device is even opened: its connection must never come up.
+    stack.holdDeviceOpens = true;
+    adapter->connect (ring, gone.callbacks());
+    adapter->disconnect (ring);
+    EXPECT_TRUE (ring.getParent().isValid()) << "a node without a connection stays";
+
+    stack.holdDeviceOpens = false;
+    EXPECT_EQ (stack.releaseDeviceOpens(), 1);
+    settle();
+    EXPECT_FALSE ((bool) ring[ids::is_connected]);
+    EXPECT_FALSE (ring.hasProperty (ids::max_pdu_size));
+
+    // A connect asked for after the disconnect is not called off, and its client hears the ring.
+    adapter->connect (ring, later.callbacks());
+    settle();
+    ASSERT_TRUE ((bool) ring[ids::is_connected]);
+    request (ring, ids::DISCOVER_SERVICES);
+    settle();
+    auto service = ring.getChildWithProperty (ids::uuid, apiService.toDashedString());
+    request (service, ids::DISCOVER_CHARACTERISTICS);
+    settle();
+    request (service.getChildWithProperty (ids::uuid, apiCharacteristic.toDashedString()), ids::ENABLE_NOTIFICATIONS);
+    settle();
+    stack.notify (ringAddress, apiCharacteristic, { 0x07 });
+    settle();
+
+    EXPECT_EQ (later.getValues().size(), 1u);
+    EXPECT_TRUE (gone.getValues().empty());
+}
+
 TEST_F (BleAdapterTest, AdapterGoesWhileTheStackIsStillCallingBack)
 {
     ClientLog client;

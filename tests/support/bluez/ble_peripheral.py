@@ -7,15 +7,22 @@ Korvel with DBUS_SYSTEM_BUS_ADDRESS set to it). It adds the adapter hci0 and one
 advertises and carries a battery service and the ring's API service with its API characteristic
 (write with response, notify). Connecting to it resolves its services at once.
 
+The peripheral is a Halo ring (simulated_ring.py): it answers the battery and device-information
+requests written to it, and keeps every message written to it.
+
 Then it takes commands on its standard input, one a line, each answered by "ok" once done (or by
 its own lines):
 
   power on|off        switches the adapter's radio
   notify HEX          the API characteristic notifies these bytes
+  stream R P Y [TAP]  the ring sends a data-stream record: roll, pitch and yaw in radians, and a
+                      detected tap of that value when one is given
+  button B A          the ring sends a button record: button B (0 A, 1 B, 2 C), action A
   mtu N               the link's ATT MTU becomes N
   drop                the link is lost
   fail-writes on|off  writes are refused from now on, or taken again
   writes              "write HEX" for each write so far, in order, then "end"
+  frames              "frame HEX" for each message the ring was sent, decoded, in order, then "end"
   notifying           "notifying yes" or "notifying no"
   quit                ends it (so does the end of the input)
 """
@@ -28,6 +35,9 @@ import sys
 import time
 
 import dbus
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import simulated_ring  # noqa: E402
 
 MOCK = 'org.freedesktop.DBus.Mock'
 ADAPTER = 'org.bluez.Adapter1'
@@ -48,7 +58,11 @@ DISCONNECT = ("self.UpdateProperties('org.bluez.Device1', "
 START_NOTIFY = "self.UpdateProperties('org.bluez.GattCharacteristic1', {'Notifying': dbus.Boolean(True)})"
 STOP_NOTIFY = "self.UpdateProperties('org.bluez.GattCharacteristic1', {'Notifying': dbus.Boolean(False)})"
 WRITE_VALUE = ("if self.props['org.korvel.Test']['FailWrites']:\n"
-               "    raise dbus.exceptions.DBusException('refused', name='org.bluez.Error.Failed')")
+               "    raise dbus.exceptions.DBusException('refused', name='org.bluez.Error.Failed')\n"
+               "import sys\n"
+               f"sys.path.insert(0, {os.path.dirname(os.path.abspath(__file__))!r})\n"
+               "import simulated_ring\n"
+               "simulated_ring.written(self, bytes(args[0]))")
 
 
 def start_private_bus():
@@ -82,6 +96,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('--address', default='01:23:45:67:89:AB', help='the peripheral\'s Bluetooth address')
     parser.add_argument('--name', default='Halo 12', help='the name it advertises')
+    parser.add_argument('--firmware', default='1.7.5', help='the firmware version the ring reports')
+    parser.add_argument('--battery', type=float, default=87.0, help='the battery level it reports, in percent')
     options = parser.parse_args()
 
     # Ended by a signal, it still takes down the mock it started.
@@ -130,6 +146,9 @@ def main():
                                                                  "['Value']")])
         characteristic = dbus.Interface(bus.get_object('org.bluez', characteristic_path), MOCK)
         characteristic.AddProperty(TEST, 'FailWrites', dbus.Boolean(False))
+        characteristic.AddProperty(TEST, 'Frames', dbus.Array([], signature='s'))
+        characteristic.AddProperty(TEST, 'Battery', dbus.Double(options.battery))
+        characteristic.AddProperty(TEST, 'Firmware', dbus.String(options.firmware))
         characteristic_properties = dbus.Interface(bus.get_object('org.bluez', characteristic_path),
                                                    'org.freedesktop.DBus.Properties')
 
@@ -149,6 +168,20 @@ def main():
             elif command == 'notify':
                 characteristic.UpdateProperties(CHARACTERISTIC, {
                     'Value': dbus.Array(bytes.fromhex(arguments[0]), signature='y')})
+            elif command in ('stream', 'button'):
+                if command == 'stream':
+                    values = [float(a) for a in arguments]
+                    ring_message = simulated_ring.data_stream(*values[:3], len(values) > 3, *values[3:4])
+                else:
+                    ring_message = simulated_ring.button(int(arguments[0]), int(arguments[1]))
+                mtu = int(characteristic_properties.Get(CHARACTERISTIC, 'MTU'))
+                for piece in simulated_ring.pieces({'MTU': mtu}, simulated_ring.cobs_encode(ring_message)):
+                    characteristic.UpdateProperties(CHARACTERISTIC, {'Value': dbus.Array(piece, signature='y')})
+            elif command == 'frames':
+                for frame in characteristic_properties.Get(TEST, 'Frames'):
+                    print('frame', frame, flush=True)
+                print('end', flush=True)
+                continue
             elif command == 'mtu':
                 characteristic.UpdateProperties(CHARACTERISTIC, {'MTU': dbus.UInt16(int(arguments[0]))})
             elif command == 'drop':

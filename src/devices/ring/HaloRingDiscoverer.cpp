@@ -1,0 +1,121 @@
+#include "devices/ring/HaloRingDiscoverer.h"
+
+#include "devices/DeviceManager.h"
+#include "devices/ring/BleIDs.h"
+
+JUCE_IMPLEMENT_SINGLETON (HaloRingDiscoverer)
+
+namespace ids = halo::BleIDs;
+
+namespace
+{
+BleStack& stackToUse (std::unique_ptr<BleStack>& systemStack)
+{
+    if (auto* installed = BleStack::getInstalled())
+        return *installed;
+
+    systemStack = BleStack::createSystemStack();
+    return *systemStack;
+}
+
+bool isRing (const juce::ValueTree& node) { return node[ids::name].toString().contains (HaloRingDiscoverer::nameMark); }
+} // namespace
+
+HaloRingDiscoverer::HaloRingDiscoverer() : adapter (stackToUse (systemStack))
+{
+    adapterListener.onPropertyChanged = [this] (juce::ValueTree& tree, const juce::Identifier& property) {
+        onMessageThread ([tree, property] (HaloRingDiscoverer& d) mutable
+                         { d.adapterPropertyChanged (tree, property); });
+    };
+
+    adapterListener.onChildAdded = [this] (juce::ValueTree& parent, juce::ValueTree& child)
+    { onMessageThread ([parent, child] (HaloRingDiscoverer& d) mutable { d.adapterChildAdded (parent, child); }); };
+
+    adapterListener.onChildRemoved = [this] (juce::ValueTree& parent, juce::ValueTree& child, int index)
+    {
+        onMessageThread ([parent, child, index] (HaloRingDiscoverer& d) mutable
+                         { d.adapterChildRemoved (parent, child, index); });
+    };
+
+    DeviceManager::deleteWithManager ([] { deleteInstance(); });
+}
+
+HaloRingDiscoverer::~HaloRingDiscoverer()
+{
+    adapter.setScanning (false, {});
+
+    adapterListener.onChildAdded = nullptr;
+    adapterListener.onChildRemoved = nullptr;
+    adapterListener.onPropertyChanged = nullptr;
+
+    clearSingletonInstance();
+}
+
+void HaloRingDiscoverer::onMessageThread (std::function<void (HaloRingDiscoverer&)> handler)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        handler (*this);
+        return;
+    }
+
+    juce::MessageManager::callAsync (
+        [weak = weakThis, handler = std::move (handler)]
+        {
+            if (auto* discoverer = weak.get())
+                handler (*discoverer);
+        });
+}
+
+//==============================================================================
+void HaloRingDiscoverer::addListener (Listener* listener)
+{
+    const std::lock_guard lock (listenerLock);
+
+    if (listener != nullptr)
+        listeners.add (listener);
+}
+
+void HaloRingDiscoverer::removeListener (Listener* listener)
+{
+    const std::lock_guard lock (listenerLock);
+
+    if (listener != nullptr)
+        listeners.remove (listener);
+}
+
+//==============================================================================
+void HaloRingDiscoverer::adapterPropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree == adapter.tree && property == ids::status)
+    {
+        // 2 is the radio on: scanning follows it, without a filter, as rings are known by their names.
+        adapter.setScanning ((int) tree[ids::status] == 2, {});
+    }
+    else if (tree.hasType (ids::BLUETOOTH_DEVICE) && property == ids::last_seen && isRing (tree))
+    {
+        updateTimestampIfListed (tree[ids::address].toString(), DiscoveredDevice::bluetooth);
+    }
+}
+
+void HaloRingDiscoverer::adapterChildAdded (juce::ValueTree&, juce::ValueTree& child)
+{
+    if (! isRing (child))
+        return;
+
+    const auto address = child[ids::address].toString();
+    addBluetoothDevice (child[ids::name].toString(), address, "bluetooth");
+    sendChangeMessage();
+    callListeners ([&] (Listener& l) { l.ringDeviceFound (address); });
+}
+
+void HaloRingDiscoverer::adapterChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
+{
+    if (! isRing (child))
+        return;
+
+    const auto address = child[ids::address].toString();
+    removeDiscoveredDevice (address);
+    sendChangeMessage();
+    callListeners ([&] (Listener& l) { l.ringDeviceLost (address); });
+}

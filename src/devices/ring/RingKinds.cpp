@@ -1,0 +1,5 @@
+#include "devices/ring/RingKinds.h"
+
+#include "devices/ring/HaloRing.h"
+
+void registerRingKinds() { HaloRing::registerKind(); }

@@ -1,0 +1,265 @@
+#include "support/FakeBleStack.h"
+#include "support/MessageLoop.h"
+
+#include "devices/ring/BleIDs.h"
+#include "devices/ring/HaloRingDiscoverer.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace ids = halo::BleIDs;
+
+namespace
+{
+/** What a ring device would hear. */
+struct RingListener final : public HaloRingDiscoverer::Listener
+{
+    void ringDeviceFound (const juce::String& address) override { calls.add ("found " + address); }
+    void ringDeviceLost (const juce::String& address) override { calls.add ("lost " + address); }
+
+    juce::StringArray calls;
+};
+
+struct ChangeCounter final : public juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+/** The SCAN requests sent to the adapter, as "start" and "stop". */
+struct ScanLog final : public juce::ValueTree::Listener
+{
+    explicit ScanLog (juce::ValueTree t) : tree (t) { tree.addListener (this); }
+    ~ScanLog() override { tree.removeListener (this); }
+
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child) override
+    {
+        if (child.hasType (ids::SCAN))
+            requests.add ((bool) child[ids::should_start] ? "start" : "stop");
+    }
+
+    juce::ValueTree tree;
+    juce::StringArray requests;
+};
+} // namespace
+
+/** The discoverer over the stack's double, its clock stopped. */
+class HaloRingDiscovererTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BleStack::install (&stack);
+        discoverer = HaloRingDiscoverer::getInstance();
+        ASSERT_NE (discoverer, nullptr);
+        discoverer->addListener (&listener);
+        discoverer->addChangeListener (&changes);
+        settle();
+    }
+
+    void TearDown() override
+    {
+        if (HaloRingDiscoverer::getInstanceWithoutCreating() != nullptr)
+        {
+            discoverer->removeChangeListener (&changes);
+            discoverer->removeListener (&listener);
+        }
+
+        HaloRingDiscoverer::deleteInstance();
+        settle();
+        BleStack::install (nullptr);
+    }
+
+    void settle()
+    {
+        do
+            stack.waitUntilIdle();
+        while (testing_support::pumpMessages() > 0);
+    }
+
+    void advertise (std::uint64_t address, const juce::String& name)
+    {
+        stack.advertise ({ address, -50, name, {} });
+        settle();
+    }
+
+    juce::ValueTree& adapterTree() { return discoverer->getAdapter().tree; }
+
+    juce::StringArray listedNames()
+    {
+        juce::StringArray names;
+
+        for (auto& d : discoverer->getDevices ({}, DiscoveredDevice::any))
+            names.add (d->name);
+
+        return names;
+    }
+
+    ScopedManualClock clock;
+    FakeBleStack stack;
+    HaloRingDiscoverer* discoverer = nullptr;
+    RingListener listener;
+    ChangeCounter changes;
+};
+
+TEST_F (HaloRingDiscovererTest, DevicesWhoseNameHoldsHaloAreListedAndAnnouncedOthersAreNot)
+{
+    EXPECT_EQ (stack.getScannerStarts(), 1) << "the radio is on from the start";
+
+    const struct
+    {
+        std::uint64_t address;
+        const char* name;
+        bool ring;
+    } cases[] = {
+        { 0x0000000000a1, "Halo Ring", true },  { 0x0000000000a2, "Halo 7F", true },
+        { 0x0000000000a3, "wave ring", false }, { 0x0000000000a4, "WAVE", false },
+        { 0x0000000000a5, "halo", false },      { 0x0000000000a6, "My Halo", true },
+    };
+
+    for (const auto& c : cases)
+        advertise (c.address, c.name);
+
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Halo Ring", "Halo 7F", "My Halo" }));
+    EXPECT_EQ (listener.calls,
+               juce::StringArray ({ "found a1-00-00-00-00-00", "found a2-00-00-00-00-00", "found a6-00-00-00-00-00" }));
+
+    const auto entry = discoverer->getDevice ("a2-00-00-00-00-00", DiscoveredDevice::bluetooth);
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->connectionKind, 6);
+    EXPECT_EQ (entry->timeStamp, clock->currentTimeMillis());
+    auto* bluetooth = dynamic_cast<BluetoothDiscoveredDevice*> (entry.get());
+    ASSERT_NE (bluetooth, nullptr);
+    EXPECT_EQ (bluetooth->connectionInfo, "bluetooth");
+}
+
+TEST_F (HaloRingDiscovererTest, TheSameRingsNodeAddedTwiceIsListedOnceAndAnnouncedTwice)
+{
+    advertise (0x7f, "Halo 7F");
+    const auto first = changes.count;
+
+    // The adapter found it again (the test plays the adapter here).
+    juce::ValueTree again (ids::BLUETOOTH_DEVICE);
+    again.setProperty (ids::name, "Halo 7F", nullptr);
+    again.setProperty (ids::address, "7f-00-00-00-00-00", nullptr);
+    adapterTree().appendChild (again, nullptr);
+    settle();
+
+    EXPECT_EQ (discoverer->getNumDevices ({}), 1);
+    EXPECT_EQ (first, 1);
+    EXPECT_EQ (changes.count, 2);
+    EXPECT_EQ (listener.calls, juce::StringArray ({ "found 7f-00-00-00-00-00", "found 7f-00-00-00-00-00" }));
+}
+
+TEST_F (HaloRingDiscovererTest, ScanningFollowsTheRadio)
+{
+    ScanLog scans (adapterTree());
+
+    stack.setRadioState (BleStack::RadioState::off);
+    settle();
+    stack.setRadioState (BleStack::RadioState::on);
+    settle();
+    stack.setRadioState (BleStack::RadioState::on);
+    settle();
+    stack.setRadioState (BleStack::RadioState::other);
+    settle();
+
+    EXPECT_EQ (scans.requests, juce::StringArray ({ "stop", "start", "stop" }));
+    EXPECT_EQ (stack.getScannerStarts(), 2);
+    EXPECT_EQ (stack.getScannerStops(), 2);
+}
+
+TEST_F (HaloRingDiscovererTest, ARingStaysListedWhileHeardAndLeavesWithItsNode)
+{
+    advertise (0x7f, "Halo 7F");
+    const auto firstSeen = discoverer->getDevice ("7f-00-00-00-00-00", 6)->timeStamp;
+
+    // Each advertisement keeps the entry fresh, without a change message.
+    clock->advance (4000);
+    advertise (0x7f, "Halo 7F");
+    EXPECT_EQ (discoverer->getDevice ("7f-00-00-00-00-00", 6)->timeStamp, firstSeen + 4000);
+    EXPECT_EQ (changes.count, 1);
+
+    // Silent for more than five seconds, the adapter drops the node, and the ring is lost.
+    clock->advance (5600);
+    settle();
+    EXPECT_EQ (discoverer->getNumDevices ({}), 0);
+    EXPECT_EQ (changes.count, 2);
+    EXPECT_EQ (listener.calls, juce::StringArray ({ "found 7f-00-00-00-00-00", "lost 7f-00-00-00-00-00" }));
+
+    // Its next advertisement lists it again.
+    advertise (0x7f, "Halo 7F");
+    EXPECT_EQ (discoverer->getNumDevices ({}), 1);
+}
+
+TEST_F (HaloRingDiscovererTest, ANameIsLookedAtOnlyWhenItsNodeIsAdded)
+{
+    advertise (0x7f, "");
+    advertise (0x7f, "Halo 7F");
+    EXPECT_EQ (discoverer->getNumDevices ({}), 0);
+    EXPECT_TRUE (listener.calls.isEmpty());
+
+    clock->advance (5600);
+    settle();
+    advertise (0x7f, "Halo 7F");
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Halo 7F" }));
+}
+
+TEST_F (HaloRingDiscovererTest, ListenersAreKeptOnceAndLeaveWhenRemoved)
+{
+    RingListener other;
+    discoverer->addListener (&other);
+    discoverer->addListener (&other);
+    discoverer->addListener (nullptr);
+
+    advertise (0x7f, "Halo 7F");
+    discoverer->removeListener (&other);
+    discoverer->removeListener (nullptr);
+    clock->advance (5600);
+    settle();
+
+    EXPECT_EQ (other.calls, juce::StringArray ({ "found 7f-00-00-00-00-00" }));
+    EXPECT_EQ (listener.calls, juce::StringArray ({ "found 7f-00-00-00-00-00", "lost 7f-00-00-00-00-00" }));
+}
+
+TEST_F (HaloRingDiscovererTest, OnceShutDownTheDiscovererIsNotMadeAgain)
+{
+    discoverer->removeChangeListener (&changes);
+    discoverer->removeListener (&listener);
+
+    ScanLog scans (adapterTree());
+    EngineLifetime::beginShutdown();
+    HaloRingDiscoverer::deleteInstance();
+
+    EXPECT_EQ (scans.requests, juce::StringArray ({ "stop" })) << "a stop goes out while the adapter is still there";
+    EXPECT_EQ (HaloRingDiscoverer::getInstance(), nullptr);
+    EXPECT_EQ (HaloRingDiscoverer::getInstanceWithoutCreating(), nullptr);
+    EngineLifetime::reopenForTests();
+}
+
+TEST_F (HaloRingDiscovererTest, TheDiscovererGoesSafelyWhileTheStackReportsDevices)
+{
+    std::atomic<bool> stop { false };
+    std::thread advertiser (
+        [&]
+        {
+            for (std::uint64_t n = 1; ! stop.load(); ++n)
+            {
+                stack.advertise ({ 0x1000 + (n % 16), -50, "Halo " + juce::String ((int) (n % 16)), {} });
+                stack.waitUntilIdle();
+            }
+        });
+
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return discoverer->getNumDevices ({}) >= 4; }, 20000));
+
+    discoverer->removeChangeListener (&changes);
+    discoverer->removeListener (&listener);
+    HaloRingDiscoverer::deleteInstance();
+    testing_support::runMessageLoopUntil ([] { return false; }, 50);
+
+    stop = true;
+    advertiser.join();
+    settle();
+    EXPECT_EQ (HaloRingDiscoverer::getInstanceWithoutCreating(), nullptr);
+}
