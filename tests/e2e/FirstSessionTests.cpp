@@ -3,7 +3,7 @@
 // on loopback and the program's MIDI port replaced by its datagram double.
 // Each step leaves a screenshot in first-session/ beside this test program.
 
-#include "XSession.h"
+#include "OwnXServer.h"
 #include "support/PeerProcess.h"
 #include "support/TemporaryFolder.h"
 #include "support/UdpPeer.h"
@@ -99,14 +99,10 @@ protected:
         shots.deleteRecursively();
         shots.createDirectory();
 
-        // A server of the test's own: a known screen, no window manager, nobody's desktop disturbed.
-        xServer = std::make_unique<PeerProcess> (
-            std::vector<std::string> { "Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" });
-        const auto number = xServer->readLine (20000);
-        ASSERT_TRUE (number.has_value() && ! number->empty()) << "Xvfb did not start";
-        display = ":" + *number;
-        x = std::make_unique<XSession> (display.c_str());
-        ASSERT_TRUE (x->isOpen());
+        const auto failure = xServer.start();
+        ASSERT_TRUE (failure.empty()) << failure;
+        display = xServer.display;
+        x = xServer.session.get();
 
         home.get().getChildFile ("bin").createDirectory();
 
@@ -124,8 +120,8 @@ protected:
     {
         korvel.reset();
         glove.reset();
-        x.reset();
-        xServer.reset();
+        x = nullptr;
+        xServer.stop();
     }
 
     void startKorvel()
@@ -257,9 +253,10 @@ protected:
 
     juce::File shots;
     int shotNumber = 0;
-    std::unique_ptr<PeerProcess> xServer, glove, korvel;
+    OwnXServer xServer;
+    std::unique_ptr<PeerProcess> glove, korvel;
     std::string display;
-    std::unique_ptr<XSession> x;
+    XSession* x = nullptr;
     testing_support::TemporaryFolder home;
     juce::File runtime;
     PortDouble midi;

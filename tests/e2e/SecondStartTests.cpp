@@ -3,7 +3,7 @@
 // folders it is given. A start with a project's path hands it to the copy of
 // the same user that runs already; another user's copy runs beside it.
 
-#include "XSession.h"
+#include "OwnXServer.h"
 #include "support/PeerProcess.h"
 #include "support/TemporaryFolder.h"
 #include "support/UdpPeer.h"
@@ -58,20 +58,17 @@ protected:
         shots.deleteRecursively();
         shots.createDirectory();
 
-        xServer = std::make_unique<PeerProcess> (
-            std::vector<std::string> { "Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" });
-        const auto number = xServer->readLine (20000);
-        ASSERT_TRUE (number.has_value() && ! number->empty()) << "Xvfb did not start";
-        display = ":" + *number;
-        x = std::make_unique<XSession> (display.c_str());
-        ASSERT_TRUE (x->isOpen());
+        const auto failure = xServer.start();
+        ASSERT_TRUE (failure.empty()) << failure;
+        display = xServer.display;
+        x = xServer.session.get();
     }
 
     void TearDown() override
     {
         copies.clear();
-        x.reset();
-        xServer.reset();
+        x = nullptr;
+        xServer.stop();
     }
 
     PeerProcess& start (const User& user, std::vector<std::string> arguments = {})
@@ -119,9 +116,9 @@ protected:
     static bool stillRuns (PeerProcess& copy) { return ! copy.waitForExit (0); }
 
     juce::File shots;
-    std::unique_ptr<PeerProcess> xServer;
+    OwnXServer xServer;
     std::string display;
-    std::unique_ptr<XSession> x;
+    XSession* x = nullptr;
     UdpPeer midi;
     std::vector<std::unique_ptr<PeerProcess>> copies;
 };

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "XSession.h"
+#include "support/PeerProcess.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+/**
+    An X server of the test's own, with a session on it: a known screen, no
+    window manager, nobody's desktop disturbed. Stopping closes the session
+    before the server goes.
+*/
+struct OwnXServer
+{
+    /** Starts Xvfb and opens the session; says what failed, or nothing when both worked. */
+    std::string start()
+    {
+        server = std::make_unique<PeerProcess> (
+            std::vector<std::string> { "Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" });
+        const auto number = server->readLine (20000);
+
+        if (! number.has_value() || number->empty())
+            return "Xvfb did not start";
+
+        display = ":" + *number;
+        session = std::make_unique<XSession> (display.c_str());
+        return session->isOpen() ? std::string() : "no session on " + display;
+    }
+
+    void stop()
+    {
+        session.reset();
+        server.reset();
+    }
+
+    ~OwnXServer() { stop(); }
+
+    std::unique_ptr<PeerProcess> server;
+    std::string display;
+    std::unique_ptr<XSession> session;
+};
