@@ -1,6 +1,6 @@
 #include "ui/NoticeComponent.h"
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/look/PanelDrawing.h"
 #include "ui/look/Styles.h"
 

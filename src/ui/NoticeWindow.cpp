@@ -1,6 +1,6 @@
 #include "ui/NoticeWindow.h"
 
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 
 NoticeWindow::NoticeWindow (const juce::String& windowTitle, std::unique_ptr<NoticeComponent> content)
     : juce::DocumentWindow (windowTitle, getThemedColour (27, 33), juce::DocumentWindow::closeButton),

@@ -1,7 +1,7 @@
 #include "app/ApplicationTest.h"
 #include "app/CommandIDs.h"
 #include "app/MidiPortNotice.h"
-#include "core/ThemeColours.h"
+#include "ui/look/ThemeColours.h"
 #include "outputs/MidiOutputManager.h"
 #include "support/FakeMidiSequencer.h"
 #include "ui/look/MidiPortComboBox.h"
