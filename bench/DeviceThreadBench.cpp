@@ -1,6 +1,7 @@
 // Delivery through the device thread: from Device::setInputValueFloat on a
 // producer thread to the input listener's call.
 
+#include "core/Engine.h"
 #include "devices/DeviceManager.h"
 #include "support/TestDevice.h"
 
@@ -45,8 +46,6 @@ struct CountingListener final : DeviceInput::Listener
 
 std::vector<std::shared_ptr<TestDevice>> makeDevices (int count)
 {
-    DeviceManager::deleteInstance();
-    DeviceManager::setStartsDeviceThread (true);
     TestDevice::registerKind();
     std::vector<std::shared_ptr<TestDevice>> devices;
 
@@ -60,6 +59,7 @@ std::vector<std::shared_ptr<TestDevice>> makeDevices (int count)
 // One event at a time, sent when the thread is idle: the latency a performer feels.
 void BM_DeviceThreadLatency (benchmark::State& state)
 {
+    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
     const auto numDevices = (int) state.range (0);
     auto devices = makeDevices (numDevices);
     LatencyListener listener;
@@ -86,12 +86,13 @@ void BM_DeviceThreadLatency (benchmark::State& state)
 
     state.counters["median_us"] = percentile (listener.latencies, 0.5);
     state.counters["p99_us"] = percentile (listener.latencies, 0.99);
-    DeviceManager::deleteInstance();
+    engine = nullptr; // the device thread ends before the listener goes
 }
 
 // Producers flood their devices; the thread drains as fast as it can.
 void BM_DeviceThreadThroughput (benchmark::State& state)
 {
+    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
     const auto numDevices = (int) state.range (0);
     auto devices = makeDevices (numDevices);
     CountingListener listener;
@@ -135,7 +136,7 @@ void BM_DeviceThreadThroughput (benchmark::State& state)
     }
 
     state.counters["events_per_s"] = benchmark::Counter ((double) total, benchmark::Counter::kIsRate);
-    DeviceManager::deleteInstance();
+    engine = nullptr; // the device thread ends before the listener goes
 }
 } // namespace
 
@@ -145,6 +146,7 @@ BENCHMARK (BM_DeviceThreadThroughput)->Arg (1)->Arg (10)->Arg (100)->UseRealTime
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
+    Engine engine; // for the benchmarks that make none of their own
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

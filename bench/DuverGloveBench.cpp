@@ -4,6 +4,7 @@
 // it into inputs (an orientation packet, a flex packet with 9 trained
 // postures), with the allocations that costs beside the time.
 
+#include "core/Engine.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/gloves/Duver.h"
@@ -20,9 +21,10 @@ namespace
 /** A 2019 glove listening to a board whose transport is never opened: the test feeds the board itself. */
 struct DuverRig
 {
+    Engine engine { Engine::Options { .runsDeviceThread = false } }; // first made, last gone
+
     DuverRig()
     {
-        DeviceManager::setStartsDeviceThread (false);
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::DuverGloveDevice.toString(), nullptr);
@@ -64,7 +66,6 @@ struct DuverRig
     {
         board.reset();
         glove.reset();
-        DeviceManager::deleteInstance();
     }
 
     void drain()

@@ -1,6 +1,7 @@
 // The device-feedback output on the live path: finding the device under the
 // device-list lock and copying the feedback settings under their spin lock.
 
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
 #include "outputs/DeviceFeedbackOutputDevice.h"
@@ -28,8 +29,7 @@ public:
 
 void BM_DeviceFeedbackSend (benchmark::State& state)
 {
-    DeviceManager::deleteInstance();
-    DeviceManager::setStartsDeviceThread (false);
+    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false });
     DeviceManager::registerDeviceKind (
         quietType, "Quiet", [] (const juce::ValueTree& node) { return std::make_shared<QuietDevice> (node); });
 
@@ -59,8 +59,7 @@ void BM_DeviceFeedbackSend (benchmark::State& state)
 
     output = nullptr;
     target = nullptr;
-    DeviceManager::deleteInstance();
-    DeviceManager::setStartsDeviceThread (true);
+    engine = nullptr;
 }
 } // namespace
 

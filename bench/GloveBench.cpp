@@ -2,6 +2,7 @@
 // flex packet, with 9 trained postures of 50 examples each), and what the
 // device thread pays to turn a gradient feedback value into an LED colour.
 
+#include "core/Engine.h"
 #include "devices/DeviceManager.h"
 #include "devices/FeedbackValues.h"
 #include "devices/Glove.h"
@@ -44,9 +45,10 @@ struct SilentGlove final : Glove
 /** A glove bound to a node, with its classifier trained; no device thread runs. */
 struct GloveRig
 {
+    Engine engine { Engine::Options { .runsDeviceThread = false } }; // first made, last gone
+
     GloveRig()
     {
-        DeviceManager::setStartsDeviceThread (false);
         glove = std::make_shared<SilentGlove>();
 
         trainOnSyntheticPostures (*glove, postures, 50);
@@ -57,11 +59,7 @@ struct GloveRig
         drain();
     }
 
-    ~GloveRig()
-    {
-        glove.reset();
-        DeviceManager::deleteInstance();
-    }
+    ~GloveRig() { glove.reset(); }
 
     void drain()
     {

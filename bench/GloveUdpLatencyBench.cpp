@@ -6,6 +6,7 @@
 // controller whose value finds the moment its line was sent. Set beside
 // BM_ProjectEventToMidiPort/devices:1, which starts at the device's input.
 
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "devices/DeviceIDs.h"
@@ -124,10 +125,8 @@ void BM_GloveUdpLineToMidiPort (benchmark::State& state)
     TimingDriver driver;
     VirtualMidiDriver::install (&driver);
 
-    DeviceManager::deleteInstance();
-    DeviceManager::setStartsDeviceThread (true);
+    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
     registerGloveKinds();
-    MidiOutputManager::deleteInstance();
     MidiOutputManager::getInstance()->openVirtualPort();
 
     auto project = std::make_unique<Project>();
@@ -237,14 +236,9 @@ void BM_GloveUdpLineToMidiPort (benchmark::State& state)
 
     glove->disconnect();
     glove.reset();
-    ArrangementManager::deleteInstance();
+    engine = nullptr; // in its one order, the device thread first
     project = nullptr;
-    DeviceManager::deleteInstance();
     settleMessagesFor (50);
-    SafeDeleter::deleteInstance();
-    SoloManager::deleteInstance();
-    ProcessorFactory::deleteInstance();
-    MidiOutputManager::deleteInstance();
     VirtualMidiDriver::install (nullptr);
 }
 } // namespace

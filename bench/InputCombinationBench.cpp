@@ -1,6 +1,7 @@
 // Cost of one movement value through an input combination on the device
 // thread: identifier matching, the qualifier gate and the listener call.
 
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
 #include "model/InputCombination.h"
@@ -21,8 +22,8 @@ struct SinkListener final : InputCombination::Listener
 
 void BM_CombinationMovementDispatch (benchmark::State& state)
 {
-    DeviceManager::deleteInstance();
-    DeviceManager::setStartsDeviceThread (false); // this thread steps the loop
+    auto engine =
+        std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false }); // this thread steps the loop
     TestDevice::registerKind();
     auto* manager = DeviceManager::getInstance();
     auto device = manager->createDevice (TestDevice::makeNode());
@@ -63,7 +64,7 @@ void BM_CombinationMovementDispatch (benchmark::State& state)
     manager->runOnePass();
     combination.reset();
     device.reset();
-    DeviceManager::deleteInstance();
+    engine = nullptr;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // The MIDI live path: a MIDI output device turning a value into a message and
 // queueing it for the virtual port, and the sending thread taking it out.
 
+#include "core/Engine.h"
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/MidiOutputManager.h"
 #include "platform/VirtualMidiDriver.h"
@@ -33,18 +34,19 @@ struct SteppedMidi
     {
         VirtualMidiDriver::install (&driver);
         ScheduledMidiSender::setStartsThreads (false);
-        MidiOutputManager::deleteInstance();
+        engine = std::make_unique<Engine>();
         MidiOutputManager::getInstance()->openVirtualPort();
     }
 
     ~SteppedMidi()
     {
-        MidiOutputManager::deleteInstance();
+        engine = nullptr;
         ScheduledMidiSender::setStartsThreads (true);
         VirtualMidiDriver::install (nullptr);
     }
 
     NullVirtualMidiDriver driver;
+    std::unique_ptr<Engine> engine; // with the manager whose port is stepped
 };
 
 void BM_MidiOutputDeviceControlChange (benchmark::State& state)

@@ -3,6 +3,7 @@
 // packet), and what the device thread pays to send an LED colour to the
 // board, with the allocations each makes.
 
+#include "core/Engine.h"
 #include "devices/DeviceManager.h"
 #include "devices/gloves/OscBoardGlove.h"
 #include "devices/gloves/OscBoardGloveIDs.h"
@@ -16,9 +17,10 @@ namespace
 /** A glove connected to a socket on this machine that takes its datagrams and reads none. */
 struct BoardGloveRig
 {
+    Engine engine { Engine::Options { .runsDeviceThread = false } }; // first made, last gone
+
     BoardGloveRig()
     {
-        DeviceManager::setStartsDeviceThread (false);
         sink.bindToPort (0, "127.0.0.1");
 
         juce::ValueTree node (IDs::DEVICE);
@@ -27,11 +29,7 @@ struct BoardGloveRig
         glove->getBoard().connect ("127.0.0.1", sink.getBoundPort(), 0);
     }
 
-    ~BoardGloveRig()
-    {
-        glove.reset();
-        DeviceManager::deleteInstance();
-    }
+    ~BoardGloveRig() { glove.reset(); }
 
     void drain()
     {

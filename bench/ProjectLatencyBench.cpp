@@ -9,6 +9,7 @@
 // real-time scheduling it asks for (0 puts it back to ordinary scheduling);
 // and whether busy threads load every core meanwhile.
 
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "devices/DeviceIDs.h"
@@ -244,10 +245,8 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
     TimingVirtualMidiDriver driver;
     VirtualMidiDriver::install (&driver);
 
-    DeviceManager::deleteInstance();
-    DeviceManager::setStartsDeviceThread (true);
+    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
     TestDevice::registerKind();
-    MidiOutputManager::deleteInstance();
     MidiOutputManager::getInstance()->openVirtualPort();
 
     const auto memoryBefore = residentMegabytes();
@@ -350,14 +349,9 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
     state.counters["project_MB"] = memoryAfter - memoryBefore;
     state.counters["resident_MB"] = memoryAfter;
 
-    ArrangementManager::deleteInstance();
+    engine = nullptr; // in its one order, the device thread first
     project = nullptr;
-    DeviceManager::deleteInstance();
     settleMessagesFor (50);
-    SafeDeleter::deleteInstance();
-    SoloManager::deleteInstance();
-    ProcessorFactory::deleteInstance();
-    MidiOutputManager::deleteInstance();
     VirtualMidiDriver::install (nullptr);
 }
 } // namespace

@@ -4,6 +4,7 @@
 // (orientation, face direction, tap) into its input queue, with the
 // allocations made beside the time.
 
+#include "core/Engine.h"
 #include "devices/ring/HaloRing.h"
 #include "devices/ring/HaloRingIDs.h"
 #include "support/AllocationCounter.h"
@@ -50,6 +51,7 @@ void BM_RingDataStreamRecord (benchmark::State& state)
     BleStack::install (&stack);
 
     {
+        Engine engine; // its ring discoverer goes before the stack
         juce::ValueTree node (IDs::DEVICE);
         auto device = HaloRing::create (node);
         settle (stack);
@@ -94,7 +96,6 @@ void BM_RingDataStreamRecord (benchmark::State& state)
         const auto allocations = testing_support::getAllocationsOnThisThread() - allocationsBefore;
         state.counters["allocs/record"] = (double) allocations / (double) state.iterations();
         device = nullptr;
-        HaloRingDiscoverer::deleteInstance();
     }
 
     settle (stack);

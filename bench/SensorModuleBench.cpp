@@ -3,6 +3,7 @@
 // the orientation processor, the stream statistics) and an accessory button
 // line, with the allocations each makes beside the time.
 
+#include "core/Engine.h"
 #include "devices/DeviceManager.h"
 #include "devices/sensormodule/SensorModuleDevice.h"
 #include "support/AllocationCounter.h"
@@ -29,7 +30,7 @@ void drain (Device& device)
 
 void BM_SensorModuleQuaternionAndButtonMessages (benchmark::State& state)
 {
-    DeviceManager::setStartsDeviceThread (false);
+    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false });
     auto module = SensorModuleDevice::create (moduleNode());
 
     const float half = std::sqrt (0.5f);
@@ -57,8 +58,7 @@ void BM_SensorModuleQuaternionAndButtonMessages (benchmark::State& state)
     state.counters["allocs/message"] = (double) allocations / (2.0 * (double) state.iterations());
 
     module.reset();
-    SensorModuleDeviceManager::deleteInstance();
-    DeviceManager::deleteInstance();
+    engine = nullptr;
 }
 } // namespace
 

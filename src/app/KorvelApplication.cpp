@@ -1,13 +1,11 @@
 #include "app/KorvelApplication.h"
 
-#include "app/EngineShutdown.h"
 #include "app/MidiPortNotice.h"
 #include "app/VersionCheck.h"
 #include "core/Alerts.h"
 #include "core/ApplicationVersion.h"
 #include "core/Clock.h"
 #include "core/ModelIDs.h"
-#include "core/Singleton.h"
 #include "devices/DeviceManager.h"
 #include "devices/gloves/GloveKinds.h"
 #include "devices/ring/RingKinds.h"
@@ -320,8 +318,9 @@ void KorvelApplication::askCrashReportConsent()
 
 void KorvelApplication::shutdown()
 {
-    // From here on no singleton is made again: a late call finds nothing rather than a new device thread.
-    EngineLifetime::beginShutdown();
+    // From here on no service is made again: a late call finds nothing rather than a new device thread.
+    engine->closeToNewServices();
+    userInterface->closeToNewServices();
 
     // Command lines handed over from now on wait in the lock, and go unanswered with it.
     if (auto* lock = instanceLock.load())
@@ -332,10 +331,11 @@ void KorvelApplication::shutdown()
     midiControl = nullptr;
     oscControl = nullptr;
     mainWindow = nullptr;
-    pendingPreset = nullptr; // a load still waiting for its devices ends here
-    shutDownEngine();
-    DeviceUserInterface::install (nullptr);
-    Alerts::install (nullptr);
+    releasePendingPreset(); // a load still waiting for its devices ends here
+
+    // The windows' services first (a page may still refer to the engine's objects), then the engine in its order.
+    userInterface = nullptr;
+    engine = nullptr;
 
     if (midiPortDouble != nullptr)
         VirtualMidiDriver::install (nullptr);

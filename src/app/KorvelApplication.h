@@ -4,6 +4,7 @@
 #include "app/EngineBinding.h"
 #include "app/KorvelWindow.h"
 #include "core/ApplicationSettings.h"
+#include "core/Engine.h"
 #include "model/AutoSaver.h"
 #include "model/Project.h"
 #include "outputs/KorvelMidiControl.h"
@@ -11,6 +12,7 @@
 #include "platform/DatagramVirtualMidiDriver.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 #include "ui/NoticeWindow.h"
+#include "ui/UserInterface.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/GloveTypeDialog.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
@@ -22,7 +24,8 @@ class InstanceLock;
 
 /**
     The application object: the one object the framework makes at process
-    start and deletes at the end. It owns the look-and-feel, the settings with
+    start and deletes at the end. It owns the engine and the user interface's
+    shared services, the look-and-feel, the settings with
     the recent files, crash reporting, the command manager, the remote
     controls, the open project with its auto-saver and the main window; it
     switches the theme and the display scale. Everything else reaches it
@@ -139,6 +142,9 @@ private:
     void queueVersionCheck (bool showMessages);
 
     // In order of construction; the destructor releases them in reverse.
+    // The engine first: every member below may reach its services, and installs its parts in it.
+    std::unique_ptr<Engine> engine { std::make_unique<Engine>() };
+    std::unique_ptr<UserInterface> userInterface { std::make_unique<UserInterface>() };
     KorvelLookAndFeel lookAndFeel;
     ApplicationSettings settings; // stores the recent files when it goes
     juce::Value newVersionAvailable { juce::var (false) };

@@ -1,12 +1,21 @@
 #include "core/Alerts.h"
 
-#include "platform/InstalledOrSystem.h"
+#include "core/Engine.h"
 
 #include <iostream>
 
-Alerts& Alerts::get() noexcept { return InstalledOrSystem<Alerts, LoggedAlerts>::get(); }
+Alerts& Alerts::get() noexcept
+{
+    if (auto* installed = Engine::getBehaviourPart<Alerts>())
+        return *installed;
 
-void Alerts::install (Alerts* alertsToUse) noexcept { InstalledOrSystem<Alerts, LoggedAlerts>::install (alertsToUse); }
+    static LoggedAlerts logged;
+    return logged;
+}
+
+void Alerts::install (Alerts* alertsToUse) noexcept { Engine::installBehaviourPart<Alerts> (alertsToUse); }
+
+void Alerts::uninstall (Alerts* alertsToRemove) noexcept { Engine::uninstallBehaviourPart<Alerts> (alertsToRemove); }
 
 void Alerts::showWithTextFields (const AlertSpec& spec, std::function<void (int, const juce::StringArray&)> onResult)
 {

@@ -64,9 +64,10 @@ public:
     virtual void showWithTextFields (const AlertSpec& spec,
                                      std::function<void (int result, const juce::StringArray& texts)> onResult);
 
-    /** The alerts in use: those installed (windows in the program, a script in tests), or else the log. */
+    /** The alerts the current engine was given (windows in the program, a script in tests), or else the log. */
     static Alerts& get() noexcept;
     static void install (Alerts* alertsToUse) noexcept;
+    static void uninstall (Alerts* alertsToRemove) noexcept;
 };
 
 /** Where alerts go until the program installs its windows: standard error, and no answer ever comes. */

@@ -1,11 +1,7 @@
 #include "core/ApplicationSettings.h"
 
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
-
-namespace
-{
-std::atomic<ApplicationSettings*> currentSettings { nullptr };
-}
 
 ApplicationSettings::ApplicationSettings() : ondo::SettingsInterface ("Korvel", "settings", "Korvel")
 {
@@ -42,18 +38,20 @@ ApplicationSettings::ApplicationSettings() : ondo::SettingsInterface ("Korvel", 
     recentFiles.restoreFromString (getText (IDs::RecentFiles));
     recentFiles.removeNonExistentFiles();
 
-    currentSettings.store (this);
+    Engine::provideToCurrent<ApplicationSettings> (this);
 }
 
 ApplicationSettings::~ApplicationSettings()
 {
-    auto* self = this;
-    currentSettings.compare_exchange_strong (self, nullptr);
+    Engine::withdrawEverywhere<ApplicationSettings> (this);
 
     setValue (IDs::RecentFiles, recentFiles.toString());
 }
 
-ApplicationSettings* ApplicationSettings::getCurrent() noexcept { return currentSettings.load(); }
+ApplicationSettings* ApplicationSettings::getCurrent() noexcept
+{
+    return Engine::findProvidedInCurrentOrOuter<ApplicationSettings>();
+}
 
 juce::String ApplicationSettings::getText (const juce::Identifier& key) const
 {

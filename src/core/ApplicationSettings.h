@@ -6,8 +6,8 @@
 /**
     The settings of this application: the store "Korvel/Korvel.settings" with
     its 27 defaults, and the list of recently opened project files. The
-    application object owns one; while it exists, the engine reaches it
-    through getCurrent().
+    application object owns one and hands it to its engine; while it exists,
+    the engine reaches it through getCurrent().
 */
 class ApplicationSettings : public ondo::SettingsInterface
 {
@@ -17,7 +17,7 @@ public:
     ApplicationSettings();
     ~ApplicationSettings();
 
-    /** The settings of the running application, or nullptr when there are none. */
+    /** The settings the current engine (or one it runs inside) was handed, or nullptr when there are none. */
     static ApplicationSettings* getCurrent() noexcept;
 
     RecentFiles& getRecentFiles() noexcept { return recentFiles; }

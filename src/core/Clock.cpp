@@ -1,15 +1,24 @@
 #include "core/Clock.h"
+#include "core/Engine.h"
 #include "core/WaitingCalls.h"
-
-#include "platform/InstalledOrSystem.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-Clock& Clock::get() noexcept { return InstalledOrSystem<Clock, SystemClock>::get(); }
+Clock& Clock::get() noexcept
+{
+    if (auto* installed = Engine::getBehaviourPart<Clock>())
+        return *installed;
 
-void Clock::install (Clock* clockToUse) noexcept { InstalledOrSystem<Clock, SystemClock>::install (clockToUse); }
+    // Not the engine's: a timer may be stopped after its engine has gone.
+    static SystemClock system;
+    return system;
+}
+
+void Clock::install (Clock* clockToUse) noexcept { Engine::installBehaviourPart<Clock> (clockToUse); }
+
+void Clock::uninstall (Clock* clockToRemove) noexcept { Engine::uninstallBehaviourPart<Clock> (clockToRemove); }
 
 //==============================================================================
 juce::uint32 SystemClock::getMillisecondCounter() const { return juce::Time::getMillisecondCounter(); }

@@ -29,11 +29,14 @@ public:
     /** Wall-clock time in milliseconds since 1970. */
     virtual juce::int64 currentTimeMillis() const = 0;
 
-    /** The clock in use: the system's, unless a test installed its own. */
+    /** The clock in use: the current engine's (a test's ManualClock), or else the system's. */
     static Clock& get() noexcept;
 
-    /** Installs a clock for tests; nullptr restores the system clock. */
+    /** Installs a clock in the current engine, for tests; nullptr restores the system clock. */
     static void install (Clock* clockToUse) noexcept;
+
+    /** Takes the clock out of every running engine that has it (one installed before a nested engine was made). */
+    static void uninstall (Clock* clockToRemove) noexcept;
 
 protected:
     friend class ClockTimer;
@@ -98,7 +101,7 @@ class ScopedManualClock
 {
 public:
     ScopedManualClock() { Clock::install (&clock); }
-    ~ScopedManualClock() { Clock::install (nullptr); }
+    ~ScopedManualClock() { Clock::uninstall (&clock); }
 
     ManualClock* operator->() noexcept { return &clock; }
     ManualClock& operator*() noexcept { return clock; }

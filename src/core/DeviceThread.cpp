@@ -2,6 +2,7 @@
 
 #include "core/DeviceEventSignal.h"
 #include "core/LivePathThread.h"
+#include "core/ThreadChecks.h"
 
 #include <algorithm>
 #include <iostream>
@@ -189,6 +190,7 @@ int DeviceThread::getNumQueuedTasks() const noexcept { return taskFifo.getNumRea
 //==============================================================================
 void DeviceThread::addIntervalTimer (std::shared_ptr<IntervalTimer> timer)
 {
+    KORVEL_ASSERT_DEVICE_THREAD;
     // A timer stopped and started again within one pass is still listed: once is enough.
     if (timer == nullptr || std::find (intervalTimers.begin(), intervalTimers.end(), timer) != intervalTimers.end())
         return;

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <atomic>
+#include "core/Engine.h"
 
 /**
-    Base of an interface that the program or a test installs one implementation
-    of at a time, for the engine to reach: Interface::get() gives the installed
-    one, or nullptr.
+    Base of an interface that the program or a test hands the current engine
+    one implementation of at a time, for the engine to reach: Interface::get()
+    gives the current engine's (or that of the engine it runs inside), or
+    nullptr.
 */
 template <typename Interface>
 class InstallableSeam
@@ -13,13 +14,17 @@ class InstallableSeam
 public:
     virtual ~InstallableSeam() = default;
 
-    static Interface* get() noexcept { return installed().load(); }
-    static void install (Interface* implementation) noexcept { installed().store (implementation); }
+    static Interface* get() noexcept { return Engine::getBehaviourPart<Interface>(); }
 
-private:
-    static std::atomic<Interface*>& installed() noexcept
+    /** Into the current engine; nullptr takes the current engine's own one out. */
+    static void install (Interface* implementation) noexcept
     {
-        static std::atomic<Interface*> current { nullptr };
-        return current;
+        Engine::installBehaviourPart<Interface> (implementation);
+    }
+
+    /** Out of every running engine that has it. */
+    static void uninstall (Interface* implementation) noexcept
+    {
+        Engine::uninstallBehaviourPart<Interface> (implementation);
     }
 };

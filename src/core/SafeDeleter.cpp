@@ -1,8 +1,7 @@
 #include "core/SafeDeleter.h"
 
 #include "core/DeviceThread.h"
-
-JUCE_IMPLEMENT_SINGLETON (SafeDeleter)
+#include "core/ThreadChecks.h"
 
 SafeDeleter::SafeDeleter() { startTimer (sweepIntervalMs); }
 
@@ -10,11 +9,11 @@ SafeDeleter::~SafeDeleter()
 {
     stopTimer();
     scheduled.clear();
-    clearSingletonInstance();
 }
 
 void SafeDeleter::scheduleForDeletion (std::shared_ptr<SafelyDeleted> object)
 {
+    KORVEL_ASSERT_MESSAGE_THREAD;
     if (object == nullptr)
         return;
 
@@ -44,8 +43,13 @@ void SafeDeleter::retire (std::shared_ptr<SafelyDeleted> object)
     if (object == nullptr)
         return;
 
-    // Retiring after shutdown is expected (the scenes go then): no word on the console for it.
-    if (auto* deleter = EngineLifetime::hasShutDown() ? getInstanceWithoutCreating() : getInstance())
+    // Retiring while the engine goes is expected (the scenes go then): no word on the console for it.
+    auto* engine = Engine::getCurrent();
+    auto* deleter = engine == nullptr                 ? nullptr
+                    : engine->isClosedToNewServices() ? engine->find<SafeDeleter>()
+                                                      : engine->get<SafeDeleter>();
+
+    if (deleter != nullptr)
         return deleter->scheduleForDeletion (std::move (object));
 
     object->prepareForDeletion();

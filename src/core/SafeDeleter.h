@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "core/Engine.h"
 #include "core/SafelyDeleted.h"
-#include "core/Singleton.h"
 
 #include <memory>
 #include <vector>
@@ -19,7 +19,7 @@ public:
 
     ~SafeDeleter() override;
 
-    KORVEL_DECLARE_SINGLETON (SafeDeleter)
+    KORVEL_DECLARE_SERVICE (SafeDeleter, EngineSlot::deleter)
 
     /**
         Message thread. Pass a pointer that shares ownership with the whole

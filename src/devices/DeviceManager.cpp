@@ -4,6 +4,7 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
 #include "core/OpenProject.h"
+#include "core/ThreadChecks.h"
 #include "devices/DeviceUsers.h"
 #include "devices/GloveTypeChooser.h"
 
@@ -12,12 +13,8 @@
 #include <mutex>
 #include <utility>
 
-JUCE_IMPLEMENT_SINGLETON (DeviceManager)
-
 namespace
 {
-std::atomic<bool> startsDeviceThread { true };
-
 struct DeviceKind
 {
     juce::Identifier type;
@@ -54,12 +51,6 @@ std::function<void (Device&)>& getGloveDisconnector()
     return disconnector;
 }
 
-std::vector<std::function<void()>>& getDeletedWithManager()
-{
-    static std::vector<std::function<void()>> deleters;
-    return deleters;
-}
-
 std::mutex& getDeviceKindsLock()
 {
     static std::mutex lock;
@@ -83,7 +74,7 @@ DeviceManager::DeviceManager()
     devicesById.rehash (8);
     treeDefaults.declare (IDs::CurrentDevice, -1);
 
-    if (startsDeviceThread.load())
+    if (auto* engine = Engine::getCurrent(); engine == nullptr || engine->getOptions().runsDeviceThread)
         deviceThread.start();
 }
 
@@ -98,19 +89,13 @@ DeviceManager::~DeviceManager()
     }
 
     deviceManagerTree.removeListener (this);
-
-    for (auto deleters = std::exchange (getDeletedWithManager(), {}); auto& deleter : deleters)
-        deleter();
-
-    clearSingletonInstance();
 }
 
-void DeviceManager::deleteWithManager (std::function<void()> deleter)
+void DeviceManager::setStartsDeviceThread (bool shouldStart) noexcept
 {
-    getDeletedWithManager().push_back (std::move (deleter));
+    if (auto* engine = Engine::getCurrent())
+        engine->getOptions().runsDeviceThread = shouldStart;
 }
-
-void DeviceManager::setStartsDeviceThread (bool shouldStart) noexcept { startsDeviceThread.store (shouldStart); }
 
 //==============================================================================
 void DeviceManager::shutdownTaskQueue()
@@ -348,6 +333,7 @@ juce::ValueTree DeviceManager::getDeviceTreeWithUniqueId (int id) const
 
 void DeviceManager::removeDeviceWithUniqueId (int id)
 {
+    KORVEL_ASSERT_MESSAGE_THREAD;
     std::shared_ptr<Device> removed;
 
     {
@@ -436,6 +422,7 @@ void DeviceManager::setCurrentDevice (const juce::ValueTree& deviceNode)
 
 void DeviceManager::askToRemoveDevice (juce::ValueTree deviceNode)
 {
+    KORVEL_ASSERT_MESSAGE_THREAD;
     const int id = deviceNode.getProperty (IDs::DeviceUniqueId);
 
     auto remove = [self = juce::WeakReference<DeviceManager> (this), deviceNode]() mutable

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/DeviceThread.h"
-#include "core/Singleton.h"
+#include "core/Engine.h"
 #include "core/ValueTreeDefaults.h"
 #include "devices/Device.h"
 
@@ -29,13 +29,17 @@ public:
 
     ~DeviceManager() override;
 
-    KORVEL_DECLARE_SINGLETON (DeviceManager)
+    KORVEL_DECLARE_SERVICE (DeviceManager, EngineSlot::devices)
 
     /**
-        Whether a manager created from now on starts its device thread. Tests
-        switch this off and step the loop themselves with runOnePass().
+        Whether a manager the current engine makes from now on starts its
+        device thread. Tests switch this off and step the loop themselves
+        with runOnePass(); the next engine starts with the default again.
     */
     static void setStartsDeviceThread (bool shouldStart) noexcept;
+
+    /** The engine stops: the device thread ends before any of the engine's services goes. */
+    void ownerStopping() { shutdownTaskQueue(); }
 
     //==============================================================================
     // The device thread
@@ -127,13 +131,6 @@ public:
     void convertDeviceType (int id, const juce::String& newType);
 
     void disconnectAllGloves();
-
-    /**
-        Something the manager's destructor deletes, after its devices: the
-        discoverers' singletons register their deletion here when they are
-        made. Message thread.
-    */
-    static void deleteWithManager (std::function<void()> deleter);
 
     /** How the glove kinds are disconnected; installed by the glove base class. Returns the one it replaces. */
     static std::function<void (Device&)> setGloveDisconnector (std::function<void (Device&)> disconnector);

@@ -1,19 +1,18 @@
 #include "devices/DeviceUserInterface.h"
 
+#include "core/Engine.h"
 #include "devices/Device.h"
 
-#include <atomic>
-
-namespace
-{
-std::atomic<DeviceUserInterface*> installedInterface { nullptr };
-}
-
-DeviceUserInterface* DeviceUserInterface::get() noexcept { return installedInterface.load(); }
+DeviceUserInterface* DeviceUserInterface::get() noexcept { return Engine::getBehaviourPart<DeviceUserInterface>(); }
 
 void DeviceUserInterface::install (DeviceUserInterface* interfaceToUse) noexcept
 {
-    installedInterface.store (interfaceToUse);
+    Engine::installBehaviourPart<DeviceUserInterface> (interfaceToUse);
+}
+
+void DeviceUserInterface::uninstall (DeviceUserInterface* interfaceToRemove) noexcept
+{
+    Engine::uninstallBehaviourPart<DeviceUserInterface> (interfaceToRemove);
 }
 
 void DeviceUserInterface::setTileMaker (const juce::Identifier& deviceType, TileMaker maker)

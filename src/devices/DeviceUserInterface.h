@@ -119,9 +119,10 @@ public:
     */
     virtual void openFirmwareUpdater (const juce::String& /*serialNumber*/, const juce::String& /*currentVersion*/) {}
 
-    /** The installed interface, or nullptr. */
+    /** The interface the current engine was given, or nullptr. */
     static DeviceUserInterface* get() noexcept;
     static void install (DeviceUserInterface* interfaceToUse) noexcept;
+    static void uninstall (DeviceUserInterface* interfaceToRemove) noexcept;
 
 private:
     std::map<juce::String, TileMaker> tileMakers; // by device type

@@ -11,8 +11,6 @@
 #include <initializer_list>
 #include <vector>
 
-JUCE_IMPLEMENT_SINGLETON (ArrangementManager)
-
 namespace
 {
 /** Nodes of the given types below root, depth first; a collected node is not searched further. */
@@ -65,13 +63,8 @@ ArrangementManager::~ArrangementManager()
 {
     tree.removeListener (this);
 
-    if (DeviceUsers::get() == this)
-        DeviceUsers::install (nullptr);
-
-    if (ArrangementControl::get() == this)
-        ArrangementControl::install (nullptr);
-
-    clearSingletonInstance();
+    DeviceUsers::uninstall (this);
+    ArrangementControl::uninstall (this);
 }
 
 //==============================================================================

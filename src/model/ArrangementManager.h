@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/Engine.h"
 #include "core/PropertyOwner.h"
-#include "core/Singleton.h"
 #include "devices/DeviceUsers.h"
 #include "model/Arrangement.h"
 #include "model/MidiAssignment.h"
@@ -26,7 +26,7 @@ class ArrangementManager : public PropertyOwner,
 public:
     ~ArrangementManager() override;
 
-    KORVEL_DECLARE_SINGLETON (ArrangementManager)
+    KORVEL_DECLARE_SERVICE (ArrangementManager, EngineSlot::arrangements)
 
     //==============================================================================
     Arrangement& getArrangement() noexcept { return arrangement; }

@@ -1,6 +1,7 @@
 #include "model/InputCombination.h"
 
 #include "core/ModelIDs.h"
+#include "core/ThreadChecks.h"
 #include "devices/DeviceManager.h"
 
 #include <cmath>
@@ -147,6 +148,7 @@ void InputCombination::removeListener (Listener* listener)
 
 void InputCombination::removeAllInputIdentifiers()
 {
+    KORVEL_ASSERT_DEVICE_THREAD;
     for (auto& identifier : identifiers)
     {
         if (auto device = findDevice (identifier->getDeviceUniqueId()))

@@ -1,6 +1,7 @@
 #include "model/Instrument.h"
 
 #include "core/ModelIDs.h"
+#include "core/ThreadChecks.h"
 #include "outputs/OutputIDs.h"
 
 #include <map>
@@ -24,6 +25,7 @@ Instrument::~Instrument() = default;
 
 void Instrument::registerKind (const juce::String& typeName, Creator creator)
 {
+    KORVEL_ASSERT_MESSAGE_THREAD;
     if (creator == nullptr)
         getKinds().erase (typeName);
     else

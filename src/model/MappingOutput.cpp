@@ -6,6 +6,7 @@
 #include "core/ModelIDs.h"
 #include "core/Palette.h"
 #include "core/SafeDeleter.h"
+#include "core/ThreadChecks.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "outputs/DeviceFeedbackOutputDevice.h"
@@ -256,6 +257,7 @@ void MappingOutput::processInputValue (int, float value) { processValue (value);
 
 void MappingOutput::processValue (float value)
 {
+    KORVEL_ASSERT_DEVICE_THREAD;
     if (muteFlag.load (relaxed))
         return;
 

@@ -14,14 +14,30 @@
 #include <algorithm>
 #include <map>
 
-std::shared_ptr<Preset> pendingPreset;
+std::shared_ptr<Preset> getPendingPreset()
+{
+    auto* pending = PendingPreset::getInstanceWithoutCreating();
+    return pending != nullptr ? pending->preset : nullptr;
+}
 
 void loadPendingPreset (std::shared_ptr<Preset> preset)
 {
-    pendingPreset = std::move (preset);
+    auto* pending = PendingPreset::getInstance();
 
-    if (pendingPreset != nullptr)
-        pendingPreset->load();
+    if (pending == nullptr)
+        return;
+
+    // The previous one goes before the new one starts, as one replacing it.
+    pending->preset = std::move (preset);
+
+    if (auto held = pending->preset)
+        held->load();
+}
+
+void releasePendingPreset()
+{
+    if (auto* pending = PendingPreset::getInstanceWithoutCreating())
+        pending->preset = nullptr;
 }
 
 Preset::Preset (const juce::ValueTree& presetTree) : PropertyOwner (IDs::PRESET)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Engine.h"
 #include "core/PropertyOwner.h"
 #include "model/PresetIDs.h"
 
@@ -83,11 +84,26 @@ private:
 };
 
 /**
-    The preset whose load was started last, by a menu command or the welcome
-    window: it keeps that preset alive while its load runs, and is released at
-    shutdown. Message thread.
+    The engine's hold on the preset whose load was started last, by a menu
+    command or the welcome window: it keeps that preset alive while its load
+    runs, and lets go when the engine goes, first. Message thread.
 */
-extern std::shared_ptr<Preset> pendingPreset;
+class PendingPreset
+{
+public:
+    KORVEL_DECLARE_SERVICE (PendingPreset, EngineSlot::pendingPreset)
+
+    std::shared_ptr<Preset> preset;
+
+private:
+    PendingPreset() = default;
+};
+
+/** The pending preset, or nullptr. */
+std::shared_ptr<Preset> getPendingPreset();
 
 /** Makes the preset the pending one, replacing the previous one, and starts its load. */
 void loadPendingPreset (std::shared_ptr<Preset> preset);
+
+/** Lets go of the pending preset: a load still waiting for its devices ends. */
+void releasePendingPreset();

@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <iostream>
 
-JUCE_IMPLEMENT_SINGLETON (ProcessorFactory)
-
-ProcessorFactory::~ProcessorFactory() { clearSingletonInstance(); }
+ProcessorFactory::~ProcessorFactory() = default;
 
 juce::File ProcessorFactory::getProcessorsFolder()
 {

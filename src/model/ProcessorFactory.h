@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Singleton.h"
+#include "core/Engine.h"
 #include "model/Processor.h"
 #include "model/ProcessorInfo.h"
 
@@ -18,14 +18,14 @@
 
     Used on the message thread only.
 */
-class ProcessorFactory : private juce::DeletedAtShutdown
+class ProcessorFactory
 {
 public:
     using Creator = std::function<std::unique_ptr<Processor>()>;
 
-    ~ProcessorFactory() override;
+    ~ProcessorFactory();
 
-    KORVEL_DECLARE_SINGLETON (ProcessorFactory)
+    KORVEL_DECLARE_SERVICE (ProcessorFactory, EngineSlot::processors)
 
     /** Registers the built-in processors, then the plug-ins of the processor folder; sorts the list by name. */
     void loadProcessors();

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-JUCE_IMPLEMENT_SINGLETON (SoloManager)
-
 namespace
 {
 /**
@@ -63,7 +61,6 @@ SoloManager::~SoloManager()
 {
     arrangementTree.removeListener (this);
     PropertyOwner::setListenerExcludedFromConforming (nullptr);
-    clearSingletonInstance();
 }
 
 void SoloManager::setArrangementTree (const juce::ValueTree& arrangementNode)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Singleton.h"
+#include "core/Engine.h"
 #include <juce_data_structures/juce_data_structures.h>
 
 /**
@@ -15,7 +15,7 @@ class SoloManager : public juce::ValueTree::Listener
 public:
     ~SoloManager() override;
 
-    KORVEL_DECLARE_SINGLETON (SoloManager)
+    KORVEL_DECLARE_SERVICE (SoloManager, EngineSlot::solo)
 
     /** Counts the solos of this arrangement from now on; the arrangement object calls it whenever it is bound. */
     void setArrangementTree (const juce::ValueTree& arrangementNode);

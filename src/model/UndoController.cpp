@@ -1,7 +1,5 @@
 #include "model/UndoController.h"
 
-JUCE_IMPLEMENT_SINGLETON (UndoController)
-
 UndoController::UndoController()
 {
     undoManager.addChangeListener (this);
@@ -12,7 +10,6 @@ UndoController::~UndoController()
 {
     stopTimer();
     undoManager.removeChangeListener (this);
-    clearSingletonInstance();
 }
 
 juce::UndoManager* UndoController::getUndoManager()

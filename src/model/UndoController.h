@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "core/Singleton.h"
+#include "core/Engine.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -20,7 +20,7 @@ public:
 
     ~UndoController() override;
 
-    KORVEL_DECLARE_SINGLETON (UndoController)
+    KORVEL_DECLARE_SERVICE (UndoController, EngineSlot::undo)
 
     /** The undo manager of user edits; creates the controller on first use; nullptr after shutdown. */
     static juce::UndoManager* getUndoManager();

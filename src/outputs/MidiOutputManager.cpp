@@ -1,9 +1,8 @@
 #include "outputs/MidiOutputManager.h"
 
 #include "core/DeviceThread.h"
+#include "core/ThreadChecks.h"
 #include "platform/MidiOutputPorts.h"
-
-JUCE_IMPLEMENT_SINGLETON (MidiOutputManager)
 
 MidiOutputManager::MidiOutputManager() { startTimer (refreshIntervalMs); }
 
@@ -28,13 +27,12 @@ MidiOutputManager::~MidiOutputManager()
     }
 
     port.reset(); // stops its thread (5000 ms at most) and closes the port
-
-    clearSingletonInstance();
 }
 
 //==============================================================================
 int MidiOutputManager::getPortIndex (const juce::String& portName)
 {
+    KORVEL_ASSERT_MESSAGE_THREAD;
     if (portName == virtualPortName)
         return virtualPortIndex;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "core/Singleton.h"
+#include "core/Engine.h"
 #include "outputs/MidiOutputReference.h"
 #include "outputs/WindowsMidiPort.h"
 
@@ -34,7 +34,7 @@ public:
 
     ~MidiOutputManager() override;
 
-    KORVEL_DECLARE_SINGLETON (MidiOutputManager)
+    KORVEL_DECLARE_SERVICE (MidiOutputManager, EngineSlot::midiOutputs)
 
     /** The index of a port name: -100 for the virtual port, else 0, 1, 2 … in order of first request. Message thread.
      */

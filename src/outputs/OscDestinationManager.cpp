@@ -4,8 +4,6 @@
 #include "core/ModelIDs.h"
 #include "outputs/OutputIDs.h"
 
-JUCE_IMPLEMENT_SINGLETON (OscDestinationManager)
-
 OscDestinationManager::OscDestinationManager()
 {
     if (auto* settings = ApplicationSettings::getCurrent())
@@ -17,11 +15,7 @@ OscDestinationManager::OscDestinationManager()
     destinations.addListener (this);
 }
 
-OscDestinationManager::~OscDestinationManager()
-{
-    destinations.removeListener (this);
-    clearSingletonInstance();
-}
+OscDestinationManager::~OscDestinationManager() { destinations.removeListener (this); }
 
 juce::ValueTree OscDestinationManager::addNewDestination()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Singleton.h"
+#include "core/Engine.h"
 #include <juce_data_structures/juce_data_structures.h>
 
 /**
@@ -15,7 +15,7 @@ public:
     OscDestinationManager();
     ~OscDestinationManager() override;
 
-    KORVEL_DECLARE_SINGLETON (OscDestinationManager)
+    KORVEL_DECLARE_SERVICE (OscDestinationManager, EngineSlot::oscDestinations)
 
     /** Appends "Destination" at 127.0.0.1:9000 with a new id, and stores the list. */
     juce::ValueTree addNewDestination();

@@ -1,6 +1,7 @@
 #include "outputs/OutputDevice.h"
 
 #include "core/EngineFlags.h"
+#include "core/ThreadChecks.h"
 #include "devices/DeviceIDs.h"
 
 OutputDevice::OutputDevice()
@@ -49,6 +50,7 @@ bool OutputDevice::isSilenced (bool ownerSoloed) const noexcept
 
 void OutputDevice::sendIfNotSilenced (float value, bool ownerSoloed)
 {
+    KORVEL_ASSERT_DEVICE_THREAD;
     if (! isSilenced (ownerSoloed))
         sendValueToOutput (value);
 }

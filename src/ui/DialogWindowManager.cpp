@@ -2,9 +2,7 @@
 
 #include "ui/look/ThemeColours.h"
 
-JUCE_IMPLEMENT_SINGLETON (DialogWindowManager)
-
-DialogWindowManager::~DialogWindowManager() { clearSingletonInstance(); }
+DialogWindowManager::~DialogWindowManager() = default;
 
 juce::DialogWindow* DialogWindowManager::openDialogWindow (const juce::String& title, juce::Component* content)
 {

@@ -3,19 +3,13 @@
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 
-JUCE_IMPLEMENT_SINGLETON (InspectorContainerComponent)
-
 InspectorContainerComponent::InspectorContainerComponent()
 {
     setTitle ("Inspector");
     setFocusContainerType (FocusContainerType::focusContainer);
 }
 
-InspectorContainerComponent::~InspectorContainerComponent()
-{
-    clear();
-    clearSingletonInstance();
-}
+InspectorContainerComponent::~InspectorContainerComponent() { clear(); }
 
 void InspectorContainerComponent::showInspectable (Inspectable& inspectable)
 {

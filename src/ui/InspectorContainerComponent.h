@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Singleton.h"
 #include "ui/Inspectable.h"
 #include "ui/InspectorComponent.h"
+#include "ui/UserInterface.h"
 
 #include <memory>
 
@@ -17,7 +17,7 @@ class InspectorContainerComponent : public juce::Component
 public:
     ~InspectorContainerComponent() override;
 
-    KORVEL_DECLARE_SINGLETON (InspectorContainerComponent)
+    KORVEL_DECLARE_SERVICE (InspectorContainerComponent, UserInterfaceSlot::inspector)
 
     /** Shows the object's page; a new page each time another object is shown, none when it is shown already. */
     void showInspectable (Inspectable& inspectable);

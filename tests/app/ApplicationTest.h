@@ -4,7 +4,6 @@
 #include "app/KorvelComponent.h"
 #include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
-#include "core/Singleton.h"
 #include "support/ComponentImages.h"
 #include "support/FakeMidiInputPorts.h"
 #include "support/FakeMidiOutputPorts.h"
@@ -77,7 +76,6 @@ protected:
         app = nullptr;
         initialised = false;
         testing_support::pumpMessages();
-        EngineLifetime::reopenForTests(); // the next start in this test makes its singletons again
     }
 
     /** Starts the program as after an earlier run that settled the crash-report question; its main component. */

@@ -395,8 +395,8 @@ TEST_F (CommandActionTest, TheWelcomeWindowsPicturesLoadTheExamplePresetAndClose
         welcome->getPictureButtons()[(size_t) picture].triggerClick();
         testing_support::pumpMessages();
 
-        ASSERT_NE (pendingPreset, nullptr);
-        EXPECT_EQ (pendingPreset->getName(), "Swell Chords");
+        ASSERT_NE (getPendingPreset(), nullptr);
+        EXPECT_EQ (getPendingPreset()->getName(), "Swell Chords");
         EXPECT_TRUE (window == nullptr || ! window->isVisible()) << "the welcome window closes";
     }
 
@@ -426,21 +426,21 @@ TEST_F (CommandActionTest, PresetsAreLoadedFromAFileAndImportedIntoTheUserLibrar
 
     choosers.answerWith = example;
     EXPECT_TRUE (run (CommandIDs::loadPreset));
-    ASSERT_NE (pendingPreset, nullptr);
-    EXPECT_EQ (pendingPreset->getName(), "Swell Chords");
+    ASSERT_NE (getPendingPreset(), nullptr);
+    EXPECT_EQ (getPendingPreset()->getName(), "Swell Chords");
     EXPECT_EQ (choosers.asked.back().wildcard, "*.preset");
 
     // Import copies the file under its own name, replacing one of that name, and loads nothing.
     const auto library = Preset::getUserPresetsFolder();
     ASSERT_TRUE (write (library.getChildFile (example.getFileName()), "old"));
-    pendingPreset = nullptr;
+    releasePendingPreset();
 
     EXPECT_TRUE (run (CommandIDs::importPreset));
     EXPECT_EQ (choosers.asked.back().title, "Please select a file to open...");
     EXPECT_EQ (choosers.asked.back().initialLocation,
                juce::File::getSpecialLocation (juce::File::userDesktopDirectory));
     EXPECT_EQ (library.getChildFile (example.getFileName()).loadFileAsString(), example.loadFileAsString());
-    EXPECT_EQ (pendingPreset, nullptr);
+    EXPECT_EQ (getPendingPreset(), nullptr);
     ASSERT_EQ (alerts->shown.size(), 1u);
     EXPECT_EQ (alerts->shown[0].title, "Success");
     EXPECT_EQ (alerts->shown[0].message, "Preset imported successfully. You can open it now via the preset browser");

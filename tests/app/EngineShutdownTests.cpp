@@ -1,10 +1,9 @@
 #include "app/EngineBinding.h"
-#include "app/EngineShutdown.h"
 #include "core/ApplicationSettings.h"
 #include "core/DeviceThread.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
-#include "core/Singleton.h"
 #include "devices/DeviceManager.h"
 #include "model/ArrangementManager.h"
 #include "model/Instrument.h"
@@ -17,6 +16,7 @@
 #include "support/TemporaryUserFolders.h"
 #include "support/TestDevice.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/look/Icons.h"
 #include "ui/look/Tooltips.h"
 
@@ -32,6 +32,7 @@ struct ProbeRecord
     bool deviceThreadRunningAtRelease = true;
     bool arrangementManagerGoneAtRelease = false;
     bool deviceManagerAliveAtRelease = false;
+    bool arrangementManagerMadeAgainAtRelease = true;
     bool deviceManagerGoneAtDeletion = false;
 };
 
@@ -57,6 +58,7 @@ public:
         record.deviceThreadRunningAtRelease = thread != nullptr && thread->isRunning();
         record.arrangementManagerGoneAtRelease = ArrangementManager::getInstanceWithoutCreating() == nullptr;
         record.deviceManagerAliveAtRelease = DeviceManager::getInstanceWithoutCreating() != nullptr;
+        record.arrangementManagerMadeAgainAtRelease = ArrangementManager::getInstance() != nullptr;
     }
 
 private:
@@ -69,17 +71,12 @@ class EngineShutdownTest : public ::testing::TestWithParam<bool>
 protected:
     void SetUp() override
     {
-        DeviceManager::setStartsDeviceThread (true);
         TestDevice::registerKind();
         Instrument::registerKind (IDs::NOTEMATRIX.toString(), [this] (juce::ValueTree& node, Scene*)
                                   { return std::make_shared<ProbeInstrument> (node, record); });
     }
 
-    void TearDown() override
-    {
-        Instrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr);
-        EngineLifetime::reopenForTests();
-    }
+    void TearDown() override { Instrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr); }
 
     /** A project of one arrangement whose two scenes each hold a music tool, with one device. */
     static juce::ValueTree makeProjectTree()
@@ -104,10 +101,14 @@ protected:
     TemporaryUserFolders folders;
     ApplicationSettings settings;
     ProbeRecord record;
+
+    // As the program has them: the engine, with its device thread, and the user interface made after it.
+    std::unique_ptr<Engine> engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
+    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
 };
 } // namespace
 
-TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoSingletonOutlivesTheEngine)
+TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServiceOutlivesTheEngine)
 {
     Project project;
     EngineBinding binding (project);
@@ -133,7 +134,13 @@ TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoSing
     ASSERT_NE (SoloManager::getInstanceWithoutCreating(), nullptr);
     ASSERT_NE (ProcessorFactory::getInstanceWithoutCreating(), nullptr);
 
-    shutDownEngine();
+    // As the program quits: the user interface, then the engine.
+    auto* engineOfProgram = engine.get();
+    auto* userInterfaceOfProgram = userInterface.get();
+    userInterface = nullptr;
+    engine = nullptr;
+    ASSERT_NE (Engine::getCurrent(), engineOfProgram);
+    ASSERT_NE (UserInterface::getCurrent(), userInterfaceOfProgram);
 
     // Both tools were released on this thread, inside the arrangement manager's
     // deletion, with the device thread already stopped and the devices still there.
@@ -142,6 +149,7 @@ TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoSing
     EXPECT_FALSE (record.deviceThreadRunningAtRelease);
     EXPECT_TRUE (record.arrangementManagerGoneAtRelease);
     EXPECT_TRUE (record.deviceManagerAliveAtRelease);
+    EXPECT_FALSE (record.arrangementManagerMadeAgainAtRelease) << "a service asked for as it goes is not made again";
 
     // And deleted: by the deferred deleter after the devices, or at once when there was none.
     EXPECT_EQ (record.deleted, 2);
@@ -159,10 +167,6 @@ TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoSing
     EXPECT_EQ (Tooltips::getInstanceWithoutCreating(), nullptr);
     EXPECT_EQ (ondo::Icons::getInstanceWithoutCreating(), nullptr);
     EXPECT_EQ (DialogWindowManager::getInstanceWithoutCreating(), nullptr);
-
-    // What still holds on afterwards (the project, here) brings nothing back.
-    EXPECT_EQ (DeviceManager::getInstance(), nullptr);
-    EXPECT_EQ (DeviceThread::getCurrent(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P (Quit, EngineShutdownTest, ::testing::Values (true, false),

@@ -2,7 +2,6 @@
 #include "core/Clock.h"
 #include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
-#include "core/Singleton.h"
 #include "devices/DeviceManager.h"
 #include "support/ComponentImages.h"
 #include "support/FakeMidiInputPorts.h"
@@ -24,7 +23,7 @@ class TimerStartRecorder final : public Clock
 {
 public:
     TimerStartRecorder() { Clock::install (this); }
-    ~TimerStartRecorder() override { Clock::install (nullptr); }
+    ~TimerStartRecorder() override { Clock::uninstall (this); }
 
     juce::uint32 getMillisecondCounter() const override { return system.getMillisecondCounter(); }
     double getMillisecondCounterHiRes() const override { return system.getMillisecondCounterHiRes(); }
@@ -334,10 +333,9 @@ TEST_F (KorvelApplicationTest, GlobalMuteOfTheProjectRootSetsTheEnginesMirror)
 
 TEST_F (KorvelApplicationTest, ShutdownRunsWhatTheDeviceThreadHasQueuedBeforeTheQuit)
 {
-    DeviceManager::deleteInstance();
-    DeviceManager::setStartsDeviceThread (false);
-    auto& devices = *DeviceManager::getInstance();
+    DeviceManager::setStartsDeviceThread (false); // the application's engine takes the test's options
     auto& application = construct();
+    auto& devices = *DeviceManager::getInstance();
     auto* messages = juce::MessageManager::getInstance();
     ASSERT_FALSE (messages->hasStopMessageBeenSent());
 
@@ -362,6 +360,4 @@ TEST_F (KorvelApplicationTest, ShutdownRunsWhatTheDeviceThreadHasQueuedBeforeThe
     EXPECT_TRUE (messages->hasStopMessageBeenSent());
 
     stop();
-    DeviceManager::deleteInstance();
-    DeviceManager::setStartsDeviceThread (true);
 }

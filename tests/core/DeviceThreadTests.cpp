@@ -257,7 +257,7 @@ TEST_F (DeviceThreadTest, TasksFromManyThreadsAllRun)
     EXPECT_EQ (ran.load(), 2000);
 }
 
-TEST_F (DeviceThreadTest, DestroyingTheManagerRunsTheTasksStillQueued)
+TEST_F (DeviceThreadTest, DestroyingTheEngineRunsTheTasksStillQueued)
 {
     auto ran = std::make_shared<std::atomic<int>> (0);
     manager().callOnDeviceThread (
@@ -267,7 +267,7 @@ TEST_F (DeviceThreadTest, DestroyingTheManagerRunsTheTasksStillQueued)
             ++*ran;
         });
     manager().callOnDeviceThread ([ran] { ++*ran; });
-    DeviceManager::deleteInstance();
+    engine = nullptr;
     EXPECT_EQ (ran->load(), 2);
 }
 

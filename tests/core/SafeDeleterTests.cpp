@@ -64,12 +64,6 @@ public:
 class SafeDeleterTest : public EngineTest
 {
 protected:
-    void TearDown() override
-    {
-        SafeDeleter::deleteInstance();
-        EngineTest::TearDown();
-    }
-
     std::weak_ptr<Retiree> retire (const std::string& name)
     {
         auto object = std::make_shared<Retiree> (name, journal);
@@ -147,12 +141,6 @@ TEST_F (SafeDeleterTest, SchedulingNothingIsHarmless)
 //==============================================================================
 class SafeDeleterOnDeviceThreadTest : public DeviceThreadTest
 {
-protected:
-    void TearDown() override
-    {
-        SafeDeleter::deleteInstance();
-        DeviceThreadTest::TearDown();
-    }
 };
 
 // Sweeps race the real device thread's release tasks: whichever way they

@@ -23,7 +23,6 @@ protected:
     {
         output = nullptr;
         glove = nullptr;
-        SafeDeleter::deleteInstance();
         ProjectEngineTest::TearDown();
     }
 

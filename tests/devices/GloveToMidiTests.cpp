@@ -38,7 +38,6 @@ protected:
         scene.reset();
         settle();
         glove.reset();
-        SafeDeleter::deleteInstance();
         MidiOutputTest::TearDown();
     }
 

@@ -3,6 +3,7 @@
 // any bytes.
 
 #include "core/Alerts.h"
+#include "core/Engine.h"
 #include "core/TextValidation.h"
 #include "model/ProjectUpgrade.h"
 
@@ -19,6 +20,7 @@ struct SilentAlerts final : public Alerts
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    static Engine engine;
     static SilentAlerts silent;
     Alerts::install (&silent);
 

@@ -418,7 +418,6 @@ TEST_F (MappingInputTest, ARetiredInputLetsGoOfItsInputsCordsAndRamp)
 
     advance (SafeDeleter::sweepIntervalMs);
     EXPECT_TRUE (weak.expired());
-    SafeDeleter::deleteInstance();
 }
 
 TEST_F (MappingInputTest, TheDeviceThreadPathAllocatesNothing)

@@ -53,7 +53,6 @@ protected:
     {
         EngineFlags::soloCount = 0;
         EngineFlags::globalMute = false;
-        SafeDeleter::deleteInstance();
         MidiOutputTest::TearDown();
     }
 
@@ -382,5 +381,4 @@ TEST_F (MappingOutputTest, OscChildrenSendWhatOscdumpPrints)
     EXPECT_EQ (dump.nextMessage(), "/a ifisf 1 2.500000 -3 \"hello\" 0.250000");
 
     output.reset();
-    OscDestinationManager::deleteInstance();
 }

@@ -41,7 +41,7 @@ protected:
 
     void TearDown() override
     {
-        pendingPreset = nullptr;
+        releasePendingPreset();
         ArrangementManagerTest::TearDown();
     }
 

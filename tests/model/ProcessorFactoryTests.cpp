@@ -12,9 +12,6 @@ namespace
 class ProcessorFactoryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ProcessorFactory::deleteInstance(); }
-    void TearDown() override { ProcessorFactory::deleteInstance(); }
-
     ProcessorFactory& factory() { return *ProcessorFactory::getInstance(); }
 
     std::vector<juce::String> listedNames()

@@ -35,7 +35,6 @@ protected:
 
     void TearDown() override
     {
-        ArrangementManager::deleteInstance();
         retireNow();
         testing_support::closeSteppedMidiOutput();
         ArrangementManagerTest::TearDown();

@@ -1,9 +1,10 @@
 #include "core/DeviceThread.h"
+#include "core/Engine.h"
 #include "core/SafeDeleter.h"
-#include "core/Singleton.h"
 #include "model/ArrangementManager.h"
 #include "model/ProcessorFactory.h"
 #include "model/SoloManager.h"
+#include "model/UndoController.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OscDestinationManager.h"
 #include "support/SceneTest.h"
@@ -12,16 +13,10 @@
 
 namespace
 {
-/** Scenes and singletons at the end of the program: the lifetime is opened again before the fixture cleans up. */
+/** Scenes and the engine's services at the end of the program. */
 class ShutdownTest : public SceneTest
 {
 protected:
-    void TearDown() override
-    {
-        EngineLifetime::reopenForTests();
-        SceneTest::TearDown();
-    }
-
     /** A scene with two music tools, whose journal tells when they are released and deleted. */
     std::unique_ptr<Scene> makeScene()
     {
@@ -34,113 +29,105 @@ protected:
     juce::ValueTree sceneTree { IDs::SCENE };
 };
 
-/** One engine singleton, by what a test needs of it. */
-struct SingletonCase
+/** One service of the engine, by what a test needs of it. */
+struct ServiceCase
 {
     const char* name;
-    std::function<bool()> make;     // getInstance() gave an object
-    std::function<bool()> exists;   // getInstanceWithoutCreating() gives one
-    std::function<void()> deleteIt; // deleteInstance()
+    std::function<bool()> make;   // getInstance() gave an object
+    std::function<bool()> exists; // getInstanceWithoutCreating() gives one
 };
 
 template <typename Type>
-SingletonCase singleton (const char* name)
+ServiceCase service (const char* name)
 {
     return { name, [] { return Type::getInstance() != nullptr; },
-             [] { return Type::getInstanceWithoutCreating() != nullptr; }, [] { Type::deleteInstance(); } };
+             [] { return Type::getInstanceWithoutCreating() != nullptr; } };
+}
+
+bool aDeviceThreadRuns()
+{
+    auto* thread = DeviceThread::getCurrent();
+    return thread != nullptr && thread->isRunning();
+}
+
+std::vector<ServiceCase> engineServices()
+{
+    return {
+        service<DeviceManager> ("DeviceManager"),           service<SafeDeleter> ("SafeDeleter"),
+        service<ArrangementManager> ("ArrangementManager"), service<SoloManager> ("SoloManager"),
+        service<UndoController> ("UndoController"),         service<ProcessorFactory> ("ProcessorFactory"),
+        service<MidiOutputManager> ("MidiOutputManager"),   service<OscDestinationManager> ("OscDestinationManager"),
+    };
 }
 } // namespace
 
-TEST_F (ShutdownTest, AfterShutdownBeganADeletedSingletonIsNotMadeAgainAndNoDeviceThreadStarts)
+TEST_F (ShutdownTest, OnceTheEngineQuitsNoServiceIsMadeAgainAndNoDeviceThreadStarts)
 {
-    DeviceManager::setStartsDeviceThread (true);
+    ASSERT_FALSE (aDeviceThreadRuns()) << "the test's engine steps its loop by hand";
 
-    const SingletonCase cases[] = {
-        singleton<DeviceManager> ("DeviceManager"),
-        singleton<SafeDeleter> ("SafeDeleter"),
-        singleton<ArrangementManager> ("ArrangementManager"),
-        singleton<SoloManager> ("SoloManager"),
-        singleton<UndoController> ("UndoController"),
-        singleton<ProcessorFactory> ("ProcessorFactory"),
-        singleton<MidiOutputManager> ("MidiOutputManager"),
-        singleton<OscDestinationManager> ("OscDestinationManager"),
-    };
-
-    for (auto& c : cases)
-        c.deleteIt();
-
-    ASSERT_EQ (DeviceThread::getCurrent(), nullptr);
-    EngineLifetime::beginShutdown();
-
-    for (auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        EXPECT_FALSE (c.make());
-        EXPECT_FALSE (c.exists());
+        Engine quitting (Engine::Options { .runsDeviceThread = true });
+        quitting.closeToNewServices();
+
+        for (auto& c : engineServices())
+        {
+            SCOPED_TRACE (c.name);
+            EXPECT_FALSE (c.make());
+            EXPECT_FALSE (c.exists());
+        }
+
+        EXPECT_FALSE (aDeviceThreadRuns());
+        EXPECT_EQ (UndoController::getUndoManager(), nullptr) << "an edit then is simply not undoable";
     }
 
-    EXPECT_EQ (DeviceThread::getCurrent(), nullptr);
-    EXPECT_EQ (UndoController::getUndoManager(), nullptr) << "an edit then is simply not undoable";
+    // In a running engine each is made on demand, the device manager with its thread; once the engine
+    // quits, those that live are still given out.
+    Engine running (Engine::Options { .runsDeviceThread = true });
 
-    // The lifetime opened again, each is made on demand once more, the device manager with its thread.
-    EngineLifetime::reopenForTests();
-
-    for (auto& c : cases)
+    for (auto& c : engineServices())
     {
         SCOPED_TRACE (c.name);
         EXPECT_TRUE (c.make());
     }
 
-    ASSERT_NE (DeviceThread::getCurrent(), nullptr);
-    EXPECT_TRUE (DeviceThread::getCurrent()->isRunning());
+    EXPECT_TRUE (aDeviceThreadRuns());
+    running.closeToNewServices();
 
-    // One that still lives when shutdown begins is still given out.
-    EngineLifetime::beginShutdown();
-
-    for (auto& c : cases)
+    for (auto& c : engineServices())
     {
         SCOPED_TRACE (c.name);
         EXPECT_TRUE (c.make());
     }
-
-    EngineLifetime::reopenForTests();
-
-    for (auto& c : cases)
-        c.deleteIt();
-
-    DeviceManager::setStartsDeviceThread (false);
 }
 
 // A scene destroyed after the device thread has gone: its nodes are released
-// at once, on this thread, and the deleter deletes them; nothing brings back
-// a device manager or its thread.
+// at once, on this thread, and the deleter deletes them when the engine goes;
+// nothing brings back a device thread.
 TEST_F (ShutdownTest, ASceneDestroyedAfterTheDeviceThreadStoppedIsReleasedAtOnceAndDeletedByTheDeleter)
 {
     auto scene = makeScene();
     SafeDeleter::getInstance();
-    DeviceManager::deleteInstance();
-    ASSERT_EQ (DeviceThread::getCurrent(), nullptr);
+    engine->closeToNewServices();
+    manager().shutdownTaskQueue(); // as the engine does first when it goes
 
     scene = nullptr;
     EXPECT_EQ (journal->get().joinIntoString (","), "a released,b released");
-    EXPECT_EQ (DeviceManager::getInstanceWithoutCreating(), nullptr);
-    EXPECT_EQ (DeviceThread::getCurrent(), nullptr);
+    EXPECT_FALSE (aDeviceThreadRuns());
 
-    SafeDeleter::deleteInstance();
+    engine = nullptr;
     EXPECT_EQ (journal->get().joinIntoString (","), "a released,b released,a deleted,b deleted");
-    EXPECT_EQ (DeviceManager::getInstanceWithoutCreating(), nullptr);
+    EXPECT_FALSE (aDeviceThreadRuns());
 }
 
-TEST_F (ShutdownTest, AfterShutdownWithTheDeleterGoneAScenesNodesAreReleasedAndDeletedAtOnce)
+TEST_F (ShutdownTest, WhenTheQuittingEngineHasNoDeleterAScenesNodesAreReleasedAndDeletedAtOnce)
 {
     auto scene = makeScene();
-    EngineLifetime::beginShutdown();
-    DeviceManager::deleteInstance();
-    SafeDeleter::deleteInstance();
+    ASSERT_EQ (SafeDeleter::getInstanceWithoutCreating(), nullptr);
+    engine->closeToNewServices();
+    manager().shutdownTaskQueue();
 
     scene = nullptr;
     EXPECT_EQ (journal->get().joinIntoString (","), "a released,b released,a deleted,b deleted");
     EXPECT_EQ (SafeDeleter::getInstanceWithoutCreating(), nullptr);
-    EXPECT_EQ (DeviceManager::getInstanceWithoutCreating(), nullptr);
-    EXPECT_EQ (DeviceThread::getCurrent(), nullptr);
+    EXPECT_FALSE (aDeviceThreadRuns());
 }

@@ -23,19 +23,6 @@ namespace
 class SignalProcessorTest : public EngineTest
 {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        ProcessorFactory::deleteInstance();
-    }
-
-    void TearDown() override
-    {
-        SafeDeleter::deleteInstance();
-        ProcessorFactory::deleteInstance();
-        EngineTest::TearDown();
-    }
-
     /** Registers the processors as start-up does, after the test installed its plug-ins. */
     void loadProcessors() { ProcessorFactory::getInstance()->loadProcessors(); }
 
@@ -335,15 +322,7 @@ protected:
     {
         MidiOutputTest::SetUp();
         openVirtualPort();
-        ProcessorFactory::deleteInstance();
         ProcessorFactory::getInstance()->loadProcessors();
-    }
-
-    void TearDown() override
-    {
-        SafeDeleter::deleteInstance();
-        ProcessorFactory::deleteInstance();
-        MidiOutputTest::TearDown();
     }
 
     /** The values of the control changes that reached the virtual port. */

@@ -10,11 +10,7 @@ const juce::Identifier level { "Level" };
 class UndoControllerTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        UndoController::deleteInstance();
-        testing_support::pumpMessages();
-    }
+    void TearDown() override { testing_support::pumpMessages(); }
 
     juce::UndoManager& undo() { return *UndoController::getUndoManager(); }
 
@@ -45,7 +41,7 @@ TEST_F (UndoControllerTest, EditsWithinASecondAreOneStepAndALaterEditStartsAnoth
     for (int firstEdit : { 0, 1, 500, 999 })
     {
         SCOPED_TRACE (firstEdit);
-        UndoController::deleteInstance();
+        Engine run; // with a controller of its own
         tree.setProperty (level, 0, nullptr);
         elapsed = 0;
         undo(); // the controller's checks start now

@@ -186,8 +186,7 @@ TEST_F (DeviceFeedbackOutput, DroppedOrDetachedOutputsAreNoLongerCalledByTheirDe
 
 TEST (DeviceFeedbackOutputThreads, SettingsReplacedWhileTheDeviceThreadSends)
 {
-    DeviceManager::deleteInstance();
-    DeviceManager::setStartsDeviceThread (true);
+    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
     TestDevice::registerKind();
     Project project;
     project.loadProject (Project::createEmptyProjectTree());
@@ -218,7 +217,7 @@ TEST (DeviceFeedbackOutputThreads, SettingsReplacedWhileTheDeviceThreadSends)
     }
 
     stop = true;
-    DeviceManager::deleteInstance();
+    engine = nullptr; // the device thread ends
 
     for (auto& received : std::dynamic_pointer_cast<TestDevice> (device)->getFeedbackValues())
     {

@@ -373,5 +373,4 @@ TEST (ChordRecord, DefaultsAndNotesKeptAscendingWithoutDuplicates)
     chord.setPortIndex (2);
     EXPECT_EQ (chord.channel.load(), 5);
     EXPECT_EQ (chord.portIndex.load(), 2);
-    MidiOutputManager::deleteInstance();
 }

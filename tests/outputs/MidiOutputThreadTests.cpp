@@ -15,18 +15,6 @@ namespace
 class MidiOutputThreads : public DeviceThreadTest
 {
 protected:
-    void SetUp() override
-    {
-        DeviceThreadTest::SetUp();
-        MidiOutputManager::deleteInstance();
-    }
-
-    void TearDown() override
-    {
-        MidiOutputManager::deleteInstance();
-        DeviceThreadTest::TearDown();
-    }
-
     MidiOutputManager& midi() { return *MidiOutputManager::getInstance(); }
 
     RecordingVirtualMidiDriver virtualDriver;

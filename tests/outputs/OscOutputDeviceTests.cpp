@@ -43,7 +43,7 @@ protected:
     void TearDown() override
     {
         outputs.clear();
-        OscDestinationManager::deleteInstance();
+        engine = nullptr;
         settings.reset();
         testing_support::pumpMessages();
     }
@@ -67,6 +67,7 @@ protected:
     ScopedManualClock clock;
     TemporaryUserFolders folders;
     std::unique_ptr<ApplicationSettings> settings = std::make_unique<ApplicationSettings>();
+    std::unique_ptr<Engine> engine = std::make_unique<Engine>(); // goes before the settings, as in the program
     UdpPeer peer;
     std::vector<std::shared_ptr<OscOutputDevice>> outputs;
 };
@@ -266,9 +267,11 @@ TEST_F (OscOutputTest, DestinationsLiveInTheSettingsAndComeBackAtTheNextStart)
         EXPECT_EQ (manager.getDestinationName (id), "Synth rack");
     }
 
-    OscDestinationManager::deleteInstance();
-    settings.reset(); // the application quits: the settings file is written
+    // The application quits (the settings file is written) and starts again.
+    engine = nullptr;
+    settings.reset();
     settings = std::make_unique<ApplicationSettings>();
+    engine = std::make_unique<Engine>();
 
     auto& restarted = *OscDestinationManager::getInstance();
     ASSERT_EQ (restarted.destinations.getNumChildren(), 2);
@@ -281,12 +284,12 @@ TEST_F (OscOutputTest, SettingThatIsNoDestinationListGivesAnEmptyList)
     for (auto* text : { "not xml at all", "<SOMETHINGELSE><OSCDESTINATION Name=\"x\"/></SOMETHINGELSE>" })
     {
         SCOPED_TRACE (text);
+        Engine run; // a fresh start for each stored text
         settings->setValue (IDs::OscDestinationList, juce::String (text));
 
         auto& manager = *OscDestinationManager::getInstance();
         EXPECT_TRUE (manager.destinations.hasType (IDs::OSCDESTINATIONLIST));
         EXPECT_EQ (manager.destinations.getNumChildren(), 0);
-        OscDestinationManager::deleteInstance();
     }
 }
 
@@ -318,8 +321,6 @@ protected:
     void TearDown() override
     {
         DeviceThreadTest::TearDown();
-        SafeDeleter::deleteInstance();
-        OscDestinationManager::deleteInstance();
         settings.reset();
     }
 

@@ -96,8 +96,6 @@ TEST_F (SceneSwitchOutput, WithoutAnArrangementManagerTheDeviceThreadMakesNone)
     send (output, 1.0f);
     drainDeviceThread();
     testing_support::pumpMessages();
-
-    ArrangementManager::deleteInstance();
     settle();
     EXPECT_EQ (ArrangementManager::getInstanceWithoutCreating(), nullptr);
 }

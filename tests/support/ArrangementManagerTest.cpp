@@ -4,18 +4,14 @@
 
 void ArrangementManagerTest::SetUp()
 {
+    loadsProcessorsInSetUp = false; // the manager registers the processors when it is made
     SceneTest::SetUp();
-
-    // The manager registers the processors when it is made.
-    ProcessorFactory::deleteInstance();
-    ArrangementManager::deleteInstance();
     managerNode = project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER);
 }
 
 void ArrangementManagerTest::TearDown()
 {
     testing_support::pumpMessages();
-    ArrangementManager::deleteInstance();
     SceneTest::TearDown();
 }
 

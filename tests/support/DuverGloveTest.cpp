@@ -23,11 +23,12 @@ void DuverGloveTest::SetUp()
 
 void DuverGloveTest::TearDown()
 {
-    settle();
-    DuverGloveDeviceManager::deleteInstance();
+    if (engine != nullptr) // a test may have ended it, for its serial devices to go after the probes
+        settle();
+
+    GloveTest::TearDown(); // the engine goes, with the discovery
     DuverGloveDeviceManager::setPorts ({});
     DuverHelpers::setReceivePortBase (8000);
-    GloveTest::TearDown();
 }
 
 std::shared_ptr<DuverGlove> DuverGloveTest::addDuverGlove (int hand)

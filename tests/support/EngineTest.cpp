@@ -4,8 +4,7 @@
 
 void EngineTest::SetUp()
 {
-    DeviceManager::deleteInstance();
-    DeviceManager::setStartsDeviceThread (false);
+    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false });
     TestDevice::registerKind();
     DeviceManager::getInstance();
 }
@@ -13,8 +12,7 @@ void EngineTest::SetUp()
 void EngineTest::TearDown()
 {
     testing_support::pumpMessages();
-    DeviceManager::deleteInstance();
-    DeviceManager::setStartsDeviceThread (true);
+    engine = nullptr;
     testing_support::pumpMessages();
 }
 
@@ -68,15 +66,14 @@ void ProjectEngineTest::TearDown()
 //==============================================================================
 void DeviceThreadTest::SetUp()
 {
-    DeviceManager::deleteInstance();
-    DeviceManager::setStartsDeviceThread (true);
+    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
     TestDevice::registerKind();
     DeviceManager::getInstance();
 }
 
 void DeviceThreadTest::TearDown()
 {
-    DeviceManager::deleteInstance();
+    engine = nullptr;
     testing_support::pumpMessages();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "core/Engine.h"
 #include "devices/DeviceManager.h"
 #include "model/Project.h"
 #include "support/MessageLoop.h"
@@ -9,8 +10,9 @@
 #include <gtest/gtest.h>
 
 /**
-    Fixture for engine tests: a manual clock, a fresh device manager whose
-    device thread the test steps by hand, and the test device kind.
+    Fixture for engine tests: a manual clock, an engine of the test's own
+    (made in SetUp, destroyed in TearDown, in its one order) whose device
+    thread the test steps by hand, and the test device kind.
 */
 class EngineTest : public ::testing::Test
 {
@@ -35,6 +37,7 @@ protected:
     std::shared_ptr<TestDevice> addTestDevice();
 
     ScopedManualClock clock;
+    std::unique_ptr<Engine> engine;
 };
 
 /** EngineTest with an open empty project, reached as the running application's through Project::getCurrent(). */
@@ -47,7 +50,7 @@ protected:
     std::unique_ptr<Project> project;
 };
 
-/** Fixture for tests that need the real device thread running. */
+/** Fixture for tests that need the real device thread running, in an engine of their own. */
 class DeviceThreadTest : public ::testing::Test
 {
 protected:
@@ -60,4 +63,6 @@ protected:
     bool waitForDeviceThread (int timeoutMs = 5000);
 
     std::shared_ptr<TestDevice> addTestDevice();
+
+    std::unique_ptr<Engine> engine;
 };

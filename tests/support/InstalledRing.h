@@ -7,7 +7,7 @@
 /**
     A simulated ring on the Bluetooth LE stack's double, installed as the
     stack the program's adapter uses, for tests of the ring device. The ring
-    discoverer made meanwhile goes with it.
+    discoverer made meanwhile goes with its engine, which the test ends first.
 */
 class InstalledRing
 {
@@ -19,7 +19,6 @@ public:
 
     ~InstalledRing()
     {
-        HaloRingDiscoverer::deleteInstance();
         settle();
         BleStack::install (nullptr);
     }

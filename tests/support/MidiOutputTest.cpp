@@ -12,22 +12,16 @@ void openVirtualPortQuietly()
 void openSteppedVirtualPort()
 {
     ScheduledMidiSender::setStartsThreads (false);
-    MidiOutputManager::deleteInstance();
     openVirtualPortQuietly();
 }
 
-void closeSteppedMidiOutput()
-{
-    MidiOutputManager::deleteInstance();
-    ScheduledMidiSender::setStartsThreads (true);
-}
+void closeSteppedMidiOutput() { ScheduledMidiSender::setStartsThreads (true); }
 } // namespace testing_support
 
 void MidiOutputTest::SetUp()
 {
     EngineTest::SetUp();
     ScheduledMidiSender::setStartsThreads (false);
-    MidiOutputManager::deleteInstance();
 }
 
 void MidiOutputTest::TearDown()

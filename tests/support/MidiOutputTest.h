@@ -10,11 +10,12 @@ namespace testing_support
 /** Opens the virtual port, keeping its diagnostics out of the test's output. */
 void openVirtualPortQuietly();
 
-/** A fresh MIDI output manager whose sending threads stay off, so the test
-    delivers what is due; its virtual port opened without diagnostics. */
+/** The engine's MIDI output manager (made now, in the test's fresh engine) with
+    its sending threads off, so the test delivers what is due; its virtual port
+    opened without diagnostics. */
 void openSteppedVirtualPort();
 
-/** Lets the MIDI output manager go and lets later managers start their threads. */
+/** Lets ports opened from now on start their threads again; the manager goes with its engine. */
 void closeSteppedMidiOutput();
 } // namespace testing_support
 

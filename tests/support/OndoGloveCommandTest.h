@@ -49,7 +49,6 @@ protected:
         glove.reset();
         settle();
         simulator.reset();
-        SensorModuleDeviceManager::deleteInstance();
         GloveTest::TearDown();
     }
 

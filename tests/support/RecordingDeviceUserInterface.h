@@ -19,7 +19,7 @@ class RecordingDeviceUserInterface final : public DeviceUserInterface
 {
 public:
     RecordingDeviceUserInterface() { DeviceUserInterface::install (this); }
-    ~RecordingDeviceUserInterface() override { DeviceUserInterface::install (nullptr); }
+    ~RecordingDeviceUserInterface() override { DeviceUserInterface::uninstall (this); }
 
     /** A stand-in for a component of that name; valid while the double lives, and never to be deleted. */
     juce::Component* standIn (const juce::String& name)

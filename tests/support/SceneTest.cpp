@@ -30,18 +30,17 @@ void SceneTest::SetUp()
 {
     ProjectEngineTest::SetUp();
     TestInstrument::registerKind (journal);
-    ProcessorFactory::deleteInstance();
-    ProcessorFactory::getInstance()->loadProcessors();
+
+    if (loadsProcessorsInSetUp)
+        ProcessorFactory::getInstance()->loadProcessors();
 }
 
 void SceneTest::TearDown()
 {
     Instrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr);
-    drainDeviceThread();
-    SafeDeleter::deleteInstance();
-    SoloManager::deleteInstance();
-    UndoController::deleteInstance();
-    ProcessorFactory::deleteInstance();
+
+    if (engine != nullptr && ! engine->isClosedToNewServices()) // a test may have ended it already
+        drainDeviceThread();
     ProjectEngineTest::TearDown();
 }
 

@@ -13,7 +13,7 @@ class ScriptedAlerts final : public Alerts
 {
 public:
     ScriptedAlerts() { Alerts::install (this); }
-    ~ScriptedAlerts() override { Alerts::install (nullptr); }
+    ~ScriptedAlerts() override { Alerts::uninstall (this); }
 
     void show (const AlertSpec& spec, std::function<void (int)> onResult) override
     {

@@ -41,13 +41,11 @@ protected:
 
     void TearDown() override
     {
-        ArrangementManager::deleteInstance();
         retireNow();
         testing_support::closeSteppedMidiOutput();
         releaseDevices();
         simulator.reset();
-        ArrangementManagerTest::TearDown();
-        SensorModuleDeviceManager::deleteInstance();
+        ArrangementManagerTest::TearDown(); // the engine goes, with the discovery
         scopedTiming.reset();
     }
 

@@ -1,6 +1,14 @@
+#include "core/Engine.h"
+
+#if KORVEL_TESTS_USER_INTERFACE
+#include "ui/UserInterface.h"
+#endif
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #if defined(__SANITIZE_THREAD__)
 // A report makes the program's exit status, and so the test, fail (the
@@ -23,9 +31,44 @@ extern "C" const char* __lsan_default_suppressions()
 }
 #endif
 
+namespace
+{
+/**
+    Gives every test an engine (and, in the programs of the windows, a user
+    interface) of its own, made before its fixture and destroyed after it,
+    so that the tests of a program can share one process.
+*/
+class FreshEnginePerTest final : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart (const ::testing::TestInfo&) override
+    {
+        engine = std::make_unique<Engine>();
+#if KORVEL_TESTS_USER_INTERFACE
+        userInterface = std::make_unique<UserInterface>();
+#endif
+    }
+
+    void OnTestEnd (const ::testing::TestInfo&) override
+    {
+#if KORVEL_TESTS_USER_INTERFACE
+        userInterface = nullptr;
+#endif
+        engine = nullptr;
+    }
+
+private:
+    std::unique_ptr<Engine> engine;
+#if KORVEL_TESTS_USER_INTERFACE
+    std::unique_ptr<UserInterface> userInterface;
+#endif
+};
+} // namespace
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append (new FreshEnginePerTest());
 
     // Behave as the application does: the framework installs its X error
     // handlers only for a stand-alone application, and without them a missing

@@ -22,11 +22,13 @@ protected:
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         testing_support::pumpMessages();
-        DialogWindowManager::deleteInstance();
+        userInterface = nullptr;
         setThemeIndex (0);
     }
 
     DialogWindowManager& manager() { return *DialogWindowManager::getInstance(); }
+
+    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
 };
 } // namespace
 

@@ -21,13 +21,14 @@ protected:
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         testing_support::pumpMessages();
-        DialogWindowManager::deleteInstance();
+        userInterface = nullptr; // its windows go before the look-and-feel
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
     TemporaryUserFolders folders;
     ApplicationSettings settings;
     KorvelLookAndFeel lookAndFeel;
+    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
 };
 } // namespace
 

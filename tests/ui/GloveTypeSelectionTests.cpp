@@ -20,7 +20,7 @@ protected:
                 window->exitModalState (0);
 
         testing_support::pumpMessages();
-        DialogWindowManager::deleteInstance();
+        userInterface = nullptr;
         EngineTest::TearDown();
     }
 
@@ -34,6 +34,7 @@ protected:
     TemporaryUserFolders folders;
     ApplicationSettings settings;
     GloveTypeDialog dialog;
+    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
 };
 } // namespace
 

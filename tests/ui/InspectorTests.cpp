@@ -83,7 +83,7 @@ protected:
 
     void TearDown() override
     {
-        InspectorContainerComponent::deleteInstance();
+        userInterface = nullptr; // the area goes before the look-and-feel
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
@@ -92,6 +92,7 @@ protected:
     static TestPage& shownPage() { return dynamic_cast<TestPage&> (*area().getCurrentInspector()); }
 
     KorvelLookAndFeel lookAndFeel;
+    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
 };
 } // namespace
 

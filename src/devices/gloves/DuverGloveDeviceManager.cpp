@@ -1,14 +1,13 @@
 #include "devices/gloves/DuverGloveDeviceManager.h"
 
 #include "core/Alerts.h"
+#include "core/ThreadChecks.h"
 #include "devices/gloves/DuverMessages.h"
 #include "outputs/OscSerial.h"
 #include "outputs/OscSocket.h"
 #include "outputs/OscUdpSender.h"
 #include "platform/NetworkAdapters.h"
 #include "platform/SerialPort.h"
-
-JUCE_IMPLEMENT_SINGLETON (DuverGloveDeviceManager)
 
 namespace
 {
@@ -64,8 +63,6 @@ DuverGloveDeviceManager::~DuverGloveDeviceManager()
     ahoySocket->close();
 
     closeProbeConnection();
-
-    clearSingletonInstance();
 }
 
 //==============================================================================
@@ -89,6 +86,7 @@ void DuverGloveDeviceManager::stopDiscovery() { scanning.store (false); }
 
 void DuverGloveDeviceManager::discoverWifi()
 {
+    KORVEL_ASSERT_MESSAGE_THREAD;
     for (int round = 0; round < 5; ++round)
         ClockTimer::callAfterDelay (round * 150,
                                     []
@@ -123,6 +121,7 @@ bool DuverGloveDeviceManager::isProbedPortName (const std::string& portName)
 
 void DuverGloveDeviceManager::discoverUsb()
 {
+    KORVEL_ASSERT_MESSAGE_THREAD;
     usbPass = std::make_shared<UsbPass>();
     const std::weak_ptr<UsbPass> pass = usbPass;
 

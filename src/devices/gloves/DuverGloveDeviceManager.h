@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "core/Singleton.h"
+#include "core/Engine.h"
 #include "devices/DiscoveredDeviceManager.h"
 #include "outputs/OscConnection.h"
 
@@ -22,8 +22,7 @@ class OscSocket;
 */
 class DuverGloveDeviceManager final : public DiscoveredDeviceManager,
                                       private OscConnection::Listener,
-                                      private ClockTimer,
-                                      private juce::DeletedAtShutdown
+                                      private ClockTimer
 {
 public:
     /** The UDP ports of the exchange; tests move them away from ports in use before the instance is made. */
@@ -39,7 +38,7 @@ public:
 
     ~DuverGloveDeviceManager() override;
 
-    KORVEL_DECLARE_SINGLETON (DuverGloveDeviceManager)
+    KORVEL_DECLARE_SERVICE (DuverGloveDeviceManager, EngineSlot::duverGloveDiscovery)
 
     static void setPorts (Ports ports) noexcept;
     static Ports getPorts() noexcept;

@@ -3,8 +3,6 @@
 #include "devices/DeviceManager.h"
 #include "devices/ring/BleIDs.h"
 
-JUCE_IMPLEMENT_SINGLETON (HaloRingDiscoverer)
-
 namespace ids = halo::BleIDs;
 
 namespace
@@ -36,8 +34,6 @@ HaloRingDiscoverer::HaloRingDiscoverer() : adapter (stackToUse (systemStack))
         onMessageThread ([parent, child, index] (HaloRingDiscoverer& d) mutable
                          { d.adapterChildRemoved (parent, child, index); });
     };
-
-    DeviceManager::deleteWithManager ([] { deleteInstance(); });
 }
 
 HaloRingDiscoverer::~HaloRingDiscoverer()
@@ -47,8 +43,6 @@ HaloRingDiscoverer::~HaloRingDiscoverer()
     adapterListener.onChildAdded = nullptr;
     adapterListener.onChildRemoved = nullptr;
     adapterListener.onPropertyChanged = nullptr;
-
-    clearSingletonInstance();
 }
 
 void HaloRingDiscoverer::onMessageThread (std::function<void (HaloRingDiscoverer&)> handler)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Singleton.h"
+#include "core/Engine.h"
 #include "devices/DiscoveredDeviceManager.h"
 #include "devices/ring/BleAdapter.h"
 #include "devices/ring/ValueTreeListener.h"
@@ -31,7 +31,7 @@ public:
 
     ~HaloRingDiscoverer() override;
 
-    KORVEL_DECLARE_SINGLETON (HaloRingDiscoverer)
+    KORVEL_DECLARE_SERVICE (HaloRingDiscoverer, EngineSlot::haloRingDiscovery)
 
     /** Null and already listed ones are ignored. */
     void addListener (Listener* listener);

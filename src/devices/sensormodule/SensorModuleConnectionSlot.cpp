@@ -1,9 +1,12 @@
 #include "devices/sensormodule/SensorModuleConnectionSlot.h"
 
+#include "core/ThreadChecks.h"
+
 SensorModuleConnectionSlot::~SensorModuleConnectionSlot() { releaseAll(); }
 
 void SensorModuleConnectionSlot::releaseAll()
 {
+    KORVEL_ASSERT_MESSAGE_THREAD;
     stopTimer();
     replace (nullptr);
 
@@ -15,6 +18,7 @@ void SensorModuleConnectionSlot::releaseAll()
 
 void SensorModuleConnectionSlot::replace (std::shared_ptr<sensorlink::SensorModuleConnection> newConnection)
 {
+    KORVEL_ASSERT_MESSAGE_THREAD;
     if (newConnection == owned)
         return;
 

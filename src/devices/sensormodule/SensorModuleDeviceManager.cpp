@@ -3,8 +3,6 @@
 #include "devices/DeviceManager.h"
 #include "devices/sensormodule/SensorModuleConnectionConfig.h"
 
-JUCE_IMPLEMENT_SINGLETON (SensorModuleDeviceManager)
-
 namespace
 {
 juce::String toText (const char (&field)[SENSORLINK_TEXT_FIELD_SIZE])
@@ -23,7 +21,6 @@ SensorModuleDeviceManager::SensorModuleDeviceManager()
     // Without the announcement port the listener stays silent: only scanned modules are listed.
     announcementCallbackId = networkAnnouncement->addCallback (announcementCallback);
 
-    DeviceManager::deleteWithManager ([] { deleteInstance(); });
     startTimer (refreshIntervalMs);
 }
 
@@ -33,7 +30,6 @@ SensorModuleDeviceManager::~SensorModuleDeviceManager()
     if (announcementCallbackId != SENSORLINK_INVALID_CALLBACK_ID)
         networkAnnouncement->removeCallback (announcementCallbackId);
 
-    clearSingletonInstance();
     portScanner.reset();
     announcementCallback = nullptr;
     networkAnnouncement.reset();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "core/Singleton.h"
+#include "core/Engine.h"
 #include "devices/DiscoveredDeviceManager.h"
 #include "devices/sensormodule/SensorModuleScanning.h"
 
@@ -28,7 +28,7 @@ public:
 
     ~SensorModuleDeviceManager() override;
 
-    KORVEL_DECLARE_SINGLETON (SensorModuleDeviceManager)
+    KORVEL_DECLARE_SERVICE (SensorModuleDeviceManager, EngineSlot::sensorModuleDiscovery)
 
     /** Starts (or restarts) scanning the serial ports. */
     void beginPortScanner();

@@ -6,11 +6,9 @@
 
 namespace ondo
 {
-JUCE_IMPLEMENT_SINGLETON (Icons)
-
 Icons::Icons() { addIconFolder (getIconBaseFolder().getFullPathName()); }
 
-Icons::~Icons() { clearSingletonInstance(); }
+Icons::~Icons() = default;
 
 juce::File Icons::getIconBaseFolder()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Singleton.h"
+#include "ui/UserInterface.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -15,12 +15,12 @@ namespace ondo
     asks for, and keeps one drawable per name and colour for the life of the
     process. Message thread only, except creation.
 */
-class Icons : public juce::DeletedAtShutdown
+class Icons
 {
 public:
-    ~Icons() override;
+    ~Icons();
 
-    KORVEL_DECLARE_SINGLETON (Icons)
+    KORVEL_DECLARE_SERVICE (Icons, UserInterfaceSlot::icons)
 
     /**
         The folder of the installed icons, listed first: "share/korvel/Icons"

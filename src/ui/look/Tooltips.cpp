@@ -2,8 +2,6 @@
 
 #include <map>
 
-JUCE_IMPLEMENT_SINGLETON (Tooltips)
-
 namespace
 {
 const std::map<int, juce::String>& getTable()

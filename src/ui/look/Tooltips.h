@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Singleton.h"
+#include "ui/UserInterface.h"
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -12,9 +12,9 @@ class Tooltips
 {
 public:
     Tooltips() = default;
-    ~Tooltips() { clearSingletonInstance(); }
+    ~Tooltips() = default;
 
-    KORVEL_DECLARE_SINGLETON (Tooltips)
+    KORVEL_DECLARE_SERVICE (Tooltips, UserInterfaceSlot::tooltips)
 
     /** The text of a tooltip id, or an empty text for an id without one. */
     static juce::String getTooltip (int id);

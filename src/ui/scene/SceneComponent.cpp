@@ -660,7 +660,7 @@ void SceneComponent::findLassoItemsInArea (juce::Array<juce::Component::SafePoin
 
 juce::SelectedItemSet<juce::Component::SafePointer<SelectableComponent>>& SceneComponent::getLassoSelection()
 {
-    return selectedSceneItems;
+    return selectedSceneItems();
 }
 
 //==============================================================================
@@ -773,7 +773,7 @@ void SceneComponent::timerCallback()
     {
         const auto outputId = outputTiles.getReference (number - 1)->getSceneNodeUIElement().getUniqueId();
 
-        for (const auto& item : selectedSceneItems)
+        for (const auto& item : selectedSceneItems())
         {
             auto* input = dynamic_cast<MappingInputComponent*> (item.getComponent());
 

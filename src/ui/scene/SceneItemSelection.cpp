@@ -10,15 +10,39 @@
 #include "outputs/OutputIDs.h"
 #include "ui/scene/SceneComponent.h"
 
-SceneItemSelection selectedSceneItems;
-juce::Array<juce::ValueTree> sceneItemClipboard;
+namespace
+{
+// What a tile asks for once its user interface has gone (a window closing late): an empty selection it cannot
+// keep anything in, and a clipboard that holds nothing.
+SceneItems* currentSceneItems() { return SceneItems::getInstance(); }
+} // namespace
+
+SceneItemSelection& selectedSceneItems()
+{
+    if (auto* items = currentSceneItems())
+        return items->selection;
+
+    static SceneItemSelection detached;
+    detached.deselectAll();
+    return detached;
+}
+
+juce::Array<juce::ValueTree>& sceneItemClipboard()
+{
+    if (auto* items = currentSceneItems())
+        return items->clipboard;
+
+    static juce::Array<juce::ValueTree> detached;
+    detached.clear();
+    return detached;
+}
 
 namespace
 {
 int indexOfTile (const SelectableComponent* tile)
 {
-    for (int i = 0; i < selectedSceneItems.getNumSelected(); ++i)
-        if (selectedSceneItems.getSelectedItem (i).getComponent() == tile)
+    for (int i = 0; i < selectedSceneItems().getNumSelected(); ++i)
+        if (selectedSceneItems().getSelectedItem (i).getComponent() == tile)
             return i;
 
     return -1;
@@ -29,7 +53,7 @@ juce::Array<SelectableComponent*> liveSelectedTiles()
 {
     juce::Array<SelectableComponent*> tiles;
 
-    for (const auto& item : selectedSceneItems)
+    for (const auto& item : selectedSceneItems())
         if (auto* tile = item.getComponent())
             tiles.add (tile);
 
@@ -55,7 +79,7 @@ juce::Array<juce::ValueTree> selectedTreesOfType (std::initializer_list<juce::Id
 
 void deleteSelection (const juce::String& stepName)
 {
-    if (selectedSceneItems.getNumSelected() == 0)
+    if (selectedSceneItems().getNumSelected() == 0)
         return;
 
     auto* undoManager = beginSceneUndoStep (stepName);
@@ -104,7 +128,7 @@ void toggleFlagOfSelectedItems (const juce::Identifier& flag, const juce::String
 void addSceneItemToSelection (SelectableComponent* tile)
 {
     if (tile != nullptr && indexOfTile (tile) < 0)
-        selectedSceneItems.addToSelection (tile);
+        selectedSceneItems().addToSelection (tile);
 }
 
 void selectOnlySceneItem (SelectableComponent* tile)
@@ -114,13 +138,13 @@ void selectOnlySceneItem (SelectableComponent* tile)
 
     if (indexOfTile (tile) < 0)
     {
-        selectedSceneItems.selectOnly (tile);
+        selectedSceneItems().selectOnly (tile);
         return;
     }
 
-    for (int i = selectedSceneItems.getNumSelected(); --i >= 0;)
-        if (auto item = selectedSceneItems.getSelectedItem (i); item.getComponent() != tile)
-            selectedSceneItems.deselect (item);
+    for (int i = selectedSceneItems().getNumSelected(); --i >= 0;)
+        if (auto item = selectedSceneItems().getSelectedItem (i); item.getComponent() != tile)
+            selectedSceneItems().deselect (item);
 }
 
 void selectSceneItemIfNotSelected (SelectableComponent* tile)
@@ -132,29 +156,29 @@ void selectSceneItemIfNotSelected (SelectableComponent* tile)
 void deselectSceneItem (SelectableComponent* tile)
 {
     if (const auto index = indexOfTile (tile); index >= 0)
-        selectedSceneItems.deselect (selectedSceneItems.getSelectedItem (index));
+        selectedSceneItems().deselect (selectedSceneItems().getSelectedItem (index));
 }
 
 bool isSceneItemSelected (const SelectableComponent* tile) { return tile != nullptr && indexOfTile (tile) >= 0; }
 
-void deselectAllSceneItems() { selectedSceneItems.deselectAll(); }
+void deselectAllSceneItems() { selectedSceneItems().deselectAll(); }
 
-int getNumSelectedSceneItems() { return selectedSceneItems.getNumSelected(); }
+int getNumSelectedSceneItems() { return selectedSceneItems().getNumSelected(); }
 
 SelectableComponent* getSelectedSceneItem (int index)
 {
-    if (! juce::isPositiveAndBelow (index, selectedSceneItems.getNumSelected()))
+    if (! juce::isPositiveAndBelow (index, selectedSceneItems().getNumSelected()))
         return nullptr;
 
-    return selectedSceneItems.getSelectedItem (index).getComponent();
+    return selectedSceneItems().getSelectedItem (index).getComponent();
 }
 
 bool isOnlySelectedSceneItem (const SelectableComponent* tile)
 {
-    return tile != nullptr && selectedSceneItems.getNumSelected() == 1 && indexOfTile (tile) == 0;
+    return tile != nullptr && selectedSceneItems().getNumSelected() == 1 && indexOfTile (tile) == 0;
 }
 
-juce::ChangeBroadcaster& getSceneItemSelectionBroadcaster() { return selectedSceneItems; }
+juce::ChangeBroadcaster& getSceneItemSelectionBroadcaster() { return selectedSceneItems(); }
 
 bool areAllSelectedSceneItemsMappingOutputs()
 {
@@ -173,7 +197,7 @@ void copySelectedSceneItems()
 
     for (auto* tile : liveSelectedTiles())
     {
-        sceneItemClipboard.add (tile->getValueTree().createCopy());
+        sceneItemClipboard().add (tile->getValueTree().createCopy());
 
         if (auto* canvas = tile->findParentComponentOfClass<SceneComponent>())
             sceneTrees.addIfNotAlreadyThere (canvas->getSceneTree());
@@ -188,13 +212,13 @@ void addConnectionsAmongClipboardItems (const juce::ValueTree& sceneTree)
 {
     juce::Array<juce::int64> ids;
 
-    for (const auto& entry : sceneItemClipboard)
+    for (const auto& entry : sceneItemClipboard())
         ids.add ((juce::int64) entry.getProperty (IDs::UniqueId, 0));
 
     for (const auto& cord : sceneTree.getChildWithName (IDs::CONNECTEDNODELIST))
         if (ids.contains ((juce::int64) cord[IDs::SourceUniqueId]) &&
             ids.contains ((juce::int64) cord[IDs::DestinationUniqueId]))
-            sceneItemClipboard.add (cord.createCopy());
+            sceneItemClipboard().add (cord.createCopy());
 }
 
 void cutSelectedSceneItems()
@@ -207,7 +231,7 @@ void pasteSceneItems()
 {
     juce::Array<juce::ValueTree> copies;
 
-    for (const auto& entry : sceneItemClipboard)
+    for (const auto& entry : sceneItemClipboard())
         copies.add (entry.createCopy());
 
     Scene::renewUniqueIds (copies);
@@ -319,10 +343,10 @@ juce::UndoManager* beginSceneUndoStep (const juce::String& name)
 void copyTreeToSceneItemClipboard (const juce::ValueTree& tree)
 {
     clearSceneItemClipboard();
-    sceneItemClipboard.add (tree.createCopy());
+    sceneItemClipboard().add (tree.createCopy());
 }
 
-void clearSceneItemClipboard() { sceneItemClipboard.clear(); }
+void clearSceneItemClipboard() { sceneItemClipboard().clear(); }
 
 //==============================================================================
 bool SelectableComponent::selectFromMouseEvent (const juce::MouseEvent& event)

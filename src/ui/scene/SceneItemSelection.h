@@ -1,19 +1,34 @@
 #pragma once
 
+#include "ui/UserInterface.h"
 #include "ui/scene/SelectableComponent.h"
 
 /** The one selection of scene tiles, shared by every canvas; entries are weak, so a deleted tile leaves a null entry.
  */
 using SceneItemSelection = juce::SelectedItemSet<juce::Component::SafePointer<SelectableComponent>>;
 
-extern SceneItemSelection selectedSceneItems;
+/** The user interface's selection of scene tiles. */
+SceneItemSelection& selectedSceneItems();
 
 /**
     The scene-item clipboard, in memory only: copied node trees followed by the
     cords among them, or one copied SCENE. Each entry is a tree of its own, so
     later edits of the scene never reach it, and a paste copies it again.
 */
-extern juce::Array<juce::ValueTree> sceneItemClipboard;
+juce::Array<juce::ValueTree>& sceneItemClipboard();
+
+/** Owner of the scene selection and the clipboard, one per user interface. */
+class SceneItems
+{
+public:
+    KORVEL_DECLARE_SERVICE (SceneItems, UserInterfaceSlot::sceneItems)
+
+    SceneItemSelection selection;
+    juce::Array<juce::ValueTree> clipboard;
+
+private:
+    SceneItems() = default;
+};
 
 //==============================================================================
 /** Appends the tile unless it is already selected. */

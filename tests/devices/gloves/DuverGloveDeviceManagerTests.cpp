@@ -104,8 +104,8 @@ TEST_F (DuverGloveDiscoveryTest, OnlyUsbSerialPortsAreProbedAndTheGloveOnOneIsLi
     advance (3000);
     EXPECT_TRUE (otherDevice.read (1, 200).empty());
 
-    // The probes' thread ends before the serial devices the test made go.
-    DuverGloveDeviceManager::deleteInstance();
+    // The probes' thread ends, with the engine, before the serial devices the test made go.
+    engine = nullptr;
 }
 
 TEST_F (DuverGloveDiscoveryTest, WithoutADiscoveryWindowTheTimerProbesNoSerialPort)
@@ -122,7 +122,7 @@ TEST_F (DuverGloveDiscoveryTest, WithoutADiscoveryWindowTheTimerProbesNoSerialPo
     discovery().stopDiscovery();
     advance (1);
     EXPECT_TRUE (glove.waitForReceived ("/ahoy", 1));
-    DuverGloveDeviceManager::deleteInstance();
+    engine = nullptr;
 }
 
 TEST (DuverGloveDiscoveryNames, LinuxProbesOnlyUsbSerialAdaptersAndModems)

@@ -1,5 +1,4 @@
 #include "core/ModelIDs.h"
-#include "core/SafeDeleter.h"
 #include "devices/gloves/DuverGlove.h"
 #include "devices/gloves/DuverGloveDeviceManager.h"
 #include "model/InputIdentifier.h"
@@ -85,6 +84,5 @@ TEST_F (MidiOutputTest, SimulatedDuverGlovePlaysANoteEndToEnd)
     manager().removeDeviceWithUniqueId (glove->getUniqueId());
     glove.reset();
     settle();
-    SafeDeleter::deleteInstance();
-    DuverGloveDeviceManager::deleteInstance();
+    engine = nullptr; // the discovery's probes end before the serial devices the test made go
 }

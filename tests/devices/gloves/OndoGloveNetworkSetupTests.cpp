@@ -33,7 +33,6 @@ protected:
     {
         found.clear();
         simulators.clear();
-        SensorModuleDeviceManager::deleteInstance();
         GloveTest::TearDown();
     }
 

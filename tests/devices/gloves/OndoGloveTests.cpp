@@ -43,7 +43,6 @@ protected:
     {
         glove.reset();
         settle();
-        SensorModuleDeviceManager::deleteInstance();
         GloveTest::TearDown();
     }
 

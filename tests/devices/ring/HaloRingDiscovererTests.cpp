@@ -1,6 +1,7 @@
 #include "support/FakeBleStack.h"
 #include "support/MessageLoop.h"
 
+#include "core/Engine.h"
 #include "devices/ring/BleIDs.h"
 #include "devices/ring/HaloRingDiscoverer.h"
 
@@ -44,13 +45,14 @@ struct ScanLog final : public juce::ValueTree::Listener
 };
 } // namespace
 
-/** The discoverer over the stack's double, its clock stopped. */
+/** The discoverer over the stack's double, its clock stopped, in an engine that goes before the stack. */
 class HaloRingDiscovererTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         BleStack::install (&stack);
+        engine = std::make_unique<Engine>();
         discoverer = HaloRingDiscoverer::getInstance();
         ASSERT_NE (discoverer, nullptr);
         discoverer->addListener (&listener);
@@ -60,13 +62,13 @@ protected:
 
     void TearDown() override
     {
-        if (HaloRingDiscoverer::getInstanceWithoutCreating() != nullptr)
+        if (engine != nullptr && HaloRingDiscoverer::getInstanceWithoutCreating() != nullptr)
         {
             discoverer->removeChangeListener (&changes);
             discoverer->removeListener (&listener);
         }
 
-        HaloRingDiscoverer::deleteInstance();
+        engine = nullptr;
         settle();
         BleStack::install (nullptr);
     }
@@ -98,6 +100,7 @@ protected:
 
     ScopedManualClock clock;
     FakeBleStack stack;
+    std::unique_ptr<Engine> engine;
     HaloRingDiscoverer* discoverer = nullptr;
     RingListener listener;
     ChangeCounter changes;
@@ -229,13 +232,15 @@ TEST_F (HaloRingDiscovererTest, OnceShutDownTheDiscovererIsNotMadeAgain)
     discoverer->removeListener (&listener);
 
     ScanLog scans (adapterTree());
-    EngineLifetime::beginShutdown();
-    HaloRingDiscoverer::deleteInstance();
-
+    engine->closeToNewServices();
+    EXPECT_EQ (HaloRingDiscoverer::getInstance(), discoverer) << "the one that lives is still given out";
+    engine = nullptr;
     EXPECT_EQ (scans.requests, juce::StringArray ({ "stop" })) << "a stop goes out while the adapter is still there";
+
+    Engine quitting;
+    quitting.closeToNewServices();
     EXPECT_EQ (HaloRingDiscoverer::getInstance(), nullptr);
     EXPECT_EQ (HaloRingDiscoverer::getInstanceWithoutCreating(), nullptr);
-    EngineLifetime::reopenForTests();
 }
 
 TEST_F (HaloRingDiscovererTest, TheDiscovererGoesSafelyWhileTheStackReportsDevices)
@@ -255,11 +260,13 @@ TEST_F (HaloRingDiscovererTest, TheDiscovererGoesSafelyWhileTheStackReportsDevic
 
     discoverer->removeChangeListener (&changes);
     discoverer->removeListener (&listener);
-    HaloRingDiscoverer::deleteInstance();
+    auto* engineOfTest = engine.get();
+    engine = nullptr;
     testing_support::runMessageLoopUntil ([] { return false; }, 50);
 
     stop = true;
     advertiser.join();
     settle();
+    EXPECT_NE (Engine::getCurrent(), engineOfTest);
     EXPECT_EQ (HaloRingDiscoverer::getInstanceWithoutCreating(), nullptr);
 }

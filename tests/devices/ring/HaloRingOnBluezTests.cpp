@@ -52,8 +52,7 @@ protected:
     void TearDown() override
     {
         device = nullptr;
-        EngineTest::TearDown();
-        HaloRingDiscoverer::deleteInstance();
+        EngineTest::TearDown(); // the discoverer goes with the engine, while the stack is still there
         BleStack::install (nullptr);
         stack = nullptr;
         testing_support::pumpMessages();

@@ -46,7 +46,6 @@ protected:
         scene.reset();
         settle();
         device.reset();
-        SafeDeleter::deleteInstance();
         MidiOutputTest::TearDown();
         installed = nullptr;
     }

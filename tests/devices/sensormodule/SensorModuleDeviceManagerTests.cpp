@@ -9,12 +9,6 @@ using Library = FakeSensorLinkLibrary;
 class SensorModuleDeviceManagerTest : public EngineTest
 {
 protected:
-    void TearDown() override
-    {
-        SensorModuleDeviceManager::deleteInstance();
-        EngineTest::TearDown();
-    }
-
     SensorModuleDeviceManager& discovery() { return *SensorModuleDeviceManager::getInstance(); }
 
     std::vector<std::pair<juce::String, int>> listed()
@@ -110,11 +104,20 @@ TEST_F (SensorModuleDeviceManagerTest, AnAnnouncementBetweenTicksUpdatesItsEntry
     EXPECT_FLOAT_EQ (device->batteryPercentage, 90.0f);
 }
 
-TEST_F (SensorModuleDeviceManagerTest, IsDeletedWithTheDeviceManagerAndMadeAgainAfterwards)
+TEST_F (SensorModuleDeviceManagerTest, EachEngineHasItsOwnAndItGoesWithItsEngine)
 {
-    discovery();
-    ASSERT_NE (SensorModuleDeviceManager::getInstanceWithoutCreating(), nullptr);
+    auto* outer = &discovery();
 
-    DeviceManager::deleteInstance();
+    {
+        Engine inner;
+        EXPECT_EQ (SensorModuleDeviceManager::getInstanceWithoutCreating(), nullptr) << "a new engine starts empty";
+        EXPECT_NE (SensorModuleDeviceManager::getInstance(), outer);
+    }
+
+    EXPECT_EQ (SensorModuleDeviceManager::getInstanceWithoutCreating(), outer);
+
+    auto* engineOfTest = engine.get();
+    engine = nullptr;
+    EXPECT_NE (Engine::getCurrent(), engineOfTest);
     EXPECT_EQ (SensorModuleDeviceManager::getInstanceWithoutCreating(), nullptr);
 }

@@ -71,7 +71,6 @@ protected:
     {
         module.reset();
         settle();
-        SensorModuleDeviceManager::deleteInstance();
         GloveTest::TearDown();
     }
 

@@ -126,5 +126,4 @@ TEST_F (OndoGloveFirmwareUpdaterTest, TheWindowInterfaceOpensTheWizardInItsToolW
     window->exitModalState (0);
     ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return window == nullptr; }));
     EXPECT_FALSE (image.exists()) << "closing the window deletes the image";
-    DialogWindowManager::deleteInstance();
 }

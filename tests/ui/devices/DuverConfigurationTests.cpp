@@ -36,7 +36,7 @@ protected:
     {
         wizard.reset();
         settle();
-        DuverGloveDeviceManager::deleteInstance();
+        engine = nullptr; // the discovery's probes end before the serial devices go
         present.reset();
         boards.clear();
         DuverGloveTest::TearDown();
@@ -66,6 +66,9 @@ protected:
     /** Runs the wizard's scan: each probe falls due in turn and the glove it finds is listed before the next. */
     void scan (std::size_t expected)
     {
+        // The discovery the scan makes lives in an engine of the scan's own, which ends with the scan: the
+        // probes let go of the ports before the wizard opens them.
+        auto scanning = std::make_unique<Engine>();
         wizard->startScan (false);
         int elapsed = 0;
         auto step = [&] (int ms)
@@ -86,8 +89,7 @@ protected:
         step (DuverConfigurationComponent::scanDelayMs - elapsed);
         ASSERT_EQ (wizard->getCurrentPage(), &wizard->getScanResultsPage());
 
-        // The probes let go of the ports before the wizard opens them.
-        DuverGloveDeviceManager::deleteInstance();
+        scanning = nullptr;
     }
 
     void configure (int type, const juce::String& ssid = {}, const juce::String& password = {})

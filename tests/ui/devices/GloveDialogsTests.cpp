@@ -127,7 +127,6 @@ TEST_F (GloveDialogs, CancelClosesTheWindowAndSendsNothing)
 
     EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return open == nullptr; }));
     EXPECT_TRUE (linesSinceConnecting().empty());
-    DialogWindowManager::deleteInstance();
 }
 
 TEST_F (GloveDialogs, TheLedDialogSetsEitherBehaviourAndShowsTheOutcome)

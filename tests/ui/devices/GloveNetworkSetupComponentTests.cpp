@@ -42,13 +42,14 @@ protected:
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         testing_support::pumpMessages();
-        DialogWindowManager::deleteInstance();
+        userInterface = nullptr;
         owned.reset();
         EngineTest::TearDown();
     }
 
     TemporaryUserFolders folders;
     ApplicationSettings settings;
+    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
     std::unique_ptr<CountingWizard> owned = std::make_unique<CountingWizard>();
     CountingWizard& wizard = *owned;
 };

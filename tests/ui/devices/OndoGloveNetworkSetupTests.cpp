@@ -30,7 +30,6 @@ protected:
         wizard.reset();
         settle();
         gloves.clear();
-        SensorModuleDeviceManager::deleteInstance();
         GloveTest::TearDown();
     }
 

@@ -113,6 +113,7 @@ TYPED_TEST (MidiPortChooser, TheProgramsOwnPortIsUnavailableWhenItCouldNotBeMade
 {
     RecordingVirtualMidiDriver driver;
     driver.failCreationWithError = ENOENT;
+    Engine engine; // its MIDI output manager goes before the driver
     testing::internal::CaptureStdout();
     MidiOutputManager::getInstance()->openVirtualPort();
     testing::internal::GetCapturedStdout();
@@ -128,8 +129,6 @@ TYPED_TEST (MidiPortChooser, TheProgramsOwnPortIsUnavailableWhenItCouldNotBeMade
     EXPECT_TRUE (this->showsRed (box));
     EXPECT_GT (countPixels (renderComponent (box), box.getLocalBounds(), getColourForId (ColourIds::error)), 0);
     EXPECT_FALSE (other.isPortMissing()); // the system's own ports are listed as before
-
-    MidiOutputManager::deleteInstance();
 }
 
 TYPED_TEST (MidiPortChooser, OpeningListsThePresentPortsWithNamesInTheSystemsOrder)

@@ -51,14 +51,19 @@ TEST (Tooltips, EveryIdFromZeroTo133HasItsOwnText)
     EXPECT_EQ (texts.size(), 134);
 }
 
-TEST (Tooltips, TheFirstLookupCreatesTheOwner)
+TEST (Tooltips, TheFirstLookupCreatesTheOwnerAndEachUserInterfaceHasItsOwn)
 {
-    Tooltips::deleteInstance();
-    EXPECT_EQ (Tooltips::getInstanceWithoutCreating(), nullptr);
+    auto* outer = Tooltips::getInstance();
 
-    Tooltips::getTooltip (500);
-    EXPECT_NE (Tooltips::getInstanceWithoutCreating(), nullptr);
+    {
+        UserInterface fresh;
+        EXPECT_EQ (Tooltips::getInstanceWithoutCreating(), nullptr);
 
-    Tooltips::deleteInstance();
+        Tooltips::getTooltip (500);
+        EXPECT_NE (Tooltips::getInstanceWithoutCreating(), nullptr);
+        EXPECT_NE (Tooltips::getInstanceWithoutCreating(), outer);
+    }
+
+    EXPECT_EQ (Tooltips::getInstanceWithoutCreating(), outer);
     EXPECT_EQ (Tooltips::getTooltip (63), "Mute");
 }

@@ -163,11 +163,11 @@ TEST_F (ArrangementAreaTest, ReorderingScenesRebuildsEveryCanvasAndClearsTheSele
     ASSERT_NE (canvas, nullptr);
     ASSERT_EQ (canvas->getMappingInputTiles().size(), 1);
     selectOnlySceneItem (canvas->getMappingInputTiles()[0].get());
-    ASSERT_EQ (selectedSceneItems.getNumSelected(), 1);
+    ASSERT_EQ (selectedSceneItems().getNumSelected(), 1);
 
     arrangement.moveChild (0, 1, nullptr);
     EXPECT_EQ (area.getNumSceneComponents(), 2);
-    EXPECT_EQ (selectedSceneItems.getNumSelected(), 0);
+    EXPECT_EQ (selectedSceneItems().getNumSelected(), 0);
     ASSERT_NE (area.getCurrentSceneComponent(), nullptr);
     EXPECT_EQ (area.getCurrentSceneComponent()->getSceneTree(), arrangement.getChild (0));
     EXPECT_NE (area.getCurrentSceneComponent()->getSceneTree(), sceneTree);
@@ -205,7 +205,6 @@ TEST_F (ArrangementAreaTest, ASceneSwitchClearsTheInspectorOneTurnLater)
     testing_support::pumpMessages();
     EXPECT_NE (inspector->getCurrentInspector(), nullptr);
     inspector->clear();
-    InspectorContainerComponent::deleteInstance();
 }
 
 TEST_F (ArrangementAreaTest, DraggingNearTheBottomEdgeScrollsTheCanvas)

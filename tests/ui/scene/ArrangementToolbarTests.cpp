@@ -26,7 +26,7 @@ protected:
         toolbar.reset();
         if (auto* windows = DialogWindowManager::getInstanceWithoutCreating())
             windows->hideAllWindows();
-        DialogWindowManager::deleteInstance();
+        userInterface = nullptr;
         ArrangementManagerTest::TearDown();
     }
 
@@ -41,6 +41,7 @@ protected:
     }
 
     std::unique_ptr<ArrangementToolbarComponent> toolbar;
+    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
 };
 } // namespace
 

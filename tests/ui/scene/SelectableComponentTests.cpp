@@ -50,9 +50,9 @@ protected:
     {
         juce::String letters;
 
-        for (int i = 0; i < selectedSceneItems.getNumSelected(); ++i)
+        for (int i = 0; i < selectedSceneItems().getNumSelected(); ++i)
             for (int t = 0; t < 4; ++t)
-                if (selectedSceneItems.getSelectedItem (i).getComponent() == &tiles[t])
+                if (selectedSceneItems().getSelectedItem (i).getComponent() == &tiles[t])
                     letters << juce::String::charToString ((juce::juce_wchar) ('A' + t));
 
         return letters;
@@ -114,14 +114,14 @@ TEST_F (SelectableComponentTest, TheSetSkipsTilesThatAreGoneAndAddsATileOnlyOnce
     addSceneItemToSelection (&tiles[0]);
     addSceneItemToSelection (extra.get());
     addSceneItemToSelection (&tiles[0]);
-    EXPECT_EQ (selectedSceneItems.getNumSelected(), 2);
+    EXPECT_EQ (selectedSceneItems().getNumSelected(), 2);
 
     extra = nullptr;
-    EXPECT_EQ (selectedSceneItems.getSelectedItem (1).getComponent(), nullptr)
+    EXPECT_EQ (selectedSceneItems().getSelectedItem (1).getComponent(), nullptr)
         << "a tile destroyed while selected leaves an empty entry";
     EXPECT_TRUE (isSceneItemSelected (&tiles[0]));
 
     selectOnlySceneItem (&tiles[0]);
     EXPECT_EQ (selected(), "A");
-    EXPECT_EQ (selectedSceneItems.getNumSelected(), 1);
+    EXPECT_EQ (selectedSceneItems().getNumSelected(), 1);
 }

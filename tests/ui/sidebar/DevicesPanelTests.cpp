@@ -16,7 +16,7 @@ class RecordingGloveChooser final : public GloveTypeChooser
 {
 public:
     RecordingGloveChooser() { GloveTypeChooser::install (this); }
-    ~RecordingGloveChooser() override { GloveTypeChooser::install (nullptr); }
+    ~RecordingGloveChooser() override { GloveTypeChooser::uninstall (this); }
 
     void chooseGloveType (std::function<void (juce::String)> onChosen) override { pending.push_back (onChosen); }
 

@@ -1,0 +1,28 @@
+#include "core/Engine.h"
+
+#include "core/WaitingCalls.h"
+
+namespace
+{
+Engine::Options optionsOfCurrent()
+{
+    auto* current = Engine::getCurrent();
+    return current != nullptr ? current->getOptions() : Engine::Options {};
+}
+} // namespace
+
+Engine::Engine() : Engine (optionsOfCurrent()) {}
+
+Engine::Engine (Options engineOptions) : options (engineOptions) {}
+
+Engine::~Engine()
+{
+    // While the behaviour and the offered objects still exist: the services reach them on their way out.
+    tearDown();
+
+    // A delayed call still waiting can only find its objects gone.
+    releaseWaitingCalls();
+
+    // No other thread finds this engine while its behaviour goes.
+    leaveChain();
+}

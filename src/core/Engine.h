@@ -1,0 +1,200 @@
+#pragma once
+
+#include "core/InterfaceTable.h"
+#include "core/ServiceOwner.h"
+
+/**
+    The engine's services, in the order in which the engine destroys them.
+    Each service class names its slot (KORVEL_DECLARE_SERVICE); the engine
+    never includes them, so the services of every engine layer, from the core
+    to the drivers, live in this one list.
+*/
+enum class EngineSlot
+{
+    pendingPreset,         // a preset load still waiting for its devices ends first
+    arrangements,          // the arrangement manager: its scenes let go of devices and outputs first
+    devices,               // the device manager, with the devices of the project
+    duverGloveDiscovery,   // the finders of hardware, once no device uses them
+    sensorModuleDiscovery, //
+    haloRingDiscovery,     //
+    deleter,               // the deferred deleter, with everything the scenes retired
+    midiOutputs,           // the MIDI ports
+    oscDestinations,       // the named OSC destinations
+    solo,                  // the solo count
+    undo,                  // the undo history
+    processors,            // the signal-processor registry, with the plug-ins it loaded
+    count
+};
+
+/**
+    What only the program around the engine can do: show alerts, make device
+    windows and tiles, ask which glove to add, and the clock the engine runs
+    on (a test's manual clock). The program (or a test) hands in each part by the interface the
+    layer that asks for it declares, so that no layer names a layer above it.
+    An engine made inside another (a test running the whole program) takes
+    from the outer engine the parts it was not given itself.
+*/
+class EngineBehaviour final
+{
+public:
+    template <typename Part>
+    void set (Part* part) noexcept
+    {
+        parts.set<Part> (part);
+    }
+
+    /** Takes the part out, while it is this one. */
+    template <typename Part>
+    void clear (Part* part) noexcept
+    {
+        parts.clear<Part> (part);
+    }
+
+    /** This behaviour's own part, or nullptr. Any thread; never locks. */
+    template <typename Part>
+    Part* getOwn() const noexcept
+    {
+        return parts.get<Part>();
+    }
+
+private:
+    InterfaceTable parts;
+};
+
+/**
+    The engine: the owner of everything the program runs on below its
+    windows. It makes its services (the device manager, the arrangements, the
+    MIDI and OSC outputs, the discoverers, the deferred deleter ...) on first
+    use and destroys them in the one order of EngineSlot when it goes. It
+    keeps the program's behaviour (EngineBehaviour) and what its services
+    offer to the layers below them.
+
+    The program makes one at start-up and destroys it at the end; every test
+    runs with a fresh one. A service's getInstance() reaches the current
+    engine, the one made last.
+*/
+class Engine final : public ServiceOwner<EngineSlot>
+{
+public:
+    struct Options
+    {
+        /** Whether the device manager starts its device thread; tests that step the loop by hand switch it off. */
+        bool runsDeviceThread = true;
+    };
+
+    /** An engine with the options of the engine it is made inside (a test's), or the defaults. */
+    Engine();
+    explicit Engine (Options engineOptions);
+
+    /** Tells the services that the engine stops (the device thread ends first), then destroys them in order. */
+    ~Engine() override;
+
+    /** The engine made last and not yet destroyed, or nullptr. Any thread. */
+    static Engine* getCurrent() noexcept { return static_cast<Engine*> (ServiceOwner::getCurrent()); }
+
+    Options& getOptions() noexcept { return options; }
+    EngineBehaviour& getBehaviour() noexcept { return behaviour; }
+
+    //==============================================================================
+    /**
+        What the engine's services (and the objects the program gives it, such
+        as its settings) offer to layers that cannot name them: an interface
+        and the object behind it, one per interface.
+    */
+    template <typename Interface>
+    void provide (Interface* object) noexcept
+    {
+        provided.set<Interface> (object);
+    }
+
+    /** Takes the object back, while it is the one provided. */
+    template <typename Interface>
+    void withdraw (Interface* object) noexcept
+    {
+        provided.clear<Interface> (object);
+    }
+
+    /** What the engine offers for the interface (its services are found with find<Service>()). */
+    template <typename Interface>
+    Interface* findProvided() const noexcept
+    {
+        return provided.get<Interface>();
+    }
+
+    /**
+        What the current engine offers for the interface, or else an engine it
+        was made inside (the settings a test made, for the program it runs).
+    */
+    template <typename Interface>
+    static Interface* findProvidedInCurrentOrOuter() noexcept
+    {
+        for (auto* engine = getCurrent(); engine != nullptr; engine = static_cast<Engine*> (engine->getOuter()))
+            if (auto* found = engine->findProvided<Interface>())
+                return found;
+
+        return nullptr;
+    }
+
+    /** Provides the object to the current engine; returns that engine, to withdraw from later, or nullptr. */
+    template <typename Interface>
+    static Engine* provideToCurrent (Interface* object) noexcept
+    {
+        auto* engine = getCurrent();
+
+        if (engine != nullptr)
+            engine->provide<Interface> (object);
+
+        return engine;
+    }
+
+    /** Withdraws the object from every engine still running that offers it. */
+    template <typename Interface>
+    static void withdrawEverywhere (Interface* object) noexcept
+    {
+        for (auto* engine = getCurrent(); engine != nullptr; engine = static_cast<Engine*> (engine->getOuter()))
+            engine->withdraw<Interface> (object);
+    }
+
+    /** The engine's part of the behaviour, or that of the engine it was made inside, or nullptr. Never locks. */
+    template <typename Part>
+    Part* findBehaviourPart() const noexcept
+    {
+        for (auto* engine = this; engine != nullptr; engine = static_cast<const Engine*> (engine->getOuter()))
+            if (auto* part = engine->behaviour.getOwn<Part>())
+                return part;
+
+        return nullptr;
+    }
+
+    /** The current engine's part of the behaviour for the interface, or nullptr. Any thread; never locks. */
+    template <typename Part>
+    static Part* getBehaviourPart() noexcept
+    {
+        auto* engine = getCurrent();
+        return engine != nullptr ? engine->findBehaviourPart<Part>() : nullptr;
+    }
+
+    /**
+        Hands a part to the current engine's behaviour (a test's double, say);
+        nullptr takes the current engine's own part out. Nothing without an engine.
+    */
+    template <typename Part>
+    static void installBehaviourPart (Part* part) noexcept
+    {
+        if (auto* engine = getCurrent())
+            engine->behaviour.set<Part> (part);
+    }
+
+    /** Takes the part out of every running engine's behaviour that has it. */
+    template <typename Part>
+    static void uninstallBehaviourPart (Part* part) noexcept
+    {
+        for (auto* engine = getCurrent(); engine != nullptr; engine = static_cast<Engine*> (engine->getOuter()))
+            engine->behaviour.clear<Part> (part);
+    }
+
+private:
+    Options options;
+    EngineBehaviour behaviour;
+    InterfaceTable provided;
+};

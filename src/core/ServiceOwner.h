@@ -1,0 +1,227 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+/**
+    Owner of the services of one kind (the engine's, or the user interface's):
+    objects made on first use, each in a slot of the Slot enumeration, and
+    destroyed in the order of their slots when the owner goes. One owner of a
+    kind is current at a time, the last one made; a service's getInstance()
+    reaches the current owner.
+
+    Any thread may ask for a service; only the first request makes it, under
+    a lock. Once the owner has begun to take its services down it makes none
+    again: a late request finds the ones not yet destroyed, or nothing.
+
+    A service class declares itself with KORVEL_DECLARE_SERVICE; it may have a
+    member ownerStopping(), which the owner calls on every service, in slot
+    order, before it destroys the first one.
+*/
+template <typename Slot>
+class ServiceOwner
+{
+public:
+    static constexpr auto numSlots = (size_t) Slot::count;
+
+    ServiceOwner() noexcept : outer (current().exchange (this)) {}
+
+    ServiceOwner (const ServiceOwner&) = delete;
+    ServiceOwner& operator= (const ServiceOwner&) = delete;
+
+    virtual ~ServiceOwner()
+    {
+        tearDown();
+        leaveChain();
+    }
+
+    /** The owner of this kind made last and not yet destroyed, or nullptr. Any thread. */
+    static ServiceOwner* getCurrent() noexcept { return current().load (std::memory_order_acquire); }
+
+    /** The owner that was current when this one was made (or the next one out that still lives), or nullptr. */
+    ServiceOwner* getOuter() const noexcept { return outer.load(); }
+
+    /** The service, made now when it does not exist yet; nullptr once the teardown has begun and it is gone. */
+    template <typename Service>
+    Service* get()
+    {
+        auto& entry = entryOf<Service>();
+
+        if (auto* existing = entry.object.load (std::memory_order_acquire))
+            return static_cast<Service*> (existing);
+
+        const std::lock_guard<std::recursive_mutex> lock (creationLock);
+
+        if (auto* existing = entry.object.load (std::memory_order_acquire))
+            return static_cast<Service*> (existing);
+
+        if (tearingDown.load() || closed.load())
+        {
+            refuse (Service::serviceName, "was asked for after shutdown; it is not made again");
+            return nullptr;
+        }
+
+        if (entry.beingMade)
+        {
+            refuse (Service::serviceName, "was asked for while it was being made");
+            return nullptr;
+        }
+
+        entry.beingMade = true;
+        auto* made = new Service();
+        entry.beingMade = false;
+
+        entry.destroy = [] (void* object) { delete static_cast<Service*> (object); };
+        entry.stop = [] (void* object)
+        {
+            if constexpr (requires (Service & s) { s.ownerStopping(); })
+                static_cast<Service*> (object)->ownerStopping();
+        };
+        entry.object.store (made, std::memory_order_release);
+        return made;
+    }
+
+    /** The service when it exists; makes nothing. Any thread. */
+    template <typename Service>
+    Service* find() const noexcept
+    {
+        return static_cast<Service*> (entryOf<Service>().object.load (std::memory_order_acquire));
+    }
+
+    /** Whether the owner has begun to take its services down. */
+    bool isTearingDown() const noexcept { return tearingDown.load(); }
+
+    /**
+        Makes no service from now on; those made stay until the owner goes.
+        The program calls it as it begins to quit, so that what it closes
+        first cannot bring back a service (and its thread) nobody would stop.
+    */
+    void closeToNewServices() noexcept { closed.store (true); }
+
+    /** Whether a request now would find the service or nothing, rather than make it. */
+    bool isClosedToNewServices() const noexcept { return closed.load() || tearingDown.load(); }
+
+    /** The current owner's service, made when missing; nullptr without an owner. */
+    template <typename Service>
+    static Service* getFromCurrent()
+    {
+        if (auto* owner = getCurrent())
+            return owner->template get<Service>();
+
+        refuse (Service::serviceName, "was asked for with nothing running to own it");
+        return nullptr;
+    }
+
+    template <typename Service>
+    static Service* findInCurrent() noexcept
+    {
+        if (auto* owner = getCurrent())
+            return owner->template find<Service>();
+
+        return nullptr;
+    }
+
+protected:
+    /**
+        Tells every service that the owner is stopping, then destroys them in
+        slot order. A derived owner calls it first in its destructor, while
+        what it adds to the services still exists; later calls do nothing.
+    */
+    void tearDown()
+    {
+        {
+            const std::lock_guard<std::recursive_mutex> lock (creationLock);
+
+            if (tearingDown.exchange (true))
+                return;
+        }
+
+        for (auto& entry : entries)
+            if (auto* object = entry.object.load())
+                entry.stop (object);
+
+        // Each goes while those after it still exist, so that it can still reach them on its way out; it is
+        // found no more from the moment it begins to go.
+        for (auto& entry : entries)
+            if (auto* object = entry.object.exchange (nullptr))
+                entry.destroy (object);
+    }
+
+    /**
+        Stops being current. A derived owner calls it in its destructor after
+        tearDown(), before its own members go; later calls do nothing.
+    */
+    void leaveChain() noexcept
+    {
+        if (left.exchange (true))
+            return;
+
+        // Owners nest (a test running the whole program makes one inside its own): the outer one is current
+        // again. One that goes while an inner one lives is taken out of the chain.
+        auto* self = this;
+
+        if (! current().compare_exchange_strong (self, outer.load()))
+            for (auto* inner = current().load(); inner != nullptr; inner = inner->outer.load())
+                if (inner->outer.load() == this)
+                    inner->outer.store (outer.load());
+    }
+
+private:
+    struct Entry
+    {
+        std::atomic<void*> object { nullptr };
+        void (*destroy) (void*) = nullptr;
+        void (*stop) (void*) = nullptr;
+        bool beingMade = false;
+    };
+
+    template <typename Service>
+    Entry& entryOf() const noexcept
+    {
+        static_assert (std::is_same_v<decltype (Service::serviceSlot), const Slot>,
+                       "the service belongs to another kind of owner");
+        return entries[(size_t) Service::serviceSlot];
+    }
+
+    static std::atomic<ServiceOwner*>& current() noexcept
+    {
+        static std::atomic<ServiceOwner*> owner { nullptr };
+        return owner;
+    }
+
+    static void refuse (const char* name, const char* what)
+    {
+        std::cerr << "Korvel: " << name << " " << what << "." << std::endl;
+    }
+
+    std::atomic<ServiceOwner*> outer;
+    mutable std::array<Entry, numSlots> entries {};
+    std::recursive_mutex creationLock;
+    std::atomic<bool> tearingDown { false };
+    std::atomic<bool> closed { false };
+    std::atomic<bool> left { false };
+};
+
+/**
+    Declares a service of an owner kind in a class: Slot::value is its slot,
+    getInstance() reaches (and makes on first use) the one of the current
+    owner, getInstanceWithoutCreating() only finds it. The class's constructor
+    may stay private.
+*/
+#define KORVEL_DECLARE_SERVICE(Classname, slotValue)                                                                   \
+    static constexpr auto serviceSlot = slotValue;                                                                     \
+    static constexpr const char* serviceName = #Classname;                                                             \
+    template <typename>                                                                                                \
+    friend class ::ServiceOwner;                                                                                       \
+                                                                                                                       \
+    static Classname* getInstance()                                                                                    \
+    {                                                                                                                  \
+        return ServiceOwner<std::remove_const_t<decltype (serviceSlot)>>::template getFromCurrent<Classname>();        \
+    }                                                                                                                  \
+    static Classname* getInstanceWithoutCreating() noexcept                                                            \
+    {                                                                                                                  \
+        return ServiceOwner<std::remove_const_t<decltype (serviceSlot)>>::template findInCurrent<Classname>();         \
+    }

@@ -1,0 +1,28 @@
+#include "core/ThreadChecks.h"
+
+#include "core/DeviceThread.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+namespace ThreadChecks
+{
+bool isMessageThread() noexcept
+{
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    return messages == nullptr || messages->isThisTheMessageThread();
+}
+
+bool isDeviceThread() noexcept
+{
+    auto* thread = DeviceThread::getCurrent();
+    return thread == nullptr || ! thread->isRunning() || thread->isThisTheDeviceThread();
+}
+
+void reportWrongThread (const char* requiredThread, const char* function) noexcept
+{
+    std::cerr << "Korvel: " << function << " was called off " << requiredThread << "." << std::endl;
+    jassertfalse;
+}
+} // namespace ThreadChecks

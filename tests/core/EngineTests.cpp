@@ -1,0 +1,173 @@
+#include "core/Alerts.h"
+#include "core/ApplicationSettings.h"
+#include "core/Clock.h"
+#include "core/Engine.h"
+#include "support/TemporaryUserFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+enum class ToySlot
+{
+    first,
+    second,
+    third,
+    count
+};
+
+using Journal = std::vector<std::string>;
+Journal* journal = nullptr;
+
+/** A service that notes when it is made, told to stop and destroyed, and what it finds of the others as it goes. */
+template <ToySlot slot>
+class Toy
+{
+public:
+    KORVEL_DECLARE_SERVICE (Toy, slot)
+
+    ~Toy()
+    {
+        journal->push_back (name() + " destroyed, finding itself: " + (getInstanceWithoutCreating() ? "yes" : "no"));
+    }
+
+    void ownerStopping() { journal->push_back (name() + " stopping"); }
+
+    static std::string name() { return "toy " + std::to_string ((int) slot); }
+
+private:
+    Toy() { journal->push_back (name() + " made"); }
+};
+
+using First = Toy<ToySlot::first>;
+using Second = Toy<ToySlot::second>;
+using Third = Toy<ToySlot::third>;
+
+class ToyOwner final : public ServiceOwner<ToySlot>
+{
+public:
+    ~ToyOwner() override
+    {
+        tearDown();
+        leaveChain();
+    }
+};
+
+class ServiceOwnerTest : public ::testing::Test
+{
+protected:
+    ServiceOwnerTest() { journal = &events; }
+    ~ServiceOwnerTest() override { journal = nullptr; }
+
+    Journal events;
+};
+
+struct RecordingAlerts final : public Alerts
+{
+    void show (const AlertSpec& spec, std::function<void (int)>) override { titles.push_back (spec.title); }
+    std::vector<juce::String> titles;
+};
+
+void showAlert (const juce::String& title)
+{
+    AlertSpec spec;
+    spec.title = title;
+    Alerts::get().show (spec, {});
+}
+} // namespace
+
+TEST_F (ServiceOwnerTest, ServicesAreMadeOnFirstUseStoppedTogetherAndDestroyedInSlotOrderNotInOrderOfMaking)
+{
+    {
+        ToyOwner owner;
+        auto* third = Third::getInstance();
+        EXPECT_EQ (Third::getInstance(), third) << "made once";
+        First::getInstance();
+        EXPECT_EQ (Second::getInstanceWithoutCreating(), nullptr);
+        EXPECT_EQ (events, (Journal { "toy 2 made", "toy 0 made" }));
+        events.clear();
+    }
+
+    EXPECT_EQ (events, (Journal { "toy 0 stopping", "toy 2 stopping", "toy 0 destroyed, finding itself: no",
+                                  "toy 2 destroyed, finding itself: no" }));
+    EXPECT_EQ (First::getInstance(), nullptr) << "nothing owns services any more";
+}
+
+TEST_F (ServiceOwnerTest, AClosedOwnerGivesOutWhatItHasAndMakesNothingNew)
+{
+    ToyOwner owner;
+    auto* first = First::getInstance();
+    owner.closeToNewServices();
+
+    EXPECT_EQ (First::getInstance(), first);
+    EXPECT_EQ (Second::getInstance(), nullptr);
+    EXPECT_EQ (events, (Journal { "toy 0 made" }));
+}
+
+TEST_F (ServiceOwnerTest, AnInnerOwnerIsCurrentWhileItLivesAndAnOuterOneGoingFirstLeavesTheChainWhole)
+{
+    ToyOwner outermost;
+    auto middle = std::make_unique<ToyOwner>();
+    auto inner = std::make_unique<ToyOwner>();
+
+    EXPECT_EQ (ServiceOwner<ToySlot>::getCurrent(), inner.get());
+    EXPECT_EQ (inner->getOuter(), middle.get());
+    EXPECT_NE (First::getInstance(), outermost.find<First>()) << "made in the current owner";
+
+    middle = nullptr;
+    EXPECT_EQ (ServiceOwner<ToySlot>::getCurrent(), inner.get());
+    EXPECT_EQ (inner->getOuter(), &outermost);
+
+    inner = nullptr;
+    EXPECT_EQ (ServiceOwner<ToySlot>::getCurrent(), &outermost);
+}
+
+//==============================================================================
+TEST (Engine, ABehaviourPartIsFoundFromEnginesMadeInsideAndOneOfTheirOwnTakesPrecedence)
+{
+    RecordingAlerts outerAlerts, innerAlerts;
+    Engine outer;
+    Alerts::install (&outerAlerts);
+
+    {
+        Engine inner;
+        showAlert ("From inside");
+        EXPECT_EQ (outerAlerts.titles, std::vector<juce::String> ({ "From inside" }));
+
+        Alerts::install (&innerAlerts);
+        showAlert ("Own");
+        EXPECT_EQ (innerAlerts.titles, std::vector<juce::String> ({ "Own" }));
+
+        // Installing nothing takes out only the inner engine's own.
+        Alerts::install (nullptr);
+        EXPECT_EQ (&Alerts::get(), &outerAlerts);
+
+        // Taking a part out reaches every engine that has it.
+        Alerts::uninstall (&outerAlerts);
+        EXPECT_NE (&Alerts::get(), &outerAlerts);
+    }
+
+    EXPECT_EQ (outer.getBehaviour().getOwn<Alerts>(), nullptr);
+}
+
+TEST (Engine, AnEngineMadeInsideAnotherTakesItsOptionsAndItsClockAndSettings)
+{
+    TemporaryUserFolders folders;
+    Engine outer (Engine::Options { .runsDeviceThread = false });
+    ManualClock clock;
+    Clock::install (&clock);
+    ApplicationSettings settings;
+
+    {
+        Engine inner;
+        EXPECT_FALSE (inner.getOptions().runsDeviceThread);
+        EXPECT_EQ (&Clock::get(), &clock);
+        EXPECT_EQ (ApplicationSettings::getCurrent(), &settings);
+    }
+
+    Clock::uninstall (&clock);
+    EXPECT_NE (&Clock::get(), &clock) << "the system's clock again";
+}
