@@ -56,16 +56,10 @@ protected:
         DuverGloveTest::TearDown();
     }
 
-    /** Board k is a left glove when k is even, serial number SN00000k, named so its messages tell. */
+    /** Plugs in the next numbered board. */
     SimulatedDuverGlove& plugIn (std::function<void (SimulatedDuverGlove::Options&)> adjust = {})
     {
-        const auto k = boards.size();
-        const std::string serial = "SN00000" + std::to_string (k);
-        auto options = gloveOptions (true);
-        options.left = k % 2 == 0;
-        options.name = std::string (options.left ? "Ondo Glove (Left)" : "Ondo Glove (Right)") + " - " + serial;
-        options.identity["/serialnumber"] = serial;
-        options.accessPointSsid = "Ondo Glove " + serial;
+        auto options = numberedBoardOptions (boards.size());
 
         if (adjust)
             adjust (options);
