@@ -11,20 +11,6 @@ using testing_support::runMessageLoopUntil;
 
 namespace
 {
-/** An OSC message as "address arg arg ...", for comparing what a board received. */
-std::string describe (const OscMessage& message)
-{
-    auto text = message.getAddress();
-
-    for (int i = 0; i < message.getNumArguments(); ++i)
-    {
-        const auto& argument = message.getArgument (i);
-        text += " " + (argument.isString() ? "\"" + argument.getString() + "\"" : argument.toString());
-    }
-
-    return text;
-}
-
 /**
     The 2019 glove's wizard against simulated boards on pseudo-terminals that
     the discovery finds on USB serial ports (ttyUSB0, ttyUSB1, ...).
@@ -100,7 +86,7 @@ protected:
             started = started || (m.getAddress() == "/name" && m.getNumArguments() == 1);
 
             if (started)
-                texts.push_back (describe (m));
+                texts.push_back (SimulatedDuverGlove::describe (m));
         }
 
         return texts;
@@ -225,7 +211,7 @@ TEST_F (DuverConfigurationTest, RegionAndMagnetometerSettingsReachTheBoard)
         const auto received = board.getReceived();
 
         for (auto i = before; i < received.size(); ++i)
-            sent.push_back (describe (received[i]));
+            sent.push_back (SimulatedDuverGlove::describe (received[i]));
 
         EXPECT_NE (std::find (sent.begin(), sent.end(), c.regionSent), sent.end());
         EXPECT_NE (std::find (sent.begin(), sent.end(), c.magnetometerSent), sent.end());
