@@ -1,12 +1,10 @@
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "devices/orientation/RotationMatrix.h"
-#include "model/InputIdentifier.h"
-#include "model/MappingInput.h"
 #include "model/Scene.h"
 #include "outputs/MidiOutputDevice.h"
-#include "outputs/OutputIDs.h"
 #include "support/MidiOutputTest.h"
+#include "support/SceneMapping.h"
 #include "support/SyntheticPostures.h"
 #include "support/TestGlove.h"
 
@@ -48,28 +46,8 @@ protected:
     */
     void map (const juce::Identifier& gloveInput, DeviceInputType type, int controller, int value = 0)
     {
-        juce::ValueTree combination (IDs::INPUTCOMBINATION);
-        combination.appendChild (
-            InputIdentifier::createTree (glove->getUniqueId(), {}, gloveInput.toString(), (int) type), nullptr);
-
-        juce::ValueTree inputNode (IDs::MAPPINGINPUT);
-        inputNode.appendChild (combination, nullptr);
-        inputNode.setProperty (IDs::OutputValue, value, nullptr);
-        inputNode.setProperty (IDs::OutputVelocitySensitive, false, nullptr);
-
-        juce::ValueTree midi (IDs::MIDIOUTPUT);
-        midi.setProperty (IDs::MessageType, MidiOutputDevice::controlChange, nullptr);
-        midi.setProperty (IDs::Channel, 1, nullptr);
-        midi.setProperty (IDs::MIDINumber, controller, nullptr);
-
-        juce::ValueTree outputNode (IDs::MAPPINGOUTPUT);
-        outputNode.appendChild (midi, nullptr);
-
-        sceneTree.getChildWithName (IDs::MAPPINGINPUTLIST).appendChild (inputNode, nullptr);
-        sceneTree.getChildWithName (IDs::MAPPINGOUTPUTLIST).appendChild (outputNode, nullptr);
-        ASSERT_TRUE (Scene::addConnection (sceneTree, (juce::int64) inputNode[IDs::UniqueId],
-                                           (juce::int64) outputNode[IDs::UniqueId], MappingInput::valuePort, 0, nullptr)
-                         .wasOk());
+        ASSERT_TRUE (testing_support::addMidiMapping (sceneTree, glove->getUniqueId(), gloveInput, type,
+                                                      MidiOutputDevice::controlChange, controller, value));
         settle();
     }
 

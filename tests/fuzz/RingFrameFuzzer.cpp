@@ -10,6 +10,7 @@
 #include "devices/ring/FrameReceiver.h"
 #include "devices/ring/RingApi.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -29,10 +30,17 @@ void readAll (std::span<const std::uint8_t> message)
 
     const auto payload = std::as_bytes (message.subspan (headerSize));
 
-    if (readDataStream (payload).has_value() != (payload.size() >= DataStreamRecord::size))
+    // A record of the right size may still be refused: one holding a float that is no number.
+    if (const auto record = readDataStream (payload);
+        payload.size() < DataStreamRecord::size
+            ? record.has_value()
+            : record.has_value() && ! (std::isfinite (record->roll) && std::isfinite (record->pitch) &&
+                                       std::isfinite (record->yaw) && std::isfinite (record->tapValue)))
         std::abort();
 
-    if (readBattery (payload).has_value() != (payload.size() >= BatteryRecord::size))
+    if (const auto record = readBattery (payload); payload.size() < BatteryRecord::size
+                                                       ? record.has_value()
+                                                       : record.has_value() && ! std::isfinite (record->percentage))
         std::abort();
 
     if (readDeviceInformation (payload).has_value() != (payload.size() >= DeviceInformationRecord::size))

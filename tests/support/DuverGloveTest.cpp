@@ -47,6 +47,17 @@ SimulatedDuverGlove::Options DuverGloveTest::gloveOptions (bool usb) const
     return options;
 }
 
+SimulatedDuverGlove::Options DuverGloveTest::numberedBoardOptions (std::size_t k) const
+{
+    const std::string serial = "SN00000" + std::to_string (k);
+    auto options = gloveOptions (true);
+    options.left = k % 2 == 0;
+    options.name = std::string (options.left ? "Ondo Glove (Left)" : "Ondo Glove (Right)") + " - " + serial;
+    options.identity["/serialnumber"] = serial;
+    options.accessPointSsid = "Ondo Glove " + serial;
+    return options;
+}
+
 std::string DuverGloveTest::linkSerialPort (const std::string& linkName, const std::string& target)
 {
     const auto link = links.getChildFile (linkName).getFullPathName().toStdString();

@@ -24,6 +24,10 @@ protected:
     /** Options for a simulated glove that speaks to this fixture's ports. */
     SimulatedDuverGlove::Options gloveOptions (bool usb = false) const;
 
+    /** Options for the k-th board plugged in on USB: a left glove when k is even, serial number SN00000k, named so its
+     * messages tell. */
+    SimulatedDuverGlove::Options numberedBoardOptions (std::size_t k) const;
+
     /** A name the serial-port filter takes (ttyUSB0, ...) in a temporary folder, leading to the pseudo-terminal. */
     std::string linkSerialPort (const std::string& linkName, const std::string& target);
 

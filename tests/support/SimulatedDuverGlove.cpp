@@ -393,3 +393,16 @@ void SimulatedDuverGlove::ignore (const std::string& address)
     const std::lock_guard<std::mutex> l (lock);
     ignored.push_back (address);
 }
+
+std::string SimulatedDuverGlove::describe (const OscMessage& message)
+{
+    auto text = message.getAddress();
+
+    for (int i = 0; i < message.getNumArguments(); ++i)
+    {
+        const auto& argument = message.getArgument (i);
+        text += " " + (argument.isString() ? "\"" + argument.getString() + "\"" : argument.toString());
+    }
+
+    return text;
+}

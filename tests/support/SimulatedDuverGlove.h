@@ -78,6 +78,9 @@ public:
     //==============================================================================
     // What it got, and how it answers
     std::vector<OscMessage> getReceived() const;
+
+    /** A message as "address arg arg ...", for comparing what a board received; strings are quoted. */
+    static std::string describe (const OscMessage& message);
     int countReceived (const std::string& address) const;
 
     /** Waits until that many messages of the address came; false when the time ran out. */

@@ -26,7 +26,9 @@ public:
     /**
         Takes notified bytes. When they do not fit beside the bytes still
         waiting for their delimiter, all of them are dropped and nothing is
-        decoded in this call.
+        decoded in this call; when they held a delimiter, the frame waiting
+        lost its end and is dropped too, and the bytes after the last
+        delimiter begin the next frame (dropped as well if they do not fit).
     */
     void receive (std::span<const std::uint8_t> bytes);
 

@@ -1,6 +1,7 @@
 #include "devices/ring/RingApi.h"
 
 #include <bit>
+#include <cmath>
 
 namespace halo::RingApi
 {
@@ -31,6 +32,12 @@ std::optional<DataStreamRecord> readDataStream (std::span<const std::byte> paylo
     record.yaw = floatAt (payload, 76);
     record.tapped = byteAt (payload, 92) != 0;
     record.tapValue = floatAt (payload, 93);
+
+    // Clamping lets a NaN through: a record the ring garbled must not reach the mappings.
+    if (! (std::isfinite (record.roll) && std::isfinite (record.pitch) && std::isfinite (record.yaw) &&
+           std::isfinite (record.tapValue)))
+        return std::nullopt;
+
     return record;
 }
 
@@ -39,7 +46,12 @@ std::optional<BatteryRecord> readBattery (std::span<const std::byte> payload) no
     if (payload.size() < BatteryRecord::size)
         return std::nullopt;
 
-    return BatteryRecord { floatAt (payload, 4), byteAt (payload, 8) != 0 };
+    const BatteryRecord record { floatAt (payload, 4), byteAt (payload, 8) != 0 };
+
+    if (! std::isfinite (record.percentage))
+        return std::nullopt;
+
+    return record;
 }
 
 std::optional<DeviceInformationRecord> readDeviceInformation (std::span<const std::byte> payload) noexcept

@@ -8,6 +8,8 @@
 #include "service/firmware/FirmwareUpdatePause.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -23,13 +25,13 @@ bool contains (const std::string& name, const char* word)
     return juce::String::fromUTF8 (name.c_str()).containsIgnoreCase (word);
 }
 
-BootloaderHostOptions optionsForPort (const std::string& portName, const juce::String& hexPath)
+BootloaderHostOptions optionsForPort (const std::string& portName, std::FILE* hexStream)
 {
     BootloaderHostOptions options;
     initBootloaderHostOptions (&options);
     options.bootLoaderType = binaryProtocol;
     options.deviceName = deviceName;
-    options.hexFilePath = hexPath.toStdString();
+    options.hexFileStream = hexStream;
     options.commType = uart;
     options.portName = portName;
     options.baudRate = baudRate;
@@ -69,8 +71,12 @@ std::vector<std::string> FirmwareUpdateSequence::orderPortNames (std::vector<std
 void FirmwareUpdateSequence::run (const std::shared_ptr<sensorlink::ConnectionConfig>& config,
                                   const juce::String& hexPath, Reporter& reporter)
 {
+    // Read once, before the glove is touched: the wizard deletes its copy of the
+    // image when it closes, which may happen while this pass still tries ports.
+    juce::MemoryBlock image;
+
     // An image that cannot be flashed must not even switch the glove into its boot loader.
-    if (! isUsableFirmwareFile (hexPath))
+    if (! isUsableFirmwareFile (hexPath) || ! juce::File (hexPath).loadFileAsData (image) || image.isEmpty())
     {
         reporter.failed ("Firmware update file was not valid");
         return;
@@ -112,7 +118,13 @@ void FirmwareUpdateSequence::run (const std::shared_ptr<sensorlink::ConnectionCo
             continue;
 
         reporter.updateProgress ("Attempting Upload on " + juce::String::fromUTF8 (name.c_str()), false);
-        auto options = optionsForPort (name, hexPath);
+        const std::unique_ptr<std::FILE, decltype (&std::fclose)> stream (
+            ::fmemopen (image.getData(), image.getSize(), "rb"), &std::fclose);
+
+        if (stream == nullptr)
+            break;
+
+        auto options = optionsForPort (name, stream.get());
 
         if (runBootloaderHost (&options) == 0)
         {

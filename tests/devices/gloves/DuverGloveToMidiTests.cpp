@@ -1,14 +1,12 @@
 #include "core/ModelIDs.h"
 #include "devices/gloves/DuverGlove.h"
 #include "devices/gloves/DuverGloveDeviceManager.h"
-#include "model/InputIdentifier.h"
-#include "model/MappingInput.h"
 #include "model/Scene.h"
 #include "outputs/MidiOutputDevice.h"
-#include "outputs/OutputIDs.h"
 #include "support/MessageLoop.h"
 #include "support/MidiOutputTest.h"
 #include "support/PseudoTerminal.h"
+#include "support/SceneMapping.h"
 #include "support/SimulatedDuverGlove.h"
 #include "support/TestGlove.h"
 
@@ -35,27 +33,8 @@ TEST_F (MidiOutputTest, SimulatedDuverGlovePlaysANoteEndToEnd)
     auto scene = std::make_unique<Scene> (sceneTree);
     scene->setActive (true);
 
-    juce::ValueTree combination (IDs::INPUTCOMBINATION);
-    combination.appendChild (InputIdentifier::createTree (glove->getUniqueId(), {}, IDs::ButtonDown.toString(),
-                                                          (int) DeviceInputType::Qualifier),
-                             nullptr);
-    juce::ValueTree inputNode (IDs::MAPPINGINPUT);
-    inputNode.appendChild (combination, nullptr);
-    inputNode.setProperty (IDs::OutputValue, 100, nullptr);
-    inputNode.setProperty (IDs::OutputVelocitySensitive, false, nullptr);
-
-    juce::ValueTree midiNode (IDs::MIDIOUTPUT);
-    midiNode.setProperty (IDs::MessageType, MidiOutputDevice::noteOn, nullptr);
-    midiNode.setProperty (IDs::Channel, 1, nullptr);
-    midiNode.setProperty (IDs::MIDINumber, 60, nullptr);
-    juce::ValueTree outputNode (IDs::MAPPINGOUTPUT);
-    outputNode.appendChild (midiNode, nullptr);
-
-    sceneTree.getChildWithName (IDs::MAPPINGINPUTLIST).appendChild (inputNode, nullptr);
-    sceneTree.getChildWithName (IDs::MAPPINGOUTPUTLIST).appendChild (outputNode, nullptr);
-    ASSERT_TRUE (Scene::addConnection (sceneTree, (juce::int64) inputNode[IDs::UniqueId],
-                                       (juce::int64) outputNode[IDs::UniqueId], MappingInput::valuePort, 0, nullptr)
-                     .wasOk());
+    ASSERT_TRUE (testing_support::addMidiMapping (sceneTree, glove->getUniqueId(), IDs::ButtonDown,
+                                                  DeviceInputType::Qualifier, MidiOutputDevice::noteOn, 60, 100));
 
     DuverHelpers::ConnectionSettings settings;
     settings.connectionType = 1;

@@ -1,44 +1,23 @@
 #include "devices/gloves/DuverNetworkSetup.h"
 #include "support/DuverGloveTest.h"
+#include "support/GloveWifiChoices.h"
 
 #include <future>
 
 using testing_support::runMessageLoopUntil;
 
+using testing_support::chooseNetwork;
+
 namespace
 {
-/** An OSC message as "address arg arg ...", for comparing what a board received. */
-std::string describe (const OscMessage& message)
-{
-    auto text = message.getAddress();
-
-    for (int i = 0; i < message.getNumArguments(); ++i)
-    {
-        const auto& argument = message.getArgument (i);
-        text += " " + (argument.isString() ? "\"" + argument.getString() + "\"" : argument.toString());
-    }
-
-    return text;
-}
-
 std::vector<std::string> describeAll (const std::vector<OscMessage>& messages)
 {
     std::vector<std::string> texts;
 
     for (auto& m : messages)
-        texts.push_back (describe (m));
+        texts.push_back (SimulatedDuverGlove::describe (m));
 
     return texts;
-}
-
-GloveWifiChoice choose (int type, const juce::String& ssid = {}, const juce::String& password = {}, int region = 2)
-{
-    GloveWifiChoice choice;
-    choice.networkType = type;
-    choice.routerSsid = ssid;
-    choice.routerPassword = password;
-    choice.region = region;
-    return choice;
 }
 
 /**
@@ -56,16 +35,10 @@ protected:
         DuverGloveTest::TearDown();
     }
 
-    /** Board k is a left glove when k is even, serial number SN00000k, named so its messages tell. */
+    /** Plugs in the next numbered board. */
     SimulatedDuverGlove& plugIn (std::function<void (SimulatedDuverGlove::Options&)> adjust = {})
     {
-        const auto k = boards.size();
-        const std::string serial = "SN00000" + std::to_string (k);
-        auto options = gloveOptions (true);
-        options.left = k % 2 == 0;
-        options.name = std::string (options.left ? "Ondo Glove (Left)" : "Ondo Glove (Right)") + " - " + serial;
-        options.identity["/serialnumber"] = serial;
-        options.accessPointSsid = "Ondo Glove " + serial;
+        auto options = numberedBoardOptions (boards.size());
 
         if (adjust)
             adjust (options);
@@ -120,7 +93,7 @@ protected:
             started = started || (m.getAddress() == "/name" && m.getNumArguments() == 1);
 
             if (started)
-                texts.push_back (describe (m));
+                texts.push_back (SimulatedDuverGlove::describe (m));
         }
 
         return texts;
@@ -165,18 +138,18 @@ TEST (DuverNetworkSetupMessages, EachGloveOfTheListGetsItsNetworkRoleAndSendPort
         // A router client always gets a key, so that no old one stays.
         { right,
           2,
-          choose (GloveWifiChoice::routerNetwork, "Stage"),
+          chooseNetwork (GloveWifiChoice::routerNetwork, "Stage"),
           { "/name \"Ondo Glove (Right)\"", "/wifi/region 2", "/wifi/mode 1", "/wifi/client/ssid \"Stage\"",
             "/wifi/client/key \"\"", "/wifi/send/port 8003", "/mute" } },
         // The host of a glove network broadcasts on band 1 and reports to the first port.
         { left,
           0,
-          choose (GloveWifiChoice::gloveNetwork, {}, {}, 3),
+          chooseNetwork (GloveWifiChoice::gloveNetwork, {}, {}, 3),
           { "/name \"Ondo Glove (Left)\"", "/wifi/region 3", "/wifi/ap/band 1", "/wifi/send/port 8001", "/mute" } },
         // A client of the glove network joins the host's network, without a key; an unknown region is Europe.
         { right,
           1,
-          choose (GloveWifiChoice::gloveNetwork, {}, {}, 7),
+          chooseNetwork (GloveWifiChoice::gloveNetwork, {}, {}, 7),
           { "/name \"Ondo Glove (Right)\"", "/wifi/region 2", "/wifi/mode 1", "/wifi/client/ssid \"Host\"",
             "/wifi/send/port 8002", "/mute" } },
     };
@@ -191,7 +164,7 @@ TEST_F (DuverNetworkSetupTest, GloveNetworkMakesTheFirstGloveTheHostAndResetsEve
     for (int i = 0; i < 3; ++i)
         plugIn();
 
-    const auto outcome = run (choose (GloveWifiChoice::gloveNetwork), false);
+    const auto outcome = run (chooseNetwork (GloveWifiChoice::gloveNetwork), false);
 
     ASSERT_TRUE (outcome.failure.isEmpty()) << outcome.failure;
     EXPECT_FALSE (outcome.stopped);
@@ -230,7 +203,7 @@ TEST_F (DuverNetworkSetupTest, RouterNetworkSendsTheEmptyKeyTooAndKeepsThePasswo
     for (auto* password : { "", "hunter2hunter2" })
     {
         testing::internal::CaptureStderr();
-        const auto outcome = run (choose (GloveWifiChoice::routerNetwork, "Stage", password));
+        const auto outcome = run (chooseNetwork (GloveWifiChoice::routerNetwork, "Stage", password));
         const auto log = testing::internal::GetCapturedStderr();
 
         ASSERT_TRUE (outcome.failure.isEmpty()) << outcome.failure;
@@ -308,7 +281,7 @@ TEST_F (DuverNetworkSetupTest, AFailureStopsTheRunWithItsOwnTextAndNoGloveIsRese
         if (cases[i].beforeRun)
             cases[i].beforeRun (second);
 
-        const auto outcome = run (choose (cases[i].type, "Stage"));
+        const auto outcome = run (chooseNetwork (cases[i].type, "Stage"));
         EXPECT_EQ (outcome.failure, cases[i].failure);
         EXPECT_EQ (third.countReceived ("/wifi/mode"), 0) << "nothing after the failing glove";
 
@@ -327,7 +300,7 @@ TEST_F (DuverNetworkSetupTest, AGloveThatCannotBeOpenedFailsTheRunBeforeAnyReset
     gone.settings.deviceName = "Unplugged";
     gloves.push_back (gone);
 
-    const auto outcome = run (gloves, choose (GloveWifiChoice::routerNetwork, "Stage"));
+    const auto outcome = run (gloves, chooseNetwork (GloveWifiChoice::routerNetwork, "Stage"));
     EXPECT_EQ (outcome.failure, "Failed to connect to one of the gloves");
     EXPECT_EQ (boards[0]->countReceived ("/reset"), 0);
     EXPECT_EQ (boards[0]->countReceived ("/wifi/mode"), 0);
@@ -339,7 +312,7 @@ TEST_F (DuverNetworkSetupTest, TheStopFlagEndsTheRunBeforeTheNextGlove)
     plugIn();
     stop->store (true);
 
-    const auto outcome = run (choose (GloveWifiChoice::routerNetwork, "Stage"));
+    const auto outcome = run (chooseNetwork (GloveWifiChoice::routerNetwork, "Stage"));
     EXPECT_TRUE (outcome.stopped);
 
     for (auto& board : boards)

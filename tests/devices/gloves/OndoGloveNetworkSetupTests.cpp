@@ -3,22 +3,15 @@
 #include "devices/sensormodule/SensorModuleDeviceManager.h"
 #include "support/FakeSensorLinkLibrary.h"
 #include "support/GloveTest.h"
+#include "support/GloveWifiChoices.h"
 #include "support/sensorlink/SimulatedModule.h"
 
 #include <future>
 
+using testing_support::chooseNetwork;
+
 namespace
 {
-GloveWifiChoice choose (int type, const juce::String& ssid = {}, const juce::String& password = {}, int region = 2)
-{
-    GloveWifiChoice choice;
-    choice.networkType = type;
-    choice.routerSsid = ssid;
-    choice.routerPassword = password;
-    choice.region = region;
-    return choice;
-}
-
 /**
     The 2025 glove's network set-up without a window, against simulated
     gloves on pseudo-terminals reached through the real sensor connection
@@ -81,7 +74,7 @@ TEST_F (OndoGloveNetworkSetupTest, GloveNetworkMakesTheFirstGloveAnOpenAccessPoi
     for (int i = 0; i < 3; ++i)
         plugIn();
 
-    const auto outcome = run (choose (GloveWifiChoice::gloveNetwork, {}, {}, 3));
+    const auto outcome = run (chooseNetwork (GloveWifiChoice::gloveNetwork, {}, {}, 3));
 
     ASSERT_TRUE (outcome.failure.isEmpty()) << outcome.failure;
     EXPECT_EQ (outcome.networkName, "Ondo Glove A [OG-0]");
@@ -123,7 +116,7 @@ TEST_F (OndoGloveNetworkSetupTest, RouterNetworkSendsNameAndKeyEscapedAndKeepsTh
         SCOPED_TRACE (c.ssid);
         const auto before = wifiCommands (*simulators[1]).size();
         testing::internal::CaptureStderr();
-        const auto outcome = run (choose (GloveWifiChoice::routerNetwork, c.ssid, c.password), previous);
+        const auto outcome = run (chooseNetwork (GloveWifiChoice::routerNetwork, c.ssid, c.password), previous);
         const auto log = testing::internal::GetCapturedStderr();
         previous = outcome.connection; // a wizard's second run takes over its first run's connection
 
@@ -175,7 +168,7 @@ TEST_F (OndoGloveNetworkSetupTest, EachUnconfirmedValueNamesTheStepThatFailedAnd
             plugIn (options);
         }
 
-        const auto outcome = run (choose (c.type, "Stage", "pw"));
+        const auto outcome = run (chooseNetwork (c.type, "Stage", "pw"));
         EXPECT_EQ (outcome.failure, c.failure);
         EXPECT_TRUE (wifiCommands (*simulators[2]).empty()) << "gloves after the failure are untouched";
     }
@@ -186,7 +179,7 @@ TEST_F (OndoGloveNetworkSetupTest, AGloveUnpluggedAfterTheScanCannotBeOpened)
     plugIn();
     plugIn().refuseOpens();
 
-    const auto outcome = run (choose (GloveWifiChoice::routerNetwork, "Stage"));
+    const auto outcome = run (chooseNetwork (GloveWifiChoice::routerNetwork, "Stage"));
     EXPECT_EQ (outcome.failure, "Could not open a connection to one or more gloves");
     EXPECT_EQ (wifiCommands (*simulators[0]).size(), 4u) << "the glove before it keeps its new settings";
 }
@@ -196,7 +189,7 @@ TEST_F (OndoGloveNetworkSetupTest, TheStopFlagEndsTheRunBeforeTheNextGlove)
     plugIn();
     stop->store (true);
 
-    const auto outcome = run (choose (GloveWifiChoice::routerNetwork, "Stage"));
+    const auto outcome = run (chooseNetwork (GloveWifiChoice::routerNetwork, "Stage"));
     EXPECT_TRUE (outcome.stopped);
     EXPECT_TRUE (simulators[0]->receivedLines().empty());
 }

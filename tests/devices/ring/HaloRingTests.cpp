@@ -7,6 +7,7 @@
 #include "devices/ring/RingKinds.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -445,6 +446,10 @@ TEST_F (HaloRingTest, ShortRecordsAndUnknownMessagesAreIgnored)
     ring().notifyMessage ({ 2, 4, 7, 0, 1, 1, 0, 0, 0, 0, 0 });
     ring().notifyMessage ({ 2, 9, 0, 0 });
     ring().notifyMessage ({ 2, 1 });
+
+    // A record holding a float that is no number.
+    ring().streamData (std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f);
+    ring().streamData (0.0f, 0.0f, std::numeric_limits<float>::infinity());
     settleRing();
     EXPECT_TRUE (events().empty());
     EXPECT_EQ (state(), 1);

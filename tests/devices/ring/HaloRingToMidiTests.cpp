@@ -2,13 +2,11 @@
 #include "core/SafeDeleter.h"
 #include "devices/ring/HaloRingIDs.h"
 #include "devices/ring/RingKinds.h"
-#include "model/InputIdentifier.h"
-#include "model/MappingInput.h"
 #include "model/Scene.h"
 #include "outputs/MidiOutputDevice.h"
-#include "outputs/OutputIDs.h"
 #include "support/InstalledRing.h"
 #include "support/MidiOutputTest.h"
+#include "support/SceneMapping.h"
 
 using Bytes = std::vector<juce::uint8>;
 
@@ -53,28 +51,8 @@ protected:
     /** One mapping of the scene: a ring input corded to a control change sending the value given. */
     void map (const juce::Identifier& ringInput, DeviceInputType type, int controller, int value = 0)
     {
-        juce::ValueTree combination (IDs::INPUTCOMBINATION);
-        combination.appendChild (
-            InputIdentifier::createTree (device->getUniqueId(), {}, ringInput.toString(), (int) type), nullptr);
-
-        juce::ValueTree inputNode (IDs::MAPPINGINPUT);
-        inputNode.appendChild (combination, nullptr);
-        inputNode.setProperty (IDs::OutputValue, value, nullptr);
-        inputNode.setProperty (IDs::OutputVelocitySensitive, false, nullptr);
-
-        juce::ValueTree midi (IDs::MIDIOUTPUT);
-        midi.setProperty (IDs::MessageType, MidiOutputDevice::controlChange, nullptr);
-        midi.setProperty (IDs::Channel, 1, nullptr);
-        midi.setProperty (IDs::MIDINumber, controller, nullptr);
-
-        juce::ValueTree outputNode (IDs::MAPPINGOUTPUT);
-        outputNode.appendChild (midi, nullptr);
-
-        sceneTree.getChildWithName (IDs::MAPPINGINPUTLIST).appendChild (inputNode, nullptr);
-        sceneTree.getChildWithName (IDs::MAPPINGOUTPUTLIST).appendChild (outputNode, nullptr);
-        ASSERT_TRUE (Scene::addConnection (sceneTree, (juce::int64) inputNode[IDs::UniqueId],
-                                           (juce::int64) outputNode[IDs::UniqueId], MappingInput::valuePort, 0, nullptr)
-                         .wasOk());
+        ASSERT_TRUE (testing_support::addMidiMapping (sceneTree, device->getUniqueId(), ringInput, type,
+                                                      MidiOutputDevice::controlChange, controller, value));
         settle();
     }
 

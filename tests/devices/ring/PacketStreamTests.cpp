@@ -194,8 +194,8 @@ TEST_F (PacketStreamTest, NotifiedBytesThatDoNotFitAreDroppedWholeAndWhatWaitsSt
     part[0] = 0x02;
     stream->receive (asBytes (part));
 
-    Bytes thirteen (13, 0x01);
-    thirteen.back() = 0;
+    // Thirteen more of it do not fit: they are dropped, and the frame waits on.
+    const Bytes thirteen (13, 0x01);
     stream->receive (asBytes (thirteen));
     EXPECT_TRUE (messages.empty());
     EXPECT_EQ (stream->getNumWaitingReceivedBytes(), 500u);
@@ -207,6 +207,35 @@ TEST_F (PacketStreamTest, NotifiedBytesThatDoNotFitAreDroppedWholeAndWhatWaitsSt
     auto frame = part;
     frame.insert (frame.end(), twelve.begin(), twelve.end() - 1);
     EXPECT_EQ (messages, std::vector<Bytes> ({ decodeFrame (frame) }));
+    EXPECT_EQ (stream->getNumWaitingReceivedBytes(), 0u);
+}
+
+TEST_F (PacketStreamTest, DroppedBytesThatEndTheWaitingFrameDropItAndTheNextFrameComesWhole)
+{
+    auto stream = makeStream();
+
+    Bytes part (500, 0x01);
+    part[0] = 0x02;
+    stream->receive (asBytes (part));
+
+    // The waiting frame's end and the start of the next frame, too many to fit: the
+    // waiting frame can never be whole, so it goes, and the next one is read from its start.
+    Bytes end (11, 0x01);
+    end.push_back (0);
+    end.insert (end.end(), { 0x03, 0x01, 0x02 });
+    stream->receive (asBytes (end));
+    EXPECT_TRUE (messages.empty());
+    EXPECT_EQ (stream->getNumWaitingReceivedBytes(), 3u);
+
+    stream->receive (asBytes (hex ("01 01 00")));
+    EXPECT_EQ (messages, std::vector<Bytes> ({ hex ("01 02 00 00") }));
+
+    // A ring filled with bytes that never end a frame does not stop the stream for good.
+    messages.clear();
+    stream->receive (asBytes (Bytes (512, 0x01)));
+    stream->receive (asBytes (hex ("01 00 03 01 02")));
+    stream->receive (asBytes (hex ("01 01 00")));
+    EXPECT_EQ (messages, std::vector<Bytes> ({ hex ("01 02 00 00") }));
     EXPECT_EQ (stream->getNumWaitingReceivedBytes(), 0u);
 }
 

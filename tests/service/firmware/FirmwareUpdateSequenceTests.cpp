@@ -137,6 +137,32 @@ TEST_F (FirmwareUpdateSequenceTest, PortsNamingUsbAreTriedFirstInTheLibrarysOrde
     }
 }
 
+TEST_F (FirmwareUpdateSequenceTest, TheImageMayGoWhileThePassWaitsAndEveryPortStillGetsIt)
+{
+    // The wizard deletes its copy of the image when it closes, which may be while the glove restarts.
+    struct DeletingPause final : public FirmwareUpdatePause
+    {
+        explicit DeletingPause (const juce::String& path) : file (path) { install (this); }
+        ~DeletingPause() override { install (nullptr); }
+        void pause (int) override { file.deleteFile(); }
+        juce::File file;
+    } deleting { image };
+
+    // The first port has no boot loader: the second gets the image after the file has gone.
+    ManualBootloaderClock clock;
+    SimulatedBootloader bootloader;
+    SimulatedSerialDriver driver (clock, &bootloader, "/dev/ttyUSB1");
+    ScopedBootloaderSystem system (&driver, &clock);
+    library.setPortNames ({ "/dev/ttyUSB0", "/dev/ttyUSB1" });
+
+    const auto pass = run (configFor (glove), image);
+
+    EXPECT_FALSE (juce::File (image).exists());
+    EXPECT_EQ (driver.opens, (Strings { "/dev/ttyUSB0", "/dev/ttyUSB1" }));
+    EXPECT_EQ (pass.outcomes, Strings { "succeeded" });
+    EXPECT_TRUE (bootloader.getMainFlash() == expectedMainFlash());
+}
+
 TEST_F (FirmwareUpdateSequenceTest, APortWithoutABootLoaderIsGivenUpAfterTheHelloTimeOut)
 {
     ManualBootloaderClock clock;

@@ -11,20 +11,6 @@ using testing_support::runMessageLoopUntil;
 
 namespace
 {
-/** An OSC message as "address arg arg ...", for comparing what a board received. */
-std::string describe (const OscMessage& message)
-{
-    auto text = message.getAddress();
-
-    for (int i = 0; i < message.getNumArguments(); ++i)
-    {
-        const auto& argument = message.getArgument (i);
-        text += " " + (argument.isString() ? "\"" + argument.getString() + "\"" : argument.toString());
-    }
-
-    return text;
-}
-
 /**
     The 2019 glove's wizard against simulated boards on pseudo-terminals that
     the discovery finds on USB serial ports (ttyUSB0, ttyUSB1, ...).
@@ -42,16 +28,10 @@ protected:
         DuverGloveTest::TearDown();
     }
 
-    /** Board k is a left glove when k is even, serial number SN00000k. */
+    /** Plugs in the next numbered board. */
     SimulatedDuverGlove& plugIn (std::function<void (SimulatedDuverGlove::Options&)> adjust = {})
     {
-        const auto k = boards.size();
-        const std::string serial = "SN00000" + std::to_string (k);
-        auto options = gloveOptions (true);
-        options.left = k % 2 == 0;
-        options.name = std::string (options.left ? "Ondo Glove (Left)" : "Ondo Glove (Right)") + " - " + serial;
-        options.identity["/serialnumber"] = serial;
-        options.accessPointSsid = "Ondo Glove " + serial;
+        auto options = numberedBoardOptions (boards.size());
 
         if (adjust)
             adjust (options);
@@ -108,7 +88,7 @@ protected:
             started = started || (m.getAddress() == "/name" && m.getNumArguments() == 1);
 
             if (started)
-                texts.push_back (describe (m));
+                texts.push_back (SimulatedDuverGlove::describe (m));
         }
 
         return texts;
@@ -233,7 +213,7 @@ TEST_F (DuverConfigurationTest, RegionAndMagnetometerSettingsReachTheBoard)
         const auto received = board.getReceived();
 
         for (auto i = before; i < received.size(); ++i)
-            sent.push_back (describe (received[i]));
+            sent.push_back (SimulatedDuverGlove::describe (received[i]));
 
         EXPECT_NE (std::find (sent.begin(), sent.end(), c.regionSent), sent.end());
         EXPECT_NE (std::find (sent.begin(), sent.end(), c.magnetometerSent), sent.end());
