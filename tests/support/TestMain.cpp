@@ -61,6 +61,13 @@ public:
         juce::Typeface::clearTypefaceCache();
 #endif
         engine = nullptr;
+
+#if KORVEL_TESTS_FRESH_FRAMEWORK
+        // A quit once asked for stays asked for in the framework's message
+        // manager, as do the desktop's windows: the next test gets both afresh.
+        juce::shutdownJuce_GUI();
+        juce::initialiseJuce_GUI();
+#endif
     }
 
 private:
