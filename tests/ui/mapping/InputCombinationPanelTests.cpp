@@ -622,6 +622,19 @@ TEST_F (InputCombinationPanelTest, CancellingTheQuestionMovesOnlyTheRepairedInpu
     EXPECT_EQ (alerts.shown.size(), 1u);
 }
 
+TEST_F (InputCombinationPanelTest, AnEmptyAreaListsTheKindsItTakesInAFixedOrder)
+{
+    // Taken as qualifiers, then movement; listed as Movement above Qualifier.
+    auto owner = makePanel (false, true, true);
+    const auto image = renderComponent (*owner);
+
+    // Below the title strip, inset 55 and 36: two 16-pixel lines with 10-pixel gaps, then the kinds 6 apart.
+    const auto firstKindTop = 23 + 36 + 16 + 10 + 16 + 10;
+    EXPECT_EQ (image.getPixelAt (56, firstKindTop + 8), getColourForId (46));
+    EXPECT_EQ (image.getPixelAt (56, firstKindTop + 22 + 8), getColourForId (47));
+    EXPECT_EQ (countPixels (image, { 55, firstKindTop + 44, 3, 16 }, getColourForId (48)), 0);
+}
+
 //==============================================================================
 TEST_F (InputCombinationPanelTest, TwoGlovePanelImage)
 {
