@@ -48,8 +48,9 @@ public:
     }
 
     /**
-        The device thread: sleeps until woken or for at most the given time,
-        unless something was queued since getNumQueued returned numSeen.
+        The device thread: sleeps until woken or for at most the given time
+        (WakeWord::noTimeout: until woken), unless something was queued since
+        getNumQueued returned numSeen.
         Returns true when it was woken or found something queued.
     */
     static bool waitForEvents (int milliseconds, unsigned int numSeen)

@@ -12,7 +12,10 @@
 */
 struct WakeWord
 {
-    /** Sleeps while the word holds expected, for at most the given time; may return early. */
+    /** A time-out that never ends the sleep: only a change of the word does. */
+    static constexpr int noTimeout = -1;
+
+    /** Sleeps while the word holds expected, for at most the given time (or noTimeout); may return early. */
     static void waitWhileEquals (const std::atomic<std::uint32_t>& word, std::uint32_t expected,
                                  int timeoutMs) noexcept;
 
