@@ -253,9 +253,14 @@ void DeviceThread::runOnePass()
 
 void DeviceThread::run()
 {
-    while (! threadShouldExit())
+    for (;;)
     {
+        // Noted before the exit flag is read: stop() sets the flag, then counts its wake-up.
         const auto numSeen = DeviceEventSignal::getNumQueued();
+
+        if (threadShouldExit())
+            break;
+
         runOnePass();
 
         // Nothing queued: sleep until something is, or the next timer is due.

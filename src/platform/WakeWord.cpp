@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <climits>
 #include <ctime>
 #else
 #include <chrono>
@@ -38,6 +39,15 @@ void WakeWord::wakeOne (std::atomic<std::uint32_t>& word) noexcept
 {
 #if defined(__linux__)
     syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+#else
+    (void) word;
+#endif
+}
+
+void WakeWord::wakeAll (std::atomic<std::uint32_t>& word) noexcept
+{
+#if defined(__linux__)
+    syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 #else
     (void) word;
 #endif

@@ -21,4 +21,7 @@ struct WakeWord
 
     /** Wakes one thread sleeping on the word. */
     static void wakeOne (std::atomic<std::uint32_t>& word) noexcept;
+
+    /** Wakes every thread sleeping on the word. */
+    static void wakeAll (std::atomic<std::uint32_t>& word) noexcept;
 };
