@@ -22,9 +22,38 @@
 class DeviceEventSignal
 {
 public:
+    /**
+        While one lives on a thread, the events that thread queues wake the
+        device thread once, when the last one ends: a receive thread queues
+        a line's inputs with one wake.
+    */
+    class Batch
+    {
+    public:
+        Batch() noexcept { ++batchDepth; }
+
+        ~Batch()
+        {
+            if (--batchDepth == 0 && batchPending)
+            {
+                batchPending = false;
+                eventQueued();
+            }
+        }
+
+        Batch (const Batch&) = delete;
+        Batch& operator= (const Batch&) = delete;
+    };
+
     /** Any thread, after an event or task was queued for the device thread. */
     static void eventQueued() noexcept
     {
+        if (batchDepth > 0)
+        {
+            batchPending = true;
+            return;
+        }
+
         auto& s = get();
 
         // Counted before the sleepers are read, both in one order with the
@@ -83,6 +112,9 @@ public:
     static bool waitForEvents (int milliseconds) { return waitForEvents (milliseconds, getNumQueued()); }
 
 private:
+    static inline thread_local int batchDepth = 0;
+    static inline thread_local bool batchPending = false;
+
     struct State
     {
         std::atomic<std::uint32_t> wakeCount { 0 }; // wraps; only compared for change

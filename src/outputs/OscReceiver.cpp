@@ -1,5 +1,6 @@
 #include "outputs/OscReceiver.h"
 
+#include "core/DeviceEventSignal.h"
 #include "core/LivePathThread.h"
 #include "outputs/OscBundle.h"
 #include "platform/UdpReceive.h"
@@ -110,6 +111,9 @@ void OscReceiver::run()
             lastSender = sender;
             senderAddress = juce::IPAddress (sender.address).toString();
         }
+
+        // What a datagram makes a device queue wakes the device thread once.
+        const DeviceEventSignal::Batch oneWake;
 
         if (buffer[0] == '/')
         {
