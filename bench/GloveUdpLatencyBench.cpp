@@ -21,6 +21,7 @@
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OutputIDs.h"
+#include "platform/DatagramVirtualMidiDriver.h"
 #include "platform/VirtualMidiDriver.h"
 #include "support/AllocationCounter.h"
 #include "support/TemporaryUserFolders.h"
@@ -34,8 +35,16 @@
 #include <arpa/inet.h>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 
@@ -241,6 +250,342 @@ void BM_GloveUdpLineToMidiPort (benchmark::State& state)
     settleMessagesFor (50);
     VirtualMidiDriver::install (nullptr);
 }
+//==============================================================================
+// The whole path as a performer has it, beside the floor of the machine: the
+// glove streams what a real one streams (a quaternion line and a flex line in
+// turn, 1,000 lines a second) over loopback UDP into the program, whose
+// mapping sends a controller out through the port double, a second UDP hop.
+// In the same run, a bare forwarder (one thread: receive, send on) carries the
+// same stream over the same two hops. Times are taken at the measuring
+// socket, on the steady clock, for the flex lines.
+
+std::int64_t steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int boundLoopbackSocket (std::uint16_t& port)
+{
+    const int s = ::socket (AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    ::bind (s, reinterpret_cast<sockaddr*> (&address), sizeof (address));
+    socklen_t size = sizeof (address);
+    ::getsockname (s, reinterpret_cast<sockaddr*> (&address), &size);
+    port = ntohs (address.sin_port);
+
+    // Receives end now and then, so that the threads notice when to stop.
+    const timeval timeout { 0, 100000 };
+    ::setsockopt (s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout));
+    return s;
+}
+
+sockaddr_in loopback (std::uint16_t port)
+{
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons (port);
+    to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    return to;
+}
+
+/** Receives on a socket until stopped, noting each flex line's time from its sending to its arrival here. */
+class ArrivalTimer
+{
+public:
+    using ValueOf = int (*) (const std::uint8_t* bytes, int size); // -1: not a measured datagram
+
+    ArrivalTimer (int socketToUse, ValueOf valueOfDatagram) : socket (socketToUse), valueOf (valueOfDatagram)
+    {
+        latencies.reserve (100000);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~ArrivalTimer()
+    {
+        stop.store (true);
+        thread.join();
+    }
+
+    std::array<std::atomic<std::int64_t>, 128> sentAt {};
+    std::vector<double> latencies; // microseconds; read once the timer has gone
+    std::atomic<int> received { 0 };
+
+private:
+    void run()
+    {
+        pthread_setname_np (pthread_self(), "bench arrivals");
+        std::array<std::uint8_t, 2048> buffer;
+
+        while (! stop.load())
+        {
+            const auto size = ::recv (socket, buffer.data(), buffer.size(), 0);
+            const auto now = steadyNanoseconds();
+
+            if (size <= 0)
+                continue;
+
+            const auto value = valueOf (buffer.data(), (int) size);
+
+            if (value < 0 || value > 127)
+                continue;
+
+            if (const auto sent = sentAt[(size_t) value].exchange (0); sent != 0)
+            {
+                if (latencies.size() < latencies.capacity())
+                    latencies.push_back ((double) (now - sent) / 1000.0);
+
+                received.fetch_add (1);
+            }
+        }
+    }
+
+    int socket;
+    ValueOf valueOf;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+/** The port double's datagram: eight bytes of time, then the MIDI bytes. Controller 1 carries the value. */
+int controllerValue (const std::uint8_t* bytes, int size)
+{
+    return size == 11 && bytes[8] == 0xb0 && bytes[9] == 1 ? bytes[10] : -1;
+}
+
+/** The forwarded line itself: a flex line's little finger, as the program reads it. */
+int flexLineValue (const std::uint8_t* bytes, int size)
+{
+    if (size < 6 || bytes[0] != 'S')
+        return -1;
+
+    char text[32] {};
+    std::memcpy (text, bytes + 4, (size_t) std::min (size - 4, 31));
+    return (int) std::lround (std::strtod (text, nullptr) * 127.0);
+}
+
+std::string quaternionLine (int i)
+{
+    const auto angle = (double) (i % 360) * 3.14159265 / 180.0;
+    char text[96];
+    std::snprintf (text, sizeof (text), "Q,%d,%.4f,0.0000,0.0000,%.4f\r\n", i, std::cos (angle / 2),
+                   std::sin (angle / 2));
+    return text;
+}
+
+/** Streams quaternion and flex lines in turn, one every millisecond, noting when each flex line left. */
+void streamLines (int socket, const sockaddr_in& to, int count, ArrivalTimer& timer,
+                  const std::array<std::string, 128>& flexLines, const std::vector<std::string>& quaternionLines)
+{
+    auto next = std::chrono::steady_clock::now();
+
+    for (int i = 0; i < count; ++i)
+    {
+        next += std::chrono::microseconds (1000);
+        std::this_thread::sleep_until (next);
+
+        if (i % 2 == 0)
+        {
+            const auto& line = quaternionLines[(size_t) (i / 2) % quaternionLines.size()];
+            ::sendto (socket, line.data(), line.size(), 0, reinterpret_cast<const sockaddr*> (&to), sizeof (to));
+            continue;
+        }
+
+        const auto value = 1 + (i / 2) % 126;
+        const auto& line = flexLines[(size_t) value];
+        timer.sentAt[(size_t) value].store (steadyNanoseconds());
+        ::sendto (socket, line.data(), line.size(), 0, reinterpret_cast<const sockaddr*> (&to), sizeof (to));
+    }
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+}
+
+std::map<long, std::size_t> allocationsByThread()
+{
+    std::map<long, std::size_t> result;
+
+    for (auto& t : testing_support::getAllocationsByThread())
+        result[t.threadId] = t.allocations;
+
+    return result;
+}
+
+/** The thread's name, with "_rt" when it runs in real time (some names are too long for the system to keep). */
+std::string threadName (long id)
+{
+    std::ifstream comm ("/proc/self/task/" + std::to_string (id) + "/comm");
+    std::string name;
+    std::getline (comm, name);
+
+    for (auto& c : name)
+        if (c == ' ')
+            c = '_';
+
+    const auto policy = sched_getscheduler ((pid_t) id);
+    return (name.empty() ? "ended" : name) + (policy == SCHED_FIFO || policy == SCHED_RR ? "_rt" : "");
+}
+
+/** The program's threads now, by id, with their names. */
+std::map<long, std::string> currentThreads()
+{
+    std::map<long, std::string> result;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task"))
+    {
+        const auto id = std::stol (entry.path().filename().string());
+        result[id] = threadName (id);
+    }
+
+    return result;
+}
+
+void BM_GloveWholePathAgainstForwarder (benchmark::State& state)
+{
+    constexpr int measuredLines = 20000; // 10,000 of them flex lines
+    sensorlib::Timing timing;
+    timing.announcementPort = sensorlink_test::freeUdpPort();
+    const sensorlib::ScopedTiming scopedTiming (timing);
+    TemporaryUserFolders folders;
+
+    std::uint16_t measuringPort = 0;
+    const int measuringSocket = boundLoopbackSocket (measuringPort);
+    DatagramVirtualMidiDriver portDouble (measuringPort);
+    VirtualMidiDriver::install (&portDouble);
+
+    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
+    registerGloveKinds();
+    MidiOutputManager::getInstance()->openVirtualPort();
+
+    auto project = std::make_unique<Project>();
+    project->loadProject (makeProject());
+    ArrangementManager::getInstance()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
+    waitForDeviceThread();
+
+    auto glove = std::dynamic_pointer_cast<OndoGlove> (DeviceManager::getInstance()->getDeviceWithUniqueId (gloveId));
+
+    if (glove == nullptr)
+    {
+        state.SkipWithError ("the glove was not made");
+        return;
+    }
+
+    const auto hostPort = sensorlink_test::freeUdpPort();
+    glove->connectToDevice (std::make_shared<UDPDiscoveredDevice> (
+        "Ondo Glove Left", "OG-BENCH", juce::IPAddress ("127.0.0.1"), sensorlink_test::freeUdpPort(), hostPort));
+
+    for (int i = 0; i < 400 && glove->getConnectionState() != Glove::connectedWireless; ++i)
+        settleMessagesFor (10);
+
+    std::array<std::string, 128> flexLines;
+
+    for (int v = 0; v < 128; ++v)
+        flexLines[(size_t) v] = flexLine (v);
+
+    std::vector<std::string> quaternionLines;
+
+    for (int i = 0; i < 360; ++i)
+        quaternionLines.push_back (quaternionLine (i));
+
+    const int sender = ::socket (AF_INET, SOCK_DGRAM, 0);
+
+    // Runs the stream on a thread of its own while the message thread goes on, as in the program.
+    auto stream = [&] (const sockaddr_in& to, int count, ArrivalTimer& timer)
+    {
+        std::atomic<bool> done { false };
+        std::thread producer (
+            [&]
+            {
+                pthread_setname_np (pthread_self(), "bench glove");
+                streamLines (sender, to, count, timer, flexLines, quaternionLines);
+                done.store (true);
+            });
+
+        while (! done.load())
+            settleMessagesFor (10);
+
+        producer.join();
+    };
+
+    std::vector<double> korvel, forwarder;
+    std::map<long, std::size_t> before, after;
+    std::map<long, std::string> threads;
+    int korvelReceived = 0, forwarderReceived = 0;
+
+    for (auto _ : state)
+    {
+        {
+            ArrivalTimer timer (measuringSocket, controllerValue);
+            stream (loopback (hostPort), 1000, timer); // everything made on first use is made
+            timer.latencies.clear();
+            timer.received.store (0);
+
+            before = allocationsByThread();
+            stream (loopback (hostPort), measuredLines, timer);
+            after = allocationsByThread();
+            threads = currentThreads(); // the glove's threads end once it is dropped, while the floor runs
+            korvelReceived = timer.received.load();
+            korvel = timer.latencies;
+        }
+
+        // The floor: the same stream over the same two hops, one thread forwarding.
+        std::uint16_t forwarderPort = 0;
+        const int forwarderSocket = boundLoopbackSocket (forwarderPort);
+        std::atomic<bool> stopForwarding { false };
+        std::thread forwarding (
+            [&]
+            {
+                pthread_setname_np (pthread_self(), "bench forwarder");
+                const auto to = loopback (measuringPort);
+                std::array<std::uint8_t, 2048> buffer;
+
+                while (! stopForwarding.load())
+                    if (const auto size = ::recv (forwarderSocket, buffer.data(), buffer.size(), 0); size > 0)
+                        ::sendto (forwarderSocket, buffer.data(), (size_t) size, 0,
+                                  reinterpret_cast<const sockaddr*> (&to), sizeof (to));
+            });
+
+        {
+            ArrivalTimer timer (measuringSocket, flexLineValue);
+            stream (loopback (forwarderPort), measuredLines, timer);
+            forwarderReceived = timer.received.load();
+            forwarder = timer.latencies;
+        }
+
+        stopForwarding.store (true);
+        forwarding.join();
+        ::close (forwarderSocket);
+    }
+
+    const auto flexLinesSent = measuredLines / 2;
+    state.counters["korvel_median_us"] = percentile (korvel, 0.5);
+    state.counters["korvel_p99_us"] = percentile (korvel, 0.99);
+    state.counters["forwarder_median_us"] = percentile (forwarder, 0.5);
+    state.counters["forwarder_p99_us"] = percentile (forwarder, 0.99);
+    state.counters["ratio_median"] = percentile (korvel, 0.5) / std::max (1.0e-9, percentile (forwarder, 0.5));
+    state.counters["ratio_p99"] = percentile (korvel, 0.99) / std::max (1.0e-9, percentile (forwarder, 0.99));
+    state.counters["korvel_missing"] = (double) (flexLinesSent - korvelReceived);
+    state.counters["forwarder_missing"] = (double) (flexLinesSent - forwarderReceived);
+
+    // Allocations per line (quaternion and flex) on every thread of the process while the glove streamed.
+    for (const auto& [id, name] : threads)
+    {
+        const auto count = after.count (id) != 0 ? after[id] : 0;
+        const auto earlier = before.count (id) != 0 ? before[id] : 0;
+        state.counters["allocs_per_line_" + name + "_" + std::to_string (id)] =
+            (double) (count - earlier) / measuredLines;
+    }
+
+    ::close (sender);
+    glove->disconnect();
+    glove.reset();
+    engine = nullptr; // in its one order, the device thread first
+    project = nullptr;
+    settleMessagesFor (50);
+    VirtualMidiDriver::install (nullptr);
+    ::close (measuringSocket);
+}
 } // namespace
 
 BENCHMARK (BM_GloveUdpLineToMidiPort)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_GloveWholePathAgainstForwarder)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -1,4 +1,5 @@
 #include "core/Clock.h"
+#include "core/DeviceEventSignal.h"
 #include "core/Engine.h"
 #include "core/WaitingCalls.h"
 
@@ -81,7 +82,11 @@ juce::uint32 ManualClock::getMillisecondCounter() const { return counter.load();
 double ManualClock::getMillisecondCounterHiRes() const { return (double) counter.load(); }
 juce::int64 ManualClock::currentTimeMillis() const { return wallClock.load(); }
 
-void ManualClock::setMillisecondCounter (juce::uint32 newValue) { counter.store (newValue); }
+void ManualClock::setMillisecondCounter (juce::uint32 newValue)
+{
+    counter.store (newValue);
+    DeviceEventSignal::wakeUp();
+}
 
 int ManualClock::getNumRunningTimers() const { return (int) entries.size(); }
 
@@ -127,6 +132,9 @@ void ManualClock::advance (int milliseconds)
     now = target;
     counter.fetch_add ((juce::uint32) step);
     wallClock.fetch_add (step);
+
+    // The device thread sleeps until its next timer by this clock: it looks again.
+    DeviceEventSignal::wakeUp();
 }
 
 //==============================================================================

@@ -22,34 +22,71 @@
 class DeviceEventSignal
 {
 public:
+    /**
+        While one lives on a thread, the events that thread queues wake the
+        device thread once, when the last one ends: a receive thread queues
+        a line's inputs with one wake.
+    */
+    class Batch
+    {
+    public:
+        Batch() noexcept { ++batchDepth; }
+
+        ~Batch()
+        {
+            if (--batchDepth == 0 && batchPending)
+            {
+                batchPending = false;
+                eventQueued();
+            }
+        }
+
+        Batch (const Batch&) = delete;
+        Batch& operator= (const Batch&) = delete;
+    };
+
     /** Any thread, after an event or task was queued for the device thread. */
     static void eventQueued() noexcept
     {
+        if (batchDepth > 0)
+        {
+            batchPending = true;
+            return;
+        }
+
         auto& s = get();
 
-        // Counted before the flag is read, both in one order with the sleeper's
-        // flag and count (sequentially consistent): either the sleeper sees the
-        // count move, or this sees the flag and wakes it.
+        // Counted before the sleepers are read, both in one order with the
+        // sleeper's own count and read (sequentially consistent): either the
+        // sleeper sees the count move, or this sees the sleeper and wakes it.
         s.numQueued.fetch_add (1);
 
-        if (s.sleeping.load() && s.sleeping.exchange (false))
+        if (s.sleepers.load() > 0)
             wakeUp();
     }
 
     /** The device thread, before it looks for work: what to hand to waitForEvents afterwards. */
     static unsigned int getNumQueued() noexcept { return get().numQueued.load(); }
 
-    /** Any thread: ends the device thread's current or next sleep. */
+    /**
+        Any thread: ends the device thread's current or next sleep. Counted as
+        queued too, so that a wake-up between the thread's look for work and
+        its sleep is not lost: the thread sleeps with no time limit.
+    */
     static void wakeUp() noexcept
     {
         auto& s = get();
+        s.numQueued.fetch_add (1);
         s.wakeCount.fetch_add (1);
-        WakeWord::wakeOne (s.wakeCount);
+
+        // Every sleeper: a test may run a second device thread beside the engine's.
+        WakeWord::wakeAll (s.wakeCount);
     }
 
     /**
-        The device thread: sleeps until woken or for at most the given time,
-        unless something was queued since getNumQueued returned numSeen.
+        The device thread: sleeps until woken or for at most the given time
+        (WakeWord::noTimeout: until woken), unless something was queued since
+        getNumQueued returned numSeen.
         Returns true when it was woken or found something queued.
     */
     static bool waitForEvents (int milliseconds, unsigned int numSeen)
@@ -58,16 +95,16 @@ public:
 
         // A wake-up from now on changes the word, and a sleep on the old value then ends at once.
         const auto wakes = s.wakeCount.load();
-        s.sleeping.store (true);
+        s.sleepers.fetch_add (1);
 
         if (s.numQueued.load() != numSeen)
         {
-            s.sleeping.store (false);
+            s.sleepers.fetch_sub (1);
             return true;
         }
 
         WakeWord::waitWhileEquals (s.wakeCount, wakes, milliseconds);
-        s.sleeping.store (false);
+        s.sleepers.fetch_sub (1);
         return s.wakeCount.load() != wakes;
     }
 
@@ -75,10 +112,13 @@ public:
     static bool waitForEvents (int milliseconds) { return waitForEvents (milliseconds, getNumQueued()); }
 
 private:
+    static inline thread_local int batchDepth = 0;
+    static inline thread_local bool batchPending = false;
+
     struct State
     {
         std::atomic<std::uint32_t> wakeCount { 0 }; // wraps; only compared for change
-        std::atomic<bool> sleeping { false };
+        std::atomic<int> sleepers { 0 };
         std::atomic<unsigned int> numQueued { 0 }; // wraps; only compared for change
     };
 

@@ -1,11 +1,13 @@
 #include "core/DeviceThread.h"
 
+#include "core/Clock.h"
 #include "core/DeviceEventSignal.h"
 #include "core/LivePathThread.h"
 #include "core/ThreadChecks.h"
 
 #include <algorithm>
 #include <iostream>
+#include <limits>
 
 namespace
 {
@@ -221,6 +223,24 @@ void DeviceThread::pollIntervalTimers()
                               intervalTimers.end());
 }
 
+int DeviceThread::getMillisecondsUntilNextTimer() const
+{
+    if (intervalTimers.empty())
+        return WakeWord::noTimeout;
+
+    const auto now = Clock::get().getMillisecondCounter();
+    auto soonest = std::numeric_limits<juce::uint32>::max();
+
+    for (const auto& timer : intervalTimers)
+        if (! timer->isFinished())
+            soonest = std::min (soonest, timer->getMillisecondsUntilDue (now));
+
+    if (soonest == std::numeric_limits<juce::uint32>::max())
+        return 0; // finished ones are removed on the next pass
+
+    return (int) std::min<juce::uint32> (soonest, (juce::uint32) std::numeric_limits<int>::max());
+}
+
 void DeviceThread::runOnePass()
 {
     runTaskIfAny();
@@ -233,13 +253,20 @@ void DeviceThread::runOnePass()
 
 void DeviceThread::run()
 {
-    while (! threadShouldExit())
+    for (;;)
     {
+        // Noted before the exit flag is read: stop() sets the flag, then counts its wake-up.
         const auto numSeen = DeviceEventSignal::getNumQueued();
+
+        if (threadShouldExit())
+            break;
+
         runOnePass();
 
+        // Nothing queued: sleep until something is, or the next timer is due.
         if (getNumQueuedTasks() == 0)
-            DeviceEventSignal::waitForEvents (1, numSeen);
+            if (const auto wait = getMillisecondsUntilNextTimer(); wait != 0)
+                DeviceEventSignal::waitForEvents (wait, numSeen);
     }
 
     intervalTimers.clear();

@@ -14,6 +14,7 @@
 /**
     The engine's thread: runs the tasks posted to it, hands each pass to its
     owner to deliver the devices' queued events, and polls the interval timers.
+    Between passes it sleeps until something is queued or a timer falls due.
     The device manager owns the one that runs; the layers below it reach it
     through getCurrent().
 
@@ -81,6 +82,7 @@ private:
     void run() override;
     bool runTaskIfAny();
     void pollIntervalTimers();
+    int getMillisecondsUntilNextTimer() const;
     void runRemainingTasks();
     void reportDroppedTask();
 

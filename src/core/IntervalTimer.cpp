@@ -22,3 +22,15 @@ void IntervalTimer::update()
 }
 
 void IntervalTimer::stop() { finished = true; }
+
+juce::uint32 IntervalTimer::getMillisecondsUntilDue (juce::uint32 now) const noexcept
+{
+    // A zero interval ticks on every pass; the loop passed once a millisecond when idle, and still does for it.
+    const auto interval = (juce::uint32) juce::jmax (1, intervalMs);
+    const auto elapsed = now - lastTime;
+
+    if (! started || elapsed >= interval)
+        return 0;
+
+    return interval - elapsed;
+}

@@ -21,6 +21,9 @@ public:
     /** Finishes the item at once; it is not ticked again, and the device thread lets go of it after its pass. */
     void stop();
 
+    /** How long until update() would tick, from the given counter: 0 when due, or before the first poll. */
+    juce::uint32 getMillisecondsUntilDue (juce::uint32 now) const noexcept;
+
     bool isFinished() const noexcept { return finished; }
     int getInterval() const noexcept { return intervalMs; }
 

@@ -1,6 +1,7 @@
 #include "devices/Glove.h"
 
 #include "core/Alerts.h"
+#include "core/DeviceEventSignal.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/DirectionInputs.h"
@@ -333,6 +334,7 @@ void Glove::updateOrientation (float newPitch, float newRoll, float newYaw) noex
     if (! std::isfinite (newPitch) || ! std::isfinite (newRoll) || ! std::isfinite (newYaw))
         return;
 
+    const DeviceEventSignal::Batch oneWake;
     setInputValueFloat (pitchInput, newPitch);
     setInputValueFloat (rollInput, newRoll);
     setInputValueFloat (yawInput, newYaw);
@@ -361,22 +363,26 @@ void Glove::processFlexSensorValues (juce::Array<float>& values)
 
     // Postures are learnt from the raw values, so that a new calibration does not spoil a training set.
     postureClassifier.setFeatures (values);
-    const auto posture = postureClassifier.classifyCurrentFeatures();
-
     calibration.update (values);
 
-    float sum = 0.0f;
-
-    for (int i = 0; i < numFlexSensors; ++i)
     {
-        const auto v = values.getUnchecked (i);
-        setInputValueFloat (firstFlexInput + i, v);
-        calibratedFlex[(size_t) i].store (v);
-        sum += v;
+        // The frame's inputs wake the device thread once, before the posture is worked out.
+        const DeviceEventSignal::Batch oneWake;
+        float sum = 0.0f;
+
+        for (int i = 0; i < numFlexSensors; ++i)
+        {
+            const auto v = values.getUnchecked (i);
+            setInputValueFloat (firstFlexInput + i, v);
+            calibratedFlex[(size_t) i].store (v);
+            sum += v;
+        }
+
+        setInputValueFloat (flexAverageInput, sum * 0.125f);
+        flexAverage.store (sum * 0.125f);
     }
 
-    setInputValueFloat (flexAverageInput, sum * 0.125f);
-    flexAverage.store (sum * 0.125f);
+    const auto posture = postureClassifier.classifyCurrentFeatures();
 
     if (posture != PostureClassifier::unchanged)
     {

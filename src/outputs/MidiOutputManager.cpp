@@ -19,14 +19,7 @@ MidiOutputManager::~MidiOutputManager()
         numReferences = 0;
     }
 
-    std::unique_ptr<WindowsMidiPort> port;
-
-    {
-        const juce::ScopedLock sl (virtualPortLock);
-        port = std::move (virtualPort);
-    }
-
-    port.reset(); // stops its thread (5000 ms at most) and closes the port
+    virtualPort.replace (nullptr).reset(); // stops its thread (5000 ms at most) and closes the port
 }
 
 //==============================================================================
@@ -133,11 +126,8 @@ void MidiOutputManager::sendBlock (int portIndex, const juce::MidiBuffer& block)
 {
     if (portIndex == virtualPortIndex)
     {
-        const juce::ScopedLock sl (virtualPortLock);
-
-        if (virtualPort != nullptr)
-            virtualPort->sendBlockOfMessages (block, (double) Clock::get().getMillisecondCounter(), 1000.0);
-
+        virtualPort.use ([&] (WindowsMidiPort& port)
+                         { port.sendBlockOfMessages (block, (double) Clock::get().getMillisecondCounter(), 1000.0); });
         return;
     }
 
@@ -198,12 +188,7 @@ void MidiOutputManager::openVirtualPort()
     virtualPortUnavailable = ! port->hasPort();
     auto* started = port.get();
 
-    {
-        const juce::ScopedLock sl (virtualPortLock);
-        std::swap (virtualPort, port);
-    }
-
-    port.reset(); // the previous port, if any: no send can reach it any more
+    virtualPort.replace (std::move (port)).reset(); // the previous port, if any: no send can reach it any more
     started->startSending (juce::Thread::Priority::highest);
 }
 
@@ -211,12 +196,7 @@ int MidiOutputManager::processDueMessages()
 {
     int taken = 0;
 
-    {
-        const juce::ScopedLock sl (virtualPortLock);
-
-        if (virtualPort != nullptr)
-            taken += virtualPort->processDueMessages();
-    }
+    virtualPort.use ([&] (WindowsMidiPort& port) { taken += port.processDueMessages(); });
 
     for (auto* reference : references)
         if (reference != nullptr)

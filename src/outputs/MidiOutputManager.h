@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "core/LiveObjectSlot.h"
 #include "outputs/MidiOutputReference.h"
 #include "outputs/WindowsMidiPort.h"
 
@@ -93,10 +94,8 @@ private:
 
     std::unordered_map<std::string, int> portIndexByName; // message thread
 
-    // Held by the device thread while it queues for the virtual port and by the
-    // message thread only to swap the port object.
-    juce::CriticalSection virtualPortLock;
-    std::unique_ptr<WindowsMidiPort> virtualPort;
+    // Replaced on the message thread; the device thread sends through it without a lock.
+    LiveObjectSlot<WindowsMidiPort> virtualPort;
     std::atomic<bool> virtualPortUnavailable { false };
     std::atomic<int> virtualPortError { 0 };
 

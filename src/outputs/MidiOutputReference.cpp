@@ -29,14 +29,14 @@ void MidiOutputReference::setActiveState (bool isNowActive)
 
 bool MidiOutputReference::hasOutput() const
 {
-    const juce::ScopedLock sl (outputLock);
-    return output != nullptr;
+    return output.use ([] (HardwareMidiPort&) {});
 }
 
 juce::String MidiOutputReference::getOutputName() const
 {
-    const juce::ScopedLock sl (outputLock);
-    return output != nullptr ? output->getName() : juce::String();
+    juce::String result;
+    output.use ([&result] (HardwareMidiPort& port) { result = port.getName(); });
+    return result;
 }
 
 void MidiOutputReference::sendBlock (const juce::MidiBuffer& block)
@@ -44,28 +44,21 @@ void MidiOutputReference::sendBlock (const juce::MidiBuffer& block)
     if (! active.load())
         return;
 
-    const juce::ScopedLock sl (outputLock);
-
-    if (output != nullptr)
-        output->sendBlockOfMessages (block, (double) Clock::get().getMillisecondCounter(), 1000.0);
+    output.use ([&] (HardwareMidiPort& port)
+                { port.sendBlockOfMessages (block, (double) Clock::get().getMillisecondCounter(), 1000.0); });
 }
 
 int MidiOutputReference::processDueMessages()
 {
-    const juce::ScopedLock sl (outputLock);
-    return output != nullptr ? output->processDueMessages() : 0;
+    int taken = 0;
+    output.use ([&taken] (HardwareMidiPort& port) { taken = port.processDueMessages(); });
+    return taken;
 }
 
 void MidiOutputReference::replaceOutput (std::unique_ptr<HardwareMidiPort> newOutput)
 {
-    {
-        const juce::ScopedLock sl (outputLock);
-        std::swap (output, newOutput);
-    }
-
-    // The old port (now in newOutput) stops its thread and closes here, outside
-    // the lock, where no send can reach it any more.
-    newOutput.reset();
+    // The old port stops its thread and closes here, where no send can reach it any more.
+    output.replace (std::move (newOutput)).reset();
 }
 
 void MidiOutputReference::handleAsyncUpdate()

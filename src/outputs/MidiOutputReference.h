@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LiveObjectSlot.h"
 #include "outputs/HardwareMidiPort.h"
 
 #include <juce_events/juce_events.h>
@@ -47,10 +48,8 @@ public:
 private:
     void replaceOutput (std::unique_ptr<HardwareMidiPort> newOutput);
 
-    // Taken by the device thread around each send and by the message thread
-    // only to swap the port object, so that no send reaches a deleted port.
-    juce::CriticalSection outputLock;
-    std::unique_ptr<HardwareMidiPort> output;
+    // Replaced on the message thread; the device thread sends through it without a lock.
+    LiveObjectSlot<HardwareMidiPort> output;
 
     const juce::String name;
     const int index;

@@ -181,8 +181,9 @@ bool OscArgument::decode (char tag, const std::uint8_t* data, std::size_t size, 
             if (roundUpTo4 (length + 1) > remaining)
                 return false;
 
-            tag == 's' ? setString (std::string ((const char*) p, length))
-                       : setSymbol (std::string ((const char*) p, length));
+            // Into the storage this argument already has: a receiver reusing its message allocates nothing.
+            typeTag = tag;
+            stringValue.assign ((const char*) p, length);
             pos += roundUpTo4 (length + 1);
             return true;
         }

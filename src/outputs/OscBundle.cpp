@@ -3,6 +3,7 @@
 #include "outputs/OscBytes.h"
 
 #include <cstring>
+#include <utility>
 
 using namespace OscBytes;
 
@@ -64,56 +65,120 @@ int OscBundle::fail (int code)
     return code;
 }
 
-int OscBundle::decode (const void* data, std::size_t size)
+namespace
+{
+/**
+    Checks the frame of an encoded bundle and calls onElement (bytes, size) for
+    each element in wire order, stopping at the first code it returns other than
+    decoded. Returns a ResultCode; the time tag is read into timeTag.
+*/
+template <typename OnElement>
+int walkBundle (const void* data, std::size_t size, std::uint64_t& timeTag, OnElement&& onElement)
 {
     auto* bytes = static_cast<const std::uint8_t*> (data);
 
     if (size % 4 != 0)
-        return fail (sizeNotMultipleOf4);
+        return OscContent::sizeNotMultipleOf4;
 
-    if (size < minimumSize)
-        return fail (bundleTooShort);
+    if (size < OscBundle::minimumSize)
+        return OscContent::bundleTooShort;
 
     if (bytes[0] != '#')
-        return fail (notABundle);
+        return OscContent::notABundle;
 
-    if (std::memcmp (bytes, identifierText.c_str(), identifierText.size() + 1) != 0)
-        return fail (notBundleIdentifier);
+    if (std::memcmp (bytes, OscBundle::identifierText.c_str(), OscBundle::identifierText.size() + 1) != 0)
+        return OscContent::notBundleIdentifier;
 
     timeTag = readUint64 (bytes + 8);
 
     for (std::size_t pos = 16; pos < size;)
     {
         if (size - pos < 4)
-            return fail (bundleElementSizeMissing);
+            return OscContent::bundleElementSizeMissing;
 
         const auto elementSize = (std::int32_t) readUint32 (bytes + pos);
         pos += 4;
 
         if (elementSize <= 0)
-            return fail (badBundleElement);
+            return OscContent::badBundleElement;
 
         if ((std::size_t) elementSize > size - pos)
-            return fail (dataPastEnd);
+            return OscContent::dataPastEnd;
 
-        std::unique_ptr<OscContent> element;
+        if (bytes[pos] != '/' && bytes[pos] != '#')
+            return OscContent::badBundleElement;
 
-        if (bytes[pos] == '/')
-            element = std::make_unique<OscMessage>();
-        else if (bytes[pos] == '#')
-            element = std::make_unique<OscBundle>();
-        else
-            return fail (badBundleElement);
+        if (const auto result = onElement (bytes + pos, (std::size_t) elementSize); result != OscContent::decoded)
+            return result;
 
-        element->decode (bytes + pos, (std::size_t) elementSize);
-
-        if (!element->isValid())
-            return fail (badBundleElement);
-
-        element->timeTag = timeTag;
-        elements.push_back (std::move (element));
         pos += (std::size_t) elementSize;
     }
 
-    return decoded;
+    return OscContent::decoded;
+}
+
+// Decodes every message of the bundle into scratch in turn, nested bundles in place, and hands each to deliver.
+template <typename Deliver>
+int walkMessages (const void* data, std::size_t size, OscMessage& scratch, Deliver& deliver)
+{
+    std::uint64_t timeTag = 0;
+
+    return walkBundle (data, size, timeTag,
+                       [&] (const std::uint8_t* element, std::size_t elementSize)
+                       {
+                           if (element[0] == '#')
+                               return walkMessages (element, elementSize, scratch, deliver);
+
+                           // Bytes refused before the address leave scratch as it was: the code says so.
+                           if (scratch.decode (element, elementSize) != OscContent::decoded || ! scratch.isValid())
+                               return (int) OscContent::badBundleElement;
+
+                           scratch.timeTag = timeTag;
+
+                           deliver (std::as_const (scratch));
+
+                           return (int) OscContent::decoded;
+                       });
+}
+} // namespace
+
+int OscBundle::decode (const void* data, std::size_t size)
+{
+    const auto result = walkBundle (data, size, timeTag,
+                                    [this] (const std::uint8_t* bytes, std::size_t elementSize)
+                                    {
+                                        std::unique_ptr<OscContent> element;
+
+                                        if (bytes[0] == '/')
+                                            element = std::make_unique<OscMessage>();
+                                        else
+                                            element = std::make_unique<OscBundle>();
+
+                                        element->decode (bytes, elementSize);
+
+                                        if (! element->isValid())
+                                            return (int) badBundleElement;
+
+                                        element->timeTag = timeTag;
+                                        elements.push_back (std::move (element));
+                                        return (int) decoded;
+                                    });
+
+    return result == decoded ? result : fail (result);
+}
+
+int OscBundle::forEachEncodedMessageImpl (const void* data, std::size_t size, OscMessage& scratch,
+                                          void (*deliver) (void*, const OscMessage&), void* context)
+{
+    // Nothing is delivered unless the whole bundle decodes, as with a decoded bundle.
+    auto check = [] (const OscMessage&) {};
+
+    if (const auto result = walkMessages (data, size, scratch, check); result != decoded)
+    {
+        scratch.clear();
+        return result;
+    }
+
+    auto call = [deliver, context] (const OscMessage& m) { deliver (context, m); };
+    return walkMessages (data, size, scratch, call);
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 /** A time-tagged group of OSC messages and nested bundles. */
@@ -36,6 +37,22 @@ public:
         }
     }
 
+    /**
+        Decodes an encoded bundle one message at a time into scratch and calls
+        fn (const OscMessage&) for each, nested bundles walked in place, depth
+        first, each message carrying the time tag of the bundle that holds it.
+        Nothing is called unless the whole bundle decodes. Once scratch has held
+        messages of the same shape this allocates nothing. Returns a ResultCode.
+    */
+    template <typename Fn>
+    static int forEachEncodedMessage (const void* data, std::size_t size, OscMessage& scratch, Fn&& fn)
+    {
+        return forEachEncodedMessageImpl (
+            data, size, scratch,
+            [] (void* context, const OscMessage& m) { (*static_cast<std::remove_reference_t<Fn>*> (context)) (m); },
+            &fn);
+    }
+
     char getType() const override { return '#'; }
     bool isEmpty() const override { return elements.empty(); }
     bool isValid() const override { return !identifier.empty() && identifier[0] == '#'; }
@@ -49,6 +66,8 @@ public:
 
 private:
     int fail (int code);
+    static int forEachEncodedMessageImpl (const void* data, std::size_t size, OscMessage& scratch,
+                                          void (*deliver) (void*, const OscMessage&), void* context);
 
     std::string identifier;
     std::vector<std::unique_ptr<OscContent>> elements;

@@ -46,7 +46,11 @@ public:
     /** Writes the packet into a zero-filled buffer; returns the bytes written (short when it does not fit). */
     virtual std::size_t encode (void* buffer, std::size_t capacity) const = 0;
 
-    /** Decodes bytes into this empty packet; returns a ResultCode. */
+    /**
+        Decodes bytes into this packet; returns a ResultCode. A message replaces
+        what it held (bytes refused before the address leave it untouched); a
+        bundle must be empty.
+    */
     virtual int decode (const void* data, std::size_t size) = 0;
 
     /** The OSC time tag; elements taken from a bundle carry the time tag of the bundle that holds them. */

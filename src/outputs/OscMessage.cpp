@@ -136,7 +136,9 @@ int OscMessage::decode (const void* data, std::size_t size)
     if (pos > size)
         return fail (dataPastEnd);
 
-    arguments.reserve (arguments.size() + numTags);
+    // The arguments already here are decoded over, keeping their storage.
+    if (arguments.size() < numTags)
+        arguments.resize (numTags);
 
     for (std::size_t i = 0; i < numTags; ++i)
     {
@@ -147,9 +149,10 @@ int OscMessage::decode (const void* data, std::size_t size)
             return fail (unknownTypeTag);
         }
 
-        if (!arguments.emplace_back().decode (tags[i], bytes, size, pos))
+        if (! arguments[i].decode (tags[i], bytes, size, pos))
             return fail (dataPastEnd);
     }
 
+    arguments.resize (numTags);
     return decoded;
 }

@@ -1,6 +1,9 @@
 #include "outputs/OscReceiver.h"
 
+#include "core/DeviceEventSignal.h"
+#include "core/LivePathThread.h"
 #include "outputs/OscBundle.h"
+#include "platform/UdpReceive.h"
 
 #include <algorithm>
 
@@ -27,7 +30,8 @@ bool OscReceiver::connectToPort (int portToUse)
     if (port < 0 || port > 65535 || ! socket->bindToPort (port))
         return false;
 
-    startThread (juce::Thread::Priority::normal);
+    // The first step of a glove's live path: scheduled as the device thread is.
+    startLivePathThread (*this, juce::Thread::Priority::high);
     return true;
 }
 
@@ -73,7 +77,11 @@ void OscReceiver::deliver (const OscMessage& message, const juce::String& sender
 
 void OscReceiver::run()
 {
+    // Storage for the whole run: a steady stream of datagrams allocates nothing.
     std::vector<std::uint8_t> buffer (65536);
+    OscMessage message;
+    UdpEndpoint lastSender;
+    juce::String senderAddress;
 
     while (! threadShouldExit())
     {
@@ -88,9 +96,8 @@ void OscReceiver::run()
         if (ready == 0)
             continue;
 
-        juce::String senderAddress;
-        int senderPort = 0;
-        const auto bytesRead = socket->read (buffer.data(), 65535, false, senderAddress, senderPort);
+        UdpEndpoint sender;
+        const auto bytesRead = receiveDatagram (socket->getRawSocketHandle(), buffer.data(), 65535, sender);
 
         if (bytesRead < 0)
             break;
@@ -98,14 +105,29 @@ void OscReceiver::run()
         if (bytesRead == 0)
             continue;
 
+        // Senders rarely change: the text is made again only when one does.
+        if (senderAddress.isEmpty() || sender.address != lastSender.address)
+        {
+            lastSender = sender;
+            senderAddress = juce::IPAddress (sender.address).toString();
+        }
+
+        // What a datagram makes a device queue wakes the device thread once.
+        const DeviceEventSignal::Batch oneWake;
+
         if (buffer[0] == '/')
         {
-            deliver (OscMessage (buffer.data(), (std::size_t) bytesRead), senderAddress);
+            // A datagram that fails to decode arrives as an empty message.
+            if (message.decode (buffer.data(), (std::size_t) bytesRead) != OscContent::decoded)
+                message.clear();
+
+            message.timeTag = 0;
+            deliver (message, senderAddress);
         }
         else if (buffer[0] == '#')
         {
-            const OscBundle bundle (buffer.data(), (std::size_t) bytesRead);
-            bundle.forEachMessage ([&] (const OscMessage& m) { deliver (m, senderAddress); });
+            OscBundle::forEachEncodedMessage (buffer.data(), (std::size_t) bytesRead, message,
+                                              [&] (const OscMessage& m) { deliver (m, senderAddress); });
         }
     }
 }

@@ -3,16 +3,25 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 
 /**
     A MIDI sending thread with a time-ordered queue: blocks of messages are
     queued with millisecond time stamps on the engine's clock and sent when
     due, so that a note and its later note-off can be handed over in one call.
 
+    While the thread runs, a message due at once goes out on the calling thread
+    (the device thread), unless the sending thread is sending at that moment or
+    holds something due by then: it then queues behind those, so that a port's
+    messages always leave in time order. Neither side takes a lock: the thread
+    keeps what is scheduled in a list of its own, filled from a bounded
+    lock-free inbox, and is woken through a futex word.
+
     A message taken 200 ms or more after its time is dropped, except a note-off
     (or a note-on of velocity 0), which is sent late so that no note is left
     sounding. Tests that run without threads step the queue with runOnce or
-    processDueMessages on a manual clock.
+    processDueMessages on a manual clock; every message then waits for them.
 */
 class ScheduledMidiSender : protected juce::Thread
 {
@@ -21,7 +30,7 @@ public:
     static constexpr int wakeAheadMs = 20;
     static constexpr int idleWaitMs = 500;
 
-    /** Messages made up front for reuse: the live path allocates only while more than this many wait. */
+    /** Messages that may wait at once without allocating; more than this many in the inbox are dropped and counted. */
     static constexpr int numPreparedMessages = 1024;
 
     ~ScheduledMidiSender() override;
@@ -29,7 +38,8 @@ public:
     /**
         Queues every event of the block at startMs + position × 1000 / samplesPerSecond
         (milliseconds on the engine's clock), then wakes the thread. Events of equal
-        time keep the order in which they were handed over. Any thread.
+        time keep the order in which they were handed over. Any thread; one at a
+        time sends at once, the others queue.
     */
     void sendBlockOfMessages (const juce::MidiBuffer& block, double startMs, double samplesPerSecond);
 
@@ -54,13 +64,16 @@ public:
         juce::uint32 dueTime = 0; ///< for waitUntilDue: the head's time on the clock
     };
 
-    /** One turn of the sending loop on the clock's current time, without its wait. */
+    /** One turn of the sending loop on the clock's current time, without its wait. The sending side only. */
     Turn runOnce();
 
     /** Sends or drops everything due now; returns how many messages were taken. For tests that step. */
     int processDueMessages();
 
-    int getNumQueuedMessages() const;
+    int getNumQueuedMessages() const noexcept { return inboxCount.load() + numScheduled.load(); }
+
+    /** Messages dropped because the inbox was full (the sending thread held up for long). */
+    int getNumDroppedMessages() const noexcept { return numDropped.load(); }
 
     /** Whether senders made from now on start threads. Tests switch this off and step by hand. */
     static void setStartsThreads (bool shouldStart) noexcept;
@@ -71,36 +84,68 @@ public:
 protected:
     explicit ScheduledMidiSender (const juce::String& threadName);
 
-    /** Sends one message out; called on the sending thread. */
+    /** Sends one message out; called on the sending thread or, for a message due at once, on the caller's. */
     virtual void deliver (const juce::uint8* bytes, int size) = 0;
 
 private:
-    struct PendingMidiMessage
+    struct MessageBytes
     {
         static constexpr int inlineSize = 8;
 
-        const juce::uint8* getBytes() const noexcept { return size <= inlineSize ? inlineBytes : heapBytes.get(); }
-        void setBytes (const juce::uint8* data, int numBytes);
+        const juce::uint8* get() const noexcept { return size <= inlineSize ? inlineBytes : heapBytes; }
+        bool set (const juce::uint8* data, int numBytes) noexcept;
+        void release() noexcept;
 
         juce::uint8 inlineBytes[inlineSize] {};
-        juce::HeapBlock<juce::uint8> heapBytes;
-        size_t heapCapacity = 0;
+        juce::uint8* heapBytes = nullptr; // only for messages longer than inlineSize (system exclusive)
         juce::uint32 time = 0;
         int size = 0;
-        PendingMidiMessage* next = nullptr;
+    };
+
+    // One place of the inbox, a bounded queue for many producers and one consumer.
+    struct InboxCell
+    {
+        std::atomic<size_t> sequence { 0 };
+        MessageBytes message;
+    };
+
+    struct Scheduled
+    {
+        MessageBytes message;
+        Scheduled* next = nullptr;
     };
 
     void run() override;
+    void sleepUntilWoken (int timeoutMs);
+    void wake() noexcept;
     void waitForCounter (juce::uint32 due);
-    void insert (PendingMidiMessage* message) noexcept;
-    PendingMidiMessage* takeSpare (const juce::uint8* data, int size, juce::uint32 time);
-    void recycle (PendingMidiMessage* message) noexcept;
-    void freeAll() noexcept;
+    bool tryToSendNow (const juce::uint8* data, int size, juce::uint32 now) noexcept;
+    bool pushToInbox (const juce::uint8* data, int size, juce::uint32 time) noexcept;
+    void takeInbox();
+    void publishHead() noexcept;
+    void discardQueued() noexcept;
 
-    juce::CriticalSection queueLock;
-    PendingMidiMessage* queue = nullptr; // head first, in non-decreasing time order
-    PendingMidiMessage* spare = nullptr; // prepared and sent messages kept for reuse
-    int numQueued = 0;
+    // The inbox: written by any thread, read by the sending side.
+    std::unique_ptr<InboxCell[]> inbox;
+    std::atomic<size_t> inboxWritePosition { 0 };
+    size_t inboxReadPosition = 0;
+    std::atomic<int> inboxCount { 0 };
+    std::atomic<int> numDropped { 0 };
+
+    // The sending side's own time-ordered list and its spare places.
+    Scheduled* scheduled = nullptr;
+    Scheduled* spare = nullptr;
+    std::atomic<int> numScheduled { 0 };
+
+    // The head's time with bit 32 set, or 0 when the list is empty: read by a sender deciding to send at once.
+    std::atomic<juce::uint64> headTime { 0 };
+
+    // Whoever holds it may call deliver(): never two threads at once, and never out of order.
+    std::atomic<bool> delivering { false };
+    std::atomic<bool> sendsAtOnce { false };
+
+    std::atomic<std::uint32_t> wakeWord { 0 };
+    std::atomic<bool> sleeping { false };
 
     JUCE_DECLARE_NON_COPYABLE (ScheduledMidiSender)
 };

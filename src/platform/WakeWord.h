@@ -12,10 +12,16 @@
 */
 struct WakeWord
 {
-    /** Sleeps while the word holds expected, for at most the given time; may return early. */
+    /** A time-out that never ends the sleep: only a change of the word does. */
+    static constexpr int noTimeout = -1;
+
+    /** Sleeps while the word holds expected, for at most the given time (or noTimeout); may return early. */
     static void waitWhileEquals (const std::atomic<std::uint32_t>& word, std::uint32_t expected,
                                  int timeoutMs) noexcept;
 
     /** Wakes one thread sleeping on the word. */
     static void wakeOne (std::atomic<std::uint32_t>& word) noexcept;
+
+    /** Wakes every thread sleeping on the word. */
+    static void wakeAll (std::atomic<std::uint32_t>& word) noexcept;
 };

@@ -3,6 +3,8 @@
 #include "support/StubDevice.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 using DeviceThreadLoop = EngineTest;
@@ -269,6 +271,80 @@ TEST_F (DeviceThreadTest, DestroyingTheEngineRunsTheTasksStillQueued)
     manager().callOnDeviceThread ([ran] { ++*ran; });
     engine = nullptr;
     EXPECT_EQ (ran->load(), 2);
+}
+
+namespace
+{
+// Ticks counted for another thread to read.
+struct AtomicCountingTimer final : IntervalTimer
+{
+    AtomicCountingTimer (int interval, int ticksUntilDone) : IntervalTimer (interval), limit (ticksUntilDone) {}
+
+    bool tick() override { return ++ticks >= limit; }
+
+    const int limit;
+    std::atomic<int> ticks { 0 };
+};
+
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return true;
+}
+} // namespace
+
+TEST (DeviceThreadSleep, AnIdleThreadSleepsUntilATaskOrItsNextTimerIsDue)
+{
+    std::atomic<int> passes { 0 };
+    DeviceThread thread ([&passes] { ++passes; });
+    thread.start();
+
+    auto timer = std::make_shared<AtomicCountingTimer> (20, 3);
+    std::atomic<bool> added { false };
+    thread.call (
+        [&]
+        {
+            thread.addIntervalTimer (timer);
+            added = true;
+        });
+    ASSERT_TRUE (waitUntil ([&] { return added.load(); }));
+
+    // Due timers still tick although nothing is queued.
+    ASSERT_TRUE (waitUntil ([&] { return timer->ticks.load() == 3; }));
+
+    // With nothing queued and no timer the thread makes no passes at all; a
+    // loop that woke every millisecond would make hundreds here.
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    const auto before = passes.load();
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    EXPECT_LE (passes.load() - before, 2);
+
+    std::atomic<bool> ran { false };
+    thread.call ([&ran] { ran = true; });
+    EXPECT_TRUE (waitUntil ([&] { return ran.load(); }));
+    thread.stop();
+}
+
+TEST_F (DeviceThreadTest, ATimerDueByAnInstalledClockTicksWhenTheClockIsMovedOn)
+{
+    ScopedManualClock clock;
+    auto timer = std::make_shared<AtomicCountingTimer> (60000, 1);
+    manager().callOnDeviceThread ([this, timer] { manager().addIntervalTimer (timer); });
+    ASSERT_TRUE (waitForDeviceThread());
+    ASSERT_TRUE (waitForDeviceThread()); // one more pass: the timer has started counting
+
+    // The thread sleeps for the clock's minute; moving the clock must end that sleep.
+    clock->advance (60000);
+    EXPECT_TRUE (waitUntil ([&] { return timer->ticks.load() == 1; }));
 }
 
 TEST (DeviceEventSignalTest, AQueuedEventWakesTheSleepingDeviceThreadRatherThanItsTimeOut)

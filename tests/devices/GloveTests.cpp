@@ -1,3 +1,4 @@
+#include "core/DeviceEventSignal.h"
 #include "support/AllocationCounter.h"
 #include "support/GloveTest.h"
 #include "support/RecordingDeviceUserInterface.h"
@@ -278,6 +279,31 @@ TEST_F (GloveBaseTest, FlexFrameSetsCalibratedFlexAndTheirAverage)
     EXPECT_EQ (glove->getRawFlex (7), 1200.0f);
     EXPECT_EQ (glove->getCalibratedFlex (7), 0.5f);
     EXPECT_EQ (frame[7], 0.5f); // calibrated in place
+}
+
+TEST_F (GloveBaseTest, AFlexFrameOrAnOrientationWakesTheDeviceThreadOnceForAllItsInputs)
+{
+    // The first of each may change the posture or the palm's direction; the second changes neither.
+    for (int i = 0; i < 2; ++i)
+    {
+        auto frame = flexFrame ({ 150, 300, 450, 600, 750, 900, 1050, 1200 });
+        const auto before = DeviceEventSignal::getNumQueued();
+        glove->processFlexSensorValues (frame);
+
+        if (i == 1)
+            EXPECT_EQ (DeviceEventSignal::getNumQueued() - before, 1u); // nine inputs queued
+    }
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto before = DeviceEventSignal::getNumQueued();
+        glove->updateOrientation (0.25f + (float) i * 0.01f, 0.5f, 0.75f);
+
+        if (i == 1)
+            EXPECT_EQ (DeviceEventSignal::getNumQueued() - before, 1u); // three inputs queued
+    }
+
+    EXPECT_GT (glove->getNumQueuedEvents(), 12);
 }
 
 TEST_F (GloveBaseTest, TrainedPosturesBecomeOneHotPostureInputsOnlyWhenTheyChange)

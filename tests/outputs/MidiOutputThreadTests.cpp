@@ -4,6 +4,8 @@
 #include "support/MidiOutputTest.h"
 #include "support/RecordingVirtualMidiDriver.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using Bytes = std::vector<juce::uint8>;
@@ -74,4 +76,128 @@ TEST_F (MidiOutputThreads, ReopeningAPortWhileTheDeviceThreadSendsNeverTouchesAD
     EXPECT_EQ (hardware.getNumOpens ("Synth"), reopens + 1);
     EXPECT_EQ (hardware.getNumLivePorts(), 1);
     EXPECT_TRUE (midi().isPortActive (index));
+}
+
+namespace
+{
+/** A virtual port that notes which thread sent each message, and can hold the sending thread inside a send. */
+class ThreadNotingDriver final : public VirtualMidiDriver
+{
+public:
+    struct Sent
+    {
+        Bytes bytes;
+        std::thread::id thread;
+    };
+
+    ThreadNotingDriver() { install (this); }
+    ~ThreadNotingDriver() override { install (nullptr); }
+
+    juce::String getVersion() override { return {}; }
+    juce::String getDriverVersion() override { return {}; }
+    int getLastError() override { return 0; }
+
+    std::unique_ptr<Port> createPort (const juce::String&, ReceiveCallback, int, bool) override
+    {
+        struct NotingPort final : Port
+        {
+            explicit NotingPort (ThreadNotingDriver& o) : owner (o) {}
+            bool sendData (const juce::uint8* data, int size) override
+            {
+                owner.note (Bytes (data, data + size));
+                return true;
+            }
+            ThreadNotingDriver& owner;
+        };
+
+        return std::make_unique<NotingPort> (*this);
+    }
+
+    std::vector<Sent> getSent()
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        return sent;
+    }
+
+    /** Makes the send of this message wait inside the port until release(). */
+    void holdOn (Bytes bytes)
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        held = std::move (bytes);
+    }
+
+    bool waitUntilHolding()
+    {
+        std::unique_lock<std::mutex> l (lock);
+        return changed.wait_for (l, std::chrono::seconds (10), [this] { return holding; });
+    }
+
+    void release()
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        held.clear();
+        changed.notify_all();
+    }
+
+private:
+    void note (Bytes bytes)
+    {
+        std::unique_lock<std::mutex> l (lock);
+        sent.push_back ({ bytes, std::this_thread::get_id() });
+
+        if (! held.empty() && bytes == held)
+        {
+            holding = true;
+            changed.notify_all();
+            changed.wait (l, [this] { return held.empty(); });
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<Sent> sent;
+    Bytes held;
+    bool holding = false;
+};
+
+class MidiSentAtOnce : public DeviceThreadTest
+{
+protected:
+    MidiOutputManager& midi() { return *MidiOutputManager::getInstance(); }
+    ThreadNotingDriver driver;
+};
+} // namespace
+
+TEST_F (MidiSentAtOnce, AMessageDueNowLeavesOnTheCallersThreadButNeverOvertakesOneDueBeforeIt)
+{
+    testing_support::openVirtualPortQuietly();
+    const auto vp = MidiOutputManager::virtualPortIndex;
+    const auto self = std::this_thread::get_id();
+
+    // Nothing waits: the message has gone out when the call returns, from this thread.
+    midi().sendMessage (vp, juce::MidiMessage::controllerEvent (1, 1, 1));
+    ASSERT_EQ (driver.getSent().size(), 1u);
+    EXPECT_EQ (driver.getSent()[0].thread, self);
+
+    // A note-off scheduled for later holds the sending thread inside its send.
+    driver.holdOn ({ 0x80, 60, 0 });
+    midi().sendNoteWithLength (vp, 1, 60, 100, 5);
+    ASSERT_TRUE (driver.waitUntilHolding());
+
+    // Due now, but the sending thread is sending: it waits its turn behind the note-off.
+    midi().sendMessage (vp, juce::MidiMessage::controllerEvent (1, 1, 2));
+    EXPECT_EQ (driver.getSent().size(), 3u);
+    driver.release();
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([this] { return driver.getSent().size() == 4; }));
+
+    const auto sent = driver.getSent();
+    ASSERT_EQ (sent.size(), 4u);
+    const ByteList expected { { 0xb0, 1, 1 }, { 0x90, 60, 100 }, { 0x80, 60, 0 }, { 0xb0, 1, 2 } };
+
+    for (size_t i = 0; i < sent.size(); ++i)
+        EXPECT_EQ (sent[i].bytes, expected[i]) << i;
+
+    EXPECT_EQ (sent[1].thread, self);
+    EXPECT_NE (sent[2].thread, self);
+    EXPECT_NE (sent[3].thread, self);
 }

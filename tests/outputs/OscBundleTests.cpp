@@ -40,6 +40,21 @@ std::vector<Delivered> flatten (const OscBundle& bundle)
     bundle.forEachMessage ([&] (const OscMessage& m) { result.push_back ({m.getAddress(), m.timeTag}); });
     return result;
 }
+
+// As a receiver walks the bytes: one message's storage, reused for each.
+std::vector<Delivered> flattenEncoded (const Bytes& bytes, int& code)
+{
+    std::vector<Delivered> result;
+    OscMessage scratch ("/left/over/from/before");
+    scratch.addString ("and its argument");
+    code = OscBundle::forEachEncodedMessage (bytes.data(), bytes.size(), scratch,
+                                             [&] (const OscMessage& m) {
+                                                 result.push_back ({ m.getAddress(), m.timeTag });
+                                             });
+    return result;
+}
+
+bool operator== (const Delivered& a, const Delivered& b) { return a.address == b.address && a.timeTag == b.timeTag; }
 } // namespace
 
 TEST (OscBundle, HeaderAloneIsAValidEmptyBundle)
@@ -71,6 +86,11 @@ TEST (OscBundle, NestedBundlesFlattenDepthFirstOuterMessageFirst)
 
     const auto delivered = flatten (b);
     ASSERT_EQ (delivered.size(), 4u);
+
+    // Walking the bytes without building the bundle delivers the same.
+    int code = -1;
+    EXPECT_TRUE (flattenEncoded (outer, code) == delivered);
+    EXPECT_EQ (code, 0);
     EXPECT_EQ (delivered[0].address, "/one");
     EXPECT_EQ (delivered[1].address, "/two");
     EXPECT_EQ (delivered[2].address, "/three");
@@ -173,6 +193,12 @@ TEST (OscBundle, MalformedBundlesFailWholeWithTheirCode)
         EXPECT_FALSE (b.isValid());
         EXPECT_TRUE (b.isEmpty());
         EXPECT_TRUE (flatten (b).empty());
+
+        int walkCode = -1;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE (flattenEncoded (c.bytes, walkCode).empty());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ (walkCode, c.code);
 
         b.clear();
         EXPECT_TRUE (b.isValid());

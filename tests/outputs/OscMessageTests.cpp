@@ -95,6 +95,29 @@ TEST (OscMessage, EncodesByteExactAndDecodesBackToTheSameBytes)
     }
 }
 
+TEST (OscMessage, DecodingOverAMessageReplacesAllItHeld)
+{
+    // One message decoded over again and again, as a receiver reuses its storage.
+    OscMessage reused;
+    reused.addString ("a text too long to sit inside the string object itself");
+    reused.addInt32 (7);
+    reused.addInt32 (8);
+
+    for (auto& c : encodingCases())
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_EQ (reused.decode (c.expected.data(), c.expected.size()), 0);
+        EXPECT_EQ (reused.getAddress(), c.message.getAddress());
+        EXPECT_EQ (encode (reused), c.expected);
+    }
+
+    // A failure past the address leaves nothing of the message before.
+    const Bytes intWithoutItsData { 0x2f, 0x61, 0, 0, 0x2c, 'i', 0, 0 };
+    EXPECT_EQ (reused.decode (intWithoutItsData.data(), intWithoutItsData.size()), 17);
+    EXPECT_TRUE (reused.isEmpty());
+    EXPECT_FALSE (reused.isValid());
+}
+
 TEST (OscMessage, DecodesArgumentValues)
 {
     const Bytes bytes{0x2f, 0x78, 0,    0,    0x2c, 'i',  'f', 's', 'b', 'c', 'T', 0,

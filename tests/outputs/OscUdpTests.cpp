@@ -1,11 +1,15 @@
 #include "outputs/OscReceiver.h"
 #include "outputs/OscSocket.h"
+#include "support/AllocationCounter.h"
 #include "support/BlockingHostResolver.h"
 #include "support/OscPacketBytes.h"
 #include "support/OscRecorder.h"
 #include "support/UdpPeer.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
 
 namespace
 {
@@ -66,6 +70,62 @@ TEST (OscReceiver, DeliversMessagesAndFlattenedBundlesInWireOrder)
     ASSERT_EQ (messages[0].getNumArguments(), 1);
     EXPECT_EQ (messages[0].getArgument (0).getInt32(), 1);
     EXPECT_FALSE (messages[1].isValid());
+}
+
+TEST (OscReceiver, ASteadyStreamAllocatesNothingOnTheReceiveThread)
+{
+    // Notes the receive thread's allocation count at every message.
+    struct AllocationNoter final : OscReceiver::Listener
+    {
+        void oscMessageReceived (const OscMessage& m) override
+        {
+            if (m.getNumArguments() == 3 && m.getArgument (2).getString().size() > 20)
+                counts[(size_t) received.load()] = testing_support::getAllocationsOnThisThread();
+
+            received.fetch_add (1, std::memory_order_release);
+        }
+
+        std::array<std::size_t, 64> counts {};
+        std::atomic<int> received { 0 };
+    } noter;
+
+    OscReceiver receiver;
+    receiver.addListener (&noter);
+    ASSERT_TRUE (receiver.connectToPort (0));
+
+    // Messages alone and in bundles, each with a text longer than a string holds in place.
+    OscMessage message ("/glove/right/flex/and/a/long/address");
+    message.addFloat32 (0.5f);
+    message.addInt32 (3);
+    message.addString ("a text longer than the string holds in place");
+    OscBundle bundle;
+    bundle.addElement (std::make_unique<OscMessage> (message));
+    bundle.addElement (std::make_unique<OscMessage> (message));
+
+    juce::DatagramSocket sender;
+    const auto sendOne = [&] (const OscContent& packet)
+    {
+        const auto bytes = encode (packet);
+        ASSERT_EQ (sender.write ("127.0.0.1", receiver.getBoundPort(), bytes.data(), (int) bytes.size()),
+                   (int) bytes.size());
+    };
+
+    // One at a time, so that none is dropped by a full socket buffer.
+    for (int i = 0; i < 60; i += 3)
+    {
+        sendOne (message);
+        sendOne (bundle);
+
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        while (noter.received.load (std::memory_order_acquire) < i + 3 && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (1);
+
+        ASSERT_EQ (noter.received.load (std::memory_order_acquire), i + 3);
+    }
+
+    receiver.disconnect();
+    // The first of each kind may size the storage; from then on nothing is allocated.
+    EXPECT_EQ (noter.counts[59], noter.counts[3]);
 }
 
 TEST (OscReceiver, RefusesAPortAlreadyBoundAndStopsOnDisconnect)

@@ -1,7 +1,11 @@
 #include "support/AllocationCounter.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KORVEL_SANITIZER_OWNS_MALLOC 1
@@ -15,6 +19,37 @@ namespace
 {
 // Initial-exec: reading it never allocates, so the allocator itself may count with it.
 __attribute__ ((tls_model ("initial-exec"))) thread_local std::size_t allocationsOnThisThread = 0;
+
+// Every thread's count also in a table that other threads can read, so that a
+// benchmark can count the allocations of threads it cannot run code on.
+constexpr int maxThreads = 1024;
+
+struct ThreadSlot
+{
+    std::atomic<long> threadId { 0 };
+    std::atomic<std::size_t> allocations { 0 };
+};
+
+ThreadSlot threadSlots[maxThreads];
+std::atomic<int> numThreadSlots { 0 };
+__attribute__ ((tls_model ("initial-exec"))) thread_local int threadSlot = -1;
+
+inline void countOnThisThread() noexcept
+{
+    ++allocationsOnThisThread;
+
+    if (threadSlot < 0)
+    {
+        const auto claimed = numThreadSlots.fetch_add (1);
+        threadSlot = claimed < maxThreads ? claimed : maxThreads;
+
+        if (threadSlot < maxThreads)
+            threadSlots[threadSlot].threadId.store ((long) syscall (SYS_gettid));
+    }
+
+    if (threadSlot < maxThreads)
+        threadSlots[threadSlot].allocations.fetch_add (1, std::memory_order_relaxed);
+}
 } // namespace
 
 #if KORVEL_SANITIZER_OWNS_MALLOC
@@ -27,7 +62,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (cons
 
 namespace
 {
-void countAllocation (const volatile void*, std::size_t) { ++allocationsOnThisThread; }
+void countAllocation (const volatile void*, std::size_t) { countOnThisThread(); }
 void ignoreFree (const volatile void*) {}
 
 [[maybe_unused]] const int hookInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, ignoreFree);
@@ -51,13 +86,13 @@ extern "C"
 
     void* malloc (std::size_t size) noexcept
     {
-        ++allocationsOnThisThread;
+        countOnThisThread();
         return __libc_malloc (size);
     }
 
     void* calloc (std::size_t count, std::size_t size) noexcept
     {
-        ++allocationsOnThisThread;
+        countOnThisThread();
         return __libc_calloc (count, size);
     }
 
@@ -65,7 +100,7 @@ extern "C"
     {
         // A realloc to nothing only frees.
         if (p == nullptr || size != 0)
-            ++allocationsOnThisThread;
+            countOnThisThread();
 
         return __libc_realloc (p, size);
     }
@@ -85,7 +120,7 @@ extern "C"
 
     void* memalign (std::size_t alignment, std::size_t size) noexcept
     {
-        ++allocationsOnThisThread;
+        countOnThisThread();
         return __libc_memalign (alignment, size);
     }
 
@@ -107,13 +142,13 @@ extern "C"
 
     void* valloc (std::size_t size) noexcept
     {
-        ++allocationsOnThisThread;
+        countOnThisThread();
         return __libc_valloc (size);
     }
 
     void* pvalloc (std::size_t size) noexcept
     {
-        ++allocationsOnThisThread;
+        countOnThisThread();
         return __libc_pvalloc (size);
     }
 }
@@ -128,4 +163,17 @@ ScopedAllocationCounter::ScopedAllocationCounter() noexcept : startCount (alloca
 ScopedAllocationCounter::~ScopedAllocationCounter() = default;
 
 std::size_t ScopedAllocationCounter::getNumAllocations() const noexcept { return allocationsOnThisThread - startCount; }
+
+std::vector<ThreadAllocations> getAllocationsByThread()
+{
+    std::vector<ThreadAllocations> result;
+    const auto count = std::min (numThreadSlots.load(), maxThreads);
+    result.reserve ((size_t) count);
+
+    for (int i = 0; i < count; ++i)
+        if (const auto id = threadSlots[i].threadId.load(); id != 0)
+            result.push_back ({ id, threadSlots[i].allocations.load() });
+
+    return result;
+}
 } // namespace testing_support

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace testing_support
 {
@@ -28,4 +29,13 @@ private:
 
 /** Every allocation the calling thread has made so far; read it before and after to count on another thread. */
 std::size_t getAllocationsOnThisThread() noexcept;
+
+struct ThreadAllocations
+{
+    long threadId; // the system's id of the thread (Linux: gettid)
+    std::size_t allocations;
+};
+
+/** The allocations of every thread that has allocated so far, threads since ended included. Allocates. */
+std::vector<ThreadAllocations> getAllocationsByThread();
 } // namespace testing_support
