@@ -11,6 +11,7 @@
 #include "devices/ring/RingKinds.h"
 #include "model/Preset.h"
 #include "model/ProjectFiles.h"
+#include "music/InstrumentKinds.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OscDestinationManager.h"
 #include "platform/InstanceLock.h"
@@ -73,6 +74,7 @@ void KorvelApplication::initialise (const juce::String&)
     DeviceUserInterface::install (&deviceUserInterface);
     registerGloveKinds();
     registerRingKinds();
+    registerInstrumentKinds();
 
     if (const auto port = DatagramVirtualMidiDriver::portFromEnvironment())
     {

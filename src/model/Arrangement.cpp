@@ -4,7 +4,7 @@
 #include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
-#include "model/Instrument.h"
+#include "model/SceneInstrument.h"
 #include "model/SoloManager.h"
 #include "outputs/OutputIDs.h"
 #include "platform/FileOpener.h"
@@ -329,7 +329,7 @@ int Arrangement::getStartUpSceneIndex() const
 
 Scene* Arrangement::getCurrentScene() const noexcept { return scenes[currentSceneIndex.load()]; }
 
-std::shared_ptr<Instrument> Arrangement::findInstrumentForTree (const juce::ValueTree& instrumentTree) const
+std::shared_ptr<SceneInstrument> Arrangement::findInstrumentForTree (const juce::ValueTree& instrumentTree) const
 {
     for (auto* scene : scenes)
         for (int i = 0; i < scene->getNumInstruments(); ++i)

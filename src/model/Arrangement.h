@@ -6,7 +6,7 @@
 #include <atomic>
 #include <memory>
 
-class Instrument;
+class SceneInstrument;
 
 /**
     An ordered list of scenes of which one is current: the model object of an
@@ -77,7 +77,7 @@ public:
     Scene* getScene (int index) const noexcept { return scenes[index]; }
 
     /** The music tool of any scene of the arrangement that is bound to the node. */
-    std::shared_ptr<Instrument> findInstrumentForTree (const juce::ValueTree& instrumentTree) const;
+    std::shared_ptr<SceneInstrument> findInstrumentForTree (const juce::ValueTree& instrumentTree) const;
 
     //==============================================================================
     juce::StringArray getAssociatedFiles() const { return getAssociatedFiles (tree); }

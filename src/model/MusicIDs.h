@@ -20,4 +20,34 @@ KORVEL_ID (NoteOrder)
 KORVEL_ID (NOTES)
 KORVEL_ID (CreationTimeMs)
 
+// What every kind keeps on its INSTRUMENT node (beside Name, Type, Mute, Solo, LabelColour, MidiOutputPort)
+KORVEL_ID (MidiChannel)
+
+// The settings a performer can drive from a movement input: INSTRUMENTPARAMETER children of INSTRUMENTPARAMETERS
+KORVEL_ID (INSTRUMENTPARAMETERS)
+KORVEL_ID (INSTRUMENTPARAMETER)
+KORVEL_ID (parameterId)
+inline const juce::Identifier parameterName { "name" }; // spelled in lower case, as stored
+
+// The chord machine: twelve CHORD children of its CHORDLIST, each with a NOTELIST of NOTE nodes
+KORVEL_ID (CurrentChord)
+KORVEL_ID (Mode)
+KORVEL_ID (EndChordsUponSceneSwitch)
+KORVEL_ID (CHORDLIST)
+KORVEL_ID (CHORD)
+KORVEL_ID (Velocity)
+KORVEL_ID (NoteSpread)
+KORVEL_ID (ChordName)
+KORVEL_ID (ChordShortName)
+KORVEL_ID (NOTELIST)
+KORVEL_ID (NOTE)
+KORVEL_ID (MidiNumber)
+
+// Set after each chord played from an input; not declared, so not kept in files
+KORVEL_ID (ChordPlayed)
+
+// Announced only (a change message without a stored value), to audition one chord or silence all
+KORVEL_ID (SendChord)
+KORVEL_ID (StopAllChords)
+
 } // namespace IDs

@@ -3,9 +3,9 @@
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "devices/DeviceManager.h"
-#include "model/Instrument.h"
 #include "model/MappingInput.h"
 #include "model/MappingOutput.h"
+#include "model/SceneInstrument.h"
 #include "model/SignalProcessor.h"
 
 #include <map>
@@ -228,7 +228,7 @@ std::shared_ptr<MappingOutput> Scene::getMappingOutput (int index) const { retur
 
 std::shared_ptr<SignalProcessor> Scene::getSignalProcessor (int index) const { return signalProcessors[index]; }
 
-std::shared_ptr<Instrument> Scene::getInstrument (int index) const { return instruments[index]; }
+std::shared_ptr<SceneInstrument> Scene::getInstrument (int index) const { return instruments[index]; }
 
 //==============================================================================
 void Scene::refreshFromTree()
@@ -262,7 +262,7 @@ void Scene::createInstrumentAt (juce::ValueTree& node, int index)
 {
     // A Type of no known kind leaves an empty place, so that removal and
     // reordering by index still find the right tool for every other node.
-    instruments.insert (index, Instrument::create (node, this));
+    instruments.insert (index, SceneInstrument::create (node, this));
 }
 
 void Scene::createMappingInputAt (const juce::ValueTree& node, int index)

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <memory>
 
-class Instrument;
+class SceneInstrument;
 class MappingInput;
 class MappingOutput;
 class SignalProcessor;
@@ -64,7 +64,7 @@ public:
         a node whose Type names no kind here, which keeps its place so that the
         indices of the others still match their nodes.
     */
-    std::shared_ptr<Instrument> getInstrument (int index) const;
+    std::shared_ptr<SceneInstrument> getInstrument (int index) const;
     int getNumInstruments() const noexcept { return instruments.size(); }
 
     int getNumMappingInputs() const noexcept { return mappingInputs.size(); }
@@ -159,7 +159,7 @@ private:
     juce::Array<std::shared_ptr<MappingInput>> mappingInputs;
     juce::Array<std::shared_ptr<MappingOutput>> mappingOutputs;
     juce::Array<std::shared_ptr<SignalProcessor>> signalProcessors;
-    juce::Array<std::shared_ptr<Instrument>> instruments;
+    juce::Array<std::shared_ptr<SceneInstrument>> instruments;
 
     JUCE_DECLARE_NON_COPYABLE (Scene)
 };

@@ -6,12 +6,13 @@
 #include "core/SafeDeleter.h"
 #include "devices/DeviceManager.h"
 #include "model/ArrangementManager.h"
-#include "model/Instrument.h"
 #include "model/ProcessorFactory.h"
+#include "model/SceneInstrument.h"
 #include "model/SoloManager.h"
 #include "model/UndoController.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OscDestinationManager.h"
+#include "outputs/OutputIDs.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryUserFolders.h"
 #include "support/TestDevice.h"
@@ -37,10 +38,15 @@ struct ProbeRecord
 };
 
 /** A music tool that notes the state of the engine when it leaves. */
-class ProbeInstrument final : public Instrument
+class ProbeInstrument final : public SceneInstrument
 {
 public:
-    ProbeInstrument (juce::ValueTree& node, ProbeRecord& recordToUse) : record (recordToUse) { setTree (node); }
+    ProbeInstrument (juce::ValueTree& node, ProbeRecord& recordToUse) : record (recordToUse)
+    {
+        declareProperty (IDs::Type, juce::String());
+        declareProperty (IDs::Solo, false);
+        setTree (node);
+    }
 
     ~ProbeInstrument() override
     {
@@ -72,11 +78,11 @@ protected:
     void SetUp() override
     {
         TestDevice::registerKind();
-        Instrument::registerKind (IDs::NOTEMATRIX.toString(), [this] (juce::ValueTree& node, Scene*)
-                                  { return std::make_shared<ProbeInstrument> (node, record); });
+        SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), [this] (juce::ValueTree& node, Scene*)
+                                       { return std::make_shared<ProbeInstrument> (node, record); });
     }
 
-    void TearDown() override { Instrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr); }
+    void TearDown() override { SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr); }
 
     /** A project of one arrangement whose two scenes each hold a music tool, with one device. */
     static juce::ValueTree makeProjectTree()

@@ -1,4 +1,3 @@
-#include "outputs/Chord.h"
 #include "support/AllocationCounter.h"
 #include "support/MidiOutputTest.h"
 
@@ -350,27 +349,4 @@ TEST_F (MidiOutputManagerTest, MessagesPilingUpBeforeTheSendingThreadRunsAllocat
 
     EXPECT_EQ (allocations.getNumAllocations(), 0u);
     EXPECT_EQ (deliverDue(), ScheduledMidiSender::numPreparedMessages);
-}
-
-TEST (ChordRecord, DefaultsAndNotesKeptAscendingWithoutDuplicates)
-{
-    Chord chord;
-    EXPECT_EQ (chord.manager, MidiOutputManager::getInstance());
-    EXPECT_EQ (chord.velocity.load(), 100);
-    EXPECT_EQ (chord.channel.load(), 1);
-    EXPECT_EQ (chord.noteSpread.load(), 0);
-    EXPECT_EQ (chord.portIndex.load(), MidiOutputManager::virtualPortIndex);
-
-    for (int n : { 67, 60, 64, 60 })
-        chord.addNote (n);
-
-    EXPECT_EQ (chord.notes, juce::Array<int> ({ 60, 64, 67 }));
-    chord.removeNote (64);
-    chord.removeNote (12);
-    EXPECT_EQ (chord.notes, juce::Array<int> ({ 60, 67 }));
-
-    chord.setChannel (5);
-    chord.setPortIndex (2);
-    EXPECT_EQ (chord.channel.load(), 5);
-    EXPECT_EQ (chord.portIndex.load(), 2);
 }

@@ -8,6 +8,8 @@
 TestInstrument::TestInstrument (juce::ValueTree& node, std::shared_ptr<Journal> journalToUse)
     : journal (std::move (journalToUse))
 {
+    declareProperty (IDs::Type, juce::String());
+    declareProperty (IDs::Solo, false);
     declareProperty (IDs::Name, juce::String());
     setTree (node);
     name = getName();
@@ -17,8 +19,8 @@ TestInstrument::~TestInstrument() { journal->note (name + " deleted"); }
 
 void TestInstrument::registerKind (std::shared_ptr<Journal> journal)
 {
-    Instrument::registerKind (IDs::NOTEMATRIX.toString(), [journal] (juce::ValueTree& node, Scene*)
-                              { return std::make_shared<TestInstrument> (node, journal); });
+    SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), [journal] (juce::ValueTree& node, Scene*)
+                                   { return std::make_shared<TestInstrument> (node, journal); });
 }
 
 void TestInstrument::sceneDeactivated() { journal->note (name + " deactivated"); }
@@ -37,7 +39,7 @@ void SceneTest::SetUp()
 
 void SceneTest::TearDown()
 {
-    Instrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr);
+    SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr);
 
     if (engine != nullptr && ! engine->isClosedToNewServices()) // a test may have ended it already
         drainDeviceThread();

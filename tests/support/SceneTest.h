@@ -3,10 +3,10 @@
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "model/Arrangement.h"
-#include "model/Instrument.h"
 #include "model/MappingInput.h"
 #include "model/MappingOutput.h"
 #include "model/Scene.h"
+#include "model/SceneInstrument.h"
 #include "model/SignalProcessor.h"
 #include "model/UndoController.h"
 #include "support/EndNode.h"
@@ -23,7 +23,7 @@
     shared journal when its scene deactivates it and when it is released and
     deleted, under the Name of its node.
 */
-class TestInstrument final : public Instrument
+class TestInstrument final : public SceneInstrument
 {
 public:
     struct Journal

@@ -1,0 +1,417 @@
+#include "music/ChordMachine.h"
+
+#include "core/ModelIDs.h"
+#include "devices/DeviceIDs.h"
+#include "music/InstrumentParameter.h"
+#include "outputs/MidiOutputManager.h"
+#include "outputs/OutputIDs.h"
+
+#include <cmath>
+
+namespace
+{
+std::array<std::atomic<float>, ChordMachine::numChords> latestTriggerValues {};
+
+/** The parameter's value as a whole number: towards zero, within the limits; NaN counts as the low limit. */
+int wholeValueOf (float value, int low, int high)
+{
+    if (std::isnan (value))
+        return low;
+
+    return (int) juce::jlimit ((double) low, (double) high, std::trunc ((double) value));
+}
+} // namespace
+
+class ChordMachine::MailboxTimer final : public ClockTimer
+{
+public:
+    explicit MailboxTimer (ChordMachine& o) : owner (o) { startTimer (mailboxIntervalMs); }
+    ~MailboxTimer() override { stopTimer(); }
+    void timerCallback() override { owner.deliverToEditors(); }
+
+private:
+    ChordMachine& owner;
+};
+
+//==============================================================================
+ChordMachine::ChordMachine (juce::ValueTree& node, Scene* scene)
+    : Instrument (IDs::CHORDMACHINE, "Chord Machine", scene),
+      midi (MidiOutputManager::getInstance())
+{
+    declareProperty (IDs::CurrentChord, 0);
+    declareProperty (IDs::Mode, (int) gate);
+    declareProperty (IDs::EndChordsUponSceneSwitch, true);
+    addRequiredChildType (IDs::CHORDLIST);
+
+    for (auto& chord : chords)
+        chord = std::make_unique<Chord>();
+
+    for (auto& combination : combinations)
+    {
+        combination = std::make_shared<InputCombination>();
+        combination->addListener (this);
+    }
+
+    velocityParameter = addParameter (IDs::Velocity, "Velocity", 0.0f, 127.0f);
+    spreadParameter = addParameter (IDs::NoteSpread, "Note Spread", 0.0f, 300.0f);
+
+    // The device thread only leaves the value for the editors; the timer tells them.
+    velocityParameter->setValueCallback (
+        [this] (float value)
+        {
+            latestVelocity.store (value, std::memory_order_relaxed);
+            velocityChanged.store (true, std::memory_order_release);
+        });
+
+    spreadParameter->setValueCallback (
+        [this] (float value)
+        {
+            latestSpread.store (value, std::memory_order_relaxed);
+            spreadChanged.store (true, std::memory_order_release);
+        });
+
+    setTree (node);
+    mailboxTimer = std::make_unique<MailboxTimer> (*this);
+}
+
+ChordMachine::~ChordMachine()
+{
+    mailboxTimer = nullptr;
+    velocityParameter->setValueCallback (nullptr);
+    spreadParameter->setValueCallback (nullptr);
+}
+
+//==============================================================================
+void ChordMachine::setLatestTriggerValue (int chordIndex, float value) noexcept
+{
+    if (juce::isPositiveAndBelow (chordIndex, numChords))
+        latestTriggerValues[(size_t) chordIndex].store (value, std::memory_order_relaxed);
+}
+
+float ChordMachine::getLatestTriggerValue (int chordIndex) noexcept
+{
+    if (! juce::isPositiveAndBelow (chordIndex, numChords))
+        return 0.0f;
+
+    return latestTriggerValues[(size_t) chordIndex].load (std::memory_order_relaxed);
+}
+
+void ChordMachine::addNoteToChord (juce::ValueTree chord, int midiNumber)
+{
+    auto notes = chord.getOrCreateChildWithName (IDs::NOTELIST, nullptr);
+
+    for (const auto& note : notes)
+        if ((int) note[IDs::MidiNumber] == midiNumber)
+            return;
+
+    notes.appendChild (juce::ValueTree (IDs::NOTE, { { IDs::MidiNumber, midiNumber } }), nullptr);
+}
+
+void ChordMachine::removeNoteFromChord (juce::ValueTree chord, int midiNumber)
+{
+    auto notes = chord.getChildWithName (IDs::NOTELIST);
+
+    for (const auto& note : notes)
+    {
+        if ((int) note[IDs::MidiNumber] == midiNumber)
+        {
+            notes.removeChild (note, nullptr);
+            return;
+        }
+    }
+}
+
+//==============================================================================
+void ChordMachine::initialiseTree()
+{
+    auto list = tree.getChildWithName (IDs::CHORDLIST);
+
+    while (list.isValid() && list.getNumChildren() < numChords)
+    {
+        juce::ValueTree chord (IDs::CHORD, { { IDs::Velocity, 100 }, { IDs::NoteSpread, 0 }, { IDs::ChordName, "" } });
+        chord.appendChild (juce::ValueTree (IDs::NOTELIST), nullptr);
+        chord.appendChild (juce::ValueTree (IDs::INPUTCOMBINATION), nullptr);
+        list.appendChild (chord, nullptr);
+    }
+
+    createMissingParameterTrees();
+}
+
+void ChordMachine::refreshFromTree()
+{
+    if (! tree.isValid())
+        return;
+
+    // Chords past the twelfth have no input and no record: they are left alone.
+    const auto list = tree.getChildWithName (IDs::CHORDLIST);
+
+    for (int i = 0; i < numChords && i < list.getNumChildren(); ++i)
+    {
+        auto chordNode = list.getChild (i);
+        auto& chord = *chords[(size_t) i];
+
+        combinations[(size_t) i]->setTree (chordNode.getOrCreateChildWithName (IDs::INPUTCOMBINATION, nullptr));
+        chord.setVelocity ((int) chordNode[IDs::Velocity]);
+        chord.setNoteSpread ((int) chordNode[IDs::NoteSpread]);
+        chord.clearNotes();
+
+        for (const auto& note : chordNode.getChildWithName (IDs::NOTELIST))
+            chord.addNote ((int) note[IDs::MidiNumber]);
+    }
+
+    bindParameterTrees();
+
+    mode.store ((int) tree[IDs::Mode]);
+    endChordsUponSceneSwitch.store ((bool) tree[IDs::EndChordsUponSceneSwitch]);
+    muted.store ((bool) tree[IDs::Mute]);
+    soloed.store ((bool) tree[IDs::Solo]);
+
+    for (auto& chord : chords)
+        chord->setChannel ((int) tree[IDs::MidiChannel]);
+
+    updatePortIndex();
+}
+
+void ChordMachine::updatePortIndex()
+{
+    const auto index = midi->getPortIndex (tree[IDs::MidiOutputPort].toString());
+
+    for (auto& chord : chords)
+        chord->setPortIndex (index);
+}
+
+int ChordMachine::chordIndexOf (const juce::ValueTree& node) const
+{
+    const auto chordNode = node.hasType (IDs::NOTELIST) ? node.getParent() : node;
+
+    if (! chordNode.hasType (IDs::CHORD) || chordNode.getParent() != tree.getChildWithName (IDs::CHORDLIST))
+        return -1;
+
+    const auto index = chordNode.getParent().indexOf (chordNode);
+    return index < numChords ? index : -1;
+}
+
+//==============================================================================
+void ChordMachine::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
+{
+    if (property == IDs::StopAllChords)
+    {
+        sendAllNoteOffs();
+        return;
+    }
+
+    if (node.hasType (IDs::CHORD))
+    {
+        const auto index = chordIndexOf (node);
+
+        if (index < 0)
+            return;
+
+        if (property == IDs::SendChord)
+        {
+            if (muteAndSoloAllow())
+                chords[(size_t) index]->playPreview();
+        }
+        else if (property == IDs::Velocity)
+        {
+            chords[(size_t) index]->setVelocity ((int) node[property]);
+        }
+        else if (property == IDs::NoteSpread)
+        {
+            chords[(size_t) index]->setNoteSpread ((int) node[property]);
+        }
+
+        return;
+    }
+
+    if (node != tree)
+        return;
+
+    const auto value = node[property];
+
+    if (property == IDs::MidiChannel)
+    {
+        for (auto& chord : chords)
+            chord->setChannel ((int) value);
+    }
+    else if (property == IDs::Mode)
+    {
+        mode.store ((int) value);
+    }
+    else if (property == IDs::Mute)
+    {
+        muted.store ((bool) value);
+    }
+    else if (property == IDs::Solo)
+    {
+        soloed.store ((bool) value);
+    }
+    else if (property == IDs::EndChordsUponSceneSwitch)
+    {
+        endChordsUponSceneSwitch.store ((bool) value);
+    }
+    else if (property == IDs::MidiOutputPort)
+    {
+        updatePortIndex();
+    }
+}
+
+void ChordMachine::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (! child.hasType (IDs::NOTE))
+        return;
+
+    const auto index = chordIndexOf (parent);
+
+    if (index < 0)
+        return;
+
+    // An audition of the chord as it now is, whatever mute and solo say: the performer is editing it.
+    auto& chord = *chords[(size_t) index];
+    chord.addNote ((int) child[IDs::MidiNumber]);
+    chord.playPreview();
+}
+
+void ChordMachine::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (! child.hasType (IDs::NOTE))
+        return;
+
+    if (const auto index = chordIndexOf (parent); index >= 0)
+        chords[(size_t) index]->removeNote ((int) child[IDs::MidiNumber]);
+}
+
+void ChordMachine::sceneDeactivated()
+{
+    if (endChordsUponSceneSwitch.load())
+        sendAllNoteOffs();
+}
+
+void ChordMachine::sendAllNoteOffs() const
+{
+    for (auto& chord : chords)
+        chord->sendNoteOffs();
+}
+
+bool ChordMachine::muteAndSoloAllow() const noexcept
+{
+    return Instrument::muteAndSoloAllow (muted.load (std::memory_order_relaxed),
+                                         soloed.load (std::memory_order_relaxed));
+}
+
+//==============================================================================
+int ChordMachine::indexOf (const std::shared_ptr<InputCombination>& combination) const noexcept
+{
+    for (int i = 0; i < numChords; ++i)
+        if (combinations[(size_t) i] == combination)
+            return i;
+
+    return -1;
+}
+
+void ChordMachine::eventReceived (const std::shared_ptr<InputCombination>& combination, float value)
+{
+    if (! muteAndSoloAllow())
+        return;
+
+    const auto index = indexOf (combination);
+    setLatestTriggerValue (index, value);
+
+    // A value that is no number passes no threshold.
+    if (combination == nullptr || ! combination->passesThreshold (value))
+        return;
+
+    if (index < 0 || ! canPlay())
+        return;
+
+    if (mode.load (std::memory_order_relaxed) == trigger)
+        sendAllNoteOffs();
+
+    std::optional<int> velocityOverride, spreadOverride;
+
+    if (velocityParameter->hasInputs())
+        velocityOverride = wholeValueOf (velocityParameter->getCurrentValue(), 0, 127);
+
+    if (spreadParameter->hasInputs())
+        spreadOverride = wholeValueOf (spreadParameter->getCurrentValue(), 0, std::numeric_limits<int>::max());
+
+    chords[(size_t) index]->sendNoteOns (velocityOverride, spreadOverride);
+    announceChordPlayed (index);
+}
+
+void ChordMachine::eventEnded (const std::shared_ptr<InputCombination>& combination)
+{
+    if (! muteAndSoloAllow())
+        return;
+
+    const auto index = indexOf (combination);
+
+    if (index >= 0 && mode.load (std::memory_order_relaxed) == gate && canPlay())
+        chords[(size_t) index]->sendNoteOffs();
+}
+
+//==============================================================================
+void ChordMachine::announceChordPlayed (int index)
+{
+    // A full mailbox (the message thread stalled for a while) drops the report, never the chord.
+    const auto scope = playedFifo.write (1);
+
+    if (scope.blockSize1 > 0)
+        played[(size_t) scope.startIndex1] = index;
+}
+
+void ChordMachine::deliverToEditors()
+{
+    for (;;)
+    {
+        int index = -1;
+
+        {
+            const auto scope = playedFifo.read (1);
+
+            if (scope.blockSize1 == 0)
+                break;
+
+            index = played[(size_t) scope.startIndex1];
+        }
+
+        // The same chord again is still news to the editor: it hears the property announced.
+        if (tree.hasProperty (IDs::ChordPlayed) && (int) tree[IDs::ChordPlayed] == index)
+            tree.sendPropertyChangeMessage (IDs::ChordPlayed);
+        else
+            tree.setProperty (IDs::ChordPlayed, index, nullptr);
+    }
+
+    if (velocityChanged.exchange (false, std::memory_order_acquire))
+    {
+        const auto value = latestVelocity.load (std::memory_order_relaxed);
+        listeners.call ([value] (Listener& l) { l.parameterValueChanged (IDs::Velocity, value); });
+    }
+
+    if (spreadChanged.exchange (false, std::memory_order_acquire))
+    {
+        const auto value = latestSpread.load (std::memory_order_relaxed);
+        listeners.call ([value] (Listener& l) { l.parameterValueChanged (IDs::NoteSpread, value); });
+    }
+}
+
+//==============================================================================
+void ChordMachine::prepareForDeletion()
+{
+    SafelyDeleted::prepareForDeletion();
+    shutDownParameters();
+
+    for (auto& combination : combinations)
+        combination->setBeingDeleted();
+}
+
+void ChordMachine::releaseOnDeviceThread()
+{
+    detachParameters();
+
+    for (auto& combination : combinations)
+    {
+        combination->removeListener (this);
+        combination->removeAllInputIdentifiers();
+    }
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "model/InputCombination.h"
+#include "music/Chord.h"
+#include "music/Instrument.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class MidiOutputManager;
+
+/**
+    The music tool that plays one of twelve stored chords when that chord's
+    input combination reports an event. In "Trigger" mode a chord rings until
+    the next chord starts; in "Gate" mode it ends with its event. Velocity and
+    note spread can be driven live by the tool's two parameters.
+
+    Chords are played on the device thread without allocating or locking once
+    warm; previews, stop-all and scene switches play on the message thread.
+    What the editors learn of the playing (the chord played, the parameters'
+    live values) is handed over through fixed mailboxes that a message-thread
+    timer empties, so that the device thread never posts a message.
+*/
+class ChordMachine : public Instrument,
+                     public InputCombination::Listener,
+                     public std::enable_shared_from_this<ChordMachine>
+{
+public:
+    static constexpr int numChords = 12;
+
+    enum Mode
+    {
+        trigger = 0,
+        gate = 1
+    };
+
+    /** How often the editors' mailboxes are emptied on the message thread. */
+    static constexpr int mailboxIntervalMs = 20;
+
+    /** Follows the live values of the parameters; called on the message thread. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void parameterValueChanged (const juce::Identifier& /*parameterId*/, float /*value*/) {}
+    };
+
+    ChordMachine (juce::ValueTree& node, Scene* scene);
+    ~ChordMachine() override;
+
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+
+    /** Appends a NOTE of that number to the chord's NOTELIST unless it has one; no undo. */
+    static void addNoteToChord (juce::ValueTree chord, int midiNumber);
+
+    /** Removes the first NOTE of that number from the chord's NOTELIST; no undo. */
+    static void removeNoteFromChord (juce::ValueTree chord, int midiNumber);
+
+    /**
+        The latest event value that reached each chord, of whichever chord
+        machine: written on the device thread, read by the inspector.
+    */
+    static void setLatestTriggerValue (int chordIndex, float value) noexcept;
+    static float getLatestTriggerValue (int chordIndex) noexcept;
+
+    const Chord& getChord (int index) const { return *chords[(size_t) index]; }
+    const std::shared_ptr<InputCombination>& getCombination (int index) const { return combinations[(size_t) index]; }
+    const std::shared_ptr<InstrumentParameter>& getVelocityParameter() const noexcept { return velocityParameter; }
+    const std::shared_ptr<InstrumentParameter>& getNoteSpreadParameter() const noexcept { return spreadParameter; }
+
+    /** Empties the mailboxes now, as the timer does. Message thread. */
+    void deliverToEditors();
+
+    //==============================================================================
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex) override;
+    void refreshFromTree() override;
+    void initialiseTree() override;
+    void sceneDeactivated() override;
+
+    void prepareForDeletion() override;
+    void releaseOnDeviceThread() override;
+
+    void movementInputReceived (const std::shared_ptr<InputCombination>&, float) override {}
+    void movementEnded (const std::shared_ptr<InputCombination>&) override {}
+    void eventReceived (const std::shared_ptr<InputCombination>& combination, float value) override;
+    void eventEnded (const std::shared_ptr<InputCombination>& combination) override;
+
+private:
+    class MailboxTimer;
+
+    int indexOf (const std::shared_ptr<InputCombination>& combination) const noexcept;
+
+    /** The chord whose CHORD node is the given node (or holds it, for a NOTELIST); -1 for none. */
+    int chordIndexOf (const juce::ValueTree& chordNode) const;
+
+    bool muteAndSoloAllow() const noexcept;
+    void sendAllNoteOffs() const;
+    void updatePortIndex();
+    void announceChordPlayed (int index);
+
+    MidiOutputManager* const midi;
+
+    std::atomic<bool> muted { false }, soloed { false }, endChordsUponSceneSwitch { true };
+    std::atomic<int> mode { gate };
+
+    // Exactly twelve, made with the machine: the device thread reaches them without a lock.
+    std::array<std::unique_ptr<Chord>, numChords> chords;
+    std::array<std::shared_ptr<InputCombination>, numChords> combinations;
+    std::shared_ptr<InstrumentParameter> velocityParameter, spreadParameter;
+    juce::ListenerList<Listener> listeners;
+
+    // Mailboxes: one writer (the device thread), one reader (the message thread).
+    static constexpr int playedCapacity = 64;
+    juce::AbstractFifo playedFifo { playedCapacity };
+    std::array<int, playedCapacity> played {};
+    std::atomic<float> latestVelocity { 0.0f }, latestSpread { 0.0f };
+    std::atomic<bool> velocityChanged { false }, spreadChanged { false };
+    std::unique_ptr<MailboxTimer> mailboxTimer;
+
+    JUCE_DECLARE_NON_COPYABLE (ChordMachine)
+};

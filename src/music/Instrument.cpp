@@ -1,0 +1,89 @@
+#include "music/Instrument.h"
+
+#include "core/EngineFlags.h"
+#include "core/ModelIDs.h"
+#include "core/Palette.h"
+#include "devices/DeviceIDs.h"
+#include "model/Scene.h"
+#include "music/InstrumentParameter.h"
+#include "outputs/MidiOutputManager.h"
+#include "outputs/OutputIDs.h"
+
+Instrument::Instrument (const juce::Identifier& type, const juce::String& displayName, Scene* scene)
+    : sceneFlags (scene != nullptr ? scene->getFlags() : nullptr)
+{
+    // Drawn for every tool, also one loaded with a colour of its own, so that new tools keep cycling.
+    declareProperty (IDs::LabelColour, juce::String::toHexString (getNextLabelColour().getARGB()));
+    declareProperty (IDs::Mute, false);
+    declareProperty (IDs::Solo, false);
+    declareProperty (IDs::Name, displayName);
+    declareProperty (IDs::Type, type.toString());
+    declareProperty (IDs::MidiOutputPort, MidiOutputManager::virtualPortName);
+    declareProperty (IDs::MidiChannel, 1);
+
+    addRequiredChildType (IDs::INSTRUMENTPARAMETERS);
+}
+
+Instrument::~Instrument() = default;
+
+std::shared_ptr<InstrumentParameter> Instrument::addParameter (const juce::Identifier& parameterId,
+                                                               const juce::String& displayName, float outputMin,
+                                                               float outputMax)
+{
+    auto parameter = std::make_shared<InstrumentParameter> (parameterId, displayName, outputMin, outputMax);
+    parameters.push_back (parameter);
+    return parameter;
+}
+
+bool Instrument::canPlay() const noexcept { return sceneFlags != nullptr && sceneFlags->allowsSending(); }
+
+bool Instrument::muteAndSoloAllow (bool muted, bool soloed) noexcept
+{
+    return ! muted && ! EngineFlags::globalMute.load (std::memory_order_relaxed) &&
+           (soloed || EngineFlags::soloCount.load (std::memory_order_relaxed) == 0);
+}
+
+void Instrument::bindParameterTrees()
+{
+    const auto list = tree.getChildWithName (IDs::INSTRUMENTPARAMETERS);
+
+    for (auto& parameter : parameters)
+    {
+        const auto node = list.getChildWithProperty (IDs::parameterId, parameter->getParameterId().toString());
+
+        if (node.isValid())
+            parameter->setTree (node);
+    }
+}
+
+void Instrument::createMissingParameterTrees()
+{
+    auto list = tree.getChildWithName (IDs::INSTRUMENTPARAMETERS);
+
+    if (! list.isValid())
+        return;
+
+    for (auto& parameter : parameters)
+    {
+        const auto id = parameter->getParameterId().toString();
+
+        if (! list.getChildWithProperty (IDs::parameterId, id).isValid())
+            list.appendChild (juce::ValueTree (IDs::INSTRUMENTPARAMETER, { { IDs::parameterId, id } }), nullptr);
+    }
+}
+
+void Instrument::shutDownParameters()
+{
+    for (auto& parameter : parameters)
+        parameter->getCombination()->setBeingDeleted();
+}
+
+void Instrument::detachParameters()
+{
+    for (auto& parameter : parameters)
+    {
+        auto& combination = parameter->getCombination();
+        combination->removeListener (parameter.get());
+        combination->removeAllInputIdentifiers();
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "model/SceneInstrument.h"
+
+#include <memory>
+#include <vector>
+
+class InstrumentParameter;
+class SceneFlags;
+
+/**
+    Base of the music tools that play MIDI themselves: the INSTRUMENT node's
+    common properties (label colour, mute, solo, name, type, MIDI port and
+    channel), the parameters a performer can drive from movement inputs, and
+    the rule that decides whether the tool may play.
+
+    A kind declares its own properties and parameters in its constructor and
+    then binds its node. Everything a kind reads on the device thread is kept
+    as atomic copies of the node's properties.
+*/
+class Instrument : public SceneInstrument
+{
+public:
+    /** Declares the common properties; Type is the kind's identifier text, Name defaults to displayName. */
+    Instrument (const juce::Identifier& type, const juce::String& displayName, Scene* scene);
+    ~Instrument() override;
+
+    /** Creates a parameter with the output range, appends it to the list and returns it. Before binding. */
+    std::shared_ptr<InstrumentParameter> addParameter (const juce::Identifier& parameterId,
+                                                       const juce::String& displayName, float outputMin,
+                                                       float outputMax);
+
+    const std::vector<std::shared_ptr<InstrumentParameter>>& getParameters() const noexcept { return parameters; }
+
+    /**
+        Whether the tool's scene lets it play now: the scene is the active
+        one, or it is global and the current scene does not ignore global
+        scenes. Any thread; takes no lock. False for a tool without a scene.
+    */
+    bool canPlay() const noexcept;
+
+    /**
+        The part of the play rule that mute and solo decide: not muted, no
+        global mute, and soloed or nothing soloed anywhere. Any thread.
+    */
+    static bool muteAndSoloAllow (bool muted, bool soloed) noexcept;
+
+protected:
+    /** Binds each parameter to the first INSTRUMENTPARAMETER node of its identifier; kinds call it when refreshing. */
+    void bindParameterTrees();
+
+    /** Adds an INSTRUMENTPARAMETER node, without undo, for each parameter that has none; kinds call it when
+     * initialising. */
+    void createMissingParameterTrees();
+
+    /** Message thread, when the tool is scheduled for deletion: the parameters' combinations stop rebuilding. */
+    void shutDownParameters();
+
+    /** Device thread, on release: the parameters stop hearing their combinations, which leave their device inputs. */
+    void detachParameters();
+
+private:
+    // The scene's flags outlive the scene until its retired tools are released.
+    SceneFlags* const sceneFlags;
+    std::vector<std::shared_ptr<InstrumentParameter>> parameters;
+
+    JUCE_DECLARE_NON_COPYABLE (Instrument)
+};
