@@ -177,24 +177,10 @@ protected:
         return *dropArea().getColumns()[(size_t) column]->getSlots()[index];
     }
 
+    /** A press on the component with the modifiers, as the framework delivers it. */
     static juce::MouseEvent press (juce::Component& on, juce::ModifierKeys mods = {})
     {
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(),
-                 {},
-                 mods,
-                 juce::MouseInputSource::defaultPressure,
-                 juce::MouseInputSource::defaultOrientation,
-                 juce::MouseInputSource::defaultRotation,
-                 juce::MouseInputSource::defaultTiltX,
-                 juce::MouseInputSource::defaultTiltY,
-                 &on,
-                 &on,
-                 now,
-                 {},
-                 now,
-                 1,
-                 false };
+        return testing_support::mouseEventOn (on, {}, mods);
     }
 
     static juce::MouseEvent rightClick (juce::Component& on)
