@@ -40,28 +40,6 @@ juce::String takeCalloutMessage()
     return message;
 }
 
-/** A mouse event on the component at that point, pressed where the gesture began. */
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> at, juce::ModifierKeys mods = {},
-                          juce::Point<int> downAt = {})
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             at.toFloat(),
-             mods.withFlags (juce::ModifierKeys::leftButtonModifier),
-             juce::MouseInputSource::defaultPressure,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &c,
-             &c,
-             now,
-             downAt.toFloat(),
-             now,
-             1,
-             at != downAt };
-}
-
 class MovementDisplayPanelTest : public ArrangementManagerTest
 {
 protected:
@@ -266,18 +244,18 @@ TEST_F (MovementDisplayPanelTest, WarpDragIsOneUndoStepAltClickStraightens)
 
     for (const auto& c : cases)
     {
-        curve.mouseDrag (mouseAt (curve, c.at, {}, { 1, 1 }));
+        curve.mouseDrag (mouseEventOn (curve, c.at.toFloat()));
         EXPECT_DOUBLE_EQ ((double) mappingInput[IDs::WarpFactor], c.warp) << c.at.toString();
     }
 
     // One gesture, one step.
     undo()->clearUndoHistory();
-    curve.mouseDown (mouseAt (curve, { 10, 10 }, {}, { 10, 10 }));
+    curve.mouseDown (mouseEventOn (curve, juce::Point<float> (10.0f, 10.0f)));
 
     for (int x : { 20, 40, 60, 80 })
-        curve.mouseDrag (mouseAt (curve, { x, x }, {}, { 10, 10 }));
+        curve.mouseDrag (mouseEventOn (curve, juce::Point<float> ((float) x, (float) x)));
 
-    curve.mouseUp (mouseAt (curve, { 80, 80 }, {}, { 10, 10 }));
+    curve.mouseUp (mouseEventOn (curve, juce::Point<float> (80.0f, 80.0f)));
     EXPECT_DOUBLE_EQ ((double) mappingInput[IDs::WarpFactor], 160.0 / side - 1.0);
     ASSERT_TRUE (undo()->undo());
     EXPECT_DOUBLE_EQ ((double) mappingInput[IDs::WarpFactor], 1.0) << "the value before the gesture";
@@ -285,9 +263,9 @@ TEST_F (MovementDisplayPanelTest, WarpDragIsOneUndoStepAltClickStraightens)
     ASSERT_TRUE (undo()->redo());
 
     // A plain click changes nothing; with Alt it straightens the curve, undoably.
-    curve.mouseDown (mouseAt (curve, { 5, 5 }, {}, { 5, 5 }));
+    curve.mouseDown (mouseEventOn (curve, juce::Point<float> (5.0f, 5.0f)));
     EXPECT_NE ((double) mappingInput[IDs::WarpFactor], 0.0);
-    curve.mouseDown (mouseAt (curve, { 5, 5 }, juce::ModifierKeys::altModifier, { 5, 5 }));
+    curve.mouseDown (mouseEventOn (curve, juce::Point<float> (5.0f, 5.0f), juce::ModifierKeys::altModifier));
     EXPECT_EQ ((double) mappingInput[IDs::WarpFactor], 0.0);
     ASSERT_TRUE (undo()->undo());
     EXPECT_DOUBLE_EQ ((double) mappingInput[IDs::WarpFactor], 160.0 / side - 1.0);
@@ -338,15 +316,15 @@ TEST_F (MovementDisplayPanelTest, SetMinTakesTheLiveValueWithoutUndoAndThreshold
     EXPECT_DOUBLE_EQ ((double) mappingInput[IDs::InputMin], 0.25);
 
     auto& graph = panel.getGraph();
-    graph.mouseDrag (mouseAt (graph, { 10, 0 }, {}, { 10, 50 }));
+    graph.mouseDrag (mouseEventOn (graph, juce::Point<float> (10.0f, 0.0f)));
     EXPECT_DOUBLE_EQ ((double) mappingInput[IDs::MovementThreshold], 0.5) << "no line to drag while it is off";
 
     mappingInput.setProperty (IDs::MovementThresholdEnabled, true, nullptr);
-    graph.mouseDrag (mouseAt (graph, { 10, graph.getHeight() / 4 }, {}, { 10, 50 }));
+    graph.mouseDrag (mouseEventOn (graph, juce::Point<float> (10.0f, (float) (graph.getHeight() / 4))));
     EXPECT_NEAR ((double) mappingInput[IDs::MovementThreshold], 0.75, 1e-6);
-    graph.mouseDrag (mouseAt (graph, { 10, -40 }, {}, { 10, 50 }));
+    graph.mouseDrag (mouseEventOn (graph, juce::Point<float> (10.0f, -40.0f)));
     EXPECT_EQ ((double) mappingInput[IDs::MovementThreshold], 1.0);
-    graph.mouseDrag (mouseAt (graph, { 10, graph.getHeight() + 40 }, {}, { 10, 50 }));
+    graph.mouseDrag (mouseEventOn (graph, juce::Point<float> (10.0f, (float) (graph.getHeight() + 40))));
     EXPECT_EQ ((double) mappingInput[IDs::MovementThreshold], 0.0);
     EXPECT_FALSE (undo()->canUndo());
 }
