@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    The warp curve of a movement mapping: the curve its node's mapping
+    follows from the input range to the output range, a dot running along it
+    with the live movement value, and the warp set by dragging across it.
+*/
+class WarpFactorComponent : public juce::Component,
+                            public juce::SettableTooltipClient,
+                            public juce::Timer
+{
+public:
+    explicit WarpFactorComponent (juce::ValueTree& node);
+
+    /** The drawn curve over the component's bounds, bottom-left to top-right for a rising mapping. */
+    juce::Path createCurve() const;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    void timerCallback() override { repaint(); }
+
+private:
+    juce::ValueTree& tree;
+    juce::Value warp;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WarpFactorComponent)
+};
