@@ -57,4 +57,23 @@ int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colo
 
     return count;
 }
+juce::MouseEvent mouseEventOn (juce::Component& on, juce::Point<float> at, juce::ModifierKeys mods, int numClicks)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             at,
+             mods,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &on,
+             &on,
+             now,
+             at,
+             now,
+             numClicks,
+             false };
+}
 } // namespace testing_support

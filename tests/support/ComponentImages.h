@@ -14,6 +14,10 @@ juce::File saveTestImage (const juce::Image& image, const juce::String& name);
 juce::File writeSquareIcon (const juce::File& folder, const juce::String& name,
                             juce::Colour colour = juce::Colours::black);
 
+/** A mouse event on the component at that point (pressed there, now), as the framework delivers it. */
+juce::MouseEvent mouseEventOn (juce::Component& on, juce::Point<float> at = {}, juce::ModifierKeys mods = {},
+                               int numClicks = 1);
+
 /** The first child (at any depth) of that class whose button text or name equals text. */
 template <typename ComponentClass>
 ComponentClass* findChild (juce::Component& parent, const juce::String& text = {})

@@ -2,6 +2,8 @@
 
 #if KORVEL_TESTS_USER_INTERFACE
 #include "ui/UserInterface.h"
+
+#include <juce_graphics/juce_graphics.h>
 #endif
 
 #include <juce_events/juce_events.h>
@@ -53,8 +55,19 @@ public:
     {
 #if KORVEL_TESTS_USER_INTERFACE
         userInterface = nullptr;
+
+        // The framework keeps the typeface the look-and-feel of the day chose
+        // for its default font: the next test's text would be drawn in it.
+        juce::Typeface::clearTypefaceCache();
 #endif
         engine = nullptr;
+
+#if KORVEL_TESTS_FRESH_FRAMEWORK
+        // A quit once asked for stays asked for in the framework's message
+        // manager, as do the desktop's windows: the next test gets both afresh.
+        juce::shutdownJuce_GUI();
+        juce::initialiseJuce_GUI();
+#endif
     }
 
 private:

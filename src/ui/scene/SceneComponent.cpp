@@ -11,6 +11,7 @@
 #include "ui/scene/PatchCord.h"
 #include "ui/scene/SceneEditorIDs.h"
 #include "ui/scene/SceneItemSelection.h"
+#include "ui/sidebar/DeviceInputDragDescription.h"
 
 #include <set>
 
@@ -794,8 +795,7 @@ void SceneComponent::timerCallback()
 //==============================================================================
 bool SceneComponent::isDeviceInputDescription (const juce::var& description)
 {
-    const auto* values = description.getArray();
-    return values != nullptr && values->size() == 5 && values->getReference (0).toString() == "DeviceInput";
+    return DeviceInputDragDescription::isDeviceInput (description);
 }
 
 void SceneComponent::showDropPlaceholder (const SourceDetails& details, bool shouldBeShown)

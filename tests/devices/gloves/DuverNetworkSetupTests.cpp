@@ -30,9 +30,10 @@ class DuverNetworkSetupTest : public DuverGloveTest
 protected:
     void TearDown() override
     {
+        // The discovery's probes end with the engine, before the ports they read and the boards behind them go.
+        DuverGloveTest::TearDown();
         present.reset();
         boards.clear();
-        DuverGloveTest::TearDown();
     }
 
     /** Plugs in the next numbered board. */
@@ -324,17 +325,16 @@ TEST_F (DuverNetworkSetupTest, TheGlovesFoundAreThoseOnUsbOnly)
     auto& board = plugIn();
     const auto link = linkSerialPort ("ttyUSB0", board.getPortName());
     present.reset(); // the discovery finds the glove by its USB name alone
-    ScopedSerialDevices usbPorts ({ link });
+    present = std::make_unique<ScopedSerialDevices> (std::vector<std::string> { link });
     discovery().addUdpDevice ("Ondo Glove (Right)", "WIFI0001", juce::IPAddress ("127.0.0.1"), 8000, 9000);
 
+    // The first probe falls due; the next would close the port before a slow
+    // machine lets the glove answer, so time stands still meanwhile.
     discovery().discoverUsb();
-    ASSERT_TRUE (runMessageLoopUntil (
-        [&]
-        {
-            advance (DuverGloveDeviceManager::probeSpacingMs);
-            return discovery().getDevices ({}, DiscoveredDevice::usb).size() == 1;
-        },
-        20000));
+    advance (1);
+    ASSERT_TRUE (board.waitForReceived ("/ahoy", 1));
+    ASSERT_TRUE (
+        runMessageLoopUntil ([&] { return discovery().getDevices ({}, DiscoveredDevice::usb).size() == 1; }, 20000));
 
     const auto gloves = DuverNetworkSetup::findGlovesOnUsb (discovery());
     ASSERT_EQ (gloves.size(), 1u);

@@ -46,11 +46,7 @@ protected:
     void doubleClick (juce::Component& c)
     {
         const auto centre = c.getLocalBounds().getCentre().toFloat();
-        const auto now = juce::Time::getCurrentTime();
-        c.mouseDoubleClick (
-            juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, {},
-                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                              juce::MouseInputSource::defaultRotation, 0.0f, 0.0f, &c, &c, now, centre, now, 2, false));
+        c.mouseDoubleClick (testing_support::mouseEventOn (c, centre, {}, 2));
     }
 
     void play (const juce::MidiMessage& message, const juce::String& input = "Pad Controller")

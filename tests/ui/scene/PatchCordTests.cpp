@@ -13,11 +13,7 @@ juce::Colour pixel (const juce::Image& image, juce::Point<int> at) { return imag
 /** A press on the canvas background at that point, as the mouse would deliver it. */
 void pressCanvasAt (SceneComponent& canvas, juce::Point<float> at)
 {
-    const auto now = juce::Time::getCurrentTime();
-    canvas.mouseDown (juce::MouseEvent (
-        juce::Desktop::getInstance().getMainMouseSource(), at, {}, juce::MouseInputSource::defaultPressure,
-        juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation, 0.0f, 0.0f, &canvas,
-        &canvas, now, at, now, 1, false));
+    canvas.mouseDown (testing_support::mouseEventOn (canvas, at));
 }
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "support/ComponentImages.h"
 #include "ui/scene/SceneItemSelection.h"
 
 #include <gtest/gtest.h>
@@ -27,22 +28,7 @@ protected:
     /** A press on the component with the modifiers, as the framework delivers it. */
     static juce::MouseEvent press (juce::Component& on, juce::ModifierKeys mods)
     {
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(),
-                 {},
-                 mods,
-                 juce::MouseInputSource::defaultPressure,
-                 juce::MouseInputSource::defaultOrientation,
-                 juce::MouseInputSource::defaultRotation,
-                 juce::MouseInputSource::defaultTiltX,
-                 juce::MouseInputSource::defaultTiltY,
-                 &on,
-                 &on,
-                 now,
-                 {},
-                 now,
-                 1,
-                 false };
+        return testing_support::mouseEventOn (on, {}, mods);
     }
 
     /** Which of the four tiles are selected, as a string of their letters in selection order. */

@@ -11,7 +11,7 @@ std::vector<ShownMenuItem> listMenuItems (const juce::PopupMenu& menu)
     {
         const auto& item = it.getItem();
         items.push_back ({ item.itemID, item.text, item.isSectionHeader, item.isSeparator, item.isTicked,
-                           item.customComponent.get() });
+                           item.customComponent.get(), item.isEnabled });
     }
 
     return items;

@@ -14,6 +14,7 @@ struct ShownMenuItem
     juce::String text;
     bool isSectionHeader = false, isSeparator = false, isTicked = false;
     juce::Component* custom = nullptr;
+    bool isEnabled = true;
 };
 
 /** The items of a menu in order, separators and section headers included. */

@@ -1,0 +1,17 @@
+#include "ui/mapping/InputCombinationViewport.h"
+
+InputCombinationViewport::InputCombinationViewport (bool allowEvents, bool allowQualifiers, bool allowMovement)
+    : dropArea (allowEvents, allowQualifiers, allowMovement)
+{
+    setScrollBarsShown (false, true, false, true);
+    setViewedComponent (&dropArea, false);
+}
+
+InputCombinationViewport::~InputCombinationViewport() { setViewedComponent (nullptr, false); }
+
+void InputCombinationViewport::resized()
+{
+    dropArea.setBounds (0, 0, InputCombinationComponent::getWidthForColumns ((int) dropArea.getColumns().size()),
+                        getHeight());
+    juce::Viewport::resized();
+}
