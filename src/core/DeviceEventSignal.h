@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <new>
 
 /**
     Wakes the device thread as soon as a device queues an event or a task is
@@ -122,10 +123,12 @@ private:
         std::atomic<unsigned int> numQueued { 0 }; // wraps; only compared for change
     };
 
-    // Never destroyed: device threads may queue events while the program exits.
+    // Never destroyed: device threads may queue events while the program exits. Made in place,
+    // so that the first event, which may come from a live path, allocates nothing.
     static State& get() noexcept
     {
-        static auto* state = new State();
+        alignas (State) static unsigned char storage[sizeof (State)];
+        static auto* state = new (storage) State();
         return *state;
     }
 };
