@@ -4,6 +4,7 @@
 #include "core/Palette.h"
 #include "devices/DeviceManager.h"
 #include "model/SignalMonitor.h"
+#include "model/ValueMapperProperties.h"
 #include "model/ValueRamp.h"
 
 #include <cmath>
@@ -238,10 +239,7 @@ void MappingInput::refreshFromTree()
     outputVelocitySensitive.store ((bool) getProperty (IDs::OutputVelocitySensitive));
     altOutputVelocitySensitive.store ((bool) getProperty (IDs::AltOutputVelocitySensitive));
 
-    // In one edit: the device thread never maps with the new bounds on one side and the old on the other.
-    valueMapper.setRanges (floatOf (getProperty (IDs::InputMin)), floatOf (getProperty (IDs::InputMax)),
-                           floatOf (getProperty (IDs::OutputMin)), floatOf (getProperty (IDs::OutputMax)),
-                           floatOf (getProperty (IDs::WarpFactor)));
+    ValueMapperProperties::readAll (valueMapper, tree);
 
     outputValue.store (floatOf (getProperty (IDs::OutputValue)));
     altOutputValue.store (floatOf (getProperty (IDs::AltOutputValue)));
@@ -279,22 +277,11 @@ void MappingInput::valueTreePropertyChanged (juce::ValueTree& node, const juce::
 
     const auto value = node.getProperty (property);
 
-    if (property == IDs::InputMin)
+    if (ValueMapperProperties::apply (valueMapper, node, property))
     {
-        valueMapper.setInputMin (floatOf (value));
-        updateThresholdLevel();
+        if (property == IDs::InputMin || property == IDs::InputMax)
+            updateThresholdLevel();
     }
-    else if (property == IDs::InputMax)
-    {
-        valueMapper.setInputMax (floatOf (value));
-        updateThresholdLevel();
-    }
-    else if (property == IDs::OutputMin)
-        valueMapper.setOutputMin (floatOf (value));
-    else if (property == IDs::OutputMax)
-        valueMapper.setOutputMax (floatOf (value));
-    else if (property == IDs::WarpFactor)
-        valueMapper.setWarpFactor (floatOf (value));
     else if (property == IDs::OutputValue)
         outputValue.store (floatOf (value));
     else if (property == IDs::AltOutputValue)

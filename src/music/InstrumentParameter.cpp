@@ -3,11 +3,7 @@
 #include "core/ModelIDs.h"
 #include "model/MusicIDs.h"
 #include "model/SignalMonitor.h"
-
-namespace
-{
-float floatOf (const juce::var& value) { return (float) (double) value; }
-} // namespace
+#include "model/ValueMapperProperties.h"
 
 InstrumentParameter::InstrumentParameter (const juce::Identifier& id, const juce::String& displayName, float outputMin,
                                           float outputMax)
@@ -44,8 +40,7 @@ void InstrumentParameter::refreshFromTree()
         parameterId = id;
 
     combination->setTree (tree.getChildWithName (IDs::INPUTCOMBINATION));
-    valueMapper.setRanges (floatOf (tree[IDs::InputMin]), floatOf (tree[IDs::InputMax]), floatOf (tree[IDs::OutputMin]),
-                           floatOf (tree[IDs::OutputMax]), floatOf (tree[IDs::WarpFactor]));
+    ValueMapperProperties::readAll (valueMapper, tree);
 }
 
 void InstrumentParameter::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
@@ -53,19 +48,10 @@ void InstrumentParameter::valueTreePropertyChanged (juce::ValueTree& node, const
     if (node != tree)
         return;
 
-    const auto value = node[property];
+    if (ValueMapperProperties::apply (valueMapper, node, property))
+        return;
 
-    if (property == IDs::InputMin)
-        valueMapper.setInputMin (floatOf (value));
-    else if (property == IDs::InputMax)
-        valueMapper.setInputMax (floatOf (value));
-    else if (property == IDs::OutputMin)
-        valueMapper.setOutputMin (floatOf (value));
-    else if (property == IDs::OutputMax)
-        valueMapper.setOutputMax (floatOf (value));
-    else if (property == IDs::WarpFactor)
-        valueMapper.setWarpFactor (floatOf (value));
-    else if (property == IDs::SelectedAsCurrentMovementSignalSource)
+    if (property == IDs::SelectedAsCurrentMovementSignalSource)
         SignalMonitor::get().currentMovementSignalSource.store (this);
 }
 
