@@ -76,4 +76,15 @@ juce::MouseEvent mouseEventOn (juce::Component& on, juce::Point<float> at, juce:
              numClicks,
              false };
 }
+juce::Array<juce::CallOutBox*> findOpenCallOutBoxes()
+{
+    juce::Array<juce::CallOutBox*> found;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
+            found.add (box);
+
+    return found;
+}
 } // namespace testing_support

@@ -18,6 +18,9 @@ juce::File writeSquareIcon (const juce::File& folder, const juce::String& name,
 juce::MouseEvent mouseEventOn (juce::Component& on, juce::Point<float> at = {}, juce::ModifierKeys mods = {},
                                int numClicks = 1);
 
+/** The call-out boxes open on the desktop, such as a text box's error message. */
+juce::Array<juce::CallOutBox*> findOpenCallOutBoxes();
+
 /** The first child (at any depth) of that class whose button text or name equals text. */
 template <typename ComponentClass>
 ComponentClass* findChild (juce::Component& parent, const juce::String& text = {})

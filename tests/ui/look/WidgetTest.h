@@ -146,17 +146,7 @@ protected:
     }
 
     /** The open error callouts. */
-    static juce::Array<juce::CallOutBox*> findCallouts()
-    {
-        juce::Array<juce::CallOutBox*> found;
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
-                found.add (box);
-
-        return found;
-    }
+    static juce::Array<juce::CallOutBox*> findCallouts() { return testing_support::findOpenCallOutBoxes(); }
 
     /** The message of the one open callout, or "" when none is open; the callout is then closed. */
     static juce::String takeCalloutMessage()

@@ -11,24 +11,12 @@ using namespace testing_support;
 
 namespace
 {
-juce::Array<juce::CallOutBox*> openCallouts()
-{
-    juce::Array<juce::CallOutBox*> found;
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
-            found.add (box);
-
-    return found;
-}
-
 /** The message of the open callouts, which are then closed. */
 juce::String takeCalloutMessage()
 {
     juce::String message;
 
-    for (auto* box : openCallouts())
+    for (auto* box : findOpenCallOutBoxes())
     {
         if (auto* text = findChild<juce::Label> (*box))
             message += text->getText();
@@ -36,7 +24,7 @@ juce::String takeCalloutMessage()
         box->exitModalState (0);
     }
 
-    runMessageLoopUntil ([] { return openCallouts().isEmpty(); }, 2000);
+    runMessageLoopUntil ([] { return findOpenCallOutBoxes().isEmpty(); }, 2000);
     return message;
 }
 
