@@ -124,6 +124,64 @@ std::string flexLine (int value)
 
 void settleMessagesFor (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
+/**
+    The program with the benchmark's project open and its glove connected over
+    loopback UDP, listening on hostPort; the "glove" sends from a socket of the
+    benchmark's own. Ends the engine before the project, as the program does.
+*/
+class ConnectedGloveProgram
+{
+public:
+    ConnectedGloveProgram()
+    {
+        MidiOutputManager::getInstance()->openVirtualPort();
+        project->loadProject (makeProject());
+        ArrangementManager::getInstance()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
+        waitForDeviceThread();
+
+        glove = std::dynamic_pointer_cast<OndoGlove> (DeviceManager::getInstance()->getDeviceWithUniqueId (gloveId));
+
+        if (glove == nullptr)
+            return;
+
+        glove->connectToDevice (std::make_shared<UDPDiscoveredDevice> (
+            "Ondo Glove Left", "OG-BENCH", juce::IPAddress ("127.0.0.1"), sensorlink_test::freeUdpPort(), hostPort));
+
+        for (int i = 0; i < 400 && glove->getConnectionState() != Glove::connectedWireless; ++i)
+            settleMessagesFor (10);
+    }
+
+    ~ConnectedGloveProgram() { end(); }
+
+    /** Ends the program while the MIDI driver double is still installed. */
+    void end()
+    {
+        if (engine == nullptr)
+            return;
+
+        if (glove != nullptr)
+            glove->disconnect();
+
+        glove.reset();
+        engine = nullptr; // in its one order, the device thread first
+        project = nullptr;
+        settleMessagesFor (50);
+    }
+
+    std::unique_ptr<Engine> engine = makeEngine();
+    std::unique_ptr<Project> project = std::make_unique<Project>();
+    std::shared_ptr<OndoGlove> glove;
+    const std::uint16_t hostPort = (std::uint16_t) sensorlink_test::freeUdpPort();
+
+private:
+    static std::unique_ptr<Engine> makeEngine()
+    {
+        auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
+        registerGloveKinds();
+        return engine;
+    }
+};
+
 void BM_GloveUdpLineToMidiPort (benchmark::State& state)
 {
     sensorlib::Timing timing;
@@ -134,30 +192,14 @@ void BM_GloveUdpLineToMidiPort (benchmark::State& state)
     TimingDriver driver;
     VirtualMidiDriver::install (&driver);
 
-    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
-    registerGloveKinds();
-    MidiOutputManager::getInstance()->openVirtualPort();
+    ConnectedGloveProgram program;
+    const auto hostPort = program.hostPort;
 
-    auto project = std::make_unique<Project>();
-    project->loadProject (makeProject());
-    ArrangementManager::getInstance()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
-    waitForDeviceThread();
-
-    auto glove = std::dynamic_pointer_cast<OndoGlove> (DeviceManager::getInstance()->getDeviceWithUniqueId (gloveId));
-
-    if (glove == nullptr)
+    if (program.glove == nullptr)
     {
         state.SkipWithError ("the glove was not made");
         return;
     }
-
-    // The program listens on hostPort; the "glove" sends from its own socket.
-    const auto hostPort = sensorlink_test::freeUdpPort();
-    glove->connectToDevice (std::make_shared<UDPDiscoveredDevice> (
-        "Ondo Glove Left", "OG-BENCH", juce::IPAddress ("127.0.0.1"), sensorlink_test::freeUdpPort(), hostPort));
-
-    for (int i = 0; i < 400 && glove->getConnectionState() != Glove::connectedWireless; ++i)
-        settleMessagesFor (10);
 
     const int sender = ::socket (AF_INET, SOCK_DGRAM, 0);
     sockaddr_in to {};
@@ -243,11 +285,7 @@ void BM_GloveUdpLineToMidiPort (benchmark::State& state)
     state.counters["allocs_per_line_device_thread"] = (double) deviceThreadAllocations / lines;
     state.counters["allocs_per_line_sender"] = (double) senderAllocations / lines;
 
-    glove->disconnect();
-    glove.reset();
-    engine = nullptr; // in its one order, the device thread first
-    project = nullptr;
-    settleMessagesFor (50);
+    program.end();
     VirtualMidiDriver::install (nullptr);
 }
 //==============================================================================
@@ -453,29 +491,14 @@ void BM_GloveWholePathAgainstForwarder (benchmark::State& state)
     DatagramVirtualMidiDriver portDouble (measuringPort);
     VirtualMidiDriver::install (&portDouble);
 
-    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
-    registerGloveKinds();
-    MidiOutputManager::getInstance()->openVirtualPort();
+    ConnectedGloveProgram program;
+    const auto hostPort = program.hostPort;
 
-    auto project = std::make_unique<Project>();
-    project->loadProject (makeProject());
-    ArrangementManager::getInstance()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
-    waitForDeviceThread();
-
-    auto glove = std::dynamic_pointer_cast<OndoGlove> (DeviceManager::getInstance()->getDeviceWithUniqueId (gloveId));
-
-    if (glove == nullptr)
+    if (program.glove == nullptr)
     {
         state.SkipWithError ("the glove was not made");
         return;
     }
-
-    const auto hostPort = sensorlink_test::freeUdpPort();
-    glove->connectToDevice (std::make_shared<UDPDiscoveredDevice> (
-        "Ondo Glove Left", "OG-BENCH", juce::IPAddress ("127.0.0.1"), sensorlink_test::freeUdpPort(), hostPort));
-
-    for (int i = 0; i < 400 && glove->getConnectionState() != Glove::connectedWireless; ++i)
-        settleMessagesFor (10);
 
     std::array<std::string, 128> flexLines;
 
@@ -577,11 +600,7 @@ void BM_GloveWholePathAgainstForwarder (benchmark::State& state)
     }
 
     ::close (sender);
-    glove->disconnect();
-    glove.reset();
-    engine = nullptr; // in its one order, the device thread first
-    project = nullptr;
-    settleMessagesFor (50);
+    program.end();
     VirtualMidiDriver::install (nullptr);
     ::close (measuringSocket);
 }
