@@ -13,8 +13,6 @@ namespace
 {
 // Stored numbers may be ints or doubles, whatever the property's usual type.
 float floatOf (const juce::var& v) { return (float) (double) v; }
-
-constexpr int movementType = (int) DeviceInputType::Movement;
 } // namespace
 
 /** The reset ramp, made once per node; it sends through the node only while the node exists. */
@@ -391,7 +389,7 @@ void MappingInput::updateTypeFromInputs (juce::ValueTree node)
     bool hasMovement = false;
 
     for (const auto& child : node.getChildWithName (IDs::INPUTCOMBINATION))
-        if ((int) child.getProperty (IDs::InputType) == movementType)
+        if ((int) child.getProperty (IDs::InputType) == (int) DeviceInputType::Movement)
             hasMovement = true;
 
     if (hasMovement)

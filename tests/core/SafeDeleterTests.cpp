@@ -11,7 +11,7 @@
 namespace
 {
 /** What happened to the retired objects, in order, and on which thread. */
-struct Journal
+struct DeletionJournal
 {
     struct Entry
     {
@@ -41,7 +41,7 @@ struct Journal
 class Retiree final : public SafelyDeleted
 {
 public:
-    Retiree (std::string nameToUse, std::shared_ptr<Journal> journalToUse)
+    Retiree (std::string nameToUse, std::shared_ptr<DeletionJournal> journalToUse)
         : name (std::move (nameToUse)),
           journal (std::move (journalToUse))
     {
@@ -58,7 +58,7 @@ public:
     void releaseOnDeviceThread() override { journal->note (name + " released"); }
 
     const std::string name;
-    std::shared_ptr<Journal> journal;
+    std::shared_ptr<DeletionJournal> journal;
 };
 
 class SafeDeleterTest : public EngineTest
@@ -71,7 +71,7 @@ protected:
         return object;
     }
 
-    std::shared_ptr<Journal> journal = std::make_shared<Journal>();
+    std::shared_ptr<DeletionJournal> journal = std::make_shared<DeletionJournal>();
 };
 } // namespace
 
@@ -147,7 +147,7 @@ class SafeDeleterOnDeviceThreadTest : public DeviceThreadTest
 // meet, an object is released there and deleted here.
 TEST_F (SafeDeleterOnDeviceThreadTest, ObjectsAreReleasedOnTheDeviceThreadAndDeletedOnTheMessageThread)
 {
-    auto journal = std::make_shared<Journal>();
+    auto journal = std::make_shared<DeletionJournal>();
     auto& deleter = *SafeDeleter::getInstance();
     constexpr int count = 300;
 

@@ -9,7 +9,7 @@ namespace
 {
 const juce::Identifier themeKey { "UITheme" }, listKey { "OscDestinationList" }, fontKey { "SceneNotesFontSize" };
 
-struct Recorder : ondo::SettingsInterface::Listener
+struct SettingsRecorder : ondo::SettingsInterface::Listener
 {
     void settingChanged (const juce::Identifier& key, const juce::var& value) override
     {
@@ -46,7 +46,7 @@ protected:
 TEST_F (SettingsInterfaceTest, SetValueTellsEveryListenerOnceEvenWithoutChangeAndSavesAfterTheLastChange)
 {
     auto settings = open();
-    Recorder a, b;
+    SettingsRecorder a, b;
     settings->addListener (&a);
     settings->addListener (&b);
 
@@ -108,7 +108,7 @@ TEST_F (SettingsInterfaceTest, TreesAreStoredAsXmlElementsAndReadBackWithoutTell
 
     {
         auto settings = open();
-        Recorder recorder;
+        SettingsRecorder recorder;
         settings->addListener (&recorder);
         settings->setXmlValue (listKey, list);
         EXPECT_TRUE (recorder.calls.isEmpty());

@@ -4,14 +4,7 @@
 
 namespace
 {
-using T = DeviceInputType;
-const auto& E1 = TestDevice::event1;
-const auto& E2 = TestDevice::event2;
-const auto& Q1 = TestDevice::qualifier1;
-const auto& M1 = TestDevice::movement1;
-const auto& S1 = TestDevice::set1;
-
-using Step = CombinationTest::Step;
+using namespace combination_names;
 
 struct Case
 {

@@ -9,14 +9,9 @@
 
 namespace
 {
-using T = DeviceInputType;
-const auto& E1 = TestDevice::event1;
-const auto& Q1 = TestDevice::qualifier1;
-const auto& M1 = TestDevice::movement1;
+using namespace combination_names;
 
-using Step = CombinationTest::Step;
-
-struct Case
+struct MappingCase
 {
     const char* name;
     std::vector<CombinationTest::Input> inputs;
@@ -25,10 +20,10 @@ struct Case
     std::vector<std::string> expected;
 };
 
-void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const MappingCase& c, std::ostream* os) { *os << c.name; }
 
 // Events 300 ms apart, so that each one's end has come before the next.
-const Case eventCases[] = {
+const MappingCase eventCases[] = {
     { "TriggerScalesByTheEventValueAndDropsEventsBelowTheThreshold",
       { { E1, T::Event } },
       { { IDs::OutputValue, 100 } },
@@ -66,7 +61,7 @@ const Case eventCases[] = {
       { "0 100 @0", "1 10 @200" } },
 };
 
-const Case movementCases[] = {
+const MappingCase movementCases[] = {
     { "MapsSendsClampedAndSkipsRepeats",
       { { M1, T::Movement } },
       {},
@@ -114,11 +109,11 @@ const Case movementCases[] = {
 };
 
 class MappingInputRun : public MappingInputTest,
-                        public ::testing::WithParamInterface<Case>
+                        public ::testing::WithParamInterface<MappingCase>
 {
 };
 
-std::string caseName (const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+std::string caseName (const ::testing::TestParamInfo<MappingCase>& info) { return info.param.name; }
 
 bool endsWith (const std::string& line, const char* end) { return juce::String (line).endsWith (end); }
 } // namespace

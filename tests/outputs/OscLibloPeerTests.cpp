@@ -11,7 +11,7 @@
 
 namespace
 {
-std::string encode (const OscMessage& m)
+std::string encodedText (const OscMessage& m)
 {
     std::string bytes (m.getEncodedSize(), '\0');
     bytes.resize (m.encode (bytes.data(), bytes.size()));
@@ -69,11 +69,11 @@ TEST (OscLibloPeer, EncodingIsByteForByteLiblos)
 
         OscMessage ours ("/synth/filter");
         c.add (ours);
-        EXPECT_EQ (encode (ours), *liblo);
+        EXPECT_EQ (encodedText (ours), *liblo);
 
         OscMessage decoded;
         EXPECT_EQ (decoded.decode (liblo->data(), liblo->size()), 0);
-        EXPECT_EQ (encode (decoded), *liblo);
+        EXPECT_EQ (encodedText (decoded), *liblo);
     }
 }
 

@@ -104,3 +104,15 @@ protected:
     RecordingCombinationListener recorder;
     juce::uint32 origin = 0;
 };
+
+/** The test device's inputs under the short names the tables of cases write. */
+namespace combination_names
+{
+using T = DeviceInputType;
+using Step = CombinationTest::Step;
+inline const juce::Identifier& E1 = TestDevice::event1;
+inline const juce::Identifier& E2 = TestDevice::event2;
+inline const juce::Identifier& Q1 = TestDevice::qualifier1;
+inline const juce::Identifier& M1 = TestDevice::movement1;
+inline const juce::Identifier& S1 = TestDevice::set1;
+} // namespace combination_names

@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr int formTextHeight = 120, gap = 20;
+constexpr int ledFormTextHeight = 120, gap = 20;
 
 const char* const description =
     "Choose what the glove's status LEDs show.\n\nGlove Status: the glove shows its own state (connection, battery) "
@@ -12,13 +12,13 @@ const char* const description =
 } // namespace
 
 LEDBehaviourComponent::LEDBehaviourComponent (OndoGlove& gloveToSet)
-    : GloveCommandDialog ("Set Status LED Behaviour", "backlight_low_24px", description, formTextHeight, "Glove Status",
+    : GloveCommandDialog ("Set Status LED Behaviour", "backlight_low_24px", description, ledFormTextHeight, "Glove Status",
                           "Korvel Colours"),
       glove (gloveToSet)
 {
     getFirstButton().onClick = [this] { setBehaviour (1); };
     getSecondButton().onClick = [this] { setBehaviour (2); };
-    setSize (450, heightFor (formTextHeight, gap));
+    setSize (450, heightFor (ledFormTextHeight, gap));
 }
 
 void LEDBehaviourComponent::layOutRows (juce::Rectangle<int>& area) { area.removeFromTop (gap); }

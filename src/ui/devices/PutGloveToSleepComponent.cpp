@@ -6,7 +6,7 @@
 namespace
 {
 constexpr int signalColourId = 43;
-constexpr int formTextHeight = 80;
+constexpr int sleepFormTextHeight = 80;
 constexpr int rowsHeight = 20 + 20 + 5 + 15 + 10; // gap, confirmation box, gap, error line, gap
 
 const char* const instructions =
@@ -16,7 +16,7 @@ const char* const instructions =
 } // namespace
 
 PutGloveToSleepComponent::PutGloveToSleepComponent (OndoGlove& gloveToPutToSleep)
-    : GloveCommandDialog ("Put Glove To Sleep", "bedtime_24px", instructions, formTextHeight, "Cancel", "Proceed"),
+    : GloveCommandDialog ("Put Glove To Sleep", "bedtime_24px", instructions, sleepFormTextHeight, "Cancel", "Proceed"),
       glove (gloveToPutToSleep)
 {
     addAndMakeVisible (confirmationBox);
@@ -29,7 +29,7 @@ PutGloveToSleepComponent::PutGloveToSleepComponent (OndoGlove& gloveToPutToSleep
     getSecondButton().onClick = [this] { proceed(); };
 
     // Tall enough for every row at its full height: at 230 pixels the buttons would keep 9.
-    setSize (450, heightFor (formTextHeight, rowsHeight));
+    setSize (450, heightFor (sleepFormTextHeight, rowsHeight));
 }
 
 void PutGloveToSleepComponent::lookAndFeelChanged()

@@ -3,7 +3,7 @@
 
 namespace
 {
-constexpr auto serialNumber = "OG-2025-0001";
+constexpr auto gloveSerialNumber = "OG-2025-0001";
 } // namespace
 
 /** The real sensor connection library against the simulated 2025 glove, streaming over UDP. */
@@ -21,7 +21,7 @@ protected:
         options.glove = true;
         options.rateHz = 100;
         options.name = "Ondo Glove Left";
-        options.serialNumber = serialNumber;
+        options.serialNumber = gloveSerialNumber;
         options.announcePort = timing.announcementPort;
         options.announceIntervalMs = 50;
         simulator = std::make_unique<Simulator> (options);
@@ -29,7 +29,7 @@ protected:
         simulator->setFlexValues ({ 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f });
     }
 
-    bool listed() { return listedOnTheNetwork (serialNumber); }
+    bool listed() { return listedOnTheNetwork (gloveSerialNumber); }
 
     void openGloveProject (const juce::String& name)
     {
@@ -92,15 +92,15 @@ TEST_F (OndoGloveEndToEndTest, AGloveStoredAsOnTheNetworkButPluggedInConnectsOve
     options.medium = Simulator::Medium::PseudoTerminal;
     options.glove = true;
     options.rateHz = 100;
-    options.serialNumber = serialNumber;
+    options.serialNumber = gloveSerialNumber;
     simulator = std::make_unique<Simulator> (options);
     library.setScannedDevices (
-        { FakeSensorLinkLibrary::usbDevice ("Ondo Glove Left", serialNumber, simulator->getPortName()) });
+        { FakeSensorLinkLibrary::usbDevice ("Ondo Glove Left", gloveSerialNumber, simulator->getPortName()) });
 
     auto node = juce::ValueTree (IDs::DEVICE);
     node.setProperty (IDs::DeviceType, IDs::OndoGloveV2Device.toString(), nullptr);
     node.setProperty (IDs::Hand, 0, nullptr);
-    node.setProperty (IDs::SerialNumber, serialNumber, nullptr);
+    node.setProperty (IDs::SerialNumber, gloveSerialNumber, nullptr);
     node.setProperty (IDs::SensorModuleConnectionType, (int) DiscoveredDevice::udp, nullptr);
     glove = std::dynamic_pointer_cast<OndoGlove> (manager().createDevice (node));
     ASSERT_NE (glove, nullptr);

@@ -1,3 +1,4 @@
+#include "devices/ring/RingTestValues.h"
 #include "support/AllocationCounter.h"
 #include "support/FakeBleStack.h"
 #include "support/MessageLoop.h"
@@ -14,14 +15,14 @@ using testing_support::pumpMessages;
 
 namespace
 {
+using namespace ring_test;
+
 // The ring's API service and characteristic, and one more characteristic beside it.
 const juce::Uuid apiService ("65e9296c-8dfb-11ea-bc55-0242ac130003");
-const juce::Uuid apiCharacteristic ("65e92bb1-8dfb-11ea-bc55-0242ac130003");
 const juce::Uuid otherCharacteristic ("0000ffe1-0000-1000-8000-00805f9b34fb");
 const juce::Uuid batteryService ("0000180f-0000-1000-8000-00805f9b34fb");
 
 constexpr std::uint64_t ringAddress = 0x0123456789ab;
-const juce::String ringAddressText = "ab-89-67-45-23-01";
 
 std::vector<std::uint8_t> bytesOf (std::span<const std::byte> value)
 {

@@ -1,3 +1,4 @@
+#include "devices/ring/RingTestValues.h"
 #include "support/EngineTest.h"
 #include "support/MessageLoop.h"
 #include "support/MockBluez.h"
@@ -12,10 +13,9 @@ using testing_support::runMessageLoopUntil;
 
 namespace
 {
-/** Each waits on real threads and a real bus: generous, since the machine may be busy. */
-constexpr int waitMs = 20000;
+using namespace ring_test;
 
-struct StatusLog final : public Device::StatusListener
+struct LatestStatus final : public Device::StatusListener
 {
     void statusChanged (int, const juce::Identifier& property, const juce::var& value) override
     {
@@ -92,7 +92,7 @@ TEST_F (HaloRingOnBluezTest, TheRingIsFoundConnectedAndStreamsAnswersAndTakesCom
 {
     auto* discoverer = HaloRingDiscoverer::getInstanceWithoutCreating();
     ASSERT_NE (discoverer, nullptr);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return discoverer->getNumDevices ({}) == 1; }, waitMs))
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return discoverer->getNumDevices ({}) == 1; }, busWaitMs))
         << "the radio comes on, the discoverer scans and the peripheral named \"Halo 12\" is listed";
 
     const auto entry = discoverer->getDevice ("ab-89-67-45-23-01", DiscoveredDevice::bluetooth);
@@ -114,20 +114,21 @@ TEST_F (HaloRingOnBluezTest, TheRingIsFoundConnectedAndStreamsAnswersAndTakesCom
     ASSERT_TRUE (notifying);
 
     bluez.command ("stream 0 0 0 1.7");
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return (int) device->getConnectionStateValue().getValue() == 1; }, waitMs));
+    ASSERT_TRUE (
+        runMessageLoopUntil ([&] { return (int) device->getConnectionStateValue().getValue() == 1; }, busWaitMs));
     // The state is posted before the record's inputs are set, on another thread: wait for them too.
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! take (IDs::TapEvent).empty(); }, waitMs));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! take (IDs::TapEvent).empty(); }, busWaitMs));
     EXPECT_EQ (taken, std::vector<float> { 1.0f });
 
     bluez.command ("button 2 2");
     taken.clear();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! take (IDs::ButtonLongPressC).empty(); }, waitMs));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! take (IDs::ButtonLongPressC).empty(); }, busWaitMs));
 
     // The timer asks for the battery and the firmware, and the ring answers.
-    StatusLog status;
+    LatestStatus status;
     device->addStatusListener (&status);
     advance (HaloRing::timerIntervalMs);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return status.entries.contains ("FirmwareVersion"); }, waitMs));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return status.entries.contains ("FirmwareVersion"); }, busWaitMs));
     device->removeStatusListener (&status);
     EXPECT_FLOAT_EQ ((float) status.entries["BatteryPercentage"], 0.87f);
     EXPECT_EQ ((int) status.entries["BatteryIsCharging"], 0);
@@ -140,6 +141,6 @@ TEST_F (HaloRingOnBluezTest, TheRingIsFoundConnectedAndStreamsAnswersAndTakesCom
     device->sendDisplay (leds.toBase64Encoding());
 
     const auto display = "01082d00ff" + juce::String::repeatedString ("00", 44);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return frames().contains (display); }, waitMs));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return frames().contains (display); }, busWaitMs));
     EXPECT_EQ (frames(), juce::StringArray ("01020000", "01030000", "01070000", display));
 }

@@ -1,5 +1,6 @@
 #include "devices/ring/Cobs.h"
 #include "devices/ring/PacketStream.h"
+#include "devices/ring/RingTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,7 @@ using State = PacketStream::TransmitState;
 
 namespace
 {
-const juce::Uuid apiCharacteristic ("65e92bb1-8dfb-11ea-bc55-0242ac130003");
-
-Bytes hex (const char* text)
-{
-    Bytes bytes;
-
-    for (const auto& pair : juce::StringArray::fromTokens (text, " ", {}))
-        bytes.push_back ((std::uint8_t) pair.getHexValue32());
-
-    return bytes;
-}
+using namespace ring_test;
 
 std::span<const std::byte> asBytes (const Bytes& b) { return std::as_bytes (std::span<const std::uint8_t> (b)); }
 
@@ -66,8 +57,6 @@ struct RecordingLink final : public halo::ChunkWriter
 /** A header query as the ring's requests are made: type 1, no payload. */
 halo::RingApi::Query request (std::uint8_t id) { return { 1, id, 0 }; }
 
-/** The 45 bytes of an LED display, all lit. */
-const std::vector<std::byte> litLeds (45, std::byte { 0xff });
 } // namespace
 
 //==============================================================================

@@ -1,3 +1,4 @@
+#include "devices/ring/RingTestValues.h"
 #include "support/FakeBleStack.h"
 #include "support/MessageLoop.h"
 #include "support/SimulatedRing.h"
@@ -15,15 +16,7 @@ using halo::RingApi::Query;
 
 namespace
 {
-Bytes hex (const char* text)
-{
-    Bytes bytes;
-
-    for (const auto& pair : juce::StringArray::fromTokens (text, " ", {}))
-        bytes.push_back ((std::uint8_t) pair.getHexValue32());
-
-    return bytes;
-}
+using namespace ring_test;
 
 /** The requests and events added anywhere in the tree, in the order the tree reports them, as "TYPE on PARENT". */
 struct RequestLog final : public juce::ValueTree::Listener
@@ -70,7 +63,6 @@ struct MessageLog
     std::vector<std::pair<Query, Bytes>> messages;
 };
 
-const std::vector<std::byte> litLeds (45, std::byte { 0xff });
 } // namespace
 
 /** An API device over the adapter and the stack's double, with a simulated ring at the other end. */

@@ -1,3 +1,4 @@
+#include "support/ThemeScope.h"
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
 #include "support/TemporaryUserFolders.h"
@@ -14,7 +15,6 @@ using namespace testing_support;
 
 namespace
 {
-juce::uint32 argb (juce::Colour colour) { return colour.getARGB(); }
 
 juce::uint32 pixel (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getARGB(); }
 

@@ -1,3 +1,4 @@
+#include "support/ThemeScope.h"
 #include "core/ModelIDs.h"
 #include "core/SettingsInterface.h"
 #include "support/ComponentImages.h"
@@ -36,7 +37,6 @@ protected:
     KorvelLookAndFeel lookAndFeel;
 };
 
-juce::uint32 argb (juce::Colour colour) { return colour.getARGB(); }
 
 /** The greatest brightness of any pixel, 0-255: how light text drawn on black is, whatever its anti-aliasing. */
 int brightest (const juce::Image& image)

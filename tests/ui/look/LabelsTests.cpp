@@ -1,3 +1,4 @@
+#include "support/ThemeScope.h"
 #include "ui/look/ErrorCallout.h"
 #include "ui/look/IPAddressLabel.h"
 #include "ui/look/Labels.h"
@@ -8,7 +9,6 @@ using namespace testing_support;
 
 namespace
 {
-juce::uint32 argb (juce::Colour colour) { return colour.getARGB(); }
 
 int countDrawnPixels (const juce::Image& image, juce::Rectangle<int> area)
 {

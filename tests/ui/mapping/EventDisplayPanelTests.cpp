@@ -9,7 +9,7 @@ using namespace testing_support;
 
 namespace
 {
-constexpr int event = 1, qualifier = 2;
+constexpr int eventInput = 1, qualifierInput = 2;
 
 class EventDisplayPanelTest : public ArrangementManagerTest
 {
@@ -74,7 +74,7 @@ TEST_F (EventDisplayPanelTest, NewMappingInputShowsTriggerAndItsValueAndGainsGra
     for (int shown : { modeButton, modeLabel, valueLabel, valueBox, send })
         EXPECT_TRUE (child (shown).isVisible()) << shown;
 
-    addInput ("Fist", event);
+    addInput ("Fist", eventInput);
     EXPECT_TRUE (child (graph).isVisible());
     EXPECT_TRUE (child (velocity).isVisible());
     EXPECT_TRUE (button (velocity).getToggleState());
@@ -85,7 +85,7 @@ TEST_F (EventDisplayPanelTest, NewMappingInputShowsTriggerAndItsValueAndGainsGra
 
 TEST_F (EventDisplayPanelTest, ModeButtonCyclesWithoutUndoAndShowsTheAlternativesBelowTheFirstGroup)
 {
-    addInput ("Fist", event);
+    addInput ("Fist", eventInput);
     undo()->clearUndoHistory();
     const juce::StringArray expected { "Toggle", "Gate", "Trigger" };
 
@@ -129,15 +129,15 @@ TEST_F (EventDisplayPanelTest, ModeButtonCyclesWithoutUndoAndShowsTheAlternative
 TEST_F (EventDisplayPanelTest, QualifiersOnlyHideGraphAndVelocityUntilAnEventIsDropped)
 {
     mappingInput.setProperty (IDs::ToggleMode, 2, nullptr);
-    addInput ("Hold", qualifier);
-    addInput ("Grip", qualifier);
+    addInput ("Hold", qualifierInput);
+    addInput ("Grip", qualifierInput);
 
     for (int hidden : { graph, velocity, altVelocity })
         EXPECT_FALSE (child (hidden).isVisible()) << hidden;
 
     EXPECT_TRUE (child (altValueBox).isVisible());
 
-    addInput ("Fist", event);
+    addInput ("Fist", eventInput);
 
     for (int shown : { graph, velocity, altVelocity })
         EXPECT_TRUE (child (shown).isVisible()) << shown;
@@ -148,7 +148,7 @@ TEST_F (EventDisplayPanelTest, QualifiersOnlyHideGraphAndVelocityUntilAnEventIsD
 
 TEST_F (EventDisplayPanelTest, ValueEditsAreUndoableVelocityAndThresholdAreNot)
 {
-    addInput ("Fist", event);
+    addInput ("Fist", eventInput);
     undo()->clearUndoHistory();
 
     button (velocity).triggerClick();
@@ -194,7 +194,7 @@ TEST_F (EventDisplayPanelTest, SendButtonsAnnounceAndBecomingVisibleSelectsTheEv
 
 TEST_F (EventDisplayPanelTest, EachTickTakesTheEventValueAndLeavesZeroForTheNext)
 {
-    addInput ("Fist", event);
+    addInput ("Fist", eventInput);
     mappingInput.setProperty (IDs::ToggleMode, 2, nullptr);
     auto& monitor = SignalMonitor::get();
 
