@@ -2,6 +2,7 @@
 
 #include "music/ChordMachine.h"
 #include "music/NoteMatrix.h"
+#include "music/NoteMatrixLegacy.h"
 
 void registerInstrumentKinds()
 {
@@ -9,4 +10,6 @@ void registerInstrumentKinds()
                                    { return std::make_shared<ChordMachine> (node, scene); });
     SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), [] (juce::ValueTree& node, Scene* scene)
                                    { return std::make_shared<NoteMatrix> (node, scene); });
+    SceneInstrument::registerKind (IDs::NOTEMATRIXLEGACY.toString(), [] (juce::ValueTree& node, Scene* scene)
+                                   { return std::make_shared<NoteMatrixLegacy> (node, scene); });
 }
