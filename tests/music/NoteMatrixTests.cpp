@@ -5,6 +5,8 @@
 #include "music/NoteMatrix.h"
 #include "support/AllocationCounter.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -482,4 +484,93 @@ TEST_F (NoteMatrixTest, AMovementPlayedFromTheDeviceThreadAllocatesNothing)
 
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (juce::StringArray::fromTokens (takeNotes(), ",", {}).size(), 30);
+}
+
+//==============================================================================
+/**
+    The note matrix on the running device thread, with the virtual port's own
+    sending thread: a driver thread streams movements while the message thread
+    edits the melody, its order and the tool's settings and asks for sequences.
+*/
+TEST_F (DeviceThreadTest, AMelodyEditedWhileItPlaysOnTheDeviceThreadOnlyEverPlaysItsNotes)
+{
+    RecordingVirtualMidiDriver virtualDriver;
+    testing_support::openVirtualPortQuietly();
+    registerInstrumentKinds();
+    auto device = addTestDevice();
+
+    juce::ValueTree sceneTree (IDs::SCENE);
+    sceneTree.appendChild (juce::ValueTree (IDs::INSTRUMENTLIST), nullptr);
+    auto scene = std::make_unique<Scene> (sceneTree);
+    scene->setActive (true);
+    Scene::createInstrument (sceneTree, 1, nullptr);
+    auto matrix = std::dynamic_pointer_cast<NoteMatrix> (scene->getInstrument (0));
+    ASSERT_NE (matrix, nullptr);
+
+    auto melody = matrix->getTree().getChildWithName (IDs::MELODYLIST).getChild (0);
+    melody.setProperty (IDs::NoteLengthInMs, 20, nullptr);
+    auto combination = melody.getChildWithName (IDs::INPUTCOMBINATION);
+    InputCombination::addInputToTree (combination, device->getUniqueId(), {}, TestDevice::movement1.toString(),
+                                      (int) DeviceInputType::Movement);
+
+    for (int note = 60; note < 68; ++note)
+        NoteMatrix::addNoteToMelody (melody, note);
+
+    ASSERT_TRUE (waitForDeviceThread());
+    testing_support::pumpMessages();
+
+    std::atomic<bool> stop { false };
+    std::thread driver (
+        [&]
+        {
+            for (int i = 0; ! stop.load(); ++i)
+            {
+                device->setInputValueFloat (TestDevice::movement1, (float) (i % 40) / 40.0f);
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
+
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto note = 48 + (i * 7) % 36;
+
+        if (i % 3 == 2)
+            NoteMatrix::removeNoteFromMelody (melody, note);
+        else
+            NoteMatrix::addNoteToMelody (melody, note);
+
+        melody.setProperty (IDs::NoteOrder, 1 + i % 5, nullptr);
+        melody.setProperty (IDs::InputMax, i % 7 == 0 ? 0.5 : 1.0, nullptr);
+        matrix->getTree().setProperty (IDs::Mute, i % 11 == 0, nullptr);
+
+        if (i % 50 == 0)
+            matrix->getTree().sendPropertyChangeMessage (IDs::PlayCurrentMelody);
+
+        testing_support::pumpMessages();
+        std::this_thread::sleep_for (std::chrono::microseconds (300));
+    }
+
+    stop.store (true);
+    driver.join();
+    ASSERT_TRUE (waitForDeviceThread());
+
+    matrix = nullptr;
+    scene = nullptr;
+    SceneInstrument::registerKind (IDs::CHORDMACHINE.toString(), nullptr);
+    SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr);
+    SceneInstrument::registerKind (IDs::NOTEMATRIXLEGACY.toString(), nullptr);
+
+    int noteOns = 0;
+
+    for (const auto& bytes : virtualDriver.getSentBytes())
+    {
+        if (bytes.size() == 3 && (bytes[0] & 0xf0) == 0x90)
+        {
+            ++noteOns;
+            EXPECT_TRUE (bytes[1] >= 48 && bytes[1] < 84) << (int) bytes[1];
+        }
+    }
+
+    EXPECT_GT (noteOns, 0);
+    engine = nullptr; // its virtual port goes before the driver
 }
