@@ -388,3 +388,40 @@ TEST_F (MappingInputComponentTest, NewInspectorPageStartsWithAnEmptyMovementHist
 
     EXPECT_EQ (monitor.getHistoryPosition(), position);
 }
+
+TEST_F (MappingInputComponentTest, DraggingATileOntoTheLevelOfAnotherInItsHalfMovesItThere)
+{
+    auto& first = addTile();
+    auto& second = addTile();
+    const auto firstNode = first.getValueTree(), secondNode = second.getValueTree();
+    auto* peer = window.getPeer();
+    auto time = juce::Time::currentTimeMillis();
+
+    const auto send = [&] (juce::Point<int> where, juce::ModifierKeys mods)
+    {
+        juce::ModifierKeys::currentModifiers = mods;
+        peer->handleMouseEvent (
+            juce::MouseInputSource::InputSourceType::mouse, window.getLocalPoint (canvas.get(), where).toFloat(), mods,
+            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time += 20);
+    };
+
+    // Pressed on the icon, dragged up to the first tile's row, released there.
+    const auto from = second.getBounds().getTopLeft() + juce::Point<int> (12, second.getHeight() / 2);
+    const auto to = first.getBounds().getTopLeft() + juce::Point<int> (12, 2);
+    const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
+    send (from, {});
+    send (from, held);
+
+    for (int step = 1; step <= 6; ++step)
+        send (from + (to - from) * step / 6, held);
+
+    EXPECT_TRUE (canvas->isDragAndDropActive());
+    EXPECT_EQ (canvas->getCurrentDragDescription().toString(), "MappingInputComponent");
+    send (to, {});
+    pumpMessages();
+    juce::ModifierKeys::currentModifiers = {};
+
+    const auto inputs = scene.getChildWithName (IDs::MAPPINGINPUTLIST);
+    EXPECT_EQ (inputs.getChild (0), secondNode);
+    EXPECT_EQ (inputs.getChild (1), firstNode);
+}
