@@ -1,5 +1,6 @@
 #include "app/KorvelApplication.h"
 
+#include "app/KorvelComponent.h"
 #include "app/MidiPortNotice.h"
 #include "app/VersionCheck.h"
 #include "core/Alerts.h"
@@ -18,6 +19,7 @@
 #include "platform/MidiSequencer.h"
 #include "platform/UserFolders.h"
 #include "service/firmware/UpdatingFirmwareComponent.h"
+#include "ui/ApplicationCommands.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
 #include "ui/ProjectFileDialogs.h"
@@ -39,6 +41,16 @@ KorvelApplication::KorvelApplication (int oscControlPort)
 
     commandManager.registerAllCommandsForTarget (this); // quit, answered here
 
+    // Windows below the shell (the OSC output editor's pencil button) run the main component's commands, wherever
+    // the keyboard focus is.
+    ApplicationCommands::install (
+        [this] (juce::CommandID commandID)
+        {
+            if (mainWindow != nullptr)
+                if (auto* main = mainWindow->getMainComponent())
+                    main->invoke (juce::ApplicationCommandTarget::InvocationInfo (commandID), true);
+        });
+
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     AutoSaver::deleteOldAutoSaves();
     setDisplayScale ((float) settings.getPropertiesFile().getDoubleValue (IDs::UserInterfaceScale.toString(), 1.0));
@@ -54,6 +66,8 @@ KorvelApplication::KorvelApplication (int oscControlPort)
 
 KorvelApplication::~KorvelApplication()
 {
+    ApplicationCommands::install ({});
+
     // Windows still on the desktop must not keep drawing with a look-and-feel that is about to go.
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

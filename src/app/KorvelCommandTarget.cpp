@@ -13,6 +13,7 @@
 #include "model/ProjectFiles.h"
 #include "model/Scene.h"
 #include "model/UndoController.h"
+#include "ui/ApplicationCommands.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
 #include "ui/KorvelPreferencesPanel.h"
@@ -21,10 +22,14 @@
 #include "ui/WebPages.h"
 #include "ui/WelcomeComponent.h"
 #include "ui/devices/GloveNetworkSetupCommand.h"
+#include "ui/mapping/OscDestinationListComponent.h"
 #include "ui/scene/ArrangementManagerComponent.h"
 #include "ui/scene/MappingOverviewComponent.h"
 
 #include <cmath>
+
+static_assert (CommandIDs::oscDestinations == ApplicationCommands::oscDestinations,
+               "the windows below the shell ask for the OSC destinations by this id");
 
 namespace
 {
@@ -401,7 +406,9 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
                         weak->menuItemsChanged();
                 });
             return true;
-        case oscDestinations: CommandActions::openPlaceholderWindow ("OSC Destinations"); return true;
+        case oscDestinations:
+            CommandActions::openToolWindow ("OSC Destinations", new OscDestinationListComponent());
+            return true;
         case documentation: openWebPage (WebPages::getDocumentation()); return true;
         case giveFeedback: openWebPage (ToolbarComponent::getFeedbackPage()); return true;
         case joinDiscord: openWebPage (WebPages::getChatServerInvitation()); return true;

@@ -11,6 +11,7 @@
 #include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestDevice.h"
+#include "ui/ApplicationCommands.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/InstalledResources.h"
 #include "ui/KorvelPreferencesPanel.h"
@@ -19,6 +20,7 @@
 #include "ui/WelcomeComponent.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/DuverConfigurationComponent.h"
+#include "ui/mapping/OscDestinationListComponent.h"
 #include "ui/scene/SceneItemSelection.h"
 
 namespace
@@ -342,7 +344,7 @@ TEST_F (CommandActionTest, ToolWindowsOpenUnderTheirTitlesAndLaterSubsystemsOpen
                     Case { CommandIDs::showWelcomeWindow, "Welcome Window", false },
                     Case { CommandIDs::midiMappingOverview, "MIDI Mapping Overview", false },
                     Case { CommandIDs::arrangementManager, "Arrangement Manager", false },
-                    Case { CommandIDs::oscDestinations, "OSC Destinations", true },
+                    Case { CommandIDs::oscDestinations, "OSC Destinations", false },
                     Case { CommandIDs::wifiAnalyser, "Wi-Fi Network Analyser", true } })
     {
         SCOPED_TRACE (c.title);
@@ -353,6 +355,16 @@ TEST_F (CommandActionTest, ToolWindowsOpenUnderTheirTitlesAndLaterSubsystemsOpen
         EXPECT_EQ (title, c.title);
         EXPECT_EQ (dynamic_cast<ToolWindowPlaceholder*> (content) != nullptr, c.placeholder);
     }
+
+    // The OSC destinations open as the list of the application's destinations, not a placeholder; the OSC
+    // output editor's pencil button asks for the same command from below the shell.
+    EXPECT_TRUE (run (CommandIDs::oscDestinations));
+    EXPECT_NE (dynamic_cast<OscDestinationListComponent*> (lastToolWindowContent()), nullptr);
+    const auto opened = DialogWindowManager::getInstance()->getWindows().size();
+    ApplicationCommands::invokeAsync (ApplicationCommands::oscDestinations);
+    testing_support::pumpMessages();
+    EXPECT_EQ (DialogWindowManager::getInstance()->getWindows().size(), opened + 1);
+    EXPECT_NE (dynamic_cast<OscDestinationListComponent*> (lastToolWindowContent()), nullptr);
 
     // The style guide is handed over at 600 by 800, its whole palette in view.
     EXPECT_TRUE (run (CommandIDs::showStyleGuide));
