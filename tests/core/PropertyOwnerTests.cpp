@@ -1,4 +1,5 @@
 #include "core/PropertyOwner.h"
+#include "support/PropertyNames.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +34,7 @@ struct CountingListener final : public juce::ValueTree::Listener
     juce::StringArray changed, added;
 };
 
-juce::StringArray propertyNames (const juce::ValueTree& t)
-{
-    juce::StringArray names;
-    for (int i = 0; i < t.getNumProperties(); ++i)
-        names.add (t.getPropertyName (i).toString());
-    return names;
-}
+using testing_support::propertyNames;
 } // namespace
 
 TEST (PropertyOwner, MissingPropertiesAreAppendedInDeclarationOrderWithDefaultTypes)

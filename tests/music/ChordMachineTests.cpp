@@ -1,4 +1,5 @@
 #include "ChordMachineTest.h"
+#include "support/PropertyNames.h"
 
 #include "core/Palette.h"
 #include "devices/DeviceIDs.h"
@@ -10,15 +11,7 @@
 
 namespace
 {
-juce::StringArray propertyNames (const juce::ValueTree& node)
-{
-    juce::StringArray names;
-
-    for (int i = 0; i < node.getNumProperties(); ++i)
-        names.add (node.getPropertyName (i).toString());
-
-    return names;
-}
+using testing_support::propertyNames;
 
 juce::StringArray childTypes (const juce::ValueTree& node)
 {

@@ -4,6 +4,7 @@
 #include "music/InstrumentParameter.h"
 #include "music/NoteMatrix.h"
 #include "support/AllocationCounter.h"
+#include "support/PropertyNames.h"
 
 #include <thread>
 
@@ -11,15 +12,7 @@
 
 namespace
 {
-juce::StringArray propertyNames (const juce::ValueTree& node)
-{
-    juce::StringArray names;
-
-    for (int i = 0; i < node.getNumProperties(); ++i)
-        names.add (node.getPropertyName (i).toString());
-
-    return names;
-}
+using testing_support::propertyNames;
 
 struct PlayedRecorder : NoteMatrix::Listener
 {
