@@ -21,6 +21,12 @@ float SignalMonitor::getHistoryValue (int slot) const noexcept
     return signalHistory[(size_t) slot].load (std::memory_order_relaxed);
 }
 
+void SignalMonitor::clearHistory() noexcept
+{
+    for (auto& sample : signalHistory)
+        sample.store (0.0f, std::memory_order_relaxed);
+}
+
 void SignalMonitor::forgetSource (SignalSource* source) noexcept
 {
     auto* expected = source;

@@ -31,6 +31,9 @@ public:
 
     float getHistoryValue (int slot) const noexcept;
 
+    /** Sets every sample to 0 and leaves the position: a newly opened graph starts empty. Message thread. */
+    void clearHistory() noexcept;
+
     /** The slot the next value goes to. */
     int getHistoryPosition() const noexcept { return historyPosition.load (std::memory_order_acquire); }
 

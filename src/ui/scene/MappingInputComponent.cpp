@@ -1,55 +1,250 @@
 #include "ui/scene/MappingInputComponent.h"
 
 #include "core/ModelIDs.h"
+#include "model/MappingInput.h"
+#include "model/SignalMonitor.h"
+#include "model/UndoController.h"
+#include "ui/InspectorContainerComponent.h"
+#include "ui/look/ColourPalette.h"
+#include "ui/look/ThemeColours.h"
+#include "ui/look/Tooltips.h"
+#include "ui/mapping/MappingInputInspectorComponent.h"
 #include "ui/scene/SceneComponent.h"
+#include "ui/scene/SceneItemSelection.h"
+#include "ui/sidebar/SidebarMenus.h"
+
+namespace
+{
+constexpr int tileTooltip = 64;
+} // namespace
 
 MappingInputComponent::MappingInputComponent (const juce::ValueTree& inputTree)
-    : NodeTile (inputTree),
-      element (*this, (juce::int64) inputTree[IDs::UniqueId], 0, 2)
+    : element (*this, (juce::int64) inputTree[IDs::UniqueId], 0, 2),
+      tree (inputTree)
 {
+    nameLabel.setTitle ("Mapping Input Name");
+    nameLabel.setEditable (false, true, false);
+    // A press on the name focuses the tile, so that the canvas's keys act on it; the editor takes the focus itself.
+    nameLabel.setWantsKeyboardFocus (false);
+    nameLabel.setColour (juce::Label::textColourId, juce::Colours::black);
+    nameLabel.setFont (juce::Font (12.0f, juce::Font::bold));
+    nameLabel.setTooltip (Tooltips::getTooltip (tileTooltip));
+    setTooltip (Tooltips::getTooltip (tileTooltip));
+    addAndMakeVisible (nameLabel);
+
+    setFocusContainerType (FocusContainerType::focusContainer);
+    setWantsKeyboardFocus (true);
+
+    eventIcon = std::make_shared<IconComponent> ("offline_bolt_24px", juce::Colours::black, juce::Colours::black);
+    movementIcon = std::make_shared<IconComponent> ("blur_circular_24px", juce::Colours::black, juce::Colours::black);
+
+    for (auto* icon : { eventIcon.get(), movementIcon.get() })
+    {
+        icon->setTooltip (Tooltips::getTooltip (tileTooltip));
+        // A press on an icon is a press on the tile.
+        icon->setInterceptsMouseClicks (false, false);
+        addChildComponent (*icon);
+    }
+
+    currentIcon = eventIcon;
+
+    // The label edits on a double-click, so it takes presses itself; the tile hears them too.
+    // (Listening to itself as well would hand the tile every press on its own area twice.)
+    nameLabel.addMouseListener (this, false);
+
+    nameLabel.addListener (this);
+    tree.addListener (this);
+
+    updateFromTree();
+}
+
+MappingInputComponent::~MappingInputComponent()
+{
+    nameLabel.removeMouseListener (this);
+    nameLabel.removeListener (this);
+    tree.removeListener (this);
+}
+
+//==============================================================================
+void MappingInputComponent::updateFromTree()
+{
+    tileColour = juce::Colour ((juce::uint32) tree[IDs::LabelColour].toString().getHexValue64());
+    toggleMode = (int) tree[IDs::ToggleMode];
+    type = (int) tree[IDs::Type];
+
+    eventIcon->setVisible (type == 0);
+    movementIcon->setVisible (type == 1);
+    currentIcon = type != 0 ? movementIcon : eventIcon;
+
+    setDisplayedName (tree[IDs::Name].toString());
     updateAltSendPort();
-    element.setPortTitles (getDisplayedText());
+    resized();
+}
+
+void MappingInputComponent::setDisplayedName (const juce::String& name)
+{
+    nameLabel.setText (name, juce::dontSendNotification);
+    setTitle ("Mapping Input: " + name);
+    nameLabel.setTitle ("Mapping Input Name: " + name);
+    element.setPortTitles (name);
 }
 
 void MappingInputComponent::updateAltSendPort()
 {
     // Only toggle and gate events (not movements) send on the second port.
-    element.setSecondSendPortActive ((int) tree[IDs::ToggleMode] != 0 && (int) tree[IDs::Type] != 1);
+    element.setSecondSendPortActive (toggleMode != 0 && type != 1);
 }
 
-void MappingInputComponent::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
+void MappingInputComponent::layOutCanvas()
 {
-    NodeTile::valueTreePropertyChanged (node, property);
-
-    if (property == IDs::InputMessageSent || property == IDs::InputMessageEnd)
-        element.setSendIndicatorActive (0, property == IDs::InputMessageSent);
-    else if (property == IDs::AltInputMessageSent || property == IDs::AltInputMessageEnded)
-        element.setSendIndicatorActive (1, property == IDs::AltInputMessageSent);
-    else if (node == tree && property == IDs::Name)
-        element.setPortTitles (getDisplayedText());
-    else if (node == tree && (property == IDs::ToggleMode || property == IDs::Type))
+    if (auto* canvas = findParentComponentOfClass<SceneComponent>())
     {
-        updateAltSendPort();
-
-        if (auto* canvas = findCanvas())
-        {
-            canvas->resized();
-            canvas->repaint();
-        }
+        canvas->resized();
+        canvas->repaint();
     }
 }
 
+//==============================================================================
+void MappingInputComponent::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
+{
+    if (property == IDs::InputMessageSent || property == IDs::InputMessageEnd)
+    {
+        element.setSendIndicatorActive (0, property == IDs::InputMessageSent);
+    }
+    else if (property == IDs::AltInputMessageSent || property == IDs::AltInputMessageEnded)
+    {
+        element.setSendIndicatorActive (1, property == IDs::AltInputMessageSent);
+    }
+    else if (property == IDs::Valid)
+    {
+        updateFromTree();
+        repaint();
+    }
+    else if (property == IDs::DeviceUniqueId)
+    {
+        repaint();
+    }
+    else if (node != tree)
+    {
+        // The rest are the node's own properties; an input identifier's are not the node's.
+    }
+    else if (property == IDs::ToggleMode)
+    {
+        toggleMode = (int) tree[IDs::ToggleMode];
+        updateAltSendPort();
+        resized();
+        layOutCanvas();
+    }
+    else if (property == IDs::Type)
+    {
+        type = (int) tree[IDs::Type];
+        updateAltSendPort();
+        updateFromTree();
+        layOutCanvas();
+    }
+    else if (property == IDs::Name)
+    {
+        setDisplayedName (tree[IDs::Name].toString());
+    }
+    else if (property == IDs::LabelColour)
+    {
+        tileColour = juce::Colour ((juce::uint32) tree[IDs::LabelColour].toString().getHexValue64());
+        repaint();
+        resized();
+    }
+}
+
+void MappingInputComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
+{
+    MappingInput::generateAutoName (tree);
+}
+
+void MappingInputComponent::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
+{
+    MappingInput::generateAutoName (tree);
+}
+
+std::unique_ptr<InspectorComponent> MappingInputComponent::createInspectorComponent()
+{
+    SignalMonitor::get().clearHistory();
+    return std::make_unique<MappingInputInspectorComponent> (tree);
+}
+
+void MappingInputComponent::labelTextChanged (juce::Label* label)
+{
+    if (label != &nameLabel)
+        return;
+
+    // A name of the user's own: auto-naming stops, and that alone is no undo step.
+    tree.setProperty (IDs::ShouldAutoGenerateName, false, nullptr);
+
+    tree.setProperty (IDs::Name, nameLabel.getText(), UndoController::getUndoManager());
+}
+
+//==============================================================================
 void MappingInputComponent::mouseDown (const juce::MouseEvent& event)
 {
-    NodeTile::mouseDown (event);
+    if (selectFromMouseEvent (event))
+        if (auto* inspector = InspectorContainerComponent::getInstance())
+            inspector->showInspectable (*this);
 
-    if (auto* canvas = findCanvas(); canvas != nullptr && event.mods.isAltDown())
-        canvas->highlightConnectionsFrom (element);
+    if (event.mods.isRightButtonDown())
+    {
+        selectSceneItemIfNotSelected (this);
+        showMenu();
+        return;
+    }
+
+    if (event.mods.isAltDown())
+        if (auto* canvas = dynamic_cast<SceneComponent*> (getParentComponent()))
+            canvas->highlightConnectionsFrom (element);
+}
+
+void MappingInputComponent::showMenu()
+{
+    ColourPalette palette;
+    juce::PopupMenu menu;
+    menu.addItem (copyItem, "Copy");
+    menu.addItem (cutItem, "Cut");
+    menu.addItem (duplicateItem, "Duplicate");
+    menu.addItem (deleteItem, "Delete");
+    menu.addSeparator();
+    menu.addItem (copyColourItem, "Copy Colour");
+    menu.addItem (pasteColourItem, "Paste Colour");
+    menu.addSeparator();
+    menu.addCustomItem (colourSelectorItem, palette, palette.getWidth(), palette.getHeight(), true, nullptr,
+                        "Colour Selector");
+
+    switch (SidebarMenus::show (menu))
+    {
+        case copyItem: copySelectedSceneItems(); break;
+        case cutItem: cutSelectedSceneItems(); break;
+        case duplicateItem: duplicateSelectedSceneItems(); break;
+        case deleteItem: deleteSelectedSceneItems(); break;
+        case copyColourItem: copiedSceneItemColour() = tileColour; break;
+
+        case pasteColourItem:
+            // Nothing copied yet: transparent black is no colour to give.
+            if (copiedSceneItemColour() != juce::Colours::transparentBlack)
+                setColourOfSelectedSceneItems (copiedSceneItemColour().getARGB());
+            break;
+
+        case colourSelectorItem: setColourOfSelectedSceneItems (palette.getSelectedColour().getARGB()); break;
+        default: break;
+    }
+}
+
+void MappingInputComponent::mouseDrag (const juce::MouseEvent&)
+{
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
+
+    if (container != nullptr && ! container->isDragAndDropActive())
+        container->startDragging ("MappingInputComponent", this, juce::ScaledImage(), false);
 }
 
 void MappingInputComponent::mouseUp (const juce::MouseEvent& event)
 {
-    auto* canvas = findCanvas();
+    auto* canvas = findParentComponentOfClass<SceneComponent>();
 
     if (canvas == nullptr)
         return;
@@ -63,4 +258,41 @@ void MappingInputComponent::mouseUp (const juce::MouseEvent& event)
     {
         canvas->mouseUp (event);
     }
+}
+
+//==============================================================================
+void MappingInputComponent::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto shifted = tileColour.withHue (tileColour.getHue() - 0.05f);
+
+    g.setGradientFill (juce::ColourGradient (tileColour, 0.0f, 0.0f, shifted, w, h, false));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 6.0f);
+
+    if (isSceneItemSelected (this))
+    {
+        g.setColour (getColourForId (ColourIds::accent));
+        g.drawRoundedRectangle (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 4.0f, 2.0f);
+    }
+
+    const auto combination = tree.getChildWithName (IDs::INPUTCOMBINATION);
+
+    if (! combination.isValid() || ! (bool) combination[IDs::Valid])
+    {
+        g.setColour (getColourForId (ColourIds::error));
+        g.drawRoundedRectangle (0.0f, 0.0f, w, h, 6.0f, 3.0f);
+    }
+}
+
+void MappingInputComponent::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto y = (h - rowHeight) / 2;
+    const auto r0 = juce::jmax (w - 2 * margin, 0);
+    const auto i = juce::jmin (r0, rowHeight);
+    const auto g = juce::jmin (r0 - i, iconGap);
+    const auto r = r0 - i - g;
+
+    currentIcon->setBounds (margin, y, i, rowHeight);
+    nameLabel.setBounds (margin + i + g, y, r - juce::jmin (r, labelRightSpace), rowHeight);
 }

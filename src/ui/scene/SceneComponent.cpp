@@ -7,6 +7,7 @@
 #include "model/MusicIDs.h"
 #include "model/Scene.h"
 #include "model/UndoController.h"
+#include "ui/InspectorContainerComponent.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/PatchCord.h"
 #include "ui/scene/SceneEditorIDs.h"
@@ -116,9 +117,15 @@ void SceneComponent::addTile (juce::Array<std::shared_ptr<TileType>>& tiles, con
     resized();
     repaint();
 
-    // The inspector area follows the selection once it exists; until then selecting is all.
     if (select)
+    {
+        // A new tile shows its page at once; tiles without one are only selected.
+        if constexpr (std::is_base_of_v<Inspectable, TileType>)
+            if (auto* inspector = InspectorContainerComponent::getInstance())
+                inspector->showInspectable (*tile);
+
         selectAndFocusTile (*tile);
+    }
 }
 
 void SceneComponent::addMappingInputComponent (const juce::ValueTree& tree, bool select)

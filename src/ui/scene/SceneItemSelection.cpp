@@ -37,6 +37,16 @@ juce::Array<juce::ValueTree>& sceneItemClipboard()
     return detached;
 }
 
+juce::Colour& copiedSceneItemColour()
+{
+    if (auto* items = currentSceneItems())
+        return items->copiedColour;
+
+    static juce::Colour detached;
+    detached = juce::Colours::transparentBlack;
+    return detached;
+}
+
 namespace
 {
 int indexOfTile (const SelectableComponent* tile)

@@ -17,6 +17,12 @@ SceneItemSelection& selectedSceneItems();
 */
 juce::Array<juce::ValueTree>& sceneItemClipboard();
 
+/**
+    The colour last taken by a tile menu's "Copy Colour", which "Paste Colour"
+    gives the selected items; transparent black (nothing copied) at first.
+*/
+juce::Colour& copiedSceneItemColour();
+
 /** Owner of the scene selection and the clipboard, one per user interface. */
 class SceneItems
 {
@@ -25,6 +31,7 @@ public:
 
     SceneItemSelection selection;
     juce::Array<juce::ValueTree> clipboard;
+    juce::Colour copiedColour { juce::Colours::transparentBlack };
 
 private:
     SceneItems() = default;

@@ -1,9 +1,11 @@
 #include "ui/sidebar/DeviceInputListModels.h"
 
 #include "devices/DeviceManager.h"
+#include "ui/InspectorContainerComponent.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
+#include "ui/mapping/MappingInputInspectorComponent.h"
 
 namespace
 {
@@ -159,7 +161,20 @@ void InputListBoxModel::deleteKeyPressed (int lastRowSelected)
         onDeleteKey (lastRowSelected);
 }
 
-void InputListBoxModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&) { chosenRow = row; }
+void InputListBoxModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
+{
+    auto* area = InspectorContainerComponent::getInstance();
+    const auto shown = area != nullptr ? area->getCurrentInspector() : nullptr;
+
+    // The input joins the mapping input shown, exactly as if it had been dropped on its "Inputs" panel.
+    if (auto* page = dynamic_cast<MappingInputInspectorComponent*> (shown.get()))
+    {
+        chosenRow = row;
+
+        if (const auto description = makeDragDescription(); ! description.isVoid())
+            page->itemDropped ({ description, nullptr, {} });
+    }
+}
 
 juce::var InputListBoxModel::getDragSourceDescription (const juce::SparseSet<int>&) { return makeDragDescription(); }
 

@@ -2,6 +2,9 @@
 
 #include "core/ModelIDs.h"
 #include "model/InputCombination.h"
+#include "support/ComponentImages.h"
+#include "ui/InspectorContainerComponent.h"
+#include "ui/mapping/MappingInputInspectorComponent.h"
 #include "ui/scene/SceneComponent.h"
 #include "ui/scene/SceneItemSelection.h"
 #include "ui/sidebar/DeviceInputSelectorComponent.h"
@@ -175,5 +178,37 @@ TEST_F (DeviceInputSelectorTest, DroppingADraggedInputOnTheCanvasMakesAMappingIn
     EXPECT_EQ (undo()->getUndoDescription(), "Add Mapping Input");
     undo()->undo();
     EXPECT_EQ (inputs.getNumChildren(), 0);
+    deselectAllSceneItems();
+}
+
+TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheMappingInputWhosePageIsShown)
+{
+    testing_support::addInstalledIconFolders();
+    bindArrangements (1);
+    auto sceneTree = arrangementNode().getChild (0);
+    auto canvas = std::make_unique<SceneComponent> (sceneTree);
+    canvas->setSize (800, canvas->getHeight());
+    auto* area = InspectorContainerComponent::getInstance();
+    area->setSize (900, 300);
+
+    const auto input = Scene::createMappingInput (sceneTree, nullptr);
+    const auto combination = input.getChildWithName (IDs::INPUTCOMBINATION);
+    ASSERT_NE (dynamic_cast<MappingInputInspectorComponent*> (area->getCurrentInspector().get()), nullptr);
+
+    chooseInput (0, 0, 0);
+    auto& list = selector->getInputList();
+    auto& model = selector->getInputModel();
+    model.listBoxItemDoubleClicked (1, testing_support::mouseEventOn (list, {}, {}, 2));
+    ASSERT_EQ (combination.getNumChildren(), 1);
+    EXPECT_EQ (combination.getChild (0)[IDs::InputId].toString(), "Hold") << "the row double-clicked";
+    EXPECT_EQ ((int) combination.getChild (0)[IDs::DeviceUniqueId], 12345);
+    EXPECT_EQ (input[IDs::Name].toString(), "Hold") << "named through its tile";
+
+    // With no mapping input's page shown, a double-click adds nothing.
+    area->clear();
+    model.listBoxItemDoubleClicked (0, testing_support::mouseEventOn (list, {}, {}, 2));
+    EXPECT_EQ (combination.getNumChildren(), 1);
+
+    canvas.reset();
     deselectAllSceneItems();
 }
