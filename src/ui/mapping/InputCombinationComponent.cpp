@@ -6,6 +6,7 @@
 #include "devices/DeviceInputEvent.h"
 #include "devices/DeviceManager.h"
 #include "model/InputCombination.h"
+#include "ui/DeleteKey.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/mapping/DashedRoundedOutline.h"
@@ -185,11 +186,7 @@ void InputCombinationComponent::mouseDown (const juce::MouseEvent&)
 
 bool InputCombinationComponent::keyPressed (const juce::KeyPress& key)
 {
-    const auto code = key.getKeyCode();
-    const auto mods = key.getModifiers();
-
-    if ((code != juce::KeyPress::backspaceKey && code != juce::KeyPress::deleteKey) || mods.isShiftDown() ||
-        mods.isCtrlDown() || mods.isAltDown())
+    if (! isUnmodifiedDeleteKey (key))
         return false;
 
     // Slots go with the rebuild: take their nodes first.

@@ -2,22 +2,12 @@
 
 #include "core/Alerts.h"
 #include "core/ModelIDs.h"
+#include "ui/DeleteKey.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/mapping/OutputFormatSelectorModel.h"
 #include "ui/mapping/OutputKinds.h"
 #include "ui/mapping/OutputListPanel.h"
-
-namespace
-{
-bool isUnmodifiedDeleteKey (const juce::KeyPress& key)
-{
-    const auto code = key.getKeyCode();
-    const auto mods = key.getModifiers();
-    return (code == juce::KeyPress::backspaceKey || code == juce::KeyPress::deleteKey) && ! mods.isShiftDown() &&
-           ! mods.isCtrlDown() && ! mods.isAltDown();
-}
-} // namespace
 
 OutputListComponent::OutputListComponent (juce::ValueTree mappingOutput, juce::Component* target,
                                           OutputListPanel* holdingPanel)

@@ -6,6 +6,7 @@
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/OutputIDs.h"
 #include "outputs/SceneSwitchOutputDevice.h"
+#include "ui/DeleteKey.h"
 #include "ui/look/Labels.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
@@ -31,17 +32,6 @@ juce::String getIconNameForOutputType (const juce::Identifier& nodeType)
 
     return "piano_24px";
 }
-
-namespace
-{
-bool isUnmodifiedDeleteKey (const juce::KeyPress& key)
-{
-    const auto code = key.getKeyCode();
-    const auto mods = key.getModifiers();
-    return (code == juce::KeyPress::backspaceKey || code == juce::KeyPress::deleteKey) && ! mods.isShiftDown() &&
-           ! mods.isCtrlDown() && ! mods.isAltDown();
-}
-} // namespace
 
 //==============================================================================
 OutputOverviewComponent::OutputOverviewComponent (juce::ValueTree outputTree, bool isOnTile, bool blackText)
