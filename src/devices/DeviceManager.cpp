@@ -24,9 +24,9 @@ struct DeviceKind
 
 // The factory's table, in the order in which types are matched. Kinds whose
 // classes are not built into this program have no creator.
-std::vector<DeviceKind>& getDeviceKinds()
+std::vector<DeviceKind> builtInDeviceKinds()
 {
-    static std::vector<DeviceKind> kinds {
+    return {
         { IDs::OndoGloveV2Device, "Ondo Glove", {} },
         { IDs::OscInterfaceDevice, "OSC Interface", {} },
         { IDs::MidiInterfaceDevice, "MIDI Interface", {} },
@@ -42,6 +42,11 @@ std::vector<DeviceKind>& getDeviceKinds()
         { IDs::GenericOndoGlove, "Ondo Glove", {} },
         { IDs::DuvororevoDevice, "Duvororevo", {} },
     };
+}
+
+std::vector<DeviceKind>& getDeviceKinds()
+{
+    static std::vector<DeviceKind> kinds = builtInDeviceKinds();
     return kinds;
 }
 
@@ -198,6 +203,12 @@ juce::String DeviceManager::getDeviceTypeDisplayName (const juce::Identifier& ty
         return kind->displayName;
 
     return "NAME-ERROR";
+}
+
+void DeviceManager::forgetRegisteredDeviceKinds()
+{
+    const std::lock_guard<std::mutex> lock (getDeviceKindsLock());
+    getDeviceKinds() = builtInDeviceKinds();
 }
 
 bool DeviceManager::isDeviceKindAvailable (const juce::Identifier& type)

@@ -87,6 +87,10 @@ public:
     static juce::String getDeviceTypeDisplayName (const juce::Identifier& type);
     static bool isDeviceKindAvailable (const juce::Identifier& type);
 
+    /** Back to the factory's table with no kind registered: for a process that starts its engine afresh, as tests do.
+     */
+    static void forgetRegisteredDeviceKinds();
+
     /**
         Binds the manager to the project's DEVICEMANGER node (created when
         missing) and creates a device for every DEVICE node in it.
