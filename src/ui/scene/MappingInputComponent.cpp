@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr int tileTooltip = 64;
+constexpr int inputTileTooltip = 64;
 } // namespace
 
 MappingInputComponent::MappingInputComponent (const juce::ValueTree& inputTree)
@@ -28,8 +28,8 @@ MappingInputComponent::MappingInputComponent (const juce::ValueTree& inputTree)
     nameLabel.setWantsKeyboardFocus (false);
     nameLabel.setColour (juce::Label::textColourId, juce::Colours::black);
     nameLabel.setFont (juce::Font (12.0f, juce::Font::bold));
-    nameLabel.setTooltip (Tooltips::getTooltip (tileTooltip));
-    setTooltip (Tooltips::getTooltip (tileTooltip));
+    nameLabel.setTooltip (Tooltips::getTooltip (inputTileTooltip));
+    setTooltip (Tooltips::getTooltip (inputTileTooltip));
     addAndMakeVisible (nameLabel);
 
     setFocusContainerType (FocusContainerType::focusContainer);
@@ -40,7 +40,7 @@ MappingInputComponent::MappingInputComponent (const juce::ValueTree& inputTree)
 
     for (auto* icon : { eventIcon.get(), movementIcon.get() })
     {
-        icon->setTooltip (Tooltips::getTooltip (tileTooltip));
+        icon->setTooltip (Tooltips::getTooltip (inputTileTooltip));
         // A press on an icon is a press on the tile.
         icon->setInterceptsMouseClicks (false, false);
         addChildComponent (*icon);

@@ -23,7 +23,7 @@
 
 namespace
 {
-constexpr int tileTooltip = 68, soloTooltip = 118;
+constexpr int outputTileTooltip = 68, soloTooltip = 118;
 
 juce::Colour readLabelColour (const juce::ValueTree& tree)
 {
@@ -71,13 +71,13 @@ MappingOutputComponent::MappingOutputComponent (const juce::ValueTree& outputTre
 
     emptyLabel.setText ("Empty Mapping Output", juce::dontSendNotification);
     emptyLabel.setEditable (false, false, false);
-    emptyLabel.setTooltip (Tooltips::getTooltip (tileTooltip));
+    emptyLabel.setTooltip (Tooltips::getTooltip (outputTileTooltip));
     emptyLabel.setFont (juce::Font (12.0f, juce::Font::bold));
     emptyLabel.setColour (juce::Label::textColourId, juce::Colours::black);
     addAndMakeVisible (emptyLabel);
 
     summaryLabel.setInterceptsMouseClicks (false, false);
-    summaryLabel.setTooltip (Tooltips::getTooltip (tileTooltip));
+    summaryLabel.setTooltip (Tooltips::getTooltip (outputTileTooltip));
     summaryLabel.setColour (juce::Label::textColourId, juce::Colours::black);
     addAndMakeVisible (summaryLabel);
 
@@ -99,7 +99,7 @@ MappingOutputComponent::MappingOutputComponent (const juce::ValueTree& outputTre
     // A rename is an edit of the node: it goes through the undo manager.
     nameLabel.getTextValue().referTo (tree.getPropertyAsValue (IDs::Name, UndoController::getUndoManager()));
     nameLabel.setFont (juce::Font (12.0f, juce::Font::bold));
-    nameLabel.setTooltip (Tooltips::getTooltip (tileTooltip));
+    nameLabel.setTooltip (Tooltips::getTooltip (outputTileTooltip));
     nameLabel.setTitle ("Mapping Output Name");
     addAndMakeVisible (nameLabel);
 
