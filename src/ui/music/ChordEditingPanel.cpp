@@ -139,6 +139,12 @@ void ChordEditingPanel::loadChord (const juce::ValueTree& chord)
         velocityDial.getValueObject().referTo (editable.getPropertyAsValue (IDs::Velocity, nullptr));
         noteSpreadDial.getValueObject().referTo (editable.getPropertyAsValue (IDs::NoteSpread, nullptr));
     }
+    else
+    {
+        // No chord to edit: the dials keep what they show and write nowhere.
+        velocityDial.getValueObject().referTo (juce::Value (velocityDial.getValue()));
+        noteSpreadDial.getValueObject().referTo (juce::Value (noteSpreadDial.getValue()));
+    }
 
     repaint();
 }

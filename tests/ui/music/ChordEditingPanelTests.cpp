@@ -1,5 +1,6 @@
 #include "music/ChordMachine.h"
 #include "music/ChordNaming.h"
+#include "music/InstrumentParameter.h"
 #include "ui/look/Tooltips.h"
 #include "ui/music/ChordEditingPanel.h"
 #include "ui/music/ChordPanelTest.h"
@@ -256,16 +257,29 @@ TEST_F (ChordEditingPanelTest, DialsEditTheChordUntilTheirParameterIsDrivenAndTh
     velocity.setValue (40.0);
     EXPECT_EQ ((int) chord (0)[IDs::Velocity], 100) << "a driven dial edits nothing";
 
+    // The chord machine reports the parameter's live value to the panel it found for its tree.
     ASSERT_NE (machine, nullptr);
-    panel->parameterValueChanged (IDs::Velocity, 64.0f);
+    auto& parameter = *machine->getVelocityParameter();
+    parameter.movementInputReceived (parameter.getCombination(), 0.75f);
+    machine->deliverToEditors();
+    EXPECT_NEAR (velocity.getValue(), parameter.getCurrentValue(), 0.5);
+    EXPECT_GT (velocity.getValue(), 80.0);
+    EXPECT_EQ ((int) chord (0)[IDs::Velocity], 100);
+
     panel->parameterValueChanged (IDs::NoteSpread, 200.0f);
-    EXPECT_EQ (velocity.getValue(), 64.0);
     EXPECT_EQ (spread.getValue(), 0.0) << "an undriven dial ignores live values";
 
     panel->setParameterDrivenByInput (IDs::Velocity, false);
     EXPECT_FALSE (velocity.usesAlternateColour());
     velocity.setValue (90.0);
     EXPECT_EQ ((int) chord (0)[IDs::Velocity], 90);
+
+    // A chord index past the list: the dials keep what they show and edit no chord.
+    panel->setChordIndex (20);
+    EXPECT_EQ (velocity.getValue(), 90.0);
+    velocity.setValue (10.0);
+    EXPECT_EQ ((int) chord (0)[IDs::Velocity], 90);
+    EXPECT_EQ (panel->getPanelTitle(), "Edit Chord");
 }
 
 TEST_F (ChordEditingPanelTest, LayoutPlacesKeyboardButtonsTranspositionAndDials)
