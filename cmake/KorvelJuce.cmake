@@ -12,6 +12,9 @@ find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
 set(KORVEL_ENGINE_MODULES juce_core juce_events juce_data_structures juce_audio_basics juce_audio_devices juce_osc)
 set(KORVEL_GUI_MODULES juce_graphics juce_gui_basics juce_gui_extra)
+# The framework's piano keyboard and the modules it is built on, for the music
+# tools' note editors only; compiled in a library of their own.
+set(KORVEL_AUDIO_GUI_MODULES juce_audio_formats juce_audio_processors juce_audio_utils)
 
 # korvel_framework_root(variable name modules...): a folder of the build with a
 # link to each of the modules, named as the framework names them.
@@ -88,7 +91,7 @@ endforeach()
 get_target_property(juceModulesFolder juce_core INTERFACE_JUCE_MODULE_PATH)
 target_include_directories(korvel_juce_gui PRIVATE ${juceModulesFolder})
 
-korvel_framework_root(guiModules gui ${KORVEL_GUI_MODULES})
+korvel_framework_root(guiModules gui ${KORVEL_GUI_MODULES} ${KORVEL_AUDIO_GUI_MODULES})
 target_include_directories(korvel_juce_gui SYSTEM INTERFACE ${guiModules})
 
 # Fonts come through FreeType; Debian's build reads images with the system's
@@ -100,3 +103,18 @@ target_link_libraries(korvel_juce_gui
     PRIVATE juce::pkgconfig_juce_graphics_LINUX_DEPS)
 
 set_target_properties(korvel_juce_gui PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+
+#==============================================================================
+# The keyboard's modules: their headers are found through the window modules'
+# folder above, so only the sources that include them see a difference.
+add_library(korvel_juce_audio_gui STATIC)
+
+foreach(module ${KORVEL_AUDIO_GUI_MODULES})
+    get_target_property(sources ${module} INTERFACE_SOURCES)
+    target_sources(korvel_juce_audio_gui PRIVATE ${sources})
+endforeach()
+
+target_include_directories(korvel_juce_audio_gui PRIVATE ${juceModulesFolder})
+target_link_libraries(korvel_juce_audio_gui PUBLIC korvel_juce_gui)
+set_target_properties(korvel_juce_audio_gui PROPERTIES POSITION_INDEPENDENT_CODE ON)
