@@ -63,6 +63,9 @@ protected:
 
     void TearDown() override
     {
+        // The dropped input's drag image fades out in a window of its own: let it
+        // go while the display is still open, not at the program's exit.
+        runMessageLoopUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
         juce::ModifierKeys::currentModifiers = {};
         window.removeChildComponent (&area());
         area().clear();
