@@ -44,7 +44,12 @@ inline double percentile (std::vector<double> values, double p)
 class TimingMidiDriver : public VirtualMidiDriver
 {
 public:
-    explicit TimingMidiDriver (size_t maxLatencies) { latencies.reserve (maxLatencies); }
+    /** Measures messages of the status byte given (controller messages on channel 1 unless told otherwise). */
+    explicit TimingMidiDriver (size_t maxLatencies, juce::uint8 measuredStatusToUse = 0xb0)
+        : measuredStatus (measuredStatusToUse)
+    {
+        latencies.reserve (maxLatencies);
+    }
 
     juce::String getVersion() override { return {}; }
     juce::String getDriverVersion() override { return {}; }
@@ -60,13 +65,16 @@ public:
 
 protected:
     /**
-        For a controller message (status 0xb0) on the sending thread: when its
+        For a message of the measured status on the sending thread (its two
+        data bytes: controller and value, or note and velocity): when its
         event was sent (0 when that is not known), or nothing when the message
         is not one of those measured.
     */
     virtual std::optional<juce::int64> getSendTime (int controller, int value) = 0;
 
 private:
+    const juce::uint8 measuredStatus;
+
     struct TimingPort final : Port
     {
         explicit TimingPort (TimingMidiDriver& o) : owner (o) {}
@@ -83,7 +91,7 @@ private:
         const auto now = juce::Time::getHighResolutionTicks();
         senderAllocations.store (testing_support::getAllocationsOnThisThread(), std::memory_order_relaxed);
 
-        if (size != 3 || data[0] != 0xb0)
+        if (size != 3 || data[0] != measuredStatus)
             return;
 
         const auto sent = getSendTime (data[1], data[2]);

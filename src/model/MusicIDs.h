@@ -19,6 +19,40 @@ KORVEL_ID (MELODY)
 KORVEL_ID (NoteOrder)
 KORVEL_ID (NOTES)
 KORVEL_ID (CreationTimeMs)
+KORVEL_ID (NoteNumber)
+KORVEL_ID (NoteLengthInMs)
+
+// The note matrix (its NoteLength parameter is named by the outputs' NoteLength)
+KORVEL_ID (CurrentMelody)
+KORVEL_ID (EndNotesUponSceneSwitch)
+KORVEL_ID (RetriggerNotesWithQualifiers)
+
+// Announced only, on the note matrix's node or below it: plays the current melody as a sequence
+KORVEL_ID (PlayCurrentMelody)
+
+// The legacy note matrix: a grid over a scale, its row and column chosen by two movement inputs
+KORVEL_ID (Tonic)
+KORVEL_ID (NumColumns)
+KORVEL_ID (NumRows)
+KORVEL_ID (ColumnInterval)
+KORVEL_ID (TonicRow)
+KORVEL_ID (NoteVelocity)
+KORVEL_ID (HorizontalInputMin)
+KORVEL_ID (HorizontalInputMax)
+KORVEL_ID (VerticalInputMin)
+KORVEL_ID (VerticalInputMax)
+KORVEL_ID (CurrentRow)
+KORVEL_ID (CurrentColumn)
+KORVEL_ID (InvertColumn)
+KORVEL_ID (ROWINPUT)
+KORVEL_ID (COLUMNINPUT)
+KORVEL_ID (QUALIFIERLIST)
+
+// Announced only, on the legacy grid's node: the last accepted input value becomes that bound
+KORVEL_ID (SetVerticalInputMin)
+KORVEL_ID (SetVerticalInputMax)
+KORVEL_ID (SetHorizontalInputMin)
+KORVEL_ID (SetHorizontalInputMax)
 
 // What every kind keeps on its INSTRUMENT node (beside Name, Type, Mute, Solo, LabelColour, MidiOutputPort)
 KORVEL_ID (MidiChannel)

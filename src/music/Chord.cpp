@@ -60,40 +60,6 @@ void Chord::clearNotes()
     publish();
 }
 
-void Chord::publish() noexcept
-{
-    const auto start = sequence.load (std::memory_order_relaxed);
-    sequence.store (start + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence (std::memory_order_release);
-
-    for (int i = 0; i < notes.size(); ++i)
-        published[(size_t) i].store (notes.getUnchecked (i), std::memory_order_relaxed);
-
-    numPublished.store (notes.size(), std::memory_order_relaxed);
-    sequence.store (start + 2, std::memory_order_release);
-}
-
-void Chord::readNotes (Snapshot& into) const noexcept
-{
-    for (;;)
-    {
-        const auto before = sequence.load (std::memory_order_acquire);
-
-        if ((before & 1u) == 0)
-        {
-            into.count = juce::jlimit (0, maxNotes, numPublished.load (std::memory_order_relaxed));
-
-            for (int i = 0; i < into.count; ++i)
-                into.values[(size_t) i] = published[(size_t) i].load (std::memory_order_relaxed);
-
-            std::atomic_thread_fence (std::memory_order_acquire);
-
-            if (sequence.load (std::memory_order_relaxed) == before)
-                return;
-        }
-    }
-}
-
 juce::uint8 Chord::getStatusNibble() const noexcept { return (juce::uint8) juce::jlimit (0, 15, channel.load() - 1); }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "music/PublishedNotes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -15,15 +17,14 @@ class MidiOutputManager;
     itself through the MIDI output manager's sendBlock.
 
     The message thread edits the notes while the device thread may be playing
-    them: every edit publishes the whole list at once (a sequence count around
-    it), and a player that catches an edit half written reads again. Playing
-    never allocates once warm, never locks and never waits for the editor.
+    them, through a PublishedNotes copy. Playing never allocates once warm,
+    never locks and never waits for the editor.
 */
 class Chord
 {
 public:
     /** A chord holds at most this many notes: one per MIDI note number. */
-    static constexpr int maxNotes = 128;
+    static constexpr int maxNotes = PublishedNotes::capacity;
 
     Chord();
 
@@ -65,14 +66,10 @@ public:
     static constexpr int previewLengthMs = 1500;
 
 private:
-    struct Snapshot
-    {
-        int count = 0;
-        std::array<int, maxNotes> values;
-    };
+    using Snapshot = PublishedNotes::Snapshot;
 
-    void publish() noexcept;
-    void readNotes (Snapshot& into) const noexcept;
+    void publish() noexcept { published.publish (notes.begin(), notes.size()); }
+    void readNotes (Snapshot& into) const noexcept { published.read (into); }
     juce::uint8 getStatusNibble() const noexcept;
 
     MidiOutputManager* manager;
@@ -83,10 +80,7 @@ private:
 
     juce::Array<int> notes; // the message thread's list
 
-    // What players read: odd sequence while an edit is being written.
-    std::atomic<unsigned> sequence { 0 };
-    std::atomic<int> numPublished { 0 };
-    std::array<std::atomic<int>, maxNotes> published {};
+    PublishedNotes published; // what players read
 
     JUCE_DECLARE_NON_COPYABLE (Chord)
 };

@@ -12,14 +12,6 @@ namespace
 {
 std::array<std::atomic<float>, ChordMachine::numChords> latestTriggerValues {};
 
-/** The parameter's value as a whole number: towards zero, within the limits; NaN counts as the low limit. */
-int wholeValueOf (float value, int low, int high)
-{
-    if (std::isnan (value))
-        return low;
-
-    return (int) juce::jlimit ((double) low, (double) high, std::trunc ((double) value));
-}
 } // namespace
 
 class ChordMachine::MailboxTimer final : public ClockTimer
@@ -330,10 +322,11 @@ void ChordMachine::eventReceived (const std::shared_ptr<InputCombination>& combi
     std::optional<int> velocityOverride, spreadOverride;
 
     if (velocityParameter->hasInputs())
-        velocityOverride = wholeValueOf (velocityParameter->getCurrentValue(), 0, 127);
+        velocityOverride = Instrument::wholeValueOf (velocityParameter->getCurrentValue(), 0, 127);
 
     if (spreadParameter->hasInputs())
-        spreadOverride = wholeValueOf (spreadParameter->getCurrentValue(), 0, std::numeric_limits<int>::max());
+        spreadOverride =
+            Instrument::wholeValueOf (spreadParameter->getCurrentValue(), 0, std::numeric_limits<int>::max());
 
     chords[(size_t) index]->sendNoteOns (velocityOverride, spreadOverride);
     announceChordPlayed (index);

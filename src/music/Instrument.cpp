@@ -9,6 +9,8 @@
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OutputIDs.h"
 
+#include <cmath>
+
 Instrument::Instrument (const juce::Identifier& type, const juce::String& displayName, Scene* scene)
     : sceneFlags (scene != nullptr ? scene->getFlags() : nullptr)
 {
@@ -41,6 +43,14 @@ bool Instrument::muteAndSoloAllow (bool muted, bool soloed) noexcept
 {
     return ! muted && ! EngineFlags::globalMute.load (std::memory_order_relaxed) &&
            (soloed || EngineFlags::soloCount.load (std::memory_order_relaxed) == 0);
+}
+
+int Instrument::wholeValueOf (float value, int low, int high) noexcept
+{
+    if (std::isnan (value))
+        return low;
+
+    return (int) juce::jlimit ((double) low, (double) high, std::trunc ((double) value));
 }
 
 void Instrument::bindParameterTrees()

@@ -45,6 +45,9 @@ public:
     */
     static bool muteAndSoloAllow (bool muted, bool soloed) noexcept;
 
+    /** A parameter's value as a whole number: towards zero, within the limits; NaN counts as the low limit. */
+    static int wholeValueOf (float value, int low, int high) noexcept;
+
 protected:
     /** Binds each parameter to the first INSTRUMENTPARAMETER node of its identifier; kinds call it when refreshing. */
     void bindParameterTrees();

@@ -282,15 +282,6 @@ TEST_F (FirstSession, AGloveIsAddedMappedPlayedSavedAndPlayedAgainAfterARestart)
 
     shoot ("empty-project");
 
-    // New mapping outputs start with a MIDI message: the preferences say so.
-    opens ([&] { x->click (at (107, 10)); }, "the Tools menu");
-    auto preferences = opens ([&] { x->click (at (128, 56)); }, "the preferences");
-    x->click (preferences.bounds.getPosition() + Point (322, 80));
-    x->click (preferences.bounds.getPosition() + Point (312, 119)); // "MIDI Message"
-    shoot ("preferences");
-    x->pressKey ("Escape");
-    ASSERT_TRUE (x->waitForWindowToClose (preferences));
-
     // A 2025 glove from the devices panel, connected through its connection window.
     auto menu = opens ([&] { x->click (at (322, 73)); }, "the add-device menu");
     auto gloveType = opens ([&] { x->click (menu.bounds.getPosition() + Point (78, 36)); }, "the glove-type choice");
@@ -304,7 +295,10 @@ TEST_F (FirstSession, AGloveIsAddedMappedPlayedSavedAndPlayedAgainAfterARestart)
     {
         auto discovery = opens ([&] { x->click (at (connectButton.x, connectButton.y)); }, "the connection window");
         x->settle (1000);
-        x->click (discovery.bounds.getPosition() + Point (211, 72)); // the simulated glove's row
+        // The simulated glove's row; the first click of a freshly started program may only focus the window.
+        x->click (discovery.bounds.getPosition() + Point (211, 72));
+        x->settle (300);
+        x->click (discovery.bounds.getPosition() + Point (211, 72));
         shoot ("connection-window");
         x->click (discovery.bounds.getPosition() + Point (447, 304)); // "Connect"
         connected = waitForGloveConnected (8000);
@@ -315,19 +309,41 @@ TEST_F (FirstSession, AGloveIsAddedMappedPlayedSavedAndPlayedAgainAfterARestart)
 
     ASSERT_TRUE (connected) << "the glove did not connect";
 
-    // Its little finger's flex onto the canvas, a new mapping output, a patch cord between them.
+    // Its index finger's flex onto the canvas, then a new (empty) mapping output.
     x->click (at (109, 490));               // the glove in the device inputs
     x->scroll (at (160, 570), 30);          // to the end of its input groups: "Flex" is last but one
     x->click (at (202, 578));               // "Flex"
-    x->drag (at (250, 490), at (680, 220)); // "Little" onto the canvas
+    x->drag (at (269, 600), at (680, 220)); // "Index (Distal)" onto the canvas
     x->click (at (1080, 370));
     x->pressKey ("shift+O");
+    x->settle (500);
+    shoot ("new-output");
+
+    // In its inspector: a MIDI output, Control Change 74 on channel 2 of the program's port.
+    x->doubleClick (at (374, 554)); // "MIDI" in the output types
+    x->settle (500);
+    shoot ("midi-output");
+    x->doubleClick (at (991, 664)); // the channel
+    x->pressKey ("ctrl+a");
+    x->type ("2");
+    x->pressKey ("Return");
+    x->doubleClick (at (991, 694)); // the controller number
+    x->pressKey ("ctrl+a");
+    x->type ("74");
+    x->pressKey ("Return");
+    x->settle (500);
+
+    // A patch cord from the input's send port to the output's receive port.
     x->drag (at (680, 100), at (902, 100));
     shoot ("mapped");
 
-    // Bending the finger plays: its value reaches the MIDI port as a controller.
+    // Bending the finger plays: its value reaches the MIDI port as that controller on that channel.
     midi.drain();
     bend (0.1f); // whatever the finger held before, the next bend changes it
+    bend (0.5f);
+    const auto half = midi.waitForController (controllerValueFor (0.5f));
+    ASSERT_TRUE (half) << "no MIDI at the port after a bend";
+    EXPECT_EQ (half->bytes, (std::vector<std::uint8_t> { 0xb1, 0x4a, (std::uint8_t) controllerValueFor (0.5f) }));
     bend (0.8f);
     ASSERT_TRUE (midi.waitForController (controllerValueFor (0.8f))) << "no MIDI at the port after a bend";
 

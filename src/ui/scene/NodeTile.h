@@ -5,8 +5,8 @@
 class SceneComponent;
 
 /**
-    What the mapping output and music-tool tiles share until their own
-    editors replace them: a block in the node's label colour with
+    What the music-tool tiles share until their own editors replace
+    them: a block in the node's label colour with
     its name, selection on a press, and the node's tree to listen to.
 */
 class NodeTile : public SelectableComponent,

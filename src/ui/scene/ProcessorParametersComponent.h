@@ -6,25 +6,30 @@
 #include <memory>
 #include <vector>
 
-/** The parameter editor of a signal processor: one name and number box per parameter, bound to its Value. */
+/**
+    The parameter editor of a signal processor, shown in a call-out at its
+    tile: one row per parameter, its name and a number box bound to its
+    Value. Edits take effect at once and are not undoable; changes made
+    elsewhere reach the boxes asynchronously. The rows are made once.
+*/
 class ProcessorParametersComponent : public juce::Component
 {
 public:
     explicit ProcessorParametersComponent (const juce::ValueTree& processorTree);
 
+    void paint (juce::Graphics& g) override;
     void resized() override;
 
-    static constexpr int rowHeight = 24, labelWidth = 120, boxWidth = 70, margin = 8;
+    int getNumRows() const noexcept { return (int) boxes.size(); }
+    juce::Label& getNameLabel (int row) { return *labels[(size_t) row]; }
+    FloatNumberBox& getValueBox (int row) { return *boxes[(size_t) row]; }
+
+    static constexpr int width = 160, rowPitch = 30, rowHeight = 20, inset = 16, boxWidth = 50, gap = 10;
 
 private:
-    struct Row
-    {
-        RegularLabel name;
-        FloatNumberBox box;
-    };
-
+    std::vector<std::unique_ptr<PanelLabel>> labels;
+    std::vector<std::shared_ptr<FloatNumberBox>> boxes;
     juce::ValueTree tree;
-    std::vector<std::unique_ptr<Row>> rows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorParametersComponent)
 };

@@ -337,7 +337,7 @@ SceneLayout SceneComponent::computeLayout() const
 
     for (const auto& tile : outputTiles)
         content.outputs.push_back (
-            { (int) tile->getSummaryComponents().size(), (bool) tile->getValueTree()[IDs::ViewIsExpanded] });
+            { (int) tile->getOverviewComponents().size(), (bool) tile->getValueTree()[IDs::ViewIsExpanded] });
 
     for (const auto& tile : processorTiles)
     {
@@ -368,7 +368,7 @@ void SceneComponent::applyLayout (const SceneLayout& layout)
         tile.setBounds (layout.outputs[(size_t) i]);
 
         const auto& places = layout.summaries[(size_t) i];
-        const auto& summaries = tile.getSummaryComponents();
+        const auto& summaries = tile.getOverviewComponents();
 
         for (size_t s = 0; s < summaries.size(); ++s)
         {

@@ -1,0 +1,174 @@
+// A note matrix on the live path: from Device::setInputValueFloat on a
+// driver's thread, through the melody's input combination and the note
+// matrix, to the note-on handed to the virtual MIDI port; with the
+// allocations per movement on the device thread and on the port's sending
+// thread.
+//
+// One melody of twelve notes walked through by one movement input: every
+// 10 ms the driver thread sends the middle of the next note's band, so that
+// every movement plays a note (of 10 ms, ended by its note-off).
+
+#include "core/Engine.h"
+#include "core/ModelIDs.h"
+#include "devices/DeviceManager.h"
+#include "model/InputCombination.h"
+#include "model/Scene.h"
+#include "music/InstrumentKinds.h"
+#include "music/NoteMatrix.h"
+#include "outputs/MidiOutputManager.h"
+#include "support/AllocationCounter.h"
+#include "support/TestDevice.h"
+
+#include "LatencyBench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <atomic>
+#include <thread>
+
+namespace
+{
+constexpr int numNotes = 12;
+constexpr int numMovements = 1200;
+constexpr int warmUpMovements = 120;
+constexpr int lowestNote = 48; // the band's note names the movement at the port
+
+class NoteTimingDriver final : public TimingMidiDriver
+{
+public:
+    NoteTimingDriver() : TimingMidiDriver ((size_t) (numMovements + warmUpMovements), 0x90) {}
+
+    std::array<std::atomic<juce::int64>, numNotes> sentAt {};
+
+protected:
+    std::optional<juce::int64> getSendTime (int note, int) override
+    {
+        const auto band = note - lowestNote;
+
+        if (! juce::isPositiveAndBelow (band, numNotes))
+            return std::nullopt;
+
+        return sentAt[(size_t) band].load (std::memory_order_acquire);
+    }
+};
+
+void settleMessagesFor (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+
+size_t deviceThreadAllocations()
+{
+    std::atomic<size_t> count { 0 };
+    std::atomic<bool> done { false };
+    DeviceManager::getInstance()->callOnDeviceThread (
+        [&]
+        {
+            count.store (testing_support::getAllocationsOnThisThread());
+            done.store (true);
+        });
+
+    while (! done.load())
+        settleMessagesFor (1);
+
+    return count.load();
+}
+
+void BM_NoteMatrixMovementToMidiPort (benchmark::State& state)
+{
+    NoteTimingDriver driver;
+    VirtualMidiDriver::install (&driver);
+
+    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
+    TestDevice::registerKind();
+    registerInstrumentKinds();
+    MidiOutputManager::getInstance()->openVirtualPort();
+
+    auto device = DeviceManager::getInstance()->createDevice (TestDevice::makeNode());
+
+    juce::ValueTree sceneTree (IDs::SCENE);
+    sceneTree.appendChild (juce::ValueTree (IDs::INSTRUMENTLIST), nullptr);
+    auto scene = std::make_unique<Scene> (sceneTree);
+    scene->setActive (true);
+    Scene::createInstrument (sceneTree, 1, nullptr);
+    auto matrix = std::dynamic_pointer_cast<NoteMatrix> (scene->getInstrument (0));
+
+    auto melody = matrix->getTree().getChildWithName (IDs::MELODYLIST).getChild (0);
+    melody.setProperty (IDs::NoteLengthInMs, 10, nullptr);
+    melody.setProperty (IDs::NoteOrder, 3, nullptr);
+
+    for (int i = 0; i < numNotes; ++i)
+        NoteMatrix::addNoteToMelody (melody, lowestNote + i);
+
+    auto combination = melody.getChildWithName (IDs::INPUTCOMBINATION);
+    InputCombination::addInputToTree (combination, device->getUniqueId(), {}, TestDevice::movement1.toString(),
+                                      (int) DeviceInputType::Movement);
+
+    waitForDeviceThread();
+    settleMessagesFor (500); // the previews of the added notes are over
+
+    // One driver thread sends the movements, as a glove's receive thread does.
+    auto run = [&] (int movements)
+    {
+        std::atomic<bool> finished { false };
+
+        std::thread producer (
+            [&]
+            {
+                auto next = std::chrono::steady_clock::now();
+
+                for (int e = 0; e < movements; ++e)
+                {
+                    next += std::chrono::milliseconds (10);
+                    std::this_thread::sleep_until (next);
+
+                    const auto band = e % numNotes;
+                    driver.sentAt[(size_t) band].store (juce::Time::getHighResolutionTicks(),
+                                                        std::memory_order_release);
+                    device->setInputValueFloat (TestDevice::movement1, ((float) band + 0.5f) / (float) numNotes);
+                }
+
+                finished.store (true);
+            });
+
+        while (! finished.load())
+            settleMessagesFor (10);
+
+        producer.join();
+        settleMessagesFor (200);
+    };
+
+    run (warmUpMovements);
+    driver.latencies.clear();
+    driver.received.store (0);
+
+    size_t deviceAllocations = 0, senderAllocations = 0;
+
+    for (auto _ : state)
+    {
+        const auto senderBefore = driver.senderAllocations.load();
+        const auto deviceBefore = deviceThreadAllocations();
+        run (numMovements);
+        deviceAllocations += deviceThreadAllocations() - deviceBefore;
+        senderAllocations += driver.senderAllocations.load() - senderBefore;
+    }
+
+    state.counters["median_us"] = percentile (driver.latencies, 0.5);
+    state.counters["p99_us"] = percentile (driver.latencies, 0.99);
+    state.counters["max_us"] = percentile (driver.latencies, 1.0);
+    state.counters["movements"] = (double) numMovements;
+    state.counters["allocs_per_movement_device_thread"] = (double) deviceAllocations / numMovements;
+    state.counters["allocs_per_movement_sender"] = (double) senderAllocations / numMovements;
+    state.counters["missing"] = (double) (numMovements - driver.received.load());
+
+    matrix = nullptr;
+    scene = nullptr;
+    device = nullptr;
+    engine = nullptr;
+    settleMessagesFor (50);
+    SceneInstrument::registerKind (IDs::CHORDMACHINE.toString(), nullptr);
+    SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr);
+    SceneInstrument::registerKind (IDs::NOTEMATRIXLEGACY.toString(), nullptr);
+    VirtualMidiDriver::install (nullptr);
+}
+} // namespace
+
+BENCHMARK (BM_NoteMatrixMovementToMidiPort)->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);

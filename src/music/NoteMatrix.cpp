@@ -1,0 +1,398 @@
+#include "music/NoteMatrix.h"
+
+#include "core/DeviceThread.h"
+#include "core/EventSequenceTimer.h"
+#include "core/ModelIDs.h"
+#include "model/SignalMonitor.h"
+#include "music/InstrumentParameter.h"
+#include "outputs/MidiOutputManager.h"
+#include "outputs/OutputIDs.h"
+
+#include <limits>
+
+/**
+    How device-thread work finds its note matrix: the release on the device
+    thread clears it, so a task or sequence step that runs later does nothing,
+    and the device thread never holds (and so never destroys) the tool itself.
+*/
+struct NoteMatrix::DeviceThreadHandle
+{
+    explicit DeviceThreadHandle (NoteMatrix* m) : matrix (m) {}
+    std::atomic<NoteMatrix*> matrix;
+};
+
+class NoteMatrix::MailboxTimer final : public ClockTimer
+{
+public:
+    explicit MailboxTimer (NoteMatrix& o) : owner (o) { startTimer (mailboxIntervalMs); }
+    ~MailboxTimer() override { stopTimer(); }
+    void timerCallback() override { owner.deliverToEditors(); }
+
+private:
+    NoteMatrix& owner;
+};
+
+//==============================================================================
+NoteMatrix::NoteMatrix (juce::ValueTree& node, Scene* scene)
+    : Instrument (IDs::NOTEMATRIX, "Note Matrix", scene),
+      midi (MidiOutputManager::getInstance()),
+      portIndex (MidiOutputManager::virtualPortIndex),
+      handle (std::make_shared<DeviceThreadHandle> (this))
+{
+    declareProperty (IDs::CurrentMelody, 0);
+    declareProperty (IDs::EndNotesUponSceneSwitch, true);
+    declareProperty (IDs::RetriggerNotesWithQualifiers, true);
+    addRequiredChildType (IDs::MELODYLIST);
+
+    for (auto& melody : melodies)
+    {
+        melody = std::make_unique<Melody> (this);
+        melody->getInputCombination()->addListener (this);
+    }
+
+    velocityParameter = addParameter (IDs::Velocity, "Velocity", 0.0f, 127.0f);
+    noteLengthParameter = addParameter (IDs::NoteLength, "Note Length", 50.0f, 3000.0f);
+
+    // The device thread only leaves the value for the editors; the timer tells them.
+    velocityParameter->setValueCallback (
+        [this] (float value)
+        {
+            latestVelocity.store (value, std::memory_order_relaxed);
+            velocityChanged.store (true, std::memory_order_release);
+        });
+
+    noteLengthParameter->setValueCallback (
+        [this] (float value)
+        {
+            latestNoteLength.store (value, std::memory_order_relaxed);
+            noteLengthChanged.store (true, std::memory_order_release);
+        });
+
+    setTree (node);
+    mailboxTimer = std::make_unique<MailboxTimer> (*this);
+}
+
+NoteMatrix::~NoteMatrix()
+{
+    mailboxTimer = nullptr;
+    handle->matrix.store (nullptr);
+    velocityParameter->setValueCallback (nullptr);
+    noteLengthParameter->setValueCallback (nullptr);
+}
+
+//==============================================================================
+void NoteMatrix::addNoteToMelody (juce::ValueTree melody, int noteNumber)
+{
+    auto notes = melody.getOrCreateChildWithName (IDs::NOTES, nullptr);
+
+    for (const auto& note : notes)
+        if ((int) note[IDs::NoteNumber] == noteNumber)
+            return;
+
+    notes.appendChild (juce::ValueTree (IDs::NOTE, { { IDs::NoteNumber, noteNumber },
+                                                     { IDs::CreationTimeMs, Clock::get().currentTimeMillis() } }),
+                       nullptr);
+}
+
+void NoteMatrix::removeNoteFromMelody (juce::ValueTree melody, int noteNumber)
+{
+    auto notes = melody.getChildWithName (IDs::NOTES);
+
+    for (int i = 0; i < notes.getNumChildren();)
+    {
+        if ((int) notes.getChild (i)[IDs::NoteNumber] == noteNumber)
+            notes.removeChild (i, nullptr);
+        else
+            ++i;
+    }
+}
+
+//==============================================================================
+void NoteMatrix::initialiseTree()
+{
+    auto list = tree.getChildWithName (IDs::MELODYLIST);
+
+    while (list.isValid() && list.getNumChildren() < numMelodies)
+        list.appendChild (juce::ValueTree (IDs::MELODY), nullptr);
+
+    createMissingParameterTrees();
+}
+
+void NoteMatrix::refreshFromTree()
+{
+    if (! tree.isValid())
+        return;
+
+    // Melodies past the twelfth have no input and are left alone.
+    const auto list = tree.getChildWithName (IDs::MELODYLIST);
+
+    for (int i = 0; i < numMelodies && i < list.getNumChildren(); ++i)
+        melodies[(size_t) i]->setTree (list.getChild (i));
+
+    bindParameterTrees();
+
+    endNotesUponSceneSwitch.store ((bool) tree[IDs::EndNotesUponSceneSwitch]);
+    midiChannel.store ((int) tree[IDs::MidiChannel]);
+    muted.store ((bool) tree[IDs::Mute]);
+    soloed.store ((bool) tree[IDs::Solo]);
+    retriggerNotesWithQualifiers.store ((bool) tree[IDs::RetriggerNotesWithQualifiers]);
+    portIndex.store (midi->getPortIndex (tree[IDs::MidiOutputPort].toString()));
+}
+
+void NoteMatrix::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
+{
+    // Announced on the tool's node or below it, with or without a change.
+    if (property == IDs::PlayCurrentMelody)
+    {
+        playCurrentMelody();
+        return;
+    }
+
+    // The melodies and the parameters follow their own nodes.
+    if (node != tree)
+        return;
+
+    const auto value = node[property];
+
+    if (property == IDs::Mute)
+        muted.store ((bool) value);
+    else if (property == IDs::Solo)
+        soloed.store ((bool) value);
+    else if (property == IDs::MidiChannel)
+        midiChannel.store ((int) value);
+    else if (property == IDs::EndNotesUponSceneSwitch)
+        endNotesUponSceneSwitch.store ((bool) value);
+    else if (property == IDs::RetriggerNotesWithQualifiers)
+        retriggerNotesWithQualifiers.store ((bool) value);
+    else if (property == IDs::MidiOutputPort)
+        portIndex.store (midi->getPortIndex (value.toString()));
+}
+
+void NoteMatrix::sceneDeactivated()
+{
+    if (! endNotesUponSceneSwitch.load())
+        return;
+
+    midi->sendMessage (portIndex.load(), juce::MidiMessage::allNotesOff (juce::jlimit (1, 16, midiChannel.load())));
+}
+
+//==============================================================================
+int NoteMatrix::indexOfMelodyForCombination (const std::shared_ptr<InputCombination>& combination) const noexcept
+{
+    for (int i = 0; i < numMelodies; ++i)
+        if (melodies[(size_t) i]->getInputCombination() == combination)
+            return i;
+
+    return -1;
+}
+
+bool NoteMatrix::muteAndSoloAllow() const noexcept
+{
+    return Instrument::muteAndSoloAllow (muted.load (std::memory_order_relaxed),
+                                         soloed.load (std::memory_order_relaxed));
+}
+
+void NoteMatrix::updatePlayParameters (int melodyIndex)
+{
+    const auto& melody = *melodies[(size_t) melodyIndex];
+
+    const auto velocity = velocityParameter->hasInputs() ? wholeValueOf (velocityParameter->getCurrentValue(), 0, 127)
+                                                         : juce::jlimit (0, 127, melody.getVelocity());
+
+    const auto length = noteLengthParameter->hasInputs()
+                            ? wholeValueOf (noteLengthParameter->getCurrentValue(), 0, std::numeric_limits<int>::max())
+                            : melody.getNoteLengthMs();
+
+    playVelocity = velocity;
+    playNoteLengthMs = juce::jmax (length, minimumNoteLengthMs);
+}
+
+void NoteMatrix::playNote (int note, int velocity, int lengthMs)
+{
+    if (! juce::isPositiveAndBelow (note, 128))
+        return;
+
+    midi->sendNoteWithLength (portIndex.load (std::memory_order_relaxed), midiChannel.load (std::memory_order_relaxed),
+                              note, velocity, lengthMs);
+    announceNotePlayed (note);
+}
+
+void NoteMatrix::playMelodyNote (Melody& melody, int note)
+{
+    if (melody.getNoteOrder() == Melody::random)
+    {
+        const auto drawn = melody.getRandomNote();
+        playNote (drawn, playVelocity, playNoteLengthMs);
+        melody.setLastRandomNote (drawn);
+    }
+    else
+    {
+        playNote (note, playVelocity, playNoteLengthMs);
+    }
+
+    melody.setLastNote (note);
+}
+
+void NoteMatrix::movementInputReceived (const std::shared_ptr<InputCombination>& combination, float value)
+{
+    if (! muteAndSoloAllow())
+        return;
+
+    const auto index = indexOfMelodyForCombination (combination);
+
+    if (index < 0)
+        return;
+
+    auto& melody = *melodies[(size_t) index];
+    auto& monitor = SignalMonitor::get();
+
+    if (monitor.currentMovementSignalSource.load (std::memory_order_relaxed) == &melody)
+        monitor.currentMovementSignalValue.store (value, std::memory_order_relaxed);
+
+    updatePlayParameters (index);
+
+    const auto note = melody.getNoteForValue (value);
+
+    // Only a move into another note's band plays; an inactive scene neither plays nor moves on.
+    if (note < 0 || note == melody.getLastNote() || ! canPlay())
+        return;
+
+    playMelodyNote (melody, note);
+}
+
+void NoteMatrix::movementStarted (const std::shared_ptr<InputCombination>& combination)
+{
+    if (! retriggerNotesWithQualifiers.load (std::memory_order_relaxed) || ! muteAndSoloAllow())
+        return;
+
+    const auto index = indexOfMelodyForCombination (combination);
+
+    if (index < 0 || ! canPlay())
+        return;
+
+    updatePlayParameters (index);
+    playNote (melodies[(size_t) index]->getLastNote(), playVelocity, playNoteLengthMs);
+}
+
+//==============================================================================
+void NoteMatrix::scheduleNoteForPlayback (int note, int velocity, int lengthMs)
+{
+    DeviceThread::post (
+        [handle = handle, note, velocity, lengthMs]
+        {
+            auto* matrix = handle->matrix.load();
+
+            // Negative notes fail the unsigned comparison too.
+            if (matrix != nullptr && (unsigned) note < 128u)
+                matrix->midi->sendNoteWithLength (matrix->portIndex.load(), matrix->midiChannel.load(), note, velocity,
+                                                  lengthMs);
+        },
+        DeviceThread::Delivery::droppable);
+}
+
+void NoteMatrix::playCurrentMelody()
+{
+    const auto index = (int) tree[IDs::CurrentMelody];
+
+    DeviceThread::post (
+        [handle = handle, index]
+        {
+            auto* matrix = handle->matrix.load();
+
+            if (matrix == nullptr || ! juce::isPositiveAndBelow (index, numMelodies))
+                return;
+
+            const auto count = matrix->melodies[(size_t) index]->getNumNotes();
+            auto* thread = DeviceThread::getCurrent();
+
+            if (count <= 0 || thread == nullptr)
+                return;
+
+            // Made once per request, which a performer asks for by hand: not the live path of movements.
+            auto sequence = std::make_shared<EventSequenceTimer> (count, sequenceIntervalMs);
+            sequence->onEvent = [handle, index] (int step)
+            {
+                if (auto* m = handle->matrix.load())
+                    m->playSequenceStep (index, step);
+            };
+
+            thread->addIntervalTimer (std::move (sequence));
+        },
+        DeviceThread::Delivery::droppable);
+}
+
+void NoteMatrix::playSequenceStep (int melodyIndex, int step)
+{
+    auto& melody = *melodies[(size_t) melodyIndex];
+
+    // Notes removed meanwhile end the sequence early.
+    if (step >= melody.getNumNotes())
+        return;
+
+    updatePlayParameters (melodyIndex);
+    playMelodyNote (melody, melody.getNoteAt (step));
+}
+
+//==============================================================================
+void NoteMatrix::announceNotePlayed (int note)
+{
+    // A full mailbox (the message thread stalled for a while) drops the report, never the note.
+    const auto scope = playedFifo.write (1);
+
+    if (scope.blockSize1 > 0)
+        played[(size_t) scope.startIndex1] = note;
+}
+
+void NoteMatrix::deliverToEditors()
+{
+    for (;;)
+    {
+        int note = -1;
+
+        {
+            const auto scope = playedFifo.read (1);
+
+            if (scope.blockSize1 == 0)
+                break;
+
+            note = played[(size_t) scope.startIndex1];
+        }
+
+        listeners.call ([note] (Listener& l) { l.notePlayed (note); });
+    }
+
+    if (velocityChanged.exchange (false, std::memory_order_acquire))
+    {
+        const auto value = latestVelocity.load (std::memory_order_relaxed);
+        listeners.call ([value] (Listener& l) { l.parameterValueChanged (IDs::Velocity, value); });
+    }
+
+    if (noteLengthChanged.exchange (false, std::memory_order_acquire))
+    {
+        const auto value = latestNoteLength.load (std::memory_order_relaxed);
+        listeners.call ([value] (Listener& l) { l.parameterValueChanged (IDs::NoteLength, value); });
+    }
+}
+
+//==============================================================================
+void NoteMatrix::prepareForDeletion()
+{
+    SafelyDeleted::prepareForDeletion();
+    shutDownParameters();
+
+    for (auto& melody : melodies)
+        melody->getInputCombination()->setBeingDeleted();
+}
+
+void NoteMatrix::releaseOnDeviceThread()
+{
+    handle->matrix.store (nullptr);
+    detachParameters();
+
+    for (auto& melody : melodies)
+    {
+        auto& combination = melody->getInputCombination();
+        combination->removeListener (this);
+        combination->removeAllInputIdentifiers();
+    }
+}

@@ -1,0 +1,258 @@
+#include "ui/mapping/OutputOverviewComponent.h"
+
+#include "core/ModelIDs.h"
+#include "devices/DeviceIDs.h"
+#include "devices/DeviceManager.h"
+#include "outputs/MidiOutputDevice.h"
+#include "outputs/OutputIDs.h"
+#include "outputs/SceneSwitchOutputDevice.h"
+#include "ui/look/Labels.h"
+#include "ui/look/ThemeColours.h"
+#include "ui/look/Tooltips.h"
+#include "ui/mapping/OutputKinds.h"
+#include "ui/sidebar/SidebarMenus.h"
+
+juce::String getIconNameForOutputType (const juce::Identifier& nodeType)
+{
+    if (nodeType == IDs::MIDIOUTPUT)
+        return "MIDI";
+    if (nodeType == IDs::OSCOUTPUT)
+        return "OSC";
+    if (nodeType == IDs::SCENESWITCHOUTPUT)
+        return "arrow_circle_right_24px";
+    if (nodeType == IDs::DEVICEFEEDBACKOUTPUT)
+        return "device-feedback";
+    if (nodeType == IDs::GLOBALMUTEOUTPUT)
+        return "album_24px";
+    if (nodeType == IDs::SYSTEMCONTROLOUTPUT)
+        return "build_circle_24px";
+    if (nodeType == IDs::SPEECHOUTPUT)
+        return "record_voice_over_24px";
+
+    return "piano_24px";
+}
+
+namespace
+{
+bool isUnmodifiedDeleteKey (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+    const auto mods = key.getModifiers();
+    return (code == juce::KeyPress::backspaceKey || code == juce::KeyPress::deleteKey) && ! mods.isShiftDown() &&
+           ! mods.isCtrlDown() && ! mods.isAltDown();
+}
+} // namespace
+
+//==============================================================================
+OutputOverviewComponent::OutputOverviewComponent (juce::ValueTree outputTree, bool isOnTile, bool blackText)
+    : output (std::move (outputTree)),
+      onTile (isOnTile),
+      blackFeedbackText (blackText),
+      kindIcon (getIconNameForOutputType (output.getType()), juce::Colours::black,
+                isOnTile ? juce::Colours::black : juce::Colours::white)
+{
+    setInterceptsMouseClicks (true, true);
+
+    summaryLabel.setFont (juce::Font (12.0f));
+    summaryLabel.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (summaryLabel);
+    kindIcon.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (kindIcon);
+
+    // Each output mutes and solos on its own, apart from its mapping output.
+    powerButton.getToggleStateValue().referTo (output.getPropertyAsValue (IDs::Mute, nullptr));
+    soloButton.getToggleStateValue().referTo (output.getPropertyAsValue (IDs::Solo, nullptr));
+
+    for (auto* button : { &powerButton, &soloButton })
+    {
+        button->setClickingTogglesState (true);
+        button->setCircular();
+        addAndMakeVisible (*button);
+    }
+
+    powerButton.setTitle ("Output Mute");
+    soloButton.setTitle ("Output Solo");
+
+    lookAndFeelChanged();
+    output.addListener (this);
+    setTooltip (Tooltips::getTooltip (74));
+}
+
+OutputOverviewComponent::~OutputOverviewComponent() { output.removeListener (this); }
+
+void OutputOverviewComponent::mouseDown (const juce::MouseEvent& e) { overviewMouseDown (e); }
+
+void OutputOverviewComponent::lookAndFeelChanged()
+{
+    summaryLabel.setColour (juce::Label::textColourId,
+                            onTile ? juce::Colours::black : getThemedColour (ColourIds::black, ColourIds::white));
+}
+
+void OutputOverviewComponent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) { resized(); }
+
+bool OutputOverviewComponent::updateFeedbackSummary()
+{
+    const auto deviceId = (int) output[IDs::DeviceUniqueId];
+    const auto identifier = output[IDs::OutputIdentifier].toString();
+
+    if (identifier.isEmpty() || identifier == "NULL")
+    {
+        feedbackSummary.reset();
+        return false;
+    }
+
+    if (feedbackSummary != nullptr)
+        removeChildComponent (feedbackSummary.get());
+
+    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    const auto device = manager != nullptr ? manager->getDeviceWithUniqueId (deviceId) : nullptr;
+
+    if (device == nullptr)
+    {
+        feedbackSummary.reset();
+        return false;
+    }
+
+    juce::Identifier outputId (identifier);
+    feedbackSummary.reset (device->createDeviceFeedbackSummaryComponent (outputId, output));
+
+    if (feedbackSummary != nullptr)
+    {
+        feedbackSummary->getProperties().set (LabelProperties::alwaysBlackText, blackFeedbackText);
+        feedbackSummary->lookAndFeelChanged();
+        feedbackSummary->setInterceptsMouseClicks (false, false);
+        addAndMakeVisible (*feedbackSummary);
+    }
+
+    return true;
+}
+
+void OutputOverviewComponent::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto iconX = 4 + juce::jmin (5, juce::jmax (w - 8, 0));
+    const auto iconWidth =
+        juce::jmin (24, juce::jmax (0, juce::jmax (w - 8, 0) - juce::jmin (5, juce::jmax (w - 8, 0))));
+    kindIcon.setBounds (iconX, 4 + (juce::jmax (h - 8, 0) - 24) / 2, iconWidth, 24);
+
+    const auto type = output.getType();
+
+    if (type == IDs::MIDIOUTPUT)
+        summaryLabel.setText (MidiOutputDevice::getSummaryText (output), juce::dontSendNotification);
+    else if (type == IDs::OSCOUTPUT)
+        summaryLabel.setText (output[IDs::AddressPattern].toString(), juce::dontSendNotification);
+    else if (type == IDs::SCENESWITCHOUTPUT)
+        summaryLabel.setText (SceneSwitchOutputDevice::getTargetSceneTitle (output), juce::dontSendNotification);
+    else if (type == IDs::GLOBALMUTEOUTPUT)
+        summaryLabel.setText ("Global Mute", juce::dontSendNotification);
+    else if (type == IDs::DEVICEFEEDBACKOUTPUT && ! updateFeedbackSummary())
+        summaryLabel.setText ("Feedback", juce::dontSendNotification);
+
+    auto right = w - 8;
+    powerButton.setBounds (right - 16, (h - 16) / 2, 16, 16);
+    right -= 16 + 8;
+    soloButton.setBounds (right - 16, (h - 16) / 2, 16, 16);
+    right -= 16 + 3;
+
+    const auto textWidth = juce::jmax (0, juce::jmin (right, right - kindIcon.getRight() - 10));
+
+    if (type == IDs::DEVICEFEEDBACKOUTPUT && feedbackSummary != nullptr)
+    {
+        summaryLabel.setVisible (false);
+        feedbackSummary->setBounds (right - textWidth, (h - 20) / 2, textWidth, 20);
+    }
+    else
+    {
+        summaryLabel.setVisible (true);
+        summaryLabel.setBounds (right - textWidth, 0, textWidth, h);
+    }
+}
+
+void OutputOverviewComponent::paint (juce::Graphics& g)
+{
+    const auto w = getWidth(), h = getHeight();
+    auto fill = juce::Colours::white.withAlpha ((juce::uint8) 0x33);
+
+    if (onTile && output.getParent().isValid())
+        fill = juce::Colour ((juce::uint32) output.getParent()[IDs::LabelColour].toString().getHexValue64())
+                   .brighter (0.4f);
+
+    const juce::Rectangle<float> box (1.0f, 1.0f, (float) juce::jmax (w - 2, 0), (float) juce::jmax (h - 2, 0));
+    g.setColour (fill);
+    g.fillRoundedRectangle (box, cornerSize);
+
+    if (hasKeyboardFocus (false))
+    {
+        g.setColour (juce::Colour (0xffffc0cb));
+        g.drawRoundedRectangle (box, cornerSize, 2.0f);
+    }
+
+    if (output.getType() == IDs::DEVICEFEEDBACKOUTPUT && ! (bool) output[IDs::Valid])
+    {
+        g.setColour (juce::Colour (0xffff0000));
+        g.drawRoundedRectangle (getLocalBounds().toFloat(), cornerSize, 3.0f);
+    }
+}
+
+//==============================================================================
+InspectorOutputOverviewComponent::InspectorOutputOverviewComponent (juce::ValueTree outputTree)
+    : OutputOverviewComponent (std::move (outputTree), false, false)
+{
+}
+
+void InspectorOutputOverviewComponent::overviewMouseDown (const juce::MouseEvent& e)
+{
+    if (auto* parent = getParentComponent())
+        parent->mouseDown (e);
+}
+
+//==============================================================================
+SceneViewableOutputOverviewComponent::SceneViewableOutputOverviewComponent (juce::ValueTree outputTree)
+    : OutputOverviewComponent (std::move (outputTree), true, true)
+{
+    setWantsKeyboardFocus (true);
+}
+
+void SceneViewableOutputOverviewComponent::removeOutputLater()
+{
+    juce::MessageManager::callAsync (
+        [node = output]() mutable
+        {
+            if (auto parent = node.getParent(); parent.isValid())
+                parent.removeChild (node, nullptr);
+        });
+}
+
+void SceneViewableOutputOverviewComponent::overviewMouseDown (const juce::MouseEvent& e)
+{
+    grabKeyboardFocus();
+
+    if (e.mods.isRightButtonDown())
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, "Delete");
+
+        if (SidebarMenus::show (menu) == 1)
+        {
+            removeOutputLater();
+            return;
+        }
+    }
+
+    output.sendPropertyChangeMessage (IDs::Select);
+}
+
+bool SceneViewableOutputOverviewComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (! isUnmodifiedDeleteKey (key))
+        return false;
+
+    if (output.getParent().isValid())
+        removeOutputLater();
+
+    return true;
+}
+
+void SceneViewableOutputOverviewComponent::focusGained (FocusChangeType) { repaint(); }
+
+void SceneViewableOutputOverviewComponent::focusLost (FocusChangeType) { repaint(); }
