@@ -118,3 +118,9 @@ endforeach()
 target_include_directories(korvel_juce_audio_gui PRIVATE ${juceModulesFolder})
 target_link_libraries(korvel_juce_audio_gui PUBLIC korvel_juce_gui)
 set_target_properties(korvel_juce_audio_gui PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The framework's own code is rarely stepped through: line tables are enough
+# for a backtrace, and its largest file then compiles in two thirds of the time.
+foreach(framework korvel_juce korvel_juce_gui korvel_juce_audio_gui)
+    target_compile_options(${framework} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+endforeach()
