@@ -212,6 +212,15 @@ DeviceOutput* Device::addOutput (const juce::Identifier& identifier, const juce:
     return outputs.add (output);
 }
 
+std::shared_ptr<DeviceOutputComponent> DeviceOutput::getEditor()
+{
+    if (editor == nullptr)
+        if (auto* ui = DeviceUserInterface::get())
+            editor = ui->createFeedbackEditor (DeviceUserInterface::FeedbackEditor::generic());
+
+    return editor;
+}
+
 int Device::getNumInputs() const noexcept
 {
     const TableReader table (*this);

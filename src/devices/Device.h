@@ -75,6 +75,17 @@ struct DeviceOutput
     juce::String displayName;
     juce::var defaultValue;
     std::shared_ptr<DeviceOutputComponent> editor;
+
+    /**
+        The editor of the output's value, shared by every feedback node that
+        uses the output. An output whose device set none gets the user
+        interface's generic editor on first use, kept from then on; empty
+        only while no user interface is installed. Message thread.
+    */
+    std::shared_ptr<DeviceOutputComponent> getEditor();
+
+    /** Gives the output its editor; the record shares in owning it from then on. */
+    void setEditor (std::shared_ptr<DeviceOutputComponent> newEditor) { editor = std::move (newEditor); }
 };
 
 /**

@@ -39,7 +39,8 @@ public:
             colourWithParameter,
             colourGradient,
             multipleChoice,
-            empty
+            empty,
+            generic // a slider, for an output whose device chose no editor
         };
 
         static FeedbackEditor colour() { return { Kind::colour }; }
@@ -60,6 +61,7 @@ public:
             return e;
         }
         static FeedbackEditor empty() { return { Kind::empty }; }
+        static FeedbackEditor generic() { return { Kind::generic }; }
 
         FeedbackEditor (Kind k = Kind::empty) : kind (k) {}
 

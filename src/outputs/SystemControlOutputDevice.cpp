@@ -88,8 +88,11 @@ void SystemControlOutputDevice::openFile (const juce::String& path)
 
 juce::String SystemControlOutputDevice::getActionName (const juce::ValueTree& node)
 {
-    const auto name = node.getProperty (IDs::Action).toString();
+    return getActionName (node.getProperty (IDs::Action).toString());
+}
 
+juce::String SystemControlOutputDevice::getActionName (const juce::String& name)
+{
     if (name.isEmpty())
         return {};
 

@@ -22,6 +22,9 @@ public:
     /** The display name of a node's Action; empty for an empty Action. */
     static juce::String getActionName (const juce::ValueTree& node);
 
+    /** The display name of an action identifier's text; empty for an empty text. */
+    static juce::String getActionName (const juce::String& action);
+
     /** Message thread. */
     const juce::Identifier& getAction() const noexcept { return action; }
     juce::String getFilePath() const { return filePath.get(); }

@@ -3,6 +3,42 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
+#include "ui/look/ThemeColours.h"
+#include "ui/mapping/DeviceOutputEditors.h"
+#include "ui/mapping/LEDColourFeedbackSummaryComponent.h"
+#include "ui/mapping/LEDGradientFeedbackSummaryComponent.h"
+
+std::shared_ptr<DeviceOutputComponent> WindowDeviceUserInterface::createFeedbackEditor (const FeedbackEditor& editor)
+{
+    using Kind = FeedbackEditor::Kind;
+
+    switch (editor.kind)
+    {
+        case Kind::colour: return std::make_shared<ColourSelectorDeviceOutputComponent>();
+        case Kind::colourWithParameter:
+            return std::make_shared<ColourSelectorWithParameterDeviceOutputComponent> (editor.parameterName,
+                                                                                       editor.minimum, editor.maximum);
+        case Kind::colourGradient: return std::make_shared<ColourGradientDeviceOutputComponent>();
+        case Kind::multipleChoice:
+            return std::make_shared<MultipleChoiceMenuDeviceOutputComponent> (editor.choices, editor.name);
+        case Kind::empty: return std::make_shared<EmptyDeviceOutputComponent>();
+        case Kind::generic: break;
+    }
+
+    return std::make_shared<GenericDeviceOutputComponent>();
+}
+
+juce::Component* WindowDeviceUserInterface::createColourSummary (juce::ValueTree& outputTree, ColourConverter converter)
+{
+    return new LEDColourFeedbackSummaryComponent (
+        outputTree, [converter = std::move (converter)] (juce::var value)
+        { return converter != nullptr ? toColour (converter (value)) : juce::Colours::black; });
+}
+
+juce::Component* WindowDeviceUserInterface::createGradientSummary (juce::ValueTree& outputTree)
+{
+    return new LEDGradientFeedbackSummaryComponent (outputTree);
+}
 
 void WindowDeviceUserInterface::showCalibrationWindow (const AlertSpec& window, std::function<void()> onClosed)
 {

@@ -8,9 +8,9 @@
 
 /**
     The devices' user interface in the program: the windows devices open.
-    Device tiles (a maker set for each device type), feedback editors and
-    their summaries are added here as they are built; until then devices get
-    none. The firmware-update wizard belongs to the service tools above this
+    Device tiles (a maker set for each device type), the editors of feedback
+    outputs and the LED summaries; text summaries are added here as they are
+    built, until then devices get none. The firmware-update wizard belongs to the service tools above this
     layer: the application hands over how to open it.
 */
 class WindowDeviceUserInterface final : public DeviceUserInterface
@@ -24,9 +24,11 @@ public:
     {
     }
 
-    std::shared_ptr<DeviceOutputComponent> createFeedbackEditor (const FeedbackEditor&) override { return {}; }
-    juce::Component* createColourSummary (juce::ValueTree&, ColourConverter) override { return nullptr; }
-    juce::Component* createGradientSummary (juce::ValueTree&) override { return nullptr; }
+    /** The device-output editor of the kind asked for. */
+    std::shared_ptr<DeviceOutputComponent> createFeedbackEditor (const FeedbackEditor& editor) override;
+    /** The LED summaries: a dot of the output's colour, or two of its gradient's, with the device's name. */
+    juce::Component* createColourSummary (juce::ValueTree& outputTree, ColourConverter converter) override;
+    juce::Component* createGradientSummary (juce::ValueTree& outputTree) override;
     juce::Component* createTextSummary (const juce::String&) override { return nullptr; }
 
     /** An alert window that the user closes with its one button. */

@@ -34,24 +34,27 @@ void OutputSettingsPanel::showOutput (juce::ValueTree output)
         currentEditor = &oscEditor;
         headingText = "OSC Message";
     }
-    // The editors of these kinds are yet to come: their outputs show the heading alone.
     else if (type == IDs::SCENESWITCHOUTPUT)
     {
+        sceneSwitchEditor.setOutputTree (output);
         currentEditor = &sceneSwitchEditor;
         headingText = "Scene Switch";
     }
     else if (type == IDs::DEVICEFEEDBACKOUTPUT)
     {
+        deviceFeedbackEditor.setOutputTree (output);
         currentEditor = &deviceFeedbackEditor;
         headingText = "Feedback";
     }
     else if (type == IDs::SYSTEMCONTROLOUTPUT)
     {
+        systemControlEditor.setOutputTree (output);
         currentEditor = &systemControlEditor;
         headingText = "System Control";
     }
     else if (type == IDs::SPEECHOUTPUT)
     {
+        speechEditor.setOutputTree (output);
         currentEditor = &speechEditor;
         headingText = "Speech";
     }

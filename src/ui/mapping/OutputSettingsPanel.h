@@ -2,17 +2,18 @@
 
 #include "ui/InspectorPanelComponent.h"
 #include "ui/look/Labels.h"
+#include "ui/mapping/DeviceFeedbackOutputComponent.h"
 #include "ui/mapping/MIDIOutputComponent.h"
 #include "ui/mapping/OSCOutputComponent.h"
+#include "ui/mapping/SceneSwitchOutputComponent.h"
+#include "ui/mapping/SpeechOutputComponent.h"
+#include "ui/mapping/SystemControlOutputComponent.h"
 
 /**
     The "Settings" panel of the mapping output inspector: under a heading,
     the editor of the output the inspector last chose. It holds one editor
     per kind of output node, made once and bound to whichever output is
     shown; the others stay hidden. A Global Mute output has no settings.
-
-    The scene switch, device feedback, system control and speech editors are
-    empty places for now: those outputs show their heading and no controls.
 */
 class OutputSettingsPanel : public InspectorPanelComponent
 {
@@ -31,16 +32,20 @@ public:
     PanelLabel& getHeading() noexcept { return heading; }
     MIDIOutputComponent& getMidiEditor() noexcept { return midiEditor; }
     OSCOutputComponent& getOscEditor() noexcept { return oscEditor; }
+    SceneSwitchOutputComponent& getSceneSwitchEditor() noexcept { return sceneSwitchEditor; }
+    DeviceFeedbackOutputComponent& getDeviceFeedbackEditor() noexcept { return deviceFeedbackEditor; }
+    SystemControlOutputComponent& getSystemControlEditor() noexcept { return systemControlEditor; }
+    SpeechOutputComponent& getSpeechEditor() noexcept { return speechEditor; }
 
 private:
     juce::Component* currentEditor = nullptr;
     MIDIOutputComponent midiEditor;
     OSCOutputComponent oscEditor;
-    juce::Component sceneSwitchEditor;
-    juce::Component deviceFeedbackEditor;
+    SceneSwitchOutputComponent sceneSwitchEditor;
+    DeviceFeedbackOutputComponent deviceFeedbackEditor;
     juce::Component globalMuteEditor; // a Global Mute output has no settings: never shown
-    juce::Component systemControlEditor;
-    juce::Component speechEditor;
+    SystemControlOutputComponent systemControlEditor;
+    SpeechOutputComponent speechEditor;
     PanelLabel heading;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputSettingsPanel)

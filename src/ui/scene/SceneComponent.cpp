@@ -993,6 +993,13 @@ void SceneComponent::valueTreeChildOrderChanged (juce::ValueTree& parent, int ol
         move (inputTiles);
     else if (parent.getType() == IDs::MAPPINGOUTPUTLIST)
         move (outputTiles);
+    else if (parent.getType() == IDs::MAPPINGOUTPUT)
+    {
+        // The tile keeps its own rows in its outputs' order: rebuilding every tile
+        // would delete the rows, and the row whose handler made the move, under it.
+        resized();
+        repaint();
+    }
     else
     {
         rebuildTiles();

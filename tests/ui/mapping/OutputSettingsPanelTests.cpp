@@ -1,3 +1,4 @@
+#include "devices/DeviceIDs.h"
 #include "outputs/OutputIDs.h"
 #include "ui/mapping/OutputEditorTest.h"
 #include "ui/mapping/OutputSettingsPanel.h"
@@ -39,6 +40,14 @@ protected:
                 parts.add ("MIDI editor");
             else if (child == &panel->getOscEditor())
                 parts.add ("OSC editor");
+            else if (child == &panel->getSceneSwitchEditor())
+                parts.add ("scene switch editor");
+            else if (child == &panel->getDeviceFeedbackEditor())
+                parts.add ("feedback editor");
+            else if (child == &panel->getSystemControlEditor())
+                parts.add ("system control editor");
+            else if (child == &panel->getSpeechEditor())
+                parts.add ("speech editor");
             else
                 parts.add ("other editor");
         }
@@ -56,7 +65,6 @@ TEST_F (OutputSettingsPanelTest, EachKindShowsItsHeadingAndEditorAndGlobalMuteOr
     EXPECT_EQ (panel->getPreferredWidth(), 360);
     EXPECT_TRUE (shownParts().isEmpty());
 
-    // The editors of the last four kinds are still to come: their heading shows alone.
     const struct
     {
         juce::Identifier type;
@@ -64,10 +72,10 @@ TEST_F (OutputSettingsPanelTest, EachKindShowsItsHeadingAndEditorAndGlobalMuteOr
     } kinds[] = {
         { IDs::MIDIOUTPUT, { "MIDI editor", "heading MIDI Message" } },
         { IDs::OSCOUTPUT, { "OSC editor", "heading OSC Message" } },
-        { IDs::SCENESWITCHOUTPUT, { "other editor", "heading Scene Switch" } },
-        { IDs::DEVICEFEEDBACKOUTPUT, { "other editor", "heading Feedback" } },
-        { IDs::SYSTEMCONTROLOUTPUT, { "other editor", "heading System Control" } },
-        { IDs::SPEECHOUTPUT, { "other editor", "heading Speech" } },
+        { IDs::SCENESWITCHOUTPUT, { "scene switch editor", "heading Scene Switch" } },
+        { IDs::DEVICEFEEDBACKOUTPUT, { "feedback editor", "heading Feedback" } },
+        { IDs::SYSTEMCONTROLOUTPUT, { "system control editor", "heading System Control" } },
+        { IDs::SPEECHOUTPUT, { "speech editor", "heading Speech" } },
         { IDs::GLOBALMUTEOUTPUT, {} },
         { juce::Identifier ("NOTANOUTPUT"), {} },
     };
@@ -84,6 +92,34 @@ TEST_F (OutputSettingsPanelTest, EachKindShowsItsHeadingAndEditorAndGlobalMuteOr
         panel->showOutput ({});
         EXPECT_TRUE (shownParts().isEmpty());
     }
+}
+
+TEST_F (OutputSettingsPanelTest, TheSceneSwitchSpeechSystemAndFeedbackEditorsAreBoundToTheOutputShown)
+{
+    auto sceneSwitch = addOutput (IDs::SCENESWITCHOUTPUT);
+    panel->showOutput (sceneSwitch);
+    EXPECT_EQ (panel->getSceneSwitchEditor().getSceneChooser().getText(), "A1");
+
+    auto speech = addOutput (IDs::SPEECHOUTPUT);
+    speech.setProperty (IDs::Voice, "Fiona", nullptr);
+    panel->showOutput (speech);
+    EXPECT_EQ (panel->getSpeechEditor().getLocaleLabel().getText(), "en-scotla");
+    saveTestImage (renderOnBackground (*panel), "output-settings-speech");
+
+    auto system = addOutput (IDs::SYSTEMCONTROLOUTPUT);
+    system.setProperty (IDs::Action, "LoadFile", nullptr);
+    panel->showOutput (system);
+    EXPECT_EQ (panel->getSystemControlEditor().getFileLabel().getText(), "[No File]");
+    EXPECT_TRUE (panel->getSystemControlEditor().getChooseFileButton().isVisible());
+
+    auto device = addTestDevice();
+    settle();
+    auto feedback = addOutput (IDs::DEVICEFEEDBACKOUTPUT);
+    feedback.setProperty (IDs::DeviceUniqueId, device->getUniqueId(), nullptr);
+    panel->showOutput (feedback);
+    EXPECT_EQ (panel->getDeviceFeedbackEditor().getDeviceChooser().getText(),
+               device->getTree()[IDs::UserDeviceName].toString());
+    EXPECT_EQ (panel->getDeviceFeedbackEditor().getOutputChooser().getNumItems(), 1);
 }
 
 TEST_F (OutputSettingsPanelTest, AMidiOutputAfterAnOscOutputSwapsTheEditorsUnderTheHeading)

@@ -229,7 +229,11 @@ TEST_F (MappingOutputComponentTest, RowsFollowTheOutputsByNodeAndOneLeftCollapse
     EXPECT_EQ (rows[1]->getOutputTree(), speech);
     EXPECT_TRUE ((bool) node[IDs::ViewIsExpanded]) << "two are left";
 
+    // The tile keeps its rows in order itself: the canvas does not rebuild its tiles, which would
+    // delete this tile, its rows, and the selection with them.
+    selectOnlySceneItem (&tile);
     node.moveChild (1, 0, nullptr);
+    ASSERT_EQ (getNumSelectedSceneItems(), 1) << "the canvas rebuilt its tiles";
     EXPECT_EQ (rows[0]->getOutputTree(), speech) << "rows keep the outputs' order";
 
     node.removeChild (0, nullptr);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    A small view of an LED gradient feedback output: a dot of each of its two
+    colours and the name of the device it goes to. It reads the output's tree
+    whenever it is painted; a value that is no gradient shows black dots.
+*/
+class LEDGradientFeedbackSummaryComponent : public juce::Component
+{
+public:
+    explicit LEDGradientFeedbackSummaryComponent (juce::ValueTree& outputTree);
+
+    void paint (juce::Graphics&) override;
+
+private:
+    juce::ValueTree tree;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LEDGradientFeedbackSummaryComponent)
+};
