@@ -21,7 +21,7 @@
 #include "support/InstrumentScene.h"
 #include "support/TestDevice.h"
 
-#include "LatencyBench.h"
+#include "InstrumentBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,20 +87,15 @@ private:
 void BM_ChordMachineEventToMidiPort (benchmark::State& state)
 {
     NoteTimingDriver driver;
-    VirtualMidiDriver::install (&driver);
-
-    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
-    TestDevice::registerKind();
-    registerInstrumentKinds();
-    MidiOutputManager::getInstance()->openVirtualPort();
+    const InstrumentBenchEngine running (driver);
 
     std::vector<std::shared_ptr<Device>> devices;
 
     for (int d = 0; d < numDevices; ++d)
         devices.push_back (DeviceManager::getInstance()->createDevice (TestDevice::makeNode()));
 
-    auto playing = std::make_unique<InstrumentScene<ChordMachine>> (0);
-    auto& machine = playing->tool;
+    InstrumentScene<ChordMachine> playing (0);
+    auto& machine = playing.tool;
     machine->getTree().setProperty (IDs::Mode, (int) state.range (0), nullptr);
 
     auto chords = machine->getTree().getChildWithName (IDs::CHORDLIST);
@@ -131,13 +126,6 @@ void BM_ChordMachineEventToMidiPort (benchmark::State& state)
                                                                   std::memory_order_release);
                              devices[(size_t) (chord / 2)]->setInputValueFloat (input, 1.0f);
                          });
-
-    playing = nullptr;
-    devices.clear();
-    engine = nullptr;
-    settleMessagesFor (50);
-    SceneInstrument::registerKind (IDs::CHORDMACHINE.toString(), nullptr);
-    VirtualMidiDriver::install (nullptr);
 }
 } // namespace
 

@@ -20,7 +20,7 @@
 #include "support/InstrumentScene.h"
 #include "support/TestDevice.h"
 
-#include "LatencyBench.h"
+#include "InstrumentBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,17 +57,12 @@ protected:
 void BM_NoteMatrixMovementToMidiPort (benchmark::State& state)
 {
     NoteTimingDriver driver;
-    VirtualMidiDriver::install (&driver);
-
-    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
-    TestDevice::registerKind();
-    registerInstrumentKinds();
-    MidiOutputManager::getInstance()->openVirtualPort();
+    const InstrumentBenchEngine running (driver);
 
     auto device = DeviceManager::getInstance()->createDevice (TestDevice::makeNode());
 
-    auto playing = std::make_unique<InstrumentScene<NoteMatrix>> (1);
-    auto& matrix = playing->tool;
+    InstrumentScene<NoteMatrix> playing (1);
+    auto& matrix = playing.tool;
 
     auto melody = matrix->getTree().getChildWithName (IDs::MELODYLIST).getChild (0);
     melody.setProperty (IDs::NoteLengthInMs, 10, nullptr);
@@ -92,15 +87,6 @@ void BM_NoteMatrixMovementToMidiPort (benchmark::State& state)
             driver.sentAt[(size_t) band].store (juce::Time::getHighResolutionTicks(), std::memory_order_release);
             device->setInputValueFloat (TestDevice::movement1, ((float) band + 0.5f) / (float) numNotes);
         });
-
-    playing = nullptr;
-    device = nullptr;
-    engine = nullptr;
-    settleMessagesFor (50);
-    SceneInstrument::registerKind (IDs::CHORDMACHINE.toString(), nullptr);
-    SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr);
-    SceneInstrument::registerKind (IDs::NOTEMATRIXLEGACY.toString(), nullptr);
-    VirtualMidiDriver::install (nullptr);
 }
 } // namespace
 
