@@ -18,9 +18,10 @@
 #include "music/InstrumentKinds.h"
 #include "outputs/MidiOutputManager.h"
 #include "support/AllocationCounter.h"
+#include "support/InstrumentScene.h"
 #include "support/TestDevice.h"
 
-#include "LatencyBench.h"
+#include "InstrumentBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,46 +84,18 @@ private:
     }
 };
 
-void settleMessagesFor (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
-
-size_t deviceThreadAllocations()
-{
-    std::atomic<size_t> count { 0 };
-    std::atomic<bool> done { false };
-    DeviceManager::getInstance()->callOnDeviceThread (
-        [&]
-        {
-            count.store (testing_support::getAllocationsOnThisThread());
-            done.store (true);
-        });
-
-    while (! done.load())
-        settleMessagesFor (1);
-
-    return count.load();
-}
-
 void BM_ChordMachineEventToMidiPort (benchmark::State& state)
 {
     NoteTimingDriver driver;
-    VirtualMidiDriver::install (&driver);
-
-    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
-    TestDevice::registerKind();
-    registerInstrumentKinds();
-    MidiOutputManager::getInstance()->openVirtualPort();
+    const InstrumentBenchEngine running (driver);
 
     std::vector<std::shared_ptr<Device>> devices;
 
     for (int d = 0; d < numDevices; ++d)
         devices.push_back (DeviceManager::getInstance()->createDevice (TestDevice::makeNode()));
 
-    juce::ValueTree sceneTree (IDs::SCENE);
-    sceneTree.appendChild (juce::ValueTree (IDs::INSTRUMENTLIST), nullptr);
-    auto scene = std::make_unique<Scene> (sceneTree);
-    scene->setActive (true);
-    Scene::createInstrument (sceneTree, 0, nullptr);
-    auto machine = std::dynamic_pointer_cast<ChordMachine> (scene->getInstrument (0));
+    InstrumentScene<ChordMachine> playing (0);
+    auto& machine = playing.tool;
     machine->getTree().setProperty (IDs::Mode, (int) state.range (0), nullptr);
 
     auto chords = machine->getTree().getChildWithName (IDs::CHORDLIST);
@@ -143,68 +116,16 @@ void BM_ChordMachineEventToMidiPort (benchmark::State& state)
     waitForDeviceThread();
     settleMessagesFor (2000); // the auditions of the added notes are over
 
-    // One driver thread sends the events, as a glove's receive thread does.
-    auto run = [&] (int events)
-    {
-        std::atomic<bool> finished { false };
-
-        std::thread producer (
-            [&]
-            {
-                auto next = std::chrono::steady_clock::now();
-
-                for (int e = 0; e < events; ++e)
-                {
-                    next += std::chrono::milliseconds (10);
-                    std::this_thread::sleep_until (next);
-
-                    const auto chord = e % ChordMachine::numChords;
-                    const auto& input = chord % 2 == 0 ? TestDevice::event1 : TestDevice::event2;
-                    driver.sentAt[(size_t) chord].store (juce::Time::getHighResolutionTicks(),
-                                                         std::memory_order_release);
-                    devices[(size_t) (chord / 2)]->setInputValueFloat (input, 1.0f);
-                }
-
-                finished.store (true);
-            });
-
-        while (! finished.load())
-            settleMessagesFor (10);
-
-        producer.join();
-        settleMessagesFor (500);
-    };
-
-    run (warmUpEvents);
-    driver.latencies.clear();
-    driver.received.store (0);
-
-    size_t deviceAllocations = 0, senderAllocations = 0;
-
-    for (auto _ : state)
-    {
-        const auto senderBefore = driver.senderAllocations.load();
-        const auto deviceBefore = deviceThreadAllocations();
-        run (numEvents);
-        deviceAllocations += deviceThreadAllocations() - deviceBefore;
-        senderAllocations += driver.senderAllocations.load() - senderBefore;
-    }
-
-    state.counters["median_us"] = percentile (driver.latencies, 0.5);
-    state.counters["p99_us"] = percentile (driver.latencies, 0.99);
-    state.counters["max_us"] = percentile (driver.latencies, 1.0);
-    state.counters["events"] = (double) numEvents;
-    state.counters["allocs_per_event_device_thread"] = (double) deviceAllocations / numEvents;
-    state.counters["allocs_per_event_sender"] = (double) senderAllocations / numEvents;
-    state.counters["missing"] = (double) (numEvents - driver.received.load());
-
-    machine = nullptr;
-    scene = nullptr;
-    devices.clear();
-    engine = nullptr;
-    settleMessagesFor (50);
-    SceneInstrument::registerKind (IDs::CHORDMACHINE.toString(), nullptr);
-    VirtualMidiDriver::install (nullptr);
+    // Each event fires the next chord, from the device whose input triggers it.
+    measureEventsToPort (state, driver, "event", warmUpEvents, numEvents, 500,
+                         [&] (int e)
+                         {
+                             const auto chord = e % ChordMachine::numChords;
+                             const auto& input = chord % 2 == 0 ? TestDevice::event1 : TestDevice::event2;
+                             driver.sentAt[(size_t) chord].store (juce::Time::getHighResolutionTicks(),
+                                                                  std::memory_order_release);
+                             devices[(size_t) (chord / 2)]->setInputValueFloat (input, 1.0f);
+                         });
 }
 } // namespace
 

@@ -122,8 +122,6 @@ std::string flexLine (int value)
     return std::string ("S,0,") + little + ",0.0000,0.0000,0.0000,0.0000,0.0000,0.0000,0.0000\r\n";
 }
 
-void settleMessagesFor (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
-
 /**
     The program with the benchmark's project open and its glove connected over
     loopback UDP, listening on hostPort; the "glove" sends from a socket of the

@@ -1,14 +1,21 @@
 #pragma once
 
-// What the latency benchmarks share: waiting for the device thread, timing and reading percentiles.
+// What the latency benchmarks share: waiting for the device thread, timing, sending events as a driver
+// thread does and reading percentiles.
 
 #include "devices/DeviceManager.h"
 #include "platform/VirtualMidiDriver.h"
 #include "support/AllocationCounter.h"
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 /** Returns once every task posted before the call has run, and what those tasks posted in turn. */
@@ -18,6 +25,60 @@ inline void waitForDeviceThread()
     DeviceManager::getInstance()->callOnDeviceThread (
         [&] { DeviceManager::getInstance()->callOnDeviceThread ([&] { done.signal(); }); });
     done.wait (-1);
+}
+
+inline void settleMessagesFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+/** The device thread's allocations so far, read on that thread while the message loop runs. */
+inline size_t deviceThreadAllocations()
+{
+    std::atomic<size_t> count { 0 };
+    std::atomic<bool> done { false };
+    DeviceManager::getInstance()->callOnDeviceThread (
+        [&]
+        {
+            count.store (testing_support::getAllocationsOnThisThread());
+            done.store (true);
+        });
+
+    while (! done.load())
+        settleMessagesFor (1);
+
+    return count.load();
+}
+
+/**
+    Calls send (e) for the e-th of count events on a thread of its own, one
+    every 10 ms as a glove's receive thread sends, while the message loop
+    runs; then lets the messages settle for settleMs.
+*/
+inline void sendEveryTenMilliseconds (int count, int settleMs, const std::function<void (int)>& send)
+{
+    std::atomic<bool> finished { false };
+
+    std::thread producer (
+        [&]
+        {
+            auto next = std::chrono::steady_clock::now();
+
+            for (int e = 0; e < count; ++e)
+            {
+                next += std::chrono::milliseconds (10);
+                std::this_thread::sleep_until (next);
+                send (e);
+            }
+
+            finished.store (true);
+        });
+
+    while (! finished.load())
+        settleMessagesFor (10);
+
+    producer.join();
+    settleMessagesFor (settleMs);
 }
 
 /** The time between two high-resolution tick counts, in microseconds. */
@@ -105,3 +166,39 @@ private:
         received.fetch_add (1, std::memory_order_release);
     }
 };
+
+/**
+    The figures of a run whose events each end in one measured message at the
+    timing driver (latencies, received, senderAllocations): warmUp events
+    first, then count events each iteration, sent as sendEveryTenMilliseconds
+    sends them. Sets the latency percentiles, the allocations per event on the
+    device thread and on the port's sending thread, and the measured messages
+    missing; the counters are named after the unit ("event", "movement").
+*/
+template <typename Driver>
+void measureEventsToPort (benchmark::State& state, Driver& driver, const std::string& unit, int warmUp, int count,
+                          int settleMs, const std::function<void (int)>& send)
+{
+    sendEveryTenMilliseconds (warmUp, settleMs, send);
+    driver.latencies.clear();
+    driver.received.store (0);
+
+    size_t deviceAllocations = 0, senderAllocations = 0;
+
+    for (auto _ : state)
+    {
+        const auto senderBefore = driver.senderAllocations.load();
+        const auto deviceBefore = deviceThreadAllocations();
+        sendEveryTenMilliseconds (count, settleMs, send);
+        deviceAllocations += deviceThreadAllocations() - deviceBefore;
+        senderAllocations += driver.senderAllocations.load() - senderBefore;
+    }
+
+    state.counters["median_us"] = percentile (driver.latencies, 0.5);
+    state.counters["p99_us"] = percentile (driver.latencies, 0.99);
+    state.counters["max_us"] = percentile (driver.latencies, 1.0);
+    state.counters[unit + "s"] = (double) count;
+    state.counters["allocs_per_" + unit + "_device_thread"] = (double) deviceAllocations / count;
+    state.counters["allocs_per_" + unit + "_sender"] = (double) senderAllocations / count;
+    state.counters["missing"] = (double) (count - driver.received.load());
+}

@@ -170,8 +170,6 @@ juce::ValueTree makeProject (int numDevices)
     return root;
 }
 
-void settleMessagesFor (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
-
 /** Runs the function on the device thread and returns what it returned, letting messages run meanwhile. */
 template <typename Function>
 auto onDeviceThread (Function function)

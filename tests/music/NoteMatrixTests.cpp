@@ -4,6 +4,7 @@
 #include "music/InstrumentParameter.h"
 #include "music/NoteMatrix.h"
 #include "support/AllocationCounter.h"
+#include "support/InstrumentScene.h"
 #include "support/PropertyNames.h"
 
 #include <thread>
@@ -492,12 +493,8 @@ TEST_F (DeviceThreadTest, AMelodyEditedWhileItPlaysOnTheDeviceThreadOnlyEverPlay
     registerInstrumentKinds();
     auto device = addTestDevice();
 
-    juce::ValueTree sceneTree (IDs::SCENE);
-    sceneTree.appendChild (juce::ValueTree (IDs::INSTRUMENTLIST), nullptr);
-    auto scene = std::make_unique<Scene> (sceneTree);
-    scene->setActive (true);
-    Scene::createInstrument (sceneTree, 1, nullptr);
-    auto matrix = std::dynamic_pointer_cast<NoteMatrix> (scene->getInstrument (0));
+    auto playing = std::make_unique<InstrumentScene<NoteMatrix>> (1);
+    auto& matrix = playing->tool;
     ASSERT_NE (matrix, nullptr);
 
     auto melody = matrix->getTree().getChildWithName (IDs::MELODYLIST).getChild (0);
@@ -547,8 +544,7 @@ TEST_F (DeviceThreadTest, AMelodyEditedWhileItPlaysOnTheDeviceThreadOnlyEverPlay
     driver.join();
     ASSERT_TRUE (waitForDeviceThread());
 
-    matrix = nullptr;
-    scene = nullptr;
+    playing = nullptr;
     SceneInstrument::registerKind (IDs::CHORDMACHINE.toString(), nullptr);
     SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr);
     SceneInstrument::registerKind (IDs::NOTEMATRIXLEGACY.toString(), nullptr);

@@ -26,6 +26,11 @@ ColourPalette::~ColourPalette()
     colours.clear();
 }
 
+void ColourPalette::addToMenu (juce::PopupMenu& menu, int itemId, const juce::String& name)
+{
+    menu.addCustomItem (itemId, *this, getWidth(), getHeight(), true, nullptr, name);
+}
+
 void ColourPalette::resized()
 {
     // The rows start at the top edge: the menu item around the palette gives it its top margin.

@@ -20,6 +20,9 @@ public:
     /** Fully transparent black until a swatch was pressed. */
     juce::Colour getSelectedColour() const noexcept { return selectedColour; }
 
+    /** Embeds the palette in the menu as the item's custom component; the palette must outlive the menu. */
+    void addToMenu (juce::PopupMenu& menu, int itemId, const juce::String& name);
+
     int getNumSwatches() const noexcept { return swatches.size(); }
     juce::Component* getSwatch (int index) const noexcept { return swatches[index]; }
 

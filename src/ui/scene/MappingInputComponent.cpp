@@ -202,44 +202,18 @@ void MappingInputComponent::mouseDown (const juce::MouseEvent& event)
 
 void MappingInputComponent::showMenu()
 {
+    const SceneItemMenuIds ids { copyItem,       cutItem,         duplicateItem,     deleteItem,
+                                 copyColourItem, pasteColourItem, colourSelectorItem };
     ColourPalette palette;
     juce::PopupMenu menu;
-    menu.addItem (copyItem, "Copy");
-    menu.addItem (cutItem, "Cut");
-    menu.addItem (duplicateItem, "Duplicate");
-    menu.addItem (deleteItem, "Delete");
-    menu.addSeparator();
-    menu.addItem (copyColourItem, "Copy Colour");
-    menu.addItem (pasteColourItem, "Paste Colour");
-    menu.addSeparator();
-    menu.addCustomItem (colourSelectorItem, palette, palette.getWidth(), palette.getHeight(), true, nullptr,
-                        "Colour Selector");
-
-    switch (SidebarMenus::show (menu))
-    {
-        case copyItem: copySelectedSceneItems(); break;
-        case cutItem: cutSelectedSceneItems(); break;
-        case duplicateItem: duplicateSelectedSceneItems(); break;
-        case deleteItem: deleteSelectedSceneItems(); break;
-        case copyColourItem: copiedSceneItemColour() = tileColour; break;
-
-        case pasteColourItem:
-            // Nothing copied yet: transparent black is no colour to give.
-            if (copiedSceneItemColour() != juce::Colours::transparentBlack)
-                setColourOfSelectedSceneItems (copiedSceneItemColour().getARGB());
-            break;
-
-        case colourSelectorItem: setColourOfSelectedSceneItems (palette.getSelectedColour().getARGB()); break;
-        default: break;
-    }
+    addSceneItemEditItems (menu, ids.copy, ids.cut, ids.duplicate, ids.remove);
+    addSceneItemColourItems (menu, ids, palette);
+    performSceneItemMenuItem (SidebarMenus::show (menu), ids, tileColour, palette);
 }
 
 void MappingInputComponent::mouseDrag (const juce::MouseEvent&)
 {
-    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
-
-    if (container != nullptr && ! container->isDragAndDropActive())
-        container->startDragging ("MappingInputComponent", this, juce::ScaledImage(), false);
+    startDraggingSceneItem (*this, "MappingInputComponent");
 }
 
 void MappingInputComponent::mouseUp (const juce::MouseEvent& event)

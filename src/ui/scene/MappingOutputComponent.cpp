@@ -244,13 +244,11 @@ void MappingOutputComponent::showMenu()
     const auto onlyThis = isOnlySelectedSceneItem (this);
     addSceneItemToSelection (this);
 
+    const SceneItemMenuIds ids { copyItem,       cutItem,         duplicateItem,     deleteItem,
+                                 copyColourItem, pasteColourItem, colourSelectorItem };
     ColourPalette palette;
     juce::PopupMenu menu;
-    menu.addItem (copyItem, "Copy");
-    menu.addItem (cutItem, "Cut");
-    menu.addItem (duplicateItem, "Duplicate");
-    menu.addItem (deleteItem, "Delete");
-    menu.addSeparator();
+    addSceneItemEditItems (menu, ids.copy, ids.cut, ids.duplicate, ids.remove);
     menu.addItem (initialiserItem, "Initialiser", true, initialiser);
     menu.addItem (exitMessageItem, "Exit Message", true, exitMessage);
     menu.addSeparator();
@@ -265,21 +263,16 @@ void MappingOutputComponent::showMenu()
     if (canUngroup || canGroup)
         menu.addSeparator();
 
-    menu.addItem (copyColourItem, "Copy Colour");
-    menu.addItem (pasteColourItem, "Paste Colour");
-    menu.addSeparator();
-    menu.addCustomItem (colourSelectorItem, palette, palette.getWidth(), palette.getHeight(), true, nullptr,
-                        "Colour Selector");
+    addSceneItemColourItems (menu, ids, palette);
 
     auto* canvas = dynamic_cast<SceneComponent*> (getParentComponent());
+    const auto result = SidebarMenus::show (menu);
 
-    switch (SidebarMenus::show (menu))
+    if (performSceneItemMenuItem (result, ids, tileColour, palette))
+        return;
+
+    switch (result)
     {
-        case copyItem: copySelectedSceneItems(); break;
-        case cutItem: cutSelectedSceneItems(); break;
-        case duplicateItem: duplicateSelectedSceneItems(); break;
-        case deleteItem: deleteSelectedSceneItems(); break;
-
         case initialiserItem:
             // The model refuses (and says why) a node that cannot start a scene; clearing always works.
             if (initialiser || MappingOutput::canBeInitialiserOrExitMessage (tree))
@@ -305,25 +298,13 @@ void MappingOutputComponent::showMenu()
             }
             break;
 
-        case copyColourItem: copiedSceneItemColour() = tileColour; break;
-
-        case pasteColourItem:
-            // Nothing copied yet: transparent black is no colour to give.
-            if (copiedSceneItemColour() != juce::Colours::transparentBlack)
-                setColourOfSelectedSceneItems (copiedSceneItemColour().getARGB());
-            break;
-
-        case colourSelectorItem: setColourOfSelectedSceneItems (palette.getSelectedColour().getARGB()); break;
         default: break;
     }
 }
 
 void MappingOutputComponent::mouseDrag (const juce::MouseEvent&)
 {
-    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
-
-    if (container != nullptr && ! container->isDragAndDropActive())
-        container->startDragging ("MappingOutputComponent", this, juce::ScaledImage(), false);
+    startDraggingSceneItem (*this, "MappingOutputComponent");
 }
 
 void MappingOutputComponent::mouseDoubleClick (const juce::MouseEvent& event)

@@ -8,6 +8,7 @@
 #include "model/Scene.h"
 #include "model/UndoController.h"
 #include "outputs/OutputIDs.h"
+#include "ui/look/ColourPalette.h"
 #include "ui/scene/SceneComponent.h"
 
 namespace
@@ -298,6 +299,59 @@ void setColourOfSelectedSceneItems (juce::uint32 argb)
     for (auto* tile : liveSelectedTiles())
         if (auto tree = tile->getValueTree(); tree.hasProperty (IDs::LabelColour))
             tree.setProperty (IDs::LabelColour, text, undoManager);
+}
+
+//==============================================================================
+void addSceneItemEditItems (juce::PopupMenu& menu, int copy, int cut, int duplicate, int remove)
+{
+    menu.addItem (copy, "Copy");
+    menu.addItem (cut, "Cut");
+    menu.addItem (duplicate, "Duplicate");
+    menu.addItem (remove, "Delete");
+    menu.addSeparator();
+}
+
+void addSceneItemColourItems (juce::PopupMenu& menu, const SceneItemMenuIds& ids, ColourPalette& palette)
+{
+    menu.addItem (ids.copyColour, "Copy Colour");
+    menu.addItem (ids.pasteColour, "Paste Colour");
+    menu.addSeparator();
+    palette.addToMenu (menu, ids.colourSelector, "Colour Selector");
+}
+
+bool performSceneItemMenuItem (int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
+                               const ColourPalette& palette)
+{
+    if (result == ids.copy)
+        copySelectedSceneItems();
+    else if (result == ids.cut)
+        cutSelectedSceneItems();
+    else if (result == ids.duplicate)
+        duplicateSelectedSceneItems();
+    else if (result == ids.remove)
+        deleteSelectedSceneItems();
+    else if (result == ids.copyColour)
+        copiedSceneItemColour() = tileColour;
+    else if (result == ids.pasteColour)
+    {
+        // Nothing copied yet: transparent black is no colour to give.
+        if (copiedSceneItemColour() != juce::Colours::transparentBlack)
+            setColourOfSelectedSceneItems (copiedSceneItemColour().getARGB());
+    }
+    else if (result == ids.colourSelector)
+        setColourOfSelectedSceneItems (palette.getSelectedColour().getARGB());
+    else
+        return false;
+
+    return true;
+}
+
+void startDraggingSceneItem (juce::Component& tile, const juce::var& description)
+{
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (&tile);
+
+    if (container != nullptr && ! container->isDragAndDropActive())
+        container->startDragging (description, &tile, juce::ScaledImage(), false);
 }
 
 void toggleMuteOfSelectedSceneItems() { toggleFlagOfSelectedItems (IDs::Mute, SceneItemUndoSteps::mute); }

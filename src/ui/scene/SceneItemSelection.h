@@ -103,6 +103,34 @@ void toggleSoloOfSelectedSceneItems();
 void groupSelectedMappingOutputs (juce::ValueTree sceneTree);
 
 //==============================================================================
+// The context menu entries every scene tile shares. Each tile keeps its own item numbering.
+
+class ColourPalette;
+
+/** A tile's ids for the shared entries. */
+struct SceneItemMenuIds
+{
+    int copy, cut, duplicate, remove, copyColour, pasteColour, colourSelector;
+};
+
+/** "Copy", "Cut", "Duplicate", "Delete", then a separator. */
+void addSceneItemEditItems (juce::PopupMenu& menu, int copy, int cut, int duplicate, int remove);
+
+/** "Copy Colour", "Paste Colour", a separator, then the palette as "Colour Selector"; the palette must outlive the
+ * menu. */
+void addSceneItemColourItems (juce::PopupMenu& menu, const SceneItemMenuIds& ids, ColourPalette& palette);
+
+/**
+    Carries out a shared entry on the selection, for a tile of the given colour
+    and the palette its menu showed; false when the result is none of them.
+*/
+bool performSceneItemMenuItem (int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
+                               const ColourPalette& palette);
+
+/** Starts dragging the tile with the description, unless a drag is already under way or no container holds it. */
+void startDraggingSceneItem (juce::Component& tile, const juce::var& description);
+
+//==============================================================================
 /** Clears the clipboard and puts one copy of the tree into it. */
 void copyTreeToSceneItemClipboard (const juce::ValueTree& tree);
 

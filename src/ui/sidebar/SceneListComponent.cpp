@@ -227,16 +227,10 @@ void SceneListComponent::askToDeleteScene (int row)
 }
 
 //==============================================================================
-juce::PopupMenu SceneListComponent::makeRowMenu (const juce::ValueTree& scene, juce::Component& palette)
+juce::PopupMenu SceneListComponent::makeRowMenu (const juce::ValueTree& scene, ColourPalette& palette)
 {
     juce::PopupMenu menu;
-
-    menu.addItem (copyItem, "Copy");
-    menu.addItem (cutItem, "Cut");
-
-    menu.addItem (duplicateItem, "Duplicate");
-    menu.addItem (deleteItem, "Delete");
-    menu.addSeparator();
+    addSceneItemEditItems (menu, copyItem, cutItem, duplicateItem, deleteItem);
     menu.addItem (alwaysActiveItem, "Always Active", true, (bool) scene[IDs::IsGlobal]);
     menu.addItem (exclusiveItem, "Exclusive", true, (bool) scene[IDs::IgnoreGlobalScenes]);
     menu.addItem (startUpItem, "Make Startup Scene", true, (bool) scene[IDs::IsStartUpScene]);
@@ -245,7 +239,7 @@ juce::PopupMenu SceneListComponent::makeRowMenu (const juce::ValueTree& scene, j
     menu.addSeparator();
     menu.addItem (saveAsPresetItem, "Save As Preset");
     menu.addSeparator();
-    menu.addCustomItem (colourItem, palette, palette.getWidth(), palette.getHeight(), true, nullptr, "Colour Picker");
+    palette.addToMenu (menu, colourItem, "Colour Picker");
     menu.addSeparator();
     menu.addItem (removeColourItem, "Remove Scene Colour");
     return menu;

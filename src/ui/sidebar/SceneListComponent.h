@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class ColourPalette;
+
 /**
     The "Scenes" panel: one row per scene of the current arrangement with its
     colour, flags and title. Choosing a row makes its scene current; rows are
@@ -69,7 +71,7 @@ public:
     void showRowMenu (int row);
 
     /** The menu of a row, as showRowMenu presents it; the palette is the colour item's. */
-    juce::PopupMenu makeRowMenu (const juce::ValueTree& scene, juce::Component& palette);
+    juce::PopupMenu makeRowMenu (const juce::ValueTree& scene, ColourPalette& palette);
 
     /** Carries out a row menu item; the palette's chosen colour is read for the colour item. */
     void performMenuItem (int itemId, int row, juce::Colour chosenColour);

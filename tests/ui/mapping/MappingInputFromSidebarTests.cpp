@@ -1,4 +1,4 @@
-#include "../sidebar/SidebarTest.h"
+#include "../scene/BoundSceneTest.h"
 
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
@@ -12,49 +12,29 @@
 
 using namespace testing_support;
 
-namespace
-{
-/** The window's backdrop, so that the screenshot shows the editor on a dark ground. */
-struct Backdrop final : juce::Component
-{
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff1e1e24)); }
-};
-} // namespace
-
 /**
     One window as a person sees the editor: the sidebar's device input lists
     at the top left, the scene canvas beside them and the inspector area
     below, driven through the window's peer as a mouse would drive it.
 */
-class MappingInputFromSidebarTest : public SidebarTest
+class MappingInputFromSidebarTest : public BoundSceneTest
 {
 protected:
     void SetUp() override
     {
-        SidebarTest::SetUp();
-        addInstalledIconFolders();
-        TestGlove::registerKinds();
-        bindArrangements (1, 1);
-        scene = arrangementNode().getChild (0);
+        BoundSceneTest::SetUp();
+        glove = addTestGlove (31, 0, "Left Glove");
 
-        auto gloveNode = TestGlove::makeNode (TestGlove::type, 0);
-        gloveNode.setProperty (IDs::DeviceUniqueId, 31, nullptr);
-        gloveNode.setProperty (IDs::UserDeviceName, "Left Glove", nullptr);
-        glove = manager().createDevice (gloveNode);
-
+        // A dark ground, so that the screenshot shows the editor as a person sees it.
+        window.ground = juce::Colour (0xff1e1e24);
         window.setOpaque (true);
-        window.setBounds (0, 0, 1200, 760);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        runMessageLoopUntil ([this] { return window.getPeer() != nullptr; });
+        openWindow ({ 0, 0, 1200, 760 });
 
         selector = std::make_unique<DeviceInputSelectorComponent>();
         window.addAndMakeVisible (*selector);
         selector->setBounds (0, 0, 390, 420);
 
-        canvas = std::make_unique<SceneComponent> (scene);
-        window.addAndMakeVisible (*canvas);
-        canvas->setBounds (400, 0, 800, juce::jmax (420, canvas->getHeight()));
+        addCanvas (400, 800, 420);
 
         window.addAndMakeVisible (area());
         area().setBounds (0, 430, 1200, 330);
@@ -71,9 +51,7 @@ protected:
         area().clear();
         canvas.reset();
         selector.reset();
-        deselectAllSceneItems();
-        window.removeFromDesktop();
-        SidebarTest::TearDown();
+        BoundSceneTest::TearDown();
     }
 
     static InspectorContainerComponent& area() { return *InspectorContainerComponent::getInstance(); }
@@ -112,11 +90,8 @@ protected:
         return -1;
     }
 
-    juce::ValueTree scene;
     std::shared_ptr<Device> glove;
-    Backdrop window;
     std::unique_ptr<DeviceInputSelectorComponent> selector;
-    std::unique_ptr<SceneComponent> canvas;
     juce::int64 mouseTime = 0;
 };
 

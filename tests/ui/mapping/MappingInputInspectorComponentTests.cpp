@@ -1,4 +1,4 @@
-#include "../sidebar/SidebarTest.h"
+#include "../scene/BoundSceneTest.h"
 
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
@@ -23,20 +23,13 @@ constexpr int qualifierKind = 2;
     model gives the node its defaults; a right-handed test glove to take
     inputs from, and the inspector area of the user interface.
 */
-class MappingInputInspectorTest : public SidebarTest
+class MappingInputInspectorTest : public BoundSceneTest
 {
 protected:
     void SetUp() override
     {
-        SidebarTest::SetUp();
-        addInstalledIconFolders();
-        TestGlove::registerKinds();
-        bindArrangements (1, 1);
-        scene = arrangementNode().getChild (0);
-
-        auto gloveNode = TestGlove::makeNode (TestGlove::type, 1);
-        gloveNode.setProperty (IDs::DeviceUniqueId, gloveId, nullptr);
-        manager().createDevice (gloveNode);
+        BoundSceneTest::SetUp();
+        addTestGlove (gloveId, 1);
 
         node = Scene::createMappingInput (scene, nullptr);
         area().setSize (900, 300);
@@ -48,8 +41,7 @@ protected:
         page.reset();
         canvas.reset();
         area().clear();
-        deselectAllSceneItems();
-        SidebarTest::TearDown();
+        BoundSceneTest::TearDown();
     }
 
     static InspectorContainerComponent& area() { return *InspectorContainerComponent::getInstance(); }
@@ -83,9 +75,8 @@ protected:
     bool autoNaming() const { return (bool) node[IDs::ShouldAutoGenerateName]; }
 
     static constexpr int gloveId = 777;
-    juce::ValueTree scene, node;
+    juce::ValueTree node;
     std::unique_ptr<MappingInputInspectorComponent> page;
-    std::unique_ptr<SceneComponent> canvas;
 };
 
 TEST_F (MappingInputInspectorTest, ShowsInputsBesideEventOrMovementAndSwapsThemWhenTheTypeChanges)

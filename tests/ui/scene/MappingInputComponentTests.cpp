@@ -1,4 +1,4 @@
-#include "../sidebar/SidebarTest.h"
+#include "BoundSceneTest.h"
 
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
@@ -25,39 +25,16 @@ constexpr int movementKind = 3;
     arrangement, whose scene model builds the nodes (and so their defaults)
     as the tree gains them; a right-handed test glove to take inputs from.
 */
-class MappingInputComponentTest : public SidebarTest
+class MappingInputComponentTest : public BoundSceneTest
 {
 protected:
     void SetUp() override
     {
-        SidebarTest::SetUp();
-        addInstalledIconFolders();
-        TestGlove::registerKinds();
-        bindArrangements (1, 1);
-        scene = arrangementNode().getChild (0);
-
-        auto node = TestGlove::makeNode (TestGlove::type, 1);
-        node.setProperty (IDs::DeviceUniqueId, gloveId, nullptr);
-        glove = manager().createDevice (node);
-
-        window.setBounds (0, 0, 900, 700);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        runMessageLoopUntil ([this] { return window.getPeer() != nullptr; });
-
-        canvas = std::make_unique<SceneComponent> (scene);
-        window.addAndMakeVisible (*canvas);
-        canvas->setBounds (0, 0, 800, canvas->getHeight());
+        BoundSceneTest::SetUp();
+        glove = addTestGlove (gloveId, 1);
+        openWindow ({ 0, 0, 900, 700 });
+        addCanvas (0, 800);
         undo()->clearUndoHistory();
-    }
-
-    void TearDown() override
-    {
-        canvas.reset();
-        deselectAllSceneItems();
-        clearSceneItemClipboard();
-        window.removeFromDesktop();
-        SidebarTest::TearDown();
     }
 
     /** A new mapping input made by the scene, with its tile. */
@@ -98,10 +75,7 @@ protected:
     static void rightClick (MappingInputComponent& tile) { press (tile, juce::ModifierKeys::rightButtonModifier); }
 
     static constexpr int gloveId = 4242;
-    juce::ValueTree scene;
     std::shared_ptr<Device> glove;
-    juce::Component window;
-    std::unique_ptr<SceneComponent> canvas;
 };
 
 TEST_F (MappingInputComponentTest, DroppingAGloveFlexInputOnTheCanvasNamesTheNewInputAfterIt)

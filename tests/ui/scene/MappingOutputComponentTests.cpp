@@ -1,4 +1,4 @@
-#include "../sidebar/SidebarTest.h"
+#include "BoundSceneTest.h"
 
 #include "core/ModelIDs.h"
 #include "outputs/MidiOutputDevice.h"
@@ -14,35 +14,15 @@
 using namespace testing_support;
 
 /** Mapping output tiles on a canvas over the current scene of a bound arrangement, whose model fills new nodes. */
-class MappingOutputComponentTest : public SidebarTest
+class MappingOutputComponentTest : public BoundSceneTest
 {
 protected:
     void SetUp() override
     {
-        SidebarTest::SetUp();
-        addInstalledIconFolders();
-        bindArrangements (1, 1);
-        scene = arrangementNode().getChild (0);
-
-        window.setBounds (0, 0, 900, 700);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        runMessageLoopUntil ([this] { return window.getPeer() != nullptr; });
-
-        canvas = std::make_unique<SceneComponent> (scene);
-        window.addAndMakeVisible (*canvas);
-        canvas->setBounds (0, 0, 800, canvas->getHeight());
+        BoundSceneTest::SetUp();
+        openWindow ({ 0, 0, 900, 700 });
+        addCanvas (0, 800);
         undo()->clearUndoHistory();
-    }
-
-    void TearDown() override
-    {
-        canvas.reset();
-        deselectAllSceneItems();
-        clearSceneItemClipboard();
-        copiedSceneItemColour() = juce::Colours::transparentBlack;
-        window.removeFromDesktop();
-        SidebarTest::TearDown();
     }
 
     /** A new mapping output made by the scene, holding outputs of these types, with its tile. */
@@ -87,10 +67,6 @@ protected:
 
         return shown;
     }
-
-    juce::ValueTree scene;
-    juce::Component window;
-    std::unique_ptr<SceneComponent> canvas;
 };
 
 TEST_F (MappingOutputComponentTest, EmptyTileSaysSoAndOneOutputShowsItsIconAndWhatItSends)

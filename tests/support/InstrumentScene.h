@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/ModelIDs.h"
+#include "model/Scene.h"
+
+#include <memory>
+
+/**
+    An active scene of its own holding one music tool of the kind given (0 the
+    chord machine, 1 the note matrix), built as the editor builds it; the
+    instrument kinds must be registered. The tool goes before the scene.
+*/
+template <typename Tool>
+struct InstrumentScene
+{
+    explicit InstrumentScene (int kind)
+    {
+        tree.appendChild (juce::ValueTree (IDs::INSTRUMENTLIST), nullptr);
+        scene = std::make_unique<Scene> (tree);
+        scene->setActive (true);
+        Scene::createInstrument (tree, kind, nullptr);
+        tool = std::dynamic_pointer_cast<Tool> (scene->getInstrument (0));
+    }
+
+    juce::ValueTree tree { IDs::SCENE };
+    std::unique_ptr<Scene> scene;
+    std::shared_ptr<Tool> tool;
+};
