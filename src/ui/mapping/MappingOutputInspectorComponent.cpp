@@ -8,6 +8,7 @@
 #include "ui/look/Styles.h"
 #include "ui/look/Tooltips.h"
 #include "ui/mapping/OutputKinds.h"
+#include "ui/scene/SceneEditorIDs.h"
 
 #include <limits>
 

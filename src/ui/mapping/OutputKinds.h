@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/DeclareIdentifier.h"
-
 #include <juce_core/juce_core.h>
 
 /**
@@ -20,11 +18,3 @@ juce::Identifier getNodeType (int kindIndex);
 /** The kind's name in the output-type list ("MIDI", "OSC", ...), or "" for an index that is no kind. */
 juce::String getName (int kindIndex);
 } // namespace OutputKinds
-
-namespace IDs
-{
-// Announced (no value changes) on an output node of a MAPPINGOUTPUT: a row of it was chosen on
-// the canvas, or the inspector opened on it; the inspector's output list then selects it.
-KORVEL_ID (Select)
-KORVEL_ID (Display)
-} // namespace IDs

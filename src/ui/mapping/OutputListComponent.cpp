@@ -8,6 +8,7 @@
 #include "ui/mapping/OutputFormatSelectorModel.h"
 #include "ui/mapping/OutputKinds.h"
 #include "ui/mapping/OutputListPanel.h"
+#include "ui/scene/SceneEditorIDs.h"
 
 OutputListComponent::OutputListComponent (juce::ValueTree mappingOutput, juce::Component* target,
                                           OutputListPanel* holdingPanel)

@@ -11,6 +11,7 @@
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/mapping/OutputKinds.h"
+#include "ui/scene/SceneEditorIDs.h"
 #include "ui/sidebar/SidebarMenus.h"
 
 juce::String getIconNameForOutputType (const juce::Identifier& nodeType)

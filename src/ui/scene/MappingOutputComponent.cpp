@@ -18,6 +18,7 @@
 #include "ui/mapping/MappingOutputInspectorComponent.h"
 #include "ui/mapping/OutputKinds.h"
 #include "ui/scene/SceneComponent.h"
+#include "ui/scene/SceneEditorIDs.h"
 #include "ui/scene/SceneItemSelection.h"
 #include "ui/sidebar/SidebarMenus.h"
 

@@ -2,6 +2,7 @@
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/OutputIDs.h"
 #include "ui/mapping/OutputInspectorTest.h"
+#include "ui/scene/SceneEditorIDs.h"
 
 using namespace testing_support;
 

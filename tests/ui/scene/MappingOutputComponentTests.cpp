@@ -9,6 +9,7 @@
 #include "ui/look/Tooltips.h"
 #include "ui/mapping/OutputKinds.h"
 #include "ui/scene/SceneComponent.h"
+#include "ui/scene/SceneEditorIDs.h"
 #include "ui/scene/SceneItemSelection.h"
 
 using namespace testing_support;
