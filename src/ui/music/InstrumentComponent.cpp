@@ -8,13 +8,12 @@
 #include "ui/look/Styles.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
+#include "ui/music/ChordMachineInspectorComponent.h"
 #include "ui/scene/SceneItemSelection.h"
 #include "ui/sidebar/SidebarMenus.h"
 
 namespace
 {
-constexpr int channelTooltip = 56, portTooltip = 57, instrumentTileTooltip = 58;
-
 juce::Colour decodeInstrumentColour (const juce::ValueTree& tree)
 {
     return juce::Colour ((juce::uint32) tree[IDs::LabelColour].toString().getHexValue64());
@@ -111,7 +110,13 @@ InstrumentComponent::~InstrumentComponent()
     deselectSceneItem (this);
 }
 
-std::unique_ptr<InspectorComponent> InstrumentComponent::createInspectorComponent() { return nullptr; }
+std::unique_ptr<InspectorComponent> InstrumentComponent::createInspectorComponent()
+{
+    if (juce::Identifier (tree[IDs::Type].toString()) == IDs::CHORDMACHINE)
+        return std::make_unique<ChordMachineInspectorComponent> (tree);
+
+    return nullptr;
+}
 
 void InstrumentComponent::updateNameTexts()
 {

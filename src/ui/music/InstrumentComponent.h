@@ -61,6 +61,8 @@ public:
     void resized() override;
 
 private:
+    static constexpr int channelTooltip = 56, portTooltip = 57, instrumentTileTooltip = 58;
+
     void updateNameTexts();
     void showMenu();
 

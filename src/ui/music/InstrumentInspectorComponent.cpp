@@ -2,6 +2,7 @@
 
 #include "core/ModelIDs.h"
 #include "model/MusicIDs.h"
+#include "ui/sidebar/DeviceInputDragDescription.h"
 
 InstrumentInspectorComponent::InstrumentInspectorComponent (const juce::ValueTree& instrumentTree,
                                                             const juce::String& iconName)
@@ -98,8 +99,7 @@ InstrumentInspectorComponent::getParameterPanelVisibility (const std::shared_ptr
 
 bool InstrumentInspectorComponent::isInterestedInDragSource (const SourceDetails& details)
 {
-    const auto* description = details.description.getArray();
-    return description != nullptr && ! description->isEmpty() && description->getFirst().toString() == "DeviceInput";
+    return DeviceInputDragDescription::isDeviceInput (details.description);
 }
 
 void InstrumentInspectorComponent::itemDropped (const SourceDetails& details) { inputDropped (details); }
