@@ -9,6 +9,7 @@
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/music/ChordMachineInspectorComponent.h"
+#include "ui/music/NoteMatrixInspectorComponent.h"
 #include "ui/scene/SceneItemSelection.h"
 #include "ui/sidebar/SidebarMenus.h"
 
@@ -114,6 +115,9 @@ std::unique_ptr<InspectorComponent> InstrumentComponent::createInspectorComponen
 {
     if (juce::Identifier (tree[IDs::Type].toString()) == IDs::CHORDMACHINE)
         return std::make_unique<ChordMachineInspectorComponent> (tree);
+
+    if (juce::Identifier (tree[IDs::Type].toString()) == IDs::NOTEMATRIX)
+        return std::make_unique<NoteMatrixInspectorComponent> (tree);
 
     return nullptr;
 }
