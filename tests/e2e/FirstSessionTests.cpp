@@ -99,7 +99,9 @@ protected:
         const juce::String testName (::testing::UnitTest::GetInstance()->current_test_info()->name());
         shots = juce::File (KORVEL_TEST_BINARY_DIR)
                     .getChildFile ("e2e")
-                    .getChildFile (testName.startsWith ("AGlove") ? "first-session" : "chord-machine");
+                    .getChildFile (testName.startsWith ("AGlove")   ? "first-session"
+                                   : testName.startsWith ("AChord") ? "chord-machine"
+                                                                    : "note-matrix");
         shots.deleteRecursively();
         shots.createDirectory();
 
@@ -497,5 +499,70 @@ TEST_F (FirstSession, AChordMachineFromTheToolbarPlaysItsChordFromTheGlovesButto
 
     std::sort (ended.begin(), ended.end());
     EXPECT_EQ (ended, (std::vector<int> { 60, 64, 67 }));
+}
+} // namespace
+
+namespace
+{
+TEST_F (FirstSession, ANoteMatrixFromTheToolbarPlaysItsMelodyAsTheFingerBends)
+{
+    startWithConnectedGlove();
+
+    if (HasFatalFailure())
+        return;
+
+    auto chooser = opens ([&] { x->click (at (760, 41)); }, "the add-instrument chooser");
+    ASSERT_NE (chooser.id, 0u);
+    x->click (chooser.bounds.getPosition() + Point (59, 60)); // "Note Matrix"
+    EXPECT_TRUE (x->waitForWindowToClose (chooser)) << "choosing closes the chooser";
+    x->settle (500);
+    shoot ("note-matrix");
+
+    // Melody 1 is the current one: C, E and G on the editor's keyboard (each added note is heard once).
+    for (int key : { 929, 961, 993 }) // the keys from the one marked "C3": notes 60, 64 and 67
+    {
+        x->click (at (key, 610));
+        x->settle (200);
+    }
+
+    // The index finger's flex onto the melody's "Inputs" panel.
+    x->click (at (109, 490));      // the glove in the device inputs
+    x->scroll (at (160, 570), 30); // to the end of its input groups: "Flex" is last but one
+    x->click (at (202, 578));      // "Flex"
+    x->settle (300);
+    x->drag (at (269, 600), at (480, 610)); // "Index (Distal)"
+    x->settle (500);
+    shoot ("melody-and-flex");
+
+    // Sweeping the finger through its range plays the melody's notes, in the order they were added.
+    midi.drain();
+    std::vector<int> played;
+
+    for (float value : { 0.05f, 0.5f, 0.95f, 0.5f, 0.05f })
+    {
+        bend (value);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            auto m = midi.read (100);
+
+            if (m && m->bytes.size() == 3 && (m->bytes[0] & 0xf0) == 0x90 && m->bytes[2] > 0)
+            {
+                EXPECT_EQ (m->bytes[0], 0x90) << "channel 1";
+                played.push_back (m->bytes[1]);
+                break;
+            }
+        }
+    }
+
+    shoot ("played");
+    std::string shown;
+
+    for (auto note : played)
+        shown += " " + std::to_string (note);
+
+    std::cout << "Bending the finger played notes" << shown << std::endl;
+    EXPECT_EQ (played, (std::vector<int> { 60, 64, 67, 64, 60 })) << "played:" << shown;
 }
 } // namespace
