@@ -2,27 +2,15 @@
 
 #include "devices/Glove.h"
 #include "devices/sensormodule/SensorModuleDevice.h"
-#include "ui/InspectorComponent.h"
-#include "ui/sidebar/SidebarMenus.h"
 
 #include <map>
 
-namespace
+PlainDeviceInspector::PlainDeviceInspector (Device& device) : InspectorComponent (device.getIconName())
 {
-/** The page of a device whose kind has no inspector yet: its name and mute switch. */
-class PlainDeviceInspector final : public InspectorComponent
-{
-public:
-    explicit PlainDeviceInspector (Device& device) : InspectorComponent (device.getIconName())
-    {
-        auto tree = device.getTree();
-        setTitleValue (tree.getPropertyAsValue (IDs::UserDeviceName, nullptr), "The device name");
-        bindPowerButton (tree.getPropertyAsValue (IDs::Mute, nullptr));
-    }
-
-    void layoutHeaderContent (juce::Rectangle<int>) override {}
-};
-} // namespace
+    auto tree = device.getTree();
+    setTitleValue (tree.getPropertyAsValue (IDs::UserDeviceName, nullptr), "Device Name");
+    bindPowerButton (tree.getPropertyAsValue (IDs::Mute, nullptr));
+}
 
 PlainDeviceComponent::KindLayout PlainDeviceComponent::getKindLayout (const Device& device)
 {
@@ -54,47 +42,12 @@ PlainDeviceComponent::PlainDeviceComponent (Device& deviceToShow)
       iconScale (getKindLayout (deviceToShow).iconScale)
 {
     if (auto* glove = dynamic_cast<Glove*> (&device))
-    {
         connectButton.state.referTo (glove->getConnectionStateValue());
-        connectButton.onClickWithModifiers = [this] (const juce::ModifierKeys& m) { connectButtonClicked (m); };
-    }
     else if (auto* module = dynamic_cast<SensorModuleDevice*> (&device))
-    {
         connectButton.state.referTo (module->getConnectionStateValue());
-    }
 }
 
 std::unique_ptr<InspectorComponent> PlainDeviceComponent::createInspectorComponent()
 {
     return std::make_unique<PlainDeviceInspector> (device);
-}
-
-void PlainDeviceComponent::connectButtonClicked (const juce::ModifierKeys& modifiers)
-{
-    auto* glove = dynamic_cast<Glove*> (&device);
-
-    if (glove == nullptr)
-        return;
-
-    if ((int) glove->getConnectionStateValue().getValue() != ConnectionStateButton::disconnected)
-    {
-        glove->disconnect();
-        return;
-    }
-
-    if (! modifiers.isPopupMenu() && ! modifiers.isCtrlDown())
-    {
-        glove->connect (false);
-        return;
-    }
-
-    juce::PopupMenu menu;
-    menu.addItem (1, "Open connection window");
-
-    if (SidebarMenus::show (menu) != 1)
-        return;
-
-    // Forgets the glove last used, so that connecting opens the window.
-    deviceTree.setProperty (IDs::SerialNumber, juce::var(), nullptr);
-    glove->connect (false);
 }

@@ -1,12 +1,22 @@
 #pragma once
 
+#include "ui/InspectorComponent.h"
 #include "ui/devices/DeviceComponent.h"
+
+/** The page of a device whose kind has no inspector yet: its name and mute switch. */
+class PlainDeviceInspector final : public InspectorComponent
+{
+public:
+    explicit PlainDeviceInspector (Device& device);
+
+    void layoutHeaderContent (juce::Rectangle<int>) override {}
+};
 
 /**
     The tile of a device kind whose own tile is not built yet: the tile base
     with the connect button, battery meter and icon scale that the kind's tile
-    has, a glove's connect button connecting and disconnecting it, and an
-    inspector page with the device's name and mute switch only.
+    has, the connect button showing the device's connection state where it
+    has one, and an inspector page with the device's name and mute switch.
 */
 class PlainDeviceComponent final : public DeviceComponent
 {
@@ -29,14 +39,6 @@ public:
     float getIconScale() override { return iconScale; }
 
     std::unique_ptr<InspectorComponent> createInspectorComponent() override;
-
-    /**
-        A glove's connect button: on a disconnected glove a plain click
-        connects to the glove last used or opens the connection window; a
-        right-click or Ctrl-click offers a menu that forgets the last glove and
-        opens the window. On a connected or connecting glove it disconnects.
-    */
-    void connectButtonClicked (const juce::ModifierKeys& modifiers);
 
 private:
     const float iconScale;

@@ -393,11 +393,16 @@ TEST_F (DeviceTileTest, EachKindsTileHasItsConnectButtonBatteryMeterAndIconScale
         EXPECT_NEAR (filledRun (false), side, 1);
     }
 
-    // A glove of a kind the table does not name gets what gloves get.
+    // A glove of a kind the table does not name gets what gloves get, and its connect button shows its state.
     TestGlove::registerKinds();
-    auto glove = manager().addNewDevice (TestGlove::type.toString(), 0);
+    auto glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type.toString(), 0));
     PlainDeviceComponent gloveTile (*glove);
+    gloveTile.setSize (tileWidth, tileHeight);
     EXPECT_FLOAT_EQ (gloveTile.getIconScale(), 0.85f);
+    EXPECT_FALSE (gloveTile.getBatteryMeter().getBounds().isEmpty());
+    glove->setConnectionState (Glove::connectedUsb);
+    settle();
+    EXPECT_EQ ((int) gloveTile.getConnectButton().state.getValue(), (int) Glove::connectedUsb);
 }
 
 TEST_F (DeviceTileTest, ATileIsPaintedWithItsHeaderBodyAndIconInEitherTheme)
@@ -421,109 +426,4 @@ TEST_F (DeviceTileTest, ATileIsPaintedWithItsHeaderBodyAndIconInEitherTheme)
         EXPECT_EQ (image.getPixelAt (0, tileHeight - 1).getAlpha(), 0) << "rounded corner, theme " << theme;
         EXPECT_EQ (image.getPixelAt (0, 21), getThemedColour (25, 33)) << "square inner corner, theme " << theme;
     }
-}
-
-//==============================================================================
-namespace
-{
-class GloveTileTest : public DeviceTileTest
-{
-protected:
-    void SetUp() override
-    {
-        DeviceTileTest::SetUp();
-        TestGlove::registerKinds();
-        glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type2025.toString(), 0));
-        ASSERT_NE (glove, nullptr);
-        glove->takeCalls();
-    }
-
-    void TearDown() override
-    {
-        glove = nullptr;
-        DeviceTileTest::TearDown();
-    }
-
-    std::shared_ptr<TestGlove> glove;
-};
-} // namespace
-
-TEST_F (GloveTileTest, TheConnectButtonConnectsADisconnectedGloveAndDisconnectsOtherwise)
-{
-    PlainDeviceComponent tile (*glove);
-    tile.setSize (tileWidth, tileHeight);
-
-    tile.getConnectButton().triggerClick();
-    testing_support::pumpMessages();
-    EXPECT_EQ (glove->countCalls ("connect"), 1) << "a plain click connects, opening the window when no glove is known";
-    EXPECT_EQ (glove->countCalls ("connectQuietly"), 0);
-
-    for (const auto state : { Glove::connecting, Glove::connectedWireless, Glove::connectedUsb })
-    {
-        glove->setConnectionState (state);
-        settle();
-        ASSERT_EQ ((int) tile.getConnectButton().state.getValue(), (int) state);
-        tile.connectButtonClicked (juce::ModifierKeys::rightButtonModifier);
-    }
-
-    EXPECT_EQ (glove->countCalls ("disconnect"), 3);
-    EXPECT_EQ (glove->countCalls ("connect"), 1);
-    EXPECT_TRUE (shownMenus.isEmpty());
-}
-
-TEST_F (GloveTileTest, ARightOrCtrlClickOnADisconnectedGloveCanForgetItAndOpenTheWindow)
-{
-    PlainDeviceComponent tile (*glove);
-    auto tree = glove->getTree();
-
-    for (const auto mods : { juce::ModifierKeys::rightButtonModifier, juce::ModifierKeys::ctrlModifier })
-    {
-        tree.setProperty (IDs::SerialNumber, "OG-1234", nullptr);
-
-        chooseFromMenu = 0;
-        tile.connectButtonClicked (mods);
-        EXPECT_EQ (tree[IDs::SerialNumber].toString(), "OG-1234") << "dismissed";
-        EXPECT_EQ (glove->countCalls ("connect"), 0);
-
-        chooseFromMenu = 1;
-        tile.connectButtonClicked (mods);
-        EXPECT_TRUE (tree[IDs::SerialNumber].toString().isEmpty());
-        EXPECT_EQ (glove->countCalls ("connect"), 1);
-        glove->takeCalls();
-    }
-
-    EXPECT_EQ (shownMenus.size(), 4);
-    EXPECT_EQ (shownMenus[0], "Open connection window (1)");
-}
-
-TEST_F (GloveTileTest, ATileIsKeptAsAnImageInEachConnectionState)
-{
-    testing_support::addInstalledIconFolders();
-    PlainDeviceComponent tile (*glove);
-    tile.setSize (tileWidth, tileHeight);
-    const auto button = tile.getConnectButton().getBounds();
-
-    juce::Array<juce::Image> buttons;
-
-    for (int state = 0; state <= 4; ++state)
-    {
-        glove->setConnectionState (state);
-        settle();
-        const auto image = testing_support::renderComponent (tile);
-        testing_support::saveTestImage (image, "device-tile-connection-state-" + juce::String (state));
-        buttons.add (image.getClippedImage (button).createCopy());
-    }
-
-    // Each state looks different on the connect button.
-    for (int a = 0; a < buttons.size(); ++a)
-        for (int b = a + 1; b < buttons.size(); ++b)
-        {
-            bool differs = false;
-
-            for (int y = 0; y < button.getHeight() && ! differs; ++y)
-                for (int x = 0; x < button.getWidth() && ! differs; ++x)
-                    differs = buttons[a].getPixelAt (x, y) != buttons[b].getPixelAt (x, y);
-
-            EXPECT_TRUE (differs) << "states " << a << " and " << b;
-        }
 }

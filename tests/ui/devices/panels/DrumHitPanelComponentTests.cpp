@@ -12,13 +12,13 @@
 
 namespace
 {
-using Hit = DrumHitPanelComponent::Hit;
+using PanelHit = DrumHitPanelComponent::Hit;
 
 class DrumHitPanelTest : public EngineTest
 {
 protected:
     /** The colour at the middle of the row's marker, as the panel paints it. */
-    static juce::Colour markerColour (DrumHitPanelComponent& panel, Hit hit)
+    static juce::Colour markerColour (DrumHitPanelComponent& panel, PanelHit hit)
     {
         const auto image = testing_support::renderComponent (panel);
 
@@ -67,9 +67,9 @@ protected:
         return (int) (bounds.getHeight() / bounds.getWidth() * (float) width);
     }
 
-    static std::vector<Hit> rowsOf (DrumHitPanelComponent& panel)
+    static std::vector<PanelHit> rowsOf (DrumHitPanelComponent& panel)
     {
-        std::vector<Hit> hits;
+        std::vector<PanelHit> hits;
 
         for (const auto& row : panel.layoutRows (panel.getContentArea()))
             hits.push_back (row.hit);
@@ -91,14 +91,14 @@ TEST_F (DrumHitPanelTest, AGlovePanelPaintsItsThreeRowsTopDown)
 
     const auto rows = panel.layoutRows (panel.getContentArea());
     ASSERT_EQ (rows.size(), 3u);
-    EXPECT_EQ (rows[0].hit, Hit::drumHit);
-    EXPECT_EQ (rows[1].hit, Hit::slap);
-    EXPECT_EQ (rows[2].hit, Hit::wristFlick);
+    EXPECT_EQ (rows[0].hit, PanelHit::drumHit);
+    EXPECT_EQ (rows[1].hit, PanelHit::slap);
+    EXPECT_EQ (rows[2].hit, PanelHit::wristFlick);
 
     // Each row: 8 pixels, the glyph's row at its proportional height, then 8 pixels and a 10-pixel bar.
     auto y = 23 + 10;
-    const std::pair<const juce::Path*, Hit> glyphs[] = { { &IconPaths::drumHitGlyph, Hit::drumHit },
-                                                         { &IconPaths::slapGlyph, Hit::slap } };
+    const std::pair<const juce::Path*, PanelHit> glyphs[] = { { &IconPaths::drumHitGlyph, PanelHit::drumHit },
+                                                              { &IconPaths::slapGlyph, PanelHit::slap } };
 
     for (size_t i = 0; i < 2; ++i)
     {
@@ -120,8 +120,8 @@ TEST_F (DrumHitPanelTest, AGlovePanelPaintsItsThreeRowsTopDown)
     for (int theme : { 0, 1 })
     {
         testing_support::ThemeScope scope (theme);
-        EXPECT_EQ (markerColour (panel, Hit::drumHit), base()) << theme;
-        EXPECT_EQ (markerColour (panel, Hit::wristFlick), base()) << theme;
+        EXPECT_EQ (markerColour (panel, PanelHit::drumHit), base()) << theme;
+        EXPECT_EQ (markerColour (panel, PanelHit::wristFlick), base()) << theme;
     }
 }
 
@@ -133,12 +133,12 @@ TEST_F (DrumHitPanelTest, AHitLightsItsMarkerWhichFadesEveryFiftyMillisecondsAnd
     struct Case
     {
         void (DrumHitPanelComponent::*flash)();
-        Hit hit;
+        PanelHit hit;
     };
 
-    for (const auto& c : { Case { &DrumHitPanelComponent::flashDrumHitIndicator, Hit::drumHit },
-                           Case { &DrumHitPanelComponent::flashSlapIndicator, Hit::slap },
-                           Case { &DrumHitPanelComponent::flashWristFlickIndicator, Hit::wristFlick } })
+    for (const auto& c : { Case { &DrumHitPanelComponent::flashDrumHitIndicator, PanelHit::drumHit },
+                           Case { &DrumHitPanelComponent::flashSlapIndicator, PanelHit::slap },
+                           Case { &DrumHitPanelComponent::flashWristFlickIndicator, PanelHit::wristFlick } })
     {
         SCOPED_TRACE ((int) c.hit);
         (panel.*c.flash)();
@@ -157,7 +157,7 @@ TEST_F (DrumHitPanelTest, AHitLightsItsMarkerWhichFadesEveryFiftyMillisecondsAnd
         EXPECT_EQ (markerColour (panel, c.hit), base());
 
         // The other rows stayed dark.
-        for (auto other : { Hit::drumHit, Hit::slap, Hit::wristFlick })
+        for (auto other : { PanelHit::drumHit, PanelHit::slap, PanelHit::wristFlick })
             if (other != c.hit)
                 EXPECT_EQ (panel.getIntensity (other), 0.0f);
     }
@@ -167,20 +167,20 @@ TEST_F (DrumHitPanelTest, AHitLightsItsMarkerWhichFadesEveryFiftyMillisecondsAnd
     // A second hit 200 ms after the first starts again at full amber; the marker is out 1.1 s after the last.
     panel.flashDrumHitIndicator();
     advance (200);
-    EXPECT_LT (panel.getIntensity (Hit::drumHit), 0.7f);
+    EXPECT_LT (panel.getIntensity (PanelHit::drumHit), 0.7f);
     panel.flashDrumHitIndicator();
-    EXPECT_EQ (markerColour (panel, Hit::drumHit), amber());
+    EXPECT_EQ (markerColour (panel, PanelHit::drumHit), amber());
     advance (1050);
-    EXPECT_GT (panel.getIntensity (Hit::drumHit), 0.0f);
+    EXPECT_GT (panel.getIntensity (PanelHit::drumHit), 0.0f);
     advance (50);
-    EXPECT_EQ (panel.getIntensity (Hit::drumHit), 0.0f);
+    EXPECT_EQ (panel.getIntensity (PanelHit::drumHit), 0.0f);
 }
 
 TEST_F (DrumHitPanelTest, CommandsFlashTheRowsAndAHandTrackerPanelShowsOnlyTheSlap)
 {
     DrumHitPanelComponent panel (false, false, true, true);
     panel.setSize (100, 300);
-    EXPECT_EQ (rowsOf (panel), std::vector<Hit> { Hit::slap });
+    EXPECT_EQ (rowsOf (panel), std::vector<PanelHit> { PanelHit::slap });
 
     const auto before = testing_support::renderComponent (panel);
 
@@ -201,15 +201,15 @@ TEST_F (DrumHitPanelTest, CommandsFlashTheRowsAndAHandTrackerPanelShowsOnlyTheSl
     // Command 2, as the hand tracker posts it for a hit downwards, lights the slap row.
     panel.postCommandMessage (2);
     testing_support::pumpMessages();
-    EXPECT_EQ (markerColour (panel, Hit::slap), amber());
+    EXPECT_EQ (markerColour (panel, PanelHit::slap), amber());
 
     // On a full panel commands 0 and 1 reach the drum hit and the wrist flick.
     DrumHitPanelComponent full (true, true, true, false);
     full.handleCommandMessage (0);
-    EXPECT_FLOAT_EQ (full.getIntensity (Hit::drumHit), 1.0f);
+    EXPECT_FLOAT_EQ (full.getIntensity (PanelHit::drumHit), 1.0f);
     full.handleCommandMessage (1);
-    EXPECT_FLOAT_EQ (full.getIntensity (Hit::wristFlick), 1.0f);
-    EXPECT_EQ (full.getIntensity (Hit::slap), 0.0f);
+    EXPECT_FLOAT_EQ (full.getIntensity (PanelHit::wristFlick), 1.0f);
+    EXPECT_EQ (full.getIntensity (PanelHit::slap), 0.0f);
 }
 
 TEST_F (DrumHitPanelTest, ThePhoneGlyphsMakeTheSlapAndWristFlickRowsTwentyPixelsTaller)
@@ -236,15 +236,15 @@ TEST_F (DrumHitPanelTest, ADoubleClickFlashesTheShownRowPaintedInThatThird)
     {
         bool drumHit, wristFlick, slap;
         int height, y;
-        std::vector<Hit> lit;
+        std::vector<PanelHit> lit;
     };
 
     const Case cases[] = {
-        { true, true, true, 300, 50, { Hit::drumHit } },
-        { true, true, true, 300, 150, { Hit::slap } },
-        { true, true, true, 300, 250, { Hit::wristFlick } },
+        { true, true, true, 300, 50, { PanelHit::drumHit } },
+        { true, true, true, 300, 150, { PanelHit::slap } },
+        { true, true, true, 300, 250, { PanelHit::wristFlick } },
         { true, true, true, 300, 320, {} }, // below the panel's last third
-        { false, false, true, 300, 50, { Hit::slap } },
+        { false, false, true, 300, 50, { PanelHit::slap } },
         { false, false, true, 300, 150, {} },
         { true, true, true, 2, 1, {} }, // too low to have thirds
     };
@@ -256,9 +256,9 @@ TEST_F (DrumHitPanelTest, ADoubleClickFlashesTheShownRowPaintedInThatThird)
         panel.setSize (100, c.height);
         panel.mouseDoubleClick (testing_support::mouseEventOn (panel, { 50.0f, (float) c.y }, {}, 2));
 
-        std::vector<Hit> lit;
+        std::vector<PanelHit> lit;
 
-        for (auto hit : { Hit::drumHit, Hit::slap, Hit::wristFlick })
+        for (auto hit : { PanelHit::drumHit, PanelHit::slap, PanelHit::wristFlick })
             if (panel.getIntensity (hit) > 0.0f)
                 lit.push_back (hit);
 
