@@ -5,6 +5,7 @@
 #include "model/InputCombination.h"
 #include "model/MusicIDs.h"
 #include "music/ChordNaming.h"
+#include "outputs/OutputIDs.h"
 #include "ui/look/Styles.h"
 #include "ui/look/Tooltips.h"
 

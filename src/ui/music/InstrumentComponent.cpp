@@ -1,7 +1,9 @@
 #include "ui/music/InstrumentComponent.h"
 
 #include "core/ModelIDs.h"
+#include "devices/DeviceIDs.h"
 #include "model/MusicIDs.h"
+#include "outputs/OutputIDs.h"
 #include "ui/InspectorComponent.h"
 #include "ui/InspectorContainerComponent.h"
 #include "ui/look/ColourPalette.h"

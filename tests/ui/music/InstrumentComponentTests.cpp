@@ -1,8 +1,10 @@
 #include "../scene/BoundSceneTest.h"
 
 #include "core/ModelIDs.h"
+#include "devices/DeviceIDs.h"
 #include "model/MusicIDs.h"
 #include "music/InstrumentKinds.h"
+#include "outputs/OutputIDs.h"
 #include "support/ComponentImages.h"
 #include "ui/InspectorContainerComponent.h"
 #include "ui/look/ThemeColours.h"

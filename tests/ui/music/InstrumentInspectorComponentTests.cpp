@@ -3,6 +3,7 @@
 #include "model/MusicIDs.h"
 #include "music/InstrumentKinds.h"
 #include "music/NoteMatrix.h"
+#include "outputs/OutputIDs.h"
 #include "support/InstrumentScene.h"
 #include "support/MessageLoop.h"
 #include "ui/music/InstrumentInspectorComponent.h"

@@ -1,5 +1,6 @@
 #include "core/Clock.h"
 #include "core/EngineFlags.h"
+#include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "model/MusicIDs.h"
