@@ -305,7 +305,7 @@ protected:
 
     static int controllerValueFor (float flex) { return juce::roundToInt (flex * 127.0f); }
 
-    const Point connectButton { 157, 128 };
+    const Point connectButton { 158, 149 };
 
     juce::File shots;
     int shotNumber = 0;
