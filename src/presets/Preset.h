@@ -2,9 +2,10 @@
 
 #include "core/Engine.h"
 #include "core/PropertyOwner.h"
-#include "model/PresetIDs.h"
+#include "presets/PresetIDs.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -29,10 +30,70 @@ public:
     juce::String getCreator() const;
     juce::String getDescription() const;
 
+    /** The tags and the requirements, sorted ignoring case. */
+    juce::StringArray getTags() const;
+    juce::StringArray getRequirements() const;
+
+    /** The display name of each stored device's type, each once, in the list's order ("NAME-ERROR" for an unknown
+     * type). */
+    juce::StringArray getDeviceNames() const;
+
     /** Name becomes the trimmed text; the one scene of a single-scene preset takes the text as its title. */
     void setName (const juce::String& name);
     void setCreator (const juce::String& creator);
     void setDescription (const juce::String& text);
+
+    /**
+        Appends one tag per comma-separated token (commas inside double quotes
+        do not split), trimmed and in lower case; existing tags stay.
+    */
+    void setTags (const juce::String& text);
+
+    /** As setTags, keeping each token's case, for the requirements. */
+    void setRequirements (const juce::String& text);
+
+    /** The file the preset was read from, and whether it lies in the user's library (only those may be deleted). */
+    void setPresetFile (const juce::File& file) { presetFile = file; }
+    const juce::File& getPresetFile() const noexcept { return presetFile; }
+    void setUserPreset (bool isUsers = true) noexcept { userPreset = isUsers; }
+    bool isUserPreset() const noexcept { return userPreset; }
+
+    /** Deletes the preset's file when it is a user preset's existing file; otherwise does nothing. */
+    void deletePresetFile();
+
+    /**
+        Reads a preset file; nullptr when it does not parse as XML or holds
+        something else than a preset. The preset remembers the file.
+    */
+    static std::shared_ptr<Preset> readPresetFile (const juce::File& file);
+
+    /** Writes the tree as a preset file (XML 1.0, UTF-8, lines wrapped at 60 characters, CR LF). */
+    bool writeToFile (const juce::File& file) const;
+
+    /** The full path of each file or folder to attach, and the file to open in each attached folder by its identity. */
+    using FolderTargets = std::map<juce::uint64, juce::String>;
+
+    /**
+        Stamps DateCreated, packs the attachments into the preset and saves it
+        where the user chooses in the save dialog. onDone answers whether the
+        file was written. A path that is not absolute, a folder without a file
+        to open or an attachment that cannot be read is reported and nothing is
+        saved; the attachments replace those a previous save stored.
+    */
+    void writePresetFile (const juce::StringArray& attachmentPaths, const FolderTargets& folderTargets,
+                          std::function<void (bool written)> onDone);
+
+    /**
+        Unpacks, writes and installs the attached files into the load's
+        temporary folder, and offers to open each one that has something to
+        open. An attachment whose name or target would leave the folder, or an
+        archive with such an entry, is refused with nothing written. Returns
+        false when anything was refused or could not be written.
+    */
+    bool installAttachments (const juce::File& loadFolder);
+
+    /** The time as DateCreated holds it: "9 Dec 2026 11:48:21pm". */
+    static juce::String formatDateCreated (const juce::Time& time);
 
     /** Appends a copy of the scene, and a copy of each device its inputs listen to that is not stored yet. */
     void addScene (const juce::ValueTree& sceneTree);
@@ -74,11 +135,17 @@ public:
      */
     static juce::File getUserPresetsFolder();
 
+    /** The presets the program carries beside itself, read-only to it: the installation's "Presets" folder. */
+    static juce::File getCorePresetsFolder();
+
     static constexpr const char* filePattern = "*.preset";
     static constexpr const char* fileExtension = ".preset";
 
 private:
     void continueLoad (const juce::String& gloveType);
+
+    juce::File presetFile;
+    bool userPreset = false;
 
     JUCE_DECLARE_NON_COPYABLE (Preset)
 };

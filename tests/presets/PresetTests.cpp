@@ -1,9 +1,9 @@
 #include "core/ApplicationSettings.h"
 #include "devices/DeviceIDs.h"
 #include "devices/GloveTypeChooser.h"
-#include "model/Preset.h"
-#include "model/PresetIDs.h"
 #include "outputs/OutputIDs.h"
+#include "presets/Preset.h"
+#include "presets/PresetIDs.h"
 #include "support/ArrangementManagerTest.h"
 #include "support/TestDevice.h"
 
