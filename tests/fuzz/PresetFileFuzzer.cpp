@@ -6,6 +6,8 @@
 #include "presets/PresetAttachments.h"
 #include "presets/PresetIDs.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
