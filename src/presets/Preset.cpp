@@ -205,6 +205,34 @@ std::shared_ptr<Preset> Preset::readPresetFile (const juce::File& file)
 
 bool Preset::writeToFile (const juce::File& file) const { return writeValueTreeToXmlFile (tree, file, false); }
 
+juce::StringArray Preset::getSearchTokens (const juce::String& searchText)
+{
+    juce::StringArray tokens;
+    const auto text = searchText.toLowerCase();
+
+    if (text.isNotEmpty())
+        tokens.addTokens (text, " \n\r\t", "\"");
+
+    return tokens;
+}
+
+bool Preset::matchesSearch (const juce::StringArray& tokens) const
+{
+    juce::StringArray texts { getDescription().trim(), getCreator().trim(), getName() };
+    texts.addArray (getDeviceNames());
+    texts.addArray (getRequirements());
+    texts.addArray (getTags());
+    texts.add (userPreset ? "User" : "Core");
+
+    return std::all_of (tokens.begin(), tokens.end(),
+                        [&texts] (const juce::String& token)
+                        {
+                            return token.isEmpty() || std::any_of (texts.begin(), texts.end(),
+                                                                   [&token] (const juce::String& text)
+                                                                   { return text.containsIgnoreCase (token); });
+                        });
+}
+
 juce::String Preset::formatDateCreated (const juce::Time& time)
 {
     static const char* const months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -434,7 +462,15 @@ juce::File Preset::getCorePresetsFolder() { return InstalledResources::getFolder
 void Preset::load()
 {
     auto* devices = DeviceManager::getInstance();
-    auto self = shared_from_this(); // a preset outside a shared pointer cannot be loaded
+    auto self = weak_from_this().lock();
+
+    // Only a preset that someone holds can go on once this has returned.
+    if (self == nullptr)
+    {
+        std::cerr << "Korvel: a preset that nothing holds cannot be loaded." << std::endl;
+        showPresetAlert ("Could Not Load Preset", "This preset could not be loaded.");
+        return;
+    }
 
     devices->askForGloveType (
         [weak = std::weak_ptr<Preset> (self)] (juce::String gloveType)
@@ -446,19 +482,26 @@ void Preset::load()
 
 void Preset::continueLoad (const juce::String& gloveType)
 {
-    auto deviceList = tree.getChildWithName (IDs::DEVICELIST);
+    // A load works on a copy, so that the preset stays as its file holds it and loads alike the next time.
+    loading = tree.createCopy();
+    pendingImports.clear();
+    createdDeviceIds.clear();
+
+    auto deviceList = loading.getChildWithName (IDs::DEVICELIST);
 
     if (deviceList.isValid())
     {
-        tree.removeChild (deviceList, nullptr);
+        loading.removeChild (deviceList, nullptr);
         applyGloveType (deviceList, gloveType);
-        tree.appendChild (deviceList, nullptr);
+        loading.appendChild (deviceList, nullptr);
     }
 
     auto ids = matchPresetDevices();
     loadAttempts = 0;
     checkAllDevicesArePresentAndLoadPreset (std::move (ids));
 }
+
+juce::ValueTree& Preset::treeForLoad() noexcept { return loading.isValid() ? loading : tree; }
 
 void Preset::applyGloveType (juce::ValueTree node, const juce::String& gloveType)
 {
@@ -485,8 +528,8 @@ void Preset::collectNodesOfType (const juce::ValueTree& tree, const juce::Identi
 std::vector<int> Preset::matchPresetDevices()
 {
     auto* manager = DeviceManager::getInstance();
-    const auto sceneList = tree.getChildWithName (IDs::SCENELIST);
-    const auto deviceList = tree.getChildWithName (IDs::DEVICELIST);
+    const auto sceneList = treeForLoad().getChildWithName (IDs::SCENELIST);
+    const auto deviceList = treeForLoad().getChildWithName (IDs::DEVICELIST);
 
     juce::Array<juce::ValueTree> inputs, feedbackOutputs;
     collectNodesOfType (sceneList, IDs::INPUTIDENTIFIER, inputs);
@@ -517,7 +560,8 @@ std::vector<int> Preset::matchPresetDevices()
 
             if (device->getDeviceType() == type && device->matchesDeviceTree (presetDevice))
             {
-                device->importFromPresetDevice (presetDevice);
+                // Taken over once the load succeeds: a failed load leaves the project's devices as they were.
+                pendingImports.emplace_back (device, presetDevice);
                 idMap[presetId] = device->getUniqueId();
                 claimed.push_back (device->getUniqueId());
                 break;
@@ -540,13 +584,20 @@ std::vector<int> Preset::matchPresetDevices()
         auto copy = presetDevice.createCopy();
         copy.setProperty (IDs::DeviceUniqueId, newId, nullptr);
         manager->createDevice (copy);
+        createdDeviceIds.push_back (newId);
         idMap[presetId] = newId;
     }
 
+    // Only through the table: a reference to a device the preset does not carry would otherwise land on whichever
+    // project device happens to have that id, so it is left pointing at no device.
     for (auto* references : { &inputs, &feedbackOutputs })
+    {
         for (auto& node : *references)
-            if (auto mapped = idMap.find ((int) node[IDs::DeviceUniqueId]); mapped != idMap.end())
-                node.setProperty (IDs::DeviceUniqueId, mapped->second, nullptr);
+        {
+            const auto mapped = idMap.find ((int) node[IDs::DeviceUniqueId]);
+            node.setProperty (IDs::DeviceUniqueId, mapped != idMap.end() ? mapped->second : 0, nullptr);
+        }
+    }
 
     std::vector<int> ids;
 
@@ -567,6 +618,11 @@ void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
 
     if (allPresent)
     {
+        for (auto& [device, presetDevice] : pendingImports)
+            device->importFromPresetDevice (presetDevice);
+
+        pendingImports.clear();
+        createdDeviceIds.clear();
         mergeScenesIntoArrangement();
 
         // Attached files go into a folder of this load's own, which stays: the documents opened from it may still
@@ -590,6 +646,17 @@ void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
 
     if (++loadAttempts >= maxLoadAttempts)
     {
+        // The devices made for this load go again: a failed load leaves the project as it was.
+        // Taking the node out of the device manager's tree removes the device, as the user's removal does.
+        for (auto id : createdDeviceIds)
+        {
+            auto deviceTree = DeviceManager::getInstance()->getDeviceManagerTree();
+            deviceTree.removeChild (deviceTree.getChildWithProperty (IDs::DeviceUniqueId, id), nullptr);
+        }
+
+        createdDeviceIds.clear();
+        pendingImports.clear();
+
         AlertSpec spec;
         spec.title = "Could Not Load Preset";
         spec.message = "This preset could not be loaded.";
@@ -609,7 +676,7 @@ void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
 void Preset::mergeScenesIntoArrangement()
 {
     auto& arrangement = ArrangementManager::getInstance()->getArrangement();
-    auto sceneList = tree.getChildWithName (IDs::SCENELIST);
+    auto sceneList = treeForLoad().getChildWithName (IDs::SCENELIST);
     const auto numScenes = sceneList.getNumChildren();
 
     for (int i = 0; i < numScenes; ++i)

@@ -2,6 +2,7 @@
 
 #include "core/Engine.h"
 #include "core/PropertyOwner.h"
+#include "devices/Device.h"
 #include "presets/PresetIDs.h"
 
 #include <functional>
@@ -92,6 +93,20 @@ public:
     */
     bool installAttachments (const juce::File& loadFolder);
 
+    /**
+        The browser's search words: the text in lower case, split at spaces,
+        tabs and line ends; a double-quoted stretch is one word with its
+        quotes, and two separators in a row give an empty word.
+    */
+    static juce::StringArray getSearchTokens (const juce::String& searchText);
+
+    /**
+        Whether every word occurs, ignoring case, in one of the preset's texts:
+        description, creator, name, device names, requirements, tags or its
+        group ("User" or "Core"). An empty word is always found.
+    */
+    bool matchesSearch (const juce::StringArray& tokens) const;
+
     /** The time as DateCreated holds it: "9 Dec 2026 11:48:21pm". */
     static juce::String formatDateCreated (const juce::Time& time);
 
@@ -144,6 +159,12 @@ public:
 private:
     void continueLoad (const juce::String& gloveType);
 
+    /** The copy a load under way works on, or the preset's own tree outside a load. */
+    juce::ValueTree& treeForLoad() noexcept;
+
+    juce::ValueTree loading;
+    std::vector<std::pair<std::shared_ptr<Device>, juce::ValueTree>> pendingImports;
+    std::vector<int> createdDeviceIds;
     juce::File presetFile;
     bool userPreset = false;
 
