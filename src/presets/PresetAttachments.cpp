@@ -1,6 +1,7 @@
 #include "presets/PresetAttachments.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -78,6 +79,13 @@ std::unique_ptr<juce::ZipFile> openCheckedArchive (const juce::String& encoded, 
     }
 
     return archive;
+}
+
+/** Whether the text's bytes are UTF-8: the names of archive entries are taken as they come, and the framework's text
+    operations run past the end of malformed ones. */
+bool isWellFormed (const juce::String& text)
+{
+    return juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) std::strlen (text.toRawUTF8()));
 }
 
 juce::Result failure (const juce::String& what, const juce::String& why)
@@ -162,11 +170,15 @@ juce::Result zipFolder (const juce::File& folder, juce::OutputStream& archive)
 
 bool isPlainFileName (const juce::String& name)
 {
-    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\:") && ! name.containsChar (0);
+    return isWellFormed (name) && name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\:") &&
+           ! name.containsChar (0);
 }
 
 juce::String toContainedRelativePath (const juce::String& path)
 {
+    if (! isWellFormed (path))
+        return {};
+
     const auto slashed = path.replaceCharacter ('\\', '/');
 
     if (slashed.isEmpty() || slashed.startsWithChar ('/') || slashed.startsWithChar ('~') ||
