@@ -302,6 +302,15 @@ void DuverGlove::applyConnectResult (int job)
         const juce::SpinLock::ScopedLockType l (duverLock);
         old = std::exchange (duver, std::move (result->board));
     }
+
+    if (std::exchange (stateOnInstall, -1) >= 0)
+        showConnected (result->request.settings.isWifi());
+}
+
+void DuverGlove::showConnected (bool wireless)
+{
+    connectionWatcher.clearConnectionLost();
+    setConnectionState (wireless ? connectedWireless : connectedUsb);
 }
 
 void DuverGlove::closeBoard()
@@ -491,12 +500,23 @@ void DuverGlove::connectionStateChanged (Duver::ConnectionState state, const juc
 
             if (state == Duver::ConnectionState::Disconnected)
             {
+                glove.stateOnInstall = -1;
                 glove.setConnectionState (disconnected);
                 return;
             }
 
-            glove.connectionWatcher.clearConnectionLost();
-            glove.setConnectionState (state == Duver::ConnectionState::ConnectedWifi ? connectedWireless
-                                                                                     : connectedUsb);
+            // A board links up before the connect hands it over: shown connected sooner, the glove would
+            // drop the feedback sent in between.
+            {
+                const juce::SpinLock::ScopedLockType l (glove.duverLock);
+
+                if (glove.duver == nullptr)
+                {
+                    glove.stateOnInstall = (int) state;
+                    return;
+                }
+            }
+
+            glove.showConnected (state == Duver::ConnectionState::ConnectedWifi);
         });
 }

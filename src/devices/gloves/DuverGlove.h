@@ -98,6 +98,7 @@ private:
     void startConnect (const ConnectRequest& request);
     void runConnect (const ConnectRequest& request, std::shared_ptr<DuverHelpers::WaitControl> waits, int job);
     void applyConnectResult (int job);
+    void showConnected (bool wireless);
     void connectToListedDevice (const DiscoveredDevice& device);
     void closeBoard();
 
@@ -112,6 +113,7 @@ private:
     juce::Array<float> flexValues;   // receiving thread only: sized once, so a bend message allocates nothing
     DuverGloveDetails details;       // message thread
     bool userPrefersNetwork = false; // the user last picked a network entry in the discovery window
+    int stateOnInstall = -1;         // message thread: a link a board announced before it was handed over
 
     // The connect procedure: one job at a time on the glove's own thread; a
     // newer one cancels the older one's waits.

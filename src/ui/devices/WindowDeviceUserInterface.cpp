@@ -3,10 +3,23 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
+#include "ui/devices/GloveComponent.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/mapping/DeviceOutputEditors.h"
 #include "ui/mapping/LEDColourFeedbackSummaryComponent.h"
 #include "ui/mapping/LEDGradientFeedbackSummaryComponent.h"
+
+WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener openFirmwareUpdaterWindow)
+    : firmwareUpdaterOpener (std::move (openFirmwareUpdaterWindow))
+{
+    for (const auto& type : { IDs::DuverGloveDevice, IDs::OndoGloveV2Device })
+        setTileMaker (type,
+                      [] (Device& device) -> juce::Component*
+                      {
+                          auto* glove = dynamic_cast<Glove*> (&device);
+                          return glove != nullptr ? new GloveComponent (*glove) : nullptr;
+                      });
+}
 
 std::shared_ptr<DeviceOutputComponent> WindowDeviceUserInterface::createFeedbackEditor (const FeedbackEditor& editor)
 {

@@ -204,6 +204,36 @@ TEST_F (DuverGloveUsbTest, FeedbackReachesTheBoard)
     EXPECT_TRUE (waitForState (*glove, Glove::disconnected));
 }
 
+TEST_F (DuverGloveTest, AGloveShownConnectedTakesFeedbackAtOnce)
+{
+    // The board opens its link, then the glove asks which hand it is; with the answer held back, that
+    // takes several attempts, and the glove must not look connected until feedback can reach it.
+    SimulatedDuverGlove board (gloveOptions (true));
+    board.ignore ("/glove/left");
+    ScopedSerialDevices present ({ board.getPortName() });
+    auto glove = addDuverGlove (0);
+
+    DuverHelpers::ConnectionSettings settings;
+    settings.connectionType = 1;
+    settings.serialPortName = board.getPortName();
+    glove->connectWithSettings (settings);
+
+    // By the second query the link has long been open and its news has reached the message thread.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return board.countReceived ("/glove/left") >= 2; }));
+    settle();
+    ASSERT_TRUE (glove->isConnectInProgress());
+    EXPECT_NE ((int) glove->getConnectionStateValue().getValue(), (int) Glove::connectedUsb);
+
+    ASSERT_TRUE (waitForState (*glove, Glove::connectedUsb));
+
+    glove->triggerVibrationMotor (glove->getButtonVibrationEffect());
+    EXPECT_TRUE (board.waitForReceived ("/glove/haptic/id", 1));
+
+    manager().removeDeviceWithUniqueId (glove->getUniqueId());
+    glove.reset();
+    settle();
+}
+
 //==============================================================================
 TEST_F (DuverGloveTest, WifiConnectReadsTheIdentityAndTellsTheGloveWhereToSend)
 {
