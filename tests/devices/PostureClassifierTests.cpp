@@ -368,7 +368,14 @@ public:
 class HeldTrainingTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { classifier.addExampleOfPosture (1); }
+    void SetUp() override
+    {
+        // The events outlive a test: an earlier one left them signalled.
+        HeldTraining::started.reset();
+        HeldTraining::release.reset();
+        classifier.addExampleOfPosture (1);
+    }
+
     void TearDown() override { finishTraining(); }
 
     void startTraining()

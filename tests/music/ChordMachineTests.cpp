@@ -186,7 +186,9 @@ TEST_F (ChordMachineTest, NewMachinesTakeSuccessivePaletteHuesFromFourToNineteen
         ASSERT_LE (hue, 19) << "machine " << i;
 
         if (previous >= 0)
+        {
             EXPECT_EQ (hue, previous == 19 ? 4 : previous + 1) << "machine " << i;
+        }
 
         previous = hue;
     }
