@@ -1,12 +1,23 @@
 #include "ui/devices/WindowDeviceUserInterface.h"
 
+#include "devices/other/OSCInterface.h"
+
 #include "ui/DialogWindowManager.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
+#include "ui/devices/OSCInterfaceComponent.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/mapping/DeviceOutputEditors.h"
 #include "ui/mapping/LEDColourFeedbackSummaryComponent.h"
 #include "ui/mapping/LEDGradientFeedbackSummaryComponent.h"
+
+WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener openFirmwareUpdaterWindow)
+    : firmwareUpdaterOpener (std::move (openFirmwareUpdaterWindow))
+{
+    setTileMaker (IDs::OscInterfaceDevice,
+                  [] (Device& device) -> juce::Component*
+                  { return new OSCInterfaceComponent (static_cast<OSCInterface&> (device)); });
+}
 
 std::shared_ptr<DeviceOutputComponent> WindowDeviceUserInterface::createFeedbackEditor (const FeedbackEditor& editor)
 {

@@ -19,10 +19,8 @@ public:
     using FirmwareUpdaterOpener =
         std::function<void (const juce::String& serialNumber, const juce::String& currentVersion)>;
 
-    explicit WindowDeviceUserInterface (FirmwareUpdaterOpener openFirmwareUpdaterWindow = {})
-        : firmwareUpdaterOpener (std::move (openFirmwareUpdaterWindow))
-    {
-    }
+    /** Sets the tile makers of the device kinds that have a tile of their own. */
+    explicit WindowDeviceUserInterface (FirmwareUpdaterOpener openFirmwareUpdaterWindow = {});
 
     /** The device-output editor of the kind asked for. */
     std::shared_ptr<DeviceOutputComponent> createFeedbackEditor (const FeedbackEditor& editor) override;
