@@ -240,6 +240,10 @@ public:
     int getPalmDirection() const noexcept { return palmDirection.load(); }
     int getButtonState() const noexcept { return buttonState.load(); }
     float getBatteryLevel() const noexcept { return batteryLevel.load(); }
+
+    /** The strength of the glove's link in per cent, as its kind last reported it (0 until then). Any thread. */
+    float getConnectionStrength() const noexcept { return connectionStrength.load(); }
+    void setConnectionStrength (float percent) noexcept { connectionStrength.store (percent); }
     float getRawFlex (int sensor) const noexcept { return rawFlex[(size_t) sensor].load(); }
     float getCalibratedFlex (int sensor) const noexcept { return calibratedFlex[(size_t) sensor].load(); }
     float getFlexAverage() const noexcept { return flexAverage.load(); }
@@ -296,6 +300,7 @@ private:
     std::atomic<int> buttonState { 0 };
     std::atomic<int> predefinedButtonBehaviour { 0 };
     std::atomic<float> batteryLevel { 0.0f };
+    std::atomic<float> connectionStrength { 0.0f };
     std::atomic<juce::uint32> ledColour { initialLedColour };
     std::atomic<int> hand { 0 };
 

@@ -41,8 +41,6 @@ InputCombination::InputCombination() : PropertyOwner (IDs::INPUTCOMBINATION)
     declareProperty (IDs::Name, juce::String());
 
     // The timers an event starts on the device thread, made here so that it allocates none.
-    prepareTimer (latchTimerId);
-
     for (int i = 0; i < numEventEndTimers; ++i)
         prepareTimer (firstEventEndTimerId - i);
 }
@@ -432,14 +430,23 @@ void InputCombination::processEvent (float value, int position)
     identifiers.getReference (position)->setActive (true);
     startTimer (position, eventWindowMs);
 
-    if (! allInputsActive() || eventLatch.load() || eventLatch.exchange (true))
+    if (! allInputsActive() || ! takeLatch())
         return;
-
-    startTimer (latchTimerId, eventWindowMs);
 
     auto self = shared_from_this();
     listeners.call ([&] (Listener& l) { l.eventReceived (self, value); });
     scheduleEventEnd();
+}
+
+bool InputCombination::takeLatch() noexcept
+{
+    const auto now = Clock::get().getMillisecondCounterHiRes();
+
+    if (now < latchOpensAt)
+        return false;
+
+    latchOpensAt = now + eventWindowMs;
+    return true;
 }
 
 void InputCombination::scheduleEventEnd()
@@ -482,10 +489,9 @@ void InputCombination::processState (bool on, int position)
 
     if (now && ! was)
     {
-        if (eventLatch.load() || eventLatch.exchange (true))
+        if (! takeLatch())
             return;
 
-        startTimer (latchTimerId, eventWindowMs);
         auto self = shared_from_this();
         listeners.call ([&] (Listener& l) { l.eventReceived (self, 1.0f); });
     }
@@ -524,12 +530,6 @@ void InputCombination::processMovement (float value)
 void InputCombination::timerCallback (int timerId)
 {
     stopTimer (timerId);
-
-    if (timerId == latchTimerId)
-    {
-        eventLatch.store (false);
-        return;
-    }
 
     if (timerId <= firstEventEndTimerId)
     {

@@ -38,7 +38,6 @@ public:
 
     static constexpr int eventWindowMs = 100;
     static constexpr int eventEndDelayMs = 250;
-    static constexpr int latchTimerId = -1;
 
     /**
         The timers that end events, one for each event still to end: ids
@@ -113,6 +112,7 @@ private:
     void processEvent (float value, int position);
     void processState (bool on, int position);
     void processMovement (float value);
+    bool takeLatch() noexcept;
     void scheduleEventEnd();
 
     static void postEventEnded (std::weak_ptr<InputCombination> combination);
@@ -122,7 +122,9 @@ private:
     juce::Array<std::shared_ptr<InputIdentifier>> identifiers;
     juce::ListenerList<Listener> listeners;
     std::atomic<bool> invalid { false };
-    std::atomic<bool> eventLatch { false };
+    // Device thread only. The latch reopens by the clock, not by a timer: a late message thread must not
+    // swallow the next event.
+    double latchOpensAt = 0.0;
     bool movementActive = false;
     std::atomic<float> eventThreshold { 0.4f };
     std::atomic<bool> beingDeleted { false };

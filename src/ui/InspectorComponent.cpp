@@ -1,5 +1,7 @@
 #include "ui/InspectorComponent.h"
 
+#include "ui/devices/panels/OrientationPanelComponent.h"
+
 InspectorComponent::InspectorComponent (const juce::String& iconName)
     : icon (iconName, juce::Colours::black, juce::Colours::white)
 {
@@ -20,6 +22,11 @@ InspectorComponent::InspectorComponent (const juce::String& iconName)
 }
 
 InspectorComponent::~InspectorComponent() = default;
+
+std::shared_ptr<OrientationPanelComponent> InspectorComponent::addOrientationPanel()
+{
+    return addPanel<OrientationPanelComponent> (true, "Orientation");
+}
 
 bool InspectorComponent::shouldShowPanel (std::shared_ptr<InspectorPanelComponent>) { return true; }
 

@@ -6,7 +6,10 @@
 #include "ui/look/TextBox.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
+
+class OrientationPanelComponent;
 
 /**
     One page of the inspector: a header row (the object's icon, its name in
@@ -41,6 +44,19 @@ public:
 
     /** Shows the solo switch without binding it. */
     void showSoloButton();
+
+    /** Makes a panel, adds it as a child that the layout shows, appends it to the panel list and returns it. */
+    template <typename PanelType, typename... Args>
+    std::shared_ptr<PanelType> addPanel (Args&&... args)
+    {
+        auto panel = std::make_shared<PanelType> (std::forward<Args> (args)...);
+        addChildComponent (*panel);
+        panels.push_back (panel);
+        return panel;
+    }
+
+    /** The panel "Orientation" with its set-forwards button, added as addPanel does. */
+    std::shared_ptr<OrientationPanelComponent> addOrientationPanel();
 
     TextBox& getTitleTextBox() noexcept { return titleBox; }
     const std::vector<std::shared_ptr<InspectorPanelComponent>>& getPanelList() const noexcept { return panels; }

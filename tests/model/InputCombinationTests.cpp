@@ -162,16 +162,26 @@ TEST_F (CombinationTest, PendingEventEndOfADestroyedCombinationDoesNothing)
     EXPECT_EQ (recorder.getLines(), std::vector<std::string> { "event 1 @0" });
 }
 
-TEST_F (CombinationTest, TimersOfTheWindowAndLatchStopAfterRunningOut)
+TEST_F (CombinationTest, TheWindowsTimerStopsAfterRunningOut)
 {
     bind ({ { E1, DeviceInputType::Event } });
     send (E1, 1.0f);
     EXPECT_TRUE (combination->isTimerRunning (0));
-    EXPECT_TRUE (combination->isTimerRunning (InputCombination::latchTimerId));
     at (100);
     EXPECT_FALSE (combination->isTimerRunning (0));
-    EXPECT_FALSE (combination->isTimerRunning (InputCombination::latchTimerId));
     EXPECT_FALSE (combination->getIdentifier (0)->isActive());
+}
+
+TEST_F (CombinationTest, ALateMessageThreadDoesNotHoldTheLatchShut)
+{
+    bind ({ { E1, DeviceInputType::Event } });
+    send (E1, 1.0f);
+
+    // 150 ms pass and no timer has run: the message thread is busy elsewhere.
+    clock->setMillisecondCounter (clock->getMillisecondCounter() + 150);
+    send (E1, 0.7f);
+
+    EXPECT_EQ (recorder.getLines(), (std::vector<std::string> { "event 1 @0", "event 0.7 @150" }));
 }
 
 //==============================================================================

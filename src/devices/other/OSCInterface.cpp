@@ -42,13 +42,15 @@ float argumentValue (const OscArgument& argument) noexcept
     return 0.0f;
 }
 
-/** Truncated toward zero; values no int holds (and NaN) stay off every item. */
+/** Truncated toward zero; beyond what an int holds, the nearest int, and NaN names no item (-1). */
 int qualifierSetIndex (float value) noexcept
 {
-    if (! (std::abs (value) < 2147483520.0f))
-        return std::numeric_limits<int>::min();
+    if (std::isnan (value))
+        return -1;
 
-    return (int) value;
+    const auto limited = juce::jlimit ((double) std::numeric_limits<int>::min(),
+                                       (double) std::numeric_limits<int>::max(), (double) value);
+    return (int) limited;
 }
 } // namespace
 

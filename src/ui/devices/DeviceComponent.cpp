@@ -1,126 +1,246 @@
 #include "ui/devices/DeviceComponent.h"
 
+#include "core/Alerts.h"
 #include "devices/DeviceManager.h"
-#include "devices/Glove.h"
-#include "devices/sensormodule/SensorModuleDevice.h"
-#include "ui/look/PanelDrawing.h"
+#include "ui/InspectorContainerComponent.h"
+#include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
+#include "ui/sidebar/SidebarMenus.h"
 
-DeviceComponent::DeviceComponent (std::shared_ptr<Device> deviceToShow)
-    : device (std::move (deviceToShow)),
-      deviceTree (device->getTree())
+DeviceComponent::DeviceComponent (Device& deviceToShow, bool connectButtonShown, bool batteryMeterShown)
+    : deviceOwner (deviceToShow.weak_from_this().lock()),
+      device (deviceToShow),
+      deviceTree (deviceToShow.getTree()),
+      showConnectButton (connectButtonShown),
+      showBatteryMeter (batteryMeterShown)
 {
     setName ("DeviceComponent");
+    setFocusContainerType (FocusContainerType::focusContainer);
+    setTitle (deviceTree[IDs::UserDeviceName].toString());
 
-    if (auto* glove = dynamic_cast<Glove*> (device.get()))
+    if (auto* manager = DeviceManager::getInstance())
     {
-        connectionState.referTo (glove->getConnectionStateValue());
-        hasConnectionState = true;
-
-        connectButton.setTitle ("Connect Button");
-        connectButton.state.referTo (glove->getConnectionStateValue());
-        connectButton.onClickWithModifiers = [this] (const juce::ModifierKeys& m) { connectButtonClicked (m); };
-        addAndMakeVisible (connectButton);
-    }
-    else if (auto* module = dynamic_cast<SensorModuleDevice*> (device.get()))
-    {
-        connectionState.referTo (module->getConnectionStateValue());
-        hasConnectionState = true;
+        deviceManagerTree = manager->getDeviceManagerTree();
+        deviceManagerTree.addListener (this);
     }
 
-    setTitle (getDeviceName());
-    deviceTree.addListener (this);
-    connectionState.addListener (this);
-}
+    // Renaming a device is not an undoable edit.
+    nameBox.setDescription ("Device Name: " + deviceTree[IDs::UserDeviceName].toString());
+    nameBox.getTextValue().referTo (deviceTree.getPropertyAsValue (IDs::UserDeviceName, nullptr));
+    nameBox.setMinimumHorizontalScale (1.0f);
+    nameBox.setEditable (true, false, false);
+    nameBox.setFont (juce::Font (12.0f, juce::Font::bold));
+    addAndMakeVisible (nameBox);
 
-DeviceComponent::~DeviceComponent()
-{
-    connectionState.removeListener (this);
-    deviceTree.removeListener (this);
-}
-
-juce::String DeviceComponent::getConnectionStateText (const juce::var& state)
-{
-    switch ((int) state)
+    deleteButton.setTitle ("Delete Device");
+    deleteButton.setCircular();
+    deleteButton.onClick = [this]
     {
-        case 1: return "Connected (Wi-Fi)";
-        case 2: return "Connected (USB)";
-        case 3: return "Connecting";
-        default: return "Disconnected";
-    }
+        // Removing the device may delete this tile: nothing of it is touched after the call.
+        auto node = deviceTree;
+
+        if (auto* manager = DeviceManager::getInstance())
+            manager->askToRemoveDevice (node);
+    };
+    addAndMakeVisible (deleteButton);
+
+    muteButton.setTitle ("Device Mute");
+    muteButton.setCircular();
+    muteButton.setClickingTogglesState (true);
+    muteButton.getToggleStateValue().referTo (deviceTree.getPropertyAsValue (IDs::Mute, nullptr));
+    addAndMakeVisible (muteButton);
+
+    batteryMeter.setAccessible (false);
+    connectionStrength.setAccessible (false);
+    addAndMakeVisible (batteryMeter);
+    addAndMakeVisible (connectionStrength);
+
+    connectButton.setTitle ("Connect Button");
+    addAndMakeVisible (connectButton);
 }
 
-juce::String DeviceComponent::getDeviceName() const { return deviceTree[IDs::UserDeviceName].toString(); }
+DeviceComponent::~DeviceComponent() { deviceManagerTree.removeListener (this); }
 
-juce::String DeviceComponent::getConnectionText() const
+void DeviceComponent::devicePropertyChanged (juce::ValueTree&, const juce::Identifier&) {}
+
+std::shared_ptr<juce::Drawable> DeviceComponent::getDeviceIcon()
 {
-    return hasConnectionState ? getConnectionStateText (connectionState.getValue()) : juce::String();
+    auto* icons = ondo::Icons::getInstance();
+    return icons != nullptr ? icons->getIcon (device.getIconName(), getThemedColour (41, 40)) : nullptr;
 }
+
+float DeviceComponent::getIconScale() { return 0.85f; }
+
+void DeviceComponent::drawDeviceIcon (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    auto icon = getDeviceIcon();
+
+    if (icon == nullptr)
+        return;
+
+    const auto scale = getIconScale();
+    const auto iconArea =
+        area.withSizeKeepingCentre ((int) ((float) area.getWidth() * scale), (int) ((float) area.getHeight() * scale));
+    icon->drawWithin (g, iconArea.toFloat(), juce::RectanglePlacement::centred, 1.0f);
+}
+
+void DeviceComponent::layoutExtraControls (juce::Rectangle<int>&) {}
+
+void DeviceComponent::layoutSideControls (juce::Rectangle<int>&) {}
+
+juce::Rectangle<int> DeviceComponent::layoutDeviceControls()
+{
+    auto area = getLocalBounds().withTrimmedLeft (5).withTrimmedRight (5);
+
+    auto header = area.removeFromTop (22);
+    deleteButton.setBounds (header.removeFromRight (18).withSizeKeepingCentre (18, 18));
+    header.removeFromRight (3);
+    nameBox.setBounds (header.withSizeKeepingCentre (header.getWidth(), 18));
+
+    area.removeFromBottom (3);
+    auto bottomStrip = area.removeFromBottom (21);
+    area.removeFromBottom (5);
+    const auto contentArea = area;
+
+    auto inner = contentArea.withTrimmedTop (5).withTrimmedLeft (5);
+    auto leftColumn = inner.removeFromLeft (19);
+    connectionStrength.setBounds (leftColumn.removeFromBottom (19).removeFromLeft (19));
+
+    auto rightColumn = inner.removeFromRight (18);
+    muteButton.setBounds (rightColumn.removeFromTop (18));
+    rightColumn.removeFromTop (4);
+
+    if (showConnectButton)
+    {
+        connectButton.setBounds (rightColumn.removeFromTop (18));
+        rightColumn.removeFromTop (4);
+    }
+
+    if (showBatteryMeter)
+        batteryMeter.setBounds (rightColumn.removeFromBottom (20).withSizeKeepingCentre (10, 20));
+
+    layoutSideControls (rightColumn);
+    layoutExtraControls (bottomStrip);
+    return contentArea;
+}
+
+void DeviceComponent::resized() { layoutDeviceControls(); }
 
 void DeviceComponent::paint (juce::Graphics& g)
 {
-    auto area = getLocalBounds();
-    drawPanel (g, area, true, getDeviceName(), device->getIconName());
+    const auto width = (float) getWidth(), height = (float) getHeight();
+    const auto corner = (float) cornerSize;
 
-    g.setColour (getThemedColour (21, 20));
-    g.setFont (12.0f);
-    g.drawFittedText (getConnectionText(), area.reduced (8), juce::Justification::centred, 2);
-}
+    juce::Path header;
+    header.addRoundedRectangle (0.0f, 0.0f, width, (float) headerHeight, corner, corner, true, true, false, false);
+    g.setColour (getThemedColour (29, 36));
+    g.fillPath (header);
 
-void DeviceComponent::resized()
-{
-    // Below the header, in the tile's right column.
-    connectButton.setBounds (getWidth() - 23, 23 + 5, 18, 18);
-}
+    juce::Path body;
+    body.addRoundedRectangle (0.0f, (float) headerHeight, width, juce::jmax (0.0f, height - (float) headerHeight),
+                              corner, corner, false, false, true, true);
+    g.setColour (getThemedColour (25, 33));
+    g.fillPath (body);
 
-void DeviceComponent::connectButtonClicked (const juce::ModifierKeys& modifiers)
-{
-    auto* glove = dynamic_cast<Glove*> (device.get());
+    drawDeviceIcon (g, { 0, headerHeight, getWidth(), juce::jmax (0, getHeight() - 48) });
 
-    if (glove == nullptr)
-        return;
-
-    if ((int) connectionState.getValue() != ConnectionStateButton::disconnected)
+    if (auto* manager = DeviceManager::getInstance(); manager != nullptr && manager->isCurrentDevice (deviceTree))
     {
-        glove->disconnect();
-        return;
+        g.setColour (getColourForId (ColourIds::accent));
+        g.drawRoundedRectangle (0.5f, 0.5f, width - 1.0f, height - 1.0f, corner, 1.0f);
     }
-
-    if (! modifiers.isPopupMenu() && ! modifiers.isCtrlDown())
-    {
-        glove->connect (false);
-        return;
-    }
-
-    juce::PopupMenu menu;
-    menu.addItem (1, "Open connection window");
-    std::weak_ptr<Device> weak = device;
-
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&connectButton),
-                        [weak] (int chosen)
-                        {
-                            auto chosenDevice = weak.lock();
-
-                            if (chosen != 1 || chosenDevice == nullptr)
-                                return;
-
-                            // Forgets the glove last used, so that connecting opens the window.
-                            chosenDevice->getTree().setProperty (IDs::SerialNumber, juce::var(), nullptr);
-                            static_cast<Glove&> (*chosenDevice).connect (false);
-                        });
 }
 
-void DeviceComponent::mouseDown (const juce::MouseEvent&)
+void DeviceComponent::mouseDown (const juce::MouseEvent& event)
 {
-    if (auto* manager = DeviceManager::getInstanceWithoutCreating())
+    if (auto* manager = DeviceManager::getInstance())
         manager->setCurrentDevice (deviceTree);
+
+    // The tile that was current before loses its outline.
+    if (auto* parent = getParentComponent())
+        parent->repaint();
+    else
+        repaint();
+
+    if (event.mods.isPopupMenu())
+        showConvertMenu();
+}
+
+void DeviceComponent::handleCommandMessage (int commandId)
+{
+    if (commandId == 0)
+        showInspector();
 }
 
 void DeviceComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (tree == deviceTree && property == IDs::UserDeviceName)
-    {
-        setTitle (getDeviceName());
-        repaint();
-    }
+    if (property == IDs::CurrentDevice)
+        if (auto* manager = DeviceManager::getInstance(); manager != nullptr && manager->isCurrentDevice (deviceTree))
+            showInspector();
+
+    devicePropertyChanged (tree, property);
+}
+
+void DeviceComponent::showInspector()
+{
+    if (auto* area = InspectorContainerComponent::getInstance())
+        area->showInspectable (*this);
+}
+
+const std::array<DeviceComponent::Conversion, 3>& DeviceComponent::getConversions()
+{
+    static const std::array<Conversion, 3> conversions { {
+        { 1, "Leap Motion", "LeapMotionDevice" },
+        { 2, "Ondo Glove (2019+)", "DuverGloveDevice" },
+        { 3, "Ondo Glove (2025+)", "OndoGloveV2Device" },
+    } };
+
+    return conversions;
+}
+
+void DeviceComponent::showConvertMenu()
+{
+    juce::PopupMenu types;
+
+    for (const auto& conversion : getConversions())
+        types.addItem (conversion.itemId, conversion.text, true, false);
+
+    juce::PopupMenu menu;
+    menu.addSubMenu ("Convert To...", types);
+    convertTo (SidebarMenus::show (menu));
+}
+
+void DeviceComponent::convertTo (int menuItemId)
+{
+    const Conversion* chosen = nullptr;
+
+    for (const auto& conversion : getConversions())
+        if (conversion.itemId == menuItemId)
+            chosen = &conversion;
+
+    if (chosen == nullptr || deviceTree[IDs::DeviceType].toString() == chosen->deviceType)
+        return;
+
+    const int id = deviceTree[IDs::DeviceUniqueId];
+    const juce::String type (chosen->deviceType);
+
+    AlertSpec question;
+    question.title = "Convert Device";
+    question.message = "Convert \"" + deviceTree[IDs::UserDeviceName].toString() + "\" to " + chosen->text +
+                       "? Its name, posture training and calibration will be cleared and the project reloaded.\n\n"
+                       "This action cannot be undone, so it is advised you save your project first to avoid losing "
+                       "data.";
+    question.buttons = { { "Convert", 1 }, { "Cancel", 0 } };
+
+    // The tile may be gone when the answer comes: the answer refers to the device by its id only.
+    Alerts::get().show (question,
+                        [id, type] (int result)
+                        {
+                            if (result != 1)
+                                return;
+
+                            if (auto* manager = DeviceManager::getInstance();
+                                manager != nullptr && manager->getDeviceTreeWithUniqueId (id).isValid())
+                                manager->convertDeviceType (id, type);
+                        });
 }

@@ -1,50 +1,115 @@
 #pragma once
 
 #include "devices/Device.h"
+#include "ui/Inspectable.h"
+#include "ui/look/BatteryMeterComponent.h"
 #include "ui/look/ConnectionStateButton.h"
+#include "ui/look/IconButton.h"
+#include "ui/look/SignalStrengthComponent.h"
+#include "ui/look/TextBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
 
 /**
-    The tile of a device in the devices panel: its name and, for devices that
-    have one, its connection state. Devices without a tile of their own get
-    this one. A click makes the device the current one. A glove's tile has a
-    connect button: on a disconnected glove it connects to the glove last used
-    or opens the connection window (right-click or Ctrl-click: a menu that
-    forgets the last glove and opens the window); otherwise it disconnects.
+    Base of every device tile in the sidebar's device list: the device's icon,
+    its editable name, a mute switch, a delete button and, where the kind has
+    them, a connect button and a battery meter, with a connection-strength
+    meter in the corner. A click makes the device current; a right-click
+    offers to convert it to another kind. Each device kind derives its tile
+    and places its own controls through the layout hooks.
 */
 class DeviceComponent : public juce::Component,
-                        private juce::ValueTree::Listener,
-                        private juce::Value::Listener
+                        public Inspectable,
+                        public juce::ValueTree::Listener,
+                        public juce::SettableTooltipClient
 {
 public:
-    explicit DeviceComponent (std::shared_ptr<Device> device);
+    /** The flags decide only whether the connect button and the battery meter get bounds. */
+    DeviceComponent (Device& device, bool showConnectButton, bool showBatteryMeter);
     ~DeviceComponent() override;
 
-    /** The text the tile shows for a connection state; empty for a device without one. */
-    static juce::String getConnectionStateText (const juce::var& state);
+    /** Called for every property change under the device manager's tree. */
+    virtual void devicePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property);
 
-    juce::String getDeviceName() const;
-    juce::String getConnectionText() const;
+    /** The device's icon in the theme's icon colour, or nullptr when the icon cache has none. */
+    virtual std::shared_ptr<juce::Drawable> getDeviceIcon();
 
-    void paint (juce::Graphics& g) override;
+    /** The share of the icon area that the icon fills. */
+    virtual float getIconScale();
+
+    virtual void drawDeviceIcon (juce::Graphics& g, juce::Rectangle<int> area);
+
+    /** Places a kind's own controls in the bottom strip. */
+    virtual void layoutExtraControls (juce::Rectangle<int>& bottomStrip);
+
+    /** Places a kind's own controls in what the right-hand column leaves below the base's buttons. */
+    virtual void layoutSideControls (juce::Rectangle<int>& rightColumn);
+
+    /** Places the base controls, calls the two layout hooks and returns the content area. */
+    juce::Rectangle<int> layoutDeviceControls();
+
     void mouseDown (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** The connect button's click, with the click's modifier keys. */
-    void connectButtonClicked (const juce::ModifierKeys& modifiers);
+    /** Command 0 shows this tile's inspector. */
+    void handleCommandMessage (int commandId) override;
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+
+    Device& getDevice() const noexcept { return device; }
+    const juce::ValueTree& getDeviceTree() const noexcept { return deviceTree; }
+
+    TextBox& getNameBox() noexcept { return nameBox; }
+    IconButton& getDeleteButton() noexcept { return deleteButton; }
+    IconButton& getMuteButton() noexcept { return muteButton; }
+    ConnectionStateButton& getConnectButton() noexcept { return connectButton; }
+    BatteryMeterComponent& getBatteryMeter() noexcept { return batteryMeter; }
+    SignalStrengthComponent& getConnectionStrength() noexcept { return connectionStrength; }
+
+    /** The "Convert To..." menu's items (ids 1, 2, 3) and the device types they convert to. */
+    struct Conversion
+    {
+        int itemId;
+        const char* text;
+        const char* deviceType;
+    };
+
+    static const std::array<Conversion, 3>& getConversions();
+
+    /**
+        Acts on an item chosen in the "Convert To..." menu: nothing for 0 or
+        the device's own type; otherwise asks whether to convert, since
+        converting clears the device's name, training and calibration and
+        reloads the project, and converts when the user agrees.
+    */
+    void convertTo (int menuItemId);
+
+    static constexpr int headerHeight = 21, cornerSize = 6;
 
 private:
-    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
-    void valueChanged (juce::Value&) override { repaint(); }
+    void showInspector();
+    void showConvertMenu();
 
-    std::shared_ptr<Device> device;
-    juce::ValueTree deviceTree;
-    juce::Value connectionState;
-    bool hasConnectionState = false;
+    // Shares in owning the device, where it is shared, so that it outlives the tile.
+    std::shared_ptr<Device> deviceOwner;
+
+protected:
+    TextBox nameBox { StyleNames::textBoxOutlined };
+    IconButton deleteButton { "close_24px", 0.5f, StyleNames::buttonPrimary };
+    IconButton muteButton { "power_rounded_24px", 0.65f, StyleNames::buttonPrimaryMute };
     ConnectionStateButton connectButton;
+    BatteryMeterComponent batteryMeter;
+    SignalStrengthComponent connectionStrength;
+    Device& device;
+    juce::ValueTree deviceTree;
+
+private:
+    const bool showConnectButton, showBatteryMeter;
+    juce::ValueTree deviceManagerTree;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceComponent)
 };

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "ui/Inspectable.h"
+#include "core/Clock.h"
 #include "ui/devices/DeviceComponent.h"
 
 class OSCInterface;
 
-/** The tile of an OSC interface in the device list, repainted every 100 ms; choosing it shows its inspector. */
+/** The tile of an OSC interface in the device list: the tile base without connect button or battery, repainted
+ * every 100 ms. */
 class OSCInterfaceComponent : public DeviceComponent,
-                              public Inspectable,
-                              private juce::Timer
+                              public ClockTimer
 {
 public:
     static constexpr int repaintIntervalMs = 100;
@@ -18,13 +18,13 @@ public:
 
     std::unique_ptr<InspectorComponent> createInspectorComponent() override;
 
-    /** A click makes the device current and shows its inspector. */
-    void mouseDown (const juce::MouseEvent& event) override;
+    /** The "OSC" icon fills less of its area than other kinds' icons. */
+    float getIconScale() override { return 0.7f; }
 
-private:
     void timerCallback() override { repaint(); }
 
-    OSCInterface& device;
+private:
+    OSCInterface& oscInterface;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OSCInterfaceComponent)
 };

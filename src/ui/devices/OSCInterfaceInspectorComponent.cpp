@@ -4,31 +4,18 @@
 #include "devices/other/OscInterfaceIDs.h"
 #include "ui/look/Styles.h"
 
-namespace
-{
-template <typename PanelType, typename... Args>
-std::shared_ptr<PanelType> makePanel (std::vector<std::shared_ptr<InspectorPanelComponent>>& panels,
-                                      juce::Component& parent, Args&&... args)
-{
-    auto panel = std::make_shared<PanelType> (std::forward<Args> (args)...);
-    panels.push_back (panel);
-    parent.addAndMakeVisible (*panel);
-    return panel;
-}
-} // namespace
-
 OSCInterfaceInspectorComponent::OSCInterfaceInspectorComponent (OSCInterface& deviceToInspect)
     : InspectorComponent (deviceToInspect.getIconName()),
       DeviceInputMessageThreadReceiver (deviceToInspect),
       device (deviceToInspect),
       deviceTree (deviceToInspect.getTree())
 {
-    inputPanel = makePanel<OSCInterfaceInputPanel> (panels, *this, deviceTree);
-    detailsPanel = makePanel<OSCInputDetailsPanel> (panels, *this);
-    movementPanel = makePanel<OSCInterfaceMovementPanel> (panels, *this);
-    qualifierPanel = makePanel<OSCInterfaceQualifierPanel> (panels, *this);
-    eventPanel = makePanel<OSCInterfaceEventPanel> (panels, *this);
-    qualifierSetPanel = makePanel<OSCInterfaceQualifierSetPanel> (panels, *this);
+    inputPanel = addPanel<OSCInterfaceInputPanel> (deviceTree);
+    detailsPanel = addPanel<OSCInputDetailsPanel>();
+    movementPanel = addPanel<OSCInterfaceMovementPanel>();
+    qualifierPanel = addPanel<OSCInterfaceQualifierPanel>();
+    eventPanel = addPanel<OSCInterfaceEventPanel>();
+    qualifierSetPanel = addPanel<OSCInterfaceQualifierSetPanel>();
 
     inputPanel->onInputSelected = [this] (const juce::ValueTree& input) { showInput (input); };
 

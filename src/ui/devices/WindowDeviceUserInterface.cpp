@@ -5,6 +5,7 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
+#include "ui/devices/GloveComponent.h"
 #include "ui/devices/OSCInterfaceComponent.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/mapping/DeviceOutputEditors.h"
@@ -14,9 +15,20 @@
 WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener openFirmwareUpdaterWindow)
     : firmwareUpdaterOpener (std::move (openFirmwareUpdaterWindow))
 {
+    for (const auto& type : { IDs::DuverGloveDevice, IDs::OndoGloveV2Device })
+        setTileMaker (type,
+                      [] (Device& device) -> juce::Component*
+                      {
+                          auto* glove = dynamic_cast<Glove*> (&device);
+                          return glove != nullptr ? new GloveComponent (*glove) : nullptr;
+                      });
+
     setTileMaker (IDs::OscInterfaceDevice,
                   [] (Device& device) -> juce::Component*
-                  { return new OSCInterfaceComponent (static_cast<OSCInterface&> (device)); });
+                  {
+                      auto* osc = dynamic_cast<OSCInterface*> (&device);
+                      return osc != nullptr ? new OSCInterfaceComponent (*osc) : nullptr;
+                  });
 }
 
 std::shared_ptr<DeviceOutputComponent> WindowDeviceUserInterface::createFeedbackEditor (const FeedbackEditor& editor)

@@ -8,7 +8,7 @@
 
 /**
     The devices' user interface in the program: the windows devices open.
-    Device tiles (a maker set for each device type), the editors of feedback
+    Device tiles (a maker set for each device type that has its own), the editors of feedback
     outputs and the LED summaries; text summaries are added here as they are
     built, until then devices get none. The firmware-update wizard belongs to the service tools above this
     layer: the application hands over how to open it.
@@ -19,7 +19,7 @@ public:
     using FirmwareUpdaterOpener =
         std::function<void (const juce::String& serialNumber, const juce::String& currentVersion)>;
 
-    /** Sets the tile makers of the device kinds that have a tile of their own. */
+    /** Gives the device kinds whose tiles are built their tiles. */
     explicit WindowDeviceUserInterface (FirmwareUpdaterOpener openFirmwareUpdaterWindow = {});
 
     /** The device-output editor of the kind asked for. */

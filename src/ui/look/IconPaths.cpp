@@ -183,6 +183,35 @@ const juce::Path spectacles = makeShape ({
     { "M10.5 12.5C11.5 11.5 12.5 11.5 13.5 12.5M3.5 13L2 9M20.5 13L22 9", 1.6f },
 });
 
+const juce::Path drumHitGlyph = makeShape ({
+    { "M1 10H19A3 3 0 0 1 22 13A3 3 0 0 1 19 16H1Z" },
+    { "M8 10L10.5 6.5A1.4 1.4 0 0 1 12.9 7.9L12 10Z" },
+});
+
+const juce::Path slapGlyph = makeShape ({
+    { "M3 8H11V17H3A2 2 0 0 1 1 15V10A2 2 0 0 1 3 8Z" },
+    { "M10 9.2H20.5M10 11.7H22M10 14.2H21.5M10 16.7H19", 2.0f },
+    { "M6 8L9 4.5", 2.0f },
+});
+
+const juce::Path hitBarGlyph = makeShape ({ { "M3 10H21A2 2 0 0 1 21 14H3A2 2 0 0 1 3 10Z" } });
+
+const juce::Path flickGlyph = makeShape ({
+    { "M4 18C6 10 12 6 18 6", 2.0f },
+    { "M16 2.5L22 6L16 9.5Z" },
+});
+
+const juce::Path phoneDrumHitGlyph = makeShape ({
+    { "M2 11H22A1 1 0 0 1 23 12V14A1 1 0 0 1 22 15H2A1 1 0 0 1 1 14V12A1 1 0 0 1 2 11Z" },
+    { "M6 9.5H10V11H6Z M13 9.5H15V11H13Z" },
+});
+
+const juce::Path phoneSlapGlyph = makeShape ({
+    // The screen is a hole: its outline runs the other way round.
+    { "M3 7H21A2 2 0 0 1 23 9V15A2 2 0 0 1 21 17H3A2 2 0 0 1 1 15V9A2 2 0 0 1 3 7Z M2.6 8.6V15.4H21.4V8.6Z" },
+    { "M19.1 12A0.9 0.9 0 1 1 20.9 12A0.9 0.9 0 1 1 19.1 12Z" },
+});
+
 const std::vector<std::pair<const char*, const juce::Path*>>& getAll()
 {
     static const std::vector<std::pair<const char*, const juce::Path*>> all {
@@ -215,6 +244,12 @@ const std::vector<std::pair<const char*, const juce::Path*>>& getAll()
         { "interlockingRings", &interlockingRings },
         { "crossInDiamond", &crossInDiamond },
         { "spectacles", &spectacles },
+        { "drumHitGlyph", &drumHitGlyph },
+        { "slapGlyph", &slapGlyph },
+        { "hitBarGlyph", &hitBarGlyph },
+        { "flickGlyph", &flickGlyph },
+        { "phoneDrumHitGlyph", &phoneDrumHitGlyph },
+        { "phoneSlapGlyph", &phoneSlapGlyph },
     };
 
     return all;

@@ -41,6 +41,12 @@ extern const juce::Path interlockingRings;
 extern const juce::Path crossInDiamond;
 extern const juce::Path spectacles;
 
+// The drum hit panel's rows: a hand striking with its side, a flat hand, the
+// marker bar under each row and the wrist flick's arrow; the phone app's own
+// pair shows a phone on its edge and lying flat.
+extern const juce::Path drumHitGlyph, slapGlyph, hitBarGlyph, flickGlyph;
+extern const juce::Path phoneDrumHitGlyph, phoneSlapGlyph;
+
 /** Every shape with its name, in the order they are built. */
 const std::vector<std::pair<const char*, const juce::Path*>>& getAll();
 

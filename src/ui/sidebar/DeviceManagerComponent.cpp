@@ -1,7 +1,7 @@
 #include "ui/sidebar/DeviceManagerComponent.h"
 
 #include "devices/DeviceManager.h"
-#include "ui/devices/DeviceComponent.h"
+#include "ui/devices/PlainDeviceComponent.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/sidebar/DeviceSelectionPopupMenu.h"
@@ -36,7 +36,7 @@ void DeviceComponentContainer::addDeviceComponent (const juce::ValueTree& device
 
     // Kinds whose own tile is not built yet get the plain one.
     if (tile == nullptr)
-        tile = new DeviceComponent (device);
+        tile = new PlainDeviceComponent (*device);
 
     addAndMakeVisible (tiles.add (tile));
     repaint();

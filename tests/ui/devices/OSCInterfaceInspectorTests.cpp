@@ -22,6 +22,7 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
+        addInstalledIconFolders();
         DeviceUserInterface::install (&deviceUserInterface);
         OSCInterface::registerKind();
         device =
@@ -103,6 +104,13 @@ TEST_F (OscInterfaceInspectorTest, TheTileIsTheDevicesOwnAndShowsThisInspector)
     auto* oscTile = dynamic_cast<OSCInterfaceComponent*> (tile.get());
     ASSERT_NE (oscTile, nullptr);
 
+    // Neither a connect button nor a battery meter: the device needs no connecting and has no battery.
+    oscTile->setSize (158, 181);
+    EXPECT_TRUE (oscTile->getConnectButton().getBounds().isEmpty());
+    EXPECT_TRUE (oscTile->getBatteryMeter().getBounds().isEmpty());
+    EXPECT_TRUE (oscTile->isTimerRunning());
+    saveTestImage (renderComponent (*oscTile), "OscInterfaceTile");
+
     auto inspector = oscTile->createInspectorComponent();
     EXPECT_NE (dynamic_cast<OSCInterfaceInspectorComponent*> (inspector.get()), nullptr);
 }
@@ -124,15 +132,18 @@ TEST_F (OscInterfaceInspectorTest, TheHeaderHoldsAddInputAndThePortBoundToTheDev
     p.getPortBox().textEdited ("9123");
     EXPECT_EQ ((int) device->getTree()[IDs::ReceivePort], 9123);
 
-    // One it cannot use is refused, and the stored port stays.
+    // One it cannot use is refused with a word why, and the stored port stays.
     for (const auto* refused : { "0", "65536", "-5" })
     {
         p.getPortBox().textEdited (refused);
         EXPECT_EQ ((int) device->getTree()[IDs::ReceivePort], 9123) << refused;
-    }
+        EXPECT_FALSE (findOpenCallOutBoxes().isEmpty()) << refused;
 
-    for (auto* box : findOpenCallOutBoxes())
-        delete box;
+        for (auto* box : findOpenCallOutBoxes())
+            box->exitModalState (0);
+
+        runMessageLoopUntil ([] { return findOpenCallOutBoxes().isEmpty(); }, 2000);
+    }
 }
 
 TEST_F (OscInterfaceInspectorTest, TheFirstInputIsListedUnderItsAddressInTheChosenSetWithoutBeingSelected)
@@ -208,6 +219,21 @@ TEST_F (OscInterfaceInspectorTest, LiveValuesOfTheShownInputReachItsDisplay)
     const auto& history = p.getMovementPanel().getSignalHistory();
     EXPECT_EQ (history.writeIndex, 1) << "the other input is ignored";
     EXPECT_FLOAT_EQ (history.samples[0], 0.75f);
+
+    // A qualifier lights the lamp; an event waits in the event display for its next tick.
+    auto retyped = shown;
+    retyped.setProperty (IDs::InputType, 2, nullptr);
+    pumpMessages();
+    feed (shown, 1.0f);
+    EXPECT_TRUE (p.getQualifierPanel().getState());
+    feed (shown, 0.0f);
+    EXPECT_FALSE (p.getQualifierPanel().getState());
+
+    retyped.setProperty (IDs::InputType, 1, nullptr);
+    pumpMessages();
+    p.getEventPanel().stopTimer(); // its ticks run on the real clock
+    feed (shown, 0.6f);
+    EXPECT_FLOAT_EQ (p.getEventPanel().getEventValue(), 0.6f);
 
     // A qualifier set: the index names the item, "-" outside the names.
     auto set = shown;

@@ -93,8 +93,7 @@ TEST_F (DevicesPanelTest, AnEmptyProjectShowsTheHintAndEachDeviceGetsATile)
 
     auto* tile = dynamic_cast<DeviceComponent*> (container.getTile (0));
     ASSERT_NE (tile, nullptr);
-    EXPECT_EQ (tile->getDeviceName(), "Left Glove");
-    EXPECT_EQ (DeviceComponent::getConnectionStateText (2), "Connected (USB)");
+    EXPECT_EQ (tile->getNameBox().getText(), "Left Glove");
 }
 
 TEST_F (DevicesPanelTest, ThreeDevicesMakeTwoRowsOfTwoColumns)
@@ -120,7 +119,7 @@ TEST_F (DevicesPanelTest, ThreeDevicesMakeTwoRowsOfTwoColumns)
     // Removing a device's node rebuilds the grid without it.
     devicesTree().removeChild (manager().getDeviceTreeWithUniqueId (22222), nullptr);
     EXPECT_EQ (container.getNumTiles(), 2);
-    EXPECT_EQ (dynamic_cast<DeviceComponent*> (container.getTile (1))->getDeviceName(), "Test Device");
+    EXPECT_EQ (dynamic_cast<DeviceComponent*> (container.getTile (1))->getNameBox().getText(), "Test Device");
 }
 
 TEST_F (DevicesPanelTest, TheMenuListsSevenKindsUnlessMoreAreSwitchedOn)
