@@ -77,7 +77,7 @@ ChordMachine::~ChordMachine()
 void ChordMachine::setLatestTriggerValue (int chordIndex, float value) noexcept
 {
     if (juce::isPositiveAndBelow (chordIndex, numChords))
-        latestTriggerValues[(size_t) chordIndex].store (value, std::memory_order_relaxed);
+        latestTriggerValues[(size_t) chordIndex].exchange (value, std::memory_order_relaxed);
 }
 
 float ChordMachine::getLatestTriggerValue (int chordIndex) noexcept
@@ -86,6 +86,12 @@ float ChordMachine::getLatestTriggerValue (int chordIndex) noexcept
         return 0.0f;
 
     return latestTriggerValues[(size_t) chordIndex].load (std::memory_order_relaxed);
+}
+
+void ChordMachine::clearLatestTriggerValues() noexcept
+{
+    for (auto& slot : latestTriggerValues)
+        slot.exchange (0.0f, std::memory_order_relaxed);
 }
 
 void ChordMachine::addNoteToChord (juce::ValueTree chord, int midiNumber)

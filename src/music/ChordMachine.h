@@ -66,6 +66,9 @@ public:
     static void setLatestTriggerValue (int chordIndex, float value) noexcept;
     static float getLatestTriggerValue (int chordIndex) noexcept;
 
+    /** Sets every chord's latest trigger value back to 0, so that a quiet spell reads as 0. */
+    static void clearLatestTriggerValues() noexcept;
+
     const Chord& getChord (int index) const { return *chords[(size_t) index]; }
     const std::shared_ptr<InputCombination>& getCombination (int index) const { return combinations[(size_t) index]; }
     const std::shared_ptr<InstrumentParameter>& getVelocityParameter() const noexcept { return velocityParameter; }

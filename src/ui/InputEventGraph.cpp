@@ -15,6 +15,16 @@ void InputEventGraph::pushValue (float value)
     repaint();
 }
 
+std::array<float, InputEventGraph::historySize> InputEventGraph::getHistory() const noexcept
+{
+    std::array<float, historySize> ordered {};
+
+    for (int i = 0; i < historySize; ++i)
+        ordered[(size_t) i] = history[(size_t) ((writeIndex + i) % historySize)];
+
+    return ordered;
+}
+
 void InputEventGraph::mouseDown (const juce::MouseEvent& event) { setThresholdFrom (event); }
 void InputEventGraph::mouseDrag (const juce::MouseEvent& event) { setThresholdFrom (event); }
 

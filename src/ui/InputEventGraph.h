@@ -26,6 +26,9 @@ public:
 
     void pushValue (float value);
 
+    /** The last historySize values, oldest first. */
+    std::array<float, historySize> getHistory() const noexcept;
+
     juce::Value& getThreshold() noexcept { return threshold; }
 
     void paint (juce::Graphics&) override;

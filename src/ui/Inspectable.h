@@ -14,6 +14,6 @@ class Inspectable
 public:
     virtual ~Inspectable();
 
-    /** A new page for this object, never null; the caller owns it. */
+    /** A new page for this object, or null for one that has none; the caller owns it. */
     virtual std::unique_ptr<InspectorComponent> createInspectorComponent() = 0;
 };

@@ -95,7 +95,13 @@ protected:
     {
         std::signal (SIGPIPE, SIG_IGN);
 
-        shots = juce::File (KORVEL_TEST_BINARY_DIR).getChildFile ("e2e/first-session");
+        // One folder of screenshots per session played: "first-session" for the first, and so on.
+        const juce::String testName (::testing::UnitTest::GetInstance()->current_test_info()->name());
+        shots = juce::File (KORVEL_TEST_BINARY_DIR)
+                    .getChildFile ("e2e")
+                    .getChildFile (testName.startsWith ("AGlove")   ? "first-session"
+                                   : testName.startsWith ("AChord") ? "chord-machine"
+                                                                    : "note-matrix");
         shots.deleteRecursively();
         shots.createDirectory();
 
@@ -217,6 +223,56 @@ protected:
         juce::PNGImageFormat().writeImageToStream (x->takeScreenshot(), out);
     }
 
+    /** Starts the program on a new project, agrees, declines crash reports and connects the simulated glove. */
+    void startWithConnectedGlove()
+    {
+        startKorvel();
+
+        // The licence, then the crash-report question.
+        auto licence = opens ([] {}, "the licence agreement");
+        ASSERT_NE (licence.id, 0u);
+        shoot ("licence");
+        x->click (licence.bounds.getPosition() + Point (597, 458)); // "Agree"
+        findMainWindow();
+        auto question = x->waitForNewWindow ({ mainWindow, licence });
+
+        if (question && question->bounds.getWidth() < 1000)
+            // "No Thanks": the buttons sit centred at the bottom, whatever height the message (which names a folder)
+            // gives.
+            x->click (question->bounds.getPosition() +
+                      Point (question->bounds.getWidth() / 2 + 40, question->bounds.getHeight() - 23));
+
+        shoot ("empty-project");
+
+        // A 2025 glove from the devices panel, connected through its connection window.
+        auto menu = opens ([&] { x->click (at (322, 73)); }, "the add-device menu");
+        auto gloveType =
+            opens ([&] { x->click (menu.bounds.getPosition() + Point (78, 36)); }, "the glove-type choice");
+        shoot ("glove-type");
+        x->click (gloveType.bounds.getPosition() + Point (221, 164)); // "Ondo Glove (2025+)"
+        ASSERT_TRUE (x->waitForWindowToClose (gloveType));
+        bool connected = false;
+
+        // The glove shows up in the window once its announcement has been heard: until then there is no row to pick.
+        for (int attempt = 0; attempt < 3 && ! connected; ++attempt)
+        {
+            auto discovery = opens ([&] { x->click (at (connectButton.x, connectButton.y)); }, "the connection window");
+            x->settle (1000);
+            // The simulated glove's row; the first click of a freshly started program may only focus the window.
+            x->click (discovery.bounds.getPosition() + Point (211, 72));
+            x->settle (300);
+            x->click (discovery.bounds.getPosition() + Point (211, 72));
+            shoot ("connection-window");
+            x->click (discovery.bounds.getPosition() + Point (447, 304)); // "Connect"
+            connected = waitForGloveConnected (8000);
+
+            if (! connected && x->waitForWindowToClose (discovery, 100) == false)
+                x->click (discovery.bounds.getPosition() + Point (358, 304)); // "Cancel"
+        }
+
+        ASSERT_TRUE (connected) << "the glove did not connect";
+    }
+
     /** Waits until the glove tile's connect button turns green. */
     bool waitForGloveConnected (int timeoutMs)
     {
@@ -249,7 +305,7 @@ protected:
 
     static int controllerValueFor (float flex) { return juce::roundToInt (flex * 127.0f); }
 
-    const Point connectButton { 157, 128 };
+    const Point connectButton { 158, 149 };
 
     juce::File shots;
     int shotNumber = 0;
@@ -265,49 +321,9 @@ protected:
 
 TEST_F (FirstSession, AGloveIsAddedMappedPlayedSavedAndPlayedAgainAfterARestart)
 {
-    startKorvel();
-
-    // The licence, then the crash-report question.
-    auto licence = opens ([] {}, "the licence agreement");
-    ASSERT_NE (licence.id, 0u);
-    shoot ("licence");
-    x->click (licence.bounds.getPosition() + Point (597, 458)); // "Agree"
-    findMainWindow();
-    auto question = x->waitForNewWindow ({ mainWindow, licence });
-
-    if (question && question->bounds.getWidth() < 1000)
-        // "No Thanks": the buttons sit centred at the bottom, whatever height the message (which names a folder) gives.
-        x->click (question->bounds.getPosition() +
-                  Point (question->bounds.getWidth() / 2 + 40, question->bounds.getHeight() - 23));
-
-    shoot ("empty-project");
-
-    // A 2025 glove from the devices panel, connected through its connection window.
-    auto menu = opens ([&] { x->click (at (322, 73)); }, "the add-device menu");
-    auto gloveType = opens ([&] { x->click (menu.bounds.getPosition() + Point (78, 36)); }, "the glove-type choice");
-    shoot ("glove-type");
-    x->click (gloveType.bounds.getPosition() + Point (221, 164)); // "Ondo Glove (2025+)"
-    ASSERT_TRUE (x->waitForWindowToClose (gloveType));
-    bool connected = false;
-
-    // The glove shows up in the window once its announcement has been heard: until then there is no row to pick.
-    for (int attempt = 0; attempt < 3 && ! connected; ++attempt)
-    {
-        auto discovery = opens ([&] { x->click (at (connectButton.x, connectButton.y)); }, "the connection window");
-        x->settle (1000);
-        // The simulated glove's row; the first click of a freshly started program may only focus the window.
-        x->click (discovery.bounds.getPosition() + Point (211, 72));
-        x->settle (300);
-        x->click (discovery.bounds.getPosition() + Point (211, 72));
-        shoot ("connection-window");
-        x->click (discovery.bounds.getPosition() + Point (447, 304)); // "Connect"
-        connected = waitForGloveConnected (8000);
-
-        if (! connected && x->waitForWindowToClose (discovery, 100) == false)
-            x->click (discovery.bounds.getPosition() + Point (358, 304)); // "Cancel"
-    }
-
-    ASSERT_TRUE (connected) << "the glove did not connect";
+    startWithConnectedGlove();
+    if (HasFatalFailure())
+        return;
 
     // Its index finger's flex onto the canvas, then a new (empty) mapping output.
     x->click (at (109, 490));               // the glove in the device inputs
@@ -409,5 +425,144 @@ TEST_F (FirstSession, AGloveIsAddedMappedPlayedSavedAndPlayedAgainAfterARestart)
         shoot ("failed-quit");
 
     EXPECT_TRUE (quit) << "the program asked something before quitting";
+}
+} // namespace
+
+namespace
+{
+TEST_F (FirstSession, AChordMachineFromTheToolbarPlaysItsChordFromTheGlovesButton)
+{
+    startWithConnectedGlove();
+
+    if (HasFatalFailure())
+        return;
+
+    // The toolbar's add-instrument button opens the chooser; its second option is the chord machine.
+    auto chooser = opens ([&] { x->click (at (760, 41)); }, "the add-instrument chooser");
+    ASSERT_NE (chooser.id, 0u);
+    shoot ("instrument-chooser");
+    x->click (chooser.bounds.getPosition() + Point (139, 60)); // "Chord Machine"
+    EXPECT_TRUE (x->waitForWindowToClose (chooser)) << "choosing closes the chooser";
+    x->settle (500);
+    shoot ("chord-machine");
+
+    // Chord 1 is the current one: C, E and G on the chord editor's keyboard.
+    for (int key : { 921, 953, 985 }) // the keys from the one marked "C3": notes 60, 64 and 67
+    {
+        x->click (at (key, 610));
+        x->settle (200);
+    }
+
+    x->click (at (109, 490)); // the glove in the device inputs
+    x->settle (500);
+    shoot ("chord-c-e-g");
+    x->click (at (160, 600)); // its "Button" inputs
+    x->settle (500);
+    shoot ("button-inputs");
+
+    // "Button Down" onto the current chord's "Inputs" panel.
+    x->drag (at (267, 512), at (480, 610));
+    x->settle (500);
+    shoot ("button-on-chord-1");
+
+    // Pressing the glove's button plays the chord: C, E and G on channel 1 of the program's port.
+    midi.drain();
+    glove->writeLine ("");
+    std::vector<int> notes;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+    while (notes.size() < 3 && std::chrono::steady_clock::now() < end)
+    {
+        if (auto m = midi.read (100); m && m->bytes.size() == 3 && (m->bytes[0] & 0xf0) == 0x90 && m->bytes[2] > 0)
+        {
+            EXPECT_EQ (m->bytes[0], 0x90) << "channel 1";
+            EXPECT_EQ (m->bytes[2], 100) << "the chord's velocity";
+            notes.push_back (m->bytes[1]);
+        }
+    }
+
+    shoot ("played");
+    ASSERT_EQ (notes.size(), 3u) << "the button played no chord";
+    std::sort (notes.begin(), notes.end());
+    EXPECT_EQ (notes, (std::vector<int> { 60, 64, 67 }));
+
+    // Released, the chord ends (the mode is "Gate"): a note-off for each note.
+    glove->writeLine ("");
+    std::vector<int> ended;
+    const auto releaseEnd = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+    while (ended.size() < 3 && std::chrono::steady_clock::now() < releaseEnd)
+        if (auto m = midi.read (100);
+            m && m->bytes.size() == 3 &&
+            ((m->bytes[0] & 0xf0) == 0x80 || ((m->bytes[0] & 0xf0) == 0x90 && m->bytes[2] == 0)))
+            ended.push_back (m->bytes[1]);
+
+    std::sort (ended.begin(), ended.end());
+    EXPECT_EQ (ended, (std::vector<int> { 60, 64, 67 }));
+}
+} // namespace
+
+namespace
+{
+TEST_F (FirstSession, ANoteMatrixFromTheToolbarPlaysItsMelodyAsTheFingerBends)
+{
+    startWithConnectedGlove();
+
+    if (HasFatalFailure())
+        return;
+
+    auto chooser = opens ([&] { x->click (at (760, 41)); }, "the add-instrument chooser");
+    ASSERT_NE (chooser.id, 0u);
+    x->click (chooser.bounds.getPosition() + Point (59, 60)); // "Note Matrix"
+    EXPECT_TRUE (x->waitForWindowToClose (chooser)) << "choosing closes the chooser";
+    x->settle (500);
+    shoot ("note-matrix");
+
+    // Melody 1 is the current one: C, E and G on the editor's keyboard (each added note is heard once).
+    for (int key : { 929, 961, 993 }) // the keys from the one marked "C3": notes 60, 64 and 67
+    {
+        x->click (at (key, 610));
+        x->settle (200);
+    }
+
+    // The index finger's flex onto the melody's "Inputs" panel.
+    x->click (at (109, 490));      // the glove in the device inputs
+    x->scroll (at (160, 570), 30); // to the end of its input groups: "Flex" is last but one
+    x->click (at (202, 578));      // "Flex"
+    x->settle (300);
+    x->drag (at (269, 600), at (480, 610)); // "Index (Distal)"
+    x->settle (500);
+    shoot ("melody-and-flex");
+
+    // Sweeping the finger through its range plays the melody's notes, in the order they were added.
+    midi.drain();
+    std::vector<int> played;
+
+    for (float value : { 0.05f, 0.5f, 0.95f, 0.5f, 0.05f })
+    {
+        bend (value);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            auto m = midi.read (100);
+
+            if (m && m->bytes.size() == 3 && (m->bytes[0] & 0xf0) == 0x90 && m->bytes[2] > 0)
+            {
+                EXPECT_EQ (m->bytes[0], 0x90) << "channel 1";
+                played.push_back (m->bytes[1]);
+                break;
+            }
+        }
+    }
+
+    shoot ("played");
+    std::string shown;
+
+    for (auto note : played)
+        shown += " " + std::to_string (note);
+
+    std::cout << "Bending the finger played notes" << shown << std::endl;
+    EXPECT_EQ (played, (std::vector<int> { 60, 64, 67, 64, 60 })) << "played:" << shown;
 }
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 using testing_support::propertyNames;
@@ -541,4 +543,35 @@ TEST_F (ChordMachineTest, AChordPlayedFromTheDeviceThreadAllocatesNothing)
 
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (virtualDriver.getSent().size() > 8u * 9u, true);
+}
+
+TEST (ChordMachineTriggerValues, TheEditorClearsEverySlotWhileTheDeviceThreadWritesThem)
+{
+    ChordMachine::clearLatestTriggerValues();
+    ChordMachine::setLatestTriggerValue (12, 0.5f);
+    ChordMachine::setLatestTriggerValue (-1, 0.5f);
+    EXPECT_EQ (ChordMachine::getLatestTriggerValue (12), 0.0f) << "no slot beyond the twelve";
+
+    // One writer (the device thread), one reader that clears (the editor's timer): no lock, no race.
+    std::atomic<bool> stop { false };
+    std::thread writer (
+        [&stop]
+        {
+            for (int i = 0; ! stop.load(); ++i)
+                ChordMachine::setLatestTriggerValue (i % ChordMachine::numChords, 0.25f);
+        });
+
+    for (int tick = 0; tick < 200; ++tick)
+    {
+        const auto value = ChordMachine::getLatestTriggerValue (tick % ChordMachine::numChords);
+        EXPECT_TRUE (value == 0.0f || value == 0.25f) << value;
+        ChordMachine::clearLatestTriggerValues();
+    }
+
+    stop.store (true);
+    writer.join();
+    ChordMachine::clearLatestTriggerValues();
+
+    for (int i = 0; i < ChordMachine::numChords; ++i)
+        EXPECT_EQ (ChordMachine::getLatestTriggerValue (i), 0.0f) << "slot " << i;
 }

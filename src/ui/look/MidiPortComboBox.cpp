@@ -44,6 +44,14 @@ void MidiPortComboBox<MidiDeviceClass>::applyColours()
 }
 
 template <typename MidiDeviceClass>
+void MidiPortComboBox<MidiDeviceClass>::setThemeColours (juce::Colour light, juce::Colour dark)
+{
+    lightColour = light;
+    darkColour = dark;
+    applyColours();
+}
+
+template <typename MidiDeviceClass>
 void MidiPortComboBox<MidiDeviceClass>::lookAndFeelChanged()
 {
     juce::ComboBox::lookAndFeelChanged();

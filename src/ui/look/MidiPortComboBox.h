@@ -34,6 +34,9 @@ public:
     /** Reads the list again and shows the stored name in the colour it deserves. */
     void refresh();
 
+    /** The text and outline colour for the light and the dark theme (black and white unless set); applied at once. */
+    void setThemeColours (juce::Colour light, juce::Colour dark);
+
     /** Lists the present ports, then opens the framework's list. */
     void showPopup() override;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "ui/scene/InstrumentComponent.h"
+#include "ui/music/InstrumentComponent.h"
 #include "ui/scene/MappingInputComponent.h"
 #include "ui/scene/MappingOutputComponent.h"
 #include "ui/scene/SceneLayout.h"

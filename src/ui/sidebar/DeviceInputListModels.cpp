@@ -6,6 +6,7 @@
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/mapping/MappingInputInspectorComponent.h"
+#include "ui/music/InstrumentInspectorComponent.h"
 
 namespace
 {
@@ -166,14 +167,23 @@ void InputListBoxModel::listBoxItemDoubleClicked (int row, const juce::MouseEven
     auto* area = InspectorContainerComponent::getInstance();
     const auto shown = area != nullptr ? area->getCurrentInspector() : nullptr;
 
-    // The input joins the mapping input shown, exactly as if it had been dropped on its "Inputs" panel.
-    if (auto* page = dynamic_cast<MappingInputInspectorComponent*> (shown.get()))
-    {
-        chosenRow = row;
+    auto* mappingInputPage = dynamic_cast<MappingInputInspectorComponent*> (shown.get());
+    auto* instrumentPage = dynamic_cast<InstrumentInspectorComponent*> (shown.get());
 
-        if (const auto description = makeDragDescription(); ! description.isVoid())
-            page->itemDropped ({ description, nullptr, {} });
-    }
+    if (mappingInputPage == nullptr && instrumentPage == nullptr)
+        return;
+
+    chosenRow = row;
+    const auto description = makeDragDescription();
+
+    if (description.isVoid())
+        return;
+
+    // The input joins what the page edits, exactly as if it had been dropped on its "Inputs" panel.
+    if (mappingInputPage != nullptr)
+        mappingInputPage->itemDropped ({ description, nullptr, {} });
+    else
+        instrumentPage->inputDropped ({ description, nullptr, {} });
 }
 
 juce::var InputListBoxModel::getDragSourceDescription (const juce::SparseSet<int>&) { return makeDragDescription(); }

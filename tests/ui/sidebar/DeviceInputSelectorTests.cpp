@@ -2,9 +2,12 @@
 
 #include "core/ModelIDs.h"
 #include "model/InputCombination.h"
+#include "model/MusicIDs.h"
+#include "music/InstrumentKinds.h"
 #include "support/ComponentImages.h"
 #include "ui/InspectorContainerComponent.h"
 #include "ui/mapping/MappingInputInspectorComponent.h"
+#include "ui/music/ChordMachineInspectorComponent.h"
 #include "ui/scene/SceneComponent.h"
 #include "ui/scene/SceneItemSelection.h"
 #include "ui/sidebar/DeviceInputSelectorComponent.h"
@@ -211,4 +214,41 @@ TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheMappingInputWho
 
     canvas.reset();
     deselectAllSceneItems();
+}
+
+TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheCurrentChordOfTheChordMachineShown)
+{
+    testing_support::addInstalledIconFolders();
+    registerInstrumentKinds();
+    bindArrangements (1);
+    auto sceneTree = arrangementNode().getChild (0);
+    auto canvas = std::make_unique<SceneComponent> (sceneTree);
+    canvas->setSize (800, canvas->getHeight());
+    auto* area = InspectorContainerComponent::getInstance();
+    area->setSize (1500, 300);
+
+    Scene::createInstrument (sceneTree, 0, nullptr);
+    testing_support::pumpMessages();
+    const auto machine = sceneTree.getChildWithName (IDs::INSTRUMENTLIST).getChild (0);
+    ASSERT_NE (dynamic_cast<ChordMachineInspectorComponent*> (area->getCurrentInspector().get()), nullptr)
+        << "a new chord machine shows its page";
+    auto editable = machine;
+    editable.setProperty (IDs::CurrentChord, 2, nullptr);
+
+    chooseInput (0, 0, 0);
+    selector->getInputModel().listBoxItemDoubleClicked (
+        0, testing_support::mouseEventOn (selector->getInputList(), {}, {}, 2));
+
+    const auto chords = machine.getChildWithName (IDs::CHORDLIST);
+    const auto combination = chords.getChild (2).getChildWithName (IDs::INPUTCOMBINATION);
+    ASSERT_EQ (combination.getNumChildren(), 1);
+    EXPECT_EQ (combination.getChild (0)[IDs::InputId].toString(), "ButtonA");
+    EXPECT_EQ (chords.getChild (0).getChildWithName (IDs::INPUTCOMBINATION).getNumChildren(), 0);
+
+    area->clear();
+    canvas.reset();
+    deselectAllSceneItems();
+
+    for (const auto& type : { IDs::CHORDMACHINE, IDs::NOTEMATRIX, IDs::NOTEMATRIXLEGACY })
+        SceneInstrument::registerKind (type.toString(), nullptr);
 }
