@@ -289,5 +289,11 @@ TEST (OscInterfacePanels, TheQualifierLampAndTheEventHistory)
     events.stopTimer();
     events.setEventValue (0.5f);
     events.timerCallback();
-    EXPECT_EQ (events.getEventValue(), 0.0f) << "each tick appends the value once, then starts from 0";
+    events.timerCallback();
+    EXPECT_EQ (events.getEventValue(), 0.0f);
+
+    // One bar for the event, then 0 for the tick without one: the history scrolls whether or not events arrive.
+    const auto history = events.getGraph().getHistory();
+    EXPECT_EQ (history[InputEventGraph::historySize - 2], 0.5f);
+    EXPECT_EQ (history[InputEventGraph::historySize - 1], 0.0f);
 }
