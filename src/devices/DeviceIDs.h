@@ -29,6 +29,8 @@ KORVEL_ID (PostureName7)
 KORVEL_ID (PostureName8)
 KORVEL_ID (PostureName9)
 KORVEL_ID (CalibrationParameters)
+// The UDP port of a device that receives OSC
+KORVEL_ID (ReceivePort)
 
 // Device types: the values of DeviceType
 KORVEL_ID (OndoGloveV2Device)
@@ -138,6 +140,8 @@ KORVEL_ID (SetForwards)
 // Announcements on a DEVICE node
 KORVEL_ID (DeviceAdded)
 KORVEL_ID (DeviceRemoved)
+// A device with inputs of the user's own has rebuilt them
+KORVEL_ID (DeviceInputsUpdated)
 
 // Status properties sent to Device::StatusListener
 KORVEL_ID (BatteryPercentage)

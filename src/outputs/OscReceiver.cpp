@@ -41,7 +41,8 @@ void OscReceiver::disconnect()
     {
         signalThreadShouldExit();
         notify();
-        socket->shutdown();
+        // Woken, not closed: the handle is closed only once the thread can no longer be reading it.
+        wakeReceiver (socket->getRawSocketHandle());
         stopThread (10000);
     }
 

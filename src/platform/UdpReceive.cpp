@@ -37,3 +37,16 @@ int receiveDatagram (long long socketHandle, void* buffer, std::size_t capacity,
     sender.port = from.sin_family == AF_INET ? ntohs (from.sin_port) : 0;
     return (int) received;
 }
+
+void wakeReceiver (long long socketHandle) noexcept
+{
+    if (socketHandle < 0)
+        return;
+
+        // An unconnected UDP socket answers "not connected", yet its waiters are woken all the same.
+#ifdef _WIN32
+    ::shutdown ((SOCKET) socketHandle, SD_RECEIVE);
+#else
+    ::shutdown ((int) socketHandle, SHUT_RD);
+#endif
+}

@@ -11,3 +11,10 @@
     waiting, or -1 when the socket has failed or been closed.
 */
 int receiveDatagram (long long socketHandle, void* buffer, std::size_t capacity, UdpEndpoint& sender) noexcept;
+
+/**
+    Wakes a thread that waits on the socket, for good: reading is shut down,
+    so waits return at once, but the handle stays open until its owner closes
+    it, after that thread has ended.
+*/
+void wakeReceiver (long long socketHandle) noexcept;

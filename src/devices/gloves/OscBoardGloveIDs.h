@@ -7,7 +7,6 @@ namespace IDs
 {
 // DEVICE
 KORVEL_ID (CustomConnectionData)
-KORVEL_ID (ReceivePort)
 
 // Status properties sent to Device::StatusListener
 KORVEL_ID (HandChanged)

@@ -1,9 +1,12 @@
 #include "ui/devices/WindowDeviceUserInterface.h"
 
+#include "devices/other/OSCInterface.h"
+
 #include "ui/DialogWindowManager.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/devices/GloveComponent.h"
+#include "ui/devices/OSCInterfaceComponent.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/mapping/DeviceOutputEditors.h"
 #include "ui/mapping/LEDColourFeedbackSummaryComponent.h"
@@ -19,6 +22,13 @@ WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener open
                           auto* glove = dynamic_cast<Glove*> (&device);
                           return glove != nullptr ? new GloveComponent (*glove) : nullptr;
                       });
+
+    setTileMaker (IDs::OscInterfaceDevice,
+                  [] (Device& device) -> juce::Component*
+                  {
+                      auto* osc = dynamic_cast<OSCInterface*> (&device);
+                      return osc != nullptr ? new OSCInterfaceComponent (*osc) : nullptr;
+                  });
 }
 
 std::shared_ptr<DeviceOutputComponent> WindowDeviceUserInterface::createFeedbackEditor (const FeedbackEditor& editor)

@@ -1,0 +1,5 @@
+#include "devices/other/OtherKinds.h"
+
+#include "devices/other/OSCInterface.h"
+
+void registerOtherKinds() { OSCInterface::registerKind(); }
