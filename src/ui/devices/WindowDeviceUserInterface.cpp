@@ -4,6 +4,7 @@
 #include "ui/WindowAlerts.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/devices/GloveComponent.h"
+#include "ui/devices/SensorModuleDeviceComponent.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/mapping/DeviceOutputEditors.h"
 #include "ui/mapping/LEDColourFeedbackSummaryComponent.h"
@@ -19,6 +20,13 @@ WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener open
                           auto* glove = dynamic_cast<Glove*> (&device);
                           return glove != nullptr ? new GloveComponent (*glove) : nullptr;
                       });
+
+    setTileMaker (IDs::SensorModuleDevice,
+                  [] (Device& device) -> juce::Component*
+                  {
+                      auto* module = dynamic_cast<SensorModuleDevice*> (&device);
+                      return module != nullptr ? new SensorModuleDeviceComponent (*module) : nullptr;
+                  });
 }
 
 std::shared_ptr<DeviceOutputComponent> WindowDeviceUserInterface::createFeedbackEditor (const FeedbackEditor& editor)
