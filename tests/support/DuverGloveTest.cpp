@@ -9,6 +9,7 @@ void DuverGloveTest::SetUp()
 {
     GloveTest::SetUp();
     DuverGlove::registerKind();
+    attemptTimeout = DuverHelpers::Connection::getAttemptTimeout();
 
     machine.add ("lo", "127.0.0.1");
     machine.add ("sim0", "127.0.0.2");
@@ -29,6 +30,7 @@ void DuverGloveTest::TearDown()
     GloveTest::TearDown(); // the engine goes, with the discovery
     DuverGloveDeviceManager::setPorts ({});
     DuverHelpers::setReceivePortBase (8000);
+    DuverHelpers::Connection::setAttemptTimeout (attemptTimeout);
 }
 
 std::shared_ptr<DuverGlove> DuverGloveTest::addDuverGlove (int hand)

@@ -5,6 +5,16 @@
 #include "ui/UserInterface.h"
 
 #include <juce_graphics/juce_graphics.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #endif
 
 #include <juce_events/juce_events.h>
@@ -80,6 +90,91 @@ private:
     std::unique_ptr<UserInterface> userInterface;
 #endif
 };
+
+#if KORVEL_TESTS_USER_INTERFACE
+/**
+    Window tests run side by side would share one X server's keyboard focus
+    and clipboard and take them from each other: each program gets a server of
+    its own, which ends with it (even when the program dies of a signal).
+    Without Xvfb the program keeps the display it was given.
+*/
+class ProgramsOwnXServer
+{
+public:
+    ProgramsOwnXServer()
+    {
+        int fds[2];
+
+        if (pipe (fds) != 0)
+            return;
+
+        const auto parent = getpid();
+        pid = fork();
+
+        if (pid == 0)
+        {
+            prctl (PR_SET_PDEATHSIG, SIGTERM);
+
+            if (getppid() != parent)
+                _exit (1);
+
+            close (fds[0]);
+
+            if (auto* null = std::fopen ("/dev/null", "w"))
+            {
+                dup2 (fileno (null), STDOUT_FILENO);
+                dup2 (fileno (null), STDERR_FILENO);
+            }
+
+            const auto fd = std::to_string (fds[1]);
+            execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                    (char*) nullptr);
+            _exit (127);
+        }
+
+        close (fds[1]);
+        std::string number;
+        pollfd readable { fds[0], POLLIN, 0 };
+
+        // The server writes its display number once it takes connections.
+        while (pid > 0 && poll (&readable, 1, 20000) > 0)
+        {
+            char c = 0;
+
+            if (read (fds[0], &c, 1) != 1 || c == '\n')
+                break;
+
+            number += c;
+        }
+
+        close (fds[0]);
+
+        if (number.empty())
+        {
+            std::fprintf (stderr, "Xvfb did not start: the tests use the display they were given\n");
+            stop();
+            return;
+        }
+
+        setenv ("DISPLAY", (":" + number).c_str(), 1);
+    }
+
+    ~ProgramsOwnXServer() { stop(); }
+
+private:
+    void stop()
+    {
+        if (pid <= 0)
+            return;
+
+        kill (pid, SIGTERM);
+        waitpid (pid, nullptr, 0);
+        pid = -1;
+    }
+
+    pid_t pid = -1;
+};
+#endif
 } // namespace
 
 int main (int argc, char** argv)
@@ -91,6 +186,10 @@ int main (int argc, char** argv)
     // handlers only for a stand-alone application, and without them a missing
     // window-manager atom on a bare X server ends the process.
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+
+#if KORVEL_TESTS_USER_INTERFACE
+    ProgramsOwnXServer display; // outlives the framework's connection to it
+#endif
 
     // The test's own thread is the message thread.
     juce::ScopedJuceInitialiser_GUI framework;

@@ -1,6 +1,6 @@
 #include "ui/devices/GloveComponent.h"
 
-#include "ui/devices/PlainDeviceComponent.h"
+#include "ui/devices/GloveInspectorComponent.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/sidebar/SidebarMenus.h"
@@ -59,7 +59,7 @@ GloveComponent::~GloveComponent()
 
 std::unique_ptr<InspectorComponent> GloveComponent::createInspectorComponent()
 {
-    return std::make_unique<PlainDeviceInspector> (glove);
+    return std::make_unique<GloveInspectorComponent> (glove);
 }
 
 void GloveComponent::layoutExtraControls (juce::Rectangle<int>& bottomStrip)

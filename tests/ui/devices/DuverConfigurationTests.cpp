@@ -137,6 +137,7 @@ TEST_F (DuverConfigurationTest, AWizardClosedDuringTheScanLeavesNothingToRun)
 
 TEST_F (DuverConfigurationTest, GloveNetworkMakesTheFirstGloveTheHostAndResetsEveryGloveOnce)
 {
+    answerPatiently();
     for (int i = 0; i < 3; ++i)
         plugIn();
 
@@ -175,6 +176,7 @@ TEST_F (DuverConfigurationTest, GloveNetworkMakesTheFirstGloveTheHostAndResetsEv
 
 TEST_F (DuverConfigurationTest, RegionAndMagnetometerSettingsReachTheBoard)
 {
+    answerPatiently();
     struct Case
     {
         juce::var region, magnetometer;
@@ -222,6 +224,7 @@ TEST_F (DuverConfigurationTest, RegionAndMagnetometerSettingsReachTheBoard)
 
 TEST_F (DuverConfigurationTest, RouterNetworkSendsTheEmptyKeyTooAndKeepsThePasswordOutOfTheLog)
 {
+    answerPatiently();
     plugIn();
     plugIn();
     scan (2);

@@ -158,8 +158,12 @@ TEST_F (DrumHitPanelTest, AHitLightsItsMarkerWhichFadesEveryFiftyMillisecondsAnd
 
         // The other rows stayed dark.
         for (auto other : { PanelHit::drumHit, PanelHit::slap, PanelHit::wristFlick })
+        {
             if (other != c.hit)
+            {
                 EXPECT_EQ (panel.getIntensity (other), 0.0f);
+            }
+        }
     }
 
     EXPECT_FALSE (panel.isTimerRunning (0) || panel.isTimerRunning (1) || panel.isTimerRunning (2));
