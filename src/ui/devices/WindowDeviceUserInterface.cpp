@@ -7,6 +7,7 @@
 #include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/devices/GloveComponent.h"
 #include "ui/devices/OSCInterfaceComponent.h"
+#include "ui/devices/SensorModuleDeviceComponent.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/mapping/DeviceOutputEditors.h"
 #include "ui/mapping/LEDColourFeedbackSummaryComponent.h"
@@ -28,6 +29,12 @@ WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener open
                   {
                       auto* osc = dynamic_cast<OSCInterface*> (&device);
                       return osc != nullptr ? new OSCInterfaceComponent (*osc) : nullptr;
+                  });
+    setTileMaker (IDs::SensorModuleDevice,
+                  [] (Device& device) -> juce::Component*
+                  {
+                      auto* module = dynamic_cast<SensorModuleDevice*> (&device);
+                      return module != nullptr ? new SensorModuleDeviceComponent (*module) : nullptr;
                   });
 }
 

@@ -2,6 +2,9 @@
 #include "support/GloveTest.h"
 #include "support/SensorModuleProjectTest.h"
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 constexpr auto serialNumber = "IMU-0001";
@@ -85,4 +88,70 @@ TEST_F (SensorModuleEndToEndTest, TheSimulatedModuleTurnedAndPressedPlaysTheProj
     module->outputValueReceived (output, "ffff0000", 0.0f);
     ASSERT_TRUE (simulator->waitForLines (2));
     EXPECT_EQ (simulator->receivedLines().back(), R"({"colour":"#FF0000"})");
+}
+
+// What the tile's connect button does: connecting and disconnecting while the
+// module streams and the device thread sends feedback. Run under
+// ThreadSanitizer, no library thread may touch a connection once it is freed.
+TEST_F (SensorModuleEndToEndTest, ConnectingAndDisconnectingWhileTheModuleStreamsFreesEachConnectionSafely)
+{
+    startSimulator();
+    SensorModuleDeviceManager::getInstance();
+    ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }));
+
+    openModuleProject();
+    ASSERT_NE (module, nullptr);
+    module->disconnect(); // the stored module's own reconnection is not this test's
+
+    auto* discovery = SensorModuleDeviceManager::getInstanceWithoutCreating();
+    ASSERT_NE (discovery, nullptr);
+    const auto discovered = discovery->getDevice (serialNumber, DiscoveredDevice::udp);
+    ASSERT_NE (discovered, nullptr);
+
+    std::atomic<bool> stop { false };
+
+    // Stands in for the device thread sending feedback.
+    std::thread feedback (
+        [&]
+        {
+            while (! stop.load())
+            {
+                module->strobe();
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
+
+    for (int cycle = 0; cycle < 24; ++cycle)
+    {
+        module->connectToDevice (discovered);
+
+        // Every third cycle lets go while the connection is still opening.
+        if (cycle % 3 != 2)
+        {
+            ASSERT_TRUE (
+                advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::connectedWireless; }, 1))
+                << "cycle " << cycle;
+
+            const auto sent = simulator->messagesSent();
+            ASSERT_TRUE (sensorlink_test::eventually ([&] { return simulator->messagesSent() >= sent + 10; }));
+        }
+
+        if (cycle == 0)
+        {
+            // The stream reaches the device: its analyser counts a rate.
+            ASSERT_TRUE (advanceUntil ([&] { return module->getConnectionAnalyser().getTotalPacketRate() > 0.0f; },
+                                       ConnectionAnalyser::tickIntervalMs));
+        }
+
+        module->disconnect();
+        EXPECT_EQ (module->getConnectionState(), SensorModuleDevice::disconnected);
+        EXPECT_EQ (module->getConnection(), nullptr);
+        advance (SensorModuleConnectionSlot::reclaimIntervalMs);
+    }
+
+    stop = true;
+    feedback.join();
+
+    EXPECT_TRUE (advanceUntil ([&] { return module->getConnectionSlot().getNumRetired() == 0; }))
+        << "every connection let go is freed";
 }

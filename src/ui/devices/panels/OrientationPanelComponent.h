@@ -4,6 +4,7 @@
 #include "ui/InspectorPanelComponent.h"
 #include "ui/look/IconButton.h"
 #include "ui/look/Labels.h"
+#include "ui/look/Styles.h"
 
 /** A bar with a knob at its value, 0..1: left to right, or bottom to top when vertical. */
 class OrientationSlider : public juce::Component,
