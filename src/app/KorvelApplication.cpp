@@ -9,6 +9,7 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/gloves/GloveKinds.h"
+#include "devices/other/OtherKinds.h"
 #include "devices/ring/RingKinds.h"
 #include "model/Preset.h"
 #include "model/ProjectFiles.h"
@@ -88,6 +89,7 @@ void KorvelApplication::initialise (const juce::String&)
     DeviceUserInterface::install (&deviceUserInterface);
     registerGloveKinds();
     registerRingKinds();
+    registerOtherKinds();
     registerInstrumentKinds();
 
     if (const auto port = DatagramVirtualMidiDriver::portFromEnvironment())
