@@ -15,6 +15,8 @@ set(KORVEL_GUI_MODULES juce_graphics juce_gui_basics juce_gui_extra)
 # The framework's piano keyboard and the modules it is built on, for the music
 # tools' note editors only; compiled in a library of their own.
 set(KORVEL_AUDIO_GUI_MODULES juce_audio_formats juce_audio_processors juce_audio_utils)
+# The framework's hashes, for the digest that signs a posture recognition test's log.
+set(KORVEL_CRYPTO_MODULES juce_cryptography)
 
 # korvel_framework_root(variable name modules...): a folder of the build with a
 # link to each of the modules, named as the framework names them.
@@ -91,7 +93,7 @@ endforeach()
 get_target_property(juceModulesFolder juce_core INTERFACE_JUCE_MODULE_PATH)
 target_include_directories(korvel_juce_gui PRIVATE ${juceModulesFolder})
 
-korvel_framework_root(guiModules gui ${KORVEL_GUI_MODULES} ${KORVEL_AUDIO_GUI_MODULES})
+korvel_framework_root(guiModules gui ${KORVEL_GUI_MODULES} ${KORVEL_AUDIO_GUI_MODULES} ${KORVEL_CRYPTO_MODULES})
 target_include_directories(korvel_juce_gui SYSTEM INTERFACE ${guiModules})
 
 # Fonts come through FreeType; Debian's build reads images with the system's
@@ -119,8 +121,22 @@ target_include_directories(korvel_juce_audio_gui PRIVATE ${juceModulesFolder})
 target_link_libraries(korvel_juce_audio_gui PUBLIC korvel_juce_gui)
 set_target_properties(korvel_juce_audio_gui PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
+#==============================================================================
+# The hashing module: as the keyboard's, found through the window modules'
+# folder and compiled on its own, so that nothing else sees a difference.
+add_library(korvel_juce_crypto STATIC)
+
+foreach(module ${KORVEL_CRYPTO_MODULES})
+    get_target_property(sources ${module} INTERFACE_SOURCES)
+    target_sources(korvel_juce_crypto PRIVATE ${sources})
+endforeach()
+
+target_include_directories(korvel_juce_crypto PRIVATE ${juceModulesFolder})
+target_link_libraries(korvel_juce_crypto PUBLIC korvel_juce)
+set_target_properties(korvel_juce_crypto PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
 # The framework's own code is rarely stepped through: line tables are enough
 # for a backtrace, and its largest file then compiles in two thirds of the time.
-foreach(framework korvel_juce korvel_juce_gui korvel_juce_audio_gui)
+foreach(framework korvel_juce korvel_juce_gui korvel_juce_audio_gui korvel_juce_crypto)
     target_compile_options(${framework} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
 endforeach()

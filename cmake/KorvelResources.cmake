@@ -30,7 +30,7 @@ korvel_copy_resources(${KORVEL_MICROBIT_HEX_FOLDER} microbit)
 add_custom_target(korvel_resources ALL DEPENDS ${resourceFiles})
 add_dependencies(korvel_ui korvel_resources)
 
-set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/ui/InstalledResources.cpp APPEND PROPERTY
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/platform/InstalledResources.cpp APPEND PROPERTY
     COMPILE_DEFINITIONS KORVEL_BUILD_SHARE_FOLDER="${KORVEL_SHARE_FOLDER}")
 
 install(DIRECTORY ${KORVEL_SHARE_FOLDER}/Presets ${KORVEL_SHARE_FOLDER}/microbit DESTINATION share/korvel)

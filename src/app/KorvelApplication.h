@@ -17,6 +17,7 @@
 #include "ui/devices/GloveTypeDialog.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
 #include "ui/look/KorvelLookAndFeel.h"
+#include "ui/presets/PresetFileSaveDialog.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -156,6 +157,7 @@ private:
     std::unique_ptr<KorvelMidiControl> midiControl { std::make_unique<KorvelMidiControl>() };
     std::unique_ptr<KorvelOscControl> oscControl; // made in the constructor's list, with its port
     GloveTypeDialog gloveTypeDialog;
+    PresetFileSaveDialog presetSaveDialog;
     WindowDeviceUserInterface deviceUserInterface { &OndoGloveFirmwareUpdater::openInWindow };
     std::unique_ptr<DatagramVirtualMidiDriver> midiPortDouble; // only when a test of the whole program asks for it
     WindowAlerts windowAlerts;

@@ -1,17 +1,13 @@
 #include "core/SafeFileWrite.h"
 
-bool writeXmlFileSafely (const juce::XmlElement& document, const juce::File& target,
-                         const juce::XmlElement::TextFormat& format)
+bool writeFileSafely (const void* data, size_t numBytes, const juce::File& target)
 {
-    juce::MemoryOutputStream text;
-    document.writeTo (text, format);
-
     juce::TemporaryFile temporary (target);
 
     {
         juce::FileOutputStream out (temporary.getFile());
 
-        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+        if (! out.openedOk() || ! out.write (data, numBytes))
             return false;
 
         out.flush();
@@ -22,8 +18,16 @@ bool writeXmlFileSafely (const juce::XmlElement& document, const juce::File& tar
 
     // The framework's stream does not report a short write (a full disk) when
     // it flushes, so the size on disk is what tells.
-    if (temporary.getFile().getSize() != (juce::int64) text.getDataSize())
+    if (temporary.getFile().getSize() != (juce::int64) numBytes)
         return false;
 
     return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool writeXmlFileSafely (const juce::XmlElement& document, const juce::File& target,
+                         const juce::XmlElement::TextFormat& format)
+{
+    juce::MemoryOutputStream text;
+    document.writeTo (text, format);
+    return writeFileSafely (text.getData(), text.getDataSize(), target);
 }

@@ -3,10 +3,13 @@
 #include <juce_core/juce_core.h>
 
 /**
-    Writes the document to a temporary file beside the target and renames it
-    over the target only when every byte reached the disk, so that a failed or
+    Writes the bytes to a temporary file beside the target and renames it over
+    the target only when every byte reached the disk, so that a failed or
     interrupted write leaves the earlier file whole. Returns whether the target
-    now holds the document.
+    now holds the bytes.
 */
+bool writeFileSafely (const void* data, size_t numBytes, const juce::File& target);
+
+/** As writeFileSafely, for an XML document in the given format. */
 bool writeXmlFileSafely (const juce::XmlElement& document, const juce::File& target,
                          const juce::XmlElement::TextFormat& format = {});

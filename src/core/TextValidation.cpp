@@ -47,10 +47,56 @@ bool isDecimalString (const juce::String& text)
     return dots == 1 && (minuses == 0 || (minuses == 1 && text.startsWithChar ('-')));
 }
 
+namespace
+{
+/**
+    The text without the processing instructions that follow the declaration.
+    The framework's reader skips them anyway, but one inside an element that
+    is followed by text sends it round the same place for ever.
+*/
+juce::String withoutInnerProcessingInstructions (const juce::String& text)
+{
+    auto from = text.indexOf ("<?");
+
+    if (from < 0)
+        return text;
+
+    // The declaration at the start stays.
+    if (text.substring (0, from).trim().isEmpty())
+    {
+        const auto end = text.indexOf (from + 2, "?>");
+
+        if (end < 0)
+            return text;
+
+        from = end + 2;
+    }
+    else
+    {
+        from = 0;
+    }
+
+    juce::String result = text.substring (0, from);
+
+    for (;;)
+    {
+        const auto open = text.indexOf (from, "<?");
+        const auto close = open < 0 ? -1 : text.indexOf (open + 2, "?>");
+
+        if (close < 0)
+            return result + text.substring (from);
+
+        result += text.substring (from, open);
+        from = close + 2;
+    }
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t numBytes)
 {
     if (data == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
         return nullptr;
 
-    return juce::parseXML (juce::String::createStringFromData (data, (int) numBytes));
+    return juce::parseXML (
+        withoutInnerProcessingInstructions (juce::String::createStringFromData (data, (int) numBytes)));
 }

@@ -45,6 +45,10 @@ Decoding decodeBlock (const juce::String& text, juce::MemoryBlock& block)
     return block.fromBase64Encoding (text) ? Decoding::decoded : Decoding::notEncoded;
 }
 
+const char* const notEncodedMessage = "The posture training data could not be read: it is not in the expected form.";
+const char* const lengthMismatchMessage =
+    "The posture training data is damaged: its stated length does not match its contents.";
+
 juce::Result refuse (const juce::String& message)
 {
     std::cerr << "Korvel: " << message << "\n";
@@ -279,11 +283,11 @@ juce::Result PostureClassifier::loadTrainingSetFromBase64 (const juce::String& t
     if (decoding == Decoding::notEncoded)
     {
         clearTrainedModel();
-        return refuse ("The posture training data could not be read: it is not in the expected form.");
+        return refuse (notEncodedMessage);
     }
 
     if (decoding == Decoding::lengthMismatch)
-        return refuse ("The posture training data is damaged: its stated length does not match its contents.");
+        return refuse (lengthMismatchMessage);
 
     if (const auto check = PatternClassifier::checkTrainingSet (block, numFeatures); check.failed())
         return refuse (check.getErrorMessage());
@@ -297,6 +301,23 @@ juce::Result PostureClassifier::loadTrainingSetFromBase64 (const juce::String& t
 
     train();
     return juce::Result::ok();
+}
+
+juce::Result PostureClassifier::checkTrainingSetText (const juce::String& text) const
+{
+    if (text.isEmpty())
+        return juce::Result::ok();
+
+    juce::MemoryBlock block;
+    const auto decoding = decodeBlock (text, block);
+
+    if (decoding == Decoding::notEncoded)
+        return juce::Result::fail (notEncodedMessage);
+
+    if (decoding == Decoding::lengthMismatch)
+        return juce::Result::fail (lengthMismatchMessage);
+
+    return PatternClassifier::checkTrainingSet (block, numFeatures);
 }
 
 //==============================================================================

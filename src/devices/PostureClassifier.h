@@ -75,6 +75,9 @@ public:
     */
     juce::Result loadTrainingSetFromBase64 (const juce::String& text);
 
+    /** Whether loadTrainingSetFromBase64 would take the text, with its sentence when not; changes nothing. */
+    juce::Result checkTrainingSetText (const juce::String& text) const;
+
     int getNumNewExamples();
     int getNumExamplesOfPosture (int postureIndex);
     int getLastPosture() const noexcept { return lastPosture.load(); }

@@ -259,9 +259,11 @@ TEST_F (PostureClassifierTest, UnreadableOrDamagedTextChangesNothingButReportsWh
     {
         SCOPED_TRACE (c.what);
         CallbackCounts calls (classifier);
+        const auto check = classifier.checkTrainingSetText (c.text);
         const auto result = classifier.loadTrainingSetFromBase64 (c.text);
 
         EXPECT_TRUE (result.failed());
+        EXPECT_EQ (check.getErrorMessage(), result.getErrorMessage()) << "the check tells beforehand";
         EXPECT_TRUE (result.getErrorMessage().startsWith ("The posture training data"));
         EXPECT_TRUE (classifier.isTrained());
         EXPECT_EQ (calls.modelCleared, 0);
@@ -277,6 +279,12 @@ TEST_F (PostureClassifierTest, TextWithoutAFullStopClearsTheModelAndKeepsTheExam
     const auto good = classifier.getTrainingSetAsBase64();
 
     EXPECT_TRUE (classifier.loadTrainingSetFromBase64 ("").wasOk());
+    EXPECT_TRUE (classifier.isTrained());
+
+    // Checking first changes nothing, so that a caller can refuse such text whole.
+    EXPECT_TRUE (classifier.checkTrainingSetText ("").wasOk());
+    EXPECT_TRUE (classifier.checkTrainingSetText (good).wasOk());
+    EXPECT_TRUE (classifier.checkTrainingSetText ("not a training set").failed());
     EXPECT_TRUE (classifier.isTrained());
 
     EXPECT_TRUE (classifier.loadTrainingSetFromBase64 ("not a training set").failed());

@@ -24,10 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         TestPostureOwner owner;
         PostureClassifier classifier (8, &owner);
+        const auto checked = classifier.checkTrainingSetText (juce::String::fromUTF8 (text, (int) size));
         classifier.loadTrainingSetFromBase64 (juce::String::fromUTF8 (text, (int) size));
         classifier.setFeatures ({ 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f });
         classifier.classifyCurrentFeatures();
         classifier.classifyCurrentFeatures();
+
+        // What the check passes, the load must take.
+        if (checked.wasOk() && size > 0)
+            if (classifier.loadTrainingSetFromBase64 (juce::String::fromUTF8 (text, (int) size)).failed())
+                __builtin_trap();
     }
 
     return 0;

@@ -8,6 +8,7 @@
 #include "ui/devices/PutGloveToSleepComponent.h"
 #include "ui/devices/panels/DrumHitPanelComponent.h"
 #include "ui/devices/panels/OrientationPanelComponent.h"
+#include "ui/devices/panels/PosturePanelComponent.h"
 #include "ui/look/Tooltips.h"
 
 namespace
@@ -51,6 +52,7 @@ GloveInspectorComponent::GloveInspectorComponent (Glove& gloveToShow)
     glovePanel = addPanel<GlovePanelComponent> (glove, glove.getHand());
     orientationPanel = addOrientationPanel();
     drumHitPanel = addPanel<DrumHitPanelComponent> (true, true, true, false);
+    posturePanel = addPanel<PosturePanelComponent> (glove.getPostureClassifier(), Glove::numPostures, "Posture");
 
     orientationPanel->getSetForwardsButton().onClick = [this] { glove.setForwards(); };
 

@@ -7,6 +7,7 @@
 class GlovePanelComponent;
 class OrientationPanelComponent;
 class DrumHitPanelComponent;
+class PosturePanelComponent;
 
 /**
     The inspector page of a data glove of either generation: the glove's
@@ -46,6 +47,7 @@ public:
     GlovePanelComponent& getGlovePanel() noexcept { return *glovePanel; }
     OrientationPanelComponent& getOrientationPanel() noexcept { return *orientationPanel; }
     DrumHitPanelComponent& getDrumHitPanel() noexcept { return *drumHitPanel; }
+    PosturePanelComponent& getPosturePanel() noexcept { return *posturePanel; }
     IconButton& getConnectionInfoButton() noexcept { return connectionInfoButton; }
     IconButton& getHealthCheckButton() noexcept { return healthCheckButton; }
     IconButton& getSleepButton() noexcept { return sleepButton; }
@@ -55,6 +57,7 @@ private:
     std::shared_ptr<GlovePanelComponent> glovePanel;
     std::shared_ptr<OrientationPanelComponent> orientationPanel;
     std::shared_ptr<DrumHitPanelComponent> drumHitPanel;
+    std::shared_ptr<PosturePanelComponent> posturePanel;
     IconButton connectionInfoButton { "wifi_tethering_24px", 0.6f, StyleNames::buttonSecondary };
     IconButton healthCheckButton { "favorite_24px", 0.6f, StyleNames::buttonSecondary };
     IconButton sleepButton { "bedtime_24px", 0.6f, StyleNames::buttonSecondary };

@@ -1,6 +1,6 @@
 #include "ui/look/Icons.h"
 
-#include "ui/InstalledResources.h"
+#include "platform/InstalledResources.h"
 
 #include <iostream>
 

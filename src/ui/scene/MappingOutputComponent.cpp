@@ -318,24 +318,15 @@ void MappingOutputComponent::mouseDoubleClick (const juce::MouseEvent& event)
 //==============================================================================
 void MappingOutputComponent::paint (juce::Graphics& g)
 {
-    const auto w = (float) getWidth(), h = (float) getHeight();
     const auto shifted = tileColour.withHue (tileColour.getHue() - 0.05f);
-
-    g.setGradientFill (juce::ColourGradient (shifted, 0.0f, 0.0f, tileColour, w, h, false));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 6.0f);
-
-    if (isSceneItemSelected (this))
-    {
-        g.setColour (getColourForId (ColourIds::accent));
-        g.drawRoundedRectangle (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 4.0f, 2.0f);
-    }
+    paintSceneItemTile (g, *this, shifted, tileColour);
 
     for (const auto& output : tree)
     {
         if (output.getType() == IDs::DEVICEFEEDBACKOUTPUT && ! (bool) output[IDs::Valid])
         {
             g.setColour (getColourForId (ColourIds::error));
-            g.drawRoundedRectangle (0.0f, 0.0f, w, h, 6.0f, 3.0f);
+            g.drawRoundedRectangle (getLocalBounds().toFloat(), 6.0f, 3.0f);
             break;
         }
     }

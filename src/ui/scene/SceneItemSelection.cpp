@@ -9,6 +9,7 @@
 #include "model/UndoController.h"
 #include "outputs/OutputIDs.h"
 #include "ui/look/ColourPalette.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/scene/SceneComponent.h"
 
 namespace
@@ -444,4 +445,18 @@ bool SelectableComponent::selectFromMouseEvent (const juce::MouseEvent& event)
         parent->repaint();
 
     return true;
+}
+
+void paintSceneItemTile (juce::Graphics& g, const SelectableComponent& tile, juce::Colour topLeft,
+                         juce::Colour bottomRight)
+{
+    const auto w = (float) tile.getWidth(), h = (float) tile.getHeight();
+    g.setGradientFill (juce::ColourGradient (topLeft, 0.0f, 0.0f, bottomRight, w, h, false));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 6.0f);
+
+    if (isSceneItemSelected (&tile))
+    {
+        g.setColour (getColourForId (ColourIds::accent));
+        g.drawRoundedRectangle (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 4.0f, 2.0f);
+    }
 }

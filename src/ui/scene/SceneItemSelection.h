@@ -127,6 +127,10 @@ void addSceneItemColourItems (juce::PopupMenu& menu, const SceneItemMenuIds& ids
 bool performSceneItemMenuItem (int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
                                const ColourPalette& palette);
 
+/** A tile's face: a rounded gradient from top left to bottom right, outlined in the accent while it is selected. */
+void paintSceneItemTile (juce::Graphics& g, const SelectableComponent& tile, juce::Colour topLeft,
+                         juce::Colour bottomRight);
+
 /** Starts dragging the tile with the description, unless a drag is already under way or no container holds it. */
 void startDraggingSceneItem (juce::Component& tile, const juce::var& description);
 

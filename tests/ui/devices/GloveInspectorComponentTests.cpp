@@ -8,6 +8,7 @@
 #include "ui/devices/GlovePanelComponent.h"
 #include "ui/devices/panels/DrumHitPanelComponent.h"
 #include "ui/devices/panels/OrientationPanelComponent.h"
+#include "ui/devices/panels/PosturePanelComponent.h"
 #include "ui/look/Tooltips.h"
 
 #include <gtest/gtest.h>
@@ -88,14 +89,17 @@ TEST_F (GloveInspectorTest, TheHeaderShowsTheGlovesPictureAndItsToolButtons)
         EXPECT_EQ (sleep.getRight() + 5, health.getX());
         EXPECT_EQ (health.getY(), info.getY());
 
-        // The panels left to right at their widths: glove 250, orientation 150, drum hits 100.
+        // The panels left to right at their widths: glove 250, orientation 150, drum hits 100, and the nine
+        // postures in three columns of 120.
         const auto& panels = page.getPanelList();
-        ASSERT_EQ (panels.size(), 3u);
+        ASSERT_EQ (panels.size(), 4u);
         EXPECT_EQ (panels[0]->getPanelTitle(), "Glove");
         EXPECT_EQ (panels[1]->getPanelTitle(), "Orientation");
         EXPECT_EQ (panels[2]->getPanelTitle(), "Drum Hits");
+        EXPECT_EQ (panels[3]->getPanelTitle(), "Posture");
+        EXPECT_EQ (panels[3].get(), static_cast<InspectorPanelComponent*> (&page.getPosturePanel()));
 
-        const int widths[] = { 250, 150, 100 };
+        const int widths[] = { 250, 150, 100, 360 };
 
         for (size_t i = 0; i < panels.size(); ++i)
             EXPECT_EQ (panels[i]->getWidth(), widths[i]);

@@ -1,4 +1,4 @@
-#include "ui/InstalledResources.h"
+#include "platform/InstalledResources.h"
 
 namespace
 {

@@ -1,9 +1,10 @@
 #include "core/ApplicationSettings.h"
 #include "devices/DeviceIDs.h"
 #include "devices/GloveTypeChooser.h"
-#include "model/Preset.h"
-#include "model/PresetIDs.h"
+#include "model/Project.h"
 #include "outputs/OutputIDs.h"
+#include "presets/Preset.h"
+#include "presets/PresetIDs.h"
 #include "support/ArrangementManagerTest.h"
 #include "support/TestDevice.h"
 
@@ -213,4 +214,141 @@ TEST_F (PresetTest, NoGloveChosenMeansNoLoadAndASingleSceneTakesThePresetsName)
     settle();
     ASSERT_EQ (arrangementNode().getNumChildren(), 2);
     EXPECT_EQ (scene (1)[IDs::Title].toString(), "Solo");
+}
+
+TEST_F (PresetTest, AFailedLoadRemovesTheDevicesItMadeAndLeavesTheProjectAsItWas)
+{
+    addTestDevice();
+    settle();
+    const auto before = Project::getCurrent()->getTree().createCopy();
+
+    auto preset =
+        makePreset ("Half",
+                    { presetDevice (TestDevice::type.toString(), 40001),
+                      presetDevice (TestDevice::type.toString(), 40002), presetDevice ("NoSuchDevice", 40003) },
+                    { sceneUsing (40001), sceneUsing (40002), sceneUsing (40003) });
+    loadPendingPreset (preset);
+    settle();
+    EXPECT_EQ (manager().getDeviceManagerTree().getNumChildren(), 2); // one reused, one made for the load
+
+    advance (Preset::retryDelayMs);
+    advance (Preset::retryDelayMs);
+    settle();
+
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.shown[0].title, "Could Not Load Preset");
+    EXPECT_TRUE (Project::getCurrent()->getTree().isEquivalentTo (before));
+}
+
+TEST_F (PresetTest, AReferenceToADeviceThePresetDoesNotCarryPointsAtNoProjectDevice)
+{
+    auto unrelated = addTestDevice();
+    ASSERT_NE (unrelated, nullptr);
+
+    // The scene listens to an id the preset's device list does not hold, which the project happens to use.
+    auto preset = makePreset ("Stray", {}, { sceneUsing (unrelated->getUniqueId()) });
+    loadPendingPreset (preset);
+    settle();
+
+    ASSERT_EQ (arrangementNode().getNumChildren(), 2);
+    EXPECT_EQ (referenceOf (scene (1), IDs::INPUTIDENTIFIER), 0);
+    EXPECT_EQ (referenceOf (scene (1), IDs::DEVICEFEEDBACKOUTPUT), 0);
+}
+
+TEST_F (PresetTest, LoadingTheSamePresetTwiceLoadsItAsItsFileHoldsIt)
+{
+    auto preset = makePreset ("Twice", { presetDevice (IDs::GenericOndoGlove.toString(), 50001) },
+                              { sceneUsing (50001), sceneUsing (50001) });
+    const auto original = preset->getTree().createCopy();
+
+    for (int load = 0; load < 2; ++load)
+    {
+        loadPendingPreset (preset);
+        settle();
+    }
+
+    EXPECT_EQ (chooser.asked, 2);
+    EXPECT_TRUE (preset->getTree().isEquivalentTo (original)); // titles, references and glove type untouched
+
+    // Both loads merged the same scenes: the second reused the device the first made.
+    ASSERT_EQ (arrangementNode().getNumChildren(), 5);
+    ASSERT_EQ (manager().getDeviceManagerTree().getNumChildren(), 1);
+    const int deviceId = manager().getDeviceManagerTree().getChild (0)[IDs::DeviceUniqueId];
+
+    for (int i = 1; i <= 4; ++i)
+    {
+        EXPECT_EQ (scene (i)[IDs::Title].toString(), "Twice " + juce::String ((i - 1) % 2 + 1));
+        EXPECT_EQ (referenceOf (scene (i), IDs::INPUTIDENTIFIER), deviceId);
+    }
+}
+
+TEST_F (PresetTest, APresetNobodyHoldsIsRefusedWithoutThrowing)
+{
+    Preset loose { juce::ValueTree (IDs::PRESET) };
+
+    EXPECT_NO_THROW (loose.load());
+    EXPECT_EQ (chooser.asked, 0);
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.shown[0].title, "Could Not Load Preset");
+}
+
+TEST_F (PresetTest, TheDefaultGloveTypeSettingAnswersWithoutAsking)
+{
+    ApplicationSettings settings;
+    settings.setValue (IDs::DefaultGloveType, TestDevice::type.toString()); // not a glove type: the selector asks
+    loadPendingPreset (makePreset ("Asked", {}, {}));
+    settle();
+    EXPECT_EQ (chooser.asked, 1);
+
+    settings.setValue (IDs::DefaultGloveType, IDs::OndoGloveV2Device.toString());
+    auto preset =
+        makePreset ("Set", { presetDevice (IDs::GenericOndoGlove.toString(), 60001) }, { sceneUsing (60001) });
+    loadPendingPreset (preset);
+    settle();
+
+    EXPECT_EQ (chooser.asked, 1);
+    EXPECT_EQ (preset->loadAttempts, 1); // the 2025 glove is not a kind this test's factory makes: it waits for it
+}
+
+TEST_F (PresetTest, SearchWordsMustAllOccurInSomeTextOfThePreset)
+{
+    juce::ValueTree tree (
+        IDs::PRESET,
+        { { IDs::Name, "Drum Kit" }, { IDs::Creator, " Ana " }, { IDs::Description, "Tap \"fast\" beats" } });
+    juce::ValueTree devices (IDs::DEVICELIST);
+    devices.appendChild (juce::ValueTree (IDs::DEVICE, { { IDs::DeviceType, "OscInterfaceDevice" } }), nullptr);
+    tree.appendChild (devices, nullptr);
+    Preset preset (tree);
+    preset.setTags ("bass, live");
+    preset.setRequirements ("MIDI Keyboard");
+
+    const struct
+    {
+        const char* search;
+        bool user;
+        bool passes;
+    } cases[] = {
+        { "", false, true },
+        { "   ", false, true },
+        { "drum bass", false, true },
+        { "DRUM  techno", false, false },
+        { "osc interface", false, true },
+        { "keyboard", false, true },
+        { "core", false, true },
+        { "core", true, false },
+        { "USER", true, true },
+        { "\"fast\"", false, true },
+        { "\"tap fast\"", false, false },
+        { "ana", false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        preset.setUserPreset (c.user);
+        EXPECT_EQ (preset.matchesSearch (Preset::getSearchTokens (c.search)), c.passes) << c.search;
+    }
+
+    EXPECT_EQ (Preset::getSearchTokens ("Bass  \"Deep House\"\tx"),
+               juce::StringArray ({ "bass", "", "\"deep house\"", "x" }));
+    EXPECT_TRUE (Preset::getSearchTokens ("").isEmpty());
 }

@@ -1,0 +1,206 @@
+#include "presets/AnalogLabMidiConfig.h"
+
+#include "core/Alerts.h"
+#include "core/ApplicationSettings.h"
+#include "model/ProjectFiles.h"
+#include "platform/UserFolders.h"
+#include "presets/PresetIDs.h"
+
+#include <iostream>
+
+namespace
+{
+juce::File fileFromSetting (const juce::Identifier& key)
+{
+    auto* settings = ApplicationSettings::getCurrent();
+    const auto path = settings != nullptr ? settings->getText (key).trim() : juce::String();
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+bool startProgramDirectly (const juce::File& program)
+{
+    // Kept so that the started program is not waited for; the next start replaces it.
+    static std::unique_ptr<juce::ChildProcess> started;
+    started = std::make_unique<juce::ChildProcess>();
+    return started->start (juce::StringArray { program.getFullPathName() }, 0);
+}
+
+AnalogLab::ProgramStarter& installedStarter()
+{
+    static AnalogLab::ProgramStarter starter;
+    return starter;
+}
+
+/** A name as it may stand between the brackets of a file name. */
+juce::String safeConfigName (const juce::String& name)
+{
+    return juce::File::createLegalFileName (name).removeCharacters ("[]").trim();
+}
+} // namespace
+
+namespace AnalogLab
+{
+juce::File getProgramFile() { return fileFromSetting (IDs::AnalogLabProgramFile); }
+juce::File getPreferencesFile() { return fileFromSetting (IDs::AnalogLabPreferencesFile); }
+
+bool isAnalogLabInstalled()
+{
+    const auto program = getProgramFile();
+    return program != juce::File() && program.exists();
+}
+
+void openAnalogLab()
+{
+    if (! isAnalogLabInstalled())
+    {
+        AlertSpec spec;
+        spec.title = "Analog Lab V Not Installed";
+        spec.message = "You do not have Analog Lab V. Please install this before trying to load this preset. Did you "
+                       "know Arturia Analog Lab V Intro comes for free when you buy Korvel?";
+        spec.buttons = { { "OK", 0 } };
+        Alerts::get().show (spec, {});
+        return;
+    }
+
+    const auto& starter = installedStarter();
+
+    if (! (starter ? starter (getProgramFile()) : startProgramDirectly (getProgramFile())))
+        std::cerr << "Korvel: could not start " << getProgramFile().getFullPathName() << std::endl;
+}
+
+void installProgramStarter (ProgramStarter starter) { installedStarter() = std::move (starter); }
+
+bool containsMidiConfigNamed (const juce::ValueTree& root, const juce::String& name)
+{
+    for (const auto& child : root)
+        if (child.hasType (IDs::AnalogLab::midiconfig) && child[IDs::AnalogLab::name].toString() == name)
+            return true;
+
+    return false;
+}
+
+juce::ValueTree loadXmlValueTree (const juce::File& file)
+{
+    juce::ValueTree tree;
+
+    if (file == juce::File() || file.isDirectory() || ! loadValueTreeFromXmlFile (file, tree, "*.xml"))
+        return {};
+
+    return tree;
+}
+
+juce::ValueTree loadAnalogLabPreferences() { return loadXmlValueTree (getPreferencesFile()); }
+
+bool setAnalogLabDefaultMidiConfig (const juce::File& configFile, const juce::String& name)
+{
+    if (! isAnalogLabInstalled())
+        return false;
+
+    auto preferences = loadAnalogLabPreferences();
+
+    if (! preferences.hasType (IDs::AnalogLab::rootnode))
+        return false;
+
+    const auto before = preferences.createCopy();
+
+    if (! containsMidiConfigNamed (preferences, name))
+    {
+        auto config = loadXmlValueTree (configFile);
+
+        if (config.hasType (IDs::AnalogLab::midiconfig))
+        {
+            config.setProperty (IDs::AnalogLab::name, name, nullptr);
+            preferences.appendChild (config, nullptr);
+        }
+    }
+
+    auto defaultConfig = preferences.getChildWithName (IDs::AnalogLab::defaultmidiconfig);
+
+    if (defaultConfig.isValid())
+        defaultConfig.setProperty (IDs::AnalogLab::name, name, nullptr);
+
+    // Rewriting drops the file's comments and layout: only a real change is worth that.
+    if (preferences.isEquivalentTo (before))
+        return false;
+
+    const auto file = getPreferencesFile();
+    file.copyFileTo (file.getSiblingFile (file.getFileName() + ".bak"));
+    return writeValueTreeToXmlFile (preferences, file, false);
+}
+
+juce::String makeConfigFileName (const juce::String& configName, const juce::String& typedName, const juce::Time& time)
+{
+    const auto stamp = time.formatted ("%Y-%m-%d-%H-%M");
+    const auto typed = safeConfigName (typedName);
+
+    if (typed.isEmpty())
+        return "Arturia Midi Config - [" + safeConfigName (configName) + "] -" + stamp + ".xml";
+
+    return "Arturia Midi Config - [" + typed + "] - " + stamp + ".xml";
+}
+
+juce::String configNameFromFileName (const juce::String& fileName)
+{
+    if (! fileName.matchesWildcard ("*[*]*", true))
+        return {};
+
+    return fileName.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false);
+}
+
+void chooseAnalogLabMidiConfig (const juce::File& preferencesFile, std::function<void (juce::String path)> onDone)
+{
+    const auto preferences = loadXmlValueTree (preferencesFile);
+
+    if (! preferences.hasType (IDs::AnalogLab::rootnode))
+    {
+        if (onDone)
+            onDone ({});
+
+        return;
+    }
+
+    juce::StringArray names;
+    std::vector<juce::ValueTree> configs;
+
+    for (const auto& child : preferences)
+    {
+        if (child.hasType (IDs::AnalogLab::midiconfig))
+        {
+            names.add (child[IDs::AnalogLab::name].toString());
+            configs.push_back (child);
+        }
+    }
+
+    AlertSpec spec;
+    spec.title = "Choose Analog Lab MIDI Config";
+    spec.message = "Please choose the MIDI config file to use for this Analog Lab preset";
+    spec.comboBoxes = { { "MIDI Config", {}, names } };
+    spec.textBlock = "Optional: if you would like to give the MIDI config a custom name, please enter it in the box "
+                     "below, otherwise the existing name will be used";
+    spec.textFields = { { "Rename", {} } };
+    spec.buttons = { { "OK", 1 } };
+
+    // However the window was closed, the current choice counts.
+    Alerts::get().showWithTextFields (spec,
+                                      [configs, onDone] (int, const juce::StringArray& answers)
+                                      {
+                                          const auto typedName = answers[0].trim();
+                                          const auto index = answers.size() > 1 ? answers[1].getIntValue() : -1;
+                                          juce::String written;
+
+                                          if (answers.size() > 1 && index >= 0 && index < (int) configs.size())
+                                          {
+                                              const auto& config = configs[(size_t) index];
+                                              const auto file = UserFolders::getTemporaryFilesFolder().getChildFile (
+                                                  makeConfigFileName (config[IDs::AnalogLab::name].toString(),
+                                                                      typedName, juce::Time::getCurrentTime()));
+
+                                              if (file.deleteFile() && writeValueTreeToXmlFile (config, file, false))
+                                                  written = file.getFullPathName();
+                                          }
+
+                                          if (onDone)
+                                              onDone (written);
+                                      });
+}
+} // namespace AnalogLab

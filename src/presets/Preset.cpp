@@ -1,0 +1,694 @@
+#include "presets/Preset.h"
+
+#include "core/Alerts.h"
+#include "core/ApplicationVersion.h"
+#include "core/Clock.h"
+#include "core/ModelIDs.h"
+#include "devices/DeviceIDs.h"
+#include "devices/DeviceManager.h"
+#include "model/ArrangementManager.h"
+#include "model/ProjectFiles.h"
+#include "outputs/OutputIDs.h"
+#include "platform/FileOpener.h"
+#include "platform/InstalledResources.h"
+#include "platform/PrivateTemporaryFolder.h"
+#include "platform/UserFolders.h"
+#include "presets/AnalogLabMidiConfig.h"
+#include "presets/PresetAttachments.h"
+#include "presets/PresetIDs.h"
+#include "presets/PresetSaveDialog.h"
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+
+namespace
+{
+void showPresetAlert (const juce::String& title, const juce::String& message)
+{
+    AlertSpec spec;
+    spec.title = title;
+    spec.message = message;
+    spec.buttons = { { "OK", 0 } };
+    Alerts::get().show (spec, {});
+}
+
+/** Sorted ignoring case, as the preset windows list them. */
+juce::StringArray sortedIgnoringCase (juce::StringArray texts)
+{
+    std::sort (texts.begin(), texts.end(),
+               [] (const juce::String& a, const juce::String& b) { return a.compareIgnoreCase (b) < 0; });
+    return texts;
+}
+
+juce::StringArray valuesOfChildren (const juce::ValueTree& list, const juce::Identifier& type,
+                                    const juce::Identifier& property)
+{
+    juce::StringArray values;
+
+    for (const auto& child : list)
+        if (child.hasType (type))
+            values.add (child[property].toString());
+
+    return values;
+}
+
+/** Splits at commas outside double quotes; the quotes stay in the tokens. */
+juce::StringArray splitAtCommas (const juce::String& text)
+{
+    juce::StringArray tokens;
+
+    if (text.isNotEmpty())
+        tokens.addTokens (text, ",", "\"");
+
+    return tokens;
+}
+
+/** Offers each file in turn, naming it, and opens it as a document only when the user says so. */
+void offerToOpen (std::vector<juce::File> files, size_t next = 0)
+{
+    if (next >= files.size())
+        return;
+
+    const auto file = files[next];
+    AlertSpec spec;
+    spec.title = "Open Attached File?";
+    spec.message = "This preset carries the file \"" + file.getFileName() + "\". Do you want to open it now?";
+    spec.buttons = { { "Open", 1 }, { "Don't Open", 0 } };
+
+    Alerts::get().show (spec,
+                        [files = std::move (files), next, file] (int result)
+                        {
+                            if (result == 1)
+                            {
+                                const auto outcome = FileOpener::openDocument (file);
+
+                                if (! outcome.wasOpened())
+                                    showPresetAlert ("Cannot Open File", outcome.message);
+                            }
+
+                            offerToOpen (files, next + 1);
+                        });
+}
+} // namespace
+
+std::shared_ptr<Preset> getPendingPreset()
+{
+    auto* pending = PendingPreset::getInstanceWithoutCreating();
+    return pending != nullptr ? pending->preset : nullptr;
+}
+
+void loadPendingPreset (std::shared_ptr<Preset> preset)
+{
+    auto* pending = PendingPreset::getInstance();
+
+    if (pending == nullptr)
+        return;
+
+    // The previous one goes before the new one starts, as one replacing it.
+    pending->preset = std::move (preset);
+
+    if (auto held = pending->preset)
+        held->load();
+}
+
+void releasePendingPreset()
+{
+    if (auto* pending = PendingPreset::getInstanceWithoutCreating())
+        pending->preset = nullptr;
+}
+
+Preset::Preset (const juce::ValueTree& presetTree) : PropertyOwner (IDs::PRESET)
+{
+    declareProperty (IDs::Name, juce::String());
+    declareProperty (IDs::Creator, juce::String());
+    declareProperty (IDs::Description, juce::String());
+    declareProperty (IDs::KorvelVersion, getApplicationVersion());
+    declareProperty (IDs::DateCreated, "Unknown Date");
+    declareProperty (IDs::OS, "Windows");
+
+    for (auto& list :
+         { IDs::SCENELIST, IDs::ASSOCIATEDPROJECTLIST, IDs::DEVICELIST, IDs::REQUIREMENTLIST, IDs::TAGLIST })
+        addRequiredChildType (list);
+
+    setTree (presetTree);
+}
+
+Preset::~Preset() = default;
+
+juce::String Preset::getName() const { return tree[IDs::Name].toString(); }
+juce::String Preset::getCreator() const { return tree[IDs::Creator].toString(); }
+juce::String Preset::getDescription() const { return tree[IDs::Description].toString(); }
+
+juce::StringArray Preset::getTags() const
+{
+    return sortedIgnoringCase (valuesOfChildren (tree.getChildWithName (IDs::TAGLIST), IDs::TAG, IDs::tagName));
+}
+
+juce::StringArray Preset::getRequirements() const
+{
+    return sortedIgnoringCase (
+        valuesOfChildren (tree.getChildWithName (IDs::REQUIREMENTLIST), IDs::REQUIREMENT, IDs::requirementName));
+}
+
+juce::StringArray Preset::getDeviceNames() const
+{
+    juce::StringArray names;
+
+    for (const auto& device : tree.getChildWithName (IDs::DEVICELIST))
+    {
+        if (! device.hasType (IDs::DEVICE))
+            continue;
+
+        const auto type = device[IDs::DeviceType].toString();
+        names.addIfNotAlreadyThere (juce::Identifier::isValidIdentifier (type)
+                                        ? DeviceManager::getDeviceTypeDisplayName (type)
+                                        : juce::String ("NAME-ERROR"));
+    }
+
+    return names;
+}
+
+void Preset::setTags (const juce::String& text)
+{
+    auto list = tree.getOrCreateChildWithName (IDs::TAGLIST, nullptr);
+
+    for (const auto& token : splitAtCommas (text))
+        list.appendChild (juce::ValueTree (IDs::TAG, { { IDs::tagName, token.trim().toLowerCase() } }), nullptr);
+}
+
+void Preset::setRequirements (const juce::String& text)
+{
+    auto list = tree.getOrCreateChildWithName (IDs::REQUIREMENTLIST, nullptr);
+
+    for (const auto& token : splitAtCommas (text))
+        list.appendChild (juce::ValueTree (IDs::REQUIREMENT, { { IDs::requirementName, token.trim() } }), nullptr);
+}
+
+void Preset::deletePresetFile()
+{
+    if (userPreset && presetFile != juce::File() && presetFile.existsAsFile())
+        presetFile.deleteFile();
+}
+
+std::shared_ptr<Preset> Preset::readPresetFile (const juce::File& file)
+{
+    juce::ValueTree read;
+
+    if (! loadValueTreeFromXmlFile (file, read, filePattern) || ! read.hasType (IDs::PRESET))
+        return nullptr;
+
+    auto preset = std::make_shared<Preset> (read);
+    preset->setPresetFile (file);
+    return preset;
+}
+
+bool Preset::writeToFile (const juce::File& file) const { return writeValueTreeToXmlFile (tree, file, false); }
+
+juce::StringArray Preset::getSearchTokens (const juce::String& searchText)
+{
+    juce::StringArray tokens;
+    const auto text = searchText.toLowerCase();
+
+    if (text.isNotEmpty())
+        tokens.addTokens (text, " \n\r\t", "\"");
+
+    return tokens;
+}
+
+bool Preset::matchesSearch (const juce::StringArray& tokens) const
+{
+    juce::StringArray texts { getDescription().trim(), getCreator().trim(), getName() };
+    texts.addArray (getDeviceNames());
+    texts.addArray (getRequirements());
+    texts.addArray (getTags());
+    texts.add (userPreset ? "User" : "Core");
+
+    return std::all_of (tokens.begin(), tokens.end(),
+                        [&texts] (const juce::String& token)
+                        {
+                            return token.isEmpty() || std::any_of (texts.begin(), texts.end(),
+                                                                   [&token] (const juce::String& text)
+                                                                   { return text.containsIgnoreCase (token); });
+                        });
+}
+
+juce::String Preset::formatDateCreated (const juce::Time& time)
+{
+    static const char* const months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+    const auto hour = time.getHours() % 12 == 0 ? 12 : time.getHours() % 12;
+
+    return juce::String (time.getDayOfMonth()) + " " + months[time.getMonth()] + " " + juce::String (time.getYear()) +
+           " " + juce::String (hour) + ":" + juce::String (time.getMinutes()).paddedLeft ('0', 2) + ":" +
+           juce::String (time.getSeconds()).paddedLeft ('0', 2) + (time.getHours() < 12 ? "am" : "pm");
+}
+
+void Preset::writePresetFile (const juce::StringArray& attachmentPaths, const FolderTargets& folderTargets,
+                              std::function<void (bool written)> onDone)
+{
+    tree.setProperty (IDs::DateCreated, formatDateCreated (juce::Time::getCurrentTime()), nullptr);
+
+    const auto fail = [&onDone] (const juce::String& message)
+    {
+        showPresetAlert ("Cannot create preset", message);
+
+        if (onDone)
+            onDone (false);
+    };
+
+    // Packed apart first: a save that stops halfway leaves the preset's attachments as they were.
+    juce::ValueTree packed (IDs::ASSOCIATEDPROJECTLIST);
+
+    for (const auto& path : attachmentPaths)
+    {
+        if (! juce::File::isAbsolutePath (path))
+            return fail ("Bad path to associated file \n " + path);
+
+        const juce::File file (path);
+        juce::ValueTree node (IDs::ASSOCIATEDPROJECT);
+
+        if (file.isDirectory())
+        {
+            node.setProperty (IDs::ResourceType, 1, nullptr);
+            const auto identity = file.getFileIdentifier();
+            const auto target = folderTargets.find (identity);
+
+            if (identity == 0 || target == folderTargets.end())
+                return fail ("Please choose the file to open in the attached folder \n " + path);
+
+            if (PresetAttachments::toContainedRelativePath (target->second).isEmpty())
+                return fail ("The file to open must lie inside the attached folder \n " + path);
+
+            node.setProperty (IDs::TargetFileToLoad, target->second, nullptr);
+        }
+        else
+        {
+            node.setProperty (IDs::ResourceType, 0, nullptr);
+        }
+
+        node.setProperty (IDs::FileName, file.getFileName(), nullptr);
+
+        juce::String encoded;
+
+        if (auto result = PresetAttachments::encodeAttachment (file, encoded); result.failed())
+            return fail ("Cannot pack the associated file \n " + result.getErrorMessage());
+
+        node.setProperty (IDs::FileData, encoded, nullptr);
+        packed.appendChild (node, nullptr);
+    }
+
+    // Saving again replaces what an earlier save attached instead of adding it a second time.
+    tree.getOrCreateChildWithName (IDs::ASSOCIATEDPROJECTLIST, nullptr).copyPropertiesAndChildrenFrom (packed, nullptr);
+
+    auto* dialog = PresetSaveDialog::get();
+
+    if (dialog == nullptr)
+    {
+        std::cerr << "Korvel: no save dialog for presets is installed." << std::endl;
+
+        if (onDone)
+            onDone (false);
+
+        return;
+    }
+
+    dialog->saveWithDialog (tree, std::move (onDone));
+}
+
+bool Preset::installAttachments (const juce::File& loadFolder)
+{
+    const auto attachments = tree.getChildWithName (IDs::ASSOCIATEDPROJECTLIST);
+
+    // Everything a preset names is checked before anything is written: a hostile one writes nothing at all.
+    for (const auto& attachment : attachments)
+    {
+        if (! attachment.hasType (IDs::ASSOCIATEDPROJECT))
+            continue;
+
+        const auto fileName = attachment[IDs::FileName].toString();
+        const int type = attachment[IDs::ResourceType];
+        juce::String problem;
+
+        if (! PresetAttachments::isPlainFileName (fileName))
+            problem = "its name would place it outside the preset's folder";
+        else if (type == 1 && attachment[IDs::TargetFileToLoad].toString().isNotEmpty() &&
+                 PresetAttachments::toContainedRelativePath (attachment[IDs::TargetFileToLoad]).isEmpty())
+            problem = "the file it opens lies outside the attached folder";
+        else if (type == 1 || type == 2)
+            problem = PresetAttachments::checkPackedFolder (attachment[IDs::FileData]).getErrorMessage();
+        else if (juce::MemoryBlock bytes; ! PresetAttachments::decode (attachment[IDs::FileData], bytes))
+            problem = "its data is damaged";
+
+        if (problem.isNotEmpty())
+        {
+            showPresetAlert ("Cannot Load Preset Files", "The attached file \"" + fileName + "\" was refused: " +
+                                                             problem + ". No attached file was installed.");
+            return false;
+        }
+    }
+
+    bool allInstalled = true;
+    std::vector<juce::File> toOpen;
+
+    const auto report = [&allInstalled] (const juce::Result& result)
+    {
+        if (result.failed())
+        {
+            allInstalled = false;
+            showPresetAlert ("Cannot Load Preset Files",
+                             "An attached file could not be installed: " + result.getErrorMessage());
+        }
+
+        return result.wasOk();
+    };
+
+    for (const auto& attachment : attachments)
+    {
+        if (! attachment.hasType (IDs::ASSOCIATEDPROJECT))
+            continue;
+
+        const int type = attachment[IDs::ResourceType];
+        const auto data = attachment[IDs::FileData].toString();
+        const auto fileName = attachment[IDs::FileName].toString();
+
+        if (type == 1 || type == 2)
+        {
+            const auto folder = loadFolder.getChildFile (fileName);
+
+            if (! report (PresetAttachments::unpackAttachmentFolder (data, folder)))
+                continue;
+
+            if (type == 2)
+            {
+                showPresetAlert ("Unsupported Preset", "This preset cannot be loaded on this operating system");
+                continue;
+            }
+
+            const auto target = PresetAttachments::toContainedRelativePath (attachment[IDs::TargetFileToLoad]);
+
+            if (target.isNotEmpty() && folder.getChildFile (target).existsAsFile())
+                toOpen.push_back (folder.getChildFile (target));
+
+            continue;
+        }
+
+        juce::File written;
+
+        if (! report (PresetAttachments::writeAttachmentFile (data, loadFolder, fileName, written)))
+            continue;
+
+        if (fileName.startsWith ("Arturia Midi Config"))
+        {
+            AnalogLab::setAnalogLabDefaultMidiConfig (written,
+                                                      AnalogLab::configNameFromFileName (written.getFileName()));
+            AnalogLab::openAnalogLab();
+        }
+        else
+        {
+            toOpen.push_back (written);
+        }
+    }
+
+    offerToOpen (std::move (toOpen));
+    return allInstalled;
+}
+
+void Preset::setName (const juce::String& name)
+{
+    tree.setProperty (IDs::Name, name.trim(), nullptr);
+
+    if (auto scenes = tree.getChildWithName (IDs::SCENELIST); scenes.getNumChildren() == 1)
+        scenes.getChild (0).setProperty (IDs::Title, name, nullptr);
+}
+
+void Preset::setCreator (const juce::String& creator) { tree.setProperty (IDs::Creator, creator, nullptr); }
+void Preset::setDescription (const juce::String& text) { tree.setProperty (IDs::Description, text, nullptr); }
+
+void Preset::addScene (const juce::ValueTree& sceneTree)
+{
+    tree.getOrCreateChildWithName (IDs::SCENELIST, nullptr).appendChild (sceneTree.createCopy(), nullptr);
+
+    juce::Array<juce::ValueTree> references;
+    collectNodesOfType (tree, IDs::INPUTIDENTIFIER, references);
+    juce::Array<int> ids;
+
+    for (const auto& reference : references)
+        ids.addIfNotAlreadyThere ((int) reference[IDs::DeviceUniqueId]);
+
+    auto* manager = DeviceManager::getInstance();
+    auto deviceList = tree.getOrCreateChildWithName (IDs::DEVICELIST, nullptr);
+
+    for (const auto& deviceTree : manager->getDeviceManagerTree())
+    {
+        const auto id = (int) deviceTree[IDs::DeviceUniqueId];
+
+        if (! ids.contains (id) || deviceList.getChildWithProperty (IDs::DeviceUniqueId, id).isValid())
+            continue;
+
+        if (auto device = manager->getDeviceWithUniqueId (id))
+        {
+            auto copy = device->getTree().createCopy();
+            device->clearConnectionProperties (copy);
+            deviceList.appendChild (copy, nullptr);
+        }
+    }
+}
+
+juce::File Preset::getUserPresetsFolder() { return UserFolders::getKorvelFolder().getChildFile ("User Presets"); }
+
+juce::File Preset::getCorePresetsFolder() { return InstalledResources::getFolder ("Presets"); }
+
+void Preset::load()
+{
+    auto* devices = DeviceManager::getInstance();
+    auto self = weak_from_this().lock();
+
+    // Only a preset that someone holds can go on once this has returned.
+    if (self == nullptr)
+    {
+        std::cerr << "Korvel: a preset that nothing holds cannot be loaded." << std::endl;
+        showPresetAlert ("Could Not Load Preset", "This preset could not be loaded.");
+        return;
+    }
+
+    devices->askForGloveType (
+        [weak = std::weak_ptr<Preset> (self)] (juce::String gloveType)
+        {
+            if (auto preset = weak.lock())
+                preset->continueLoad (gloveType);
+        });
+}
+
+void Preset::continueLoad (const juce::String& gloveType)
+{
+    // A load works on a copy, so that the preset stays as its file holds it and loads alike the next time.
+    loading = tree.createCopy();
+    pendingImports.clear();
+    createdDeviceIds.clear();
+
+    auto deviceList = loading.getChildWithName (IDs::DEVICELIST);
+
+    if (deviceList.isValid())
+    {
+        loading.removeChild (deviceList, nullptr);
+        applyGloveType (deviceList, gloveType);
+        loading.appendChild (deviceList, nullptr);
+    }
+
+    auto ids = matchPresetDevices();
+    loadAttempts = 0;
+    checkAllDevicesArePresentAndLoadPreset (std::move (ids));
+}
+
+juce::ValueTree& Preset::treeForLoad() noexcept { return loading.isValid() ? loading : tree; }
+
+void Preset::applyGloveType (juce::ValueTree node, const juce::String& gloveType)
+{
+    if (node.hasType (IDs::DEVICE) && node[IDs::DeviceType].toString() == IDs::GenericOndoGlove.toString())
+        node.setProperty (IDs::DeviceType, gloveType, nullptr);
+
+    for (auto child : node)
+        applyGloveType (child, gloveType);
+}
+
+void Preset::collectNodesOfType (const juce::ValueTree& tree, const juce::Identifier& type,
+                                 juce::Array<juce::ValueTree>& found)
+{
+    if (tree.hasType (type))
+    {
+        found.add (tree);
+        return;
+    }
+
+    for (const auto& child : tree)
+        collectNodesOfType (child, type, found);
+}
+
+std::vector<int> Preset::matchPresetDevices()
+{
+    auto* manager = DeviceManager::getInstance();
+    const auto sceneList = treeForLoad().getChildWithName (IDs::SCENELIST);
+    const auto deviceList = treeForLoad().getChildWithName (IDs::DEVICELIST);
+
+    juce::Array<juce::ValueTree> inputs, feedbackOutputs;
+    collectNodesOfType (sceneList, IDs::INPUTIDENTIFIER, inputs);
+    collectNodesOfType (sceneList, IDs::DEVICEFEEDBACKOUTPUT, feedbackOutputs);
+
+    std::map<int, int> idMap;
+    std::vector<int> claimed;
+    const auto isClaimed = [&claimed] (int id)
+    { return std::find (claimed.begin(), claimed.end(), id) != claimed.end(); };
+
+    // Reuse: each preset device takes the first unclaimed project device of its type that fits it.
+    for (const auto& presetDevice : deviceList)
+    {
+        if (! presetDevice.hasType (IDs::DEVICE))
+            continue;
+
+        const juce::Identifier type (presetDevice[IDs::DeviceType].toString().isEmpty()
+                                         ? juce::String ("-")
+                                         : presetDevice[IDs::DeviceType].toString());
+        const int presetId = presetDevice[IDs::DeviceUniqueId];
+
+        for (const auto& projectNode : manager->getDeviceManagerTree())
+        {
+            auto device = manager->getDeviceWithUniqueId ((int) projectNode[IDs::DeviceUniqueId]);
+
+            if (device == nullptr || isClaimed (device->getUniqueId()))
+                continue;
+
+            if (device->getDeviceType() == type && device->matchesDeviceTree (presetDevice))
+            {
+                // Taken over once the load succeeds: a failed load leaves the project's devices as they were.
+                pendingImports.emplace_back (device, presetDevice);
+                idMap[presetId] = device->getUniqueId();
+                claimed.push_back (device->getUniqueId());
+                break;
+            }
+        }
+    }
+
+    // Create: a preset device that found no project device gets a new one under a fresh id.
+    for (const auto& presetDevice : deviceList)
+    {
+        if (! presetDevice.hasType (IDs::DEVICE))
+            continue;
+
+        const int presetId = presetDevice[IDs::DeviceUniqueId];
+
+        if (idMap.count (presetId) != 0)
+            continue;
+
+        const auto newId = manager->generateUniqueDeviceId();
+        auto copy = presetDevice.createCopy();
+        copy.setProperty (IDs::DeviceUniqueId, newId, nullptr);
+        manager->createDevice (copy);
+        createdDeviceIds.push_back (newId);
+        idMap[presetId] = newId;
+    }
+
+    // Only through the table: a reference to a device the preset does not carry would otherwise land on whichever
+    // project device happens to have that id, so it is left pointing at no device.
+    for (auto* references : { &inputs, &feedbackOutputs })
+    {
+        for (auto& node : *references)
+        {
+            const auto mapped = idMap.find ((int) node[IDs::DeviceUniqueId]);
+            node.setProperty (IDs::DeviceUniqueId, mapped != idMap.end() ? mapped->second : 0, nullptr);
+        }
+    }
+
+    std::vector<int> ids;
+
+    for (auto& [presetId, projectId] : idMap)
+        if (std::find (ids.begin(), ids.end(), projectId) == ids.end())
+            ids.push_back (projectId);
+
+    return ids;
+}
+
+void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
+{
+    const auto& deviceTree = DeviceManager::getInstance()->getDeviceManagerTree();
+
+    const bool allPresent = std::all_of (
+        deviceIds.begin(), deviceIds.end(),
+        [&deviceTree] (int id) { return deviceTree.getChildWithProperty (IDs::DeviceUniqueId, id).isValid(); });
+
+    if (allPresent)
+    {
+        for (auto& [device, presetDevice] : pendingImports)
+            device->importFromPresetDevice (presetDevice);
+
+        pendingImports.clear();
+        createdDeviceIds.clear();
+        mergeScenesIntoArrangement();
+
+        // Attached files go into a folder of this load's own, which stays: the documents opened from it may still
+        // be in use after the program has quit.
+        if (tree.getChildWithName (IDs::ASSOCIATEDPROJECTLIST).getNumChildren() > 0)
+        {
+            const auto loadFolder = createPrivateTemporaryFolder ("preset-");
+
+            if (loadFolder == juce::File())
+                showPresetAlert ("Cannot Load Preset Files",
+                                 "No folder could be made for the preset's attached files.");
+            else
+                installAttachments (loadFolder);
+        }
+
+        if (onPresetLoaded)
+            onPresetLoaded();
+
+        return;
+    }
+
+    if (++loadAttempts >= maxLoadAttempts)
+    {
+        // The devices made for this load go again: a failed load leaves the project as it was.
+        // Taking the node out of the device manager's tree removes the device, as the user's removal does.
+        for (auto id : createdDeviceIds)
+        {
+            auto deviceTree = DeviceManager::getInstance()->getDeviceManagerTree();
+            deviceTree.removeChild (deviceTree.getChildWithProperty (IDs::DeviceUniqueId, id), nullptr);
+        }
+
+        createdDeviceIds.clear();
+        pendingImports.clear();
+
+        AlertSpec spec;
+        spec.title = "Could Not Load Preset";
+        spec.message = "This preset could not be loaded.";
+        spec.buttons = { { "OK", 0 } };
+        Alerts::get().show (spec, {});
+        return;
+    }
+
+    ClockTimer::callAfterDelay (retryDelayMs,
+                                [weak = weak_from_this(), deviceIds]
+                                {
+                                    if (auto preset = weak.lock())
+                                        preset->checkAllDevicesArePresentAndLoadPreset (deviceIds);
+                                });
+}
+
+void Preset::mergeScenesIntoArrangement()
+{
+    auto& arrangement = ArrangementManager::getInstance()->getArrangement();
+    auto sceneList = treeForLoad().getChildWithName (IDs::SCENELIST);
+    const auto numScenes = sceneList.getNumChildren();
+
+    for (int i = 0; i < numScenes; ++i)
+    {
+        auto scene = sceneList.getChild (i);
+
+        if (! scene.hasType (IDs::SCENE))
+            continue;
+
+        const auto title = numScenes == 1 ? getName() : getName() + " " + juce::String (i + 1);
+        scene.setProperty (IDs::Title, title, nullptr);
+        scene.setProperty (IDs::Description, getDescription(), nullptr);
+        arrangement.addSceneCopy (scene, false, i == 0);
+    }
+}

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "core/Engine.h"
+#include "core/PropertyOwner.h"
+#include "devices/Device.h"
+#include "presets/PresetIDs.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+/**
+    A reusable bundle of scenes with the devices their mappings use: the model
+    object of a PRESET tree, as preset files hold it. Loading brings its
+    scenes into the current arrangement, reusing the project's own devices
+    where they fit and creating the others. Always owned by a shared pointer,
+    because a load keeps going after load() has returned. Message thread.
+*/
+class Preset : public PropertyOwner,
+               public std::enable_shared_from_this<Preset>
+{
+public:
+    /** Wraps the tree, adding missing properties and lists and dropping undeclared root properties. */
+    explicit Preset (const juce::ValueTree& presetTree);
+    ~Preset() override;
+
+    void refreshFromTree() override {}
+
+    juce::String getName() const;
+    juce::String getCreator() const;
+    juce::String getDescription() const;
+
+    /** The tags and the requirements, sorted ignoring case. */
+    juce::StringArray getTags() const;
+    juce::StringArray getRequirements() const;
+
+    /** The display name of each stored device's type, each once, in the list's order ("NAME-ERROR" for an unknown
+     * type). */
+    juce::StringArray getDeviceNames() const;
+
+    /** Name becomes the trimmed text; the one scene of a single-scene preset takes the text as its title. */
+    void setName (const juce::String& name);
+    void setCreator (const juce::String& creator);
+    void setDescription (const juce::String& text);
+
+    /**
+        Appends one tag per comma-separated token (commas inside double quotes
+        do not split), trimmed and in lower case; existing tags stay.
+    */
+    void setTags (const juce::String& text);
+
+    /** As setTags, keeping each token's case, for the requirements. */
+    void setRequirements (const juce::String& text);
+
+    /** The file the preset was read from, and whether it lies in the user's library (only those may be deleted). */
+    void setPresetFile (const juce::File& file) { presetFile = file; }
+    const juce::File& getPresetFile() const noexcept { return presetFile; }
+    void setUserPreset (bool isUsers = true) noexcept { userPreset = isUsers; }
+    bool isUserPreset() const noexcept { return userPreset; }
+
+    /** Deletes the preset's file when it is a user preset's existing file; otherwise does nothing. */
+    void deletePresetFile();
+
+    /**
+        Reads a preset file; nullptr when it does not parse as XML or holds
+        something else than a preset. The preset remembers the file.
+    */
+    static std::shared_ptr<Preset> readPresetFile (const juce::File& file);
+
+    /** Writes the tree as a preset file (XML 1.0, UTF-8, lines wrapped at 60 characters, CR LF). */
+    bool writeToFile (const juce::File& file) const;
+
+    /** The full path of each file or folder to attach, and the file to open in each attached folder by its identity. */
+    using FolderTargets = std::map<juce::uint64, juce::String>;
+
+    /**
+        Stamps DateCreated, packs the attachments into the preset and saves it
+        where the user chooses in the save dialog. onDone answers whether the
+        file was written. A path that is not absolute, a folder without a file
+        to open or an attachment that cannot be read is reported and nothing is
+        saved; the attachments replace those a previous save stored.
+    */
+    void writePresetFile (const juce::StringArray& attachmentPaths, const FolderTargets& folderTargets,
+                          std::function<void (bool written)> onDone);
+
+    /**
+        Unpacks, writes and installs the attached files into the load's
+        temporary folder, and offers to open each one that has something to
+        open. An attachment whose name or target would leave the folder, or an
+        archive with such an entry, is refused with nothing written. Returns
+        false when anything was refused or could not be written.
+    */
+    bool installAttachments (const juce::File& loadFolder);
+
+    /**
+        The browser's search words: the text in lower case, split at spaces,
+        tabs and line ends; a double-quoted stretch is one word with its
+        quotes, and two separators in a row give an empty word.
+    */
+    static juce::StringArray getSearchTokens (const juce::String& searchText);
+
+    /**
+        Whether every word occurs, ignoring case, in one of the preset's texts:
+        description, creator, name, device names, requirements, tags or its
+        group ("User" or "Core"). An empty word is always found.
+    */
+    bool matchesSearch (const juce::StringArray& tokens) const;
+
+    /** The time as DateCreated holds it: "9 Dec 2026 11:48:21pm". */
+    static juce::String formatDateCreated (const juce::Time& time);
+
+    /** Appends a copy of the scene, and a copy of each device its inputs listen to that is not stored yet. */
+    void addScene (const juce::ValueTree& sceneTree);
+
+    /** Asks for the glove type, then matches devices and merges the scenes; returns at once. */
+    void load();
+
+    /** Called once a load has merged the scenes. */
+    std::function<void()> onPresetLoaded;
+
+    /** Failed presence checks of the load under way. */
+    int loadAttempts = 0;
+
+    /** How many presence checks a load makes, and how long it waits between them. */
+    static constexpr int maxLoadAttempts = 3;
+    static constexpr int retryDelayMs = 200;
+
+    /** Puts the preset's generic glove entries below node down as the glove type. */
+    static void applyGloveType (juce::ValueTree node, const juce::String& gloveType);
+
+    /** The tree and all its descendants of the type, in pre-order; a match is not searched further. */
+    static void collectNodesOfType (const juce::ValueTree& tree, const juce::Identifier& type,
+                                    juce::Array<juce::ValueTree>& found);
+
+    /**
+        Gives every preset device a project device, reusing matching ones and
+        creating the rest, and points the scenes' device references at them.
+        Returns the project device ids used.
+    */
+    std::vector<int> matchPresetDevices();
+
+    /** Merges once every device is present; otherwise tries again later, and gives up after the third try. */
+    void checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds);
+
+    /** Titles the preset's scenes and appends copies of them to the current arrangement; the first becomes current. */
+    void mergeScenesIntoArrangement();
+
+    /** The user's own preset library: "User Presets" in the program's folder of the user's data (maybe not there yet).
+     */
+    static juce::File getUserPresetsFolder();
+
+    /** The presets the program carries beside itself, read-only to it: the installation's "Presets" folder. */
+    static juce::File getCorePresetsFolder();
+
+    static constexpr const char* filePattern = "*.preset";
+    static constexpr const char* fileExtension = ".preset";
+
+private:
+    void continueLoad (const juce::String& gloveType);
+
+    /** The copy a load under way works on, or the preset's own tree outside a load. */
+    juce::ValueTree& treeForLoad() noexcept;
+
+    juce::ValueTree loading;
+    std::vector<std::pair<std::shared_ptr<Device>, juce::ValueTree>> pendingImports;
+    std::vector<int> createdDeviceIds;
+    juce::File presetFile;
+    bool userPreset = false;
+
+    JUCE_DECLARE_NON_COPYABLE (Preset)
+};
+
+/**
+    The engine's hold on the preset whose load was started last, by a menu
+    command or the welcome window: it keeps that preset alive while its load
+    runs, and lets go when the engine goes, first. Message thread.
+*/
+class PendingPreset
+{
+public:
+    KORVEL_DECLARE_SERVICE (PendingPreset, EngineSlot::pendingPreset)
+
+    std::shared_ptr<Preset> preset;
+
+private:
+    PendingPreset() = default;
+};
+
+/** The pending preset, or nullptr. */
+std::shared_ptr<Preset> getPendingPreset();
+
+/** Makes the preset the pending one, replacing the previous one, and starts its load. */
+void loadPendingPreset (std::shared_ptr<Preset> preset);
+
+/** Lets go of the pending preset: a load still waiting for its devices ends. */
+void releasePendingPreset();

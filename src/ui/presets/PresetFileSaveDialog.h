@@ -1,0 +1,16 @@
+#pragma once
+
+#include "presets/PresetSaveDialog.h"
+
+/** Saves presets through the application's save dialog for ".preset" files; installed while it exists. */
+class PresetFileSaveDialog final : public PresetSaveDialog
+{
+public:
+    PresetFileSaveDialog();
+    ~PresetFileSaveDialog() override;
+
+    void saveWithDialog (const juce::ValueTree& presetTree, std::function<void (bool written)> onDone) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (PresetFileSaveDialog)
+};

@@ -1,0 +1,253 @@
+#include "core/ApplicationSettings.h"
+#include "presets/AnalogLabMidiConfig.h"
+#include "presets/PresetAttachments.h"
+#include "presets/PresetTestHelpers.h"
+#include "support/EngineTest.h"
+#include "support/RecordingFileOpener.h"
+#include "support/ScriptedAlerts.h"
+#include "support/TemporaryFolder.h"
+#include "support/TemporaryUserFolders.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const char* const analogLabPreferences = R"(<?xml version="1.0" encoding="UTF-8"?>
+<rootnode version="5">
+  <!-- written by the synthesizer -->
+  <midiconfig name="Factory"><control id="1" cc="74"/></midiconfig>
+  <midiconfig name="Lead"><control id="1" cc="1"/></midiconfig>
+  <defaultmidiconfig name="Factory"/>
+  <window width="800"/>
+</rootnode>
+)";
+
+class AnalogLabTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        settings = std::make_unique<ApplicationSettings>();
+        AnalogLab::installProgramStarter (
+            [this] (const juce::File& program)
+            {
+                started.push_back (program);
+                return true;
+            });
+    }
+
+    void TearDown() override
+    {
+        AnalogLab::installProgramStarter ({});
+        settings.reset();
+        EngineTest::TearDown();
+    }
+
+    /** Installs the synthesizer: a program file and the preferences above, both named in the settings. */
+    void install (const char* preferencesText = analogLabPreferences)
+    {
+        program.replaceWithText ("not really a program");
+        preferences.replaceWithText (preferencesText);
+        settings->setValue (IDs::AnalogLabProgramFile, program.getFullPathName());
+        settings->setValue (IDs::AnalogLabPreferencesFile, preferences.getFullPathName());
+    }
+
+    juce::ValueTree readPreferences() { return AnalogLab::loadXmlValueTree (preferences); }
+
+    /** The configuration's file as an attachment of a preset, under the given attachment name. */
+    std::shared_ptr<Preset> presetCarrying (const juce::String& fileName, const juce::String& configName)
+    {
+        juce::ValueTree tree (IDs::PRESET);
+        auto preset = std::make_shared<Preset> (tree);
+        const auto xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<midiconfig name=\"" + configName +
+                         "\"><control id=\"7\" cc=\"11\"/></midiconfig>\n";
+        tree.getChildWithName (IDs::ASSOCIATEDPROJECTLIST)
+            .appendChild (juce::ValueTree (IDs::ASSOCIATEDPROJECT,
+                                           { { IDs::ResourceType, "0" },
+                                             { IDs::FileName, fileName },
+                                             { IDs::FileData, PresetAttachments::encode (juce::MemoryBlock (
+                                                                  xml.toRawUTF8(), xml.getNumBytesAsUTF8())) } }),
+                          nullptr);
+        return preset;
+    }
+
+    juce::StringArray configNames()
+    {
+        juce::StringArray names;
+
+        for (const auto& child : readPreferences())
+            if (child.hasType (IDs::AnalogLab::midiconfig))
+                names.add (child[IDs::AnalogLab::name].toString());
+
+        return names;
+    }
+
+    juce::String defaultName()
+    {
+        return readPreferences().getChildWithName (IDs::AnalogLab::defaultmidiconfig)[IDs::AnalogLab::name].toString();
+    }
+
+    TemporaryUserFolders userFolders;
+    std::unique_ptr<ApplicationSettings> settings;
+    testing_support::TemporaryFolder folder;
+    juce::File program = folder.getChildFile ("Analog Lab V");
+    juce::File preferences = folder.getChildFile ("plugin.prefmidi.xml");
+    juce::File loadFolder = folder.getChildFile ("preset-load");
+    std::vector<juce::File> started;
+    ScriptedAlerts alerts;
+    RecordingFileOpener opener;
+};
+} // namespace
+
+TEST_F (AnalogLabTest, NotInstalledByDefaultSoLoadingTellsTheUserAndChangesNothing)
+{
+    EXPECT_FALSE (AnalogLab::isAnalogLabInstalled());
+    EXPECT_EQ (AnalogLab::getProgramFile(), juce::File());
+
+    alerts.answerWith = 0;
+    auto preset = presetCarrying ("Arturia Midi Config - [Lead] - 2026-01-05-10-30.xml", "Lead");
+    EXPECT_TRUE (preset->installAttachments (loadFolder));
+
+    // The configuration is still written beside the other attachments.
+    EXPECT_TRUE (loadFolder.getChildFile ("Arturia Midi Config - [Lead] - 2026-01-05-10-30.xml").existsAsFile());
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.shown[0].title, "Analog Lab V Not Installed");
+    EXPECT_TRUE (alerts.shown[0].message.startsWith ("You do not have Analog Lab V."));
+    EXPECT_TRUE (started.empty());
+    EXPECT_TRUE (opener.launched.empty());
+}
+
+TEST_F (AnalogLabTest, AnAttachedConfigurationIsAddedUnderItsBracketedNameAndMadeDefault)
+{
+    install();
+    auto preset = presetCarrying ("Arturia Midi Config - [Stage] - 2026-01-05-10-30.xml", "Original");
+    EXPECT_TRUE (preset->installAttachments (loadFolder));
+
+    EXPECT_EQ (configNames(), juce::StringArray ({ "Factory", "Lead", "Stage" }));
+    EXPECT_EQ (defaultName(), "Stage");
+    EXPECT_EQ (readPreferences().getChildWithName ("window")["width"].toString(), "800");   // the rest carried through
+    const auto added = readPreferences().getChild (readPreferences().getNumChildren() - 1); // appended last
+    EXPECT_TRUE (added.hasType (IDs::AnalogLab::midiconfig));
+    EXPECT_EQ (added.getChild (0)["cc"].toString(), "11");
+
+    // The former file is kept; the synthesizer is started; nothing is opened as a document.
+    EXPECT_TRUE (preferences.getSiblingFile ("plugin.prefmidi.xml.bak").loadFileAsString().contains ("written by"));
+    ASSERT_EQ (started.size(), 1u);
+    EXPECT_EQ (started[0], program);
+    EXPECT_TRUE (alerts.shown.empty());
+    EXPECT_TRUE (opener.launched.empty());
+}
+
+TEST_F (AnalogLabTest, AnExistingNameIsNotAddedButMadeDefaultAndAnUnchangedFileIsNotRewritten)
+{
+    install();
+    auto preset = presetCarrying ("Arturia Midi Config - [Lead] - 2026-01-05-10-30.xml", "Lead");
+    EXPECT_TRUE (preset->installAttachments (loadFolder));
+
+    EXPECT_EQ (configNames(), juce::StringArray ({ "Factory", "Lead" }));
+    EXPECT_EQ (defaultName(), "Lead");
+
+    // Lead is the default now: installing it again changes nothing, so the file is left alone.
+    const auto written = preferences.loadFileAsString();
+    preferences.getSiblingFile ("plugin.prefmidi.xml.bak").deleteFile();
+    EXPECT_FALSE (AnalogLab::setAnalogLabDefaultMidiConfig (
+        loadFolder.getChildFile ("Arturia Midi Config - [Lead] - 2026-01-05-10-30.xml"), "Lead"));
+    EXPECT_EQ (preferences.loadFileAsString(), written);
+    EXPECT_FALSE (preferences.getSiblingFile ("plugin.prefmidi.xml.bak").exists());
+}
+
+TEST_F (AnalogLabTest, NamesComeFromTheBracketsAndOnlyTheExactPrefixCounts)
+{
+    const std::pair<const char*, const char*> names[] = {
+        { "Arturia Midi Config - [Lead] - 2026-01-05-10-30.xml", "Lead" },
+        { "Arturia Midi Config.xml", "" },
+        { "Arturia Midi Config - [Open.xml", "" },
+        { "Arturia Midi Config - [A] - [B].xml", "A" },
+    };
+
+    for (auto [file, name] : names)
+        EXPECT_EQ (AnalogLab::configNameFromFileName (file), name) << file;
+
+    // Without brackets the configuration goes in under an empty name; preferences without a default get none.
+    install ("<rootnode><midiconfig name=\"Factory\"/></rootnode>");
+    auto preset = presetCarrying ("Arturia Midi Config.xml", "Mine");
+    EXPECT_TRUE (preset->installAttachments (loadFolder));
+    EXPECT_EQ (configNames(), juce::StringArray ({ "Factory", "" }));
+    EXPECT_FALSE (readPreferences().getChildWithName (IDs::AnalogLab::defaultmidiconfig).isValid());
+
+    // In lower case it is an ordinary attachment, offered to be opened.
+    alerts.answerWith = 0;
+    auto ordinary = presetCarrying ("arturia midi config - [Lead].xml", "Lead");
+    EXPECT_TRUE (ordinary->installAttachments (loadFolder));
+    EXPECT_EQ (configNames(), juce::StringArray ({ "Factory", "" }));
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.shown[0].title, "Open Attached File?");
+}
+
+TEST_F (AnalogLabTest, ChoosingWritesTheChosenConfigurationUnderASafeName)
+{
+    install();
+    alerts.answerWith = 1;
+
+    struct Case
+    {
+        juce::String typed, index, expectedName;
+        bool keepsSpaceAfterDash;
+    };
+
+    for (const auto& c : { Case { "", "0", "[Factory] -", false }, Case { "  My Set ", "1", "[My Set] - ", true },
+                           Case { "   ", "1", "[Lead] -", false }, Case { "../[x]:y", "0", "[..xy] - ", true } })
+    {
+        alerts.typedTexts = { c.typed, c.index };
+        juce::String path = "none";
+        AnalogLab::chooseAnalogLabMidiConfig (preferences, [&path] (juce::String written) { path = written; });
+
+        const juce::File file (path);
+        ASSERT_TRUE (file.existsAsFile()) << path;
+        EXPECT_EQ (file.getParentDirectory(), UserFolders::getTemporaryFilesFolder());
+        EXPECT_TRUE (file.getFileName().startsWith ("Arturia Midi Config - " + c.expectedName)) << file.getFileName();
+        EXPECT_EQ (file.getFileName().fromFirstOccurrenceOf ("] -", false, false).startsWithChar (' '),
+                   c.keepsSpaceAfterDash);
+        EXPECT_TRUE (file.getFileName().matchesWildcard ("*] -*\?\?\?\?-\?\?-\?\?-\?\?-\?\?.xml", false))
+            << file.getFileName();
+
+        // The configuration keeps its own name inside; the typed one lives in the file name only.
+        const auto config = AnalogLab::loadXmlValueTree (file);
+        EXPECT_TRUE (config.hasType (IDs::AnalogLab::midiconfig));
+        EXPECT_EQ (config[IDs::AnalogLab::name].toString(), c.index == "0" ? "Factory" : "Lead");
+    }
+
+    const auto& spec = alerts.shown.back();
+    EXPECT_EQ (spec.title, "Choose Analog Lab MIDI Config");
+    EXPECT_EQ (spec.message, "Please choose the MIDI config file to use for this Analog Lab preset");
+    ASSERT_EQ (spec.comboBoxes.size(), 1u);
+    EXPECT_EQ (spec.comboBoxes[0].name, "MIDI Config");
+    EXPECT_EQ (spec.comboBoxes[0].items, juce::StringArray ({ "Factory", "Lead" }));
+    ASSERT_EQ (spec.textFields.size(), 1u);
+    EXPECT_EQ (spec.textFields[0].name, "Rename");
+    ASSERT_EQ (spec.buttons.size(), 1u);
+    EXPECT_EQ (spec.buttons[0].text, "OK");
+}
+
+TEST_F (AnalogLabTest, ChoosingFromNothingUsableWritesNothing)
+{
+    alerts.answerWith = 1;
+    alerts.typedTexts = { "", "-1" };
+
+    const auto notPreferences = folder.getChildFile ("other.xml");
+    notPreferences.replaceWithText ("<something/>");
+    const auto empty = folder.getChildFile ("empty.xml");
+    empty.replaceWithText ("<rootnode/>");
+
+    for (const auto& file : { notPreferences, empty, folder.getChildFile ("missing.xml"), folder.get() })
+    {
+        juce::String path = "none";
+        AnalogLab::chooseAnalogLabMidiConfig (file, [&path] (juce::String written) { path = written; });
+        EXPECT_EQ (path, "") << file.getFileName();
+    }
+
+    // Only the file with a rootnode asked the user, and showed an empty list.
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_TRUE (alerts.shown[0].comboBoxes[0].items.isEmpty());
+}
