@@ -17,6 +17,8 @@ KORVEL_ID (DeviceType)
 KORVEL_ID (DeviceUniqueId)
 KORVEL_ID (UserDeviceName)
 KORVEL_ID (Mute)
+// The name of the MIDI input port a MIDI interface listens to
+KORVEL_ID (MidiDeviceName)
 KORVEL_ID (Hand)
 KORVEL_ID (PostureTrainingSet)
 KORVEL_ID (PostureName1)

@@ -1,5 +1,10 @@
 #include "devices/other/OtherKinds.h"
 
+#include "devices/other/MidiInterface.h"
 #include "devices/other/OSCInterface.h"
 
-void registerOtherKinds() { OSCInterface::registerKind(); }
+void registerOtherKinds()
+{
+    OSCInterface::registerKind();
+    MidiInterface::registerKind();
+}
