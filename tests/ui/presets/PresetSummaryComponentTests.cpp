@@ -1,3 +1,5 @@
+#include "core/ModelIDs.h"
+#include "devices/DeviceIDs.h"
 #include "presets/Preset.h"
 #include "presets/PresetIDs.h"
 #include "support/ComponentImages.h"
