@@ -94,6 +94,12 @@ protected:
             5000);
     }
 
+    /** The simulated glove logs a line before it takes the command in: waits until its LED shows the colour. */
+    bool waitForLedColour (const std::string& colour)
+    {
+        return testing_support::runMessageLoopUntil ([&] { return simulator->getLedColour() == colour; }, 5000);
+    }
+
     /** Exchanges that outlived their wait still hold the glove: they end within the library's retries. */
     void waitForExchanges()
     {

@@ -73,7 +73,7 @@ TEST_F (GloveInspectorOverSimulatedGloveTest, TheFlexBarsFollowTheGlovesFlexLine
     ASSERT_TRUE (runMessageLoopUntil ([&] { return panel.getColourSelector() != nullptr; }));
     panel.getColourSelector()->setCurrentColour (juce::Colour (0xff00ff00));
     EXPECT_TRUE (waitForLine (R"({"led":"#00FF00"})"));
-    EXPECT_EQ (simulator->getLedColour(), "#00FF00");
+    EXPECT_TRUE (waitForLedColour ("#00FF00")) << simulator->getLedColour();
 
     window.removeChildComponent (page.get());
 }

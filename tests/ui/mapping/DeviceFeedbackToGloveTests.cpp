@@ -128,5 +128,7 @@ TEST_F (DeviceFeedbackToGloveTest, AColourPickedInTheEditorReachesTheSimulatedGl
     // The mapping output sends, as its page's send button makes it.
     mappingOutput.sendPropertyChangeMessage (IDs::SendMessageButtonPressed);
     EXPECT_TRUE (waitForLine (R"({"led":"#FF0000"})"));
-    EXPECT_EQ (simulator->getLedColour(), "#FF0000");
+    // The simulated glove logs a line before it takes the colour in.
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return simulator->getLedColour() == "#FF0000"; }))
+        << simulator->getLedColour();
 }
