@@ -2,11 +2,11 @@
 
 #include "core/PropertyOwner.h"
 #include "core/SafelyDeleted.h"
+#include "core/ValueMapper.h"
 #include "model/InputCombination.h"
 #include "model/SceneFlags.h"
 #include "model/SceneNode.h"
 #include "model/SignalSource.h"
-#include "model/ValueMapper.h"
 
 #include <atomic>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ValueMapper.h"
+#include "core/ValueMapper.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/PropertyOwner.h"
+#include "core/ValueMapper.h"
 #include "model/InputCombination.h"
 #include "model/SignalSource.h"
-#include "model/ValueMapper.h"
 
 #include <atomic>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "core/PropertyOwner.h"
 #include "core/SpinLockedValue.h"
-#include "model/ValueMapper.h"
+#include "core/ValueMapper.h"
 
 #include <atomic>
 

@@ -1,9 +1,9 @@
 #include "ui/mapping/WarpFactorComponent.h"
 
 #include "core/ModelIDs.h"
+#include "core/ValueMapper.h"
 #include "model/SignalMonitor.h"
 #include "model/UndoController.h"
-#include "model/ValueMapper.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 

@@ -1,6 +1,6 @@
 #include "core/ModelIDs.h"
+#include "core/ValueMapper.h"
 #include "model/SignalMonitor.h"
-#include "model/ValueMapper.h"
 #include "support/ArrangementManagerTest.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"

@@ -1,4 +1,4 @@
-#include "model/ValueMapper.h"
+#include "core/ValueMapper.h"
 
 #include <cmath>
 
