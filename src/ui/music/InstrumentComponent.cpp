@@ -6,14 +6,12 @@
 #include "outputs/OutputIDs.h"
 #include "ui/InspectorComponent.h"
 #include "ui/InspectorContainerComponent.h"
-#include "ui/look/ColourPalette.h"
 #include "ui/look/Styles.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/music/ChordMachineInspectorComponent.h"
 #include "ui/music/NoteMatrixInspectorComponent.h"
 #include "ui/scene/SceneItemSelection.h"
-#include "ui/sidebar/SidebarMenus.h"
 
 namespace
 {
@@ -166,13 +164,7 @@ void InstrumentComponent::showMenu()
 {
     const SceneItemMenuIds ids { copyItem,       cutItem,         duplicateItem,     deleteItem,
                                  copyColourItem, pasteColourItem, colourSelectorItem };
-    ColourPalette palette;
-    juce::PopupMenu menu;
-    addSceneItemEditItems (menu, ids.copy, ids.cut, ids.duplicate, ids.remove);
-    addSceneItemColourItems (menu, ids, palette);
-
-    // The tile may be gone once a command has run (Cut, Delete): nothing of it is touched afterwards.
-    performSceneItemMenuItem (SidebarMenus::show (menu), ids, tileColour, palette);
+    showSceneItemMenu (ids, tileColour);
 }
 
 //==============================================================================

@@ -5,13 +5,11 @@
 #include "model/SignalMonitor.h"
 #include "model/UndoController.h"
 #include "ui/InspectorContainerComponent.h"
-#include "ui/look/ColourPalette.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/mapping/MappingInputInspectorComponent.h"
 #include "ui/scene/SceneComponent.h"
 #include "ui/scene/SceneItemSelection.h"
-#include "ui/sidebar/SidebarMenus.h"
 
 namespace
 {
@@ -204,11 +202,7 @@ void MappingInputComponent::showMenu()
 {
     const SceneItemMenuIds ids { copyItem,       cutItem,         duplicateItem,     deleteItem,
                                  copyColourItem, pasteColourItem, colourSelectorItem };
-    ColourPalette palette;
-    juce::PopupMenu menu;
-    addSceneItemEditItems (menu, ids.copy, ids.cut, ids.duplicate, ids.remove);
-    addSceneItemColourItems (menu, ids, palette);
-    performSceneItemMenuItem (SidebarMenus::show (menu), ids, tileColour, palette);
+    showSceneItemMenu (ids, tileColour);
 }
 
 void MappingInputComponent::mouseDrag (const juce::MouseEvent&)

@@ -11,6 +11,7 @@
 #include "ui/look/ColourPalette.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/SceneComponent.h"
+#include "ui/sidebar/SidebarMenus.h"
 
 namespace
 {
@@ -459,4 +460,13 @@ void paintSceneItemTile (juce::Graphics& g, const SelectableComponent& tile, juc
         g.setColour (getColourForId (ColourIds::accent));
         g.drawRoundedRectangle (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 4.0f, 2.0f);
     }
+}
+
+void showSceneItemMenu (const SceneItemMenuIds& ids, juce::Colour tileColour)
+{
+    ColourPalette palette;
+    juce::PopupMenu menu;
+    addSceneItemEditItems (menu, ids.copy, ids.cut, ids.duplicate, ids.remove);
+    addSceneItemColourItems (menu, ids, palette);
+    performSceneItemMenuItem (SidebarMenus::show (menu), ids, tileColour, palette);
 }

@@ -127,6 +127,12 @@ void addSceneItemColourItems (juce::PopupMenu& menu, const SceneItemMenuIds& ids
 bool performSceneItemMenuItem (int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
                                const ColourPalette& palette);
 
+/**
+    Shows a tile's menu of the shared entries alone and carries out the choice. The tile may be gone once a command
+    has run (Cut, Delete): nothing of it is touched afterwards.
+*/
+void showSceneItemMenu (const SceneItemMenuIds& ids, juce::Colour tileColour);
+
 /** A tile's face: a rounded gradient from top left to bottom right, outlined in the accent while it is selected. */
 void paintSceneItemTile (juce::Graphics& g, const SelectableComponent& tile, juce::Colour topLeft,
                          juce::Colour bottomRight);
