@@ -167,6 +167,7 @@ TEST (Dispatcher, WaitForDeliveryWaitsForARunningCallback)
 TEST (Dispatcher, AStalledDeliveryBoundsTheQueueAndCountsWhatItDrops)
 {
     Dispatcher dispatcher;
+    std::promise<void> entered;
     std::promise<void> release;
     auto released = release.get_future().share();
     std::atomic<int> delivered { 0 };
@@ -174,20 +175,28 @@ TEST (Dispatcher, AStalledDeliveryBoundsTheQueueAndCountsWhatItDrops)
         [&, released] (auto&)
         {
             if (delivered++ == 0)
+            {
+                entered.set_value();
                 released.wait();
+            }
         });
 
-    constexpr int sent = 20000;
+    // The delivery thread is held in the first item's callback before the flood, so how many
+    // items it took in one batch does not depend on when it woke.
+    dispatcher.send (SENSORLINK_TemperatureMessage { 0, 0 });
+    entered.get_future().wait();
 
-    for (int i = 0; i < sent; ++i)
+    constexpr int flood = 20000;
+    constexpr int sent = flood + 1;
+
+    for (int i = 1; i <= flood; ++i)
         dispatcher.send (SENSORLINK_TemperatureMessage { (std::uint64_t) i, 0 });
 
-    // The first batch is in the stalled callback; behind it the queue is full and the rest was dropped.
+    // Behind the stalled callback the queue is full and the rest was dropped.
     const auto queued = dispatcher.getQueuedItems();
     const auto dropped = dispatcher.getDroppedItems();
     EXPECT_EQ (queued, Dispatcher::queueCapacity);
-    EXPECT_GT (dropped, 0u);
-    EXPECT_LE (dropped, (std::uint64_t) sent - Dispatcher::queueCapacity);
+    EXPECT_EQ (dropped, (std::uint64_t) flood - Dispatcher::queueCapacity);
 
     release.set_value();
     EXPECT_TRUE (eventually ([&] { return delivered + (int) dropped == sent; }));
