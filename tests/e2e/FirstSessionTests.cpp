@@ -330,6 +330,8 @@ TEST_F (FirstSession, AGloveIsAddedMappedPlayedSavedAndPlayedAgainAfterARestart)
     x->scroll (at (160, 570), 30);          // to the end of its input groups: "Flex" is last but one
     x->click (at (202, 578));               // "Flex"
     x->drag (at (269, 600), at (680, 220)); // "Index (Distal)" onto the canvas
+    x->settle (500);
+    shoot ("input-on-canvas");
     x->click (at (1080, 370));
     x->pressKey ("shift+O");
     x->settle (500);
@@ -348,6 +350,7 @@ TEST_F (FirstSession, AGloveIsAddedMappedPlayedSavedAndPlayedAgainAfterARestart)
     x->type ("74");
     x->pressKey ("Return");
     x->settle (500);
+    shoot ("output-set");
 
     // A patch cord from the input's send port to the output's receive port.
     x->drag (at (680, 100), at (902, 100));

@@ -393,6 +393,7 @@ TEST (BootloaderBinaryProtocol, StatusBytesAreAnsweredAsTheirMeaningAsks)
         { "S", -1, 1, 32, "Bad data length received, aborting\r\n" },
         { "U", -1, 1, 29, "Unknown command, aborting\r\n" },
         { "x", -1, 1, 34, "Unknown response: 0x78\r\n" },
+        { "D", -1, 1, 21, "Debug header timed out, aborting\r\n" }, // a debug report without its length
     };
 
     for (auto& c : cases)

@@ -197,6 +197,47 @@ TEST (BootloaderHostRun, AWriteWithNoDataForItsRegionIsDroppedAndThenThereIsNoth
     EXPECT_TRUE (line.driver.opens.empty());
 }
 
+TEST (BootloaderHostRun, PagesTheFileFillsWithErasedBytesAreNotWrittenWhenAskedTo)
+{
+    const Bytes erased (page, 0xFF);
+    const struct
+    {
+        const char* name;
+        std::map<std::uint32_t, Bytes> file;
+        bool skip;
+        int result;
+        std::vector<std::uint32_t> erasedPages; // the application vector's page 29 comes with every write
+    } cases[] = {
+        { "written as they stand",
+          { { mainStart, patternBytes (16, 1) }, { mainStart + page, erased } },
+          false,
+          0,
+          { 0, 1, 29 } },
+        { "skipped", { { mainStart, patternBytes (16, 1) }, { mainStart + page, erased } }, true, 0, { 0, 29 } },
+        { "nothing but erased bytes", { { mainStart + page, erased } }, true, -1, {} },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SimulatedLine line;
+        line.useFile (hexText (c.file));
+        line.options.skipEmptyPages = c.skip;
+
+        EXPECT_EQ (line.run(), c.result) << line.recorder.log;
+
+        std::vector<std::uint32_t> erasedPages;
+        for (auto& packet : line.bootloader.getPackets())
+            if (packet.command == 1)
+                erasedPages.push_back ((packet.address - (mainStart & 0xFFFFFF)) / page);
+
+        EXPECT_EQ (erasedPages, c.erasedPages);
+        EXPECT_EQ (line.recorder.logged ("There is no Main flash data to write\r\nThere is nothing to do, specify an "
+                                         "operation\r\n"),
+                   c.result != 0);
+    }
+}
+
 TEST (BootloaderHostRun, EqualBitRatesOpenThePortOnceForResetAndBootLoader)
 {
     const struct

@@ -247,6 +247,15 @@ TEST_F (MappingOutputComponentTest, RowsFollowTheOutputsByNodeAndOneLeftCollapse
     node.appendChild (juce::ValueTree (IDs::OSCOUTPUT), nullptr);
     EXPECT_EQ (rows.size(), 2u);
     EXPECT_TRUE (tile.getExpandButton().isVisible());
+
+    // Expanded with a single output, as a stored project may hold it: its going collapses the tile too.
+    node.removeChild (1, nullptr);
+    node.setProperty (IDs::ViewIsExpanded, true, nullptr);
+    node.removeChild (0, nullptr);
+    EXPECT_FALSE ((bool) node[IDs::ViewIsExpanded]);
+    EXPECT_TRUE (rows.empty());
+    EXPECT_TRUE (tile.getEmptyLabel().isVisible());
+    EXPECT_FALSE (undo()->canUndo()) << "collapsing is no undo step";
 }
 
 TEST_F (MappingOutputComponentTest, MenuOffersUngroupAndGroupOnlyWhereTheyApply)

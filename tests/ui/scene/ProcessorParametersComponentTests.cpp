@@ -2,6 +2,7 @@
 
 #include "model/UndoController.h"
 #include "ui/scene/ProcessorParametersComponent.h"
+#include "ui/scene/SignalProcessorComponent.h"
 
 using namespace testing_support;
 
@@ -67,4 +68,28 @@ TEST_F (SceneCanvasTest, ATypedParameterValueIsStoredAtOnceWithoutUndoAndOutside
     offset.setProperty (IDs::Value, 0.75, nullptr);
     pumpMessages();
     EXPECT_DOUBLE_EQ ((double) panel.getValueBox (1).value.getValue(), 0.75);
+}
+
+TEST_F (SceneCanvasTest, TheProcessorTilesSettingsButtonOpensItsParametersInACallOutBesideTheButton)
+{
+    auto processor = addProcessor (300, 0);
+    processor.appendChild (
+        processorWith ({ "Gain", "Offset", "Smoothing" }).getChildWithName (IDs::PARAMETERS).createCopy(), nullptr);
+    auto& tile = *makeCanvas().getSignalProcessorTiles()[0];
+    auto& button = tile.getSettingsButton();
+
+    button.triggerClick();
+    runMessageLoopUntil ([] { return ! findOpenCallOutBoxes().isEmpty(); });
+    const auto boxes = findOpenCallOutBoxes();
+    ASSERT_EQ (boxes.size(), 1);
+    auto* panel = findChild<ProcessorParametersComponent> (*boxes[0]);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getBounds().getWidth(), 160);
+    EXPECT_EQ (panel->getBounds().getHeight(), 122) << "three rows";
+    EXPECT_EQ (panel->getNameLabel (2).getText(), "Smoothing");
+    EXPECT_TRUE (boxes[0]->getScreenBounds().expanded (2).intersects (button.getScreenBounds()))
+        << "the call-out points at the button";
+
+    boxes[0]->dismiss();
+    runMessageLoopUntil ([] { return findOpenCallOutBoxes().isEmpty(); });
 }
