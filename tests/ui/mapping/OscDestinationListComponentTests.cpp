@@ -230,3 +230,34 @@ TEST_F (OscDestinationListTest, DestinationsEditedHereComeBackAfterARestart)
     EXPECT_EQ (first[IDs::UniqueId].toString(), firstId);
     EXPECT_EQ (restarted.destinations.getChild (1)[IDs::Name].toString(), "Visuals");
 }
+
+TEST_F (OscDestinationListTest, AStoredPortAboveTheTypedRangeShowsAndStaysAsStored)
+{
+    // Settings from elsewhere may hold a port the cells refuse to take typed, such as SuperCollider's 57120.
+    auto destination = OscDestinationManager::getInstance()->addNewDestination();
+    destination.setProperty (IDs::Port, 57120, nullptr);
+    const auto stored = settings->getXmlValue (IDs::OscDestinationList).toXmlString();
+
+    component = std::make_unique<OscDestinationListComponent>();
+    window.addAndMakeVisible (*component);
+    pumpMessages();
+    ASSERT_NE (portCell (0), nullptr);
+    EXPECT_EQ (portCell (0)->label.getText(), "57120");
+
+    // Opening and closing the window writes nothing.
+    component.reset();
+    pumpMessages();
+    EXPECT_EQ ((int) destination[IDs::Port], 57120);
+    EXPECT_EQ (settings->getXmlValue (IDs::OscDestinationList).toXmlString(), stored);
+
+    // Typed, the same number is refused and the stored one kept; one in range replaces it.
+    component = std::make_unique<OscDestinationListComponent>();
+    window.addAndMakeVisible (*component);
+    pumpMessages();
+    portCell (0)->textEdited ("57120");
+    EXPECT_EQ (takeCalloutMessage(), "Values must be between 1024 and 49151");
+    EXPECT_EQ ((int) destination[IDs::Port], 57120);
+    EXPECT_EQ (portCell (0)->label.getText(), "57120");
+    portCell (0)->textEdited ("7700");
+    EXPECT_EQ ((int) destination[IDs::Port], 7700);
+}
