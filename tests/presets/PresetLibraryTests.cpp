@@ -4,6 +4,7 @@
 #include "presets/PresetLibrary.h"
 #include "presets/PresetTestHelpers.h"
 #include "support/ArrangementManagerTest.h"
+#include "support/ImmutableFile.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TemporaryFolder.h"
@@ -11,46 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 namespace
 {
-/** Makes a file immutable while it exists, so that even root cannot delete it; false where the system refuses. */
-class ImmutableFile
-{
-public:
-    explicit ImmutableFile (const juce::File& f) : file (f) { active = setImmutable (true); }
-    ~ImmutableFile()
-    {
-        if (active)
-            setImmutable (false);
-    }
-
-    bool isActive() const noexcept { return active; }
-
-private:
-    bool setImmutable (bool on)
-    {
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY);
-
-        if (fd < 0)
-            return false;
-
-        int flags = 0;
-        bool done = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = done && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close (fd);
-        return done;
-    }
-
-    juce::File file;
-    bool active = false;
-};
-
 class PresetLibraryTest : public ArrangementManagerTest
 {
 protected:
@@ -221,7 +184,7 @@ TEST_F (PresetLibraryTest, DeletingAUserPresetsFileSaysWhetherItWentAndLeavesCor
 
     preset.setUserPreset();
     {
-        ImmutableFile stuck (file);
+        testing_support::ImmutableFile stuck (file);
 
         if (! stuck.isActive())
             GTEST_SKIP() << "this file system cannot make a file undeletable";

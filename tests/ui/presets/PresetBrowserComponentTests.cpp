@@ -5,20 +5,17 @@
 #include "presets/PresetIDs.h"
 #include "support/ArrangementManagerTest.h"
 #include "support/ComponentImages.h"
+#include "support/ImmutableFile.h"
 #include "support/MessageLoop.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryFolder.h"
 #include "support/TemporaryUserFolders.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/look/ThemeColours.h"
 #include "ui/presets/PresetBrowserComponent.h"
 #include "ui/sidebar/SidebarMenus.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -33,22 +30,6 @@ struct BrowserGloveAnswer final : GloveTypeChooser
         onChosen (IDs::OndoGloveV2Device.toString());
     }
 };
-
-/** Sets or clears a file's immutable flag (even root cannot delete such a file); false where refused. */
-bool setBrowserFileImmutable (const juce::File& file, bool on)
-{
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY);
-
-    if (fd < 0)
-        return false;
-
-    int flags = 0;
-    bool done = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    done = done && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close (fd);
-    return done;
-}
 
 class PresetBrowserTest : public ArrangementManagerTest
 {
@@ -300,15 +281,20 @@ TEST_F (PresetBrowserTest, OnlyUserPresetsHaveADeleteMenuAndDeletingAsksFirst)
     EXPECT_EQ (b.getAllPresets().size(), 3u);
 
     // A file that cannot be deleted keeps its preset in the list, and the user hears of it.
-    if (setBrowserFileImmutable (file, true))
     {
-        rightClickRow (rowOf ("alpha 10"));
-        ASSERT_TRUE (alerts.answer ("OK"));
-        setBrowserFileImmutable (file, false);
-        EXPECT_EQ (alerts.shown.back().title, "Delete Failed");
-        ASSERT_TRUE (alerts.answer (0));
-        EXPECT_TRUE (file.existsAsFile());
-        EXPECT_TRUE (shownNames().contains ("alpha 10"));
+        testing_support::ImmutableFile stuck (file);
+
+        if (stuck.isActive())
+        {
+            rightClickRow (rowOf ("alpha 10"));
+            ASSERT_TRUE (alerts.answer ("OK"));
+            EXPECT_EQ (alerts.shown.back().title, "Delete Failed");
+            EXPECT_TRUE (alerts.shown.back().message.contains (file.getFullPathName()));
+            ASSERT_TRUE (alerts.answer (0));
+            EXPECT_TRUE (file.existsAsFile());
+            EXPECT_TRUE (shownNames().contains ("alpha 10"));
+            EXPECT_EQ (b.getAllPresets().size(), 3u);
+        }
     }
 
     rightClickRow (rowOf ("alpha 10"));
@@ -386,4 +372,22 @@ TEST_F (PresetBrowserTest, ADoubleClickLoadsThePresetIntoTheArrangementAndCloses
         titles.add (scene[IDs::Title].toString());
 
     EXPECT_TRUE (titles.contains ("alpha 10")) << titles.joinIntoString (", ");
+}
+
+TEST_F (PresetBrowserTest, RowsArePaintedInTheThemesColoursWithTheCellTextInsetByFive)
+{
+    writeLibrary();
+    auto& b = open();
+    b.getTable().selectRow (0);
+    const auto image = testing_support::renderComponent (b.getTable());
+    const auto selected = b.getTable().getRowPosition (0, true), other = b.getTable().getRowPosition (1, true);
+
+    // Past the six columns (750 wide) each row shows only its background.
+    EXPECT_EQ (image.getPixelAt (760, selected.getCentreY()), getThemedColour (28, 35));
+    EXPECT_EQ (image.getPixelAt (760, other.getCentreY()), getThemedColour (26, 34));
+
+    const auto text = getThemedColour (41, 20);
+    const auto nameCell = b.getTable().getCellPosition (1, 1, true);
+    EXPECT_EQ (testing_support::countPixels (image, nameCell.withWidth (5), text), 0);
+    EXPECT_GT (testing_support::countPixels (image, nameCell.withTrimmedLeft (5), text), 0);
 }
