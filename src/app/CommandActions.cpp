@@ -13,6 +13,7 @@
 #include "platform/InstalledResources.h"
 #include "presets/Preset.h"
 #include "presets/PresetIDs.h"
+#include "presets/PresetLibrary.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/FileChoosers.h"
 #include "ui/ProjectFileDialogs.h"
@@ -246,14 +247,17 @@ void CommandActions::importPreset()
             if (chosen == juce::File())
                 return;
 
-            const auto folder = Preset::getUserPresetsFolder();
-            const auto target = folder.getChildFile (chosen.getFileName());
-            const bool copied = folder.createDirectory().wasOk() && chosen.copyFileTo (target);
+            PresetLibrary::importPresetFile (
+                chosen,
+                [] (PresetLibrary::ImportOutcome outcome)
+                {
+                    using Outcome = PresetLibrary::ImportOutcome;
 
-            if (copied)
-                tell ("Success", "Preset imported successfully. You can open it now via the preset browser");
-            else
-                tell ("Error", "Preset could not be installed");
+                    if (outcome == Outcome::installed || outcome == Outcome::alreadyThere)
+                        tell ("Success", "Preset imported successfully. You can open it now via the preset browser");
+                    else if (outcome == Outcome::failed)
+                        tell ("Error", "Preset could not be installed");
+                });
         });
 }
 

@@ -3,8 +3,10 @@
 #include "core/ModelIDs.h"
 #include "model/ArrangementManager.h"
 #include "model/UndoController.h"
+#include "ui/DialogWindowManager.h"
 #include "ui/look/Tooltips.h"
 #include "ui/music/InstrumentSelectorComponent.h"
+#include "ui/presets/PresetBrowserComponent.h"
 #include "ui/scene/CurrentSceneEdit.h"
 
 #ifndef KORVEL_FEEDBACK_PAGE
@@ -98,7 +100,8 @@ ToolbarComponent::ToolbarComponent (const juce::ValueTree& projectRoot, const ju
             openWebPage (getFeedbackPage());
     };
 
-    // The preset browser comes with the presets; until then this button opens nothing.
+    presetsButton.onClick = []
+    { DialogWindowManager::getInstance()->openDialogWindow ("Presets", new PresetBrowserComponent()); };
 
     for (auto* child : std::initializer_list<juce::Component*> {
              &arrangementToolbar, &presetsButton, &sceneNameBox, &newMappingInputButton, &newMappingOutputButton,

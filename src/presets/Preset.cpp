@@ -185,10 +185,18 @@ void Preset::setRequirements (const juce::String& text)
         list.appendChild (juce::ValueTree (IDs::REQUIREMENT, { { IDs::requirementName, token.trim() } }), nullptr);
 }
 
-void Preset::deletePresetFile()
+void Preset::clearTagsAndRequirements()
+{
+    for (auto& list : { IDs::TAGLIST, IDs::REQUIREMENTLIST })
+        tree.getOrCreateChildWithName (list, nullptr).removeAllChildren (nullptr);
+}
+
+bool Preset::deletePresetFile()
 {
     if (userPreset && presetFile != juce::File() && presetFile.existsAsFile())
-        presetFile.deleteFile();
+        return presetFile.deleteFile();
+
+    return true;
 }
 
 std::shared_ptr<Preset> Preset::readPresetFile (const juce::File& file)

@@ -53,14 +53,21 @@ public:
     /** As setTags, keeping each token's case, for the requirements. */
     void setRequirements (const juce::String& text);
 
+    /** Empties the tag and requirement lists, so that a form saved again stores its texts once. */
+    void clearTagsAndRequirements();
+
     /** The file the preset was read from, and whether it lies in the user's library (only those may be deleted). */
     void setPresetFile (const juce::File& file) { presetFile = file; }
     const juce::File& getPresetFile() const noexcept { return presetFile; }
     void setUserPreset (bool isUsers = true) noexcept { userPreset = isUsers; }
     bool isUserPreset() const noexcept { return userPreset; }
 
-    /** Deletes the preset's file when it is a user preset's existing file; otherwise does nothing. */
-    void deletePresetFile();
+    /**
+        Deletes the preset's file when it is a user preset's existing file;
+        otherwise does nothing. Returns false only when such a file is still
+        there after the attempt.
+    */
+    bool deletePresetFile();
 
     /**
         Reads a preset file; nullptr when it does not parse as XML or holds

@@ -442,12 +442,17 @@ TEST_F (CommandActionTest, PresetsAreLoadedFromAFileAndImportedIntoTheUserLibrar
     EXPECT_EQ (getPendingPreset()->getName(), "Swell Chords");
     EXPECT_EQ (choosers.asked.back().wildcard, "*.preset");
 
-    // Import copies the file under its own name, replacing one of that name, and loads nothing.
+    // Import copies the file under its own name, replacing one of that name once the user agrees, and loads nothing.
     const auto library = Preset::getUserPresetsFolder();
     ASSERT_TRUE (write (library.getChildFile (example.getFileName()), "old"));
     releasePendingPreset();
 
     EXPECT_TRUE (run (CommandIDs::importPreset));
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    EXPECT_EQ (alerts->shown[0].title, "Replace Preset?");
+    EXPECT_EQ (library.getChildFile (example.getFileName()).loadFileAsString(), "old");
+    ASSERT_TRUE (alerts->answer ("Replace"));
+    alerts->shown.erase (alerts->shown.begin());
     EXPECT_EQ (choosers.asked.back().title, "Please select a file to open...");
     EXPECT_EQ (choosers.asked.back().initialLocation,
                juce::File::getSpecialLocation (juce::File::userDesktopDirectory));

@@ -1,87 +1,182 @@
 #include "ui/presets/PresetBuilderComponent.h"
 
 #include "core/Alerts.h"
-#include "model/ProjectFiles.h"
+#include "core/ModelIDs.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/look/PanelDrawing.h"
+#include "ui/look/ThemeColours.h"
+#include "ui/look/Tooltips.h"
+
+#include <tuple>
 
 namespace
 {
-void tellUser (const juce::String& message)
+void showBuilderAlert (const juce::String& title, const juce::String& message)
 {
-    Alerts::get().show ({ "Create Preset", message, AlertSpec::Icon::warning, { { "OK", 1 } } }, {});
+    Alerts::get().show ({ title, message, AlertSpec::Icon::none, { { "OK", 0 } } }, {});
 }
 } // namespace
 
 PresetBuilderComponent::PresetBuilderComponent (std::shared_ptr<Preset> presetToBuild)
     : preset (std::move (presetToBuild))
 {
-    nameEditor.setText (preset->getName(), false);
-    creatorEditor.setText (preset->getCreator(), false);
-    descriptionEditor.setMultiLine (true);
-    descriptionEditor.setReturnKeyStartsNewLine (true);
-    descriptionEditor.setText (preset->getDescription(), false);
+    setSize (600, 600);
 
-    for (auto* child : std::initializer_list<juce::Component*> { &nameLabel, &nameEditor, &creatorLabel, &creatorEditor,
-                                                                 &descriptionLabel, &descriptionEditor, &saveButton })
-        addAndMakeVisible (child);
+    titleLabel.setText ("Create Preset", juce::dontSendNotification);
+    titleLabel.setFont (juce::Font (24.0f));
 
-    saveButton.onClick = [this]
-    {
-        if (save())
-            closeEnclosingDialog (*this, 1);
+    const std::pair<juce::Label*, juce::String> texts[] = {
+        { &nameLabel, "Preset Name" },
+        { &nameBox, preset->getName() },
+        { &creatorLabel, "Creator Name" },
+        { &creatorBox, {} },
+        { &devicesLabel, "Device(s)" },
+        { &devicesBox, preset->getDeviceNames().joinIntoString (", ") },
+        { &requirementsBox, {} },
+        { &requirementsLabel, "Requirements" },
+        { &tagsBox, {} },
+        { &tagsLabel, "Tags" },
+        { &descriptionLabel, "Description" },
+        { &attachmentsLabel, "Attachments" },
     };
 
-    setSize (400, 260);
+    addAndMakeVisible (titleLabel);
+
+    for (auto& [label, text] : texts)
+    {
+        label->setText (text, juce::dontSendNotification);
+        addAndMakeVisible (label);
+    }
+
+    nameBox.setTooltip (Tooltips::getTooltip (110));
+    creatorBox.setTooltip (Tooltips::getTooltip (111));
+    devicesBox.setEditable (false, false, false);
+
+    descriptionEditor.setFont (juce::Font (12.0f));
+    descriptionEditor.setMultiLine (true, true);
+    descriptionEditor.setReturnKeyStartsNewLine (true);
+    addAndMakeVisible (descriptionEditor);
+
+    attachmentList.setColour (juce::ListBox::backgroundColourId, getThemedColour (29, 37));
+    attachmentList.setColour (juce::ListBox::textColourId, getThemedColour (41, 20));
+    attachmentList.setColour (juce::ListBox::outlineColourId, getColourForId (42));
+    attachmentList.onAnalogLabConfigAdded = [this] { addAnalogLabRequirement(); };
+    addAndMakeVisible (attachmentList);
+
+    saveButton.setButtonText ("Save");
+    addAndMakeVisible (saveButton);
+    saveButton.addListener (this);
+}
+
+PresetBuilderComponent::~PresetBuilderComponent() { saveButton.removeListener (this); }
+
+void PresetBuilderComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &saveButton)
+        save();
+}
+
+void PresetBuilderComponent::save()
+{
+    // Only an empty text is missing: white space counts as content.
+    const std::tuple<juce::String, const char*, const char*> required[] = {
+        { nameBox.getText(), "No Preset Name Added", "Please add a preset name" },
+        { creatorBox.getText(), "No Creator Name Added", "Please enter the name of the preset creator" },
+        { descriptionEditor.getText(), "No Description Added", "Please add a description of the preset" },
+    };
+
+    for (auto& [text, title, message] : required)
+        if (text.isEmpty())
+            return showBuilderAlert (title, message);
+
+    preset->setName (nameBox.getText());
+    preset->getTree().setProperty (IDs::Description, descriptionEditor.getText(), nullptr);
+    preset->getTree().setProperty (IDs::Creator, creatorBox.getText(), nullptr);
+
+    // The boxes hold the whole lists: saving again after a failure stores each entry once.
+    preset->clearTagsAndRequirements();
+    preset->setRequirements (requirementsBox.getText());
+    preset->setTags (tagsBox.getText());
+
+    juce::WeakReference<PresetBuilderComponent> self (this);
+
+    preset->writePresetFile (attachmentList.getAttachmentPaths(), attachmentList.getLaunchTargets(),
+                             [self] (bool written)
+                             {
+                                 auto* builder = self.get();
+
+                                 if (builder == nullptr)
+                                     return;
+
+                                 if (written)
+                                     closeEnclosingDialog (*builder, 0);
+                                 else
+                                     showBuilderAlert ("Save Failed", "Failed to save the preset");
+                             });
+}
+
+void PresetBuilderComponent::addAnalogLabRequirement()
+{
+    auto text = requirementsBox.getText();
+
+    if (text.contains ("Arturia Analog Lab"))
+        return;
+
+    if (text.contains ("Analog Lab"))
+        text = text.replace ("Analog Lab", "Arturia Analog Lab");
+    else
+        text = text + (text.isEmpty() || text.endsWithChar (',') ? "" : ", ") + "Arturia Analog Lab";
+
+    requirementsBox.setText (text, juce::dontSendNotification);
+}
+
+void PresetBuilderComponent::paint (juce::Graphics& g)
+{
+    auto area = getLocalBounds();
+    drawPanelOnBackground (g, area, true, "Preset Builder", {});
 }
 
 void PresetBuilderComponent::resized()
 {
-    auto area = getLocalBounds().reduced (10);
-    saveButton.setBounds (area.removeFromBottom (26).removeFromRight (80));
-    area.removeFromBottom (8);
+    auto area = getLocalBounds();
+    area = area.withTrimmedLeft (juce::jmin (16, area.getWidth()));
+    area = area.withTrimmedRight (juce::jmin (16, area.getWidth()));
+    area = area.withTrimmedTop (juce::jmin (24, area.getHeight()));
+    area = area.withTrimmedBottom (juce::jmin (24, area.getHeight()));
 
-    for (auto [label, editor] : { std::pair { &nameLabel, &nameEditor }, std::pair { &creatorLabel, &creatorEditor } })
+    const auto take = [] (juce::Rectangle<int>& from, int height)
+    { return from.removeFromTop (juce::jmin (height, from.getHeight())); };
+    const auto takeBottom = [] (juce::Rectangle<int>& from, int height)
+    { return from.removeFromBottom (juce::jmin (height, from.getHeight())); };
+
+    take (area, 23);
+    titleLabel.setBounds (take (area, 24));
+    take (area, 10);
+
+    saveButton.setBounds (takeBottom (area, 20).withSizeKeepingCentre (juce::jmin (80, area.getWidth()), 20));
+    takeBottom (area, 20);
+
+    auto left = area.removeFromLeft (juce::jmin (270, area.getWidth()));
+    auto right = area.withTrimmedLeft (juce::jmin (10, area.getWidth()));
+
+    const std::pair<juce::Component*, juce::Component*> rows[] = { { &nameLabel, &nameBox },
+                                                                   { &creatorLabel, &creatorBox },
+                                                                   { &devicesLabel, &devicesBox },
+                                                                   { &requirementsLabel, &requirementsBox },
+                                                                   { &tagsLabel, &tagsBox } };
+
+    for (auto [label, box] : rows)
     {
-        auto row = area.removeFromTop (24);
-        label->setBounds (row.removeFromLeft (90));
-        editor->setBounds (row);
-        area.removeFromTop (8);
+        label->setBounds (take (left, 20));
+        take (left, 3);
+        box->setBounds (take (left, 22));
+        take (left, 10);
     }
 
-    descriptionLabel.setBounds (area.removeFromLeft (90).removeFromTop (24));
-    descriptionEditor.setBounds (area);
-}
+    attachmentsLabel.setBounds (take (left, 20));
+    take (left, 3);
+    attachmentList.setBounds (left);
 
-bool PresetBuilderComponent::save()
-{
-    const auto name = nameEditor.getText().trim();
-
-    if (name.isEmpty())
-    {
-        tellUser ("Please give the preset a name.");
-        return false;
-    }
-
-    const auto file =
-        Preset::getUserPresetsFolder().getChildFile (juce::File::createLegalFileName (name) + Preset::fileExtension);
-
-    // Never replace a preset the user saved before.
-    if (file.exists())
-    {
-        tellUser ("A preset named \"" + name + "\" exists already. Please choose another name.");
-        return false;
-    }
-
-    preset->setName (nameEditor.getText());
-    preset->setCreator (creatorEditor.getText());
-    preset->setDescription (descriptionEditor.getText());
-    preset->getTree().setProperty (IDs::DateCreated, juce::Time::getCurrentTime().toString (true, true), nullptr);
-
-    if (! writeValueTreeToXmlFile (preset->getTree(), file, false))
-    {
-        tellUser ("The preset could not be saved in " + file.getParentDirectory().getFullPathName() + ".");
-        return false;
-    }
-
-    return true;
+    descriptionLabel.setBounds (nameLabel.getBounds().withX (right.getX()).withWidth (right.getWidth()));
+    descriptionEditor.setBounds (right.withTop (nameBox.getY()));
 }

@@ -1,6 +1,7 @@
 #include "SidebarTest.h"
 
 #include "core/ModelIDs.h"
+#include "presets/PresetTestHelpers.h"
 #include "support/ComponentImages.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/look/ColourPalette.h"
@@ -342,11 +343,15 @@ TEST_F (SceneListTest, SaveAsPresetOpensTheBuilderOnAPresetOfTheSceneAndItsDevic
     EXPECT_EQ (window->getName(), "Create Preset");
     auto* builder = dynamic_cast<PresetBuilderComponent*> (window->getContentComponent());
     ASSERT_NE (builder, nullptr);
-    EXPECT_EQ (builder->getNameEditor().getText(), "A2");
+    EXPECT_EQ (builder->getNameBox().getText(), "A2");
+    EXPECT_EQ (builder->getDevicesBox().getText(), "Test Device");
 
-    builder->getCreatorEditor().setText ("Tester");
-    ASSERT_TRUE (builder->save());
-    const auto file = Preset::getUserPresetsFolder().getChildFile ("A2.preset");
+    preset_testing::ChosenFileSaveDialog saveDialog;
+    saveDialog.chosen = Preset::getUserPresetsFolder().getChildFile ("A2.preset");
+    builder->getCreatorBox().setText ("Tester", juce::dontSendNotification);
+    builder->getDescriptionEditor().setText ("Scene A2 as a preset");
+    builder->save();
+    const auto file = saveDialog.chosen;
     ASSERT_TRUE (file.existsAsFile());
 
     const auto saved = juce::ValueTree::fromXml (*juce::parseXML (file));
@@ -358,15 +363,6 @@ TEST_F (SceneListTest, SaveAsPresetOpensTheBuilderOnAPresetOfTheSceneAndItsDevic
     const auto devices = saved.getChildWithName (IDs::DEVICELIST);
     ASSERT_EQ (devices.getNumChildren(), 1);
     EXPECT_EQ (devices.getChild (0)[IDs::UserDeviceName].toString(), "Used");
-
-    // A second preset of that name would replace the first: it is refused with a reason.
-    EXPECT_FALSE (builder->save());
-    ASSERT_FALSE (alerts.shown.empty());
-    EXPECT_TRUE (alerts.shown.back().message.contains ("exists already"));
-
-    builder->getNameEditor().setText ("  ");
-    EXPECT_FALSE (builder->save());
-    EXPECT_EQ (alerts.shown.back().message, "Please give the preset a name.");
 
     window->exitModalState (0);
     testing_support::pumpMessages();

@@ -1,0 +1,126 @@
+#include "presets/PresetLibrary.h"
+
+#include "core/Alerts.h"
+#include "core/SafeFileWrite.h"
+#include "core/TextValidation.h"
+#include "model/ProjectFiles.h"
+#include "model/ProjectUpgrade.h"
+#include "presets/PresetIDs.h"
+
+namespace
+{
+/** The same file by path, or by identity when two paths reach one file. */
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    if (a == b)
+        return true;
+
+    const auto identity = a.getFileIdentifier();
+    return identity != 0 && a.existsAsFile() && identity == b.getFileIdentifier();
+}
+
+bool copyReplacing (const juce::File& source, const juce::File& destination)
+{
+    juce::MemoryBlock bytes;
+
+    // Written beside the destination and renamed over it: the old file stays until the copy is whole.
+    return source.existsAsFile() && source.loadFileAsData (bytes) &&
+           writeFileSafely (bytes.getData(), bytes.getSize(), destination);
+}
+} // namespace
+
+juce::ValueTree PresetLibrary::readPresetTree (const juce::File& file)
+{
+    juce::ValueTree tree;
+
+    if (! loadValueTreeFromXmlFile (file, tree, Preset::filePattern))
+        return {};
+
+    return tree;
+}
+
+bool PresetLibrary::hasUninstallableAttachment (const juce::ValueTree& presetTree)
+{
+    for (const auto& attachment : presetTree.getChildWithName (IDs::ASSOCIATEDPROJECTLIST))
+    {
+        // A file stores the number as text: "2" is the kind, not any text whose leading digits read 2.
+        const auto stored = attachment[IDs::ResourceType].toString().trim();
+
+        if (stored.isNotEmpty() && isIntegerString (stored) && stored.getLargeIntValue() == 2)
+            return true;
+    }
+
+    return false;
+}
+
+void PresetLibrary::scanPresetFolder (const juce::File& folder, bool isUserFolder,
+                                      std::vector<std::shared_ptr<Preset>>& presets)
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        return;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, Preset::filePattern, juce::File::findFiles))
+    {
+        auto tree = readPresetTree (entry.getFile());
+
+        // Any other tree given a preset's name is not a preset, and would not load as one.
+        if (! tree.hasType (IDs::PRESET))
+            continue;
+
+        ProjectUpgrade::upgradeProjectTree (tree);
+
+        if (hasUninstallableAttachment (tree))
+            continue;
+
+        auto preset = std::make_shared<Preset> (tree);
+        preset->setUserPreset (isUserFolder);
+        preset->setPresetFile (entry.getFile());
+        presets.push_back (std::move (preset));
+    }
+}
+
+std::vector<std::shared_ptr<Preset>> PresetLibrary::scanLibraries()
+{
+    std::vector<std::shared_ptr<Preset>> presets;
+    scanPresetFolder (Preset::getCorePresetsFolder(), false, presets);
+    scanPresetFolder (Preset::getUserPresetsFolder(), true, presets);
+    return presets;
+}
+
+void PresetLibrary::importPresetFile (const juce::File& chosen, std::function<void (ImportOutcome)> onDone)
+{
+    const auto finish = [onDone] (ImportOutcome outcome)
+    {
+        if (onDone)
+            onDone (outcome);
+    };
+
+    const auto folder = Preset::getUserPresetsFolder();
+
+    if (chosen == juce::File() || ! chosen.existsAsFile() || ! folder.createDirectory().wasOk())
+        return finish (ImportOutcome::failed);
+
+    const auto destination = folder.getChildFile (chosen.getFileName());
+
+    if (isSameFile (chosen, destination))
+        return finish (ImportOutcome::alreadyThere);
+
+    if (! destination.exists())
+        return finish (copyReplacing (chosen, destination) ? ImportOutcome::installed : ImportOutcome::failed);
+
+    AlertSpec spec;
+    spec.title = "Replace Preset?";
+    spec.message = "Your presets already hold a file named \"" + destination.getFileName() +
+                   "\". Do you want to replace it with the one you chose?";
+    spec.buttons = { { "Replace", 1 }, { "Cancel", 0 } };
+
+    Alerts::get().show (spec,
+                        [chosen, destination, finish] (int result)
+                        {
+                            if (result != 1)
+                                return finish (ImportOutcome::declined);
+
+                            finish (copyReplacing (chosen, destination) ? ImportOutcome::installed
+                                                                        : ImportOutcome::failed);
+                        });
+}

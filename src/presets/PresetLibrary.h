@@ -1,0 +1,48 @@
+#pragma once
+
+#include "presets/Preset.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+/**
+    The core and user preset libraries as folders of ".preset" files: reading
+    every usable preset they hold, and importing a file into the user's
+    library without ever losing the file it replaces. Message thread.
+*/
+namespace PresetLibrary
+{
+/** The tree stored in a preset file; invalid when the file cannot be read or holds no XML element. */
+juce::ValueTree readPresetTree (const juce::File& file);
+
+/** Whether an attachment is of the kind that cannot be installed on this system (ResourceType 2). */
+bool hasUninstallableAttachment (const juce::ValueTree& presetTree);
+
+/**
+    Appends every usable preset below the folder, in the order the file search
+    finds them: each is upgraded as a project is, and remembers its file and
+    whether it lies in the user's library. Files that are not presets, cannot
+    be read or carry an attachment of type 2 are skipped.
+*/
+void scanPresetFolder (const juce::File& folder, bool isUserFolder, std::vector<std::shared_ptr<Preset>>& presets);
+
+/** The core presets, then the user's. */
+std::vector<std::shared_ptr<Preset>> scanLibraries();
+
+enum class ImportOutcome
+{
+    installed,    // copied into the user's library
+    alreadyThere, // the file is the library's own: nothing copied
+    declined,     // the user kept the preset of that name
+    failed
+};
+
+/**
+    Copies the chosen file into the user's library under its own name. A
+    preset of that name already there is replaced only when the user agrees,
+    and only once the copy is whole: a failed copy leaves it as it was.
+    onDone gets the outcome, maybe after the question was answered.
+*/
+void importPresetFile (const juce::File& chosen, std::function<void (ImportOutcome)> onDone);
+} // namespace PresetLibrary

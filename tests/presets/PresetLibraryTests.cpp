@@ -1,0 +1,214 @@
+#include "devices/DeviceIDs.h"
+#include "model/ProjectFiles.h"
+#include "platform/InstalledResources.h"
+#include "presets/PresetLibrary.h"
+#include "presets/PresetTestHelpers.h"
+#include "support/ArrangementManagerTest.h"
+#include "support/ImmutableFile.h"
+#include "support/ScopedFileSizeLimit.h"
+#include "support/ScriptedAlerts.h"
+#include "support/TemporaryFolder.h"
+#include "support/TemporaryUserFolders.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class PresetLibraryTest : public ArrangementManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        ArrangementManagerTest::SetUp();
+        InstalledResources::redirectBaseFolder (share.get());
+    }
+
+    void TearDown() override
+    {
+        InstalledResources::redirectBaseFolder ({});
+        ArrangementManagerTest::TearDown();
+    }
+
+    static juce::ValueTree presetTree (const juce::String& name)
+    {
+        return { IDs::PRESET, { { IDs::Name, name }, { IDs::Creator, "Ana" } } };
+    }
+
+    static void writePreset (const juce::File& file, const juce::ValueTree& tree)
+    {
+        ASSERT_TRUE (writeValueTreeToXmlFile (tree, file, false)) << file.getFullPathName();
+    }
+
+    static juce::StringArray namesOf (const std::vector<std::shared_ptr<Preset>>& presets)
+    {
+        juce::StringArray names;
+
+        for (const auto& preset : presets)
+            names.add (preset->getName());
+
+        return names;
+    }
+
+    TemporaryUserFolders userFolders;
+    testing_support::TemporaryFolder share, elsewhere;
+    ScriptedAlerts alerts;
+};
+} // namespace
+
+TEST_F (PresetLibraryTest, ScanFindsCorePresetsThenUserPresetsAlsoInSubfoldersAndSkipsWhatIsNoPreset)
+{
+    EXPECT_TRUE (PresetLibrary::scanLibraries().empty()); // neither folder exists yet
+
+    const auto core = Preset::getCorePresetsFolder();
+    const auto user = Preset::getUserPresetsFolder();
+    writePreset (core.getChildFile ("Deep/Nested/Core One.preset"), presetTree ("Core One"));
+    writePreset (user.getChildFile ("Mine.preset"), presetTree ("Mine"));
+    writePreset (user.getChildFile ("Project.preset"), juce::ValueTree (IDs::KORVEL));
+    writePreset (user.getChildFile ("Other.xml"), presetTree ("Other extension"));
+    ASSERT_TRUE (user.getChildFile ("Broken.preset").replaceWithText ("not <xml"));
+    ASSERT_TRUE (user.getChildFile ("Folder.preset").createDirectory().wasOk());
+
+    const auto presets = PresetLibrary::scanLibraries();
+    EXPECT_EQ (namesOf (presets), juce::StringArray ({ "Core One", "Mine" }));
+    ASSERT_EQ (presets.size(), 2u);
+    EXPECT_FALSE (presets[0]->isUserPreset());
+    EXPECT_EQ (presets[0]->getPresetFile(), core.getChildFile ("Deep/Nested/Core One.preset"));
+    EXPECT_TRUE (presets[1]->isUserPreset());
+    EXPECT_EQ (presets[1]->getPresetFile(), user.getChildFile ("Mine.preset"));
+}
+
+TEST_F (PresetLibraryTest, OnlyAnAttachmentStoredAsResourceTypeTwoHidesAPreset)
+{
+    struct Case
+    {
+        const char* storedType;
+        bool hidden;
+    };
+
+    // Files store the number as text; only the number 2 is the kind that cannot be installed here.
+    const Case cases[] = { { "2", true },   { " 2 ", true }, { "02", true },  { "0", false }, { "1", false },
+                           { "12", false }, { "2x", false }, { "-2", false }, { "", false } };
+
+    for (const auto& c : cases)
+    {
+        auto tree = presetTree ("Typed");
+        juce::ValueTree list (IDs::ASSOCIATEDPROJECTLIST);
+        list.appendChild (juce::ValueTree (IDs::ASSOCIATEDPROJECT, { { IDs::ResourceType, c.storedType } }), nullptr);
+        tree.appendChild (list, nullptr);
+
+        const auto file = Preset::getUserPresetsFolder().getChildFile ("Typed.preset");
+        writePreset (file, tree);
+        ASSERT_EQ (PresetLibrary::readPresetTree (file)
+                       .getChildWithName (IDs::ASSOCIATEDPROJECTLIST)
+                       .getChild (0)[IDs::ResourceType]
+                       .toString(),
+                   c.storedType);
+
+        EXPECT_EQ (PresetLibrary::scanLibraries().empty(), c.hidden) << "ResourceType \"" << c.storedType << "\"";
+    }
+}
+
+TEST_F (PresetLibraryTest, ImportCopiesIntoTheUserLibraryAndAFileAlreadyThereCopiesNothing)
+{
+    const auto chosen = elsewhere.getChildFile ("Brought.preset");
+    writePreset (chosen, presetTree ("Brought"));
+
+    std::vector<PresetLibrary::ImportOutcome> outcomes;
+    const auto record = [&outcomes] (PresetLibrary::ImportOutcome o) { outcomes.push_back (o); };
+
+    PresetLibrary::importPresetFile (chosen, record);
+    const auto installed = Preset::getUserPresetsFolder().getChildFile ("Brought.preset");
+    EXPECT_EQ (installed.loadFileAsString(), chosen.loadFileAsString());
+
+    // The library's own file: nothing is copied and nothing asked.
+    const auto modified = installed.getLastModificationTime();
+    PresetLibrary::importPresetFile (installed, record);
+    EXPECT_EQ (installed.getLastModificationTime(), modified);
+
+    PresetLibrary::importPresetFile (elsewhere.getChildFile ("Missing.preset"), record);
+
+    using O = PresetLibrary::ImportOutcome;
+    EXPECT_EQ (outcomes, (std::vector<O> { O::installed, O::alreadyThere, O::failed }));
+    EXPECT_TRUE (alerts.shown.empty());
+    EXPECT_EQ (preset_testing::listBelow (Preset::getUserPresetsFolder()), juce::StringArray ({ "Brought.preset" }));
+}
+
+TEST_F (PresetLibraryTest, ImportAsksBeforeReplacingAUserPresetAndAFailedCopyKeepsIt)
+{
+    const auto chosen = elsewhere.getChildFile ("Same Name.preset");
+    writePreset (chosen, presetTree ("New one with a longer text than the old"));
+    const auto mine = Preset::getUserPresetsFolder().getChildFile ("Same Name.preset");
+    writePreset (mine, presetTree ("Mine"));
+    const auto original = mine.loadFileAsString();
+
+    std::vector<PresetLibrary::ImportOutcome> outcomes;
+    const auto record = [&outcomes] (PresetLibrary::ImportOutcome o) { outcomes.push_back (o); };
+    using O = PresetLibrary::ImportOutcome;
+
+    PresetLibrary::importPresetFile (chosen, record);
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.shown[0].title, "Replace Preset?");
+    EXPECT_TRUE (alerts.shown[0].message.contains ("\"Same Name.preset\""));
+    EXPECT_TRUE (outcomes.empty());
+    ASSERT_TRUE (alerts.answer ("Cancel"));
+    EXPECT_EQ (outcomes, std::vector<O> { O::declined });
+    EXPECT_EQ (mine.loadFileAsString(), original);
+
+    // A copy that cannot be written whole (a full disk) leaves the preset it was to replace.
+    {
+        PresetLibrary::importPresetFile (chosen, record);
+        ScopedFileSizeLimit limit ((rlim_t) original.length() / 2);
+        ASSERT_TRUE (limit.isActive());
+        ASSERT_TRUE (alerts.answer ("Replace"));
+    }
+
+    EXPECT_EQ (outcomes.back(), O::failed);
+    EXPECT_EQ (mine.loadFileAsString(), original);
+    EXPECT_EQ (preset_testing::listBelow (Preset::getUserPresetsFolder()), juce::StringArray ({ "Same Name.preset" }));
+
+    PresetLibrary::importPresetFile (chosen, record);
+    ASSERT_TRUE (alerts.answer ("Replace"));
+    EXPECT_EQ (outcomes.back(), O::installed);
+    EXPECT_EQ (mine.loadFileAsString(), chosen.loadFileAsString());
+}
+
+TEST_F (PresetLibraryTest, DeletingAUserPresetsFileSaysWhetherItWentAndLeavesCorePresetsAlone)
+{
+    const auto file = Preset::getUserPresetsFolder().getChildFile ("Gone.preset");
+    writePreset (file, presetTree ("Gone"));
+    Preset preset { presetTree ("Gone") };
+    preset.setPresetFile (file);
+
+    EXPECT_TRUE (preset.deletePresetFile()); // not a user preset: nothing to do
+    EXPECT_TRUE (file.existsAsFile());
+
+    preset.setUserPreset();
+    {
+        testing_support::ImmutableFile stuck (file);
+
+        if (! stuck.isActive())
+            GTEST_SKIP() << "this file system cannot make a file undeletable";
+
+        EXPECT_FALSE (preset.deletePresetFile());
+        EXPECT_TRUE (file.existsAsFile());
+    }
+
+    EXPECT_TRUE (preset.deletePresetFile());
+    EXPECT_FALSE (file.exists());
+    EXPECT_TRUE (preset.deletePresetFile()); // already gone
+}
+
+TEST_F (PresetLibraryTest, ClearingTagsAndRequirementsLetsAFormStoreItsListsOnce)
+{
+    Preset preset { presetTree ("Lists") };
+
+    for (int save = 0; save < 2; ++save)
+    {
+        preset.clearTagsAndRequirements();
+        preset.setRequirements ("Synth, Pedal");
+        preset.setTags ("Bass");
+    }
+
+    EXPECT_EQ (preset.getRequirements(), juce::StringArray ({ "Pedal", "Synth" }));
+    EXPECT_EQ (preset.getTags(), juce::StringArray ({ "bass" }));
+}
