@@ -140,8 +140,10 @@ void HaloRing::addInputsAndOutputs()
     if (ui != nullptr)
         forwards->editor = ui->createFeedbackEditor (DeviceUserInterface::FeedbackEditor::empty());
 
-    // The LED grid that edits this value belongs to the ring's panels.
-    addOutput (IDs::UpdateDisplay, "Update LEDs", darkDisplay());
+    auto* display = addOutput (IDs::UpdateDisplay, "Update LEDs", darkDisplay());
+
+    if (ui != nullptr)
+        display->editor = ui->createFeedbackEditor (DeviceUserInterface::FeedbackEditor::ledGrid());
 }
 
 //==============================================================================
