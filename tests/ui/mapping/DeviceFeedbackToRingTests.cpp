@@ -171,6 +171,5 @@ TEST_F (DeviceFeedbackToRingTest, TheLedsDrawnInTheGridReachTheSimulatedRingAsIt
     const auto turned = displayFrame (juce::String (std::string (inGridOrder.rbegin(), inGridOrder.rend())));
     ring->getTree().setProperty (IDs::HandToUse, 1, nullptr);
     mappingOutput.sendPropertyChangeMessage (IDs::SendMessageButtonPressed);
-    EXPECT_TRUE (ringWasSent (turned))
-        << frames().joinIntoString (" ");
+    EXPECT_TRUE (ringWasSent (turned)) << frames().joinIntoString (" ");
 }

@@ -92,8 +92,7 @@ HaloRingButtonsPanel::Picture HaloRingButtonsPanel::layoutPicture (juce::Rectang
     const auto box = picture.box.toFloat();
     const auto bandHeight = box.getHeight() * 0.36f;
     picture.buttons[0] = ringButtonTrapezoid (box.withHeight (bandHeight), box.getWidth(), true);
-    picture.buttons[2] =
-        ringButtonTrapezoid (box.withTop (box.getBottom() - bandHeight), box.getWidth(), false);
+    picture.buttons[2] = ringButtonTrapezoid (box.withTop (box.getBottom() - bandHeight), box.getWidth(), false);
     return picture;
 }
 

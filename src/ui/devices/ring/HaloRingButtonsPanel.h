@@ -16,7 +16,10 @@ public:
 
     /** Buttons 0, 1 and 2 are A, B and C; other indices are ignored. */
     void setButtonState (int button, bool pressed);
-    bool isButtonPressed (int button) const noexcept { return (size_t) button < pressedButtons.size() && pressedButtons[(size_t) button]; }
+    bool isButtonPressed (int button) const noexcept
+    {
+        return (size_t) button < pressedButtons.size() && pressedButtons[(size_t) button];
+    }
 
     /** The picture's colours from the theme: called again when the look changes. */
     void refreshColours();

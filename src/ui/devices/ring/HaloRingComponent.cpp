@@ -61,7 +61,10 @@ void HaloRingComponent::connectClicked (const juce::ModifierKeys& modifiers)
     ring.connect (true);
 }
 
-void HaloRingComponent::layoutExtraControls (juce::Rectangle<int>& bottomStrip) { directionLabel.setBounds (bottomStrip); }
+void HaloRingComponent::layoutExtraControls (juce::Rectangle<int>& bottomStrip)
+{
+    directionLabel.setBounds (bottomStrip);
+}
 
 std::unique_ptr<InspectorComponent> HaloRingComponent::createInspectorComponent()
 {
@@ -78,8 +81,8 @@ void HaloRingComponent::timerCallback()
 {
     // The ring has one data stream.
     if (auto stream = ring.getConnectionAnalyser().getStream (0))
-        connectionStrength.setStrength (juce::jlimit (0.0f, fullStrengthPacketRate, stream->getPacketRate())
-                                        / fullStrengthPacketRate);
+        connectionStrength.setStrength (juce::jlimit (0.0f, fullStrengthPacketRate, stream->getPacketRate()) /
+                                        fullStrengthPacketRate);
 }
 
 void HaloRingComponent::statusChanged (int deviceUniqueId, const juce::Identifier& property, const juce::var& value)

@@ -1,6 +1,9 @@
 #include "ui/devices/ring/HaloRingLEDGridComponent.h"
 
+#include "devices/ring/HaloRing.h"
 #include "ui/look/ThemeColours.h"
+
+static_assert (HaloRingLEDGridComponent::numLeds == (int) halo::RingApi::numLeds);
 
 namespace
 {
@@ -29,10 +32,7 @@ void HaloLEDComponent::setState (bool shouldBeLit)
         onStateChange (lit);
 }
 
-void HaloLEDComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (lit ? juce::Colours::white : getThemedColour (23, 37));
-}
+void HaloLEDComponent::paint (juce::Graphics& g) { g.fillAll (lit ? juce::Colours::white : getThemedColour (23, 37)); }
 
 void HaloLEDComponent::mouseDrag (const juce::MouseEvent& event)
 {
@@ -229,14 +229,9 @@ void HaloRingLEDGridComponent::displayOutputValue (juce::var value)
     if (! text.containsChar ('.'))
         return;
 
-    // Only a 45-byte value is read, into a block of its own as the ring device reads it, so that a short
-    // payload shows its missing LEDs dark; a length of any other size, however large or negative, shows all dark.
-    juce::MemoryBlock read;
-
-    if (text.upToFirstOccurrenceOf (".", false, false).getIntValue() == numLeds && read.fromBase64Encoding (text)
-        && read.getSize() == (size_t) numLeds)
-        ledBlock = read;
-    else
+    // Read as the ring reads it, so that what shows is what the ring would light: a short payload's missing
+    // LEDs are dark, and a length other than 45, however large or negative, shows all dark.
+    if (! HaloRing::readDisplayValue (text, ledBlock))
         resetLeds();
 
     const auto* bytes = static_cast<const std::uint8_t*> (ledBlock.getData());

@@ -99,7 +99,8 @@ TEST_F (HaloRingTileTest, AnyClickDisconnectsAConnectingOrConnectedRing)
     EXPECT_EQ (ring->getApiDevice(), nullptr);
 
     connectAndStream();
-    tile.connectClicked (juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::ctrlModifier));
+    tile.connectClicked (
+        juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::ctrlModifier));
     EXPECT_EQ (state(), HaloRing::disconnected);
     EXPECT_EQ (ring->getApiDevice(), nullptr);
     EXPECT_TRUE (shownMenus.isEmpty()) << "no menu for a ring that was connected";
@@ -192,9 +193,9 @@ TEST_F (HaloRingTileTest, TheDirectionLabelFillsTheBottomStripAndKeepsItsNameFor
     EXPECT_EQ (label.findColour (juce::Label::backgroundColourId), juce::Colour (0x1c000000u));
     EXPECT_EQ (label.getText(), "");
 
-    const std::pair<int, const char*> steps[] = { { 3, "Right" }, { 6, "Right" },     { 0, "Forwards" },
-                                                  { -1, "Forwards" }, { 5, "Down" }, { 1, "Backwards" },
-                                                  { 2, "Left" },  { 4, "Up" } };
+    const std::pair<int, const char*> steps[] = { { 3, "Right" },     { 6, "Right" }, { 0, "Forwards" },
+                                                  { -1, "Forwards" }, { 5, "Down" },  { 1, "Backwards" },
+                                                  { 2, "Left" },      { 4, "Up" } };
 
     for (auto [direction, text] : steps)
     {

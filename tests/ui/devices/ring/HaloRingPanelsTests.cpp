@@ -81,7 +81,8 @@ protected:
         for (auto led : leds)
         {
             auto& cell = grid.getLed (led);
-            const auto event = testing_support::mouseEventOn (cell, { 5.0f, 5.0f }).withNewPosition (juce::Point<float> (4.0f, 6.0f));
+            const auto event =
+                testing_support::mouseEventOn (cell, { 5.0f, 5.0f }).withNewPosition (juce::Point<float> (4.0f, 6.0f));
             cell.mouseDrag (event); // handed on to the grid
             grid.mouseDrag (event); // and heard by the grid as a listener
         }
@@ -310,7 +311,8 @@ TEST (HaloRingButtonsPanel, TheHeldButtonAloneTakesThePressedColour)
     const auto pixelsIn = [&] (int button, juce::Colour colour)
     {
         const auto image = testing_support::renderComponent (panel);
-        return testing_support::countPixels (image, picture.buttons[(size_t) button].getBounds().toNearestInt(), colour);
+        return testing_support::countPixels (image, picture.buttons[(size_t) button].getBounds().toNearestInt(),
+                                             colour);
     };
 
     const auto pressed = panel.getPressedColour(), fill = panel.getFillColour();
@@ -339,8 +341,7 @@ TEST (HaloRingButtonsPanel, TheHeldButtonAloneTakesThePressedColour)
 TEST (HaloRingButtonsPanel, TheOutlineIsTheFillTakenTwoSeventhsToWhite)
 {
     // 255 - (255 - v) x 5 / 7, cut: 0 -> 73, 100 -> 145, 255 -> 255; alpha kept.
-    EXPECT_EQ (HaloRingButtonsPanel::outlineColourFor (juce::Colour (0xc80064ffu)),
-               juce::Colour (0xc84991ffu));
+    EXPECT_EQ (HaloRingButtonsPanel::outlineColourFor (juce::Colour (0xc80064ffu)), juce::Colour (0xc84991ffu));
 }
 
 //==============================================================================
