@@ -40,6 +40,7 @@ public:
             colourGradient,
             multipleChoice,
             empty,
+            ledGrid, // the ring's 45 LEDs, in the framework's memory-block text
             generic // a slider, for an output whose device chose no editor
         };
 
@@ -61,6 +62,7 @@ public:
             return e;
         }
         static FeedbackEditor empty() { return { Kind::empty }; }
+        static FeedbackEditor ledGrid() { return { Kind::ledGrid }; }
         static FeedbackEditor generic() { return { Kind::generic }; }
 
         FeedbackEditor (Kind k = Kind::empty) : kind (k) {}

@@ -140,8 +140,10 @@ void HaloRing::addInputsAndOutputs()
     if (ui != nullptr)
         forwards->editor = ui->createFeedbackEditor (DeviceUserInterface::FeedbackEditor::empty());
 
-    // The LED grid that edits this value belongs to the ring's panels.
-    addOutput (IDs::UpdateDisplay, "Update LEDs", darkDisplay());
+    auto* display = addOutput (IDs::UpdateDisplay, "Update LEDs", darkDisplay());
+
+    if (ui != nullptr)
+        display->editor = ui->createFeedbackEditor (DeviceUserInterface::FeedbackEditor::ledGrid());
 }
 
 //==============================================================================
@@ -311,11 +313,29 @@ void HaloRing::setForwards()
         apiDevice->sendQuery (request (halo::RingApi::setForwards));
 }
 
+bool HaloRing::readDisplayValue (const juce::var& value, juce::MemoryBlock& block)
+{
+    const auto text = value.toString();
+
+    // The framework's reader allocates whatever length the text states, even a negative one.
+    if (! text.containsChar ('.') ||
+        text.upToFirstOccurrenceOf (".", false, false).trim().getIntValue() != (int) halo::RingApi::numLeds)
+        return false;
+
+    juce::MemoryBlock read;
+
+    if (! read.fromBase64Encoding (text) || read.getSize() != halo::RingApi::numLeds)
+        return false;
+
+    block = std::move (read);
+    return true;
+}
+
 void HaloRing::sendDisplay (const juce::var& value)
 {
     juce::MemoryBlock block;
 
-    if (! block.fromBase64Encoding (value.toString()) || block.getSize() != halo::RingApi::numLeds)
+    if (! readDisplayValue (value, block))
         return;
 
     std::array<std::byte, halo::RingApi::numLeds> leds;

@@ -66,6 +66,14 @@ public:
     /** Lights the LEDs from an UpdateDisplay value: 45 bytes, 5 rows of 9, in the framework's memory-block text. */
     void sendDisplay (const juce::var& value);
 
+    /**
+        Reads an UpdateDisplay value into the block; false, leaving the block
+        as it was, unless it is the text of exactly 45 bytes. A stated length
+        of any other size, however large or negative, is refused before
+        anything is allocated for it.
+    */
+    static bool readDisplayValue (const juce::var& value, juce::MemoryBlock& block);
+
     void setConnectionState (int newState);
     juce::Value& getConnectionStateValue() noexcept { return connectionStateValue; }
     ConnectionAnalyser& getConnectionAnalyser() noexcept { return connectionAnalyser; }

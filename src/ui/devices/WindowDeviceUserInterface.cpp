@@ -8,6 +8,8 @@
 #include "ui/devices/GloveComponent.h"
 #include "ui/devices/OSCInterfaceComponent.h"
 #include "ui/devices/SensorModuleDeviceComponent.h"
+#include "ui/devices/ring/HaloRingComponent.h"
+#include "ui/devices/ring/HaloRingLEDGridComponent.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/mapping/DeviceOutputEditors.h"
 #include "ui/mapping/LEDColourFeedbackSummaryComponent.h"
@@ -36,6 +38,12 @@ WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener open
                       auto* module = dynamic_cast<SensorModuleDevice*> (&device);
                       return module != nullptr ? new SensorModuleDeviceComponent (*module) : nullptr;
                   });
+    setTileMaker (IDs::HaloRingDevice,
+                  [] (Device& device) -> juce::Component*
+                  {
+                      auto* ring = dynamic_cast<HaloRing*> (&device);
+                      return ring != nullptr ? new HaloRingComponent (*ring) : nullptr;
+                  });
 }
 
 std::shared_ptr<DeviceOutputComponent> WindowDeviceUserInterface::createFeedbackEditor (const FeedbackEditor& editor)
@@ -52,6 +60,7 @@ std::shared_ptr<DeviceOutputComponent> WindowDeviceUserInterface::createFeedback
         case Kind::multipleChoice:
             return std::make_shared<MultipleChoiceMenuDeviceOutputComponent> (editor.choices, editor.name);
         case Kind::empty: return std::make_shared<EmptyDeviceOutputComponent>();
+        case Kind::ledGrid: return std::make_shared<HaloRingLEDGridComponent>();
         case Kind::generic: break;
     }
 

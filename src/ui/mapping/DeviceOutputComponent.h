@@ -20,8 +20,12 @@ public:
     /** Shows a stored value in the controls, writing nothing back. */
     virtual void displayOutputValue (juce::var value) = 0;
 
-    /** Stores the value in the node's OutputValue, without undo; nothing is announced when it is already there. */
-    void setOutputValue (juce::var value);
+    /**
+        Stores the value in the node's OutputValue, without undo; nothing is
+        announced when it is already there. Virtual so that what an editor
+        writes, changed or not, can be watched.
+    */
+    virtual void setOutputValue (juce::var value);
 
 protected:
     juce::ValueTree node;

@@ -30,6 +30,10 @@ ChordEditingPanel::ChordEditingPanel (const juce::ValueTree& chordMachineTree)
     setUpLabel (semitoneLabel, "semitone", 15);
     setUpLabel (octaveLabel, "octave", 16);
 
+    // "semitone" in the panel font only just fits its 60 pixels: no side margins, so it is never cut short.
+    for (auto* label : { &semitoneLabel, &octaveLabel })
+        label->setBorderSize ({ 1, 0, 1, 0 });
+
     velocityDial.setRange (0.0, 127.0, 1.0);
     velocityDial.setValue (75.0, juce::dontSendNotification);
     velocityDial.setDoubleClickReturnValue (true, 100.0);

@@ -558,6 +558,10 @@ TEST_F (HaloRingTest, MappingOutputsSetForwardsAndLightTheLedsTurnedForTheLeftHa
         { 2, display ({ { 0, 1 } }, 44), {} },
         { 2, display ({ { 0, 1 } }, 46), {} },
         { 2, "not a block", {} },
+        // Lengths the framework's reader would allocate before reading a byte: refused first.
+        { 2, "-1.A", {} },
+        { 2, "4000000000.A", {} },
+        { 2, "2147483647.", {} },
     };
 
     juce::Identifier leds (IDs::UpdateDisplay);

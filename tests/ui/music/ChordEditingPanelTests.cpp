@@ -307,6 +307,14 @@ TEST_F (ChordEditingPanelTest, LayoutPlacesKeyboardButtonsTranspositionAndDials)
 
     EXPECT_EQ (dynamic_cast<juce::Button&> (child (semitoneDown)).getButtonText(), "-1");
     EXPECT_EQ (dynamic_cast<juce::Label&> (child (spreadLabel)).getText(), "Note Spread");
+
+    // Every caption is read whole in its place: none is cut short with an ellipsis.
+    for (int index : { spreadLabel, velocityLabel, semitoneLabel, octaveLabel })
+    {
+        const auto& label = dynamic_cast<juce::Label&> (child (index));
+        const auto room = label.getBorderSize().subtractedFrom (label.getLocalBounds()).getWidth();
+        EXPECT_LE (label.getFont().getStringWidthFloat (label.getText()), (float) room) << label.getText();
+    }
     EXPECT_EQ (panel->getNoteSelector().getTooltip(), Tooltips::getTooltip (8));
 
     panel->getNoteSelector().setHighlightedNote (64);
