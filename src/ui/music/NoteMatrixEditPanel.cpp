@@ -37,6 +37,10 @@ NoteMatrixEditPanel::NoteMatrixEditPanel() : InspectorPanelComponent ("Edit")
     setUpLabel (velocityLabel, "Velocity", juce::Justification::centred, velocityTooltip);
     setUpLabel (noteLengthLabel, "Note Length (ms)", juce::Justification::centredLeft, noteLengthTooltip);
 
+    // "semitone" in the panel font only just fits its 60 pixels: no side margins, so it is never cut short.
+    for (auto* label : { &semitoneLabel, &octaveLabel })
+        label->setBorderSize ({ 1, 0, 1, 0 });
+
     velocityDial.setRange (0.0, 127.0, 1.0);
     velocityDial.setValue (0.0, juce::sendNotificationAsync);
     velocityDial.setDoubleClickReturnValue (true, 100.0);
