@@ -45,7 +45,8 @@ GloveAnalysisComponent::GloveAnalysisComponent (GloveHealthcheckComponent& wizar
     titleLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (titleLabel);
 
-    nextButton.onClick = [this] {
+    nextButton.onClick = [this]
+    {
         storeResults();
         wizard.showPage (GloveHealthcheckComponent::ledTestPage);
     };

@@ -53,7 +53,10 @@ public:
     bool isCountingDown() const noexcept { return isTimerRunning(); }
     SensorGraph* getExpandedGraph() const noexcept { return expandedGraph; }
     const std::vector<std::shared_ptr<SensorGraph>>& getGraphs() const noexcept { return graphs; }
-    const std::vector<std::shared_ptr<SensorRangeIndicator>>& getRangeIndicators() const noexcept { return rangeIndicators; }
+    const std::vector<std::shared_ptr<SensorRangeIndicator>>& getRangeIndicators() const noexcept
+    {
+        return rangeIndicators;
+    }
     juce::ProgressBar& getProgressBar() noexcept { return progressBar; }
     juce::Label& getTitleLabel() noexcept { return titleLabel; }
     juce::Label& getInstructionLabel() noexcept { return instructionLabel; }

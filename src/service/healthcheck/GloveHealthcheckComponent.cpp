@@ -13,17 +13,17 @@
 #include <iostream>
 
 const juce::StringArray GloveHealthcheckComponent::flexSensorDisplayNames {
-    "Little",           "Ring (Distal)",   "Ring (Proximal)", "Middle (Distal)",
-    "Middle (Proximal)", "Index (Distal)", "Index (Proximal)", "Thumb"
+    "Little",           "Ring (Distal)", "Ring (Proximal)", "Middle (Distal)", "Middle (Proximal)", "Index (Distal)",
+    "Index (Proximal)", "Thumb"
 };
 
 const std::array<juce::Identifier, GloveHealthcheckComponent::numFlexSensors>&
 GloveHealthcheckComponent::getFlexSensorInputs()
 {
-    static const std::array<juce::Identifier, numFlexSensors> inputs {
-        IDs::Little,         IDs::RingDistal,  IDs::RingProximal,  IDs::MiddleDistal,
-        IDs::MiddleProximal, IDs::IndexDistal, IDs::IndexProximal, IDs::Thumb
-    };
+    static const std::array<juce::Identifier, numFlexSensors> inputs { IDs::Little,         IDs::RingDistal,
+                                                                       IDs::RingProximal,   IDs::MiddleDistal,
+                                                                       IDs::MiddleProximal, IDs::IndexDistal,
+                                                                       IDs::IndexProximal,  IDs::Thumb };
     return inputs;
 }
 
@@ -39,7 +39,8 @@ GloveHealthcheckComponent::GloveHealthcheckComponent (Glove& gloveToCheck)
       glove (gloveToCheck),
       reportEnvironment { getApplicationVersion(), juce::SystemStats::getOperatingSystemName() }
 {
-    const auto add = [this] (std::int32_t id, std::shared_ptr<juce::Component> page) {
+    const auto add = [this] (std::int32_t id, std::shared_ptr<juce::Component> page)
+    {
         registeredPages[id] = page;
         addPage (id, std::move (page));
     };
@@ -95,9 +96,10 @@ juce::File& GloveHealthcheckComponent::reportSaveLocation()
 
 juce::String GloveHealthcheckComponent::getReportFileName (juce::Time now) const
 {
-    return "Glove Health Check [" + glove.getProperty (IDs::SerialNumber).toString() + ", "
-           + ((int) glove.getProperty (IDs::Hand) == 0 ? "Left" : "Right") + "] - " + now.formatted ("%Y %b %d %H.%M")
-           + ".html";
+    // The serial number comes from the glove: it must not turn the name into a path elsewhere.
+    const auto serial = juce::File::createLegalFileName (glove.getProperty (IDs::SerialNumber).toString());
+    return "Glove Health Check [" + serial + ", " + ((int) glove.getProperty (IDs::Hand) == 0 ? "Left" : "Right") +
+           "] - " + now.formatted ("%Y %b %d %H.%M") + ".html";
 }
 
 juce::String GloveHealthcheckComponent::buildHtmlReport (juce::Time now) const
@@ -115,15 +117,16 @@ void GloveHealthcheckComponent::addConnectionQualityGraph (juce::String& html) c
     juce::StringArray dataLines, names;
 
     // Visits a rate history: its newest minute, oldest first.
-    const auto addRateDataset = [&] (const CircularBuffer<float, ConnectionAnalyser::historySize>& history,
-                                     const juce::String& name) {
+    const auto addRateDataset =
+        [&] (const CircularBuffer<float, ConnectionAnalyser::historySize>& history, const juce::String& name)
+    {
         juce::StringArray seconds, values;
 
         for (int k = 0; k < shownSeconds; ++k)
         {
             seconds.add (juce::String (k));
-            const auto slot = (history.getWriteIndex() - shownSeconds + k + ConnectionAnalyser::historySize)
-                              % ConnectionAnalyser::historySize;
+            const auto slot = (history.getWriteIndex() - shownSeconds + k + ConnectionAnalyser::historySize) %
+                              ConnectionAnalyser::historySize;
             values.add (HealthcheckReport::formatGeneral (history[slot]));
         }
 
@@ -138,9 +141,8 @@ void GloveHealthcheckComponent::addConnectionQualityGraph (juce::String& html) c
         if (auto stream = analyser.getStream (i))
             addRateDataset (stream->getHistory (ConnectionMetricId::packetRate), stream->getName());
 
-    const auto line = [&html] (int indent, const juce::String& text) {
-        HealthcheckReport::appendLine (html, indent, text);
-    };
+    const auto line = [&html] (int indent, const juce::String& text)
+    { HealthcheckReport::appendLine (html, indent, text); };
 
     line (0, "new Chart(document.getElementById(\"connection-data\"), {");
     line (4, "type: 'line',");
@@ -151,8 +153,8 @@ void GloveHealthcheckComponent::addConnectionQualityGraph (juce::String& html) c
     for (int d = 0; d < names.size(); ++d)
     {
         const auto colour = getColourForId (colourIds[d % 3]);
-        const auto rgb = "rgb(" + juce::String (colour.getRed()) + ", " + juce::String (colour.getGreen()) + ", "
-                         + juce::String (colour.getBlue()) + ")";
+        const auto rgb = "rgb(" + juce::String (colour.getRed()) + ", " + juce::String (colour.getGreen()) + ", " +
+                         juce::String (colour.getBlue()) + ")";
         html << "{\n";
         line (12, "label: \"" + names[d] + "\",");
         line (12, dataLines[d]);
@@ -222,26 +224,30 @@ void GloveHealthcheckComponent::createHtmlReport()
 
     juce::Component::SafePointer<GloveHealthcheckComponent> self (this);
 
-    FileChoosers::get().choose (spec, [self, report] (const juce::File& chosen) {
-        // An empty answer is a cancel, or a dialog that returned no file: nothing is written.
-        if (chosen != juce::File())
-        {
-            if (! chosen.existsAsFile())
-                chosen.create();
+    FileChoosers::get().choose (spec,
+                                [self, report] (const juce::File& chosen)
+                                {
+                                    // An empty answer is a cancel, or a dialog that returned no file: nothing is
+                                    // written.
+                                    if (chosen != juce::File())
+                                    {
+                                        if (! chosen.existsAsFile())
+                                            chosen.create();
 
-            // Written beside the target and then moved over it, so a failed write never leaves half a report.
-            juce::TemporaryFile temporary (chosen, juce::TemporaryFile::useHiddenFile);
-            const auto text = report.replace ("\n", "\r\n");
+                                        // Written beside the target and then moved over it, so a failed write never
+                                        // leaves half a report.
+                                        juce::TemporaryFile temporary (chosen, juce::TemporaryFile::useHiddenFile);
+                                        const auto text = report.replace ("\n", "\r\n");
 
-            if (! temporary.getFile().replaceWithText (text, false, false, nullptr)
-                || ! temporary.overwriteTargetFileWithTemporary())
-                std::cerr << "The health check report could not be written to "
-                          << chosen.getFullPathName().toStdString() << "\n";
+                                        if (! temporary.getFile().replaceWithText (text, false, false, nullptr) ||
+                                            ! temporary.overwriteTargetFileWithTemporary())
+                                            std::cerr << "The health check report could not be written to "
+                                                      << chosen.getFullPathName().toStdString() << "\n";
 
-            reportSaveLocation() = chosen.getParentDirectory();
-        }
+                                        reportSaveLocation() = chosen.getParentDirectory();
+                                    }
 
-        if (self != nullptr)
-            closeEnclosingDialog (*self, 0);
-    });
+                                    if (self != nullptr)
+                                        closeEnclosingDialog (*self, 0);
+                                });
 }

@@ -84,7 +84,10 @@ public:
 
     Glove& getGlove() const noexcept { return glove; }
     const juce::String& getTesterName() const noexcept { return testerName; }
-    const std::array<std::vector<float>, numFlexSensors>& getSensorTimeSeries() const noexcept { return sensorTimeSeries; }
+    const std::array<std::vector<float>, numFlexSensors>& getSensorTimeSeries() const noexcept
+    {
+        return sensorTimeSeries;
+    }
     const std::array<float, numFlexSensors>& getSensorRanges() const noexcept { return sensorRanges; }
     const std::map<juce::Identifier, juce::String>& getSelfTestResults() const noexcept { return selfTestResults; }
     const std::vector<juce::Colour>& getLedColoursShown() const noexcept { return ledColoursShown; }

@@ -17,11 +17,18 @@ juce::String hexOf (juce::Colour colour)
 
 juce::String rgbOf (juce::Colour colour)
 {
-    return juce::String (colour.getRed()) + ", " + juce::String (colour.getGreen()) + ", "
-           + juce::String (colour.getBlue());
+    return juce::String (colour.getRed()) + ", " + juce::String (colour.getGreen()) + ", " +
+           juce::String (colour.getBlue());
 }
 
-const char* const greenIconLine = "<i class=\"material-icons\" style=\"font-size: 150px; color: green\">check_circle</i>";
+/** Texts that come from the tester or the glove are written as text, never as markup the browser would run. */
+juce::String escaped (const juce::String& text)
+{
+    return text.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;");
+}
+
+const char* const greenIconLine =
+    "<i class=\"material-icons\" style=\"font-size: 150px; color: green\">check_circle</i>";
 const char* const redIconLine = "<i class=\"material-icons\" style=\"font-size: 150px; color: red\">clear</i>";
 } // namespace
 
@@ -47,9 +54,10 @@ juce::String HealthcheckReport::formatGeneral (float value)
 
 juce::String HealthcheckReport::formatDate (juce::Time time)
 {
-    return juce::String (time.getDayOfMonth()) + " " + time.getMonthName (true) + " " + juce::String (time.getYear())
-           + " " + juce::String (time.getHoursInAmPmFormat()) + ":" + juce::String (time.getMinutes()).paddedLeft ('0', 2)
-           + ":" + juce::String (time.getSeconds()).paddedLeft ('0', 2) + (time.isAfternoon() ? "pm" : "am");
+    return juce::String (time.getDayOfMonth()) + " " + time.getMonthName (true) + " " + juce::String (time.getYear()) +
+           " " + juce::String (time.getHoursInAmPmFormat()) + ":" +
+           juce::String (time.getMinutes()).paddedLeft ('0', 2) + ":" +
+           juce::String (time.getSeconds()).paddedLeft ('0', 2) + (time.isAfternoon() ? "pm" : "am");
 }
 
 juce::String HealthcheckReport::build()
@@ -97,15 +105,24 @@ void HealthcheckReport::addHead()
     appendLine (html, 0, "<script src=\"" + juce::String (materializeScriptAddress) + "\"></script>");
 
     const std::pair<int, const char*> style[] = {
-        { 0, "<style>" },         { 4, "canvas {" },
-        { 8, "margin-bottom: 50px;" }, { 4, "}" },
-        { 4, "p {" },              { 8, "font-family: monospace;" },
-        { 4, "}" },                { 4, ".circle {" },
-        { 8, "width: 50px;" },     { 8, "height: 50px;" },
-        { 4, "}" },                { 4, ".led-container {" },
-        { 8, "padding: 10px;" },   { 8, "background-color: #aaaaaa;" },
-        { 4, "}" },                { 0, "</style>" },
-        { 0, "</head>" },          { 0, "<body>" },
+        { 0, "<style>" },
+        { 4, "canvas {" },
+        { 8, "margin-bottom: 50px;" },
+        { 4, "}" },
+        { 4, "p {" },
+        { 8, "font-family: monospace;" },
+        { 4, "}" },
+        { 4, ".circle {" },
+        { 8, "width: 50px;" },
+        { 8, "height: 50px;" },
+        { 4, "}" },
+        { 4, ".led-container {" },
+        { 8, "padding: 10px;" },
+        { 8, "background-color: #aaaaaa;" },
+        { 4, "}" },
+        { 0, "</style>" },
+        { 0, "</head>" },
+        { 0, "<body>" },
     };
 
     for (auto& [indent, text] : style)
@@ -124,14 +141,16 @@ void HealthcheckReport::addKey (const juce::String& key, const juce::String& val
 void HealthcheckReport::addInformationCards()
 {
     auto& glove = wizard.getGlove();
-    const auto openCard = [this] (const char* title) {
+    const auto openCard = [this] (const char* title)
+    {
         appendLine (html, 4, "<div class=\"col s6\">");
         appendLine (html, 8, "<div class=\"card white\">");
         appendLine (html, 12, "<div class=\"card-content\">");
         appendLine (html, 16, "<span class=\"card-title\">" + juce::String (title) + "</span>");
         appendLine (html, 16, "<p>");
     };
-    const auto closeCard = [this] {
+    const auto closeCard = [this]
+    {
         appendLine (html, 16, "</p>");
         appendLine (html, 12, "</div>");
         appendLine (html, 8, "</div>");
@@ -146,7 +165,8 @@ void HealthcheckReport::addInformationCards()
     appendLine (html, 0, "<div class=\"row\">");
     openCard ("Test Conditions");
     addKey ("<b>Date:</b> ", formatDate (now));
-    addKey ("<b>Tested By:</b> ", wizard.getTesterName().isEmpty() ? "Not Disclosed" : wizard.getTesterName());
+    addKey ("<b>Tested By:</b> ",
+            wizard.getTesterName().isEmpty() ? "Not Disclosed" : escaped (wizard.getTesterName()));
     addKey ("<b>Korvel Version:</b> ", environment.applicationVersion);
     addKey ("<b>Operating System:</b> ", environment.operatingSystemName);
     addKey ("<b>Connection Type:</b> ", connectionText);
@@ -155,13 +175,13 @@ void HealthcheckReport::addInformationCards()
     const auto& info = glove.getDeviceInfo (false);
     openCard ("Glove Hardware");
     addKey ("<b>Hand:</b> ", (int) glove.getProperty (IDs::Hand) == 0 ? "Left" : "Right");
-    addKey ("<b>Serial Number:</b> ", glove.getProperty (IDs::SerialNumber).toString());
+    addKey ("<b>Serial Number:</b> ", escaped (glove.getProperty (IDs::SerialNumber).toString()));
     addKey ("<b>Model:</b> ", glove.getGloveGeneration() == 1 ? "Ondo Glove v2" : "Ondo Glove v1");
-    addKey ("<b>Name:</b> ", info.name);
-    addKey ("<b>Firmware:</b> ", info.firmwareVersion);
-    addKey ("<b>Hardware:</b> ", info.hardwareVersion);
-    addKey ("<b>Bootloader:</b> ", info.bootloaderVersion);
-    addKey ("<b>Wi-Fi Firmware:</b> ", info.wifiFirmwareVersion);
+    addKey ("<b>Name:</b> ", escaped (info.name));
+    addKey ("<b>Firmware:</b> ", escaped (info.firmwareVersion));
+    addKey ("<b>Hardware:</b> ", escaped (info.hardwareVersion));
+    addKey ("<b>Bootloader:</b> ", escaped (info.bootloaderVersion));
+    addKey ("<b>Wi-Fi Firmware:</b> ", escaped (info.wifiFirmwareVersion));
     closeCard();
     appendLine (html, 0, "</div>");
 }
@@ -173,12 +193,14 @@ void HealthcheckReport::addChartPlaces()
     appendLine (html, 0, "<h3>Flex Sensors: Time Series</h3>");
 
     for (int i = 0; i < GloveHealthcheckComponent::numFlexSensors; ++i)
-        appendLine (html, 0, "<canvas id=\"line-chart-" + juce::String (i) + "\" width=\"800\" height=\"200\"></canvas>");
+        appendLine (html, 0,
+                    "<canvas id=\"line-chart-" + juce::String (i) + "\" width=\"800\" height=\"200\"></canvas>");
 }
 
 void HealthcheckReport::addLedResults()
 {
-    const auto addCircles = [this] (const std::vector<juce::Colour>& colours) {
+    const auto addCircles = [this] (const std::vector<juce::Colour>& colours)
+    {
         appendLine (html, 0, "<div class=\"row led-container\">");
 
         for (auto colour : colours)
@@ -201,7 +223,8 @@ void HealthcheckReport::addLedResults()
 
 void HealthcheckReport::addButtonAndVibrationResults()
 {
-    const auto addVerdict = [this] (const char* title, bool detected, const juce::String& what) {
+    const auto addVerdict = [this] (const char* title, bool detected, const juce::String& what)
+    {
         appendLine (html, 4, "<div class=\"col s6\">");
         appendLine (html, 8, "<h3>" + juce::String (title) + "</h3>");
         appendLine (html, 8, detected ? greenIconLine : redIconLine);
@@ -219,7 +242,8 @@ void HealthcheckReport::addButtonAndVibrationResults()
 void HealthcheckReport::addSelfTestResults()
 {
     const auto& results = wizard.getSelfTestResults();
-    const auto verdict = [&results] (const juce::Identifier& key) -> juce::String {
+    const auto verdict = [&results] (const juce::Identifier& key) -> juce::String
+    {
         const auto found = results.find (key);
         return found != results.end() ? found->second : juce::String (GloveHealthcheckComponent::noResultText);
     };
@@ -232,7 +256,7 @@ void HealthcheckReport::addSelfTestResults()
     appendLine (html, 16, "<p>");
 
     for (const auto& key : GloveHealthcheckComponent::getSelfTestKeys())
-        addKey ("<b>" + key.toString() + ":</b> ", verdict (key));
+        addKey ("<b>" + key.toString() + ":</b> ", escaped (verdict (key)));
 
     appendLine (html, 16, "</p>");
     appendLine (html, 12, "</div>");
@@ -271,10 +295,20 @@ void HealthcheckReport::addSensorRangeChart()
         appendLine (html, 12, "'rgba(" + rgbOf (barColour) + ",1.0)',");
 
     const std::pair<int, const char*> rest[] = {
-        { 12, "]," },           { 8, "borderWidth: 1" },   { 8, "}]" },     { 4, "}," },
-        { 4, "options: {" },    { 8, "scales: {" },        { 12, "yAxes: [{" },
-        { 16, "ticks: {" },     { 20, "beginAtZero: true" }, { 16, "}" },   { 12, "}]" },
-        { 8, "}" },             { 4, "}" },                { 0, "});" },
+        { 12, "]," },
+        { 8, "borderWidth: 1" },
+        { 8, "}]" },
+        { 4, "}," },
+        { 4, "options: {" },
+        { 8, "scales: {" },
+        { 12, "yAxes: [{" },
+        { 16, "ticks: {" },
+        { 20, "beginAtZero: true" },
+        { 16, "}" },
+        { 12, "}]" },
+        { 8, "}" },
+        { 4, "}" },
+        { 0, "});" },
     };
 
     for (auto& [indent, text] : rest)

@@ -2,11 +2,7 @@
 
 #include "ui/look/ThemeColours.h"
 
-SensorGraph::SensorGraph (const juce::String& name)
-    : sensorName (name)
-{
-    setInterceptsMouseClicks (false, false);
-}
+SensorGraph::SensorGraph (const juce::String& name) : sensorName (name) { setInterceptsMouseClicks (false, false); }
 
 void SensorGraph::addSample (float value)
 {

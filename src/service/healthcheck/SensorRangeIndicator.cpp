@@ -2,10 +2,7 @@
 
 #include "ui/look/ThemeColours.h"
 
-SensorRangeIndicator::SensorRangeIndicator (juce::Colour barColour)
-    : colour (barColour)
-{
-}
+SensorRangeIndicator::SensorRangeIndicator (juce::Colour barColour) : colour (barColour) {}
 
 void SensorRangeIndicator::reset() noexcept
 {

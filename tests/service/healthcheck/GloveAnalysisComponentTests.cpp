@@ -154,7 +154,8 @@ TEST_F (GloveAnalysisTest, TheHeaderGivesNextItsPlaceOnlyUntimedAndTheRowsShareT
         for (int i = 0; i < 8; ++i)
         {
             EXPECT_EQ (page.getGraphs()[(size_t) i]->getBounds(), juce::Rectangle<int> (10, 40 + 56 * i, 830, 46)) << i;
-            EXPECT_EQ (page.getRangeIndicators()[(size_t) i]->getBounds(), juce::Rectangle<int> (850, 40 + 56 * i, 40, 46));
+            EXPECT_EQ (page.getRangeIndicators()[(size_t) i]->getBounds(),
+                       juce::Rectangle<int> (850, 40 + 56 * i, 40, 46));
         }
 
         EXPECT_EQ (page.getTitleLabel().getText(), "Flex Sensors");

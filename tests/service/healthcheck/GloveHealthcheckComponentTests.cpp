@@ -42,8 +42,14 @@ TEST_F (HealthcheckWizardTest, ANewWizardShowsTheBeginPageAt900By600WithAnEmptyR
 
 TEST_F (HealthcheckWizardTest, TheSensorTableNamesTheGlovesFlexInputsInOrder)
 {
-    const juce::StringArray names { "Little",           "Ring (Distal)",  "Ring (Proximal)", "Middle (Distal)",
-                                    "Middle (Proximal)", "Index (Distal)", "Index (Proximal)", "Thumb" };
+    const juce::StringArray names { "Little",
+                                    "Ring (Distal)",
+                                    "Ring (Proximal)",
+                                    "Middle (Distal)",
+                                    "Middle (Proximal)",
+                                    "Index (Distal)",
+                                    "Index (Proximal)",
+                                    "Thumb" };
     const juce::Identifier inputs[] = { "Little",         "RingDistal",  "RingProximal",  "MiddleDistal",
                                         "MiddleProximal", "IndexDistal", "IndexProximal", "Thumb" };
 

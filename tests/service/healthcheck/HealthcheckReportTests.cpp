@@ -43,9 +43,14 @@ protected:
         auto& w = makeWizard();
         w.setReportEnvironment ({ "1.2.3", "Linux" });
 
-        const std::vector<float> samples[] = {
-            { 0.5f, 0.1234567f, 0.0f }, { 1e-7f, 1.0f }, {}, { 0.25f }, { 0.75f, 0.5f }, { 0.9f }, { 0.3f, 0.6f }, { 0.0f }
-        };
+        const std::vector<float> samples[] = { { 0.5f, 0.1234567f, 0.0f },
+                                               { 1e-7f, 1.0f },
+                                               {},
+                                               { 0.25f },
+                                               { 0.75f, 0.5f },
+                                               { 0.9f },
+                                               { 0.3f, 0.6f, 0.15f, 0.45f, 0.05f, 1.5f },
+                                               { 0.0f } };
         const float ranges[] = { 0.5f, 0.1234567f, 0.0f, 1e-7f, 0.7f, 0.85f, 1.0f, 0.25f };
 
         for (int i = 0; i < 8; ++i)
@@ -122,7 +127,9 @@ TEST_F (HealthcheckReportTest, TheSavedReportMatchesTheGoldenPageWithCrlfLineEnd
     EXPECT_TRUE (saved == golden);
 
     // No temporary file is left beside the report.
-    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (
+        folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
+        1);
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
     EXPECT_FALSE (windowIsOpen (window)) << "the report closes the health-check window";
     EXPECT_EQ (GloveHealthcheckComponent::reportSaveLocation(), folder.get());
@@ -190,8 +197,9 @@ TEST_F (HealthcheckReportTest, AnUntestedRecordGivesTheFixedTextsForWhatIsMissin
                                 "<div class=\"row led-container\">\n</div>\n"));
     EXPECT_TRUE (html.contains ("<p>Button Press Not Detected</p>"));
     EXPECT_TRUE (html.contains ("<p>Vibration Motor Not Detected</p>"));
-    EXPECT_TRUE (html.contains ("getElementById(\"line-chart-2\"), {\n    type: 'line',\n    data: {\n        labels: [],\n"
-                                "        datasets: [{\n            data: [],\n"))
+    EXPECT_TRUE (
+        html.contains ("getElementById(\"line-chart-2\"), {\n    type: 'line',\n    data: {\n        labels: [],\n"
+                       "        datasets: [{\n            data: [],\n"))
         << "an empty sequence gives empty brackets";
     EXPECT_TRUE (html.contains ("data: [0, 0, 0, 0, 0, 0, 0, 0],"));
 }
@@ -243,11 +251,11 @@ TEST_F (HealthcheckReportTest, TheConnectionChartHasTheOverallRateThenEachStream
     for (int d = 0; d < names.size(); ++d)
     {
         const auto colour = getColourForId (colourIds[d]);
-        const auto rgb = "rgb(" + juce::String (colour.getRed()) + ", " + juce::String (colour.getGreen()) + ", "
-                         + juce::String (colour.getBlue()) + ")";
-        const auto expected = "{\n            label: \"" + names[d] + "\",\n            data: ["
-                              + juce::String::repeatedString ("0, ", 59) + "0],\n            borderColor: \"" + rgb
-                              + "\",\n            backgroundColor: \"" + rgb + "\",\n";
+        const auto rgb = "rgb(" + juce::String (colour.getRed()) + ", " + juce::String (colour.getGreen()) + ", " +
+                         juce::String (colour.getBlue()) + ")";
+        const auto expected = "{\n            label: \"" + names[d] + "\",\n            data: [" +
+                              juce::String::repeatedString ("0, ", 59) + "0],\n            borderColor: \"" + rgb +
+                              "\",\n            backgroundColor: \"" + rgb + "\",\n";
         const auto found = chart.indexOf (position, expected);
         EXPECT_GT (found, position) << names[d];
         position = juce::jmax (position, found);
@@ -273,7 +281,8 @@ TEST_F (HealthcheckReportTest, TheSavedReportDrawsItsChartsAndIconsInABrowserWit
         std::vector<float> samples;
 
         for (int k = 0; k < 1000; ++k)
-            samples.push_back (0.5f + 0.4f * std::sin ((float) k * juce::MathConstants<float>::twoPi / 50.0f + (float) i));
+            samples.push_back (0.5f +
+                               0.4f * std::sin ((float) k * juce::MathConstants<float>::twoPi / 50.0f + (float) i));
 
         w.setSensorResult (i, samples, 0.8f);
     }
@@ -283,7 +292,8 @@ TEST_F (HealthcheckReportTest, TheSavedReportDrawsItsChartsAndIconsInABrowserWit
     w.createHtmlReport();
     ASSERT_TRUE (report.existsAsFile());
 
-    const auto image = juce::File (KORVEL_TEST_BINARY_DIR).getChildFile ("ui-images").getChildFile ("healthcheck-report.png");
+    const auto image =
+        juce::File (KORVEL_TEST_BINARY_DIR).getChildFile ("ui-images").getChildFile ("healthcheck-report.png");
     image.getParentDirectory().createDirectory();
     image.deleteFile();
 
@@ -302,9 +312,10 @@ TEST_F (HealthcheckReportTest, TheSavedReportDrawsItsChartsAndIconsInABrowserWit
     EXPECT_TRUE ((bool) result["iconFont"]) << "the Material Icons font came from its package";
     EXPECT_TRUE ((bool) result["materialize"]);
 
-    const juce::StringArray canvases { "sensor-range", "line-chart-0", "line-chart-1", "line-chart-2", "line-chart-3",
-                                       "line-chart-4", "line-chart-5", "line-chart-6", "line-chart-7",
-                                       "connection-data" };
+    const juce::StringArray canvases {
+        "sensor-range", "line-chart-0", "line-chart-1", "line-chart-2", "line-chart-3",
+        "line-chart-4", "line-chart-5", "line-chart-6", "line-chart-7", "connection-data"
+    };
     auto* painted = result["canvases"].getDynamicObject();
     ASSERT_NE (painted, nullptr);
     EXPECT_EQ (painted->getProperties().size(), canvases.size());
@@ -316,4 +327,79 @@ TEST_F (HealthcheckReportTest, TheSavedReportDrawsItsChartsAndIconsInABrowserWit
     const auto screenshot = juce::ImageFileFormat::loadFrom (image);
     ASSERT_TRUE (screenshot.isValid()) << "the page's image is kept at " << image.getFullPathName();
     EXPECT_GT (screenshot.getHeight(), 2000) << "the whole page, ten charts high";
+}
+
+namespace
+{
+using HealthcheckConnectionChartTest = HealthcheckTest;
+
+/** The data line of a dataset of the connection chart. */
+juce::String dataLineOf (const juce::String& html, const juce::String& name)
+{
+    return html.fromFirstOccurrenceOf ("label: \"" + name + "\",\n            data: [", false, false)
+        .upToFirstOccurrenceOf ("],", false, false);
+}
+
+juce::String wholeNumbers (int first, int last)
+{
+    juce::StringArray numbers;
+
+    for (int n = first; n <= last; ++n)
+        numbers.add (juce::String (n));
+
+    return numbers.joinIntoString (", ");
+}
+} // namespace
+
+TEST_F (HealthcheckConnectionChartTest, TheConnectionChartShowsTheNewestMinuteOfEachRateOldestFirst)
+{
+    auto& w = makeWizard();
+    auto orientation = glove->getConnectionAnalyser().getStream (0);
+    ASSERT_EQ (orientation->getName(), "Orientation");
+
+    // In second k the orientation stream brings k packets; the first tick only starts the count.
+    const auto runSeconds = [&] (int from, int to)
+    {
+        for (int k = from; k <= to; ++k)
+        {
+            for (int p = 0; p < k; ++p)
+                orientation->packetReceived();
+
+            advance (1000);
+        }
+    };
+
+    runSeconds (0, 10);
+    auto html = w.buildHtmlReport (juce::Time (Clock::get().currentTimeMillis()));
+    EXPECT_EQ (dataLineOf (html, "Orientation"), juce::String::repeatedString ("0, ", 50) + wholeNumbers (1, 10))
+        << "a connection younger than a minute starts with what the ring held before";
+
+    runSeconds (11, 70);
+    html = w.buildHtmlReport (juce::Time (Clock::get().currentTimeMillis()));
+    EXPECT_EQ (dataLineOf (html, "Orientation"), wholeNumbers (11, 70));
+    EXPECT_EQ (dataLineOf (html, "Overall Rate"), wholeNumbers (11, 70));
+    EXPECT_EQ (dataLineOf (html, "Flex Sensors"), juce::String::repeatedString ("0, ", 59) + "0");
+}
+
+TEST_F (HealthcheckReportTest, TextsFromTheTesterAndTheGloveAreWrittenAsTextAndTheSerialNeverMakesAPath)
+{
+    glove->info.name = "<img src=x onerror=alert(1)>";
+    glove->getTree().setProperty (IDs::SerialNumber, "../../G1\"2", nullptr);
+    auto& w = makeWizard();
+    w.setTesterName ("<script>alert(1)</script> & Co");
+
+    juce::DynamicObject test;
+    test.setProperty ("Battery", "<b>low</b>");
+    w.storeSelfTestResults (test);
+
+    const auto html = w.buildHtmlReport (reportTime);
+    EXPECT_TRUE (html.contains ("<b>Tested By:</b> &lt;script&gt;alert(1)&lt;/script&gt; &amp; Co<br>"));
+    EXPECT_TRUE (html.contains ("<b>Name:</b> &lt;img src=x onerror=alert(1)&gt;<br>"));
+    EXPECT_TRUE (html.contains ("<b>Serial Number:</b> ../../G1&quot;2<br>"));
+    EXPECT_TRUE (html.contains ("<b>Battery:</b> &lt;b&gt;low&lt;/b&gt;<br>"));
+    EXPECT_FALSE (html.contains ("<script>alert"));
+
+    const auto name = w.getReportFileName (reportTime);
+    EXPECT_FALSE (name.containsAnyOf ("/\\\""));
+    EXPECT_EQ (folder.get().getChildFile (name).getParentDirectory(), folder.get());
 }
