@@ -34,14 +34,12 @@ GloveAnalysisComponent::GloveAnalysisComponent (GloveHealthcheckComponent& wizar
     instructionLabel.setText ("Open and close your hand around once per second", juce::dontSendNotification);
     instructionLabel.setFont (juce::Font (14.0f));
     instructionLabel.setJustificationType (juce::Justification::centredRight);
-    instructionLabel.setColour (juce::Label::textColourId, getThemedColour (41, 20));
     instructionLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (instructionLabel);
 
     titleLabel.setText ("Flex Sensors", juce::dontSendNotification);
     titleLabel.setFont (juce::Font (20.0f, juce::Font::bold));
     titleLabel.setJustificationType (juce::Justification::centredLeft);
-    titleLabel.setColour (juce::Label::textColourId, getThemedColour (41, 20));
     titleLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (titleLabel);
 

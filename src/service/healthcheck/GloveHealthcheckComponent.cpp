@@ -153,8 +153,7 @@ void GloveHealthcheckComponent::addConnectionQualityGraph (juce::String& html) c
     for (int d = 0; d < names.size(); ++d)
     {
         const auto colour = getColourForId (colourIds[d % 3]);
-        const auto rgb = "rgb(" + juce::String (colour.getRed()) + ", " + juce::String (colour.getGreen()) + ", " +
-                         juce::String (colour.getBlue()) + ")";
+        const auto rgb = "rgb(" + HealthcheckReport::formatRgb (colour) + ")";
         html << "{\n";
         line (12, "label: \"" + names[d] + "\",");
         line (12, dataLines[d]);

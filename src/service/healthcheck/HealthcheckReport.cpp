@@ -8,28 +8,22 @@
 
 namespace
 {
-juce::String joined (const juce::StringArray& items) { return items.joinIntoString (", "); }
+juce::String reportList (const juce::StringArray& items) { return items.joinIntoString (", "); }
 
-juce::String hexOf (juce::Colour colour)
+juce::String reportHexColour (juce::Colour colour)
 {
     return juce::String::toHexString ((int) (colour.getARGB() & 0xffffffu)).paddedLeft ('0', 6).toUpperCase();
 }
 
-juce::String rgbOf (juce::Colour colour)
-{
-    return juce::String (colour.getRed()) + ", " + juce::String (colour.getGreen()) + ", " +
-           juce::String (colour.getBlue());
-}
-
 /** Texts that come from the tester or the glove are written as text, never as markup the browser would run. */
-juce::String escaped (const juce::String& text)
+juce::String reportText (const juce::String& text)
 {
     return text.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;");
 }
 
-const char* const greenIconLine =
+const char* const reportGreenIcon =
     "<i class=\"material-icons\" style=\"font-size: 150px; color: green\">check_circle</i>";
-const char* const redIconLine = "<i class=\"material-icons\" style=\"font-size: 150px; color: red\">clear</i>";
+const char* const reportRedIcon = "<i class=\"material-icons\" style=\"font-size: 150px; color: red\">clear</i>";
 } // namespace
 
 HealthcheckReport::HealthcheckReport (const GloveHealthcheckComponent& w, juce::Time t,
@@ -50,6 +44,12 @@ juce::String HealthcheckReport::formatGeneral (float value)
     char buffer[32];
     std::snprintf (buffer, sizeof (buffer), "%g", (double) value);
     return buffer;
+}
+
+juce::String HealthcheckReport::formatRgb (juce::Colour colour)
+{
+    return juce::String (colour.getRed()) + ", " + juce::String (colour.getGreen()) + ", " +
+           juce::String (colour.getBlue());
 }
 
 juce::String HealthcheckReport::formatDate (juce::Time time)
@@ -166,7 +166,7 @@ void HealthcheckReport::addInformationCards()
     openCard ("Test Conditions");
     addKey ("<b>Date:</b> ", formatDate (now));
     addKey ("<b>Tested By:</b> ",
-            wizard.getTesterName().isEmpty() ? "Not Disclosed" : escaped (wizard.getTesterName()));
+            wizard.getTesterName().isEmpty() ? "Not Disclosed" : reportText (wizard.getTesterName()));
     addKey ("<b>Korvel Version:</b> ", environment.applicationVersion);
     addKey ("<b>Operating System:</b> ", environment.operatingSystemName);
     addKey ("<b>Connection Type:</b> ", connectionText);
@@ -175,13 +175,13 @@ void HealthcheckReport::addInformationCards()
     const auto& info = glove.getDeviceInfo (false);
     openCard ("Glove Hardware");
     addKey ("<b>Hand:</b> ", (int) glove.getProperty (IDs::Hand) == 0 ? "Left" : "Right");
-    addKey ("<b>Serial Number:</b> ", escaped (glove.getProperty (IDs::SerialNumber).toString()));
+    addKey ("<b>Serial Number:</b> ", reportText (glove.getProperty (IDs::SerialNumber).toString()));
     addKey ("<b>Model:</b> ", glove.getGloveGeneration() == 1 ? "Ondo Glove v2" : "Ondo Glove v1");
-    addKey ("<b>Name:</b> ", escaped (info.name));
-    addKey ("<b>Firmware:</b> ", escaped (info.firmwareVersion));
-    addKey ("<b>Hardware:</b> ", escaped (info.hardwareVersion));
-    addKey ("<b>Bootloader:</b> ", escaped (info.bootloaderVersion));
-    addKey ("<b>Wi-Fi Firmware:</b> ", escaped (info.wifiFirmwareVersion));
+    addKey ("<b>Name:</b> ", reportText (info.name));
+    addKey ("<b>Firmware:</b> ", reportText (info.firmwareVersion));
+    addKey ("<b>Hardware:</b> ", reportText (info.hardwareVersion));
+    addKey ("<b>Bootloader:</b> ", reportText (info.bootloaderVersion));
+    addKey ("<b>Wi-Fi Firmware:</b> ", reportText (info.wifiFirmwareVersion));
     closeCard();
     appendLine (html, 0, "</div>");
 }
@@ -206,7 +206,8 @@ void HealthcheckReport::addLedResults()
         for (auto colour : colours)
         {
             appendLine (html, 4, "<div class=\"col s2\">");
-            appendLine (html, 8, "<div class=\"circle\" style=\"background-color: #" + hexOf (colour) + "\"></div>");
+            appendLine (html, 8,
+                        "<div class=\"circle\" style=\"background-color: #" + reportHexColour (colour) + "\"></div>");
             appendLine (html, 4, "</div>");
         }
 
@@ -227,7 +228,7 @@ void HealthcheckReport::addButtonAndVibrationResults()
     {
         appendLine (html, 4, "<div class=\"col s6\">");
         appendLine (html, 8, "<h3>" + juce::String (title) + "</h3>");
-        appendLine (html, 8, detected ? greenIconLine : redIconLine);
+        appendLine (html, 8, detected ? reportGreenIcon : reportRedIcon);
         appendLine (html, 8, "<p>" + what + (detected ? " Detected" : " Not Detected") + "</p>");
         appendLine (html, 4, "</div>");
     };
@@ -256,7 +257,7 @@ void HealthcheckReport::addSelfTestResults()
     appendLine (html, 16, "<p>");
 
     for (const auto& key : GloveHealthcheckComponent::getSelfTestKeys())
-        addKey ("<b>" + key.toString() + ":</b> ", escaped (verdict (key)));
+        addKey ("<b>" + key.toString() + ":</b> ", reportText (verdict (key)));
 
     appendLine (html, 16, "</p>");
     appendLine (html, 12, "</div>");
@@ -279,20 +280,20 @@ void HealthcheckReport::addSensorRangeChart()
     appendLine (html, 0, "new Chart(document.getElementById('sensor-range'), {");
     appendLine (html, 4, "type: 'bar',");
     appendLine (html, 4, "data: {");
-    appendLine (html, 4, "labels: [" + joined (labels) + "],");
+    appendLine (html, 4, "labels: [" + reportList (labels) + "],");
     appendLine (html, 4, "datasets: [{");
     appendLine (html, 8, "label: 'Sensor Range',");
-    appendLine (html, 8, "data: [" + joined (ranges) + "],");
+    appendLine (html, 8, "data: [" + reportList (ranges) + "],");
     appendLine (html, 8, "backgroundColor: [");
 
     for (int i = 0; i < GloveHealthcheckComponent::numFlexSensors; ++i)
-        appendLine (html, 12, "'rgba(" + rgbOf (barColour) + ",0.7)',");
+        appendLine (html, 12, "'rgba(" + formatRgb (barColour) + ",0.7)',");
 
     appendLine (html, 12, "],");
     appendLine (html, 8, "borderColor: [");
 
     for (int i = 0; i < GloveHealthcheckComponent::numFlexSensors; ++i)
-        appendLine (html, 12, "'rgba(" + rgbOf (barColour) + ",1.0)',");
+        appendLine (html, 12, "'rgba(" + formatRgb (barColour) + ",1.0)',");
 
     const std::pair<int, const char*> rest[] = {
         { 12, "]," },

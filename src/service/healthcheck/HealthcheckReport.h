@@ -36,6 +36,9 @@ public:
     /** printf's %g of the value widened to double: at most six significant digits. */
     static juce::String formatGeneral (float value);
 
+    /** A chart colour: its red, green and blue as whole numbers separated by ", ". */
+    static juce::String formatRgb (juce::Colour colour);
+
     /** The date line's form: day, short month, year and the 12-hour time, as 5 Mar 2026 9:07:03pm. */
     static juce::String formatDate (juce::Time time);
 
