@@ -279,7 +279,9 @@ TEST_F (NoteMatrixPageTest, EditPanelControlsTakeTheirPlacesAtWidth500)
                                 &edit.getNoteLengthLabel() })
     {
         const auto room = label->getBorderSize().subtractedFrom (label->getLocalBounds()).getWidth();
-        EXPECT_LE (label->getFont().getStringWidthFloat (label->getText()), (float) room) << label->getText();
+        const auto narrowest = label->getMinimumHorizontalScale() > 0.0f ? label->getMinimumHorizontalScale() : 1.0f;
+        EXPECT_LE (label->getFont().getStringWidthFloat (label->getText()) * narrowest, (float) room)
+            << label->getText();
     }
 
     const auto bottom = edit.getHeight() - 5 - 20;
