@@ -11,10 +11,8 @@ GloveScanResultsComponent::GloveScanResultsComponent (GloveNetworkSetupComponent
     message.setMultiLine (true, true);
     message.setCaretVisible (false);
     message.setJustification (juce::Justification::centred);
-    styleTextBox (message, juce::Font (14.0f, juce::Font::bold), false);
-
     list.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
-    list.setColour (juce::ListBox::outlineColourId, getTextColour());
+    lookAndFeelChanged();
 
     continueButton.onClick = [this] { wizard.showPage (GloveNetworkSetupComponent::connectionTypePage); };
     scanAgainButton.onClick = [this] { wizard.startScan (false); };
@@ -64,6 +62,12 @@ void GloveScanResultsComponent::resized()
     scanAgainButton.setBounds (centre - 10 - scanWidth, row.getY(), scanWidth, row.getHeight());
     continueButton.setBounds (centre + 10, row.getY(), juce::jlimit (0, 80, row.getRight() - centre - 10),
                               row.getHeight());
+}
+
+void GloveScanResultsComponent::lookAndFeelChanged()
+{
+    styleTextBox (message, juce::Font (14.0f, juce::Font::bold), false);
+    list.setColour (juce::ListBox::outlineColourId, getTextColour());
 }
 
 void GloveScanResultsComponent::paintOverChildren (juce::Graphics& g)

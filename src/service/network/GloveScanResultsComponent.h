@@ -24,6 +24,7 @@ public:
 
     void resized() override;
     void paintOverChildren (juce::Graphics&) override;
+    void lookAndFeelChanged() override;
 
 private:
     GloveNetworkSetupComponent& wizard;

@@ -14,6 +14,7 @@
 #include "support/EngineTest.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryUserFolders.h"
+#include "support/ThemeScope.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/look/ThemeColours.h"
 
@@ -39,12 +40,6 @@ public:
 class GloveNetworkSetupTest : public EngineTest
 {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        testing_support::addInstalledIconFolders();
-    }
-
     void TearDown() override
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
@@ -57,6 +52,8 @@ protected:
     TemporaryUserFolders folders;
     ApplicationSettings settings;
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
+    // Before the wizard, whose pages take their icons when they are made.
+    const bool iconsFound = (testing_support::addInstalledIconFolders(), true);
     std::unique_ptr<CountingWizard> owned = std::make_unique<CountingWizard>();
     CountingWizard& wizard = *owned;
 };
@@ -512,4 +509,28 @@ TEST_F (GloveNetworkSetupTest, PagesPlaceTheirControlsWhereTheWindowExpectsThem)
     EXPECT_EQ (results.getScanAgainButton().getWidth(), 80);
     EXPECT_EQ (results.getScanAgainButton().getY() - 20, results.getChildComponent (0)->getBottom() + 20)
         << "message, 20 and 20, then the button";
+}
+
+TEST_F (GloveNetworkSetupTest, TextsTakeTheThemesTextColour)
+{
+    for (int theme : { 0, 1 })
+    {
+        testing_support::ThemeScope scope (theme);
+        CountingWizard themed;
+        const auto text = getColourForId (theme == 1 ? 41 : 20);
+        auto& details = themed.getNetworkDetailsPage();
+        EXPECT_EQ (details.getSsidBox().findColour (juce::TextEditor::textColourId), text);
+        EXPECT_EQ (details.getSsidBox().findColour (juce::TextEditor::outlineColourId), text);
+        EXPECT_EQ (details.getSsidBox().findColour (juce::TextEditor::focusedOutlineColourId), text);
+        EXPECT_EQ (details.getPasswordBox().findColour (juce::TextEditor::backgroundColourId),
+                   juce::Colours::transparentBlack);
+
+        themed.showProcessCompletion (true, "Glove succesfully configured!", "Stage Net");
+        auto& completion = themed.getCompletionPage();
+        EXPECT_EQ (completion.getInstructionBox().findColour (juce::TextEditor::textColourId), text);
+        EXPECT_EQ (themed.getScanResultsPage().getList().findColour (juce::ListBox::outlineColourId), text);
+
+        if (theme == 1)
+            snapshot (themed, "GloveNetworkSetupInstructionsLight");
+    }
 }
