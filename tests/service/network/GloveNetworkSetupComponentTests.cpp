@@ -9,11 +9,13 @@
 #include "service/network/NetworkDetailsComponent.h"
 #include "service/network/OndoGloveNetworkSetupComponent.h"
 #include "service/network/ProcessCompletionComponent.h"
+#include "service/network/ScanningComponent.h"
 #include "service/network/StringListBox.h"
 #include "support/ComponentImages.h"
 #include "support/EngineTest.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryUserFolders.h"
+#include "support/TestGlove.h"
 #include "support/ThemeScope.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/look/ThemeColours.h"
@@ -533,4 +535,32 @@ TEST_F (GloveNetworkSetupTest, TextsTakeTheThemesTextColour)
         if (theme == 1)
             snapshot (themed, "GloveNetworkSetupInstructionsLight");
     }
+}
+
+TEST_F (GloveNetworkSetupTest, OkLetsTheProjectsGlovesGoAndScansBehindTheOverlayButScanAgainOnlyScans)
+{
+    juce::ValueTree project { IDs::KORVEL };
+    manager().setProjectTree (project);
+    TestGlove::registerAs (IDs::OndoGloveV2Device, 1);
+    auto glove = manager().addNewDevice (IDs::OndoGloveV2Device.toString(), 0);
+    ASSERT_NE (glove, nullptr);
+    int disconnected = 0;
+    auto installed = DeviceManager::setGloveDisconnector ([&] (Device&) { ++disconnected; });
+
+    auto* begin = dynamic_cast<BeginComponent*> (wizard.getCurrentPage());
+    ASSERT_NE (begin, nullptr);
+    click (begin->getOkButton());
+    EXPECT_EQ (disconnected, 1);
+    EXPECT_EQ (wizard.scans, 1);
+    auto* overlay = dynamic_cast<ScanningComponent*> (wizard.getLoadingComponent());
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_EQ (overlay->getText(), "Scanning...");
+
+    wizard.showScanResults ({});
+    click (wizard.getScanResultsPage().getScanAgainButton());
+    EXPECT_EQ (disconnected, 1);
+    EXPECT_EQ (wizard.scans, 2);
+    EXPECT_NE (wizard.getLoadingComponent(), nullptr);
+
+    DeviceManager::setGloveDisconnector (std::move (installed));
 }
