@@ -1,5 +1,5 @@
 # What the user interface layer carries besides its code: the Inter faces and
-# the 2025 glove's firmware image compiled in, and the SVG icons it finds by name in its icon folders.
+# the 2025 glove's firmware image and the pictures compiled in, and the SVG icons it finds by name in its icon folders.
 # Included by src/CMakeLists.txt once the library korvel_ui exists.
 
 include(${CMAKE_CURRENT_LIST_DIR}/MaterialSymbols.cmake)
@@ -48,6 +48,10 @@ korvel_embed_in_ui(GloveFirmware.cpp "ondoGloveWristFirmware|${KORVEL_GLOVE_FIRM
 set(licenceText ${PROJECT_SOURCE_DIR}/resources/EndUserLicenseAgreement.txt)
 korvel_embed_in_ui(EmbeddedLicence.cpp "EndUserLicenseAgreement_txt|${licenceText}" "Embedding the licence agreement"
     ${licenceText})
+
+# The picture above the network set-up wizard's instructions after a success.
+set(rainbowImage ${PROJECT_SOURCE_DIR}/resources/images/rainbow_arc.png)
+korvel_embed_in_ui(EmbeddedImages.cpp "rainbow_arc_png|${rainbowImage}" "Embedding the pictures" ${rainbowImage})
 
 # The icons: the build fills share/korvel/Icons as an installation would, and
 # the program looks there when it runs from the build tree.

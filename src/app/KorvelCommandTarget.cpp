@@ -21,7 +21,7 @@
 #include "ui/StyleGuideComponent.h"
 #include "ui/WebPages.h"
 #include "ui/WelcomeComponent.h"
-#include "ui/devices/GloveNetworkSetupCommand.h"
+#include "service/network/GloveNetworkSetupCommand.h"
 #include "ui/mapping/OscDestinationListComponent.h"
 #include "ui/scene/ArrangementManagerComponent.h"
 #include "ui/scene/MappingOverviewComponent.h"

@@ -19,7 +19,7 @@
 #include "ui/ToolWindowPlaceholder.h"
 #include "ui/WelcomeComponent.h"
 #include "ui/WindowAlerts.h"
-#include "ui/devices/DuverConfigurationComponent.h"
+#include "service/network/DuverConfigurationComponent.h"
 #include "ui/mapping/OscDestinationListComponent.h"
 #include "ui/scene/SceneItemSelection.h"
 
