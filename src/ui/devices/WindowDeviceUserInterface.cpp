@@ -1,5 +1,6 @@
 #include "ui/devices/WindowDeviceUserInterface.h"
 
+#include "devices/gloves/OscBoardGlove.h"
 #include "devices/other/OSCInterface.h"
 
 #include "ui/DialogWindowManager.h"
@@ -7,6 +8,7 @@
 #include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/devices/GloveComponent.h"
 #include "ui/devices/OSCInterfaceComponent.h"
+#include "ui/devices/OscBoardGloveComponent.h"
 #include "ui/devices/SensorModuleDeviceComponent.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/mapping/DeviceOutputEditors.h"
@@ -29,6 +31,13 @@ WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener open
                   {
                       auto* osc = dynamic_cast<OSCInterface*> (&device);
                       return osc != nullptr ? new OSCInterfaceComponent (*osc) : nullptr;
+                  });
+    // The factory makes no first-generation glove; one made otherwise still gets its tile.
+    setTileMaker (IDs::OndoGloveDevice,
+                  [] (Device& device) -> juce::Component*
+                  {
+                      auto* glove = dynamic_cast<OscBoardGlove*> (&device);
+                      return glove != nullptr ? new OscBoardGloveComponent (*glove) : nullptr;
                   });
     setTileMaker (IDs::SensorModuleDevice,
                   [] (Device& device) -> juce::Component*
