@@ -1,12 +1,14 @@
 #include "ui/devices/WindowDeviceUserInterface.h"
 
 #include "devices/gloves/OscBoardGlove.h"
+#include "devices/other/MidiInterface.h"
 #include "devices/other/OSCInterface.h"
 
 #include "ui/DialogWindowManager.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/devices/GloveComponent.h"
+#include "ui/devices/MidiInterfaceComponent.h"
 #include "ui/devices/OSCInterfaceComponent.h"
 #include "ui/devices/OscBoardGloveComponent.h"
 #include "ui/devices/SensorModuleDeviceComponent.h"
@@ -38,6 +40,12 @@ WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener open
                   {
                       auto* glove = dynamic_cast<OscBoardGlove*> (&device);
                       return glove != nullptr ? new OscBoardGloveComponent (*glove) : nullptr;
+                  });
+    setTileMaker (IDs::MidiInterfaceDevice,
+                  [] (Device& device) -> juce::Component*
+                  {
+                      auto* midi = dynamic_cast<MidiInterface*> (&device);
+                      return midi != nullptr ? new MidiInterfaceComponent (*midi) : nullptr;
                   });
     setTileMaker (IDs::SensorModuleDevice,
                   [] (Device& device) -> juce::Component*
