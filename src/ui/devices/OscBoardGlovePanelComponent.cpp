@@ -3,7 +3,6 @@
 #include "ui/look/IconPaths.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
-#include "ui/sidebar/SidebarMenus.h"
 
 namespace
 {
@@ -151,15 +150,7 @@ void OscBoardGlovePanelComponent::buttonClicked (juce::Button* button)
 {
     if (button == &ledButton)
     {
-        auto selector = std::make_unique<juce::ColourSelector> (juce::ColourSelector::showColourAtTop |
-                                                                juce::ColourSelector::showColourspace);
-        selector->setName ("background");
-        selector->setCurrentColour (ledButton.findColour (juce::TextButton::buttonColourId));
-        selector->setSize (300, 300);
-        selector->addChangeListener (this);
-        colourSelector = selector.get();
-        juce::CallOutBox::launchAsynchronously (std::move (selector), ledButton.getScreenBounds().translated (0, -30),
-                                                nullptr);
+        colourSelector = openLedColourSelector (ledButton, *this);
     }
     else if (button == &gloveButtonIndicator)
     {
@@ -181,15 +172,10 @@ void OscBoardGlovePanelComponent::buttonClicked (juce::Button* button)
 void OscBoardGlovePanelComponent::showButtonBehaviourMenu()
 {
     auto tree = glove.getTree();
-    const auto current = (int) tree[IDs::PredefinedButtonBehaviour];
-    juce::PopupMenu menu;
-    menu.addItem (1, "No Behaviour", true, current == 0);
-    menu.addItem (2, "Link to Set Forwards", true, current == 1);
-    menu.addItem (3, "Link to Set Forwards with Feedback", true, current == 2);
 
     // What the glove's own button does is a device setting, not an undoable edit.
-    if (const auto chosen = SidebarMenus::show (menu); chosen >= 1 && chosen <= 3)
-        tree.setProperty (IDs::PredefinedButtonBehaviour, chosen - 1, nullptr);
+    if (const auto chosen = chooseButtonBehaviour ((int) tree[IDs::PredefinedButtonBehaviour]); chosen >= 0)
+        tree.setProperty (IDs::PredefinedButtonBehaviour, chosen, nullptr);
 }
 
 void OscBoardGlovePanelComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
