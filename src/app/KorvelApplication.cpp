@@ -98,6 +98,12 @@ void KorvelApplication::initialise (const juce::String&)
         VirtualMidiDriver::install (midiPortDouble.get());
     }
 
+    if (const auto port = DatagramMidiInputPorts::portFromEnvironment())
+    {
+        midiInputDouble = std::make_unique<DatagramMidiInputPorts> (*port);
+        MidiInputPorts::install (midiInputDouble.get());
+    }
+
     if (! runLicenceAgreement())
     {
         quit();
@@ -357,6 +363,9 @@ void KorvelApplication::shutdown()
 
     if (midiPortDouble != nullptr)
         VirtualMidiDriver::install (nullptr);
+
+    if (midiInputDouble != nullptr)
+        MidiInputPorts::install (nullptr);
 
     // A firmware update whose wizard was closed may still be writing to a glove: it ends first, then its image goes.
     FirmwareScreens::UpdatingFirmwareComponent::waitForUnfinishedUpdates();
