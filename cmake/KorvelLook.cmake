@@ -110,6 +110,10 @@ add_dependencies(korvel_ui korvel_icons)
 
 install(DIRECTORY ${KORVEL_ICON_FOLDER} DESTINATION share/korvel)
 
-# The product's web page, which the new-version button opens: a deployment setting.
+# The product's web page, which the new-version button opens: a deployment setting. It reaches the
+# code through a generated header, not a definition on the target, so that the layers reusing the
+# user interface's precompiled header compile with the same definitions and can use it.
 set(KORVEL_PRODUCT_PAGE "https://korvel.app/" CACHE STRING "The product web page that the new-version button opens")
-target_compile_definitions(korvel_ui PRIVATE KORVEL_PRODUCT_PAGE="${KORVEL_PRODUCT_PAGE}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/ui/ProductPage.h
+     CONTENT "#pragma once\n#define KORVEL_PRODUCT_PAGE \"@KORVEL_PRODUCT_PAGE@\"\n" @ONLY)
+target_include_directories(korvel_ui PRIVATE ${CMAKE_BINARY_DIR}/generated)
