@@ -1,6 +1,7 @@
 #include "devices/BatteryReport.h"
 #include "devices/DeviceIDs.h"
 #include "support/GloveTest.h"
+#include "support/PeerProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -199,4 +200,65 @@ TEST_F (BatteryReportTest, ArchiveHoldsThePageThenTheTableAndReplacesAnExistingF
     // A folder chosen as the archive is left alone.
     EXPECT_FALSE (BatteryReport::writeArchive (folder, html, csv));
     EXPECT_TRUE (html.existsAsFile());
+}
+
+TEST_F (BatteryReportTest, PageDrawsItsThreeChartsInABrowserWithTheScriptsItNames)
+{
+    for (int i = 0; i < 150; ++i)
+        report().addSample ({ batteryOf (90.0f - (float) i * 0.1f, 300.0f - (float) i, 4.1f - (float) i * 0.002f,
+                                         120.0f + (float) (i % 7), i > 100),
+                              reportEpoch() + i * 1000 });
+
+    const auto html = report().createHtml ("page", ArgbColour (0xffff9800), folder);
+    const juce::File modules (KORVEL_NPM_MODULES);
+
+    // Each address the page names is answered with the npm registry's copy of that version; the page checks
+    // every copy against the digest it carries.
+    const std::vector<std::string> arguments {
+        KORVEL_NODE,
+        KORVEL_RENDER_PAGE,
+        html.getFullPathName().toStdString(),
+        "({ charts: Object.keys(Chart.instances).length,"
+        "   datasets: Object.values(Chart.instances).map(c => c.data.datasets.length),"
+        "   drawn: [...document.querySelectorAll('canvas')].map(c => {"
+        "       const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+        "       let n = 0; for (let i = 3; i < d.length; i += 4) if (d[i]) ++n; return n; }),"
+        "   materialize: typeof M, title: document.title })",
+        ("/ajax/libs/Chart.js/2.8.0/Chart.min.js=" +
+         modules.getChildFile ("chart.js/dist/Chart.min.js").getFullPathName())
+            .toStdString(),
+        ("/ajax/libs/materialize/1.0.0/js/materialize.min.js=" +
+         modules.getChildFile ("materialize-css/dist/js/materialize.min.js").getFullPathName())
+            .toStdString(),
+        ("/ajax/libs/materialize/1.0.0/css/materialize.min.css=" +
+         modules.getChildFile ("materialize-css/dist/css/materialize.min.css").getFullPathName())
+            .toStdString(),
+        "/icon?family=Material+Icons=", // a style sheet of fonts only: answered empty
+    };
+
+    PeerProcess browser (arguments);
+    ASSERT_TRUE (browser.isRunning()) << "Node.js and Chromium are needed";
+    const auto line = browser.readLine (120000);
+    ASSERT_TRUE (line.has_value()) << "the page did not report";
+
+    const auto answer = juce::JSON::parse (juce::String (*line));
+    EXPECT_EQ (answer["errors"].size(), 0) << *line;
+    EXPECT_EQ (answer["served"].size(), 4) << *line;
+    EXPECT_EQ (answer["refused"].size(), 0) << *line;
+
+    const auto result = answer["result"];
+    EXPECT_EQ ((int) result["charts"], 3) << *line;
+    EXPECT_EQ (result["title"].toString(), "Ondo | Glove Battery Health Report");
+    EXPECT_EQ (result["materialize"].toString(), "object");
+
+    // The current chart has its black average line beside its own.
+    ASSERT_EQ (result["datasets"].size(), 3) << *line;
+    EXPECT_EQ ((int) result["datasets"][0], 1);
+    EXPECT_EQ ((int) result["datasets"][1], 2);
+    EXPECT_EQ ((int) result["datasets"][2], 1);
+
+    ASSERT_EQ (result["drawn"].size(), 3) << *line;
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GT ((int) result["drawn"][i], 1000) << "canvas " << i;
 }
