@@ -39,6 +39,7 @@ ConnectionAnalysisComponent::ConnectionAnalysisComponent (ConnectionAnalyser& an
     {
         graphs[(size_t) i] = std::make_unique<ConnectionStatisticGraph> (analyser, (ConnectionMetricId) i, zoomValue);
         graphs[(size_t) i]->setCollapsed (i != 0);
+        graphs[(size_t) i]->setAnalyserCheck ([this] { return ! isDeviceGone(); });
         addAndMakeVisible (*graphs[(size_t) i]);
     }
 

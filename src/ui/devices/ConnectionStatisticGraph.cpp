@@ -138,6 +138,9 @@ void ConnectionStatisticGraph::resized()
 
 void ConnectionStatisticGraph::paint (juce::Graphics& g)
 {
+    if (analyserReadable && ! analyserReadable())
+        return;
+
     const auto w = getWidth(), h = getHeight();
     const auto& info = analyser.getMetricInfo (metric);
 

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 /**
@@ -18,6 +19,9 @@ public:
     ConnectionStatisticGraph (ConnectionAnalyser& analyser, ConnectionMetricId metric, juce::Value& zoomValue);
 
     void setCollapsed (bool shouldBeCollapsed);
+
+    /** Tells whether the analyser may still be read; the graph draws nothing of it once it says no. */
+    void setAnalyserCheck (std::function<bool()> isReadable) { analyserReadable = std::move (isReadable); }
     bool isCollapsed() const noexcept { return collapsed; }
 
     void paint (juce::Graphics& g) override;
@@ -61,6 +65,7 @@ private:
     const ConnectionMetricId metric;
     juce::Value zoom;
     juce::TextButton toggleButton;
+    std::function<bool()> analyserReadable;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConnectionStatisticGraph)
 };

@@ -235,6 +235,12 @@ TEST_F (ConnectionWindowTest, WindowOfADeviceThatGoesClosesWithoutReadingItsAnal
     EXPECT_EQ (window->getName(), "Connection Info - Left Wrist");
     EXPECT_NE (dynamic_cast<ConnectionAnalysisComponent*> (window->getContentComponent()), nullptr);
 
+    // Painted before its timer notices, it draws nothing of the analyser of a device that has gone.
+    auto* content = dynamic_cast<ConnectionAnalysisComponent*> (window->getContentComponent());
     device.reset();
+    const auto graph = testing_support::renderComponent (content->getGraph (0));
+    const auto besideButton = graph.getBounds().withTrimmedRight (40);
+    EXPECT_EQ (testing_support::countPixels (graph, besideButton, juce::Colours::transparentBlack),
+               besideButton.getWidth() * besideButton.getHeight());
     EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return windows->getWindows().getLast() == nullptr; }));
 }
