@@ -24,6 +24,7 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
 #include "ui/ProjectFileDialogs.h"
+#include "ui/devices/BatteryReportSaver.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 
@@ -87,6 +88,7 @@ void KorvelApplication::initialise (const juce::String&)
     // The first instance does not open a file named on its command line.
     Alerts::install (&windowAlerts);
     DeviceUserInterface::install (&deviceUserInterface);
+    BatteryReportSaver::install();
     registerGloveKinds();
     registerRingKinds();
     registerOtherKinds();
