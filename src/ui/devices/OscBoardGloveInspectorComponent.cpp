@@ -2,7 +2,7 @@
 
 #include "devices/gloves/OscBoardGloveIDs.h"
 #include "ui/DialogWindowManager.h"
-#include "ui/ToolWindowPlaceholder.h"
+#include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/OscBoardGlovePanelComponent.h"
 #include "ui/devices/panels/DrumHitPanelComponent.h"
 #include "ui/devices/panels/OrientationPanelComponent.h"
@@ -119,11 +119,7 @@ void OscBoardGloveInspectorComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &connectionInfoButton)
     {
-        // The connection analysis window is not part of this build yet: its tool window says so.
-        const auto title = "Connection Info - " + glove.getTree()[IDs::UserDeviceName].toString();
-
-        if (auto* windows = DialogWindowManager::getInstance())
-            windows->openDialogWindow (title, new ToolWindowPlaceholder (title));
+        ConnectionAnalysisComponent::openFor (glove, glove.getConnectionAnalyser());
     }
 }
 

@@ -8,7 +8,9 @@
 #include "support/EngineTest.h"
 #include "support/LoopbackOscBoard.h"
 #include "support/MessageLoop.h"
+#include "ui/DialogWindowManager.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/OscBoardGloveComponent.h"
 #include "ui/devices/OscBoardGloveInspectorComponent.h"
 #include "ui/devices/OscBoardGlovePanelComponent.h"
@@ -391,6 +393,19 @@ TEST_F (FirstGloveTest, TheInspectorShowsFourPanelsAndABatteryAndButtonsInItsHea
     glove->getTree().setProperty (IDs::Hand, 0, nullptr);
     pumpMessages();
     EXPECT_EQ (page.getGlovePanel().getHand(), 0);
+
+    // The connection-info button opens the glove's connection analysis.
+    page.getConnectionInfoButton().triggerClick();
+    pumpMessages();
+    auto& windows = DialogWindowManager::getInstance()->getWindows();
+    ASSERT_FALSE (windows.isEmpty());
+    const auto* window = windows.getLast().getComponent();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->getName().startsWith ("Connection Info - "));
+    EXPECT_NE (dynamic_cast<ConnectionAnalysisComponent*> (window->getContentComponent()), nullptr);
+
+    for (auto& open : windows)
+        delete open.getComponent();
 }
 
 TEST_F (FirstGloveTest, TheInspectorCopiesTheGlovesStateEveryTenthOfASecondAndFlashesItsGestures)
