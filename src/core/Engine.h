@@ -17,6 +17,7 @@ enum class EngineSlot
     duverGloveDiscovery,   // the finders of hardware, once no device uses them
     sensorModuleDiscovery, //
     haloRingDiscovery,     //
+    microbitDiscovery,     //
     deleter,               // the deferred deleter, with everything the scenes retired
     midiOutputs,           // the MIDI ports
     oscDestinations,       // the named OSC destinations
