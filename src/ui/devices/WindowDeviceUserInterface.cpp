@@ -1,11 +1,13 @@
 #include "ui/devices/WindowDeviceUserInterface.h"
 
+#include "devices/other/Microbit.h"
 #include "devices/other/OSCInterface.h"
 
 #include "ui/DialogWindowManager.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/devices/GloveComponent.h"
+#include "ui/devices/MicrobitComponent.h"
 #include "ui/devices/OSCInterfaceComponent.h"
 #include "ui/devices/SensorModuleDeviceComponent.h"
 #include "ui/look/ThemeColours.h"
@@ -29,6 +31,12 @@ WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener open
                   {
                       auto* osc = dynamic_cast<OSCInterface*> (&device);
                       return osc != nullptr ? new OSCInterfaceComponent (*osc) : nullptr;
+                  });
+    setTileMaker (IDs::MicrobitDevice,
+                  [] (Device& device) -> juce::Component*
+                  {
+                      auto* microbit = dynamic_cast<Microbit*> (&device);
+                      return microbit != nullptr ? new MicrobitComponent (*microbit) : nullptr;
                   });
     setTileMaker (IDs::SensorModuleDevice,
                   [] (Device& device) -> juce::Component*
