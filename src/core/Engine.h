@@ -18,6 +18,7 @@ enum class EngineSlot
     sensorModuleDiscovery, //
     haloRingDiscovery,     //
     microbitDiscovery,     //
+    phoneDiscovery,        //
     deleter,               // the deferred deleter, with everything the scenes retired
     midiOutputs,           // the MIDI ports
     oscDestinations,       // the named OSC destinations
