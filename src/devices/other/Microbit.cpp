@@ -10,9 +10,9 @@
 
 namespace
 {
-constexpr int movementKind = (int) DeviceInputType::Movement;
-constexpr int qualifierKind = (int) DeviceInputType::Qualifier;
-constexpr int eventKind = (int) DeviceInputType::Event;
+constexpr int microbitMovement = (int) DeviceInputType::Movement;
+constexpr int microbitQualifier = (int) DeviceInputType::Qualifier;
+constexpr int microbitEvent = (int) DeviceInputType::Event;
 
 const juce::Identifier* const pinInputs[Microbit::numPins] = {
     &IDs::DigitalPin0,  &IDs::DigitalPin1,  &IDs::DigitalPin2,  &IDs::DigitalPin3,  &IDs::DigitalPin4,
@@ -104,28 +104,28 @@ void Microbit::addInputsAndOutputs()
     const auto orientation = addInputGroup ("Orientation");
 
     for (auto* id : { &IDs::Pitch, &IDs::Roll, &IDs::Yaw })
-        addInputToGroup (orientation, *id, {}, movementKind);
+        addInputToGroup (orientation, *id, {}, microbitMovement);
 
     const auto buttons = addInputGroup ("Buttons");
-    addInputToGroup (buttons, IDs::ButtonA, "Button A", qualifierKind);
-    addInputToGroup (buttons, IDs::ButtonB, "Button B", qualifierKind);
-    addInputToGroup (buttons, IDs::ButtonALongPress, "Button A Long Press", eventKind);
-    addInputToGroup (buttons, IDs::ButtonBLongPress, "Button B Long Press", eventKind);
+    addInputToGroup (buttons, IDs::ButtonA, "Button A", microbitQualifier);
+    addInputToGroup (buttons, IDs::ButtonB, "Button B", microbitQualifier);
+    addInputToGroup (buttons, IDs::ButtonALongPress, "Button A Long Press", microbitEvent);
+    addInputToGroup (buttons, IDs::ButtonBLongPress, "Button B Long Press", microbitEvent);
 
     const auto drumHits = addInputGroup ("Drum Hits");
-    addInputToGroup (drumHits, IDs::DrumHit, "Drum Hit", eventKind);
+    addInputToGroup (drumHits, IDs::DrumHit, "Drum Hit", microbitEvent);
 
     const auto direction = addInputGroup ("Direction");
-    addInputToGroup (direction, IDs::Down, "Down", qualifierKind);
-    addInputToGroup (direction, IDs::Forwards, "Forwards", qualifierKind);
-    addInputToGroup (direction, IDs::Up, "Up", qualifierKind);
+    addInputToGroup (direction, IDs::Down, "Down", microbitQualifier);
+    addInputToGroup (direction, IDs::Forwards, "Forwards", microbitQualifier);
+    addInputToGroup (direction, IDs::Up, "Up", microbitQualifier);
 
     addInput (IDs::CurrentDirection, "Current Direction");
 
     const auto pins = addInputGroup ("Pins (Digital)");
 
     for (int pin = 0; pin < numPins; ++pin)
-        addInputToGroup (pins, *pinInputs[pin], pinDisplayName (pin), qualifierKind);
+        addInputToGroup (pins, *pinInputs[pin], pinDisplayName (pin), microbitQualifier);
 
     jassert (getNumInputs() == numInputs);
 
@@ -145,7 +145,7 @@ void Microbit::valueTreePropertyChanged (juce::ValueTree& changedTree, const juc
 
     if (property == IDs::ConnectedMicrobitId)
     {
-        publishBoardId (tree[IDs::ConnectedMicrobitId].toString());
+        storedBoardId.set (tree[IDs::ConnectedMicrobitId].toString().toStdString());
         userDisconnected.store (false);
         updateConnectionState();
     }
@@ -158,23 +158,11 @@ void Microbit::valueTreePropertyChanged (juce::ValueTree& changedTree, const juc
 void Microbit::refreshFromTree()
 {
     const auto id = tree[IDs::ConnectedMicrobitId].toString();
-    publishBoardId (id);
+    storedBoardId.set (id.toStdString());
     model.store ((int) tree.getProperty (IDs::MicrobitModel, 1));
 
     if (id.isNotEmpty())
         updateConnectionState();
-}
-
-void Microbit::publishBoardId (const juce::String& id)
-{
-    auto replacement = std::make_shared<const std::string> (id.toStdString());
-    boardId.store (replacement.get(), std::memory_order_release);
-
-    if (ownedBoardId != nullptr)
-        boardIdReclaimer.retire (std::move (ownedBoardId));
-
-    ownedBoardId = std::move (replacement);
-    boardIdReclaimer.reclaim();
 }
 
 bool Microbit::accepts (const std::string& reportedId) const noexcept
@@ -182,9 +170,7 @@ bool Microbit::accepts (const std::string& reportedId) const noexcept
     if (userDisconnected.load())
         return false;
 
-    const GracePeriodReclaimer::ReadSection section (boardIdReclaimer);
-    const auto* stored = boardId.load (std::memory_order_acquire);
-    return stored != nullptr && *stored == reportedId;
+    return storedBoardId.equals (reportedId);
 }
 
 juce::Component* Microbit::createDeviceFeedbackSummaryComponent (juce::Identifier& output, juce::ValueTree&)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/GracePeriodReclaimer.h"
+#include "core/PublishedText.h"
 #include "devices/ConnectionAnalyser.h"
 #include "devices/Device.h"
 #include "devices/DeviceConnectionClient.h"
@@ -133,9 +133,6 @@ private:
     void addInputsAndOutputs();
     void askForConnectionUpdate();
 
-    /** Copies the stored id for the report threads to compare against. Message thread. */
-    void publishBoardId (const juce::String& id);
-
     /** Whether a report of that board is this device's to act on. */
     bool accepts (const std::string& boardId) const noexcept;
 
@@ -148,10 +145,8 @@ private:
     float lastX = 0.0f, lastY = 0.0f, lastZ = 0.0f;
     HitDetector drumHitDetector { drumHitThreshold, drumHitHoldOff };
 
-    // The stored board id, replaced whole on the message thread and read by the report threads without waiting.
-    GracePeriodReclaimer boardIdReclaimer;
-    std::atomic<const std::string*> boardId { nullptr };
-    std::shared_ptr<const std::string> ownedBoardId;
+    // The stored board id, replaced on the message thread and compared by the report threads without waiting.
+    PublishedText storedBoardId;
     std::atomic<bool> userDisconnected { false };
 
     ConnectionAnalyser connectionAnalyser { *this };

@@ -3,10 +3,12 @@
 #include "devices/other/Microbit.h"
 #include "devices/other/MidiInterface.h"
 #include "devices/other/OSCInterface.h"
+#include "devices/other/PhoneController.h"
 
 void registerOtherKinds()
 {
     OSCInterface::registerKind();
     MidiInterface::registerKind();
     Microbit::registerKind();
+    PhoneController::registerKind();
 }

@@ -3,6 +3,7 @@
 #include "support/EngineTest.h"
 #include "support/FakeNetworkInterfaces.h"
 #include "support/MessageLoop.h"
+#include "support/RecordingPhoneSender.h"
 
 #include <gtest/gtest.h>
 
@@ -13,31 +14,6 @@ using testing_support::runMessageLoopUntil;
 
 namespace
 {
-/** What the discovery would have sent, and where: nothing leaves the machine. */
-class RecordingPhoneSender final : public PhoneDatagramSender
-{
-public:
-    struct Datagram
-    {
-        std::string address;
-        OscMessage message;
-        juce::String host;
-        int port;
-    };
-
-    RecordingPhoneSender() { install (this); }
-    ~RecordingPhoneSender() override { uninstall (this); }
-
-    void send (const OscMessage& message, const juce::String& host, int port) override
-    {
-        sent.push_back ({ message.getAddress(), message, host, port });
-    }
-
-    std::vector<Datagram> take() { return std::exchange (sent, {}); }
-
-    std::vector<Datagram> sent;
-};
-
 /** Counts the change messages of a broadcaster. */
 struct ChangeCounter final : juce::ChangeListener
 {
