@@ -2,6 +2,7 @@
 
 #include "devices/other/Microbit.h"
 #include "devices/other/OSCInterface.h"
+#include "devices/other/PhoneController.h"
 
 #include "ui/DialogWindowManager.h"
 #include "ui/WindowAlerts.h"
@@ -9,6 +10,7 @@
 #include "ui/devices/GloveComponent.h"
 #include "ui/devices/MicrobitComponent.h"
 #include "ui/devices/OSCInterfaceComponent.h"
+#include "ui/devices/PhoneComponent.h"
 #include "ui/devices/SensorModuleDeviceComponent.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/mapping/DeviceOutputEditors.h"
@@ -37,6 +39,12 @@ WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener open
                   {
                       auto* microbit = dynamic_cast<Microbit*> (&device);
                       return microbit != nullptr ? new MicrobitComponent (*microbit) : nullptr;
+                  });
+    setTileMaker (IDs::SondiDevice,
+                  [] (Device& device) -> juce::Component*
+                  {
+                      auto* phone = dynamic_cast<PhoneController*> (&device);
+                      return phone != nullptr ? new PhoneComponent (*phone) : nullptr;
                   });
     setTileMaker (IDs::SensorModuleDevice,
                   [] (Device& device) -> juce::Component*
