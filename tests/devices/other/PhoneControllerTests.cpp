@@ -7,6 +7,7 @@
 #include "support/MessageLoop.h"
 #include "support/RecordingDeviceUserInterface.h"
 #include "support/RecordingPhoneSender.h"
+#include "support/SimulatedPhoneApp.h"
 
 #include <gtest/gtest.h>
 
@@ -343,4 +344,46 @@ TEST_F (PhoneControllerTest, DisconnectingStopsTheDataAndReloadingBindsThePhoneA
     copy.setProperty (IDs::ConnectedPhoneDeviceId, "p2", nullptr);
     phone.clearConnectionProperties (copy);
     EXPECT_EQ (copy[IDs::ConnectedPhoneDeviceId].toString(), "");
+}
+
+TEST_F (PhoneControllerTest, TheSimulatedPhoneAppStreamsToItsDeviceAndTakesItsCommands)
+{
+    sender.forwardToLoopback = true;
+
+    SimulatedPhoneApp::Options options;
+    options.port = 0;
+    options.korvelPort = discoverer().getAnswerPort();
+    options.announceIntervalMs = 100;
+    options.rateHz = 100;
+    SimulatedPhoneApp app (options);
+    ASSERT_TRUE (app.isRunning());
+    PhoneDiscoverer::setPorts ({ app.getPort(), 0 }); // commands go to the app's port
+
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return discoverer().hasPhone ("sim-phone-1"); }));
+    EXPECT_EQ (discoverer().getDevice ("sim-phone-1", DiscoveredDevice::udp)->name, "Simulated Phone");
+
+    // Binding the phone asks it for data; its stream sets the inputs.
+    auto& phone = addPhone ("sim-phone-1");
+    std::map<juce::String, float> values;
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [&]
+        {
+            values.merge (takeValues (phone));
+            return values.count ("Pitch") > 0 && values.count ("Slider1") > 0 && values.count ("Pad1") > 0;
+        }));
+    EXPECT_TRUE (app.isStreaming());
+    EXPECT_GE (values["Pitch"], 0.0f);
+    EXPECT_LE (values["Pitch"], 1.0f);
+
+    juce::Identifier vibrate = IDs::Vibrate;
+    phone.outputValueReceived (vibrate, 1, 0.0f);
+    testing_support::pumpMessages();
+    ASSERT_TRUE (app.waitForCommand ("/vibrate"));
+
+    for (auto& command : app.getCommands())
+        if (command.getAddress() == "/vibrate")
+            EXPECT_EQ (command.getArgument (0).getInt32(), 1);
+
+    for (auto& d : sender.sent)
+        EXPECT_TRUE (d.host.startsWith ("127.")) << d.host << " " << d.address;
 }
