@@ -340,6 +340,17 @@ TEST_F (PhoneControllerTest, DisconnectingStopsTheDataAndReloadingBindsThePhoneA
     EXPECT_GE (counter.changes, 1);
     phone.removeChangeListener (&counter);
 
+    // The summaries a mapping output's tile shows.
+    juce::ValueTree outputTree ("DEVICEFEEDBACKOUTPUT");
+    outputTree.setProperty (IDs::OutputValue, 2, nullptr);
+    juce::Identifier vibrate = IDs::Vibrate, forwards = IDs::SetForwards, colour = IDs::FeedbackColour;
+    EXPECT_EQ (ui.nameOf (phone.createDeviceFeedbackSummaryComponent (vibrate, outputTree)), "Vibration: C");
+    EXPECT_EQ (ui.nameOf (phone.createDeviceFeedbackSummaryComponent (forwards, outputTree)), "Set Forwards");
+    EXPECT_EQ (ui.nameOf (phone.createDeviceFeedbackSummaryComponent (colour, outputTree)), "ColourSummary");
+    ASSERT_EQ (ui.colourConverters.size(), 1u);
+    EXPECT_EQ (ui.colourConverters[0] (juce::var ("ff00ff00")), ArgbColour (0xff00ff00));
+    EXPECT_EQ (ui.colourConverters[0] (juce::var ("")), ArgbColour (0u)) << "empty text: transparent black";
+
     juce::ValueTree copy (IDs::DEVICE);
     copy.setProperty (IDs::ConnectedPhoneDeviceId, "p2", nullptr);
     phone.clearConnectionProperties (copy);
