@@ -17,6 +17,8 @@ enum class EngineSlot
     duverGloveDiscovery,   // the finders of hardware, once no device uses them
     sensorModuleDiscovery, //
     haloRingDiscovery,     //
+    microbitDiscovery,     //
+    phoneDiscovery,        //
     deleter,               // the deferred deleter, with everything the scenes retired
     midiOutputs,           // the MIDI ports
     oscDestinations,       // the named OSC destinations

@@ -1,10 +1,14 @@
 #include "devices/other/OtherKinds.h"
 
+#include "devices/other/Microbit.h"
 #include "devices/other/MidiInterface.h"
 #include "devices/other/OSCInterface.h"
+#include "devices/other/PhoneController.h"
 
 void registerOtherKinds()
 {
     OSCInterface::registerKind();
     MidiInterface::registerKind();
+    Microbit::registerKind();
+    PhoneController::registerKind();
 }

@@ -1,16 +1,20 @@
 #include "ui/devices/WindowDeviceUserInterface.h"
 
 #include "devices/gloves/OscBoardGlove.h"
+#include "devices/other/Microbit.h"
 #include "devices/other/MidiInterface.h"
 #include "devices/other/OSCInterface.h"
+#include "devices/other/PhoneController.h"
 
 #include "ui/DialogWindowManager.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/devices/GloveComponent.h"
+#include "ui/devices/MicrobitComponent.h"
 #include "ui/devices/MidiInterfaceComponent.h"
 #include "ui/devices/OSCInterfaceComponent.h"
 #include "ui/devices/OscBoardGloveComponent.h"
+#include "ui/devices/PhoneComponent.h"
 #include "ui/devices/SensorModuleDeviceComponent.h"
 #include "ui/devices/ring/HaloRingComponent.h"
 #include "ui/devices/ring/HaloRingLEDGridComponent.h"
@@ -19,48 +23,34 @@
 #include "ui/mapping/LEDColourFeedbackSummaryComponent.h"
 #include "ui/mapping/LEDGradientFeedbackSummaryComponent.h"
 
+namespace
+{
+/** A tile maker for devices of one class: their own tile, or the plain one for a device of another class. */
+template <typename DeviceKind, typename Tile>
+DeviceUserInterface::TileMaker tileOf()
+{
+    return [] (Device& device) -> juce::Component*
+    {
+        auto* kind = dynamic_cast<DeviceKind*> (&device);
+        return kind != nullptr ? new Tile (*kind) : nullptr;
+    };
+}
+} // namespace
+
 WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener openFirmwareUpdaterWindow)
     : firmwareUpdaterOpener (std::move (openFirmwareUpdaterWindow))
 {
     for (const auto& type : { IDs::DuverGloveDevice, IDs::OndoGloveV2Device })
-        setTileMaker (type,
-                      [] (Device& device) -> juce::Component*
-                      {
-                          auto* glove = dynamic_cast<Glove*> (&device);
-                          return glove != nullptr ? new GloveComponent (*glove) : nullptr;
-                      });
+        setTileMaker (type, tileOf<Glove, GloveComponent>());
 
-    setTileMaker (IDs::OscInterfaceDevice,
-                  [] (Device& device) -> juce::Component*
-                  {
-                      auto* osc = dynamic_cast<OSCInterface*> (&device);
-                      return osc != nullptr ? new OSCInterfaceComponent (*osc) : nullptr;
-                  });
+    setTileMaker (IDs::OscInterfaceDevice, tileOf<OSCInterface, OSCInterfaceComponent>());
     // The factory makes no first-generation glove; one made otherwise still gets its tile.
-    setTileMaker (IDs::OndoGloveDevice,
-                  [] (Device& device) -> juce::Component*
-                  {
-                      auto* glove = dynamic_cast<OscBoardGlove*> (&device);
-                      return glove != nullptr ? new OscBoardGloveComponent (*glove) : nullptr;
-                  });
-    setTileMaker (IDs::MidiInterfaceDevice,
-                  [] (Device& device) -> juce::Component*
-                  {
-                      auto* midi = dynamic_cast<MidiInterface*> (&device);
-                      return midi != nullptr ? new MidiInterfaceComponent (*midi) : nullptr;
-                  });
-    setTileMaker (IDs::SensorModuleDevice,
-                  [] (Device& device) -> juce::Component*
-                  {
-                      auto* module = dynamic_cast<SensorModuleDevice*> (&device);
-                      return module != nullptr ? new SensorModuleDeviceComponent (*module) : nullptr;
-                  });
-    setTileMaker (IDs::HaloRingDevice,
-                  [] (Device& device) -> juce::Component*
-                  {
-                      auto* ring = dynamic_cast<HaloRing*> (&device);
-                      return ring != nullptr ? new HaloRingComponent (*ring) : nullptr;
-                  });
+    setTileMaker (IDs::OndoGloveDevice, tileOf<OscBoardGlove, OscBoardGloveComponent>());
+    setTileMaker (IDs::MidiInterfaceDevice, tileOf<MidiInterface, MidiInterfaceComponent>());
+    setTileMaker (IDs::MicrobitDevice, tileOf<Microbit, MicrobitComponent>());
+    setTileMaker (IDs::SondiDevice, tileOf<PhoneController, PhoneComponent>());
+    setTileMaker (IDs::SensorModuleDevice, tileOf<SensorModuleDevice, SensorModuleDeviceComponent>());
+    setTileMaker (IDs::HaloRingDevice, tileOf<HaloRing, HaloRingComponent>());
 }
 
 std::shared_ptr<DeviceOutputComponent> WindowDeviceUserInterface::createFeedbackEditor (const FeedbackEditor& editor)

@@ -159,6 +159,22 @@ const juce::Path microbitBoard = makeShape ({
       "15.5H19V17H17.5Z" },
 });
 
+// The board with its edge connector along the bottom, in its 454 × 357 design space.
+const juce::Path microbitSilhouette =
+    makeShape ({ { "M22 0H432A22 22 0 0 1 454 22V357H0V22A22 22 0 0 1 22 0Z" } });
+
+// The face: the outline runs clockwise, the holes for the buttons and the 5 × 5 LEDs the other way round.
+const juce::Path microbitFace = makeShape ({
+    { "M16 0H415.75A16 16 0 0 1 431.75 16V225.69A16 16 0 0 1 415.75 241.69H16A16 16 0 0 1 0 225.69V16A16 16 0 0 1 16 0Z"
+      "M31.5 178.5A20 20 0 1 0 71.5 178.5A20 20 0 1 0 31.5 178.5Z"
+      "M382.5 178.5A20 20 0 1 0 422.5 178.5A20 20 0 1 0 382.5 178.5Z"
+      "M158 36V50H168V36ZM190 36V50H200V36ZM222 36V50H232V36ZM254 36V50H264V36ZM286 36V50H296V36Z"
+      "M158 68V82H168V68ZM190 68V82H200V68ZM222 68V82H232V68ZM254 68V82H264V68ZM286 68V82H296V68Z"
+      "M158 100V114H168V100ZM190 100V114H200V100ZM222 100V114H232V100ZM254 100V114H264V100ZM286 100V114H296V100Z"
+      "M158 132V146H168V132ZM190 132V146H200V132ZM222 132V146H232V132ZM254 132V146H264V132ZM286 132V146H296V132Z"
+      "M158 164V178H168V164ZM190 164V178H200V164ZM222 164V178H232V164ZM254 164V178H264V164ZM286 164V178H296V164Z" },
+});
+
 const juce::Path circledSquiggle = makeShape ({
     { circle, circleWidth },
     { "M6 12C7.5 8.5 10 8.5 12 12C14 15.5 16.5 15.5 18 12", 1.8f },
@@ -240,6 +256,8 @@ const std::vector<std::pair<const char*, const juce::Path*>>& getAll()
         { "broadcast", &broadcast },
         { "partialOutline", &partialOutline },
         { "microbitBoard", &microbitBoard },
+        { "microbitSilhouette", &microbitSilhouette },
+        { "microbitFace", &microbitFace },
         { "circledSquiggle", &circledSquiggle },
         { "interlockingRings", &interlockingRings },
         { "crossInDiamond", &crossInDiamond },

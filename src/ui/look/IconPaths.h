@@ -36,6 +36,11 @@ extern const juce::Path circledPerson;
 extern const juce::Path broadcast;
 extern const juce::Path partialOutline;
 extern const juce::Path microbitBoard;
+
+// The micro:bit panel's board, drawn in a 454 × 357 design space whose bounds the
+// silhouette spans, and its face, which shows the LED colour: the top-left
+// 95.1 % × 67.7 % of the design space, with holes where the buttons and LEDs are.
+extern const juce::Path microbitSilhouette, microbitFace;
 extern const juce::Path circledSquiggle;
 extern const juce::Path interlockingRings;
 extern const juce::Path crossInDiamond;

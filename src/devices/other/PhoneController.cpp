@@ -1,0 +1,410 @@
+#include "devices/other/PhoneController.h"
+
+#include "core/ModelIDs.h"
+#include "devices/DeletedOnMessageThread.h"
+#include "devices/DeviceManager.h"
+#include "devices/DeviceUserInterface.h"
+#include "devices/other/PhoneIDs.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int phoneMovement = (int) DeviceInputType::Movement;
+constexpr int phoneQualifier = (int) DeviceInputType::Qualifier;
+constexpr int phoneEvent = (int) DeviceInputType::Event;
+
+constexpr float halfPi = juce::MathConstants<float>::halfPi, pi = juce::MathConstants<float>::pi,
+                twoPi = juce::MathConstants<float>::twoPi;
+
+template <int N>
+std::array<juce::Identifier, N> numberedIdentifiers (const char* stem)
+{
+    std::array<juce::Identifier, N> ids;
+
+    for (int i = 0; i < N; ++i)
+        ids[(size_t) i] = juce::Identifier (stem + juce::String (i + 1));
+
+    return ids;
+}
+
+const auto padInputs = numberedIdentifiers<PhoneController::numPads> ("Pad");
+const auto postureInputs = numberedIdentifiers<PhoneController::numPostures> ("Posture");
+const auto sliderInputs = numberedIdentifiers<PhoneController::numSliders> ("Slider");
+const auto buttonInputs = numberedIdentifiers<PhoneController::numButtons> ("Button");
+
+float hitStrength (float peak) noexcept { return 1.0f - std::exp (-0.003f * peak); }
+
+/** How the phone's angles map onto 0 ... 1: a quarter turn either way from level. */
+float quarterTurnToUnit (float radians) noexcept { return juce::jlimit (0.0f, 1.0f, (radians / halfPi + 1.0f) * 0.5f); }
+} // namespace
+
+const juce::Identifier& PhoneController::getPadInput (int index) { return padInputs[(size_t) index]; }
+const juce::Identifier& PhoneController::getPostureInput (int index) { return postureInputs[(size_t) index]; }
+const juce::Identifier& PhoneController::getSliderInput (int index) { return sliderInputs[(size_t) index]; }
+const juce::Identifier& PhoneController::getButtonInput (int index) { return buttonInputs[(size_t) index]; }
+
+std::shared_ptr<PhoneController> PhoneController::create (const juce::ValueTree& deviceTree)
+{
+    return makeSharedDeletedOnMessageThread<PhoneController> (deviceTree);
+}
+
+void PhoneController::registerKind()
+{
+    DeviceManager::registerDeviceKind (IDs::SondiDevice, "Sondi",
+                                       [] (const juce::ValueTree& node) { return create (node); });
+}
+
+PhoneController::PhoneController (const juce::ValueTree& deviceTree) : Device (IDs::SondiDevice, "Sondi")
+{
+    if (auto* discoverer = PhoneDiscoverer::getInstance())
+    {
+        discoverer->addListener (this);
+        discoverer->addChangeListener (this);
+    }
+
+    declareProperty (IDs::ConnectedPhoneName, juce::String());
+    declareProperty (IDs::ConnectedPhoneDeviceId, juce::String());
+
+    orientationStream = connectionAnalyser.addStream ("Orientation", 100.0f);
+    gyroscopeStream = connectionAnalyser.addStream ("Gyroscope", 100.0f);
+    connectionAnalyser.startTimer (ConnectionAnalyser::tickIntervalMs);
+
+    addInputsAndOutputs();
+    setTree (deviceTree);
+}
+
+PhoneController::~PhoneController()
+{
+    // Once this returns, the receive thread relays nothing more to the device.
+    if (auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating())
+    {
+        discoverer->removeChangeListener (this);
+        discoverer->removeListener (this);
+    }
+
+    orientationStream.reset();
+    gyroscopeStream.reset();
+    connectionAnalyser.stopTimer();
+
+    if (auto* ui = DeviceUserInterface::get())
+        ui->closeDiscoveryWindow (*this);
+}
+
+void PhoneController::addInputsAndOutputs()
+{
+    const auto orientation = addInputGroup ("Orientation");
+
+    for (auto* id : { &IDs::Pitch, &IDs::Roll, &IDs::Yaw })
+        addInputToGroup (orientation, *id, {}, phoneMovement);
+
+    const auto drumHits = addInputGroup ("Drum Hits");
+    addInputToGroup (drumHits, IDs::DrumHitLeft, "Drum Side (Left)", phoneEvent);
+    addInputToGroup (drumHits, IDs::DrumHitRight, "Drum Side (Right)", phoneEvent);
+    addInputToGroup (drumHits, IDs::WristFlickLeft, "Flick (Left)", phoneEvent);
+    addInputToGroup (drumHits, IDs::WristFlickRight, "Flick (Right)", phoneEvent);
+    addInputToGroup (drumHits, IDs::Slap, "Drum Flat", phoneEvent);
+
+    const auto pads = addInputGroup ("Pads");
+
+    for (int i = 0; i < numPads; ++i)
+        addInputToGroup (pads, padInputs[(size_t) i], "Pad " + juce::String (i + 1), phoneQualifier);
+
+    const auto postures = addInputGroup ("Postures");
+    addInputToGroup (postures, IDs::SwipeX, "Swipe X", phoneMovement);
+    addInputToGroup (postures, IDs::SwipeY, "Swipe Y", phoneMovement);
+
+    for (int i = 0; i < numPostures; ++i)
+        addInputToGroup (postures, postureInputs[(size_t) i], "Posture " + juce::String (i + 1), phoneQualifier);
+
+    const auto sliders = addInputGroup ("Sliders");
+
+    for (int i = 0; i < numSliders; ++i)
+        addInputToGroup (sliders, sliderInputs[(size_t) i], "Slider " + juce::String (i + 1), phoneMovement);
+
+    const auto buttons = addInputGroup ("Buttons");
+
+    for (int i = 0; i < numButtons; ++i)
+        addInputToGroup (buttons, buttonInputs[(size_t) i], "Button " + juce::String (i + 1), phoneQualifier);
+
+    using Editor = DeviceUserInterface::FeedbackEditor;
+    auto* ui = DeviceUserInterface::get();
+
+    const auto addOutputWithEditor =
+        [&] (const juce::Identifier& id, const juce::String& name, const juce::var& value, const Editor& editor)
+    {
+        auto* output = addOutput (id, name, value);
+
+        if (ui != nullptr)
+            output->editor = ui->createFeedbackEditor (editor);
+    };
+
+    addOutputWithEditor (IDs::Vibrate, "Vibration", 0, Editor::multipleChoice ({ "A", "B", "C" }, "Vibrate"));
+    addOutputWithEditor (IDs::FeedbackColour, "Colour", juce::String (defaultColour), Editor::colour());
+    addOutputWithEditor (IDs::SetForwards, "Set Forwards", 0, Editor::empty());
+}
+
+//==============================================================================
+void PhoneController::valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property)
+{
+    Device::valueTreePropertyChanged (changedTree, property);
+
+    if (changedTree == tree && property == IDs::ConnectedPhoneDeviceId)
+    {
+        connectedPhoneId.set (tree[IDs::ConnectedPhoneDeviceId].toString().toStdString());
+        updateConnectionState();
+    }
+}
+
+void PhoneController::clearConnectionProperties (juce::ValueTree& deviceTree)
+{
+    deviceTree.setProperty (IDs::ConnectedPhoneName, juce::String(), nullptr);
+    deviceTree.setProperty (IDs::ConnectedPhoneDeviceId, juce::String(), nullptr);
+}
+
+void PhoneController::connect (bool openWindow)
+{
+    auto* discoverer = PhoneDiscoverer::getInstance();
+
+    if (openWindow)
+    {
+        if (auto* ui = DeviceUserInterface::get(); ui != nullptr && discoverer != nullptr)
+        {
+            DeviceUserInterface::DiscoveryWindow window { "Available Devices...", {}, "sondi", 0.6f };
+            window.serialNumberLength = 12;
+            ui->showDiscoveryWindow (*this, *discoverer, window);
+        }
+
+        updateConnectionState();
+        return;
+    }
+
+    const auto id = tree[IDs::ConnectedPhoneDeviceId].toString();
+    connectedPhoneId.set (id.toStdString());
+
+    if (id.isNotEmpty() && discoverer != nullptr)
+        discoverer->sendMeData (id);
+
+    updateConnectionState();
+}
+
+void PhoneController::connectToDevice (std::shared_ptr<DiscoveredDevice> device)
+{
+    if (device == nullptr)
+        return;
+
+    setPropertyWithoutUndo (IDs::ConnectedPhoneDeviceId, device->serialNumber);
+    setPropertyWithoutUndo (IDs::ConnectedPhoneName, device->name);
+    connect (false);
+}
+
+void PhoneController::userDisconnect()
+{
+    connectedPhoneId.set (userDisconnectedMarker);
+    updateConnectionState();
+}
+
+void PhoneController::updateConnectionState()
+{
+    const auto& id = connectedPhoneId.get();
+    connectionState = (! id.empty() && id != userDisconnectedMarker) ? 1 : 0;
+}
+
+void PhoneController::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating();
+    const auto& id = connectedPhoneId.get();
+
+    if (source != discoverer || discoverer == nullptr || id.empty() || id == userDisconnectedMarker)
+        return;
+
+    if (! discoverer->hasPhone (juce::String (id)))
+    {
+        connectionState = 0;
+        sendChangeMessage();
+    }
+}
+
+void PhoneController::setForwards()
+{
+    forwardYaw.store (currentYaw.load());
+
+    if (auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating())
+        discoverer->sendSetForwards (juce::String (connectedPhoneId.get()), forwardYaw.load());
+}
+
+//==============================================================================
+juce::String PhoneController::vibrationSummary (const juce::var& outputValue)
+{
+    const auto pattern = outputValue.isVoid() ? -1 : (int) outputValue;
+    return (pattern >= 0 && pattern <= 2)
+               ? "Vibration: " + juce::String::charToString ((juce::juce_wchar) ('A' + pattern))
+               : juce::String ("Sondi Vibration");
+}
+
+juce::Component* PhoneController::createDeviceFeedbackSummaryComponent (juce::Identifier& output,
+                                                                        juce::ValueTree& outputTree)
+{
+    auto* ui = DeviceUserInterface::get();
+
+    if (ui == nullptr)
+        return nullptr;
+
+    if (output == IDs::Vibrate)
+        return ui->createTextSummary (vibrationSummary (outputTree[IDs::OutputValue]));
+
+    if (output == IDs::FeedbackColour)
+        return ui->createColourSummary (outputTree, [] (const juce::var& v)
+                                        { return ArgbColour ((juce::uint32) v.toString().getHexValue32()); });
+
+    if (output == IDs::SetForwards)
+        return ui->createTextSummary ("Set Forwards");
+
+    return nullptr;
+}
+
+void PhoneController::outputValueReceived (juce::Identifier& output, juce::var value, float)
+{
+    if (output == IDs::Vibrate)
+    {
+        post (
+            [pattern = (int) value] (PhoneController& phone)
+            {
+                if (auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating())
+                    discoverer->sendVibrate (juce::String (phone.connectedPhoneId.get()), pattern);
+            });
+    }
+    else if (output == IDs::FeedbackColour)
+    {
+        post (
+            [colour = (juce::uint32) value.toString().getHexValue32()] (PhoneController& phone)
+            {
+                if (auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating())
+                    discoverer->sendColour (juce::String (phone.connectedPhoneId.get()), colour);
+            });
+    }
+    else if (output == IDs::SetForwards)
+    {
+        post ([] (PhoneController& phone) { phone.setForwards(); });
+    }
+}
+
+void PhoneController::post (std::function<void (PhoneController&)> function)
+{
+    juce::MessageManager::callAsync (
+        [weak = weakThis, function = std::move (function)]
+        {
+            if (auto* phone = weak.get())
+                function (*phone);
+        });
+}
+
+void PhoneController::phoneMessageReceived (const OscMessage& message)
+{
+    const auto numArguments = message.getNumArguments();
+
+    if (numArguments < 3 || ! message.getArgument (0).isString() ||
+        ! connectedPhoneId.equals (message.getArgument (0).getString()))
+        return;
+
+    if (message.getArgument (1).isTimeTag())
+        connectionAnalyser.sequenceNumberReceived (message.getArgument (1).getTimeTag());
+
+    const auto& address = message.getAddress();
+    const auto& a2 = message.getArgument (2);
+
+    // The values must have the types the app sends: a float where a float belongs, an int for an index.
+    const auto floatAt2 = numArguments == 3 && a2.isFloat32();
+    const auto indexAndFloat = numArguments == 4 && a2.isInt32() && message.getArgument (3).isFloat32();
+
+    if (address == "/pitch" && floatAt2)
+    {
+        rateIndicator.count (0);
+        setInputValueFloat (IDs::Pitch, quarterTurnToUnit (a2.getFloat32()));
+        orientationStream->packetReceived();
+    }
+    else if (address == "/roll" && floatAt2)
+    {
+        setInputValueFloat (IDs::Roll, quarterTurnToUnit (a2.getFloat32()));
+    }
+    else if (address == "/yaw" && floatAt2)
+    {
+        const auto yaw = a2.getFloat32();
+        currentYaw.store (yaw);
+        auto d = std::remainder (yaw - forwardYaw.load(), twoPi); // -pi ... pi
+
+        if (d <= -pi)
+            d += twoPi;
+
+        setInputValueFloat (IDs::Yaw, 1.0f - juce::jlimit (0.0f, 1.0f, (d + pi) / twoPi));
+    }
+    else if (address == "/gyroX" && floatAt2)
+    {
+        if (const auto peak = slap.processSample (-gyroScale * a2.getFloat32()); peak != 0.0f)
+            setInputValueFloat (IDs::Slap, hitStrength (peak));
+
+        gyroscopeStream->packetReceived();
+    }
+    else if (address == "/gyroY" && floatAt2)
+    {
+        const auto left = flickLeft.processSample (-gyroScale * a2.getFloat32());
+        const auto right = flickRight.processSample (gyroScale * a2.getFloat32());
+
+        if (left != 0.0f)
+            setInputValueFloat (IDs::WristFlickLeft, hitStrength (left));
+
+        if (right != 0.0f)
+            setInputValueFloat (IDs::WristFlickRight, hitStrength (right));
+    }
+    else if (address == "/gyroZ" && floatAt2)
+    {
+        const auto left = drumLeft.processSample (-gyroScale * a2.getFloat32());
+        const auto right = drumRight.processSample (gyroScale * a2.getFloat32());
+
+        if (left != 0.0f)
+            setInputValueFloat (IDs::DrumHitLeft, hitStrength (left));
+
+        if (right != 0.0f)
+            setInputValueFloat (IDs::DrumHitRight, hitStrength (right));
+    }
+    else if (address == "/pad" && indexAndFloat)
+    {
+        const auto pad = a2.getInt32();
+
+        if (pad >= 0 && pad < numPads)
+            setInputValueInt (padInputs[(size_t) pad], message.getArgument (3).getFloat32() == 1.0f ? 1 : 0);
+    }
+    else if (address == "/button" && indexAndFloat)
+    {
+        const auto button = a2.getInt32();
+
+        if (button >= 0 && button < numButtons)
+            setInputValueInt (buttonInputs[(size_t) button], message.getArgument (3).getFloat32() == 1.0f ? 1 : 0);
+    }
+    else if (address == "/slider" && indexAndFloat)
+    {
+        rateIndicator.count (1);
+        const auto slider = a2.getInt32();
+
+        if (slider >= 0 && slider < numSliders)
+            setInputValueFloat (sliderInputs[(size_t) slider], message.getArgument (3).getFloat32());
+    }
+    else if (address == "/posture" && numArguments == 3 && a2.isInt32())
+    {
+        const auto posture = a2.getInt32();
+
+        for (auto& input : postureInputs)
+            setInputValueInt (input, 0);
+
+        if (posture >= 0 && posture < numPostures)
+            setInputValueInt (postureInputs[(size_t) posture], 1);
+    }
+    else if (address == "/postureDisplacementX" && floatAt2)
+    {
+        setInputValueFloat (IDs::SwipeX, a2.getFloat32());
+    }
+    else if (address == "/postureDisplacementY" && floatAt2)
+    {
+        setInputValueFloat (IDs::SwipeY, a2.getFloat32());
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/PublishedText.h"
+#include "devices/ConnectionAnalyser.h"
+#include "devices/Device.h"
+#include "devices/DeviceConnectionClient.h"
+#include "devices/RateIndicator.h"
+#include "devices/orientation/HitDetector.h"
+#include "devices/other/PhoneDiscoverer.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+
+/**
+    A phone running the Sondi app as an input device: its orientation, its
+    gyroscope gestures (drum hits, flicks, a flat slap), the app's pads,
+    sliders, buttons, postures and swipes become inputs; vibration, a colour
+    and "set forwards" go back to it. The phone discovery finds the phones and
+    relays every phone's data to every phone device, on its receive thread;
+    each device takes only the messages of the phone it is bound to, without
+    locking or allocating. Everything else runs on the message thread.
+*/
+class PhoneController final : public Device,
+                              public PhoneDiscoverer::Listener,
+                              public juce::ChangeBroadcaster,
+                              public juce::ChangeListener,
+                              public DeviceConnectionClient
+{
+public:
+    static constexpr int numPads = 9, numPostures = 20, numSliders = 6, numButtons = 4;
+    static constexpr float hitThreshold = 50.0f, hitHoldOff = 200.0f, gyroScale = 15.0f;
+    static constexpr const char* userDisconnectedMarker = "UserDisconnected";
+    static constexpr const char* defaultColour = "ffffc0cb";
+
+    /** The input tables, by index: pad 0 is Pad1. */
+    static const juce::Identifier& getPadInput (int index);
+    static const juce::Identifier& getPostureInput (int index);
+    static const juce::Identifier& getSliderInput (int index);
+    static const juce::Identifier& getButtonInput (int index);
+
+    explicit PhoneController (const juce::ValueTree& deviceTree);
+    ~PhoneController() override;
+
+    /** Makes the device creatable by the device factory. */
+    static void registerKind();
+    static std::shared_ptr<PhoneController> create (const juce::ValueTree& deviceTree);
+
+    /** The summary text of a Vibrate output's value: "Vibration: A", "B" or "C", else "Sondi Vibration". */
+    static juce::String vibrationSummary (const juce::var& outputValue);
+
+    //==============================================================================
+    /** With the window: lets the user choose a phone; without: binds the stored phone and asks it for data. */
+    void connect (bool openWindow);
+    void userDisconnect();
+    void updateConnectionState();
+    void setForwards();
+
+    juce::Value& getConnectionStateValue() noexcept { return connectionState; }
+    int getConnectionState() const { return (int) connectionState.getValue(); }
+    const std::string& getConnectedPhoneId() const noexcept { return connectedPhoneId.get(); }
+    RateIndicator& getRateIndicator() noexcept { return rateIndicator; }
+    ConnectionAnalyser& getConnectionAnalyser() noexcept { return connectionAnalyser; }
+    float getForwardYaw() const noexcept { return forwardYaw.load(); }
+
+    //==============================================================================
+    void valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property) override;
+    void refreshFromTree() override { connect (false); }
+    juce::String getIconName() const override { return "sondi"; }
+    juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier& output,
+                                                           juce::ValueTree& outputTree) override;
+    void outputValueReceived (juce::Identifier& output, juce::var value, float x) override;
+    void requestConnection() override {}
+    void clearConnectionProperties (juce::ValueTree& deviceTree) override;
+
+    void connectToDevice (std::shared_ptr<DiscoveredDevice> device) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** On the discoverer's receive thread. */
+    void phoneMessageReceived (const OscMessage& message) override;
+
+private:
+    void addInputsAndOutputs();
+
+    /** Runs the function on the message thread for as long as the device lives. */
+    void post (std::function<void (PhoneController&)> function);
+
+    PublishedText connectedPhoneId;
+    HitDetector drumLeft { hitThreshold, hitHoldOff }, drumRight { hitThreshold, hitHoldOff },
+        flickLeft { hitThreshold, hitHoldOff }, flickRight { hitThreshold, hitHoldOff },
+        slap { hitThreshold, hitHoldOff };
+    RateIndicator rateIndicator { 2, { "Orientation", "Sliders" } };
+    std::atomic<float> forwardYaw { 0.0f }, currentYaw { 0.0f };
+    juce::Value connectionState { juce::var (0) };
+    ConnectionAnalyser connectionAnalyser { *this };
+    std::shared_ptr<StreamAnalyser> orientationStream, gyroscopeStream;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PhoneController)
+    // Made here, on the message thread: the device thread only copies it.
+    const juce::WeakReference<PhoneController> weakThis { this };
+
+    JUCE_DECLARE_NON_COPYABLE (PhoneController)
+};

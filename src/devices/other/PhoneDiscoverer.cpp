@@ -1,0 +1,255 @@
+#include "devices/other/PhoneDiscoverer.h"
+
+#include "core/Clock.h"
+#include "outputs/OscUdpSender.h"
+#include "platform/HostResolver.h"
+#include "platform/NetworkAdapters.h"
+
+#include <algorithm>
+#include <iostream>
+#include <thread>
+
+namespace
+{
+std::atomic<int> phonePort { PhoneDiscoverer::Ports().phone };
+std::atomic<int> answerPort { PhoneDiscoverer::Ports().answers };
+
+constexpr const char* answerAddress = "/phone/info";
+
+/** The text of a string argument; another type, or a missing argument, gives an empty text. */
+juce::String stringArgument (const OscMessage& message, int index)
+{
+    if (index >= message.getNumArguments() || ! message.getArgument (index).isString())
+        return {};
+
+    return juce::String::fromUTF8 (message.getArgument (index).getString().c_str());
+}
+} // namespace
+
+void PhoneDiscoverer::setPorts (Ports ports) noexcept
+{
+    phonePort.store (ports.phone);
+    answerPort.store (ports.answers);
+}
+
+PhoneDiscoverer::Ports PhoneDiscoverer::getPorts() noexcept { return { phonePort.load(), answerPort.load() }; }
+
+PhoneDiscoverer::PhoneDiscoverer()
+{
+    ownedListeners = std::make_shared<const ListenerList>();
+    publishedListeners.store (ownedListeners.get());
+
+    receiver.addListener (this);
+    bindAnswerPort();
+    startTimer (callOutTimer, callOutIntervalMs);
+}
+
+PhoneDiscoverer::~PhoneDiscoverer()
+{
+    stopAllTimers();
+
+    // The receive thread ends first: no relay runs while the rest goes.
+    receiver.disconnect();
+    receiver.removeListener (this);
+    publishedListeners.store (nullptr);
+    devices.clear();
+}
+
+//==============================================================================
+void PhoneDiscoverer::bindAnswerPort()
+{
+    const auto port = answerPort.load();
+
+    if (receiver.connectToPort (port))
+    {
+        listening.store (true);
+        stopTimer (bindRetryTimer);
+
+        if (bindFailureReported)
+            std::cerr << "Korvel: the phone discovery now listens on UDP port " << port << "." << std::endl;
+
+        bindFailureReported = false;
+        return;
+    }
+
+    listening.store (false);
+
+    // Another program may hold the port for a while: try again until it is free.
+    if (! bindFailureReported)
+        std::cerr << "Korvel: the phone discovery cannot listen on UDP port " << port
+                  << " (another program may be using it): no phone can be heard until it is free. Trying again."
+                  << std::endl;
+
+    bindFailureReported = true;
+    startTimer (bindRetryTimer, bindRetryIntervalMs);
+}
+
+void PhoneDiscoverer::timerCallback (int timerId)
+{
+    if (timerId == bindRetryTimer)
+        bindAnswerPort();
+    else if (timerId == callOutTimer)
+        tick();
+}
+
+void PhoneDiscoverer::tick()
+{
+    const auto before = getNumDevices ({});
+    removeDevicesWithOldTimestamps (maxSilenceSeconds);
+
+    if (getNumDevices ({}) != before)
+        sendChangeMessage();
+
+    callOut();
+}
+
+void PhoneDiscoverer::callOut()
+{
+    for (auto& local : getLocalIPv4Addresses())
+    {
+        OscMessage whosThere ("/whos/there");
+        whosThere.addString (local.toString().toStdString());
+        const auto broadcast = broadcastAddressOf (local).toString();
+
+        for (int copy = 0; copy < copiesPerCallOut; ++copy)
+            send (whosThere, broadcast, phonePort.load());
+    }
+}
+
+void PhoneDiscoverer::send (const OscMessage& message, const juce::String& host, int port)
+{
+    if (auto* sender = PhoneDatagramSender::get())
+    {
+        sender->send (message, host, port);
+        return;
+    }
+
+    OscUdpSender udp;
+    udp.sendTo (message, host, port);
+}
+
+//==============================================================================
+void PhoneDiscoverer::handleAnswer (const juce::String& phoneId, const juce::String& fromAddress,
+                                    const juce::String& name)
+{
+    if (phoneId.isEmpty() || ! HostResolver::parseNumericIPv4 (fromAddress).has_value())
+        return;
+
+    const juce::IPAddress address (fromAddress);
+
+    if (auto listed = std::dynamic_pointer_cast<UDPDiscoveredDevice> (getDevice (phoneId, DiscoveredDevice::udp)))
+    {
+        listed->ipAddresses.addIfNotAlreadyThere (address);
+        listed->timeStamp = Clock::get().currentTimeMillis();
+    }
+    else if (auto added = addUdpDevice (name, phoneId, address, (juce::uint16) phonePort.load(),
+                                        (juce::uint16) answerPort.load()))
+    {
+        added->timeStamp = Clock::get().currentTimeMillis();
+    }
+
+    sendChangeMessage();
+    send (OscMessage ("/send/me/data"), address.toString(), phonePort.load());
+}
+
+bool PhoneDiscoverer::hasPhone (const juce::String& phoneId) const
+{
+    return getDevice (phoneId, DiscoveredDevice::udp) != nullptr;
+}
+
+void PhoneDiscoverer::sendToPhone (const juce::String& phoneId, const OscMessage& message)
+{
+    auto phone = std::dynamic_pointer_cast<UDPDiscoveredDevice> (getDevice (phoneId, DiscoveredDevice::udp));
+
+    if (phone == nullptr)
+        return;
+
+    for (auto& address : phone->ipAddresses)
+        send (message, address.toString(), phonePort.load());
+}
+
+void PhoneDiscoverer::sendMeData (const juce::String& phoneId) { sendToPhone (phoneId, OscMessage ("/send/me/data")); }
+
+void PhoneDiscoverer::sendSetForwards (const juce::String& phoneId, float heading)
+{
+    OscMessage message ("/setForwards");
+    message.addFloat32 (heading);
+    sendToPhone (phoneId, message);
+}
+
+void PhoneDiscoverer::sendColour (const juce::String& phoneId, juce::uint32 argb)
+{
+    OscMessage message ("/colour");
+    message.addString (juce::String::toHexString ((juce::int64) argb).toStdString());
+    sendToPhone (phoneId, message);
+}
+
+void PhoneDiscoverer::sendVibrate (const juce::String& phoneId, int pattern)
+{
+    OscMessage message ("/vibrate");
+    message.addInt32 (pattern);
+    sendToPhone (phoneId, message);
+}
+
+//==============================================================================
+void PhoneDiscoverer::addListener (Listener* listener)
+{
+    auto current = ownedListeners != nullptr ? *ownedListeners : ListenerList();
+
+    if (listener == nullptr || std::find (current.begin(), current.end(), listener) != current.end())
+        return;
+
+    current.push_back (listener);
+    auto replacement = std::make_shared<const ListenerList> (std::move (current));
+    publishedListeners.store (replacement.get());
+    listenerReclaimer.retire (std::move (ownedListeners));
+    ownedListeners = std::move (replacement);
+    listenerReclaimer.reclaim();
+}
+
+void PhoneDiscoverer::removeListener (Listener* listener)
+{
+    auto current = ownedListeners != nullptr ? *ownedListeners : ListenerList();
+    const auto found = std::find (current.begin(), current.end(), listener);
+
+    if (found == current.end())
+        return;
+
+    current.erase (found);
+    auto replacement = std::make_shared<const ListenerList> (std::move (current));
+    publishedListeners.store (replacement.get());
+    listenerReclaimer.retire (std::move (ownedListeners));
+    ownedListeners = std::move (replacement);
+
+    // A relay that found the old list may still be calling the listener: it is going, so wait for the relay.
+    while (! listenerReclaimer.reclaim())
+        std::this_thread::yield();
+}
+
+void PhoneDiscoverer::oscMessageReceived (const OscMessage& message) { oscMessageReceivedFrom (message, {}); }
+
+void PhoneDiscoverer::oscMessageReceivedFrom (const OscMessage& message, const juce::String& senderAddress)
+{
+    if (message.getAddress() == answerAddress)
+    {
+        // An answer without its id, address and name is no answer.
+        if (message.getNumArguments() < 3 || senderAddress.isEmpty())
+            return;
+
+        // The phone is reached where its answer came from, whatever address it names.
+        juce::MessageManager::callAsync (
+            [weak = weakThis, id = stringArgument (message, 0), from = senderAddress,
+             name = stringArgument (message, 2)]
+            {
+                if (auto* discoverer = weak.get())
+                    discoverer->handleAnswer (id, from, name);
+            });
+        return;
+    }
+
+    const GracePeriodReclaimer::ReadSection section (listenerReclaimer);
+
+    if (const auto* listeners = publishedListeners.load (std::memory_order_acquire))
+        for (auto* listener : *listeners)
+            listener->phoneMessageReceived (message);
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "core/ClockMultiTimer.h"
+#include "core/Engine.h"
+#include "core/GracePeriodReclaimer.h"
+#include "core/InstallableSeam.h"
+#include "devices/DiscoveredDeviceManager.h"
+#include "outputs/OscReceiver.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+/**
+    Where the phone discovery's datagrams go. The program sends them over
+    UDP; a test installs a double that records them, so that no test sends a
+    call-out to a real network's broadcast address.
+*/
+class PhoneDatagramSender : public InstallableSeam<PhoneDatagramSender>
+{
+public:
+    virtual void send (const OscMessage& message, const juce::String& host, int port) = 0;
+};
+
+/**
+    Finds the phones that run the Sondi app on the local networks: every 3 s
+    it calls out "/whos/there" to each network's broadcast address, lists
+    each phone that answers with "/phone/info" (and forgets one silent for
+    more than 10 s), asks it to stream, relays the phones' data messages to
+    the phone devices on the receive thread, and sends the devices' commands
+    back to a phone. One per engine, made by the first phone device.
+*/
+class PhoneDiscoverer final : public DiscoveredDeviceManager,
+                              private OscReceiver::Listener,
+                              private ClockMultiTimer
+{
+public:
+    /** The UDP ports of the exchange; tests move them away from ports in use before the instance is made. */
+    struct Ports
+    {
+        int phone = 24990;   // where phones listen for the call-out and for commands
+        int answers = 24991; // where their answers and data come
+    };
+
+    /** Hears the phones' data messages, on the receive thread. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void phoneMessageReceived (const OscMessage& message) = 0;
+    };
+
+    static constexpr int callOutIntervalMs = 3000;
+    static constexpr int bindRetryIntervalMs = 1500;
+    static constexpr int maxSilenceSeconds = 10;
+    static constexpr int copiesPerCallOut = 5;
+
+    ~PhoneDiscoverer() override;
+
+    KORVEL_DECLARE_SERVICE (PhoneDiscoverer, EngineSlot::phoneDiscovery)
+
+    static void setPorts (Ports ports) noexcept;
+    static Ports getPorts() noexcept;
+
+    /** Message thread. After removeListener returns, the listener is called no more. */
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** Commands to a listed phone, to each of its addresses; nothing for a phone not listed. Message thread. */
+    void sendMeData (const juce::String& phoneId);
+    void sendSetForwards (const juce::String& phoneId, float heading);
+    void sendColour (const juce::String& phoneId, juce::uint32 argb);
+    void sendVibrate (const juce::String& phoneId, int pattern);
+
+    bool hasPhone (const juce::String& phoneId) const;
+
+    /** One tick: forgets silent phones, then calls out on every local network. Message thread. */
+    void tick();
+
+    /**
+        A phone's answer, as it came from the address: lists or refreshes the
+        phone under that address and asks it for data. Message thread.
+    */
+    void handleAnswer (const juce::String& phoneId, const juce::String& fromAddress, const juce::String& name);
+
+    bool isListening() const noexcept { return listening.load(); }
+
+    /** The port the answers come to (the one the system chose, when asked for port 0); -1 when not listening. */
+    int getAnswerPort() const { return receiver.getBoundPort(); }
+
+private:
+    PhoneDiscoverer();
+
+    enum TimerIds
+    {
+        callOutTimer = 1,
+        bindRetryTimer = 2
+    };
+
+    void timerCallback (int timerId) override;
+    void bindAnswerPort();
+    void callOut();
+    void sendToPhone (const juce::String& phoneId, const OscMessage& message);
+    static void send (const OscMessage& message, const juce::String& host, int port);
+
+    void oscMessageReceived (const OscMessage& message) override;
+    void oscMessageReceivedFrom (const OscMessage& message, const juce::String& senderAddress) override;
+
+    using ListenerList = std::vector<Listener*>;
+
+    // The receive thread relays through the published list without waiting; a removal waits until no relay
+    // can still be using the list it replaced.
+    GracePeriodReclaimer listenerReclaimer;
+    std::atomic<const ListenerList*> publishedListeners { nullptr };
+    std::shared_ptr<const ListenerList> ownedListeners;
+
+    std::atomic<bool> listening { false };
+    bool bindFailureReported = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PhoneDiscoverer)
+    // Made here, on the message thread: the receive thread only copies it.
+    const juce::WeakReference<PhoneDiscoverer> weakThis { this };
+
+    OscReceiver receiver; // last: its thread stops before the rest goes
+
+    JUCE_DECLARE_NON_COPYABLE (PhoneDiscoverer)
+};

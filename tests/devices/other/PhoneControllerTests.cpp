@@ -1,0 +1,400 @@
+#include "core/ModelIDs.h"
+#include "devices/other/PhoneController.h"
+#include "devices/other/PhoneIDs.h"
+#include "outputs/OscUdpSender.h"
+#include "support/EngineTest.h"
+#include "support/FakeNetworkInterfaces.h"
+#include "support/MessageLoop.h"
+#include "support/RecordingDeviceUserInterface.h"
+#include "support/RecordingPhoneSender.h"
+#include "support/SimulatedPhoneApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+constexpr float quarterTurn = juce::MathConstants<float>::halfPi;
+
+/** A data message of a phone as the app sends it: its id, a sequence number, then the values. */
+OscMessage phoneData (const std::string& phoneId, const std::string& address, std::uint64_t sequence = 1)
+{
+    OscMessage m (address);
+    m.addString (phoneId);
+    OscArgument tag;
+    tag.setTimeTag (sequence);
+    m.addArgument (tag);
+    return m;
+}
+
+OscMessage withFloat (OscMessage m, float value)
+{
+    m.addFloat32 (value);
+    return m;
+}
+
+OscMessage withIndexAndFloat (OscMessage m, int index, float value)
+{
+    m.addInt32 (index);
+    m.addFloat32 (value);
+    return m;
+}
+} // namespace
+
+/** Phone devices made by the factory, each bound to a phone the discovery has listed; the test plays the phones. */
+class PhoneControllerTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        PhoneDiscoverer::setPorts ({ 24990, 0 });
+        PhoneController::registerKind();
+    }
+
+    void TearDown() override
+    {
+        phones.clear();
+        settle();
+        EngineTest::TearDown();
+        PhoneDiscoverer::setPorts ({});
+    }
+
+    PhoneController& addPhone (const juce::String& phoneId = {})
+    {
+        juce::ValueTree node (IDs::DEVICE);
+        node.setProperty (IDs::DeviceType, IDs::SondiDevice.toString(), nullptr);
+        node.setProperty (IDs::ConnectedPhoneDeviceId, phoneId, nullptr);
+        auto phone = std::dynamic_pointer_cast<PhoneController> (manager().createDevice (node));
+        EXPECT_NE (phone, nullptr);
+        phones.push_back (phone);
+        settle();
+        takeValues (*phone);
+        return *phone;
+    }
+
+    static std::map<juce::String, float> takeValues (PhoneController& phone)
+    {
+        std::map<juce::String, float> values;
+        DeviceInputEvent event;
+
+        while (phone.popEvent (event))
+            values[phone.getInput (event.inputIndex)->getIdentifier().toString()] = event.value;
+
+        return values;
+    }
+
+    PhoneDiscoverer& discoverer() { return *PhoneDiscoverer::getInstance(); }
+
+    FakeNetworkInterfaces machine;
+    RecordingPhoneSender sender;
+    std::vector<std::shared_ptr<PhoneController>> phones;
+};
+
+TEST_F (PhoneControllerTest, OffersItsInputsAndOutputsInTheirGroups)
+{
+    auto& phone = addPhone();
+    EXPECT_EQ (phone.getIconName(), "sondi");
+    EXPECT_EQ (phone.getTree()[IDs::UserDeviceName].toString(), "Sondi");
+    EXPECT_EQ (DeviceManager::getDeviceTypeDisplayName (IDs::SondiDevice), "Sondi");
+    ASSERT_EQ (phone.getNumInputs(), 3 + 5 + 9 + 2 + 20 + 6 + 4);
+
+    const std::tuple<int, const char*, const char*, DeviceInputType, const char*> cases[] = {
+        { 0, "Pitch", "Pitch", DeviceInputType::Movement, "Orientation" },
+        { 3, "DrumHitLeft", "Drum Side (Left)", DeviceInputType::Event, "Drum Hits" },
+        { 7, "Slap", "Drum Flat", DeviceInputType::Event, "Drum Hits" },
+        { 8, "Pad1", "Pad 1", DeviceInputType::Qualifier, "Pads" },
+        { 17, "Swipe X", "Swipe X", DeviceInputType::Movement, "Postures" },
+        { 19, "Posture1", "Posture 1", DeviceInputType::Qualifier, "Postures" },
+        { 38, "Posture20", "Posture 20", DeviceInputType::Qualifier, "Postures" },
+        { 39, "Slider1", "Slider 1", DeviceInputType::Movement, "Sliders" },
+        { 48, "Button4", "Button 4", DeviceInputType::Qualifier, "Buttons" },
+    };
+
+    for (auto& [index, id, name, kind, group] : cases)
+    {
+        SCOPED_TRACE (id);
+        const auto input = phone.getInput (index);
+        ASSERT_NE (input, nullptr);
+        EXPECT_EQ (input->getIdentifier().toString(), id);
+        EXPECT_EQ (input->getName(), name);
+        EXPECT_EQ (input->getKind(), (int) kind);
+        EXPECT_EQ (phone.getInputGroupName (input->getGroup()), group);
+    }
+
+    ASSERT_EQ (phone.getNumOutputs(), 3);
+    EXPECT_EQ (phone.getOutput (0)->displayName, "Vibration");
+    EXPECT_EQ (phone.getOutput (1)->identifier, IDs::FeedbackColour);
+    EXPECT_EQ (phone.getOutput (1)->defaultValue.toString(), "ffffc0cb");
+    EXPECT_EQ (phone.getOutput (2)->displayName, "Set Forwards");
+
+    const std::pair<juce::var, const char*> summaries[] = { { 0, "Vibration: A" },
+                                                            { 2, "Vibration: C" },
+                                                            { 5, "Sondi Vibration" },
+                                                            { -1, "Sondi Vibration" },
+                                                            { {}, "Sondi Vibration" } };
+
+    for (auto& [value, text] : summaries)
+        EXPECT_EQ (PhoneController::vibrationSummary (value), text);
+}
+
+TEST_F (PhoneControllerTest, TwoDevicesTakeOnlyTheirOwnPhonesDataRelayedOverTheNetwork)
+{
+    auto& first = addPhone ("phone-1");
+    auto& second = addPhone ("phone-2");
+
+    OscUdpSender udp;
+    ASSERT_TRUE (udp.sendTo (withFloat (phoneData ("phone-1", "/pitch"), quarterTurn), "127.0.0.1",
+                             discoverer().getAnswerPort()));
+    ASSERT_TRUE (
+        udp.sendTo (withFloat (phoneData ("phone-2", "/pitch"), 0.0f), "127.0.0.1", discoverer().getAnswerPort()));
+    ASSERT_TRUE (
+        udp.sendTo (withFloat (phoneData ("phone-3", "/pitch"), -2.0f), "127.0.0.1", discoverer().getAnswerPort()));
+
+    std::map<juce::String, float> a, b;
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [&]
+        {
+            a.merge (takeValues (first));
+            b.merge (takeValues (second));
+            return a.count ("Pitch") > 0 && b.count ("Pitch") > 0;
+        }));
+
+    EXPECT_EQ (a["Pitch"], 1.0f) << "a quarter turn up";
+    EXPECT_EQ (b["Pitch"], 0.5f) << "level";
+    EXPECT_EQ (a.size(), 1u);
+    EXPECT_EQ (b.size(), 1u);
+}
+
+TEST_F (PhoneControllerTest, DataMessagesSetTheirInputs)
+{
+    auto& phone = addPhone ("p1");
+
+    struct Case
+    {
+        const char* what;
+        OscMessage message;
+        std::map<juce::String, float> expected;
+    };
+
+    const Case cases[] = {
+        { "pitch below a quarter turn", withFloat (phoneData ("p1", "/pitch"), -2.0f), { { "Pitch", 0.0f } } },
+        { "roll", withFloat (phoneData ("p1", "/roll"), quarterTurn * 0.5f), { { "Roll", 0.75f } } },
+        { "pad 3 on", withIndexAndFloat (phoneData ("p1", "/pad"), 3, 1.0f), { { "Pad4", 1.0f } } },
+        { "pad 3 half way", withIndexAndFloat (phoneData ("p1", "/pad"), 3, 0.5f), { { "Pad4", 0.0f } } },
+        { "pad 9", withIndexAndFloat (phoneData ("p1", "/pad"), 9, 1.0f), {} },
+        { "button 0", withIndexAndFloat (phoneData ("p1", "/button"), 0, 1.0f), { { "Button1", 1.0f } } },
+        { "slider 5", withIndexAndFloat (phoneData ("p1", "/slider"), 5, 0.25f), { { "Slider6", 0.25f } } },
+        { "slider 6", withIndexAndFloat (phoneData ("p1", "/slider"), 6, 0.25f), {} },
+        { "swipe", withFloat (phoneData ("p1", "/postureDisplacementY"), -0.5f), { { "Swipe Y", -0.5f } } },
+        { "a pad as a float", withFloat (withFloat (phoneData ("p1", "/pad"), 3.0f), 1.0f), {} },
+        { "too few arguments", phoneData ("p1", "/pitch"), {} },
+        { "unknown address", withFloat (phoneData ("p1", "/temperature"), 1.0f), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        phone.phoneMessageReceived (c.message);
+        EXPECT_EQ (takeValues (phone), c.expected) << c.what;
+    }
+
+    // A posture sets its own input and clears the others; one outside 0 ... 19 clears them all.
+    auto posture = phoneData ("p1", "/posture");
+    posture.addInt32 (4);
+    phone.phoneMessageReceived (posture);
+    auto values = takeValues (phone);
+    EXPECT_EQ (values.size(), 20u);
+    EXPECT_EQ (values["Posture5"], 1.0f);
+    EXPECT_EQ (values["Posture1"], 0.0f);
+
+    auto outside = phoneData ("p1", "/posture");
+    outside.addInt32 (25);
+    phone.phoneMessageReceived (outside);
+    values = takeValues (phone);
+    EXPECT_EQ (values.size(), 20u);
+
+    for (auto& [input, value] : values)
+        EXPECT_EQ (value, 0.0f) << input;
+
+    // A second argument that is not a time tag still sets the input.
+    OscMessage untagged ("/pitch");
+    untagged.addString ("p1");
+    untagged.addInt32 (7);
+    untagged.addFloat32 (0.0f);
+    phone.phoneMessageReceived (untagged);
+    EXPECT_EQ (takeValues (phone)["Pitch"], 0.5f);
+}
+
+TEST_F (PhoneControllerTest, YawIsMeasuredFromForwardsAndGyroSwingsAreHits)
+{
+    auto& phone = addPhone ("p1");
+
+    const auto yaw = [&] (float radians)
+    {
+        phone.phoneMessageReceived (withFloat (phoneData ("p1", "/yaw"), radians));
+        return takeValues (phone)["Yaw"];
+    };
+
+    EXPECT_FLOAT_EQ (yaw (quarterTurn), 0.25f);
+    phone.setForwards();
+    EXPECT_FLOAT_EQ (phone.getForwardYaw(), quarterTurn);
+    EXPECT_FLOAT_EQ (yaw (quarterTurn), 0.5f);
+    EXPECT_FLOAT_EQ (yaw (-quarterTurn), 0.0f) << "a half turn from forwards is brought to +pi";
+
+    // A swing of the z rate to -10 (150 after scaling, above 50) is a left drum hit of 1 - e^(-0.45).
+    for (float rate : { 0.0f, -10.0f, 0.0f })
+        phone.phoneMessageReceived (withFloat (phoneData ("p1", "/gyroZ"), rate));
+
+    auto values = takeValues (phone);
+    EXPECT_NEAR (values["DrumHitLeft"], 1.0f - std::exp (-0.45f), 1.0e-6f);
+    EXPECT_EQ (values.count ("DrumHitRight"), 0u);
+
+    for (float rate : { 0.0f, -20.0f, 0.0f })
+        phone.phoneMessageReceived (withFloat (phoneData ("p1", "/gyroX"), rate));
+
+    EXPECT_NEAR (takeValues (phone)["Slap"], 1.0f - std::exp (-0.9f), 1.0e-6f);
+}
+
+TEST_F (PhoneControllerTest, OutputsSendTheirCommandsToTheBoundPhone)
+{
+    auto& phone = addPhone ("p1");
+    discoverer().handleAnswer ("p1", "192.168.1.40", "Pixel");
+    sender.take();
+
+    juce::Identifier vibrate = IDs::Vibrate, colour = IDs::FeedbackColour, forwards = IDs::SetForwards;
+    phone.outputValueReceived (vibrate, 2.7, 0.0f);
+    phone.outputValueReceived (colour, "ff00ff00", 0.0f);
+    phone.phoneMessageReceived (withFloat (phoneData ("p1", "/yaw"), 1.25f));
+    phone.outputValueReceived (forwards, 1, 0.0f);
+    EXPECT_TRUE (sender.sent.empty()) << "sent from the message thread, not the device thread";
+    testing_support::pumpMessages();
+
+    const auto sent = sender.take();
+    ASSERT_EQ (sent.size(), 3u);
+    EXPECT_EQ (sent[0].address, "/vibrate");
+    EXPECT_EQ (sent[0].message.getArgument (0).getInt32(), 2);
+    EXPECT_EQ (sent[1].address, "/colour");
+    EXPECT_EQ (sent[1].message.getArgument (0).getString(), "ff00ff00");
+    EXPECT_EQ (sent[2].address, "/setForwards");
+    EXPECT_EQ (sent[2].message.getArgument (0).getFloat32(), 1.25f);
+
+    for (auto& d : sent)
+        EXPECT_EQ (d.host, "192.168.1.40");
+
+    // A command queued for a device that goes is dropped.
+    phone.outputValueReceived (vibrate, 1, 0.0f);
+    manager().removeDeviceWithUniqueId (phone.getUniqueId());
+    phones.clear();
+    testing_support::pumpMessages();
+    EXPECT_TRUE (sender.sent.empty());
+}
+
+TEST_F (PhoneControllerTest, DisconnectingStopsTheDataAndReloadingBindsThePhoneAgain)
+{
+    RecordingDeviceUserInterface ui;
+    auto& phone = addPhone ("p1");
+    EXPECT_EQ (phone.getConnectionState(), 1);
+
+    phone.userDisconnect();
+    EXPECT_EQ (phone.getConnectionState(), 0);
+    phone.phoneMessageReceived (withFloat (phoneData ("p1", "/pitch"), 0.0f));
+    EXPECT_TRUE (takeValues (phone).empty());
+
+    phone.refreshFromTree();
+    EXPECT_EQ (phone.getConnectionState(), 1);
+    phone.phoneMessageReceived (withFloat (phoneData ("p1", "/pitch"), 0.0f));
+    EXPECT_EQ (takeValues (phone).size(), 1u);
+
+    // Choosing from the window.
+    phone.connect (true);
+    ASSERT_EQ (ui.discoveryWindows.size(), 1u);
+    EXPECT_EQ (ui.discoveryWindows[0].title, "Available Devices...");
+    EXPECT_EQ (ui.discoveryWindows[0].iconName, "sondi");
+    EXPECT_FLOAT_EQ (ui.discoveryWindows[0].iconScale, 0.6f);
+    EXPECT_EQ (ui.discoveryWindows[0].serialNumberLength, 12);
+
+    discoverer().handleAnswer ("p2", "192.168.1.41", "Galaxy");
+    sender.take();
+    phone.connectToDevice (discoverer().getDevice ("p2", DiscoveredDevice::udp));
+    EXPECT_EQ (phone.getTree()[IDs::ConnectedPhoneDeviceId].toString(), "p2");
+    EXPECT_EQ (phone.getTree()[IDs::ConnectedPhoneName].toString(), "Galaxy");
+    EXPECT_EQ (phone.getConnectedPhoneId(), "p2");
+    const auto sent = sender.take();
+    ASSERT_FALSE (sent.empty());
+    EXPECT_EQ (sent.back().address, "/send/me/data");
+    EXPECT_EQ (sent.back().host, "192.168.1.41");
+
+    // The phone goes silent: lost at the tick that forgets it.
+    struct Counter final : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
+        int changes = 0;
+    } counter;
+
+    phone.addChangeListener (&counter);
+    advance (12000);
+    testing_support::pumpMessages();
+    EXPECT_EQ (phone.getConnectionState(), 0);
+    EXPECT_GE (counter.changes, 1);
+    phone.removeChangeListener (&counter);
+
+    // The summaries a mapping output's tile shows.
+    juce::ValueTree outputTree ("DEVICEFEEDBACKOUTPUT");
+    outputTree.setProperty (IDs::OutputValue, 2, nullptr);
+    juce::Identifier vibrate = IDs::Vibrate, forwards = IDs::SetForwards, colour = IDs::FeedbackColour;
+    EXPECT_EQ (ui.nameOf (phone.createDeviceFeedbackSummaryComponent (vibrate, outputTree)), "Vibration: C");
+    EXPECT_EQ (ui.nameOf (phone.createDeviceFeedbackSummaryComponent (forwards, outputTree)), "Set Forwards");
+    EXPECT_EQ (ui.nameOf (phone.createDeviceFeedbackSummaryComponent (colour, outputTree)), "ColourSummary");
+    ASSERT_EQ (ui.colourConverters.size(), 1u);
+    EXPECT_EQ (ui.colourConverters[0] (juce::var ("ff00ff00")), ArgbColour (0xff00ff00));
+    EXPECT_EQ (ui.colourConverters[0] (juce::var ("")), ArgbColour (0u)) << "empty text: transparent black";
+
+    juce::ValueTree copy (IDs::DEVICE);
+    copy.setProperty (IDs::ConnectedPhoneDeviceId, "p2", nullptr);
+    phone.clearConnectionProperties (copy);
+    EXPECT_EQ (copy[IDs::ConnectedPhoneDeviceId].toString(), "");
+}
+
+TEST_F (PhoneControllerTest, TheSimulatedPhoneAppStreamsToItsDeviceAndTakesItsCommands)
+{
+    sender.forwardToLoopback = true;
+
+    SimulatedPhoneApp::Options options;
+    options.port = 0;
+    options.korvelPort = discoverer().getAnswerPort();
+    options.announceIntervalMs = 100;
+    options.rateHz = 100;
+    SimulatedPhoneApp app (options);
+    ASSERT_TRUE (app.isRunning());
+    PhoneDiscoverer::setPorts ({ app.getPort(), 0 }); // commands go to the app's port
+
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return discoverer().hasPhone ("sim-phone-1"); }));
+    EXPECT_EQ (discoverer().getDevice ("sim-phone-1", DiscoveredDevice::udp)->name, "Simulated Phone");
+
+    // Binding the phone asks it for data; its stream sets the inputs.
+    auto& phone = addPhone ("sim-phone-1");
+    std::map<juce::String, float> values;
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [&]
+        {
+            values.merge (takeValues (phone));
+            return values.count ("Pitch") > 0 && values.count ("Slider1") > 0 && values.count ("Pad1") > 0;
+        }));
+    EXPECT_TRUE (app.isStreaming());
+    EXPECT_GE (values["Pitch"], 0.0f);
+    EXPECT_LE (values["Pitch"], 1.0f);
+
+    juce::Identifier vibrate = IDs::Vibrate;
+    phone.outputValueReceived (vibrate, 1, 0.0f);
+    testing_support::pumpMessages();
+    ASSERT_TRUE (app.waitForCommand ("/vibrate"));
+
+    for (auto& command : app.getCommands())
+        if (command.getAddress() == "/vibrate")
+            EXPECT_EQ (command.getArgument (0).getInt32(), 1);
+
+    for (auto& d : sender.sent)
+        EXPECT_TRUE (d.host.startsWith ("127.")) << d.host << " " << d.address;
+}

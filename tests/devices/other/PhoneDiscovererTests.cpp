@@ -1,0 +1,254 @@
+#include "devices/other/PhoneDiscoverer.h"
+#include "outputs/OscUdpSender.h"
+#include "support/EngineTest.h"
+#include "support/FakeNetworkInterfaces.h"
+#include "support/MessageLoop.h"
+#include "support/RecordingPhoneSender.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using testing_support::pumpMessages;
+using testing_support::runMessageLoopUntil;
+
+namespace
+{
+/** Counts the change messages of a broadcaster. */
+struct ChangeCounter final : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
+    int changes = 0;
+};
+
+/** Takes what the discoverer relays, on the receive thread. */
+struct RelayedMessages final : PhoneDiscoverer::Listener
+{
+    void phoneMessageReceived (const OscMessage& message) override
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        addresses.push_back (message.getAddress());
+    }
+
+    std::vector<std::string> get()
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        return addresses;
+    }
+
+    std::mutex lock;
+    std::vector<std::string> addresses;
+};
+
+OscMessage phoneInfo (const std::string& id, const std::string& address, const std::string& name)
+{
+    OscMessage m ("/phone/info");
+    m.addString (id);
+    m.addString (address);
+    m.addString (name);
+    return m;
+}
+} // namespace
+
+/**
+    The phone discovery on a machine whose adapters the test describes; what
+    it would send is recorded, and the test plays the phones on loopback.
+*/
+class PhoneDiscovererTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        PhoneDiscoverer::setPorts ({ 24990, 0 }); // answers on any free port
+    }
+
+    void TearDown() override
+    {
+        EngineTest::TearDown();
+        PhoneDiscoverer::setPorts ({});
+    }
+
+    PhoneDiscoverer& discoverer() { return *PhoneDiscoverer::getInstance(); }
+
+    /** Sends the message to the discoverer's answer port from loopback, as a phone would. */
+    void sendFromPhone (const OscMessage& message)
+    {
+        OscUdpSender udp;
+        ASSERT_TRUE (udp.sendTo (message, "127.0.0.1", discoverer().getAnswerPort()));
+    }
+
+    FakeNetworkInterfaces machine;
+    RecordingPhoneSender sender;
+};
+
+TEST_F (PhoneDiscovererTest, EveryThreeSecondsEachLocalNetworkGetsFiveCallOutsAndLoopbackNone)
+{
+    machine.add ("lo", "127.0.0.1");
+    machine.add ("wlan0", "192.168.1.20");
+    machine.add ("eth0", "10.0.0.5");
+    discoverer();
+    EXPECT_TRUE (sender.take().empty()) << "the first call-out comes with the first tick";
+
+    advance (PhoneDiscoverer::callOutIntervalMs);
+    const auto sent = sender.take();
+    ASSERT_EQ (sent.size(), 10u);
+
+    for (size_t i = 0; i < sent.size(); ++i)
+    {
+        const bool first = i < 5;
+        EXPECT_EQ (sent[i].address, "/whos/there");
+        ASSERT_EQ (sent[i].message.getNumArguments(), 1);
+        EXPECT_EQ (sent[i].message.getArgument (0).getString(), first ? "192.168.1.20" : "10.0.0.5");
+        EXPECT_EQ (sent[i].host, first ? "192.168.1.255" : "10.0.0.255");
+        EXPECT_EQ (sent[i].port, 24990);
+        EXPECT_NE (sent[i].host, "127.0.0.1");
+        EXPECT_NE (sent[i].host, "127.0.0.255");
+    }
+
+    advance (PhoneDiscoverer::callOutIntervalMs);
+    EXPECT_EQ (sender.take().size(), 10u) << "again at the next tick";
+}
+
+TEST_F (PhoneDiscovererTest, AnAnswerListsThePhoneWhereItCameFromAndAsksItForData)
+{
+    ChangeCounter changes;
+    discoverer().addChangeListener (&changes);
+    ASSERT_TRUE (discoverer().isListening());
+
+    // The answer names another address: the phone is reached where the answer came from.
+    sendFromPhone (phoneInfo ("p1", "192.168.1.40", "Pixel"));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return discoverer().hasPhone ("p1"); }));
+    pumpMessages();
+
+    auto phone = std::dynamic_pointer_cast<UDPDiscoveredDevice> (discoverer().getDevice ("p1", DiscoveredDevice::udp));
+    ASSERT_NE (phone, nullptr);
+    EXPECT_EQ (phone->name, "Pixel");
+    ASSERT_EQ (phone->ipAddresses.size(), 1);
+    EXPECT_EQ (phone->ipAddresses[0].toString(), "127.0.0.1");
+    EXPECT_EQ (phone->sendPort, 24990);
+    EXPECT_EQ (changes.changes, 1);
+
+    auto sent = sender.take();
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_EQ (sent[0].address, "/send/me/data");
+    EXPECT_EQ (sent[0].message.getNumArguments(), 0);
+    EXPECT_EQ (sent[0].host, "127.0.0.1");
+    EXPECT_EQ (sent[0].port, 24990);
+
+    // The same phone again, later: refreshed, asked again, not listed twice; its name is kept.
+    advance (5000);
+    sendFromPhone (phoneInfo ("p1", "192.168.1.40", "Renamed"));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return sender.sent.size() == 1; }));
+    EXPECT_EQ (discoverer().getNumDevices ({}), 1);
+    EXPECT_EQ (phone->name, "Pixel");
+    EXPECT_EQ (phone->timeStamp, Clock::get().currentTimeMillis());
+    sender.take();
+
+    // The same id from a new address adds it; commands then go to both.
+    discoverer().handleAnswer ("p1", "10.0.0.7", "Pixel");
+    EXPECT_EQ (sender.take()[0].host, "10.0.0.7");
+    ASSERT_EQ (phone->ipAddresses.size(), 2);
+    discoverer().sendVibrate ("p1", 2);
+    sent = sender.take();
+    ASSERT_EQ (sent.size(), 2u);
+    EXPECT_EQ (sent[0].host, "127.0.0.1");
+    EXPECT_EQ (sent[1].host, "10.0.0.7");
+    EXPECT_EQ (sent[1].address, "/vibrate");
+    EXPECT_EQ (sent[1].message.getArgument (0).getInt32(), 2);
+
+    // Answers without id, address and name, or not from an address, list nothing.
+    OscMessage shortAnswer ("/phone/info");
+    shortAnswer.addString ("p2");
+    sendFromPhone (shortAnswer);
+    discoverer().handleAnswer ("", "127.0.0.1", "x");
+    discoverer().handleAnswer ("p3", "not an address", "x");
+    sendFromPhone (phoneInfo ("p4", "", "Last"));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return discoverer().hasPhone ("p4"); }));
+    EXPECT_FALSE (discoverer().hasPhone ("p2"));
+    EXPECT_FALSE (discoverer().hasPhone ("p3"));
+    discoverer().removeChangeListener (&changes);
+}
+
+TEST_F (PhoneDiscovererTest, APhoneSilentForMoreThanTenSecondsIsForgottenWithAChangeMessage)
+{
+    ChangeCounter changes;
+    discoverer().addChangeListener (&changes);
+    discoverer().handleAnswer ("p1", "192.168.1.40", "Pixel");
+    pumpMessages();
+    changes.changes = 0;
+
+    advance (9000); // three ticks: still listed
+    EXPECT_TRUE (discoverer().hasPhone ("p1"));
+    pumpMessages();
+    EXPECT_EQ (changes.changes, 0);
+
+    advance (3000); // 12 s of silence at this tick
+    EXPECT_FALSE (discoverer().hasPhone ("p1"));
+    pumpMessages();
+    EXPECT_GE (changes.changes, 1);
+    discoverer().removeChangeListener (&changes);
+}
+
+TEST_F (PhoneDiscovererTest, CommandsGoOnlyToListedPhonesInTheirEncoding)
+{
+    discoverer().handleAnswer ("p1", "192.168.1.40", "Pixel");
+    sender.take();
+
+    discoverer().sendColour ("p1", 0xffffc0cb);
+    discoverer().sendSetForwards ("p1", 1.5f);
+    discoverer().sendMeData ("p1");
+    discoverer().sendVibrate ("unknown", 1);
+    discoverer().sendMeData ("unknown");
+
+    const auto sent = sender.take();
+    ASSERT_EQ (sent.size(), 3u);
+    EXPECT_EQ (sent[0].address, "/colour");
+    EXPECT_EQ (sent[0].message.getArgument (0).getString(), "ffffc0cb");
+    EXPECT_EQ (sent[1].address, "/setForwards");
+    EXPECT_EQ (sent[1].message.getArgument (0).getFloat32(), 1.5f);
+    EXPECT_EQ (sent[2].address, "/send/me/data");
+
+    for (auto& d : sent)
+    {
+        EXPECT_EQ (d.host, "192.168.1.40");
+        EXPECT_EQ (d.port, 24990);
+    }
+}
+
+TEST_F (PhoneDiscovererTest, DataMessagesOfAnyPhoneReachEveryListenerUntilItIsRemoved)
+{
+    RelayedMessages first, second;
+    discoverer().addListener (&first);
+    discoverer().addListener (&second);
+    discoverer().addListener (&first);
+
+    OscMessage pitch ("/pitch");
+    pitch.addString ("not listed");
+    sendFromPhone (pitch);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return second.get().size() == 1; }));
+    EXPECT_EQ (first.get(), std::vector<std::string> { "/pitch" }) << "once, though added twice";
+
+    discoverer().removeListener (&first);
+    sendFromPhone (OscMessage ("/roll"));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return second.get().size() == 2; }));
+    EXPECT_EQ (first.get().size(), 1u);
+    discoverer().removeListener (&second);
+}
+
+TEST_F (PhoneDiscovererTest, APortInUseIsReportedAndTriedAgainUntilItIsFree)
+{
+    auto holder = std::make_unique<juce::DatagramSocket>();
+    ASSERT_TRUE (holder->bindToPort (0));
+    const auto port = holder->getBoundPort();
+    PhoneDiscoverer::setPorts ({ 24990, port });
+
+    EXPECT_FALSE (discoverer().isListening());
+    advance (PhoneDiscoverer::bindRetryIntervalMs);
+    EXPECT_FALSE (discoverer().isListening());
+
+    holder.reset();
+    advance (PhoneDiscoverer::bindRetryIntervalMs);
+    EXPECT_TRUE (discoverer().isListening());
+    EXPECT_EQ (discoverer().getAnswerPort(), port);
+}

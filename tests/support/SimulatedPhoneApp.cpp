@@ -1,0 +1,137 @@
+#include "support/SimulatedPhoneApp.h"
+
+#include "outputs/OscUdpSender.h"
+
+#include <chrono>
+#include <cmath>
+
+SimulatedPhoneApp::SimulatedPhoneApp (Options o) : options (std::move (o))
+{
+    receiver.addListener (&listener);
+    running = receiver.connectToPort (options.port);
+
+    if (running)
+        thread = std::thread ([this] { run(); });
+}
+
+SimulatedPhoneApp::~SimulatedPhoneApp()
+{
+    stopping = true;
+
+    if (thread.joinable())
+        thread.join();
+
+    receiver.disconnect();
+    receiver.removeListener (&listener);
+}
+
+std::vector<OscMessage> SimulatedPhoneApp::getCommands() const
+{
+    const std::lock_guard<std::mutex> l (lock);
+    return commands;
+}
+
+bool SimulatedPhoneApp::waitForCommand (const std::string& address, int timeoutMs) const
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        for (auto& c : getCommands())
+            if (c.getAddress() == address)
+                return true;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    return false;
+}
+
+void SimulatedPhoneApp::Receiver::oscMessageReceivedFrom (const OscMessage& message, const juce::String&)
+{
+    if (message.getAddress() == "/whos/there")
+    {
+        app.announce();
+        return;
+    }
+
+    if (message.getAddress() == "/send/me/data")
+        app.streaming = true;
+
+    const std::lock_guard<std::mutex> l (app.lock);
+    app.commands.push_back (message);
+}
+
+void SimulatedPhoneApp::announce()
+{
+    OscMessage info ("/phone/info");
+    info.addString (options.id);
+    info.addString (options.korvelHost);
+    info.addString (options.name);
+    sendToKorvel (info);
+}
+
+OscMessage SimulatedPhoneApp::makeData (const std::string& address)
+{
+    OscMessage m (address);
+    m.addString (options.id);
+    OscArgument tag;
+    tag.setTimeTag (++sequence);
+    m.addArgument (tag);
+    return m;
+}
+
+void SimulatedPhoneApp::sendToKorvel (const OscMessage& message)
+{
+    OscUdpSender udp;
+    udp.sendTo (message, options.korvelHost, options.korvelPort);
+}
+
+void SimulatedPhoneApp::run()
+{
+    using namespace std::chrono;
+    const auto start = steady_clock::now();
+    auto lastAnnouncement = start - hours (1);
+    const auto frame = duration<double> (1.0 / std::max (1.0, options.rateHz));
+    auto nextFrame = start;
+
+    while (! stopping)
+    {
+        const auto now = steady_clock::now();
+
+        if (options.announceIntervalMs > 0 && now - lastAnnouncement >= milliseconds (options.announceIntervalMs))
+        {
+            announce();
+            lastAnnouncement = now;
+        }
+
+        if (streaming && now >= nextFrame)
+        {
+            // The phone tilts back and forth once every 4 seconds; slider 1 follows; pad 1 is held every other second.
+            const auto t = duration<double> (now - start).count();
+            const auto tilt = (float) std::sin (t * juce::MathConstants<double>::twoPi / 4.0);
+
+            auto pitch = makeData ("/pitch");
+            pitch.addFloat32 (tilt * juce::MathConstants<float>::halfPi);
+            sendToKorvel (pitch);
+
+            auto yaw = makeData ("/yaw");
+            yaw.addFloat32 (0.0f);
+            sendToKorvel (yaw);
+
+            auto slider = makeData ("/slider");
+            slider.addInt32 (0);
+            slider.addFloat32 ((tilt + 1.0f) * 0.5f);
+            sendToKorvel (slider);
+
+            auto pad = makeData ("/pad");
+            pad.addInt32 (0);
+            pad.addFloat32 (((int) t % 2) == 0 ? 1.0f : 0.0f);
+            sendToKorvel (pad);
+
+            nextFrame += duration_cast<steady_clock::duration> (frame);
+        }
+
+        std::this_thread::sleep_for (milliseconds (2));
+    }
+}

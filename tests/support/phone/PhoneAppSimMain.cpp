@@ -1,0 +1,92 @@
+// phone-app-sim: the Sondi phone app in software, for trying Korvel's phone device without a phone.
+
+#include "support/SimulatedPhoneApp.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace
+{
+volatile std::sig_atomic_t interrupted = 0;
+
+int usage()
+{
+    std::cerr << "Usage: phone-app-sim [options]\n"
+                 "  --id TEXT          the phone's id (default sim-phone-1)\n"
+                 "  --name TEXT        the phone's name (default \"Simulated Phone\")\n"
+                 "  --port P           where it listens for Korvel (default 24990)\n"
+                 "  --korvel-port P    where Korvel listens for phones (default 24991)\n"
+                 "  --rate HZ          frames a second once Korvel asks for data (default 50)\n"
+                 "It announces itself to Korvel on this machine every second; choose it in the\n"
+                 "phone device's connection window.\n";
+    return 2;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    SimulatedPhoneApp::Options options;
+    options.announceIntervalMs = 1000;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string
+        {
+            if (i + 1 >= argc)
+                std::exit (usage());
+
+            return argv[++i];
+        };
+
+        try
+        {
+            if (arg == "--id")
+                options.id = value();
+            else if (arg == "--name")
+                options.name = value();
+            else if (arg == "--port")
+                options.port = std::stoi (value());
+            else if (arg == "--korvel-port")
+                options.korvelPort = std::stoi (value());
+            else if (arg == "--rate")
+                options.rateHz = std::stod (value());
+            else
+                return usage();
+        }
+        catch (const std::exception&)
+        {
+            return usage();
+        }
+    }
+
+    SimulatedPhoneApp phone (options);
+
+    if (! phone.isRunning())
+    {
+        std::cerr << "phone-app-sim: cannot listen on UDP port " << options.port << "\n";
+        return 1;
+    }
+
+    std::cout << "phone-app-sim: \"" << options.name << "\" (" << options.id << ") listening on port "
+              << phone.getPort() << ", announcing itself to 127.0.0.1:" << options.korvelPort << std::endl;
+
+    std::signal (SIGINT, [] (int) { interrupted = 1; });
+    std::signal (SIGTERM, [] (int) { interrupted = 1; });
+    size_t shown = 0;
+
+    while (! interrupted)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        const auto commands = phone.getCommands();
+
+        for (; shown < commands.size(); ++shown)
+            std::cout << "received " << commands[shown].getAddress() << std::endl;
+    }
+
+    return 0;
+}
