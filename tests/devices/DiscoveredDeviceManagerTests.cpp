@@ -1,17 +1,12 @@
 #include "core/Clock.h"
 #include "devices/DiscoveredDeviceManager.h"
+#include "support/ChangeCounter.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-struct ChangeCounter final : public juce::ChangeListener
-{
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
-    int changes = 0;
-};
-
 const juce::IPAddress lanAddress ("192.168.1.20");
 
 class DiscoveredDevices : public ::testing::Test

@@ -4,6 +4,7 @@
 #include "devices/Glove.h"
 #include "ui/InspectorPanelComponent.h"
 #include "ui/look/IconButton.h"
+#include "ui/look/Styles.h"
 
 #include <array>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "devices/other/PhoneDiscoverer.h"
 #include "outputs/OscUdpSender.h"
+#include "support/ChangeCounter.h"
 #include "support/EngineTest.h"
 #include "support/FakeNetworkInterfaces.h"
 #include "support/MessageLoop.h"
@@ -15,12 +16,6 @@ using testing_support::runMessageLoopUntil;
 namespace
 {
 /** Counts the change messages of a broadcaster. */
-struct ChangeCounter final : juce::ChangeListener
-{
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
-    int changes = 0;
-};
-
 /** Takes what the discoverer relays, on the receive thread. */
 struct RelayedMessages final : PhoneDiscoverer::Listener
 {

@@ -1,3 +1,4 @@
+#include "support/ChangeCounter.h"
 #include "support/FakeBleStack.h"
 #include "support/MessageLoop.h"
 
@@ -20,12 +21,6 @@ struct RingListener final : public HaloRingDiscoverer::Listener
     void ringDeviceLost (const juce::String& address) override { calls.add ("lost " + address); }
 
     juce::StringArray calls;
-};
-
-struct ChangeCounter final : public juce::ChangeListener
-{
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-    int count = 0;
 };
 
 /** The SCAN requests sent to the adapter, as "start" and "stop". */
@@ -140,7 +135,7 @@ TEST_F (HaloRingDiscovererTest, DevicesWhoseNameHoldsHaloAreListedAndAnnouncedOt
 TEST_F (HaloRingDiscovererTest, TheSameRingsNodeAddedTwiceIsListedOnceAndAnnouncedTwice)
 {
     advertise (0x7f, "Halo 7F");
-    const auto first = changes.count;
+    const auto first = changes.changes;
 
     // The adapter found it again (the test plays the adapter here).
     juce::ValueTree again (ids::BLUETOOTH_DEVICE);
@@ -151,7 +146,7 @@ TEST_F (HaloRingDiscovererTest, TheSameRingsNodeAddedTwiceIsListedOnceAndAnnounc
 
     EXPECT_EQ (discoverer->getNumDevices ({}), 1);
     EXPECT_EQ (first, 1);
-    EXPECT_EQ (changes.count, 2);
+    EXPECT_EQ (changes.changes, 2);
     EXPECT_EQ (listener.calls, juce::StringArray ({ "found 7f-00-00-00-00-00", "found 7f-00-00-00-00-00" }));
 }
 
@@ -182,13 +177,13 @@ TEST_F (HaloRingDiscovererTest, ARingStaysListedWhileHeardAndLeavesWithItsNode)
     clock->advance (4000);
     advertise (0x7f, "Halo 7F");
     EXPECT_EQ (discoverer->getDevice ("7f-00-00-00-00-00", 6)->timeStamp, firstSeen + 4000);
-    EXPECT_EQ (changes.count, 1);
+    EXPECT_EQ (changes.changes, 1);
 
     // Silent for more than five seconds, the adapter drops the node, and the ring is lost.
     clock->advance (5600);
     settle();
     EXPECT_EQ (discoverer->getNumDevices ({}), 0);
-    EXPECT_EQ (changes.count, 2);
+    EXPECT_EQ (changes.changes, 2);
     EXPECT_EQ (listener.calls, juce::StringArray ({ "found 7f-00-00-00-00-00", "lost 7f-00-00-00-00-00" }));
 
     // Its next advertisement lists it again.
