@@ -5,6 +5,7 @@
 #include "devices/DeviceIDs.h"
 #include "devices/Glove.h"
 #include "devices/GloveDeviceInfo.h"
+#include "devices/ReportPageHead.h"
 
 #include <cstdio>
 #include <iostream>
@@ -16,16 +17,6 @@ BatteryReport::Writer& installedWriter()
     static BatteryReport::Writer writer;
     return writer;
 }
-
-// The page loads its styles and scripts from public hosts; each pinned copy is checked against its
-// digest before the browser runs it, so a changed copy on the host cannot run in the page.
-constexpr auto materialIconsHref = "https://fonts.googleapis.com/icon?family=Material+Icons";
-constexpr auto materializeCssHref = "https://cdnjs.cloudflare.com/ajax/libs/materialize/1.0.0/css/materialize.min.css";
-constexpr auto materializeCssIntegrity = "sha384-5KZdSYqynSzIjQGS2M1O3HW6HVDBjfNx0v5Y2eQuE3vvQ9NTiiPK9/GWc0yYCrgw";
-constexpr auto materializeJsSrc = "https://cdnjs.cloudflare.com/ajax/libs/materialize/1.0.0/js/materialize.min.js";
-constexpr auto materializeJsIntegrity = "sha384-ZOED+d9HxogEQwD+jFvux96iGQR9TxfJO+mPF2ZS0TuKH6eWrmvPsDpO6I0OWdiX";
-constexpr auto chartJsSrc = "https://cdnjs.cloudflare.com/ajax/libs/Chart.js/2.8.0/Chart.min.js";
-constexpr auto chartJsIntegrity = "sha384-QzN1ywg2QLsf72ZkgRHgjkB/cfI4Dqjg6RJYQUqH6Wm8qp/MvmEYn+2NBsLnhLkr";
 
 constexpr int averageWindow = 60; // samples in one point of the average line
 
@@ -138,41 +129,7 @@ juce::File BatteryReport::createHtml (const juce::String& baseName, ArgbColour c
     juce::String html;
     const auto line = [&html] (int spaces, const juce::String& text) { html << indent (spaces) << text << '\n'; };
 
-    line (0, "<!doctype html>");
-    line (0, "<html>");
-    line (0, "<head>");
-    line (0, "<title>Ondo | Glove Battery Health Report</title>");
-    line (0, juce::String ("<link href=\"") + materialIconsHref + "\" rel=\"stylesheet\">");
-    line (0, juce::String ("<link rel=\"stylesheet\" href=\"") + materializeCssHref + "\" integrity=\"" +
-                 materializeCssIntegrity + "\" crossorigin=\"anonymous\">");
-    line (0, juce::String ("<script src=\"") + materializeJsSrc + "\" integrity=\"" + materializeJsIntegrity +
-                 "\" crossorigin=\"anonymous\"></script>");
-    line (0, "<style>");
-
-    for (const auto& [spaces, text] :
-         std::initializer_list<std::pair<int, const char*>> { { 4, "canvas {" },
-                                                              { 8, "margin-bottom: 50px;" },
-                                                              { 4, "}" },
-                                                              { 4, "p {" },
-                                                              { 8, "font-family: monospace;" },
-                                                              { 4, "}" },
-                                                              { 4, ".circle {" },
-                                                              { 8, "width: 50px;" },
-                                                              { 8, "height: 50px;" },
-                                                              { 4, "}" },
-                                                              { 4, ".led-container {" },
-                                                              { 8, "padding: 10px;" },
-                                                              { 8, "background-color: #aaaaaa;" },
-                                                              { 4, "}" } })
-        line (spaces, text);
-
-    line (0, "</style>");
-    line (0, "</head>");
-    line (0, "<body>");
-    line (0, juce::String ("<script src=\"") + chartJsSrc + "\" integrity=\"" + chartJsIntegrity +
-                 "\" crossorigin=\"anonymous\"></script>");
-    line (0, "<div class=\"container\">");
-    line (0, "<h1>Glove Battery Health Report</h1>");
+    ReportPageHead::write (line, "Glove Battery Health Report");
 
     const auto cardStart = [&line] (const juce::String& title)
     {

@@ -1,6 +1,7 @@
 #include "service/healthcheck/HealthcheckReport.h"
 
 #include "devices/DeviceIDs.h"
+#include "devices/ReportPageHead.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -96,41 +97,8 @@ juce::String HealthcheckReport::build()
 
 void HealthcheckReport::addHead()
 {
-    for (auto* line : { "<!doctype html>", "<html>", "<head>" })
-        appendLine (html, 0, line);
-
-    appendLine (html, 0, "<title>Ondo | Glove Health Check Results</title>");
-    appendLine (html, 0, "<link href=\"" + juce::String (iconFontAddress) + "\" rel=\"stylesheet\">");
-    appendLine (html, 0, "<link rel=\"stylesheet\" href=\"" + juce::String (materializeStyleAddress) + "\">");
-    appendLine (html, 0, "<script src=\"" + juce::String (materializeScriptAddress) + "\"></script>");
-
-    const std::pair<int, const char*> style[] = {
-        { 0, "<style>" },
-        { 4, "canvas {" },
-        { 8, "margin-bottom: 50px;" },
-        { 4, "}" },
-        { 4, "p {" },
-        { 8, "font-family: monospace;" },
-        { 4, "}" },
-        { 4, ".circle {" },
-        { 8, "width: 50px;" },
-        { 8, "height: 50px;" },
-        { 4, "}" },
-        { 4, ".led-container {" },
-        { 8, "padding: 10px;" },
-        { 8, "background-color: #aaaaaa;" },
-        { 4, "}" },
-        { 0, "</style>" },
-        { 0, "</head>" },
-        { 0, "<body>" },
-    };
-
-    for (auto& [indent, text] : style)
-        appendLine (html, indent, text);
-
-    appendLine (html, 0, "<script src=\"" + juce::String (chartScriptAddress) + "\"></script>");
-    appendLine (html, 0, "<div class=\"container\">");
-    appendLine (html, 0, "<h1>Glove Health Check Results</h1>");
+    ReportPageHead::write ([this] (int spaces, const juce::String& text) { appendLine (html, spaces, text); },
+                           "Glove Health Check Results");
 }
 
 void HealthcheckReport::addKey (const juce::String& key, const juce::String& value)

@@ -13,14 +13,6 @@
 class HealthcheckReport
 {
 public:
-    static constexpr const char* iconFontAddress = "https://fonts.googleapis.com/icon?family=Material+Icons";
-    static constexpr const char* materializeStyleAddress =
-        "https://cdnjs.cloudflare.com/ajax/libs/materialize/1.0.0/css/materialize.min.css";
-    static constexpr const char* materializeScriptAddress =
-        "https://cdnjs.cloudflare.com/ajax/libs/materialize/1.0.0/js/materialize.min.js";
-    static constexpr const char* chartScriptAddress =
-        "https://cdnjs.cloudflare.com/ajax/libs/Chart.js/2.8.0/Chart.min.js";
-
     HealthcheckReport (const GloveHealthcheckComponent& wizard, juce::Time now,
                        const GloveHealthcheckComponent::ReportEnvironment& environment);
 
