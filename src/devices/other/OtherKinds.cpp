@@ -1,5 +1,6 @@
 #include "devices/other/OtherKinds.h"
 
+#include "devices/other/LeapMotion.h"
 #include "devices/other/MidiInterface.h"
 #include "devices/other/OSCInterface.h"
 
@@ -7,4 +8,5 @@ void registerOtherKinds()
 {
     OSCInterface::registerKind();
     MidiInterface::registerKind();
+    LeapMotion::registerKind();
 }
