@@ -8,6 +8,7 @@
 #include "ui/devices/GloveComponent.h"
 #include "ui/devices/OSCInterfaceComponent.h"
 #include "ui/devices/SensorModuleDeviceComponent.h"
+#include "ui/devices/leapmotion/LeapMotionComponent.h"
 #include "ui/devices/ring/HaloRingComponent.h"
 #include "ui/devices/ring/HaloRingLEDGridComponent.h"
 #include "ui/look/ThemeColours.h"
@@ -37,6 +38,12 @@ WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener open
                   {
                       auto* module = dynamic_cast<SensorModuleDevice*> (&device);
                       return module != nullptr ? new SensorModuleDeviceComponent (*module) : nullptr;
+                  });
+    setTileMaker (IDs::LeapMotionDevice,
+                  [] (Device& device) -> juce::Component*
+                  {
+                      auto* leapMotion = dynamic_cast<LeapMotion*> (&device);
+                      return leapMotion != nullptr ? new LeapMotionComponent (*leapMotion) : nullptr;
                   });
     setTileMaker (IDs::HaloRingDevice,
                   [] (Device& device) -> juce::Component*
