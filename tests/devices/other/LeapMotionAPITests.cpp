@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -209,4 +210,35 @@ TEST (LeapMotionAPIWithoutRuntimeTest, RunsWithoutTheRuntimeAndSaysSo)
     ASSERT_NE (api, nullptr);
     EXPECT_FALSE (api->isRuntimeAvailable());
     EXPECT_FALSE (api->isThreadRunning());
+}
+
+TEST (LeapMotionAPIUnscriptedTest, WithoutAScriptTheSimulatedRuntimeStreamsASyntheticHandAndImages)
+{
+    SimulatedLeapRuntime simulated;
+    simulated.control.reset (0);
+    Engine engine (Engine::Options { .runsDeviceThread = false });
+    auto* api = LeapMotionAPI::getInstance();
+    ASSERT_NE (api, nullptr);
+
+    RecordingRuntimeListener listener { simulated };
+    api->addListener (&listener);
+
+    std::vector<std::string> heard;
+    const auto has = [&] (const std::string& prefix)
+    { return std::any_of (heard.begin(), heard.end(), [&] (auto& call) { return call.rfind (prefix, 0) == 0; }); };
+
+    // As a person running the program on it sees: a connection, a device, then hands and pictures.
+    for (int i = 0; i < 500 && ! (has ("frame 1") && has ("image 320")); ++i)
+    {
+        juce::Thread::sleep (10);
+        for (auto& call : listener.take())
+            heard.push_back (call);
+    }
+
+    api->removeListener (&listener);
+    ASSERT_FALSE (heard.empty());
+    EXPECT_EQ (heard[0].rfind ("connection true", 0), 0u);
+    EXPECT_EQ (heard[1], "device " + std::string (simulated.control.serial()));
+    EXPECT_TRUE (has ("frame 1"));
+    EXPECT_TRUE (has ("image 320"));
 }

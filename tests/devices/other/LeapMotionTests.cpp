@@ -1,6 +1,7 @@
 #include "devices/DeviceIDs.h"
 #include "devices/other/LeapMotion.h"
 #include "devices/other/LeapMotionIDs.h"
+#include "support/AllocationCounter.h"
 #include "support/EngineTest.h"
 #include "support/SimulatedLeapRuntime.h"
 #include "support/TestPostureOwner.h"
@@ -405,4 +406,37 @@ TEST_F (LeapMotionTest, TwoDevicesShareTheConnectionOneHandEach)
     EXPECT_EQ (takeEvents (*device)["LeftToRightPosition"], Values { 1.0f });
     EXPECT_EQ (takeEvents (*extra)["LeftToRightPosition"], Values { 0.0f });
     EXPECT_EQ (simulated.getCalls().find ("LeapCreateConnection"), simulated.getCalls().rfind ("LeapCreateConnection"));
+}
+
+TEST_F (LeapMotionTest, FramesAndImagesAllocateNothingOnceRunning)
+{
+    std::vector<leap::Hand> hands { makeHand (leap::leftHand, { -100, 200, 0 }, 0.3f),
+                                    makeHand (leap::rightHand, { 100, 200, 0 }, 0.6f, { 400, -400, 400 }) };
+    leap::TrackingEvent frame;
+    frame.numHands = 2;
+    frame.hands = hands.data();
+
+    std::vector<std::uint8_t> pixels (64 * 24, 7);
+    leap::ImageEvent images;
+    images.images[0] = images.images[1] = { 1, 64, 24, pixels.data(), 0 };
+
+    // The first image sizes the hand-over; the first frame sets the regions.
+    device->trackingFrameReceived (&frame);
+    device->imageReceived (&images);
+    takeEvents (*device);
+
+    const testing_support::ScopedAllocationCounter allocations;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        hands[1].palmPosition.x = (float) (i * 20 - 200);
+        hands[1].palmVelocity.y = (float) ((i % 3) * 300);
+        device->trackingFrameReceived (&frame);
+        device->imageReceived (&images);
+
+        DeviceInputEvent event;
+        while (device->popEvent (event)) {}
+    }
+
+    EXPECT_EQ (allocations.getNumAllocations(), 0u);
 }
