@@ -1,3 +1,5 @@
+#include "devices/DeviceIDs.h"
+#include "devices/other/LeapMotion.h"
 #include "devices/other/LeapMotionAPI.h"
 #include "support/EngineTest.h"
 #include "support/SimulatedLeapRuntime.h"
@@ -198,6 +200,25 @@ TEST_F (LeapMotionAPITest, TheEngineClosesAndDestroysTheConnectionWhenItGoes)
                                      "LeapDestroyConnection(handle)\n");
 
     EngineTest::SetUp();
+}
+
+TEST_F (LeapMotionAPITest, ADeviceOutlivingTheConnectionMakesNoNewOne)
+{
+    juce::ValueTree node (IDs::DEVICE);
+    node.setProperty (IDs::DeviceType, IDs::LeapMotionDevice.toString(), nullptr);
+    auto device = LeapMotion::create (node);
+
+    api->removeListener (&listener);
+    api = nullptr;
+    EngineTest::TearDown();
+
+    device.reset();
+    EXPECT_EQ (LeapMotionAPI::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (simulated.getCalls(), "LeapCreateConnection(null)\nLeapOpenConnection\nLeapCloseConnection\n"
+                                     "LeapDestroyConnection(handle)\n");
+
+    EngineTest::SetUp();
+    EXPECT_EQ (LeapMotionAPI::getInstanceWithoutCreating(), nullptr);
 }
 
 TEST (LeapMotionAPIWithoutRuntimeTest, RunsWithoutTheRuntimeAndSaysSo)
