@@ -56,6 +56,9 @@ KORVEL_ID (ConnectionType)
 KORVEL_ID (SerialNumber)
 KORVEL_ID (SensorModuleConnectionType)
 
+// DEVICE of a device worn on or following one hand (ring, hand tracker)
+KORVEL_ID (HandToUse)
+
 // DEVICE of a sensor module
 KORVEL_ID (DeviceSerialNumber)
 

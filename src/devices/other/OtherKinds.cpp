@@ -1,5 +1,6 @@
 #include "devices/other/OtherKinds.h"
 
+#include "devices/other/LeapMotion.h"
 #include "devices/other/Microbit.h"
 #include "devices/other/MidiInterface.h"
 #include "devices/other/OSCInterface.h"
@@ -11,4 +12,5 @@ void registerOtherKinds()
     MidiInterface::registerKind();
     Microbit::registerKind();
     PhoneController::registerKind();
+    LeapMotion::registerKind();
 }

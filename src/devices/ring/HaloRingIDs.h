@@ -7,7 +7,6 @@ namespace IDs
 {
 // Properties of the ring's DEVICE node
 KORVEL_ID (DeviceAddress)
-KORVEL_ID (HandToUse)
 
 // Inputs
 KORVEL_ID (ButtonStateA)

@@ -1,6 +1,7 @@
 #include "ui/devices/WindowDeviceUserInterface.h"
 
 #include "devices/gloves/OscBoardGlove.h"
+#include "devices/other/LeapMotion.h"
 #include "devices/other/Microbit.h"
 #include "devices/other/MidiInterface.h"
 #include "devices/other/OSCInterface.h"
@@ -16,6 +17,7 @@
 #include "ui/devices/OscBoardGloveComponent.h"
 #include "ui/devices/PhoneComponent.h"
 #include "ui/devices/SensorModuleDeviceComponent.h"
+#include "ui/devices/leapmotion/LeapMotionComponent.h"
 #include "ui/devices/ring/HaloRingComponent.h"
 #include "ui/devices/ring/HaloRingLEDGridComponent.h"
 #include "ui/look/ThemeColours.h"
@@ -50,6 +52,7 @@ WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener open
     setTileMaker (IDs::MicrobitDevice, tileOf<Microbit, MicrobitComponent>());
     setTileMaker (IDs::SondiDevice, tileOf<PhoneController, PhoneComponent>());
     setTileMaker (IDs::SensorModuleDevice, tileOf<SensorModuleDevice, SensorModuleDeviceComponent>());
+    setTileMaker (IDs::LeapMotionDevice, tileOf<LeapMotion, LeapMotionComponent>());
     setTileMaker (IDs::HaloRingDevice, tileOf<HaloRing, HaloRingComponent>());
 }
 

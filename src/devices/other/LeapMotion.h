@@ -1,0 +1,145 @@
+#pragma once
+
+#include "devices/Device.h"
+#include "devices/PostureClassifier.h"
+#include "devices/PostureClassifierOwner.h"
+#include "devices/other/LeapMotionAPI.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+/**
+    The hand tracker as an input device: the hand frames of the runtime
+    connection become finger flex, orientation, position and regions, palm
+    direction, pinch and grab, drum hits and swipes, whether a hand is seen,
+    and one of six trained postures. Camera images are kept for the views.
+
+    Frames and images arrive on the "LeapMotionAPI" thread, the only one that
+    sets the inputs; the tree, the posture names and the camera views are
+    handled on the message thread. Several devices may listen to the one
+    connection, for instance one per hand.
+*/
+class LeapMotion final : public Device,
+                         public PostureClassifierOwner,
+                         public LeapMotionAPI::Listener
+{
+public:
+    static constexpr int numFlexInputs = 14;
+    static constexpr int numPostures = 6;
+    static constexpr int numInputs = 45;
+
+    /** Which hand the device follows (HandToUse). */
+    enum HandMode
+    {
+        nearestHand = 1,
+        leftHandOnly = 2,
+        rightHandOnly = 3
+    };
+
+    /** A camera's newest picture: one grey byte per pixel, row by row. */
+    struct CameraPicture
+    {
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> grey;
+    };
+
+    explicit LeapMotion (const juce::ValueTree& deviceTree);
+    ~LeapMotion() override;
+
+    /** Makes the device creatable by the device factory. */
+    static void registerKind();
+    static std::shared_ptr<LeapMotion> create (const juce::ValueTree& deviceTree);
+
+    /** The flex inputs, in the table's order: thumb 1, 2; index, middle, ring and little 1 to 3. */
+    static const std::array<juce::Identifier, numFlexInputs>& getFlexInputs();
+    static const std::array<juce::Identifier, numPostures>& getPostureInputs();
+    static const char* getDefaultPostureName (int posture);
+
+    /**
+        The newest picture of camera 0 or 1, or nullptr before one arrived.
+        Message thread; the picture is the device's, rewritten at the next call.
+    */
+    std::shared_ptr<const CameraPicture> getCameraImage (int camera);
+
+    PostureClassifier& getPostureClassifier() noexcept { return postureClassifier; }
+    int getHandMode() const noexcept { return handMode.load(); }
+    bool isTrackingHand() const noexcept { return trackingState.load() != 0; }
+
+    //==============================================================================
+    // Device
+    void valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property) override;
+    void refreshFromTree() override;
+    juce::juce_wchar getHandLetter() const override;
+    juce::String getIconName() const override { return "leap-motion"; }
+    juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier&, juce::ValueTree&) override
+    {
+        return nullptr;
+    }
+    void outputValueReceived (juce::Identifier&, juce::var, float) override {}
+    void requestConnection() override {}
+    void importFromPresetDevice (const juce::ValueTree& presetDevice) override;
+
+    // PostureClassifierOwner
+    juce::ValueTree& getDeviceTree() override { return tree; }
+    void storeTrainingSet (PostureClassifier& classifier, const juce::String& text) override;
+    juce::Value getPostureNameValue (int index) override;
+
+    // LeapMotionAPI::Listener
+    void connectionStateChanged (bool) override {}
+    void deviceFound (const leap::DeviceInfo&) override {}
+    void deviceLost() override {}
+    void deviceFailure (std::uint32_t, leap::DeviceHandle) override {}
+    void trackingFrameReceived (const leap::TrackingEvent* frame) override;
+    void logMessageReceived (std::uint32_t, std::int64_t, const char*) override {}
+    void policyChanged (std::uint32_t) override {}
+    void configChanged (std::uint32_t, bool) override {}
+    void configResponseReceived (std::uint32_t, const leap::Variant&) override {}
+    void imageReceived (const leap::ImageEvent* image) override;
+    void pointMappingChanged (const void*) override {}
+    void headPoseReceived (const void*) override {}
+
+private:
+    /** Both cameras' bytes at one size. */
+    struct CameraSlot
+    {
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> bytes[2];
+    };
+
+    /** A two-slot hand-over of camera images from the runtime thread, which never waits, to the views. */
+    struct CameraImageExchange
+    {
+        static constexpr int slotBit = 1, busyBit = 2, newBit = 4;
+
+        std::atomic<int> state { 0 };
+        CameraSlot slots[2];
+        CameraSlot staging;
+        std::mutex readerLock;
+    };
+
+    void buildInputs();
+    const leap::Hand* chooseHand (const leap::TrackingEvent& frame) const noexcept;
+    void setOrientation (const leap::Hand& hand) noexcept;
+    void setPosition (const leap::Hand& hand) noexcept;
+    void setMotion (const leap::Hand& hand) noexcept;
+    void setFingers (const leap::Hand& hand);
+    void renamePosture (int posture);
+
+    PostureClassifier postureClassifier { numFlexInputs, this };
+    std::atomic<int> trackingState { 0 };
+    bool latchUp = false, latchDown = false, latchLeft = false, latchRight = false, latchBackwards = false,
+         latchForwards = false;
+    std::atomic<int> handMode { nearestHand };
+    int frontToBackRegion = -1;
+    int leftToRightRegion = -1;
+    CameraImageExchange cameraExchange;
+    std::shared_ptr<CameraPicture> cameraImages[2];
+
+    // The classifier's frame, reused for every tracking frame.
+    juce::Array<float> features;
+
+    JUCE_DECLARE_NON_COPYABLE (LeapMotion)
+};

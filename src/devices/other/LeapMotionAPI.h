@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/Engine.h"
+#include "platform/LeapRuntime.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+/**
+    The program's one connection to the hand tracker's runtime: a thread
+    named "LeapMotionAPI" that polls the runtime and hands each event to the
+    listeners, in the order the runtime delivers them. Made by the first
+    hand-tracker device and shared by all of them; deleted after the device
+    manager, with the engine's services.
+
+    Where no runtime is installed it stays without a thread and the
+    listeners hear nothing; isRuntimeAvailable() says so.
+*/
+class LeapMotionAPI final : public juce::Thread
+{
+public:
+    /** Called on the "LeapMotionAPI" thread; the records belong to the runtime and last only for the call. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void connectionStateChanged (bool connected) = 0;
+        virtual void deviceFound (const leap::DeviceInfo& info) = 0;
+        virtual void deviceLost() = 0;
+        virtual void deviceFailure (std::uint32_t status, leap::DeviceHandle device) = 0;
+        virtual void trackingFrameReceived (const leap::TrackingEvent* frame) = 0;
+        virtual void logMessageReceived (std::uint32_t severity, std::int64_t timestamp, const char* text) = 0;
+        virtual void policyChanged (std::uint32_t currentPolicy) = 0;
+        virtual void configChanged (std::uint32_t requestId, bool success) = 0;
+        virtual void configResponseReceived (std::uint32_t requestId, const leap::Variant& value) = 0;
+        virtual void imageReceived (const leap::ImageEvent* image) = 0;
+        virtual void pointMappingChanged (const void* event) = 0;
+        virtual void headPoseReceived (const void* event) = 0;
+    };
+
+    static constexpr int pollTimeoutMs = 1000;
+    static constexpr int stopTimeoutMs = 1000;
+
+    ~LeapMotionAPI() override;
+
+    KORVEL_DECLARE_SERVICE (LeapMotionAPI, EngineSlot::handTrackerRuntime)
+
+    /** Creates and opens the connection and starts the thread, unless it runs; returns the handle's address. */
+    leap::Connection* openConnection();
+
+    /** Closes the connection and stops the thread, waiting at most a second. */
+    void closeConnection();
+
+    /** Null and already listed ones are ignored. */
+    void addListener (Listener* listener);
+
+    /** Once this returns, the listener is called no more. */
+    void removeListener (Listener* listener);
+
+    /** Whether a runtime library was found at all. */
+    bool isRuntimeAvailable() const noexcept { return runtime != nullptr; }
+
+    void run() override;
+
+    /** One turn of the thread: poll once and dispatch what came. */
+    void pollOnce();
+
+private:
+    LeapMotionAPI();
+
+    void dispatch (const leap::ConnectionMessage& message);
+    void reportDevice (const leap::DeviceEvent& event);
+
+    template <typename Call>
+    void callListeners (Call&& call)
+    {
+        listeners.call (std::forward<Call> (call));
+    }
+
+    // The system's runtime when no test installed one; the one in use.
+    std::unique_ptr<LeapRuntime> systemRuntime;
+    LeapRuntime* runtime = nullptr;
+
+    leap::Connection connection = nullptr;
+    juce::ListenerList<Listener> listeners;
+
+    // Taken to add or remove a listener, and by the thread around each dispatch, so that a
+    // listener removed is never called afterwards.
+    std::recursive_mutex listenerLock;
+
+    JUCE_DECLARE_NON_COPYABLE (LeapMotionAPI)
+};

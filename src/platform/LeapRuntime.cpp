@@ -1,0 +1,134 @@
+#include "platform/LeapRuntime.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <iostream>
+
+namespace
+{
+/** The runtime's C functions, found by name in a loaded library. */
+class LoadedLeapRuntime final : public LeapRuntime
+{
+public:
+    static std::unique_ptr<LeapRuntime> load (const juce::String& name, bool quietWhenMissing)
+    {
+        // Bound at once and kept local: a library that lacks a call fails here, not on the runtime thread.
+        auto* handle = dlopen (name.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+
+        if (handle == nullptr)
+        {
+            if (! quietWhenMissing)
+            {
+                const char* why = dlerror();
+                std::cerr << "Could not load the hand-tracking runtime " << name << ": "
+                          << (why != nullptr ? why : "unknown error") << std::endl;
+            }
+
+            return nullptr;
+        }
+
+        std::unique_ptr<LoadedLeapRuntime> runtime (new LoadedLeapRuntime (handle));
+
+        if (! runtime->bindAll (name))
+            return nullptr;
+
+        return runtime;
+    }
+
+    ~LoadedLeapRuntime() override { dlclose (handle); }
+
+    leap::Result createConnection (const void* config, leap::Connection* connection) override
+    {
+        return create (config, connection);
+    }
+    leap::Result openConnection (leap::Connection connection) override { return open (connection); }
+    leap::Result pollConnection (leap::Connection connection, std::uint32_t timeoutMs,
+                                 leap::ConnectionMessage* message) override
+    {
+        return poll (connection, timeoutMs, message);
+    }
+    leap::Result setTrackingMode (leap::Connection connection, std::uint32_t mode) override
+    {
+        return trackingMode (connection, mode);
+    }
+    leap::Result setPolicyFlags (leap::Connection connection, std::uint64_t set, std::uint64_t clear) override
+    {
+        return policyFlags (connection, set, clear);
+    }
+    leap::Result openDevice (leap::DeviceRef device, leap::DeviceHandle* deviceHandle) override
+    {
+        return deviceOpen (device, deviceHandle);
+    }
+    leap::Result getDeviceInfo (leap::DeviceHandle device, leap::DeviceInfo* info) override
+    {
+        return deviceInfo (device, info);
+    }
+    void closeDevice (leap::DeviceHandle device) override { deviceClose (device); }
+    void closeConnection (leap::Connection connection) override { close (connection); }
+    void destroyConnection (leap::Connection connection) override { destroy (connection); }
+
+private:
+    explicit LoadedLeapRuntime (void* h) : handle (h) {}
+
+    template <typename Function>
+    bool bind (Function& function, const char* symbol, const juce::String& library)
+    {
+        dlerror();
+        function = reinterpret_cast<Function> (dlsym (handle, symbol));
+
+        if (function == nullptr)
+            std::cerr << "The hand-tracking runtime " << library << " has no function " << symbol << std::endl;
+
+        return function != nullptr;
+    }
+
+    bool bindAll (const juce::String& library)
+    {
+        return bind (create, "LeapCreateConnection", library) && bind (open, "LeapOpenConnection", library) &&
+               bind (poll, "LeapPollConnection", library) && bind (trackingMode, "LeapSetTrackingMode", library) &&
+               bind (policyFlags, "LeapSetPolicyFlags", library) && bind (deviceOpen, "LeapOpenDevice", library) &&
+               bind (deviceInfo, "LeapGetDeviceInfo", library) && bind (deviceClose, "LeapCloseDevice", library) &&
+               bind (close, "LeapCloseConnection", library) && bind (destroy, "LeapDestroyConnection", library);
+    }
+
+    void* handle;
+    leap::Result (*create) (const void*, leap::Connection*) = nullptr;
+    leap::Result (*open) (leap::Connection) = nullptr;
+    leap::Result (*poll) (leap::Connection, std::uint32_t, leap::ConnectionMessage*) = nullptr;
+    leap::Result (*trackingMode) (leap::Connection, std::uint32_t) = nullptr;
+    leap::Result (*policyFlags) (leap::Connection, std::uint64_t, std::uint64_t) = nullptr;
+    leap::Result (*deviceOpen) (leap::DeviceRef, leap::DeviceHandle*) = nullptr;
+    leap::Result (*deviceInfo) (leap::DeviceHandle, leap::DeviceInfo*) = nullptr;
+    void (*deviceClose) (leap::DeviceHandle) = nullptr;
+    void (*close) (leap::Connection) = nullptr;
+    void (*destroy) (leap::Connection) = nullptr;
+};
+
+std::atomic<LeapRuntime*>& installedRuntime() noexcept
+{
+    static std::atomic<LeapRuntime*> installed { nullptr };
+    return installed;
+}
+} // namespace
+
+std::unique_ptr<LeapRuntime> LeapRuntime::openSystemRuntime()
+{
+    auto runtime = LoadedLeapRuntime::load (systemLibraryName, true);
+
+    if (runtime == nullptr)
+        std::cerr << "The hand-tracking runtime (" << systemLibraryName
+                  << ") is not installed: hand-tracker devices receive nothing." << std::endl;
+
+    return runtime;
+}
+
+std::unique_ptr<LeapRuntime> LeapRuntime::openLibrary (const juce::File& file)
+{
+    // A full path keeps the loader from searching its folders for the name.
+    return LoadedLeapRuntime::load (file.getFullPathName(), false);
+}
+
+LeapRuntime* LeapRuntime::getInstalled() noexcept { return installedRuntime().load(); }
+
+void LeapRuntime::install (LeapRuntime* runtimeToUse) noexcept { installedRuntime().store (runtimeToUse); }

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/LeapRecords.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+/**
+    The calls this program makes to the hand tracker's runtime. The system's
+    runtime is the vendor's library, loaded at run time where it is
+    installed; the program runs without it. Tests install another runtime
+    in its place (the simulated one, loaded through the same loader).
+*/
+class LeapRuntime
+{
+public:
+    virtual ~LeapRuntime() = default;
+
+    virtual leap::Result createConnection (const void* config, leap::Connection* connection) = 0;
+    virtual leap::Result openConnection (leap::Connection connection) = 0;
+    virtual leap::Result pollConnection (leap::Connection connection, std::uint32_t timeoutMs,
+                                         leap::ConnectionMessage* message) = 0;
+    virtual leap::Result setTrackingMode (leap::Connection connection, std::uint32_t mode) = 0;
+    virtual leap::Result setPolicyFlags (leap::Connection connection, std::uint64_t set, std::uint64_t clear) = 0;
+    virtual leap::Result openDevice (leap::DeviceRef device, leap::DeviceHandle* handle) = 0;
+    virtual leap::Result getDeviceInfo (leap::DeviceHandle device, leap::DeviceInfo* info) = 0;
+    virtual void closeDevice (leap::DeviceHandle device) = 0;
+    virtual void closeConnection (leap::Connection connection) = 0;
+    virtual void destroyConnection (leap::Connection connection) = 0;
+
+    /** The library's file name, which the system's loader looks for in its usual folders. */
+    static constexpr const char* systemLibraryName = "libLeapC.so";
+
+    /** The vendor's runtime when it is installed, else nullptr (told on standard error). */
+    static std::unique_ptr<LeapRuntime> openSystemRuntime();
+
+    /** A runtime library of the same calls at a full path, or nullptr (told on standard error). */
+    static std::unique_ptr<LeapRuntime> openLibrary (const juce::File& file);
+
+    /**
+        A runtime a test installed for the program to use in place of the
+        system's, or nullptr. It must outlive the connection made meanwhile.
+    */
+    static LeapRuntime* getInstalled() noexcept;
+    static void install (LeapRuntime* runtimeToUse) noexcept;
+};

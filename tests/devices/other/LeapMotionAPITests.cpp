@@ -1,0 +1,265 @@
+#include "devices/DeviceIDs.h"
+#include "devices/other/LeapMotion.h"
+#include "devices/other/LeapMotionAPI.h"
+#include "support/EngineTest.h"
+#include "support/SimulatedLeapRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+/** Writes down every call it gets, as text, in order. */
+class RecordingRuntimeListener final : public LeapMotionAPI::Listener
+{
+public:
+    explicit RecordingRuntimeListener (SimulatedLeapRuntime& r) : simulated (r) {}
+
+    std::vector<std::string> take()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return std::exchange (calls, {});
+    }
+
+    void connectionStateChanged (bool connected) override
+    {
+        // What the runtime had been asked by the time the listeners hear of the connection.
+        record (std::string ("connection ") + (connected ? "true" : "false") + " after:\n" + simulated.getCalls());
+    }
+    void deviceFound (const leap::DeviceInfo& info) override
+    {
+        record ("device " + std::string (info.serial, info.serialLength > 0 ? info.serialLength - 1 : 0));
+    }
+    void deviceLost() override { record ("lost"); }
+    void deviceFailure (std::uint32_t status, leap::DeviceHandle) override
+    {
+        record ("failure " + std::to_string (status));
+    }
+    void trackingFrameReceived (const leap::TrackingEvent* frame) override
+    {
+        record ("frame " + std::to_string (frame->numHands));
+    }
+    void logMessageReceived (std::uint32_t severity, std::int64_t time, const char* text) override
+    {
+        record ("log " + std::to_string (severity) + " " + std::to_string (time) + " " + text);
+    }
+    void policyChanged (std::uint32_t policy) override { record ("policy " + std::to_string (policy)); }
+    void configChanged (std::uint32_t id, bool ok) override
+    {
+        record ("config " + std::to_string (id) + (ok ? " ok" : " failed"));
+    }
+    void configResponseReceived (std::uint32_t id, const leap::Variant& value) override
+    {
+        record ("response " + std::to_string (id) + " " + std::to_string (value.intValue));
+    }
+    void imageReceived (const leap::ImageEvent* image) override
+    {
+        record ("image " + std::to_string (image->images[0].width));
+    }
+    void pointMappingChanged (const void*) override { record ("point mapping"); }
+    void headPoseReceived (const void*) override { record ("head pose"); }
+
+private:
+    void record (std::string call)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        calls.push_back (std::move (call));
+    }
+
+    SimulatedLeapRuntime& simulated;
+    std::mutex mutex;
+    std::vector<std::string> calls;
+};
+
+class LeapMotionAPITest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        api = LeapMotionAPI::getInstance();
+        ASSERT_NE (api, nullptr);
+        ASSERT_TRUE (api->isRuntimeAvailable());
+        api->addListener (&listener);
+    }
+
+    void TearDown() override
+    {
+        if (api != nullptr)
+            api->removeListener (&listener);
+
+        EngineTest::TearDown();
+    }
+
+    std::vector<std::string> settleAndTake()
+    {
+        EXPECT_TRUE (simulated.settle());
+        return listener.take();
+    }
+
+    SimulatedLeapRuntime simulated;
+    RecordingRuntimeListener listener { simulated };
+    LeapMotionAPI* api = nullptr;
+};
+} // namespace
+
+TEST_F (LeapMotionAPITest, OpensOneConnectionAndSetsDesktopModeAndImagesBeforeTellingOfIt)
+{
+    EXPECT_EQ (LeapMotionAPI::getInstance(), api);
+
+    // Polls that time out tell nothing.
+    EXPECT_TRUE (settleAndTake().empty());
+    EXPECT_EQ (simulated.getCalls(), "LeapCreateConnection(null)\nLeapOpenConnection\n");
+
+    simulated.connect();
+    simulated.connect (false);
+
+    EXPECT_EQ (settleAndTake(),
+               (std::vector<std::string> { "connection true after:\nLeapCreateConnection(null)\nLeapOpenConnection\n"
+                                           "LeapSetTrackingMode(0)\nLeapSetPolicyFlags(2,0)\n",
+                                           "connection false after:\nLeapCreateConnection(null)\nLeapOpenConnection\n"
+                                           "LeapSetTrackingMode(0)\nLeapSetPolicyFlags(2,0)\n" }));
+}
+
+TEST_F (LeapMotionAPITest, EachEventReachesItsOperationAndImageCompletionsAreDropped)
+{
+    const std::uint32_t severities[] = { 1, 2, 3 };
+    const std::int64_t times[] = { 10, 20, 30 };
+    const char* texts[] = { "first", "second", "third" };
+
+    simulated.control.pushBare (leap::eventImageRequestError);
+    simulated.control.pushLogEvents (3, severities, times, texts);
+    simulated.control.pushBare (leap::eventImageComplete);
+    simulated.control.pushLog (2, 99, "one");
+    simulated.control.pushPolicy (2);
+    simulated.control.pushDeviceLost();
+    simulated.control.pushDeviceFailure (7);
+    simulated.control.pushConfigChange (4, 1);
+    simulated.control.pushConfigResponse (5, 42);
+    simulated.control.pushBare (leap::eventDeviceStatusChange);
+    simulated.control.pushBare (leap::eventDroppedFrame);
+    simulated.control.pushBare (leap::eventTrackingMode);
+    simulated.control.pushBare (leap::eventPointMappingChange);
+    simulated.control.pushBare (leap::eventHeadPose);
+    simulated.control.pushBare (0x200);
+    simulated.sendHands ({ synthetic_hands::makeHand (leap::leftHand, {}), synthetic_hands::makeHand (1, {}) });
+    const std::uint8_t pixels[6] {};
+    simulated.control.pushImage (1, 3, 2, pixels, pixels);
+
+    EXPECT_EQ (settleAndTake(),
+               (std::vector<std::string> { "log 1 10 first", "log 2 20 second", "log 3 30 third", "log 2 99 one",
+                                           "policy 2", "lost", "failure 7", "config 4 ok", "response 5 42",
+                                           "point mapping", "head pose", "frame 2", "image 3" }));
+}
+
+TEST_F (LeapMotionAPITest, ADeviceIsReadWithTheSerialBufferGrownOnce)
+{
+    simulated.control.pushDevice (9);
+
+    const std::string serial = simulated.control.serial();
+    EXPECT_EQ (settleAndTake(), (std::vector<std::string> { "device " + serial }));
+
+    const auto needed = std::to_string (serial.size() + 1);
+    EXPECT_EQ (simulated.getCalls(), "LeapCreateConnection(null)\nLeapOpenConnection\nLeapOpenDevice(9)\n"
+                                     "LeapGetDeviceInfo(44,1)\nLeapGetDeviceInfo(44," +
+                                         needed + ")\nLeapCloseDevice\n");
+}
+
+TEST_F (LeapMotionAPITest, ADeviceThatCannotBeOpenedOrReadIsDropped)
+{
+    simulated.control.setDeviceFailures (1, 0);
+    simulated.control.pushDevice (1);
+    EXPECT_TRUE (settleAndTake().empty());
+    EXPECT_EQ (simulated.getCalls().find ("LeapGetDeviceInfo"), std::string::npos);
+
+    simulated.control.setDeviceFailures (0, 1);
+    simulated.control.pushDevice (1);
+    EXPECT_TRUE (settleAndTake().empty());
+    EXPECT_NE (simulated.getCalls().find ("LeapGetDeviceInfo(44,1)\nLeapGetDeviceInfo(44,14)\nLeapCloseDevice\n"),
+               std::string::npos);
+}
+
+TEST_F (LeapMotionAPITest, ARemovedListenerHearsNothingMore)
+{
+    api->removeListener (&listener);
+    simulated.connect();
+    EXPECT_TRUE (settleAndTake().empty());
+}
+
+TEST_F (LeapMotionAPITest, TheEngineClosesAndDestroysTheConnectionWhenItGoes)
+{
+    api->removeListener (&listener);
+    api = nullptr;
+    EngineTest::TearDown();
+
+    EXPECT_EQ (simulated.getCalls(), "LeapCreateConnection(null)\nLeapOpenConnection\nLeapCloseConnection\n"
+                                     "LeapDestroyConnection(handle)\n");
+
+    EngineTest::SetUp();
+}
+
+TEST_F (LeapMotionAPITest, ADeviceOutlivingTheConnectionMakesNoNewOne)
+{
+    juce::ValueTree node (IDs::DEVICE);
+    node.setProperty (IDs::DeviceType, IDs::LeapMotionDevice.toString(), nullptr);
+    auto device = LeapMotion::create (node);
+
+    api->removeListener (&listener);
+    api = nullptr;
+    EngineTest::TearDown();
+
+    device.reset();
+    EXPECT_EQ (LeapMotionAPI::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (simulated.getCalls(), "LeapCreateConnection(null)\nLeapOpenConnection\nLeapCloseConnection\n"
+                                     "LeapDestroyConnection(handle)\n");
+
+    EngineTest::SetUp();
+    EXPECT_EQ (LeapMotionAPI::getInstanceWithoutCreating(), nullptr);
+}
+
+TEST (LeapMotionAPIWithoutRuntimeTest, RunsWithoutTheRuntimeAndSaysSo)
+{
+    if (LeapRuntime::openSystemRuntime() != nullptr)
+        GTEST_SKIP() << "The vendor's runtime is installed here";
+
+    Engine engine (Engine::Options { .runsDeviceThread = false });
+    auto* api = LeapMotionAPI::getInstance();
+    ASSERT_NE (api, nullptr);
+    EXPECT_FALSE (api->isRuntimeAvailable());
+    EXPECT_FALSE (api->isThreadRunning());
+}
+
+TEST (LeapMotionAPIUnscriptedTest, WithoutAScriptTheSimulatedRuntimeStreamsASyntheticHandAndImages)
+{
+    SimulatedLeapRuntime simulated;
+    simulated.control.reset (0);
+    Engine engine (Engine::Options { .runsDeviceThread = false });
+    auto* api = LeapMotionAPI::getInstance();
+    ASSERT_NE (api, nullptr);
+
+    RecordingRuntimeListener listener { simulated };
+    api->addListener (&listener);
+
+    std::vector<std::string> heard;
+    const auto has = [&] (const std::string& prefix)
+    { return std::any_of (heard.begin(), heard.end(), [&] (auto& call) { return call.rfind (prefix, 0) == 0; }); };
+
+    // As a person running the program on it sees: a connection, a device, then hands and pictures.
+    for (int i = 0; i < 500 && ! (has ("frame 1") && has ("image 320")); ++i)
+    {
+        juce::Thread::sleep (10);
+        for (auto& call : listener.take())
+            heard.push_back (call);
+    }
+
+    api->removeListener (&listener);
+    ASSERT_FALSE (heard.empty());
+    EXPECT_EQ (heard[0].rfind ("connection true", 0), 0u);
+    EXPECT_EQ (heard[1], "device " + std::string (simulated.control.serial()));
+    EXPECT_TRUE (has ("frame 1"));
+    EXPECT_TRUE (has ("image 320"));
+}
