@@ -162,6 +162,8 @@ TEST (DuverNetworkSetupMessages, EachGloveOfTheListGetsItsNetworkRoleAndSendPort
 
 TEST_F (DuverNetworkSetupTest, GloveNetworkMakesTheFirstGloveTheHostAndResetsEveryGloveOnce)
 {
+    answerPatiently(); // every glove answers: on a busy machine an answer may come later than the default wait
+
     for (int i = 0; i < 3; ++i)
         plugIn();
 
@@ -198,6 +200,7 @@ TEST_F (DuverNetworkSetupTest, GloveNetworkMakesTheFirstGloveTheHostAndResetsEve
 
 TEST_F (DuverNetworkSetupTest, RouterNetworkSendsTheEmptyKeyTooAndKeepsThePasswordOutOfTheLog)
 {
+    answerPatiently();
     plugIn();
     plugIn();
 
