@@ -15,8 +15,10 @@
 #include "ui/mapping/LEDColourFeedbackSummaryComponent.h"
 #include "ui/mapping/LEDGradientFeedbackSummaryComponent.h"
 
-WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener openFirmwareUpdaterWindow)
-    : firmwareUpdaterOpener (std::move (openFirmwareUpdaterWindow))
+WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener openFirmwareUpdaterWindow,
+                                                      HealthCheckOpener openHealthCheckWindow)
+    : firmwareUpdaterOpener (std::move (openFirmwareUpdaterWindow)),
+      healthCheckOpener (std::move (openHealthCheckWindow))
 {
     for (const auto& type : { IDs::DuverGloveDevice, IDs::OndoGloveV2Device })
         setTileMaker (type,
@@ -124,4 +126,10 @@ void WindowDeviceUserInterface::openFirmwareUpdater (const juce::String& serialN
 {
     if (firmwareUpdaterOpener)
         firmwareUpdaterOpener (serialNumber, currentVersion);
+}
+
+void WindowDeviceUserInterface::openHealthCheck (Glove& glove)
+{
+    if (healthCheckOpener)
+        healthCheckOpener (glove);
 }
