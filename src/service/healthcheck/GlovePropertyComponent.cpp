@@ -18,13 +18,13 @@ GlovePropertyComponent::GlovePropertyComponent (const juce::String& propertyName
     addChildComponent (matchIcon);
     addChildComponent (mismatchIcon);
     addChildComponent (messageLabel);
-    lookAndFeelChanged();
+    messageLabel.lookAndFeelChanged();
 }
 
-void GlovePropertyComponent::lookAndFeelChanged()
+void GlovePropertyComponent::MessageLabel::lookAndFeelChanged()
 {
-    juce::Component::lookAndFeelChanged();
-    messageLabel.setColour (juce::Label::textColourId, getThemedColour (41, 42));
+    RegularLabel::lookAndFeelChanged();
+    setColour (juce::Label::textColourId, getThemedColour (41, 42));
 }
 
 void GlovePropertyComponent::setExpectedVersionMessage (const juce::String& message)

@@ -23,13 +23,19 @@ public:
     IconComponent& getMatchIcon() noexcept { return matchIcon; }
     IconComponent& getMismatchIcon() noexcept { return mismatchIcon; }
     juce::Label& getMessageLabel() noexcept { return messageLabel; }
-    void lookAndFeelChanged() override;
 
 private:
+    /** The message in its own colours (41 light, 42 dark), kept when the theme changes. */
+    class MessageLabel final : public RegularLabel
+    {
+    public:
+        void lookAndFeelChanged() override;
+    };
+
     RegularLabel nameLabel;
     BoldLabel valueLabel;
     IconComponent matchIcon, mismatchIcon;
-    RegularLabel messageLabel;
+    MessageLabel messageLabel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlovePropertyComponent)
 };

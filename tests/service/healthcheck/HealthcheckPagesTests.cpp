@@ -617,6 +617,9 @@ TEST_F (HealthcheckPagesTest, APropertyRowIsLaidOutAroundItsMark)
     EXPECT_EQ (row.getMismatchIcon().getBounds(), juce::Rectangle<int> (430, 0, 30, 30));
     EXPECT_EQ (row.getMessageLabel().getBounds(), juce::Rectangle<int> (470, 0, 130, 30));
     EXPECT_EQ (row.getMessageLabel().getText(), "Expected version v1.3.2");
+    EXPECT_EQ (row.getMessageLabel().findColour (juce::Label::textColourId), getThemedColour (41, 42));
+    row.sendLookAndFeelChange();
+    EXPECT_EQ (row.getMessageLabel().findColour (juce::Label::textColourId), getThemedColour (41, 42));
 
     // A match hides the message and its icon; the text stays behind, hidden.
     row.setExpectedVersionMessage ({});
