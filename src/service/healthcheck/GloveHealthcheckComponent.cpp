@@ -77,7 +77,8 @@ juce::DialogWindow* GloveHealthcheckComponent::openInWindow (Glove& glove)
 
 void GloveHealthcheckComponent::deviceRemoved (int)
 {
-    // Hidden at once; the framework deletes the window (and this) once the dismissal has gone round the queue.
+    // Hidden at once and deleted by the framework once the dismissal has gone round the message queue: deleted
+    // here, the pages' input receivers would go while the glove's removal is still being told to their inputs.
     if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
     {
         dialog->setVisible (false);

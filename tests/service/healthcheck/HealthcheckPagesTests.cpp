@@ -645,6 +645,8 @@ TEST_F (HealthcheckPagesTest, RemovingTheGloveClosesItsHealthCheckWindow)
     dynamic_cast<VibrationMotorTestComponent*> (check->getPage (Wizard::vibrationMotorTestPage))
         ->getBeginButton()
         .triggerClick();
+    testing_support::pumpMessages();
+    ASSERT_EQ (glove->countCalls ("vibrate"), 1);
 
     juce::Component::SafePointer<juce::DialogWindow> open (window);
     std::weak_ptr<TestGlove> removed = glove;
@@ -654,5 +656,6 @@ TEST_F (HealthcheckPagesTest, RemovingTheGloveClosesItsHealthCheckWindow)
 
     settle();
     EXPECT_EQ (open.getComponent(), nullptr);
+    advance (3000);
     EXPECT_TRUE (removed.expired());
 }
