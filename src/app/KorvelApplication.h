@@ -12,6 +12,7 @@
 #include "platform/DatagramMidiInputPorts.h"
 #include "platform/DatagramVirtualMidiDriver.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
+#include "service/healthcheck/GloveHealthcheckComponent.h"
 #include "ui/NoticeWindow.h"
 #include "ui/UserInterface.h"
 #include "ui/WindowAlerts.h"
@@ -159,7 +160,8 @@ private:
     std::unique_ptr<KorvelOscControl> oscControl; // made in the constructor's list, with its port
     GloveTypeDialog gloveTypeDialog;
     PresetFileSaveDialog presetSaveDialog;
-    WindowDeviceUserInterface deviceUserInterface { &OndoGloveFirmwareUpdater::openInWindow };
+    WindowDeviceUserInterface deviceUserInterface { &OndoGloveFirmwareUpdater::openInWindow,
+                                                    &GloveHealthcheckComponent::openInWindow };
     std::unique_ptr<DatagramVirtualMidiDriver> midiPortDouble; // only when a test of the whole program asks for it
     std::unique_ptr<DatagramMidiInputPorts> midiInputDouble;   // likewise
     WindowAlerts windowAlerts;

@@ -18,6 +18,7 @@ class Device;
 class DeviceConnectionClient;
 class DeviceOutputComponent;
 class DiscoveredDeviceManager;
+class Glove;
 
 /**
     What devices need of the user interface: their tiles, the editors and
@@ -41,7 +42,7 @@ public:
             multipleChoice,
             empty,
             ledGrid, // the ring's 45 LEDs, in the framework's memory-block text
-            generic // a slider, for an output whose device chose no editor
+            generic  // a slider, for an output whose device chose no editor
         };
 
         static FeedbackEditor colour() { return { Kind::colour }; }
@@ -122,6 +123,9 @@ public:
         serial number and reported firmware version (both empty: any glove).
     */
     virtual void openFirmwareUpdater (const juce::String& /*serialNumber*/, const juce::String& /*currentVersion*/) {}
+
+    /** Opens the health-check wizard for the glove; the glove's inspector has checked that it may run. */
+    virtual void openHealthCheck (Glove&) {}
 
     /** The interface the current engine was given, or nullptr. */
     static DeviceUserInterface* get() noexcept;

@@ -1,10 +1,13 @@
 #include "app/ApplicationTest.h"
 #include "app/KorvelComponent.h"
+#include "devices/DeviceManager.h"
 #include "model/UndoController.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
+#include "service/healthcheck/GloveHealthcheckComponent.h"
 #include "support/FakeSensorLinkLibrary.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TemporaryFolder.h"
+#include "support/TestGlove.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/scene/ArrangementManagerComponent.h"
 #include "ui/scene/MappingOverviewComponent.h"
@@ -512,4 +515,29 @@ TEST_F (CommandTest, TheArrangementManagerTheMidiMappingOverviewAndTheFirmwareUp
 
             return true;
         }));
+}
+
+TEST_F (CommandTest, AGlovesHealthCheckOpensInItsToolWindowAndClosesWhenTheGloveIsRemoved)
+{
+    TestGlove::registerKinds();
+    auto device = DeviceManager::getInstance()->addNewDevice (TestGlove::type2025.toString(), 0);
+    auto* glove = dynamic_cast<Glove*> (device.get());
+    ASSERT_NE (glove, nullptr);
+    ASSERT_NE (DeviceUserInterface::get(), nullptr);
+
+    // What the glove's inspector asks for once the glove may be checked.
+    DeviceUserInterface::get()->openHealthCheck (*glove);
+
+    const auto& windows = DialogWindowManager::getInstance()->getWindows();
+    ASSERT_FALSE (windows.isEmpty());
+    juce::Component::SafePointer<juce::DialogWindow> window (windows.getLast().getComponent());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Glove Health Check");
+    auto* check = dynamic_cast<GloveHealthcheckComponent*> (window->getContentComponent());
+    ASSERT_NE (check, nullptr);
+    EXPECT_EQ (&check->getGlove(), glove);
+
+    DeviceManager::getInstance()->removeDeviceWithUniqueId (glove->getUniqueId());
+    device.reset();
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return window == nullptr; }));
 }

@@ -83,6 +83,11 @@ public:
     /** Serial number and firmware version of each firmware-update wizard asked for. */
     std::vector<std::pair<juce::String, juce::String>> firmwareUpdaters;
 
+    void openHealthCheck (Glove& glove) override { healthChecks.push_back (&glove); }
+
+    /** The glove of each health check asked for. */
+    std::vector<Glove*> healthChecks;
+
     std::vector<DiscoveryWindowRequest> discoveryWindows;
     std::set<DeviceConnectionClient*> openDiscoveryWindows;
 

@@ -3,11 +3,16 @@
 #include "core/ApplicationVersion.h"
 #include "core/Clock.h"
 #include "devices/DeviceIDs.h"
+#include "service/healthcheck/BeginComponent.h"
+#include "service/healthcheck/ButtonTestComponent.h"
 #include "service/healthcheck/GloveAnalysisComponent.h"
+#include "service/healthcheck/GloveSelfTestComponent.h"
 #include "service/healthcheck/HealthcheckReport.h"
+#include "service/healthcheck/LEDTestComponent.h"
+#include "service/healthcheck/SaveResultsComponent.h"
+#include "service/healthcheck/VibrationMotorTestComponent.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/FileChoosers.h"
-#include "ui/ToolWindowPlaceholder.h"
 #include "ui/look/ThemeColours.h"
 
 #include <iostream>
@@ -36,6 +41,7 @@ const std::array<juce::Identifier, 4>& GloveHealthcheckComponent::getSelfTestKey
 
 GloveHealthcheckComponent::GloveHealthcheckComponent (Glove& gloveToCheck)
     : WizardComponent ({}, {}),
+      gloveOwner (gloveToCheck.weak_from_this().lock()),
       glove (gloveToCheck),
       reportEnvironment { getApplicationVersion(), juce::SystemStats::getOperatingSystemName() }
 {
@@ -45,20 +51,40 @@ GloveHealthcheckComponent::GloveHealthcheckComponent (Glove& gloveToCheck)
         addPage (id, std::move (page));
     };
 
-    // The begin, LED, button, vibration, self-test and save pages come later: until then each says so.
-    const auto pending = [] { return std::make_shared<ToolWindowPlaceholder> ("Glove Health Check"); };
-
-    add (beginPage, pending());
+    add (beginPage, std::make_shared<Healthcheck::BeginComponent> (*this));
     add (analysisPage, std::make_shared<GloveAnalysisComponent> (*this, glove));
+    add (ledTestPage, std::make_shared<Healthcheck::LEDTestComponent> (*this, glove));
+    add (buttonTestPage, std::make_shared<Healthcheck::ButtonTestComponent> (*this, glove));
+    add (vibrationMotorTestPage, std::make_shared<Healthcheck::VibrationMotorTestComponent> (*this, glove));
+    add (selfTestPage, std::make_shared<Healthcheck::GloveSelfTestComponent> (*this, glove));
+    add (saveResultsPage, std::make_shared<Healthcheck::SaveResultsComponent> (*this, glove));
 
-    for (auto id : { ledTestPage, buttonTestPage, vibrationMotorTestPage, selfTestPage, saveResultsPage })
-        add (id, pending());
+    glove.addListener (this);
 
     showPage (beginPage);
     setSize (wizardWidth, wizardHeight);
 }
 
-GloveHealthcheckComponent::~GloveHealthcheckComponent() = default;
+GloveHealthcheckComponent::~GloveHealthcheckComponent() { glove.removeListener (this); }
+
+juce::DialogWindow* GloveHealthcheckComponent::openInWindow (Glove& glove)
+{
+    if (auto* windows = DialogWindowManager::getInstance())
+        return windows->openDialogWindow (windowTitle, new GloveHealthcheckComponent (glove));
+
+    return nullptr;
+}
+
+void GloveHealthcheckComponent::deviceRemoved (int)
+{
+    // Hidden at once and deleted by the framework once the dismissal has gone round the message queue: deleted
+    // here, the pages' input receivers would go while the glove's removal is still being told to their inputs.
+    if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
+    {
+        dialog->setVisible (false);
+        dialog->exitModalState (0);
+    }
+}
 
 juce::Component* GloveHealthcheckComponent::getPage (std::int32_t pageId) const
 {

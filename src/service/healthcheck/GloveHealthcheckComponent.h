@@ -13,7 +13,8 @@
     checks of one glove and carries the results record that its pages write and
     that the HTML report reads at the end. Message thread only.
 */
-class GloveHealthcheckComponent : public WizardComponent
+class GloveHealthcheckComponent : public WizardComponent,
+                                  private Device::Listener
 {
 public:
     static constexpr int numFlexSensors = 8;
@@ -47,8 +48,13 @@ public:
         juce::String applicationVersion, operatingSystemName;
     };
 
+    static constexpr const char* windowTitle = "Glove Health Check";
+
     explicit GloveHealthcheckComponent (Glove& glove);
     ~GloveHealthcheckComponent() override;
+
+    /** Opens a new health check of the glove in its tool window; nullptr when no window can be opened. */
+    static juce::DialogWindow* openInWindow (Glove& glove);
 
     void setTesterName (const juce::String& name) { testerName = name; }
 
@@ -102,6 +108,12 @@ public:
     void addConnectionQualityGraph (juce::String& html) const;
 
 private:
+    /** The glove is leaving the project: the check ends, and its window closes. */
+    void deviceRemoved (int deviceUniqueId) override;
+
+    // Held so that the glove outlives every page that still refers to it until the window has gone.
+    std::shared_ptr<Device> gloveOwner;
+
     // The results record, in the order the pages fill it.
     Glove& glove;
     juce::String testerName;

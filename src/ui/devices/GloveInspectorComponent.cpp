@@ -168,8 +168,9 @@ void GloveInspectorComponent::runHealthCheck()
         return;
     }
 
-    // The health check itself is not part of this build yet: its tool window says so.
-    openToolWindow ("Glove Health Check", new ToolWindowPlaceholder ("Glove Health Check"));
+    // The wizard belongs to the service tools above this layer: the application installed how to open it.
+    if (auto* ui = DeviceUserInterface::get())
+        ui->openHealthCheck (glove);
 }
 
 void GloveInspectorComponent::putGloveToSleep()

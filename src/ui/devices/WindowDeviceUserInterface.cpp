@@ -39,8 +39,10 @@ DeviceUserInterface::TileMaker tileOf()
 }
 } // namespace
 
-WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener openFirmwareUpdaterWindow)
-    : firmwareUpdaterOpener (std::move (openFirmwareUpdaterWindow))
+WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener openFirmwareUpdaterWindow,
+                                                      HealthCheckOpener openHealthCheckWindow)
+    : firmwareUpdaterOpener (std::move (openFirmwareUpdaterWindow)),
+      healthCheckOpener (std::move (openHealthCheckWindow))
 {
     for (const auto& type : { IDs::DuverGloveDevice, IDs::OndoGloveV2Device })
         setTileMaker (type, tileOf<Glove, GloveComponent>());
@@ -134,4 +136,10 @@ void WindowDeviceUserInterface::openFirmwareUpdater (const juce::String& serialN
 {
     if (firmwareUpdaterOpener)
         firmwareUpdaterOpener (serialNumber, currentVersion);
+}
+
+void WindowDeviceUserInterface::openHealthCheck (Glove& glove)
+{
+    if (healthCheckOpener)
+        healthCheckOpener (glove);
 }

@@ -10,8 +10,8 @@
     The devices' user interface in the program: the windows devices open.
     Device tiles (a maker set for each device type that has its own), the editors of feedback
     outputs and the LED summaries; text summaries are added here as they are
-    built, until then devices get none. The firmware-update wizard belongs to the service tools above this
-    layer: the application hands over how to open it.
+    built, until then devices get none. The firmware-update and health-check wizards belong to the service
+    tools above this layer: the application hands over how to open them.
 */
 class WindowDeviceUserInterface final : public DeviceUserInterface
 {
@@ -19,8 +19,11 @@ public:
     using FirmwareUpdaterOpener =
         std::function<void (const juce::String& serialNumber, const juce::String& currentVersion)>;
 
+    using HealthCheckOpener = std::function<void (Glove&)>;
+
     /** Gives the device kinds whose tiles are built their tiles. */
-    explicit WindowDeviceUserInterface (FirmwareUpdaterOpener openFirmwareUpdaterWindow = {});
+    explicit WindowDeviceUserInterface (FirmwareUpdaterOpener openFirmwareUpdaterWindow = {},
+                                        HealthCheckOpener openHealthCheckWindow = {});
 
     /** The device-output editor of the kind asked for. */
     std::shared_ptr<DeviceOutputComponent> createFeedbackEditor (const FeedbackEditor& editor) override;
@@ -39,7 +42,11 @@ public:
     /** Opens the firmware-update wizard in its tool window, when the application said how. */
     void openFirmwareUpdater (const juce::String& serialNumber, const juce::String& currentVersion) override;
 
+    /** Opens the glove's health check in its tool window, when the application said how. */
+    void openHealthCheck (Glove& glove) override;
+
 private:
     FirmwareUpdaterOpener firmwareUpdaterOpener;
+    HealthCheckOpener healthCheckOpener;
     std::map<DeviceConnectionClient*, juce::Component::SafePointer<juce::DialogWindow>> discoveryWindows;
 };

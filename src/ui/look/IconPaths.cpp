@@ -71,6 +71,9 @@ const juce::Path gloveRight = makeShape (handPieces, true);
 const juce::Path buttonSquare =
     makeShape ({ { "M6 4H18A2 2 0 0 1 20 6V18A2 2 0 0 1 18 20H6A2 2 0 0 1 4 18V6A2 2 0 0 1 6 4Z" } });
 
+// The square drawn the other way round inside it leaves a round hole.
+const juce::Path pushButton = makeShape ({ { "M4 4H20V20H4Z M12 8A4 4 0 1 0 12 16A4 4 0 1 0 12 8Z" } });
+
 const juce::Path soloBowTie = makeShape ({
     { "M2 6L10.5 12L2 18Z M22 6L22 18L13.5 12Z" },
     { "M10.2 12A1.8 1.8 0 1 1 13.8 12A1.8 1.8 0 1 1 10.2 12Z" },
@@ -235,6 +238,7 @@ const std::vector<std::pair<const char*, const juce::Path*>>& getAll()
         { "gloveLeft", &gloveLeft },
         { "gloveRight", &gloveRight },
         { "buttonSquare", &buttonSquare },
+        { "pushButton", &pushButton },
         { "soloBowTie", &soloBowTie },
         { "pulseLine", &pulseLine },
         { "circledGloveLeft", &circledGloveLeft },

@@ -18,6 +18,7 @@ namespace IconPaths
 extern const juce::Path plus;
 extern const juce::Path gloveLeft, gloveRight;
 extern const juce::Path buttonSquare;
+extern const juce::Path pushButton; // a square with a round hole in the middle
 extern const juce::Path soloBowTie;
 extern const juce::Path pulseLine;
 extern const juce::Path circledGloveLeft, circledGloveRight;

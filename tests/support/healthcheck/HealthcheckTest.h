@@ -3,6 +3,7 @@
 #include "devices/DeviceIDs.h"
 #include "service/healthcheck/GloveAnalysisComponent.h"
 #include "service/healthcheck/GloveHealthcheckComponent.h"
+#include "support/ComponentImages.h"
 #include "support/EngineTest.h"
 #include "support/TestGlove.h"
 #include "ui/DialogWindowManager.h"
@@ -14,6 +15,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
+        testing_support::addInstalledIconFolders();
         TestGlove::registerKinds();
         glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type2025.toString(), 0));
         glove->getTree().setProperty (IDs::SerialNumber, "G1234", nullptr);

@@ -439,8 +439,10 @@ void SimulatedModule::answerAsGlove (const std::string& key, const nlohmann::jso
         ledsOverridden = value.get<bool>();
     else if (key == "shipping_mode_enabled" && ! options.agreesToSleep)
         reply[key] = false;
-    else if (key == "test")
-        reply[key] = { { "imu", "pass" }, { "flex", "pass" }, { "haptics", "pass" }, { "battery", "pass" } };
+    else if (key == "test" && options.answeredValues.count (key) == 0)
+        reply[key] = {
+            { "Battery", "Passed" }, { "EEPROM", "Passed" }, { "Inertial", "Passed" }, { "Wireless", "Passed" }
+        };
     else if (key == "shutdown")
     {
         // The answer still goes out; then the glove is off.

@@ -68,7 +68,8 @@ public:
         // Commands with these keys get no answer, as from older firmware.
         std::set<std::string> unansweredKeys;
 
-        // Commands with these keys are answered with this JSON value instead of the one sent.
+        // Commands with these keys are answered with this JSON value instead of the one sent (as a glove, in place of
+        // its own self-test verdicts too).
         std::map<std::string, std::string> answeredValues;
 
         // As a glove: what it becomes once it has answered {"bootloader":null}, as a glove restarting into its

@@ -1,5 +1,6 @@
 #include "support/EngineTest.h"
 #include "support/MessageLoop.h"
+#include "support/RecordingDeviceUserInterface.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TestGlove.h"
 #include "ui/DialogWindowManager.h"
@@ -162,6 +163,7 @@ TEST_F (GloveInspectorTest, TheGlovesInputsReachThePanelsThatShowThem)
 
 TEST_F (GloveInspectorTest, TheHealthCheckNeedsAGloveOnUsbWithoutCalibration)
 {
+    RecordingDeviceUserInterface ui;
     auto glove = addGlove (TestGlove::type2025, 1);
     GloveInspectorComponent page (*glove);
 
@@ -192,13 +194,15 @@ TEST_F (GloveInspectorTest, TheHealthCheckNeedsAGloveOnUsbWithoutCalibration)
         EXPECT_EQ (alerts.shown[0].title, "Glove Health Check");
         EXPECT_EQ (alerts.shown[0].message, c.message);
         EXPECT_TRUE (openWindowTitles().isEmpty());
+        EXPECT_TRUE (ui.healthChecks.empty());
     }
 
+    // The wizard is the service tools': the inspector asks the installed user interface to open it for the glove.
     glove->getTree().setProperty (IDs::CalibrationParameters, "", nullptr);
     alerts.shown.clear();
     page.runHealthCheck();
     EXPECT_TRUE (alerts.shown.empty());
-    EXPECT_EQ (openWindowTitles(), juce::StringArray { "Glove Health Check" });
+    EXPECT_EQ (ui.healthChecks, std::vector<Glove*> { glove.get() });
 
     page.openConnectionInfo();
     EXPECT_TRUE (openWindowTitles().contains ("Connection Info - Left Hand"));
