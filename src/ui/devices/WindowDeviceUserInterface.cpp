@@ -1,13 +1,17 @@
 #include "ui/devices/WindowDeviceUserInterface.h"
 
+#include "devices/other/IMUMocap.h"
 #include "devices/other/OSCInterface.h"
+#include "devices/other/XsensController.h"
 
 #include "ui/DialogWindowManager.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/devices/GloveComponent.h"
+#include "ui/devices/IMUMocapComponent.h"
 #include "ui/devices/OSCInterfaceComponent.h"
 #include "ui/devices/SensorModuleDeviceComponent.h"
+#include "ui/devices/XsensComponent.h"
 #include "ui/devices/ring/HaloRingComponent.h"
 #include "ui/devices/ring/HaloRingLEDGridComponent.h"
 #include "ui/look/ThemeColours.h"
@@ -43,6 +47,18 @@ WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener open
                   {
                       auto* ring = dynamic_cast<HaloRing*> (&device);
                       return ring != nullptr ? new HaloRingComponent (*ring) : nullptr;
+                  });
+    setTileMaker (IDs::XsensSuitDevice,
+                  [] (Device& device) -> juce::Component*
+                  {
+                      auto* suit = dynamic_cast<XsensController*> (&device);
+                      return suit != nullptr ? new XsensComponent (*suit) : nullptr;
+                  });
+    setTileMaker (IDs::IMUMocapDevice,
+                  [] (Device& device) -> juce::Component*
+                  {
+                      auto* mocap = dynamic_cast<IMUMocap*> (&device);
+                      return mocap != nullptr ? new IMUMocapComponent (*mocap) : nullptr;
                   });
 }
 

@@ -1,4 +1,5 @@
 #include "core/ModelIDs.h"
+#include "outputs/OutputIDs.h"
 #include "support/ComponentImages.h"
 #include "support/EngineTest.h"
 #include "support/ThemeScope.h"
