@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-SimulatedSuitStreamer::SimulatedSuitStreamer() { socket.bindToPort (0, "127.0.0.1"); }
+SimulatedSuitStreamer::SimulatedSuitStreamer (int handshakePort) { socket.bindToPort (handshakePort, "127.0.0.1"); }
 
 std::optional<int> SimulatedSuitStreamer::waitForHandshake (int timeoutMs)
 {

@@ -16,7 +16,8 @@
 class SimulatedSuitStreamer
 {
 public:
-    SimulatedSuitStreamer();
+    /** Listens for the handshake on the port of 127.0.0.1 (0: one the system chooses). */
+    explicit SimulatedSuitStreamer (int handshakePort = 0);
 
     /** The port the handshake must go to. */
     int getHandshakePort() const { return socket.getBoundPort(); }

@@ -1,5 +1,6 @@
 #include "devices/other/BodyTrackingIDs.h"
 #include "devices/other/XsensController.h"
+#include "support/AllocationCounter.h"
 #include "support/EngineTest.h"
 #include "support/MessageLoop.h"
 #include "support/SimulatedSuitStreamer.h"
@@ -301,4 +302,18 @@ TEST_F (XsensControllerTest, DeviceMadeByTheFactoryStopsItsReceiverWhenDestroyed
     juce::DatagramSocket again (false);
     again.setEnablePortReuse (false);
     EXPECT_TRUE (again.bindToPort (basePort));
+}
+
+TEST_F (XsensControllerTest, DecodingAPacketAllocatesNothing)
+{
+    auto records = SimulatedSuitStreamer::restingRecords();
+    records[17].position = { 0.5f, 1.0f, 2.0f };
+    suit->processPacket (records);
+
+    const testing_support::ScopedAllocationCounter counter;
+
+    for (int i = 0; i < 100; ++i)
+        suit->processPacket (records);
+
+    EXPECT_EQ (counter.getNumAllocations(), 0u);
 }
