@@ -317,3 +317,12 @@ TEST_F (XsensControllerTest, DecodingAPacketAllocatesNothing)
 
     EXPECT_EQ (counter.getNumAllocations(), 0u);
 }
+
+TEST (XsensNetwork, ProductListensOnPort9999AndBroadcastsTheHandshakeThere)
+{
+    const XsensNetwork product;
+    EXPECT_EQ (product.basePort, 9999);
+    EXPECT_EQ (product.basePort + 255, 10254);
+    EXPECT_EQ (product.handshakeTarget.address, 0xFFFFFFFFu);
+    EXPECT_EQ (product.handshakeTarget.port, 9999);
+}
