@@ -179,6 +179,26 @@ TEST_F (XsensControllerTest, SevenByteReplyIsIgnoredAndEightByteOneTaken)
     EXPECT_EQ (state(), 1);
 }
 
+TEST_F (XsensControllerTest, ReplyQueuedBeforeANewAttemptStillMovesThePort)
+{
+    suit->connect();
+    ASSERT_EQ (streamer.waitForHandshake(), basePort);
+    streamer.sendReply (2);
+    streamer.sendTo (basePort, SimulatedSuitStreamer::makePacket (SimulatedSuitStreamer::restingRecords()));
+
+    // The packet's events show the reply before it has been read; no message has run yet.
+    for (int i = 0; i < 500 && suit->getNumQueuedEvents() < 73; ++i)
+        juce::Thread::sleep (10);
+
+    ASSERT_GE (suit->getNumQueuedEvents(), 73);
+    suit->connect();
+    EXPECT_EQ (state(), 3);
+
+    testing_support::pumpMessages();
+    EXPECT_EQ (suit->getListeningPort(), basePort + 2);
+    EXPECT_EQ (state(), 1);
+}
+
 TEST_F (XsensControllerTest, ReplyFromAnotherSenderDoesNotMoveThePort)
 {
     suit->connect();
