@@ -178,6 +178,7 @@ void XsensController::closeSocket()
     if (isThreadRunning())
     {
         signalThreadShouldExit();
+        notify();
         // Woken, not closed: the handle closes only once the thread can no longer be reading it.
         wakeReceiver (receiveSocket->getRawSocketHandle());
         stopThread (-1);
@@ -207,7 +208,13 @@ void XsensController::run()
 
     while (! threadShouldExit())
     {
-        if (receiveSocket->waitUntilReady (true, waitIntervalMs) != 1)
+        const auto ready = receiveSocket->waitUntilReady (true, waitIntervalMs);
+
+        // A failing socket is tried again after a pause, not in a busy loop.
+        if (ready < 0)
+            wait (waitIntervalMs);
+
+        if (ready != 1)
             continue;
 
         const auto handle = receiveSocket->getRawSocketHandle();
