@@ -1,5 +1,5 @@
 # What the user interface layer carries besides its code: the Inter faces and
-# the 2025 glove's firmware image compiled in, and the SVG icons it finds by name in its icon folders.
+# the 2025 glove's firmware image and the pictures compiled in, and the SVG icons it finds by name in its icon folders.
 # Included by src/CMakeLists.txt once the library korvel_ui exists.
 
 include(${CMAKE_CURRENT_LIST_DIR}/MaterialSymbols.cmake)
@@ -48,6 +48,10 @@ korvel_embed_in_ui(GloveFirmware.cpp "ondoGloveWristFirmware|${KORVEL_GLOVE_FIRM
 set(licenceText ${PROJECT_SOURCE_DIR}/resources/EndUserLicenseAgreement.txt)
 korvel_embed_in_ui(EmbeddedLicence.cpp "EndUserLicenseAgreement_txt|${licenceText}" "Embedding the licence agreement"
     ${licenceText})
+
+# The picture above the network set-up wizard's instructions after a success.
+set(rainbowImage ${PROJECT_SOURCE_DIR}/resources/images/rainbow_arc.png)
+korvel_embed_in_ui(EmbeddedImages.cpp "rainbow_arc_png|${rainbowImage}" "Embedding the pictures" ${rainbowImage})
 
 # The icons: the build fills share/korvel/Icons as an installation would, and
 # the program looks there when it runs from the build tree.
@@ -106,6 +110,10 @@ add_dependencies(korvel_ui korvel_icons)
 
 install(DIRECTORY ${KORVEL_ICON_FOLDER} DESTINATION share/korvel)
 
-# The product's web page, which the new-version button opens: a deployment setting.
+# The product's web page, which the new-version button opens: a deployment setting. It reaches the
+# code through a generated header, not a definition on the target, so that the layers reusing the
+# user interface's precompiled header compile with the same definitions and can use it.
 set(KORVEL_PRODUCT_PAGE "https://korvel.app/" CACHE STRING "The product web page that the new-version button opens")
-target_compile_definitions(korvel_ui PRIVATE KORVEL_PRODUCT_PAGE="${KORVEL_PRODUCT_PAGE}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/ui/ProductPage.h
+     CONTENT "#pragma once\n#define KORVEL_PRODUCT_PAGE \"@KORVEL_PRODUCT_PAGE@\"\n" @ONLY)
+target_include_directories(korvel_ui PRIVATE ${CMAKE_BINARY_DIR}/generated)

@@ -24,6 +24,7 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
 #include "ui/ProjectFileDialogs.h"
+#include "ui/devices/BatteryReportSaver.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 
@@ -87,6 +88,7 @@ void KorvelApplication::initialise (const juce::String&)
     // The first instance does not open a file named on its command line.
     Alerts::install (&windowAlerts);
     DeviceUserInterface::install (&deviceUserInterface);
+    BatteryReportSaver::install();
     registerGloveKinds();
     registerRingKinds();
     registerOtherKinds();
@@ -96,6 +98,12 @@ void KorvelApplication::initialise (const juce::String&)
     {
         midiPortDouble = std::make_unique<DatagramVirtualMidiDriver> (*port);
         VirtualMidiDriver::install (midiPortDouble.get());
+    }
+
+    if (const auto port = DatagramMidiInputPorts::portFromEnvironment())
+    {
+        midiInputDouble = std::make_unique<DatagramMidiInputPorts> (*port);
+        MidiInputPorts::install (midiInputDouble.get());
     }
 
     if (! runLicenceAgreement())
@@ -357,6 +365,9 @@ void KorvelApplication::shutdown()
 
     if (midiPortDouble != nullptr)
         VirtualMidiDriver::install (nullptr);
+
+    if (midiInputDouble != nullptr)
+        MidiInputPorts::install (nullptr);
 
     // A firmware update whose wizard was closed may still be writing to a glove: it ends first, then its image goes.
     FirmwareScreens::UpdatingFirmwareComponent::waitForUnfinishedUpdates();

@@ -9,6 +9,7 @@
 #include "model/Project.h"
 #include "outputs/KorvelMidiControl.h"
 #include "outputs/KorvelOscControl.h"
+#include "platform/DatagramMidiInputPorts.h"
 #include "platform/DatagramVirtualMidiDriver.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 #include "ui/NoticeWindow.h"
@@ -160,6 +161,7 @@ private:
     PresetFileSaveDialog presetSaveDialog;
     WindowDeviceUserInterface deviceUserInterface { &OndoGloveFirmwareUpdater::openInWindow };
     std::unique_ptr<DatagramVirtualMidiDriver> midiPortDouble; // only when a test of the whole program asks for it
+    std::unique_ptr<DatagramMidiInputPorts> midiInputDouble;   // likewise
     WindowAlerts windowAlerts;
     std::unique_ptr<KorvelWindow> mainWindow;
     std::unique_ptr<NoticeWindow> midiPortNotice;

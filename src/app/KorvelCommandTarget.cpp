@@ -13,6 +13,7 @@
 #include "model/ProjectFiles.h"
 #include "model/Scene.h"
 #include "model/UndoController.h"
+#include "service/wifi/WifiAnalyserComponent.h"
 #include "ui/ApplicationCommands.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
@@ -21,7 +22,7 @@
 #include "ui/StyleGuideComponent.h"
 #include "ui/WebPages.h"
 #include "ui/WelcomeComponent.h"
-#include "ui/devices/GloveNetworkSetupCommand.h"
+#include "service/network/GloveNetworkSetupCommand.h"
 #include "ui/mapping/OscDestinationListComponent.h"
 #include "ui/scene/ArrangementManagerComponent.h"
 #include "ui/scene/MappingOverviewComponent.h"
@@ -392,7 +393,9 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
             return true;
         case newMappingInput: addToScene ("Add Mapping Input", &Scene::createMappingInput); return true;
         case newMappingOutput: addToScene ("Add Mapping Output", &Scene::createMappingOutput); return true;
-        case wifiAnalyser: CommandActions::openPlaceholderWindow ("Wi-Fi Network Analyser"); return true;
+        case wifiAnalyser:
+            CommandActions::openToolWindow ("Wi-Fi Network Analyser", new WifiAnalyserComponent());
+            return true;
         case preferences:
             if (auto* settings = ApplicationSettings::getCurrent())
                 CommandActions::openToolWindow ("Preferences", new KorvelPreferencesPanel (*settings));

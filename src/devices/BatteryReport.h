@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ArgbColour.h"
 #include "devices/Battery.h"
 
 #include <functional>
@@ -9,10 +10,11 @@ class Glove;
 
 /**
     The battery states a glove has reported since it was created, and the
-    report made of them. The history lives and is read on the message thread.
+    report made of them: a table of every sample and a page of charts, packed
+    into one zip archive. The history lives and is read on the message thread.
 
-    Writing the report (its table, page and archive) belongs to the service
-    tools, which install the writer; the engine only keeps the history.
+    The engine writes the table, the page and the archive; asking where to
+    save them belongs to the windows, which install the writer.
 */
 class BatteryReport
 {
@@ -29,6 +31,38 @@ public:
     void save();
 
     static void setWriter (Writer writer);
+
+    //==============================================================================
+    /** "battery report [<local time>]": the base name of one report's files. */
+    static juce::String createFileName();
+
+    /** The table of all samples as "<base name>.csv" in the folder; returns the file. */
+    juce::File writeCsv (const juce::String& baseName, const juce::File& folder = getTemporaryFolder()) const;
+
+    /**
+        The page of charts and the glove's identity as "<base name>.html" in
+        the folder; the current chart is drawn in the theme's colour, which
+        the caller passes. Returns the file.
+    */
+    juce::File createHtml (const juce::String& baseName, ArgbColour currentLineColour,
+                           const juce::File& folder = getTemporaryFolder());
+
+    /** Appends one chart's script statement to the page text. */
+    static void createChartScript (juce::String& html, const juce::StringArray& xValues,
+                                   const std::vector<double>& series, const juce::String& canvasId,
+                                   const juce::String& title, const juce::String& yAxisLabel, ArgbColour lineColour,
+                                   bool withAverageLine);
+
+    /** Packs the page, then the table, into a zip archive replacing the target; false when it cannot be written. */
+    static bool writeArchive (const juce::File& target, const juce::File& html, const juce::File& csv);
+
+    /** A time as the report shows it: "5 Mar 2024 2:07:09pm", local time. */
+    static juce::String formatTime (juce::int64 millisecondsSince1970);
+
+    /** The value as printf's %g writes it: at most six significant digits. */
+    static juce::String formatGeneral (double value);
+
+    static juce::File getTemporaryFolder();
 
 private:
     Glove& glove;

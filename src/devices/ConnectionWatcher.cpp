@@ -2,7 +2,7 @@
 
 namespace
 {
-std::atomic<bool> reconnectionAllowed { true };
+std::atomic<bool> connectionWatchingEnabled { true };
 }
 
 ConnectionWatcher::ConnectionWatcher (const juce::Value& state)
@@ -20,9 +20,12 @@ ConnectionWatcher::~ConnectionWatcher()
 
 void ConnectionWatcher::messageReceived() noexcept { lastMessageTime.store (Clock::get().currentTimeMillis()); }
 
-void ConnectionWatcher::setReconnectionAllowed (bool allowed) noexcept { reconnectionAllowed.store (allowed); }
+void ConnectionWatcher::setConnectionWatchingEnabled (bool enabled) noexcept
+{
+    connectionWatchingEnabled.store (enabled);
+}
 
-bool ConnectionWatcher::isReconnectionAllowed() noexcept { return reconnectionAllowed.load(); }
+bool ConnectionWatcher::isConnectionWatchingEnabled() noexcept { return connectionWatchingEnabled.load(); }
 
 void ConnectionWatcher::timerCallback()
 {
@@ -30,7 +33,7 @@ void ConnectionWatcher::timerCallback()
 
     if (state == 0 && wirelessConnectionLost)
     {
-        if (reconnectionAllowed.load() && onReconnect)
+        if (connectionWatchingEnabled.load() && onReconnect)
             onReconnect();
 
         return;

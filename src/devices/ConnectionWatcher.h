@@ -41,11 +41,12 @@ public:
     juce::int64 getLastMessageTime() const noexcept { return lastMessageTime.load(); }
 
     /**
-        Whether lost gloves may be reconnected, for the whole program: the glove
-        network set-up windows switch it off while they reconfigure gloves.
+        Whether the watchers react to a lost connection, for the whole program
+        (true at start): the glove network set-up wizards switch it off while
+        they exist, since they take the gloves off their connections.
     */
-    static void setReconnectionAllowed (bool allowed) noexcept;
-    static bool isReconnectionAllowed() noexcept;
+    static void setConnectionWatchingEnabled (bool enabled) noexcept;
+    static bool isConnectionWatchingEnabled() noexcept;
 
 private:
     void timerCallback() override;

@@ -29,8 +29,10 @@ void WindowFileChoosers::choose (const FileChooserSpec& spec, std::function<void
 {
     auto chooser = std::make_shared<juce::FileChooser> (spec.title, spec.initialLocation, spec.wildcard);
 
-    auto flags = juce::FileBrowserComponent::canSelectFiles |
-                 (spec.saving ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode);
+    auto flags = spec.choosingFolder
+                     ? juce::FileBrowserComponent::canSelectDirectories | juce::FileBrowserComponent::openMode
+                     : juce::FileBrowserComponent::canSelectFiles |
+                           (spec.saving ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode);
 
     if (spec.warnAboutOverwriting)
         flags |= juce::FileBrowserComponent::warnAboutOverwriting;

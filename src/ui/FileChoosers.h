@@ -12,6 +12,7 @@ struct FileChooserSpec
     juce::String wildcard;
     bool saving = false;
     bool warnAboutOverwriting = false; // ask before replacing an existing file
+    bool choosingFolder = false;       // opens a folder instead of a file
 
     /**
         The file a save writes: a name typed without an extension gets the one

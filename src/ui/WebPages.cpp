@@ -1,8 +1,6 @@
 #include "ui/WebPages.h"
 
-#ifndef KORVEL_PRODUCT_PAGE
-#error "The build sets KORVEL_PRODUCT_PAGE, the address of the product's web page"
-#endif
+#include "ui/ProductPage.h"
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include "model/UndoController.h"
 #include "platform/InstalledResources.h"
 #include "presets/Preset.h"
+#include "service/wifi/WifiAnalyserComponent.h"
 #include "support/ScriptedAlerts.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryFolder.h"
@@ -19,7 +20,7 @@
 #include "ui/ToolWindowPlaceholder.h"
 #include "ui/WelcomeComponent.h"
 #include "ui/WindowAlerts.h"
-#include "ui/devices/DuverConfigurationComponent.h"
+#include "service/network/DuverConfigurationComponent.h"
 #include "ui/mapping/OscDestinationListComponent.h"
 #include "ui/scene/SceneItemSelection.h"
 
@@ -345,7 +346,7 @@ TEST_F (CommandActionTest, ToolWindowsOpenUnderTheirTitlesAndLaterSubsystemsOpen
                     Case { CommandIDs::midiMappingOverview, "MIDI Mapping Overview", false },
                     Case { CommandIDs::arrangementManager, "Arrangement Manager", false },
                     Case { CommandIDs::oscDestinations, "OSC Destinations", false },
-                    Case { CommandIDs::wifiAnalyser, "Wi-Fi Network Analyser", true } })
+                    Case { CommandIDs::wifiAnalyser, "Wi-Fi Network Analyser", false } })
     {
         SCOPED_TRACE (c.title);
         EXPECT_TRUE (run (c.id));
@@ -355,6 +356,9 @@ TEST_F (CommandActionTest, ToolWindowsOpenUnderTheirTitlesAndLaterSubsystemsOpen
         EXPECT_EQ (title, c.title);
         EXPECT_EQ (dynamic_cast<ToolWindowPlaceholder*> (content) != nullptr, c.placeholder);
     }
+
+    EXPECT_TRUE (run (CommandIDs::wifiAnalyser));
+    EXPECT_NE (dynamic_cast<WifiAnalyserComponent*> (lastToolWindowContent()), nullptr);
 
     // The OSC destinations open as the list of the application's destinations, not a placeholder; the OSC
     // output editor's pencil button asks for the same command from below the shell.

@@ -22,7 +22,7 @@ protected:
     void TearDown() override
     {
         watcher = nullptr;
-        ConnectionWatcher::setReconnectionAllowed (true);
+        ConnectionWatcher::setConnectionWatchingEnabled (true);
         GloveTest::TearDown();
     }
 
@@ -95,11 +95,11 @@ TEST_F (ConnectionWatcherTest, NoReconnectionWhileGloveSetUpIsOpen)
     advance (6000);
     ASSERT_EQ (timeouts, 1);
 
-    ConnectionWatcher::setReconnectionAllowed (false);
+    ConnectionWatcher::setConnectionWatchingEnabled (false);
     advance (9000);
     EXPECT_EQ (reconnections, 0);
 
-    ConnectionWatcher::setReconnectionAllowed (true);
+    ConnectionWatcher::setConnectionWatchingEnabled (true);
     advance (3000);
     EXPECT_EQ (reconnections, 1);
 }

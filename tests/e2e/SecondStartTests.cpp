@@ -4,6 +4,7 @@
 // the same user that runs already; another user's copy runs beside it.
 
 #include "OwnXServer.h"
+#include "ProgramUser.h"
 #include "support/PeerProcess.h"
 #include "support/TemporaryFolder.h"
 #include "support/UdpPeer.h"
@@ -17,38 +18,6 @@
 
 namespace
 {
-/** One user of the computer: a home folder with the settings of an earlier run, and a runtime folder. */
-struct User
-{
-    User()
-    {
-        runtime = home.getChildFile ("run");
-        ::mkdir (runtime.getFullPathName().toRawUTF8(), 0700);
-        home.getChildFile ("bin").createDirectory();
-
-        // The licence was agreed to and the crash-report question answered in an earlier run.
-        const auto settings = home.getChildFile (".config/Korvel/Korvel.settings");
-        settings.getParentDirectory().createDirectory();
-        settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                  "  <VALUE name=\"AgreedToEULA\" val=\"1\"/>\n"
-                                  "  <VALUE name=\"ConsentToCrashReports\" val=\"1\"/>\n</PROPERTIES>\n");
-    }
-
-    std::vector<std::string> environment (const std::string& display, int midiPort) const
-    {
-        const auto path = [] (const juce::File& f) { return f.getFullPathName().toStdString(); };
-
-        return { "DISPLAY=" + display, "HOME=" + path (home.get()),
-                 "XDG_CONFIG_HOME=" + path (home.getChildFile (".config")), "XDG_RUNTIME_DIR=" + path (runtime),
-                 // The program's port is a double: no notice about a missing sequencer comes in between.
-                 "KORVEL_VIRTUAL_MIDI_DOUBLE=" + std::to_string (midiPort),
-                 "PATH=" + path (home.getChildFile ("bin")) };
-    }
-
-    testing_support::TemporaryFolder home;
-    juce::File runtime;
-};
-
 class SecondStart : public ::testing::Test
 {
 protected:
@@ -71,7 +40,7 @@ protected:
         xServer.stop();
     }
 
-    PeerProcess& start (const User& user, std::vector<std::string> arguments = {})
+    PeerProcess& start (const ProgramUser& user, std::vector<std::string> arguments = {})
     {
         arguments.insert (arguments.begin(), KORVEL_PROGRAM);
         copies.push_back (std::make_unique<PeerProcess> (arguments, user.environment (display, midi.port())));
@@ -126,7 +95,7 @@ protected:
 
 TEST_F (SecondStart, AStartWithAProjectHandsItToTheRunningCopyOfTheSameUserAndAnotherUserRunsACopyOfTheirOwn)
 {
-    User performer, otherUser;
+    ProgramUser performer, otherUser;
 
     // A saved project, its name with a blank as a file manager hands it on.
     const auto project = performer.home.getChildFile ("Hand Over.korvel");

@@ -13,12 +13,13 @@
 namespace testing_support
 {
 /**
-    Adds one mapping to a scene: a device's input corded to a MIDI output on
-    channel 1. The mapping input sends the fixed value given, not the velocity.
+    Adds one mapping to a scene: a device's input corded to a mapping output
+    holding the output node given. The mapping input sends the fixed value
+    given, or, velocity sensitive, the input's own value.
 */
-inline ::testing::AssertionResult addMidiMapping (juce::ValueTree& sceneTree, int deviceUniqueId,
-                                                  const juce::Identifier& input, DeviceInputType type, int messageType,
-                                                  int midiNumber, int value)
+inline ::testing::AssertionResult addMapping (juce::ValueTree& sceneTree, int deviceUniqueId,
+                                              const juce::Identifier& input, DeviceInputType type,
+                                              const juce::ValueTree& output, int value, bool velocitySensitive = false)
 {
     juce::ValueTree combination (IDs::INPUTCOMBINATION);
     combination.appendChild (InputIdentifier::createTree (deviceUniqueId, {}, input.toString(), (int) type), nullptr);
@@ -26,15 +27,10 @@ inline ::testing::AssertionResult addMidiMapping (juce::ValueTree& sceneTree, in
     juce::ValueTree inputNode (IDs::MAPPINGINPUT);
     inputNode.appendChild (combination, nullptr);
     inputNode.setProperty (IDs::OutputValue, value, nullptr);
-    inputNode.setProperty (IDs::OutputVelocitySensitive, false, nullptr);
-
-    juce::ValueTree midi (IDs::MIDIOUTPUT);
-    midi.setProperty (IDs::MessageType, messageType, nullptr);
-    midi.setProperty (IDs::Channel, 1, nullptr);
-    midi.setProperty (IDs::MIDINumber, midiNumber, nullptr);
+    inputNode.setProperty (IDs::OutputVelocitySensitive, velocitySensitive, nullptr);
 
     juce::ValueTree outputNode (IDs::MAPPINGOUTPUT);
-    outputNode.appendChild (midi, nullptr);
+    outputNode.appendChild (output, nullptr);
 
     sceneTree.getChildWithName (IDs::MAPPINGINPUTLIST).appendChild (inputNode, nullptr);
     sceneTree.getChildWithName (IDs::MAPPINGOUTPUTLIST).appendChild (outputNode, nullptr);
@@ -46,5 +42,17 @@ inline ::testing::AssertionResult addMidiMapping (juce::ValueTree& sceneTree, in
         return ::testing::AssertionSuccess();
 
     return ::testing::AssertionFailure() << "the cord was refused: " << cord.getErrorMessage();
+}
+
+/** addMapping with a MIDI output on channel 1 of that message type and number. */
+inline ::testing::AssertionResult addMidiMapping (juce::ValueTree& sceneTree, int deviceUniqueId,
+                                                  const juce::Identifier& input, DeviceInputType type, int messageType,
+                                                  int midiNumber, int value)
+{
+    juce::ValueTree midi (IDs::MIDIOUTPUT);
+    midi.setProperty (IDs::MessageType, messageType, nullptr);
+    midi.setProperty (IDs::Channel, 1, nullptr);
+    midi.setProperty (IDs::MIDINumber, midiNumber, nullptr);
+    return addMapping (sceneTree, deviceUniqueId, input, type, midi, value);
 }
 } // namespace testing_support

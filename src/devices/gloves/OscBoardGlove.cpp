@@ -435,23 +435,24 @@ void OscBoardGlove::toggleCalibration()
 }
 
 //==============================================================================
+void OscBoardGlove::showLedColour (juce::uint32 argb) noexcept
+{
+    board.setRgbOutput (argb);
+    ledColour.store (argb);
+}
+
 void OscBoardGlove::outputValueReceived (juce::Identifier& output, juce::var value, float x)
 {
     if (output == IDs::LEDColourGradient)
     {
         const auto colour = colourOfGradientAt (decodeColourGradient (value), x);
 
-        if (! colour)
-            return;
-
-        board.setRgbOutput (colour->getARGB());
-        ledColour.store (colour->getARGB());
+        if (colour)
+            showLedColour (colour->getARGB());
     }
     else if (output == IDs::LEDColour)
     {
-        const auto colour = decodeColour (value);
-        board.setRgbOutput (colour.getARGB());
-        ledColour.store (colour.getARGB());
+        showLedColour (decodeColour (value).getARGB());
     }
     else if (output == IDs::VibrationMotor)
     {

@@ -156,8 +156,20 @@ public:
     int getFaceDirection() const noexcept { return faceDirection.load(); }
     int getPosture() const noexcept { return postureIndex.load(); }
 
+    /** Listeners come and go on the message thread while the receive thread calls them: the list is locked. */
     void addListener (Listener* listener) { gestureListeners.add (listener); }
     void removeListener (Listener* listener) { gestureListeners.remove (listener); }
+
+    /** Sends an ARGB colour to the LED and keeps it as the glove's LED colour; any thread. */
+    void showLedColour (juce::uint32 argb) noexcept;
+
+    /**
+        The link's signal value, which the tile shows against a full scale of
+        114. The board reports none, so it stays 0 unless a link that knows
+        one sets it.
+    */
+    int getSignalStrength() const noexcept { return signalStrength.load(); }
+    void setSignalStrength (int value) noexcept { signalStrength.store (value); }
 
     /** Sets the orientation inputs from a matrix already corrected and referred to forwards. */
     void updateOrientation (const RotationMatrix& n) noexcept;
@@ -181,7 +193,7 @@ private:
     OscBoardGlovePulseTimer pulseTimer { board };
     ConnectionAnalyser connectionAnalyser { *this };
     std::shared_ptr<StreamAnalyser> analogueStream, quaternionStream;
-    juce::ListenerList<Listener> gestureListeners;
+    juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>> gestureListeners;
 
     juce::Value connectionState { juce::var ((int) disconnected) };
     std::atomic<bool> connectingNow { false };
@@ -190,6 +202,7 @@ private:
     std::atomic<int> buttonState { 0 };
     std::atomic<int> predefinedButtonBehaviour { 0 };
     std::atomic<juce::uint32> ledColour { 0 };
+    std::atomic<int> signalStrength { 0 };
     std::array<std::atomic<float>, numFlexSensors> rawFlex {}, calibratedFlex {};
     std::atomic<float> flexAverage { 0.0f }, pitch { 0.0f }, roll { 0.0f }, yaw { 0.0f };
     std::atomic<int> palmIndex { -1 }, faceDirection { -1 }, postureIndex { -1 };

@@ -142,12 +142,22 @@ void DeviceComponent::paint (juce::Graphics& g)
     g.setColour (getThemedColour (25, 33));
     g.fillPath (body);
 
-    drawDeviceIcon (g, { 0, headerHeight, getWidth(), juce::jmax (0, getHeight() - 48) });
+    drawDeviceIcon (g, getIconArea());
+    paintCurrentOutline (g);
+}
 
+juce::Rectangle<int> DeviceComponent::getIconArea() const
+{
+    return { 0, headerHeight, getWidth(), juce::jmax (0, getHeight() - 48) };
+}
+
+void DeviceComponent::paintCurrentOutline (juce::Graphics& g)
+{
     if (auto* manager = DeviceManager::getInstance(); manager != nullptr && manager->isCurrentDevice (deviceTree))
     {
         g.setColour (getColourForId (ColourIds::accent));
-        g.drawRoundedRectangle (0.5f, 0.5f, width - 1.0f, height - 1.0f, corner, 1.0f);
+        g.drawRoundedRectangle (0.5f, 0.5f, (float) getWidth() - 1.0f, (float) getHeight() - 1.0f, (float) cornerSize,
+                                1.0f);
     }
 }
 

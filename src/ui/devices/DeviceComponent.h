@@ -98,6 +98,12 @@ private:
     std::shared_ptr<Device> deviceOwner;
 
 protected:
+    /** Where the device's picture goes: between the header and the bottom strip. */
+    juce::Rectangle<int> getIconArea() const;
+
+    /** The amber outline of the current device, drawn last. */
+    void paintCurrentOutline (juce::Graphics& g);
+
     TextBox nameBox { StyleNames::textBoxOutlined };
     IconButton deleteButton { "close_24px", 0.5f, StyleNames::buttonPrimary };
     IconButton muteButton { "power_rounded_24px", 0.65f, StyleNames::buttonPrimaryMute };

@@ -4,6 +4,7 @@
 #include "devices/gloves/OndoGlove.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/ToolWindowPlaceholder.h"
+#include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/GlovePanelComponent.h"
 #include "ui/devices/PutGloveToSleepComponent.h"
 #include "ui/devices/panels/DrumHitPanelComponent.h"
@@ -145,9 +146,7 @@ void GloveInspectorComponent::qualifierSetUpdate (const juce::Identifier& input,
 
 void GloveInspectorComponent::openConnectionInfo()
 {
-    // The connection analysis window is not part of this build yet: its tool window says so.
-    const auto title = "Connection Info - " + glove.getTree()[IDs::UserDeviceName].toString();
-    openToolWindow (title, new ToolWindowPlaceholder (title));
+    ConnectionAnalysisComponent::openFor (glove, glove.getConnectionAnalyser());
 }
 
 void GloveInspectorComponent::runHealthCheck()

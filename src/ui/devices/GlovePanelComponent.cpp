@@ -45,6 +45,31 @@ void LedButton::paintButton (juce::Graphics& g, bool highlighted, bool)
     g.fillEllipse (getLocalBounds().toFloat());
 }
 
+juce::ColourSelector* openLedColourSelector (LedButton& button, juce::ChangeListener& listener)
+{
+    auto selector = std::make_unique<juce::ColourSelector> (juce::ColourSelector::showColourAtTop |
+                                                            juce::ColourSelector::showColourspace);
+    selector->setName ("background");
+    selector->setCurrentColour (button.findColour (juce::TextButton::buttonColourId));
+    selector->setSize (300, 300);
+    selector->addChangeListener (&listener);
+    auto* opened = selector.get();
+    juce::CallOutBox::launchAsynchronously (std::move (selector), button.getScreenBounds().translated (0, -30),
+                                            nullptr);
+    return opened;
+}
+
+int chooseButtonBehaviour (int currentBehaviour)
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "No Behaviour", true, currentBehaviour == 0);
+    menu.addItem (2, "Link to Set Forwards", true, currentBehaviour == 1);
+    menu.addItem (3, "Link to Set Forwards with Feedback", true, currentBehaviour == 2);
+
+    const auto chosen = SidebarMenus::show (menu);
+    return chosen >= 1 && chosen <= 3 ? chosen - 1 : -1;
+}
+
 //==============================================================================
 const std::array<juce::Identifier, 8>& GlovePanelComponent::getFlexInputs()
 {
@@ -172,15 +197,7 @@ void GlovePanelComponent::buttonClicked (juce::Button* button)
 {
     if (button == &ledButton)
     {
-        auto selector = std::make_unique<juce::ColourSelector> (juce::ColourSelector::showColourAtTop |
-                                                                juce::ColourSelector::showColourspace);
-        selector->setName ("background");
-        selector->setCurrentColour (ledButton.findColour (juce::TextButton::buttonColourId));
-        selector->setSize (300, 300);
-        selector->addChangeListener (this);
-        colourSelector = selector.get();
-        juce::CallOutBox::launchAsynchronously (std::move (selector), ledButton.getScreenBounds().translated (0, -30),
-                                                nullptr);
+        colourSelector = openLedColourSelector (ledButton, *this);
     }
     else if (button == &gloveButtonIndicator)
     {
@@ -202,14 +219,8 @@ void GlovePanelComponent::buttonClicked (juce::Button* button)
 
 void GlovePanelComponent::showButtonBehaviourMenu()
 {
-    const auto current = glove.getPredefinedButtonBehaviour();
-    juce::PopupMenu menu;
-    menu.addItem (1, "No Behaviour", true, current == 0);
-    menu.addItem (2, "Link to Set Forwards", true, current == 1);
-    menu.addItem (3, "Link to Set Forwards with Feedback", true, current == 2);
-
-    if (const auto chosen = SidebarMenus::show (menu); chosen >= 1 && chosen <= 3)
-        glove.setPredefinedButtonBehaviour (chosen - 1);
+    if (const auto chosen = chooseButtonBehaviour (glove.getPredefinedButtonBehaviour()); chosen >= 0)
+        glove.setPredefinedButtonBehaviour (chosen);
 }
 
 void GlovePanelComponent::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -40,6 +40,21 @@ public:
 };
 
 /**
+    Opens, in a call-out box above the LED button, a 300 × 300 colour selector
+    named "background" that starts from the button's colour and tells the
+    listener of each change. The box owns the selector; the pointer is for
+    following it while it is open.
+*/
+juce::ColourSelector* openLedColourSelector (LedButton& button, juce::ChangeListener& listener);
+
+/**
+    Asks what a glove's own button does: "No Behaviour", "Link to Set
+    Forwards" or "Link to Set Forwards with Feedback", the current one (0 to 2)
+    ticked. Returns the behaviour chosen (0 to 2), or -1.
+*/
+int chooseButtonBehaviour (int currentBehaviour);
+
+/**
     The glove inspector's panel "Glove": a picture of the glove's hand with
     the live bend of its eight flex sensors laid over the fingers, the glove's
     LED colour as a button that picks a new one, and buttons to calibrate the

@@ -1,7 +1,7 @@
 #include "ui/devices/SensorModuleDeviceComponent.h"
 
 #include "ui/DialogWindowManager.h"
-#include "ui/ToolWindowPlaceholder.h"
+#include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/panels/OrientationPanelComponent.h"
 #include "ui/look/Tooltips.h"
 #include "ui/sidebar/SidebarMenus.h"
@@ -145,14 +145,7 @@ SensorModuleInspectorComponent::SensorModuleInspectorComponent (SensorModuleDevi
 
 void SensorModuleInspectorComponent::openConnectionInfo()
 {
-    auto* windows = DialogWindowManager::getInstance();
-
-    if (windows == nullptr)
-        return;
-
-    // The connection analysis view is not part of this build: the window says so.
-    const auto title = "Connection Info - " + module.getTree()[IDs::UserDeviceName].toString();
-    windows->openDialogWindow (title, new ToolWindowPlaceholder (title));
+    ConnectionAnalysisComponent::openFor (module, module.getConnectionAnalyser());
 }
 
 void SensorModuleInspectorComponent::layoutHeaderContent (juce::Rectangle<int> header)

@@ -1,6 +1,8 @@
 #include "ui/devices/WindowDeviceUserInterface.h"
 
+#include "devices/gloves/OscBoardGlove.h"
 #include "devices/other/IMUMocap.h"
+#include "devices/other/MidiInterface.h"
 #include "devices/other/OSCInterface.h"
 #include "devices/other/XsensController.h"
 
@@ -9,7 +11,9 @@
 #include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/devices/GloveComponent.h"
 #include "ui/devices/IMUMocapComponent.h"
+#include "ui/devices/MidiInterfaceComponent.h"
 #include "ui/devices/OSCInterfaceComponent.h"
+#include "ui/devices/OscBoardGloveComponent.h"
 #include "ui/devices/SensorModuleDeviceComponent.h"
 #include "ui/devices/XsensComponent.h"
 #include "ui/devices/ring/HaloRingComponent.h"
@@ -35,6 +39,19 @@ WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener open
                   {
                       auto* osc = dynamic_cast<OSCInterface*> (&device);
                       return osc != nullptr ? new OSCInterfaceComponent (*osc) : nullptr;
+                  });
+    // The factory makes no first-generation glove; one made otherwise still gets its tile.
+    setTileMaker (IDs::OndoGloveDevice,
+                  [] (Device& device) -> juce::Component*
+                  {
+                      auto* glove = dynamic_cast<OscBoardGlove*> (&device);
+                      return glove != nullptr ? new OscBoardGloveComponent (*glove) : nullptr;
+                  });
+    setTileMaker (IDs::MidiInterfaceDevice,
+                  [] (Device& device) -> juce::Component*
+                  {
+                      auto* midi = dynamic_cast<MidiInterface*> (&device);
+                      return midi != nullptr ? new MidiInterfaceComponent (*midi) : nullptr;
                   });
     setTileMaker (IDs::SensorModuleDevice,
                   [] (Device& device) -> juce::Component*

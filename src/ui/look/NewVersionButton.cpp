@@ -2,9 +2,7 @@
 
 #include "ui/look/ThemeColours.h"
 
-#ifndef KORVEL_PRODUCT_PAGE
-#error "The build sets KORVEL_PRODUCT_PAGE, the address of the product's web page"
-#endif
+#include "ui/ProductPage.h"
 
 NewVersionButton::NewVersionButton()
     : juce::TextButton (text),

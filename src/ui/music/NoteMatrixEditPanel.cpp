@@ -37,6 +37,13 @@ NoteMatrixEditPanel::NoteMatrixEditPanel() : InspectorPanelComponent ("Edit")
     setUpLabel (velocityLabel, "Velocity", juce::Justification::centred, velocityTooltip);
     setUpLabel (noteLengthLabel, "Note Length (ms)", juce::Justification::centredLeft, noteLengthTooltip);
 
+    // "semitone" in the panel font only just fits its 60 pixels, and "Note Length (ms)" is a little wider than
+    // its 100: no side margins, and the latter narrowed slightly, so neither is cut short.
+    for (auto* label : { &semitoneLabel, &octaveLabel, &noteLengthLabel })
+        label->setBorderSize ({ 1, 0, 1, 0 });
+
+    noteLengthLabel.setMinimumHorizontalScale (0.9f);
+
     velocityDial.setRange (0.0, 127.0, 1.0);
     velocityDial.setValue (0.0, juce::sendNotificationAsync);
     velocityDial.setDoubleClickReturnValue (true, 100.0);

@@ -7,7 +7,9 @@
 #include "support/LoopbackOscBoard.h"
 #include "support/RecordingDeviceUserInterface.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -418,4 +420,41 @@ TEST_F (OscBoardGloveTest, PostureNamesAndTrainingSetComeFromThePresetAndTheTree
     EXPECT_EQ (glove->getInput (OscBoardGlove::firstPostureInput)->getName(), "Fist");
     EXPECT_EQ (glove->getInput (OscBoardGlove::firstPostureInput + 8)->getName(), "Rock");
     EXPECT_EQ (glove->getInput (OscBoardGlove::firstPostureInput + 2)->getName(), "Claw");
+}
+
+TEST_F (OscBoardGloveTest, GestureListenersComeAndGoWhileTheBoardsThreadReportsGestures)
+{
+    struct Counting final : public OscBoardGlove::Listener
+    {
+        void gestureInputChanged (const juce::Identifier&, float) override { ++calls; }
+        std::atomic<int> calls { 0 };
+    };
+
+    Counting staying, coming;
+    glove->addListener (&staying);
+    std::atomic<bool> stop { false };
+
+    // The board's receive thread, as the inertial board's gyroscope packets would drive it.
+    std::thread board (
+        [&]
+        {
+            while (! stop.load())
+                glove->gestureDetected (OrientationProcessor::drumHit, 0.9f);
+        });
+
+    // Until the thread has reported a good many gestures in the meantime.
+    for (int i = 0; i < 2000 || staying.calls.load() < 1000; ++i)
+    {
+        glove->addListener (&coming);
+        glove->removeListener (&coming);
+    }
+
+    stop.store (true);
+    board.join();
+    glove->removeListener (&staying);
+
+    EXPECT_GT (staying.calls.load(), 0);
+    const auto afterRemoval = coming.calls.load();
+    glove->gestureDetected (OrientationProcessor::drumHit, 0.9f);
+    EXPECT_EQ (coming.calls.load(), afterRemoval) << "a removed listener is called no more";
 }

@@ -4,6 +4,7 @@
 #include "support/TestGlove.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/ToolWindowPlaceholder.h"
+#include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/GloveInspectorComponent.h"
 #include "ui/devices/GlovePanelComponent.h"
 #include "ui/devices/panels/DrumHitPanelComponent.h"
@@ -201,6 +202,9 @@ TEST_F (GloveInspectorTest, TheHealthCheckNeedsAGloveOnUsbWithoutCalibration)
 
     page.openConnectionInfo();
     EXPECT_TRUE (openWindowTitles().contains ("Connection Info - Left Hand"));
+    const auto* window = DialogWindowManager::getInstance()->getWindows().getLast().getComponent();
+    ASSERT_NE (window, nullptr);
+    EXPECT_NE (dynamic_cast<ConnectionAnalysisComponent*> (window->getContentComponent()), nullptr);
 }
 
 TEST_F (GloveInspectorTest, A2019GlovesPageHasItsPictureAndNoSleepMode)

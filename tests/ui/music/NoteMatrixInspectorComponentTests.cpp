@@ -274,6 +274,16 @@ TEST_F (NoteMatrixPageTest, EditPanelControlsTakeTheirPlacesAtWidth500)
     EXPECT_EQ (edit.getNoteLengthLabel().getBounds(), juce::Rectangle<int> (5, top + 110, 100, 20));
     EXPECT_EQ (edit.getNoteLengthBox().getBounds(), juce::Rectangle<int> (105, top + 110, 60, 20));
 
+    // Every caption is read whole in its place: none is cut short with an ellipsis.
+    for (juce::Label* label : { &edit.getSemitoneLabel(), &edit.getOctaveLabel(), &edit.getVelocityLabel(),
+                                &edit.getNoteLengthLabel() })
+    {
+        const auto room = label->getBorderSize().subtractedFrom (label->getLocalBounds()).getWidth();
+        const auto narrowest = label->getMinimumHorizontalScale() > 0.0f ? label->getMinimumHorizontalScale() : 1.0f;
+        EXPECT_LE (label->getFont().getStringWidthFloat (label->getText()) * narrowest, (float) room)
+            << label->getText();
+    }
+
     const auto bottom = edit.getHeight() - 5 - 20;
     EXPECT_EQ (edit.getClearButton().getBounds(), juce::Rectangle<int> (5, bottom, 50, 20));
     EXPECT_EQ (edit.getTestButton().getX(), 58);

@@ -2,7 +2,7 @@
 
 #include "devices/ring/HaloRingIDs.h"
 #include "ui/DialogWindowManager.h"
-#include "ui/ToolWindowPlaceholder.h"
+#include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/panels/OrientationPanelComponent.h"
 #include "ui/devices/ring/HaloRingButtonsPanel.h"
 #include "ui/devices/ring/HaloRingTapPanel.h"
@@ -50,14 +50,7 @@ HaloRingInspectorComponent::~HaloRingInspectorComponent() { stopReceiving(); }
 
 void HaloRingInspectorComponent::openConnectionInfo()
 {
-    auto* windows = DialogWindowManager::getInstance();
-
-    if (windows == nullptr)
-        return;
-
-    // The connection analysis view is not part of this build: the window says so.
-    const auto title = "Connection Info - " + ring.getTree()[IDs::UserDeviceName].toString();
-    windows->openDialogWindow (title, new ToolWindowPlaceholder (title));
+    ConnectionAnalysisComponent::openFor (ring, ring.getConnectionAnalyser());
 }
 
 void HaloRingInspectorComponent::layoutHeaderContent (juce::Rectangle<int> area)

@@ -2,7 +2,7 @@
 
 #include "core/Clock.h"
 #include "devices/gloves/DuverNetworkSetup.h"
-#include "ui/devices/GloveNetworkSetupComponent.h"
+#include "service/network/GloveNetworkSetupComponent.h"
 
 #include <memory>
 #include <vector>
@@ -15,15 +15,13 @@
 class DuverConfigurationComponent final : public GloveNetworkSetupComponent
 {
 public:
-    static constexpr int scanDelayMs = 2000;
-
     DuverConfigurationComponent();
     ~DuverConfigurationComponent() override;
 
     void checkForConnectedGloves() override;
     void configureGloves() override;
-    bool offersMagnetometerSetting() const override { return true; }
-    int isV2GloveSetup() const override { return 0; }
+    bool hasMagnetometerOption() const override { return true; }
+    std::int32_t getGloveKind() const override { return 0; }
 
     const std::vector<DuverGloveDetails>& getGloves() const noexcept { return gloves; }
 

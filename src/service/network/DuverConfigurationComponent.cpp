@@ -1,4 +1,4 @@
-#include "ui/devices/DuverConfigurationComponent.h"
+#include "service/network/DuverConfigurationComponent.h"
 
 #include "core/ApplicationSettings.h"
 #include "core/Clock.h"
@@ -63,14 +63,8 @@ void DuverConfigurationComponent::configureGloves()
     if (! readyToConfigure (gloves.size()))
         return;
 
-    GloveWifiChoice choice;
-    choice.networkType = networkType;
-    choice.region = getStoredWifiRegion();
-    choice.routerSsid = routerSsid;
-    choice.routerPassword = routerPassword;
-
     runConfiguration (
-        [this, list = gloves, choice, magnetometer = readMagnetometerEnabled(), w = waits,
+        [this, list = gloves, choice = getWifiChoice(), magnetometer = readMagnetometerEnabled(), w = waits,
          stop = closing]() mutable -> std::function<void()>
         {
             // Only the returned function, run while the wizard exists, may reach it.

@@ -1,4 +1,4 @@
-#include "ui/devices/OndoGloveNetworkSetupComponent.h"
+#include "service/network/OndoGloveNetworkSetupComponent.h"
 
 #include "core/Clock.h"
 #include "devices/gloves/OndoGloveNetworkSetup.h"
@@ -48,14 +48,8 @@ void OndoGloveNetworkSetupComponent::configureGloves()
     if (! readyToConfigure (foundGloves.size()))
         return;
 
-    GloveWifiChoice choice;
-    choice.networkType = networkType;
-    choice.region = getStoredWifiRegion();
-    choice.routerSsid = routerSsid;
-    choice.routerPassword = routerPassword;
-
     runConfiguration (
-        [this, gloves = foundGloves, previous = std::move (connection), choice,
+        [this, gloves = foundGloves, previous = std::move (connection), choice = getWifiChoice(),
          stop = closing]() mutable -> std::function<void()>
         {
             // Only the returned function, run while the wizard exists, may reach it.

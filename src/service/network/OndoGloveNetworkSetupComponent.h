@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devices/DiscoveredDevice.h"
-#include "ui/devices/GloveNetworkSetupComponent.h"
+#include "service/network/GloveNetworkSetupComponent.h"
 
 #include <memory>
 #include <vector>
@@ -19,14 +19,12 @@ class SensorModuleConnection;
 class OndoGloveNetworkSetupComponent final : public GloveNetworkSetupComponent
 {
 public:
-    static constexpr int scanDelayMs = 2000;
-
     OndoGloveNetworkSetupComponent();
     ~OndoGloveNetworkSetupComponent() override;
 
     void checkForConnectedGloves() override;
     void configureGloves() override;
-    int isV2GloveSetup() const override { return 1; }
+    std::int32_t getGloveKind() const override { return 1; }
 
     // Other gloves and the computer rely on joining the first glove's network without a key.
     bool isGloveNetworkOpen() const override { return true; }

@@ -1,9 +1,16 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
+#include "service/network/BeginComponent.h"
+#include "service/network/ConnectionTypeSelectionComponent.h"
+#include "service/network/DuverConfigurationComponent.h"
+#include "service/network/GloveScanResultsComponent.h"
+#include "service/network/NetworkDetailsComponent.h"
+#include "service/network/ProcessCompletionComponent.h"
+#include "support/ComponentImages.h"
 #include "support/DuverGloveTest.h"
 #include "support/GloveNetworkSetupRun.h"
 #include "support/TemporaryUserFolders.h"
-#include "ui/devices/DuverConfigurationComponent.h"
+#include "ui/UserInterface.h"
 
 #include <cstdio>
 
@@ -336,5 +343,41 @@ TEST_F (DuverConfigurationTest, AGloveThatCannotBeOpenedKeepsItsOwnFailureVisibl
     EXPECT_EQ (boards[0]->countReceived ("/reset"), 0);
 
     wizard->getCompletionPage().getButton().onClick();
-    EXPECT_EQ (wizard->getCurrentPage()->getNumChildComponents(), 2);
+    EXPECT_NE (dynamic_cast<ConfigScreens::BeginComponent*> (wizard->getCurrentPage()), nullptr) << "the begin page";
+}
+
+TEST_F (DuverConfigurationTest, ARunThroughThePagesMakesTheFirstGloveTheHostOfTheGloveNetwork)
+{
+    answerPatiently();
+    // Drawn with the program's icons, for the pictures kept.
+    UserInterface userInterface;
+    testing_support::addInstalledIconFolders();
+    wizard = std::make_unique<DuverConfigurationComponent>();
+    plugIn();
+    plugIn();
+    auto keep = [this] (const juce::String& name)
+    {
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! wizard->getAnimator().isAnimating(); }));
+        testing_support::saveTestImage (testing_support::renderComponent (*wizard), "DuverConfiguration-" + name);
+    };
+
+    keep ("1-begin");
+    scan (2);
+    keep ("2-gloves-found");
+    wizard->getScanResultsPage().getContinueButton().onClick();
+    auto& types = wizard->getConnectionTypePage();
+    ASSERT_EQ (wizard->getCurrentPage(), &types);
+    EXPECT_TRUE (types.getMagnetometerBox().isVisible());
+    EXPECT_FALSE (types.getRouterNetworkDescription().contains ("5GHz"));
+    keep ("3-connection-type");
+
+    types.getGloveNetworkButton().onClick();
+    ASSERT_TRUE (runMessageLoopUntil (
+        [&] { return ! wizard->isConfiguring() && wizard->getCurrentPage() == &wizard->getCompletionPage(); }, 60000));
+    EXPECT_TRUE (succeeded()) << heading();
+    EXPECT_TRUE (wizard->getCompletionPage().getInstructions().contains ("The white light on the glove(s)"));
+    EXPECT_EQ (boards[0]->countReceived ("/wifi/ap/band"), 1);
+    EXPECT_EQ (boards[1]->countReceived ("/wifi/mode"), 1);
+    keep ("4-done");
+    wizard.reset();
 }

@@ -1,10 +1,10 @@
-#include "ui/devices/GloveNetworkSetupCommand.h"
+#include "service/network/GloveNetworkSetupCommand.h"
 
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
+#include "service/network/DuverConfigurationComponent.h"
+#include "service/network/OndoGloveNetworkSetupComponent.h"
 #include "ui/DialogWindowManager.h"
-#include "ui/devices/DuverConfigurationComponent.h"
-#include "ui/devices/OndoGloveNetworkSetupComponent.h"
 
 void openGloveNetworkSetup()
 {

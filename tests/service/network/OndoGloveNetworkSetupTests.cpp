@@ -2,12 +2,19 @@
 #include "core/ModelIDs.h"
 #include "devices/sensormodule/SensorModuleConnection.h"
 #include "devices/sensormodule/SensorModuleDeviceManager.h"
+#include "service/network/BeginComponent.h"
+#include "service/network/ConnectionTypeSelectionComponent.h"
+#include "service/network/GloveScanResultsComponent.h"
+#include "service/network/NetworkDetailsComponent.h"
+#include "service/network/OndoGloveNetworkSetupComponent.h"
+#include "service/network/ProcessCompletionComponent.h"
+#include "support/ComponentImages.h"
 #include "support/FakeSensorLinkLibrary.h"
 #include "support/GloveNetworkSetupRun.h"
 #include "support/GloveTest.h"
 #include "support/TemporaryUserFolders.h"
 #include "support/sensorlink/SimulatedModule.h"
-#include "ui/devices/OndoGloveNetworkSetupComponent.h"
+#include "ui/UserInterface.h"
 
 #include <algorithm>
 
@@ -257,4 +264,53 @@ TEST_F (OndoGloveNetworkSetupTest, AGloveUnpluggedAfterTheScanCannotBeOpened)
     EXPECT_FALSE (succeeded());
     EXPECT_EQ (heading(), "Could not open a connection to one or more gloves");
     EXPECT_EQ (wifiCommands (*gloves[0]).size(), 4u) << "the glove before it keeps its new settings";
+}
+
+TEST_F (OndoGloveNetworkSetupTest, ARunThroughThePagesByTheirButtonsConfiguresTheGlovesOnTheRouter)
+{
+    // Drawn with the program's icons, for the pictures kept.
+    UserInterface userInterface;
+    testing_support::addInstalledIconFolders();
+    wizard = std::make_unique<OndoGloveNetworkSetupComponent>();
+    plugIn();
+    plugIn();
+    auto keep = [this] (const juce::String& name)
+    {
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! wizard->getAnimator().isAnimating(); }));
+        testing_support::saveTestImage (testing_support::renderComponent (*wizard), "OndoGloveNetworkSetup-" + name);
+    };
+
+    keep ("1-begin");
+    auto* begin = dynamic_cast<ConfigScreens::BeginComponent*> (wizard->getCurrentPage());
+    ASSERT_NE (begin, nullptr);
+    begin->getOkButton().onClick();
+    ASSERT_NE (wizard->getLoadingComponent(), nullptr);
+    keep ("2-scanning");
+    advance (GloveNetworkSetupComponent::scanDelayMs);
+    ASSERT_EQ (wizard->getCurrentPage(), &wizard->getScanResultsPage());
+    keep ("3-gloves-found");
+
+    wizard->getScanResultsPage().getContinueButton().onClick();
+    keep ("4-connection-type");
+    wizard->getConnectionTypePage().getRouterNetworkButton().onClick();
+    auto& details = wizard->getNetworkDetailsPage();
+    ASSERT_EQ (wizard->getCurrentPage(), &details);
+    details.getSsidBox().setText ("Stage");
+    details.getPasswordBox().setText ("pw");
+    keep ("5-network-details");
+    details.getConfigureButton().onClick();
+    ASSERT_TRUE (runMessageLoopUntil (
+        [&] { return ! wizard->isConfiguring() && wizard->getCurrentPage() == &wizard->getCompletionPage(); }, 60000));
+
+    EXPECT_TRUE (succeeded()) << heading();
+    EXPECT_EQ (heading(), "Gloves succesfully configured!");
+    EXPECT_FALSE (wizard->getCompletionPage().getInstructions().contains ("no password"));
+
+    for (auto& glove : gloves)
+        EXPECT_EQ (wifiCommands (*glove),
+                   (std::vector<std::string> { R"({"wiFiRegion":2})", R"({"wirelessMode":1})",
+                                               R"({"wiFiClientSsid":"Stage"})", R"({"wiFiClientKey":"pw"})" }));
+
+    keep ("6-done");
+    wizard.reset();
 }

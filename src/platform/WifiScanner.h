@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+/** One Wi-Fi network heard by the computer. */
+struct WifiNetworkInfo
+{
+    std::string ssid;
+    int signalLevel = -100; // dBm
+    int channel = 0;        // 0 when the frequency is on no 2.4 or 5 GHz channel
+};
+
+/**
+    Lists the Wi-Fi networks around the computer: the system's, read from
+    NetworkManager, unless a test installed its own. scan() blocks and may
+    take a while; it runs on a thread of the caller's, never the message
+    thread, and answers an empty list when no Wi-Fi can be read.
+*/
+class WifiScanner
+{
+public:
+    virtual ~WifiScanner() = default;
+
+    virtual std::vector<WifiNetworkInfo> scan() = 0;
+
+    static WifiScanner& get() noexcept;
+    static void install (WifiScanner* scannerToUse) noexcept;
+
+    /** The channel of a frequency in MHz: 1-14 for 2.4 GHz, 32-177 for 5 GHz, else 0. */
+    static int channelOfFrequency (unsigned int megahertz) noexcept;
+
+    /**
+        The signal level in dBm of a NetworkManager strength (percent), undoing
+        NetworkManager's own conversion, which maps -100 to -40 dBm linearly onto 0 to 100.
+    */
+    static int signalLevelOfStrength (int percent) noexcept;
+};
+
+/** The access points of every Wi-Fi device that NetworkManager knows, on the system bus. */
+class NetworkManagerWifiScanner final : public WifiScanner
+{
+public:
+    NetworkManagerWifiScanner();
+    ~NetworkManagerWifiScanner() override;
+
+    std::vector<WifiNetworkInfo> scan() override;
+
+private:
+    struct Bus;
+
+    std::mutex lock; // scanning windows may each have a thread
+    std::unique_ptr<Bus> bus;
+    bool toldUnavailable = false;
+};

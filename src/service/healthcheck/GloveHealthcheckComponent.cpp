@@ -1,0 +1,252 @@
+#include "service/healthcheck/GloveHealthcheckComponent.h"
+
+#include "core/ApplicationVersion.h"
+#include "core/Clock.h"
+#include "devices/DeviceIDs.h"
+#include "service/healthcheck/GloveAnalysisComponent.h"
+#include "service/healthcheck/HealthcheckReport.h"
+#include "ui/DialogWindowManager.h"
+#include "ui/FileChoosers.h"
+#include "ui/ToolWindowPlaceholder.h"
+#include "ui/look/ThemeColours.h"
+
+#include <iostream>
+
+const juce::StringArray GloveHealthcheckComponent::flexSensorDisplayNames {
+    "Little",           "Ring (Distal)", "Ring (Proximal)", "Middle (Distal)", "Middle (Proximal)", "Index (Distal)",
+    "Index (Proximal)", "Thumb"
+};
+
+const std::array<juce::Identifier, GloveHealthcheckComponent::numFlexSensors>&
+GloveHealthcheckComponent::getFlexSensorInputs()
+{
+    static const std::array<juce::Identifier, numFlexSensors> inputs { IDs::Little,         IDs::RingDistal,
+                                                                       IDs::RingProximal,   IDs::MiddleDistal,
+                                                                       IDs::MiddleProximal, IDs::IndexDistal,
+                                                                       IDs::IndexProximal,  IDs::Thumb };
+    return inputs;
+}
+
+const std::array<juce::Identifier, 4>& GloveHealthcheckComponent::getSelfTestKeys()
+{
+    static const std::array<juce::Identifier, 4> keys { juce::Identifier ("Battery"), juce::Identifier ("EEPROM"),
+                                                        juce::Identifier ("Inertial"), juce::Identifier ("Wireless") };
+    return keys;
+}
+
+GloveHealthcheckComponent::GloveHealthcheckComponent (Glove& gloveToCheck)
+    : WizardComponent ({}, {}),
+      glove (gloveToCheck),
+      reportEnvironment { getApplicationVersion(), juce::SystemStats::getOperatingSystemName() }
+{
+    const auto add = [this] (std::int32_t id, std::shared_ptr<juce::Component> page)
+    {
+        registeredPages[id] = page;
+        addPage (id, std::move (page));
+    };
+
+    // The begin, LED, button, vibration, self-test and save pages come later: until then each says so.
+    const auto pending = [] { return std::make_shared<ToolWindowPlaceholder> ("Glove Health Check"); };
+
+    add (beginPage, pending());
+    add (analysisPage, std::make_shared<GloveAnalysisComponent> (*this, glove));
+
+    for (auto id : { ledTestPage, buttonTestPage, vibrationMotorTestPage, selfTestPage, saveResultsPage })
+        add (id, pending());
+
+    showPage (beginPage);
+    setSize (wizardWidth, wizardHeight);
+}
+
+GloveHealthcheckComponent::~GloveHealthcheckComponent() = default;
+
+juce::Component* GloveHealthcheckComponent::getPage (std::int32_t pageId) const
+{
+    const auto found = registeredPages.find (pageId);
+    return found != registeredPages.end() ? found->second.get() : nullptr;
+}
+
+void GloveHealthcheckComponent::setSensorResult (int index, const std::vector<float>& samples, float range)
+{
+    if (index < 0 || index >= numFlexSensors)
+        return;
+
+    sensorTimeSeries[(size_t) index] = samples;
+    sensorRanges[(size_t) index] = range;
+}
+
+void GloveHealthcheckComponent::setLedResults (const std::vector<juce::Colour>& shown,
+                                               const std::vector<juce::Colour>& chosen)
+{
+    ledColoursShown = shown;
+    ledColoursChosen = chosen;
+}
+
+void GloveHealthcheckComponent::storeSelfTestResults (const juce::DynamicObject& test)
+{
+    for (const auto& key : getSelfTestKeys())
+        selfTestResults[key] = test.hasProperty (key) ? test.getProperty (key).toString() : juce::String (noResultText);
+}
+
+juce::File& GloveHealthcheckComponent::reportSaveLocation()
+{
+    static juce::File location = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    return location;
+}
+
+juce::String GloveHealthcheckComponent::getReportFileName (juce::Time now) const
+{
+    // The serial number comes from the glove: it must not turn the name into a path elsewhere.
+    const auto serial = juce::File::createLegalFileName (glove.getProperty (IDs::SerialNumber).toString());
+    return "Glove Health Check [" + serial + ", " + ((int) glove.getProperty (IDs::Hand) == 0 ? "Left" : "Right") +
+           "] - " + now.formatted ("%Y %b %d %H.%M") + ".html";
+}
+
+juce::String GloveHealthcheckComponent::buildHtmlReport (juce::Time now) const
+{
+    return HealthcheckReport (*this, now, reportEnvironment).build();
+}
+
+void GloveHealthcheckComponent::addConnectionQualityGraph (juce::String& html) const
+{
+    constexpr int shownSeconds = 60;
+    constexpr int colourIds[] = { 16, 11, 19 };
+    auto& analyser = glove.getConnectionAnalyser();
+
+    juce::String labels;
+    juce::StringArray dataLines, names;
+
+    // Visits a rate history: its newest minute, oldest first.
+    const auto addRateDataset =
+        [&] (const CircularBuffer<float, ConnectionAnalyser::historySize>& history, const juce::String& name)
+    {
+        juce::StringArray seconds, values;
+
+        for (int k = 0; k < shownSeconds; ++k)
+        {
+            seconds.add (juce::String (k));
+            const auto slot = (history.getWriteIndex() - shownSeconds + k + ConnectionAnalyser::historySize) %
+                              ConnectionAnalyser::historySize;
+            values.add (HealthcheckReport::formatGeneral (history[slot]));
+        }
+
+        labels = "labels: [" + seconds.joinIntoString (", ") + "],";
+        dataLines.add ("data: [" + values.joinIntoString (", ") + "],");
+        names.add (name);
+    };
+
+    addRateDataset (analyser.getTotalHistory (ConnectionMetricId::packetRate), "Overall Rate");
+
+    for (int i = 0; i < analyser.getNumStreams(); ++i)
+        if (auto stream = analyser.getStream (i))
+            addRateDataset (stream->getHistory (ConnectionMetricId::packetRate), stream->getName());
+
+    const auto line = [&html] (int indent, const juce::String& text)
+    { HealthcheckReport::appendLine (html, indent, text); };
+
+    line (0, "new Chart(document.getElementById(\"connection-data\"), {");
+    line (4, "type: 'line',");
+    line (4, "data: {");
+    line (8, labels);
+    html << "        datasets: [";
+
+    for (int d = 0; d < names.size(); ++d)
+    {
+        const auto colour = getColourForId (colourIds[d % 3]);
+        const auto rgb = "rgb(" + HealthcheckReport::formatRgb (colour) + ")";
+        html << "{\n";
+        line (12, "label: \"" + names[d] + "\",");
+        line (12, dataLines[d]);
+        line (12, "borderColor: \"" + rgb + "\",");
+        line (12, "backgroundColor: \"" + rgb + "\",");
+        line (12, "fill: false,");
+        line (12, "lineTension: 0.1");
+        html << "}";
+
+        if (d + 1 < names.size())
+            html << ",\n";
+    }
+
+    html << "]\n";
+
+    const std::pair<int, const char*> rest[] = {
+        { 4, "}," },
+        { 4, "options: {" },
+        { 8, "scales: {" },
+        { 12, "xAxes: [{" },
+        { 16, "display: true," },
+        { 16, "ticks: {" },
+        { 20, "maxTicksLimit: 20" },
+        { 16, "}," },
+        { 16, "scaleLabel: {" },
+        { 20, "display: true," },
+        { 20, "labelString: 'Time (seconds)'" },
+        { 16, "}" },
+        { 12, "}]," },
+        { 12, "yAxes: [{" },
+        { 16, "ticks: {" },
+        { 20, "beginAtZero: true" },
+        { 16, "}," },
+        { 16, "scaleLabel: {" },
+        { 20, "display: true," },
+        { 20, "labelString: 'Packets Per Second'" },
+        { 16, "}" },
+        { 12, "}]" },
+        { 8, "}," },
+        { 8, "title: {" },
+        { 12, "display: true," },
+        { 12, "text: 'Packet Rate'," },
+        { 12, "fontSize: 24," },
+        { 8, "}," },
+        { 8, "legend: {" },
+        { 12, "display: true" },
+        { 8, "}" },
+        { 4, "}" },
+        { 0, "});" },
+    };
+
+    for (auto& [indent, text] : rest)
+        line (indent, text);
+}
+
+void GloveHealthcheckComponent::createHtmlReport()
+{
+    const auto now = juce::Time (Clock::get().currentTimeMillis());
+    const auto report = buildHtmlReport (now);
+
+    FileChooserSpec spec;
+    spec.title = "Save Glove Health Check File";
+    spec.initialLocation = reportSaveLocation().getChildFile (getReportFileName (now));
+    spec.wildcard = "*.html";
+    spec.saving = true;
+    spec.warnAboutOverwriting = true;
+
+    juce::Component::SafePointer<GloveHealthcheckComponent> self (this);
+
+    FileChoosers::get().choose (spec,
+                                [self, report] (const juce::File& chosen)
+                                {
+                                    // An empty answer is a cancel, or a dialog that returned no file: nothing is
+                                    // written.
+                                    if (chosen != juce::File())
+                                    {
+                                        if (! chosen.existsAsFile())
+                                            chosen.create();
+
+                                        // Written beside the target and then moved over it, so a failed write never
+                                        // leaves half a report.
+                                        juce::TemporaryFile temporary (chosen, juce::TemporaryFile::useHiddenFile);
+                                        const auto text = report.replace ("\n", "\r\n");
+
+                                        if (! temporary.getFile().replaceWithText (text, false, false, nullptr) ||
+                                            ! temporary.overwriteTargetFileWithTemporary())
+                                            std::cerr << "The health check report could not be written to "
+                                                      << chosen.getFullPathName().toStdString() << "\n";
+
+                                        reportSaveLocation() = chosen.getParentDirectory();
+                                    }
+
+                                    if (self != nullptr)
+                                        closeEnclosingDialog (*self, 0);
+                                });
+}

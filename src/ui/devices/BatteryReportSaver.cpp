@@ -1,0 +1,38 @@
+#include "ui/devices/BatteryReportSaver.h"
+
+#include "ui/FileChoosers.h"
+#include "ui/look/ThemeColours.h"
+
+#include <iostream>
+
+void BatteryReportSaver::save (BatteryReport& report)
+{
+    const auto baseName = BatteryReport::createFileName();
+    const auto html = report.createHtml (baseName, ArgbColour (getColourForId (42).getARGB()));
+    const auto csv = report.writeCsv (baseName);
+
+    FileChooserSpec spec;
+    spec.title = "Where would you like to save the file?";
+    spec.initialLocation =
+        juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile (baseName + ".zip");
+    spec.wildcard = "*.zip";
+    spec.saving = true;
+    spec.warnAboutOverwriting = true;
+
+    // The files are written already: the archive needs only their names, not the report.
+    FileChoosers::get().choose (spec,
+                                [html, csv] (const juce::File& chosen)
+                                {
+                                    if (chosen == juce::File())
+                                        return;
+
+                                    if (! BatteryReport::writeArchive (chosen, html, csv))
+                                        std::cerr << "Korvel: the battery report could not be saved as "
+                                                  << chosen.getFullPathName() << "\n";
+                                });
+}
+
+void BatteryReportSaver::install()
+{
+    BatteryReport::setWriter ([] (BatteryReport& report) { save (report); });
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "support/TemporaryFolder.h"
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+/** One user of the computer: a home folder with the settings of an earlier run, and a runtime folder. */
+struct ProgramUser
+{
+    ProgramUser()
+    {
+        runtime = home.getChildFile ("run");
+        ::mkdir (runtime.getFullPathName().toRawUTF8(), 0700);
+        home.getChildFile ("bin").createDirectory();
+
+        // The licence was agreed to and the crash-report question answered in an earlier run.
+        const auto settings = home.getChildFile (".config/Korvel/Korvel.settings");
+        settings.getParentDirectory().createDirectory();
+        settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                  "  <VALUE name=\"AgreedToEULA\" val=\"1\"/>\n"
+                                  "  <VALUE name=\"ConsentToCrashReports\" val=\"1\"/>\n</PROPERTIES>\n");
+    }
+
+    std::vector<std::string> environment (const std::string& display, int midiPort) const
+    {
+        const auto path = [] (const juce::File& f) { return f.getFullPathName().toStdString(); };
+
+        return { "DISPLAY=" + display, "HOME=" + path (home.get()),
+                 "XDG_CONFIG_HOME=" + path (home.getChildFile (".config")), "XDG_RUNTIME_DIR=" + path (runtime),
+                 // The program's port is a double: no notice about a missing sequencer comes in between.
+                 "KORVEL_VIRTUAL_MIDI_DOUBLE=" + std::to_string (midiPort),
+                 "PATH=" + path (home.getChildFile ("bin")) };
+    }
+
+    testing_support::TemporaryFolder home;
+    juce::File runtime;
+};

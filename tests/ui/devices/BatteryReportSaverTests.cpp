@@ -1,0 +1,90 @@
+#include "support/EngineTest.h"
+#include "support/MessageLoop.h"
+#include "support/ScriptedFileChoosers.h"
+#include "support/TemporaryFolder.h"
+#include "support/TestGlove.h"
+#include "ui/devices/BatteryReportSaver.h"
+#include "ui/look/ThemeColours.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class BatteryReportSaverTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        TestGlove::registerKinds();
+        glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type.toString(), 0));
+        ASSERT_NE (glove, nullptr);
+        BatteryReportSaver::install();
+    }
+
+    void TearDown() override
+    {
+        BatteryReport::setWriter (nullptr);
+
+        // The report's table and page stay in the temporary folder, as for the user; the test's go.
+        for (const auto& spec : choosers.asked)
+            for (const auto* extension : { ".html", ".csv" })
+                BatteryReport::getTemporaryFolder()
+                    .getChildFile (spec.initialLocation.getFileNameWithoutExtension() + extension)
+                    .deleteFile();
+
+        glove = nullptr;
+        drainDeviceThread();
+        EngineTest::TearDown();
+    }
+
+    std::shared_ptr<TestGlove> glove;
+    ScriptedFileChoosers choosers;
+    testing_support::TemporaryFolder folder;
+};
+} // namespace
+
+TEST_F (BatteryReportSaverTest, SavingAsksWhereAndWritesTheArchiveThereOrNothingOnCancel)
+{
+    glove->getBatteryReport().addSample ({ { 60.0f, 61.0f, 3.98f, 125.0f, false }, 1709647629000 });
+
+    choosers.answerWith = juce::File();
+    glove->saveBatteryReport();
+    testing_support::pumpMessages();
+    ASSERT_EQ (choosers.asked.size(), 1u);
+
+    const auto& asked = choosers.asked[0];
+    EXPECT_EQ (asked.title, "Where would you like to save the file?");
+    EXPECT_EQ (asked.wildcard, "*.zip");
+    EXPECT_TRUE (asked.saving);
+    EXPECT_TRUE (asked.warnAboutOverwriting);
+    EXPECT_EQ (asked.initialLocation.getParentDirectory(),
+               juce::File::getSpecialLocation (juce::File::userDesktopDirectory));
+    EXPECT_TRUE (asked.initialLocation.getFileName().startsWith ("battery report ["));
+    EXPECT_TRUE (asked.initialLocation.hasFileExtension ("zip"));
+
+    // The table and the page are written before the question; a cancel leaves no archive anywhere.
+    const auto baseName = asked.initialLocation.getFileNameWithoutExtension();
+    const auto html = BatteryReport::getTemporaryFolder().getChildFile (baseName + ".html");
+    EXPECT_TRUE (html.existsAsFile());
+    EXPECT_TRUE (BatteryReport::getTemporaryFolder().getChildFile (baseName + ".csv").existsAsFile());
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    // The current chart is drawn in the theme's accent.
+    const auto accent = getColourForId (ColourIds::accent);
+    EXPECT_TRUE (html.loadFileAsString().contains ("borderColor: \"rgb(" + juce::String (accent.getRed()) + ", " +
+                                                   juce::String (accent.getGreen()) + ", " +
+                                                   juce::String (accent.getBlue()) + ")\""));
+
+    const auto target = folder.get().getChildFile ("report.zip");
+    choosers.answerWith = target;
+    glove->saveBatteryReport();
+    testing_support::pumpMessages();
+    ASSERT_EQ (choosers.asked.size(), 2u);
+
+    juce::ZipFile zip (target);
+    ASSERT_EQ (zip.getNumEntries(), 2);
+    const auto secondBase = choosers.asked[1].initialLocation.getFileNameWithoutExtension();
+    EXPECT_EQ (zip.getEntry (0)->filename, secondBase + ".html");
+    EXPECT_EQ (zip.getEntry (1)->filename, secondBase + ".csv");
+}
