@@ -54,3 +54,5 @@ write(MOCAP, "number", "42")
 write(MOCAP, "broken", """{"neck": {"alpha": """)
 write(MOCAP, "not_utf8", b"{\"neck\xff\": {}}")
 write(MOCAP, "empty_object", "{}")
+# Found by the fuzzer: an exponent the framework's reader would add up past an int.
+write(MOCAP, "long_exponent", """{"hands_distance": 1e400, "left_hand_xyz": [-1e400, 1e-400999999999999999999999999999999999999999999999999999999999999999999, 0]}""")

@@ -1,5 +1,7 @@
 #include "devices/other/MocapDatagram.h"
 
+#include "core/OutsideJson.h"
+
 #include <juce_core/juce_core.h>
 
 #include <limits>
@@ -99,7 +101,7 @@ bool MocapDatagram::parse (const char* text, std::size_t size)
         ! juce::CharPointer_UTF8::isValidString (text, (int) size))
         return false;
 
-    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (text, (int) size));
+    const auto parsed = parseOutsideJson (juce::String::fromUTF8 (text, (int) size));
     auto* object = parsed.getDynamicObject();
 
     // An array is an object to the framework too; only a JSON object counts.

@@ -1,7 +1,6 @@
 #include "ui/devices/IMUMocapInspectorComponent.h"
 
-#include "ui/DialogWindowManager.h"
-#include "ui/ToolWindowPlaceholder.h"
+#include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/panels/PosturePanelComponent.h"
 #include "ui/look/Tooltips.h"
 
@@ -24,14 +23,7 @@ IMUMocapInspectorComponent::IMUMocapInspectorComponent (IMUMocap& mocapToShow)
 
 void IMUMocapInspectorComponent::openConnectionInfo()
 {
-    auto* windows = DialogWindowManager::getInstance();
-
-    if (windows == nullptr)
-        return;
-
-    // The connection analysis view is not part of this build: the window says so.
-    const auto title = "Connection Info - " + mocap.getTree()[IDs::UserDeviceName].toString();
-    windows->openDialogWindow (title, new ToolWindowPlaceholder (title));
+    ConnectionAnalysisComponent::openFor (mocap, mocap.getConnectionAnalyser());
 }
 
 void IMUMocapInspectorComponent::layoutHeaderContent (juce::Rectangle<int> area)

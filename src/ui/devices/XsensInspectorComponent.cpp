@@ -1,7 +1,6 @@
 #include "ui/devices/XsensInspectorComponent.h"
 
-#include "ui/DialogWindowManager.h"
-#include "ui/ToolWindowPlaceholder.h"
+#include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/StickPersonPanel.h"
 #include "ui/devices/panels/PosturePanelComponent.h"
 
@@ -37,14 +36,7 @@ XsensInspectorComponent::~XsensInspectorComponent() { stopReceiving(); }
 
 void XsensInspectorComponent::openConnectionInfo()
 {
-    auto* windows = DialogWindowManager::getInstance();
-
-    if (windows == nullptr)
-        return;
-
-    // The connection analysis view is not part of this build: the window says so.
-    const auto title = "Connection Info - " + suit.getTree()[IDs::UserDeviceName].toString();
-    windows->openDialogWindow (title, new ToolWindowPlaceholder (title));
+    ConnectionAnalysisComponent::openFor (suit, suit.getConnectionAnalyser());
 }
 
 void XsensInspectorComponent::layoutHeaderContent (juce::Rectangle<int> area)

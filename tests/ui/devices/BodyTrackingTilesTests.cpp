@@ -2,6 +2,9 @@
 #include "devices/other/XsensController.h"
 #include "support/ComponentImages.h"
 #include "support/EngineTest.h"
+#include "support/MessageLoop.h"
+#include "ui/DialogWindowManager.h"
+#include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/IMUMocapComponent.h"
 #include "ui/devices/IMUMocapInspectorComponent.h"
 #include "ui/devices/StickPersonPanel.h"
@@ -164,4 +167,29 @@ TEST_F (BodyTrackingTilesTest, MocapTileDropsToNoSignalThreeHundredMillisecondsA
     ASSERT_EQ (page.getPanelList().size(), 1u);
     EXPECT_EQ (page.getPanelList()[0]->getPanelTitle(), "Upper Body Posture");
     EXPECT_EQ (page.getConnectionInfoButton().getTooltip(), Tooltips::getTooltip (4));
+}
+
+TEST_F (BodyTrackingTilesTest, ConnectionInfoOpensTheAnalysisWindowTitledWithTheDeviceName)
+{
+    auto suit = makeSuit();
+    auto mocap = IMUMocap::create (juce::ValueTree (IDs::DEVICE), freeUdpPort());
+    suit->getTree().setProperty (IDs::UserDeviceName, "Dancer", nullptr);
+    XsensInspectorComponent suitPage (*suit);
+    IMUMocapInspectorComponent mocapPage (*mocap);
+
+    auto& windows = DialogWindowManager::getInstance()->getWindows();
+    const auto before = windows.size();
+
+    suitPage.getConnectionInfoButton().triggerClick();
+    mocapPage.getConnectionInfoButton().triggerClick();
+    testing_support::pumpMessages();
+
+    ASSERT_EQ (windows.size(), before + 2);
+    EXPECT_EQ (windows[before]->getName(), "Connection Info - Dancer");
+    EXPECT_EQ (windows[before + 1]->getName(), "Connection Info - IMU Mocap");
+
+    for (int i = before; i < windows.size(); ++i)
+        EXPECT_NE (dynamic_cast<ConnectionAnalysisComponent*> (windows[i]->getContentComponent()), nullptr);
+
+    DialogWindowManager::getInstance()->hideAllWindows();
 }
