@@ -21,6 +21,9 @@ public:
     /** The user-visible name of posture 0 … 8, bound to the device tree. */
     virtual juce::Value getPostureNameValue (int index);
 
+    /** The name of posture 0 … 8 of one of the owner's classifiers; owners of several tell them apart here. */
+    virtual juce::Value getPostureNameValue (PostureClassifier&, int index) { return getPostureNameValue (index); }
+
     /** The property that holds the name of posture 0 … 8, or an invalid identifier. */
     static juce::Identifier getPostureNameProperty (int index);
 };

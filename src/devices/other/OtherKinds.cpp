@@ -1,10 +1,12 @@
 #include "devices/other/OtherKinds.h"
 
+#include "devices/other/IMUMocap.h"
 #include "devices/other/LeapMotion.h"
 #include "devices/other/Microbit.h"
 #include "devices/other/MidiInterface.h"
 #include "devices/other/OSCInterface.h"
 #include "devices/other/PhoneController.h"
+#include "devices/other/XsensController.h"
 
 void registerOtherKinds()
 {
@@ -13,4 +15,6 @@ void registerOtherKinds()
     Microbit::registerKind();
     PhoneController::registerKind();
     LeapMotion::registerKind();
+    XsensController::registerKind();
+    IMUMocap::registerKind();
 }

@@ -1,5 +1,7 @@
 #include "devices/sensormodule/SensorModuleJson.h"
 
+#include "core/OutsideJson.h"
+
 namespace sensorlink
 {
 std::string toJsonString (const juce::String& text)
@@ -82,43 +84,10 @@ std::vector<std::string> getResponseJsonTexts (const std::vector<std::optional<C
 
 namespace
 {
-/**
-    A reply as JSON; void for one holding a number of more than 18 digits
-    outside a string. The framework's reader multiplies such a number up in a
-    64-bit signed integer, which overflows, and replies come from outside.
-    The characters are counted as the reader sees them, after decoding.
-*/
+/** A reply as JSON; void for one holding a number the framework's reader would overflow on. */
 juce::var parseReply (const std::string& text)
 {
-    const auto json = juce::String::fromUTF8 (text.data(), (int) text.size());
-    juce::juce_wchar quote = 0; // the reader takes strings in either kind of quotes
-    bool escaped = false;
-    int digits = 0;
-
-    for (auto p = json.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (quote != 0)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == quote)
-                quote = 0;
-
-            continue;
-        }
-
-        quote = (c == '"' || c == '\'') ? c : 0;
-        digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
-
-        if (digits > 18)
-            return {};
-    }
-
-    return juce::JSON::parse (json);
+    return parseOutsideJson (juce::String::fromUTF8 (text.data(), (int) text.size()));
 }
 } // namespace
 

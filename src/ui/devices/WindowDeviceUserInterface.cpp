@@ -1,22 +1,26 @@
 #include "ui/devices/WindowDeviceUserInterface.h"
 
 #include "devices/gloves/OscBoardGlove.h"
+#include "devices/other/IMUMocap.h"
 #include "devices/other/LeapMotion.h"
 #include "devices/other/Microbit.h"
 #include "devices/other/MidiInterface.h"
 #include "devices/other/OSCInterface.h"
 #include "devices/other/PhoneController.h"
+#include "devices/other/XsensController.h"
 
 #include "ui/DialogWindowManager.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/devices/GloveComponent.h"
+#include "ui/devices/IMUMocapComponent.h"
 #include "ui/devices/MicrobitComponent.h"
 #include "ui/devices/MidiInterfaceComponent.h"
 #include "ui/devices/OSCInterfaceComponent.h"
 #include "ui/devices/OscBoardGloveComponent.h"
 #include "ui/devices/PhoneComponent.h"
 #include "ui/devices/SensorModuleDeviceComponent.h"
+#include "ui/devices/XsensComponent.h"
 #include "ui/devices/leapmotion/LeapMotionComponent.h"
 #include "ui/devices/ring/HaloRingComponent.h"
 #include "ui/devices/ring/HaloRingLEDGridComponent.h"
@@ -56,6 +60,8 @@ WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener open
     setTileMaker (IDs::SensorModuleDevice, tileOf<SensorModuleDevice, SensorModuleDeviceComponent>());
     setTileMaker (IDs::LeapMotionDevice, tileOf<LeapMotion, LeapMotionComponent>());
     setTileMaker (IDs::HaloRingDevice, tileOf<HaloRing, HaloRingComponent>());
+    setTileMaker (IDs::XsensSuitDevice, tileOf<XsensController, XsensComponent>());
+    setTileMaker (IDs::IMUMocapDevice, tileOf<IMUMocap, IMUMocapComponent>());
 }
 
 std::shared_ptr<DeviceOutputComponent> WindowDeviceUserInterface::createFeedbackEditor (const FeedbackEditor& editor)

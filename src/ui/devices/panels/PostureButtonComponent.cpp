@@ -17,7 +17,7 @@ PostureButtonComponent::PostureButtonComponent (int postureIndex, PostureClassif
 
     // Edits go straight into the device tree, outside the undo history.
     if (auto* owner = classifier.getOwner())
-        nameLabel.getTextValue().referTo (owner->getPostureNameValue (index));
+        nameLabel.getTextValue().referTo (owner->getPostureNameValue (classifier, index));
 
     countLabel.setFont (juce::Font (11.0f));
     countLabel.setJustificationType (juce::Justification::centredRight);

@@ -318,7 +318,7 @@ juce::ValueTree PosturePanelComponent::createPostureFileTree() const
     for (int i = 0; i < numPostures; ++i)
     {
         juce::ValueTree posture (IDs::PostureFile::POSTURENAME);
-        posture.setProperty (IDs::PostureFile::name, owner->getPostureNameValue (i).toString(), nullptr);
+        posture.setProperty (IDs::PostureFile::name, owner->getPostureNameValue (classifier, i).toString(), nullptr);
         data.appendChild (posture, nullptr);
     }
 
@@ -412,7 +412,7 @@ juce::Result PosturePanelComponent::loadPostureFile (const juce::File& file)
         const auto child = data.getChild (i);
 
         if (child.hasProperty (IDs::PostureFile::name))
-            owner->getPostureNameValue (i) = child[IDs::PostureFile::name];
+            owner->getPostureNameValue (classifier, i) = child[IDs::PostureFile::name];
     }
 
     updateSaveButton();

@@ -330,7 +330,7 @@ void PostureRecognitionTestComponent::exitAsynchronously() { exitButton.triggerC
 juce::String PostureRecognitionTestComponent::getPostureName (int posture) const
 {
     if (auto* owner = classifier.getOwner())
-        return owner->getPostureNameValue (posture).toString();
+        return owner->getPostureNameValue (classifier, posture).toString();
 
     return {};
 }

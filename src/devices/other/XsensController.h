@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "devices/AsyncDeviceCall.h"
+#include "devices/ConnectionAnalyser.h"
+#include "devices/Device.h"
+#include "devices/PostureClassifier.h"
+#include "devices/PostureClassifierOwner.h"
+#include "devices/other/XsensPacket.h"
+#include "platform/UdpSendSocket.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+/** Where the suit's handshake goes and which ports are listened on: the product broadcasts to 9999. */
+struct XsensNetwork
+{
+    UdpEndpoint handshakeTarget { 0xFFFFFFFFu, (std::uint16_t) XsensPacket::basePort };
+    int basePort = XsensPacket::basePort;
+};
+
+/**
+    An Xsens motion-capture suit, heard through its streaming software on the
+    local network: the position of 24 body segments relative to the hips,
+    four body features and a lower- and an upper-body posture among nine
+    trainable ones, all as device inputs.
+
+    connect() broadcasts the handshake; the streaming software's reply moves
+    the listening port, and its data packets are decoded on the receiver
+    thread "XsensDataReceiver". Everything else runs on the message thread.
+*/
+class XsensController final : public Device,
+                              private juce::Thread,
+                              public PostureClassifierOwner,
+                              private ClockTimer
+{
+public:
+    enum ConnectionState
+    {
+        disconnected = 0,
+        connected = 1,
+        connecting = 3
+    };
+
+    static constexpr int numSegments = 24;
+    static constexpr int numPostures = 9;
+    static constexpr int connectTimeoutMs = 3000;
+    static constexpr int waitIntervalMs = 200;
+
+    using Network = XsensNetwork;
+
+    explicit XsensController (const juce::ValueTree& deviceTree, Network network = {});
+    ~XsensController() override;
+
+    /** Makes the device creatable by the device factory. */
+    static void registerKind();
+    static std::shared_ptr<XsensController> create (const juce::ValueTree& deviceTree, Network network = {});
+
+    /** The segment names in table order; the position inputs append "XPostion", "YPostion" and "ZPostion". */
+    static const juce::String& getSegmentName (int segment);
+    static const juce::Identifier& positionInput (int segment, int axis);
+
+    //==============================================================================
+    /** Starts a connection attempt: state 3, listen on the base port, broadcast the handshake. */
+    void connect();
+
+    /** Closes the receive socket and listens on the port; false when it cannot be bound. */
+    bool openSocket (int port);
+    void closeSocket();
+
+    /** A reply of the streaming software: listen on the base port + k. Message thread. */
+    void handleReply (int portOffset);
+
+    /** Decodes the 23 records of a data packet into the inputs; receiver thread. */
+    void processPacket (const XsensPacket::Records& records) noexcept;
+
+    //==============================================================================
+    juce::Value& getConnectionStateValue() noexcept { return connectionState; }
+    ConnectionAnalyser& getConnectionAnalyser() noexcept { return connectionAnalyser; }
+    const std::shared_ptr<StreamAnalyser>& getPacketStream() const noexcept { return packetStream; }
+    PostureClassifier& getLowerBodyClassifier() noexcept { return lowerBodyClassifier; }
+    PostureClassifier& getUpperBodyClassifier() noexcept { return upperBodyClassifier; }
+
+    /** The port the receiver listens on, or -1. */
+    int getListeningPort() const;
+
+    /** Replies dropped because they came from elsewhere than the handshake went. */
+    int getNumRejectedReplies() const noexcept { return rejectedReplies.load(); }
+
+    //==============================================================================
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void refreshFromTree() override;
+    juce::String getIconName() const override { return "xsens-device"; }
+    juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier&, juce::ValueTree&) override
+    {
+        return nullptr;
+    }
+    void outputValueReceived (juce::Identifier&, juce::var, float) override {}
+    void requestConnection() override {}
+
+    juce::ValueTree& getDeviceTree() override { return tree; }
+    void storeTrainingSet (PostureClassifier& classifier, const juce::String& text) override;
+    juce::Value getPostureNameValue (int index) override;
+    juce::Value getPostureNameValue (PostureClassifier& classifier, int index) override;
+
+private:
+    void run() override;
+    void timerCallback() override;
+    void classifyPostures() noexcept;
+    void buildInputs();
+    bool acceptsReplyFrom (const UdpEndpoint& sender) const noexcept;
+
+    static void handleQueuedWorkOf (Device& device);
+
+    const Network network;
+    UdpSendSocket broadcastSocket;
+    juce::Value connectionState { juce::var ((int) disconnected) };
+    std::unique_ptr<juce::DatagramSocket> receiveSocket;
+
+    PostureClassifier lowerBodyClassifier;
+    PostureClassifier upperBodyClassifier;
+
+    // The receiver thread's alone.
+    std::array<SuitVector, numSegments> positions {};
+    std::array<SuitQuaternion, numSegments> orientations {};
+    SuitQuaternion hipsOrientation;
+    XsensPacket::Records records;
+    juce::Array<float> lowerFeatures, upperFeatures;
+
+    ConnectionAnalyser connectionAnalyser { *this };
+    std::shared_ptr<StreamAnalyser> packetStream;
+
+    std::atomic<int> pendingReply { -1 };
+    std::atomic<int> rejectedReplies { 0 };
+    AsyncDeviceCall replyCall { *this, &XsensController::handleQueuedWorkOf };
+
+    JUCE_DECLARE_NON_COPYABLE (XsensController)
+};

@@ -1,0 +1,29 @@
+#include "ui/devices/IMUMocapComponent.h"
+
+#include "ui/devices/IMUMocapInspectorComponent.h"
+
+IMUMocapComponent::IMUMocapComponent (IMUMocap& mocapToShow)
+    : DeviceComponent (mocapToShow, false, false),
+      DeviceInputMessageThreadReceiver (mocapToShow),
+      mocap (mocapToShow)
+{
+    mocap.addStatusListener (this);
+    startTimer (pollIntervalMs);
+}
+
+IMUMocapComponent::~IMUMocapComponent()
+{
+    stopTimer();
+    mocap.removeStatusListener (this);
+}
+
+std::unique_ptr<InspectorComponent> IMUMocapComponent::createInspectorComponent()
+{
+    return std::make_unique<IMUMocapInspectorComponent> (mocap);
+}
+
+void IMUMocapComponent::timerCallback()
+{
+    const auto age = Clock::get().currentTimeMillis() - mocap.getLastDatagramTime();
+    connectionStrength.setStrength (age >= IMUMocap::receivingWindowMs ? 0.0f : 1.0f);
+}

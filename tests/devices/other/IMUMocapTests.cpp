@@ -1,0 +1,229 @@
+#include "devices/other/BodyTrackingIDs.h"
+#include "devices/other/IMUMocap.h"
+#include "support/EngineTest.h"
+#include "support/MessageLoop.h"
+#include "support/SimulatedMocapSender.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace
+{
+int findFreePort()
+{
+    juce::DatagramSocket probe (false);
+    probe.bindToPort (0, "127.0.0.1");
+    return probe.getBoundPort();
+}
+
+class IMUMocapTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        port = findFreePort();
+        sender = std::make_unique<SimulatedMocapSender> (port);
+    }
+
+    void TearDown() override
+    {
+        mocap.reset();
+        settle();
+        EngineTest::TearDown();
+    }
+
+    void createListening()
+    {
+        mocap = IMUMocap::create (juce::ValueTree (IDs::DEVICE), port);
+        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return mocap->isListening(); }));
+    }
+
+    /** Sends the text, then a marker datagram, and gives the latest value of every input set before the marker. */
+    std::map<juce::String, float> send (const juce::String& text)
+    {
+        sender->send (text);
+        sender->send (R"({"hands_distance": -7})");
+
+        std::map<juce::String, float> values;
+        bool marked = false;
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (
+            [&]
+            {
+                DeviceInputEvent event;
+
+                while (! marked && mocap->popEvent (event))
+                {
+                    const auto name = mocap->getInput (event.inputIndex)->getIdentifier().toString();
+
+                    if (name == "HandsDistance" && event.value == -7.0f)
+                        marked = true;
+                    else
+                        values[name] = event.value;
+                }
+
+                return marked;
+            }));
+        return values;
+    }
+
+    int port = 0;
+    std::unique_ptr<SimulatedMocapSender> sender;
+    std::shared_ptr<IMUMocap> mocap;
+};
+} // namespace
+
+TEST_F (IMUMocapTest, HasItsSeventyFiveInputsInSixteenGroups)
+{
+    createListening();
+    ASSERT_EQ (mocap->getNumInputs(), 75);
+    EXPECT_EQ (mocap->getNumInputGroups(), 16);
+    EXPECT_EQ (mocap->getInputGroupName (3), "Direction Left Hand");
+    EXPECT_EQ (mocap->getInput (12)->getIdentifier().toString(), "Left Hand Forwards");
+
+    // Every input has an identifier of its own, the third head-turn region too.
+    std::set<juce::String> identifiers;
+
+    for (int i = 0; i < mocap->getNumInputs(); ++i)
+        identifiers.insert (mocap->getInput (i)->getIdentifier().toString());
+
+    EXPECT_EQ (identifiers.size(), 75u);
+    EXPECT_TRUE (mocap->hasInput (IDs::HeadTurnRegion3));
+    EXPECT_EQ (mocap->getInput (mocap->getIndexOfInput (IDs::HeadTurnRegion3))->getName(), "Head Turn Region 3");
+    EXPECT_EQ (mocap->getInput (74)->getName(), "Posture 9");
+    EXPECT_EQ (mocap->getTree()[IDs::UserDeviceName].toString(), "IMU Mocap");
+}
+
+TEST_F (IMUMocapTest, NeckAtZeroGivesHalvesAndTheSecondHeadTurnRegion)
+{
+    createListening();
+    auto values = send (R"({"neck": {"alpha": 0, "beta": 0, "gamma": 0}})");
+
+    EXPECT_FLOAT_EQ (values["HeadTiltUpDown"], 0.5f);
+    EXPECT_FLOAT_EQ (values["HeadTiltRightLeft"], 0.5f);
+    EXPECT_FLOAT_EQ (values["HeadTurn"], 0.5f);
+    EXPECT_EQ (values["HeadTurnRegion1"], 0.0f);
+    EXPECT_EQ (values["HeadTurnRegion2"], 1.0f);
+    EXPECT_EQ (values["HeadTurnRegion3"], 0.0f);
+
+    // A part without its members counts them as 0; one of the wrong shape as all zeros.
+    values = send (R"({"torso": {}, "left_shoulder": 12})");
+    EXPECT_FLOAT_EQ (values["TorsoAlpha"], 0.5f);
+    EXPECT_FLOAT_EQ (values["LeftShoulderBeta"], 0.5f);
+    EXPECT_EQ (values["LeftShoulderRaiseRegion2"], 1.0f);
+}
+
+TEST_F (IMUMocapTest, ElbowRegionsHoldWithinTheirHysteresis)
+{
+    createListening();
+    const struct
+    {
+        int alpha;
+        float value;
+        int region;
+    } steps[] = { { 90, 0.75f, 2 }, { 89, 269.0f / 360.0f, 2 }, { 88, 268.0f / 360.0f, 1 }, { 90, 0.75f, 1 } };
+
+    for (const auto& step : steps)
+    {
+        auto values = send (R"({"left_elbow": {"alpha": )" + juce::String (step.alpha) + "}}");
+        EXPECT_FLOAT_EQ (values["LeftElbowAlpha"], step.value) << step.alpha;
+        EXPECT_FLOAT_EQ (values["LeftElbowGamma"], 0.5f);
+        EXPECT_EQ (values["LeftElbowRegion1"], step.region == 1 ? 1.0f : 0.0f) << step.alpha;
+        EXPECT_EQ (values["LeftElbowRegion2"], step.region == 2 ? 1.0f : 0.0f) << step.alpha;
+    }
+}
+
+TEST_F (IMUMocapTest, HandPositionSetsItsHeightAndRegion)
+{
+    createListening();
+    auto values = send (R"({"left_hand_xyz": [0.1, 0.2, 0.8]})");
+    EXPECT_FLOAT_EQ (values["LeftHandX"], 0.1f);
+    EXPECT_FLOAT_EQ (values["LeftHandY"], 0.2f);
+    EXPECT_FLOAT_EQ (values["LeftHandZ"], 0.8f);
+    EXPECT_FLOAT_EQ (values["LeftHandHeight"], 0.8f);
+    EXPECT_EQ (values["LeftHandHeightLow"], 0.0f);
+    EXPECT_EQ (values["LeftHandHeightHigh"], 1.0f);
+
+    values = send (R"({"left_hand_xyz": [0.1, 0.2, 0.8, 0.9]})");
+    EXPECT_FLOAT_EQ (values["LeftHandX"], 0.0f);
+    EXPECT_FLOAT_EQ (values["LeftHandZ"], 0.0f);
+}
+
+TEST_F (IMUMocapTest, TextThatIsNoJsonObjectIsDropped)
+{
+    createListening();
+
+    for (const auto* text : { "[{\"hands_distance\": 0.9}]", "42", "\"neck\"", "{\"neck\": ", "\xff\xfe{}" })
+    {
+        const auto values = send (text);
+        EXPECT_TRUE (values.empty()) << text;
+    }
+
+    EXPECT_EQ (mocap->getLastDatagramTime(), clock->currentTimeMillis()) << "only the markers count";
+}
+
+TEST_F (IMUMocapTest, ReceivingEndsThreeHundredMillisecondsAfterTheLastDatagram)
+{
+    createListening();
+    EXPECT_FALSE (mocap->isReceivingData());
+    send ("{}");
+    EXPECT_TRUE (mocap->isReceivingData());
+    advance (299);
+    EXPECT_TRUE (mocap->isReceivingData());
+    advance (1);
+    EXPECT_FALSE (mocap->isReceivingData());
+}
+
+TEST_F (IMUMocapTest, SameGloveOrientationSetsTheDirectionOnce)
+{
+    createListening();
+    auto values = send (R"({"left_glove": [1, 0, 0, 0], "right_glove": [0.7071068, 0, 0, 0.7071068]})");
+    EXPECT_FLOAT_EQ (values["LeftForearmRoll"], 0.5f);
+    EXPECT_FLOAT_EQ (values["LeftForearmPitch"], 0.5f);
+    EXPECT_EQ (values["Left Hand Forwards"], 1.0f);
+    EXPECT_EQ (values["Left Hand Up"], 0.0f);
+    EXPECT_EQ (values.count ("Right Hand Forwards"), 1u);
+    EXPECT_NEAR (values["RightForearmYaw"], 0.75f, 1.0e-5f);
+
+    // Again: the directions are not sent a second time; a glove of the wrong shape is the identity.
+    values = send (R"({"left_glove": [1, 0, 0], "right_glove": [0.7071068, 0, 0, 0.7071068]})");
+    EXPECT_EQ (values.count ("Left Hand Forwards"), 0u);
+    EXPECT_EQ (values.count ("Right Hand Forwards"), 0u);
+    EXPECT_FLOAT_EQ (values["LeftForearmYaw"], 0.5f);
+}
+
+TEST_F (IMUMocapTest, BusyPortIsReportedAndTriedAgainUntilFree)
+{
+    auto holder = std::make_unique<juce::DatagramSocket> (false);
+    holder->setEnablePortReuse (false);
+    ASSERT_TRUE (holder->bindToPort (port));
+
+    mocap = IMUMocap::create (juce::ValueTree (IDs::DEVICE), port);
+    EXPECT_FALSE (mocap->isListening());
+
+    holder.reset();
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return mocap->isListening(); }));
+    const auto values = send (R"({"hands_distance": 0.25})");
+    EXPECT_FLOAT_EQ (values.at ("HandsDistance"), 0.25f);
+}
+
+TEST_F (IMUMocapTest, DestroyedDeviceFreesItsPort)
+{
+    createListening();
+    mocap.reset();
+
+    juce::DatagramSocket again (false);
+    again.setEnablePortReuse (false);
+    EXPECT_TRUE (again.bindToPort (port));
+}
+
+TEST_F (IMUMocapTest, PostureNamesRenameTheirInputs)
+{
+    createListening();
+    mocap->getTree().setProperty (BodyTrackingIDs::upperBodyPostureName (3), "Shrug", nullptr);
+    EXPECT_EQ (mocap->getInput (mocap->getIndexOfInput (BodyTrackingIDs::upperBodyPosture (3)))->getName(), "Shrug");
+    EXPECT_EQ (mocap->getPostureNameValue (3).toString(), "Shrug");
+    EXPECT_TRUE (mocap->getPostureNameValue (9).toString().isEmpty());
+}

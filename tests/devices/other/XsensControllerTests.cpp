@@ -1,0 +1,348 @@
+#include "devices/other/BodyTrackingIDs.h"
+#include "devices/other/XsensController.h"
+#include "support/AllocationCounter.h"
+#include "support/EngineTest.h"
+#include "support/MessageLoop.h"
+#include "support/SimulatedSuitStreamer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+/** A base port with the 256 ports above it free just now, so that parallel runs do not meet on 9999. */
+int findFreeBasePort()
+{
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        juce::DatagramSocket probe (false);
+        probe.bindToPort (0, "127.0.0.1");
+        const auto base = probe.getBoundPort();
+
+        if (base <= 0 || base + 255 > 65535)
+            continue;
+
+        bool allFree = true;
+
+        for (int k : { 0, 1, 3, 5, 7, 255 })
+        {
+            juce::DatagramSocket other (false);
+            other.setEnablePortReuse (false);
+
+            if (k != 0 && ! other.bindToPort (base + k))
+                allFree = false;
+        }
+
+        if (allFree)
+            return base;
+    }
+
+    return 39999;
+}
+
+class XsensControllerTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        basePort = findFreeBasePort();
+        XsensController::Network network;
+        network.handshakeTarget = { 0x7F000001u, (std::uint16_t) streamer.getHandshakePort() };
+        network.basePort = basePort;
+        suit = XsensController::create (juce::ValueTree (IDs::DEVICE), network);
+    }
+
+    void TearDown() override
+    {
+        suit.reset();
+        settle();
+        EngineTest::TearDown();
+    }
+
+    int state() { return (int) suit->getConnectionStateValue().getValue(); }
+
+    /** Connects and answers the handshake with k; the suit then listens on base + k. */
+    void connectWithReply (int k)
+    {
+        suit->connect();
+        ASSERT_EQ (streamer.waitForHandshake(), basePort);
+        streamer.sendReply (k);
+        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return suit->getListeningPort() == basePort + k; }));
+    }
+
+    /** Sends a packet to the listening port and takes the latest value of every input it set. */
+    std::map<int, float> sendPacket (const XsensPacket::Records& records, size_t inputsSet = 73)
+    {
+        return sendBytes (SimulatedSuitStreamer::makePacket (records), inputsSet);
+    }
+
+    /** 69 positions and 4 features are set by every packet, postures only when recognised. */
+    std::map<int, float> sendBytes (const std::vector<std::uint8_t>& bytes, size_t inputsSet = 73)
+    {
+        std::map<int, float> values;
+        streamer.sendTo (suit->getListeningPort(), bytes);
+        const auto counted = [&]
+        {
+            DeviceInputEvent event;
+
+            while (suit->popEvent (event))
+                values[event.inputIndex] = event.value;
+
+            return values.size() >= inputsSet;
+        };
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (counted));
+        return values;
+    }
+
+    float valueOf (const std::map<int, float>& values, const juce::Identifier& input)
+    {
+        const auto it = values.find (suit->getIndexOfInput (input));
+        return it == values.end() ? -1000.0f : it->second;
+    }
+
+    SimulatedSuitStreamer streamer;
+    int basePort = 0;
+    std::shared_ptr<XsensController> suit;
+};
+} // namespace
+
+TEST_F (XsensControllerTest, HasItsNinetyFourInputsInFourGroups)
+{
+    ASSERT_EQ (suit->getNumInputs(), 94);
+    EXPECT_EQ (suit->getNumInputGroups(), 4);
+    EXPECT_EQ (suit->getInput (0)->getName(), "Jesus");
+    EXPECT_EQ (suit->getInput (0)->getIdentifier().toString(), "LowerBodyPosture1");
+    EXPECT_EQ (suit->getInput (12)->getName(), "The Thinker");
+    EXPECT_EQ (suit->getInput (18)->getIdentifier().toString(), "HipsXPostion");
+    EXPECT_EQ (suit->getInput (18 + 30)->getIdentifier().toString(), "HeadXPostion");
+    EXPECT_EQ (suit->getInput (89)->getIdentifier().toString(), "JawZPostion");
+    EXPECT_EQ (suit->getInput (93)->getName(), "Right Hand Angle");
+    EXPECT_EQ (suit->getTree()[IDs::UserDeviceName].toString(), "Xsens");
+}
+
+TEST_F (XsensControllerTest, ReplyMovesTheListeningPortAndConnects)
+{
+    EXPECT_EQ (state(), 0);
+    suit->connect();
+    EXPECT_EQ (state(), 3);
+    EXPECT_EQ (suit->getListeningPort(), basePort);
+
+    ASSERT_EQ (streamer.waitForHandshake(), basePort);
+    streamer.sendReply (3);
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return suit->getListeningPort() == basePort + 3; }));
+    EXPECT_EQ (state(), 1);
+
+    // The connect timer stopped with the reply.
+    advance (XsensController::connectTimeoutMs * 2);
+    EXPECT_EQ (state(), 1);
+
+    // Connecting again starts over on the base port.
+    suit->connect();
+    EXPECT_EQ (state(), 3);
+    EXPECT_EQ (suit->getListeningPort(), basePort);
+}
+
+TEST_F (XsensControllerTest, WithoutReplyTheAttemptTimesOutAfterThreeSeconds)
+{
+    suit->connect();
+    advance (2999);
+    EXPECT_EQ (state(), 3);
+    advance (1);
+    EXPECT_EQ (state(), 0);
+
+    // The socket stays open: data still arrives.
+    EXPECT_EQ (suit->getListeningPort(), basePort);
+}
+
+TEST_F (XsensControllerTest, HighestPortOffsetMovesToBasePlus255)
+{
+    connectWithReply (255);
+    EXPECT_EQ (suit->getListeningPort(), basePort + 255);
+}
+
+TEST_F (XsensControllerTest, SevenByteReplyIsIgnoredAndEightByteOneTaken)
+{
+    suit->connect();
+    ASSERT_EQ (streamer.waitForHandshake(), basePort);
+    streamer.sendReply (5, 7);
+
+    // The packet that follows is processed after the short reply: by then a taken reply would be queued.
+    sendPacket (SimulatedSuitStreamer::restingRecords());
+    testing_support::pumpMessages();
+    EXPECT_EQ (suit->getListeningPort(), basePort);
+    EXPECT_EQ (state(), 3);
+
+    streamer.sendReply (5, 8);
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return suit->getListeningPort() == basePort + 5; }));
+    EXPECT_EQ (state(), 1);
+}
+
+TEST_F (XsensControllerTest, ReplyQueuedBeforeANewAttemptStillMovesThePort)
+{
+    suit->connect();
+    ASSERT_EQ (streamer.waitForHandshake(), basePort);
+    streamer.sendReply (2);
+    streamer.sendTo (basePort, SimulatedSuitStreamer::makePacket (SimulatedSuitStreamer::restingRecords()));
+
+    // The packet's events show the reply before it has been read; no message has run yet.
+    for (int i = 0; i < 500 && suit->getNumQueuedEvents() < 73; ++i)
+        juce::Thread::sleep (10);
+
+    ASSERT_GE (suit->getNumQueuedEvents(), 73);
+    suit->connect();
+    EXPECT_EQ (state(), 3);
+
+    testing_support::pumpMessages();
+    EXPECT_EQ (suit->getListeningPort(), basePort + 2);
+    EXPECT_EQ (state(), 1);
+}
+
+TEST_F (XsensControllerTest, ReplyFromAnotherSenderDoesNotMoveThePort)
+{
+    suit->connect();
+    ASSERT_EQ (streamer.waitForHandshake(), basePort);
+
+    SimulatedSuitStreamer stranger;
+    stranger.sendTo (basePort, { 'r', 'e', 'p', 'l', 'y', 0, 7, 0 });
+    sendPacket (SimulatedSuitStreamer::restingRecords());
+    testing_support::pumpMessages();
+
+    EXPECT_EQ (suit->getNumRejectedReplies(), 1);
+    EXPECT_EQ (suit->getListeningPort(), basePort);
+    EXPECT_EQ (state(), 3);
+}
+
+TEST_F (XsensControllerTest, RestingPacketGivesZerosWithTheHeadBelowTheNeck)
+{
+    connectWithReply (1);
+
+    // A data packet whose header happens to read "reply" is data all the same.
+    auto bytes = SimulatedSuitStreamer::makePacket (SimulatedSuitStreamer::restingRecords());
+    std::memcpy (bytes.data(), "reply\0\7", 7);
+    const auto values = sendBytes (bytes);
+    testing_support::pumpMessages();
+    EXPECT_EQ (suit->getListeningPort(), basePort + 1);
+
+    for (int s = 0; s < 23; ++s)
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const auto expected = s == 10 && axis == 1 ? -0.1f : 0.0f;
+            EXPECT_FLOAT_EQ (valueOf (values, XsensController::positionInput (s, axis)), expected)
+                << XsensController::getSegmentName (s) << " " << axis;
+        }
+
+    EXPECT_FLOAT_EQ (valueOf (values, IDs::HeadAngle), 10.0f / 90.0f);
+    EXPECT_FLOAT_EQ (valueOf (values, IDs::LeftHandAngle), 0.5f);
+    EXPECT_FLOAT_EQ (valueOf (values, IDs::RightHandAngle), 0.5f);
+    EXPECT_FLOAT_EQ (valueOf (values, IDs::HandsDistance), 0.0f);
+
+    // The Jaw has inputs but no record: nothing is ever queued for them.
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_EQ (values.count (suit->getIndexOfInput (XsensController::positionInput (23, axis))), 0u);
+
+    EXPECT_EQ (suit->getPacketStream()->getName(), "Packet Rate");
+}
+
+TEST_F (XsensControllerTest, HipsTurnedHalfwayAboutYMirrorXAndZ)
+{
+    connectWithReply (1);
+    auto records = SimulatedSuitStreamer::restingRecords();
+    records[0].rotation = { { 0 }, { 0x3C00 }, { 0 }, { 0 } }; // (0, 1, 0, 0)
+    records[17].position = { 1.5f, 2.5f, 3.5f };               // left hand
+    records[18].position = { 0.0f, 2.0f, 3.0f };               // right hand
+
+    const auto values = sendPacket (records);
+    EXPECT_FLOAT_EQ (valueOf (values, XsensController::positionInput (17, 0)), -0.5f);
+    EXPECT_FLOAT_EQ (valueOf (values, XsensController::positionInput (17, 1)), -0.5f);
+    EXPECT_FLOAT_EQ (valueOf (values, XsensController::positionInput (17, 2)), -0.5f);
+    EXPECT_FLOAT_EQ (valueOf (values, XsensController::positionInput (18, 0)), 1.0f);
+    EXPECT_FLOAT_EQ (valueOf (values, IDs::HandsDistance), 1.0f - -0.5f);
+}
+
+TEST_F (XsensControllerTest, PostureNamesRenameTheirInputsAndStayWithTheirHalf)
+{
+    auto tree = suit->getTree();
+    tree.setProperty (BodyTrackingIDs::upperBodyPostureName (2), "Crouch", nullptr);
+    EXPECT_EQ (suit->getInput (suit->getIndexOfInput (BodyTrackingIDs::upperBodyPosture (2)))->getName(), "Crouch");
+    EXPECT_EQ (suit->getInput (suit->getIndexOfInput (BodyTrackingIDs::lowerBodyPosture (2)))->getName(),
+               "Saturday Night Fever");
+
+    EXPECT_EQ (suit->getPostureNameValue (suit->getUpperBodyClassifier(), 2).toString(), "Crouch");
+    EXPECT_EQ (suit->getPostureNameValue (suit->getLowerBodyClassifier(), 2).toString(), "Saturday Night Fever");
+    EXPECT_TRUE (suit->getPostureNameValue (suit->getLowerBodyClassifier(), 9).toString().isEmpty());
+
+    suit->storeTrainingSet (suit->getUpperBodyClassifier(), "abc");
+    EXPECT_EQ (tree[IDs::UpperBodyPostureTrainingSet].toString(), "abc");
+    EXPECT_TRUE (tree[IDs::LowerBodyPostureTrainingSet].toString().isEmpty());
+}
+
+TEST_F (XsensControllerTest, PostureClassTenSetsAllNineInputsOfItsHalfToZero)
+{
+    connectWithReply (1);
+    auto& lower = suit->getLowerBodyClassifier();
+
+    // Two postures: the resting pose is class 10, a pose with the legs spread class 0.
+    juce::Array<float> spread;
+
+    for (int i = 0; i < lower.getNumFeatures(); ++i)
+        spread.add (i % 3 == 0 ? 1.0f : 0.5f);
+
+    for (int i = 0; i < 5; ++i)
+    {
+        lower.setFeatures (juce::Array<float>());
+        lower.addExampleOfPosture (10);
+        lower.setFeatures (spread);
+        lower.addExampleOfPosture (0);
+    }
+
+    lower.train();
+    ASSERT_TRUE (lower.isTrained());
+
+    // Two frames in a row must agree before the posture changes.
+    sendPacket (SimulatedSuitStreamer::restingRecords());
+    const auto values = sendPacket (SimulatedSuitStreamer::restingRecords(), 73 + XsensController::numPostures);
+
+    for (int k = 0; k < XsensController::numPostures; ++k)
+        EXPECT_EQ (valueOf (values, BodyTrackingIDs::lowerBodyPosture (k)), 0.0f) << k;
+
+    // The untrained upper half sets nothing.
+    EXPECT_EQ (values.count (suit->getIndexOfInput (BodyTrackingIDs::upperBodyPosture (0))), 0u);
+}
+
+TEST_F (XsensControllerTest, DeviceMadeByTheFactoryStopsItsReceiverWhenDestroyed)
+{
+    XsensController::registerKind();
+    suit->connect();
+    ASSERT_EQ (streamer.waitForHandshake(), basePort);
+
+    // Destroyed while receiving: the thread ends first, and the port is free again.
+    suit.reset();
+    juce::DatagramSocket again (false);
+    again.setEnablePortReuse (false);
+    EXPECT_TRUE (again.bindToPort (basePort));
+}
+
+TEST_F (XsensControllerTest, DecodingAPacketAllocatesNothing)
+{
+    auto records = SimulatedSuitStreamer::restingRecords();
+    records[17].position = { 0.5f, 1.0f, 2.0f };
+    suit->processPacket (records);
+
+    const testing_support::ScopedAllocationCounter counter;
+
+    for (int i = 0; i < 100; ++i)
+        suit->processPacket (records);
+
+    EXPECT_EQ (counter.getNumAllocations(), 0u);
+}
+
+TEST (XsensNetwork, ProductListensOnPort9999AndBroadcastsTheHandshakeThere)
+{
+    const XsensNetwork product;
+    EXPECT_EQ (product.basePort, 9999);
+    EXPECT_EQ (product.basePort + 255, 10254);
+    EXPECT_EQ (product.handshakeTarget.address, 0xFFFFFFFFu);
+    EXPECT_EQ (product.handshakeTarget.port, 9999);
+}

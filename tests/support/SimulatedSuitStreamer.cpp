@@ -1,0 +1,64 @@
+#include "SimulatedSuitStreamer.h"
+
+#include <cstring>
+
+SimulatedSuitStreamer::SimulatedSuitStreamer (int handshakePort) { socket.bindToPort (handshakePort, "127.0.0.1"); }
+
+std::optional<int> SimulatedSuitStreamer::waitForHandshake (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    std::vector<std::uint8_t> buffer (65536);
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (socket.waitUntilReady (true, 100) != 1)
+            continue;
+
+        const auto n = socket.read (buffer.data(), (int) buffer.size(), false);
+
+        if (n == (int) XsensPacket::handshakeSize && std::memcmp (buffer.data(), "SimpleConnecting", 16) == 0)
+        {
+            devicePort = buffer[17] | (buffer[18] << 8);
+            return devicePort;
+        }
+    }
+
+    return std::nullopt;
+}
+
+void SimulatedSuitStreamer::sendReply (int k, int size)
+{
+    std::vector<std::uint8_t> reply ((size_t) size, 0);
+    std::memcpy (reply.data(), "reply", (size_t) juce::jmin (size, 5));
+
+    if (size > 6)
+        reply[6] = (std::uint8_t) k;
+
+    sendTo (devicePort, reply);
+}
+
+std::vector<std::uint8_t> SimulatedSuitStreamer::makePacket (const XsensPacket::Records& records)
+{
+    std::vector<std::uint8_t> packet (XsensPacket::dataPacketSize, 0xAB);
+
+    for (int i = 0; i < XsensPacket::numRecords; ++i)
+        XsensPacket::writeRecord (records[(size_t) i],
+                                  packet.data() + XsensPacket::headerSize + XsensSegmentRecord::size * (size_t) i);
+
+    return packet;
+}
+
+XsensPacket::Records SimulatedSuitStreamer::restingRecords()
+{
+    XsensPacket::Records records;
+
+    for (auto& r : records)
+        r.position = { 1.0f, 2.0f, 3.0f };
+
+    return records;
+}
+
+void SimulatedSuitStreamer::sendTo (int port, const std::vector<std::uint8_t>& bytes)
+{
+    socket.write ("127.0.0.1", port, bytes.data(), (int) bytes.size());
+}

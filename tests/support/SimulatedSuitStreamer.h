@@ -1,0 +1,45 @@
+#pragma once
+
+#include "devices/other/XsensPacket.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+/**
+    The suit's streaming software on 127.0.0.1: hears the handshake on its
+    own port (the one the device is told to send it to), answers "reply" k
+    and streams 1376-byte data packets to the port the handshake named + k.
+    Tests drive it step by step; suit-streamer runs it for a person.
+*/
+class SimulatedSuitStreamer
+{
+public:
+    /** Listens for the handshake on the port of 127.0.0.1 (0: one the system chooses). */
+    explicit SimulatedSuitStreamer (int handshakePort = 0);
+
+    /** The port the handshake must go to. */
+    int getHandshakePort() const { return socket.getBoundPort(); }
+
+    /** Waits for a handshake; the listening port it names, or nothing. Other datagrams are skipped. */
+    std::optional<int> waitForHandshake (int timeoutMs = 5000);
+
+    /** Answers "reply" with k (8 bytes, or more) from the handshake port to the device's base port. */
+    void sendReply (int k, int size = 8);
+
+    /** A data packet of these records, with the header and tail filled with 0xAB. */
+    static std::vector<std::uint8_t> makePacket (const XsensPacket::Records& records);
+
+    /** Every segment at the hips' position with the identity rotation. */
+    static XsensPacket::Records restingRecords();
+
+    /** Sends bytes to a port of 127.0.0.1 from the handshake port. */
+    void sendTo (int port, const std::vector<std::uint8_t>& bytes);
+
+    int getDevicePort() const noexcept { return devicePort; }
+
+private:
+    juce::DatagramSocket socket;
+    int devicePort = -1;
+};

@@ -1,0 +1,42 @@
+// suit-streamer: the suit's streaming software on 127.0.0.1, for trying the
+// suit device without a suit, on one machine: a device whose handshake goes
+// to 127.0.0.1 and the port given here (a free one by default) is answered;
+// the product's own broadcast to 9999 needs the streaming software on
+// another machine. Once the device asks, the streamer answers "reply" 1 and streams
+// a figure waving its right arm at 200 packets a second.
+
+#include "support/SimulatedSuitStreamer.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+int main (int argc, char** argv)
+{
+    SimulatedSuitStreamer streamer (argc > 1 ? std::atoi (argv[1]) : 0);
+    std::cout << "Waiting for the handshake on 127.0.0.1:" << streamer.getHandshakePort() << std::endl;
+
+    for (;;)
+    {
+        const auto port = streamer.waitForHandshake (60000);
+
+        if (! port.has_value())
+            continue;
+
+        std::cout << "Handshake for port " << *port << ": replying 1, streaming to " << *port + 1 << std::endl;
+        streamer.sendReply (1);
+
+        for (int frame = 0; frame < 200 * 60; ++frame)
+        {
+            auto records = SimulatedSuitStreamer::restingRecords();
+            const auto wave = (float) std::sin (frame * 0.05);
+            records[9].position = { 1.0f, 2.5f, 3.0f };  // neck
+            records[17].position = { 0.6f, 2.0f, 3.0f }; // left hand
+            records[18].position = { 1.4f + 0.2f * wave, 2.6f, 3.0f };
+            records[5].position = { 0.8f, 1.0f, 3.0f }; // feet
+            records[6].position = { 1.2f, 1.0f, 3.0f };
+            streamer.sendTo (*port + 1, SimulatedSuitStreamer::makePacket (records));
+            juce::Thread::sleep (5);
+        }
+    }
+}
