@@ -193,7 +193,7 @@ TEST_F (OscInterfaceInspectorTest, ChoosingAnInputShowsItsEditorAndTheDisplayOfI
     EXPECT_EQ (details.qualifierNamesBox.getY(), details.inputSetLabel.getY() + 20);
     EXPECT_EQ (shownPanels(), (juce::StringArray { "Inputs", "Input", "Qualifer Set" }));
 
-    for (const auto [type, title] : { std::pair { 1, "Event" }, std::pair { 2, "Qualifier" } })
+    for (const auto& [type, title] : { std::pair { 1, "Event" }, std::pair { 2, "Qualifier" } })
     {
         details.typeBox.setSelectedId (type, juce::sendNotificationSync);
         EXPECT_EQ (shownPanels(), (juce::StringArray { "Inputs", "Input", title }));
@@ -243,7 +243,7 @@ TEST_F (OscInterfaceInspectorTest, LiveValuesOfTheShownInputReachItsDisplay)
     settle();
     EXPECT_EQ (p.getQualifierSetPanel().getItemNames(), (juce::StringArray { "A", "B" }));
 
-    for (const auto [index, text] :
+    for (const auto& [index, text] :
          { std::pair { 1, "B" }, std::pair { 0, "A" }, std::pair { 2, "-" }, std::pair { -1, "-" } })
     {
         device->setInputValueInt (juce::Identifier (set[IDs::Identifier].toString()), index);
