@@ -2,8 +2,21 @@
 
 #include "devices/DeviceManager.h"
 
+namespace
+{
+/** The receiver's device on the device thread: itself while anyone holds it, else the manager's by id. */
+std::shared_ptr<Device> findReceiverDevice (const std::weak_ptr<Device>& held, DeviceManager& manager, int id)
+{
+    if (auto device = held.lock())
+        return device;
+
+    return manager.getDeviceWithUniqueId (id);
+}
+} // namespace
+
 DeviceInputMessageThreadReceiver::DeviceInputMessageThreadReceiver (Device& deviceToListenTo)
     : device (deviceToListenTo),
+      heldDevice (deviceToListenTo.weak_from_this()),
       deviceUniqueId (deviceToListenTo.getUniqueId()),
       client (std::make_shared<DeviceInputClient> (this))
 {
@@ -20,9 +33,9 @@ DeviceInputMessageThreadReceiver::~DeviceInputMessageThreadReceiver()
     if (auto* manager = DeviceManager::getInstanceWithoutCreating())
     {
         manager->callOnDeviceThread (
-            [manager, c = client, id = deviceUniqueId]() mutable
+            [manager, c = client, held = heldDevice, id = deviceUniqueId]() mutable
             {
-                if (auto d = manager->getDeviceWithUniqueId (id))
+                if (auto d = findReceiverDevice (held, *manager, id))
                     d->removeListenerFromAllInputs (c.get());
 
                 c.reset();
@@ -48,9 +61,9 @@ void DeviceInputMessageThreadReceiver::requestResetOfListeners()
     auto* manager = DeviceManager::getInstance();
 
     manager->callOnDeviceThread (
-        [manager, c = client, id = deviceUniqueId]() mutable
+        [manager, c = client, held = heldDevice, id = deviceUniqueId]() mutable
         {
-            auto d = manager->getDeviceWithUniqueId (id);
+            auto d = findReceiverDevice (held, *manager, id);
 
             if (d == nullptr)
                 return;

@@ -45,6 +45,9 @@ public:
 
 private:
     Device& device;
+    // The device may outlive its place in the manager's list (a window can hold it while it closes): the
+    // client leaves its inputs through this, not through a look-up by id that no longer finds it.
+    const std::weak_ptr<Device> heldDevice;
     const int deviceUniqueId;
     std::shared_ptr<DeviceInputClient> client;
     std::unordered_map<int, juce::Identifier> inputIdentifiersByIndex;

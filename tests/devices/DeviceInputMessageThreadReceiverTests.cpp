@@ -184,6 +184,25 @@ TEST_F (DeviceEventsOnMessageThread, DestroyedReceiverIsNeverCalledAndItsClientL
     EXPECT_EQ (clock->getNumRunningTimers(), 0);
 }
 
+TEST_F (DeviceEventsOnMessageThread, AReceiverDestroyedWhenItsDeviceIsRemovedLeavesTheInputsOfTheDeviceStillHeld)
+{
+    subscribe ({ TestDevice::movement1 });
+    receiver->startReceiving();
+
+    // A window that keeps the device while it closes, as a tool window does, outlives the manager's list.
+    const auto keptDevice = device;
+    manager().removeDeviceWithUniqueId (device->getUniqueId());
+    receiver.reset();
+    drainDeviceThread();
+
+    EXPECT_EQ (numListenersOf (*keptDevice, TestDevice::movement1), 0);
+
+    keptDevice->setInputValueFloat (TestDevice::movement1, 0.25f);
+    runDeviceThread();
+    advance (100);
+    EXPECT_TRUE (log.calls.empty());
+}
+
 TEST_F (DeviceEventsOnMessageThread, ReceiverDestroyedByItsOwnCallbackGetsNoFurtherCalls)
 {
     struct SelfDestroying final : public DeviceInputMessageThreadReceiver
