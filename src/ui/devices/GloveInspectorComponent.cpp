@@ -3,7 +3,6 @@
 #include "core/Alerts.h"
 #include "devices/gloves/OndoGlove.h"
 #include "ui/DialogWindowManager.h"
-#include "ui/ToolWindowPlaceholder.h"
 #include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/GlovePanelComponent.h"
 #include "ui/devices/PutGloveToSleepComponent.h"
@@ -105,14 +104,7 @@ void GloveInspectorComponent::buttonClicked (juce::Button* button)
 
 void GloveInspectorComponent::movementUpdate (const juce::Identifier& input, float value)
 {
-    if (input == IDs::Pitch)
-        orientationPanel->setPitch (value);
-    else if (input == IDs::Roll)
-        orientationPanel->setRoll (value);
-    else if (input == IDs::Yaw)
-        orientationPanel->setYaw (value);
-
-    orientationPanel->repaint();
+    orientationPanel->showOrientationInput (input, value);
 
     const auto& inputs = getSubscribedInputs();
 

@@ -3,7 +3,7 @@
 #include "devices/other/Microbit.h"
 #include "devices/other/MicrobitIDs.h"
 #include "ui/DialogWindowManager.h"
-#include "ui/ToolWindowPlaceholder.h"
+#include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/MicrobitPanelComponent.h"
 #include "ui/devices/panels/DrumHitPanelComponent.h"
 #include "ui/devices/panels/OrientationPanelComponent.h"
@@ -51,8 +51,8 @@ void MicrobitInspectorComponent::openConnectionInfo()
     if (windows == nullptr)
         return;
 
-    // The connection analysis view is not part of this build: the window says so.
-    windows->openDialogWindow (connectionInfoTitle, new ToolWindowPlaceholder (connectionInfoTitle));
+    windows->openDialogWindow (connectionInfoTitle,
+                               new ConnectionAnalysisComponent (microbit.getConnectionAnalyser(), microbit.weak_from_this()));
 }
 
 void MicrobitInspectorComponent::layoutHeaderContent (juce::Rectangle<int> header)
@@ -65,12 +65,7 @@ void MicrobitInspectorComponent::layoutHeaderContent (juce::Rectangle<int> heade
 
 void MicrobitInspectorComponent::movementUpdate (const juce::Identifier& input, float value)
 {
-    if (input == IDs::Pitch)
-        orientationPanel->setPitch (value);
-    else if (input == IDs::Yaw)
-        orientationPanel->setYaw (value);
-    else if (input == IDs::Roll)
-        orientationPanel->setRoll (value);
+    orientationPanel->showOrientationInput (input, value);
 }
 
 void MicrobitInspectorComponent::eventUpdate (const juce::Identifier& input, float)

@@ -3,7 +3,7 @@
 #include "devices/other/PhoneController.h"
 #include "devices/other/PhoneIDs.h"
 #include "ui/DialogWindowManager.h"
-#include "ui/ToolWindowPlaceholder.h"
+#include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/PhonePanels.h"
 #include "ui/devices/panels/DrumHitPanelComponent.h"
 #include "ui/devices/panels/OrientationPanelComponent.h"
@@ -83,14 +83,7 @@ PhoneInspectorComponent::~PhoneInspectorComponent() = default;
 
 void PhoneInspectorComponent::openConnectionInfo()
 {
-    auto* windows = DialogWindowManager::getInstance();
-
-    if (windows == nullptr)
-        return;
-
-    // The connection analysis view is not part of this build: the window says so.
-    const auto title = "Connection Info - " + phone.getTree()[IDs::UserDeviceName].toString();
-    windows->openDialogWindow (title, new ToolWindowPlaceholder (title));
+    ConnectionAnalysisComponent::openFor (phone, phone.getConnectionAnalyser());
 }
 
 void PhoneInspectorComponent::layoutHeaderContent (juce::Rectangle<int> header)
@@ -104,13 +97,10 @@ void PhoneInspectorComponent::layoutHeaderContent (juce::Rectangle<int> header)
 
 void PhoneInspectorComponent::movementUpdate (const juce::Identifier& input, float value)
 {
-    if (input == IDs::Pitch)
-        orientationPanel->setPitch (value);
-    else if (input == IDs::Roll)
-        orientationPanel->setRoll (value);
-    else if (input == IDs::Yaw)
-        orientationPanel->setYaw (value);
-    else if (const auto slider = indexIn (input, PhoneController::numSliders, PhoneController::getSliderInput);
+    if (orientationPanel->showOrientationInput (input, value))
+        return;
+
+    if (const auto slider = indexIn (input, PhoneController::numSliders, PhoneController::getSliderInput);
              slider >= 0)
         slidersPanel->setSliderValue (slider, value);
 }

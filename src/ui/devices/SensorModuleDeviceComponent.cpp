@@ -158,12 +158,5 @@ void SensorModuleInspectorComponent::layoutHeaderContent (juce::Rectangle<int> h
 
 void SensorModuleInspectorComponent::movementUpdate (const juce::Identifier& input, float value)
 {
-    if (input == IDs::Pitch)
-        orientationPanel->setPitch (value);
-    else if (input == IDs::Yaw)
-        orientationPanel->setYaw (value);
-    else if (input == IDs::Roll)
-        orientationPanel->setRoll (value);
-
-    orientationPanel->repaint();
+    orientationPanel->showOrientationInput (input, value);
 }

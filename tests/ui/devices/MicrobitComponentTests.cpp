@@ -4,7 +4,7 @@
 #include "support/ComponentImages.h"
 #include "support/EngineTest.h"
 #include "ui/DialogWindowManager.h"
-#include "ui/ToolWindowPlaceholder.h"
+#include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/devices/MicrobitComponent.h"
 #include "ui/devices/MicrobitInspectorComponent.h"
@@ -251,7 +251,7 @@ TEST_F (MicrobitUserInterfaceTest, TheInspectorShowsTheBoardOrientationAndSlapPa
     pumpMessages();
     auto* infoWindow = findWindow (MicrobitInspectorComponent::connectionInfoTitle);
     ASSERT_NE (infoWindow, nullptr);
-    EXPECT_NE (dynamic_cast<ToolWindowPlaceholder*> (infoWindow->getContentComponent()), nullptr);
+    EXPECT_NE (dynamic_cast<ConnectionAnalysisComponent*> (infoWindow->getContentComponent()), nullptr);
     EXPECT_STREQ (MicrobitInspectorComponent::connectionInfoTitle, "Micro:bit Connection Info");
 }
 

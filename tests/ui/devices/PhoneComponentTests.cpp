@@ -5,6 +5,7 @@
 #include "support/FakeNetworkInterfaces.h"
 #include "support/RecordingPhoneSender.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/devices/PhoneComponent.h"
 #include "ui/devices/PhoneInspectorComponent.h"
@@ -175,6 +176,16 @@ TEST_F (PhoneUserInterfaceTest, TheInspectorShowsItsFivePanelsAndTheLiveValues)
 
     deliver (phoneValue ("/pad", 3, 0.5f));
     EXPECT_FALSE (page.getPadsPanel().isPadOn (3));
+
+    // The connection-info button opens the phone's connection analysis in a window of its own.
+    page.openConnectionInfo();
+    auto& windows = DialogWindowManager::getInstance()->getWindows();
+    ASSERT_FALSE (windows.isEmpty());
+    auto* window = windows.getLast().getComponent();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Connection Info - " + phone->getTree()[IDs::UserDeviceName].toString());
+    EXPECT_NE (dynamic_cast<ConnectionAnalysisComponent*> (window->getContentComponent()), nullptr);
+    delete window;
 }
 
 TEST_F (PhoneUserInterfaceTest, TheSelectorListsNamedPhonesAndShowsAMissingOneInRed)

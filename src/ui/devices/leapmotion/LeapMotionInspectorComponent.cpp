@@ -64,14 +64,7 @@ void LeapMotionInspectorComponent::movementUpdate (const juce::Identifier& input
 
     handPositionPanel->repaint();
 
-    if (input == IDs::Pitch)
-        orientationPanel->setPitch (value);
-    else if (input == IDs::Yaw)
-        orientationPanel->setYaw (value);
-    else if (input == IDs::Roll)
-        orientationPanel->setRoll (value);
-
-    orientationPanel->repaint();
+    orientationPanel->showOrientationInput (input, value);
 
     // The flex panel's own timer repaints it.
     const auto& fingers = LeapMotion::getFlexInputs();

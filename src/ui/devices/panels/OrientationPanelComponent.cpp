@@ -1,5 +1,7 @@
 #include "ui/devices/panels/OrientationPanelComponent.h"
 
+#include "devices/DeviceIDs.h"
+
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 
@@ -142,4 +144,19 @@ void OrientationPanelComponent::layoutContent (juce::Rectangle<int> area)
     pitchLabel.setTransform (juce::AffineTransform::rotation (
         -juce::MathConstants<float>::halfPi, (float) (pitch.getX() - 10), (float) (pitch.getY() + 20)));
     pitchLabel.setBounds (pitch.getX() - 40, pitch.getY() + 10, 60, 20);
+}
+
+bool OrientationPanelComponent::showOrientationInput (const juce::Identifier& input, float value)
+{
+    if (input == IDs::Pitch)
+        setPitch (value);
+    else if (input == IDs::Roll)
+        setRoll (value);
+    else if (input == IDs::Yaw)
+        setYaw (value);
+    else
+        return false;
+
+    repaint();
+    return true;
 }

@@ -75,6 +75,9 @@ public:
     void setPitch (float value) { pitchSlider.setValue (value); }
     void setRoll (float value) { rollDial.setValue (value); }
 
+    /** Shows a value of a device's "Pitch", "Roll" or "Yaw" input; false, changing nothing, for any other input. */
+    bool showOrientationInput (const juce::Identifier& input, float value);
+
     /** Shows the name of the direction with this index (0-5: forwards, backwards, left, right, up, down); other
      * indices change nothing. */
     void setDirection (int index);

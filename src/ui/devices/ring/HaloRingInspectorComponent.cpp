@@ -72,14 +72,7 @@ void HaloRingInspectorComponent::movementUpdate (const juce::Identifier& input, 
 {
     if (orientationPanel != nullptr)
     {
-        if (input == IDs::Pitch)
-            orientationPanel->setPitch (value);
-        else if (input == IDs::Yaw)
-            orientationPanel->setYaw (value);
-        else if (input == IDs::Roll)
-            orientationPanel->setRoll (value);
-
-        orientationPanel->repaint();
+        orientationPanel->showOrientationInput (input, value);
     }
 
     if (tapPanel != nullptr && input == IDs::TapSignal)
