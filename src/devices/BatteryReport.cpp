@@ -146,8 +146,14 @@ juce::File BatteryReport::createHtml (const juce::String& baseName, ArgbColour c
         line (8, "</div>");
         line (4, "</div>");
     };
+
+    // The glove's name, serial number and versions come from the glove: written as text, never as markup.
     const auto value = [&line] (const juce::String& label, const juce::String& text)
-    { line (20, "<b>" + label + ":</b> " + text + "<br>"); };
+    {
+        line (20, "<b>" + label + ":</b> " +
+                      text.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;") +
+                      "<br>");
+    };
 
     line (0, "<div class=\"row\">");
     cardStart ("Test Information");

@@ -127,6 +127,21 @@ TEST_F (BatteryReportTest, PageNamesTheGloveAndChartsEverySampleInMinutes)
                                 "            fontSize: 24,\n        }\n    }\n});\n"));
 }
 
+TEST_F (BatteryReportTest, GlovesTextsAreWrittenAsTextNotMarkup)
+{
+    glove->getTree().setProperty (IDs::SerialNumber, "GL<1>&\"2\"", nullptr);
+    glove->info.name = "<script>document.title='x'</script>";
+    glove->info.firmwareVersion = "<b>3</b>";
+    report().addSample ({ batteryOf (60.0f, 61.0f, 3.98f, 125.0f, false), reportEpoch() });
+
+    const auto html = readAll (report().createHtml ("page", ArgbColour (0xff112233), folder)).replace ("\r\n", "\n");
+
+    EXPECT_TRUE (html.contains ("<b>Serial Number:</b> GL&lt;1&gt;&amp;&quot;2&quot;<br>"));
+    EXPECT_TRUE (html.contains ("<b>Name:</b> &lt;script&gt;document.title='x'&lt;/script&gt;<br>"));
+    EXPECT_TRUE (html.contains ("<b>Firmware:</b> &lt;b&gt;3&lt;/b&gt;<br>"));
+    EXPECT_FALSE (html.contains ("<script>document"));
+}
+
 TEST_F (BatteryReportTest, CurrentChartGetsAnAverageLineOnlyOnceTwoFullMinutesAverage)
 {
     struct Case
