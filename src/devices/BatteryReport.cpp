@@ -7,6 +7,7 @@
 #include "devices/GloveDeviceInfo.h"
 #include "devices/ReportPageHead.h"
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -146,8 +147,14 @@ juce::File BatteryReport::createHtml (const juce::String& baseName, ArgbColour c
         line (8, "</div>");
         line (4, "</div>");
     };
+
+    // The glove's name, serial number and versions come from the glove: written as text, never as markup.
     const auto value = [&line] (const juce::String& label, const juce::String& text)
-    { line (20, "<b>" + label + ":</b> " + text + "<br>"); };
+    {
+        line (20, "<b>" + label + ":</b> " +
+                      text.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;") +
+                      "<br>");
+    };
 
     line (0, "<div class=\"row\">");
     cardStart ("Test Information");
@@ -212,10 +219,12 @@ void BatteryReport::createChartScript (juce::String& html, const juce::StringArr
     const auto line = [&html] (int spaces, const juce::String& text) { html << indent (spaces) << text << '\n'; };
     const auto n = (int) series.size();
 
+    // A reading that is no number is a gap in the line: "nan" would be a script error that draws no chart.
+    const auto number = [] (double v) { return std::isfinite (v) ? formatGeneral (v) : juce::String ("null"); };
     juce::StringArray points;
 
     for (auto v : series)
-        points.add (formatGeneral (v));
+        points.add (number (v));
 
     // One average point per minute of samples, each the mean of the 60 samples around it; a point is made
     // only where all 60 exist.
@@ -231,7 +240,7 @@ void BatteryReport::createChartScript (juce::String& html, const juce::StringArr
             for (int k = i - averageWindow / 2; k < i + averageWindow / 2; ++k)
                 sum += series[(size_t) k];
 
-            averagePoints << "{x: " << xValues[i] << ", y: " << formatGeneral (sum / averageWindow) << "}, ";
+            averagePoints << "{x: " << xValues[i] << ", y: " << number (sum / averageWindow) << "}, ";
             ++numAveragePoints;
         }
     }

@@ -105,6 +105,10 @@ void PresetLibrary::importPresetFile (const juce::File& chosen, std::function<vo
     if (isSameFile (chosen, destination))
         return finish (ImportOutcome::alreadyThere);
 
+    // What the library would never list is not installed, and replaces nothing.
+    if (! readPresetTree (chosen).hasType (IDs::PRESET))
+        return finish (ImportOutcome::failed);
+
     if (! destination.exists())
         return finish (copyReplacing (chosen, destination) ? ImportOutcome::installed : ImportOutcome::failed);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <regex>
 
 namespace
@@ -125,6 +126,45 @@ TEST_F (BatteryReportTest, PageNamesTheGloveAndChartsEverySampleInMinutes)
     EXPECT_TRUE (html.contains ("            labelString: ''\n"));
     EXPECT_TRUE (html.contains ("        title: {\n            display: true,\n            text: 'Battery: Current',\n"
                                 "            fontSize: 24,\n        }\n    }\n});\n"));
+}
+
+TEST_F (BatteryReportTest, GlovesTextsAreWrittenAsTextNotMarkup)
+{
+    glove->getTree().setProperty (IDs::SerialNumber, "GL<1>&\"2\"", nullptr);
+    glove->info.name = "<script>document.title='x'</script>";
+    glove->info.firmwareVersion = "<b>3</b>";
+    report().addSample ({ batteryOf (60.0f, 61.0f, 3.98f, 125.0f, false), reportEpoch() });
+
+    const auto html = readAll (report().createHtml ("page", ArgbColour (0xff112233), folder)).replace ("\r\n", "\n");
+
+    EXPECT_TRUE (html.contains ("<b>Serial Number:</b> GL&lt;1&gt;&amp;&quot;2&quot;<br>"));
+    EXPECT_TRUE (html.contains ("<b>Name:</b> &lt;script&gt;document.title='x'&lt;/script&gt;<br>"));
+    EXPECT_TRUE (html.contains ("<b>Firmware:</b> &lt;b&gt;3&lt;/b&gt;<br>"));
+    EXPECT_FALSE (html.contains ("<script>document"));
+}
+
+TEST_F (BatteryReportTest, ReadingsThatAreNoNumbersAreGapsInTheChartsNotScriptErrors)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    juce::StringArray x;
+    std::vector<double> series;
+
+    for (int i = 0; i < 150; ++i)
+    {
+        x.add (juce::String (i / 60.0f, 2));
+        series.push_back (i == 40 ? nan : (i == 41 ? -inf : 1.0));
+    }
+
+    juce::String html;
+    BatteryReport::createChartScript (html, x, series, "current-graph", "Battery: Current", "mA", ArgbColour (1, 2, 3),
+                                      true);
+    const auto datasets = datasetsOf (html, "current-graph");
+
+    // The minute whose average holds the gap has no average point; the next one has.
+    EXPECT_TRUE (datasets.startsWith ("{\n            data: [{x: 1.00, y: null}, {x: 2.00, y: 1}, ],")) << datasets;
+    EXPECT_TRUE (datasets.contains ("1, 1, null, null, 1, 1"));
+    EXPECT_FALSE (html.containsIgnoreCase ("nan"));
+    EXPECT_FALSE (html.contains ("inf"));
 }
 
 TEST_F (BatteryReportTest, CurrentChartGetsAnAverageLineOnlyOnceTwoFullMinutesAverage)

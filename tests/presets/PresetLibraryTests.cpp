@@ -133,6 +133,30 @@ TEST_F (PresetLibraryTest, ImportCopiesIntoTheUserLibraryAndAFileAlreadyThereCop
     EXPECT_EQ (preset_testing::listBelow (Preset::getUserPresetsFolder()), juce::StringArray ({ "Brought.preset" }));
 }
 
+TEST_F (PresetLibraryTest, ImportingAFileThatIsNoPresetFailsAndKeepsTheLibraryAsItWas)
+{
+    const auto mine = Preset::getUserPresetsFolder().getChildFile ("Mine.preset");
+    writePreset (mine, presetTree ("Mine"));
+    const auto before = mine.loadFileAsString();
+
+    const auto project = elsewhere.getChildFile ("Mine.preset");
+    writePreset (project, juce::ValueTree (IDs::KORVEL));
+    const auto text = elsewhere.getChildFile ("Notes.preset");
+    ASSERT_TRUE (text.replaceWithText ("not a preset at all"));
+
+    std::vector<PresetLibrary::ImportOutcome> outcomes;
+    const auto record = [&outcomes] (PresetLibrary::ImportOutcome o) { outcomes.push_back (o); };
+
+    for (const auto& chosen : { project, text })
+        PresetLibrary::importPresetFile (chosen, record);
+
+    using O = PresetLibrary::ImportOutcome;
+    EXPECT_EQ (outcomes, (std::vector<O> { O::failed, O::failed }));
+    EXPECT_TRUE (alerts.shown.empty()) << "nothing to replace a preset with";
+    EXPECT_EQ (mine.loadFileAsString(), before);
+    EXPECT_EQ (preset_testing::listBelow (Preset::getUserPresetsFolder()), juce::StringArray ({ "Mine.preset" }));
+}
+
 TEST_F (PresetLibraryTest, ImportAsksBeforeReplacingAUserPresetAndAFailedCopyKeepsIt)
 {
     const auto chosen = elsewhere.getChildFile ("Same Name.preset");

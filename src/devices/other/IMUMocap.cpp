@@ -8,6 +8,7 @@
 #include "platform/UdpReceive.h"
 
 #include <array>
+#include <cmath>
 #include <iostream>
 
 namespace
@@ -51,6 +52,12 @@ const juce::Identifier* const rightReachRegions[] = { &IDs::rightHandDistanceNea
 
 constexpr float radiansPerDegree = 0.017453292f;
 constexpr float faceToleranceDegrees = 40.0f;
+
+/** Numbers a float holds can still overflow in the conversion: such angles are no pose. */
+bool isFinitePose (const EulerAngles& e) noexcept
+{
+    return std::isfinite (e.roll) && std::isfinite (e.pitch) && std::isfinite (e.yaw);
+}
 } // namespace
 
 //==============================================================================
@@ -384,6 +391,10 @@ void IMUMocap::applyPart (const MocapDatagram::Part& part) noexcept
         {
             // (w, x, y, z) as sent; the direction from pitch and yaw alone, both negated.
             const auto e = quaternionToEulerDegrees (v[1], v[2], v[3], v[0]);
+
+            if (! isFinitePose (e))
+                break;
+
             setInputValueFloat (IDs::LeftForearmRoll, e.roll / 360.0f + 0.5f);
             setInputValueFloat (IDs::LeftForearmPitch, e.pitch / 180.0f + 0.5f);
             setInputValueFloat (IDs::LeftForearmYaw, e.yaw / 360.0f + 0.5f);
@@ -397,6 +408,10 @@ void IMUMocap::applyPart (const MocapDatagram::Part& part) noexcept
         case Key::rightGlove:
         {
             const auto e = quaternionToEulerDegrees (v[1], v[2], v[3], v[0]);
+
+            if (! isFinitePose (e))
+                break;
+
             setInputValueFloat (IDs::RightForearmRoll, (e.roll + 180.0f) / 360.0f);
             setInputValueFloat (IDs::RightForearmPitch, (e.pitch + 90.0f) / 180.0f);
             setInputValueFloat (IDs::RightForearmYaw, (e.yaw + 180.0f) / 360.0f);

@@ -223,7 +223,10 @@ void LeapMotion::trackingFrameReceived (const leap::TrackingEvent* frame)
 
     setOrientation (*hand);
     setPosition (*hand);
-    setInputValueFloat (pinchInput, hand->pinchStrength);
+
+    if (std::isfinite (hand->pinchStrength))
+        setInputValueFloat (pinchInput, hand->pinchStrength);
+
     setInputValueInt (grabInput, hand->grabStrength >= grabThreshold ? 1 : 0);
     setMotion (*hand);
     setFingers (*hand);
@@ -256,6 +259,11 @@ void LeapMotion::setOrientation (const leap::Hand& hand) noexcept
 void LeapMotion::setPosition (const leap::Hand& hand) noexcept
 {
     const auto& p = hand.palmPosition;
+
+    // A position that is no number would pass the clamps and pick a region at random: the hand stays where it was.
+    if (! (std::isfinite (p.x) && std::isfinite (p.y) && std::isfinite (p.z)))
+        return;
+
     const auto height = juce::jlimit (0.0f, 1.0f, p.y / 500.0f);
     const auto frontToBack = 1.0f - juce::jlimit (0.0f, 1.0f, (p.z + 200.0f) / 400.0f);
     const auto leftToRight = juce::jlimit (0.0f, 1.0f, (p.x + 200.0f) / 400.0f);

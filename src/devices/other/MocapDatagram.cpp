@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <limits>
 
 namespace
@@ -30,7 +31,12 @@ const KeyName mocapKeys[] = {
     { "right_glove", MocapDatagram::Key::rightGlove },
 };
 
-bool isNumber (const juce::var& v) { return v.isInt() || v.isInt64() || v.isDouble(); }
+/** A number an input can hold: one beyond a float's range would arrive infinite. */
+bool isNumber (const juce::var& v)
+{
+    return (v.isInt() || v.isInt64() || v.isDouble()) &&
+           std::abs ((double) v) <= (double) std::numeric_limits<float>::max();
+}
 
 float numberOrZero (const juce::var& v) { return isNumber (v) ? (float) (double) v : 0.0f; }
 

@@ -313,6 +313,12 @@ void PhoneController::phoneMessageReceived (const OscMessage& message)
     const auto& address = message.getAddress();
     const auto& a2 = message.getArgument (2);
 
+    // A value that is no number (NaN or infinite) would stick in the forwards heading and the hit
+    // detectors, and reach the mappings: the message is dropped whole.
+    for (int i = 2; i < numArguments; ++i)
+        if (message.getArgument (i).isFloat32() && ! std::isfinite (message.getArgument (i).getFloat32()))
+            return;
+
     // The values must have the types the app sends: a float where a float belongs, an int for an index.
     const auto floatAt2 = numArguments == 3 && a2.isFloat32();
     const auto indexAndFloat = numArguments == 4 && a2.isInt32() && message.getArgument (3).isFloat32();

@@ -276,6 +276,10 @@ void XsensController::timerCallback()
 //==============================================================================
 void XsensController::processPacket (const XsensPacket::Records& packet) noexcept
 {
+    // One value that is no number spreads through every position and the postures: such a packet is dropped.
+    if (! XsensPacket::allFinite (packet))
+        return;
+
     const auto q0 = packet[0].getRotation();
     const auto q0Inverse = q0.conjugate();
     const auto p0 = packet[0].position;

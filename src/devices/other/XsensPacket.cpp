@@ -1,5 +1,6 @@
 #include "devices/other/XsensPacket.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -55,6 +56,20 @@ void readRecords (const std::uint8_t* packet, Records& records) noexcept
         r.position = { readFloat (p + 8), readFloat (p + 12), readFloat (p + 16) };
         r.unread = (std::int16_t) readU16 (p + 20);
     }
+}
+
+bool allFinite (const Records& records) noexcept
+{
+    // A half whose exponent bits are all set is infinite or NaN.
+    const auto finiteHalf = [] (HalfFloat h) { return (h.bits & 0x7C00u) != 0x7C00u; };
+
+    for (const auto& r : records)
+        if (! (finiteHalf (r.rotation.x) && finiteHalf (r.rotation.y) && finiteHalf (r.rotation.z) &&
+               finiteHalf (r.rotation.w) && std::isfinite (r.position.x) && std::isfinite (r.position.y) &&
+               std::isfinite (r.position.z)))
+            return false;
+
+    return true;
 }
 
 void writeRecord (const XsensSegmentRecord& record, std::uint8_t* destination) noexcept

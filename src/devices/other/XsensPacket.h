@@ -53,6 +53,9 @@ Datagram classify (const std::uint8_t* bytes, std::size_t size) noexcept;
 /** Reads the 23 records that follow the header of a data packet (which must be dataPacketSize bytes). */
 void readRecords (const std::uint8_t* packet, Records& records) noexcept;
 
+/** Whether every rotation half and position of the records is a finite number. */
+bool allFinite (const Records& records) noexcept;
+
 /** Writes a record in the wire format, for the simulated streamer. */
 void writeRecord (const XsensSegmentRecord& record, std::uint8_t* destination) noexcept;
 

@@ -1,5 +1,6 @@
 #include "service/healthcheck/GloveHealthcheckComponent.h"
 
+#include "core/Alerts.h"
 #include "core/ApplicationVersion.h"
 #include "core/Clock.h"
 #include "devices/DeviceIDs.h"
@@ -266,8 +267,21 @@ void GloveHealthcheckComponent::createHtmlReport()
 
                                         if (! temporary.getFile().replaceWithText (text, false, false, nullptr) ||
                                             ! temporary.overwriteTargetFileWithTemporary())
+                                        {
+                                            // The window stays open with its results, so they can be saved
+                                            // elsewhere rather than lost.
                                             std::cerr << "The health check report could not be written to "
                                                       << chosen.getFullPathName().toStdString() << "\n";
+                                            Alerts::get().show (
+                                                { "Save Glove Health Check File",
+                                                  "The health check report could not be saved as \"" +
+                                                      chosen.getFullPathName() +
+                                                      "\". The results are kept: please save them somewhere else.",
+                                                  AlertSpec::Icon::warning,
+                                                  { { "OK", 0 } } },
+                                                nullptr);
+                                            return;
+                                        }
 
                                         reportSaveLocation() = chosen.getParentDirectory();
                                     }

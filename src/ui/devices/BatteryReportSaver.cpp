@@ -1,5 +1,6 @@
 #include "ui/devices/BatteryReportSaver.h"
 
+#include "core/Alerts.h"
 #include "ui/FileChoosers.h"
 #include "ui/look/ThemeColours.h"
 
@@ -20,16 +21,25 @@ void BatteryReportSaver::save (BatteryReport& report)
     spec.warnAboutOverwriting = true;
 
     // The files are written already: the archive needs only their names, not the report.
-    FileChoosers::get().choose (spec,
-                                [html, csv] (const juce::File& chosen)
-                                {
-                                    if (chosen == juce::File())
-                                        return;
+    FileChoosers::get().choose (
+        spec,
+        [html, csv] (const juce::File& chosen)
+        {
+            if (chosen == juce::File())
+                return;
 
-                                    if (! BatteryReport::writeArchive (chosen, html, csv))
-                                        std::cerr << "Korvel: the battery report could not be saved as "
-                                                  << chosen.getFullPathName() << "\n";
-                                });
+            if (BatteryReport::writeArchive (chosen, html, csv))
+                return;
+
+            // Said to the user, who would otherwise look for a report that is not there.
+            std::cerr << "Korvel: the battery report could not be saved as " << chosen.getFullPathName() << "\n";
+            Alerts::get().show ({ "Battery Report",
+                                  "The battery report could not be saved as \"" + chosen.getFullPathName() +
+                                      "\". Please choose another place to save it.",
+                                  AlertSpec::Icon::warning,
+                                  { { "OK", 0 } } },
+                                nullptr);
+        });
 }
 
 void BatteryReportSaver::install()

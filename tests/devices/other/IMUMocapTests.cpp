@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -162,6 +163,26 @@ TEST_F (IMUMocapTest, TextThatIsNoJsonObjectIsDropped)
     }
 
     EXPECT_EQ (mocap->getLastDatagramTime(), clock->currentTimeMillis()) << "only the markers count";
+}
+
+TEST_F (IMUMocapTest, NumbersBeyondWhatAnInputHoldsGiveNoInfiniteValues)
+{
+    createListening();
+    const auto values =
+        send (R"({"neck": {"alpha": 1e39, "beta": -1e300, "gamma": 0}, "left_hand_xyz": [1e39, 0.2, 0.8],)"
+              R"( "left_hand_distance": 4e38, "right_glove": [1e39, 0, 0, 0]})");
+
+    EXPECT_FALSE (values.empty());
+
+    for (const auto& [input, value] : values)
+        EXPECT_TRUE (std::isfinite (value)) << input;
+
+    EXPECT_FLOAT_EQ (values.at ("HeadTurn"), 0.5f) << "the gamma beside them is still read";
+
+    // Numbers a float holds, but whose products overflow: the glove's angles are not made of them.
+    for (const auto* glove : { "left_glove", "right_glove" })
+        for (const auto& [input, value] : send (juce::String ("{\"") + glove + "\": [3e38, 3e38, 3e38, 3e38]}"))
+            EXPECT_TRUE (std::isfinite (value)) << glove << " " << input;
 }
 
 TEST_F (IMUMocapTest, ReceivingEndsThreeHundredMillisecondsAfterTheLastDatagram)

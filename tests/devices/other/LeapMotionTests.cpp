@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 
 using synthetic_hands::makeHand;
@@ -211,6 +213,28 @@ TEST_F (LeapMotionTest, PalmPositionsBecomeClampedPositionsAndRegions)
     }
 
     EXPECT_EQ (play ({ handAt ({ 0, 600, 0 }) })["HeightPosition"], Values { 1.0f });
+}
+
+TEST_F (LeapMotionTest, PositionsAndPinchThatAreNoNumbersSetNothing)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    play ({ handAt ({ 250, 0, 0 }) });
+
+    auto noNumbers = makeHand (leap::rightHand, { nan, nan, nan }, 0, {}, nan, 0.0f);
+    const auto events = play ({ noNumbers, handAt ({ 1, 2, nan }) });
+
+    for (const auto& [input, values] : events)
+        for (auto v : values)
+            EXPECT_TRUE (std::isfinite (v)) << input;
+
+    EXPECT_EQ (events.at ("Pinch").size(), 1u) << "only the second frame's";
+
+    for (const auto* input : { "LeftToRightPosition", "HeightPosition", "FrontToBackPosition", "RegionLeft",
+                               "RegionCentre", "RegionRight", "RegionFront", "RegionMiddle", "RegionBack" })
+        EXPECT_EQ (events.count (input), 0u) << input;
+
+    // The next sound frame moves the hand as before.
+    EXPECT_EQ (play ({ handAt ({ -200, 0, 0 }) })["RegionLeft"], Values { 1.0f });
 }
 
 TEST_F (LeapMotionTest, FastMovementsFireOnceUntilTheHandSlowsDown)

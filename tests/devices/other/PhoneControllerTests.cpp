@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace
@@ -255,6 +256,40 @@ TEST_F (PhoneControllerTest, YawIsMeasuredFromForwardsAndGyroSwingsAreHits)
         phone.phoneMessageReceived (withFloat (phoneData ("p1", "/gyroX"), rate));
 
     EXPECT_NEAR (takeValues (phone)["Slap"], 1.0f - std::exp (-0.9f), 1.0e-6f);
+}
+
+TEST_F (PhoneControllerTest, ValuesThatAreNoNumbersSetNothingAndLeaveForwardsAndHitsWorking)
+{
+    auto& phone = addPhone ("p1");
+    const auto nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+
+    for (float bad : { nan, inf, -inf })
+    {
+        for (const char* address : { "/pitch", "/roll", "/yaw", "/gyroX", "/gyroY", "/gyroZ", "/postureDisplacementX",
+                                     "/postureDisplacementY" })
+        {
+            phone.phoneMessageReceived (withFloat (phoneData ("p1", address), bad));
+            EXPECT_TRUE (takeValues (phone).empty()) << address << " " << bad;
+        }
+
+        phone.phoneMessageReceived (withIndexAndFloat (phoneData ("p1", "/slider"), 2, bad));
+        EXPECT_TRUE (takeValues (phone).empty()) << "slider " << bad;
+    }
+
+    // Set Forwards after such a yaw keeps the last real heading.
+    phone.phoneMessageReceived (withFloat (phoneData ("p1", "/yaw"), quarterTurn));
+    phone.phoneMessageReceived (withFloat (phoneData ("p1", "/yaw"), nan));
+    phone.setForwards();
+    EXPECT_FLOAT_EQ (phone.getForwardYaw(), quarterTurn);
+    takeValues (phone);
+    phone.phoneMessageReceived (withFloat (phoneData ("p1", "/yaw"), quarterTurn));
+    EXPECT_FLOAT_EQ (takeValues (phone)["Yaw"], 0.5f);
+
+    // The drum-hit detector still hears a swing after an infinite rate.
+    for (float rate : { 0.0f, -10.0f, 0.0f })
+        phone.phoneMessageReceived (withFloat (phoneData ("p1", "/gyroZ"), rate));
+
+    EXPECT_NEAR (takeValues (phone)["DrumHitLeft"], 1.0f - std::exp (-0.45f), 1.0e-6f);
 }
 
 TEST_F (PhoneControllerTest, OutputsSendTheirCommandsToTheBoundPhone)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 
 namespace
@@ -336,6 +338,54 @@ TEST_F (XsensControllerTest, DecodingAPacketAllocatesNothing)
         suit->processPacket (records);
 
     EXPECT_EQ (counter.getNumAllocations(), 0u);
+}
+
+TEST_F (XsensControllerTest, PacketHoldingValuesThatAreNoNumbersSetsNothing)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const auto resting = SimulatedSuitStreamer::restingRecords();
+
+    struct Case
+    {
+        const char* what;
+        int segment;
+        HalfQuaternion rotation;
+        SuitVector position;
+    };
+
+    // 0x7C00 is an infinite half, 0x7E00 a NaN one.
+    const Case cases[] = {
+        { "hips rotation infinite", 0, { { 0x7C00 }, { 0 }, { 0 }, { 0x3C00 } }, {} },
+        { "neck rotation NaN", 9, { { 0 }, { 0 }, { 0x7E00 }, { 0x3C00 } }, {} },
+        { "hips position NaN", 0, resting[0].rotation, { nan, 0.0f, 0.0f } },
+        { "left hand position infinite", 17, resting[17].rotation, { 0.0f, -inf, 0.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto records = resting;
+        records[(size_t) c.segment].rotation = c.rotation;
+        records[(size_t) c.segment].position = c.position;
+        suit->processPacket (records);
+
+        DeviceInputEvent event;
+        int queued = 0;
+
+        while (suit->popEvent (event))
+            ++queued;
+
+        EXPECT_EQ (queued, 0) << c.what;
+    }
+
+    // A sound packet after them is taken whole.
+    suit->processPacket (resting);
+    DeviceInputEvent event;
+    int queued = 0;
+
+    while (suit->popEvent (event))
+        queued += std::isfinite (event.value) ? 1 : 0;
+
+    EXPECT_GE (queued, 73);
 }
 
 TEST (XsensNetwork, ProductListensOnPort9999AndBroadcastsTheHandshakeThere)

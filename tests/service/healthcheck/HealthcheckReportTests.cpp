@@ -1,4 +1,5 @@
 #include "service/healthcheck/HealthcheckReport.h"
+#include "support/ScriptedAlerts.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryFolder.h"
 #include "support/healthcheck/HealthcheckTest.h"
@@ -179,6 +180,36 @@ TEST_F (HealthcheckReportTest, CancellingWritesNothingAndClosesTheWindowAndTheNe
     makeFilledWizard().createHtmlReport();
     ASSERT_EQ (choosers.asked.size(), 3u);
     EXPECT_EQ (choosers.asked[2].initialLocation, folder.getChildFile ("reports").getChildFile (goldenName));
+}
+
+TEST_F (HealthcheckReportTest, AReportThatCannotBeWrittenIsToldAndTheWindowStaysForAnotherTry)
+{
+    ScriptedAlerts alerts;
+    alerts.answerWith = 0;
+    makeFilledWizard();
+    const auto window = openInWindow();
+    auto* page = dynamic_cast<GloveHealthcheckComponent*> (
+        DialogWindowManager::getInstance()->getWindows()[window]->getContentComponent());
+
+    // A folder that is a file: nothing can be written inside it.
+    const auto notAFolder = folder.getChildFile ("plain file");
+    ASSERT_TRUE (notAFolder.replaceWithText ("kept"));
+    choosers.answerWith = notAFolder.getChildFile ("report.html");
+    page->createHtmlReport();
+
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.shown[0].icon, AlertSpec::Icon::warning);
+    EXPECT_TRUE (alerts.shown[0].message.contains (choosers.answerWith->getFullPathName()));
+    EXPECT_TRUE (windowIsOpen (window)) << "the results are not lost";
+    EXPECT_EQ (GloveHealthcheckComponent::reportSaveLocation(), folder.get());
+    EXPECT_EQ (notAFolder.loadFileAsString(), "kept");
+
+    // Saved elsewhere, the report is written and the window closes.
+    choosers.answerWith = folder.getChildFile ("report.html");
+    page->createHtmlReport();
+    EXPECT_TRUE (choosers.answerWith->existsAsFile());
+    EXPECT_EQ (alerts.shown.size(), 1u);
+    EXPECT_FALSE (windowIsOpen (window));
 }
 
 TEST_F (HealthcheckReportTest, AnUntestedRecordGivesTheFixedTextsForWhatIsMissing)

@@ -1,5 +1,6 @@
 #include "support/EngineTest.h"
 #include "support/MessageLoop.h"
+#include "support/ScriptedAlerts.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestGlove.h"
@@ -87,4 +88,31 @@ TEST_F (BatteryReportSaverTest, SavingAsksWhereAndWritesTheArchiveThereOrNothing
     const auto secondBase = choosers.asked[1].initialLocation.getFileNameWithoutExtension();
     EXPECT_EQ (zip.getEntry (0)->filename, secondBase + ".html");
     EXPECT_EQ (zip.getEntry (1)->filename, secondBase + ".csv");
+}
+
+TEST_F (BatteryReportSaverTest, AnArchiveThatCannotBeWrittenIsToldToTheUser)
+{
+    ScriptedAlerts alerts;
+    alerts.answerWith = 0;
+    glove->getBatteryReport().addSample ({ { 60.0f, 61.0f, 3.98f, 125.0f, false }, 1709647629000 });
+
+    // A folder that is a file: the archive cannot be made inside it.
+    const auto notAFolder = folder.get().getChildFile ("plain file");
+    ASSERT_TRUE (notAFolder.replaceWithText ("kept"));
+    choosers.answerWith = notAFolder.getChildFile ("report.zip");
+    glove->saveBatteryReport();
+    testing_support::pumpMessages();
+
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.shown[0].title, "Battery Report");
+    EXPECT_EQ (alerts.shown[0].icon, AlertSpec::Icon::warning);
+    EXPECT_TRUE (alerts.shown[0].message.contains (choosers.answerWith->getFullPathName()));
+    EXPECT_EQ (notAFolder.loadFileAsString(), "kept");
+
+    // Where it can be written, nothing is said.
+    choosers.answerWith = folder.get().getChildFile ("report.zip");
+    glove->saveBatteryReport();
+    testing_support::pumpMessages();
+    EXPECT_EQ (alerts.shown.size(), 1u);
+    EXPECT_TRUE (choosers.answerWith->existsAsFile());
 }
