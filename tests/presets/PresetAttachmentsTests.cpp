@@ -105,7 +105,9 @@ TEST_F (PresetAttachmentTest, FileDataIsTheFrameworksTextFormAsDescribed)
 
         juce::MemoryBlock decoded;
         ASSERT_TRUE (PresetAttachments::decode (text, decoded));
-        EXPECT_TRUE (decoded == bytes);
+        // Comparing two empty blocks would hand the framework's compare two null pointers.
+        EXPECT_EQ (decoded.getSize(), bytes.getSize());
+        EXPECT_TRUE (bytes.isEmpty() || decoded == bytes);
     }
 
     // A count its characters cannot hold, or none at all, is refused before anything is sized.

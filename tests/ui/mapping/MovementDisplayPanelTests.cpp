@@ -274,7 +274,10 @@ TEST_F (MovementDisplayPanelTest, TheDrawnCurveIsTheMappingTheModelApplies)
         mapper.setRanges (0.0f, 1.0f, 0.0f, 1.0f, (float) stored);
         int samples = 0;
 
-        for (juce::PathFlatteningIterator i (curve.createCurve()); i.next();)
+        // The iterator keeps a reference to the path: the path must outlive it.
+        const auto drawn = curve.createCurve();
+
+        for (juce::PathFlatteningIterator i (drawn); i.next();)
         {
             const auto t = (double) i.x2 / side;
             const auto expected =
