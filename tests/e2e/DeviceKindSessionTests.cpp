@@ -1,0 +1,243 @@
+// Each kind of device, end to end in the built program: its simulated peer (or,
+// for the OSC interface, another program's OSC) on loopback, a project holding
+// the device and one mapping from one of its inputs to a MIDI output, handed
+// to the running program as a file manager hands one over; the test reads the
+// exact bytes at the program's MIDI port double and how long they took.
+
+#include "OwnXServer.h"
+#include "PortDouble.h"
+#include "ProgramUser.h"
+#include "core/ModelIDs.h"
+#include "devices/DeviceIDs.h"
+#include "support/PeerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+namespace
+{
+int unusedLoopbackUdpPort()
+{
+    juce::DatagramSocket probe;
+    probe.bindToPort (0, "127.0.0.1");
+    return probe.getBoundPort();
+}
+
+std::int64_t steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+/** The median and 99th percentile of the times taken, written beside the screenshots and printed. */
+void reportLatency (std::vector<double> micros, const juce::File& folder, const std::string& what)
+{
+    if (micros.empty())
+        return;
+
+    std::sort (micros.begin(), micros.end());
+    const auto median = micros[micros.size() / 2];
+    const auto p99 = micros[std::min (micros.size() - 1, micros.size() * 99 / 100)];
+    std::ofstream (folder.getChildFile ("latency.txt").getFullPathName().toStdString())
+        << "samples " << micros.size() << "\nmedian_us " << median << "\np99_us " << p99 << "\n";
+    std::cout << what << " to MIDI bytes at the port: median " << median << " us, 99th percentile " << p99
+              << " us over " << micros.size() << std::endl;
+}
+
+class DeviceKindSession : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::signal (SIGPIPE, SIG_IGN);
+        const juce::String testName (::testing::UnitTest::GetInstance()->current_test_info()->name());
+        shots = juce::File (KORVEL_TEST_BINARY_DIR).getChildFile ("e2e/device-kinds").getChildFile (testName);
+        shots.deleteRecursively();
+        shots.createDirectory();
+
+        const auto failure = xServer.start();
+        ASSERT_TRUE (failure.empty()) << failure;
+        x = xServer.session.get();
+    }
+
+    void TearDown() override
+    {
+        copies.clear();
+        x = nullptr;
+        xServer.stop();
+    }
+
+    /** Starts the program, then hands it the project as a second start does, and waits for its title. */
+    bool openInProgram (const juce::ValueTree& project, const juce::String& fileName)
+    {
+        const auto file = user.home.getChildFile (fileName);
+
+        const auto xml = project.createXml();
+
+        if (xml == nullptr || ! xml->writeTo (file))
+        {
+            ADD_FAILURE() << "the project could not be written";
+            return false;
+        }
+
+        start();
+
+        if (! waitForWindowTitled ("[Untitled Project]"))
+            return false;
+
+        auto& later = start ({ file.getFullPathName().toStdString() });
+
+        if (! later.waitForExit (15000))
+        {
+            ADD_FAILURE() << "the later start did not end";
+            return false;
+        }
+
+        return waitForWindowTitled ("[" + fileName.toStdString() + "]");
+    }
+
+    /** Waits for a window whose title starts with this one. */
+    bool waitForWindowTitled (const std::string& title, int timeoutMs = 30000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            for (const auto& w : x->getWindows())
+                if (w.title.rfind (title, 0) == 0)
+                    return true;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        ADD_FAILURE() << "no window titled " << title;
+        shoot ("failed");
+        return false;
+    }
+
+    void shoot (const std::string& name)
+    {
+        x->exposeAll();
+        x->settle (300);
+        juce::FileOutputStream out (shots.getChildFile (juce::String (name) + ".png"));
+
+        if (out.openedOk())
+            juce::PNGImageFormat().writeImageToStream (x->takeScreenshot(), out);
+    }
+
+    juce::File shots;
+    OwnXServer xServer;
+    XSession* x = nullptr;
+    ProgramUser user;
+    PortDouble midi;
+
+private:
+    PeerProcess& start (std::vector<std::string> arguments = {})
+    {
+        arguments.insert (arguments.begin(), KORVEL_PROGRAM);
+        copies.push_back (std::make_unique<PeerProcess> (arguments, user.environment (xServer.display, midi.port())));
+        return *copies.back();
+    }
+
+    std::vector<std::unique_ptr<PeerProcess>> copies;
+};
+
+/** A project kept among the test data. */
+juce::ValueTree readProject (const char* name)
+{
+    const auto xml = juce::parseXML (juce::File (KORVEL_TEST_DATA_DIR).getChildFile ("projects").getChildFile (name));
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
+/** An OSC 1.0 message with one float argument, as any controller program would send it. */
+std::vector<std::uint8_t> oscFloatMessage (const std::string& address, float value)
+{
+    std::vector<std::uint8_t> bytes (address.begin(), address.end());
+    const auto pad = [&bytes]
+    {
+        do
+            bytes.push_back (0);
+        while (bytes.size() % 4 != 0);
+    };
+    pad();
+    bytes.insert (bytes.end(), { ',', 'f' });
+    pad();
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back ((std::uint8_t) (bits >> shift));
+
+    return bytes;
+}
+} // namespace
+
+TEST_F (DeviceKindSession, AnOscFaderSentToTheOscInterfaceMovesItsMappedController)
+{
+    // The project as a person would keep it, on a port no other program here holds.
+    auto project = readProject ("OscInterface.korvel");
+    ASSERT_TRUE (project.isValid());
+    const auto port = unusedLoopbackUdpPort();
+    project.getChildWithName (IDs::DEVICEMANGER).getChild (0).setProperty (IDs::ReceivePort, port, nullptr);
+    ASSERT_TRUE (openInProgram (project, "Faders.korvel"));
+
+    juce::DatagramSocket controller;
+    const auto send = [&] (float value)
+    {
+        const auto bytes = oscFloatMessage ("/fader", value);
+        const auto sent = steadyNowNs();
+        controller.write ("127.0.0.1", port, bytes.data(), (int) bytes.size());
+        return sent;
+    };
+
+    // The device binds its port as the project loads: until then a message may be lost.
+    std::optional<PortMessage> first;
+
+    for (int attempt = 0; attempt < 20 && ! first; ++attempt)
+    {
+        send (127.0f);
+        first = midi.waitForController (127, 500);
+    }
+
+    ASSERT_TRUE (first) << "no controller at the port from the OSC fader";
+    // Channel 2, controller 7; the fader's 0..127 spans the controller's 0..127.
+    EXPECT_EQ (first->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, 0x7f }));
+    midi.drain();
+
+    for (const auto& [sentValue, expected] : std::vector<std::pair<float, int>> { { 0.0f, 0 },
+                                                                                  { 31.75f, 32 },
+                                                                                  { 200.0f, 127 },
+                                                                                  { 95.25f, 95 } })
+    {
+        send (sentValue);
+        const auto m = midi.waitForController (expected);
+        ASSERT_TRUE (m) << "no controller for /fader " << sentValue;
+        EXPECT_EQ (m->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, (std::uint8_t) expected })) << sentValue;
+    }
+
+    shoot ("mapped");
+
+    // From the datagram leaving the controller to the bytes at the port.
+    std::vector<double> micros;
+
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto value = (i % 2 == 0) ? 0.0f : 127.0f;
+        const auto sent = send (value);
+
+        if (auto m = midi.waitForController ((int) value, 2000))
+            micros.push_back ((double) (m->arrivedNs - sent) / 1000.0);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    EXPECT_GE (micros.size(), 195u) << "fader moves lost on the way to the port";
+    reportLatency (micros, shots, "OSC datagram");
+}
