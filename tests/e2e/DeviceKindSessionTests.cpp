@@ -20,6 +20,8 @@
 #include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
 namespace
 {
 int unusedLoopbackUdpPort()
@@ -240,4 +242,61 @@ TEST_F (DeviceKindSession, AnOscFaderSentToTheOscInterfaceMovesItsMappedControll
 
     EXPECT_GE (micros.size(), 195u) << "fader moves lost on the way to the port";
     reportLatency (micros, shots, "OSC datagram");
+}
+
+TEST_F (DeviceKindSession, TheSimulatedSensorModulesAccessoryButtonPlaysItsMappedNote)
+{
+    // A serial number of its own, so that no other simulated module on the machine is taken for it.
+    const auto serial = "IMU-" + std::to_string (getpid());
+    PeerProcess module ({ KORVEL_SENSORLINK_SIM, "--udp", "0", "--buttons", "--announce", "--rate", "50", "--name",
+                          "IMU Module " + std::to_string (getpid()), "--sn", serial });
+    ASSERT_TRUE (module.readLine (10000).has_value()) << "the simulated module did not start";
+
+    // The project stores the module by its serial number: it connects by itself once it hears it announced.
+    auto project = readProject ("SensorModule.korvel");
+    ASSERT_TRUE (project.isValid());
+    project.getChildWithName (IDs::DEVICEMANGER).getChild (0).setProperty (IDs::DeviceSerialNumber, serial.c_str(),
+                                                                          nullptr);
+    ASSERT_TRUE (openInProgram (project, "Module.korvel"));
+
+    // Each press of the simulated module also presses or releases button A on its accessory line, and button A
+    // held is mapped to note 65 of channel 1 at full velocity.
+    const auto press = [&]() -> std::int64_t
+    {
+        if (! module.writeLine (""))
+            return 0;
+
+        const auto said = module.readLine (5000);
+        return said && said->rfind ("sent ", 0) == 0 ? std::stoll (said->substr (5)) : 0;
+    };
+
+    const std::vector<std::uint8_t> note65 { 0x90, 65, 127 };
+    std::optional<PortMessage> first;
+
+    for (int attempt = 0; attempt < 30 && ! first; ++attempt)
+    {
+        ASSERT_NE (press(), 0) << "the simulated module took no press";
+        first = midi.waitFor (note65, 1000, false);
+    }
+
+    ASSERT_TRUE (first) << "no note at the port from the module's button A";
+    shoot ("connected");
+
+    // Released, then pressed again a moment later, as a hand would: each second press plays the note.
+    std::vector<double> micros;
+
+    for (int i = 0; i < 12; ++i)
+    {
+        ASSERT_NE (press(), 0);
+        midi.drain();
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        const auto sent = press();
+        ASSERT_NE (sent, 0);
+
+        if (auto m = midi.waitFor (note65, 2000, false))
+            micros.push_back ((double) (m->arrivedNs - sent) / 1000.0);
+    }
+
+    EXPECT_EQ (micros.size(), 12u) << "presses lost on the way to the port";
+    reportLatency (micros, shots, "Sensor module accessory button");
 }
