@@ -10,6 +10,7 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "support/PeerProcess.h"
+#include "support/SimulatedMocapSender.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,29 @@ juce::ValueTree readProject (const char* name)
     return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 }
 
+/**
+    The fader project with another device in the OSC interface's place: its
+    input (a movement) moves controller 7 of channel 2 over the full range.
+*/
+juce::ValueTree controllerProjectFor (juce::ValueTree device, const juce::String& inputId)
+{
+    auto project = readProject ("OscInterface.korvel");
+    auto devices = project.getChildWithName (IDs::DEVICEMANGER);
+    devices.removeAllChildren (nullptr);
+    device.setProperty (IDs::DeviceUniqueId, 35001, nullptr);
+    devices.appendChild (device, nullptr);
+
+    auto identifier = project.getChildWithName (IDs::ARRANGEMENTMANAGER)
+                          .getChild (0)
+                          .getChild (0)
+                          .getChildWithName (IDs::MAPPINGINPUTLIST)
+                          .getChild (0)
+                          .getChild (0)
+                          .getChild (0);
+    identifier.setProperty (IDs::InputId, inputId, nullptr);
+    return project;
+}
+
 /** An OSC 1.0 message with one float argument, as any controller program would send it. */
 std::vector<std::uint8_t> oscFloatMessage (const std::string& address, float value)
 {
@@ -299,4 +323,59 @@ TEST_F (DeviceKindSession, TheSimulatedSensorModulesAccessoryButtonPlaysItsMappe
 
     EXPECT_EQ (micros.size(), 12u) << "presses lost on the way to the port";
     reportLatency (micros, shots, "Sensor module accessory button");
+}
+
+TEST_F (DeviceKindSession, TheSimulatedMocapsHeadTurnMovesItsMappedController)
+{
+    juce::ValueTree device (IDs::DEVICE);
+    device.setProperty (IDs::DeviceType, IDs::IMUMocapDevice.toString(), nullptr);
+    device.setProperty (IDs::UserDeviceName, "IMU Mocap", nullptr);
+    ASSERT_TRUE (openInProgram (controllerProjectFor (device, "HeadTurn"), "Mocap.korvel"));
+
+    // The garment's own port: the program listens there and nowhere else.
+    SimulatedMocapSender garment (5000);
+    const auto turn = [&] (double degrees)
+    {
+        const auto sent = steadyNowNs();
+        garment.send (SimulatedMocapSender::fullPose (degrees));
+        return sent;
+    };
+
+    // The head turn's -180..180 degrees span the controller's 0..127.
+    std::optional<PortMessage> first;
+
+    for (int attempt = 0; attempt < 20 && ! first; ++attempt)
+    {
+        turn (180.0);
+        first = midi.waitForController (127, 500);
+    }
+
+    ASSERT_TRUE (first) << "no controller at the port from the mocap's head turn";
+    EXPECT_EQ (first->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, 0x7f }));
+
+    for (const auto& [degrees, expected] : std::vector<std::pair<double, int>> { { -180.0, 0 }, { 90.0, 95 }, { -90.0, 32 } })
+    {
+        turn (degrees);
+        const auto m = midi.waitForController (expected);
+        ASSERT_TRUE (m) << "no controller for a head turn of " << degrees;
+        EXPECT_EQ (m->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, (std::uint8_t) expected })) << degrees;
+    }
+
+    shoot ("mapped");
+
+    std::vector<double> micros;
+
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto left = i % 2 == 0;
+        const auto sent = turn (left ? -90.0 : 90.0);
+
+        if (auto m = midi.waitForController (left ? 32 : 95, 2000))
+            micros.push_back ((double) (m->arrivedNs - sent) / 1000.0);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    EXPECT_GE (micros.size(), 195u) << "poses lost on the way to the port";
+    reportLatency (micros, shots, "Mocap datagram");
 }
