@@ -77,6 +77,9 @@ protected:
         xServer.stop();
     }
 
+    /** Settings of the environment the program is started with, beyond the user's own. */
+    std::vector<std::string> extraEnvironment;
+
     /** Starts the program, then hands it the project as a second start does, and waits for its title. */
     bool openInProgram (const juce::ValueTree& project, const juce::String& fileName)
     {
@@ -145,7 +148,9 @@ private:
     PeerProcess& start (std::vector<std::string> arguments = {})
     {
         arguments.insert (arguments.begin(), KORVEL_PROGRAM);
-        copies.push_back (std::make_unique<PeerProcess> (arguments, user.environment (xServer.display, midi.port())));
+        auto environment = user.environment (xServer.display, midi.port());
+        environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        copies.push_back (std::make_unique<PeerProcess> (arguments, environment));
         return *copies.back();
     }
 
@@ -378,4 +383,43 @@ TEST_F (DeviceKindSession, TheSimulatedMocapsHeadTurnMovesItsMappedController)
 
     EXPECT_GE (micros.size(), 195u) << "poses lost on the way to the port";
     reportLatency (micros, shots, "Mocap datagram");
+}
+
+TEST_F (DeviceKindSession, TheSimulatedHandTrackersHandMovesItsMappedController)
+{
+    // The simulated runtime in the vendor's library's place; left to itself it streams a right hand circling
+    // above the tracker.
+    extraEnvironment.push_back (std::string ("LD_LIBRARY_PATH=") + KORVEL_LEAPSIM_DIR);
+
+    juce::ValueTree device (IDs::DEVICE);
+    device.setProperty (IDs::DeviceType, IDs::LeapMotionDevice.toString(), nullptr);
+    device.setProperty (IDs::UserDeviceName, "Hand Tracker", nullptr);
+    ASSERT_TRUE (openInProgram (controllerProjectFor (device, "LeftToRightPosition"), "Hand.korvel"));
+
+    // The hand's side-to-side position moves controller 7 of channel 2 both ways.
+    std::vector<int> values;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+
+    const auto bothWays = [&values]
+    {
+        return std::any_of (values.begin(), values.end(), [] (int v) { return v < 48; })
+               && std::any_of (values.begin(), values.end(), [] (int v) { return v > 80; });
+    };
+
+    while (std::chrono::steady_clock::now() < end && ! bothWays())
+    {
+        const auto m = midi.read (200);
+
+        if (! m)
+            continue;
+
+        ASSERT_EQ (m->bytes.size(), 3u);
+        EXPECT_EQ (m->bytes[0], 0xb1);
+        EXPECT_EQ (m->bytes[1], 0x07);
+        values.push_back (m->bytes[2]);
+    }
+
+    ASSERT_FALSE (values.empty()) << "no controller from the hand tracker";
+    EXPECT_TRUE (bothWays()) << "the hand circles from side to side: " << ::testing::PrintToString (values);
+    shoot ("tracking");
 }
