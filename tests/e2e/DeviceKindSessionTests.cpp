@@ -1,14 +1,17 @@
 // Each kind of device, end to end in the built program: its simulated peer (or,
-// for the OSC interface, another program's OSC) on loopback, a project holding
-// the device and one mapping from one of its inputs to a MIDI output, handed
-// to the running program as a file manager hands one over; the test reads the
-// exact bytes at the program's MIDI port double and how long they took.
+// for the OSC interface, another program's OSC) on loopback or on a private bus,
+// a project holding the device and one mapping from one of its inputs to a MIDI
+// output, handed to the running program as a file manager hands one over; a
+// device that does not connect by itself is connected from its tile. The test
+// reads the exact bytes at the program's MIDI port double and how long they took.
 
 #include "OwnXServer.h"
 #include "PortDouble.h"
 #include "ProgramUser.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
+#include "devices/ring/HaloRingIDs.h"
+#include "support/MockBluez.h"
 #include "support/PeerProcess.h"
 #include "support/SimulatedMocapSender.h"
 
@@ -108,6 +111,17 @@ protected:
 
         return waitForWindowTitled ("[" + fileName.toStdString() + "]");
     }
+
+    std::optional<XSession::Window> mainWindowTitled (const std::string& title)
+    {
+        for (const auto& w : x->getWindows())
+            if (w.title.rfind (title, 0) == 0)
+                return w;
+
+        return std::nullopt;
+    }
+
+    void stopProgram() { copies.clear(); }
 
     /** Waits for a window whose title starts with this one. */
     bool waitForWindowTitled (const std::string& title, int timeoutMs = 30000)
@@ -422,4 +436,85 @@ TEST_F (DeviceKindSession, TheSimulatedHandTrackersHandMovesItsMappedController)
     ASSERT_FALSE (values.empty()) << "no controller from the hand tracker";
     EXPECT_TRUE (bothWays()) << "the hand circles from side to side: " << ::testing::PrintToString (values);
     shoot ("tracking");
+}
+
+TEST_F (DeviceKindSession, TheSimulatedRingsRollMovesItsMappedController)
+{
+    // The mock BlueZ on a private bus in the system bus's place, with the simulated ring "Halo 12" on it.
+    MockBluez bluez;
+    ASSERT_TRUE (bluez.isReady()) << "dbus-daemon and python3-dbusmock are needed";
+    extraEnvironment.push_back (std::string ("DBUS_SYSTEM_BUS_ADDRESS=") + std::getenv ("DBUS_SYSTEM_BUS_ADDRESS"));
+
+    juce::ValueTree device (IDs::DEVICE);
+    device.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);
+    device.setProperty (IDs::UserDeviceName, "Halo 12", nullptr);
+    device.setProperty (IDs::DeviceAddress, "ab-89-67-45-23-01", nullptr);
+    ASSERT_TRUE (openInProgram (controllerProjectFor (device, "Roll"), "Ring.korvel"));
+
+    // The ring's tile, the only one in the devices panel, connects it with its connect button; the first click
+    // of a freshly opened window may only focus it.
+    const auto window = mainWindowTitled ("[Ring.korvel]");
+    ASSERT_TRUE (window.has_value());
+    x->focus (*window);
+    bool notifying = false;
+
+    for (int click = 0; click < 3 && ! notifying; ++click)
+    {
+        x->click (window->bounds.getPosition() + juce::Point<int> (158, 149));
+
+        for (int tries = 0; tries < 50 && ! notifying; ++tries)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            notifying = bluez.command ("notifying") == std::vector<std::string> { "notifying yes" };
+        }
+    }
+
+    ASSERT_TRUE (notifying) << "the ring was not connected from its tile";
+
+    // Worn on the right hand, the ring's roll of -180..180 degrees spans the controller's 0..127.
+    constexpr double quarter = 1.5707963267948966;
+    const auto roll = [&] (double radians)
+    {
+        const auto sent = steadyNowNs();
+        bluez.command ("stream " + std::to_string (radians) + " 0 0");
+        return sent;
+    };
+
+    std::optional<PortMessage> first;
+
+    for (int attempt = 0; attempt < 20 && ! first; ++attempt)
+    {
+        roll (quarter);
+        first = midi.waitForController (95, 500);
+    }
+
+    ASSERT_TRUE (first) << "no controller at the port from the ring's roll";
+    EXPECT_EQ (first->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, 95 }));
+    shoot ("connected");
+
+    for (const auto& [radians, expected] : std::vector<std::pair<double, int>> { { -quarter, 32 }, { 2.0 * quarter, 127 } })
+    {
+        roll (radians);
+        const auto m = midi.waitForController (expected);
+        ASSERT_TRUE (m) << "no controller for a roll of " << radians;
+        EXPECT_EQ (m->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, (std::uint8_t) expected })) << radians;
+    }
+
+    // Timed from the mock's command, which includes the notification's way over the bus.
+    std::vector<double> micros;
+
+    for (int i = 0; i < 50; ++i)
+    {
+        const auto left = i % 2 == 0;
+        const auto sent = roll (left ? -quarter : quarter);
+
+        if (auto m = midi.waitForController (left ? 32 : 95, 2000))
+            micros.push_back ((double) (m->arrivedNs - sent) / 1000.0);
+    }
+
+    EXPECT_GE (micros.size(), 48u) << "rolls lost on the way to the port";
+    reportLatency (micros, shots, "Ring notification (from the mock's command)");
+
+    // The program goes before the bus it speaks to.
+    stopProgram();
 }
