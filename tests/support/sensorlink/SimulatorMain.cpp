@@ -36,7 +36,8 @@ int usage()
                  "  --firmware TEXT   the firmware version the glove states (default v1.3.2)\n"
                  "  --refuse-sleep    the glove answers \"shipping_mode_enabled\" with false\n"
                  "  --buttons         play an IMU Module's buttons: Enter sends \"Button pressed.\" and\n"
-                 "                    presses or releases button A on its accessory line\n"
+                 "                    presses or releases button A on its accessory line; it prints\n"
+                 "                    the time the press went out\n"
                  "  --announce [PORT] announce the module on 127.0.0.1:PORT (default 10000) twice a second\n"
                  "Try Korvel with a simulated 2025 glove:\n"
                  "  sensorlink-sim --udp 9001:9002 --glove --announce --name \"Ondo Glove Left\" --sn OG-0001\n";
@@ -186,7 +187,12 @@ int main (int argc, char** argv)
 
                     for (std::string line; std::getline (std::cin, line);)
                     {
+                        // Says when the press went out (the steady clock), so that a test can time what follows.
+                        const auto now = std::chrono::duration_cast<std::chrono::nanoseconds> (
+                                             std::chrono::steady_clock::now().time_since_epoch())
+                                             .count();
                         module.sendNotification ("Button pressed.");
+                        std::cout << "sent " << now << std::endl;
                         pressed = ! pressed;
                         module.sendSerialAccessory (pressed ? "1,0\r\n" : "0,0\r\n");
                     }

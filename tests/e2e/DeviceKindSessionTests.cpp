@@ -1,0 +1,520 @@
+// Each kind of device, end to end in the built program: its simulated peer (or,
+// for the OSC interface, another program's OSC) on loopback or on a private bus,
+// a project holding the device and one mapping from one of its inputs to a MIDI
+// output, handed to the running program as a file manager hands one over; a
+// device that does not connect by itself is connected from its tile. The test
+// reads the exact bytes at the program's MIDI port double and how long they took.
+
+#include "OwnXServer.h"
+#include "PortDouble.h"
+#include "ProgramUser.h"
+#include "core/ModelIDs.h"
+#include "devices/DeviceIDs.h"
+#include "devices/ring/HaloRingIDs.h"
+#include "support/MockBluez.h"
+#include "support/PeerProcess.h"
+#include "support/SimulatedMocapSender.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include <unistd.h>
+
+namespace
+{
+int unusedLoopbackUdpPort()
+{
+    juce::DatagramSocket probe;
+    probe.bindToPort (0, "127.0.0.1");
+    return probe.getBoundPort();
+}
+
+std::int64_t steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+/** The median and 99th percentile of the times taken, written beside the screenshots and printed. */
+void reportLatency (std::vector<double> micros, const juce::File& folder, const std::string& what)
+{
+    if (micros.empty())
+        return;
+
+    std::sort (micros.begin(), micros.end());
+    const auto median = micros[micros.size() / 2];
+    const auto p99 = micros[std::min (micros.size() - 1, micros.size() * 99 / 100)];
+    std::ofstream (folder.getChildFile ("latency.txt").getFullPathName().toStdString())
+        << "samples " << micros.size() << "\nmedian_us " << median << "\np99_us " << p99 << "\n";
+    std::cout << what << " to MIDI bytes at the port: median " << median << " us, 99th percentile " << p99
+              << " us over " << micros.size() << std::endl;
+}
+
+class DeviceKindSession : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::signal (SIGPIPE, SIG_IGN);
+        const juce::String testName (::testing::UnitTest::GetInstance()->current_test_info()->name());
+        shots = juce::File (KORVEL_TEST_BINARY_DIR).getChildFile ("e2e/device-kinds").getChildFile (testName);
+        shots.deleteRecursively();
+        shots.createDirectory();
+
+        const auto failure = xServer.start();
+        ASSERT_TRUE (failure.empty()) << failure;
+        x = xServer.session.get();
+    }
+
+    void TearDown() override
+    {
+        copies.clear();
+        x = nullptr;
+        xServer.stop();
+    }
+
+    /** Settings of the environment the program is started with, beyond the user's own. */
+    std::vector<std::string> extraEnvironment;
+
+    /** Starts the program, then hands it the project as a second start does, and waits for its title. */
+    bool openInProgram (const juce::ValueTree& project, const juce::String& fileName)
+    {
+        const auto file = user.home.getChildFile (fileName);
+
+        const auto xml = project.createXml();
+
+        if (xml == nullptr || ! xml->writeTo (file))
+        {
+            ADD_FAILURE() << "the project could not be written";
+            return false;
+        }
+
+        start();
+
+        if (! waitForWindowTitled ("[Untitled Project]"))
+            return false;
+
+        auto& later = start ({ file.getFullPathName().toStdString() });
+
+        if (! later.waitForExit (15000))
+        {
+            ADD_FAILURE() << "the later start did not end";
+            return false;
+        }
+
+        return waitForWindowTitled ("[" + fileName.toStdString() + "]");
+    }
+
+    std::optional<XSession::Window> mainWindowTitled (const std::string& title)
+    {
+        for (const auto& w : x->getWindows())
+            if (w.title.rfind (title, 0) == 0)
+                return w;
+
+        return std::nullopt;
+    }
+
+    void stopProgram() { copies.clear(); }
+
+    /** Waits for a window whose title starts with this one. */
+    bool waitForWindowTitled (const std::string& title, int timeoutMs = 30000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            for (const auto& w : x->getWindows())
+                if (w.title.rfind (title, 0) == 0)
+                    return true;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        ADD_FAILURE() << "no window titled " << title;
+        shoot ("failed");
+        return false;
+    }
+
+    void shoot (const std::string& name)
+    {
+        x->exposeAll();
+        x->settle (300);
+        juce::FileOutputStream out (shots.getChildFile (juce::String (name) + ".png"));
+
+        if (out.openedOk())
+            juce::PNGImageFormat().writeImageToStream (x->takeScreenshot(), out);
+    }
+
+    juce::File shots;
+    OwnXServer xServer;
+    XSession* x = nullptr;
+    ProgramUser user;
+    PortDouble midi;
+
+private:
+    PeerProcess& start (std::vector<std::string> arguments = {})
+    {
+        arguments.insert (arguments.begin(), KORVEL_PROGRAM);
+        auto environment = user.environment (xServer.display, midi.port());
+        environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        copies.push_back (std::make_unique<PeerProcess> (arguments, environment));
+        return *copies.back();
+    }
+
+    std::vector<std::unique_ptr<PeerProcess>> copies;
+};
+
+/** A project kept among the test data. */
+juce::ValueTree readProject (const char* name)
+{
+    const auto xml = juce::parseXML (juce::File (KORVEL_TEST_DATA_DIR).getChildFile ("projects").getChildFile (name));
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
+/**
+    The fader project with another device in the OSC interface's place: its
+    input (a movement) moves controller 7 of channel 2 over the full range.
+*/
+juce::ValueTree controllerProjectFor (juce::ValueTree device, const juce::String& inputId)
+{
+    auto project = readProject ("OscInterface.korvel");
+    auto devices = project.getChildWithName (IDs::DEVICEMANGER);
+    devices.removeAllChildren (nullptr);
+    device.setProperty (IDs::DeviceUniqueId, 35001, nullptr);
+    devices.appendChild (device, nullptr);
+
+    auto identifier = project.getChildWithName (IDs::ARRANGEMENTMANAGER)
+                          .getChild (0)
+                          .getChild (0)
+                          .getChildWithName (IDs::MAPPINGINPUTLIST)
+                          .getChild (0)
+                          .getChild (0)
+                          .getChild (0);
+    identifier.setProperty (IDs::InputId, inputId, nullptr);
+    return project;
+}
+
+/** An OSC 1.0 message with one float argument, as any controller program would send it. */
+std::vector<std::uint8_t> oscFloatMessage (const std::string& address, float value)
+{
+    std::vector<std::uint8_t> bytes (address.begin(), address.end());
+    const auto pad = [&bytes]
+    {
+        do
+            bytes.push_back (0);
+        while (bytes.size() % 4 != 0);
+    };
+    pad();
+    bytes.insert (bytes.end(), { ',', 'f' });
+    pad();
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back ((std::uint8_t) (bits >> shift));
+
+    return bytes;
+}
+} // namespace
+
+TEST_F (DeviceKindSession, AnOscFaderSentToTheOscInterfaceMovesItsMappedController)
+{
+    // The project as a person would keep it, on a port no other program here holds.
+    auto project = readProject ("OscInterface.korvel");
+    ASSERT_TRUE (project.isValid());
+    const auto port = unusedLoopbackUdpPort();
+    project.getChildWithName (IDs::DEVICEMANGER).getChild (0).setProperty (IDs::ReceivePort, port, nullptr);
+    ASSERT_TRUE (openInProgram (project, "Faders.korvel"));
+
+    juce::DatagramSocket controller;
+    const auto send = [&] (float value)
+    {
+        const auto bytes = oscFloatMessage ("/fader", value);
+        const auto sent = steadyNowNs();
+        controller.write ("127.0.0.1", port, bytes.data(), (int) bytes.size());
+        return sent;
+    };
+
+    // The device binds its port as the project loads: until then a message may be lost.
+    std::optional<PortMessage> first;
+
+    for (int attempt = 0; attempt < 20 && ! first; ++attempt)
+    {
+        send (127.0f);
+        first = midi.waitForController (127, 500);
+    }
+
+    ASSERT_TRUE (first) << "no controller at the port from the OSC fader";
+    // Channel 2, controller 7; the fader's 0..127 spans the controller's 0..127.
+    EXPECT_EQ (first->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, 0x7f }));
+    midi.drain();
+
+    for (const auto& [sentValue, expected] : std::vector<std::pair<float, int>> { { 0.0f, 0 },
+                                                                                  { 31.75f, 32 },
+                                                                                  { 200.0f, 127 },
+                                                                                  { 95.25f, 95 } })
+    {
+        send (sentValue);
+        const auto m = midi.waitForController (expected);
+        ASSERT_TRUE (m) << "no controller for /fader " << sentValue;
+        EXPECT_EQ (m->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, (std::uint8_t) expected })) << sentValue;
+    }
+
+    shoot ("mapped");
+
+    // From the datagram leaving the controller to the bytes at the port.
+    std::vector<double> micros;
+
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto value = (i % 2 == 0) ? 0.0f : 127.0f;
+        const auto sent = send (value);
+
+        if (auto m = midi.waitForController ((int) value, 2000))
+            micros.push_back ((double) (m->arrivedNs - sent) / 1000.0);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    EXPECT_GE (micros.size(), 195u) << "fader moves lost on the way to the port";
+    reportLatency (micros, shots, "OSC datagram");
+}
+
+TEST_F (DeviceKindSession, TheSimulatedSensorModulesAccessoryButtonPlaysItsMappedNote)
+{
+    // A serial number of its own, so that no other simulated module on the machine is taken for it.
+    const auto serial = "IMU-" + std::to_string (getpid());
+    PeerProcess module ({ KORVEL_SENSORLINK_SIM, "--udp", "0", "--buttons", "--announce", "--rate", "50", "--name",
+                          "IMU Module " + std::to_string (getpid()), "--sn", serial });
+    ASSERT_TRUE (module.readLine (10000).has_value()) << "the simulated module did not start";
+
+    // The project stores the module by its serial number: it connects by itself once it hears it announced.
+    auto project = readProject ("SensorModule.korvel");
+    ASSERT_TRUE (project.isValid());
+    project.getChildWithName (IDs::DEVICEMANGER).getChild (0).setProperty (IDs::DeviceSerialNumber, serial.c_str(),
+                                                                          nullptr);
+    ASSERT_TRUE (openInProgram (project, "Module.korvel"));
+
+    // Each press of the simulated module also presses or releases button A on its accessory line, and button A
+    // held is mapped to note 65 of channel 1 at full velocity.
+    const auto press = [&]() -> std::int64_t
+    {
+        if (! module.writeLine (""))
+            return 0;
+
+        const auto said = module.readLine (5000);
+        return said && said->rfind ("sent ", 0) == 0 ? std::stoll (said->substr (5)) : 0;
+    };
+
+    const std::vector<std::uint8_t> note65 { 0x90, 65, 127 };
+    std::optional<PortMessage> first;
+
+    for (int attempt = 0; attempt < 30 && ! first; ++attempt)
+    {
+        ASSERT_NE (press(), 0) << "the simulated module took no press";
+        first = midi.waitFor (note65, 1000, false);
+    }
+
+    ASSERT_TRUE (first) << "no note at the port from the module's button A";
+    shoot ("connected");
+
+    // Released, then pressed again a moment later, as a hand would: each second press plays the note.
+    std::vector<double> micros;
+
+    for (int i = 0; i < 12; ++i)
+    {
+        ASSERT_NE (press(), 0);
+        midi.drain();
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        const auto sent = press();
+        ASSERT_NE (sent, 0);
+
+        if (auto m = midi.waitFor (note65, 2000, false))
+            micros.push_back ((double) (m->arrivedNs - sent) / 1000.0);
+    }
+
+    EXPECT_EQ (micros.size(), 12u) << "presses lost on the way to the port";
+    reportLatency (micros, shots, "Sensor module accessory button");
+}
+
+TEST_F (DeviceKindSession, TheSimulatedMocapsHeadTurnMovesItsMappedController)
+{
+    juce::ValueTree device (IDs::DEVICE);
+    device.setProperty (IDs::DeviceType, IDs::IMUMocapDevice.toString(), nullptr);
+    device.setProperty (IDs::UserDeviceName, "IMU Mocap", nullptr);
+    ASSERT_TRUE (openInProgram (controllerProjectFor (device, "HeadTurn"), "Mocap.korvel"));
+
+    // The garment's own port: the program listens there and nowhere else.
+    SimulatedMocapSender garment (5000);
+    const auto turn = [&] (double degrees)
+    {
+        const auto sent = steadyNowNs();
+        garment.send (SimulatedMocapSender::fullPose (degrees));
+        return sent;
+    };
+
+    // The head turn's -180..180 degrees span the controller's 0..127.
+    std::optional<PortMessage> first;
+
+    for (int attempt = 0; attempt < 20 && ! first; ++attempt)
+    {
+        turn (180.0);
+        first = midi.waitForController (127, 500);
+    }
+
+    ASSERT_TRUE (first) << "no controller at the port from the mocap's head turn";
+    EXPECT_EQ (first->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, 0x7f }));
+
+    for (const auto& [degrees, expected] : std::vector<std::pair<double, int>> { { -180.0, 0 }, { 90.0, 95 }, { -90.0, 32 } })
+    {
+        turn (degrees);
+        const auto m = midi.waitForController (expected);
+        ASSERT_TRUE (m) << "no controller for a head turn of " << degrees;
+        EXPECT_EQ (m->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, (std::uint8_t) expected })) << degrees;
+    }
+
+    shoot ("mapped");
+
+    std::vector<double> micros;
+
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto left = i % 2 == 0;
+        const auto sent = turn (left ? -90.0 : 90.0);
+
+        if (auto m = midi.waitForController (left ? 32 : 95, 2000))
+            micros.push_back ((double) (m->arrivedNs - sent) / 1000.0);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    EXPECT_GE (micros.size(), 195u) << "poses lost on the way to the port";
+    reportLatency (micros, shots, "Mocap datagram");
+}
+
+TEST_F (DeviceKindSession, TheSimulatedHandTrackersHandMovesItsMappedController)
+{
+    // The simulated runtime in the vendor's library's place; left to itself it streams a right hand circling
+    // above the tracker.
+    extraEnvironment.push_back (std::string ("LD_LIBRARY_PATH=") + KORVEL_LEAPSIM_DIR);
+
+    juce::ValueTree device (IDs::DEVICE);
+    device.setProperty (IDs::DeviceType, IDs::LeapMotionDevice.toString(), nullptr);
+    device.setProperty (IDs::UserDeviceName, "Hand Tracker", nullptr);
+    ASSERT_TRUE (openInProgram (controllerProjectFor (device, "LeftToRightPosition"), "Hand.korvel"));
+
+    // The hand's side-to-side position moves controller 7 of channel 2 both ways.
+    std::vector<int> values;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+
+    const auto bothWays = [&values]
+    {
+        return std::any_of (values.begin(), values.end(), [] (int v) { return v < 48; })
+               && std::any_of (values.begin(), values.end(), [] (int v) { return v > 80; });
+    };
+
+    while (std::chrono::steady_clock::now() < end && ! bothWays())
+    {
+        const auto m = midi.read (200);
+
+        if (! m)
+            continue;
+
+        ASSERT_EQ (m->bytes.size(), 3u);
+        EXPECT_EQ (m->bytes[0], 0xb1);
+        EXPECT_EQ (m->bytes[1], 0x07);
+        values.push_back (m->bytes[2]);
+    }
+
+    ASSERT_FALSE (values.empty()) << "no controller from the hand tracker";
+    EXPECT_TRUE (bothWays()) << "the hand circles from side to side: " << ::testing::PrintToString (values);
+    shoot ("tracking");
+}
+
+TEST_F (DeviceKindSession, TheSimulatedRingsRollMovesItsMappedController)
+{
+    // The mock BlueZ on a private bus in the system bus's place, with the simulated ring "Halo 12" on it.
+    MockBluez bluez;
+    ASSERT_TRUE (bluez.isReady()) << "dbus-daemon and python3-dbusmock are needed";
+    extraEnvironment.push_back (std::string ("DBUS_SYSTEM_BUS_ADDRESS=") + std::getenv ("DBUS_SYSTEM_BUS_ADDRESS"));
+
+    juce::ValueTree device (IDs::DEVICE);
+    device.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);
+    device.setProperty (IDs::UserDeviceName, "Halo 12", nullptr);
+    device.setProperty (IDs::DeviceAddress, "ab-89-67-45-23-01", nullptr);
+    ASSERT_TRUE (openInProgram (controllerProjectFor (device, "Roll"), "Ring.korvel"));
+
+    // The ring's tile, the only one in the devices panel, connects it with its connect button; the first click
+    // of a freshly opened window may only focus it.
+    const auto window = mainWindowTitled ("[Ring.korvel]");
+    ASSERT_TRUE (window.has_value());
+    x->focus (*window);
+    bool notifying = false;
+
+    for (int click = 0; click < 3 && ! notifying; ++click)
+    {
+        x->click (window->bounds.getPosition() + juce::Point<int> (158, 149));
+
+        for (int tries = 0; tries < 50 && ! notifying; ++tries)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            notifying = bluez.command ("notifying") == std::vector<std::string> { "notifying yes" };
+        }
+    }
+
+    ASSERT_TRUE (notifying) << "the ring was not connected from its tile";
+
+    // Worn on the right hand, the ring's roll of -180..180 degrees spans the controller's 0..127.
+    constexpr double quarter = 1.5707963267948966;
+    const auto roll = [&] (double radians)
+    {
+        const auto sent = steadyNowNs();
+        bluez.command ("stream " + std::to_string (radians) + " 0 0");
+        return sent;
+    };
+
+    std::optional<PortMessage> first;
+
+    for (int attempt = 0; attempt < 20 && ! first; ++attempt)
+    {
+        roll (quarter);
+        first = midi.waitForController (95, 500);
+    }
+
+    ASSERT_TRUE (first) << "no controller at the port from the ring's roll";
+    EXPECT_EQ (first->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, 95 }));
+    shoot ("connected");
+
+    for (const auto& [radians, expected] : std::vector<std::pair<double, int>> { { -quarter, 32 }, { 2.0 * quarter, 127 } })
+    {
+        roll (radians);
+        const auto m = midi.waitForController (expected);
+        ASSERT_TRUE (m) << "no controller for a roll of " << radians;
+        EXPECT_EQ (m->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, (std::uint8_t) expected })) << radians;
+    }
+
+    // Timed from the mock's command, which includes the notification's way over the bus.
+    std::vector<double> micros;
+
+    for (int i = 0; i < 50; ++i)
+    {
+        const auto left = i % 2 == 0;
+        const auto sent = roll (left ? -quarter : quarter);
+
+        if (auto m = midi.waitForController (left ? 32 : 95, 2000))
+            micros.push_back ((double) (m->arrivedNs - sent) / 1000.0);
+    }
+
+    EXPECT_GE (micros.size(), 48u) << "rolls lost on the way to the port";
+    reportLatency (micros, shots, "Ring notification (from the mock's command)");
+
+    // The program goes before the bus it speaks to.
+    stopProgram();
+}
