@@ -2,6 +2,7 @@
 
 #include "core/Alerts.h"
 #include "core/ApplicationVersion.h"
+#include "core/SafeFileWrite.h"
 #include "devices/DeviceIDs.h"
 #include "devices/Glove.h"
 #include "devices/GloveDeviceInfo.h"
@@ -289,22 +290,19 @@ void BatteryReport::createChartScript (juce::String& html, const juce::StringArr
 
 bool BatteryReport::writeArchive (const juce::File& target, const juce::File& html, const juce::File& csv)
 {
-    if (target.exists() && ! target.isDirectory())
-        target.deleteFile();
-
-    if (! target.create())
+    if (target.isDirectory())
         return false;
 
     juce::ZipFile::Builder builder;
     builder.addFile (html, 9, html.getFileName());
     builder.addFile (csv, 9, csv.getFileName());
 
-    juce::FileOutputStream stream (target, 16384);
+    // The archive is made whole in memory first, then replaces the chosen file in one step: a failure
+    // leaves a file the user chose to overwrite as it was.
+    juce::MemoryOutputStream archive;
 
-    if (stream.failedToOpen())
+    if (! builder.writeToStream (archive, nullptr))
         return false;
 
-    const auto written = builder.writeToStream (stream, nullptr);
-    stream.flush();
-    return written && stream.getStatus().wasOk();
+    return writeFileSafely (archive.getData(), archive.getDataSize(), target);
 }

@@ -240,6 +240,11 @@ TEST_F (BatteryReportTest, ArchiveHoldsThePageThenTheTableAndReplacesAnExistingF
     // A folder chosen as the archive is left alone.
     EXPECT_FALSE (BatteryReport::writeArchive (folder, html, csv));
     EXPECT_TRUE (html.existsAsFile());
+
+    // An archive that cannot be made whole leaves the file it would have replaced as it was.
+    const auto before = readAll (target);
+    EXPECT_FALSE (BatteryReport::writeArchive (target, folder.getChildFile ("gone.html"), csv));
+    EXPECT_EQ (readAll (target), before);
 }
 
 TEST_F (BatteryReportTest, PageDrawsItsThreeChartsInABrowserWithTheScriptsItNames)
