@@ -150,9 +150,17 @@ void XsensController::buildInputs()
 //==============================================================================
 void XsensController::connect()
 {
+    if (! openSocket (network.basePort))
+    {
+        // No reply could be heard: say so rather than wait for the time-out.
+        std::cerr << "Xsens: UDP port " << network.basePort << " cannot be listened on; is another program using it?\n";
+        connectionState = (int) disconnected;
+        stopTimer();
+        return;
+    }
+
     connectionState = (int) connecting;
     startTimer (connectTimeoutMs);
-    openSocket (network.basePort);
 
     const auto handshake = XsensPacket::makeHandshake (network.basePort);
     broadcastSocket.send (network.handshakeTarget, handshake.data(), handshake.size());
@@ -160,15 +168,21 @@ void XsensController::connect()
 
 bool XsensController::openSocket (int port)
 {
-    closeSocket();
-    receiveSocket = std::make_unique<juce::DatagramSocket> (false);
+    if (isThreadRunning() && receiveSocket != nullptr && receiveSocket->getBoundPort() == port)
+        return true;
+
+    auto socket = std::make_unique<juce::DatagramSocket> (false);
 
     // A port shared with another program would lose datagrams to it in silence.
-    receiveSocket->setEnablePortReuse (false);
+    socket->setEnablePortReuse (false);
 
-    if (! juce::isPositiveAndBelow (port, 65536) || ! receiveSocket->bindToPort (port))
+    // The new port is bound before the old one is let go, so a port that cannot be had leaves the suit
+    // listening where it was.
+    if (! juce::isPositiveAndBelow (port, 65536) || ! socket->bindToPort (port))
         return false;
 
+    closeSocket();
+    receiveSocket = std::move (socket);
     startThread();
     return true;
 }
@@ -257,8 +271,16 @@ void XsensController::handleQueuedWorkOf (Device& device)
 
 void XsensController::handleReply (int portOffset)
 {
-    if (! openSocket (network.basePort + portOffset))
+    const auto port = network.basePort + portOffset;
+
+    if (! openSocket (port))
+    {
+        // The stream would go to a port nobody reads: say so and stop waiting, still listening where it was.
+        std::cerr << "Xsens: the suit's stream port " << port << " cannot be listened on; is another program using it?\n";
+        connectionState = (int) disconnected;
+        stopTimer();
         return;
+    }
 
     connectionState = (int) connected;
     stopTimer();

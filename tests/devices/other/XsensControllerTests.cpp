@@ -158,6 +158,39 @@ TEST_F (XsensControllerTest, WithoutReplyTheAttemptTimesOutAfterThreeSeconds)
     EXPECT_EQ (suit->getListeningPort(), basePort);
 }
 
+TEST_F (XsensControllerTest, AReplyNamingAPortAnotherProgramHoldsEndsTheAttemptAndKeepsListening)
+{
+    juce::DatagramSocket other (false);
+    other.setEnablePortReuse (false);
+    ASSERT_TRUE (other.bindToPort (basePort + 5));
+
+    suit->connect();
+    ASSERT_EQ (streamer.waitForHandshake(), basePort);
+    testing::internal::CaptureStderr();
+    streamer.sendReply (5);
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return state() == 0; })) << "no time-out is waited for";
+    const auto said = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE (said.find (std::to_string (basePort + 5)), std::string::npos) << said;
+    EXPECT_EQ (suit->getListeningPort(), basePort) << "the base port is kept";
+
+    // A base port that cannot be had ends the attempt at once.
+    suit.reset();
+    settle();
+    juce::DatagramSocket base (false);
+    base.setEnablePortReuse (false);
+    ASSERT_TRUE (base.bindToPort (basePort));
+    XsensController::Network network;
+    network.handshakeTarget = { 0x7F000001u, (std::uint16_t) streamer.getHandshakePort() };
+    network.basePort = basePort;
+    suit = XsensController::create (juce::ValueTree (IDs::DEVICE), network);
+    testing::internal::CaptureStderr();
+    suit->connect();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ (state(), 0);
+    EXPECT_EQ (suit->getListeningPort(), -1);
+}
+
 TEST_F (XsensControllerTest, HighestPortOffsetMovesToBasePlus255)
 {
     connectWithReply (255);
