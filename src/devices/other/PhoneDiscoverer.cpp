@@ -142,6 +142,10 @@ void PhoneDiscoverer::handleAnswer (const juce::String& phoneId, const juce::Str
         listed->ipAddresses.addIfNotAlreadyThere (address);
         listed->timeStamp = Clock::get().currentTimeMillis();
     }
+    else if (getNumDevices ({}) >= maxPhones)
+    {
+        return;
+    }
     else if (auto added = addUdpDevice (name, phoneId, address, (juce::uint16) phonePort.load(),
                                         (juce::uint16) answerPort.load()))
     {
@@ -236,14 +240,28 @@ void PhoneDiscoverer::oscMessageReceivedFrom (const OscMessage& message, const j
         if (message.getNumArguments() < 3 || senderAddress.isEmpty())
             return;
 
+        if (waitingAnswers.fetch_add (1) >= maxWaitingAnswers)
+        {
+            waitingAnswers.fetch_sub (1);
+            droppedAnswers.fetch_add (1);
+            return;
+        }
+
         // The phone is reached where its answer came from, whatever address it names.
-        juce::MessageManager::callAsync (
+        const auto posted = juce::MessageManager::callAsync (
             [weak = weakThis, id = stringArgument (message, 0), from = senderAddress,
              name = stringArgument (message, 2)]
             {
                 if (auto* discoverer = weak.get())
+                {
+                    discoverer->waitingAnswers.fetch_sub (1);
                     discoverer->handleAnswer (id, from, name);
+                }
             });
+
+        if (! posted)
+            waitingAnswers.fetch_sub (1);
+
         return;
     }
 

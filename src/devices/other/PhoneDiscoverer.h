@@ -73,6 +73,14 @@ public:
     void sendColour (const juce::String& phoneId, juce::uint32 argb);
     void sendVibrate (const juce::String& phoneId, int pattern);
 
+    /** A flood of answers, or of made-up phone ids, grows nothing without bound: at most this many answers wait for
+        the message thread (the rest are dropped and counted) and at most this many phones are listed. */
+    static constexpr int maxWaitingAnswers = 64;
+    static constexpr int maxPhones = 32;
+
+    int getNumWaitingAnswers() const noexcept { return waitingAnswers.load(); }
+    std::uint64_t getNumDroppedAnswers() const noexcept { return droppedAnswers.load(); }
+
     bool hasPhone (const juce::String& phoneId) const;
 
     /** One tick: forgets silent phones, then calls out on every local network. Message thread. */
@@ -117,6 +125,10 @@ private:
 
     std::atomic<bool> listening { false };
     bool bindFailureReported = false;
+
+    // Answers wait for the message thread in a bounded number, so a flood of them cannot grow the queue.
+    std::atomic<int> waitingAnswers { 0 };
+    std::atomic<std::uint64_t> droppedAnswers { 0 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PhoneDiscoverer)
     // Made here, on the message thread: the receive thread only copies it.

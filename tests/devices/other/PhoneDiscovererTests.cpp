@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 using testing_support::pumpMessages;
 using testing_support::runMessageLoopUntil;
@@ -163,6 +165,35 @@ TEST_F (PhoneDiscovererTest, AnAnswerListsThePhoneWhereItCameFromAndAsksItForDat
     EXPECT_FALSE (discoverer().hasPhone ("p2"));
     EXPECT_FALSE (discoverer().hasPhone ("p3"));
     discoverer().removeChangeListener (&changes);
+}
+
+TEST_F (PhoneDiscovererTest, AFloodOfAnswersWaitsInABoundedNumberAndListsABoundedNumberOfPhones)
+{
+    ASSERT_TRUE (discoverer().isListening());
+
+    // Made-up ids, faster than the message thread takes them: it is not run meanwhile.
+    OscUdpSender udp;
+    constexpr int sent = 300;
+
+    for (int i = 0; i < sent; ++i)
+        ASSERT_TRUE (udp.sendTo (phoneInfo ("fake" + std::to_string (i), "10.0.0.1", "Fake"), "127.0.0.1",
+                                 discoverer().getAnswerPort()));
+
+    for (int waited = 0; discoverer().getNumDroppedAnswers() == 0 && waited < 5000; ++waited)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    EXPECT_GT (discoverer().getNumDroppedAnswers(), 0u);
+    EXPECT_EQ (discoverer().getNumWaitingAnswers(), PhoneDiscoverer::maxWaitingAnswers);
+
+    pumpMessages();
+    EXPECT_EQ (discoverer().getNumWaitingAnswers(), 0);
+    EXPECT_EQ (discoverer().getNumDevices ({}), PhoneDiscoverer::maxPhones);
+
+    // A phone already listed is still refreshed while the list is full.
+    const auto listed = discoverer().getDevices ({}, DiscoveredDevice::udp).front();
+    advance (5000);
+    discoverer().handleAnswer (listed->serialNumber, "127.0.0.1", "Fake");
+    EXPECT_EQ (listed->timeStamp, Clock::get().currentTimeMillis());
 }
 
 TEST_F (PhoneDiscovererTest, APhoneSilentForMoreThanTenSecondsIsForgottenWithAChangeMessage)
