@@ -325,7 +325,8 @@ TEST_F (DeviceKindSession, TheSimulatedSensorModulesAccessoryButtonPlaysItsMappe
     ASSERT_TRUE (first) << "no note at the port from the module's button A";
     shoot ("connected");
 
-    // Released, then pressed again a moment later, as a hand would: each second press plays the note.
+    // Released, then pressed again a moment later, as a hand would: each second press plays the note. The
+    // presses stay further apart than the combinations' 100 ms latch, which holds back an event sooner than that.
     std::vector<double> micros;
 
     for (int i = 0; i < 12; ++i)

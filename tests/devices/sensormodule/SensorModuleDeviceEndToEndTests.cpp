@@ -2,7 +2,10 @@
 #include "support/GloveTest.h"
 #include "support/SensorModuleProjectTest.h"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 
 namespace
@@ -154,4 +157,123 @@ TEST_F (SensorModuleEndToEndTest, ConnectingAndDisconnectingWhileTheModuleStream
 
     EXPECT_TRUE (advanceUntil ([&] { return module->getConnectionSlot().getNumRetired() == 0; }))
         << "every connection let go is freed";
+}
+
+namespace
+{
+/** Counts the events of the inputs it listens to, as they leave the device's queue. */
+struct ArrivedEvents : DeviceInput::Listener
+{
+    void inputValueReceived (int, const juce::Identifier&, const DeviceInputEvent&) override { ++count; }
+    void deviceRemoved (int) override {}
+    void deviceInputsShouldBeRebuilt() override {}
+
+    std::atomic<int> count { 0 };
+};
+} // namespace
+
+// Each press of the module's button sends "Button pressed." and toggles button A
+// on the accessory line. Every press reaches the device, however fast; each
+// combination then lets one event through per 100 ms, so presses closer than
+// that play only the notes its latch lets through.
+TEST_F (SensorModuleEndToEndTest, ButtonPressesReachTheDeviceAndPlayAsTheEventLatchLetsThem)
+{
+    startSimulator();
+    SensorModuleDeviceManager::getInstance();
+    ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }));
+
+    openModuleProject();
+    ASSERT_NE (module, nullptr);
+    advance (SensorModuleDevice::scanBeforeConnectingMs);
+    ASSERT_TRUE (
+        advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::connectedWireless; }, 1));
+
+    ArrivedEvents arrived;
+    const auto pressIndex = module->getIndexOfInput (IDs::ButtonPress);
+    const auto aDownIndex = module->getIndexOfInput (IDs::ButtonADown);
+    manager().callOnDeviceThread (
+        [&]
+        {
+            module->addInputListener (pressIndex, &arrived);
+            module->addInputListener (aDownIndex, &arrived);
+        });
+    settle();
+
+    // Unregistered however the test ends: the listener lives on this stack.
+    struct Unregister
+    {
+        std::function<void()> run;
+        ~Unregister() { run(); }
+    } unregister { [&]
+                   {
+                       manager().callOnDeviceThread (
+                           [&]
+                           {
+                               module->removeInputListener (pressIndex, &arrived);
+                               module->removeInputListener (aDownIndex, &arrived);
+                           });
+                       settle();
+                   } };
+
+    const auto count = [&] (const Bytes& message)
+    {
+        MidiOutputManager::getInstance()->processDueMessages();
+        const auto sent = driver.getSentBytes();
+        return (int) std::count (sent.begin(), sent.end(), message);
+    };
+
+    const Bytes note67 { 0x90, 67, 127 }, note65 { 0x90, 65, 127 };
+
+    struct Case
+    {
+        int gapMs, notes67, notes65;
+    };
+
+    // Eight presses starting with button A down: a press at 0 ms latches its combination until 100 ms.
+    constexpr int presses = 8;
+    const Case cases[] = {
+        { 150, 8, 4 }, // slower than the latch: every press plays
+        { 40, 3, 2 },  // 0, 120 and 240 ms pass for the module's button; A down at 0 and 160 ms
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("presses " + std::to_string (c.gapMs) + " ms apart");
+        const auto before67 = count (note67), before65 = count (note65);
+        const auto arrivedBefore = arrived.count.load();
+        bool pressed = false;
+
+        for (int i = 0; i < presses; ++i)
+        {
+            if (i > 0)
+                advance (c.gapMs);
+
+            simulator->sendNotification ("Button pressed.");
+            pressed = ! pressed;
+            simulator->sendSerialAccessory (pressed ? "1,0\r\n" : "0,0\r\n");
+
+            // Both messages of the press leave the device's queue before the program's time moves on.
+            ASSERT_TRUE (sensorlink_test::eventually (
+                [&]
+                {
+                    settle();
+                    return arrived.count.load() >= arrivedBefore + 2 * (i + 1);
+                }))
+                << "press " << i << " did not reach the device";
+
+            // The port's queue is stepped: what it holds goes out before it is late.
+            MidiOutputManager::getInstance()->processDueMessages();
+        }
+
+        EXPECT_EQ (arrived.count.load(), arrivedBefore + 2 * presses) << "every press reached the device once";
+        EXPECT_EQ (count (note67) - before67, c.notes67) << "the module's button";
+        EXPECT_EQ (count (note65) - before65, c.notes65) << "button A down";
+
+        // Button A up again and every latch and event end run out before the next case.
+        for (int i = 0; i < 10; ++i)
+        {
+            advance (100);
+            settle();
+        }
+    }
 }
