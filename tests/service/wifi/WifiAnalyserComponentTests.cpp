@@ -47,7 +47,9 @@ protected:
     /** Hands the window a scan of these networks, as its scanner thread does, and lets it arrive. */
     void deliver (WifiAnalyserComponent& window, std::vector<WifiNetworkInfo> networks)
     {
-        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return ! window.isScanPending(); }));
+        // The window's own thread scans once as it starts: that scan is over first, so it cannot mark a scan
+        // pending in the middle of this one (the next comes seconds later).
+        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return scanner.scans > 0 && ! window.isScanPending(); }));
         scanner.set (std::move (networks));
         window.scanForWifiNetworks();
         testing_support::pumpMessages();
