@@ -8,14 +8,18 @@
 #include "core/Clock.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
+#include "devices/gloves/DuverConnectionSettings.h"
+#include "devices/gloves/DuverGloveDeviceManager.h"
 #include "devices/gloves/GloveKinds.h"
 #include "devices/other/OtherKinds.h"
+#include "devices/other/XsensController.h"
 #include "devices/ring/RingKinds.h"
 #include "model/ProjectFiles.h"
 #include "music/InstrumentKinds.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OscDestinationManager.h"
 #include "platform/InstanceLock.h"
+#include "platform/LoopbackTarget.h"
 #include "platform/MidiSequencer.h"
 #include "platform/UserFolders.h"
 #include "presets/Preset.h"
@@ -106,6 +110,8 @@ void KorvelApplication::initialise (const juce::String&)
         MidiInputPorts::install (midiInputDouble.get());
     }
 
+    installLoopbackTargets();
+
     if (! runLicenceAgreement())
     {
         quit();
@@ -133,6 +139,21 @@ void KorvelApplication::initialise (const juce::String&)
                             app->anotherInstanceStarted (commandLine);
                     });
             });
+}
+
+void KorvelApplication::installLoopbackTargets()
+{
+    // "/ahoy" port, answer port, and the base of the ports the gloves stream to.
+    if (const auto glove = LoopbackTarget::fromEnvironment ("KORVEL_DUVER_DISCOVERY_DOUBLE", 3))
+    {
+        DuverGloveDeviceManager::setPorts ({ glove->ports[0], glove->ports[1] });
+        DuverGloveDeviceManager::setAhoyTarget (glove->address);
+        DuverHelpers::setReceivePortBase (glove->ports[2]);
+    }
+
+    // The streaming software's handshake port, and the suit's base port.
+    if (const auto suit = LoopbackTarget::fromEnvironment ("KORVEL_SUIT_HANDSHAKE_DOUBLE", 2))
+        XsensController::setFactoryNetwork ({ { suit->address, suit->ports[0] }, suit->ports[1] });
 }
 
 void KorvelApplication::showMidiPortNoticeIfNeeded()

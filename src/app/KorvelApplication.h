@@ -140,6 +140,13 @@ public:
     static constexpr int versionCheckDelayMs = 3000;
 
 private:
+    /**
+        Where a test of the whole program asks for it, points the 2019
+        gloves' "/ahoy" and the suit's handshake at simulated peers on this
+        machine instead of broadcasting them.
+    */
+    static void installLoopbackTargets();
+
     void askWhetherToOpenNewerProject (const juce::String& projectVersion);
 
     void queueVersionCheck (bool showMessages);

@@ -13,7 +13,9 @@
 #include "devices/ring/HaloRingIDs.h"
 #include "support/MockBluez.h"
 #include "support/PeerProcess.h"
+#include "support/SimulatedDuverGlove.h"
 #include "support/SimulatedMocapSender.h"
+#include "support/SimulatedSuitStreamer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,8 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -122,6 +126,35 @@ protected:
     }
 
     void stopProgram() { copies.clear(); }
+
+    /**
+        Clicks the connect button of the only tile in the devices panel until
+        the peer says it was reached; the first click of a freshly opened
+        window may only focus it.
+    */
+    bool connectFromTile (const std::string& title, const std::function<bool()>& reached, int clicks = 3)
+    {
+        const auto window = mainWindowTitled (title);
+
+        if (! window)
+        {
+            ADD_FAILURE() << "no window titled " << title;
+            return false;
+        }
+
+        x->focus (*window);
+
+        for (int click = 0; click < clicks; ++click)
+        {
+            x->click (window->bounds.getPosition() + juce::Point<int> (158, 149));
+
+            if (reached())
+                return true;
+        }
+
+        shoot ("not-connected");
+        return false;
+    }
 
     /** Waits for a window whose title starts with this one. */
     bool waitForWindowTitled (const std::string& title, int timeoutMs = 30000)
@@ -518,4 +551,162 @@ TEST_F (DeviceKindSession, TheSimulatedRingsRollMovesItsMappedController)
 
     // The program goes before the bus it speaks to.
     stopProgram();
+}
+
+TEST_F (DeviceKindSession, TheSimulated2019GlovesButtonMovesItsMappedController)
+{
+    // The glove is found only by its answer to "/ahoy": the program asks it on 127.0.0.1, on ports of this test's
+    // own, instead of broadcasting on every network.
+    SimulatedDuverGlove::Options options;
+    options.ahoyPort = unusedLoopbackUdpPort();
+    options.answerPort = unusedLoopbackUdpPort();
+    options.receivePortBase = unusedLoopbackUdpPort() - 1; // the glove at 127.0.0.1 streams to the base + 1
+    options.streamRateHz = 50;                             // as a glove does, beside the button
+    SimulatedDuverGlove glove (options);
+    ASSERT_TRUE (glove.isRunning());
+    extraEnvironment.push_back ("KORVEL_DUVER_DISCOVERY_DOUBLE=127.0.0.1:" + std::to_string (options.ahoyPort) + ":" +
+                                std::to_string (options.answerPort) + ":" + std::to_string (options.receivePortBase));
+
+    // The project keeps the right glove by its serial number; its button moves controller 7 of channel 2.
+    juce::ValueTree device (IDs::DEVICE);
+    device.setProperty (IDs::DeviceType, IDs::DuverGloveDevice.toString(), nullptr);
+    device.setProperty (IDs::UserDeviceName, "Ondo Glove (Right)", nullptr);
+    device.setProperty (IDs::Hand, 1, nullptr);
+    device.setProperty (IDs::SerialNumber, "AB12CD34", nullptr);
+    // Each press sends the mapping's output value, 127.
+    auto project = controllerProjectFor (device, IDs::ButtonDown.toString());
+    auto mapping = project.getChildWithName (IDs::ARRANGEMENTMANAGER)
+                       .getChild (0)
+                       .getChild (0)
+                       .getChildWithName (IDs::MAPPINGINPUTLIST)
+                       .getChild (0);
+    mapping.setProperty (IDs::Type, 0, nullptr);
+    mapping.getChild (0).getChild (0).setProperty (IDs::InputType, 2, nullptr); // a qualifier: held or not
+    ASSERT_TRUE (openInProgram (project, "Glove2019.korvel"));
+
+    // Connected from its tile: the program sets where the glove streams, which the glove acknowledges.
+    ASSERT_TRUE (
+        connectFromTile ("[Glove2019.korvel]", [&] { return glove.waitForReceived ("/wifi/send/port", 1, 10000); }))
+        << "the glove was not connected from its tile";
+    EXPECT_GT (glove.countReceived ("/ahoy"), 0) << "the glove was reached without being asked";
+
+    const auto press = [&] (bool down)
+    {
+        const auto sent = steadyNowNs();
+        glove.sendButton (down);
+        return sent;
+    };
+
+    std::optional<PortMessage> first;
+
+    for (int attempt = 0; attempt < 30 && ! first; ++attempt)
+    {
+        press (true);
+        first = midi.waitForController (127, 500);
+    }
+
+    ASSERT_TRUE (first) << "no controller at the port from the glove's button";
+    EXPECT_EQ (first->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, 0x7f }));
+    shoot ("connected");
+
+    // Once the program keeps the connection alive with its echoes, the connection is settled.
+    ASSERT_TRUE (glove.waitForReceived ("/echo", 2, 10000)) << "the program does not keep the connection alive";
+
+    // Released, then pressed again a moment later, as a hand would: each press moves the controller again.
+    std::vector<double> micros;
+
+    for (int i = 0; i < 12; ++i)
+    {
+        press (false);
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        midi.drain();
+        const auto sent = press (true);
+
+        if (auto m = midi.waitForController (127, 2000))
+        {
+            EXPECT_EQ (m->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, 0x7f }));
+            micros.push_back ((double) (m->arrivedNs - sent) / 1000.0);
+        }
+    }
+
+    EXPECT_EQ (micros.size(), 12u) << "presses lost on the way to the port";
+    reportLatency (micros, shots, "2019 glove datagram");
+}
+
+TEST_F (DeviceKindSession, TheSimulatedSuitsHandsDistanceMovesItsMappedController)
+{
+    // The streaming software on 127.0.0.1: the handshake goes there instead of to 255.255.255.255:9999, and the
+    // suit listens on a port of this test's own.
+    SimulatedSuitStreamer streamer;
+    const auto basePort = unusedLoopbackUdpPort();
+    extraEnvironment.push_back ("KORVEL_SUIT_HANDSHAKE_DOUBLE=127.0.0.1:" +
+                                std::to_string (streamer.getHandshakePort()) + ":" + std::to_string (basePort));
+
+    juce::ValueTree device (IDs::DEVICE);
+    device.setProperty (IDs::DeviceType, IDs::XsensSuitDevice.toString(), nullptr);
+    device.setProperty (IDs::UserDeviceName, "Xsens", nullptr);
+    ASSERT_TRUE (openInProgram (controllerProjectFor (device, "HandsDistance"), "Suit.korvel"));
+
+    std::optional<int> asked;
+    ASSERT_TRUE (connectFromTile ("[Suit.korvel]",
+                                  [&]
+                                  {
+                                      asked = streamer.waitForHandshake (2000);
+                                      return asked.has_value();
+                                  }))
+        << "no handshake from the suit's tile";
+    EXPECT_EQ (*asked, basePort);
+
+    // The reply moves the suit to the base port + 1, where the data packets go.
+    streamer.sendReply (1);
+
+    // The right hand's distance from the left along the hips' side axis, 0..1 m, spans the controller's 0..127.
+    const auto stretch = [&] (float metres)
+    {
+        auto records = SimulatedSuitStreamer::restingRecords();
+        records[17].position.x = records[0].position.x; // left hand
+        records[18].position.x = records[0].position.x + metres;
+        const auto packet = SimulatedSuitStreamer::makePacket (records);
+        const auto sent = steadyNowNs();
+        streamer.sendTo (basePort + 1, packet);
+        return sent;
+    };
+
+    std::optional<PortMessage> first;
+
+    for (int attempt = 0; attempt < 20 && ! first; ++attempt)
+    {
+        stretch (1.0f);
+        first = midi.waitForController (127, 500);
+    }
+
+    ASSERT_TRUE (first) << "no controller at the port from the suit";
+    EXPECT_EQ (first->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, 0x7f }));
+
+    for (const auto& [metres, expected] :
+         std::vector<std::pair<float, int>> { { 0.0f, 0 }, { 0.25f, 32 }, { 0.75f, 95 } })
+    {
+        stretch (metres);
+        const auto m = midi.waitForController (expected);
+        ASSERT_TRUE (m) << "no controller for hands " << metres << " m apart";
+        EXPECT_EQ (m->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, (std::uint8_t) expected })) << metres;
+    }
+
+    shoot ("streaming");
+
+    std::vector<double> micros;
+
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto apart = i % 2 == 0;
+        const auto sent = stretch (apart ? 0.75f : 0.25f);
+
+        if (auto m = midi.waitForController (apart ? 95 : 32, 2000))
+            micros.push_back ((double) (m->arrivedNs - sent) / 1000.0);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    EXPECT_GE (micros.size(), 195u) << "packets lost on the way to the port";
+    reportLatency (micros, shots, "Suit data packet");
 }

@@ -13,6 +13,7 @@ namespace
 {
 std::atomic<int> ahoyPort { DuverGloveDeviceManager::Ports {}.ahoy };
 std::atomic<int> answerPort { DuverGloveDeviceManager::Ports {}.answers };
+std::atomic<std::uint32_t> ahoyTarget { 0 };
 } // namespace
 
 void DuverGloveDeviceManager::setPorts (Ports ports) noexcept
@@ -20,6 +21,8 @@ void DuverGloveDeviceManager::setPorts (Ports ports) noexcept
     ahoyPort.store (ports.ahoy);
     answerPort.store (ports.answers);
 }
+
+void DuverGloveDeviceManager::setAhoyTarget (std::uint32_t address) noexcept { ahoyTarget.store (address); }
 
 DuverGloveDeviceManager::Ports DuverGloveDeviceManager::getPorts() noexcept
 {
@@ -98,6 +101,15 @@ void DuverGloveDeviceManager::discoverWifi()
 
 void DuverGloveDeviceManager::sendAhoyBroadcasts()
 {
+    if (const auto target = ahoyTarget.load(); target != 0)
+    {
+        // The glove answers to the address the question names: the target's own, on this machine.
+        const auto address = juce::IPAddress ((juce::uint32) target).toString();
+        const auto ahoy = DuverMessages::makeStringMessage ("/ahoy", address.toStdString());
+        OscUdpSender().sendTo (ahoy, address, ahoyPort.load());
+        return;
+    }
+
     for (auto& local : getLocalIPv4Addresses())
     {
         OscUdpSender sender;

@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,13 @@ public:
 
     static void setPorts (Ports ports) noexcept;
     static Ports getPorts() noexcept;
+
+    /**
+        Sends "/ahoy" to this one address (host order) in place of every
+        network's broadcast address, so that a simulated glove on this machine
+        can be found; 0 goes back to the broadcasts. Set before the instance is made.
+    */
+    static void setAhoyTarget (std::uint32_t address) noexcept;
 
     /** Five rounds of broadcasts, 150 ms apart. Message thread. */
     void discoverWifi();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <iostream>
+#include <mutex>
 #include <utility>
 
 namespace
@@ -97,10 +98,32 @@ XsensController::~XsensController()
     connectionAnalyser.stopTimer();
 }
 
+namespace
+{
+std::mutex factoryNetworkLock;
+XsensNetwork factoryNetwork;
+} // namespace
+
+void XsensController::setFactoryNetwork (Network network)
+{
+    const std::lock_guard<std::mutex> l (factoryNetworkLock);
+    factoryNetwork = network;
+}
+
 void XsensController::registerKind()
 {
     DeviceManager::registerDeviceKind (IDs::XsensSuitDevice, "Xsens",
-                                       [] (const juce::ValueTree& node) { return create (node); });
+                                       [] (const juce::ValueTree& node)
+                                       {
+                                           Network network;
+
+                                           {
+                                               const std::lock_guard<std::mutex> l (factoryNetworkLock);
+                                               network = factoryNetwork;
+                                           }
+
+                                           return create (node, network);
+                                       });
 }
 
 std::shared_ptr<XsensController> XsensController::create (const juce::ValueTree& deviceTree, Network network)

@@ -49,6 +49,30 @@ TEST_F (DuverGloveDiscoveryTest, EveryLocalNetworkGetsItsBroadcastAndTheGloveIsL
     EXPECT_EQ (asked, (std::set<std::string> { "127.0.0.2", "127.0.1.2" }));
 }
 
+TEST_F (DuverGloveDiscoveryTest, WithATargetOnlyThatAddressIsAskedAndTheGloveIsListed)
+{
+    // In place of the broadcasts on 127.0.0.2's network: one "/ahoy" to 127.0.0.1 alone, naming it.
+    DuverGloveDeviceManager::setAhoyTarget (0x7f000001u);
+    struct Broadcasts
+    {
+        ~Broadcasts() { DuverGloveDeviceManager::setAhoyTarget (0); }
+    } afterwards;
+    SimulatedDuverGlove glove (gloveOptions());
+    ASSERT_TRUE (glove.isRunning());
+
+    const auto device = discover ("AB12CD34", DiscoveredDevice::udp);
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (dynamic_cast<UDPDiscoveredDevice&> (*device).ipAddresses[0].toString(), "127.0.0.1");
+
+    ASSERT_TRUE (glove.waitForReceived ("/ahoy", 1));
+    std::set<std::string> asked;
+
+    for (auto& m : glove.getReceived())
+        asked.insert (m.getArgument (0).getString());
+
+    EXPECT_EQ (asked, (std::set<std::string> { "127.0.0.1" }));
+}
+
 TEST_F (DuverGloveDiscoveryTest, AnswersNeedAKnownNameAndAnEightCharacterSerial)
 {
     discovery();
