@@ -16,6 +16,34 @@
 
 namespace
 {
+/**
+    One dispatcher thread at a time handles the module's messages. A replaced
+    connection may still drain its queue on its own thread while the new one
+    streams: the thread that finds the turn taken drops its message instead of
+    racing the other through the device's state, or waiting for it.
+*/
+class DeliveryTurn
+{
+public:
+    explicit DeliveryTurn (std::atomic_flag& turnToTake) noexcept
+        : turn (turnToTake),
+          taken (! turnToTake.test_and_set (std::memory_order_acquire))
+    {
+    }
+
+    ~DeliveryTurn()
+    {
+        if (taken)
+            turn.clear (std::memory_order_release);
+    }
+
+    explicit operator bool() const noexcept { return taken; }
+
+private:
+    std::atomic_flag& turn;
+    const bool taken;
+};
+
 constexpr int movement = (int) DeviceInputType::Movement;
 constexpr int qualifier = (int) DeviceInputType::Qualifier;
 constexpr int event = (int) DeviceInputType::Event;
@@ -125,11 +153,26 @@ void SensorModuleDevice::addInputsAndOutputs()
 void SensorModuleDevice::setupCallbacks()
 {
     errorCallback = [] (sensorlink::SENSORLINK_ErrorMessage) {};
-    quaternionCallback = [this] (sensorlink::SENSORLINK_QuaternionMessage m) { handleQuaternionMessage (m); };
-    batteryCallback = [this] (sensorlink::SENSORLINK_BatteryMessage m) { handleBatteryMessage (m); };
-    notificationCallback = [this] (sensorlink::SENSORLINK_NotificationMessage m) { handleNotificationMessage (m); };
+    quaternionCallback = [this] (sensorlink::SENSORLINK_QuaternionMessage m)
+    {
+        if (const DeliveryTurn turn { deliveryTurn })
+            handleQuaternionMessage (m);
+    };
+    batteryCallback = [this] (sensorlink::SENSORLINK_BatteryMessage m)
+    {
+        if (const DeliveryTurn turn { deliveryTurn })
+            handleBatteryMessage (m);
+    };
+    notificationCallback = [this] (sensorlink::SENSORLINK_NotificationMessage m)
+    {
+        if (const DeliveryTurn turn { deliveryTurn })
+            handleNotificationMessage (m);
+    };
     serialAccessoryCallback = [this] (sensorlink::SENSORLINK_SerialAccessoryMessage m)
-    { handleSerialAccessoryMessage (m); };
+    {
+        if (const DeliveryTurn turn { deliveryTurn })
+            handleSerialAccessoryMessage (m);
+    };
 }
 
 //==============================================================================

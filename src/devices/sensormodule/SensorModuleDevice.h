@@ -161,6 +161,9 @@ private:
     std::atomic<juce::uint64> latestBattery { 0 };
     AsyncDeviceCall batteryCall { *this, &SensorModuleDevice::deliverBattery };
 
+    // Taken by the dispatcher thread handling a message (see the callbacks).
+    std::atomic_flag deliveryTurn = ATOMIC_FLAG_INIT;
+
     // Handed to each connection by address: they outlive every connection.
     std::function<void (sensorlink::SENSORLINK_ErrorMessage)> errorCallback;
     std::function<void (sensorlink::SENSORLINK_QuaternionMessage)> quaternionCallback;
