@@ -8,6 +8,7 @@
 #include "devices/gloves/OndoGloveAccessoryLine.h"
 #include "devices/orientation/Quaternion.h"
 #include "devices/orientation/RotationMatrix.h"
+#include "devices/sensormodule/DeliveryTurn.h"
 #include "devices/sensormodule/SensorModuleJson.h"
 
 namespace
@@ -82,11 +83,26 @@ OndoGlove::~OndoGlove()
 
 void OndoGlove::setupCallbacks()
 {
-    batteryCallback = [this] (sensorlink::SENSORLINK_BatteryMessage m) { handleBatteryMessage (m); };
-    quaternionCallback = [this] (sensorlink::SENSORLINK_QuaternionMessage m) { handleQuaternionMessage (m); };
-    inertialCallback = [this] (sensorlink::SENSORLINK_InertialMessage m) { handleInertialMessage (m); };
+    batteryCallback = [this] (sensorlink::SENSORLINK_BatteryMessage m)
+    {
+        if (const DeliveryTurn turn { deliveryTurn })
+            handleBatteryMessage (m);
+    };
+    quaternionCallback = [this] (sensorlink::SENSORLINK_QuaternionMessage m)
+    {
+        if (const DeliveryTurn turn { deliveryTurn })
+            handleQuaternionMessage (m);
+    };
+    inertialCallback = [this] (sensorlink::SENSORLINK_InertialMessage m)
+    {
+        if (const DeliveryTurn turn { deliveryTurn })
+            handleInertialMessage (m);
+    };
     serialAccessoryCallback = [this] (sensorlink::SENSORLINK_SerialAccessoryMessage m)
-    { handleSerialAccessoryMessage (m); };
+    {
+        if (const DeliveryTurn turn { deliveryTurn })
+            handleSerialAccessoryMessage (m);
+    };
 }
 
 //==============================================================================

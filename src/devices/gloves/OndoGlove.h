@@ -8,6 +8,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <chrono>
 
 /**
@@ -159,6 +160,9 @@ private:
     void sendFeedback (const std::string& command, bool asList);
     std::vector<std::string> exchange (std::vector<std::string> commands);
     static SensorModuleDeviceManager* discovery() { return SensorModuleDeviceManager::getInstance(); }
+
+    // Taken by the dispatcher thread handling a message: one connection's thread at a time (see DeliveryTurn).
+    std::atomic_flag deliveryTurn = ATOMIC_FLAG_INIT;
 
     std::function<void (sensorlink::SENSORLINK_BatteryMessage)> batteryCallback;
     std::function<void (sensorlink::SENSORLINK_QuaternionMessage)> quaternionCallback;

@@ -6,6 +6,7 @@
 #include "devices/FeedbackValues.h"
 #include "devices/orientation/Quaternion.h"
 #include "devices/orientation/RotationMatrix.h"
+#include "devices/sensormodule/DeliveryTurn.h"
 #include "devices/sensormodule/SensorModuleJson.h"
 
 #include <bit>
@@ -16,34 +17,6 @@
 
 namespace
 {
-/**
-    One dispatcher thread at a time handles the module's messages. A replaced
-    connection may still drain its queue on its own thread while the new one
-    streams: the thread that finds the turn taken drops its message instead of
-    racing the other through the device's state, or waiting for it.
-*/
-class DeliveryTurn
-{
-public:
-    explicit DeliveryTurn (std::atomic_flag& turnToTake) noexcept
-        : turn (turnToTake),
-          taken (! turnToTake.test_and_set (std::memory_order_acquire))
-    {
-    }
-
-    ~DeliveryTurn()
-    {
-        if (taken)
-            turn.clear (std::memory_order_release);
-    }
-
-    explicit operator bool() const noexcept { return taken; }
-
-private:
-    std::atomic_flag& turn;
-    const bool taken;
-};
-
 constexpr int movement = (int) DeviceInputType::Movement;
 constexpr int qualifier = (int) DeviceInputType::Qualifier;
 constexpr int event = (int) DeviceInputType::Event;

@@ -161,7 +161,7 @@ private:
     std::atomic<juce::uint64> latestBattery { 0 };
     AsyncDeviceCall batteryCall { *this, &SensorModuleDevice::deliverBattery };
 
-    // Taken by the dispatcher thread handling a message (see the callbacks).
+    // Taken by the dispatcher thread handling a message: one connection's thread at a time (see DeliveryTurn).
     std::atomic_flag deliveryTurn = ATOMIC_FLAG_INIT;
 
     // Handed to each connection by address: they outlive every connection.
