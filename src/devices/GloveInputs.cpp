@@ -48,6 +48,10 @@ const juce::Identifier& getPostureIdentifier (int posture) { return postureInput
 
 const char* getDefaultPostureName (int posture) { return postureInputs[posture].displayName; }
 
+const juce::Identifier& getFlexIdentifier (int sensor) { return flexInputs[sensor].identifier; }
+
+const char* getFlexDisplayName (int sensor) { return flexInputs[sensor].displayName; }
+
 void addOrientation (Device& device)
 {
     const auto group = device.addInputGroup ("Orientation");

@@ -22,6 +22,10 @@ constexpr int numPalmDirections = 4;
 const juce::Identifier& getPostureIdentifier (int posture);
 const char* getDefaultPostureName (int posture);
 
+/** The identifier of flex sensor 0 … 7, from the little finger to the thumb, and its display name. */
+const juce::Identifier& getFlexIdentifier (int sensor);
+const char* getFlexDisplayName (int sensor);
+
 /** "Orientation": Pitch, Roll, Yaw. */
 void addOrientation (Device& device);
 

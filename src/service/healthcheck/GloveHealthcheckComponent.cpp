@@ -3,7 +3,9 @@
 #include "core/Alerts.h"
 #include "core/ApplicationVersion.h"
 #include "core/Clock.h"
+#include "core/SafeFileWrite.h"
 #include "devices/DeviceIDs.h"
+#include "devices/GloveInputs.h"
 #include "service/healthcheck/BeginComponent.h"
 #include "service/healthcheck/ButtonTestComponent.h"
 #include "service/healthcheck/GloveAnalysisComponent.h"
@@ -18,18 +20,30 @@
 
 #include <iostream>
 
-const juce::StringArray GloveHealthcheckComponent::flexSensorDisplayNames {
-    "Little",           "Ring (Distal)", "Ring (Proximal)", "Middle (Distal)", "Middle (Proximal)", "Index (Distal)",
-    "Index (Proximal)", "Thumb"
-};
+// The gloves' own flex inputs, in their order and with their names.
+const juce::StringArray GloveHealthcheckComponent::flexSensorDisplayNames = []
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < numFlexSensors; ++i)
+        names.add (GloveInputs::getFlexDisplayName (i));
+
+    return names;
+}();
 
 const std::array<juce::Identifier, GloveHealthcheckComponent::numFlexSensors>&
 GloveHealthcheckComponent::getFlexSensorInputs()
 {
-    static const std::array<juce::Identifier, numFlexSensors> inputs { IDs::Little,         IDs::RingDistal,
-                                                                       IDs::RingProximal,   IDs::MiddleDistal,
-                                                                       IDs::MiddleProximal, IDs::IndexDistal,
-                                                                       IDs::IndexProximal,  IDs::Thumb };
+    static const auto inputs = []
+    {
+        std::array<juce::Identifier, numFlexSensors> identifiers;
+
+        for (int i = 0; i < numFlexSensors; ++i)
+            identifiers[(size_t) i] = GloveInputs::getFlexIdentifier (i);
+
+        return identifiers;
+    }();
+
     return inputs;
 }
 
@@ -260,13 +274,10 @@ void GloveHealthcheckComponent::createHtmlReport()
                                         if (! chosen.existsAsFile())
                                             chosen.create();
 
-                                        // Written beside the target and then moved over it, so a failed write never
-                                        // leaves half a report.
-                                        juce::TemporaryFile temporary (chosen, juce::TemporaryFile::useHiddenFile);
-                                        const auto text = report.replace ("\n", "\r\n");
+                                        // A failed write never leaves half a report.
+                                        const auto text = report.replace ("\n", "\r\n").toStdString();
 
-                                        if (! temporary.getFile().replaceWithText (text, false, false, nullptr) ||
-                                            ! temporary.overwriteTargetFileWithTemporary())
+                                        if (! writeFileSafely (text.data(), text.size(), chosen))
                                         {
                                             // The window stays open with its results, so they can be saved
                                             // elsewhere rather than lost.

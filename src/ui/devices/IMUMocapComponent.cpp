@@ -4,17 +4,14 @@
 
 IMUMocapComponent::IMUMocapComponent (IMUMocap& mocapToShow)
     : DeviceComponent (mocapToShow, false, false),
-      DeviceInputMessageThreadReceiver (mocapToShow),
       mocap (mocapToShow)
 {
-    mocap.addStatusListener (this);
     startTimer (pollIntervalMs);
 }
 
 IMUMocapComponent::~IMUMocapComponent()
 {
     stopTimer();
-    mocap.removeStatusListener (this);
 }
 
 std::unique_ptr<InspectorComponent> IMUMocapComponent::createInspectorComponent()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "devices/DeviceInputMessageThreadReceiver.h"
 #include "devices/other/IMUMocap.h"
 #include "ui/devices/DeviceComponent.h"
 
@@ -11,8 +10,6 @@
     the last one.
 */
 class IMUMocapComponent final : public DeviceComponent,
-                                public Device::StatusListener,
-                                public DeviceInputMessageThreadReceiver,
                                 public ClockTimer
 {
 public:
@@ -21,11 +18,6 @@ public:
 
     float getIconScale() override { return 0.6f; }
     std::unique_ptr<InspectorComponent> createInspectorComponent() override;
-
-    void statusChanged (int, const juce::Identifier&, const juce::var&) override {}
-    void movementUpdate (const juce::Identifier&, float) override {}
-    void eventUpdate (const juce::Identifier&, float) override {}
-    void qualifierUpdate (const juce::Identifier&, int) override {}
 
     /** Every 100 ms: full while the last datagram is less than 300 ms old, else empty. */
     void timerCallback() override;
