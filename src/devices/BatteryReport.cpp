@@ -152,9 +152,7 @@ juce::File BatteryReport::createHtml (const juce::String& baseName, ArgbColour c
     // The glove's name, serial number and versions come from the glove: written as text, never as markup.
     const auto value = [&line] (const juce::String& label, const juce::String& text)
     {
-        line (20, "<b>" + label + ":</b> " +
-                      text.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;") +
-                      "<br>");
+        line (20, "<b>" + label + ":</b> " + ReportPageHead::escapeText (text) + "<br>");
     };
 
     line (0, "<div class=\"row\">");

@@ -53,3 +53,8 @@ void ReportPageHead::write (const LineWriter& line, const juce::String& heading)
     line (0, "<div class=\"container\">");
     line (0, "<h1>" + heading + "</h1>");
 }
+
+juce::String ReportPageHead::escapeText (const juce::String& text)
+{
+    return text.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;");
+}

@@ -18,4 +18,7 @@ using LineWriter = std::function<void (int spaces, const juce::String& text)>;
 
 /** From "<!doctype html>" to the page's "<h1>" heading; the title is "Ondo | " and the heading. */
 void write (const LineWriter& line, const juce::String& heading);
+
+/** A text from outside (the tester, the glove) as text in the page, never as markup the browser would run. */
+juce::String escapeText (const juce::String& text);
 } // namespace ReportPageHead

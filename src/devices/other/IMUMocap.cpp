@@ -1,6 +1,7 @@
 #include "devices/other/IMUMocap.h"
 
 #include "core/Clock.h"
+#include "core/DeviceEventSignal.h"
 #include "devices/DeletedOnMessageThread.h"
 #include "devices/DeviceManager.h"
 #include "devices/orientation/Quaternion.h"
@@ -263,6 +264,9 @@ void IMUMocap::run()
 
 void IMUMocap::processDatagram (const char* text, std::size_t size)
 {
+    // A pose's inputs wake the device thread once.
+    const DeviceEventSignal::Batch oneWake;
+
     if (! datagram.parse (text, size))
         return;
 

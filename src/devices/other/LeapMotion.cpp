@@ -1,5 +1,6 @@
 #include "devices/other/LeapMotion.h"
 
+#include "core/DeviceEventSignal.h"
 #include "devices/DeletedOnMessageThread.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
@@ -209,6 +210,9 @@ const leap::Hand* LeapMotion::chooseHand (const leap::TrackingEvent& frame) cons
 
 void LeapMotion::trackingFrameReceived (const leap::TrackingEvent* frame)
 {
+    // A frame's inputs wake the device thread once.
+    const DeviceEventSignal::Batch oneWake;
+
     const auto* hand = frame != nullptr ? chooseHand (*frame) : nullptr;
     const auto state = hand != nullptr ? 1 : 0;
 

@@ -175,7 +175,7 @@ void MidiInterface::closeInput()
 bool MidiInterface::isReceivingMidi() const
 {
     const auto elapsedMs = Clock::get().currentTimeMillis() - lastMessageTime.load();
-    return (float) (juce::int64) ((double) elapsedMs * 0.001 * 1000.0) < (float) activityWindowMs;
+    return elapsedMs < activityWindowMs;
 }
 
 void MidiInterface::resolvePort()

@@ -1,5 +1,6 @@
 #include "devices/other/XsensController.h"
 
+#include "core/DeviceEventSignal.h"
 #include "devices/DeletedOnMessageThread.h"
 #include "devices/DeviceManager.h"
 #include "devices/other/BodyTrackingIDs.h"
@@ -256,7 +257,7 @@ void XsensController::run()
 
         const auto handle = receiveSocket->getRawSocketHandle();
 
-        if (handle < 0 || receiveSocket->getBoundPort() < 0)
+        if (handle < 0)
             break;
 
         UdpEndpoint sender;
@@ -324,6 +325,9 @@ void XsensController::processPacket (const XsensPacket::Records& packet) noexcep
     // One value that is no number spreads through every position and the postures: such a packet is dropped.
     if (! XsensPacket::allFinite (packet))
         return;
+
+    // A packet's inputs wake the device thread once.
+    const DeviceEventSignal::Batch oneWake;
 
     const auto q0 = packet[0].getRotation();
     const auto q0Inverse = q0.conjugate();

@@ -17,10 +17,7 @@ juce::String reportHexColour (juce::Colour colour)
 }
 
 /** Texts that come from the tester or the glove are written as text, never as markup the browser would run. */
-juce::String reportText (const juce::String& text)
-{
-    return text.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;");
-}
+juce::String reportText (const juce::String& text) { return ReportPageHead::escapeText (text); }
 
 const char* const reportGreenIcon =
     "<i class=\"material-icons\" style=\"font-size: 150px; color: green\">check_circle</i>";
