@@ -58,8 +58,16 @@ protected:
     void connectAndReadVersions (Simulator::Options options = gloveOptions())
     {
         connect (options);
-        ASSERT_TRUE (
-            runMessageLoopUntil ([&] { return glove->getDeviceInfo (false).wifiFirmwareVersion.isNotEmpty(); }, 10000));
+
+        // The versions read from this glove, not those a glove connected earlier in the test left behind.
+        const juce::String firmware (options.firmwareVersion);
+        ASSERT_TRUE (runMessageLoopUntil (
+            [&]
+            {
+                const auto info = glove->getDeviceInfo (false);
+                return info.wifiFirmwareVersion.isNotEmpty() && info.firmwareVersion == firmware;
+            },
+            10000));
     }
 
     /** Opens the health check as the glove's inspector page does in the program. */
