@@ -91,6 +91,18 @@ protected:
 
     PhoneDiscoverer& discoverer() { return *PhoneDiscoverer::getInstance(); }
 
+    /** Checks what one tick of the mailbox timer sent: a vibration, a colour and a set-forwards, in that order. */
+    template <typename Sent>
+    static void expectVibrationColourAndForwards (const Sent& sent, int pattern, const char* colour)
+    {
+        ASSERT_EQ (sent.size(), 3u);
+        EXPECT_EQ (sent[0].address, "/vibrate");
+        EXPECT_EQ (sent[0].message.getArgument (0).getInt32(), pattern);
+        EXPECT_EQ (sent[1].address, "/colour");
+        EXPECT_EQ (sent[1].message.getArgument (0).getString(), colour);
+        EXPECT_EQ (sent[2].address, "/setForwards");
+    }
+
     FakeNetworkInterfaces machine;
     RecordingPhoneSender sender;
     std::vector<std::shared_ptr<PhoneController>> phones;
@@ -309,12 +321,8 @@ TEST_F (PhoneControllerTest, OutputsSendTheirCommandsToTheBoundPhone)
     advance (PhoneController::mailboxIntervalMs);
 
     const auto sent = sender.take();
+    expectVibrationColourAndForwards (sent, 2, "ff00ff00");
     ASSERT_EQ (sent.size(), 3u);
-    EXPECT_EQ (sent[0].address, "/vibrate");
-    EXPECT_EQ (sent[0].message.getArgument (0).getInt32(), 2);
-    EXPECT_EQ (sent[1].address, "/colour");
-    EXPECT_EQ (sent[1].message.getArgument (0).getString(), "ff00ff00");
-    EXPECT_EQ (sent[2].address, "/setForwards");
     EXPECT_EQ (sent[2].message.getArgument (0).getFloat32(), 1.25f);
 
     for (auto& d : sent)
@@ -356,13 +364,7 @@ TEST_F (PhoneControllerTest, OutputsAllocateNothingAndTheLatestOfEachKindGoesOut
     EXPECT_EQ (allocations, 0u);
 
     advance (PhoneController::mailboxIntervalMs);
-    const auto sent = sender.take();
-    ASSERT_EQ (sent.size(), 3u);
-    EXPECT_EQ (sent[0].address, "/vibrate");
-    EXPECT_EQ (sent[0].message.getArgument (0).getInt32(), 2);
-    EXPECT_EQ (sent[1].address, "/colour");
-    EXPECT_EQ (sent[1].message.getArgument (0).getString(), "ff0000ff");
-    EXPECT_EQ (sent[2].address, "/setForwards");
+    expectVibrationColourAndForwards (sender.take(), 2, "ff0000ff");
 
     advance (PhoneController::mailboxIntervalMs);
     EXPECT_TRUE (sender.take().empty()) << "each value goes out once";
