@@ -1,11 +1,13 @@
 // Each kind of device, end to end in the built program: its simulated peer (or,
-// for the OSC interface, another program's OSC) on loopback or on a private bus,
-// a project holding the device and one mapping from one of its inputs to a MIDI
-// output, handed to the running program as a file manager hands one over; a
-// device that does not connect by itself is connected from its tile. The test
-// reads the exact bytes at the program's MIDI port double and how long they took.
+// for the OSC interface, another program's OSC) on loopback or on a private bus.
+// Most kinds are added from the devices panel, connected from their tile and
+// mapped by hand to a MIDI output; the others come in a project holding the
+// device and one mapping, handed to the running program as a file manager hands
+// one over. The test reads the exact bytes at the program's MIDI port double and
+// how long they took.
 
 #include "OwnXServer.h"
+#include "PerformerSession.h"
 #include "PortDouble.h"
 #include "ProgramUser.h"
 #include "core/ModelIDs.h"
@@ -255,6 +257,38 @@ std::vector<std::uint8_t> oscFloatMessage (const std::string& address, float val
 
     return bytes;
 }
+
+/**
+    A new project on a program started by a user who switched on every device
+    kind; the test adds its device from the devices panel and maps it by hand.
+*/
+class HandMappedDevice : public PerformerSession
+{
+protected:
+    HandMappedDevice()
+        : PerformerSession (true, { "EnableSensorModuleDevice", "EnableIMUMocapDevice", "EnableXsensSuitDevice" })
+    {
+    }
+
+    juce::String screenshotFolder() const override
+    {
+        return juce::String ("device-kinds/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    /**
+        Maps one input of the device by hand: its group and row in the input
+        browser dragged onto the canvas, a new MIDI output set to the kind,
+        channel and number, and the patch cord between them.
+    */
+    void mapInput (int groupRow, int inputRow, MidiKind kind, int channel, int number)
+    {
+        showInputGroup (groupRow);
+        shoot ("input-group");
+        dragInputOntoCanvas (inputRow);
+        addMidiOutput (kind, channel, number);
+        drawCord();
+    }
+};
 } // namespace
 
 TEST_F (DeviceKindSession, AnOscFaderSentToTheOscInterfaceMovesItsMappedController)
@@ -378,12 +412,13 @@ TEST_F (DeviceKindSession, TheSimulatedSensorModulesAccessoryButtonPlaysItsMappe
     reportLatency (micros, shots, "Sensor module accessory button");
 }
 
-TEST_F (DeviceKindSession, TheSimulatedMocapsHeadTurnMovesItsMappedController)
+TEST_F (HandMappedDevice, TheSimulatedMocapsHeadTurnMovesItsMappedController)
 {
-    juce::ValueTree device (IDs::DEVICE);
-    device.setProperty (IDs::DeviceType, IDs::IMUMocapDevice.toString(), nullptr);
-    device.setProperty (IDs::UserDeviceName, "IMU Mocap", nullptr);
-    ASSERT_TRUE (openInProgram (controllerProjectFor (device, "HeadTurn"), "Mocap.korvel"));
+    startOnNewProject();
+    addDevice (MenuEntry::imuMocap);
+    shoot ("added");
+    // Its head turn (among "Head" inputs) to controller 7 of channel 2.
+    mapInput (6, 2, MidiKind::controller, 2, 7);
 
     // The garment's own port: the program listens there and nowhere else.
     SimulatedMocapSender garment (5000);
@@ -430,19 +465,20 @@ TEST_F (DeviceKindSession, TheSimulatedMocapsHeadTurnMovesItsMappedController)
     }
 
     EXPECT_GE (micros.size(), 195u) << "poses lost on the way to the port";
-    reportLatency (micros, shots, "Mocap datagram");
+    reportLatency (micros, "Mocap datagram");
 }
 
-TEST_F (DeviceKindSession, TheSimulatedHandTrackersHandMovesItsMappedController)
+TEST_F (HandMappedDevice, TheSimulatedHandTrackersHandMovesItsMappedController)
 {
     // The simulated runtime in the vendor's library's place; left to itself it streams a right hand circling
     // above the tracker.
     extraEnvironment.push_back (std::string ("LD_LIBRARY_PATH=") + KORVEL_LEAPSIM_DIR);
-
-    juce::ValueTree device (IDs::DEVICE);
-    device.setProperty (IDs::DeviceType, IDs::LeapMotionDevice.toString(), nullptr);
-    device.setProperty (IDs::UserDeviceName, "Hand Tracker", nullptr);
-    ASSERT_TRUE (openInProgram (controllerProjectFor (device, "LeftToRightPosition"), "Hand.korvel"));
+    startOnNewProject();
+    addDevice (MenuEntry::leapMotion);
+    shoot ("added");
+    // "Left-to-Right" of its "Hand Position" inputs to controller 7 of channel 2.
+    mapInput (2, 2, MidiKind::controller, 2, 7);
+    midi.drain();
 
     // The hand's side-to-side position moves controller 7 of channel 2 both ways.
     std::vector<int> values;
@@ -633,7 +669,7 @@ TEST_F (DeviceKindSession, TheSimulated2019GlovesButtonMovesItsMappedController)
     reportLatency (micros, shots, "2019 glove datagram");
 }
 
-TEST_F (DeviceKindSession, TheSimulatedSuitsHandsDistanceMovesItsMappedController)
+TEST_F (HandMappedDevice, TheSimulatedSuitsHandsDistanceMovesItsMappedController)
 {
     // The streaming software on 127.0.0.1: the handshake goes there instead of to 255.255.255.255:9999, and the
     // suit listens on a port of this test's own.
@@ -641,21 +677,22 @@ TEST_F (DeviceKindSession, TheSimulatedSuitsHandsDistanceMovesItsMappedControlle
     const auto basePort = unusedLoopbackUdpPort();
     extraEnvironment.push_back ("KORVEL_SUIT_HANDSHAKE_DOUBLE=127.0.0.1:" +
                                 std::to_string (streamer.getHandshakePort()) + ":" + std::to_string (basePort));
-
-    juce::ValueTree device (IDs::DEVICE);
-    device.setProperty (IDs::DeviceType, IDs::XsensSuitDevice.toString(), nullptr);
-    device.setProperty (IDs::UserDeviceName, "Xsens", nullptr);
-    ASSERT_TRUE (openInProgram (controllerProjectFor (device, "HandsDistance"), "Suit.korvel"));
+    startOnNewProject();
+    addDevice (MenuEntry::xsensSuit);
+    shoot ("added");
 
     std::optional<int> asked;
-    ASSERT_TRUE (connectFromTile ("[Suit.korvel]",
-                                  [&]
-                                  {
-                                      asked = streamer.waitForHandshake (2000);
-                                      return asked.has_value();
-                                  }))
+    ASSERT_TRUE (connectFromTile (
+        [&]
+        {
+            asked = streamer.waitForHandshake (2000);
+            return asked.has_value();
+        }))
         << "no handshake from the suit's tile";
     EXPECT_EQ (*asked, basePort);
+
+    // "Hands Distance" of its "Body Features" to controller 7 of channel 2.
+    mapInput (3, 0, MidiKind::controller, 2, 7);
 
     // The reply moves the suit to the base port + 1, where the data packets go.
     streamer.sendReply (1);
@@ -708,5 +745,43 @@ TEST_F (DeviceKindSession, TheSimulatedSuitsHandsDistanceMovesItsMappedControlle
     }
 
     EXPECT_GE (micros.size(), 195u) << "packets lost on the way to the port";
-    reportLatency (micros, shots, "Suit data packet");
+    reportLatency (micros, "Suit data packet");
+}
+
+TEST_F (HandMappedDevice, TheSimulatedPhoneAppsTiltMovesItsMappedController)
+{
+    // The phone app announces itself on the phones' fixed ports and streams once the program asks it to.
+    PeerProcess phone ({ KORVEL_PHONE_APP_SIM, "--rate", "50" });
+    ASSERT_TRUE (phone.readLine (10000).has_value()) << "the simulated phone app did not start";
+    startOnNewProject();
+    addDevice (MenuEntry::sondi);
+    shoot ("added");
+    ASSERT_TRUE (connectThroughWindow ([&] { return waitForTileConnected (8000); }))
+        << "the phone was not connected from its tile";
+
+    // Its "Pitch" (among "Orientation") to controller 1 of channel 1.
+    mapInput (0, 0, MidiKind::controller, 1, 1);
+
+    // The app tilts the phone back and forth by itself: the controller follows, both ways.
+    midi.drain();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    std::vector<int> values;
+
+    while (std::chrono::steady_clock::now() < end && values.size() < 200) // four seconds of tilting
+    {
+        const auto m = midi.read (200);
+
+        if (! m)
+            continue;
+
+        ASSERT_EQ (m->bytes.size(), 3u);
+        EXPECT_EQ (m->bytes[0], 0xb0);
+        EXPECT_EQ (m->bytes[1], 0x01);
+        values.push_back (m->bytes[2]);
+    }
+
+    ASSERT_GE (values.size(), 200u) << "no controller from the phone's tilt";
+    EXPECT_NE (*std::min_element (values.begin(), values.end()), *std::max_element (values.begin(), values.end()))
+        << "the controller moves as the phone tilts: " << ::testing::PrintToString (values);
+    shoot ("tilting");
 }

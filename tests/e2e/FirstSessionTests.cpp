@@ -3,54 +3,41 @@
 // on loopback and the program's MIDI port replaced by its datagram double.
 // Each step leaves a screenshot in first-session/ beside this test program.
 
-#include "OwnXServer.h"
-#include "PortDouble.h"
+#include "PerformerSession.h"
 #include "support/PeerProcess.h"
-#include "support/TemporaryFolder.h"
-#include "support/UdpPeer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <fstream>
 #include <thread>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-using Point = juce::Point<int>;
-
-class FirstSession : public ::testing::Test
+class FirstSession : public PerformerSession
 {
 protected:
+    /** A user who starts the program for the first time. */
+    FirstSession() : PerformerSession (false) {}
+
+    // One folder of screenshots per session played: "first-session" for the first, and so on.
+    juce::String screenshotFolder() const override
+    {
+        const juce::String testName (::testing::UnitTest::GetInstance()->current_test_info()->name());
+        return testName.startsWith ("AGlove") ? "first-session" : testName.startsWith ("AChord") ? "chord-machine"
+                                                                                                 : "note-matrix";
+    }
+
     void SetUp() override
     {
-        std::signal (SIGPIPE, SIG_IGN);
+        PerformerSession::SetUp();
 
-        // One folder of screenshots per session played: "first-session" for the first, and so on.
-        const juce::String testName (::testing::UnitTest::GetInstance()->current_test_info()->name());
-        shots = juce::File (KORVEL_TEST_BINARY_DIR)
-                    .getChildFile ("e2e")
-                    .getChildFile (testName.startsWith ("AGlove")   ? "first-session"
-                                   : testName.startsWith ("AChord") ? "chord-machine"
-                                                                    : "note-matrix");
-        shots.deleteRecursively();
-        shots.createDirectory();
+        if (HasFatalFailure())
+            return;
 
-        const auto failure = xServer.start();
-        ASSERT_TRUE (failure.empty()) << failure;
-        display = xServer.display;
-        x = xServer.session.get();
-
-        home.get().getChildFile ("bin").createDirectory();
-
-        // A runtime folder of its own: the program's lock there keeps it apart from any other copy on the machine.
-        runtime = home.get().getChildFile ("run");
-        ASSERT_EQ (::mkdir (runtime.getFullPathName().toRawUTF8(), 0700), 0);
         // A serial number of its own, so that no other simulated glove on the machine is taken for it.
         glove = std::make_unique<PeerProcess> (
             std::vector<std::string> { KORVEL_SENSORLINK_SIM, "--udp", "0", "--glove", "--announce", "--name",
@@ -62,107 +49,13 @@ protected:
     {
         korvel.reset();
         glove.reset();
-        x = nullptr;
-        xServer.stop();
-    }
-
-    void startKorvel()
-    {
-        korvel = std::make_unique<PeerProcess> (
-            std::vector<std::string> { KORVEL_PROGRAM },
-            std::vector<std::string> {
-                "DISPLAY=" + display, "HOME=" + home.get().getFullPathName().toStdString(),
-                "XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString(),
-                "KORVEL_VIRTUAL_MIDI_DOUBLE=" + std::to_string (midi.port()),
-                // No zenity or kdialog: the framework's own file chooser, the same on every machine.
-                "PATH=" + home.get().getChildFile ("bin").getFullPathName().toStdString() });
-        ASSERT_TRUE (korvel->isRunning());
-    }
-
-    /**
-        Waits for the program's main window, a window other than the one it
-        replaces, that stays a moment, and gives it the focus.
-    */
-    void findMainWindow()
-    {
-        const auto previous = mainWindow.id;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-        unsigned long candidate = 0;
-        int seenTimes = 0;
-
-        while (std::chrono::steady_clock::now() < end)
-        {
-            const auto windows = x->getWindows();
-            XSession::Window found;
-
-            for (auto it = windows.rbegin(); it != windows.rend() && found.id == 0; ++it)
-                if (it->bounds.getWidth() >= 1000 && it->id != previous)
-                    found = *it;
-
-            seenTimes = (found.id != 0 && found.id == candidate) ? seenTimes + 1 : 0;
-            candidate = found.id;
-
-            if (seenTimes >= 5)
-            {
-                mainWindow = found;
-
-                // There is no window manager to do it: a program that is not focused closes its menus at once.
-                x->focus (mainWindow);
-                return;
-            }
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        }
-
-        FAIL() << "the main window did not appear";
-    }
-
-    /** A point of the main window, from its top left corner. */
-    Point at (int dx, int dy) const { return mainWindow.bounds.getPosition() + Point (dx, dy); }
-
-    /**
-        Does something that opens a window and returns that window. A program
-        that has just started may miss the first click, so the action is tried
-        up to three times.
-    */
-    XSession::Window opens (const std::function<void()>& action, const char* what)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            if (attempt > 0)
-                x->focus (mainWindow);
-
-            const auto before = x->getWindows();
-            action();
-
-            if (auto window = x->waitForNewWindow (before, 4000))
-                return *window;
-        }
-
-        std::string shown;
-
-        for (auto& w : x->getWindows())
-            shown += " [" + w.title + " " + w.bounds.toString().toStdString() + "]";
-
-        ADD_FAILURE() << what << " did not open; windows:" << shown;
-        shoot (juce::String ("failed-") + what);
-        return {};
-    }
-
-    void shoot (const juce::String& name)
-    {
-        x->exposeAll();
-        x->settle (300);
-        const auto file = shots.getChildFile (juce::String (++shotNumber).paddedLeft ('0', 2) + "-" + name + ".png");
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (x->takeScreenshot(), out);
+        PerformerSession::TearDown();
     }
 
     /** Starts the program on a new project, agrees, declines crash reports and connects the simulated glove. */
     void startWithConnectedGlove()
     {
-        startKorvel();
+        startProgram();
 
         // The licence, then the crash-report question.
         auto licence = opens ([] {}, "the licence agreement");
@@ -181,50 +74,8 @@ protected:
         shoot ("empty-project");
 
         // A 2025 glove from the devices panel, connected through its connection window.
-        auto menu = opens ([&] { x->click (at (322, 73)); }, "the add-device menu");
-        auto gloveType =
-            opens ([&] { x->click (menu.bounds.getPosition() + Point (78, 36)); }, "the glove-type choice");
-        shoot ("glove-type");
-        x->click (gloveType.bounds.getPosition() + Point (221, 164)); // "Ondo Glove (2025+)"
-        ASSERT_TRUE (x->waitForWindowToClose (gloveType));
-        bool connected = false;
-
-        // The glove shows up in the window once its announcement has been heard: until then there is no row to pick.
-        for (int attempt = 0; attempt < 3 && ! connected; ++attempt)
-        {
-            auto discovery = opens ([&] { x->click (at (connectButton.x, connectButton.y)); }, "the connection window");
-            x->settle (1000);
-            // The simulated glove's row; the first click of a freshly started program may only focus the window.
-            x->click (discovery.bounds.getPosition() + Point (211, 72));
-            x->settle (300);
-            x->click (discovery.bounds.getPosition() + Point (211, 72));
-            shoot ("connection-window");
-            x->click (discovery.bounds.getPosition() + Point (447, 304)); // "Connect"
-            connected = waitForGloveConnected (8000);
-
-            if (! connected && x->waitForWindowToClose (discovery, 100) == false)
-                x->click (discovery.bounds.getPosition() + Point (358, 304)); // "Cancel"
-        }
-
-        ASSERT_TRUE (connected) << "the glove did not connect";
-    }
-
-    /** Waits until the glove tile's connect button turns green. */
-    bool waitForGloveConnected (int timeoutMs)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-
-        while (std::chrono::steady_clock::now() < end)
-        {
-            const auto c = x->getPixel (at (connectButton.x, connectButton.y + 6));
-
-            if (c.getGreen() > 150 && c.getRed() < 150)
-                return true;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        }
-
-        return false;
+        addGlove (MenuEntry::gloveLeft, glove2025Button);
+        ASSERT_TRUE (connectThroughWindow ([&] { return waitForTileConnected (8000); })) << "the glove did not connect";
     }
 
     /** Bends every finger of the simulated glove; returns when the line went out. */
@@ -239,20 +90,18 @@ protected:
         return 0;
     }
 
+    /** The glove's "Flex" inputs in the input browser: its groups scrolled to the end, where "Flex" is last but one. */
+    void showFlexInputs()
+    {
+        x->click (at (109, 490)); // the glove in the device inputs
+        x->scroll (at (160, 570), 30);
+        x->click (at (202, 578)); // "Flex"
+        x->settle (300);
+    }
+
     static int controllerValueFor (float flex) { return juce::roundToInt (flex * 127.0f); }
 
-    const Point connectButton { 158, 149 };
-
-    juce::File shots;
-    int shotNumber = 0;
-    OwnXServer xServer;
-    std::unique_ptr<PeerProcess> glove, korvel;
-    std::string display;
-    XSession* x = nullptr;
-    testing_support::TemporaryFolder home;
-    juce::File runtime;
-    PortDouble midi;
-    XSession::Window mainWindow;
+    std::unique_ptr<PeerProcess> glove;
 };
 
 TEST_F (FirstSession, AGloveIsAddedMappedPlayedSavedAndPlayedAgainAfterARestart)
@@ -261,36 +110,12 @@ TEST_F (FirstSession, AGloveIsAddedMappedPlayedSavedAndPlayedAgainAfterARestart)
     if (HasFatalFailure())
         return;
 
-    // Its index finger's flex onto the canvas, then a new (empty) mapping output.
-    x->click (at (109, 490));               // the glove in the device inputs
-    x->scroll (at (160, 570), 30);          // to the end of its input groups: "Flex" is last but one
-    x->click (at (202, 578));               // "Flex"
-    x->drag (at (269, 600), at (680, 220)); // "Index (Distal)" onto the canvas
-    x->settle (500);
-    shoot ("input-on-canvas");
-    x->click (at (1080, 370));
-    x->pressKey ("shift+O");
-    x->settle (500);
-    shoot ("new-output");
-
-    // In its inspector: a MIDI output, Control Change 74 on channel 2 of the program's port.
-    x->doubleClick (at (374, 554)); // "MIDI" in the output types
-    x->settle (500);
-    shoot ("midi-output");
-    x->doubleClick (at (991, 664)); // the channel
-    x->pressKey ("ctrl+a");
-    x->type ("2");
-    x->pressKey ("Return");
-    x->doubleClick (at (991, 694)); // the controller number
-    x->pressKey ("ctrl+a");
-    x->type ("74");
-    x->pressKey ("Return");
-    x->settle (500);
-    shoot ("output-set");
-
-    // A patch cord from the input's send port to the output's receive port.
-    x->drag (at (680, 100), at (902, 100));
-    shoot ("mapped");
+    // Its index finger's flex ("Index (Distal)", at the end of its input groups: "Flex" is last but one) onto the
+    // canvas, to a new MIDI output: Control Change 74 on channel 2 of the program's port.
+    showFlexInputs();
+    dragInputOntoCanvas (5);
+    addMidiOutput (MidiKind::controller, 2, 74);
+    drawCord();
 
     // Bending the finger plays: its value reaches the MIDI port as that controller on that channel.
     midi.drain();
@@ -318,13 +143,7 @@ TEST_F (FirstSession, AGloveIsAddedMappedPlayedSavedAndPlayedAgainAfterARestart)
     }
 
     ASSERT_GE (latenciesUs.size(), 290u) << "bends lost on the way to the port";
-    std::sort (latenciesUs.begin(), latenciesUs.end());
-    const auto median = latenciesUs[latenciesUs.size() / 2];
-    const auto p99 = latenciesUs[latenciesUs.size() * 99 / 100];
-    std::ofstream (shots.getChildFile ("latency.txt").getFullPathName().toStdString())
-        << "bends " << latenciesUs.size() << "\nmedian_us " << median << "\np99_us " << p99 << "\n";
-    std::cout << "Flex change to MIDI bytes at the port: median " << median << " us, 99th percentile " << p99
-              << " us over " << latenciesUs.size() << " bends" << std::endl;
+    reportLatency (latenciesUs, "Flex change");
 
     // Saved under a name typed without extension, then quit.
     auto saveDialog = opens ([&] { x->pressKey ("ctrl+s"); }, "the save dialog");
@@ -333,20 +152,20 @@ TEST_F (FirstSession, AGloveIsAddedMappedPlayedSavedAndPlayedAgainAfterARestart)
     shoot ("save");
     x->pressKey ("Return");
     ASSERT_TRUE (x->waitForWindowToClose (saveDialog));
-    const auto saved = home.get().getChildFile ("First Session.korvel");
+    const auto saved = user.home.getChildFile ("First Session.korvel");
     EXPECT_TRUE (saved.existsAsFile());
     x->pressKey ("ctrl+q");
     ASSERT_TRUE (korvel->waitForExit (15000)) << "the program did not quit";
 
     // Started again: the project comes back from "Open Recent", the glove reconnects and plays.
-    startKorvel();
+    startProgram();
     findMainWindow();
     opens ([&] { x->click (at (20, 10)); }, "the File menu");
     auto recent = opens ([&] { x->click (at (48, 94)); }, "the recent projects");
     shoot ("open-recent");
     x->click (recent.bounds.getPosition() + Point (40, 12));
     findMainWindow(); // opening a project makes the main window anew
-    ASSERT_TRUE (waitForGloveConnected (20000)) << "the glove did not reconnect after opening the project";
+    ASSERT_TRUE (waitForTileConnected (20000)) << "the glove did not reconnect after opening the project";
     shoot ("reopened");
 
     midi.drain();
@@ -465,10 +284,7 @@ TEST_F (FirstSession, ANoteMatrixFromTheToolbarPlaysItsMelodyAsTheFingerBends)
     }
 
     // The index finger's flex onto the melody's "Inputs" panel.
-    x->click (at (109, 490));      // the glove in the device inputs
-    x->scroll (at (160, 570), 30); // to the end of its input groups: "Flex" is last but one
-    x->click (at (202, 578));      // "Flex"
-    x->settle (300);
+    showFlexInputs();
     x->drag (at (269, 600), at (480, 610)); // "Index (Distal)"
     x->settle (500);
     shoot ("melody-and-flex");

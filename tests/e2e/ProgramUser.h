@@ -12,18 +12,30 @@
 /** One user of the computer: a home folder with the settings of an earlier run, and a runtime folder. */
 struct ProgramUser
 {
-    ProgramUser()
+    /**
+        A user who agreed to the licence and answered the crash-report question
+        in an earlier run, with these settings switched on; or, when not agreed
+        earlier, one who starts the program for the first time.
+    */
+    explicit ProgramUser (bool agreedEarlier = true, const std::vector<std::string>& switchedOn = {})
     {
         runtime = home.getChildFile ("run");
         ::mkdir (runtime.getFullPathName().toRawUTF8(), 0700);
         home.getChildFile ("bin").createDirectory();
 
-        // The licence was agreed to and the crash-report question answered in an earlier run.
+        if (! agreedEarlier)
+            return;
+
+        juce::String values ("  <VALUE name=\"AgreedToEULA\" val=\"1\"/>\n"
+                             "  <VALUE name=\"ConsentToCrashReports\" val=\"1\"/>\n");
+
+        for (const auto& name : switchedOn)
+            values << "  <VALUE name=\"" << name << "\" val=\"1\"/>\n";
+
         const auto settings = home.getChildFile (".config/Korvel/Korvel.settings");
         settings.getParentDirectory().createDirectory();
-        settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                  "  <VALUE name=\"AgreedToEULA\" val=\"1\"/>\n"
-                                  "  <VALUE name=\"ConsentToCrashReports\" val=\"1\"/>\n</PROPERTIES>\n");
+        settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n" + values
+                                  + "</PROPERTIES>\n");
     }
 
     std::vector<std::string> environment (const std::string& display, int midiPort) const

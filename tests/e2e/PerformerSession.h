@@ -1,0 +1,394 @@
+#pragma once
+
+// The built program played by a performer: a virtual X server of the test's
+// own, real mouse and key events, the program's MIDI port replaced by its
+// datagram double. The steps every session shares live here (start, add a
+// device from the sidebar, drag one of its inputs onto the canvas, add and set
+// a MIDI output, draw the patch cord), so that a test says only what is its own.
+
+#include "OwnXServer.h"
+#include "PortDouble.h"
+#include "ProgramUser.h"
+#include "support/PeerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class PerformerSession : public ::testing::Test
+{
+protected:
+    using Point = juce::Point<int>;
+
+    /** The add-device menu's entries, in the order it lists them with every device kind switched on. */
+    enum class MenuEntry
+    {
+        gloveLeft,
+        gloveRight,
+        sondi,
+        oscDevice,
+        midiDevice,
+        leapMotion,
+        haloRing,
+        xsensSuit,
+        imuModule,
+        imuMocap
+    };
+
+    /** The MIDI output kinds, in the order its inspector lists them. */
+    enum class MidiKind
+    {
+        note,
+        controller
+    };
+
+    /** A user who agreed earlier (or one starting for the first time), with these settings switched on. */
+    explicit PerformerSession (bool agreedEarlier = true, std::vector<std::string> switchedOn = {})
+        : user (agreedEarlier, switchedOn)
+    {
+    }
+
+    /** The folder of this test's screenshots, under e2e/ beside the test program. */
+    virtual juce::String screenshotFolder() const = 0;
+
+    void SetUp() override
+    {
+        std::signal (SIGPIPE, SIG_IGN);
+        shots = juce::File (KORVEL_TEST_BINARY_DIR).getChildFile ("e2e").getChildFile (screenshotFolder());
+        shots.deleteRecursively();
+        shots.createDirectory();
+
+        const auto failure = xServer.start();
+        ASSERT_TRUE (failure.empty()) << failure;
+        x = xServer.session.get();
+    }
+
+    void TearDown() override
+    {
+        korvel.reset();
+        x = nullptr;
+        xServer.stop();
+    }
+
+    static std::int64_t steadyNowNs()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds> (
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    /** Starts the program, with the user's environment and the test's additions. */
+    void startProgram()
+    {
+        auto environment = user.environment (xServer.display, midi.port());
+        environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        korvel = std::make_unique<PeerProcess> (std::vector<std::string> { KORVEL_PROGRAM }, environment);
+        ASSERT_TRUE (korvel->isRunning());
+    }
+
+    /** Starts the program for a user who agreed earlier and waits for its main window. */
+    void startOnNewProject()
+    {
+        startProgram();
+        findMainWindow();
+        shoot ("empty-project");
+    }
+
+    /**
+        Waits for the program's main window, a window other than the one it
+        replaces, that stays a moment, and gives it the focus.
+    */
+    void findMainWindow()
+    {
+        const auto previous = mainWindow.id;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        unsigned long candidate = 0;
+        int seenTimes = 0;
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            const auto windows = x->getWindows();
+            XSession::Window found;
+
+            for (auto it = windows.rbegin(); it != windows.rend() && found.id == 0; ++it)
+                if (it->bounds.getWidth() >= 1000 && it->id != previous)
+                    found = *it;
+
+            seenTimes = (found.id != 0 && found.id == candidate) ? seenTimes + 1 : 0;
+            candidate = found.id;
+
+            if (seenTimes >= 5)
+            {
+                mainWindow = found;
+
+                // There is no window manager to do it: a program that is not focused closes its menus at once.
+                x->focus (mainWindow);
+                return;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        FAIL() << "the main window did not appear";
+    }
+
+    /** A point of the main window, from its top left corner. */
+    Point at (int dx, int dy) const { return mainWindow.bounds.getPosition() + Point (dx, dy); }
+
+    /**
+        Does something that opens a window and returns that window. A program
+        that has just started may miss the first click, so the action is tried
+        up to three times.
+    */
+    XSession::Window opens (const std::function<void()>& action, const std::string& what)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (attempt > 0)
+                x->focus (mainWindow);
+
+            const auto before = x->getWindows();
+            action();
+
+            if (auto window = x->waitForNewWindow (before, 4000))
+                return *window;
+        }
+
+        std::string shown;
+
+        for (auto& w : x->getWindows())
+            shown += " [" + w.title + " " + w.bounds.toString().toStdString() + "]";
+
+        ADD_FAILURE() << what << " did not open; windows:" << shown;
+        shoot ("failed-" + what);
+        return {};
+    }
+
+    /** A screenshot, numbered in the order taken. */
+    void shoot (const std::string& name)
+    {
+        x->exposeAll();
+        x->settle (300);
+        const auto file = shots.getChildFile (juce::String (++shotNumber).paddedLeft ('0', 2) + "-" + name + ".png");
+        juce::FileOutputStream out (file);
+
+        if (out.openedOk())
+            juce::PNGImageFormat().writeImageToStream (x->takeScreenshot(), out);
+    }
+
+    /** Opens the devices panel's add-device menu and chooses an entry. */
+    void addDevice (MenuEntry entry)
+    {
+        auto menu = opens ([&] { x->click (at (322, 73)); }, "the add-device menu");
+
+        if (menu.id == 0)
+            return;
+
+        shoot ("add-device-menu");
+        x->click (menu.bounds.getPosition() + Point (78, menuEntryY (entry)));
+        x->waitForWindowToClose (menu, 4000);
+        x->settle (500);
+    }
+
+    /** Opens the add-device menu and chooses a glove entry, then the glove's generation in the window that asks. */
+    void addGlove (MenuEntry entry, Point generationButton)
+    {
+        auto menu = opens ([&] { x->click (at (322, 73)); }, "the add-device menu");
+        auto gloveType = opens ([&] { x->click (menu.bounds.getPosition() + Point (78, menuEntryY (entry))); },
+                                "the glove-type choice");
+        shoot ("glove-type");
+        x->click (gloveType.bounds.getPosition() + generationButton);
+        EXPECT_TRUE (x->waitForWindowToClose (gloveType)) << "choosing a glove closes the window";
+        x->settle (500);
+    }
+
+    /** Waits until the first tile's connect button turns green. */
+    bool waitForTileConnected (int timeoutMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            const auto c = x->getPixel (at (connectButton.x, connectButton.y + 6));
+
+            if (c.getGreen() > 150 && c.getRed() < 150)
+                return true;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        return false;
+    }
+
+    /**
+        Clicks the first tile's connect button until the test says the device
+        was reached; the first click of a freshly opened window may only focus it.
+    */
+    bool connectFromTile (const std::function<bool()>& reached, int clicks = 3)
+    {
+        for (int click = 0; click < clicks; ++click)
+        {
+            x->focus (mainWindow);
+            x->click (at (connectButton.x, connectButton.y));
+
+            if (reached())
+                return true;
+        }
+
+        shoot ("failed-connect");
+        return false;
+    }
+
+    /**
+        Connects the first tile's device through its connection window, as a
+        performer does: the connect button, the device's row, "Connect". A
+        device shows up in the window once it has been heard: until then there
+        is no row to pick, so the window is tried again.
+    */
+    bool connectThroughWindow (const std::function<bool()>& connected)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            auto discovery = opens ([&] { x->click (at (connectButton.x, connectButton.y)); }, "the connection window");
+
+            if (discovery.id == 0)
+                continue;
+
+            x->settle (1000);
+            // The first row; the first click of a freshly started program may only focus the window.
+            x->click (discovery.bounds.getPosition() + Point (211, 72));
+            x->settle (300);
+            x->click (discovery.bounds.getPosition() + Point (211, 72));
+            shoot ("connection-window");
+            x->click (discovery.bounds.getPosition() + Point (447, 304)); // "Connect"
+
+            if (connected())
+                return true;
+
+            if (! x->waitForWindowToClose (discovery, 100))
+                x->click (discovery.bounds.getPosition() + Point (358, 304)); // "Cancel"
+        }
+
+        shoot ("failed-connect");
+        return false;
+    }
+
+    /**
+        Shows the inputs of one group of the first device in the sidebar's
+        input browser: the device, its first group, then down the group list
+        with the keyboard to the group's row (the list scrolls along).
+    */
+    void showInputGroup (int groupRow)
+    {
+        x->click (at (109, 490)); // the first device in the device inputs
+        x->settle (300);
+        x->click (at (180, 490));
+
+        for (int row = 0; row < groupRow; ++row)
+            x->pressKey ("Down");
+
+        x->settle (500);
+    }
+
+    /** Drags one row of the input list onto the canvas. */
+    void dragInputOntoCanvas (int inputRow)
+    {
+        x->drag (at (269, inputRowY (inputRow)), at (680, 220));
+        x->settle (500);
+        shoot ("input-on-canvas");
+    }
+
+    /**
+        Adds a new output on the canvas beside the input, makes it a MIDI
+        output of the given kind on the channel and number given.
+    */
+    void addMidiOutput (MidiKind kind, int channel, int number)
+    {
+        x->click (at (1080, 370));
+        x->pressKey ("shift+O");
+        x->settle (500);
+        x->doubleClick (at (374, 554)); // "MIDI" in the output types
+        x->settle (500);
+
+        if (kind == MidiKind::note)
+        {
+            x->click (at (991, 634)); // the message kind
+            x->settle (500);
+            x->pressKey ("Home");
+            x->pressKey ("Return");
+            x->settle (300);
+        }
+
+        x->doubleClick (at (991, 664)); // the channel
+        x->pressKey ("ctrl+a");
+        x->type (std::to_string (channel));
+        x->pressKey ("Return");
+        x->doubleClick (at (991, 694)); // the note or controller number
+        x->pressKey ("ctrl+a");
+        x->type (std::to_string (number));
+        x->pressKey ("Return");
+        x->settle (500);
+        shoot ("output-set");
+    }
+
+    /** A patch cord from the input's send port to the output's receive port. */
+    void drawCord()
+    {
+        x->drag (at (680, 100), at (902, 100));
+        x->settle (300);
+        shoot ("mapped");
+    }
+
+    /** The median and 99th percentile of the times taken, written beside the screenshots and printed. */
+    void reportLatency (std::vector<double> micros, const std::string& what)
+    {
+        if (micros.empty())
+            return;
+
+        std::sort (micros.begin(), micros.end());
+        const auto median = micros[micros.size() / 2];
+        const auto p99 = micros[std::min (micros.size() - 1, micros.size() * 99 / 100)];
+        std::ofstream (shots.getChildFile ("latency.txt").getFullPathName().toStdString())
+            << "samples " << micros.size() << "\nmedian_us " << median << "\np99_us " << p99 << "\n";
+        std::cout << what << " to MIDI bytes at the port: median " << median << " us, 99th percentile " << p99
+                  << " us over " << micros.size() << std::endl;
+    }
+
+    const Point connectButton { 158, 149 };
+
+    /** The generations in the window that asks which glove to add. */
+    const Point glove2025Button { 221, 164 }, glove2019Button { 486, 164 };
+
+    /** Settings of the environment the program is started with, beyond the user's own. */
+    std::vector<std::string> extraEnvironment;
+
+    juce::File shots;
+    OwnXServer xServer;
+    XSession* x = nullptr;
+    ProgramUser user;
+    PortDouble midi;
+    std::unique_ptr<PeerProcess> korvel;
+    XSession::Window mainWindow;
+
+private:
+    static int menuEntryY (MenuEntry entry)
+    {
+        // Under the headers "Ondo", "Ultraleap", "Halo Instruments", "Xsens" and "Varnock Labs".
+        static const int y[] { 35, 55, 75, 95, 115, 169, 223, 277, 331, 351 };
+        return y[(int) entry];
+    }
+
+    static int inputRowY (int row) { return 490 + 22 * row; }
+
+    int shotNumber = 0;
+};
