@@ -17,7 +17,6 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/FileChoosers.h"
 #include "ui/ProjectFileDialogs.h"
-#include "ui/ToolWindowPlaceholder.h"
 #include "ui/WebPages.h"
 #include "ui/scene/SceneEditorIDs.h"
 #include "ui/scene/SceneItemSelection.h"
@@ -387,9 +386,4 @@ void CommandActions::openToolWindow (const juce::String& title, juce::Component*
 
     if (auto* windows = DialogWindowManager::getInstance())
         windows->openDialogWindow (title, owned.release());
-}
-
-void CommandActions::openPlaceholderWindow (const juce::String& title)
-{
-    openToolWindow (title, new ToolWindowPlaceholder (title));
 }
