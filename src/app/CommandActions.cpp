@@ -122,6 +122,9 @@ void CommandActions::newProject (const juce::ValueTree& projectTree)
                                        app->loadProject ({});
                                        app->getProject().setFile ({});
                                        app->getProject().setSaved (false);
+
+                                       // The window was titled while the project still named the previous file.
+                                       app->setMainWindowTitle ("[" + app->getProject().getProjectName() + "] *");
                                    });
 }
 

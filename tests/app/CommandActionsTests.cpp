@@ -1,5 +1,6 @@
 #include "app/ApplicationTest.h"
 #include "app/CommandActions.h"
+#include "app/KorvelWindow.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/GloveTypeChooser.h"
@@ -613,12 +614,16 @@ TEST_F (CommandActionTest, OpenNewProjectAboutAndTheWebPages)
     EXPECT_EQ (alerts->shown[0].message, "Save the current Project before starting a new one?");
     EXPECT_TRUE ((bool) app->getProjectTree()[IDs::PerformMode]);
 
+    // The new project's window names no file, and shows it unsaved, whatever the previous project was called.
+    app->getProject().setFile (files.getChildFile ("Before.korvel"));
     alerts->answerWith = 1;
     invoke (CommandIDs::newProject);
     testing_support::pumpMessages();
     EXPECT_FALSE ((bool) app->getProjectTree()[IDs::PerformMode]);
     EXPECT_FALSE (app->getProject().isSaved());
     EXPECT_FALSE (app->getProject().hasFile());
+    ASSERT_NE (app->getMainWindow(), nullptr);
+    EXPECT_EQ (app->getMainWindow()->getName(), "[Untitled Project] *");
 }
 
 TEST_F (CommandActionTest, TheAboutBoxSaysWhatThisBuildIsAndWhatMakesItsPort)
