@@ -73,6 +73,9 @@ const Point newMappingInputButton { 668, 41 }, newMappingOutputButton { 699, 41 
     newVersionNotice { 933, 41 }, presetsButton { 307, 41 }, newArrangementButton { 204, 41 },
     associatedFilesButton { 230, 41 }, deleteArrangementButton { 256, 41 };
 
+/** The file name box of the framework's file chooser, from the chooser's top left corner. */
+const Point fileNameBox { 324, 438 };
+
 /** The first mapping output's tile on the canvas, and its solo button. */
 const Point outputTile { 980, 100 }, outputSoloButton { 1152, 100 };
 
@@ -306,6 +309,24 @@ protected:
         return std::nullopt;
     }
 
+    /** Waits for a window with this title, photographs it and clicks a point of it; the window, or nothing. */
+    std::optional<XSession::Window> clickIn (const std::string& title, Point point)
+    {
+        const auto window = waitForWindowTitled (title);
+
+        if (! window)
+        {
+            ADD_FAILURE() << "no window titled \"" << title << "\"; windows:" << listWindows();
+            return window;
+        }
+
+        x->settle (300);
+        shoot (title);
+        x->focus (*window);
+        x->click (window->bounds.getPosition() + point);
+        return window;
+    }
+
     /** A window with this title opens; it is photographed, then closed by the key given (Escape: cancel). */
     void expectWindow (const std::string& title, const std::string& closingKey = "Escape")
     {
@@ -508,16 +529,11 @@ TEST_F (MenuAndToolbar, TheFileMenuSavesOpensEmptiesTheAutoSaveFolderAndQuits)
 
     // Save As...: saved under a name typed without extension.
     pick (fileMenu, 2);
-    {
-        const auto dialog = waitForWindowTitled ("Please select where you would like to save the file...");
-        ASSERT_TRUE (dialog.has_value());
-        shoot ("save-as");
-        x->focus (*dialog);
-        x->click (dialog->bounds.getPosition() + Point (324, 438)); // the file name box
-        x->type ("Saved As");
-        x->pressKey ("Return");
-        ASSERT_TRUE (x->waitForWindowToClose (*dialog));
-    }
+    const auto saveDialog = clickIn ("Please select where you would like to save the file...", fileNameBox);
+    ASSERT_TRUE (saveDialog.has_value());
+    x->type ("Saved As");
+    x->pressKey ("Return");
+    ASSERT_TRUE (x->waitForWindowToClose (*saveDialog));
     EXPECT_TRUE (user.home.getChildFile ("Saved As.korvel").existsAsFile());
     findMainWindow ("[Saved As.korvel]");
     expectCalm ("Save As");
@@ -533,24 +549,14 @@ TEST_F (MenuAndToolbar, TheFileMenuSavesOpensEmptiesTheAutoSaveFolderAndQuits)
     // Open: the new project is unsaved, so first the question ("Don't Save"), then the framework's open dialog, a
     // project chosen by its name.
     pick (fileMenu, 3);
-    {
-        const auto question = waitForWindowTitled ("Load Project");
-        ASSERT_TRUE (question.has_value()) << "no question before opening; windows:" << listWindows();
-        shoot ("Load Project");
-        x->focus (*question);
-        x->click (question->bounds.getPosition() + Point (170, 111)); // "Don't Save"
-        ASSERT_TRUE (x->waitForWindowToClose (*question));
-    }
-    {
-        const auto dialog = waitForWindowTitled ("Please select a file to open...");
-        ASSERT_TRUE (dialog.has_value());
-        shoot ("open");
-        x->focus (*dialog);
-        x->click (dialog->bounds.getPosition() + Point (324, 438)); // the file name box
-        x->type ("Opened.korvel");
-        x->pressKey ("Return");
-        ASSERT_TRUE (x->waitForWindowToClose (*dialog));
-    }
+    const auto question = clickIn ("Load Project", Point (170, 111)); // "Don't Save"
+    ASSERT_TRUE (question.has_value());
+    ASSERT_TRUE (x->waitForWindowToClose (*question));
+    const auto openDialog = clickIn ("Please select a file to open...", fileNameBox);
+    ASSERT_TRUE (openDialog.has_value());
+    x->type ("Opened.korvel");
+    x->pressKey ("Return");
+    ASSERT_TRUE (x->waitForWindowToClose (*openDialog));
     findMainWindow ("[Opened.korvel]", true);
     expectCalm ("Open");
 
@@ -678,13 +684,7 @@ TEST_F (MenuAndToolbar, TheDevicesAndHelpMenusAskOpenTheirWindowsAndWebPagesAndC
 
     // Network setup: which glove, then the 2025 glove's setup.
     pick (devicesMenu, 4);
-    {
-        const auto chooser = waitForWindowTitled ("Ondo Glove Selector");
-        ASSERT_TRUE (chooser.has_value());
-        shoot ("Ondo Glove Selector");
-        x->focus (*chooser);
-        x->click (chooser->bounds.getPosition() + Point (221, 164)); // "Ondo Glove (2025+)"
-    }
+    ASSERT_TRUE (clickIn ("Ondo Glove Selector", Point (221, 164)).has_value()); // "Ondo Glove (2025+)"
     expectWindow ("Ondo Glove Network Setup");
     expectCalm ("Ondo Glove Network Setup");
 
