@@ -560,8 +560,8 @@ TEST_F (MenuAndToolbar, TheFileMenuSavesOpensEmptiesTheAutoSaveFolderAndQuits)
     findMainWindow ("[Opened.korvel]", true);
     expectCalm ("Open");
 
-    // Open Recent: the one recent project.
-    pick (fileMenu, 4, 0, "i");
+    // Open Recent: newest first, the projects opened and saved above, then the one the settings held.
+    pick (fileMenu, 4, 2, "iii");
     findMainWindow ("[Recent.korvel]", true);
     expectCalm ("Open Recent");
 
