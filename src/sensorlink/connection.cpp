@@ -7,6 +7,7 @@
 #include "sensorlink/connections/udp_connection.h"
 #include "sensorlink/timing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -327,6 +328,15 @@ ConnectionConfig Connection::getConfig()
 {
     std::lock_guard lock (cell->lock);
     return cell->transport->getConfig();
+}
+
+void Connection::deliverDataOnReceiveThread (int realtimePriority)
+{
+    std::lock_guard cellLock (cell->lock);
+    auto receiver = cell->transport->getReceiver();
+    receiver->receiveThreadPriority.store (std::max (0, realtimePriority));
+    std::lock_guard receiverLock (receiver->lock);
+    receiver->receiver.getDispatcher().deliverDataOnReceivingThread();
 }
 
 std::uint64_t Connection::addStatisticsCallback (StatisticsCallback callback)

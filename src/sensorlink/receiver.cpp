@@ -68,8 +68,23 @@ DispatchItem decodeDataLine (std::span<const std::uint8_t> line) noexcept
 void Receiver::processBytes (const std::uint8_t* bytes, std::uint64_t count)
 {
     statistics.dataTotal += count;
+    consume (bytes, static_cast<std::size_t> (count));
+}
 
-    for (std::uint64_t i = 0; i < count; ++i)
+Receiver::Taken Receiver::processBytesUntilData (const std::uint8_t* bytes, std::size_t count)
+{
+    holdingData = dispatcher.isDataDeliveredOnReceivingThread();
+    Taken taken;
+    taken.bytes = consume (bytes, count);
+    taken.data.swap (heldData);
+    holdingData = false;
+    statistics.dataTotal += taken.bytes;
+    return taken;
+}
+
+std::size_t Receiver::consume (const std::uint8_t* bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
     {
         line[lineLength++] = bytes[i];
 
@@ -85,8 +100,13 @@ void Receiver::processBytes (const std::uint8_t* bytes, std::uint64_t count)
         {
             completeLine();
             lineLength = 0;
+
+            if (heldData)
+                return i + 1;
         }
     }
+
+    return count;
 }
 
 void Receiver::completeLine()
@@ -135,6 +155,10 @@ void Receiver::fail (ReceiveError error)
 void Receiver::queue (DispatchItem item)
 {
     ++statistics.messageTotal;
-    dispatcher.send (std::move (item));
+
+    if (holdingData && Dispatcher::isDataMessage (item))
+        heldData.emplace (std::move (item));
+    else
+        dispatcher.send (std::move (item));
 }
 } // namespace sensorlib

@@ -3,8 +3,10 @@
 #include "sensorlink/dispatcher.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace sensorlib
 {
@@ -22,6 +24,22 @@ public:
     /** Feeds a chunk of received bytes; the caller holds the receiver lock. */
     void processBytes (const std::uint8_t* bytes, std::uint64_t count);
 
+    /** What processBytesUntilData() took of a chunk, and the data message it stopped after. */
+    struct Taken
+    {
+        std::size_t bytes = 0;
+        std::optional<DispatchItem> data;
+    };
+
+    /**
+        Feeds bytes as processBytes() does, but when the dispatcher leaves data
+        messages to the receiving thread, stops after the first line that
+        decoded into one and hands that message back, for the caller to
+        deliver once it has let go of the receiver lock. The caller holds the
+        lock and feeds the rest of the chunk next.
+    */
+    Taken processBytesUntilData (const std::uint8_t* bytes, std::size_t count);
+
     Dispatcher& getDispatcher() noexcept { return dispatcher; }
     Statistics& getStatistics() noexcept { return statistics; }
 
@@ -30,7 +48,10 @@ private:
     std::array<std::uint8_t, lineCapacity> line {};
     std::size_t lineLength = 0;
     Statistics statistics;
+    bool holdingData = false; // while processBytesUntilData() runs for a receiving thread that delivers
+    std::optional<DispatchItem> heldData;
 
+    std::size_t consume (const std::uint8_t* bytes, std::size_t count);
     void completeLine();
     void fail (ReceiveError error);
     void queue (DispatchItem item);
@@ -41,6 +62,9 @@ struct ReceiverCell
 {
     std::mutex lock;
     Receiver receiver;
+
+    // The round-robin real-time priority the transport's thread asks for when it starts; 0 for none.
+    std::atomic<int> receiveThreadPriority { 0 };
 };
 
 /** Removes the escapes of a line in place (0xDB 0xDC is a line feed, 0xDB 0xDD is 0xDB); its new length, or nothing
