@@ -1,4 +1,5 @@
 #include "ItemRecorder.h"
+#include "Waiting.h"
 #include "sensorlink/connections/transport.h"
 #include "sensorlink/receiver.h"
 
