@@ -113,7 +113,6 @@ private:
     {
         std::lock_guard cellLock (cell->lock);
         auto receiver = cell->transport->getReceiver();
-        std::lock_guard receiverLock (receiver->lock);
         return fn (receiver->receiver.getDispatcher());
     }
 

@@ -3,6 +3,7 @@
 #include "sensorlink/channel.h"
 #include "sensorlink/command_message.h"
 #include "sensorlink/data_messages/data_message.h"
+#include "sensorlink/thread_priority.h"
 
 #include <atomic>
 #include <cstdint>
@@ -163,7 +164,8 @@ struct CallbackList
         Fn callback;
     };
 
-    std::mutex mutex;
+    // Taken for each message by a receive thread that delivers (perhaps in real time) and by whoever adds or removes.
+    PriorityInheritingMutex mutex;
     std::shared_ptr<const std::vector<Entry>> entries = std::make_shared<const std::vector<Entry>>();
     std::atomic<std::size_t> count { 0 }; // read without the lock by senders
 

@@ -65,9 +65,18 @@ DispatchItem decodeDataLine (std::span<const std::uint8_t> line) noexcept
     return decodeAs (line);
 }
 
+Statistics Receiver::getStatistics() const noexcept
+{
+    Statistics totals;
+    totals.dataTotal = dataTotal.load (std::memory_order_relaxed);
+    totals.messageTotal = messageTotal.load (std::memory_order_relaxed);
+    totals.errorTotal = errorTotal.load (std::memory_order_relaxed);
+    return totals;
+}
+
 void Receiver::processBytes (const std::uint8_t* bytes, std::uint64_t count)
 {
-    statistics.dataTotal += count;
+    dataTotal.fetch_add (count, std::memory_order_relaxed);
     consume (bytes, static_cast<std::size_t> (count));
 }
 
@@ -78,7 +87,7 @@ Receiver::Taken Receiver::processBytesUntilData (const std::uint8_t* bytes, std:
     taken.bytes = consume (bytes, count);
     taken.data.swap (heldData);
     holdingData = false;
-    statistics.dataTotal += taken.bytes;
+    dataTotal.fetch_add (taken.bytes, std::memory_order_relaxed);
     return taken;
 }
 
@@ -148,13 +157,13 @@ void Receiver::completeLine()
 
 void Receiver::fail (ReceiveError error)
 {
-    ++statistics.errorTotal;
+    errorTotal.fetch_add (1, std::memory_order_relaxed);
     dispatcher.send (error);
 }
 
 void Receiver::queue (DispatchItem item)
 {
-    ++statistics.messageTotal;
+    messageTotal.fetch_add (1, std::memory_order_relaxed);
 
     if (holdingData && Dispatcher::isDataMessage (item))
         heldData.emplace (std::move (item));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sensorlink/dispatcher.h"
+#include "sensorlink/thread_priority.h"
 
 #include <array>
 #include <atomic>
@@ -41,13 +42,16 @@ public:
     Taken processBytesUntilData (const std::uint8_t* bytes, std::size_t count);
 
     Dispatcher& getDispatcher() noexcept { return dispatcher; }
-    Statistics& getStatistics() noexcept { return statistics; }
+
+    /** The totals so far (no timestamp or rates), read from any thread without the receiver lock. */
+    Statistics getStatistics() const noexcept;
 
 private:
     Dispatcher dispatcher;
     std::array<std::uint8_t, lineCapacity> line {};
     std::size_t lineLength = 0;
-    Statistics statistics;
+    // Written by the feeding thread alone, read by the statistics thread without taking the receiver lock.
+    std::atomic<std::uint64_t> dataTotal { 0 }, messageTotal { 0 }, errorTotal { 0 };
     bool holdingData = false; // while processBytesUntilData() runs for a receiving thread that delivers
     std::optional<DispatchItem> heldData;
 
@@ -57,10 +61,15 @@ private:
     void queue (DispatchItem item);
 };
 
-/** A receiver with its lock, shared by the transport's thread, the statistics thread and the connection. */
+/**
+    A receiver with its lock, shared by the transport's thread, the statistics
+    thread and the connection. Only a thread that feeds bytes takes the lock:
+    the dispatcher and the totals are safe to use without it, so that a
+    receive thread never waits for an ordinary thread.
+*/
 struct ReceiverCell
 {
-    std::mutex lock;
+    PriorityInheritingMutex lock;
     Receiver receiver;
 
     // The round-robin real-time priority the transport's thread asks for when it starts; 0 for none.

@@ -6,6 +6,23 @@
 
 namespace sensorlib
 {
+PriorityInheritingMutex::PriorityInheritingMutex() noexcept
+{
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init (&attributes);
+    (void) pthread_mutexattr_setprotocol (&attributes, PTHREAD_PRIO_INHERIT); // refused: an ordinary mutex
+    pthread_mutex_init (&mutex, &attributes);
+    pthread_mutexattr_destroy (&attributes);
+}
+
+PriorityInheritingMutex::~PriorityInheritingMutex() { pthread_mutex_destroy (&mutex); }
+
+void PriorityInheritingMutex::lock() noexcept { pthread_mutex_lock (&mutex); }
+
+bool PriorityInheritingMutex::try_lock() noexcept { return pthread_mutex_trylock (&mutex) == 0; }
+
+void PriorityInheritingMutex::unlock() noexcept { pthread_mutex_unlock (&mutex); }
+
 bool requestRealtimeScheduling (int priority) noexcept
 {
     sched_param parameters {};

@@ -654,6 +654,28 @@ TEST (Connection, DataOnTheReceiveThreadAllocatesNothingPerDatagram)
     EXPECT_EQ (log.sightings[lines - 1].allocations - log.sightings[warmUp].allocations, 0u);
 }
 
+TEST (Connection, NothingButTheFeedingThreadWaitsForTheReceiverLock)
+{
+    // The test holds the receiver lock as a receive thread does in the middle of a line: the statistics
+    // thread and whoever adds callbacks must get through, so that a receive thread (perhaps
+    // in real time) never waits behind them.
+    ScopedTiming timing (fastTiming());
+    Connection connection (FileConfig { "/nonexistent" });
+    auto receiver = connection.getCell()->transport->getReceiver();
+    std::unique_lock held (receiver->lock);
+
+    std::atomic<int> reports { 0 };
+    auto registering = std::async (std::launch::async,
+                                   [&]
+                                   {
+                                       connection.addRecordCallback<SENSORLINK_QuaternionMessage> ([] (auto&) {});
+                                       return connection.addStatisticsCallback ([&] (auto&) { ++reports; });
+                                   });
+    EXPECT_TRUE (eventually ([&] { return reports.load() >= 2; }));
+    held.unlock();
+    registering.wait();
+}
+
 TEST (Connection, StatisticsRatesAndIdsPerConnection)
 {
     ScopedTiming timing (fastTiming());
