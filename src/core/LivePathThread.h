@@ -9,3 +9,9 @@
     priority otherwise. Returns true when it runs in real time.
 */
 bool startLivePathThread (juce::Thread& thread, juce::Thread::Priority otherwise);
+
+/**
+    The system's round-robin priority that startLivePathThread() asks for, for
+    live-path threads that others start (a sensor library's receive thread).
+*/
+int getLivePathRealtimePriority();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -51,6 +52,7 @@ public:
 
             wasEmpty = items.empty();
             items.push_back (std::move (item));
+            queued.store (true, std::memory_order_release);
         }
 
         // Only a receiver that found the channel empty waits for a notice.
@@ -80,8 +82,14 @@ public:
     bool tryReceiveAll (std::vector<T>& batch)
     {
         batch.clear();
+
+        // A transport thread asks on every turn: with nothing queued it takes no lock a sender holds.
+        if (! queued.load (std::memory_order_acquire))
+            return false;
+
         std::lock_guard lock (mutex);
         items.swap (batch);
+        queued.store (! items.empty(), std::memory_order_relaxed);
         return ! batch.empty();
     }
 
@@ -144,6 +152,7 @@ private:
     std::mutex mutex;
     std::condition_variable available;
     std::vector<T> items;
+    std::atomic<bool> queued { false }; // set with the first item queued, cleared when tryReceiveAll() takes them
     bool senderClosed = false;
     bool receiverClosed = false;
 };

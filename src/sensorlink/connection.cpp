@@ -7,6 +7,7 @@
 #include "sensorlink/connections/udp_connection.h"
 #include "sensorlink/timing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -75,8 +76,7 @@ void runStatistics (std::shared_ptr<ReceiverCell> receiver, std::shared_ptr<Free
         }
 
         {
-            std::lock_guard lock (receiver->lock);
-            auto& statistics = receiver->receiver.getStatistics();
+            auto statistics = receiver->receiver.getStatistics();
             statistics.timestamp = static_cast<std::uint64_t> (
                 std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now() - created)
                     .count());
@@ -179,13 +179,8 @@ std::vector<std::optional<CommandMessage>> sendCommands (const std::shared_ptr<R
     {
         // Bounded, as whatever a module floods the link with passes through it while a send waits.
         auto responses = std::make_shared<Channel<CommandMessage>> (Dispatcher::queueCapacity);
-        std::uint64_t id;
-
-        {
-            std::lock_guard lock (receiver->lock);
-            id = receiver->receiver.getDispatcher().addCommandResponseCallback (
-                [responses] (CommandMessage message) { (void) responses->send (std::move (message)); });
-        }
+        const auto id = receiver->receiver.getDispatcher().addCommandResponseCallback (
+            [responses] (CommandMessage message) { (void) responses->send (std::move (message)); });
 
         for (std::uint32_t attempt = 0; attempt <= retries && awaiting > 0; ++attempt)
         {
@@ -219,10 +214,7 @@ std::vector<std::optional<CommandMessage>> sendCommands (const std::shared_ptr<R
             }
         }
 
-        {
-            std::lock_guard lock (receiver->lock);
-            receiver->receiver.getDispatcher().removeCallback (id);
-        }
+        receiver->receiver.getDispatcher().removeCallback (id);
     }
 
     for (auto& p : pending)
@@ -252,7 +244,6 @@ Connection::~Connection()
     {
         std::lock_guard cellLock (cell->lock);
         receiver = cell->transport->getReceiver();
-        std::lock_guard receiverLock (receiver->lock);
         auto& dispatcher = receiver->receiver.getDispatcher();
         const auto last = dispatcher.nextCallbackId();
 
@@ -327,6 +318,14 @@ ConnectionConfig Connection::getConfig()
 {
     std::lock_guard lock (cell->lock);
     return cell->transport->getConfig();
+}
+
+void Connection::deliverDataOnReceiveThread (int realtimePriority)
+{
+    std::lock_guard cellLock (cell->lock);
+    auto receiver = cell->transport->getReceiver();
+    receiver->receiveThreadPriority.store (std::max (0, realtimePriority));
+    receiver->receiver.getDispatcher().deliverDataOnReceivingThread();
 }
 
 std::uint64_t Connection::addStatisticsCallback (StatisticsCallback callback)

@@ -79,6 +79,14 @@ public:
         return withDispatcher ([&] (Dispatcher& d) { return d.addRecordCallback<Record> (std::move (callback)); });
     }
 
+    /**
+        Data message callbacks run on the receive thread itself from now on
+        (Dispatcher::deliverDataOnReceivingThread()); from the next open on,
+        that thread asks for round-robin real-time scheduling at the given
+        priority, 0 for none. Meant to be called before opening.
+    */
+    void deliverDataOnReceiveThread (int realtimePriority);
+
     std::uint64_t addStatisticsCallback (StatisticsCallback callback);
     std::uint64_t addReceiveErrorCallback (ReceiveErrorCallback callback);
     std::uint64_t addEndOfFileCallback (EndOfFileCallback callback);
@@ -105,7 +113,6 @@ private:
     {
         std::lock_guard cellLock (cell->lock);
         auto receiver = cell->transport->getReceiver();
-        std::lock_guard receiverLock (receiver->lock);
         return fn (receiver->receiver.getDispatcher());
     }
 

@@ -1,5 +1,7 @@
 #include "sensorlink/dispatcher.h"
 
+#include <type_traits>
+
 namespace sensorlib
 {
 namespace
@@ -77,6 +79,18 @@ struct Deliver
         deliverRecord (shared, record);
     }
 };
+
+template <typename Item, typename Tuple>
+struct DispatcherIsDataRecord;
+
+template <typename Item, typename... Records>
+struct DispatcherIsDataRecord<Item, std::tuple<Records...>>
+{
+    static constexpr bool value = (std::is_same_v<Item, Records> || ...);
+};
+
+// The dispatcher whose data message the calling thread is delivering, so that waiting for that delivery is skipped.
+thread_local const Dispatcher::Shared* dispatcherDeliveringOnThisThread = nullptr;
 
 void run (std::shared_ptr<Dispatcher::Shared> shared)
 {
@@ -173,10 +187,54 @@ void Dispatcher::removeCallback (std::uint64_t id)
 
 void Dispatcher::waitForDelivery()
 {
-    if (shared->threadId.load() == std::this_thread::get_id())
+    if (shared->threadId.load() != std::this_thread::get_id())
+        std::lock_guard wait (shared->deliveryMutex);
+
+    if (dispatcherDeliveringOnThisThread == shared.get())
         return;
 
-    std::lock_guard wait (shared->deliveryMutex);
+    // Counts compared modulo 2^32: a receiving thread delivers one item at a time, far fewer than 2^31 apart.
+    const auto begun = shared->receivingDeliveriesBegun.load();
+
+    for (auto ended = shared->receivingDeliveriesEnded.load(); static_cast<std::int32_t> (ended - begun) < 0;
+         ended = shared->receivingDeliveriesEnded.load())
+        shared->receivingDeliveriesEnded.wait (ended);
+}
+
+void Dispatcher::deliverDataOnReceivingThread() noexcept { shared->dataOnReceivingThread.store (true); }
+
+bool Dispatcher::isDataDeliveredOnReceivingThread() const noexcept { return shared->dataOnReceivingThread.load(); }
+
+bool Dispatcher::isDataMessage (const DispatchItem& item) noexcept
+{
+    return std::visit ([] (const auto& alternative)
+                       { return DispatcherIsDataRecord<std::decay_t<decltype (alternative)>, DataMessageRecords>::value; },
+                       item);
+}
+
+void Dispatcher::deliverOnThisThread (const DispatchItem& item)
+{
+    struct Delivering
+    {
+        Shared& shared;
+        const Shared* outer = dispatcherDeliveringOnThisThread;
+
+        explicit Delivering (Shared& s) : shared (s)
+        {
+            shared.receivingDeliveriesBegun.fetch_add (1);
+            dispatcherDeliveringOnThisThread = &shared;
+        }
+
+        ~Delivering()
+        {
+            dispatcherDeliveringOnThisThread = outer;
+            shared.receivingDeliveriesEnded.fetch_add (1);
+            shared.receivingDeliveriesEnded.notify_all(); // no system call while nobody waits
+        }
+    };
+
+    const Delivering delivering (*shared);
+    std::visit (Deliver { *shared }, item);
 }
 
 bool Dispatcher::send (DispatchItem item)

@@ -3,6 +3,7 @@
 #include "sensorlink/channel.h"
 #include "sensorlink/command_message.h"
 #include "sensorlink/data_messages/data_message.h"
+#include "sensorlink/thread_priority.h"
 
 #include <atomic>
 #include <cstdint>
@@ -106,8 +107,28 @@ public:
     /** Removes the callback with this id from whichever list holds it; an unknown id changes nothing. */
     void removeCallback (std::uint64_t id);
 
-    /** Returns once the item being delivered (if any) is through; does nothing on the dispatcher thread itself. */
+    /**
+        Returns once the items being delivered (if any) are through, on the
+        dispatcher thread and on a receiving thread alike; skips the delivery
+        of the calling thread itself.
+    */
     void waitForDelivery();
+
+    /**
+        From now on data messages are delivered by the thread that decodes
+        them (the receive thread of the connection), at once and in their
+        order, instead of by the dispatcher thread, which keeps every other
+        kind. The thread a message arrives on then is the one that handles
+        it: nothing between them waits for another thread.
+    */
+    void deliverDataOnReceivingThread() noexcept;
+    bool isDataDeliveredOnReceivingThread() const noexcept;
+
+    /** Calls the callbacks of one item on the calling thread, now (a data message of a receiving thread). */
+    void deliverOnThisThread (const DispatchItem& item);
+
+    /** Whether the item is one of the fifteen data messages. */
+    static bool isDataMessage (const DispatchItem& item) noexcept;
 
     /** The next id that will be handed out: every id below it has been used. */
     std::uint64_t nextCallbackId() const noexcept;
@@ -143,7 +164,8 @@ struct CallbackList
         Fn callback;
     };
 
-    std::mutex mutex;
+    // Taken for each message by a receive thread that delivers (perhaps in real time) and by whoever adds or removes.
+    PriorityInheritingMutex mutex;
     std::shared_ptr<const std::vector<Entry>> entries = std::make_shared<const std::vector<Entry>>();
     std::atomic<std::size_t> count { 0 }; // read without the lock by senders
 
@@ -215,6 +237,12 @@ struct Dispatcher::Shared
     // Held by the dispatcher thread while it delivers one item.
     std::mutex deliveryMutex;
     std::atomic<std::thread::id> threadId {};
+
+    // Deliveries on receiving threads, begun and ended: counted rather than locked, so that
+    // a receiving thread never waits for whoever waits for it.
+    std::atomic<bool> dataOnReceivingThread { false };
+    std::atomic<std::uint32_t> receivingDeliveriesBegun { 0 };
+    std::atomic<std::uint32_t> receivingDeliveriesEnded { 0 };
 };
 
 inline std::uint64_t Dispatcher::nextCallbackId() const noexcept { return shared->nextId.load(); }

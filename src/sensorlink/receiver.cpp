@@ -65,11 +65,35 @@ DispatchItem decodeDataLine (std::span<const std::uint8_t> line) noexcept
     return decodeAs (line);
 }
 
+Statistics Receiver::getStatistics() const noexcept
+{
+    Statistics totals;
+    totals.dataTotal = dataTotal.load (std::memory_order_relaxed);
+    totals.messageTotal = messageTotal.load (std::memory_order_relaxed);
+    totals.errorTotal = errorTotal.load (std::memory_order_relaxed);
+    return totals;
+}
+
 void Receiver::processBytes (const std::uint8_t* bytes, std::uint64_t count)
 {
-    statistics.dataTotal += count;
+    dataTotal.fetch_add (count, std::memory_order_relaxed);
+    consume (bytes, static_cast<std::size_t> (count));
+}
 
-    for (std::uint64_t i = 0; i < count; ++i)
+Receiver::Taken Receiver::processBytesUntilData (const std::uint8_t* bytes, std::size_t count)
+{
+    holdingData = dispatcher.isDataDeliveredOnReceivingThread();
+    Taken taken;
+    taken.bytes = consume (bytes, count);
+    taken.data.swap (heldData);
+    holdingData = false;
+    dataTotal.fetch_add (taken.bytes, std::memory_order_relaxed);
+    return taken;
+}
+
+std::size_t Receiver::consume (const std::uint8_t* bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
     {
         line[lineLength++] = bytes[i];
 
@@ -85,8 +109,13 @@ void Receiver::processBytes (const std::uint8_t* bytes, std::uint64_t count)
         {
             completeLine();
             lineLength = 0;
+
+            if (heldData)
+                return i + 1;
         }
     }
+
+    return count;
 }
 
 void Receiver::completeLine()
@@ -128,13 +157,17 @@ void Receiver::completeLine()
 
 void Receiver::fail (ReceiveError error)
 {
-    ++statistics.errorTotal;
+    errorTotal.fetch_add (1, std::memory_order_relaxed);
     dispatcher.send (error);
 }
 
 void Receiver::queue (DispatchItem item)
 {
-    ++statistics.messageTotal;
-    dispatcher.send (std::move (item));
+    messageTotal.fetch_add (1, std::memory_order_relaxed);
+
+    if (holdingData && Dispatcher::isDataMessage (item))
+        heldData.emplace (std::move (item));
+    else
+        dispatcher.send (std::move (item));
 }
 } // namespace sensorlib

@@ -2,6 +2,7 @@
 #include "SimulatedModule.h"
 #include "TemporaryFolder.h"
 #include "Waiting.h"
+#include "support/AllocationCounter.h"
 #include "sensorlink/connection.h"
 #include "sensorlink/timing.h"
 
@@ -12,6 +13,9 @@
 #include <fstream>
 #include <future>
 #include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
+#include <set>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -446,40 +450,230 @@ TEST (Connection, NewlineFloodKeepsTheReceiveSideSmall)
 
 TEST (Connection, CallbacksMayCallTheirConnectionWhileItIsFreed)
 {
-    SimulatedModule::Options options;
-    options.rateHz = 500;
-    SimulatedModule module (options);
-    auto connection = std::make_unique<Connection> (TcpConfig { loopback, module.getPort() });
-    std::promise<void> entered;
-    std::atomic<bool> once { false };
-    std::promise<void> freeing;
-    auto freeingStarted = freeing.get_future().share();
-    auto* raw = connection.get();
+    for (const bool onReceiveThread : { false, true })
+    {
+        SCOPED_TRACE (onReceiveThread ? "data on the receive thread" : "data on the dispatcher thread");
+        SimulatedModule::Options options;
+        options.rateHz = 500;
+        SimulatedModule module (options);
+        auto connection = std::make_unique<Connection> (TcpConfig { loopback, module.getPort() });
+        std::promise<void> entered;
+        std::atomic<bool> once { false };
+        std::promise<void> freeing;
+        auto freeingStarted = freeing.get_future().share();
+        auto* raw = connection.get();
 
-    raw->addRecordCallback<SENSORLINK_InertialMessage> (
-        [&, freeingStarted] (auto&)
+        if (onReceiveThread)
+            raw->deliverDataOnReceiveThread (0);
+
+        raw->addRecordCallback<SENSORLINK_InertialMessage> (
+            [&, freeingStarted] (auto&)
+            {
+                if (once.exchange (true))
+                    return;
+
+                entered.set_value();
+                freeingStarted.wait();
+                // The freeing thread holds the connection's locks for a moment; these must not wait forever,
+                // and closing from the receive thread itself must not wait for that thread.
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                (void) raw->getType();
+                raw->addRecordCallback<SENSORLINK_BatteryMessage> ([] (auto&) {});
+                raw->close();
+            });
+        ASSERT_EQ (raw->open(), SENSORLINK_ResultOk);
+        entered.get_future().wait();
+
+        auto done = std::async (std::launch::async,
+                                [&]
+                                {
+                                    freeing.set_value();
+                                    connection.reset();
+                                });
+        EXPECT_EQ (done.wait_for (std::chrono::seconds (20)), std::future_status::ready);
+    }
+}
+
+namespace
+{
+/** Whether the system grants a thread of this process round-robin real-time scheduling at this priority. */
+bool realtimeGranted (int priority)
+{
+    bool granted = false;
+    std::thread (
+        [&]
         {
-            if (once.exchange (true))
-                return;
+            sched_param parameters {};
+            parameters.sched_priority = priority;
+            granted = pthread_setschedparam (pthread_self(), SCHED_RR, &parameters) == 0;
+        })
+        .join();
+    return granted;
+}
 
-            entered.set_value();
-            freeingStarted.wait();
-            // The freeing thread holds the connection's locks for a moment; these must not wait forever.
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            (void) raw->getType();
-            raw->addRecordCallback<SENSORLINK_BatteryMessage> ([] (auto&) {});
-            raw->close();
+/** Text quaternion lines with the timestamps first, first + 1, ..., as a module sends several to a datagram. */
+std::string quaternionLines (int first, int count)
+{
+    std::string text;
+
+    for (int i = first; i < first + count; ++i)
+        text += "Q," + std::to_string (i) + ",1,0,0,0\n";
+
+    return text;
+}
+
+/** What a data callback on the receive thread saw of one message and of the thread it ran on. */
+struct ReceiveThreadSighting
+{
+    std::uint64_t timestamp = 0;
+    std::thread::id thread;
+    int policy = -1;
+    int priority = -1;
+    std::size_t allocations = 0;
+};
+
+/** Notes each quaternion message into room set aside beforehand, so that noting it allocates nothing. */
+struct ReceiveThreadLog
+{
+    explicit ReceiveThreadLog (std::size_t capacity) : sightings (capacity) {}
+
+    std::vector<ReceiveThreadSighting> sightings;
+    std::atomic<std::size_t> count { 0 };
+
+    void note (const SENSORLINK_QuaternionMessage& message)
+    {
+        const auto i = count.load (std::memory_order_relaxed);
+
+        if (i >= sightings.size())
+            return;
+
+        auto& s = sightings[i];
+        s.timestamp = message.timestamp;
+        s.thread = std::this_thread::get_id();
+        sched_param parameters {};
+        pthread_getschedparam (pthread_self(), &s.policy, &parameters);
+        s.priority = parameters.sched_priority;
+        s.allocations = testing_support::getAllocationsOnThisThread();
+        count.store (i + 1, std::memory_order_release);
+    }
+
+    bool waitFor (std::size_t n)
+    {
+        return eventually ([&] { return count.load (std::memory_order_acquire) >= n; });
+    }
+};
+} // namespace
+
+TEST (Connection, DataOnTheReceiveThreadComesInOrderOnThatThreadInRealTimeWhileCommandsAreAnswered)
+{
+    ScopedTiming timing (fastTiming());
+    SimulatedModule::Options options;
+    options.medium = SimulatedModule::Medium::Udp;
+    options.rateHz = 0;
+    const auto hostPort = freeUdpPort();
+    options.hostPort = hostPort;
+    SimulatedModule module (options);
+    Connection connection (UdpConfig { loopback, module.getPort(), hostPort });
+    constexpr int priority = 12;
+    connection.deliverDataOnReceiveThread (priority);
+
+    constexpr int lines = 300;
+    ReceiveThreadLog log (lines);
+    connection.addRecordCallback<SENSORLINK_QuaternionMessage> ([&] (auto& m) { log.note (m); });
+    std::mutex lock;
+    std::set<std::thread::id> statisticsThreads;
+    connection.addStatisticsCallback (
+        [&] (const Statistics&)
+        {
+            std::lock_guard guard (lock);
+            statisticsThreads.insert (std::this_thread::get_id());
         });
-    ASSERT_EQ (raw->open(), SENSORLINK_ResultOk);
-    entered.get_future().wait();
+    ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
 
-    auto done = std::async (std::launch::async,
-                            [&]
-                            {
-                                freeing.set_value();
-                                connection.reset();
-                            });
-    EXPECT_EQ (done.wait_for (std::chrono::seconds (20)), std::future_status::ready);
+    for (int i = 1; i <= lines; i += 3)
+        sendUdp (hostPort, quaternionLines (i, 3));
+
+    ASSERT_TRUE (log.waitFor (lines));
+    const auto ping = connection.ping();
+    ASSERT_TRUE (ping);
+    EXPECT_EQ (ping->serialNumber, "0123-4567");
+    ASSERT_TRUE (eventually (
+        [&]
+        {
+            std::lock_guard guard (lock);
+            return ! statisticsThreads.empty();
+        }));
+
+    const auto receiveThread = log.sightings[0].thread;
+    const bool granted = realtimeGranted (priority);
+
+    for (int i = 0; i < lines; ++i)
+    {
+        const auto& s = log.sightings[(std::size_t) i];
+        ASSERT_EQ (s.timestamp, (std::uint64_t) i + 1);
+        ASSERT_EQ (s.thread, receiveThread);
+        ASSERT_EQ (s.policy, granted ? SCHED_RR : SCHED_OTHER);
+
+        if (granted)
+            ASSERT_EQ (s.priority, priority);
+    }
+
+    std::lock_guard guard (lock);
+    EXPECT_EQ (statisticsThreads.count (receiveThread), 0u); // other kinds still come on the dispatcher thread
+}
+
+TEST (Connection, DataOnTheReceiveThreadAllocatesNothingPerDatagram)
+{
+    const auto hostPort = freeUdpPort();
+    Connection connection (UdpConfig { loopback, 9, hostPort });
+    connection.deliverDataOnReceiveThread (0);
+    constexpr int lines = 3000, warmUp = 500;
+    ReceiveThreadLog log (lines);
+    connection.addRecordCallback<SENSORLINK_QuaternionMessage> ([&] (auto& m) { log.note (m); });
+    connection.addRecordCallback<SENSORLINK_InertialMessage> ([] (auto&) {});
+    ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
+
+    // Lines one or several to a datagram, with another kind between them, paced so that none is lost.
+    const int sender = ::socket (AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons (hostPort);
+    to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+
+    for (int i = 1; i <= lines;)
+    {
+        const int count = i % 7 == 0 ? 4 : 1;
+        const auto datagram = quaternionLines (i, count) + "I,1,0,0,0,0,0,1\n";
+        ::sendto (sender, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*> (&to), sizeof (to));
+        i += count;
+        ASSERT_TRUE (log.waitFor ((std::size_t) std::min (i - 1, lines)));
+    }
+
+    ::close (sender);
+    ASSERT_TRUE (log.waitFor (lines));
+    EXPECT_EQ (log.sightings[lines - 1].allocations - log.sightings[warmUp].allocations, 0u);
+}
+
+TEST (Connection, NothingButTheFeedingThreadWaitsForTheReceiverLock)
+{
+    // The test holds the receiver lock as a receive thread does in the middle of a line: the statistics
+    // thread and whoever adds callbacks must get through, so that a receive thread (perhaps
+    // in real time) never waits behind them.
+    ScopedTiming timing (fastTiming());
+    Connection connection (FileConfig { "/nonexistent" });
+    auto receiver = connection.getCell()->transport->getReceiver();
+    std::unique_lock held (receiver->lock);
+
+    std::atomic<int> reports { 0 };
+    auto registering = std::async (std::launch::async,
+                                   [&]
+                                   {
+                                       connection.addRecordCallback<SENSORLINK_QuaternionMessage> ([] (auto&) {});
+                                       return connection.addStatisticsCallback ([&] (auto&) { ++reports; });
+                                   });
+    EXPECT_TRUE (eventually ([&] { return reports.load() >= 2; }));
+    held.unlock();
+    registering.wait();
 }
 
 TEST (Connection, StatisticsRatesAndIdsPerConnection)

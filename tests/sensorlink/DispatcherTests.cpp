@@ -142,26 +142,39 @@ TEST (Dispatcher, CallbacksMayAddAndRemoveCallbacks)
 
 TEST (Dispatcher, WaitForDeliveryWaitsForARunningCallback)
 {
-    Dispatcher dispatcher;
-    std::promise<void> entered;
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    std::atomic<bool> finished { false };
-    const auto id = dispatcher.addRecordCallback<SENSORLINK_TemperatureMessage> (
-        [&, released] (auto&)
-        {
-            entered.set_value();
-            released.wait();
-            finished = true;
-        });
-    dispatcher.send (SENSORLINK_TemperatureMessage { 1, 0 });
-    entered.get_future().wait();
-    dispatcher.removeCallback (id);
+    for (const bool onReceivingThread : { false, true })
+    {
+        SCOPED_TRACE (onReceivingThread ? "delivered on a receiving thread" : "delivered on the dispatcher thread");
+        Dispatcher dispatcher;
+        std::promise<void> entered;
+        std::promise<void> release;
+        auto released = release.get_future().share();
+        std::atomic<bool> finished { false };
+        const auto id = dispatcher.addRecordCallback<SENSORLINK_TemperatureMessage> (
+            [&, released] (auto&)
+            {
+                entered.set_value();
+                released.wait();
+                finished = true;
+            });
+        std::thread receiving;
 
-    std::thread releaser ([&] { release.set_value(); });
-    dispatcher.waitForDelivery();
-    EXPECT_TRUE (finished);
-    releaser.join();
+        if (onReceivingThread)
+            receiving = std::thread ([&] { dispatcher.deliverOnThisThread (SENSORLINK_TemperatureMessage { 1, 0 }); });
+        else
+            dispatcher.send (SENSORLINK_TemperatureMessage { 1, 0 });
+
+        entered.get_future().wait();
+        dispatcher.removeCallback (id);
+
+        std::thread releaser ([&] { release.set_value(); });
+        dispatcher.waitForDelivery();
+        EXPECT_TRUE (finished);
+        releaser.join();
+
+        if (receiving.joinable())
+            receiving.join();
+    }
 }
 
 TEST (Dispatcher, AStalledDeliveryBoundsTheQueueAndCountsWhatItDrops)

@@ -1,7 +1,12 @@
 #include "ItemRecorder.h"
+#include "Waiting.h"
+#include "sensorlink/connections/transport.h"
 #include "sensorlink/receiver.h"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
 
 using namespace sensorlib;
 using sensorlink_test::ItemRecorder;
@@ -181,4 +186,60 @@ TEST (ReceiverLifetime, ItemsQueuedBeforeDestructionAreDelivered)
 
     for (std::size_t i = 0; i < items.size(); ++i)
         EXPECT_EQ (std::get<SENSORLINK_TemperatureMessage> (items[i]).timestamp, i);
+}
+
+TEST (ReceiverOnReceivingThread, DataMessagesAreHandledWhileTheChunkIsFedInOrderAndTheRestOnTheDispatcherThread)
+{
+    for (const bool onReceivingThread : { false, true })
+    {
+        SCOPED_TRACE (onReceivingThread ? "data on the receiving thread" : "everything on the dispatcher thread");
+        ReceiverCell cell;
+        auto& dispatcher = cell.receiver.getDispatcher();
+
+        if (onReceivingThread)
+            dispatcher.deliverDataOnReceivingThread();
+
+        std::mutex lock;
+        std::vector<std::pair<std::uint64_t, std::thread::id>> data;
+        std::vector<std::thread::id> responses;
+        const auto note = [&] (std::uint64_t timestamp)
+        {
+            std::lock_guard guard (lock);
+            data.emplace_back (timestamp, std::this_thread::get_id());
+        };
+        dispatcher.addQuaternionCallback ([&] (auto& m) { note (m.timestamp); });
+        dispatcher.addInertialCallback ([&] (auto& m) { note (m.timestamp); });
+        dispatcher.addRecordCallback<SENSORLINK_TemperatureMessage> ([&] (auto& m) { note (m.timestamp); });
+        dispatcher.addCommandResponseCallback (
+            [&] (CommandMessage)
+            {
+                std::lock_guard guard (lock);
+                responses.push_back (std::this_thread::get_id());
+            });
+
+        // Three data lines around a command response and a bad line, then one that ends in the next chunk.
+        const std::string first = "Q,1,1,0,0,0\n{\"ping\":null}\nI,2,0,0,0,0,0,1\r\n\nQ,3,1,0,0,0\nT,4,2";
+        feedReceiver (cell, reinterpret_cast<const std::uint8_t*> (first.data()), first.size());
+        feedReceiver (cell, reinterpret_cast<const std::uint8_t*> ("0\n"), 2);
+
+        const auto here = std::this_thread::get_id();
+        const auto dataSeen = [&]
+        {
+            std::lock_guard guard (lock);
+            return data.size() == 4 && responses.size() == 1;
+        };
+        ASSERT_TRUE (sensorlink_test::eventually (dataSeen));
+        std::lock_guard guard (lock);
+
+        for (std::size_t i = 0; i < data.size(); ++i)
+        {
+            EXPECT_EQ (data[i].first, i + 1);
+            EXPECT_EQ (data[i].second == here, onReceivingThread) << i;
+        }
+
+        EXPECT_NE (responses[0], here);
+        EXPECT_EQ (cell.receiver.getStatistics().dataTotal, first.size() + 2);
+        EXPECT_EQ (cell.receiver.getStatistics().messageTotal, 5u);
+        EXPECT_EQ (cell.receiver.getStatistics().errorTotal, 1u);
+    }
 }

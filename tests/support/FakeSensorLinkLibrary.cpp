@@ -177,6 +177,7 @@ void FakeSensorLinkLibrary::playConnections()
     table.connection_add_serial_accessory_callback = [] (SENSORLINK_Connection*, auto, void*) { return (uint64_t) 3; };
     table.connection_add_error_callback = [] (SENSORLINK_Connection*, auto, void*) { return (uint64_t) 4; };
     table.connection_add_notification_callback = [] (SENSORLINK_Connection*, auto, void*) { return (uint64_t) 5; };
+    table.connection_deliver_data_on_receive_thread = [] (SENSORLINK_Connection*, int32_t) {};
 }
 
 void FakeSensorLinkLibrary::playScanner()

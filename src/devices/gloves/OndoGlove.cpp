@@ -1,5 +1,6 @@
 #include "devices/gloves/OndoGlove.h"
 
+#include "core/LivePathThread.h"
 #include "core/VersionNumber.h"
 #include "devices/DeletedOnMessageThread.h"
 #include "devices/DeviceManager.h"
@@ -206,6 +207,9 @@ void OndoGlove::connectToDevice (std::shared_ptr<DiscoveredDevice> device)
         return;
     }
 
+    // Its lines are handled on the receive thread itself, started like the device thread: no hop at
+    // ordinary priority between a datagram and the device thread.
+    made->deliverDataOnReceiveThread (getLivePathRealtimePriority());
     made->addQuaternionCallback (quaternionCallback);
     made->addInertialCallback (inertialCallback);
     made->addBatteryCallback (batteryCallback);

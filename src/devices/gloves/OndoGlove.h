@@ -15,7 +15,7 @@
     The maker's 2025 data glove, reached over USB or UDP through the sensor
     connection library and found by the sensor-module discovery. Its
     quaternion, inertial and serial-accessory (flex and button) messages
-    become the glove's inputs on the library's dispatcher thread, without
+    become the glove's inputs on the connection's receive thread, without
     allocating; the battery goes to the message thread through the glove
     base. It reconnects after a wireless glove went silent.
 
@@ -124,7 +124,7 @@ public:
     static std::string makeVibrationCommand (int effect);
 
     //==============================================================================
-    // What the library's dispatcher thread delivers; public for tests that play the library
+    // What the connection's receive thread delivers; public for tests that play the library
     void handleBatteryMessage (const sensorlink::SENSORLINK_BatteryMessage& message) noexcept;
     void handleQuaternionMessage (const sensorlink::SENSORLINK_QuaternionMessage& message) noexcept;
     void handleInertialMessage (const sensorlink::SENSORLINK_InertialMessage& message) noexcept;
@@ -161,7 +161,7 @@ private:
     std::vector<std::string> exchange (std::vector<std::string> commands);
     static SensorModuleDeviceManager* discovery() { return SensorModuleDeviceManager::getInstance(); }
 
-    // Taken by the dispatcher thread handling a message: one connection's thread at a time (see DeliveryTurn).
+    // Taken by the library thread handling a message: one connection's thread at a time (see DeliveryTurn).
     std::atomic_flag deliveryTurn = ATOMIC_FLAG_INIT;
 
     std::function<void (sensorlink::SENSORLINK_BatteryMessage)> batteryCallback;
@@ -171,7 +171,7 @@ private:
 
     GloveDeviceInfo deviceInfo;
     std::chrono::milliseconds exchangeLimit { defaultExchangeLimitMs };
-    juce::Array<float> flexValues; // written only on the dispatcher thread of the open connection
+    juce::Array<float> flexValues; // written only on the receive thread of the open connection
     ConnectionWatcher connectionWatcher;
 
     // Last: connections are freed first, while everything their callbacks reach still exists.

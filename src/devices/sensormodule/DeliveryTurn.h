@@ -3,11 +3,13 @@
 #include <atomic>
 
 /**
-    One dispatcher thread at a time handles a device's messages. A replaced
-    connection may still drain its queue on its own thread while the new one
+    One library thread at a time handles a device's messages (a connection's
+    dispatcher thread, or its receive thread where that delivers). A replaced
+    connection may still deliver on its own thread while the new one
     streams: the thread that finds the turn taken drops its message instead of
-    racing the other through the device's state, or waiting for it. In steady
-    state one connection's single dispatcher thread always finds it free.
+    racing the other through the device's state, or waiting for it, so a
+    real-time receive thread never waits here. In steady state the one
+    delivering thread of the one connection always finds it free.
 */
 class DeliveryTurn
 {

@@ -141,6 +141,11 @@ void SensorModuleConnection::openAsync (std::function<void (SENSORLINK_Result)> 
 
 void SensorModuleConnection::close() { flat().connection_close (handle); }
 
+void SensorModuleConnection::deliverDataOnReceiveThread (int realtimePriority)
+{
+    flat().connection_deliver_data_on_receive_thread (handle, realtimePriority);
+}
+
 std::optional<SENSORLINK_PingResponse> SensorModuleConnection::ping()
 {
     const auto response = flat().connection_ping (handle);

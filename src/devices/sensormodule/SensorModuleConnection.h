@@ -36,7 +36,7 @@ std::vector<std::optional<CommandMessage>> toCommandMessages (SENSORLINK_Command
     it is opened and stay registered until it is freed.
 
     Message callbacks run on the library's dispatcher thread of the
-    connection; completion functions of the asynchronous operations on
+    connection, or on its receive thread when asked; completion functions of the asynchronous operations on
     threads the library makes for the call. Once the destructor has returned
     none of them runs any more.
 */
@@ -70,6 +70,14 @@ public:
     void sendCommandsAsync (const std::vector<std::string>& commands,
                             std::function<void (const std::vector<std::optional<CommandMessage>>&)> completion,
                             int retries, int timeoutMs);
+
+    /**
+        Message callbacks run on the connection's receive thread from now on,
+        which asks for real-time scheduling at this priority when it starts
+        (0: none); commands are still answered on the library's own threads.
+        Before opening.
+    */
+    void deliverDataOnReceiveThread (int realtimePriority);
 
     /** A new configuration of the connection's kind; empty for a kind the wrappers do not know. */
     std::unique_ptr<ConnectionConfig> getConfig();

@@ -63,6 +63,7 @@ using ::SENSORLINK_UsbConnectionConfig;
     X (connection_add_error_callback)                                                                                  \
     X (connection_add_notification_callback)                                                                           \
     X (connection_add_serial_accessory_callback)                                                                       \
+    X (connection_deliver_data_on_receive_thread)                                                                      \
     X (usb_connection_config_to_string)                                                                                \
     X (serial_connection_config_to_string)                                                                             \
     X (tcp_connection_config_to_string)                                                                                \

@@ -11,7 +11,6 @@ auto withParentDispatcher (TransportCell& parent, Fn fn)
 {
     std::lock_guard parentLock (parent.lock);
     auto receiver = parent.transport->getReceiver();
-    std::lock_guard receiverLock (receiver->lock);
     return fn (receiver->receiver.getDispatcher());
 }
 } // namespace

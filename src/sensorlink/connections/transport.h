@@ -28,6 +28,7 @@ class ThreadControl
 {
 public:
     std::atomic<bool> closeRequested { false };
+    std::atomic<std::thread::id> threadId {}; // set by the thread when it starts
 
     /** True until the thread has released its medium. */
     bool isRunning() const
@@ -56,6 +57,11 @@ public:
     void closeAndWait()
     {
         closeRequested = true;
+
+        // Asked by a callback on the thread itself: it ends once the callback has returned.
+        if (threadId.load() == std::this_thread::get_id())
+            return;
+
         std::unique_lock guard (lock);
         ended.wait (guard, [this] { return ! running; });
     }
@@ -83,7 +89,10 @@ public:
     */
     virtual std::optional<IoFailure> open() = 0;
 
-    /** Ends the thread and returns once it has released its medium. */
+    /**
+        Ends the thread and returns once it has released its medium; called on
+        that thread (by a callback it delivers), only asks it to end.
+    */
     virtual void close() = 0;
 
     virtual ConnectionConfig getConfig() const = 0;
@@ -161,10 +170,29 @@ protected:
     }
 };
 
-/** Feeds one chunk to a receiver under its lock. */
+/**
+    Feeds one chunk to a receiver under its lock. Data messages that the
+    dispatcher leaves to the receiving thread are delivered here, one line at
+    a time with the lock let go, so that their callbacks may call into their
+    connection as the dispatcher thread's may.
+*/
 inline void feedReceiver (ReceiverCell& cell, const std::uint8_t* bytes, std::size_t count)
 {
-    std::lock_guard lock (cell.lock);
-    cell.receiver.processBytes (bytes, count);
+    std::size_t fed = 0;
+
+    do
+    {
+        Receiver::Taken taken;
+
+        {
+            std::lock_guard lock (cell.lock);
+            taken = cell.receiver.processBytesUntilData (bytes + fed, count - fed);
+        }
+
+        fed += taken.bytes;
+
+        if (taken.data)
+            cell.receiver.getDispatcher().deliverOnThisThread (*taken.data);
+    } while (fed < count);
 }
 } // namespace sensorlib

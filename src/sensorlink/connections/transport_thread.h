@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sensorlink/connections/transport.h"
+#include "sensorlink/thread_priority.h"
 #include "sensorlink/timing.h"
 
 #include <array>
@@ -32,6 +33,11 @@ void runTransportLoop (const std::shared_ptr<ThreadControl>& control, const std:
                        const std::shared_ptr<WriteChannel>& writes, std::unique_ptr<Medium> medium, Read read,
                        Write write)
 {
+    control->threadId.store (std::this_thread::get_id());
+
+    if (const auto priority = receiver->receiveThreadPriority.load(); priority > 0)
+        (void) requestRealtimeScheduling (priority); // refused: the thread goes on at ordinary priority
+
     {
         std::array<std::uint8_t, 2048> buffer;
         std::vector<std::vector<std::uint8_t>> pending;

@@ -285,6 +285,11 @@ extern "C"
         return addCallback (c, callback, context);
     }
 
+    void SENSORLINK_connection_deliver_data_on_receive_thread (SENSORLINK_Connection* c, int32_t realtime_priority)
+    {
+        c->connection.deliverDataOnReceiveThread (realtime_priority);
+    }
+
     const char* SENSORLINK_mux_connection_config_to_string (const SENSORLINK_MuxConnectionConfig* config)
     {
         return ffi::toDisplayBuffer (displayText (config->config));

@@ -118,6 +118,17 @@ extern "C"
         SENSORLINK_Connection* connection, void (*callback) (SENSORLINK_SerialAccessoryMessage message, void* context),
         void* context);
 
+    /* Data message callbacks (all the kinds above) run on the connection's receive
+       thread itself from now on, as each line is decoded, in arrival order, instead
+       of on its dispatcher thread; command responses still go through the
+       dispatcher thread. From the next open on, the receive thread asks for
+       round-robin real-time scheduling at realtime_priority (clamped to the
+       system's range; 0 asks for none) and keeps its scheduling where the system
+       refuses. Call it before opening. A multiplexed connection's messages come
+       on its parent's dispatcher thread, which has no such priority. */
+    void SENSORLINK_connection_deliver_data_on_receive_thread (SENSORLINK_Connection* connection,
+                                                               int32_t realtime_priority);
+
     /* ---- Configurations and display texts ---- */
 
     const char* SENSORLINK_connection_type_to_string (SENSORLINK_ConnectionType type);
