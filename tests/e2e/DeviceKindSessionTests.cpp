@@ -354,20 +354,21 @@ TEST_F (DeviceKindSession, AnOscFaderSentToTheOscInterfaceMovesItsMappedControll
     reportLatency (micros, shots, "OSC datagram");
 }
 
-TEST_F (DeviceKindSession, TheSimulatedSensorModulesAccessoryButtonPlaysItsMappedNote)
+TEST_F (HandMappedDevice, TheSimulatedSensorModulesAccessoryButtonPlaysItsMappedNote)
 {
     // A serial number of its own, so that no other simulated module on the machine is taken for it.
     const auto serial = "IMU-" + std::to_string (getpid());
     PeerProcess module ({ KORVEL_SENSORLINK_SIM, "--udp", "0", "--buttons", "--announce", "--rate", "50", "--name",
                           "IMU Module " + std::to_string (getpid()), "--sn", serial });
     ASSERT_TRUE (module.readLine (10000).has_value()) << "the simulated module did not start";
+    startOnNewProject();
+    addDevice (MenuEntry::imuModule);
+    shoot ("added");
+    ASSERT_TRUE (connectThroughWindow ([&] { return waitForTileConnected (8000); }))
+        << "the module was not connected from its tile";
 
-    // The project stores the module by its serial number: it connects by itself once it hears it announced.
-    auto project = readProject ("SensorModule.korvel");
-    ASSERT_TRUE (project.isValid());
-    project.getChildWithName (IDs::DEVICEMANGER).getChild (0).setProperty (IDs::DeviceSerialNumber, serial.c_str(),
-                                                                          nullptr);
-    ASSERT_TRUE (openInProgram (project, "Module.korvel"));
+    // "Button A Down" of its "Buttons" to note 65 of channel 1.
+    mapInput (3, 1, MidiKind::note, 1, 65);
 
     // Each press of the simulated module also presses or releases button A on its accessory line, and button A
     // held is mapped to note 65 of channel 1 at full velocity.
@@ -409,7 +410,7 @@ TEST_F (DeviceKindSession, TheSimulatedSensorModulesAccessoryButtonPlaysItsMappe
     }
 
     EXPECT_EQ (micros.size(), 12u) << "presses lost on the way to the port";
-    reportLatency (micros, shots, "Sensor module accessory button");
+    reportLatency (micros, "Sensor module accessory button");
 }
 
 TEST_F (HandMappedDevice, TheSimulatedMocapsHeadTurnMovesItsMappedController)

@@ -322,10 +322,14 @@ protected:
 
         if (kind == MidiKind::note)
         {
-            x->click (at (991, 634)); // the message kind
-            x->settle (500);
-            x->pressKey ("Home");
+            auto kinds = opens ([&] { x->click (at (991, 634)); }, "the message types");
+            shoot ("message-types");
+            // The list opens on a new output's "Control Change"; "Note On" is three rows above.
+            x->pressKey ("Up");
+            x->pressKey ("Up");
+            x->pressKey ("Up");
             x->pressKey ("Return");
+            x->waitForWindowToClose (kinds, 4000);
             x->settle (300);
         }
 
