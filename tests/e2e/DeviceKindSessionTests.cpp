@@ -12,7 +12,6 @@
 #include "ProgramUser.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
-#include "devices/ring/HaloRingIDs.h"
 #include "support/MockBluez.h"
 #include "support/PeerProcess.h"
 #include "support/SimulatedDuverGlove.h"
@@ -126,8 +125,6 @@ protected:
 
         return std::nullopt;
     }
-
-    void stopProgram() { copies.clear(); }
 
     /**
         Clicks the connect button of the only tile in the devices panel until
@@ -509,38 +506,34 @@ TEST_F (HandMappedDevice, TheSimulatedHandTrackersHandMovesItsMappedController)
     shoot ("tracking");
 }
 
-TEST_F (DeviceKindSession, TheSimulatedRingsRollMovesItsMappedController)
+TEST_F (HandMappedDevice, TheSimulatedRingsRollMovesItsMappedController)
 {
     // The mock BlueZ on a private bus in the system bus's place, with the simulated ring "Halo 12" on it.
     MockBluez bluez;
     ASSERT_TRUE (bluez.isReady()) << "dbus-daemon and python3-dbusmock are needed";
     extraEnvironment.push_back (std::string ("DBUS_SYSTEM_BUS_ADDRESS=") + std::getenv ("DBUS_SYSTEM_BUS_ADDRESS"));
+    startOnNewProject();
+    addDevice (MenuEntry::haloRing);
+    shoot ("added");
 
-    juce::ValueTree device (IDs::DEVICE);
-    device.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);
-    device.setProperty (IDs::UserDeviceName, "Halo 12", nullptr);
-    device.setProperty (IDs::DeviceAddress, "ab-89-67-45-23-01", nullptr);
-    ASSERT_TRUE (openInProgram (controllerProjectFor (device, "Roll"), "Ring.korvel"));
-
-    // The ring's tile, the only one in the devices panel, connects it with its connect button; the first click
-    // of a freshly opened window may only focus it.
-    const auto window = mainWindowTitled ("[Ring.korvel]");
-    ASSERT_TRUE (window.has_value());
-    x->focus (*window);
-    bool notifying = false;
-
-    for (int click = 0; click < 3 && ! notifying; ++click)
-    {
-        x->click (window->bounds.getPosition() + juce::Point<int> (158, 149));
-
-        for (int tries = 0; tries < 50 && ! notifying; ++tries)
+    // A new ring has none chosen yet: its connect button opens the connection window, where the ring is listed.
+    ASSERT_TRUE (connectThroughWindow (
+        [&]
         {
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-            notifying = bluez.command ("notifying") == std::vector<std::string> { "notifying yes" };
-        }
-    }
+            for (int tries = 0; tries < 80; ++tries)
+            {
+                if (bluez.command ("notifying") == std::vector<std::string> { "notifying yes" })
+                    return true;
 
-    ASSERT_TRUE (notifying) << "the ring was not connected from its tile";
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            }
+
+            return false;
+        }))
+        << "the ring was not connected from its tile";
+
+    // Its "Roll" (among "Orientation") to controller 7 of channel 2.
+    mapInput (0, 1, MidiKind::controller, 2, 7);
 
     // Worn on the right hand, the ring's roll of -180..180 degrees spans the controller's 0..127.
     constexpr double quarter = 1.5707963267948966;
@@ -584,10 +577,10 @@ TEST_F (DeviceKindSession, TheSimulatedRingsRollMovesItsMappedController)
     }
 
     EXPECT_GE (micros.size(), 48u) << "rolls lost on the way to the port";
-    reportLatency (micros, shots, "Ring notification (from the mock's command)");
+    reportLatency (micros, "Ring notification (from the mock's command)");
 
     // The program goes before the bus it speaks to.
-    stopProgram();
+    korvel.reset();
 }
 
 TEST_F (DeviceKindSession, TheSimulated2019GlovesButtonMovesItsMappedController)
