@@ -82,15 +82,47 @@ set_target_properties(korvel_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # modules they build on, so that none of those is compiled a second time.
 add_library(korvel_juce_gui STATIC)
 
+get_target_property(juceModulesFolder juce_core INTERFACE_JUCE_MODULE_PATH)
+
+# The GUI basics module is compiled from a copy in the build tree with one
+# change to its Linux windows, which the patch describes: an idle window's
+# vertical-blank timer stops instead of waking the program 100 times a second.
+# Its headers are left as they are, so everything else still includes the
+# framework's own.
+set(guiBasicsPatch ${PROJECT_SOURCE_DIR}/cmake/patches/juce_gui_basics-idle-vblank.patch)
+set(patchedModules ${CMAKE_BINARY_DIR}/framework/patched)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${guiBasicsPatch})
+file(SHA256 ${guiBasicsPatch} guiBasicsPatchHash)
+set(appliedHash "")
+if(EXISTS ${patchedModules}/juce_gui_basics.applied)
+    file(READ ${patchedModules}/juce_gui_basics.applied appliedHash)
+endif()
+if(NOT appliedHash STREQUAL guiBasicsPatchHash)
+    file(REMOVE_RECURSE ${patchedModules}/juce_gui_basics)
+    file(COPY ${juceModulesFolder}/juce_gui_basics DESTINATION ${patchedModules})
+    execute_process(COMMAND patch -p1 --quiet --forward -i ${guiBasicsPatch}
+                    WORKING_DIRECTORY ${patchedModules}/juce_gui_basics RESULT_VARIABLE patchFailed)
+    if(patchFailed)
+        message(FATAL_ERROR "${guiBasicsPatch} does not apply to ${juceModulesFolder}/juce_gui_basics")
+    endif()
+    file(WRITE ${patchedModules}/juce_gui_basics.applied ${guiBasicsPatchHash})
+endif()
+
 foreach(module ${KORVEL_GUI_MODULES})
     get_target_property(sources ${module} INTERFACE_SOURCES)
+    if(module STREQUAL "juce_gui_basics")
+        list(TRANSFORM sources REPLACE "^${juceModulesFolder}/juce_gui_basics/" "${patchedModules}/juce_gui_basics/")
+        list(FILTER sources INCLUDE REGEX "^${patchedModules}/")
+        if(NOT sources)
+            message(FATAL_ERROR "the GUI basics module's sources are not under ${juceModulesFolder}")
+        endif()
+    endif()
     target_sources(korvel_juce_gui PRIVATE ${sources})
     target_compile_definitions(korvel_juce_gui PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)
 endforeach()
 
 # The framework's own sources find each other in its folder, ahead of the
 # engine library's folder of links.
-get_target_property(juceModulesFolder juce_core INTERFACE_JUCE_MODULE_PATH)
 target_include_directories(korvel_juce_gui PRIVATE ${juceModulesFolder})
 
 korvel_framework_root(guiModules gui ${KORVEL_GUI_MODULES} ${KORVEL_AUDIO_GUI_MODULES} ${KORVEL_CRYPTO_MODULES})

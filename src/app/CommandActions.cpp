@@ -17,7 +17,6 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/FileChoosers.h"
 #include "ui/ProjectFileDialogs.h"
-#include "ui/ToolWindowPlaceholder.h"
 #include "ui/WebPages.h"
 #include "ui/scene/SceneEditorIDs.h"
 #include "ui/scene/SceneItemSelection.h"
@@ -123,6 +122,9 @@ void CommandActions::newProject (const juce::ValueTree& projectTree)
                                        app->loadProject ({});
                                        app->getProject().setFile ({});
                                        app->getProject().setSaved (false);
+
+                                       // The window was titled while the project still named the previous file.
+                                       app->setMainWindowTitle ("[" + app->getProject().getProjectName() + "] *");
                                    });
 }
 
@@ -387,9 +389,4 @@ void CommandActions::openToolWindow (const juce::String& title, juce::Component*
 
     if (auto* windows = DialogWindowManager::getInstance())
         windows->openDialogWindow (title, owned.release());
-}
-
-void CommandActions::openPlaceholderWindow (const juce::String& title)
-{
-    openToolWindow (title, new ToolWindowPlaceholder (title));
 }

@@ -81,7 +81,4 @@ void showAbout();
 
 /** Opens a tool window with the content, which it then owns. */
 void openToolWindow (const juce::String& title, juce::Component* content);
-
-/** Opens a tool window standing in for a view that this build does not have yet. */
-void openPlaceholderWindow (const juce::String& title);
 } // namespace CommandActions

@@ -88,10 +88,8 @@ DeviceManager::~DeviceManager()
     // The thread goes first: nothing may deliver to a device while the list is emptied.
     shutdownTaskQueue();
 
-    {
-        const juce::ScopedLock sl (deviceListLock);
-        devices.clear();
-    }
+    devices.publish ({});
+    devices.waitForReaders();
 
     deviceManagerTree.removeListener (this);
 }
@@ -111,10 +109,10 @@ void DeviceManager::shutdownTaskQueue()
 
 void DeviceManager::deliverDeviceEvents()
 {
-    const juce::ScopedLock sl (deviceListLock);
+    const DeviceList::Reader list (devices);
 
-    for (size_t i = 0; i < devices.size(); ++i)
-        devices[i]->processQueuedEvents();
+    for (const auto& device : *list)
+        device->processQueuedEvents();
 }
 
 //==============================================================================
@@ -246,10 +244,7 @@ std::shared_ptr<Device> DeviceManager::createDevice (juce::ValueTree deviceNode)
 
     device->requestConnection();
 
-    {
-        const juce::ScopedLock sl (deviceListLock);
-        devices.push_back (device);
-    }
+    devices.update ([&device] (auto& list) { list.push_back (device); });
 
     devicesById[device->getUniqueId()] = device;
 
@@ -324,9 +319,9 @@ std::shared_ptr<Device> DeviceManager::getDeviceWithUniqueId (int id)
         return found != devicesById.end() ? found->second.lock() : nullptr;
     }
 
-    const juce::ScopedLock sl (deviceListLock);
+    const DeviceList::Reader list (devices);
 
-    for (auto& device : devices)
+    for (const auto& device : *list)
         if (device->getUniqueId() == id)
             return device;
 
@@ -347,17 +342,24 @@ void DeviceManager::removeDeviceWithUniqueId (int id)
     KORVEL_ASSERT_MESSAGE_THREAD;
     std::shared_ptr<Device> removed;
 
-    {
-        const juce::ScopedLock sl (deviceListLock);
+    devices.update (
+        [id, &removed] (auto& list)
+        {
+            const auto found =
+                std::find_if (list.begin(), list.end(), [id] (auto& d) { return d->getUniqueId() == id; });
 
-        auto found = std::find_if (devices.begin(), devices.end(), [id] (auto& d) { return d->getUniqueId() == id; });
+            if (found != list.end())
+            {
+                removed = *found;
+                list.erase (found);
+            }
+        });
 
-        if (found == devices.end())
-            return;
+    if (removed == nullptr)
+        return;
 
-        removed = *found;
-        devices.erase (found);
-    }
+    // Once a pass that may still hold the old list has ended, the device thread delivers from it no more.
+    devices.waitForReaders();
 
     // The lookup by id on the message thread must not find it while others still hold it.
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -407,8 +409,8 @@ int DeviceManager::generateUniqueDeviceId()
 
 std::vector<std::shared_ptr<Device>> DeviceManager::getDevices() const
 {
-    const juce::ScopedLock sl (deviceListLock);
-    return devices;
+    const DeviceList::Reader list (devices);
+    return *list;
 }
 
 //==============================================================================

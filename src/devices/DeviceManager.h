@@ -2,6 +2,7 @@
 
 #include "core/DeviceThread.h"
 #include "core/Engine.h"
+#include "core/PublishedSnapshot.h"
 #include "core/ValueTreeDefaults.h"
 #include "devices/Device.h"
 
@@ -141,7 +142,6 @@ public:
 
     /** A copy of the live device list, in creation order. */
     std::vector<std::shared_ptr<Device>> getDevices() const;
-    const juce::CriticalSection& getDeviceListLock() const noexcept { return deviceListLock; }
 
     juce::ValueTree& getDeviceManagerTree() noexcept { return deviceManagerTree; }
 
@@ -153,8 +153,9 @@ private:
     void deliverDeviceEvents();
 
     //==============================================================================
-    std::vector<std::shared_ptr<Device>> devices;
-    juce::CriticalSection deviceListLock;
+    // Changed on the message thread, walked by the device thread on every pass without a lock.
+    using DeviceList = PublishedSnapshot<std::vector<std::shared_ptr<Device>>>;
+    DeviceList devices;
     std::unordered_map<int, std::weak_ptr<Device>> devicesById;
     juce::ValueTree deviceManagerTree;
     ValueTreeDefaults treeDefaults { IDs::DEVICEMANGER };

@@ -94,18 +94,18 @@ void PostureClassifier::setFeatures (const juce::Array<float>& values) noexcept
 
 int PostureClassifier::classifyCurrentFeatures()
 {
-    int raw;
+    int raw = noPosture;
 
     {
-        const std::lock_guard<std::mutex> guard (lock);
+        const LiveModel::Reader model (liveModel);
 
-        if (classifier == nullptr)
-            return unchanged;
+        if (*model != nullptr)
+        {
+            for (int i = 0; i < numFeatures; ++i)
+                frame.setUnchecked (i, features[(size_t) i].load (std::memory_order_relaxed));
 
-        for (int i = 0; i < numFeatures; ++i)
-            frame.setUnchecked (i, features[(size_t) i].load (std::memory_order_relaxed));
-
-        raw = classifier->classify (frame);
+            raw = (*model)->classify (frame);
+        }
     }
 
     history[historyIndex] = raw;
@@ -192,29 +192,32 @@ void PostureClassifier::clearAllExamples()
 //==============================================================================
 void PostureClassifier::train()
 {
-    int numExamples;
-
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        numExamples = classifier->getNumExamples();
-    }
-
-    clearTrainedModel();
-
-    if (numExamples < 1)
-        return;
-
     std::unique_ptr<PatternClassifier> training;
-    int trainedFor;
+    int trainedFor = 0;
 
     {
         const std::lock_guard<std::mutex> guard (lock);
-        training = classifier->createUntrainedCopy();
-        classifier->markAllExamplesTrained();
-        trainedFor = classifierGeneration;
+
+        if (classifier->getNumExamples() > 0)
+        {
+            training = classifier->createUntrainedCopy();
+            classifier->markAllExamplesTrained();
+            trainedFor = classifierGeneration;
+        }
     }
+
+    if (training == nullptr)
+    {
+        clearTrainedModel();
+        return;
+    }
+
+    // The panel learns that the model is being replaced; frames keep the one in use until then.
+    trained.store (false);
+    call (onModelCleared);
 
     training->train();
+    training->clearExamples(); // the classifier keeps them: the live model needs only what it learnt
 
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -224,10 +227,8 @@ void PostureClassifier::train()
         if (classifierGeneration != trainedFor)
             return;
 
-        classifier->swapModelWith (*training);
+        liveModel.publish (std::move (training));
     }
-
-    training.reset(); // frees the model it was swapped with, outside the lock
 
     trained.store (true);
 
@@ -239,11 +240,7 @@ void PostureClassifier::train()
 
 void PostureClassifier::clearTrainedModel()
 {
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        classifier->clearModel();
-    }
-
+    liveModel.publish (nullptr);
     trained.store (false);
     call (onModelCleared);
 }
@@ -256,6 +253,7 @@ void PostureClassifier::resetClassifier()
         const std::lock_guard<std::mutex> guard (lock);
         std::swap (classifier, fresh);
         ++classifierGeneration;
+        liveModel.publish (nullptr);
     }
 }
 
@@ -292,8 +290,7 @@ juce::Result PostureClassifier::loadTrainingSetFromBase64 (const juce::String& t
     if (const auto check = PatternClassifier::checkTrainingSet (block, numFeatures); check.failed())
         return refuse (check.getErrorMessage());
 
-    clearTrainedModel();
-
+    // Frames go on with the model in use until the one learnt from the new set replaces it.
     {
         const std::lock_guard<std::mutex> guard (lock);
         classifier->readTrainingSet (block);

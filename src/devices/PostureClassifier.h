@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PublishedSnapshot.h"
 #include "devices/PatternClassifier.h"
 #include "devices/PostureClassifierOwner.h"
 
@@ -16,9 +17,11 @@
 
     Frames arrive on the owner's sensor thread (setFeatures, then
     classifyCurrentFeatures); recording, training, loading and saving run on
-    the message thread. Training runs on a copy of the examples, so a frame
-    never waits for it: the lock is held only to take the copy and to put the
-    new model in place.
+    the message thread. A frame takes no lock: it classifies with the model
+    last published. Training runs on a copy of the examples and publishes the
+    model it learnt, so frames go on with the model they had until the new
+    one is in place. The lock guards the examples against other threads that
+    record or train.
 */
 class PostureClassifier
 {
@@ -88,19 +91,23 @@ public:
 private:
     static void call (const std::function<void()>& callback);
 
+    /** The trained model frames are classified with; only the sensor thread calls it. */
+    using LiveModel = PublishedSnapshot<std::shared_ptr<PatternClassifier>>;
+
     std::mutex lock;
+    LiveModel liveModel;
     std::atomic<bool> trained { false };
     std::unique_ptr<std::atomic<float>[]> features;
     const int numFeatures;
     PatternClassifierFactory factory;
-    std::unique_ptr<PatternClassifier> classifier;
-    int classifierGeneration = 0; // counts resets; guarded by lock
+    std::unique_ptr<PatternClassifier> classifier; // the examples; guarded by lock
+    int classifierGeneration = 0;                  // counts resets; guarded by lock
     std::atomic<int> lastPosture { noPosture };
     int history[2] { noPosture, noPosture };
     int historyIndex = 0;
     PostureClassifierOwner* owner;
 
-    // The frame handed to the pattern classifier; guarded by lock.
+    // The frame handed to the model; sensor thread.
     juce::Array<float> frame;
 
     JUCE_DECLARE_NON_COPYABLE (PostureClassifier)

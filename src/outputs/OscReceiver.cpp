@@ -5,15 +5,11 @@
 #include "outputs/OscBundle.h"
 #include "platform/UdpReceive.h"
 
-#include <algorithm>
-
 OscReceiver::OscReceiver() : juce::Thread ("OscReceiver") {}
 
 OscReceiver::~OscReceiver()
 {
     disconnect();
-
-    const juce::ScopedLock l (listenerLock);
     listeners.clear();
 }
 
@@ -49,31 +45,18 @@ void OscReceiver::disconnect()
     socket.reset();
 }
 
-void OscReceiver::addListener (Listener* listener)
-{
-    if (listener == nullptr)
-        return;
-
-    const juce::ScopedLock l (listenerLock);
-
-    if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
-        listeners.push_back (listener);
-}
+void OscReceiver::addListener (Listener* listener) { listeners.add (listener); }
 
 void OscReceiver::removeListener (Listener* listener)
 {
-    const juce::ScopedLock l (listenerLock);
-    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+    listeners.remove (listener, juce::Thread::getCurrentThreadId() == getThreadId());
 }
 
 int OscReceiver::getBoundPort() const { return isThreadRunning() && socket != nullptr ? socket->getBoundPort() : -1; }
 
 void OscReceiver::deliver (const OscMessage& message, const juce::String& senderAddress)
 {
-    const juce::ScopedLock l (listenerLock);
-
-    for (auto* listener : listeners)
-        listener->oscMessageReceivedFrom (message, senderAddress);
+    listeners.call ([&] (Listener& listener) { listener.oscMessageReceivedFrom (message, senderAddress); });
 }
 
 void OscReceiver::run()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PublishedSnapshot.h"
 #include "outputs/OscMessage.h"
 
 #include <juce_core/juce_core.h>
@@ -39,7 +40,10 @@ public:
     /** Stops receiving and closes the socket. */
     void disconnect();
 
+    /** Any thread; the receiving thread picks the listener up with its next datagram. */
     void addListener (Listener* listener);
+
+    /** Once this returns the listener is called no more, unless it is removed from its own call. */
     void removeListener (Listener* listener);
 
     int getPort() const noexcept { return port; }
@@ -55,8 +59,8 @@ private:
 
     int port = 0;
     std::unique_ptr<juce::DatagramSocket> socket;
-    juce::CriticalSection listenerLock;
-    std::vector<Listener*> listeners;
+    // Read by the receiving thread for every message without a lock.
+    PublishedListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (OscReceiver)
 };

@@ -1,5 +1,6 @@
 #include "app/ApplicationTest.h"
 #include "app/CommandActions.h"
+#include "app/KorvelWindow.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/GloveTypeChooser.h"
@@ -17,11 +18,12 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/KorvelPreferencesPanel.h"
 #include "ui/StyleGuideComponent.h"
-#include "ui/ToolWindowPlaceholder.h"
 #include "ui/WelcomeComponent.h"
 #include "ui/WindowAlerts.h"
 #include "service/network/DuverConfigurationComponent.h"
 #include "ui/mapping/OscDestinationListComponent.h"
+#include "ui/scene/ArrangementManagerComponent.h"
+#include "ui/scene/MappingOverviewComponent.h"
 #include "ui/scene/SceneItemSelection.h"
 
 namespace
@@ -332,21 +334,28 @@ TEST_F (CommandActionTest, PreferencesOpenWithoutChangingAnyStoredSetting)
     EXPECT_EQ (app->getSettings().getPropertiesFile().getIntValue (IDs::ConsentToCrashReports.toString()), 0);
 }
 
-TEST_F (CommandActionTest, ToolWindowsOpenUnderTheirTitlesAndLaterSubsystemsOpenPlaceholders)
+TEST_F (CommandActionTest, ToolWindowsOpenUnderTheirTitlesWithTheirOwnViews)
 {
     struct Case
     {
         juce::CommandID id;
         const char* title;
-        bool placeholder;
+        bool (*isItsView) (juce::Component*);
     };
 
-    for (auto c : { Case { CommandIDs::showStyleGuide, "Style Guide", false },
-                    Case { CommandIDs::showWelcomeWindow, "Welcome Window", false },
-                    Case { CommandIDs::midiMappingOverview, "MIDI Mapping Overview", false },
-                    Case { CommandIDs::arrangementManager, "Arrangement Manager", false },
-                    Case { CommandIDs::oscDestinations, "OSC Destinations", false },
-                    Case { CommandIDs::wifiAnalyser, "Wi-Fi Network Analyser", false } })
+    for (auto c : {
+             Case { CommandIDs::showStyleGuide, "Style Guide",
+                    [] (juce::Component* v) { return dynamic_cast<StyleGuideComponent*> (v) != nullptr; } },
+             Case { CommandIDs::showWelcomeWindow, "Welcome Window",
+                    [] (juce::Component* v) { return dynamic_cast<WelcomeComponent*> (v) != nullptr; } },
+             Case { CommandIDs::midiMappingOverview, "MIDI Mapping Overview",
+                    [] (juce::Component* v) { return dynamic_cast<MappingOverviewComponent*> (v) != nullptr; } },
+             Case { CommandIDs::arrangementManager, "Arrangement Manager",
+                    [] (juce::Component* v) { return dynamic_cast<ArrangementManagerComponent*> (v) != nullptr; } },
+             Case { CommandIDs::oscDestinations, "OSC Destinations",
+                    [] (juce::Component* v) { return dynamic_cast<OscDestinationListComponent*> (v) != nullptr; } },
+             Case { CommandIDs::wifiAnalyser, "Wi-Fi Network Analyser",
+                    [] (juce::Component* v) { return dynamic_cast<WifiAnalyserComponent*> (v) != nullptr; } } })
     {
         SCOPED_TRACE (c.title);
         EXPECT_TRUE (run (c.id));
@@ -354,7 +363,7 @@ TEST_F (CommandActionTest, ToolWindowsOpenUnderTheirTitlesAndLaterSubsystemsOpen
         auto* content = lastToolWindowContent (&title);
         ASSERT_NE (content, nullptr);
         EXPECT_EQ (title, c.title);
-        EXPECT_EQ (dynamic_cast<ToolWindowPlaceholder*> (content) != nullptr, c.placeholder);
+        EXPECT_TRUE (c.isItsView (content));
     }
 
     EXPECT_TRUE (run (CommandIDs::wifiAnalyser));
@@ -605,12 +614,16 @@ TEST_F (CommandActionTest, OpenNewProjectAboutAndTheWebPages)
     EXPECT_EQ (alerts->shown[0].message, "Save the current Project before starting a new one?");
     EXPECT_TRUE ((bool) app->getProjectTree()[IDs::PerformMode]);
 
+    // The new project's window names no file, and shows it unsaved, whatever the previous project was called.
+    app->getProject().setFile (files.getChildFile ("Before.korvel"));
     alerts->answerWith = 1;
     invoke (CommandIDs::newProject);
     testing_support::pumpMessages();
     EXPECT_FALSE ((bool) app->getProjectTree()[IDs::PerformMode]);
     EXPECT_FALSE (app->getProject().isSaved());
     EXPECT_FALSE (app->getProject().hasFile());
+    ASSERT_NE (app->getMainWindow(), nullptr);
+    EXPECT_EQ (app->getMainWindow()->getName(), "[Untitled Project] *");
 }
 
 TEST_F (CommandActionTest, TheAboutBoxSaysWhatThisBuildIsAndWhatMakesItsPort)

@@ -570,3 +570,81 @@ TEST_F (DeviceThreadTest, InputsRebuiltWhileAReceiveThreadQueuesValues)
     manager().callOnDeviceThread ([&listener, device] { device->removeListenerFromAllInputs (&listener); });
     ASSERT_TRUE (waitForDeviceThread());
 }
+
+namespace
+{
+/** Holds the device thread inside its first delivery until the test lets it go. */
+struct HoldingInputListener final : public DeviceInput::Listener
+{
+    void inputValueReceived (int, const juce::Identifier&, const DeviceInputEvent&) override
+    {
+        if (! held.exchange (true))
+        {
+            entered.signal();
+            release.wait (-1);
+        }
+    }
+
+    void deviceRemoved (int) override {}
+    void deviceInputsShouldBeRebuilt() override {}
+
+    std::atomic<bool> held { false };
+    juce::WaitableEvent entered, release;
+};
+} // namespace
+
+TEST_F (DeviceThreadTest, TheDeviceListChangesWhileTheThreadDeliversAndARemovedDeviceGetsNoMore)
+{
+    auto first = addTestDevice();
+    HoldingInputListener holder;
+    manager().addDeviceInputListener (first->getUniqueId(), TestDevice::movement1, &holder);
+    ASSERT_TRUE (waitForDeviceThread());
+
+    first->setInputValueFloat (TestDevice::movement1, 1.0f);
+    ASSERT_TRUE (holder.entered.wait (10000));
+
+    // The thread is inside a pass over the list: adding and looking up devices does not wait for it.
+    std::shared_ptr<TestDevice> second;
+    juce::WaitableEvent changed;
+    std::thread other (
+        [&]
+        {
+            second = std::dynamic_pointer_cast<TestDevice> (manager().createDevice (TestDevice::makeNode()));
+
+            if (second != nullptr && manager().getDeviceWithUniqueId (second->getUniqueId()) == second &&
+                manager().getDevices().size() == 2)
+                changed.signal();
+        });
+
+    const bool changedWhileDelivering = changed.wait (10000);
+    holder.release.signal();
+    other.join();
+    ASSERT_TRUE (changedWhileDelivering) << "the list waited for the device thread's pass";
+
+    RecordingInputListener listener;
+    manager().addDeviceInputListener (second->getUniqueId(), TestDevice::movement1, &listener);
+    ASSERT_TRUE (waitForDeviceThread());
+    second->setInputValueFloat (TestDevice::movement1, 0.25f);
+    ASSERT_TRUE (waitForDeviceThread());
+    EXPECT_EQ (listener.getValues(), std::vector<float> { 0.25f });
+
+    // Once removal returns, the thread delivers from the device no more, whatever its driver still queues.
+    std::atomic<bool> stop { false };
+    std::thread driver (
+        [&]
+        {
+            for (int i = 0; ! stop.load(); ++i)
+                second->setInputValueFloat (TestDevice::movement1, (float) (i % 100));
+        });
+
+    manager().removeDeviceWithUniqueId (second->getUniqueId());
+    const auto receivedAtRemoval = listener.getReceived().size();
+    ASSERT_TRUE (waitForDeviceThread());
+    stop = true;
+    driver.join();
+    second->setInputValueFloat (TestDevice::movement1, 0.5f);
+    ASSERT_TRUE (waitForDeviceThread());
+
+    EXPECT_EQ (listener.getReceived().size(), receivedAtRemoval);
+    EXPECT_EQ (manager().getDevices().size(), 1u);
+}

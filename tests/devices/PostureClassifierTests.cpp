@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -338,12 +339,14 @@ public:
 
     void reset() override {}
     void clearModel() override { hasModel = false; }
-    int classify (const juce::Array<float>&) override { return hasModel ? 1 : -1; }
+    /** The label of the example recorded last before the training. */
+    int classify (const juce::Array<float>&) override { return hasModel ? learnt : -1; }
 
     void train() override
     {
         started.signal();
         release.wait();
+        learnt = examples.isEmpty() ? -1 : examples.getLast()->label;
         hasModel = true;
     }
 
@@ -357,10 +360,12 @@ public:
     void swapModelWith (PatternClassifier& other) override
     {
         std::swap (hasModel, dynamic_cast<HeldTraining&> (other).hasModel);
+        std::swap (learnt, dynamic_cast<HeldTraining&> (other).learnt);
     }
 
     static inline juce::WaitableEvent started { true }, release { true };
     bool hasModel = false;
+    int learnt = -1;
 };
 } // namespace
 
@@ -382,6 +387,29 @@ protected:
     {
         trainer = std::thread ([this] { classifier.train(); });
         ASSERT_TRUE (HeldTraining::started.wait (10000));
+    }
+
+    /** Runs a training through at once, on this thread. */
+    void trainUnheld()
+    {
+        HeldTraining::release.signal();
+        classifier.train();
+        HeldTraining::started.reset();
+        HeldTraining::release.reset();
+    }
+
+    /** Two frames on a thread of their own, as the sensor thread classifies them. */
+    std::pair<int, int> twoFramesOnTheSensorThread()
+    {
+        std::pair<int, int> results;
+        std::thread sensor (
+            [&]
+            {
+                results.first = classifier.classifyCurrentFeatures();
+                results.second = classifier.classifyCurrentFeatures();
+            });
+        sensor.join();
+        return results;
     }
 
     void finishTraining()
@@ -433,4 +461,22 @@ TEST_F (HeldTrainingTest, ModelTrainedForAReplacedClassifierIsDropped)
     EXPECT_EQ (owner.numStores, 0);
     classifier.classifyCurrentFeatures();
     EXPECT_EQ (classifier.classifyCurrentFeatures(), -2);
+}
+
+TEST_F (HeldTrainingTest, FramesKeepTheModelInUseWhileANewSetTrainsAndTakeTheNewOneOnceItIsIn)
+{
+    trainUnheld();
+    EXPECT_EQ (twoFramesOnTheSensorThread(), std::make_pair (-2, 1));
+
+    classifier.addExampleOfPosture (4);
+    startTraining();
+    EXPECT_FALSE (classifier.isTrained()); // the panel shows the set as not trained yet
+
+    // The old model still answers 1: no change to report, and never "no posture" in between.
+    EXPECT_EQ (twoFramesOnTheSensorThread(), std::make_pair (-2, -2));
+    EXPECT_EQ (classifier.getLastPosture(), 1);
+
+    finishTraining();
+    EXPECT_TRUE (classifier.isTrained());
+    EXPECT_EQ (twoFramesOnTheSensorThread(), std::make_pair (-1, 4));
 }

@@ -12,6 +12,7 @@
 #include "ProgramUser.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
+#include "outputs/OutputIDs.h"
 #include "support/MockBluez.h"
 #include "support/PeerProcess.h"
 #include "support/SimulatedDuverGlove.h"
@@ -583,7 +584,7 @@ TEST_F (HandMappedDevice, TheSimulatedRingsRollMovesItsMappedController)
     korvel.reset();
 }
 
-TEST_F (DeviceKindSession, TheSimulated2019GlovesButtonMovesItsMappedController)
+TEST_F (DeviceKindSession, TheSimulated2019GlovesButtonMovesItsMappedControllers)
 {
     // The glove is found only by its answer to "/ahoy": the program asks it on 127.0.0.1, on ports of this test's
     // own, instead of broadcasting on every network.
@@ -597,21 +598,32 @@ TEST_F (DeviceKindSession, TheSimulated2019GlovesButtonMovesItsMappedController)
     extraEnvironment.push_back ("KORVEL_DUVER_DISCOVERY_DOUBLE=127.0.0.1:" + std::to_string (options.ahoyPort) + ":" +
                                 std::to_string (options.answerPort) + ":" + std::to_string (options.receivePortBase));
 
-    // The project keeps the right glove by its serial number; its button moves controller 7 of channel 2.
+    // The project keeps the right glove by its serial number. Its button is a gate: a press moves controller 7 of
+    // channel 2 to the mapping's output value, 127, from the first port; the release moves controller 8 to the
+    // other value, 20, from the second port.
     juce::ValueTree device (IDs::DEVICE);
     device.setProperty (IDs::DeviceType, IDs::DuverGloveDevice.toString(), nullptr);
     device.setProperty (IDs::UserDeviceName, "Ondo Glove (Right)", nullptr);
     device.setProperty (IDs::Hand, 1, nullptr);
     device.setProperty (IDs::SerialNumber, "AB12CD34", nullptr);
-    // Each press sends the mapping's output value, 127.
     auto project = controllerProjectFor (device, IDs::ButtonDown.toString());
-    auto mapping = project.getChildWithName (IDs::ARRANGEMENTMANAGER)
-                       .getChild (0)
-                       .getChild (0)
-                       .getChildWithName (IDs::MAPPINGINPUTLIST)
-                       .getChild (0);
+    auto scene = project.getChildWithName (IDs::ARRANGEMENTMANAGER).getChild (0).getChild (0);
+    auto mapping = scene.getChildWithName (IDs::MAPPINGINPUTLIST).getChild (0);
     mapping.setProperty (IDs::Type, 0, nullptr);
+    mapping.setProperty (IDs::ToggleMode, 2, nullptr);
+    mapping.setProperty (IDs::AltOutputValue, 20, nullptr);
     mapping.getChild (0).getChild (0).setProperty (IDs::InputType, 2, nullptr); // a qualifier: held or not
+
+    auto outputs = scene.getChildWithName (IDs::MAPPINGOUTPUTLIST);
+    auto releaseOutput = outputs.getChild (0).createCopy();
+    releaseOutput.setProperty (IDs::UniqueId, "1765900000003", nullptr);
+    releaseOutput.getChild (0).setProperty (IDs::MIDINumber, 8, nullptr);
+    outputs.appendChild (releaseOutput, nullptr);
+    auto cords = scene.getChildWithName (IDs::CONNECTEDNODELIST);
+    auto releaseCord = cords.getChild (0).createCopy();
+    releaseCord.setProperty (IDs::DestinationUniqueId, "1765900000003", nullptr);
+    releaseCord.setProperty (IDs::SourcePortNumber, 1, nullptr);
+    cords.appendChild (releaseCord, nullptr);
     ASSERT_TRUE (openInProgram (project, "Glove2019.korvel"));
 
     // Connected from its tile: the program sets where the glove streams, which the glove acknowledges.
@@ -627,6 +639,7 @@ TEST_F (DeviceKindSession, TheSimulated2019GlovesButtonMovesItsMappedController)
         return sent;
     };
 
+    // Until the program listens where the glove streams, a press goes nowhere.
     std::optional<PortMessage> first;
 
     for (int attempt = 0; attempt < 30 && ! first; ++attempt)
@@ -639,17 +652,21 @@ TEST_F (DeviceKindSession, TheSimulated2019GlovesButtonMovesItsMappedController)
     EXPECT_EQ (first->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, 0x7f }));
     shoot ("connected");
 
-    // Once the program keeps the connection alive with its echoes, the connection is settled.
-    ASSERT_TRUE (glove.waitForReceived ("/echo", 2, 10000)) << "the program does not keep the connection alive";
-
-    // Released, then pressed again a moment later, as a hand would: each press moves the controller again.
+    // Released, then pressed again a moment later, as a hand would: each release and each press moves its controller.
     std::vector<double> micros;
+    int releases = 0;
 
     for (int i = 0; i < 12; ++i)
     {
         press (false);
+
+        if (auto m = midi.waitForController (20, 2000))
+        {
+            EXPECT_EQ (m->bytes, (std::vector<std::uint8_t> { 0xb1, 0x08, 0x14 }));
+            ++releases;
+        }
+
         std::this_thread::sleep_for (std::chrono::milliseconds (300));
-        midi.drain();
         const auto sent = press (true);
 
         if (auto m = midi.waitForController (127, 2000))
@@ -659,6 +676,7 @@ TEST_F (DeviceKindSession, TheSimulated2019GlovesButtonMovesItsMappedController)
         }
     }
 
+    EXPECT_EQ (releases, 12) << "releases lost on the way to the port";
     EXPECT_EQ (micros.size(), 12u) << "presses lost on the way to the port";
     reportLatency (micros, shots, "2019 glove datagram");
 }

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <atomic>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -126,6 +128,63 @@ TEST (OscReceiver, ASteadyStreamAllocatesNothingOnTheReceiveThread)
     receiver.disconnect();
     // The first of each kind may size the storage; from then on nothing is allocated.
     EXPECT_EQ (noter.counts[59], noter.counts[3]);
+}
+
+TEST (OscReceiver, ListenersComeAndGoWhileTheThreadDeliversAndARemovedOneHearsNothingMore)
+{
+    // Hears the stream until removed; a call after that is counted against the receiver.
+    struct ComingAndGoing final : OscReceiver::Listener
+    {
+        explicit ComingAndGoing (std::atomic<int>& late) : lateCalls (late) {}
+
+        void oscMessageReceived (const OscMessage&) override
+        {
+            if (removed.load())
+                lateCalls.fetch_add (1);
+
+            heard.signal();
+        }
+
+        std::atomic<int>& lateCalls;
+        std::atomic<bool> removed { false };
+        juce::WaitableEvent heard;
+    };
+
+    ListeningReceiver r;
+    std::atomic<bool> stop { false };
+    std::thread stream (
+        [&]
+        {
+            juce::DatagramSocket socket;
+            const auto bytes = encode (OscMessage ("/tick"));
+
+            while (! stop.load())
+            {
+                socket.write ("127.0.0.1", r.port, bytes.data(), (int) bytes.size());
+                juce::Thread::sleep (1);
+            }
+        });
+
+    std::atomic<int> lateCalls { 0 };
+    std::vector<std::unique_ptr<ComingAndGoing>> listeners;
+    bool allHeard = true;
+
+    for (int i = 0; i < 50 && allHeard; ++i)
+    {
+        auto& listener = *listeners.emplace_back (std::make_unique<ComingAndGoing> (lateCalls));
+        r.receiver.addListener (&listener);
+        allHeard = listener.heard.wait (10000);
+        r.receiver.removeListener (&listener);
+        listener.removed = true;
+    }
+
+    stop = true;
+    stream.join();
+    sendDatagram (r.port, OscMessage ("/end"));
+
+    EXPECT_TRUE (allHeard) << "a listener added while the thread delivers hears the stream";
+    EXPECT_TRUE (r.recorder.waitForAddress ("/end"));
+    EXPECT_EQ (lateCalls.load(), 0);
 }
 
 TEST (OscReceiver, RefusesAPortAlreadyBoundAndStopsOnDisconnect)

@@ -114,6 +114,7 @@ void SimulatedDuverGlove::runStream()
 
     while (! stopping)
     {
+        ++frame;
         phase += 0.02;
         const auto half = (float) (phase / 2);
         sendQuaternion (std::cos (half), 0, 0, std::sin (half));
@@ -126,8 +127,11 @@ void SimulatedDuverGlove::runStream()
 
         sendBend (bend);
 
-        if (++frame % 200 == 0)
-            sendButton ((frame / 200) % 2 == 1);
+        // Only a glove left to itself moves its own button: a test that presses it must be the only one to.
+        const auto every = options.streamButtonEvery;
+
+        if (every > 0 && frame % every == 0)
+            sendButton ((frame / every) % 2 == 1);
 
         if (frame % 500 == 0)
             sendBattery (80, 120, 3.9f, 150, "Discharging");

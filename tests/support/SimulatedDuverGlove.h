@@ -50,7 +50,8 @@ public:
             { "/bootloader", "1.1" },          { "/wifi/firmware", "19.6.1" },
             { "/glove/firmware", "1.7" }
         };
-        double streamRateHz = 0; // frames per second streamed by itself; 0: only what is sent by hand
+        double streamRateHz = 0;   // frames per second streamed by itself; 0: only what is sent by hand
+        int streamButtonEvery = 0; // the stream also presses or releases the button every so many frames; 0: never
         std::string accessPointSsid = "Ondo Glove AB12CD34"; // the network it broadcasts as a host
         std::optional<OscMessage> accessPointReply;          // answered to "/wifi/ap/ssid" instead, when set
     };

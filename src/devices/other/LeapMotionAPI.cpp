@@ -54,19 +54,11 @@ void LeapMotionAPI::closeConnection()
     stopThread (stopTimeoutMs);
 }
 
-void LeapMotionAPI::addListener (Listener* listener)
-{
-    if (listener == nullptr)
-        return;
-
-    const std::lock_guard<std::recursive_mutex> lock (listenerLock);
-    listeners.add (listener);
-}
+void LeapMotionAPI::addListener (Listener* listener) { listeners.add (listener); }
 
 void LeapMotionAPI::removeListener (Listener* listener)
 {
-    const std::lock_guard<std::recursive_mutex> lock (listenerLock);
-    listeners.remove (listener);
+    listeners.remove (listener, juce::Thread::getCurrentThreadId() == getThreadId());
 }
 
 void LeapMotionAPI::run()
@@ -89,7 +81,6 @@ void LeapMotionAPI::pollOnce()
 
 void LeapMotionAPI::dispatch (const leap::ConnectionMessage& message)
 {
-    const std::lock_guard<std::recursive_mutex> lock (listenerLock);
     const auto* event = message.event;
     const auto carriesNoRecord = message.type == leap::eventConnection || message.type == leap::eventConnectionLost ||
                                  message.type == leap::eventDeviceLost;

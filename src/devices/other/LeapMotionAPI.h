@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/Engine.h"
+#include "core/PublishedSnapshot.h"
 #include "platform/LeapRuntime.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 /**
     The program's one connection to the hand tracker's runtime: a thread
@@ -57,7 +57,7 @@ public:
     /** Null and already listed ones are ignored. */
     void addListener (Listener* listener);
 
-    /** Once this returns, the listener is called no more. */
+    /** Once this returns, the listener is called no more (from the thread's own calls: after the current event). */
     void removeListener (Listener* listener);
 
     /** Whether a runtime library was found at all. */
@@ -85,11 +85,9 @@ private:
     LeapRuntime* runtime = nullptr;
 
     leap::Connection connection = nullptr;
-    juce::ListenerList<Listener> listeners;
-
-    // Taken to add or remove a listener, and by the thread around each dispatch, so that a
-    // listener removed is never called afterwards.
-    std::recursive_mutex listenerLock;
+    // Read by the thread for every event without a lock; a listener removed from another thread
+    // waits for an event still being handed to it.
+    PublishedListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (LeapMotionAPI)
 };

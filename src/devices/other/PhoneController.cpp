@@ -1,5 +1,6 @@
 #include "devices/other/PhoneController.h"
 
+#include "core/Clock.h"
 #include "core/ModelIDs.h"
 #include "devices/DeletedOnMessageThread.h"
 #include "devices/DeviceManager.h"
@@ -39,6 +40,17 @@ float hitStrength (float peak) noexcept { return 1.0f - std::exp (-0.003f * peak
 float quarterTurnToUnit (float radians) noexcept { return juce::jlimit (0.0f, 1.0f, (radians / halfPi + 1.0f) * 0.5f); }
 } // namespace
 
+class PhoneController::MailboxTimer final : public ClockTimer
+{
+public:
+    explicit MailboxTimer (PhoneController& o) : owner (o) { startTimer (mailboxIntervalMs); }
+    ~MailboxTimer() override { stopTimer(); }
+    void timerCallback() override { owner.deliverToPhone(); }
+
+private:
+    PhoneController& owner;
+};
+
 const juce::Identifier& PhoneController::getPadInput (int index) { return padInputs[(size_t) index]; }
 const juce::Identifier& PhoneController::getPostureInput (int index) { return postureInputs[(size_t) index]; }
 const juce::Identifier& PhoneController::getSliderInput (int index) { return sliderInputs[(size_t) index]; }
@@ -72,10 +84,13 @@ PhoneController::PhoneController (const juce::ValueTree& deviceTree) : Device (I
 
     addInputsAndOutputs();
     setTree (deviceTree);
+    mailboxTimer = std::make_unique<MailboxTimer> (*this);
 }
 
 PhoneController::~PhoneController()
 {
+    mailboxTimer = nullptr;
+
     // Once this returns, the receive thread relays nothing more to the device.
     if (auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating())
     {
@@ -266,37 +281,28 @@ juce::Component* PhoneController::createDeviceFeedbackSummaryComponent (juce::Id
 void PhoneController::outputValueReceived (juce::Identifier& output, juce::var value, float)
 {
     if (output == IDs::Vibrate)
-    {
-        post (
-            [pattern = (int) value] (PhoneController& phone)
-            {
-                if (auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating())
-                    discoverer->sendVibrate (juce::String (phone.connectedPhoneId.get()), pattern);
-            });
-    }
+        pendingVibration.store ((std::int64_t) (std::uint32_t) (int) value);
     else if (output == IDs::FeedbackColour)
-    {
-        post (
-            [colour = (juce::uint32) value.toString().getHexValue32()] (PhoneController& phone)
-            {
-                if (auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating())
-                    discoverer->sendColour (juce::String (phone.connectedPhoneId.get()), colour);
-            });
-    }
+        pendingColour.store ((std::int64_t) (std::uint32_t) value.toString().getHexValue32());
     else if (output == IDs::SetForwards)
-    {
-        post ([] (PhoneController& phone) { phone.setForwards(); });
-    }
+        pendingSetForwards.store (true);
 }
 
-void PhoneController::post (std::function<void (PhoneController&)> function)
+void PhoneController::deliverToPhone()
 {
-    juce::MessageManager::callAsync (
-        [weak = weakThis, function = std::move (function)]
-        {
-            if (auto* phone = weak.get())
-                function (*phone);
-        });
+    const auto vibration = pendingVibration.exchange (emptyMailbox);
+    const auto colour = pendingColour.exchange (emptyMailbox);
+    const auto setForwardsNow = pendingSetForwards.exchange (false);
+    auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating();
+
+    if (vibration != emptyMailbox && discoverer != nullptr)
+        discoverer->sendVibrate (juce::String (connectedPhoneId.get()), (int) (std::uint32_t) vibration);
+
+    if (colour != emptyMailbox && discoverer != nullptr)
+        discoverer->sendColour (juce::String (connectedPhoneId.get()), (juce::uint32) colour);
+
+    if (setForwardsNow)
+        setForwards();
 }
 
 void PhoneController::phoneMessageReceived (const OscMessage& message)

@@ -10,7 +10,8 @@
 
 #include <array>
 #include <atomic>
-#include <functional>
+#include <cstdint>
+#include <memory>
 
 /**
     A phone running the Sondi app as an input device: its orientation, its
@@ -19,7 +20,10 @@
     and "set forwards" go back to it. The phone discovery finds the phones and
     relays every phone's data to every phone device, on its receive thread;
     each device takes only the messages of the phone it is bound to, without
-    locking or allocating. Everything else runs on the message thread.
+    locking or allocating. What the mappings send to the phone arrives on the
+    device thread and waits in fixed mailboxes that a message-thread timer
+    empties, the latest value of each kind winning. Everything else runs on
+    the message thread.
 */
 class PhoneController final : public Device,
                               public PhoneDiscoverer::Listener,
@@ -32,6 +36,9 @@ public:
     static constexpr float hitThreshold = 50.0f, hitHoldOff = 200.0f, gyroScale = 15.0f;
     static constexpr const char* userDisconnectedMarker = "UserDisconnected";
     static constexpr const char* defaultColour = "ffffc0cb";
+
+    /** How often the mailboxes of what goes to the phone are emptied on the message thread. */
+    static constexpr int mailboxIntervalMs = 20;
 
     /** The input tables, by index: pad 0 is Pad1. */
     static const juce::Identifier& getPadInput (int index);
@@ -69,6 +76,7 @@ public:
     juce::String getIconName() const override { return "sondi"; }
     juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier& output,
                                                            juce::ValueTree& outputTree) override;
+    /** Any thread; allocates nothing and posts no message. */
     void outputValueReceived (juce::Identifier& output, juce::var value, float x) override;
     void requestConnection() override {}
     void clearConnectionProperties (juce::ValueTree& deviceTree) override;
@@ -79,11 +87,13 @@ public:
     /** On the discoverer's receive thread. */
     void phoneMessageReceived (const OscMessage& message) override;
 
-private:
-    void addInputsAndOutputs();
+    /** Sends what waits in the mailboxes now, as the timer does. Message thread. */
+    void deliverToPhone();
 
-    /** Runs the function on the message thread for as long as the device lives. */
-    void post (std::function<void (PhoneController&)> function);
+private:
+    class MailboxTimer;
+
+    void addInputsAndOutputs();
 
     PublishedText connectedPhoneId;
     HitDetector drumLeft { hitThreshold, hitHoldOff }, drumRight { hitThreshold, hitHoldOff },
@@ -95,9 +105,11 @@ private:
     ConnectionAnalyser connectionAnalyser { *this };
     std::shared_ptr<StreamAnalyser> orientationStream, gyroscopeStream;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (PhoneController)
-    // Made here, on the message thread: the device thread only copies it.
-    const juce::WeakReference<PhoneController> weakThis { this };
+    // Mailboxes: written by whichever thread sends an output, emptied by the message thread.
+    static constexpr std::int64_t emptyMailbox = -1;
+    std::atomic<std::int64_t> pendingVibration { emptyMailbox }, pendingColour { emptyMailbox };
+    std::atomic<bool> pendingSetForwards { false };
+    std::unique_ptr<MailboxTimer> mailboxTimer;
 
     JUCE_DECLARE_NON_COPYABLE (PhoneController)
 };

@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr int rowHeight = 50;
+constexpr int discoveryRowHeight = 50;
 constexpr int minimumColumnWidth = 30;
 
 struct ConnectionType
@@ -55,7 +55,7 @@ DeviceDiscoveryComponent::DeviceDiscoveryComponent (DeviceConnectionClient& clie
       iconScale (scale)
 {
     table.setModel (this);
-    table.setRowHeight (rowHeight);
+    table.setRowHeight (discoveryRowHeight);
 
     auto& header = table.getHeader();
     header.addColumn ({}, iconColumn, 70, minimumColumnWidth);

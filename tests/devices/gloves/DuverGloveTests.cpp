@@ -268,6 +268,46 @@ TEST_F (DuverGloveTest, WifiConnectReadsTheIdentityAndTellsTheGloveWhereToSend)
     EXPECT_TRUE (board.waitForReceived ("/echo", 1));
 }
 
+TEST_F (DuverGloveTest, AStreamingSimulatedGloveLeavesItsButtonToTheHand)
+{
+    // The tests that press the glove's button stream beside it; a frame that pressed or released it by itself
+    // would swallow their next press.
+    auto options = gloveOptions();
+    options.streamRateHz = 1000;
+    SimulatedDuverGlove board (options);
+    auto glove = addDuverGlove (1);
+    const auto device = discover ("AB12CD34", DiscoveredDevice::udp);
+    ASSERT_NE (device, nullptr);
+
+    glove->connectToDevice (device);
+    ASSERT_TRUE (waitForState (*glove, Glove::connectedWireless));
+
+    int frames = 0;
+    std::vector<juce::Identifier> buttonEvents;
+
+    // Every frame turns the glove a little further, so each one moves the yaw.
+    EXPECT_TRUE (runMessageLoopUntil (
+        [&]
+        {
+            for (const auto& [input, value] : takeEvents (*glove))
+            {
+                if (input == IDs::Yaw)
+                    ++frames;
+                else if (input == IDs::ButtonDown || input == IDs::ButtonUp)
+                    buttonEvents.push_back (input);
+            }
+
+            return frames >= 600;
+        },
+        60000));
+
+    EXPECT_TRUE (buttonEvents.empty()) << buttonEvents.size() << " button events in " << frames << " frames";
+
+    manager().removeDeviceWithUniqueId (glove->getUniqueId());
+    glove.reset();
+    settle();
+}
+
 TEST_F (DuverGloveTest, WindowNeverWaitsForTheGloveDuringAConnect)
 {
     SimulatedDuverGlove board (gloveOptions());

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -262,4 +264,59 @@ TEST (LeapMotionAPIUnscriptedTest, WithoutAScriptTheSimulatedRuntimeStreamsASynt
     EXPECT_EQ (heard[1], "device " + std::string (simulated.control.serial()));
     EXPECT_TRUE (has ("frame 1"));
     EXPECT_TRUE (has ("image 320"));
+}
+
+TEST (LeapMotionAPIUnscriptedTest, ListenersComeAndGoWhileFramesAreDispatchedAndARemovedOneHearsNoMore)
+{
+    // Hears frames until removed; a frame after that is counted against the connection.
+    struct ComingAndGoing final : public LeapMotionAPI::Listener
+    {
+        explicit ComingAndGoing (std::atomic<int>& late) : lateCalls (late) {}
+
+        void trackingFrameReceived (const leap::TrackingEvent*) override
+        {
+            if (removed.load())
+                lateCalls.fetch_add (1);
+
+            heard.signal();
+        }
+
+        void connectionStateChanged (bool) override {}
+        void deviceFound (const leap::DeviceInfo&) override {}
+        void deviceLost() override {}
+        void deviceFailure (std::uint32_t, leap::DeviceHandle) override {}
+        void logMessageReceived (std::uint32_t, std::int64_t, const char*) override {}
+        void policyChanged (std::uint32_t) override {}
+        void configChanged (std::uint32_t, bool) override {}
+        void configResponseReceived (std::uint32_t, const leap::Variant&) override {}
+        void imageReceived (const leap::ImageEvent*) override {}
+        void pointMappingChanged (const void*) override {}
+        void headPoseReceived (const void*) override {}
+
+        std::atomic<int>& lateCalls;
+        std::atomic<bool> removed { false };
+        juce::WaitableEvent heard;
+    };
+
+    SimulatedLeapRuntime simulated;
+    simulated.control.reset (0); // streams hands of its own
+    Engine engine (Engine::Options { .runsDeviceThread = false });
+    auto* api = LeapMotionAPI::getInstance();
+    ASSERT_NE (api, nullptr);
+
+    std::atomic<int> lateCalls { 0 };
+    std::vector<std::unique_ptr<ComingAndGoing>> listeners;
+    bool allHeard = true;
+
+    for (int i = 0; i < 20 && allHeard; ++i)
+    {
+        auto& listener = *listeners.emplace_back (std::make_unique<ComingAndGoing> (lateCalls));
+        api->addListener (&listener);
+        allHeard = listener.heard.wait (10000);
+        api->removeListener (&listener);
+        listener.removed = true;
+    }
+
+    EXPECT_TRUE (allHeard) << "a listener added while frames are dispatched hears them";
+    EXPECT_EQ (lateCalls.load(), 0);
 }

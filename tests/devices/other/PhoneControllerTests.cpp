@@ -2,6 +2,7 @@
 #include "devices/other/PhoneController.h"
 #include "devices/other/PhoneIDs.h"
 #include "outputs/OscUdpSender.h"
+#include "support/AllocationCounter.h"
 #include "support/EngineTest.h"
 #include "support/FakeNetworkInterfaces.h"
 #include "support/MessageLoop.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <thread>
 
 namespace
 {
@@ -88,6 +90,18 @@ protected:
     }
 
     PhoneDiscoverer& discoverer() { return *PhoneDiscoverer::getInstance(); }
+
+    /** Checks what one tick of the mailbox timer sent: a vibration, a colour and a set-forwards, in that order. */
+    template <typename Sent>
+    static void expectVibrationColourAndForwards (const Sent& sent, int pattern, const char* colour)
+    {
+        ASSERT_EQ (sent.size(), 3u);
+        EXPECT_EQ (sent[0].address, "/vibrate");
+        EXPECT_EQ (sent[0].message.getArgument (0).getInt32(), pattern);
+        EXPECT_EQ (sent[1].address, "/colour");
+        EXPECT_EQ (sent[1].message.getArgument (0).getString(), colour);
+        EXPECT_EQ (sent[2].address, "/setForwards");
+    }
 
     FakeNetworkInterfaces machine;
     RecordingPhoneSender sender;
@@ -304,15 +318,11 @@ TEST_F (PhoneControllerTest, OutputsSendTheirCommandsToTheBoundPhone)
     phone.phoneMessageReceived (withFloat (phoneData ("p1", "/yaw"), 1.25f));
     phone.outputValueReceived (forwards, 1, 0.0f);
     EXPECT_TRUE (sender.sent.empty()) << "sent from the message thread, not the device thread";
-    testing_support::pumpMessages();
+    advance (PhoneController::mailboxIntervalMs);
 
     const auto sent = sender.take();
+    expectVibrationColourAndForwards (sent, 2, "ff00ff00");
     ASSERT_EQ (sent.size(), 3u);
-    EXPECT_EQ (sent[0].address, "/vibrate");
-    EXPECT_EQ (sent[0].message.getArgument (0).getInt32(), 2);
-    EXPECT_EQ (sent[1].address, "/colour");
-    EXPECT_EQ (sent[1].message.getArgument (0).getString(), "ff00ff00");
-    EXPECT_EQ (sent[2].address, "/setForwards");
     EXPECT_EQ (sent[2].message.getArgument (0).getFloat32(), 1.25f);
 
     for (auto& d : sent)
@@ -323,7 +333,41 @@ TEST_F (PhoneControllerTest, OutputsSendTheirCommandsToTheBoundPhone)
     manager().removeDeviceWithUniqueId (phone.getUniqueId());
     phones.clear();
     testing_support::pumpMessages();
+    advance (PhoneController::mailboxIntervalMs);
     EXPECT_TRUE (sender.sent.empty());
+}
+
+TEST_F (PhoneControllerTest, OutputsAllocateNothingAndTheLatestOfEachKindGoesOut)
+{
+    auto& phone = addPhone ("p1");
+    discoverer().handleAnswer ("p1", "192.168.1.40", "Pixel");
+    sender.take();
+
+    juce::Identifier vibrate = IDs::Vibrate, colour = IDs::FeedbackColour, forwards = IDs::SetForwards;
+    const juce::var values[] = { 0, 2, "ffff0000", "ff0000ff", 1 };
+    std::size_t allocations = 0;
+
+    // As the device thread sends them: twice each, within one interval of the timer.
+    std::thread deviceThread (
+        [&]
+        {
+            const testing_support::ScopedAllocationCounter counter;
+            phone.outputValueReceived (vibrate, values[0], 0.0f);
+            phone.outputValueReceived (vibrate, values[1], 0.0f);
+            phone.outputValueReceived (colour, values[2], 0.0f);
+            phone.outputValueReceived (colour, values[3], 0.0f);
+            phone.outputValueReceived (forwards, values[4], 0.0f);
+            phone.outputValueReceived (forwards, values[4], 0.0f);
+            allocations = counter.getNumAllocations();
+        });
+    deviceThread.join();
+    EXPECT_EQ (allocations, 0u);
+
+    advance (PhoneController::mailboxIntervalMs);
+    expectVibrationColourAndForwards (sender.take(), 2, "ff0000ff");
+
+    advance (PhoneController::mailboxIntervalMs);
+    EXPECT_TRUE (sender.take().empty()) << "each value goes out once";
 }
 
 TEST_F (PhoneControllerTest, DisconnectingStopsTheDataAndReloadingBindsThePhoneAgain)
@@ -383,8 +427,8 @@ TEST_F (PhoneControllerTest, DisconnectingStopsTheDataAndReloadingBindsThePhoneA
     EXPECT_EQ (ui.nameOf (phone.createDeviceFeedbackSummaryComponent (forwards, outputTree)), "Set Forwards");
     EXPECT_EQ (ui.nameOf (phone.createDeviceFeedbackSummaryComponent (colour, outputTree)), "ColourSummary");
     ASSERT_EQ (ui.colourConverters.size(), 1u);
-    EXPECT_EQ (ui.colourConverters[0] (juce::var ("ff00ff00")), ArgbColour (0xff00ff00));
-    EXPECT_EQ (ui.colourConverters[0] (juce::var ("")), ArgbColour (0u)) << "empty text: transparent black";
+    EXPECT_EQ (ui.colourConverters[0](juce::var ("ff00ff00")), ArgbColour (0xff00ff00));
+    EXPECT_EQ (ui.colourConverters[0](juce::var ("")), ArgbColour (0u)) << "empty text: transparent black";
 
     juce::ValueTree copy (IDs::DEVICE);
     copy.setProperty (IDs::ConnectedPhoneDeviceId, "p2", nullptr);
@@ -423,7 +467,7 @@ TEST_F (PhoneControllerTest, TheSimulatedPhoneAppStreamsToItsDeviceAndTakesItsCo
 
     juce::Identifier vibrate = IDs::Vibrate;
     phone.outputValueReceived (vibrate, 1, 0.0f);
-    testing_support::pumpMessages();
+    advance (PhoneController::mailboxIntervalMs);
     ASSERT_TRUE (app.waitForCommand ("/vibrate"));
 
     for (auto& command : app.getCommands())

@@ -33,6 +33,7 @@ int main (int argc, char** argv)
 {
     SimulatedDuverGlove::Options options;
     options.streamRateHz = 50;
+    options.streamButtonEvery = 200; // a press or a release every 4 s, for something to map
 
     for (int i = 1; i < argc; ++i)
     {

@@ -99,6 +99,14 @@ XSession::XSession (const char* displayName) : display (XOpenDisplay (displayNam
         XCloseDisplay (display);
         display = nullptr;
     }
+
+    // A window manager would have made these: programs started later only take close requests by atoms that exist.
+    if (display != nullptr)
+    {
+        XInternAtom (display, "WM_PROTOCOLS", False);
+        XInternAtom (display, "WM_DELETE_WINDOW", False);
+        XSync (display, False);
+    }
 }
 
 XSession::~XSession()
@@ -165,6 +173,19 @@ bool XSession::waitForWindowToClose (const Window& window, int timeoutMs)
 void XSession::focus (const Window& window)
 {
     XSetInputFocus (display, (::Window) window.id, RevertToPointerRoot, CurrentTime);
+    settle();
+}
+
+void XSession::close (const Window& window)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (::Window) window.id;
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, (::Window) window.id, False, NoEventMask, &event);
     settle();
 }
 

@@ -41,6 +41,9 @@ public:
     /** Gives the window the keyboard focus, as a window manager does with a window that appears. */
     void focus (const Window& window);
 
+    /** Asks the window to close, as a window manager does when its title bar's close button is clicked. */
+    void close (const Window& window);
+
     void moveTo (juce::Point<int> screenPosition);
     void click (juce::Point<int> screenPosition, int button = 1);
     void doubleClick (juce::Point<int> screenPosition);

@@ -4,7 +4,6 @@
 #include "support/ScriptedAlerts.h"
 #include "support/TestGlove.h"
 #include "ui/DialogWindowManager.h"
-#include "ui/ToolWindowPlaceholder.h"
 #include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/GloveInspectorComponent.h"
 #include "ui/devices/GlovePanelComponent.h"

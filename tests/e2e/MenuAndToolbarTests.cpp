@@ -1,0 +1,844 @@
+// Every entry of the main window's menus and every button of its toolbar,
+// clicked once on the built program with real mouse events, on an X server of
+// the test's own: each opens what it should (a tool window, a question, the
+// framework's file chooser, a web page in the "browser", a tile) or changes
+// what it should, and afterwards the program still runs and has written no
+// error. Each opened window is photographed into menus/ beside this program.
+
+#include "OwnXServer.h"
+#include "PortDouble.h"
+#include "ProgramUser.h"
+#include "support/PeerProcess.h"
+#include "support/VersionService.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using Point = juce::Point<int>;
+using Clock = std::chrono::steady_clock;
+
+/** The layout of one popup menu, top to bottom: 'i' an item, 's' a separator, 'h' a section header. */
+struct MenuLayout
+{
+    int titleX;        // the centre of its name in the menu bar
+    const char* rows;
+};
+
+// As the menus are built: File, Edit, Tools, Devices (with the developer section), Help.
+const MenuLayout menuLayouts[] = {
+    { 20, "iiiiisisiisi" },
+    { 61, "iisiiisiiisisisii" },
+    { 107, "isi" },
+    { 165, "iishihi" },
+    { 220, "iiisisisisisi" },
+};
+
+enum Menu
+{
+    fileMenu,
+    editMenu,
+    toolsMenu,
+    devicesMenu,
+    helpMenu
+};
+
+/** Where a row's centre lies below the top of its popup menu, as the look-and-feel sizes rows. */
+int rowCentre (const char* rows, int row)
+{
+    constexpr int border = 2, item = 16, separator = 10, header = 24;
+    int y = border;
+
+    for (int i = 0; i < row; ++i)
+        y += rows[i] == 's' ? separator : rows[i] == 'h' ? header : item;
+
+    return y + (rows[row] == 's' ? separator : rows[row] == 'h' ? header : item) / 2;
+}
+
+/** Points of the main window's toolbar, from the window's top left corner (the toolbar's row is 28 to 54). */
+const Point newMappingInputButton { 668, 41 }, newMappingOutputButton { 699, 41 }, newPairButton { 730, 41 },
+    instrumentButton { 761, 41 }, sceneNotesButton { 792, 41 }, themeToggle { 1033, 41 }, feedbackButton { 1105, 41 },
+    soloIndicator { 1161, 41 }, performModeButton { 1190, 41 }, globalMuteButton { 1219, 41 },
+    newVersionNotice { 933, 41 }, presetsButton { 307, 41 }, newArrangementButton { 204, 41 },
+    associatedFilesButton { 230, 41 }, deleteArrangementButton { 256, 41 };
+
+/** The file name box of the framework's file chooser, from the chooser's top left corner. */
+const Point fileNameBox { 324, 438 };
+
+/** The first mapping output's tile on the canvas, and its solo button. */
+const Point outputTile { 980, 100 }, outputSoloButton { 1152, 100 };
+
+/** A small square of the main window around a point, in screen coordinates. */
+juce::Rectangle<int> around (Point screenPoint, int radius = 10)
+{
+    return juce::Rectangle<int> (screenPoint.x - radius, screenPoint.y - radius, 2 * radius, 2 * radius);
+}
+
+class MenuAndToolbar : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::signal (SIGPIPE, SIG_IGN);
+        const juce::String testName (::testing::UnitTest::GetInstance()->current_test_info()->name());
+        shots = juce::File (KORVEL_TEST_BINARY_DIR).getChildFile ("e2e/menus").getChildFile (testName);
+        shots.deleteRecursively();
+        shots.createDirectory();
+
+        const auto failure = xServer.start();
+        ASSERT_TRUE (failure.empty()) << failure;
+        x = xServer.session.get();
+
+        // The "browser": every page or folder the program hands to the desktop is written down.
+        opened = user.home.getChildFile ("opened.txt");
+        const auto browser = user.home.getChildFile ("bin/xdg-open");
+        ASSERT_TRUE (browser.replaceWithText ("#!/bin/sh\necho \"$1\" >> '" + opened.getFullPathName() + "'\n", false,
+                                              false, "\n"));
+        ASSERT_TRUE (browser.setExecutePermission (true));
+        errorOutput = user.home.getChildFile ("stderr.txt");
+    }
+
+    void TearDown() override
+    {
+        korvel.reset();
+        x = nullptr;
+        xServer.stop();
+    }
+
+    /** The user's settings: the licence agreed, crash reports answered, and these besides. */
+    void writeSettings (const juce::StringPairArray& values)
+    {
+        juce::XmlElement properties ("PROPERTIES");
+
+        const auto add = [&properties] (const juce::String& name, const juce::String& value)
+        {
+            auto* entry = properties.createNewChildElement ("VALUE");
+            entry->setAttribute ("name", name);
+            entry->setAttribute ("val", value);
+        };
+
+        add ("AgreedToEULA", "1");
+        add ("ConsentToCrashReports", "1");
+
+        for (const auto& key : values.getAllKeys())
+            add (key, values[key]);
+
+        ASSERT_TRUE (properties.writeTo (user.home.getChildFile (".config/Korvel/Korvel.settings")));
+    }
+
+    /** Starts the program on a new project, its error output kept in a file, and waits for its main window. */
+    void startProgram()
+    {
+        korvel = std::make_unique<PeerProcess> (
+            std::vector<std::string> { "/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", KORVEL_PROGRAM,
+                                       errorOutput.getFullPathName().toStdString() },
+            user.environment (xServer.display, midi.port()));
+        ASSERT_TRUE (korvel->isRunning());
+        findMainWindow ("[Untitled Project]");
+    }
+
+    /**
+        Waits for a main window with this title and gives it the focus; a
+        project loaded makes the main window anew, another is then waited for.
+    */
+    void findMainWindow (const std::string& title, bool replaced = false)
+    {
+        const auto previous = replaced ? mainWindow.id : 0;
+        const auto end = Clock::now() + std::chrono::seconds (30);
+
+        while (Clock::now() < end)
+        {
+            for (const auto& w : x->getWindows())
+            {
+                if (w.title == title && w.bounds.getWidth() >= 800 && w.id != previous)
+                {
+                    mainWindow = w;
+                    x->settle (500);
+                    x->focus (mainWindow);
+
+                    // A window just made may take its first click for the focus only: that click goes to the
+                    // empty info panel.
+                    if (w.id != shownBefore)
+                        x->click (at (180, 700));
+
+                    shownBefore = w.id;
+                    return;
+                }
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        ADD_FAILURE() << "no main window titled " << title << "; windows:" << listWindows();
+        shoot ("failed-main-window");
+    }
+
+    std::string listWindows()
+    {
+        std::string shown;
+
+        for (const auto& w : x->getWindows())
+            shown += " [" + w.title + " " + w.bounds.toString().toStdString() + "]";
+
+        return shown;
+    }
+
+    /** A point of the main window, from its top left corner, in logical units of the display scale. */
+    Point at (int dx, int dy) const
+    {
+        return mainWindow.bounds.getPosition() + Point (juce::roundToInt ((float) dx * scale),
+                                                        juce::roundToInt ((float) dy * scale));
+    }
+
+    void shoot (const juce::String& name)
+    {
+        x->exposeAll();
+        x->settle (300);
+        const auto file = shots.getChildFile (juce::String (++shotNumber).paddedLeft ('0', 2) + "-" +
+                                              name.replaceCharacters (" /.", "---") + ".png");
+        juce::FileOutputStream out (file);
+
+        if (out.openedOk())
+            juce::PNGImageFormat().writeImageToStream (x->takeScreenshot(), out);
+    }
+
+    //==============================================================================
+    /** Opens a menu of the menu bar and returns its popup. */
+    XSession::Window openMenu (Menu menu)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            x->focus (mainWindow);
+            const auto before = x->getWindows();
+            x->click (at (menuLayouts[menu].titleX, 10));
+
+            if (auto popup = x->waitForNewWindow (before, 5000))
+                return *popup;
+        }
+
+        ADD_FAILURE() << "menu " << menu << " did not open";
+        shoot ("failed-menu");
+        return {};
+    }
+
+    /** Clicks a row of a menu, through a submenu when a second row is given. */
+    void pick (Menu menu, int row, int subRow = -1, const char* subRows = nullptr)
+    {
+        const auto popup = openMenu (menu);
+
+        if (popup.id == 0)
+            return;
+
+        const auto rowPoint = [this] (const XSession::Window& window, const char* rows, int r)
+        { return window.bounds.getPosition() + Point (window.bounds.getWidth() / 2,
+                                                      juce::roundToInt ((float) rowCentre (rows, r) * scale)); };
+
+        if (subRow < 0)
+        {
+            clickMenuRow (popup, rowPoint (popup, menuLayouts[menu].rows, row));
+            return;
+        }
+
+        const auto before = x->getWindows();
+        hover (rowPoint (popup, menuLayouts[menu].rows, row));
+        x->click (rowPoint (popup, menuLayouts[menu].rows, row));
+        const auto submenu = x->waitForNewWindow (before, 5000);
+
+        if (! submenu)
+        {
+            ADD_FAILURE() << "the submenu of row " << row << " did not open";
+            shoot ("failed-submenu");
+            return;
+        }
+
+        clickMenuRow (*submenu, rowPoint (*submenu, subRows, subRow));
+    }
+
+    /** Rests the pointer on a point a moment, as a hand does before it clicks a menu's row. */
+    void hover (Point point)
+    {
+        x->moveTo (point);
+        x->settle (400);
+    }
+
+    /**
+        Clicks a menu's row; a menu that has only just appeared on a busy
+        machine may let the click pass, so while it stays open it is clicked again.
+    */
+    void clickMenuRow (const XSession::Window& popup, Point row)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            hover (row);
+            x->click (row);
+
+            if (x->waitForWindowToClose (popup, 5000))
+                return;
+        }
+
+        ADD_FAILURE() << "the menu stayed open";
+        shoot ("failed-menu-row");
+    }
+
+    //==============================================================================
+    /** Waits for a window with this title (not the main window) and returns it. */
+    std::optional<XSession::Window> waitForWindowTitled (const std::string& title, int timeoutMs = 15000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
+
+        do
+        {
+            for (const auto& w : x->getWindows())
+                if (w.title == title && w.id != mainWindow.id)
+                    return w;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        } while (Clock::now() < end);
+
+        return std::nullopt;
+    }
+
+    /** Waits for a window with this title, photographs it and clicks a point of it; the window, or nothing. */
+    std::optional<XSession::Window> clickIn (const std::string& title, Point point)
+    {
+        const auto window = waitForWindowTitled (title);
+
+        if (! window)
+        {
+            ADD_FAILURE() << "no window titled \"" << title << "\"; windows:" << listWindows();
+            return window;
+        }
+
+        x->settle (300);
+        shoot (title);
+        x->focus (*window);
+        x->click (window->bounds.getPosition() + point);
+        return window;
+    }
+
+    /** A window with this title opens; it is photographed, then closed by the key given (Escape: cancel). */
+    void expectWindow (const std::string& title, const std::string& closingKey = "Escape")
+    {
+        closeWhenOpen (title, [&] (const XSession::Window& window)
+                       {
+                           x->focus (window);
+                           x->pressKey (closingKey);
+                       });
+    }
+
+    /** A window with this title opens and is closed as with its title bar's close button. */
+    void expectWindowClosedByItsButton (const std::string& title)
+    {
+        closeWhenOpen (title, [&] (const XSession::Window& window) { x->close (window); });
+    }
+
+    /** A window that has only just appeared on a busy machine may not take the first key yet: closed until it goes. */
+    void closeWhenOpen (const std::string& title, const std::function<void (const XSession::Window&)>& close)
+    {
+        const auto window = waitForWindowTitled (title);
+        ASSERT_TRUE (window.has_value()) << "no window titled \"" << title << "\"; windows:" << listWindows();
+        x->settle (300);
+        shoot (title);
+        bool closed = false;
+
+        for (int attempt = 0; attempt < 3 && ! closed; ++attempt)
+        {
+            close (*window);
+            closed = x->waitForWindowToClose (*window, 5000);
+        }
+
+        ASSERT_TRUE (closed) << "\"" << title << "\" did not close";
+        x->focus (mainWindow);
+    }
+
+    /** The lines the "browser" was handed since the last call. */
+    juce::StringArray newlyOpened (int expected, int timeoutMs = 20000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
+        juce::StringArray lines;
+
+        do
+        {
+            lines = juce::StringArray::fromLines (opened.loadFileAsString().trimEnd());
+            lines.removeEmptyStrings();
+
+            if (lines.size() >= openedSeen + expected)
+                break;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        } while (Clock::now() < end);
+
+        juce::StringArray fresh;
+
+        for (int i = openedSeen; i < lines.size(); ++i)
+            fresh.add (lines[i]);
+
+        openedSeen = lines.size();
+        return fresh;
+    }
+
+    /** One web page opens in the browser; its address. */
+    juce::String expectWebPage()
+    {
+        const auto pages = newlyOpened (1);
+        EXPECT_EQ (pages.size(), 1) << "pages opened: " << pages.joinIntoString (" ");
+        EXPECT_TRUE (pages[0].startsWith ("http://") || pages[0].startsWith ("https://")) << pages[0];
+        return pages[0];
+    }
+
+    //==============================================================================
+    /** A part of the screen as it is now. */
+    juce::Image grab (juce::Rectangle<int> area)
+    {
+        x->settle (300);
+        return x->takeScreenshot().getClippedImage (area).createCopy();
+    }
+
+    static int differingPixels (const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+
+        for (int py = 0; py < a.getHeight(); ++py)
+            for (int px = 0; px < a.getWidth(); ++px)
+                if (a.getPixelAt (px, py) != b.getPixelAt (px, py))
+                    ++count;
+
+        return count;
+    }
+
+    /** Waits until the area looks different from before; how many pixels changed. */
+    int waitForChange (juce::Rectangle<int> area, const juce::Image& before, int timeoutMs = 10000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
+        int changed = 0;
+
+        do
+        {
+            changed = differingPixels (before, grab (area));
+
+            if (changed > 0)
+                break;
+        } while (Clock::now() < end);
+
+        return changed;
+    }
+
+    /** The scene canvas of the main window, in screen coordinates. */
+    juce::Rectangle<int> canvas() const { return { at (350, 62), at (1232, 458) }; }
+
+    //==============================================================================
+    /** An output soloed lights the toolbar's solo indicator; a click on it takes every solo away again. */
+    void soloTheOutputThenClearItFromTheToolbar()
+    {
+        const auto indicator = around (at (soloIndicator.x, soloIndicator.y));
+        const auto outputSolo = around (at (outputSoloButton.x, outputSoloButton.y), 6);
+        x->moveTo (at (800, 600));
+        const auto dimmed = grab (indicator);
+        x->click (at (outputSoloButton.x, outputSoloButton.y));
+        x->moveTo (at (800, 600));
+        ASSERT_GT (waitForChange (indicator, dimmed), 0) << "soloing an output did not light the indicator";
+        const auto lit = grab (indicator);
+        const auto soloed = grab (outputSolo);
+        x->click (at (soloIndicator.x, soloIndicator.y));
+        x->moveTo (at (800, 600));
+        EXPECT_GT (waitForChange (indicator, lit), 0) << "the indicator stayed lit";
+        EXPECT_GT (waitForChange (outputSolo, soloed), 0) << "the output kept its solo";
+        expectCalm ("Global Solo");
+    }
+
+    /**
+        After each entry: the program still runs and has written nothing to its
+        error output but notices about the machine; the screen is photographed.
+    */
+    void expectCalm (const juce::String& entry)
+    {
+        EXPECT_FALSE (korvel->waitForExit (0)) << "the program ended after " << entry;
+        const auto errors = juce::StringArray::fromLines (errorOutput.loadFileAsString().trimEnd());
+
+        for (int i = errorLinesSeen; i < errors.size(); ++i)
+            if (! isEnvironmentNotice (errors[i]))
+                ADD_FAILURE() << "after " << entry << " the program wrote: " << errors[i];
+
+        errorLinesSeen = errors.size();
+        shoot ("after " + entry);
+    }
+
+    /**
+        What the program rightly says about the machine rather than about an
+        entry: it has no ALSA sequencer (the port is a double), and another copy
+        of the program (another test, another user) may hold the remote-control port.
+    */
+    static bool isEnvironmentNotice (const juce::String& line)
+    {
+        return line.isEmpty() || line.contains ("there is no ALSA sequencer") ||
+               line.contains ("OSC remote control is off: UDP port 8888 cannot be listened on");
+    }
+
+    juce::File shots, opened, errorOutput;
+    int shotNumber = 0, openedSeen = 0, errorLinesSeen = 0;
+    unsigned long shownBefore = 0;
+    float scale = 1.0f;
+    OwnXServer xServer;
+    XSession* x = nullptr;
+    ProgramUser user;
+    PortDouble midi;
+    std::unique_ptr<PeerProcess> korvel;
+    XSession::Window mainWindow;
+};
+} // namespace
+
+namespace
+{
+/** The smallest project a file may hold. */
+const char* const emptyProject = "<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"0\"/>\n";
+
+TEST_F (MenuAndToolbar, TheFileMenuSavesOpensEmptiesTheAutoSaveFolderAndQuits)
+{
+    const auto recent = user.home.getChildFile ("Recent.korvel");
+    ASSERT_TRUE (recent.replaceWithText (emptyProject));
+    ASSERT_TRUE (user.home.getChildFile ("Opened.korvel").replaceWithText (emptyProject));
+    const auto autoSaved = user.home.getChildFile (".config/Korvel/AutoSave/Earlier.korvel");
+    ASSERT_TRUE (autoSaved.getParentDirectory().createDirectory());
+    ASSERT_TRUE (autoSaved.replaceWithText (emptyProject));
+
+    juce::StringPairArray settings;
+    settings.set ("RecentFiles", recent.getFullPathName());
+    writeSettings (settings);
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+
+    // An edit, so that Save has something to save.
+    x->click (at (newMappingInputButton.x, newMappingInputButton.y));
+    findMainWindow ("[Untitled Project] *");
+
+    // Save: the project has no file yet, so the framework's save dialog asks where; cancelled, nothing is written.
+    pick (fileMenu, 1);
+    expectWindow ("Please select where you would like to save the file...");
+    expectCalm ("Save");
+
+    // Save As...: saved under a name typed without extension.
+    pick (fileMenu, 2);
+    const auto saveDialog = clickIn ("Please select where you would like to save the file...", fileNameBox);
+    ASSERT_TRUE (saveDialog.has_value());
+    x->type ("Saved As");
+    x->pressKey ("Return");
+    ASSERT_TRUE (x->waitForWindowToClose (*saveDialog));
+    EXPECT_TRUE (user.home.getChildFile ("Saved As.korvel").existsAsFile());
+    findMainWindow ("[Saved As.korvel]");
+    expectCalm ("Save As");
+
+    // New Project after an edit: saved first ("Save" answers the question), then a new, empty project.
+    x->click (at (newMappingInputButton.x, newMappingInputButton.y));
+    pick (fileMenu, 0);
+    expectWindow ("Save Project", "Return");
+    expectWindow ("File Saved!", "Return");
+    findMainWindow ("[Untitled Project] *", true);
+    expectCalm ("New Project");
+
+    // Open: the new project is unsaved, so first the question ("Don't Save"), then the framework's open dialog, a
+    // project chosen by its name.
+    pick (fileMenu, 3);
+    const auto question = clickIn ("Load Project", Point (170, 111)); // "Don't Save"
+    ASSERT_TRUE (question.has_value());
+    ASSERT_TRUE (x->waitForWindowToClose (*question));
+    const auto openDialog = clickIn ("Please select a file to open...", fileNameBox);
+    ASSERT_TRUE (openDialog.has_value());
+    x->type ("Opened.korvel");
+    x->pressKey ("Return");
+    ASSERT_TRUE (x->waitForWindowToClose (*openDialog));
+    findMainWindow ("[Opened.korvel]", true);
+    expectCalm ("Open");
+
+    // Open Recent: newest first, the projects opened and saved above, then the one the settings held.
+    pick (fileMenu, 4, 2, "iii");
+    findMainWindow ("[Recent.korvel]", true);
+    expectCalm ("Open Recent");
+
+    // Auto Save: the folder is shown in the file browser, then emptied after a confirmation.
+    pick (fileMenu, 6, 1, "hii");
+    const auto shown = newlyOpened (1);
+    ASSERT_EQ (shown.size(), 1);
+    EXPECT_EQ (juce::File (shown[0]), autoSaved.getParentDirectory());
+    expectCalm ("Open Auto Save Folder");
+
+    pick (fileMenu, 6, 2, "hii");
+    expectWindow ("Empty Auto Save Folder", "Return");
+    EXPECT_FALSE (autoSaved.exists());
+    expectCalm ("Empty Auto Save Folder");
+
+    // Load Preset and Import Preset: the open dialog, cancelled; nothing is loaded.
+    pick (fileMenu, 8);
+    expectWindow ("Please select a file to open...");
+    expectCalm ("Load Preset");
+
+    pick (fileMenu, 9);
+    expectWindow ("Please select a file to open...");
+    expectCalm ("Import Preset");
+
+    // Quit, last: nothing unsaved, so the program ends at once and cleanly.
+    pick (fileMenu, 11);
+    ASSERT_TRUE (korvel->waitForExit (20000)) << "the program did not quit";
+    EXPECT_EQ (korvel->getExitCode(), 0);
+
+    for (const auto& line : juce::StringArray::fromLines (errorOutput.loadFileAsString()))
+        EXPECT_TRUE (isEnvironmentNotice (line)) << line;
+}
+} // namespace
+
+namespace
+{
+TEST_F (MenuAndToolbar, TheEditAndToolsMenusEditTheSceneAndOpenTheirWindows)
+{
+    writeSettings ({});
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+
+    // A new scene shows in the scenes' list; each mapping node on the canvas; undo takes the last one away and redo
+    // brings it back.
+    const juce::Rectangle<int> scenesList { at (8, 332), at (342, 448) };
+
+    for (auto [row, entry, area] : { std::tuple { 7, "New Scene", scenesList },
+                                     std::tuple { 8, "New Mapping Input", canvas() },
+                                     std::tuple { 9, "New Mapping Output", canvas() },
+                                     std::tuple { 0, "Undo", canvas() }, std::tuple { 1, "Redo", canvas() } })
+    {
+        const auto before = grab (area);
+        pick (editMenu, row);
+        EXPECT_GT (waitForChange (area, before), 0) << entry << " changed nothing";
+        expectCalm (entry);
+    }
+
+    // The output selected, copied and pasted: a second output; cut: gone again.
+    x->click (at (outputTile.x, outputTile.y));
+    auto before = grab (canvas());
+    pick (editMenu, 4);
+    expectCalm ("Copy");
+    pick (editMenu, 5);
+    EXPECT_GT (waitForChange (canvas(), before), 0) << "Paste changed nothing on the canvas";
+    expectCalm ("Paste");
+    before = grab (canvas());
+    pick (editMenu, 3);
+    EXPECT_GT (waitForChange (canvas(), before), 0) << "Cut changed nothing on the canvas";
+    expectCalm ("Cut");
+
+    pick (editMenu, 11);
+    expectWindow ("Arrangement Manager");
+    expectCalm ("Arrangement Manager");
+
+    pick (editMenu, 13);
+    expectWindow ("OSC Destinations");
+    expectCalm ("OSC Destinations");
+
+    // Global mute and perform mode: the toolbar's switches follow the menu.
+    for (auto [row, entry, button] : { std::tuple { 15, "Global Mute", globalMuteButton },
+                                       std::tuple { 16, "Perform Mode", performModeButton } })
+    {
+        const auto area = around (at (button.x, button.y));
+        const auto off = grab (area);
+        pick (editMenu, row);
+        EXPECT_GT (waitForChange (area, off), 0) << entry << " did not switch the toolbar's button";
+        expectCalm (entry);
+    }
+
+    pick (toolsMenu, 0);
+    expectWindow ("MIDI Mapping Overview");
+    expectCalm ("MIDI Mapping Overview");
+
+    pick (toolsMenu, 2);
+    expectWindow ("Preferences");
+    expectCalm ("Preferences");
+}
+
+TEST_F (MenuAndToolbar, TheDevicesAndHelpMenusAskOpenTheirWindowsAndWebPagesAndCheckForUpdates)
+{
+    VersionService service ("9.9.9");
+    juce::StringPairArray settings;
+    settings.set ("VersionServiceAddress", service.getAddress());
+    settings.set ("DeveloperAccessCode", "open sesame");
+    settings.set ("DeveloperKey", "open sesame");
+    writeSettings (settings);
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+
+    // Save Device: the list of the project's devices (none), cancelled.
+    pick (devicesMenu, 0);
+    expectWindow ("Choose the device you wish to save the calibration for...");
+    expectCalm ("Save Device");
+
+    // Load Device: the open dialog; dismissed, it says that no device was loaded.
+    pick (devicesMenu, 1);
+    expectWindow ("Please select a file to open...");
+    expectWindow ("Device Load Failed", "Return");
+    expectCalm ("Load Device");
+
+    // Network setup: which glove, then the 2025 glove's setup.
+    pick (devicesMenu, 4);
+    ASSERT_TRUE (clickIn ("Ondo Glove Selector", Point (221, 164)).has_value()); // "Ondo Glove (2025+)"
+    expectWindow ("Ondo Glove Network Setup");
+    expectCalm ("Ondo Glove Network Setup");
+
+    // The developer section, open with the key the settings hold.
+    pick (devicesMenu, 6);
+    expectWindow ("Ondo Glove Firmware Update");
+    expectCalm ("Ondo Glove Firmware Update");
+
+    pick (helpMenu, 0);
+    expectWindow ("Korvel", "Return");
+    expectCalm ("About");
+
+    pick (helpMenu, 1);
+    expectWindow ("Welcome Window");
+    expectCalm ("Show Welcome Window");
+
+    pick (helpMenu, 2);
+    expectWindow ("Korvel - End User License Agreement");
+    expectCalm ("Show EULA");
+
+    // Three different pages of the maker, each opened in the browser.
+    juce::StringArray pages;
+
+    for (auto [row, entry] :
+         { std::pair { 4, "Give Feedback" }, std::pair { 6, "Documentation" }, std::pair { 8, "Join the Ondo Discord" } })
+    {
+        pick (helpMenu, row);
+        pages.add (expectWebPage());
+        expectCalm (entry);
+    }
+
+    pages.removeDuplicates (false);
+    EXPECT_EQ (pages.size(), 3) << pages.joinIntoString (" ");
+
+    // The service answers a later version than this one.
+    pick (helpMenu, 12);
+    expectWindow ("Please Update Korvel", "Return");
+    expectCalm ("Check For Updates");
+}
+
+TEST_F (MenuAndToolbar, EachDisplaySizeScalesTheWindowsAndNormalSizeRestoresThem)
+{
+    writeSettings ({});
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+
+    // The Help menu's height at normal size; at each size it is drawn that much bigger or smaller.
+    const auto normalHeight = [this]
+    {
+        const auto popup = openMenu (helpMenu);
+        x->pressKey ("Escape");
+        x->waitForWindowToClose (popup);
+        return popup.bounds.getHeight();
+    }();
+
+    // Smallest to biggest, as the submenu lists them, then normal size again.
+    for (auto [subRow, factor] : { std::pair { 0, 0.7f }, std::pair { 1, 0.8f }, std::pair { 2, 0.9f },
+                                   std::pair { 4, 1.1f }, std::pair { 5, 1.2f }, std::pair { 6, 1.3f },
+                                   std::pair { 3, 1.0f } })
+    {
+        const auto entry = subRow == 3 ? juce::String ("Normal Size") : juce::String (factor, 1);
+        pick (helpMenu, 10, subRow, "iiiiiii");
+        scale = factor;
+        x->settle (500);
+
+        const auto popup = openMenu (helpMenu);
+        EXPECT_NEAR (popup.bounds.getHeight(), normalHeight * factor, 2.0f) << entry;
+        x->pressKey ("Escape");
+        x->waitForWindowToClose (popup);
+        expectCalm (entry);
+    }
+}
+
+TEST_F (MenuAndToolbar, EveryToolbarButtonDoesItsPart)
+{
+    VersionService service ("9.9.9");
+    juce::StringPairArray settings;
+    settings.set ("VersionServiceAddress", service.getAddress());
+    writeSettings (settings);
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+
+    // A second arrangement, its associated files, and it deleted again.
+    x->click (at (newArrangementButton.x, newArrangementButton.y));
+    expectWindow ("New Arrangement", "Return");
+    expectCalm ("New Arrangement");
+
+    x->click (at (associatedFilesButton.x, associatedFilesButton.y));
+    expectWindow ("Associated Files");
+    expectCalm ("Associated Files");
+
+    // With two arrangements the deletion asks; with one it would say that the last cannot go.
+    x->click (at (deleteArrangementButton.x, deleteArrangementButton.y));
+    expectWindow ("Delete Arrangement", "Return");
+    expectCalm ("Delete Arrangement");
+
+    x->click (at (presetsButton.x, presetsButton.y));
+    expectWindow ("Presets");
+    expectCalm ("Presets");
+
+    for (auto [button, entry] : { std::pair { newMappingInputButton, "New Mapping Input" },
+                                  std::pair { newMappingOutputButton, "New Mapping Output" },
+                                  std::pair { newPairButton, "New Pre-Connected Mapping Input and Output" } })
+    {
+        const auto before = grab (canvas());
+        x->click (at (button.x, button.y));
+        EXPECT_GT (waitForChange (canvas(), before), 0) << entry << " changed nothing on the canvas";
+        expectCalm (entry);
+
+        if (button == newMappingOutputButton)
+            soloTheOutputThenClearItFromTheToolbar();
+    }
+
+    // The instrument chooser, a call-out box; its first instrument goes onto the canvas.
+    {
+        const auto before = grab (canvas());
+        const auto windows = x->getWindows();
+        x->click (at (instrumentButton.x, instrumentButton.y));
+        const auto chooser = x->waitForNewWindow (windows, 10000);
+        ASSERT_TRUE (chooser.has_value()) << "the instrument chooser did not open";
+        shoot ("instrument chooser");
+        x->click (chooser->bounds.getPosition() + Point (59, 60)); // "Note Matrix"
+        EXPECT_TRUE (x->waitForWindowToClose (*chooser)) << "choosing closes the chooser";
+        EXPECT_GT (waitForChange (canvas(), before), 0) << "no instrument on the canvas";
+        expectCalm ("Open Create Instrument Menu");
+    }
+
+    x->click (at (sceneNotesButton.x, sceneNotesButton.y));
+    expectWindowClosedByItsButton ("Scene Notes");
+    expectCalm ("Scene Notes");
+
+    // The feedback button opens the same page as the Help menu's entry.
+    x->click (at (feedbackButton.x, feedbackButton.y));
+    const auto feedbackPage = expectWebPage();
+    pick (helpMenu, 4);
+    EXPECT_EQ (expectWebPage(), feedbackPage);
+    expectCalm ("Feedback");
+
+    // The service answers a later version: the notice shows and opens the product's page.
+    x->click (at (newVersionNotice.x, newVersionNotice.y));
+    expectWebPage();
+    expectCalm ("New Version of Korvel Available");
+
+    for (auto [button, entry] : { std::pair { performModeButton, "Performance Mode" },
+                                  std::pair { globalMuteButton, "Global Mute" }, std::pair { themeToggle, "Toggle Theme" } })
+    {
+        // The pointer leaves the button first, so that only its state can change its look.
+        const auto area = around (at (button.x, button.y));
+        x->moveTo (at (800, 600));
+        const auto before = grab (area);
+        x->click (at (button.x, button.y));
+        x->moveTo (at (800, 600));
+        EXPECT_GT (waitForChange (area, before), 0) << entry << " did not change";
+        expectCalm (entry);
+    }
+}
+} // namespace
