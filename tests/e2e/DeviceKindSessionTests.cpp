@@ -1,10 +1,10 @@
 // Each kind of device, end to end in the built program: its simulated peer (or,
 // for the OSC interface, another program's OSC) on loopback or on a private bus.
 // Most kinds are added from the devices panel, connected from their tile and
-// mapped by hand to a MIDI output; the others come in a project holding the
-// device and one mapping, handed to the running program as a file manager hands
-// one over. The test reads the exact bytes at the program's MIDI port double and
-// how long they took.
+// mapped by hand to a MIDI output; the OSC interface comes in a project holding
+// the device and one mapping, handed to the running program as a file manager
+// hands one over. The test reads the exact bytes at the program's MIDI port
+// double and how long they took.
 
 #include "OwnXServer.h"
 #include "PerformerSession.h"
@@ -12,8 +12,6 @@
 #include "ProgramUser.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
-#include "devices/ring/HaloRingIDs.h"
-#include "outputs/OutputIDs.h"
 #include "support/MockBluez.h"
 #include "support/PeerProcess.h"
 #include "support/SimulatedDuverGlove.h"
@@ -27,7 +25,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
-#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -119,46 +117,6 @@ protected:
         return waitForWindowTitled ("[" + fileName.toStdString() + "]");
     }
 
-    std::optional<XSession::Window> mainWindowTitled (const std::string& title)
-    {
-        for (const auto& w : x->getWindows())
-            if (w.title.rfind (title, 0) == 0)
-                return w;
-
-        return std::nullopt;
-    }
-
-    void stopProgram() { copies.clear(); }
-
-    /**
-        Clicks the connect button of the only tile in the devices panel until
-        the peer says it was reached; the first click of a freshly opened
-        window may only focus it.
-    */
-    bool connectFromTile (const std::string& title, const std::function<bool()>& reached, int clicks = 3)
-    {
-        const auto window = mainWindowTitled (title);
-
-        if (! window)
-        {
-            ADD_FAILURE() << "no window titled " << title;
-            return false;
-        }
-
-        x->focus (*window);
-
-        for (int click = 0; click < clicks; ++click)
-        {
-            x->click (window->bounds.getPosition() + juce::Point<int> (158, 149));
-
-            if (reached())
-                return true;
-        }
-
-        shoot ("not-connected");
-        return false;
-    }
-
     /** Waits for a window whose title starts with this one. */
     bool waitForWindowTitled (const std::string& title, int timeoutMs = 30000)
     {
@@ -212,29 +170,6 @@ juce::ValueTree readProject (const char* name)
 {
     const auto xml = juce::parseXML (juce::File (KORVEL_TEST_DATA_DIR).getChildFile ("projects").getChildFile (name));
     return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
-}
-
-/**
-    The fader project with another device in the OSC interface's place: its
-    input (a movement) moves controller 7 of channel 2 over the full range.
-*/
-juce::ValueTree controllerProjectFor (juce::ValueTree device, const juce::String& inputId)
-{
-    auto project = readProject ("OscInterface.korvel");
-    auto devices = project.getChildWithName (IDs::DEVICEMANGER);
-    devices.removeAllChildren (nullptr);
-    device.setProperty (IDs::DeviceUniqueId, 35001, nullptr);
-    devices.appendChild (device, nullptr);
-
-    auto identifier = project.getChildWithName (IDs::ARRANGEMENTMANAGER)
-                          .getChild (0)
-                          .getChild (0)
-                          .getChildWithName (IDs::MAPPINGINPUTLIST)
-                          .getChild (0)
-                          .getChild (0)
-                          .getChild (0);
-    identifier.setProperty (IDs::InputId, inputId, nullptr);
-    return project;
 }
 
 /** An OSC 1.0 message with one float argument, as any controller program would send it. */
@@ -355,20 +290,21 @@ TEST_F (DeviceKindSession, AnOscFaderSentToTheOscInterfaceMovesItsMappedControll
     reportLatency (micros, shots, "OSC datagram");
 }
 
-TEST_F (DeviceKindSession, TheSimulatedSensorModulesAccessoryButtonPlaysItsMappedNote)
+TEST_F (HandMappedDevice, TheSimulatedSensorModulesAccessoryButtonPlaysItsMappedNote)
 {
     // A serial number of its own, so that no other simulated module on the machine is taken for it.
     const auto serial = "IMU-" + std::to_string (getpid());
     PeerProcess module ({ KORVEL_SENSORLINK_SIM, "--udp", "0", "--buttons", "--announce", "--rate", "50", "--name",
                           "IMU Module " + std::to_string (getpid()), "--sn", serial });
     ASSERT_TRUE (module.readLine (10000).has_value()) << "the simulated module did not start";
+    startOnNewProject();
+    addDevice (MenuEntry::imuModule);
+    shoot ("added");
+    ASSERT_TRUE (connectThroughWindow ([&] { return waitForTileConnected (8000); }))
+        << "the module was not connected from its tile";
 
-    // The project stores the module by its serial number: it connects by itself once it hears it announced.
-    auto project = readProject ("SensorModule.korvel");
-    ASSERT_TRUE (project.isValid());
-    project.getChildWithName (IDs::DEVICEMANGER).getChild (0).setProperty (IDs::DeviceSerialNumber, serial.c_str(),
-                                                                          nullptr);
-    ASSERT_TRUE (openInProgram (project, "Module.korvel"));
+    // "Button A Down" of its "Buttons" to note 65 of channel 1.
+    mapInput (3, 1, MidiKind::note, 1, 65);
 
     // Each press of the simulated module also presses or releases button A on its accessory line, and button A
     // held is mapped to note 65 of channel 1 at full velocity.
@@ -410,7 +346,7 @@ TEST_F (DeviceKindSession, TheSimulatedSensorModulesAccessoryButtonPlaysItsMappe
     }
 
     EXPECT_EQ (micros.size(), 12u) << "presses lost on the way to the port";
-    reportLatency (micros, shots, "Sensor module accessory button");
+    reportLatency (micros, "Sensor module accessory button");
 }
 
 TEST_F (HandMappedDevice, TheSimulatedMocapsHeadTurnMovesItsMappedController)
@@ -509,38 +445,34 @@ TEST_F (HandMappedDevice, TheSimulatedHandTrackersHandMovesItsMappedController)
     shoot ("tracking");
 }
 
-TEST_F (DeviceKindSession, TheSimulatedRingsRollMovesItsMappedController)
+TEST_F (HandMappedDevice, TheSimulatedRingsRollMovesItsMappedController)
 {
     // The mock BlueZ on a private bus in the system bus's place, with the simulated ring "Halo 12" on it.
     MockBluez bluez;
     ASSERT_TRUE (bluez.isReady()) << "dbus-daemon and python3-dbusmock are needed";
     extraEnvironment.push_back (std::string ("DBUS_SYSTEM_BUS_ADDRESS=") + std::getenv ("DBUS_SYSTEM_BUS_ADDRESS"));
+    startOnNewProject();
+    addDevice (MenuEntry::haloRing);
+    shoot ("added");
 
-    juce::ValueTree device (IDs::DEVICE);
-    device.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);
-    device.setProperty (IDs::UserDeviceName, "Halo 12", nullptr);
-    device.setProperty (IDs::DeviceAddress, "ab-89-67-45-23-01", nullptr);
-    ASSERT_TRUE (openInProgram (controllerProjectFor (device, "Roll"), "Ring.korvel"));
-
-    // The ring's tile, the only one in the devices panel, connects it with its connect button; the first click
-    // of a freshly opened window may only focus it.
-    const auto window = mainWindowTitled ("[Ring.korvel]");
-    ASSERT_TRUE (window.has_value());
-    x->focus (*window);
-    bool notifying = false;
-
-    for (int click = 0; click < 3 && ! notifying; ++click)
-    {
-        x->click (window->bounds.getPosition() + juce::Point<int> (158, 149));
-
-        for (int tries = 0; tries < 50 && ! notifying; ++tries)
+    // A new ring has none chosen yet: its connect button opens the connection window, where the ring is listed.
+    ASSERT_TRUE (connectThroughWindow (
+        [&]
         {
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-            notifying = bluez.command ("notifying") == std::vector<std::string> { "notifying yes" };
-        }
-    }
+            for (int tries = 0; tries < 80; ++tries)
+            {
+                if (bluez.command ("notifying") == std::vector<std::string> { "notifying yes" })
+                    return true;
 
-    ASSERT_TRUE (notifying) << "the ring was not connected from its tile";
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            }
+
+            return false;
+        }))
+        << "the ring was not connected from its tile";
+
+    // Its "Roll" (among "Orientation") to controller 7 of channel 2.
+    mapInput (0, 1, MidiKind::controller, 2, 7);
 
     // Worn on the right hand, the ring's roll of -180..180 degrees spans the controller's 0..127.
     constexpr double quarter = 1.5707963267948966;
@@ -584,13 +516,13 @@ TEST_F (DeviceKindSession, TheSimulatedRingsRollMovesItsMappedController)
     }
 
     EXPECT_GE (micros.size(), 48u) << "rolls lost on the way to the port";
-    reportLatency (micros, shots, "Ring notification (from the mock's command)");
+    reportLatency (micros, "Ring notification (from the mock's command)");
 
     // The program goes before the bus it speaks to.
-    stopProgram();
+    korvel.reset();
 }
 
-TEST_F (DeviceKindSession, TheSimulated2019GlovesButtonMovesItsMappedControllers)
+TEST_F (HandMappedDevice, TheSimulated2019GlovesButtonMovesItsMappedControllers)
 {
     // The glove is found only by its answer to "/ahoy": the program asks it on 127.0.0.1, on ports of this test's
     // own, instead of broadcasting on every network.
@@ -603,40 +535,35 @@ TEST_F (DeviceKindSession, TheSimulated2019GlovesButtonMovesItsMappedControllers
     ASSERT_TRUE (glove.isRunning());
     extraEnvironment.push_back ("KORVEL_DUVER_DISCOVERY_DOUBLE=127.0.0.1:" + std::to_string (options.ahoyPort) + ":" +
                                 std::to_string (options.answerPort) + ":" + std::to_string (options.receivePortBase));
+    startOnNewProject();
+    addGlove (MenuEntry::gloveRight, glove2019Button);
 
-    // The project keeps the right glove by its serial number. Its button is a gate: a press moves controller 7 of
-    // channel 2 to the mapping's output value, 127, from the first port; the release moves controller 8 to the
-    // other value, 20, from the second port.
-    juce::ValueTree device (IDs::DEVICE);
-    device.setProperty (IDs::DeviceType, IDs::DuverGloveDevice.toString(), nullptr);
-    device.setProperty (IDs::UserDeviceName, "Ondo Glove (Right)", nullptr);
-    device.setProperty (IDs::Hand, 1, nullptr);
-    device.setProperty (IDs::SerialNumber, "AB12CD34", nullptr);
-    auto project = controllerProjectFor (device, IDs::ButtonDown.toString());
-    auto scene = project.getChildWithName (IDs::ARRANGEMENTMANAGER).getChild (0).getChild (0);
-    auto mapping = scene.getChildWithName (IDs::MAPPINGINPUTLIST).getChild (0);
-    mapping.setProperty (IDs::Type, 0, nullptr);
-    mapping.setProperty (IDs::ToggleMode, 2, nullptr);
-    mapping.setProperty (IDs::AltOutputValue, 20, nullptr);
-    mapping.getChild (0).getChild (0).setProperty (IDs::InputType, 2, nullptr); // a qualifier: held or not
-
-    auto outputs = scene.getChildWithName (IDs::MAPPINGOUTPUTLIST);
-    auto releaseOutput = outputs.getChild (0).createCopy();
-    releaseOutput.setProperty (IDs::UniqueId, "1765900000003", nullptr);
-    releaseOutput.getChild (0).setProperty (IDs::MIDINumber, 8, nullptr);
-    outputs.appendChild (releaseOutput, nullptr);
-    auto cords = scene.getChildWithName (IDs::CONNECTEDNODELIST);
-    auto releaseCord = cords.getChild (0).createCopy();
-    releaseCord.setProperty (IDs::DestinationUniqueId, "1765900000003", nullptr);
-    releaseCord.setProperty (IDs::SourcePortNumber, 1, nullptr);
-    cords.appendChild (releaseCord, nullptr);
-    ASSERT_TRUE (openInProgram (project, "Glove2019.korvel"));
-
-    // Connected from its tile: the program sets where the glove streams, which the glove acknowledges.
-    ASSERT_TRUE (
-        connectFromTile ("[Glove2019.korvel]", [&] { return glove.waitForReceived ("/wifi/send/port", 1, 10000); }))
+    // A new glove has no serial number yet: its connect button opens the connection window, where the glove is
+    // listed once it answered; connecting sets where the glove streams, which the glove acknowledges.
+    ASSERT_TRUE (connectThroughWindow ([&] { return glove.waitForReceived ("/wifi/send/port", 1, 10000); }))
         << "the glove was not connected from its tile";
     EXPECT_GT (glove.countReceived ("/ahoy"), 0) << "the glove was reached without being asked";
+
+    // Its "Button Down" (among "Button") is a gate: a press moves controller 7 of channel 2 to the mapping's output
+    // value, 127, from the first port; the release moves controller 8 to the other value, 20, from the second port.
+    mapInput (5, 1, MidiKind::controller, 2, 7);
+    x->click (at (540, 100)); // the mapping, for its inspector
+    x->settle (500);
+    shoot ("mapping-inspector");
+    x->click (at (691, 563)); // "Trigger", then "Toggle", then "Gate"
+    x->settle (300);
+    x->click (at (691, 563));
+    x->settle (300);
+    x->doubleClick (at (649, 678)); // the other value
+    x->pressKey ("ctrl+a");
+    x->type ("20");
+    x->pressKey ("Return");
+    x->settle (500);
+    shoot ("gate-set");
+    addMidiOutput (MidiKind::controller, 2, 8);
+    x->drag (at (680, 109), at (902, 144)); // from the gate's second port to the second output
+    x->settle (300);
+    shoot ("release-mapped");
 
     const auto press = [&] (bool down)
     {
@@ -684,7 +611,7 @@ TEST_F (DeviceKindSession, TheSimulated2019GlovesButtonMovesItsMappedControllers
 
     EXPECT_EQ (releases, 12) << "releases lost on the way to the port";
     EXPECT_EQ (micros.size(), 12u) << "presses lost on the way to the port";
-    reportLatency (micros, shots, "2019 glove datagram");
+    reportLatency (micros, "2019 glove datagram");
 }
 
 TEST_F (HandMappedDevice, TheSimulatedSuitsHandsDistanceMovesItsMappedController)

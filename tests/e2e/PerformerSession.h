@@ -264,7 +264,14 @@ protected:
             if (discovery.id == 0)
                 continue;
 
-            x->settle (1000);
+            if (! waitForFirstRow (discovery, 15000))
+            {
+                shoot ("no-devices-listed");
+                x->click (discovery.bounds.getPosition() + Point (358, 304)); // "Cancel"
+                x->waitForWindowToClose (discovery, 4000);
+                continue;
+            }
+
             // The first row; the first click of a freshly started program may only focus the window.
             x->click (discovery.bounds.getPosition() + Point (211, 72));
             x->settle (300);
@@ -280,6 +287,26 @@ protected:
         }
 
         shoot ("failed-connect");
+        return false;
+    }
+
+    /**
+        Waits until the connection window lists a device: the row's icon and
+        name are drawn light on the dark window, which is otherwise empty there.
+    */
+    bool waitForFirstRow (const XSession::Window& discovery, int timeoutMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            for (int dx = 30; dx < 300; dx += 2)
+                if (x->getPixel (discovery.bounds.getPosition() + Point (dx, 72)).getPerceivedBrightness() > 0.6f)
+                    return true;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        }
+
         return false;
     }
 
@@ -322,10 +349,14 @@ protected:
 
         if (kind == MidiKind::note)
         {
-            x->click (at (991, 634)); // the message kind
-            x->settle (500);
-            x->pressKey ("Home");
+            auto kinds = opens ([&] { x->click (at (991, 634)); }, "the message types");
+            shoot ("message-types");
+            // The list opens on a new output's "Control Change"; "Note On" is three rows above.
+            x->pressKey ("Up");
+            x->pressKey ("Up");
+            x->pressKey ("Up");
             x->pressKey ("Return");
+            x->waitForWindowToClose (kinds, 4000);
             x->settle (300);
         }
 
