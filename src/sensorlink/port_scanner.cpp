@@ -7,6 +7,7 @@
 #include <libserialport.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 namespace sensorlib
@@ -32,6 +33,25 @@ struct PortScanner::Shared
 
 std::optional<std::vector<std::string>> listSerialPorts()
 {
+    // Pseudo-terminals are no serial ports to the system: a simulated module on one is named here instead.
+    if (const auto* doubled = std::getenv (serialPortsDoubleVariable); doubled != nullptr && *doubled != 0)
+    {
+        std::vector<std::string> names;
+        std::string text (doubled);
+
+        for (std::size_t start = 0; start <= text.size();)
+        {
+            const auto end = std::min (text.find (':', start), text.size());
+
+            if (end > start)
+                names.push_back (text.substr (start, end - start));
+
+            start = end + 1;
+        }
+
+        return names;
+    }
+
     sp_port** ports = nullptr;
 
     if (sp_list_ports (&ports) != SP_OK)

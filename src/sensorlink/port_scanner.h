@@ -22,8 +22,15 @@ struct ScannedDevice
 /** Lists the machine's serial port names; nothing when they cannot be listed. */
 using PortLister = std::function<std::optional<std::vector<std::string>>()>;
 
-/** The machine's serial ports through libserialport, in its order. */
+/**
+    The machine's serial ports through libserialport, in its order; or, when
+    the environment variable below holds port names separated by ":", those
+    names in their order and nothing else. That setting is for trying and
+    testing with simulated modules on pseudo-terminals.
+*/
 std::optional<std::vector<std::string>> listSerialPorts();
+
+inline constexpr const char* serialPortsDoubleVariable = "SENSORLINK_SERIAL_PORTS_DOUBLE";
 
 /** The port name of a scanned device's configuration. */
 const std::string& portNameOf (const ScannedDevice& device);

@@ -2,6 +2,7 @@
 #include "TemporaryFolder.h"
 #include "Waiting.h"
 #include "sensorlink/ffi/helpers.h"
+#include "sensorlink/ffi/sensorlink.h"
 #include "sensorlink/port_scanner.h"
 #include "sensorlink/timing.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 using namespace sensorlib;
@@ -182,4 +184,31 @@ TEST (PortScanner, NoPortsNoCallback)
     ASSERT_TRUE (eventually ([&] { return ports->listings > 10; }));
     EXPECT_EQ (announced.count(), 0u);
     EXPECT_TRUE (scanner.getDevices().empty());
+}
+
+TEST (PortScanner, TheSerialPortsDoubleNamesTheOnlyPortsListedAndScanned)
+{
+    ScopedTiming timing (fastScanning());
+    SimulatedModule module (terminalModule ("USB", "on a terminal"));
+    const auto listed = module.getPortName() + "::/dev/none";
+    ASSERT_EQ (::setenv (serialPortsDoubleVariable, listed.c_str(), 1), 0);
+
+    const auto names = listSerialPorts();
+    ASSERT_TRUE (names.has_value());
+    EXPECT_EQ (*names, (std::vector<std::string> { module.getPortName(), "/dev/none" }));
+
+    // The flat interface's list, which the firmware update walks, is the same.
+    const auto flat = SENSORLINK_port_scanner_get_port_names();
+    ASSERT_EQ (flat.length, 2u);
+    EXPECT_STREQ (flat.data[0], module.getPortName().c_str());
+    SENSORLINK_char_arrays_free (flat);
+
+    {
+        Announced announced;
+        PortScanner scanner (announced.callback()); // with the machine's lister
+        ASSERT_TRUE (eventually ([&] { return announced.latestHas (1); }));
+        EXPECT_EQ (displayText (announced.latest()->front().config), "USB " + module.getPortName());
+    }
+
+    // Left set: the scanner's threads end on their own and may list once more; no other test here lists real ports.
 }
