@@ -94,9 +94,12 @@ public:
         return std::nullopt;
     }
 
+    /** Drops what has arrived; a device that streams without pause never falls silent, so this stops after 2 s. */
     void drain()
     {
-        while (read (50)) {}
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+
+        while (read (50) && std::chrono::steady_clock::now() < end) {}
     }
 
 private:
