@@ -7,6 +7,7 @@
 // BM_ProjectEventToMidiPort/devices:1, which starts at the device's input.
 
 #include "core/Engine.h"
+#include "core/LivePathThread.h"
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "devices/DeviceIDs.h"
@@ -292,8 +293,9 @@ void BM_GloveUdpLineToMidiPort (benchmark::State& state)
 // turn, 1,000 lines a second) over loopback UDP into the program, whose
 // mapping sends a controller out through the port double, a second UDP hop.
 // In the same run, a bare forwarder (one thread: receive, send on) carries the
-// same stream over the same two hops. Times are taken at the measuring
-// socket, on the steady clock, for the flex lines.
+// same stream over the same two hops, at ordinary priority and at the real-time
+// priority the program's live-path threads run at (ratio_rt_*: like for like).
+// Times are taken at the measuring socket, on the steady clock, for the flex lines.
 
 std::int64_t steadyNanoseconds()
 {
@@ -476,6 +478,55 @@ std::map<long, std::string> currentThreads()
     return result;
 }
 
+/**
+    Streams through a bare forwarder (one thread: receive, send on to the
+    measuring socket) and returns the flex lines' times. A real-time priority
+    above 0 is asked for on the forwarding thread; refused, it forwards at
+    ordinary priority.
+*/
+template <typename Stream>
+std::vector<double> measureForwarder (std::uint16_t measuringPort, int measuringSocket, Stream& stream,
+                                      int measuredLines, int realtimePriority, int& received)
+{
+    std::uint16_t forwarderPort = 0;
+    const int forwarderSocket = boundLoopbackSocket (forwarderPort);
+    std::atomic<bool> stopForwarding { false };
+    std::thread forwarding (
+        [&]
+        {
+            pthread_setname_np (pthread_self(), "bench forwarder");
+
+            if (realtimePriority > 0)
+            {
+                sched_param parameters {};
+                parameters.sched_priority = realtimePriority;
+                (void) pthread_setschedparam (pthread_self(), SCHED_RR, &parameters);
+            }
+
+            const auto to = loopback (measuringPort);
+            std::array<std::uint8_t, 2048> buffer;
+
+            while (! stopForwarding.load())
+                if (const auto size = ::recv (forwarderSocket, buffer.data(), buffer.size(), 0); size > 0)
+                    ::sendto (forwarderSocket, buffer.data(), (size_t) size, 0,
+                              reinterpret_cast<const sockaddr*> (&to), sizeof (to));
+        });
+
+    std::vector<double> latencies;
+
+    {
+        ArrivalTimer timer (measuringSocket, flexLineValue);
+        stream (loopback (forwarderPort), measuredLines, timer);
+        received = timer.received.load();
+        latencies = timer.latencies;
+    }
+
+    stopForwarding.store (true);
+    forwarding.join();
+    ::close (forwarderSocket);
+    return latencies;
+}
+
 void BM_GloveWholePathAgainstForwarder (benchmark::State& state)
 {
     constexpr int measuredLines = 20000; // 10,000 of them flex lines
@@ -528,10 +579,10 @@ void BM_GloveWholePathAgainstForwarder (benchmark::State& state)
         producer.join();
     };
 
-    std::vector<double> korvel, forwarder;
+    std::vector<double> korvel, forwarder, forwarderRealtime;
     std::map<long, std::size_t> before, after;
     std::map<long, std::string> threads;
-    int korvelReceived = 0, forwarderReceived = 0;
+    int korvelReceived = 0, forwarderReceived = 0, forwarderRealtimeReceived = 0;
 
     for (auto _ : state)
     {
@@ -549,33 +600,11 @@ void BM_GloveWholePathAgainstForwarder (benchmark::State& state)
             korvel = timer.latencies;
         }
 
-        // The floor: the same stream over the same two hops, one thread forwarding.
-        std::uint16_t forwarderPort = 0;
-        const int forwarderSocket = boundLoopbackSocket (forwarderPort);
-        std::atomic<bool> stopForwarding { false };
-        std::thread forwarding (
-            [&]
-            {
-                pthread_setname_np (pthread_self(), "bench forwarder");
-                const auto to = loopback (measuringPort);
-                std::array<std::uint8_t, 2048> buffer;
-
-                while (! stopForwarding.load())
-                    if (const auto size = ::recv (forwarderSocket, buffer.data(), buffer.size(), 0); size > 0)
-                        ::sendto (forwarderSocket, buffer.data(), (size_t) size, 0,
-                                  reinterpret_cast<const sockaddr*> (&to), sizeof (to));
-            });
-
-        {
-            ArrivalTimer timer (measuringSocket, flexLineValue);
-            stream (loopback (forwarderPort), measuredLines, timer);
-            forwarderReceived = timer.received.load();
-            forwarder = timer.latencies;
-        }
-
-        stopForwarding.store (true);
-        forwarding.join();
-        ::close (forwarderSocket);
+        // The floor: the same stream over the same two hops, one thread forwarding; once at ordinary
+        // priority, once at the live path's real-time priority, whose wake-ups cost more on some machines.
+        forwarder = measureForwarder (measuringPort, measuringSocket, stream, measuredLines, -1, forwarderReceived);
+        forwarderRealtime = measureForwarder (measuringPort, measuringSocket, stream, measuredLines,
+                                              getLivePathRealtimePriority(), forwarderRealtimeReceived);
     }
 
     const auto flexLinesSent = measuredLines / 2;
@@ -585,8 +614,15 @@ void BM_GloveWholePathAgainstForwarder (benchmark::State& state)
     state.counters["forwarder_p99_us"] = percentile (forwarder, 0.99);
     state.counters["ratio_median"] = percentile (korvel, 0.5) / std::max (1.0e-9, percentile (forwarder, 0.5));
     state.counters["ratio_p99"] = percentile (korvel, 0.99) / std::max (1.0e-9, percentile (forwarder, 0.99));
+    state.counters["forwarder_rt_median_us"] = percentile (forwarderRealtime, 0.5);
+    state.counters["forwarder_rt_p99_us"] = percentile (forwarderRealtime, 0.99);
+    state.counters["ratio_rt_median"] =
+        percentile (korvel, 0.5) / std::max (1.0e-9, percentile (forwarderRealtime, 0.5));
+    state.counters["ratio_rt_p99"] =
+        percentile (korvel, 0.99) / std::max (1.0e-9, percentile (forwarderRealtime, 0.99));
     state.counters["korvel_missing"] = (double) (flexLinesSent - korvelReceived);
     state.counters["forwarder_missing"] = (double) (flexLinesSent - forwarderReceived);
+    state.counters["forwarder_rt_missing"] = (double) (flexLinesSent - forwarderRealtimeReceived);
 
     // Allocations per line (quaternion and flex) on every thread of the process while the glove streamed.
     for (const auto& [id, name] : threads)
