@@ -270,6 +270,7 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
             });
 
     const auto realtime = deviceThreadIsRealtime();
+    std::atomic<juce::int64> longestProducerTicks { 0 };
 
     // Every device at its rate, from its own thread, as a driver's receive thread sends.
     auto run = [&] (int events, std::atomic<size_t>& producerAllocations)
@@ -295,6 +296,14 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
                         driver.sentAt[(size_t) d][(size_t) value].store (juce::Time::getHighResolutionTicks(),
                                                                          std::memory_order_release);
                         device.setInputValueFloat (TestDevice::movement1, (float) value / 127.0f);
+
+                        // A producer held up between noting the time and queueing (a busy machine
+                        // preempting it) is not the program's delay: noted apart.
+                        const auto held = juce::Time::getHighResolutionTicks()
+                                          - driver.sentAt[(size_t) d][(size_t) value].load (std::memory_order_relaxed);
+                        auto longest = longestProducerTicks.load (std::memory_order_relaxed);
+
+                        while (held > longest && ! longestProducerTicks.compare_exchange_weak (longest, held)) {}
                     }
 
                     producerAllocations.fetch_add (allocations.getNumAllocations());
@@ -338,6 +347,8 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
     state.counters["median_us"] = percentile (driver.latencies, 0.5);
     state.counters["p99_us"] = percentile (driver.latencies, 0.99);
     state.counters["max_us"] = percentile (driver.latencies, 1.0);
+    state.counters["producer_max_us"] =
+        juce::Time::highResolutionTicksToSeconds (longestProducerTicks.load()) * 1.0e6;
     state.counters["events"] = (double) sent;
     state.counters["allocs_per_event_device_thread"] = (double) deviceThreadAllocations / sent;
     state.counters["allocs_per_event_producer"] = (double) producerAllocations.load() / sent;
