@@ -1,30 +1,27 @@
 // Each kind of device, end to end in the built program: its simulated peer (or,
-// for the OSC interface, another program's OSC) on loopback or on a private bus.
-// Most kinds are added from the devices panel, connected from their tile and
-// mapped by hand to a MIDI output; the OSC interface comes in a project holding
-// the device and one mapping, handed to the running program as a file manager
-// hands one over. The test reads the exact bytes at the program's MIDI port
-// double and how long they took.
+// for the OSC and MIDI interfaces, OSC or MIDI sent as another program sends
+// it) on loopback or on a private bus. Each kind is added from the devices
+// panel, set up in its inspector or connected from its tile, and mapped by hand
+// to an output. The test reads the exact bytes out, at the program's MIDI port
+// double or at an OSC receiver of its own, and how long they took.
 
 #include "OwnXServer.h"
 #include "PerformerSession.h"
 #include "PortDouble.h"
 #include "ProgramUser.h"
-#include "core/ModelIDs.h"
-#include "devices/DeviceIDs.h"
 #include "support/MockBluez.h"
 #include "support/PeerProcess.h"
 #include "support/SimulatedDuverGlove.h"
 #include "support/SimulatedMocapSender.h"
 #include "support/SimulatedSuitStreamer.h"
+#include "support/UdpPeer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -33,145 +30,6 @@
 
 namespace
 {
-int unusedLoopbackUdpPort()
-{
-    juce::DatagramSocket probe;
-    probe.bindToPort (0, "127.0.0.1");
-    return probe.getBoundPort();
-}
-
-std::int64_t steadyNowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds> (
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-/** The median and 99th percentile of the times taken, written beside the screenshots and printed. */
-void reportLatency (std::vector<double> micros, const juce::File& folder, const std::string& what)
-{
-    if (micros.empty())
-        return;
-
-    std::sort (micros.begin(), micros.end());
-    const auto median = micros[micros.size() / 2];
-    const auto p99 = micros[std::min (micros.size() - 1, micros.size() * 99 / 100)];
-    std::ofstream (folder.getChildFile ("latency.txt").getFullPathName().toStdString())
-        << "samples " << micros.size() << "\nmedian_us " << median << "\np99_us " << p99 << "\n";
-    std::cout << what << " to MIDI bytes at the port: median " << median << " us, 99th percentile " << p99
-              << " us over " << micros.size() << std::endl;
-}
-
-class DeviceKindSession : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::signal (SIGPIPE, SIG_IGN);
-        const juce::String testName (::testing::UnitTest::GetInstance()->current_test_info()->name());
-        shots = juce::File (KORVEL_TEST_BINARY_DIR).getChildFile ("e2e/device-kinds").getChildFile (testName);
-        shots.deleteRecursively();
-        shots.createDirectory();
-
-        const auto failure = xServer.start();
-        ASSERT_TRUE (failure.empty()) << failure;
-        x = xServer.session.get();
-    }
-
-    void TearDown() override
-    {
-        copies.clear();
-        x = nullptr;
-        xServer.stop();
-    }
-
-    /** Settings of the environment the program is started with, beyond the user's own. */
-    std::vector<std::string> extraEnvironment;
-
-    /** Starts the program, then hands it the project as a second start does, and waits for its title. */
-    bool openInProgram (const juce::ValueTree& project, const juce::String& fileName)
-    {
-        const auto file = user.home.getChildFile (fileName);
-
-        const auto xml = project.createXml();
-
-        if (xml == nullptr || ! xml->writeTo (file))
-        {
-            ADD_FAILURE() << "the project could not be written";
-            return false;
-        }
-
-        start();
-
-        if (! waitForWindowTitled ("[Untitled Project]"))
-            return false;
-
-        auto& later = start ({ file.getFullPathName().toStdString() });
-
-        if (! later.waitForExit (15000))
-        {
-            ADD_FAILURE() << "the later start did not end";
-            return false;
-        }
-
-        return waitForWindowTitled ("[" + fileName.toStdString() + "]");
-    }
-
-    /** Waits for a window whose title starts with this one. */
-    bool waitForWindowTitled (const std::string& title, int timeoutMs = 30000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-
-        while (std::chrono::steady_clock::now() < end)
-        {
-            for (const auto& w : x->getWindows())
-                if (w.title.rfind (title, 0) == 0)
-                    return true;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        }
-
-        ADD_FAILURE() << "no window titled " << title;
-        shoot ("failed");
-        return false;
-    }
-
-    void shoot (const std::string& name)
-    {
-        x->exposeAll();
-        x->settle (300);
-        juce::FileOutputStream out (shots.getChildFile (juce::String (name) + ".png"));
-
-        if (out.openedOk())
-            juce::PNGImageFormat().writeImageToStream (x->takeScreenshot(), out);
-    }
-
-    juce::File shots;
-    OwnXServer xServer;
-    XSession* x = nullptr;
-    ProgramUser user;
-    PortDouble midi;
-
-private:
-    PeerProcess& start (std::vector<std::string> arguments = {})
-    {
-        arguments.insert (arguments.begin(), KORVEL_PROGRAM);
-        auto environment = user.environment (xServer.display, midi.port());
-        environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-        copies.push_back (std::make_unique<PeerProcess> (arguments, environment));
-        return *copies.back();
-    }
-
-    std::vector<std::unique_ptr<PeerProcess>> copies;
-};
-
-/** A project kept among the test data. */
-juce::ValueTree readProject (const char* name)
-{
-    const auto xml = juce::parseXML (juce::File (KORVEL_TEST_DATA_DIR).getChildFile ("projects").getChildFile (name));
-    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
-}
-
 /** An OSC 1.0 message with one float argument, as any controller program would send it. */
 std::vector<std::uint8_t> oscFloatMessage (const std::string& address, float value)
 {
@@ -224,70 +82,212 @@ protected:
         addMidiOutput (kind, channel, number);
         drawCord();
     }
+
+    /** Moves the device to a position, in the unit the test moves it in; returns when the move left the test. */
+    using Move = std::function<std::int64_t (double position)>;
+
+    /** Moves the device to a position until the mapped controller shows this value (a move may go unheard at first). */
+    std::optional<PortMessage> firstController (const Move& move, double position, int value, int attempts = 20)
+    {
+        for (int attempt = 0; attempt < attempts; ++attempt)
+        {
+            move (position);
+
+            if (auto m = midi.waitForController (value, 500))
+                return m;
+        }
+
+        return std::nullopt;
+    }
+
+    /** Moves the device to each position in turn, each giving controller 7 of channel 2 (where tests map) its value. */
+    void expectControllers (const Move& move, const std::vector<std::pair<double, int>>& positions)
+    {
+        for (const auto& [position, expected] : positions)
+        {
+            move (position);
+            const auto m = midi.waitForController (expected);
+            ASSERT_TRUE (m) << "no controller for the position " << position;
+            EXPECT_EQ (m->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, (std::uint8_t) expected })) << position;
+        }
+    }
+
+    /**
+        Moves the device back and forth between two positions, each to its
+        controller value, and returns how long each move took to the bytes at
+        the port; a move whose value did not come is left out.
+    */
+    std::vector<double> timeMoves (const Move& move, std::pair<double, int> there, std::pair<double, int> back,
+                                   int moves, int pauseMs)
+    {
+        std::vector<double> micros;
+
+        for (int i = 0; i < moves; ++i)
+        {
+            const auto& [position, value] = i % 2 == 0 ? there : back;
+            const auto sent = move (position);
+
+            if (auto m = midi.waitForController (value, 2000))
+                micros.push_back ((double) (m->arrivedNs - sent) / 1000.0);
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
+        }
+
+        return micros;
+    }
+
+    /** Shows the first device's inspector: a click on its tile. */
+    void showDeviceInspector()
+    {
+        x->click (at (90, 200));
+        x->settle (500);
+        shoot ("inspector");
+    }
 };
 } // namespace
 
-TEST_F (DeviceKindSession, AnOscFaderSentToTheOscInterfaceMovesItsMappedController)
+TEST_F (HandMappedDevice, AnOscFaderSentToTheOscInterfaceMovesItsMappedController)
 {
-    // The project as a person would keep it, on a port no other program here holds.
-    auto project = readProject ("OscInterface.korvel");
-    ASSERT_TRUE (project.isValid());
+    startOnNewProject();
+    addDevice (MenuEntry::oscDevice);
+    shoot ("added");
+
+    // In its inspector: a port no other program here holds, and one input, "Fader", taking the first argument of
+    // "/fader" as a movement (the kind a new input has).
     const auto port = unusedLoopbackUdpPort();
-    project.getChildWithName (IDs::DEVICEMANGER).getChild (0).setProperty (IDs::ReceivePort, port, nullptr);
-    ASSERT_TRUE (openInProgram (project, "Faders.korvel"));
+    showDeviceInspector();
+    enterText ({ 1168, 485 }, std::to_string (port)); // "Port:"
+    x->click (at (568, 485));                         // "+ Input"
+    x->settle (500);
+    x->click (at (580, 555)); // the new input, listed under its address
+    x->settle (500);
+    enterText ({ 790, 572 }, "Fader");  // its name
+    enterText ({ 755, 617 }, "/fader"); // its address
+    x->settle (500);
+    shoot ("input-set");
+
+    // "Fader" of its "OSC Inputs" to controller 7 of channel 2.
+    mapInput (0, 0, MidiKind::controller, 2, 7);
 
     juce::DatagramSocket controller;
-    const auto send = [&] (float value)
+    const Move send = [&] (double value)
     {
-        const auto bytes = oscFloatMessage ("/fader", value);
+        const auto bytes = oscFloatMessage ("/fader", (float) value);
         const auto sent = steadyNowNs();
         controller.write ("127.0.0.1", port, bytes.data(), (int) bytes.size());
         return sent;
     };
 
-    // The device binds its port as the project loads: until then a message may be lost.
-    std::optional<PortMessage> first;
-
-    for (int attempt = 0; attempt < 20 && ! first; ++attempt)
-    {
-        send (127.0f);
-        first = midi.waitForController (127, 500);
-    }
-
+    // The device binds its new port again and again until it can: until then a message may be lost.
+    const auto first = firstController (send, 1.0, 127);
     ASSERT_TRUE (first) << "no controller at the port from the OSC fader";
-    // Channel 2, controller 7; the fader's 0..127 spans the controller's 0..127.
     EXPECT_EQ (first->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, 0x7f }));
     midi.drain();
 
-    for (const auto& [sentValue, expected] : std::vector<std::pair<float, int>> { { 0.0f, 0 },
-                                                                                  { 31.75f, 32 },
-                                                                                  { 200.0f, 127 },
-                                                                                  { 95.25f, 95 } })
-    {
-        send (sentValue);
-        const auto m = midi.waitForController (expected);
-        ASSERT_TRUE (m) << "no controller for /fader " << sentValue;
-        EXPECT_EQ (m->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, (std::uint8_t) expected })) << sentValue;
-    }
-
-    shoot ("mapped");
+    // A new input's 0..1 spans the controller's 0..127; what lies beyond is held at the end.
+    ASSERT_NO_FATAL_FAILURE (expectControllers (send, { { 0.0, 0 }, { 0.25, 32 }, { 2.0, 127 }, { 0.75, 95 } }));
+    shoot ("playing");
 
     // From the datagram leaving the controller to the bytes at the port.
-    std::vector<double> micros;
+    const auto micros = timeMoves (send, { 0.0, 0 }, { 1.0, 127 }, 200, 2);
+    EXPECT_GE (micros.size(), 195u) << "fader moves lost on the way to the port";
+    reportLatency (micros, "OSC datagram");
+}
 
-    for (int i = 0; i < 200; ++i)
+TEST_F (HandMappedDevice, NotesPlayedIntoTheMidiInterfaceSendTheirMappedOscMessages)
+{
+    // The program's MIDI inputs are its datagram double: each datagram to this port is one message played into it.
+    const auto keysPort = unusedLoopbackUdpPort();
+    extraEnvironment.push_back ("KORVEL_MIDI_INPUT_DOUBLE=" + std::to_string (keysPort));
+    UdpPeer receiver; // where the OSC messages go
+    startOnNewProject();
+    addDevice (MenuEntry::midiDevice);
+    shoot ("added");
+
+    // In its inspector, the input the notes come in on: the only one listed.
+    showDeviceInspector();
+    auto inputs = opens ([&] { x->click (at (1118, 485)); }, "the MIDI inputs");
+    ASSERT_NE (inputs.id, 0u);
+    shoot ("midi-inputs");
+    x->click (inputs.bounds.getPosition() + Point (40, 12));
+    x->waitForWindowToClose (inputs, 4000);
+    x->settle (500);
+    shoot ("input-chosen");
+
+    // "Ch 1 Note 60" and "Ch 1 Note 61" of its "Notes Ch 1": down the list from note 0 to note 61, which the list
+    // then shows in its last row.
+    showInputGroup (0);
+    x->click (at (269, 490));
+
+    for (int note = 0; note < 61; ++note)
+        x->pressKey ("Down");
+
+    x->settle (500);
+    dragInputOntoCanvas (4);
+    dragInputOntoCanvas (5);
+
+    // Each to an OSC message of its own to the receiver; the mapping sends its value, 127 for a note played.
+    addOscOutput ("/korvel/note", receiver.port());
+    addOscOutput ("/korvel/other", receiver.port());
+    drawCord (0);
+    drawCord (1);
+
+    juce::DatagramSocket keys;
+    const auto playNote = [&] (std::uint8_t channelIndex, std::uint8_t note, std::uint8_t velocity)
     {
-        const auto value = (i % 2 == 0) ? 0.0f : 127.0f;
-        const auto sent = send (value);
+        const std::uint8_t on[] = { (std::uint8_t) (0x90 | channelIndex), note, velocity };
+        const std::uint8_t off[] = { (std::uint8_t) (0x80 | channelIndex), note, 0 };
+        const auto sent = steadyNowNs();
+        keys.write ("127.0.0.1", keysPort, on, (int) sizeof (on));
+        keys.write ("127.0.0.1", keysPort, off, (int) sizeof (off));
+        return sent;
+    };
 
-        if (auto m = midi.waitForController ((int) value, 2000))
-            micros.push_back ((double) (m->arrivedNs - sent) / 1000.0);
+    const auto note60 = oscFloatMessage ("/korvel/note", 127.0f);
+    const auto note61 = oscFloatMessage ("/korvel/other", 127.0f);
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    // The device opens the chosen input on its next look at the inputs: until then a note may be lost.
+    std::vector<std::uint8_t> seen;
+
+    for (int attempt = 0; attempt < 20 && seen.empty(); ++attempt)
+    {
+        playNote (0, 60, 100);
+        seen = receiver.readDatagram (500);
     }
 
-    EXPECT_GE (micros.size(), 195u) << "fader moves lost on the way to the port";
-    reportLatency (micros, shots, "OSC datagram");
+    ASSERT_EQ (seen, note60) << "no OSC message, or another, from note 60";
+
+    // What the tries before may still have on the way.
+    while (! receiver.readDatagram (300).empty()) {}
+
+    // The same note on channel 2 sends nothing: the next message is note 61's. Then note 60 again, more softly: a
+    // note input is on or off, whatever the velocity.
+    playNote (1, 60, 100);
+    playNote (0, 61, 100);
+    EXPECT_EQ (receiver.readDatagram (5000), note61);
+    playNote (0, 60, 90);
+    EXPECT_EQ (receiver.readDatagram (5000), note60);
+    shoot ("played");
+
+    // From the note's datagram to the OSC message's arrival. The notes take turns, so that each comes back later than
+    // a note's 100 ms hold-back.
+    std::vector<double> micros;
+
+    for (int i = 0; i < 100; ++i)
+    {
+        const auto other = i % 2 != 0;
+        const auto sent = playNote (0, other ? 61 : 60, 100);
+        const auto message = receiver.readDatagram (2000);
+
+        if (! message.empty())
+            micros.push_back ((double) (steadyNowNs() - sent) / 1000.0);
+
+        EXPECT_EQ (message, other ? note61 : note60) << "note " << i;
+        std::this_thread::sleep_for (std::chrono::milliseconds (150));
+    }
+
+    EXPECT_GE (micros.size(), 98u) << "notes lost on the way to the OSC receiver";
+    reportLatency (micros, "MIDI note", "the OSC message at its receiver");
 }
 
 TEST_F (HandMappedDevice, TheSimulatedSensorModulesAccessoryButtonPlaysItsMappedNote)
@@ -359,7 +359,7 @@ TEST_F (HandMappedDevice, TheSimulatedMocapsHeadTurnMovesItsMappedController)
 
     // The garment's own port: the program listens there and nowhere else.
     SimulatedMocapSender garment (5000);
-    const auto turn = [&] (double degrees)
+    const Move turn = [&] (double degrees)
     {
         const auto sent = steadyNowNs();
         garment.send (SimulatedMocapSender::fullPose (degrees));
@@ -367,40 +367,13 @@ TEST_F (HandMappedDevice, TheSimulatedMocapsHeadTurnMovesItsMappedController)
     };
 
     // The head turn's -180..180 degrees span the controller's 0..127.
-    std::optional<PortMessage> first;
-
-    for (int attempt = 0; attempt < 20 && ! first; ++attempt)
-    {
-        turn (180.0);
-        first = midi.waitForController (127, 500);
-    }
-
+    const auto first = firstController (turn, 180.0, 127);
     ASSERT_TRUE (first) << "no controller at the port from the mocap's head turn";
     EXPECT_EQ (first->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, 0x7f }));
-
-    for (const auto& [degrees, expected] : std::vector<std::pair<double, int>> { { -180.0, 0 }, { 90.0, 95 }, { -90.0, 32 } })
-    {
-        turn (degrees);
-        const auto m = midi.waitForController (expected);
-        ASSERT_TRUE (m) << "no controller for a head turn of " << degrees;
-        EXPECT_EQ (m->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, (std::uint8_t) expected })) << degrees;
-    }
-
+    ASSERT_NO_FATAL_FAILURE (expectControllers (turn, { { -180.0, 0 }, { 90.0, 95 }, { -90.0, 32 } }));
     shoot ("mapped");
 
-    std::vector<double> micros;
-
-    for (int i = 0; i < 200; ++i)
-    {
-        const auto left = i % 2 == 0;
-        const auto sent = turn (left ? -90.0 : 90.0);
-
-        if (auto m = midi.waitForController (left ? 32 : 95, 2000))
-            micros.push_back ((double) (m->arrivedNs - sent) / 1000.0);
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-
+    const auto micros = timeMoves (turn, { 90.0, 95 }, { -90.0, 32 }, 200, 2);
     EXPECT_GE (micros.size(), 195u) << "poses lost on the way to the port";
     reportLatency (micros, "Mocap datagram");
 }
@@ -423,8 +396,8 @@ TEST_F (HandMappedDevice, TheSimulatedHandTrackersHandMovesItsMappedController)
 
     const auto bothWays = [&values]
     {
-        return std::any_of (values.begin(), values.end(), [] (int v) { return v < 48; })
-               && std::any_of (values.begin(), values.end(), [] (int v) { return v > 80; });
+        return std::any_of (values.begin(), values.end(), [] (int v) { return v < 48; }) &&
+               std::any_of (values.begin(), values.end(), [] (int v) { return v > 80; });
     };
 
     while (std::chrono::steady_clock::now() < end && ! bothWays())
@@ -476,45 +449,21 @@ TEST_F (HandMappedDevice, TheSimulatedRingsRollMovesItsMappedController)
 
     // Worn on the right hand, the ring's roll of -180..180 degrees spans the controller's 0..127.
     constexpr double quarter = 1.5707963267948966;
-    const auto roll = [&] (double radians)
+    const Move roll = [&] (double radians)
     {
         const auto sent = steadyNowNs();
         bluez.command ("stream " + std::to_string (radians) + " 0 0");
         return sent;
     };
 
-    std::optional<PortMessage> first;
-
-    for (int attempt = 0; attempt < 20 && ! first; ++attempt)
-    {
-        roll (quarter);
-        first = midi.waitForController (95, 500);
-    }
-
+    const auto first = firstController (roll, quarter, 95);
     ASSERT_TRUE (first) << "no controller at the port from the ring's roll";
     EXPECT_EQ (first->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, 95 }));
     shoot ("connected");
-
-    for (const auto& [radians, expected] : std::vector<std::pair<double, int>> { { -quarter, 32 }, { 2.0 * quarter, 127 } })
-    {
-        roll (radians);
-        const auto m = midi.waitForController (expected);
-        ASSERT_TRUE (m) << "no controller for a roll of " << radians;
-        EXPECT_EQ (m->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, (std::uint8_t) expected })) << radians;
-    }
+    ASSERT_NO_FATAL_FAILURE (expectControllers (roll, { { -quarter, 32 }, { 2.0 * quarter, 127 } }));
 
     // Timed from the mock's command, which includes the notification's way over the bus.
-    std::vector<double> micros;
-
-    for (int i = 0; i < 50; ++i)
-    {
-        const auto left = i % 2 == 0;
-        const auto sent = roll (left ? -quarter : quarter);
-
-        if (auto m = midi.waitForController (left ? 32 : 95, 2000))
-            micros.push_back ((double) (m->arrivedNs - sent) / 1000.0);
-    }
-
+    const auto micros = timeMoves (roll, { -quarter, 32 }, { quarter, 95 }, 50, 0);
     EXPECT_GE (micros.size(), 48u) << "rolls lost on the way to the port";
     reportLatency (micros, "Ring notification (from the mock's command)");
 
@@ -554,10 +503,7 @@ TEST_F (HandMappedDevice, TheSimulated2019GlovesButtonMovesItsMappedControllers)
     x->settle (300);
     x->click (at (691, 563));
     x->settle (300);
-    x->doubleClick (at (649, 678)); // the other value
-    x->pressKey ("ctrl+a");
-    x->type ("20");
-    x->pressKey ("Return");
+    enterText ({ 649, 678 }, "20"); // the other value
     x->settle (500);
     shoot ("gate-set");
     addMidiOutput (MidiKind::controller, 2, 8);
@@ -573,14 +519,7 @@ TEST_F (HandMappedDevice, TheSimulated2019GlovesButtonMovesItsMappedControllers)
     };
 
     // Until the program listens where the glove streams, a press goes nowhere.
-    std::optional<PortMessage> first;
-
-    for (int attempt = 0; attempt < 30 && ! first; ++attempt)
-    {
-        press (true);
-        first = midi.waitForController (127, 500);
-    }
-
+    const auto first = firstController ([&] (double) { return press (true); }, 1.0, 127, 30);
     ASSERT_TRUE (first) << "no controller at the port from the glove's button";
     EXPECT_EQ (first->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, 0x7f }));
     shoot ("connected");
@@ -643,52 +582,24 @@ TEST_F (HandMappedDevice, TheSimulatedSuitsHandsDistanceMovesItsMappedController
     streamer.sendReply (1);
 
     // The right hand's distance from the left along the hips' side axis, 0..1 m, spans the controller's 0..127.
-    const auto stretch = [&] (float metres)
+    const Move stretch = [&] (double metres)
     {
         auto records = SimulatedSuitStreamer::restingRecords();
         records[17].position.x = records[0].position.x; // left hand
-        records[18].position.x = records[0].position.x + metres;
+        records[18].position.x = records[0].position.x + (float) metres;
         const auto packet = SimulatedSuitStreamer::makePacket (records);
         const auto sent = steadyNowNs();
         streamer.sendTo (basePort + 1, packet);
         return sent;
     };
 
-    std::optional<PortMessage> first;
-
-    for (int attempt = 0; attempt < 20 && ! first; ++attempt)
-    {
-        stretch (1.0f);
-        first = midi.waitForController (127, 500);
-    }
-
+    const auto first = firstController (stretch, 1.0, 127);
     ASSERT_TRUE (first) << "no controller at the port from the suit";
     EXPECT_EQ (first->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, 0x7f }));
-
-    for (const auto& [metres, expected] :
-         std::vector<std::pair<float, int>> { { 0.0f, 0 }, { 0.25f, 32 }, { 0.75f, 95 } })
-    {
-        stretch (metres);
-        const auto m = midi.waitForController (expected);
-        ASSERT_TRUE (m) << "no controller for hands " << metres << " m apart";
-        EXPECT_EQ (m->bytes, (std::vector<std::uint8_t> { 0xb1, 0x07, (std::uint8_t) expected })) << metres;
-    }
-
+    ASSERT_NO_FATAL_FAILURE (expectControllers (stretch, { { 0.0, 0 }, { 0.25, 32 }, { 0.75, 95 } }));
     shoot ("streaming");
 
-    std::vector<double> micros;
-
-    for (int i = 0; i < 200; ++i)
-    {
-        const auto apart = i % 2 == 0;
-        const auto sent = stretch (apart ? 0.75f : 0.25f);
-
-        if (auto m = midi.waitForController (apart ? 95 : 32, 2000))
-            micros.push_back ((double) (m->arrivedNs - sent) / 1000.0);
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-
+    const auto micros = timeMoves (stretch, { 0.25, 32 }, { 0.75, 95 }, 200, 2);
     EXPECT_GE (micros.size(), 195u) << "packets lost on the way to the port";
     reportLatency (micros, "Suit data packet");
 }

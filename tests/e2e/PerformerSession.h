@@ -4,7 +4,7 @@
 // own, real mouse and key events, the program's MIDI port replaced by its
 // datagram double. The steps every session shares live here (start, add a
 // device from the sidebar, drag one of its inputs onto the canvas, add and set
-// a MIDI output, draw the patch cord), so that a test says only what is its own.
+// a MIDI or OSC output, draw the patch cord), so that a test says only what is its own.
 
 #include "OwnXServer.h"
 #include "PortDouble.h"
@@ -78,6 +78,14 @@ protected:
         korvel.reset();
         x = nullptr;
         xServer.stop();
+    }
+
+    /** A UDP port of 127.0.0.1 that no socket holds at the moment. */
+    static int unusedLoopbackUdpPort()
+    {
+        juce::DatagramSocket probe;
+        probe.bindToPort (0, "127.0.0.1");
+        return probe.getBoundPort();
     }
 
     static std::int64_t steadyNowNs()
@@ -335,17 +343,22 @@ protected:
         shoot ("input-on-canvas");
     }
 
+    /** Types a text into a field of the main window in place of what it held, and enters it. */
+    void enterText (Point field, const std::string& text)
+    {
+        x->doubleClick (at (field.x, field.y));
+        x->pressKey ("ctrl+a");
+        x->type (text);
+        x->pressKey ("Return");
+    }
+
     /**
         Adds a new output on the canvas beside the input, makes it a MIDI
         output of the given kind on the channel and number given.
     */
     void addMidiOutput (MidiKind kind, int channel, int number)
     {
-        x->click (at (1080, 370));
-        x->pressKey ("shift+O");
-        x->settle (500);
-        x->doubleClick (at (374, 554)); // "MIDI" in the output types
-        x->settle (500);
+        addOutput (554); // "MIDI" in the output types
 
         if (kind == MidiKind::note)
         {
@@ -360,28 +373,35 @@ protected:
             x->settle (300);
         }
 
-        x->doubleClick (at (991, 664)); // the channel
-        x->pressKey ("ctrl+a");
-        x->type (std::to_string (channel));
-        x->pressKey ("Return");
-        x->doubleClick (at (991, 694)); // the note or controller number
-        x->pressKey ("ctrl+a");
-        x->type (std::to_string (number));
-        x->pressKey ("Return");
+        enterText ({ 991, 664 }, std::to_string (channel)); // the channel
+        enterText ({ 991, 694 }, std::to_string (number));  // the note or controller number
         x->settle (500);
         shoot ("output-set");
     }
 
-    /** A patch cord from the input's send port to the output's receive port. */
-    void drawCord()
+    /** Adds a new output on the canvas, makes it an OSC output of this address to a port of 127.0.0.1. */
+    void addOscOutput (const std::string& address, int port)
     {
-        x->drag (at (680, 100), at (902, 100));
+        addOutput (576); // "OSC" in the output types
+        shoot ("osc-output");
+        enterText ({ 981, 604 }, address);               // "Address Pattern"
+        enterText ({ 996, 694 }, std::to_string (port)); // "Port"; the IP address stays 127.0.0.1
+        x->settle (500);
+        shoot ("output-set");
+    }
+
+    /** A patch cord from the send port of an input to the receive port of the output in the same row, 0 the first. */
+    void drawCord (int row = 0)
+    {
+        const auto y = 100 + 44 * row;
+        x->drag (at (680, y), at (902, y));
         x->settle (300);
         shoot ("mapped");
     }
 
     /** The median and 99th percentile of the times taken, written beside the screenshots and printed. */
-    void reportLatency (std::vector<double> micros, const std::string& what)
+    void reportLatency (std::vector<double> micros, const std::string& what,
+                        const std::string& where = "MIDI bytes at the port")
     {
         if (micros.empty())
             return;
@@ -391,8 +411,8 @@ protected:
         const auto p99 = micros[std::min (micros.size() - 1, micros.size() * 99 / 100)];
         std::ofstream (shots.getChildFile ("latency.txt").getFullPathName().toStdString())
             << "samples " << micros.size() << "\nmedian_us " << median << "\np99_us " << p99 << "\n";
-        std::cout << what << " to MIDI bytes at the port: median " << median << " us, 99th percentile " << p99
-                  << " us over " << micros.size() << std::endl;
+        std::cout << what << " to " << where << ": median " << median << " us, 99th percentile " << p99 << " us over "
+                  << micros.size() << std::endl;
     }
 
     const Point connectButton { 158, 149 };
@@ -420,6 +440,16 @@ private:
     }
 
     static int inputRowY (int row) { return 490 + 22 * row; }
+
+    /** A new output on the canvas beside the input, of the type in this row of the output types. */
+    void addOutput (int typeRowY)
+    {
+        x->click (at (1080, 370));
+        x->pressKey ("shift+O");
+        x->settle (500);
+        x->doubleClick (at (374, typeRowY));
+        x->settle (500);
+    }
 
     int shotNumber = 0;
 };
