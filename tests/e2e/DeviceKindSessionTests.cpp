@@ -226,11 +226,17 @@ TEST_F (HandMappedDevice, NotesPlayedIntoTheMidiInterfaceSendTheirMappedOscMessa
     dragInputOntoCanvas (4);
     dragInputOntoCanvas (5);
 
-    // Each to an OSC message of its own to the receiver; the mapping sends its value, 127 for a note played.
+    // Each to an OSC message of its own to the receiver, with the value its mapping sends for a note played: 127, as a
+    // new mapping has it, for note 60, and 64 for note 61.
     addOscOutput ("/korvel/note", receiver.port());
     addOscOutput ("/korvel/other", receiver.port());
     drawCord (0);
     drawCord (1);
+    x->click (at (540, 144)); // note 61's mapping, for its inspector
+    x->settle (500);
+    enterText ({ 649, 608 }, "64"); // its output value
+    x->settle (500);
+    shoot ("value-set");
 
     juce::DatagramSocket keys;
     const auto playNote = [&] (std::uint8_t channelIndex, std::uint8_t note, std::uint8_t velocity)
@@ -244,7 +250,7 @@ TEST_F (HandMappedDevice, NotesPlayedIntoTheMidiInterfaceSendTheirMappedOscMessa
     };
 
     const auto note60 = oscFloatMessage ("/korvel/note", 127.0f);
-    const auto note61 = oscFloatMessage ("/korvel/other", 127.0f);
+    const auto note61 = oscFloatMessage ("/korvel/other", 64.0f);
 
     // The device opens the chosen input on its next look at the inputs: until then a note may be lost.
     std::vector<std::uint8_t> seen;
