@@ -1,9 +1,12 @@
 #pragma once
 
+#include "sensorlink/wakeup.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -26,8 +29,16 @@ template <typename T>
 class Channel
 {
 public:
-    /** 0 for no bound; otherwise a send finding this many items queued is refused. */
-    explicit Channel (std::size_t maximumItems = 0) : capacity (maximumItems) {}
+    /**
+        0 for no bound; otherwise a send finding this many items queued is
+        refused. A receiver that sleeps on a socket rather than on the channel
+        gives its wake-up, notified whenever an item lands in an empty channel.
+    */
+    explicit Channel (std::size_t maximumItems = 0, std::shared_ptr<Wakeup> wakeOnSend = nullptr)
+        : capacity (maximumItems),
+          wakeup (std::move (wakeOnSend))
+    {
+    }
 
     enum class Sent
     {
@@ -55,9 +66,15 @@ public:
             queued.store (true, std::memory_order_release);
         }
 
-        // Only a receiver that found the channel empty waits for a notice.
+        // Only a receiver that found the channel empty waits for a notice: items sent after this one are taken
+        // with it, by the receiver that this notice wakes.
         if (wasEmpty)
+        {
             available.notify_one();
+
+            if (wakeup != nullptr)
+                wakeup->notify();
+        }
 
         return Sent::yes;
     }
@@ -149,6 +166,7 @@ public:
 
 private:
     const std::size_t capacity;
+    const std::shared_ptr<Wakeup> wakeup;
     std::mutex mutex;
     std::condition_variable available;
     std::vector<T> items;

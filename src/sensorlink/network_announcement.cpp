@@ -2,15 +2,16 @@
 
 #include "sensorlink/connections/socket.h"
 #include "sensorlink/timing.h"
+#include "sensorlink/wakeup.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <ifaddrs.h>
 #include <limits>
 #include <mutex>
-#include <poll.h>
 #include <set>
 #include <sys/socket.h>
 #include <thread>
@@ -153,6 +154,7 @@ struct NetworkAnnouncement::Shared
 {
     std::mutex stopLock;
     bool stopped = false;
+    Wakeup wakeup; // the listener sleeps on it beside its socket; notified once stopped
 
     std::mutex callbacksLock;
     std::vector<std::pair<std::uint64_t, Callback>> callbacks;
@@ -198,6 +200,19 @@ public:
         messages.push_back (std::move (message));
         senders.push_back (sender);
         ++perSender[sender];
+    }
+
+    /** When the oldest entry was received; nothing while the list is empty. */
+    static std::optional<std::chrono::steady_clock::time_point>
+        oldestReceived (const std::vector<NetworkAnnouncementMessage>& messages)
+    {
+        std::optional<std::chrono::steady_clock::time_point> oldest;
+
+        for (auto& m : messages)
+            if (! oldest || m.received < *oldest)
+                oldest = m.received;
+
+        return oldest;
     }
 
     /** Removes what is at least `expiry` old. */
@@ -327,21 +342,23 @@ void runListener (std::shared_ptr<NetworkAnnouncement::Shared> shared, std::shar
     auto networksRead = std::chrono::steady_clock::now();
     auto lastExpiry = networksRead;
 
+    // With nothing listed the thread sleeps until a datagram comes or it is stopped; otherwise no longer
+    // than until the oldest entry is due to go (rounded up, so that it has gone when the thread wakes).
+    int timeoutMs = -1;
+
     for (;;)
     {
         std::optional<NetworkAnnouncementMessage> message;
         std::uint32_t sender = 0;
-        pollfd p { socket->fd, POLLIN, 0 };
-        auto now = std::chrono::steady_clock::now();
 
-        if (now - networksRead >= timing.networkInterfacesRefresh)
+        if (shared->wakeup.wait (socket->fd, timeoutMs))
         {
-            networks = localNetworks();
-            networksRead = now;
-        }
+            if (const auto now = std::chrono::steady_clock::now(); now - networksRead >= timing.networkInterfacesRefresh)
+            {
+                networks = localNetworks();
+                networksRead = now;
+            }
 
-        if (::poll (&p, 1, 1) > 0)
-        {
             sockaddr_in from {};
             socklen_t length = sizeof (from);
             const auto n = ::recvfrom (socket->fd, buffer, sizeof (buffer), MSG_TRUNC,
@@ -359,12 +376,20 @@ void runListener (std::shared_ptr<NetworkAnnouncement::Shared> shared, std::shar
                 index.accept (shared->messages, *message, sender);
 
             // While datagrams pour in, the list is looked through for old entries once a millisecond.
-            now = std::chrono::steady_clock::now();
+            const auto now = std::chrono::steady_clock::now();
 
             if (now - lastExpiry >= std::chrono::milliseconds (1))
             {
                 index.expire (shared->messages, now, timing.announcementExpiry);
                 lastExpiry = now;
+            }
+
+            timeoutMs = -1;
+
+            if (const auto oldest = ModuleIndex::oldestReceived (shared->messages))
+            {
+                const auto due = std::chrono::ceil<std::chrono::milliseconds> (*oldest + timing.announcementExpiry - now);
+                timeoutMs = static_cast<int> (std::clamp<std::int64_t> (due.count(), 1, 60 * 60 * 1000));
             }
         }
 
@@ -405,8 +430,12 @@ NetworkAnnouncement::NetworkAnnouncement (std::shared_ptr<Shared> s) : shared (s
 
 NetworkAnnouncement::~NetworkAnnouncement()
 {
-    std::lock_guard lock (shared->stopLock);
-    shared->stopped = true;
+    {
+        std::lock_guard lock (shared->stopLock);
+        shared->stopped = true;
+    }
+
+    shared->wakeup.notify();
 }
 
 std::uint64_t NetworkAnnouncement::addCallback (Callback callback)

@@ -25,7 +25,8 @@ std::optional<IoFailure> FileConnection::open()
 
     return startThread (
         std::move (file), false,
-        [receiver = receiver] (Socket& f, std::uint8_t* buffer, std::size_t size, std::size_t& count)
+        [receiver = receiver] (Socket& f, std::uint8_t* buffer, std::size_t size, std::size_t& count,
+                               Wakeup&)
         {
             const auto n = ::read (f.fd, buffer, size);
 

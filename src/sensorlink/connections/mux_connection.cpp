@@ -55,7 +55,8 @@ std::optional<IoFailure> MuxConnection::open()
                     }
                 }
 
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                // Until a buffer is queued or the channel is closed.
+                control->wakeup.wait (-1);
             }
 
             withParentDispatcher (*parent, [id] (Dispatcher& dispatcher) { dispatcher.removeCallback (id); });

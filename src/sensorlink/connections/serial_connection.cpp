@@ -16,7 +16,7 @@ std::optional<IoFailure> SerialConnection::open()
 
     return startThread (
         std::move (std::get<std::unique_ptr<SerialPort>> (opened)), true,
-        [] (SerialPort& port, std::uint8_t* buffer, std::size_t size, std::size_t& count)
+        [] (SerialPort& port, std::uint8_t* buffer, std::size_t size, std::size_t& count, Wakeup&)
         {
             const auto n = port.read (buffer, size, 1);
 

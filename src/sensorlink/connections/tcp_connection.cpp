@@ -53,11 +53,9 @@ std::optional<IoFailure> TcpConnection::open()
 
     return startThread (
         std::move (socket), true,
-        [] (Socket& s, std::uint8_t* buffer, std::size_t size, std::size_t& count)
+        [] (Socket& s, std::uint8_t* buffer, std::size_t size, std::size_t& count, Wakeup& wakeup)
         {
-            pollfd p { s.fd, POLLIN, 0 };
-
-            if (::poll (&p, 1, 1) <= 0)
+            if (! wakeup.wait (s.fd))
                 return ReadOutcome::Nothing;
 
             const auto n = ::recv (s.fd, buffer, size, 0);

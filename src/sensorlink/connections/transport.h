@@ -4,6 +4,7 @@
 #include "sensorlink/connection_config.h"
 #include "sensorlink/io_failure.h"
 #include "sensorlink/receiver.h"
+#include "sensorlink/wakeup.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -29,6 +30,9 @@ class ThreadControl
 public:
     std::atomic<bool> closeRequested { false };
     std::atomic<std::thread::id> threadId {}; // set by the thread when it starts
+
+    // The thread sleeps on this beside its medium; a close request and a buffer queued to write wake it.
+    Wakeup wakeup;
 
     /** True until the thread has released its medium. */
     bool isRunning() const
@@ -57,6 +61,7 @@ public:
     void closeAndWait()
     {
         closeRequested = true;
+        wakeup.notify();
 
         // Asked by a callback on the thread itself: it ends once the callback has returned.
         if (threadId.load() == std::this_thread::get_id())
@@ -166,7 +171,11 @@ protected:
     {
         close();
         control = std::make_shared<ThreadControl>();
-        writeChannel = withWriteChannel ? std::make_shared<WriteChannel>() : nullptr;
+
+        // A buffer queued wakes the thread; the channel keeps the control (and so the wake-up) alive.
+        writeChannel = withWriteChannel
+                           ? std::make_shared<WriteChannel> (0, std::shared_ptr<Wakeup> (control, &control->wakeup))
+                           : nullptr;
     }
 };
 

@@ -23,8 +23,10 @@ enum class ReadOutcome
 /**
     The loop that every byte-stream transport thread runs: close check, one
     read of up to 2048 bytes fed to the receiver, then every queued buffer
-    written in order. `read` (medium, buffer, size, count) fills the buffer and
-    says what happened; `write` (medium, bytes) sends one buffer. When the loop
+    written in order. `read` (medium, buffer, size, count, wakeup) fills the
+    buffer and says what happened; a medium that can be waited on sleeps in
+    wakeup.wait() until it has data or the thread is woken for a write or a
+    close. `write` (medium, bytes) sends one buffer. When the loop
     ends, the write channel refuses further buffers, the medium is closed, and
     only then does the thread report that it has ended.
 */
@@ -46,7 +48,7 @@ void runTransportLoop (const std::shared_ptr<ThreadControl>& control, const std:
         while (! control->closeRequested)
         {
             std::size_t count = 0;
-            const auto outcome = read (*medium, buffer.data(), buffer.size(), count);
+            const auto outcome = read (*medium, buffer.data(), buffer.size(), count, control->wakeup);
 
             if (outcome == ReadOutcome::Data && count > 0)
                 feedReceiver (*receiver, buffer.data(), count);

@@ -4,7 +4,6 @@
 #include "sensorlink/connections/transport_thread.h"
 
 #include <cerrno>
-#include <poll.h>
 #include <sys/socket.h>
 
 namespace sensorlib
@@ -29,11 +28,9 @@ std::optional<IoFailure> UdpConnection::open()
 
     return startThread (
         std::move (socket), true,
-        [destination] (Socket& s, std::uint8_t* buffer, std::size_t size, std::size_t& count)
+        [destination] (Socket& s, std::uint8_t* buffer, std::size_t size, std::size_t& count, Wakeup& wakeup)
         {
-            pollfd p { s.fd, POLLIN, 0 };
-
-            if (::poll (&p, 1, 1) <= 0)
+            if (! wakeup.wait (s.fd))
                 return ReadOutcome::Nothing;
 
             sockaddr_in from {};
