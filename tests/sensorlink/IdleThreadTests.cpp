@@ -8,6 +8,8 @@
 #include <arpa/inet.h>
 #include <array>
 #include <atomic>
+#include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <poll.h>
@@ -32,12 +34,32 @@ sockaddr_in loopbackAddress (std::uint16_t port)
     return a;
 }
 
-/** The far end of a link, played by the test on loopback: a UDP socket, or a TCP listener and the stream it takes. */
-class LoopbackPeer
+enum class PeerKind
+{
+    Udp,
+    Tcp,
+    Serial,
+};
+
+/**
+    The far end of a link, played by the test: a UDP socket or a TCP listener
+    (and the stream it takes) on loopback, or the master end of a pseudo-terminal.
+*/
+class FarEnd
 {
 public:
-    explicit LoopbackPeer (bool overTcp) : tcp (overTcp), socket (::socket (AF_INET, tcp ? SOCK_STREAM : SOCK_DGRAM, 0))
+    explicit FarEnd (PeerKind k) : kind (k), tcp (k == PeerKind::Tcp)
     {
+        if (kind == PeerKind::Serial)
+        {
+            socket = ::posix_openpt (O_RDWR | O_NOCTTY);
+            ::grantpt (socket);
+            ::unlockpt (socket);
+            terminalName = ::ptsname (socket);
+            return;
+        }
+
+        socket = ::socket (AF_INET, tcp ? SOCK_STREAM : SOCK_DGRAM, 0);
         auto address = loopbackAddress (0);
         ::bind (socket, reinterpret_cast<sockaddr*> (&address), sizeof (address));
         socklen_t length = sizeof (address);
@@ -48,7 +70,7 @@ public:
             ::listen (socket, 1);
     }
 
-    ~LoopbackPeer()
+    ~FarEnd()
     {
         if (stream >= 0)
             ::close (stream);
@@ -59,11 +81,17 @@ public:
     /** How a connection reaches this peer; over UDP it listens on `hostPort`. */
     ConnectionConfig configFor (std::uint16_t hostPort) const
     {
+        if (kind == PeerKind::Serial)
+            return SerialConfig { terminalName, 115200, false };
+
         if (tcp)
             return TcpConfig { idleLoopback, port };
 
         return UdpConfig { idleLoopback, port, hostPort };
     }
+
+    /** Over a pseudo-terminal, writes the text to the connection. */
+    void sendToTerminal (const std::string& text) { (void) ! ::write (socket, text.data(), text.size()); }
 
     /** Over TCP, takes the stream that the connection's open made. */
     void accept()
@@ -86,7 +114,7 @@ public:
                 continue;
 
             std::array<std::uint8_t, 4096> chunk;
-            const auto n = ::recv (reading(), chunk.data(), chunk.size(), 0);
+            const auto n = ::read (reading(), chunk.data(), chunk.size());
 
             if (n <= 0)
                 break;
@@ -97,17 +125,23 @@ public:
         return bytes;
     }
 
-    /** Over TCP, whether the stream ends (the connection let go of its socket) within 20 s. */
+    /** Whether the connection is seen to let go of its end within 20 s: the stream ends, the terminal hangs up. */
     bool seesTheEnd()
     {
-        pollfd p { stream, POLLIN, 0 };
+        pollfd p { reading(), POLLIN, 0 };
+
+        if (::poll (&p, 1, 20000) <= 0)
+            return false;
+
         std::uint8_t byte;
-        return ::poll (&p, 1, 20000) > 0 && ::recv (stream, &byte, 1, 0) == 0;
+        return kind == PeerKind::Serial ? (p.revents & POLLHUP) != 0 : ::recv (stream, &byte, 1, 0) == 0;
     }
 
 private:
+    PeerKind kind;
     bool tcp;
-    int socket;
+    int socket = -1;
+    std::string terminalName;
     int stream = -1;
     std::uint16_t port = 0;
 
@@ -128,14 +162,19 @@ std::uint64_t bytesReceived (Connection& connection)
     return receiver->receiver.getStatistics().dataTotal;
 }
 
-class QuietLink : public ::testing::TestWithParam<bool>
+std::string peerName (PeerKind kind)
+{
+    return kind == PeerKind::Udp ? "Udp" : kind == PeerKind::Tcp ? "Tcp" : "Serial";
+}
+
+class QuietLink : public ::testing::TestWithParam<PeerKind>
 {
 };
 } // namespace
 
 TEST_P (QuietLink, QueuedBuffersGoOutAtOnceAndCloseReturns)
 {
-    LoopbackPeer peer (GetParam());
+    FarEnd peer (GetParam());
     Connection connection (peer.configFor (freeUdpPort()));
     ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
     peer.accept();
@@ -155,18 +194,18 @@ TEST_P (QuietLink, QueuedBuffersGoOutAtOnceAndCloseReturns)
     connection.close();
     EXPECT_FALSE (connection.isOpen());
 
-    if (GetParam())
+    if (GetParam() != PeerKind::Udp)
     {
         EXPECT_TRUE (peer.seesTheEnd());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Transports, QuietLink, ::testing::Values (false, true),
-                          [] (const auto& info) { return std::string (info.param ? "Tcp" : "Udp"); });
+INSTANTIATE_TEST_SUITE_P (Transports, QuietLink, ::testing::Values (PeerKind::Udp, PeerKind::Tcp, PeerKind::Serial),
+                          [] (const auto& info) { return peerName (info.param); });
 
 TEST (QueuedWrites, FromSeveralThreadsAllArriveInOrderPerThread)
 {
-    LoopbackPeer peer (true);
+    FarEnd peer (PeerKind::Tcp);
     Connection connection (peer.configFor (0));
     ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
     peer.accept();
@@ -248,18 +287,28 @@ void sendFromLoopback (std::uint16_t port, const std::string& text)
 } // namespace
 
 // A count of wakes, not a time: a thread waiting for data that does not come sleeps rather than looks.
-TEST (IdleThreads, AConnectedUdpTransportAndTheAnnouncementListenerSleepWhileNothingComes)
+TEST (IdleThreads, ConnectedTransportsAndTheAnnouncementListenerSleepWhileNothingComes)
 {
+    for (const auto kind : { PeerKind::Udp, PeerKind::Serial })
     {
         const auto hostPort = freeUdpPort();
-        Connection connection (UdpConfig { idleLoopback, 9, hostPort });
+        FarEnd peer (kind);
+        Connection connection (peer.configFor (hostPort));
         connection.deliverDataOnReceiveThread (0);
         std::atomic<long> tid { 0 };
         connection.addRecordCallback<SENSORLINK_QuaternionMessage> ([&] (auto&) { tid = systemThreadId(); });
         ASSERT_EQ (connection.open(), SENSORLINK_ResultOk);
-        sendFromLoopback (hostPort, "Q,1,1,0,0,0\n");
+
+        // One line, received on the transport's thread, tells which thread that is.
+        const std::string line = "Q,1,1,0,0,0\n";
+
+        if (kind == PeerKind::Udp)
+            sendFromLoopback (hostPort, line);
+        else
+            peer.sendToTerminal (line);
+
         ASSERT_TRUE (eventually ([&] { return tid != 0; }));
-        EXPECT_LT (wakesInOneSecond (tid, "udp transport thread"), 50);
+        EXPECT_LT (wakesInOneSecond (tid, kind == PeerKind::Udp ? "udp transport thread" : "serial transport thread"), 50);
     }
 
     {

@@ -16,8 +16,13 @@ std::optional<IoFailure> SerialConnection::open()
 
     return startThread (
         std::move (std::get<std::unique_ptr<SerialPort>> (opened)), true,
-        [] (SerialPort& port, std::uint8_t* buffer, std::size_t size, std::size_t& count, Wakeup&)
+        [] (SerialPort& port, std::uint8_t* buffer, std::size_t size, std::size_t& count, Wakeup& wakeup)
         {
+            // Asleep until bytes come, the port fails, or the thread is woken; a port that cannot be waited on
+            // is read with a short time-out instead, which the thread's loop repeats.
+            if (const int handle = port.waitHandle(); handle >= 0 && ! wakeup.wait (handle))
+                return ReadOutcome::Nothing;
+
             const auto n = port.read (buffer, size, 1);
 
             if (n < 0)

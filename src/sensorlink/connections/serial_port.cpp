@@ -37,6 +37,18 @@ public:
         sp_blocking_write (port, bytes, size, ioTimeoutMs);
     }
 
+    int waitHandle() const noexcept override
+    {
+#if defined(__linux__)
+        int fd = -1;
+
+        if (sp_get_port_handle (port, &fd) == SP_OK)
+            return fd;
+#endif
+
+        return -1;
+    }
+
 private:
     sp_port* port;
 };
@@ -94,6 +106,8 @@ public:
             return;
         }
     }
+
+    int waitHandle() const noexcept override { return fd; }
 
 private:
     int fd;

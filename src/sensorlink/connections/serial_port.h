@@ -20,6 +20,9 @@ public:
 
     /** Writes the buffer with a short time-out; what is not written is lost. */
     virtual void write (const std::uint8_t* bytes, std::size_t size) = 0;
+
+    /** A descriptor that polls readable once bytes have come (or the port has failed); -1 where there is none. */
+    virtual int waitHandle() const noexcept = 0;
 };
 
 /**
