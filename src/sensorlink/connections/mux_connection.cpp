@@ -55,7 +55,7 @@ std::optional<IoFailure> MuxConnection::open()
                     }
                 }
 
-                // Until a buffer is queued or the channel is closed.
+                // Asleep until a buffer is queued or the thread is asked to end.
                 control->wakeup.wait (-1);
             }
 
