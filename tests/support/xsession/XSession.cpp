@@ -267,7 +267,7 @@ void XSession::sendKey (const std::string& keyName, bool down)
     static const std::pair<const char*, const char*> aliases[] = {
         { "ctrl", "Control_L" }, { "shift", "Shift_L" }, { "alt", "Alt_L" },    { "enter", "Return" },
         { "esc", "Escape" },     { "del", "Delete" },    { " ", "space" },      { ".", "period" },
-        { "-", "minus" },        { "/", "slash" },       { "_", "underscore" },
+        { "-", "minus" },        { "/", "slash" },       { "_", "underscore" }, { ",", "comma" },
     };
 
     auto name = keyName;
