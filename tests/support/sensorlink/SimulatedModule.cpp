@@ -300,24 +300,42 @@ void SimulatedModule::write (const std::vector<std::uint8_t>& bytes)
         return;
     }
 
-    std::size_t done = 0;
-
-    for (int tries = 0; done < bytes.size() && tries < 100; ++tries)
+    // A message the link took only in part is finished before anything else goes out, as a device's serial link
+    // never interleaves two; while it cannot be finished, newer messages are dropped whole.
+    const auto writeSome = [this] (std::vector<std::uint8_t>& pending)
     {
-        const auto n = options.medium == Medium::Tcp
-                           ? ::send (ioFd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
-                           : ::write (ioFd, bytes.data() + done, bytes.size() - done);
-
-        if (n > 0)
-            done += static_cast<std::size_t> (n);
-        else if (n < 0 && errno != EAGAIN)
-            return;
-        else
+        for (int tries = 0; ! pending.empty() && tries < 100; ++tries)
         {
-            pollfd p { ioFd, POLLOUT, 0 };
-            ::poll (&p, 1, 1);
+            const auto n = options.medium == Medium::Tcp ? ::send (ioFd, pending.data(), pending.size(), MSG_NOSIGNAL)
+                                                         : ::write (ioFd, pending.data(), pending.size());
+
+            if (n > 0)
+                pending.erase (pending.begin(), pending.begin() + n);
+            else if (n < 0 && errno != EAGAIN)
+                return false;
+            else
+            {
+                pollfd p { ioFd, POLLOUT, 0 };
+                ::poll (&p, 1, 1);
+            }
         }
+
+        return true;
+    };
+
+    if (! writeSome (unfinishedOutput))
+    {
+        unfinishedOutput.clear();
+        return;
     }
+
+    if (! unfinishedOutput.empty())
+        return;
+
+    unfinishedOutput = bytes;
+
+    if (! writeSome (unfinishedOutput))
+        unfinishedOutput.clear();
 }
 
 std::vector<std::string> SimulatedModule::receivedLines() const
@@ -511,6 +529,7 @@ void SimulatedModule::run()
                 ::close (ioFd);
 
             ioFd = -1;
+            unfinishedOutput.clear();
             unplugRequested = false;
         }
 
@@ -577,6 +596,7 @@ void SimulatedModule::run()
                     {
                         ::close (fd);
                         ioFd = -1;
+                        unfinishedOutput.clear();
                     }
                 }
                 else if (n <= 0)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -191,6 +191,7 @@ private:
     mutable std::condition_variable linesChanged;
     std::vector<std::uint8_t> input;
     std::vector<std::uint8_t> pendingLine;
+    std::vector<std::uint8_t> unfinishedOutput; // the rest of a message the link took only in part
     std::vector<std::string> lines;
     std::optional<std::vector<std::uint8_t>> udpPeer;
     std::thread thread;
