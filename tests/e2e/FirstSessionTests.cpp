@@ -147,7 +147,7 @@ TEST_F (FirstSession, AGloveIsAddedMappedPlayedSavedAndPlayedAgainAfterARestart)
 
     // Saved under a name typed without extension, then quit.
     auto saveDialog = opens ([&] { x->pressKey ("ctrl+s"); }, "the save dialog");
-    x->click (saveDialog.bounds.getPosition() + Point (324, 438)); // the file name box
+    x->click (saveDialog.bounds.getPosition() + fileNameBox);
     x->type ("First Session");
     shoot ("save");
     x->pressKey ("Return");

@@ -194,6 +194,20 @@ protected:
             juce::PNGImageFormat().writeImageToStream (x->takeScreenshot(), out);
     }
 
+    /** Types a full path into the framework's file chooser and takes it. */
+    void choose (const XSession::Window& chooser, const juce::File& file)
+    {
+        x->focus (chooser);
+        x->click (chooser.bounds.getPosition() + fileNameBox);
+        x->pressKey ("ctrl+a");
+        x->type (file.getFullPathName().toStdString());
+        // The first Return moves the chooser to the file's folder, the second takes the file.
+        x->pressKey ("Return");
+        x->settle (500);
+        x->pressKey ("Return");
+        EXPECT_TRUE (x->waitForWindowToClose (chooser)) << "the file chooser stayed open";
+    }
+
     /** Opens the devices panel's add-device menu and chooses an entry. */
     void addDevice (MenuEntry entry)
     {
@@ -416,6 +430,9 @@ protected:
     }
 
     const Point connectButton { 158, 149 };
+
+    /** The file name box of the framework's own file chooser (no zenity or kdialog on the program's path). */
+    const Point fileNameBox { 324, 438 };
 
     /** The generations in the window that asks which glove to add. */
     const Point glove2025Button { 221, 164 }, glove2019Button { 486, 164 };

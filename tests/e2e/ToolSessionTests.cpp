@@ -1,13 +1,12 @@
-// The program's tools, end to end in the built program: a scene saved as a
-// preset and loaded into a new project; a firmware update and a health check
-// of a simulated 2025 glove plugged in by USB (a pseudo-terminal named to the
-// program as its only serial port); the glove's battery report and its
-// connection window. Each glove is added from the devices panel and connected
-// through its connection window. Screenshots land in e2e/tools/ beside this
-// test program.
+// The program's tools, end to end in the built program, each with a simulated
+// 2025 glove plugged in by USB (a pseudo-terminal named to the program as its
+// only serial port): a firmware update from the Devices menu; and, with the
+// glove added from the devices panel and connected through its connection
+// window, a scene saved as a preset and loaded into a new project, a health
+// check, the glove's battery report and its connection window. Screenshots
+// land in e2e/tools/ beside this test program.
 
 #include "PerformerSession.h"
-#include "support/PeerProcess.h"
 #include "support/bootloader/BootloaderTestSupport.h"
 #include "support/bootloader/SimulatedBootloader.h"
 #include "support/firmware/FirmwareUpdateTestSupport.h"
@@ -100,26 +99,12 @@ protected:
         extraEnvironment.push_back ("SENSORLINK_SERIAL_PORTS_DOUBLE=" + portName);
     }
 
-    /** A new project with a left 2025 glove from the devices panel, connected through its connection window. */
+    /** A new project with the left 2025 glove from the devices panel, connected through its connection window. */
     bool startWithConnectedGlove()
     {
         startOnNewProject();
         addGlove (MenuEntry::gloveLeft, glove2025Button);
         return connectThroughWindow ([&] { return waitForTileConnected (10000); });
-    }
-
-    /** Types a full path into the framework's file chooser and takes it. */
-    void choose (const XSession::Window& chooser, const juce::File& file)
-    {
-        x->focus (chooser);
-        x->click (chooser.bounds.getPosition() + fileNameBox);
-        x->pressKey ("ctrl+a");
-        x->type (file.getFullPathName().toStdString());
-        // The first Return moves the chooser to the file's folder, the second takes the file.
-        x->pressKey ("Return");
-        x->settle (500);
-        x->pressKey ("Return");
-        EXPECT_TRUE (x->waitForWindowToClose (chooser)) << "the file chooser stayed open";
     }
 
     /** Waits until a file appears; the program writes it once the chooser has closed. */
@@ -152,8 +137,8 @@ protected:
                && x->getPixel (origin + Point (width / 2 + 4, 0)) == background;
     }
 
-    // The framework's own file chooser (no zenity or kdialog on the program's path): its file name box and "Open".
-    const Point fileNameBox { 324, 438 }, chooserOkButton { 548, 476 };
+    // The framework's own file chooser's "Open".
+    const Point chooserOkButton { 548, 476 };
 
     // The main window: the Devices menu and its firmware update, the devices panel's only tile (its picture and
     // its battery meter), the scene list's first scene, its menu's "Save As Preset", the toolbar's presets button.
@@ -478,11 +463,11 @@ TEST_F (ToolSession, AHealthCheckOfTheGloveEndsInASavedReportWithItsVersions)
 
 TEST_F (ToolSession, ASceneSavedAsAPresetIsImportedAndLoadedIntoANewProjectWhereItPlays)
 {
-    // The glove on loopback, announcing itself, as in a first session; its button is pressed and released in turn.
-    PeerProcess glove ({ KORVEL_SENSORLINK_SIM, "--udp", "0", "--glove", "--announce", "--name", "Ondo Glove Left",
-                         "--sn", serialNumberOfThisRun ("OG-PR-") });
-    ASSERT_TRUE (glove.readLine (10000).has_value()) << "the simulated glove did not start";
-    ASSERT_TRUE (startWithConnectedGlove()) << "the glove did not connect";
+    // The glove plugged in by USB, like the others here: no other program on the machine hears it.
+    const auto serialNumber = serialNumberOfThisRun ("OG-PR-");
+    GloveSimulator glove (usbGlove (serialNumber));
+    plugIn (glove.getPortName());
+    ASSERT_TRUE (startWithConnectedGlove()) << "the glove did not connect by USB";
 
     // "Button Down" of its "Button" inputs to note 60 of channel 1: middle C at full velocity.
     showInputGroup (5);
@@ -492,16 +477,18 @@ TEST_F (ToolSession, ASceneSavedAsAPresetIsImportedAndLoadedIntoANewProjectWhere
     drawCord();
     const std::vector<std::uint8_t> middleC { 0x90, 60, 127 };
 
-    // Each press plays middle C; a press and its release are one round.
+    // A press of the glove's button plays middle C.
     const auto plays = [&]
     {
         midi.drain();
 
         for (int attempt = 0; attempt < 5; ++attempt)
         {
-            glove.writeLine ("");
+            glove.setButton (true);
+            const auto played = midi.waitFor (middleC, 3000).has_value();
+            glove.setButton (false);
 
-            if (midi.waitFor (middleC, 3000, false))
+            if (played)
                 return true;
         }
 
