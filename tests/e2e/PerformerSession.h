@@ -156,16 +156,23 @@ protected:
     /**
         Does something that opens a window and returns that window. A program
         that has just started may miss the first click, so the action is tried
-        up to three times.
+        up to three times. A window that comes later than the wait, from an
+        earlier try, is taken rather than asked for again.
     */
     XSession::Window opens (const std::function<void()>& action, const std::string& what)
     {
+        const auto before = x->getWindows();
+
         for (int attempt = 0; attempt < 3; ++attempt)
         {
             if (attempt > 0)
-                x->focus (mainWindow);
+            {
+                if (auto late = x->waitForNewWindow (before, 0))
+                    return *late;
 
-            const auto before = x->getWindows();
+                x->focus (mainWindow);
+            }
+
             action();
 
             if (auto window = x->waitForNewWindow (before, 4000))
