@@ -147,12 +147,20 @@ TEST_F (HealthcheckWalkTest, TheWholeCheckOfASimulatedGloveEndsInASavedReport)
     click (begin.getUntimedButton());
     EXPECT_EQ (check.getCurrentPage(), check.getPage (Wizard::analysisPage));
 
-    // The flex sensors, from the glove's own flex lines.
-    const std::array<float, 8> bends { 0.1f, 0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 0.8f, 0.9f };
-    simulator->sendFlexValuesNow (bends);
+    // The flex sensors, from the glove's own flex lines. A real glove streams without pause; this one
+    // sends a line now and then, the little finger moving a hair each time, so that a line that comes
+    // before the page listens (a loaded machine) is followed by a change the page does hear.
+    std::array<float, 8> bends { 0.1f, 0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 0.8f, 0.9f };
+    int turns = 0;
     ASSERT_TRUE (runMessageLoopUntil (
         [&]
         {
+            if (turns++ % 10 == 0)
+            {
+                bends[7] = bends[7] == 0.9f ? 0.905f : 0.9f;
+                simulator->sendFlexValuesNow (bends);
+            }
+
             settle();
             advance (41);
             return std::abs (page<GloveAnalysisComponent> (check, Wizard::analysisPage)
