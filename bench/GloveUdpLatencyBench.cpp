@@ -320,15 +320,6 @@ int boundLoopbackSocket (std::uint16_t& port)
     return s;
 }
 
-sockaddr_in loopback (std::uint16_t port)
-{
-    sockaddr_in to {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons (port);
-    to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    return to;
-}
-
 /** Receives on a socket until stopped, noting each flex line's time from its sending to its arrival here. */
 class ArrivalTimer
 {
@@ -503,7 +494,7 @@ std::vector<double> measureForwarder (std::uint16_t measuringPort, int measuring
                 (void) pthread_setschedparam (pthread_self(), SCHED_RR, &parameters);
             }
 
-            const auto to = loopback (measuringPort);
+            const auto to = sensorlink_test::loopbackAddress (measuringPort);
             std::array<std::uint8_t, 2048> buffer;
 
             while (! stopForwarding.load())
@@ -516,7 +507,7 @@ std::vector<double> measureForwarder (std::uint16_t measuringPort, int measuring
 
     {
         ArrivalTimer timer (measuringSocket, flexLineValue);
-        stream (loopback (forwarderPort), measuredLines, timer);
+        stream (sensorlink_test::loopbackAddress (forwarderPort), measuredLines, timer);
         received = timer.received.load();
         latencies = timer.latencies;
     }
@@ -588,12 +579,12 @@ void BM_GloveWholePathAgainstForwarder (benchmark::State& state)
     {
         {
             ArrivalTimer timer (measuringSocket, controllerValue);
-            stream (loopback (hostPort), 1000, timer); // everything made on first use is made
+            stream (sensorlink_test::loopbackAddress (hostPort), 1000, timer); // everything made on first use is made
             timer.latencies.clear();
             timer.received.store (0);
 
             before = allocationsByThread();
-            stream (loopback (hostPort), measuredLines, timer);
+            stream (sensorlink_test::loopbackAddress (hostPort), measuredLines, timer);
             after = allocationsByThread();
             threads = currentThreads(); // the glove's threads end once it is dropped, while the floor runs
             korvelReceived = timer.received.load();

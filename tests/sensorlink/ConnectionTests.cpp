@@ -615,7 +615,9 @@ TEST (Connection, DataOnTheReceiveThreadComesInOrderOnThatThreadInRealTimeWhileC
         ASSERT_EQ (s.policy, granted ? SCHED_RR : SCHED_OTHER);
 
         if (granted)
+        {
             ASSERT_EQ (s.priority, priority);
+        }
     }
 
     std::lock_guard guard (lock);

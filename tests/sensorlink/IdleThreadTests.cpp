@@ -25,15 +25,6 @@ namespace
 {
 constexpr Ipv4Address idleLoopback { 127, 0, 0, 1 };
 
-sockaddr_in loopbackAddress (std::uint16_t port)
-{
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons (port);
-    a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    return a;
-}
-
 enum class PeerKind
 {
     Udp,

@@ -19,4 +19,13 @@ std::uint16_t freeUdpPort()
     ::close (fd);
     return ntohs (address.sin_port);
 }
+
+sockaddr_in loopbackAddress (std::uint16_t port)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons (port);
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    return address;
+}
 } // namespace sensorlink_test

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <netinet/in.h>
 #include <thread>
 
 namespace sensorlink_test
@@ -25,4 +27,7 @@ inline bool eventually (const std::function<bool()>& condition,
 
 /** A UDP port that was free a moment ago on the loopback interface. */
 std::uint16_t freeUdpPort();
+
+/** The loopback interface's address with this port, as the socket calls take it. */
+sockaddr_in loopbackAddress (std::uint16_t port);
 } // namespace sensorlink_test
