@@ -291,7 +291,9 @@ TEST_F (GloveBaseTest, AFlexFrameOrAnOrientationWakesTheDeviceThreadOnceForAllIt
         glove->processFlexSensorValues (frame);
 
         if (i == 1)
+        {
             EXPECT_EQ (DeviceEventSignal::getNumQueued() - before, 1u); // nine inputs queued
+        }
     }
 
     for (int i = 0; i < 2; ++i)
@@ -300,7 +302,9 @@ TEST_F (GloveBaseTest, AFlexFrameOrAnOrientationWakesTheDeviceThreadOnceForAllIt
         glove->updateOrientation (0.25f + (float) i * 0.01f, 0.5f, 0.75f);
 
         if (i == 1)
+        {
             EXPECT_EQ (DeviceEventSignal::getNumQueued() - before, 1u); // three inputs queued
+        }
     }
 
     EXPECT_GT (glove->getNumQueuedEvents(), 12);

@@ -36,11 +36,14 @@ LoopbackOscBoard::LoopbackOscBoard (Options o) : options (std::move (o)), hostPo
 
 LoopbackOscBoard::~LoopbackOscBoard()
 {
+    // The thread looks at the flag every 50 ms; the socket is closed only once it has gone, since a
+    // reply it may be sending uses it.
     stopping.store (true);
-    socket.shutdown();
 
     if (thread.joinable())
         thread.join();
+
+    socket.shutdown();
 }
 
 void LoopbackOscBoard::run()
