@@ -22,6 +22,7 @@
 #include "ui/StyleGuideComponent.h"
 #include "ui/WebPages.h"
 #include "ui/WelcomeComponent.h"
+#include "ui/devices/DeviceLogComponent.h"
 #include "service/network/GloveNetworkSetupCommand.h"
 #include "ui/mapping/OscDestinationListComponent.h"
 #include "ui/scene/ArrangementManagerComponent.h"
@@ -426,10 +427,10 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
             return true;
         }
         case showWelcomeWindow: CommandActions::openToolWindow ("Welcome Window", new WelcomeComponent()); return true;
-        default:
-            // Ondo Glove Config and Connection Helper do nothing. No device log exists to show, so
-            // "Show Device Log" does nothing either rather than open another view under its name.
-            return false;
+        case showDeviceLog:
+            CommandActions::openToolWindow ("Device Log Window", new DeviceLogComponent (projectTree));
+            return true;
+        default: return false; // Ondo Glove Config and Connection Helper do nothing
     }
 }
 

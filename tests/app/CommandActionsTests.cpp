@@ -20,6 +20,7 @@
 #include "ui/StyleGuideComponent.h"
 #include "ui/WelcomeComponent.h"
 #include "ui/WindowAlerts.h"
+#include "ui/devices/DeviceLogComponent.h"
 #include "service/network/DuverConfigurationComponent.h"
 #include "ui/mapping/OscDestinationListComponent.h"
 #include "ui/scene/ArrangementManagerComponent.h"
@@ -355,7 +356,9 @@ TEST_F (CommandActionTest, ToolWindowsOpenUnderTheirTitlesWithTheirOwnViews)
              Case { CommandIDs::oscDestinations, "OSC Destinations",
                     [] (juce::Component* v) { return dynamic_cast<OscDestinationListComponent*> (v) != nullptr; } },
              Case { CommandIDs::wifiAnalyser, "Wi-Fi Network Analyser",
-                    [] (juce::Component* v) { return dynamic_cast<WifiAnalyserComponent*> (v) != nullptr; } } })
+                    [] (juce::Component* v) { return dynamic_cast<WifiAnalyserComponent*> (v) != nullptr; } },
+             Case { CommandIDs::showDeviceLog, "Device Log Window",
+                    [] (juce::Component* v) { return dynamic_cast<DeviceLogComponent*> (v) != nullptr; } } })
     {
         SCOPED_TRACE (c.title);
         EXPECT_TRUE (run (c.id));
@@ -397,11 +400,28 @@ TEST_F (CommandActionTest, ToolWindowsOpenUnderTheirTitlesWithTheirOwnViews)
     // Commands that do nothing say so; Create Preset is handled and does nothing.
     const auto count = DialogWindowManager::getInstance()->getWindows().size();
 
-    for (auto id : { CommandIDs::gloveConfig, CommandIDs::connectionHelper, CommandIDs::showDeviceLog })
+    for (auto id : { CommandIDs::gloveConfig, CommandIDs::connectionHelper })
         EXPECT_FALSE (run (id)) << std::hex << id;
 
     EXPECT_TRUE (run (CommandIDs::createPreset));
     EXPECT_EQ (DialogWindowManager::getInstance()->getWindows().size(), count);
+}
+
+TEST_F (CommandActionTest, TheDeviceLogListsTheOpenProjectsDevicesAndFollowsTheirStatus)
+{
+    auto device = DeviceManager::getInstance()->createDevice (TestDevice::makeNode());
+    ASSERT_NE (device, nullptr);
+    device->getTree().setProperty (IDs::UserDeviceName, "Left hand", nullptr);
+
+    ASSERT_TRUE (run (CommandIDs::showDeviceLog));
+    auto* log = dynamic_cast<DeviceLogComponent*> (lastToolWindowContent());
+    ASSERT_NE (log, nullptr);
+    ASSERT_EQ (log->getLines().size(), 1);
+    EXPECT_TRUE (log->getLines()[0].endsWith ("  Left hand (Test Device)")) << log->getLines()[0];
+
+    device->callStatusListeners (IDs::BatteryPercentage, 0.87f);
+    ASSERT_EQ (log->getLines().size(), 2);
+    EXPECT_TRUE (log->getLines()[1].endsWith ("  Left hand: battery 87 %")) << log->getLines()[1];
 }
 
 TEST_F (CommandActionTest, TheWelcomeWindowsPicturesLoadTheExamplePresetAndCloseTheWindow)

@@ -42,6 +42,9 @@ public:
 
     std::vector<FeedbackValue> getFeedbackValues() const;
 
+    /** How many status listeners the device holds; message thread. */
+    int getNumStatusListeners() const { return statusListeners.size(); }
+
     int connectionRequests = 0;
     juce::juce_wchar handLetter = ' '; // ' ' none, 'L' or 'R'
 

@@ -1,0 +1,172 @@
+#include "ui/devices/DeviceLogComponent.h"
+
+#include "core/ArgbColour.h"
+#include "core/Clock.h"
+#include "devices/DeviceIDs.h"
+#include "devices/DeviceManager.h"
+#include "devices/gloves/OscBoardGloveIDs.h"
+#include "ui/look/PanelDrawing.h"
+#include "ui/look/ThemeColours.h"
+
+namespace
+{
+/** The user's name for the device, with its kind's name where the factory knows it. */
+juce::String deviceLogName (const juce::ValueTree& deviceNode)
+{
+    const auto name = deviceNode[IDs::UserDeviceName].toString();
+    const auto type = deviceNode[IDs::DeviceType].toString();
+
+    if (type.isEmpty() || ! DeviceManager::isDeviceKindAvailable (type))
+        return name;
+
+    return name + " (" + DeviceManager::getDeviceTypeDisplayName (type) + ")";
+}
+
+int deviceLogId (const juce::ValueTree& deviceNode) { return deviceNode.getProperty (IDs::DeviceUniqueId, -1); }
+} // namespace
+
+DeviceLogComponent::DeviceLogComponent (const juce::ValueTree& projectRoot)
+    : devicesNode (projectRoot.getChildWithName (IDs::DEVICEMANGER))
+{
+    view.setMultiLine (true, false);
+    view.setReadOnly (true);
+    view.setCaretVisible (false);
+    view.setScrollbarsShown (true);
+    view.setFont (juce::Font (12.0f));
+    view.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    view.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    view.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    view.setColour (juce::TextEditor::textColourId, getThemedColour (41, 20));
+    addAndMakeVisible (view);
+
+    if (devicesNode.getNumChildren() == 0)
+        addLine ("No devices in the project");
+
+    for (const auto& device : devicesNode)
+    {
+        addLine (deviceLogName (device));
+        watch (device);
+    }
+
+    devicesNode.addListener (this);
+    setSize (600, 400);
+}
+
+DeviceLogComponent::~DeviceLogComponent()
+{
+    devicesNode.removeListener (this);
+
+    for (auto& [id, device] : watched)
+        if (auto d = device.lock())
+            d->removeStatusListener (this);
+}
+
+//==============================================================================
+void DeviceLogComponent::watch (const juce::ValueTree& deviceNode)
+{
+    auto* manager = DeviceManager::getInstance();
+    const auto id = deviceLogId (deviceNode);
+
+    if (manager == nullptr || watched.count (id) > 0)
+        return;
+
+    if (auto device = manager->getDeviceWithUniqueId (id))
+    {
+        device->addStatusListener (this);
+        watched[id] = device;
+    }
+}
+
+void DeviceLogComponent::stopWatching (int deviceUniqueId)
+{
+    const auto found = watched.find (deviceUniqueId);
+
+    if (found == watched.end())
+        return;
+
+    if (auto device = found->second.lock())
+        device->removeStatusListener (this);
+
+    watched.erase (found);
+}
+
+void DeviceLogComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (parent != devicesNode || ! child.hasType (IDs::DEVICE))
+        return;
+
+    addLine (deviceLogName (child) + ": added");
+    watch (child);
+}
+
+void DeviceLogComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (parent != devicesNode || ! child.hasType (IDs::DEVICE))
+        return;
+
+    stopWatching (deviceLogId (child));
+    addLine (deviceLogName (child) + ": removed");
+}
+
+void DeviceLogComponent::statusChanged (int deviceUniqueId, const juce::Identifier& property, const juce::var& value)
+{
+    // The devices call their status listeners on the message thread, so the view may be touched here.
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto node = devicesNode.getChildWithProperty (IDs::DeviceUniqueId, deviceUniqueId);
+    const auto name = node.isValid() ? node[IDs::UserDeviceName].toString() : "Device " + juce::String (deviceUniqueId);
+    addLine (name + ": " + describeStatus (property, value));
+}
+
+juce::String DeviceLogComponent::describeStatus (const juce::Identifier& property, const juce::var& value)
+{
+    if (property == IDs::BatteryPercentage)
+        return "battery " + juce::String (juce::roundToInt ((double) value * 100.0)) + " %";
+
+    if (property == IDs::BatteryIsCharging || property == IDs::BatteryChargingStatus)
+        return (int) value >= 1 ? "charging" : "not charging";
+
+    if (property == IDs::BatteryMinutesRemaining)
+        return "battery lasts about " + juce::String (juce::roundToInt ((double) value)) + " min";
+
+    if (property == IDs::FirmwareVersion)
+        return "firmware " + value.toString();
+
+    if (property == IDs::HandChanged)
+        return (int) value == 0 ? "now the left hand" : "now the right hand";
+
+    if (property == IDs::LEDColour)
+        return "LED colour #" + ArgbColour ((juce::uint32) value.toString().getHexValue32()).toDisplayString (false);
+
+    if (property == IDs::ConnectionAttemptFailed)
+        return "connection attempt failed";
+
+    return property.toString() + " " + value.toString();
+}
+
+void DeviceLogComponent::addLine (const juce::String& text)
+{
+    const auto now = juce::Time (Clock::get().currentTimeMillis());
+    lines.add (now.formatted ("%H:%M:%S") + "  " + text);
+
+    if (lines.size() > maxLines)
+        lines.removeRange (0, lines.size() - maxLines);
+
+    // The newest line stays in view.
+    view.setText (lines.joinIntoString ("\n"), false);
+    view.moveCaretToEnd();
+}
+
+//==============================================================================
+void DeviceLogComponent::paint (juce::Graphics& g)
+{
+    auto area = getLocalBounds();
+    drawPanelOnBackground (g, area, true, "Device Log", {});
+}
+
+void DeviceLogComponent::resized()
+{
+    const auto inner = juce::jmax (getHeight() - 32, 0);
+    const auto header = juce::jmin (inner, 23);
+    view.setBounds (16, 16 + header, juce::jmax (getWidth() - 32, 0), inner - header);
+}

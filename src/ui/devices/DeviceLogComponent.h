@@ -1,0 +1,56 @@
+#pragma once
+
+#include "devices/Device.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+#include <memory>
+
+/**
+    The "Device Log Window" tool window's content: a line for every device of
+    the project when it opens, then, while it is open, a line stamped with the
+    local time for each device added or removed and each status change a
+    device reports (battery, charging, firmware, hand, LED colour). Keeps the
+    last maxLines lines in a read-only view. Message thread only: the devices
+    tell their status listeners there.
+*/
+class DeviceLogComponent : public juce::Component,
+                           private juce::ValueTree::Listener,
+                           private Device::StatusListener
+{
+public:
+    static constexpr int maxLines = 1000;
+
+    explicit DeviceLogComponent (const juce::ValueTree& projectRoot);
+    ~DeviceLogComponent() override;
+
+    /** The lines shown, oldest first. */
+    const juce::StringArray& getLines() const noexcept { return lines; }
+    const juce::TextEditor& getTextView() const noexcept { return view; }
+
+    /** The devices whose status this log listens to now. */
+    int getNumWatchedDevices() const noexcept { return (int) watched.size(); }
+
+    /** The words of a status change, e.g. "battery 87 %". */
+    static juce::String describeStatus (const juce::Identifier& property, const juce::var& value);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void statusChanged (int deviceUniqueId, const juce::Identifier& property, const juce::var& value) override;
+
+    void watch (const juce::ValueTree& deviceNode);
+    void stopWatching (int deviceUniqueId);
+    void addLine (const juce::String& text);
+
+    juce::ValueTree devicesNode;
+    std::map<int, std::weak_ptr<Device>> watched; // weak: the log must not keep a removed device alive
+    juce::StringArray lines;
+    juce::TextEditor view;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceLogComponent)
+};
