@@ -673,8 +673,10 @@ TEST_F (HandMappedDevice, TheSimulatedSuitsHandsDistanceMovesItsMappedController
 
 TEST_F (HandMappedDevice, TheSimulatedPhoneAppsTiltMovesItsMappedController)
 {
-    // The phone app announces itself on the phones' fixed ports and streams once the program asks it to.
-    PeerProcess phone ({ KORVEL_PHONE_APP_SIM, "--rate", "50" });
+    // The phone app announces itself on the phones' fixed ports and streams once the program asks it to, telling
+    // when it sent each frame: 25 frames a second, 40 ms apart, so that each message reaches the port before the
+    // next frame.
+    PeerProcess phone ({ KORVEL_PHONE_APP_SIM, "--rate", "25", "--stamp" });
     ASSERT_TRUE (phone.readLine (10000).has_value()) << "the simulated phone app did not start";
     startOnNewProject();
     addDevice (MenuEntry::sondi);
@@ -689,8 +691,9 @@ TEST_F (HandMappedDevice, TheSimulatedPhoneAppsTiltMovesItsMappedController)
     midi.drain();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     std::vector<int> values;
+    std::vector<std::int64_t> arrived;
 
-    while (std::chrono::steady_clock::now() < end && values.size() < 200) // four seconds of tilting
+    while (std::chrono::steady_clock::now() < end && values.size() < 200) // some seconds of tilting
     {
         const auto m = midi.read (200);
 
@@ -701,10 +704,29 @@ TEST_F (HandMappedDevice, TheSimulatedPhoneAppsTiltMovesItsMappedController)
         EXPECT_EQ (m->bytes[0], 0xb0);
         EXPECT_EQ (m->bytes[1], 0x01);
         values.push_back (m->bytes[2]);
+        arrived.push_back (m->arrivedNs);
     }
 
     ASSERT_GE (values.size(), 200u) << "no controller from the phone's tilt";
     EXPECT_NE (*std::min_element (values.begin(), values.end()), *std::max_element (values.begin(), values.end()))
         << "the controller moves as the phone tilts: " << ::testing::PrintToString (values);
     shoot ("tilting");
+
+    // From the frame's first datagram leaving the app to the bytes at the port.
+    std::vector<std::int64_t> sent;
+
+    while (sent.empty() || sent.back() < arrived.back())
+    {
+        const auto line = phone.readLine (10000);
+
+        if (! line)
+            break;
+
+        if (const auto stamp = frameSent (*line))
+            sent.push_back (*stamp);
+    }
+
+    const auto micros = sinceLastFrame (sent, arrived);
+    EXPECT_EQ (micros.size(), arrived.size()) << "controllers before any frame the app told of";
+    reportLatency (micros, "Phone app frame");
 }
