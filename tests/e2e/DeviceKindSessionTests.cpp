@@ -475,7 +475,8 @@ TEST_F (HandMappedDevice, TheSimulatedHandTrackersHandMovesItsMappedController)
         sent.clear();
         std::ifstream stamps (framesSent.getFullPathName().toStdString());
 
-        for (std::string line; std::getline (stamps, line);)
+        // A last line without its newline may still be being written.
+        for (std::string line; std::getline (stamps, line) && ! stamps.eof();)
             if (const auto stamp = frameSent (line))
                 sent.push_back (*stamp);
     }
