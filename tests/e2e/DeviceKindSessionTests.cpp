@@ -20,8 +20,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -131,6 +134,40 @@ protected:
                 micros.push_back ((double) (m->arrivedNs - sent) / 1000.0);
 
             std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
+        }
+
+        return micros;
+    }
+
+    /** The time in a simulator's "sent NS" line, when it sent a frame; nullopt for any other line. */
+    static std::optional<std::int64_t> frameSent (const std::string& line)
+    {
+        if (line.rfind ("sent ", 0) != 0)
+            return std::nullopt;
+
+        return std::stoll (line.substr (5));
+    }
+
+    /**
+        How long each message took from the frame of a streaming simulator it
+        came from, to the port: the last frame sent before it arrived. A frame
+        that leaves the controller's value as it was sends nothing, so frames
+        and messages do not pair off one by one; the simulators send their
+        frames further apart than any message takes, so none is sent between a
+        message's frame and its arrival. A message before the first frame is
+        left out.
+    */
+    static std::vector<double> sinceLastFrame (const std::vector<std::int64_t>& sentNs,
+                                               const std::vector<std::int64_t>& arrivedNs)
+    {
+        std::vector<double> micros;
+
+        for (const auto arrived : arrivedNs)
+        {
+            const auto after = std::upper_bound (sentNs.begin(), sentNs.end(), arrived);
+
+            if (after != sentNs.begin())
+                micros.push_back ((double) (arrived - *std::prev (after)) / 1000.0);
         }
 
         return micros;
@@ -387,8 +424,12 @@ TEST_F (HandMappedDevice, TheSimulatedMocapsHeadTurnMovesItsMappedController)
 TEST_F (HandMappedDevice, TheSimulatedHandTrackersHandMovesItsMappedController)
 {
     // The simulated runtime in the vendor's library's place; left to itself it streams a right hand circling
-    // above the tracker.
+    // above the tracker. It writes when it handed the program each frame to a file: 25 frames a second, 40 ms
+    // apart, so that each message reaches the port before the next frame.
+    const auto framesSent = shots.getChildFile ("frames-sent.txt");
     extraEnvironment.push_back (std::string ("LD_LIBRARY_PATH=") + KORVEL_LEAPSIM_DIR);
+    extraEnvironment.push_back ("KORVEL_LEAPSIM_STAMPS=" + framesSent.getFullPathName().toStdString());
+    extraEnvironment.push_back ("KORVEL_LEAPSIM_FRAME_RATE=25");
     startOnNewProject();
     addDevice (MenuEntry::leapMotion);
     shoot ("added");
@@ -398,7 +439,8 @@ TEST_F (HandMappedDevice, TheSimulatedHandTrackersHandMovesItsMappedController)
 
     // The hand's side-to-side position moves controller 7 of channel 2 both ways.
     std::vector<int> values;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    std::vector<std::int64_t> arrived;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
 
     const auto bothWays = [&values]
     {
@@ -406,7 +448,7 @@ TEST_F (HandMappedDevice, TheSimulatedHandTrackersHandMovesItsMappedController)
                std::any_of (values.begin(), values.end(), [] (int v) { return v > 80; });
     };
 
-    while (std::chrono::steady_clock::now() < end && ! bothWays())
+    while (std::chrono::steady_clock::now() < end && ! (bothWays() && values.size() >= 150))
     {
         const auto m = midi.read (200);
 
@@ -417,11 +459,31 @@ TEST_F (HandMappedDevice, TheSimulatedHandTrackersHandMovesItsMappedController)
         EXPECT_EQ (m->bytes[0], 0xb1);
         EXPECT_EQ (m->bytes[1], 0x07);
         values.push_back (m->bytes[2]);
+        arrived.push_back (m->arrivedNs);
     }
 
     ASSERT_FALSE (values.empty()) << "no controller from the hand tracker";
     EXPECT_TRUE (bothWays()) << "the hand circles from side to side: " << ::testing::PrintToString (values);
     shoot ("tracking");
+
+    // From the frame handed to the program to the bytes at the port; the runtime writes its stamps a little later.
+    std::vector<std::int64_t> sent;
+
+    for (int tries = 0; tries < 100 && (sent.empty() || sent.back() < arrived.back()); ++tries)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        sent.clear();
+        std::ifstream stamps (framesSent.getFullPathName().toStdString());
+
+        // A last line without its newline may still be being written.
+        for (std::string line; std::getline (stamps, line) && ! stamps.eof();)
+            if (const auto stamp = frameSent (line))
+                sent.push_back (*stamp);
+    }
+
+    const auto micros = sinceLastFrame (sent, arrived);
+    EXPECT_EQ (micros.size(), arrived.size()) << "controllers before any frame the runtime told of";
+    reportLatency (micros, "Hand tracker frame");
 }
 
 TEST_F (HandMappedDevice, TheSimulatedRingsRollMovesItsMappedController)
@@ -612,8 +674,10 @@ TEST_F (HandMappedDevice, TheSimulatedSuitsHandsDistanceMovesItsMappedController
 
 TEST_F (HandMappedDevice, TheSimulatedPhoneAppsTiltMovesItsMappedController)
 {
-    // The phone app announces itself on the phones' fixed ports and streams once the program asks it to.
-    PeerProcess phone ({ KORVEL_PHONE_APP_SIM, "--rate", "50" });
+    // The phone app announces itself on the phones' fixed ports and streams once the program asks it to, telling
+    // when it sent each frame: 25 frames a second, 40 ms apart, so that each message reaches the port before the
+    // next frame.
+    PeerProcess phone ({ KORVEL_PHONE_APP_SIM, "--rate", "25", "--stamp" });
     ASSERT_TRUE (phone.readLine (10000).has_value()) << "the simulated phone app did not start";
     startOnNewProject();
     addDevice (MenuEntry::sondi);
@@ -628,8 +692,9 @@ TEST_F (HandMappedDevice, TheSimulatedPhoneAppsTiltMovesItsMappedController)
     midi.drain();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     std::vector<int> values;
+    std::vector<std::int64_t> arrived;
 
-    while (std::chrono::steady_clock::now() < end && values.size() < 200) // four seconds of tilting
+    while (std::chrono::steady_clock::now() < end && values.size() < 200) // some seconds of tilting
     {
         const auto m = midi.read (200);
 
@@ -640,10 +705,29 @@ TEST_F (HandMappedDevice, TheSimulatedPhoneAppsTiltMovesItsMappedController)
         EXPECT_EQ (m->bytes[0], 0xb0);
         EXPECT_EQ (m->bytes[1], 0x01);
         values.push_back (m->bytes[2]);
+        arrived.push_back (m->arrivedNs);
     }
 
     ASSERT_GE (values.size(), 200u) << "no controller from the phone's tilt";
     EXPECT_NE (*std::min_element (values.begin(), values.end()), *std::max_element (values.begin(), values.end()))
         << "the controller moves as the phone tilts: " << ::testing::PrintToString (values);
     shoot ("tilting");
+
+    // From the frame's first datagram leaving the app to the bytes at the port.
+    std::vector<std::int64_t> sent;
+
+    while (sent.empty() || sent.back() < arrived.back())
+    {
+        const auto line = phone.readLine (10000);
+
+        if (! line)
+            break;
+
+        if (const auto stamp = frameSent (*line))
+            sent.push_back (*stamp);
+    }
+
+    const auto micros = sinceLastFrame (sent, arrived);
+    EXPECT_EQ (micros.size(), arrived.size()) << "controllers before any frame the app told of";
+    reportLatency (micros, "Phone app frame");
 }

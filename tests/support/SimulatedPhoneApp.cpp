@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 SimulatedPhoneApp::SimulatedPhoneApp (Options o) : options (std::move (o))
 {
@@ -45,6 +46,12 @@ bool SimulatedPhoneApp::waitForCommand (const std::string& address, int timeoutM
     }
 
     return false;
+}
+
+std::vector<std::int64_t> SimulatedPhoneApp::takeFrameStamps()
+{
+    const std::lock_guard<std::mutex> l (lock);
+    return std::exchange (frameStamps, {});
 }
 
 void SimulatedPhoneApp::Receiver::oscMessageReceivedFrom (const OscMessage& message, const juce::String&)
@@ -94,6 +101,8 @@ void SimulatedPhoneApp::run()
     auto lastAnnouncement = start - hours (1);
     const auto frame = duration<double> (1.0 / std::max (1.0, options.rateHz));
     auto nextFrame = start;
+    OscUdpSender frames; // one socket for every frame, so that a stamp times the sending alone
+    const auto send = [&] (const OscMessage& m) { frames.sendTo (m, options.korvelHost, options.korvelPort); };
 
     while (! stopping)
     {
@@ -113,21 +122,33 @@ void SimulatedPhoneApp::run()
 
             auto pitch = makeData ("/pitch");
             pitch.addFloat32 (tilt * juce::MathConstants<float>::halfPi);
-            sendToKorvel (pitch);
+            const auto sent = steady_clock::now();
+            send (pitch);
+
+            if (options.stampFrames)
+            {
+                const std::lock_guard<std::mutex> l (lock);
+                frameStamps.push_back (duration_cast<nanoseconds> (sent.time_since_epoch()).count());
+            }
 
             auto yaw = makeData ("/yaw");
             yaw.addFloat32 (0.0f);
-            sendToKorvel (yaw);
+            send (yaw);
 
             auto slider = makeData ("/slider");
             slider.addInt32 (0);
             slider.addFloat32 ((tilt + 1.0f) * 0.5f);
-            sendToKorvel (slider);
+            send (slider);
 
             auto pad = makeData ("/pad");
             pad.addInt32 (0);
             pad.addFloat32 (((int) t % 2) == 0 ? 1.0f : 0.0f);
-            sendToKorvel (pad);
+            send (pad);
+
+            // Asked for data long after it started, or held up, it goes on from now rather than catching up in a
+            // burst of frames.
+            if (now - nextFrame > frame)
+                nextFrame = now;
 
             nextFrame += duration_cast<steady_clock::duration> (frame);
         }

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,6 +32,7 @@ public:
         int korvelPort = 24991;     // where its answers and data go
         int announceIntervalMs = 0; // 0: it answers call-outs only
         double rateHz = 50;         // frames a second once asked for data
+        bool stampFrames = false;   // keeps when each frame left, for takeFrameStamps()
     };
 
     explicit SimulatedPhoneApp (Options options);
@@ -45,6 +47,13 @@ public:
 
     /** Waits until a command with that address has arrived, at most the time-out. */
     bool waitForCommand (const std::string& address, int timeoutMs = 5000) const;
+
+    /**
+        When each frame sent since the last call left (the steady clock's
+        nanoseconds, the system-wide monotonic clock), oldest first; kept only
+        with stampFrames set. Any thread.
+    */
+    std::vector<std::int64_t> takeFrameStamps();
 
     /** A data message with the app's id and the next sequence number, the values to be added. */
     OscMessage makeData (const std::string& address);
@@ -70,5 +79,6 @@ private:
     std::atomic<std::uint64_t> sequence { 0 };
     mutable std::mutex lock;
     std::vector<OscMessage> commands;
+    std::vector<std::int64_t> frameStamps;
     std::thread thread;
 };

@@ -2,6 +2,12 @@
 // queue of events that tests push, or over a synthetic hand that moves by
 // itself when nothing is scripted. Built as libLeapC.so, so that the program
 // loads it as it would load the vendor's.
+//
+// Two settings of the environment, for tests that time the synthetic stream:
+// KORVEL_LEAPSIM_FRAME_RATE, its frames a second (60 when unset), and
+// KORVEL_LEAPSIM_STAMPS, a file where a thread of the runtime's own writes
+// "sent NS" for each hand frame handed to the program, NS being when on the
+// steady clock (the system-wide monotonic clock).
 
 #include "SimulatedLeapControl.h"
 #include "SyntheticHands.h"
@@ -10,11 +16,14 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #define KORVEL_LEAP_EXPORT extern "C" __attribute__ ((visibility ("default")))
@@ -74,6 +83,86 @@ struct PendingEvent
     }
 };
 
+/** Writes the frames' stamps to a file from a thread of its own, so that the program's poll never waits on the file. */
+class FrameStampWriter
+{
+public:
+    explicit FrameStampWriter (const char* path) : file (std::fopen (path, "w"))
+    {
+        if (file != nullptr)
+            writer = std::thread ([this] { run(); });
+    }
+
+    ~FrameStampWriter()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            stopping = true;
+        }
+
+        wake.notify_all();
+
+        if (writer.joinable())
+            writer.join();
+
+        if (file != nullptr)
+            std::fclose (file);
+    }
+
+    void add (std::chrono::steady_clock::time_point sent)
+    {
+        if (file == nullptr)
+            return;
+
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            pending.push_back (std::chrono::duration_cast<std::chrono::nanoseconds> (sent.time_since_epoch()).count());
+        }
+
+        wake.notify_all();
+    }
+
+private:
+    void run()
+    {
+        std::vector<std::int64_t> taken;
+        std::unique_lock<std::mutex> guard (lock);
+
+        for (;;)
+        {
+            wake.wait (guard, [this] { return stopping || ! pending.empty(); });
+            taken.swap (pending);
+            const auto stop = stopping;
+            guard.unlock();
+
+            for (const auto sent : taken)
+                std::fprintf (file, "sent %lld\n", (long long) sent);
+
+            std::fflush (file);
+            taken.clear();
+            guard.lock();
+
+            if (stop && pending.empty())
+                return;
+        }
+    }
+
+    std::FILE* file;
+    std::mutex lock;
+    std::condition_variable wake;
+    std::vector<std::int64_t> pending;
+    bool stopping = false;
+    std::thread writer;
+};
+
+/** A positive number from the environment, or the fallback. */
+double leapSimSetting (const char* name, double fallback)
+{
+    const auto* text = std::getenv (name);
+    const auto value = text != nullptr ? std::atof (text) : 0.0;
+    return value > 0.0 ? value : fallback;
+}
+
 struct Simulation
 {
     std::mutex lock;
@@ -86,6 +175,11 @@ struct Simulation
     bool openFails = false, secondReadFails = false;
     int infoReads = 0;
     std::int64_t frame = 0;
+    const double frameRate = leapSimSetting ("KORVEL_LEAPSIM_FRAME_RATE", 60.0);
+    std::unique_ptr<FrameStampWriter> stamps =
+        std::getenv ("KORVEL_LEAPSIM_STAMPS") != nullptr
+            ? std::make_unique<FrameStampWriter> (std::getenv ("KORVEL_LEAPSIM_STAMPS"))
+            : nullptr;
 
     void log (std::string call)
     {
@@ -113,7 +207,7 @@ struct Simulation
     /** The unscripted stream: a right hand circling above the tracker, pinching and bending slowly. */
     std::unique_ptr<PendingEvent> nextSyntheticEvent()
     {
-        const auto t = (float) frame++ / 60.0f;
+        const auto t = (float) ((double) frame++ / frameRate);
 
         if (frame % 6 == 0)
         {
@@ -219,8 +313,9 @@ KORVEL_LEAP_EXPORT leap::Result LeapPollConnection (leap::Connection connection,
     s.polling = true;
     s.changed.notify_all();
 
-    // The unscripted stream runs at 60 frames a second.
-    const auto wait = std::chrono::milliseconds (s.scripted ? (int) timeoutMs : std::min ((int) timeoutMs, 16));
+    // The unscripted stream runs at its frame rate.
+    const auto wait = std::chrono::milliseconds (s.scripted ? (int) timeoutMs
+                                                            : std::min ((int) timeoutMs, (int) (1000.0 / s.frameRate)));
     s.changed.wait_for (guard, wait, [&] { return ! s.queue.empty() || s.closed; });
     s.polling = false;
 
@@ -242,6 +337,10 @@ KORVEL_LEAP_EXPORT leap::Result LeapPollConnection (leap::Connection connection,
     s.queue.pop_front();
     message->type = s.current->type;
     message->event = s.current->record();
+
+    if (s.stamps != nullptr && message->type == leap::eventTracking)
+        s.stamps->add (std::chrono::steady_clock::now());
+
     return leap::success;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include <signal.h>
+
 namespace
 {
 volatile std::sig_atomic_t interrupted = 0;
@@ -21,6 +23,7 @@ int usage()
                  "  --port P           where it listens for Korvel (default 24990)\n"
                  "  --korvel-port P    where Korvel listens for phones (default 24991)\n"
                  "  --rate HZ          frames a second once Korvel asks for data (default 50)\n"
+                 "  --stamp            prints \"sent NS\" for each frame, when it left on the steady clock\n"
                  "It announces itself to Korvel on this machine every second; choose it in the\n"
                  "phone device's connection window.\n";
     return 2;
@@ -55,6 +58,8 @@ int main (int argc, char** argv)
                 options.korvelPort = std::stoi (value());
             else if (arg == "--rate")
                 options.rateHz = std::stod (value());
+            else if (arg == "--stamp")
+                options.stampFrames = true;
             else
                 return usage();
         }
@@ -75,8 +80,14 @@ int main (int argc, char** argv)
     std::cout << "phone-app-sim: \"" << options.name << "\" (" << options.id << ") listening on port "
               << phone.getPort() << ", announcing itself to 127.0.0.1:" << options.korvelPort << std::endl;
 
-    std::signal (SIGINT, [] (int) { interrupted = 1; });
-    std::signal (SIGTERM, [] (int) { interrupted = 1; });
+    // A write the signal interrupts is not restarted, so that output to a reader that stopped reading does not keep
+    // it from ending.
+    struct sigaction action
+    {
+    };
+    action.sa_handler = [] (int) { interrupted = 1; };
+    sigaction (SIGINT, &action, nullptr);
+    sigaction (SIGTERM, &action, nullptr);
     size_t shown = 0;
 
     while (! interrupted)
@@ -86,6 +97,11 @@ int main (int argc, char** argv)
 
         for (; shown < commands.size(); ++shown)
             std::cout << "received " << commands[shown].getAddress() << std::endl;
+
+        for (const auto sent : phone.takeFrameStamps())
+            std::cout << "sent " << sent << "\n";
+
+        std::cout.flush();
     }
 
     return 0;
