@@ -471,8 +471,12 @@ TEST_F (PhoneControllerTest, TheSimulatedPhoneAppStreamsToItsDeviceAndTakesItsCo
     ASSERT_TRUE (app.waitForCommand ("/vibrate"));
 
     for (auto& command : app.getCommands())
+    {
         if (command.getAddress() == "/vibrate")
+        {
             EXPECT_EQ (command.getArgument (0).getInt32(), 1);
+        }
+    }
 
     for (auto& d : sender.sent)
         EXPECT_TRUE (d.host.startsWith ("127.")) << d.host << " " << d.address;

@@ -179,8 +179,20 @@ TEST_F (PhoneDiscovererTest, AFloodOfAnswersWaitsInABoundedNumberAndListsABounde
         ASSERT_TRUE (udp.sendTo (phoneInfo ("fake" + std::to_string (i), "10.0.0.1", "Fake"), "127.0.0.1",
                                  discoverer().getAnswerPort()));
 
-    for (int waited = 0; discoverer().getNumDroppedAnswers() == 0 && waited < 5000; ++waited)
+    // Every answer the receive thread reads either waits or is dropped. Wait until it has read them all (or,
+    // should the system have dropped some of the datagrams, until none has come for half a second): one read
+    // after the pump below would wait again.
+    const auto accounted = [this]
+    { return discoverer().getNumDroppedAnswers() + (std::uint64_t) discoverer().getNumWaitingAnswers(); };
+    auto lastAccounted = accounted();
+
+    for (int waited = 0, quiet = 0; lastAccounted < (std::uint64_t) sent && quiet < 500 && waited < 10000; ++waited)
+    {
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        const auto now = accounted();
+        quiet = now == lastAccounted ? quiet + 1 : 0;
+        lastAccounted = now;
+    }
 
     EXPECT_GT (discoverer().getNumDroppedAnswers(), 0u);
     EXPECT_EQ (discoverer().getNumWaitingAnswers(), PhoneDiscoverer::maxWaitingAnswers);

@@ -36,7 +36,9 @@ TEST_F (ColourPaletteTest, TwentySwatchesOfTheHuesInSixColumnsOnA150By126Palette
         EXPECT_EQ (swatch->getColour(), toColour (getPaletteSwatchColour (c.index))) << c.index;
 
         if (c.colour != 0)
+        {
             EXPECT_EQ (swatch->getColour().getARGB(), c.colour) << c.index;
+        }
     }
 }
 

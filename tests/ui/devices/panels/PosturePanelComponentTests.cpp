@@ -141,7 +141,9 @@ TEST_F (PosturePanel, GridHasTwoThreeOrFourColumnsAndTheWidthGrowsByThirds)
         EXPECT_EQ (p.getPostureButton (c.columns - 1).getY(), 81) << "the first row holds the columns";
 
         if (c.numPostures > c.columns)
+        {
             EXPECT_EQ (p.getPostureButton (c.columns).getBounds().getTopLeft(), juce::Point<int> (10, 121));
+        }
     }
 
     // The header: save, delete and undo from the right, the label from the left, 15 below the title.

@@ -178,7 +178,9 @@ TEST_F (PostureRecognitionTest, ScriptedTestOfNinePosturesScoresAndWritesASigned
         clock.advance (1000);
 
         if (i == 269)
+        {
             EXPECT_EQ (progressText(), "269 / 270");
+        }
 
         if (i % 2 == 0)
         {
