@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <ifaddrs.h>
 #include <limits>
 #include <mutex>
@@ -55,6 +57,26 @@ bool readInteger (const nlohmann::json& object, const char* key, T& out)
     }
 
     return false;
+}
+
+/** The port the environment names in place of the timing's, if it names one. */
+std::optional<std::uint16_t> announcementPortDouble()
+{
+    const auto* text = std::getenv (announcementPortDoubleVariable);
+
+    if (text == nullptr || *text == 0)
+        return std::nullopt;
+
+    char* end = nullptr;
+    errno = 0;
+    const auto value = std::strtol (text, &end, 10);
+
+    if (errno == 0 && *end == 0 && value >= 1 && value <= 65535)
+        return static_cast<std::uint16_t> (value);
+
+    std::fprintf (stderr, "sensorlink: %s=\"%s\" is no UDP port (1 to 65535); announcements are heard on %u\n",
+                  announcementPortDoubleVariable, text, static_cast<unsigned> (getTiming().announcementPort));
+    return std::nullopt;
 }
 } // namespace
 
@@ -416,7 +438,7 @@ std::variant<std::unique_ptr<NetworkAnnouncement>, IoFailure> NetworkAnnouncemen
     if (socket->fd < 0)
         return failureFromErrno (errno);
 
-    const auto address = socketAddress ({ 0, 0, 0, 0 }, getTiming().announcementPort);
+    const auto address = socketAddress ({ 0, 0, 0, 0 }, announcementPortDouble().value_or (getTiming().announcementPort));
 
     if (::bind (socket->fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
         return failureFromErrno (errno);

@@ -16,6 +16,15 @@
 
 namespace sensorlib
 {
+/**
+    A port number here (1 to 65535) is listened on in place of 10000: a
+    simulated module on this machine announces itself there, and another
+    program holding 10000, or a module announcing to it, goes unheard. It is
+    for trying and testing; a value that is no port is named on the standard
+    error stream and ignored.
+*/
+inline constexpr const char* announcementPortDoubleVariable = "SENSORLINK_ANNOUNCEMENT_PORT_DOUBLE";
+
 /** One accepted announcement of a sensor module on the network. */
 struct NetworkAnnouncementMessage
 {
@@ -71,7 +80,10 @@ public:
     static constexpr std::size_t maxModulesPerSender = 8;
     static constexpr std::size_t maxModules = 256;
 
-    /** Binds the port; the failure when it cannot (another program holds it, say). */
+    /**
+        Binds the port: the timing's, or the one the environment variable
+        below names; the failure when it cannot (another program holds it, say).
+    */
     static std::variant<std::unique_ptr<NetworkAnnouncement>, IoFailure> create();
 
     /** Stops listening; once this returns no callback starts. The thread ends on its own. */

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -42,6 +44,28 @@ std::unique_ptr<NetworkAnnouncement> listen()
     EXPECT_TRUE (std::holds_alternative<std::unique_ptr<NetworkAnnouncement>> (created));
     return std::move (std::get<std::unique_ptr<NetworkAnnouncement>> (created));
 }
+
+/**
+    A listener once the port is free: an earlier listener's thread lets go of
+    it a moment after its owner is gone, and another copy of these tests may
+    hold the well-known port for a moment. Nothing when it stays held.
+*/
+std::unique_ptr<NetworkAnnouncement> listenOnceFree()
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+
+    while (std::chrono::steady_clock::now() < giveUp)
+    {
+        auto created = NetworkAnnouncement::create();
+
+        if (auto* made = std::get_if<std::unique_ptr<NetworkAnnouncement>> (&created))
+            return std::move (*made);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+
+    return nullptr;
+}
 } // namespace
 
 TEST (NetworkAnnouncement, MinimalAnnouncementOnPort10000IsListedThenExpires)
@@ -49,14 +73,28 @@ TEST (NetworkAnnouncement, MinimalAnnouncementOnPort10000IsListedThenExpires)
     Timing timing;
     timing.announcementExpiry = std::chrono::milliseconds (300);
     ScopedTiming scoped (timing);
-    auto listener = listen();
-    std::atomic<int> calls { 0 };
-    EXPECT_EQ (listener->addCallback ([&] (auto&) { ++calls; }), 0u);
-    EXPECT_EQ (listener->addCallback ([&] (auto&) { ++calls; }), 1u);
 
-    sendDatagram (10000, R"({"name":"Module","sn":"42","ip":"127.0.0.1","send":9000,"receive":8000})");
+    auto listener = listenOnceFree();
+    ASSERT_NE (listener, nullptr) << "UDP port 10000 stayed held by another program";
+
+    // Other modules on the machine may announce there too: only this test's serial number counts.
+    const auto serial = "minimal-" + std::to_string (::getpid());
+    const auto own = [&] (const std::vector<NetworkAnnouncementMessage>& messages)
+    {
+        std::vector<NetworkAnnouncementMessage> found;
+        std::copy_if (messages.begin(), messages.end(), std::back_inserter (found),
+                      [&] (auto& m) { return m.serialNumber == serial; });
+        return found;
+    };
+
+    std::atomic<int> calls { 0 };
+    const auto countOwn = [&] (const NetworkAnnouncementMessage& m) { calls += m.serialNumber == serial ? 1 : 0; };
+    EXPECT_EQ (listener->addCallback (countOwn), 0u);
+    EXPECT_EQ (listener->addCallback (countOwn), 1u);
+
+    sendDatagram (10000, R"({"name":"Module","sn":")" + serial + R"(","ip":"127.0.0.1","send":9000,"receive":8000})");
     ASSERT_TRUE (eventually ([&] { return calls == 2; }));
-    auto messages = listener->getMessages();
+    auto messages = own (listener->getMessages());
     ASSERT_EQ (messages.size(), 1u);
     const auto& m = messages[0];
     EXPECT_EQ (m.name, "Module");
@@ -73,7 +111,42 @@ TEST (NetworkAnnouncement, MinimalAnnouncementOnPort10000IsListedThenExpires)
     EXPECT_EQ (udp.receive_port, 9000);
     EXPECT_EQ (displayText (toUdpConfig (m)), "UDP 127.0.0.1:8000, 9000");
 
-    EXPECT_TRUE (eventually ([&] { return listener->getMessages().empty(); }));
+    EXPECT_TRUE (eventually ([&] { return own (listener->getMessages()).empty(); }));
+}
+
+TEST (NetworkAnnouncement, ThePortTheEnvironmentNamesIsListenedOnInPlaceOfTheTimings)
+{
+    struct Setting
+    {
+        ~Setting() { ::unsetenv (announcementPortDoubleVariable); }
+    } unsetAtEnd;
+
+    Timing timing;
+    timing.announcementPort = freeUdpPort();
+    ScopedTiming scoped (timing);
+    const auto heardOn = [] (std::uint16_t port)
+    {
+        auto listener = listenOnceFree();
+
+        if (listener == nullptr)
+            return false;
+
+        std::atomic<int> calls { 0 };
+        listener->addCallback ([&] (auto&) { ++calls; });
+        sendDatagram (port, R"({"name":"Module","sn":"1","ip":"127.0.0.1"})");
+        return eventually ([&] { return calls == 1; });
+    };
+
+    const auto doubled = freeUdpPort();
+    ASSERT_EQ (::setenv (announcementPortDoubleVariable, std::to_string (doubled).c_str(), 1), 0);
+    EXPECT_TRUE (heardOn (doubled));
+
+    // What is no port leaves the timing's.
+    for (const auto* notAPort : { "", "0", "65536", "-1", "10000x", "port" })
+    {
+        ASSERT_EQ (::setenv (announcementPortDoubleVariable, notAPort, 1), 0);
+        EXPECT_TRUE (heardOn (timing.announcementPort)) << '"' << notAPort << '"';
+    }
 }
 
 TEST (NetworkAnnouncement, RepeatsUpdateOneEntryAndRemovedCallbacksStop)
