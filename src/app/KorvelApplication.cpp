@@ -12,6 +12,7 @@
 #include "devices/gloves/DuverGloveDeviceManager.h"
 #include "devices/gloves/GloveKinds.h"
 #include "devices/other/OtherKinds.h"
+#include "devices/other/PhoneDiscoverer.h"
 #include "devices/other/XsensController.h"
 #include "devices/ring/RingKinds.h"
 #include "model/ProjectFiles.h"
@@ -154,6 +155,13 @@ void KorvelApplication::installLoopbackTargets()
     // The streaming software's handshake port, and the suit's base port.
     if (const auto suit = LoopbackTarget::fromEnvironment ("KORVEL_SUIT_HANDSHAKE_DOUBLE", 2))
         XsensController::setFactoryNetwork ({ { suit->address, suit->ports[0] }, suit->ports[1] });
+
+    // The port the phones listen on, and the one their answers and data come to.
+    if (const auto phone = LoopbackTarget::fromEnvironment ("KORVEL_PHONE_DISCOVERY_DOUBLE", 2))
+    {
+        PhoneDiscoverer::setPorts ({ phone->ports[0], phone->ports[1] });
+        PhoneDiscoverer::setCallOutTarget (phone->address);
+    }
 }
 
 void KorvelApplication::showMidiPortNoticeIfNeeded()

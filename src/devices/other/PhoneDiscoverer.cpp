@@ -13,6 +13,7 @@ namespace
 {
 std::atomic<int> phonePort { PhoneDiscoverer::Ports().phone };
 std::atomic<int> answerPort { PhoneDiscoverer::Ports().answers };
+std::atomic<std::uint32_t> callOutTarget { 0 };
 
 constexpr const char* answerAddress = "/phone/info";
 
@@ -33,6 +34,8 @@ void PhoneDiscoverer::setPorts (Ports ports) noexcept
 }
 
 PhoneDiscoverer::Ports PhoneDiscoverer::getPorts() noexcept { return { phonePort.load(), answerPort.load() }; }
+
+void PhoneDiscoverer::setCallOutTarget (std::uint32_t address) noexcept { callOutTarget.store (address); }
 
 PhoneDiscoverer::PhoneDiscoverer()
 {
@@ -105,6 +108,19 @@ void PhoneDiscoverer::tick()
 
 void PhoneDiscoverer::callOut()
 {
+    if (const auto target = callOutTarget.load(); target != 0)
+    {
+        // The phone answers to the address the call-out names: the target's own, on this machine.
+        const auto address = juce::IPAddress ((juce::uint32) target).toString();
+        OscMessage whosThere ("/whos/there");
+        whosThere.addString (address.toStdString());
+
+        for (int copy = 0; copy < copiesPerCallOut; ++copy)
+            send (whosThere, address, phonePort.load());
+
+        return;
+    }
+
     for (auto& local : getLocalIPv4Addresses())
     {
         OscMessage whosThere ("/whos/there");

@@ -8,6 +8,7 @@
 #include "outputs/OscReceiver.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -62,6 +63,9 @@ public:
 
     static void setPorts (Ports ports) noexcept;
     static Ports getPorts() noexcept;
+
+    /** An address (host order) that the call-outs go to in place of every network's broadcast; 0 for those. */
+    static void setCallOutTarget (std::uint32_t address) noexcept;
 
     /** Message thread. After removeListener returns, the listener is called no more. */
     void addListener (Listener* listener);

@@ -107,6 +107,33 @@ TEST_F (PhoneDiscovererTest, EveryThreeSecondsEachLocalNetworkGetsFiveCallOutsAn
     EXPECT_EQ (sender.take().size(), 10u) << "again at the next tick";
 }
 
+TEST_F (PhoneDiscovererTest, ACallOutTargetTakesEveryCallOutInPlaceOfTheNetworksBroadcasts)
+{
+    struct Target
+    {
+        Target() { PhoneDiscoverer::setCallOutTarget (0x7f000001); }
+        ~Target() { PhoneDiscoverer::setCallOutTarget (0); }
+    } target;
+
+    PhoneDiscoverer::setPorts ({ 31337, 0 });
+    machine.add ("lo", "127.0.0.1");
+    machine.add ("wlan0", "192.168.1.20");
+    discoverer();
+    advance (PhoneDiscoverer::callOutIntervalMs);
+    const auto sent = sender.take();
+    ASSERT_EQ (sent.size(), 5u);
+
+    // The call-out names the target as where to answer.
+    for (const auto& callOut : sent)
+    {
+        EXPECT_EQ (callOut.address, "/whos/there");
+        EXPECT_EQ (callOut.host, "127.0.0.1");
+        EXPECT_EQ (callOut.port, 31337);
+        ASSERT_EQ (callOut.message.getNumArguments(), 1);
+        EXPECT_EQ (callOut.message.getArgument (0).getString(), "127.0.0.1");
+    }
+}
+
 TEST_F (PhoneDiscovererTest, AnAnswerListsThePhoneWhereItCameFromAndAsksItForData)
 {
     ChangeCounter changes;
