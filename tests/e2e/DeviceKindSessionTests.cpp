@@ -335,9 +335,10 @@ TEST_F (HandMappedDevice, NotesPlayedIntoTheMidiInterfaceSendTheirMappedOscMessa
 
 TEST_F (HandMappedDevice, TheSimulatedSensorModulesAccessoryButtonPlaysItsMappedNote)
 {
-    // A serial number of its own, so that no other simulated module on the machine is taken for it.
+    // Announced to the user's own port, where the program listens; a serial number of its own besides.
     const auto serial = "IMU-" + std::to_string (getpid());
-    PeerProcess module ({ KORVEL_SENSORLINK_SIM, "--udp", "0", "--buttons", "--announce", "--rate", "50", "--name",
+    PeerProcess module ({ KORVEL_SENSORLINK_SIM, "--udp", "0", "--buttons", "--announce",
+                          std::to_string (user.announcementPort), "--rate", "50", "--name",
                           "IMU Module " + std::to_string (getpid()), "--sn", serial });
     ASSERT_TRUE (module.readLine (10000).has_value()) << "the simulated module did not start";
     startOnNewProject();
@@ -674,10 +675,11 @@ TEST_F (HandMappedDevice, TheSimulatedSuitsHandsDistanceMovesItsMappedController
 
 TEST_F (HandMappedDevice, TheSimulatedPhoneAppsTiltMovesItsMappedController)
 {
-    // The phone app announces itself on the phones' fixed ports and streams once the program asks it to, telling
-    // when it sent each frame: 25 frames a second, 40 ms apart, so that each message reaches the port before the
-    // next frame.
-    PeerProcess phone ({ KORVEL_PHONE_APP_SIM, "--rate", "25", "--stamp" });
+    // The phone app listens and announces itself on the user's own ports, where the program hears it in place of
+    // the phones' fixed ports, and streams once the program asks it to, telling when it sent each frame: 25 frames
+    // a second, 40 ms apart, so that each message reaches the port before the next frame.
+    PeerProcess phone ({ KORVEL_PHONE_APP_SIM, "--port", std::to_string (user.phonePort), "--korvel-port",
+                         std::to_string (user.phoneAnswerPort), "--rate", "25", "--stamp" });
     ASSERT_TRUE (phone.readLine (10000).has_value()) << "the simulated phone app did not start";
     startOnNewProject();
     addDevice (MenuEntry::sondi);

@@ -38,10 +38,10 @@ protected:
         if (HasFatalFailure())
             return;
 
-        // A serial number of its own, so that no other simulated glove on the machine is taken for it.
-        glove = std::make_unique<PeerProcess> (
-            std::vector<std::string> { KORVEL_SENSORLINK_SIM, "--udp", "0", "--glove", "--announce", "--name",
-                                       "Ondo Glove Left", "--sn", "OG-" + std::to_string (getpid()) });
+        // Announced to the user's own port, where the program listens; a serial number of its own besides.
+        glove = std::make_unique<PeerProcess> (std::vector<std::string> {
+            KORVEL_SENSORLINK_SIM, "--udp", "0", "--glove", "--announce", std::to_string (user.announcementPort),
+            "--name", "Ondo Glove Left", "--sn", "OG-" + std::to_string (getpid()) });
         ASSERT_TRUE (glove->readLine (10000).has_value()) << "the simulated glove did not start";
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Waiting.h"
 #include "support/TemporaryFolder.h"
 
 #include <juce_core/juce_core.h>
@@ -9,7 +10,13 @@
 
 #include <sys/stat.h>
 
-/** One user of the computer: a home folder with the settings of an earlier run, and a runtime folder. */
+/**
+    One user of the computer: a home folder with the settings of an earlier
+    run, a runtime folder, and UDP ports of its own where the program would
+    otherwise listen on the well-known ones, so that another copy of the
+    program or of the tests on the machine neither hears nor takes what is
+    meant for this one.
+*/
 struct ProgramUser
 {
     /**
@@ -46,9 +53,18 @@ struct ProgramUser
                  "XDG_CONFIG_HOME=" + path (home.getChildFile (".config")), "XDG_RUNTIME_DIR=" + path (runtime),
                  // The program's port is a double: no notice about a missing sequencer comes in between.
                  "KORVEL_VIRTUAL_MIDI_DOUBLE=" + std::to_string (midiPort),
+                 "SENSORLINK_ANNOUNCEMENT_PORT_DOUBLE=" + std::to_string (announcementPort),
+                 "KORVEL_PHONE_DISCOVERY_DOUBLE=127.0.0.1:" + std::to_string (phonePort) + ":" +
+                     std::to_string (phoneAnswerPort),
                  "PATH=" + path (home.getChildFile ("bin")) };
     }
 
     testing_support::TemporaryFolder home;
     juce::File runtime;
+
+    /** Where simulated sensor modules and gloves announce themselves to this user's program. */
+    const int announcementPort = sensorlink_test::freeUdpPort();
+
+    /** Where this user's simulated phone listens, and where the program hears the phones. */
+    const int phonePort = sensorlink_test::freeUdpPort(), phoneAnswerPort = sensorlink_test::freeUdpPort();
 };

@@ -5,8 +5,12 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace
@@ -44,6 +48,51 @@ std::string readTitle (Display* display, ::Window window)
     }
 
     return title;
+}
+
+/** The process that made a window, as the framework names it on each; 0 when the window does not say. */
+int processOf (Display* display, ::Window window)
+{
+    const auto pidAtom = XInternAtom (display, "_NET_WM_PID", True);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    int pid = 0;
+
+    if (pidAtom != None &&
+        XGetWindowProperty (display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                            &data) == Success &&
+        data != nullptr)
+    {
+        if (format == 32 && count == 1)
+            pid = (int) *reinterpret_cast<const unsigned long*> (data);
+
+        XFree (data);
+    }
+
+    return pid;
+}
+
+/**
+    Whether a process's main thread (a program's message thread) sleeps, as it
+    does waiting for its next event, rather than running or waiting to run;
+    nothing when the process is gone.
+*/
+std::optional<bool> mainThreadSleeps (int pid)
+{
+    const auto id = std::to_string (pid);
+    std::ifstream stat ("/proc/" + id + "/task/" + id + "/stat");
+    std::string text;
+    std::getline (stat, text);
+
+    // "pid (name) state ...": the name may hold blanks and parentheses, the state follows the last ')'.
+    const auto nameEnd = text.rfind (')');
+
+    if (nameEnd == std::string::npos || nameEnd + 2 >= text.size() || text[nameEnd + 2] == 'Z')
+        return std::nullopt;
+
+    return text[nameEnd + 2] == 'S';
 }
 
 void collectWindows (Display* display, ::Window window, std::vector<XSession::Window>& windows)
@@ -394,4 +443,36 @@ void XSession::settle (int ms)
 {
     XSync (display, False);
     std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+    waitForProgramsToRest();
+}
+
+void XSession::waitForProgramsToRest (int timeoutMs)
+{
+    std::vector<int> programs;
+
+    for (const auto& window : getWindows())
+        if (const auto pid = processOf (display, (::Window) window.id);
+            pid > 0 && std::find (programs.begin(), programs.end(), pid) == programs.end())
+            programs.push_back (pid);
+
+    // A program woken by input runs (or waits to run) until it has handled it and everything that followed from it
+    // at once; seen asleep twice in a row, a moment apart, it has. A program that never rests is left to the
+    // conditions the test waits on next.
+    const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    for (const auto pid : programs)
+    {
+        for (int restingSeen = 0; restingSeen < 2 && Clock::now() < end;)
+        {
+            const auto sleeps = mainThreadSleeps (pid);
+
+            if (! sleeps.has_value())
+                break;
+
+            restingSeen = *sleeps ? restingSeen + 1 : 0;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    XSync (display, False);
 }

@@ -69,8 +69,15 @@ public:
     /** The colour of one pixel of the screen. */
     juce::Colour getPixel (juce::Point<int> screenPosition);
 
-    /** Lets the server process what was sent and waits a little for the program to answer it. */
+    /**
+        Lets the server process what was sent, waits a little, then until every
+        program with a window on the screen has handled it (its message thread
+        asleep again), however long a busy machine makes that.
+    */
     void settle (int ms = 150);
+
+    /** Waits until every program with a window on the screen rests, up to the time-out. */
+    void waitForProgramsToRest (int timeoutMs = 10000);
 
 private:
     struct _XDisplay* display = nullptr;
