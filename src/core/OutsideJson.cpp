@@ -18,20 +18,6 @@ bool isWhitespace (char c) noexcept
 
 bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
 
-int hexValue (char c) noexcept
-{
-    if (isDigit (c))
-        return c - '0';
-
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-
-    return -1;
-}
-
 void appendUtf8 (std::string& out, std::uint32_t c)
 {
     if (c < 0x80)
@@ -310,7 +296,8 @@ private:
 
         for (int i = 0; i < 4; ++i)
         {
-            const auto digit = hexValue (text[pos++]);
+            const auto digit =
+                juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) text[pos++]);
 
             if (digit < 0)
                 return std::nullopt;
