@@ -48,37 +48,14 @@ KorvelOscControl::~KorvelOscControl()
 {
     receiver.disconnect();
     receiver.removeListener (this);
-    cancelPendingUpdate();
 }
 
 int KorvelOscControl::getBoundPort() const { return receiver.getBoundPort(); }
 
 void KorvelOscControl::oscMessageReceived (const OscMessage& message)
 {
-    const auto command = OscControlCommand::read (message);
-
-    if (! command.has_value())
-        return;
-
-    if (const auto scope = waitingRequests.write (1); scope.blockSize1 > 0)
-        requests[(std::size_t) scope.startIndex1] = *command;
-
-    triggerAsyncUpdate();
-}
-
-void KorvelOscControl::handleAsyncUpdate()
-{
-    while (waitingRequests.getNumReady() > 0)
-    {
-        OscControlCommand command;
-
-        {
-            const auto scope = waitingRequests.read (1);
-            command = requests[(std::size_t) scope.startIndex1];
-        }
-
-        carryOut (command);
-    }
+    if (const auto command = OscControlCommand::read (message))
+        requests.post (*command);
 }
 
 void KorvelOscControl::carryOut (const OscControlCommand& command)

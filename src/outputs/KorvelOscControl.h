@@ -1,11 +1,10 @@
 #pragma once
 
+#include "core/MessageThreadMailbox.h"
 #include "outputs/OscControlCommand.h"
 #include "outputs/OscReceiver.h"
 
 #include <juce_events/juce_events.h>
-
-#include <array>
 
 /**
     Remote control over OSC: listens on a UDP port (8888 in the program) and
@@ -18,7 +17,6 @@
     ignored.
 */
 class KorvelOscControl final : private OscReceiver::Listener,
-                               private juce::AsyncUpdater,
                                private juce::MessageListener
 {
 public:
@@ -36,13 +34,11 @@ public:
 
 private:
     void oscMessageReceived (const OscMessage& message) override;
-    void handleAsyncUpdate() override;
     void handleMessage (const juce::Message& message) override;
     void carryOut (const OscControlCommand& command);
 
-    // One writer (the receiving thread), one reader (the message thread).
-    juce::AbstractFifo waitingRequests { maxWaitingRequests + 1 };
-    std::array<OscControlCommand, maxWaitingRequests + 1> requests {};
+    MessageThreadMailbox<OscControlCommand, maxWaitingRequests> requests { [this] (OscControlCommand& command)
+                                                                           { carryOut (command); } };
 
     OscReceiver receiver { OscReceiver::Bundles::ignored }; // last: its thread stops before the rest goes
 
