@@ -6,7 +6,8 @@
 #include <memory>
 #include <optional>
 
-// Readers of documents from outside refuse deeper nesting, so that a datagram of brackets cannot exhaust the stack.
+// Readers of documents from outside (JSON datagrams, XML files) refuse deeper nesting: far deeper than
+// anything the program or a peer writes, far shallower than what would exhaust a stack.
 constexpr int maxOutsideNestingDepth = 512;
 
 /** Four dot-separated decimal numbers of at most 255 each (leading zeros allowed). */
@@ -24,9 +25,6 @@ bool isDecimalString (const juce::String& text);
     Nothing for anything else ("2x", "", " 2", "1.5").
 */
 std::optional<juce::int64> readStrictInteger (const juce::var& stored);
-
-// Far deeper than any file the program writes, far shallower than what the framework's recursive readers can take.
-constexpr int maxOutsideNestingDepth = 512;
 
 /**
     Parses an XML document from the bytes of a file, as the program reads all
