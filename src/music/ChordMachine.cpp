@@ -14,17 +14,6 @@ std::array<std::atomic<float>, ChordMachine::numChords> latestTriggerValues {};
 
 } // namespace
 
-class ChordMachine::MailboxTimer final : public ClockTimer
-{
-public:
-    explicit MailboxTimer (ChordMachine& o) : owner (o) { startTimer (mailboxIntervalMs); }
-    ~MailboxTimer() override { stopTimer(); }
-    void timerCallback() override { owner.deliverToEditors(); }
-
-private:
-    ChordMachine& owner;
-};
-
 //==============================================================================
 ChordMachine::ChordMachine (juce::ValueTree& node, Scene* scene)
     : Instrument (IDs::CHORDMACHINE, "Chord Machine", scene),
@@ -47,12 +36,13 @@ ChordMachine::ChordMachine (juce::ValueTree& node, Scene* scene)
     velocityParameter = addParameter (IDs::Velocity, "Velocity", 0.0f, 127.0f);
     spreadParameter = addParameter (IDs::NoteSpread, "Note Spread", 0.0f, 300.0f);
 
-    // The device thread only leaves the value for the editors; the timer tells them.
+    // The device thread only leaves the value for the editors; the message thread tells them.
     velocityParameter->setValueCallback (
         [this] (float value)
         {
             latestVelocity.store (value, std::memory_order_relaxed);
             velocityChanged.store (true, std::memory_order_release);
+            played.wake();
         });
 
     spreadParameter->setValueCallback (
@@ -60,15 +50,14 @@ ChordMachine::ChordMachine (juce::ValueTree& node, Scene* scene)
         {
             latestSpread.store (value, std::memory_order_relaxed);
             spreadChanged.store (true, std::memory_order_release);
+            played.wake();
         });
 
     setTree (node);
-    mailboxTimer = std::make_unique<MailboxTimer> (*this);
 }
 
 ChordMachine::~ChordMachine()
 {
-    mailboxTimer = nullptr;
     velocityParameter->setValueCallback (nullptr);
     spreadParameter->setValueCallback (nullptr);
 }
@@ -353,34 +342,22 @@ void ChordMachine::eventEnded (const std::shared_ptr<InputCombination>& combinat
 void ChordMachine::announceChordPlayed (int index)
 {
     // A full mailbox (the message thread stalled for a while) drops the report, never the chord.
-    const auto scope = playedFifo.write (1);
-
-    if (scope.blockSize1 > 0)
-        played[(size_t) scope.startIndex1] = index;
+    played.post (index);
 }
 
-void ChordMachine::deliverToEditors()
+void ChordMachine::deliverToEditors() { played.deliverNow(); }
+
+void ChordMachine::chordPlayedReached (int index)
 {
-    for (;;)
-    {
-        int index = -1;
+    // The same chord again is still news to the editor: it hears the property announced.
+    if (tree.hasProperty (IDs::ChordPlayed) && (int) tree[IDs::ChordPlayed] == index)
+        tree.sendPropertyChangeMessage (IDs::ChordPlayed);
+    else
+        tree.setProperty (IDs::ChordPlayed, index, nullptr);
+}
 
-        {
-            const auto scope = playedFifo.read (1);
-
-            if (scope.blockSize1 == 0)
-                break;
-
-            index = played[(size_t) scope.startIndex1];
-        }
-
-        // The same chord again is still news to the editor: it hears the property announced.
-        if (tree.hasProperty (IDs::ChordPlayed) && (int) tree[IDs::ChordPlayed] == index)
-            tree.sendPropertyChangeMessage (IDs::ChordPlayed);
-        else
-            tree.setProperty (IDs::ChordPlayed, index, nullptr);
-    }
-
+void ChordMachine::parameterValuesReached()
+{
     if (velocityChanged.exchange (false, std::memory_order_acquire))
     {
         const auto value = latestVelocity.load (std::memory_order_relaxed);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Clock.h"
+#include "core/MessageThreadMailbox.h"
 #include "model/InputCombination.h"
 #include "music/Chord.h"
 #include "music/Instrument.h"
@@ -20,8 +20,9 @@ class MidiOutputManager;
     Chords are played on the device thread without allocating or locking once
     warm; previews, stop-all and scene switches play on the message thread.
     What the editors learn of the playing (the chord played, the parameters'
-    live values) is handed over through fixed mailboxes that a message-thread
-    timer empties, so that the device thread never posts a message.
+    live values) is handed over through a fixed mailbox that the message
+    thread empties when woken to it, so that the device thread never posts a
+    message.
 */
 class ChordMachine : public Instrument,
                      public InputCombination::Listener,
@@ -35,9 +36,6 @@ public:
         trigger = 0,
         gate = 1
     };
-
-    /** How often the editors' mailboxes are emptied on the message thread. */
-    static constexpr int mailboxIntervalMs = 20;
 
     /** Follows the live values of the parameters; called on the message thread. */
     class Listener
@@ -74,7 +72,7 @@ public:
     const std::shared_ptr<InstrumentParameter>& getVelocityParameter() const noexcept { return velocityParameter; }
     const std::shared_ptr<InstrumentParameter>& getNoteSpreadParameter() const noexcept { return spreadParameter; }
 
-    /** Empties the mailboxes now, as the timer does. Message thread. */
+    /** Empties the mailbox now, as the wake-up does. Message thread. */
     void deliverToEditors();
 
     //==============================================================================
@@ -94,8 +92,6 @@ public:
     void eventEnded (const std::shared_ptr<InputCombination>& combination) override;
 
 private:
-    class MailboxTimer;
-
     int indexOf (const std::shared_ptr<InputCombination>& combination) const noexcept;
 
     /** The chord whose CHORD node is the given node (or holds it, for a NOTELIST); -1 for none. */
@@ -105,6 +101,8 @@ private:
     void sendAllNoteOffs() const;
     void updatePortIndex();
     void announceChordPlayed (int index);
+    void chordPlayedReached (int index);
+    void parameterValuesReached();
 
     MidiOutputManager* const midi;
 
@@ -117,13 +115,12 @@ private:
     std::shared_ptr<InstrumentParameter> velocityParameter, spreadParameter;
     juce::ListenerList<Listener> listeners;
 
-    // Mailboxes: one writer (the device thread), one reader (the message thread).
-    static constexpr int playedCapacity = 64;
-    juce::AbstractFifo playedFifo { playedCapacity };
-    std::array<int, playedCapacity> played {};
+    // For the editors: one writer (the device thread), one reader (the message thread). The chords
+    // played queue up; the parameters' live values are the latest ones.
     std::atomic<float> latestVelocity { 0.0f }, latestSpread { 0.0f };
     std::atomic<bool> velocityChanged { false }, spreadChanged { false };
-    std::unique_ptr<MailboxTimer> mailboxTimer;
+    MessageThreadMailbox<int, 63> played { [this] (int index) { chordPlayedReached (index); },
+                                           [this] { parameterValuesReached(); } };
 
     JUCE_DECLARE_NON_COPYABLE (ChordMachine)
 };

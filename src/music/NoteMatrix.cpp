@@ -21,17 +21,6 @@ struct NoteMatrix::DeviceThreadHandle
     std::atomic<NoteMatrix*> matrix;
 };
 
-class NoteMatrix::MailboxTimer final : public ClockTimer
-{
-public:
-    explicit MailboxTimer (NoteMatrix& o) : owner (o) { startTimer (mailboxIntervalMs); }
-    ~MailboxTimer() override { stopTimer(); }
-    void timerCallback() override { owner.deliverToEditors(); }
-
-private:
-    NoteMatrix& owner;
-};
-
 //==============================================================================
 NoteMatrix::NoteMatrix (juce::ValueTree& node, Scene* scene)
     : Instrument (IDs::NOTEMATRIX, "Note Matrix", scene),
@@ -53,12 +42,13 @@ NoteMatrix::NoteMatrix (juce::ValueTree& node, Scene* scene)
     velocityParameter = addParameter (IDs::Velocity, "Velocity", 0.0f, 127.0f);
     noteLengthParameter = addParameter (IDs::NoteLength, "Note Length", 50.0f, 3000.0f);
 
-    // The device thread only leaves the value for the editors; the timer tells them.
+    // The device thread only leaves the value for the editors; the message thread tells them.
     velocityParameter->setValueCallback (
         [this] (float value)
         {
             latestVelocity.store (value, std::memory_order_relaxed);
             velocityChanged.store (true, std::memory_order_release);
+            played.wake();
         });
 
     noteLengthParameter->setValueCallback (
@@ -66,15 +56,14 @@ NoteMatrix::NoteMatrix (juce::ValueTree& node, Scene* scene)
         {
             latestNoteLength.store (value, std::memory_order_relaxed);
             noteLengthChanged.store (true, std::memory_order_release);
+            played.wake();
         });
 
     setTree (node);
-    mailboxTimer = std::make_unique<MailboxTimer> (*this);
 }
 
 NoteMatrix::~NoteMatrix()
 {
-    mailboxTimer = nullptr;
     handle->matrix.store (nullptr);
     velocityParameter->setValueCallback (nullptr);
     noteLengthParameter->setValueCallback (nullptr);
@@ -337,30 +326,13 @@ void NoteMatrix::playSequenceStep (int melodyIndex, int step)
 void NoteMatrix::announceNotePlayed (int note)
 {
     // A full mailbox (the message thread stalled for a while) drops the report, never the note.
-    const auto scope = playedFifo.write (1);
-
-    if (scope.blockSize1 > 0)
-        played[(size_t) scope.startIndex1] = note;
+    played.post (note);
 }
 
-void NoteMatrix::deliverToEditors()
+void NoteMatrix::deliverToEditors() { played.deliverNow(); }
+
+void NoteMatrix::parameterValuesReached()
 {
-    for (;;)
-    {
-        int note = -1;
-
-        {
-            const auto scope = playedFifo.read (1);
-
-            if (scope.blockSize1 == 0)
-                break;
-
-            note = played[(size_t) scope.startIndex1];
-        }
-
-        listeners.call ([note] (Listener& l) { l.notePlayed (note); });
-    }
-
     if (velocityChanged.exchange (false, std::memory_order_acquire))
     {
         const auto value = latestVelocity.load (std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "core/MessageThreadMailbox.h"
 #include "model/InputCombination.h"
 #include "music/Instrument.h"
 #include "music/Melody.h"
@@ -39,9 +40,6 @@ public:
 
     /** Shorter notes are played this long. */
     static constexpr int minimumNoteLengthMs = 10;
-
-    /** How often the editors' mailboxes are emptied on the message thread. */
-    static constexpr int mailboxIntervalMs = 20;
 
     /** The editors' view of the playing; called on the message thread. */
     class Listener
@@ -87,7 +85,7 @@ public:
     const std::shared_ptr<InstrumentParameter>& getVelocityParameter() const noexcept { return velocityParameter; }
     const std::shared_ptr<InstrumentParameter>& getNoteLengthParameter() const noexcept { return noteLengthParameter; }
 
-    /** Empties the mailboxes now, as the timer does. Message thread. */
+    /** Empties the mailbox now, as the wake-up does. Message thread. */
     void deliverToEditors();
 
     //==============================================================================
@@ -106,7 +104,7 @@ public:
     void eventEnded (const std::shared_ptr<InputCombination>&) override {}
 
 private:
-    class MailboxTimer;
+    void parameterValuesReached();
     struct DeviceThreadHandle;
 
     /** Message thread: plays the melody at CurrentMelody as a sequence. */
@@ -138,13 +136,13 @@ private:
     std::array<std::unique_ptr<Melody>, numMelodies> melodies;
     juce::ListenerList<Listener> listeners;
 
-    // Mailboxes: one writer (the device thread), one reader (the message thread).
-    static constexpr int playedCapacity = 64;
-    juce::AbstractFifo playedFifo { playedCapacity };
-    std::array<int, playedCapacity> played {};
+    // For the editors: one writer (the device thread), one reader (the message thread). The notes
+    // played queue up; the parameters' live values are the latest ones.
     std::atomic<float> latestVelocity { 0.0f }, latestNoteLength { 0.0f };
     std::atomic<bool> velocityChanged { false }, noteLengthChanged { false };
-    std::unique_ptr<MailboxTimer> mailboxTimer;
+    MessageThreadMailbox<int, 63> played { [this] (int note)
+                                           { listeners.call ([note] (Listener& l) { l.notePlayed (note); }); },
+                                           [this] { parameterValuesReached(); } };
 
     JUCE_DECLARE_NON_COPYABLE (NoteMatrix)
 };

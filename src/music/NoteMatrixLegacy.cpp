@@ -17,17 +17,6 @@ int floorOf (float position) noexcept
 }
 } // namespace
 
-class NoteMatrixLegacy::MailboxTimer final : public ClockTimer
-{
-public:
-    explicit MailboxTimer (NoteMatrixLegacy& o) : owner (o) { startTimer (mailboxIntervalMs); }
-    ~MailboxTimer() override { stopTimer(); }
-    void timerCallback() override { owner.writeCurrentCell(); }
-
-private:
-    NoteMatrixLegacy& owner;
-};
-
 //==============================================================================
 NoteMatrixLegacy::NoteMatrixLegacy (juce::ValueTree& node, Scene* scene)
     : Instrument (IDs::NOTEMATRIXLEGACY, "Note Matrix (Legacy)", scene),
@@ -63,10 +52,9 @@ NoteMatrixLegacy::NoteMatrixLegacy (juce::ValueTree& node, Scene* scene)
     qualifiers->addListener (this);
 
     setTree (node);
-    mailboxTimer = std::make_unique<MailboxTimer> (*this);
 }
 
-NoteMatrixLegacy::~NoteMatrixLegacy() { mailboxTimer = nullptr; }
+NoteMatrixLegacy::~NoteMatrixLegacy() = default;
 
 const std::array<NoteMatrixLegacy::ScaleTable, NoteMatrixLegacy::numModes>& NoteMatrixLegacy::getScaleTables()
 {
@@ -154,6 +142,7 @@ bool NoteMatrixLegacy::updateCurrentCell()
         currentRow.store (row);
         currentColumn.store (column);
         cellChanged.store (true, std::memory_order_release);
+        mailbox.wake();
     }
 
     return changed;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Clock.h"
+#include "core/MessageThreadMailbox.h"
 #include "model/InputCombination.h"
 #include "music/Instrument.h"
 
@@ -22,7 +22,7 @@ class MidiOutputManager;
 
     Movements and events play on the device thread without allocating or
     locking. The current cell reaches the node's CurrentRow and CurrentColumn
-    through a mailbox that a message-thread timer empties.
+    through a mailbox that the message thread empties when woken to it.
 */
 class NoteMatrixLegacy : public Instrument,
                          public InputCombination::Listener,
@@ -33,9 +33,6 @@ public:
 
     /** How far past a row's or column's edge a position must go before the cell moves. */
     static constexpr float hysteresis = 0.08f;
-
-    /** How often the current cell is written to the node, on the message thread. */
-    static constexpr int mailboxIntervalMs = 20;
 
     /** Semitone offsets above the tonic, one per scale degree. */
     struct ScaleTable
@@ -92,7 +89,7 @@ public:
     const std::shared_ptr<InputCombination>& getColumnInput() const noexcept { return columnInput; }
     const std::shared_ptr<InputCombination>& getQualifiers() const noexcept { return qualifiers; }
 
-    /** Writes a changed cell to CurrentRow and CurrentColumn now, as the timer does. Message thread. */
+    /** Writes a changed cell to CurrentRow and CurrentColumn now, as the wake-up does. Message thread. */
     void writeCurrentCell();
 
     //==============================================================================
@@ -108,8 +105,6 @@ public:
     void eventEnded (const std::shared_ptr<InputCombination>&) override {}
 
 private:
-    class MailboxTimer;
-
     bool mayPlay() const noexcept;
     void playCurrentNote();
 
@@ -133,7 +128,7 @@ private:
 
     // The cell last moved to, for the node; written on the device thread.
     std::atomic<bool> cellChanged { false };
-    std::unique_ptr<MailboxTimer> mailboxTimer;
+    MessageThreadMailbox<int, 0> mailbox { {}, [this] { writeCurrentCell(); } }; // the latest cell only, above
 
     JUCE_DECLARE_NON_COPYABLE (NoteMatrixLegacy)
 };

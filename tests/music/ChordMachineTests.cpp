@@ -396,7 +396,7 @@ TEST_F (ChordMachineTest, AVelocityParameterWithAnInputOverridesTheChordsVelocit
     fire();
     EXPECT_EQ (takeMidi().upToFirstOccurrenceOf (" @", false, false), "90 60 127");
 
-    runFor (ChordMachine::mailboxIntervalMs);
+    settle();
     ASSERT_FALSE (recorder.heard.isEmpty());
     EXPECT_TRUE (recorder.heard[recorder.heard.size() - 1].startsWith ("Velocity=150.7"))
         << recorder.heard.joinIntoString (",");

@@ -212,7 +212,7 @@ TEST_F (NoteMatrixLegacyTest, MovementsPlayEachNewCellOnceAndTheCellReachesTheNo
     move (TestDevice::movement1, 4.91f / 8.0f);
     EXPECT_TRUE (takeMidi().startsWith ("92 67 100"));
 
-    runFor (NoteMatrixLegacy::mailboxIntervalMs);
+    settle();
     EXPECT_EQ ((int) grid->getTree()[IDs::CurrentRow], 4);
     EXPECT_EQ ((int) grid->getTree()[IDs::CurrentColumn], 1);
 }

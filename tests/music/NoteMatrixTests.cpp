@@ -237,7 +237,7 @@ TEST_F (NoteMatrixTest, VelocityAndLengthComeFromTheParametersWithAnInputElseFro
     EXPECT_EQ (matrix->getPlayVelocity(), 99);
     EXPECT_EQ (matrix->getPlayNoteLengthMs(), 1525);
 
-    runFor (NoteMatrix::mailboxIntervalMs);
+    settle();
     EXPECT_EQ (recorder.notes.joinIntoString (","), "60,72");
     EXPECT_TRUE (recorder.parameters.contains ("Velocity=99.9")) << recorder.parameters.joinIntoString (",");
     EXPECT_TRUE (recorder.parameters.contains ("NoteLength=1525")) << recorder.parameters.joinIntoString (",");
