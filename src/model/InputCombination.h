@@ -112,6 +112,7 @@ private:
     void processEvent (float value, int position);
     void processState (bool on, int position);
     void processMovement (float value);
+    void endStateEventIfInputsGone();
     bool takeLatch() noexcept;
     void scheduleEventEnd();
 
@@ -126,6 +127,8 @@ private:
     // swallow the next event.
     double latchOpensAt = 0.0;
     bool movementActive = false;
+    bool stateEventActive = false; // a qualifier-only event began and has not ended
+
     std::atomic<float> eventThreshold { 0.4f };
     std::atomic<bool> beingDeleted { false };
 

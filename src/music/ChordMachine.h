@@ -17,11 +17,15 @@ class MidiOutputManager;
     the next chord starts; in "Gate" mode it ends with its event. Velocity and
     note spread can be driven live by the tool's two parameters.
 
-    Chords are played on the device thread without allocating or locking once
-    warm; previews, stop-all and scene switches play on the message thread.
-    What the editors learn of the playing (the chord played, the parameters'
-    live values) is handed over through fixed mailboxes that a message-thread
-    timer empties, so that the device thread never posts a message.
+    Every note the machine starts is ended on the port and channel it was
+    started on, whatever comes next: the chord's end, the note taken out of
+    the chord, Stop all, a mute, a scene switch, the machine deleted. Chords
+    are played and ended on the device thread without allocating or locking
+    once warm; what the message thread asks for (previews, Stop all, scene
+    switches) is handed to the device thread. What the editors learn of the
+    playing (the chord played, the parameters' live values) is handed over
+    through fixed mailboxes that a message-thread timer empties while an
+    editor listens, so that the device thread never posts a message.
 */
 class ChordMachine : public Instrument,
                      public InputCombination::Listener,
@@ -50,8 +54,12 @@ public:
     ChordMachine (juce::ValueTree& node, Scene* scene);
     ~ChordMachine() override;
 
-    void addListener (Listener* listener) { listeners.add (listener); }
-    void removeListener (Listener* listener) { listeners.remove (listener); }
+    /** An editor that follows the playing; the mailboxes are emptied while one listens. Message thread. */
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** Whether the mailboxes' timer runs: only while an editor listens. */
+    bool isDeliveringToEditors() const;
 
     /** Appends a NOTE of that number to the chord's NOTELIST unless it has one; no undo. */
     static void addNoteToChord (juce::ValueTree chord, int midiNumber);
@@ -70,6 +78,9 @@ public:
     static void clearLatestTriggerValues() noexcept;
 
     const Chord& getChord (int index) const { return *chords[(size_t) index]; }
+
+    /** Whether any chord still sounds, or is still being strummed. Device thread. */
+    bool isSounding() const noexcept;
     const std::shared_ptr<InputCombination>& getCombination (int index) const { return combinations[(size_t) index]; }
     const std::shared_ptr<InstrumentParameter>& getVelocityParameter() const noexcept { return velocityParameter; }
     const std::shared_ptr<InstrumentParameter>& getNoteSpreadParameter() const noexcept { return spreadParameter; }
@@ -95,6 +106,7 @@ public:
 
 private:
     class MailboxTimer;
+    class StrumTimer;
 
     int indexOf (const std::shared_ptr<InputCombination>& combination) const noexcept;
 
@@ -102,9 +114,17 @@ private:
     int chordIndexOf (const juce::ValueTree& chordNode) const;
 
     bool muteAndSoloAllow() const noexcept;
-    void sendAllNoteOffs() const;
     void updatePortIndex();
     void announceChordPlayed (int index);
+    void showChordPlayed (int index);
+
+    // The device thread's side.
+    void play (int index, std::optional<int> velocityOverride, std::optional<int> spreadOverride);
+    void endAllChords();
+    bool continueStrums();
+
+    /** Ends every chord on the device thread. Message thread. */
+    void endAllChordsSoon();
 
     MidiOutputManager* const midi;
 
@@ -124,6 +144,9 @@ private:
     std::atomic<float> latestVelocity { 0.0f }, latestSpread { 0.0f };
     std::atomic<bool> velocityChanged { false }, spreadChanged { false };
     std::unique_ptr<MailboxTimer> mailboxTimer;
+
+    // Polled by the device thread while a strum has notes to come; made here so that playing allocates none.
+    const std::shared_ptr<StrumTimer> strumTimer;
 
     JUCE_DECLARE_NON_COPYABLE (ChordMachine)
 };

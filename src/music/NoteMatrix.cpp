@@ -10,21 +10,19 @@
 
 #include <limits>
 
-/**
-    How device-thread work finds its note matrix: the release on the device
-    thread clears it, so a task or sequence step that runs later does nothing,
-    and the device thread never holds (and so never destroys) the tool itself.
-*/
-struct NoteMatrix::DeviceThreadHandle
+namespace
 {
-    explicit DeviceThreadHandle (NoteMatrix* m) : matrix (m) {}
-    std::atomic<NoteMatrix*> matrix;
-};
+/** The note matrix that device-thread work was posted for, or nullptr once it has been released. */
+NoteMatrix* matrixOf (const std::shared_ptr<Instrument::DeviceThreadHandle>& handle) noexcept
+{
+    return static_cast<NoteMatrix*> (handle->instrument.load());
+}
+} // namespace
 
 class NoteMatrix::MailboxTimer final : public ClockTimer
 {
 public:
-    explicit MailboxTimer (NoteMatrix& o) : owner (o) { startTimer (mailboxIntervalMs); }
+    explicit MailboxTimer (NoteMatrix& o) : owner (o) {}
     ~MailboxTimer() override { stopTimer(); }
     void timerCallback() override { owner.deliverToEditors(); }
 
@@ -37,7 +35,7 @@ NoteMatrix::NoteMatrix (juce::ValueTree& node, Scene* scene)
     : Instrument (IDs::NOTEMATRIX, "Note Matrix", scene),
       midi (MidiOutputManager::getInstance()),
       portIndex (MidiOutputManager::virtualPortIndex),
-      handle (std::make_shared<DeviceThreadHandle> (this))
+      mailboxTimer (std::make_unique<MailboxTimer> (*this))
 {
     declareProperty (IDs::CurrentMelody, 0);
     declareProperty (IDs::EndNotesUponSceneSwitch, true);
@@ -69,16 +67,38 @@ NoteMatrix::NoteMatrix (juce::ValueTree& node, Scene* scene)
         });
 
     setTree (node);
-    mailboxTimer = std::make_unique<MailboxTimer> (*this);
 }
 
 NoteMatrix::~NoteMatrix()
 {
     mailboxTimer = nullptr;
-    handle->matrix.store (nullptr);
     velocityParameter->setValueCallback (nullptr);
     noteLengthParameter->setValueCallback (nullptr);
 }
+
+//==============================================================================
+void NoteMatrix::addListener (Listener* listener)
+{
+    listeners.add (listener);
+
+    // What was played while no editor listened is old news.
+    if (! mailboxTimer->isTimerRunning())
+    {
+        while (playedFifo.read (1).blockSize1 > 0) {}
+
+        mailboxTimer->startTimer (mailboxIntervalMs);
+    }
+}
+
+void NoteMatrix::removeListener (Listener* listener)
+{
+    listeners.remove (listener);
+
+    if (listeners.isEmpty())
+        mailboxTimer->stopTimer();
+}
+
+bool NoteMatrix::isDeliveringToEditors() const { return mailboxTimer->isTimerRunning(); }
 
 //==============================================================================
 void NoteMatrix::addNoteToMelody (juce::ValueTree melody, int noteNumber)
@@ -173,7 +193,11 @@ void NoteMatrix::sceneDeactivated()
     if (! endNotesUponSceneSwitch.load())
         return;
 
-    midi->sendMessage (portIndex.load(), juce::MidiMessage::allNotesOff (juce::jlimit (1, 16, midiChannel.load())));
+    callOnDeviceThread (
+        [this] {
+            midi->sendMessage (portIndex.load(),
+                               juce::MidiMessage::allNotesOff (juce::jlimit (1, 16, midiChannel.load())));
+        });
 }
 
 //==============================================================================
@@ -209,7 +233,8 @@ void NoteMatrix::updatePlayParameters (int melodyIndex)
 
 void NoteMatrix::playNote (int note, int velocity, int lengthMs)
 {
-    if (! juce::isPositiveAndBelow (note, 128))
+    // A note-on of velocity 0 is a note-off: it would end a note still sounding, and start none.
+    if (! juce::isPositiveAndBelow (note, 128) || velocity <= 0)
         return;
 
     midi->sendNoteWithLength (portIndex.load (std::memory_order_relaxed), midiChannel.load (std::memory_order_relaxed),
@@ -277,15 +302,12 @@ void NoteMatrix::movementStarted (const std::shared_ptr<InputCombination>& combi
 //==============================================================================
 void NoteMatrix::scheduleNoteForPlayback (int note, int velocity, int lengthMs)
 {
-    DeviceThread::post (
-        [handle = handle, note, velocity, lengthMs]
+    callOnDeviceThread (
+        [this, note, velocity, lengthMs]
         {
-            auto* matrix = handle->matrix.load();
-
-            // Negative notes fail the unsigned comparison too.
-            if (matrix != nullptr && (unsigned) note < 128u)
-                matrix->midi->sendNoteWithLength (matrix->portIndex.load(), matrix->midiChannel.load(), note, velocity,
-                                                  lengthMs);
+            // Negative notes fail the unsigned comparison too; velocity 0 would be a note-off.
+            if ((unsigned) note < 128u && velocity > 0)
+                midi->sendNoteWithLength (portIndex.load(), midiChannel.load(), note, velocity, lengthMs);
         },
         DeviceThread::Delivery::droppable);
 }
@@ -294,15 +316,13 @@ void NoteMatrix::playCurrentMelody()
 {
     const auto index = (int) tree[IDs::CurrentMelody];
 
-    DeviceThread::post (
-        [handle = handle, index]
+    callOnDeviceThread (
+        [this, handle = getDeviceThreadHandle(), index]
         {
-            auto* matrix = handle->matrix.load();
-
-            if (matrix == nullptr || ! juce::isPositiveAndBelow (index, numMelodies))
+            if (! juce::isPositiveAndBelow (index, numMelodies))
                 return;
 
-            const auto count = matrix->melodies[(size_t) index]->getNumNotes();
+            const auto count = melodies[(size_t) index]->getNumNotes();
             auto* thread = DeviceThread::getCurrent();
 
             if (count <= 0 || thread == nullptr)
@@ -312,7 +332,7 @@ void NoteMatrix::playCurrentMelody()
             auto sequence = std::make_shared<EventSequenceTimer> (count, sequenceIntervalMs);
             sequence->onEvent = [handle, index] (int step)
             {
-                if (auto* m = handle->matrix.load())
+                if (auto* m = matrixOf (handle))
                     m->playSequenceStep (index, step);
             };
 
@@ -386,7 +406,8 @@ void NoteMatrix::prepareForDeletion()
 
 void NoteMatrix::releaseOnDeviceThread()
 {
-    handle->matrix.store (nullptr);
+    // The notes it played end by themselves: each was sent with its note-off.
+    stopDeviceThreadCalls();
     detachParameters();
 
     for (auto& melody : melodies)

@@ -24,8 +24,9 @@ class MidiOutputManager;
     Movements play on the device thread without allocating or locking once
     warm; sequences run on the device thread's interval timers. What the
     editors learn (the note played, the parameters' live values) is left in
-    fixed mailboxes that a message-thread timer empties, so that the device
-    thread never posts a message.
+    fixed mailboxes that a message-thread timer empties while an editor
+    listens, so that the device thread never posts a message. Every note goes
+    out with its note-off, on the same port and channel.
 */
 class NoteMatrix : public Instrument,
                    public InputCombination::Listener,
@@ -55,8 +56,12 @@ public:
     NoteMatrix (juce::ValueTree& node, Scene* scene);
     ~NoteMatrix() override;
 
-    void addListener (Listener* listener) { listeners.add (listener); }
-    void removeListener (Listener* listener) { listeners.remove (listener); }
+    /** An editor that follows the playing; the mailboxes are emptied while one listens. Message thread. */
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** Whether the mailboxes' timer runs: only while an editor listens. */
+    bool isDeliveringToEditors() const;
 
     /** Appends a NOTE of that number, stamped with the time now, to the melody's NOTES unless it has one; no undo. */
     static void addNoteToMelody (juce::ValueTree melody, int noteNumber);
@@ -71,7 +76,7 @@ public:
     */
     void scheduleNoteForPlayback (int note, int velocity, int lengthMs);
 
-    /** Device thread: sends the note and tells the editors; notes outside 0-127 send nothing. */
+    /** Device thread: sends the note and tells the editors; notes outside 0-127, or of velocity 0, send nothing. */
     void playNote (int note, int velocity, int lengthMs);
 
     /** Device thread: the velocity and length of the melody's next note, from the parameters or the melody. */
@@ -107,7 +112,6 @@ public:
 
 private:
     class MailboxTimer;
-    struct DeviceThreadHandle;
 
     /** Message thread: plays the melody at CurrentMelody as a sequence. */
     void playCurrentMelody();
@@ -123,7 +127,6 @@ private:
 
     MidiOutputManager* const midi;
     std::atomic<int> portIndex;
-    const std::shared_ptr<DeviceThreadHandle> handle; // what the posted tasks and sequences hold
     std::atomic<bool> muted { false }, soloed { false }, endNotesUponSceneSwitch { false };
     std::atomic<int> midiChannel { 0 };
     std::atomic<bool> retriggerNotesWithQualifiers { true };

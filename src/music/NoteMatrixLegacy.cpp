@@ -20,7 +20,7 @@ int floorOf (float position) noexcept
 class NoteMatrixLegacy::MailboxTimer final : public ClockTimer
 {
 public:
-    explicit MailboxTimer (NoteMatrixLegacy& o) : owner (o) { startTimer (mailboxIntervalMs); }
+    explicit MailboxTimer (NoteMatrixLegacy& o) : owner (o) {}
     ~MailboxTimer() override { stopTimer(); }
     void timerCallback() override { owner.writeCurrentCell(); }
 
@@ -32,7 +32,8 @@ private:
 NoteMatrixLegacy::NoteMatrixLegacy (juce::ValueTree& node, Scene* scene)
     : Instrument (IDs::NOTEMATRIXLEGACY, "Note Matrix (Legacy)", scene),
       midi (MidiOutputManager::getInstance()),
-      portIndex (MidiOutputManager::virtualPortIndex)
+      portIndex (MidiOutputManager::virtualPortIndex),
+      mailboxTimer (std::make_unique<MailboxTimer> (*this))
 {
     declareProperty (IDs::Tonic, 60);
     declareProperty (IDs::Mode, 0);
@@ -63,7 +64,6 @@ NoteMatrixLegacy::NoteMatrixLegacy (juce::ValueTree& node, Scene* scene)
     qualifiers->addListener (this);
 
     setTree (node);
-    mailboxTimer = std::make_unique<MailboxTimer> (*this);
 }
 
 NoteMatrixLegacy::~NoteMatrixLegacy() { mailboxTimer = nullptr; }
@@ -213,7 +213,29 @@ void NoteMatrixLegacy::refreshFromTree()
     qualifiers->setTree (tree.getChildWithName (IDs::QUALIFIERLIST));
 
     ready.store (1);
+    updateMailboxTimer();
 }
+
+void NoteMatrixLegacy::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) { updateMailboxTimer(); }
+
+void NoteMatrixLegacy::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) { updateMailboxTimer(); }
+
+void NoteMatrixLegacy::updateMailboxTimer()
+{
+    // Only a row or column input moves the cell; a grid without one has nothing to write.
+    const auto canMove = tree.getChildWithName (IDs::ROWINPUT).getNumChildren() > 0 ||
+                         tree.getChildWithName (IDs::COLUMNINPUT).getNumChildren() > 0;
+
+    if (canMove && ! mailboxTimer->isTimerRunning())
+        mailboxTimer->startTimer (mailboxIntervalMs);
+    else if (! canMove && mailboxTimer->isTimerRunning())
+    {
+        mailboxTimer->stopTimer();
+        writeCurrentCell();
+    }
+}
+
+bool NoteMatrixLegacy::isWritingCurrentCell() const { return mailboxTimer->isTimerRunning(); }
 
 void NoteMatrixLegacy::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
@@ -281,6 +303,10 @@ bool NoteMatrixLegacy::mayPlay() const noexcept
 
 void NoteMatrixLegacy::playCurrentNote()
 {
+    // A note-on of velocity 0 is a note-off: it would end a note still sounding, and start none.
+    if (noteVelocity.load (std::memory_order_relaxed) <= 0)
+        return;
+
     midi->sendNoteWithLength (portIndex, midiChannel.load (std::memory_order_relaxed), getCurrentNote(),
                               noteVelocity.load (std::memory_order_relaxed),
                               noteLengthMs.load (std::memory_order_relaxed));

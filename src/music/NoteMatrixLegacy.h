@@ -21,8 +21,9 @@ class MidiOutputManager;
     program's own virtual MIDI port.
 
     Movements and events play on the device thread without allocating or
-    locking. The current cell reaches the node's CurrentRow and CurrentColumn
-    through a mailbox that a message-thread timer empties.
+    locking; every note goes out with its note-off. The current cell reaches
+    the node's CurrentRow and CurrentColumn through a mailbox that a
+    message-thread timer empties while a row or column input can move it.
 */
 class NoteMatrixLegacy : public Instrument,
                          public InputCombination::Listener,
@@ -95,8 +96,13 @@ public:
     /** Writes a changed cell to CurrentRow and CurrentColumn now, as the timer does. Message thread. */
     void writeCurrentCell();
 
+    /** Whether the timer that writes the cell runs: only while a row or column input can move it. */
+    bool isWritingCurrentCell() const;
+
     //==============================================================================
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex) override;
     void refreshFromTree() override;
 
     void prepareForDeletion() override;
@@ -112,6 +118,7 @@ private:
 
     bool mayPlay() const noexcept;
     void playCurrentNote();
+    void updateMailboxTimer();
 
     MidiOutputManager* const midi;
     const int portIndex;

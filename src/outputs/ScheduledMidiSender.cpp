@@ -4,6 +4,7 @@
 #include "core/LivePathThread.h"
 #include "platform/WakeWord.h"
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -119,6 +120,10 @@ void ScheduledMidiSender::stopSending (int timeoutMs)
     wakeWord.fetch_add (1);
     WakeWord::wakeOne (wakeWord);
     stopThread (timeoutMs);
+
+    // A thread that ran has sent them on its way out; without one (or with one that would not stop) they go here.
+    if (! isThreadRunning())
+        sendQueuedNoteOffs();
 }
 
 //==============================================================================
@@ -267,6 +272,38 @@ void ScheduledMidiSender::publishHead() noexcept
     headTime.store (scheduled != nullptr ? (hasHeadBit | scheduled->message.time) : 0);
 }
 
+void ScheduledMidiSender::sendQueuedNoteOffs() noexcept
+{
+    takeInbox();
+
+    // Per status byte's channel and note: note-ons dropped here, whose note-offs are then dropped with them.
+    std::array<juce::uint16, 16 * 128> unsent {};
+
+    while (delivering.exchange (true, std::memory_order_acquire))
+        std::this_thread::yield();
+
+    for (auto* item = scheduled; item != nullptr; item = item->next)
+    {
+        const auto* bytes = item->message.get();
+        const auto size = item->message.size;
+
+        if (size < 3 || (bytes[0] & 0xe0) != 0x80)
+            continue;
+
+        auto& count = unsent[(size_t) ((bytes[0] & 0x0f) * 128 + (bytes[1] & 0x7f))];
+
+        if (! isNoteOff (bytes, size))
+            ++count;
+        else if (count > 0)
+            --count;
+        else
+            deliver (bytes, size);
+    }
+
+    delivering.store (false, std::memory_order_release);
+    discardQueued();
+}
+
 void ScheduledMidiSender::discardQueued() noexcept
 {
     takeInbox();
@@ -377,6 +414,6 @@ void ScheduledMidiSender::run()
             waitForCounter (turn.dueTime);
     }
 
-    // What is still queued when the thread stops is not sent.
-    discardQueued();
+    // The note-offs still queued go before the port closes, so that no note is left sounding; nothing else does.
+    sendQueuedNoteOffs();
 }

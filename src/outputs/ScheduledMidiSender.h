@@ -20,7 +20,10 @@
 
     A message taken 200 ms or more after its time is dropped, except a note-off
     (or a note-on of velocity 0), which is sent late so that no note is left
-    sounding. Tests that run without threads step the queue with runOnce or
+    sounding. For the same reason, when the sender stops (the program quits,
+    or the port is closed or reopened) the note-offs still queued go out at
+    once, before the port closes, unless their note-on had not gone out
+    either. Tests that run without threads step the queue with runOnce or
     processDueMessages on a manual clock; every message then waits for them.
 */
 class ScheduledMidiSender : protected juce::Thread
@@ -46,7 +49,10 @@ public:
     /** Starts the sending thread, unless threads are switched off for tests. */
     void startSending (juce::Thread::Priority priority);
 
-    /** Stops the thread; the owner calls this before what deliver() uses goes away. */
+    /**
+        Stops the thread and sends the note-offs still queued whose note-on went
+        out; the owner calls this before what deliver() uses goes away.
+    */
     void stopSending (int timeoutMs);
 
     /** What one turn of the sending loop leaves to do. */
@@ -123,6 +129,7 @@ private:
     bool pushToInbox (const juce::uint8* data, int size, juce::uint32 time) noexcept;
     void takeInbox();
     void publishHead() noexcept;
+    void sendQueuedNoteOffs() noexcept;
     void discardQueued() noexcept;
 
     // The inbox: written by any thread, read by the sending side.
