@@ -4,7 +4,6 @@
 #include "core/LivePathThread.h"
 #include "platform/WakeWord.h"
 
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -163,7 +162,7 @@ bool ScheduledMidiSender::tryToSendNow (const juce::uint8* data, int size, juce:
     const bool clear = inboxCount.load() == 0 && (head == 0 || distance (now, (juce::uint32) head) > 0);
 
     if (clear)
-        deliver (data, size);
+        deliverUnlessUnsounded (data, size);
 
     delivering.store (false, std::memory_order_release);
     return clear;
@@ -276,9 +275,6 @@ void ScheduledMidiSender::sendQueuedNoteOffs() noexcept
 {
     takeInbox();
 
-    // Per status byte's channel and note: note-ons dropped here, whose note-offs are then dropped with them.
-    std::array<juce::uint16, 16 * 128> unsent {};
-
     while (delivering.exchange (true, std::memory_order_acquire))
         std::this_thread::yield();
 
@@ -287,21 +283,40 @@ void ScheduledMidiSender::sendQueuedNoteOffs() noexcept
         const auto* bytes = item->message.get();
         const auto size = item->message.size;
 
-        if (size < 3 || (bytes[0] & 0xe0) != 0x80)
-            continue;
-
-        auto& count = unsent[(size_t) ((bytes[0] & 0x0f) * 128 + (bytes[1] & 0x7f))];
-
-        if (! isNoteOff (bytes, size))
-            ++count;
-        else if (count > 0)
-            --count;
+        if (isNoteOff (bytes, size))
+            deliverUnlessUnsounded (bytes, size);
         else
-            deliver (bytes, size);
+            noteWithheld (bytes, size);
     }
 
     delivering.store (false, std::memory_order_release);
     discardQueued();
+}
+
+juce::uint16* ScheduledMidiSender::withheldCountOf (const juce::uint8* bytes, int size) noexcept
+{
+    if (size < 3 || (bytes[0] & 0xe0) != 0x80)
+        return nullptr;
+
+    return &withheldNoteOns[(size_t) ((bytes[0] & 0x0f) * 128 + (bytes[1] & 0x7f))];
+}
+
+void ScheduledMidiSender::noteWithheld (const juce::uint8* bytes, int size) noexcept
+{
+    if (auto* count = withheldCountOf (bytes, size); count != nullptr && ! isNoteOff (bytes, size))
+        ++*count;
+}
+
+void ScheduledMidiSender::deliverUnlessUnsounded (const juce::uint8* bytes, int size)
+{
+    // A note-off of a note whose note-on was never sent would end another note of that number instead.
+    if (auto* count = withheldCountOf (bytes, size); count != nullptr && *count > 0 && isNoteOff (bytes, size))
+    {
+        --*count;
+        return;
+    }
+
+    deliver (bytes, size);
 }
 
 void ScheduledMidiSender::discardQueued() noexcept
@@ -351,7 +366,9 @@ ScheduledMidiSender::Turn ScheduledMidiSender::runOnce()
     const auto late = distance (bytes.time, now);
 
     if (late < lateLimitMs || isNoteOff (bytes.get(), bytes.size))
-        deliver (bytes.get(), bytes.size);
+        deliverUnlessUnsounded (bytes.get(), bytes.size);
+    else
+        noteWithheld (bytes.get(), bytes.size);
 
     delivering.store (false, std::memory_order_release);
 

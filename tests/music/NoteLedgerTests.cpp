@@ -8,77 +8,18 @@
 #include "music/ChordMachine.h"
 #include "music/NoteMatrix.h"
 #include "music/NoteMatrixLegacy.h"
+#include "support/InstrumentScene.h"
+#include "support/NoteLedger.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <random>
-#include <tuple>
+#include <thread>
 
 namespace
 {
-/**
-    The notes the ports' MIDI leaves sounding, per port, channel and number:
-    a note-on of velocity above 0 starts one, a note-off (or a note-on of
-    velocity 0) ends one. A note-off with nothing to end is a fault too.
-*/
-class NoteLedger
-{
-public:
-    void read (const juce::String& port, const std::vector<juce::uint8>& bytes)
-    {
-        if (bytes.size() < 3 || (bytes[0] & 0xe0) != 0x80)
-            return;
-
-        const auto key = std::make_tuple (port, (bytes[0] & 0x0f) + 1, (int) bytes[1]);
-        auto& count = sounding[key];
-
-        if ((bytes[0] & 0xf0) == 0x90 && bytes[2] > 0)
-            ++count;
-        else if (count > 0)
-            --count;
-        else if (surplus.isEmpty())
-            surplus = describe (key);
-    }
-
-    /** The notes still sounding, as "port channel/note", and the first note-off that ended nothing. */
-    juce::String faults() const
-    {
-        juce::StringArray found;
-
-        for (const auto& [key, count] : sounding)
-            if (count > 0)
-                found.add (describe (key) + " sounding" + (count > 1 ? " x" + juce::String (count) : ""));
-
-        if (surplus.isNotEmpty())
-            found.add (surplus + " ended without having started");
-
-        return found.joinIntoString ("; ");
-    }
-
-    int numStarted() const { return started; }
-
-    void countStarted (const std::vector<juce::uint8>& bytes)
-    {
-        if (bytes.size() >= 3 && (bytes[0] & 0xf0) == 0x90 && bytes[2] > 0)
-            ++started;
-    }
-
-private:
-    using Key = std::tuple<juce::String, int, int>;
-
-    static juce::String describe (const Key& key)
-    {
-        return std::get<0> (key) + " " + juce::String (std::get<1> (key)) + "/" + juce::String (std::get<2> (key));
-    }
-
-    std::map<Key, int> sounding;
-    juce::String surplus;
-    int started = 0;
-};
-
 /** The seeds a run uses: KORVEL_LEDGER_SEED replays one, else a fixed few so that every run is the same. */
 std::vector<unsigned> seeds()
 {
@@ -109,16 +50,10 @@ protected:
         const auto hardwareSent = hardware.getSent();
 
         for (auto i = virtualFrom; i < virtualSent.size(); ++i)
-        {
             ledger.read ("Korvel", virtualSent[i].bytes);
-            ledger.countStarted (virtualSent[i].bytes);
-        }
 
         for (auto i = hardwareFrom; i < hardwareSent.size(); ++i)
-        {
             ledger.read (hardwareSent[i].port, hardwareSent[i].bytes);
-            ledger.countStarted (hardwareSent[i].bytes);
-        }
 
         return ledger;
     }
@@ -433,5 +368,91 @@ TEST_F (NoteMatrixLegacyLedgerTest, EveryNoteOfALegacyGridEndsWhereItStarted)
         actions.insert (actions.end(), more.begin(), more.end());
         run (seed, actions, [this] { removeInstrument(); });
     }
+}
+
+//==============================================================================
+/**
+    The chord machine on the running device thread, with the virtual port's
+    own sending thread: a driver thread plays the chords while the message
+    thread edits them and the machine's settings; then the program quits
+    while chords may ring and auditions wait. Every note still ends.
+*/
+TEST_F (DeviceThreadTest, AChordMachineEditedWhileItPlaysAndThenQuitLeavesNoNoteSounding)
+{
+    RecordingVirtualMidiDriver virtualDriver;
+    testing_support::openVirtualPortQuietly();
+    registerInstrumentKinds();
+    auto device = addTestDevice();
+
+    auto playing = std::make_unique<InstrumentScene<ChordMachine>> (0);
+    auto node = playing->tool->getTree();
+    const auto chord = [&node] (int index) { return node.getChildWithName (IDs::CHORDLIST).getChild (index); };
+    const std::pair<juce::Identifier, DeviceInputType> inputs[] = {
+        { TestDevice::event1, DeviceInputType::Event }, { TestDevice::qualifier1, DeviceInputType::Qualifier }
+    };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        for (int note : { 60, 64, 67 })
+            ChordMachine::addNoteToChord (chord (i), note + i);
+
+        auto combination = chord (i).getChildWithName (IDs::INPUTCOMBINATION);
+        InputCombination::addInputToTree (combination, device->getUniqueId(), {}, inputs[i].first.toString(),
+                                          (int) inputs[i].second);
+    }
+
+    ASSERT_TRUE (waitForDeviceThread());
+    testing_support::pumpMessages();
+
+    std::atomic<bool> stop { false };
+    std::thread driver (
+        [&]
+        {
+            for (int i = 0; ! stop.load(); ++i)
+            {
+                device->setInputValueFloat (i % 3 == 0 ? TestDevice::event1 : TestDevice::qualifier1, (float) (i % 2));
+                std::this_thread::sleep_for (std::chrono::microseconds (300));
+            }
+        });
+
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto index = i % 2;
+        const auto note = 48 + (i * 7) % 36;
+
+        if (i % 3 == 2)
+            ChordMachine::removeNoteFromChord (chord (index), note);
+        else
+            ChordMachine::addNoteToChord (chord (index), note);
+
+        chord (index).setProperty (IDs::NoteSpread, (i * 13) % 40, nullptr);
+        node.setProperty (IDs::Mode, (i / 7) % 2, nullptr);
+        node.setProperty (IDs::Mute, i % 11 == 0, nullptr);
+        node.setProperty (IDs::MidiChannel, 1 + (i / 5) % 16, nullptr);
+
+        if (i % 40 == 0)
+            node.sendPropertyChangeMessage (IDs::StopAllChords);
+
+        testing_support::pumpMessages();
+        std::this_thread::sleep_for (std::chrono::microseconds (300));
+    }
+
+    stop.store (true);
+    driver.join();
+
+    // The program quits as it does: its scenes go, then the engine with the device thread and the ports.
+    playing = nullptr;
+    engine = nullptr;
+    SceneInstrument::registerKind (IDs::CHORDMACHINE.toString(), nullptr);
+    SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr);
+    SceneInstrument::registerKind (IDs::NOTEMATRIXLEGACY.toString(), nullptr);
+
+    NoteLedger ledger;
+
+    for (const auto& bytes : virtualDriver.getSentBytes())
+        ledger.read ("Korvel", bytes);
+
+    EXPECT_GT (ledger.numStarted(), 50);
+    EXPECT_EQ (ledger.faults(), "");
 }
 } // namespace

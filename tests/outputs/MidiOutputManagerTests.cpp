@@ -97,8 +97,9 @@ TEST_F (MidiOutputManagerTest, LateMessagesAreDroppedExceptNoteOffs)
         { { 0xb0, 7, 100 }, 200, false },
         { { 0xb0, 7, 100 }, 250, false },
         { { 0x90, 60, 100 }, 250, false },
-        { { 0x80, 60, 0 }, 250, true },  // a dropped note-off would leave the note sounding
-        { { 0x90, 60, 0 }, 5000, true }, // as would a note-on of velocity 0
+        { { 0x80, 60, 0 }, 250, false }, // its note-on was dropped: it would end another note of 60
+        { { 0x80, 62, 0 }, 250, true },  // a dropped note-off would leave the note sounding
+        { { 0x90, 62, 0 }, 5000, true }, // as would a note-on of velocity 0
         { { 0x8f, 60, 64 }, 250, true },
     };
 
