@@ -17,17 +17,6 @@ std::array<std::atomic<float>, ChordMachine::numChords> latestTriggerValues {};
 
 } // namespace
 
-class ChordMachine::MailboxTimer final : public ClockTimer
-{
-public:
-    explicit MailboxTimer (ChordMachine& o) : owner (o) {}
-    ~MailboxTimer() override { stopTimer(); }
-    void timerCallback() override { owner.deliverToEditors(); }
-
-private:
-    ChordMachine& owner;
-};
-
 /**
     Starts the notes of the strums that have come due, polled by the device
     thread every millisecond while a strum has notes to come; it leaves the
@@ -77,7 +66,6 @@ private:
 ChordMachine::ChordMachine (juce::ValueTree& node, Scene* scene)
     : Instrument (IDs::CHORDMACHINE, "Chord Machine", scene),
       midi (MidiOutputManager::getInstance()),
-      mailboxTimer (std::make_unique<MailboxTimer> (*this)),
       strumTimer (std::make_shared<StrumTimer> (*this))
 {
     declareProperty (IDs::CurrentChord, 0);
@@ -117,7 +105,7 @@ ChordMachine::ChordMachine (juce::ValueTree& node, Scene* scene)
 
 ChordMachine::~ChordMachine()
 {
-    mailboxTimer = nullptr;
+    deliverToEditorsWhile (false);
     velocityParameter->setValueCallback (nullptr);
     spreadParameter->setValueCallback (nullptr);
 }
@@ -127,7 +115,7 @@ void ChordMachine::addListener (Listener* listener)
 {
     listeners.add (listener);
 
-    if (mailboxTimer->isTimerRunning())
+    if (isDeliveringToEditors())
         return;
 
     // What came while no editor listened is old news, but for the chord played last.
@@ -146,18 +134,14 @@ void ChordMachine::addListener (Listener* listener)
     if (last >= 0)
         showChordPlayed (last);
 
-    mailboxTimer->startTimer (mailboxIntervalMs);
+    deliverToEditorsWhile (true);
 }
 
 void ChordMachine::removeListener (Listener* listener)
 {
     listeners.remove (listener);
-
-    if (listeners.isEmpty())
-        mailboxTimer->stopTimer();
+    deliverToEditorsWhile (! listeners.isEmpty());
 }
-
-bool ChordMachine::isDeliveringToEditors() const { return mailboxTimer->isTimerRunning(); }
 
 //==============================================================================
 void ChordMachine::setLatestTriggerValue (int chordIndex, float value) noexcept

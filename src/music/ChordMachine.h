@@ -40,9 +40,6 @@ public:
         gate = 1
     };
 
-    /** How often the editors' mailboxes are emptied on the message thread. */
-    static constexpr int mailboxIntervalMs = 20;
-
     /** Follows the live values of the parameters; called on the message thread. */
     class Listener
     {
@@ -57,9 +54,6 @@ public:
     /** An editor that follows the playing; the mailboxes are emptied while one listens. Message thread. */
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
-
-    /** Whether the mailboxes' timer runs: only while an editor listens. */
-    bool isDeliveringToEditors() const;
 
     /** Appends a NOTE of that number to the chord's NOTELIST unless it has one; no undo. */
     static void addNoteToChord (juce::ValueTree chord, int midiNumber);
@@ -85,8 +79,8 @@ public:
     const std::shared_ptr<InstrumentParameter>& getVelocityParameter() const noexcept { return velocityParameter; }
     const std::shared_ptr<InstrumentParameter>& getNoteSpreadParameter() const noexcept { return spreadParameter; }
 
-    /** Empties the mailboxes now, as the timer does. Message thread. */
-    void deliverToEditors();
+    /** Empties the mailboxes now, as the timer does while an editor listens. Message thread. */
+    void deliverToEditors() override;
 
     //==============================================================================
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
@@ -105,7 +99,6 @@ public:
     void eventEnded (const std::shared_ptr<InputCombination>& combination) override;
 
 private:
-    class MailboxTimer;
     class StrumTimer;
 
     int indexOf (const std::shared_ptr<InputCombination>& combination) const noexcept;
@@ -143,7 +136,6 @@ private:
     std::array<int, playedCapacity> played {};
     std::atomic<float> latestVelocity { 0.0f }, latestSpread { 0.0f };
     std::atomic<bool> velocityChanged { false }, spreadChanged { false };
-    std::unique_ptr<MailboxTimer> mailboxTimer;
 
     // Polled by the device thread while a strum has notes to come; made here so that playing allocates none.
     const std::shared_ptr<StrumTimer> strumTimer;

@@ -19,23 +19,11 @@ NoteMatrix* matrixOf (const std::shared_ptr<Instrument::DeviceThreadHandle>& han
 }
 } // namespace
 
-class NoteMatrix::MailboxTimer final : public ClockTimer
-{
-public:
-    explicit MailboxTimer (NoteMatrix& o) : owner (o) {}
-    ~MailboxTimer() override { stopTimer(); }
-    void timerCallback() override { owner.deliverToEditors(); }
-
-private:
-    NoteMatrix& owner;
-};
-
 //==============================================================================
 NoteMatrix::NoteMatrix (juce::ValueTree& node, Scene* scene)
     : Instrument (IDs::NOTEMATRIX, "Note Matrix", scene),
       midi (MidiOutputManager::getInstance()),
-      portIndex (MidiOutputManager::virtualPortIndex),
-      mailboxTimer (std::make_unique<MailboxTimer> (*this))
+      portIndex (MidiOutputManager::virtualPortIndex)
 {
     declareProperty (IDs::CurrentMelody, 0);
     declareProperty (IDs::EndNotesUponSceneSwitch, true);
@@ -71,7 +59,7 @@ NoteMatrix::NoteMatrix (juce::ValueTree& node, Scene* scene)
 
 NoteMatrix::~NoteMatrix()
 {
-    mailboxTimer = nullptr;
+    deliverToEditorsWhile (false);
     velocityParameter->setValueCallback (nullptr);
     noteLengthParameter->setValueCallback (nullptr);
 }
@@ -82,23 +70,17 @@ void NoteMatrix::addListener (Listener* listener)
     listeners.add (listener);
 
     // What was played while no editor listened is old news.
-    if (! mailboxTimer->isTimerRunning())
-    {
+    if (! isDeliveringToEditors())
         while (playedFifo.read (1).blockSize1 > 0) {}
 
-        mailboxTimer->startTimer (mailboxIntervalMs);
-    }
+    deliverToEditorsWhile (true);
 }
 
 void NoteMatrix::removeListener (Listener* listener)
 {
     listeners.remove (listener);
-
-    if (listeners.isEmpty())
-        mailboxTimer->stopTimer();
+    deliverToEditorsWhile (! listeners.isEmpty());
 }
-
-bool NoteMatrix::isDeliveringToEditors() const { return mailboxTimer->isTimerRunning(); }
 
 //==============================================================================
 void NoteMatrix::addNoteToMelody (juce::ValueTree melody, int noteNumber)

@@ -41,9 +41,6 @@ public:
     /** Shorter notes are played this long. */
     static constexpr int minimumNoteLengthMs = 10;
 
-    /** How often the editors' mailboxes are emptied on the message thread. */
-    static constexpr int mailboxIntervalMs = 20;
-
     /** The editors' view of the playing; called on the message thread. */
     class Listener
     {
@@ -59,9 +56,6 @@ public:
     /** An editor that follows the playing; the mailboxes are emptied while one listens. Message thread. */
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
-
-    /** Whether the mailboxes' timer runs: only while an editor listens. */
-    bool isDeliveringToEditors() const;
 
     /** Appends a NOTE of that number, stamped with the time now, to the melody's NOTES unless it has one; no undo. */
     static void addNoteToMelody (juce::ValueTree melody, int noteNumber);
@@ -92,8 +86,8 @@ public:
     const std::shared_ptr<InstrumentParameter>& getVelocityParameter() const noexcept { return velocityParameter; }
     const std::shared_ptr<InstrumentParameter>& getNoteLengthParameter() const noexcept { return noteLengthParameter; }
 
-    /** Empties the mailboxes now, as the timer does. Message thread. */
-    void deliverToEditors();
+    /** Empties the mailboxes now, as the timer does while an editor listens. Message thread. */
+    void deliverToEditors() override;
 
     //==============================================================================
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
@@ -111,8 +105,6 @@ public:
     void eventEnded (const std::shared_ptr<InputCombination>&) override {}
 
 private:
-    class MailboxTimer;
-
     /** Message thread: plays the melody at CurrentMelody as a sequence. */
     void playCurrentMelody();
 
@@ -147,7 +139,6 @@ private:
     std::array<int, playedCapacity> played {};
     std::atomic<float> latestVelocity { 0.0f }, latestNoteLength { 0.0f };
     std::atomic<bool> velocityChanged { false }, noteLengthChanged { false };
-    std::unique_ptr<MailboxTimer> mailboxTimer;
 
     JUCE_DECLARE_NON_COPYABLE (NoteMatrix)
 };

@@ -17,23 +17,11 @@ int floorOf (float position) noexcept
 }
 } // namespace
 
-class NoteMatrixLegacy::MailboxTimer final : public ClockTimer
-{
-public:
-    explicit MailboxTimer (NoteMatrixLegacy& o) : owner (o) {}
-    ~MailboxTimer() override { stopTimer(); }
-    void timerCallback() override { owner.writeCurrentCell(); }
-
-private:
-    NoteMatrixLegacy& owner;
-};
-
 //==============================================================================
 NoteMatrixLegacy::NoteMatrixLegacy (juce::ValueTree& node, Scene* scene)
     : Instrument (IDs::NOTEMATRIXLEGACY, "Note Matrix (Legacy)", scene),
       midi (MidiOutputManager::getInstance()),
-      portIndex (MidiOutputManager::virtualPortIndex),
-      mailboxTimer (std::make_unique<MailboxTimer> (*this))
+      portIndex (MidiOutputManager::virtualPortIndex)
 {
     declareProperty (IDs::Tonic, 60);
     declareProperty (IDs::Mode, 0);
@@ -66,7 +54,7 @@ NoteMatrixLegacy::NoteMatrixLegacy (juce::ValueTree& node, Scene* scene)
     setTree (node);
 }
 
-NoteMatrixLegacy::~NoteMatrixLegacy() { mailboxTimer = nullptr; }
+NoteMatrixLegacy::~NoteMatrixLegacy() { deliverToEditorsWhile (false); }
 
 const std::array<NoteMatrixLegacy::ScaleTable, NoteMatrixLegacy::numModes>& NoteMatrixLegacy::getScaleTables()
 {
@@ -226,16 +214,11 @@ void NoteMatrixLegacy::updateMailboxTimer()
     const auto canMove = tree.getChildWithName (IDs::ROWINPUT).getNumChildren() > 0 ||
                          tree.getChildWithName (IDs::COLUMNINPUT).getNumChildren() > 0;
 
-    if (canMove && ! mailboxTimer->isTimerRunning())
-        mailboxTimer->startTimer (mailboxIntervalMs);
-    else if (! canMove && mailboxTimer->isTimerRunning())
-    {
-        mailboxTimer->stopTimer();
+    if (! canMove)
         writeCurrentCell();
-    }
-}
 
-bool NoteMatrixLegacy::isWritingCurrentCell() const { return mailboxTimer->isTimerRunning(); }
+    deliverToEditorsWhile (canMove);
+}
 
 void NoteMatrixLegacy::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {

@@ -35,9 +35,6 @@ public:
     /** How far past a row's or column's edge a position must go before the cell moves. */
     static constexpr float hysteresis = 0.08f;
 
-    /** How often the current cell is written to the node, on the message thread. */
-    static constexpr int mailboxIntervalMs = 20;
-
     /** Semitone offsets above the tonic, one per scale degree. */
     struct ScaleTable
     {
@@ -93,11 +90,11 @@ public:
     const std::shared_ptr<InputCombination>& getColumnInput() const noexcept { return columnInput; }
     const std::shared_ptr<InputCombination>& getQualifiers() const noexcept { return qualifiers; }
 
-    /** Writes a changed cell to CurrentRow and CurrentColumn now, as the timer does. Message thread. */
+    /** Writes a changed cell to CurrentRow and CurrentColumn now. Message thread. */
     void writeCurrentCell();
 
-    /** Whether the timer that writes the cell runs: only while a row or column input can move it. */
-    bool isWritingCurrentCell() const;
+    /** Writes the cell, as the timer does while a row or column input can move it. */
+    void deliverToEditors() override { writeCurrentCell(); }
 
     //==============================================================================
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
@@ -114,8 +111,6 @@ public:
     void eventEnded (const std::shared_ptr<InputCombination>&) override {}
 
 private:
-    class MailboxTimer;
-
     bool mayPlay() const noexcept;
     void playCurrentNote();
     void updateMailboxTimer();
@@ -140,7 +135,6 @@ private:
 
     // The cell last moved to, for the node; written on the device thread.
     std::atomic<bool> cellChanged { false };
-    std::unique_ptr<MailboxTimer> mailboxTimer;
 
     JUCE_DECLARE_NON_COPYABLE (NoteMatrixLegacy)
 };

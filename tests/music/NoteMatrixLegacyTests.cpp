@@ -217,6 +217,23 @@ TEST_F (NoteMatrixLegacyTest, MovementsPlayEachNewCellOnceAndTheCellReachesTheNo
     EXPECT_EQ ((int) grid->getTree()[IDs::CurrentColumn], 1);
 }
 
+TEST_F (NoteMatrixLegacyTest, TheCellIsWrittenToTheNodeOnlyWhileAnInputCanMoveIt)
+{
+    auto grid = addGrid();
+    EXPECT_FALSE (grid->isDeliveringToEditors()) << "nothing moves the cell";
+
+    addInput (grid, IDs::COLUMNINPUT, TestDevice::movement2, DeviceInputType::Movement);
+    EXPECT_TRUE (grid->isDeliveringToEditors());
+
+    // The last move before the input goes still reaches the node.
+    move (TestDevice::movement2, 1.0f);
+    InputCombination::removeInputsOfType (grid->getTree().getChildWithName (IDs::COLUMNINPUT),
+                                          (int) DeviceInputType::Movement);
+    settle();
+    EXPECT_FALSE (grid->isDeliveringToEditors());
+    EXPECT_EQ ((int) grid->getTree()[IDs::CurrentColumn], 2);
+}
+
 TEST_F (NoteMatrixLegacyTest, QualifiersGateMovementsButNotEventsAndTheSceneIsNotAsked)
 {
     auto grid = addGrid();
