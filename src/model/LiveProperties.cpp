@@ -42,6 +42,9 @@ const std::vector<Entry>& entries()
         { { IDs::CHORD }, { IDs::SendChord, IDs::ChordName, IDs::ChordShortName } },
         { { IDs::MELODY }, { IDs::PlayCurrentMelody } },
 
+        // The other signal sources a movement editor shows in the signal graphs when it appears.
+        { { IDs::MELODY, IDs::INSTRUMENTPARAMETER }, { IDs::SelectedAsCurrentMovementSignalSource } },
+
         // The scene in play, which opening an arrangement and the performance switch, with what the switch asks
         // the scenes to send; the canvas selecting every tile.
         { { IDs::ARRANGEMENT }, { IDs::CurrentScene } },
