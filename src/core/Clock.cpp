@@ -68,7 +68,14 @@ bool forgetOneShot (ClockTimer* timer)
 
 ManualClock::~ManualClock()
 {
-    for (auto& e : std::exchange (entries, {}))
+    std::vector<Entry> left;
+
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        left = std::exchange (entries, {});
+    }
+
+    for (auto& e : left)
     {
         e.timer->scheduledOn = nullptr;
         e.timer->intervalMs = 0;
@@ -88,16 +95,27 @@ void ManualClock::setMillisecondCounter (juce::uint32 newValue)
     DeviceEventSignal::wakeUp();
 }
 
-int ManualClock::getNumRunningTimers() const { return (int) entries.size(); }
+int ManualClock::getNumRunningTimers() const
+{
+    const std::lock_guard<std::mutex> l (lock);
+    return (int) entries.size();
+}
 
 bool ManualClock::scheduleTimer (ClockTimer& timer, int interval)
 {
-    cancelTimer (timer);
+    const std::lock_guard<std::mutex> l (lock);
+    cancelLocked (timer);
     entries.push_back ({ &timer, now + interval, interval, nextOrder++ });
     return true;
 }
 
 void ManualClock::cancelTimer (ClockTimer& timer)
+{
+    const std::lock_guard<std::mutex> l (lock);
+    cancelLocked (timer);
+}
+
+void ManualClock::cancelLocked (ClockTimer& timer)
 {
     entries.erase (std::remove_if (entries.begin(), entries.end(), [&] (const Entry& e) { return e.timer == &timer; }),
                    entries.end());
@@ -105,33 +123,48 @@ void ManualClock::cancelTimer (ClockTimer& timer)
 
 void ManualClock::advance (int milliseconds)
 {
-    const auto target = now + milliseconds;
+    juce::int64 target = 0;
+
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        target = now + milliseconds;
+    }
 
     for (;;)
     {
-        auto next = std::min_element (entries.begin(), entries.end(),
-                                      [] (const Entry& a, const Entry& b)
-                                      { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+        ClockTimer* timer = nullptr;
 
-        if (next == entries.end() || next->due > target)
-            break;
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            auto next = std::min_element (entries.begin(), entries.end(),
+                                          [] (const Entry& a, const Entry& b)
+                                          { return a.due != b.due ? a.due < b.due : a.order < b.order; });
 
-        const auto step = next->due - now;
-        now = next->due;
-        counter.fetch_add ((juce::uint32) step);
-        wallClock.fetch_add (step);
+            if (next == entries.end() || next->due > target)
+                break;
 
-        // Like the framework's timers, the next call is one interval after this one.
-        auto* timer = next->timer;
-        next->due = now + next->interval;
-        next->order = nextOrder++;
+            const auto step = next->due - now;
+            now = next->due;
+            counter.fetch_add ((juce::uint32) step);
+            wallClock.fetch_add (step);
+
+            // Like the framework's timers, the next call is one interval after this one.
+            timer = next->timer;
+            next->due = now + next->interval;
+            next->order = nextOrder++;
+        }
+
+        // Unlocked: the callback may start and stop timers, and so may other threads meanwhile.
         timer->timerCallback();
     }
 
-    const auto step = target - now;
-    now = target;
-    counter.fetch_add ((juce::uint32) step);
-    wallClock.fetch_add (step);
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        const auto step = target - now;
+        now = target;
+        counter.fetch_add ((juce::uint32) step);
+        wallClock.fetch_add (step);
+    }
 
     // The device thread sleeps until its next timer by this clock: it looks again.
     DeviceEventSignal::wakeUp();

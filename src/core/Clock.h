@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 class ClockTimer;
@@ -58,6 +59,8 @@ public:
 /**
     A clock that only moves when told to. Timers started while it is installed
     fire synchronously inside advance(), on the calling thread, in time order.
+    Timers may be started and stopped from any thread (the device thread starts
+    some); the list is locked, but never across a timer's callback.
 */
 class ManualClock final : public Clock
 {
@@ -89,8 +92,12 @@ private:
         juce::uint64 order;
     };
 
+    void cancelLocked (ClockTimer&);
+
     std::atomic<juce::uint32> counter;
     std::atomic<juce::int64> wallClock;
+
+    mutable std::mutex lock;
     juce::int64 now = 0;
     juce::uint64 nextOrder = 0;
     std::vector<Entry> entries;

@@ -4,10 +4,16 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <iostream>
 
 namespace ThreadChecks
 {
+namespace
+{
+std::atomic<WrongThreadHandler> installedHandler { nullptr };
+}
+
 bool isMessageThread() noexcept
 {
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
@@ -20,9 +26,15 @@ bool isDeviceThread() noexcept
     return thread == nullptr || ! thread->isRunning() || thread->isThisTheDeviceThread();
 }
 
+void setWrongThreadHandler (WrongThreadHandler handler) noexcept { installedHandler.store (handler); }
+
 void reportWrongThread (const char* requiredThread, const char* function) noexcept
 {
     std::cerr << "Korvel: " << function << " was called off " << requiredThread << "." << std::endl;
-    jassertfalse;
+
+    if (auto* handler = installedHandler.load())
+        handler (requiredThread, function);
+    else
+        jassertfalse;
 }
 } // namespace ThreadChecks

@@ -2,9 +2,14 @@
 
 /**
     Checks of the thread rules that the headers state ("Message thread.",
-    "Device thread only."), for debug builds: a call on the wrong thread is
-    named on the standard error stream and stops in the debugger. Release
-    builds compile them out, so they cost the live path nothing.
+    "Device thread only."): a call on the wrong thread is named on the
+    standard error stream and handed to the installed handler (the tests'
+    fails the test that made it), or else stops in the debugger.
+
+    They are compiled in where KORVEL_THREAD_CHECKS is 1 (every build the
+    tests run, whatever its type) or, when that is not set, in debug builds;
+    the program's release build leaves them out, so they cost the live path
+    nothing there.
 */
 #include <juce_core/juce_core.h>
 
@@ -20,7 +25,13 @@ bool isMessageThread() noexcept;
 */
 bool isDeviceThread() noexcept;
 
-/** Names the function and the thread it needed on the standard error stream, then asserts. */
+/** What a failed check does once it has named the call; called on the thread that made the call. */
+using WrongThreadHandler = void (*) (const char* requiredThread, const char* function);
+
+/** Installs the handler, for the life of the process; nullptr goes back to the framework's assertion. */
+void setWrongThreadHandler (WrongThreadHandler handler) noexcept;
+
+/** Names the function and the thread it needed on the standard error stream, then calls the handler. */
 void reportWrongThread (const char* requiredThread, const char* function) noexcept;
 } // namespace ThreadChecks
 

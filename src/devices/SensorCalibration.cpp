@@ -31,12 +31,14 @@ float readFloat (const juce::MemoryBlock& block, size_t offset)
 }
 } // namespace
 
-SensorCalibration::SensorCalibration() noexcept { reset(); }
+SensorCalibration::SensorCalibration() = default;
 
-void SensorCalibration::reset() noexcept
+void SensorCalibration::reset() { ranges.publish ({}); }
+
+SensorRange SensorCalibration::getRange (int sensor) const noexcept
 {
-    for (auto& r : ranges)
-        r.reset();
+    const PublishedSnapshot<Ranges>::Reader current (ranges);
+    return (*current)[(size_t) sensor];
 }
 
 void SensorCalibration::update (juce::Array<float>& values)
@@ -54,24 +56,47 @@ void SensorCalibration::update (juce::Array<float>& values)
     for (int i = values.size(); i < numSensors; ++i)
         values.add (0.0f);
 
-    for (size_t i = 0; i < (size_t) numSensors; ++i)
+    // A value that is not finite never widens a range (the glove drops such packets before this).
+    auto widens = [&] (const Ranges& set)
     {
-        auto& r = ranges[i];
-        const auto v = values.getReference ((int) i);
-
-        // A value that is not finite never widens a range (the glove drops such packets before this).
-        if (current == collecting && std::isfinite (v))
+        for (size_t i = 0; i < (size_t) numSensors; ++i)
         {
-            if (v < r.min)
-                r.min = v;
-            else if (v > r.max)
-                r.max = v;
+            const auto v = values.getReference ((int) i);
 
-            r.recompute();
+            if (std::isfinite (v) && (v < set[i].min || v > set[i].max))
+                return true;
         }
 
-        values.getReference ((int) i) = r.map (v);
+        return false;
+    };
+
+    if (current == collecting && widens (*PublishedSnapshot<Ranges>::Reader (ranges)))
+    {
+        ranges.update (
+            [&] (Ranges& set)
+            {
+                for (size_t i = 0; i < (size_t) numSensors; ++i)
+                {
+                    auto& r = set[i];
+                    const auto v = values.getReference ((int) i);
+
+                    if (! std::isfinite (v))
+                        continue;
+
+                    if (v < r.min)
+                        r.min = v;
+                    else if (v > r.max)
+                        r.max = v;
+
+                    r.recompute();
+                }
+            });
     }
+
+    const PublishedSnapshot<Ranges>::Reader set (ranges);
+
+    for (size_t i = 0; i < (size_t) numSensors; ++i)
+        values.getReference ((int) i) = (*set)[i].map (values.getReference ((int) i));
 }
 
 SensorCalibration::State SensorCalibration::toggle() noexcept
@@ -97,9 +122,11 @@ juce::String SensorCalibration::toBase64() const
 {
     juce::MemoryBlock block (bytesPerSensor * (size_t) numSensors, true);
 
+    const PublishedSnapshot<Ranges>::Reader set (ranges);
+
     for (size_t k = 0; k < (size_t) numSensors; ++k)
     {
-        const auto& r = ranges[k];
+        const auto& r = (*set)[k];
         writeFloat (block, k * bytesPerSensor, r.scale);
         writeFloat (block, k * bytesPerSensor + 4, r.offset);
         writeFloat (block, k * bytesPerSensor + 8, r.min);
@@ -123,10 +150,11 @@ void SensorCalibration::fromBase64 (const juce::String& text)
     }
 
     state.store (idle);
+    Ranges loaded;
 
     for (size_t k = 0; k < (size_t) numSensors; ++k)
     {
-        auto& r = ranges[k];
+        auto& r = loaded[k];
         r.scale = readFloat (block, k * bytesPerSensor);
         r.offset = readFloat (block, k * bytesPerSensor + 4);
         r.min = readFloat (block, k * bytesPerSensor + 8);
@@ -139,5 +167,6 @@ void SensorCalibration::fromBase64 (const juce::String& text)
             r.reset();
     }
 
+    ranges.publish (loaded);
     state.store (finished);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PublishedSnapshot.h"
 #include "devices/SensorRange.h"
 
 #include <juce_core/juce_core.h>
@@ -12,9 +13,11 @@
     covered while the user opened and closed the hand.
 
     update() runs on the glove's receive thread with every flex packet; the
-    other operations run on the message thread. Only the state is shared
-    safely: loading a calibration while packets arrive may mix old and new
-    fields for one packet.
+    other operations run on the message thread. The ranges are published as
+    one set: a packet is mapped with the ranges as one edit left them, never
+    half a loaded calibration, and a range widened while collecting is
+    published (the only time the receive thread allocates or takes the
+    writers' turn) only when a packet goes past it.
 */
 class SensorCalibration
 {
@@ -29,10 +32,10 @@ public:
         finished = 3
     };
 
-    SensorCalibration() noexcept;
+    SensorCalibration();
 
     /** Forgets every range: values pass unchanged. */
-    void reset() noexcept;
+    void reset();
 
     /** Maps one packet in place, widening the ranges while collecting; a short packet is padded with zeros. */
     void update (juce::Array<float>& values);
@@ -45,7 +48,7 @@ public:
 
     State getState() const noexcept { return (State) state.load(); }
 
-    const SensorRange& getRange (int sensor) const noexcept { return ranges[(size_t) sensor]; }
+    SensorRange getRange (int sensor) const noexcept;
 
     /** The ranges as the text stored in a project: 16 little-endian bytes per sensor, in framework Base64. */
     juce::String toBase64() const;
@@ -54,6 +57,8 @@ public:
     void fromBase64 (const juce::String& text);
 
 private:
-    std::array<SensorRange, numSensors> ranges;
+    using Ranges = std::array<SensorRange, numSensors>;
+
+    PublishedSnapshot<Ranges> ranges;
     std::atomic<int> state { idle };
 };

@@ -1,10 +1,14 @@
 #include "model/InputCombination.h"
 
+#include "core/Clock.h"
+#include "core/DeviceThread.h"
+#include "core/IntervalTimer.h"
 #include "core/ModelIDs.h"
 #include "core/ThreadChecks.h"
 #include "devices/DeviceManager.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -18,11 +22,8 @@ std::shared_ptr<Device> findDevice (int deviceUniqueId)
     return manager != nullptr ? manager->getDeviceWithUniqueId (deviceUniqueId) : nullptr;
 }
 
-void postToDeviceThread (std::function<void()> task)
-{
-    if (auto* manager = DeviceManager::getInstanceWithoutCreating())
-        manager->callOnDeviceThread (std::move (task));
-}
+// Whether a millisecond counter has reached the time, across its wrap.
+bool hasReached (juce::uint32 now, juce::uint32 time) noexcept { return (juce::int32) (now - time) >= 0; }
 
 // Identifiers listen to their tree node, which only the message thread may
 // touch: those dropped on the device thread are let go there.
@@ -34,21 +35,48 @@ void releaseOnMessageThread (Held held)
 }
 } // namespace
 
+/**
+    The windows and event ends of one combination, polled by the device thread
+    with its other timers and set each time to the next one due. It lets go of
+    a combination that has gone.
+*/
+class InputCombination::Windows final : public IntervalTimer
+{
+public:
+    Windows() : IntervalTimer (0) { finished = true; }
+
+    /** Due the given number of milliseconds after now; listed or not, it waits again. */
+    void dueIn (juce::uint32 now, juce::uint32 delay) noexcept
+    {
+        lastTime = now;
+        intervalMs = (int) juce::jmin (delay, (juce::uint32) std::numeric_limits<int>::max());
+        started = true;
+        finished = false;
+    }
+
+    bool tick() override
+    {
+        const auto combination = owner.lock();
+        return combination == nullptr || ! combination->closeDueWindows();
+    }
+
+    std::weak_ptr<InputCombination> owner;
+};
+
 InputCombination::InputCombination() : PropertyOwner (IDs::INPUTCOMBINATION)
 {
     declareProperty (IDs::Valid, true);
     declareProperty (IDs::InputEventThreshold, (double) 0.4f);
     declareProperty (IDs::Name, juce::String());
 
-    // The timers an event starts on the device thread, made here so that it allocates none.
-    for (int i = 0; i < numEventEndTimers; ++i)
-        prepareTimer (firstEventEndTimerId - i);
+    // Made here, so that an event on the device thread allocates none.
+    windows = std::make_shared<Windows>();
 }
 
 InputCombination::~InputCombination()
 {
-    // The owner's release on the device thread has unregistered from the inputs already.
-    stopAllTimers();
+    // The owner's release on the device thread has unregistered from the inputs already; the
+    // device thread lets go of the windows timer once it finds this gone.
     listeners.clear();
     identifiers.clear();
 }
@@ -286,9 +314,7 @@ void InputCombination::addInputIdentifier (const juce::ValueTree& child)
     const auto deviceUniqueId = (int) child.getProperty (IDs::DeviceUniqueId);
     const auto inputId = inputIdOf (child);
 
-    // The identifier's position decides its timer; making the timer here keeps
-    // the device thread from allocating it.
-    prepareTimer (numQueuedRegistrations++);
+    ++numQueuedRegistrations;
 
     std::weak_ptr<InputCombination> weak = weak_from_this();
 
@@ -416,6 +442,8 @@ bool InputCombination::hasStateIdentifier() const noexcept
 
 void InputCombination::inputValueReceived (int deviceUniqueId, const juce::Identifier&, const DeviceInputEvent& event)
 {
+    KORVEL_ASSERT_DEVICE_THREAD;
+
     if (invalid.load())
         return;
 
@@ -440,17 +468,27 @@ void InputCombination::inputValueReceived (int deviceUniqueId, const juce::Ident
     }
 }
 
+bool InputCombination::isEventWindowOpen (int position) const noexcept
+{
+    const auto identifier = identifiers[position];
+    return identifier != nullptr && identifier->isWindowOpen();
+}
+
 void InputCombination::processEvent (float value, int position)
 {
-    identifiers.getReference (position)->setActive (true);
-    startTimer (position, eventWindowMs);
+    const auto now = Clock::get().getMillisecondCounter();
+    auto& identifier = *identifiers.getReference (position);
+    identifier.setActive (true);
+    identifier.openWindowUntil (now + (juce::uint32) eventWindowMs);
 
-    if (! allInputsActive() || ! takeLatch())
-        return;
+    if (allInputsActive() && takeLatch())
+    {
+        auto self = shared_from_this();
+        listeners.call ([&] (Listener& l) { l.eventReceived (self, value); });
+        scheduleEventEnd (now);
+    }
 
-    auto self = shared_from_this();
-    listeners.call ([&] (Listener& l) { l.eventReceived (self, value); });
-    scheduleEventEnd();
+    keepWindowsPolled (now);
 }
 
 bool InputCombination::takeLatch() noexcept
@@ -464,32 +502,83 @@ bool InputCombination::takeLatch() noexcept
     return true;
 }
 
-void InputCombination::scheduleEventEnd()
+void InputCombination::scheduleEventEnd (juce::uint32 now)
 {
-    // Only this thread starts these timers, so one found stopped stays free until started here.
-    for (int i = 0; i < numEventEndTimers; ++i)
-    {
-        const auto timerId = firstEventEndTimerId - i;
+    // More events waiting to end than the latch lets through (the device thread fell far
+    // behind): the oldest ends now, so that ends keep their order and none is lost.
+    if (numEventEnds == maxPendingEventEnds)
+        endOldestEvent();
 
-        if (! isTimerRunning (timerId))
+    eventEndsDue[(size_t) ((firstEventEnd + numEventEnds) % maxPendingEventEnds)] =
+        now + (juce::uint32) eventEndDelayMs;
+    ++numEventEnds;
+}
+
+void InputCombination::endOldestEvent()
+{
+    firstEventEnd = (firstEventEnd + 1) % maxPendingEventEnds;
+    --numEventEnds;
+
+    auto self = shared_from_this();
+    listeners.call ([&] (Listener& l) { l.eventEnded (self); });
+}
+
+bool InputCombination::closeDueWindows()
+{
+    const auto now = Clock::get().getMillisecondCounter();
+
+    for (auto& identifier : identifiers)
+    {
+        if (identifier->isWindowOpen() && hasReached (now, identifier->getWindowEnd()))
         {
-            startTimer (timerId, eventEndDelayMs);
-            return;
+            identifier->closeWindow();
+            identifier->setActive (false);
         }
     }
 
-    // More events waiting to end than the latch lets through: a one-off timer, which allocates.
-    ClockTimer::callAfterDelay (eventEndDelayMs, [weak = weak_from_this()] { postEventEnded (weak); });
+    while (numEventEnds > 0 && hasReached (now, eventEndsDue[(size_t) firstEventEnd]))
+        endOldestEvent();
+
+    return armWindows (now);
 }
 
-void InputCombination::postEventEnded (std::weak_ptr<InputCombination> combination)
+bool InputCombination::armWindows (juce::uint32 now)
 {
-    postToDeviceThread (
-        [combination]
-        {
-            if (auto self = combination.lock())
-                self->listeners.call ([&] (Listener& l) { l.eventEnded (self); });
-        });
+    auto soonest = std::numeric_limits<juce::uint32>::max();
+    bool any = false;
+
+    auto consider = [&] (juce::uint32 due)
+    {
+        const auto delay = hasReached (now, due) ? 0u : due - now;
+        soonest = juce::jmin (soonest, delay);
+        any = true;
+    };
+
+    for (auto& identifier : identifiers)
+        if (identifier->isWindowOpen())
+            consider (identifier->getWindowEnd());
+
+    if (numEventEnds > 0)
+        consider (eventEndsDue[(size_t) firstEventEnd]);
+
+    if (any)
+        windows->dueIn (now, soonest);
+
+    return any;
+}
+
+void InputCombination::keepWindowsPolled (juce::uint32 now)
+{
+    // A finished timer is no longer in the device thread's list (or leaves it after this pass).
+    const auto wasWaiting = ! windows->isFinished();
+
+    if (! armWindows (now) || wasWaiting)
+        return;
+
+    windows->owner = weak_from_this();
+
+    if (auto* thread = DeviceThread::getCurrent())
+        thread->addIntervalTimer (windows);
 }
 
 void InputCombination::processState (bool on, int position)
@@ -541,26 +630,4 @@ void InputCombination::processMovement (float value)
         auto self = shared_from_this();
         listeners.call ([&] (Listener& l) { l.movementEnded (self); });
     }
-}
-
-//==============================================================================
-void InputCombination::timerCallback (int timerId)
-{
-    stopTimer (timerId);
-
-    if (timerId <= firstEventEndTimerId)
-    {
-        postEventEnded (weak_from_this());
-        return;
-    }
-
-    std::weak_ptr<InputCombination> weak = weak_from_this();
-
-    postToDeviceThread (
-        [weak, timerId]
-        {
-            if (auto self = weak.lock())
-                if (timerId < self->identifiers.size())
-                    self->identifiers.getReference (timerId)->setActive (false);
-        });
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/ClockMultiTimer.h"
 #include "core/PropertyOwner.h"
 #include "devices/Device.h"
 #include "model/InputIdentifier.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -14,13 +14,13 @@
     100 ms windows and by qualifiers, their ends, and movement values with a
     start and an end around each stretch. It follows its INPUTCOMBINATION node
     and listens to the device inputs the node names; everything it tells its
-    listeners happens on the device thread.
+    listeners happens on the device thread, and the windows and ends are timed
+    there too, by the device thread's own timers.
 
     Always create it as a std::shared_ptr: every notification passes one.
 */
 class InputCombination : public PropertyOwner,
                          public DeviceInput::Listener,
-                         public ClockMultiTimer,
                          public std::enable_shared_from_this<InputCombination>
 {
 public:
@@ -40,12 +40,10 @@ public:
     static constexpr int eventEndDelayMs = 250;
 
     /**
-        The timers that end events, one for each event still to end: ids
-        firstEventEndTimerId down. The latch lets at most three events start
-        within one end delay; one more is spare.
+        Events still to end, at most: the latch lets three start within one end
+        delay, so the rest is room for a device thread that fell behind.
     */
-    static constexpr int firstEventEndTimerId = -2;
-    static constexpr int numEventEndTimers = 4;
+    static constexpr int maxPendingEventEnds = 8;
 
     InputCombination();
     ~InputCombination() override;
@@ -92,6 +90,9 @@ public:
     bool hasOnlyStateIdentifiers() const noexcept;
     bool hasStateIdentifier() const noexcept;
 
+    /** Whether the event input at that position is inside its window; device thread only. */
+    bool isEventWindowOpen (int position) const noexcept;
+
     //==============================================================================
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
@@ -102,9 +103,9 @@ public:
     void deviceRemoved (int deviceUniqueId) override;
     void deviceInputsShouldBeRebuilt() override;
 
-    void timerCallback (int timerId) override;
-
 private:
+    class Windows;
+
     void rebuildFromTree();
     void addInputIdentifier (const juce::ValueTree& child);
     void removeInputIdentifier (const juce::ValueTree& child);
@@ -114,9 +115,18 @@ private:
     void processMovement (float value);
     void endStateEventIfInputsGone();
     bool takeLatch() noexcept;
-    void scheduleEventEnd();
+    void scheduleEventEnd (juce::uint32 now);
+    void endOldestEvent();
 
-    static void postEventEnded (std::weak_ptr<InputCombination> combination);
+    /** Closes the windows and ends the events that are due; false when none is left to wait for. */
+    bool closeDueWindows();
+
+    /** Sets the timer to the next window or end due; false when there is none. */
+    bool armWindows (juce::uint32 now);
+
+    /** Arms the timer and puts it in the device thread's list, where it had left it. */
+    void keepWindowsPolled (juce::uint32 now);
+
     static void postSetValid (std::weak_ptr<InputCombination> combination, bool valid);
     static juce::Identifier inputIdOf (const juce::ValueTree& child);
 
@@ -128,7 +138,9 @@ private:
     double latchOpensAt = 0.0;
     bool movementActive = false;
     bool stateEventActive = false; // a qualifier-only event began and has not ended
-
+    std::array<juce::uint32, maxPendingEventEnds> eventEndsDue {};
+    int firstEventEnd = 0, numEventEnds = 0;
+    std::shared_ptr<Windows> windows; // made once, listed with the device thread's timers while it waits
     std::atomic<float> eventThreshold { 0.4f };
     std::atomic<bool> beingDeleted { false };
 

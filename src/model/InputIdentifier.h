@@ -31,6 +31,16 @@ public:
     bool isActive() const noexcept;
     void setActive (bool shouldBeActive) noexcept { active = shouldBeActive; }
 
+    /** An event input's window: open until the given millisecond counter. Device thread. */
+    void openWindowUntil (juce::uint32 end) noexcept
+    {
+        windowEnd = end;
+        windowOpen = true;
+    }
+    void closeWindow() noexcept { windowOpen = false; }
+    bool isWindowOpen() const noexcept { return windowOpen; }
+    juce::uint32 getWindowEnd() const noexcept { return windowEnd; }
+
     int getInputType() const noexcept { return inputType.load (std::memory_order_relaxed); }
     int getDeviceUniqueId() const noexcept { return deviceUniqueId; }
     const juce::String& getInputId() const noexcept { return inputId; }
@@ -44,6 +54,8 @@ private:
     std::atomic<int> inputIndex { -1 };
     std::atomic<bool> inverted { false };
     bool active = false;
+    bool windowOpen = false;
+    juce::uint32 windowEnd = 0;
 
     JUCE_DECLARE_NON_COPYABLE (InputIdentifier)
 };

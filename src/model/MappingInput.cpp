@@ -2,6 +2,7 @@
 
 #include "core/ModelIDs.h"
 #include "core/Palette.h"
+#include "core/ThreadChecks.h"
 #include "devices/DeviceManager.h"
 #include "model/SignalMonitor.h"
 #include "model/ValueMapperProperties.h"
@@ -112,34 +113,37 @@ void MappingInput::eventReceived (const std::shared_ptr<InputCombination>& sourc
     if (std::isnan (value) || ! gate->passesThreshold (value))
         return;
 
-    const auto out = outputValue.load (std::memory_order_relaxed);
+    const PublishedSettings::Reader current (settings);
+    const auto out = current->outputValue;
 
-    if (toggleMode.load (std::memory_order_relaxed) == modeToggle)
+    if (current->toggleMode == modeToggle)
     {
         // The alternation goes on when the scene may not send.
         const auto sendAlt = toggleState.load (std::memory_order_relaxed);
 
         if (sendAlt)
         {
-            const auto alt = altOutputValue.load (std::memory_order_relaxed);
-            sendAltValue (altOutputVelocitySensitive.load (std::memory_order_relaxed) ? alt * value : alt);
+            const auto alt = current->altOutputValue;
+            sendAltValue (current->altOutputVelocitySensitive ? alt * value : alt);
         }
         else
         {
-            sendValue (outputVelocitySensitive.load (std::memory_order_relaxed) ? out * value : out);
+            sendValue (current->outputVelocitySensitive ? out * value : out);
         }
 
         toggleState.store (! sendAlt, std::memory_order_relaxed);
         return;
     }
 
-    sendValue (outputVelocitySensitive.load (std::memory_order_relaxed) ? out * value : out);
+    sendValue (current->outputVelocitySensitive ? out * value : out);
 }
 
 void MappingInput::eventEnded (const std::shared_ptr<InputCombination>&)
 {
-    if (toggleMode.load (std::memory_order_relaxed) == modeGate)
-        sendAltValue (altOutputValue.load (std::memory_order_relaxed));
+    const PublishedSettings::Reader current (settings);
+
+    if (current->toggleMode == modeGate)
+        sendAltValue (current->altOutputValue);
 }
 
 void MappingInput::movementInputReceived (const std::shared_ptr<InputCombination>&, float value)
@@ -148,15 +152,16 @@ void MappingInput::movementInputReceived (const std::shared_ptr<InputCombination
         resetRamp->stop();
 
     const auto afterReset = resetSent.exchange (false, std::memory_order_relaxed);
+    const PublishedSettings::Reader current (settings);
     auto v = value;
 
-    if (inputValueMode.load (std::memory_order_relaxed) == changeValues)
+    if (current->inputValueMode == changeValues)
     {
         v = (float) (std::abs ((double) value - (double) lastInputValue.load (std::memory_order_relaxed)) * 10.0);
         lastInputValue.store (value, std::memory_order_relaxed);
     }
 
-    const auto mapped = valueMapper.map (v);
+    const auto mapped = current->mapper.map (v);
     auto& monitor = SignalMonitor::get();
 
     if (monitor.currentMovementSignalSource.load (std::memory_order_relaxed) == this)
@@ -165,7 +170,7 @@ void MappingInput::movementInputReceived (const std::shared_ptr<InputCombination
         monitor.addToHistory (mapped);
     }
 
-    if (! movementThresholdEnabled.load (std::memory_order_relaxed))
+    if (! current->movementThresholdEnabled)
     {
         // A NaN differs from everything, so it is passed on. After a reset the
         // output sits at the reset value, so even a repeat of the last value counts.
@@ -178,26 +183,28 @@ void MappingInput::movementInputReceived (const std::shared_ptr<InputCombination
         return;
     }
 
-    if (v >= thresholdLevel.load (std::memory_order_relaxed))
+    if (v >= current->thresholdLevel)
     {
         if (! aboveThreshold.exchange (true, std::memory_order_relaxed))
-            if (sendOnThresholdOnset.load (std::memory_order_relaxed))
-                sendValue (thresholdOnsetValue.load (std::memory_order_relaxed));
+            if (current->sendOnThresholdOnset)
+                sendValue (current->thresholdOnsetValue);
     }
     else if (aboveThreshold.exchange (false, std::memory_order_relaxed))
     {
-        if (sendOnThresholdRelease.load (std::memory_order_relaxed))
-            sendValue (thresholdReleaseValue.load (std::memory_order_relaxed));
+        if (current->sendOnThresholdRelease)
+            sendValue (current->thresholdReleaseValue);
     }
 }
 
 void MappingInput::movementEnded (const std::shared_ptr<InputCombination>&)
 {
-    if (! shouldSendResetMessages.load (std::memory_order_relaxed))
+    const PublishedSettings::Reader current (settings);
+
+    if (! current->shouldSendResetMessages)
         return;
 
-    const auto target = resetMessageValue.load (std::memory_order_relaxed);
-    const auto rampMs = resetRampTimeMs.load (std::memory_order_relaxed);
+    const auto target = current->resetMessageValue;
+    const auto rampMs = current->resetRampTimeMs;
     resetSent.store (true, std::memory_order_relaxed);
 
     if (rampMs == 0)
@@ -220,42 +227,53 @@ void MappingInput::movementEnded (const std::shared_ptr<InputCombination>&)
 }
 
 //==============================================================================
-void MappingInput::updateThresholdLevel() noexcept
+MappingInput::Settings MappingInput::getSettings() const
+{
+    const PublishedSettings::Reader current (settings);
+    return *current;
+}
+
+template <typename Change>
+void MappingInput::editSettings (Change&& change)
+{
+    settings.update (std::forward<Change> (change));
+}
+
+float MappingInput::thresholdLevelInTree() const
 {
     const auto lo = floatOf (getProperty (IDs::InputMin));
     const auto hi = floatOf (getProperty (IDs::InputMax));
     const auto t = floatOf (getProperty (IDs::MovementThreshold));
     const auto range = std::abs (hi - lo);
 
-    thresholdLevel.store (range > 0.0f ? range * t + juce::jmin (lo, hi) : 0.0f);
+    return range > 0.0f ? range * t + juce::jmin (lo, hi) : 0.0f;
 }
 
 void MappingInput::refreshFromTree()
 {
-    toggleMode.store ((int) getProperty (IDs::ToggleMode));
     uniqueId.store ((juce::int64) getProperty (IDs::UniqueId));
-    outputVelocitySensitive.store ((bool) getProperty (IDs::OutputVelocitySensitive));
-    altOutputVelocitySensitive.store ((bool) getProperty (IDs::AltOutputVelocitySensitive));
 
-    ValueMapperProperties::readAll (valueMapper, tree);
-
-    outputValue.store (floatOf (getProperty (IDs::OutputValue)));
-    altOutputValue.store (floatOf (getProperty (IDs::AltOutputValue)));
+    Settings s;
+    ValueMapperProperties::readAll (s.mapper, tree);
+    s.toggleMode = (int) getProperty (IDs::ToggleMode);
+    s.outputVelocitySensitive = (bool) getProperty (IDs::OutputVelocitySensitive);
+    s.altOutputVelocitySensitive = (bool) getProperty (IDs::AltOutputVelocitySensitive);
+    s.outputValue = floatOf (getProperty (IDs::OutputValue));
+    s.altOutputValue = floatOf (getProperty (IDs::AltOutputValue));
+    s.shouldSendResetMessages = (bool) getProperty (IDs::ShouldSendResetMessages);
+    s.resetMessageValue = floatOf (getProperty (IDs::ResetMessageValue));
+    s.resetRampTimeMs = (int) getProperty (IDs::ResetMessageRampTimeInMilliseconds);
+    s.movementThresholdEnabled = (bool) getProperty (IDs::MovementThresholdEnabled);
+    s.thresholdLevel = thresholdLevelInTree();
+    s.thresholdOnsetValue = floatOf (getProperty (IDs::ThresholdOnsetValue));
+    s.thresholdReleaseValue = floatOf (getProperty (IDs::ThresholdReleaseValue));
+    s.sendOnThresholdOnset = (bool) getProperty (IDs::ShouldSendValueOnThresholdOnset);
+    s.sendOnThresholdRelease = (bool) getProperty (IDs::ShouldSendValueOnThresholdRelease);
+    s.inputValueMode = (int) getProperty (IDs::InputValueMode);
+    settings.publish (std::move (s));
     toggleState.store (false);
 
-    shouldSendResetMessages.store ((bool) getProperty (IDs::ShouldSendResetMessages));
-    resetMessageValue.store (floatOf (getProperty (IDs::ResetMessageValue)));
-    resetRampTimeMs.store ((int) getProperty (IDs::ResetMessageRampTimeInMilliseconds));
-
     combination->setTree (tree.getChildWithName (IDs::INPUTCOMBINATION));
-
-    movementThresholdEnabled.store ((bool) getProperty (IDs::MovementThresholdEnabled));
-    updateThresholdLevel();
-    thresholdOnsetValue.store (floatOf (getProperty (IDs::ThresholdOnsetValue)));
-    thresholdReleaseValue.store (floatOf (getProperty (IDs::ThresholdReleaseValue)));
-    sendOnThresholdOnset.store ((bool) getProperty (IDs::ShouldSendValueOnThresholdOnset));
-    sendOnThresholdRelease.store ((bool) getProperty (IDs::ShouldSendValueOnThresholdRelease));
-    inputValueMode.store ((int) getProperty (IDs::InputValueMode));
 
     lastInputValue.store (0.0f);
     lastMappedValue.store (0.0f);
@@ -275,41 +293,48 @@ void MappingInput::valueTreePropertyChanged (juce::ValueTree& node, const juce::
 
     const auto value = node.getProperty (property);
 
-    if (ValueMapperProperties::apply (valueMapper, node, property))
+    // Each setting is published with the others as they stand, in one edit.
+    auto set = [this] (auto member, auto newValue) { editSettings ([&] (Settings& s) { s.*member = newValue; }); };
+
+    if (ValueMapperProperties::isMapperProperty (property))
     {
-        if (property == IDs::InputMin || property == IDs::InputMax)
-            updateThresholdLevel();
+        editSettings (
+            [&] (Settings& s)
+            {
+                ValueMapperProperties::apply (s.mapper, node, property);
+                s.thresholdLevel = thresholdLevelInTree();
+            });
     }
     else if (property == IDs::OutputValue)
-        outputValue.store (floatOf (value));
+        set (&Settings::outputValue, floatOf (value));
     else if (property == IDs::AltOutputValue)
-        altOutputValue.store (floatOf (value));
+        set (&Settings::altOutputValue, floatOf (value));
     else if (property == IDs::ToggleMode)
-        toggleMode.store ((int) value); // the toggle state stays as it is
+        set (&Settings::toggleMode, (int) value); // the toggle state stays as it is
     else if (property == IDs::OutputVelocitySensitive)
-        outputVelocitySensitive.store ((bool) value);
+        set (&Settings::outputVelocitySensitive, (bool) value);
     else if (property == IDs::AltOutputVelocitySensitive)
-        altOutputVelocitySensitive.store ((bool) value);
+        set (&Settings::altOutputVelocitySensitive, (bool) value);
     else if (property == IDs::ShouldSendResetMessages)
-        shouldSendResetMessages.store ((bool) value);
+        set (&Settings::shouldSendResetMessages, (bool) value);
     else if (property == IDs::ResetMessageValue)
-        resetMessageValue.store (floatOf (value));
+        set (&Settings::resetMessageValue, floatOf (value));
     else if (property == IDs::ResetMessageRampTimeInMilliseconds)
-        resetRampTimeMs.store ((int) value);
+        set (&Settings::resetRampTimeMs, (int) value);
     else if (property == IDs::MovementThresholdEnabled)
-        movementThresholdEnabled.store ((bool) value);
+        set (&Settings::movementThresholdEnabled, (bool) value);
     else if (property == IDs::MovementThreshold)
-        updateThresholdLevel();
+        set (&Settings::thresholdLevel, thresholdLevelInTree());
     else if (property == IDs::ShouldSendValueOnThresholdOnset)
-        sendOnThresholdOnset.store ((bool) value);
+        set (&Settings::sendOnThresholdOnset, (bool) value);
     else if (property == IDs::ShouldSendValueOnThresholdRelease)
-        sendOnThresholdRelease.store ((bool) value);
+        set (&Settings::sendOnThresholdRelease, (bool) value);
     else if (property == IDs::ThresholdOnsetValue)
-        thresholdOnsetValue.store (floatOf (value));
+        set (&Settings::thresholdOnsetValue, floatOf (value));
     else if (property == IDs::ThresholdReleaseValue)
-        thresholdReleaseValue.store (floatOf (value));
+        set (&Settings::thresholdReleaseValue, floatOf (value));
     else if (property == IDs::InputValueMode)
-        inputValueMode.store ((int) value);
+        set (&Settings::inputValueMode, (int) value);
     else if (property == IDs::SendMessageButtonPressed)
         postSend (valuePort);
     else if (property == IDs::SendAltMessageButtonPressed)
@@ -348,10 +373,12 @@ void MappingInput::postSend (int port)
                 return;
 
             // The button sends the bare value, never scaled.
+            const PublishedSettings::Reader current (self->settings);
+
             if (port == valuePort)
-                self->sendValue (self->outputValue.load());
+                self->sendValue (current->outputValue);
             else
-                self->sendAltValue (self->altOutputValue.load());
+                self->sendAltValue (current->altOutputValue);
         });
 }
 
@@ -386,6 +413,8 @@ void MappingInput::releaseOnDeviceThread()
 //==============================================================================
 void MappingInput::updateTypeFromInputs (juce::ValueTree node)
 {
+    KORVEL_ASSERT_MESSAGE_THREAD;
+
     bool hasMovement = false;
 
     for (const auto& child : node.getChildWithName (IDs::INPUTCOMBINATION))
@@ -402,6 +431,8 @@ void MappingInput::updateTypeFromInputs (juce::ValueTree node)
 
 void MappingInput::generateAutoName (juce::ValueTree node)
 {
+    KORVEL_ASSERT_MESSAGE_THREAD;
+
     if (! (bool) node.getProperty (IDs::ShouldAutoGenerateName))
         return;
 

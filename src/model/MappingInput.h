@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PropertyOwner.h"
+#include "core/PublishedSnapshot.h"
 #include "core/SafelyDeleted.h"
 #include "core/ValueMapper.h"
 #include "model/InputCombination.h"
@@ -84,9 +85,29 @@ public:
     void outputActivityChanged (int sendPortIndex, bool active) override;
 
     //==============================================================================
+    /** The node's settings as the editors last left them, all from one edit. */
+    struct Settings
+    {
+        ValueMapper mapper;
+        float outputValue = 0.0f, altOutputValue = 0.0f;
+        bool outputVelocitySensitive = false, altOutputVelocitySensitive = false;
+        int toggleMode = modeTrigger;
+        bool shouldSendResetMessages = false;
+        float resetMessageValue = 0.0f;
+        int resetRampTimeMs = 0;
+        int inputValueMode = normalValues;
+        bool movementThresholdEnabled = false;
+        float thresholdLevel = 0.0f; // from the threshold and the mapper's input range
+        float thresholdOnsetValue = 0.0f, thresholdReleaseValue = 0.0f;
+        bool sendOnThresholdOnset = false, sendOnThresholdRelease = false;
+    };
+
+    /** A copy of the settings as last published. Any thread. */
+    Settings getSettings() const;
+
     const std::shared_ptr<InputCombination>& getCombination() const noexcept { return combination; }
-    const ValueMapper& getValueMapper() const noexcept { return valueMapper; }
-    float getThresholdLevel() const noexcept { return thresholdLevel.load (std::memory_order_relaxed); }
+    ValueMapper getValueMapper() const { return getSettings().mapper; }
+    float getThresholdLevel() const { return getSettings().thresholdLevel; }
     bool getToggleState() const noexcept { return toggleState.load (std::memory_order_relaxed); }
 
     /** Whether a reset ramp is on its way; device thread. */
@@ -94,30 +115,24 @@ public:
 
 private:
     class ResetRamp;
+    using PublishedSettings = PublishedSnapshot<Settings>;
 
-    void updateThresholdLevel() noexcept;
+    /** Publishes the settings with the change made; message thread. */
+    template <typename Change>
+    void editSettings (Change&& change);
+
+    float thresholdLevelInTree() const;
     void postSend (int port);
 
     SceneFlags* const scene;
-    ValueMapper valueMapper;
     std::shared_ptr<InputCombination> combination;
 
-    // Written on the message thread, read on the device thread, each on its own.
+    // Written on the message thread as one set, read on the device thread without a lock.
+    PublishedSettings settings;
     std::atomic<juce::int64> uniqueId { 0 };
-    std::atomic<float> outputValue { 0.0f }, altOutputValue { 0.0f };
-    std::atomic<bool> toggleState { false };
-    std::atomic<bool> outputVelocitySensitive { false }, altOutputVelocitySensitive { false };
-    std::atomic<int> toggleMode { modeTrigger };
-    std::atomic<bool> shouldSendResetMessages { false };
-    std::atomic<float> resetMessageValue { 0.0f };
-    std::atomic<int> resetRampTimeMs { 0 };
-    std::atomic<int> inputValueMode { normalValues };
-    std::atomic<bool> movementThresholdEnabled { false };
-    std::atomic<float> thresholdLevel { 0.0f };
-    std::atomic<float> thresholdOnsetValue { 0.0f }, thresholdReleaseValue { 0.0f };
-    std::atomic<bool> sendOnThresholdOnset { false }, sendOnThresholdRelease { false };
 
     // The device thread's own, reset by a refresh.
+    std::atomic<bool> toggleState { false };
     std::atomic<float> lastInputValue { 0.0f }, lastMappedValue { 0.0f };
     std::atomic<bool> aboveThreshold { false };
     std::atomic<bool> resetSent { false }; // since the last movement value

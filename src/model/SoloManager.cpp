@@ -2,6 +2,7 @@
 
 #include "core/ModelIDs.h"
 #include "core/PropertyOwner.h"
+#include "core/ThreadChecks.h"
 #include "model/MusicIDs.h"
 #include "outputs/OutputDevice.h"
 
@@ -65,6 +66,8 @@ SoloManager::~SoloManager()
 
 void SoloManager::setArrangementTree (const juce::ValueTree& arrangementNode)
 {
+    KORVEL_ASSERT_MESSAGE_THREAD;
+
     arrangementTree.removeListener (this);
     arrangementTree = arrangementNode;
     arrangementTree.addListener (this);
@@ -73,6 +76,8 @@ void SoloManager::setArrangementTree (const juce::ValueTree& arrangementNode)
 
 void SoloManager::recount()
 {
+    KORVEL_ASSERT_MESSAGE_THREAD;
+
     if (! arrangementTree.isValid())
         return;
 
@@ -86,6 +91,8 @@ void SoloManager::recount()
 
 void SoloManager::publish()
 {
+    KORVEL_ASSERT_MESSAGE_THREAD;
+
     if (countedSolos < 0)
         recount();
     else if (arrangementTree.isValid())

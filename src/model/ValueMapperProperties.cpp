@@ -13,6 +13,12 @@ void ValueMapperProperties::readAll (ValueMapper& mapper, const juce::ValueTree&
                       floatOf (node[IDs::OutputMax]), floatOf (node[IDs::WarpFactor]));
 }
 
+bool ValueMapperProperties::isMapperProperty (const juce::Identifier& property)
+{
+    return property == IDs::InputMin || property == IDs::InputMax || property == IDs::OutputMin ||
+           property == IDs::OutputMax || property == IDs::WarpFactor;
+}
+
 bool ValueMapperProperties::apply (ValueMapper& mapper, const juce::ValueTree& node, const juce::Identifier& property)
 {
     const auto value = floatOf (node[property]);

@@ -13,6 +13,9 @@ namespace ValueMapperProperties
 /** Sets all five from the node in one edit, so that the device thread never maps with half of them new. */
 void readAll (ValueMapper& mapper, const juce::ValueTree& node);
 
+/** Whether the property is one of the five. */
+bool isMapperProperty (const juce::Identifier& property);
+
 /** Applies one changed property of the node; false when it is none of the five. */
 bool apply (ValueMapper& mapper, const juce::ValueTree& node, const juce::Identifier& property);
 } // namespace ValueMapperProperties

@@ -85,12 +85,13 @@ ChordMachine::ChordMachine (juce::ValueTree& node, Scene* scene)
     velocityParameter = addParameter (IDs::Velocity, "Velocity", 0.0f, 127.0f);
     spreadParameter = addParameter (IDs::NoteSpread, "Note Spread", 0.0f, 300.0f);
 
-    // The device thread only leaves the value for the editors; the timer tells them.
+    // The device thread only leaves the value for the editors; the message thread tells them.
     velocityParameter->setValueCallback (
         [this] (float value)
         {
             latestVelocity.store (value, std::memory_order_relaxed);
             velocityChanged.store (true, std::memory_order_release);
+            played.wake();
         });
 
     spreadParameter->setValueCallback (
@@ -98,6 +99,7 @@ ChordMachine::ChordMachine (juce::ValueTree& node, Scene* scene)
         {
             latestSpread.store (value, std::memory_order_relaxed);
             spreadChanged.store (true, std::memory_order_release);
+            played.wake();
         });
 
     setTree (node);
@@ -105,42 +107,8 @@ ChordMachine::ChordMachine (juce::ValueTree& node, Scene* scene)
 
 ChordMachine::~ChordMachine()
 {
-    deliverToEditorsWhile (false);
     velocityParameter->setValueCallback (nullptr);
     spreadParameter->setValueCallback (nullptr);
-}
-
-//==============================================================================
-void ChordMachine::addListener (Listener* listener)
-{
-    listeners.add (listener);
-
-    if (isDeliveringToEditors())
-        return;
-
-    // What came while no editor listened is old news, but for the chord played last.
-    int last = -1;
-
-    for (;;)
-    {
-        const auto scope = playedFifo.read (1);
-
-        if (scope.blockSize1 == 0)
-            break;
-
-        last = played[(size_t) scope.startIndex1];
-    }
-
-    if (last >= 0)
-        showChordPlayed (last);
-
-    deliverToEditorsWhile (true);
-}
-
-void ChordMachine::removeListener (Listener* listener)
-{
-    listeners.remove (listener);
-    deliverToEditorsWhile (! listeners.isEmpty());
 }
 
 //==============================================================================
@@ -467,13 +435,12 @@ void ChordMachine::eventEnded (const std::shared_ptr<InputCombination>& combinat
 void ChordMachine::announceChordPlayed (int index)
 {
     // A full mailbox (the message thread stalled for a while) drops the report, never the chord.
-    const auto scope = playedFifo.write (1);
-
-    if (scope.blockSize1 > 0)
-        played[(size_t) scope.startIndex1] = index;
+    played.post (index);
 }
 
-void ChordMachine::showChordPlayed (int index)
+void ChordMachine::deliverToEditors() { played.deliverNow(); }
+
+void ChordMachine::chordPlayedReached (int index)
 {
     // The same chord again is still news to the editor: it hears the property announced.
     if (tree.hasProperty (IDs::ChordPlayed) && (int) tree[IDs::ChordPlayed] == index)
@@ -482,24 +449,8 @@ void ChordMachine::showChordPlayed (int index)
         tree.setProperty (IDs::ChordPlayed, index, nullptr);
 }
 
-void ChordMachine::deliverToEditors()
+void ChordMachine::parameterValuesReached()
 {
-    for (;;)
-    {
-        int index = -1;
-
-        {
-            const auto scope = playedFifo.read (1);
-
-            if (scope.blockSize1 == 0)
-                break;
-
-            index = played[(size_t) scope.startIndex1];
-        }
-
-        showChordPlayed (index);
-    }
-
     if (velocityChanged.exchange (false, std::memory_order_acquire))
     {
         const auto value = latestVelocity.load (std::memory_order_relaxed);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Clock.h"
+#include "core/MessageThreadMailbox.h"
 #include "model/InputCombination.h"
 #include "music/Chord.h"
 #include "music/Instrument.h"
@@ -24,8 +24,8 @@ class MidiOutputManager;
     once warm; what the message thread asks for (previews, Stop all, scene
     switches) is handed to the device thread. What the editors learn of the
     playing (the chord played, the parameters' live values) is handed over
-    through fixed mailboxes that a message-thread timer empties while an
-    editor listens, so that the device thread never posts a message.
+    through a fixed mailbox that the message thread empties when woken to it,
+    so that the device thread never posts a message.
 */
 class ChordMachine : public Instrument,
                      public InputCombination::Listener,
@@ -51,9 +51,8 @@ public:
     ChordMachine (juce::ValueTree& node, Scene* scene);
     ~ChordMachine() override;
 
-    /** An editor that follows the playing; the mailboxes are emptied while one listens. Message thread. */
-    void addListener (Listener* listener);
-    void removeListener (Listener* listener);
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
 
     /** Appends a NOTE of that number to the chord's NOTELIST unless it has one; no undo. */
     static void addNoteToChord (juce::ValueTree chord, int midiNumber);
@@ -79,8 +78,8 @@ public:
     const std::shared_ptr<InstrumentParameter>& getVelocityParameter() const noexcept { return velocityParameter; }
     const std::shared_ptr<InstrumentParameter>& getNoteSpreadParameter() const noexcept { return spreadParameter; }
 
-    /** Empties the mailboxes now, as the timer does while an editor listens. Message thread. */
-    void deliverToEditors() override;
+    /** Empties the mailbox now, as the wake-up does. Message thread. */
+    void deliverToEditors();
 
     //==============================================================================
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
@@ -109,7 +108,8 @@ private:
     bool muteAndSoloAllow() const noexcept;
     void updatePortIndex();
     void announceChordPlayed (int index);
-    void showChordPlayed (int index);
+    void chordPlayedReached (int index);
+    void parameterValuesReached();
 
     // The device thread's side.
     void play (int index, std::optional<int> velocityOverride, std::optional<int> spreadOverride);
@@ -130,12 +130,12 @@ private:
     std::shared_ptr<InstrumentParameter> velocityParameter, spreadParameter;
     juce::ListenerList<Listener> listeners;
 
-    // Mailboxes: one writer (the device thread), one reader (the message thread).
-    static constexpr int playedCapacity = 64;
-    juce::AbstractFifo playedFifo { playedCapacity };
-    std::array<int, playedCapacity> played {};
+    // For the editors: one writer (the device thread), one reader (the message thread). The chords
+    // played queue up; the parameters' live values are the latest ones.
     std::atomic<float> latestVelocity { 0.0f }, latestSpread { 0.0f };
     std::atomic<bool> velocityChanged { false }, spreadChanged { false };
+    MessageThreadMailbox<int, 63> played { [this] (int index) { chordPlayedReached (index); },
+                                           [this] { parameterValuesReached(); } };
 
     // Polled by the device thread while a strum has notes to come; made here so that playing allocates none.
     const std::shared_ptr<StrumTimer> strumTimer;

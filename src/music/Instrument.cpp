@@ -1,6 +1,5 @@
 #include "music/Instrument.h"
 
-#include "core/Clock.h"
 #include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
 #include "core/Palette.h"
@@ -12,22 +11,9 @@
 
 #include <cmath>
 
-class Instrument::MailboxTimer final : public ClockTimer
-{
-public:
-    explicit MailboxTimer (Instrument& o) : owner (o) {}
-    ~MailboxTimer() override { stopTimer(); }
-    void timerCallback() override { owner.deliverToEditors(); }
-
-private:
-    Instrument& owner;
-};
-
-//==============================================================================
 Instrument::Instrument (const juce::Identifier& type, const juce::String& displayName, Scene* scene)
     : sceneFlags (scene != nullptr ? scene->getFlags() : nullptr),
-      deviceThreadHandle (std::make_shared<DeviceThreadHandle> (this)),
-      mailboxTimer (std::make_unique<MailboxTimer> (*this))
+      deviceThreadHandle (std::make_shared<DeviceThreadHandle> (this))
 {
     // Drawn for every tool, also one loaded with a colour of its own, so that new tools keep cycling.
     declareProperty (IDs::LabelColour, juce::String::toHexString (getNextLabelColour().getARGB()));
@@ -43,15 +29,6 @@ Instrument::Instrument (const juce::Identifier& type, const juce::String& displa
 
 Instrument::~Instrument() { stopDeviceThreadCalls(); }
 
-bool Instrument::isDeliveringToEditors() const { return mailboxTimer->isTimerRunning(); }
-
-void Instrument::deliverToEditorsWhile (bool needed)
-{
-    if (! needed)
-        mailboxTimer->stopTimer();
-    else if (! mailboxTimer->isTimerRunning())
-        mailboxTimer->startTimer (mailboxIntervalMs);
-}
 
 void Instrument::callOnDeviceThread (std::function<void()> call, DeviceThread::Delivery delivery)
 {

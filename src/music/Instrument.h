@@ -51,15 +51,6 @@ public:
     /** A parameter's value as a whole number: towards zero, within the limits; NaN counts as the low limit. */
     static int wholeValueOf (float value, int low, int high) noexcept;
 
-    /** How often what the device thread left for the editors (or the node) is handed over, while that is needed. */
-    static constexpr int mailboxIntervalMs = 20;
-
-    /** Hands what the device thread left in the mailboxes to the editors (or the node), as the timer does. */
-    virtual void deliverToEditors() {}
-
-    /** Whether the timer that calls deliverToEditors runs: only while something needs what it hands over. */
-    bool isDeliveringToEditors() const;
-
     /**
         How work posted to the device thread (previews, endings, sequences)
         finds its tool: the tool's release on the device thread clears it, so
@@ -86,9 +77,6 @@ protected:
 
     const std::shared_ptr<DeviceThreadHandle>& getDeviceThreadHandle() const noexcept { return deviceThreadHandle; }
 
-    /** Runs the mailboxes' timer while it is needed (an editor listens), and stops it when not. Message thread. */
-    void deliverToEditorsWhile (bool needed);
-
     /** Binds each parameter to the first INSTRUMENTPARAMETER node of its identifier; kinds call it when refreshing. */
     void bindParameterTrees();
 
@@ -103,13 +91,10 @@ protected:
     void detachParameters();
 
 private:
-    class MailboxTimer;
-
     // The scene's flags outlive the scene until its retired tools are released.
     SceneFlags* const sceneFlags;
     const std::shared_ptr<DeviceThreadHandle> deviceThreadHandle;
     std::vector<std::shared_ptr<InstrumentParameter>> parameters;
-    std::unique_ptr<MailboxTimer> mailboxTimer;
 
     JUCE_DECLARE_NON_COPYABLE (Instrument)
 };

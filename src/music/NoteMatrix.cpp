@@ -39,12 +39,13 @@ NoteMatrix::NoteMatrix (juce::ValueTree& node, Scene* scene)
     velocityParameter = addParameter (IDs::Velocity, "Velocity", 0.0f, 127.0f);
     noteLengthParameter = addParameter (IDs::NoteLength, "Note Length", 50.0f, 3000.0f);
 
-    // The device thread only leaves the value for the editors; the timer tells them.
+    // The device thread only leaves the value for the editors; the message thread tells them.
     velocityParameter->setValueCallback (
         [this] (float value)
         {
             latestVelocity.store (value, std::memory_order_relaxed);
             velocityChanged.store (true, std::memory_order_release);
+            played.wake();
         });
 
     noteLengthParameter->setValueCallback (
@@ -52,6 +53,7 @@ NoteMatrix::NoteMatrix (juce::ValueTree& node, Scene* scene)
         {
             latestNoteLength.store (value, std::memory_order_relaxed);
             noteLengthChanged.store (true, std::memory_order_release);
+            played.wake();
         });
 
     setTree (node);
@@ -59,27 +61,8 @@ NoteMatrix::NoteMatrix (juce::ValueTree& node, Scene* scene)
 
 NoteMatrix::~NoteMatrix()
 {
-    deliverToEditorsWhile (false);
     velocityParameter->setValueCallback (nullptr);
     noteLengthParameter->setValueCallback (nullptr);
-}
-
-//==============================================================================
-void NoteMatrix::addListener (Listener* listener)
-{
-    listeners.add (listener);
-
-    // What was played while no editor listened is old news.
-    if (! isDeliveringToEditors())
-        while (playedFifo.read (1).blockSize1 > 0) {}
-
-    deliverToEditorsWhile (true);
-}
-
-void NoteMatrix::removeListener (Listener* listener)
-{
-    listeners.remove (listener);
-    deliverToEditorsWhile (! listeners.isEmpty());
 }
 
 //==============================================================================
@@ -339,30 +322,13 @@ void NoteMatrix::playSequenceStep (int melodyIndex, int step)
 void NoteMatrix::announceNotePlayed (int note)
 {
     // A full mailbox (the message thread stalled for a while) drops the report, never the note.
-    const auto scope = playedFifo.write (1);
-
-    if (scope.blockSize1 > 0)
-        played[(size_t) scope.startIndex1] = note;
+    played.post (note);
 }
 
-void NoteMatrix::deliverToEditors()
+void NoteMatrix::deliverToEditors() { played.deliverNow(); }
+
+void NoteMatrix::parameterValuesReached()
 {
-    for (;;)
-    {
-        int note = -1;
-
-        {
-            const auto scope = playedFifo.read (1);
-
-            if (scope.blockSize1 == 0)
-                break;
-
-            note = played[(size_t) scope.startIndex1];
-        }
-
-        listeners.call ([note] (Listener& l) { l.notePlayed (note); });
-    }
-
     if (velocityChanged.exchange (false, std::memory_order_acquire))
     {
         const auto value = latestVelocity.load (std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "core/MessageThreadMailbox.h"
 #include "model/InputCombination.h"
 #include "music/Instrument.h"
 #include "music/Melody.h"
@@ -24,9 +25,9 @@ class MidiOutputManager;
     Movements play on the device thread without allocating or locking once
     warm; sequences run on the device thread's interval timers. What the
     editors learn (the note played, the parameters' live values) is left in
-    fixed mailboxes that a message-thread timer empties while an editor
-    listens, so that the device thread never posts a message. Every note goes
-    out with its note-off, on the same port and channel.
+    a fixed mailbox that the message thread empties when woken to it, so that
+    the device thread never posts a message. Every note goes out with its
+    note-off, on the same port and channel.
 */
 class NoteMatrix : public Instrument,
                    public InputCombination::Listener,
@@ -53,9 +54,8 @@ public:
     NoteMatrix (juce::ValueTree& node, Scene* scene);
     ~NoteMatrix() override;
 
-    /** An editor that follows the playing; the mailboxes are emptied while one listens. Message thread. */
-    void addListener (Listener* listener);
-    void removeListener (Listener* listener);
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
 
     /** Appends a NOTE of that number, stamped with the time now, to the melody's NOTES unless it has one; no undo. */
     static void addNoteToMelody (juce::ValueTree melody, int noteNumber);
@@ -86,8 +86,8 @@ public:
     const std::shared_ptr<InstrumentParameter>& getVelocityParameter() const noexcept { return velocityParameter; }
     const std::shared_ptr<InstrumentParameter>& getNoteLengthParameter() const noexcept { return noteLengthParameter; }
 
-    /** Empties the mailboxes now, as the timer does while an editor listens. Message thread. */
-    void deliverToEditors() override;
+    /** Empties the mailbox now, as the wake-up does. Message thread. */
+    void deliverToEditors();
 
     //==============================================================================
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
@@ -105,6 +105,8 @@ public:
     void eventEnded (const std::shared_ptr<InputCombination>&) override {}
 
 private:
+    void parameterValuesReached();
+
     /** Message thread: plays the melody at CurrentMelody as a sequence. */
     void playCurrentMelody();
 
@@ -133,12 +135,13 @@ private:
     std::array<std::unique_ptr<Melody>, numMelodies> melodies;
     juce::ListenerList<Listener> listeners;
 
-    // Mailboxes: one writer (the device thread), one reader (the message thread).
-    static constexpr int playedCapacity = 64;
-    juce::AbstractFifo playedFifo { playedCapacity };
-    std::array<int, playedCapacity> played {};
+    // For the editors: one writer (the device thread), one reader (the message thread). The notes
+    // played queue up; the parameters' live values are the latest ones.
     std::atomic<float> latestVelocity { 0.0f }, latestNoteLength { 0.0f };
     std::atomic<bool> velocityChanged { false }, noteLengthChanged { false };
+    MessageThreadMailbox<int, 63> played { [this] (int note)
+                                           { listeners.call ([note] (Listener& l) { l.notePlayed (note); }); },
+                                           [this] { parameterValuesReached(); } };
 
     JUCE_DECLARE_NON_COPYABLE (NoteMatrix)
 };

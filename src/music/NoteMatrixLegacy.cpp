@@ -54,7 +54,7 @@ NoteMatrixLegacy::NoteMatrixLegacy (juce::ValueTree& node, Scene* scene)
     setTree (node);
 }
 
-NoteMatrixLegacy::~NoteMatrixLegacy() { deliverToEditorsWhile (false); }
+NoteMatrixLegacy::~NoteMatrixLegacy() = default;
 
 const std::array<NoteMatrixLegacy::ScaleTable, NoteMatrixLegacy::numModes>& NoteMatrixLegacy::getScaleTables()
 {
@@ -142,6 +142,7 @@ bool NoteMatrixLegacy::updateCurrentCell()
         currentRow.store (row);
         currentColumn.store (column);
         cellChanged.store (true, std::memory_order_release);
+        mailbox.wake();
     }
 
     return changed;
@@ -201,23 +202,6 @@ void NoteMatrixLegacy::refreshFromTree()
     qualifiers->setTree (tree.getChildWithName (IDs::QUALIFIERLIST));
 
     ready.store (1);
-    updateMailboxTimer();
-}
-
-void NoteMatrixLegacy::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) { updateMailboxTimer(); }
-
-void NoteMatrixLegacy::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) { updateMailboxTimer(); }
-
-void NoteMatrixLegacy::updateMailboxTimer()
-{
-    // Only a row or column input moves the cell; a grid without one has nothing to write.
-    const auto canMove = tree.getChildWithName (IDs::ROWINPUT).getNumChildren() > 0 ||
-                         tree.getChildWithName (IDs::COLUMNINPUT).getNumChildren() > 0;
-
-    if (! canMove)
-        writeCurrentCell();
-
-    deliverToEditorsWhile (canMove);
 }
 
 void NoteMatrixLegacy::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)

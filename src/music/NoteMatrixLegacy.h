@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Clock.h"
+#include "core/MessageThreadMailbox.h"
 #include "model/InputCombination.h"
 #include "music/Instrument.h"
 
@@ -22,8 +22,8 @@ class MidiOutputManager;
 
     Movements and events play on the device thread without allocating or
     locking; every note goes out with its note-off. The current cell reaches
-    the node's CurrentRow and CurrentColumn through a mailbox that a
-    message-thread timer empties while a row or column input can move it.
+    the node's CurrentRow and CurrentColumn through a mailbox that the message
+    thread empties when woken to it.
 */
 class NoteMatrixLegacy : public Instrument,
                          public InputCombination::Listener,
@@ -90,16 +90,11 @@ public:
     const std::shared_ptr<InputCombination>& getColumnInput() const noexcept { return columnInput; }
     const std::shared_ptr<InputCombination>& getQualifiers() const noexcept { return qualifiers; }
 
-    /** Writes a changed cell to CurrentRow and CurrentColumn now. Message thread. */
+    /** Writes a changed cell to CurrentRow and CurrentColumn now, as the wake-up does. Message thread. */
     void writeCurrentCell();
-
-    /** Writes the cell, as the timer does while a row or column input can move it. */
-    void deliverToEditors() override { writeCurrentCell(); }
 
     //==============================================================================
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
-    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
-    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex) override;
     void refreshFromTree() override;
 
     void prepareForDeletion() override;
@@ -113,7 +108,6 @@ public:
 private:
     bool mayPlay() const noexcept;
     void playCurrentNote();
-    void updateMailboxTimer();
 
     MidiOutputManager* const midi;
     const int portIndex;
@@ -135,6 +129,7 @@ private:
 
     // The cell last moved to, for the node; written on the device thread.
     std::atomic<bool> cellChanged { false };
+    MessageThreadMailbox<int, 0> mailbox { {}, [this] { writeCurrentCell(); } }; // the latest cell only, above
 
     JUCE_DECLARE_NON_COPYABLE (NoteMatrixLegacy)
 };

@@ -3,17 +3,16 @@
 #include "core/ModelIDs.h"
 #include "core/OpenProject.h"
 
-GlobalMuteOutputDevice::GlobalMuteOutputDevice (const juce::ValueTree& node) : PropertyOwner (IDs::GLOBALMUTEOUTPUT)
+GlobalMuteOutputDevice::GlobalMuteOutputDevice (const juce::ValueTree& node)
+    : PropertyOwner (IDs::GLOBALMUTEOUTPUT),
+      changes (
+          [] (bool mute)
+          {
+              if (auto* project = OpenProject::getCurrent())
+                  project->getTree().setProperty (IDs::GlobalMute, mute, nullptr);
+          })
 {
     setTree (node);
 }
 
-void GlobalMuteOutputDevice::sendValueToOutput (float value)
-{
-    juce::MessageManager::callAsync (
-        [mute = value > 0.0f]
-        {
-            if (auto* project = OpenProject::getCurrent())
-                project->getTree().setProperty (IDs::GlobalMute, mute, nullptr);
-        });
-}
+void GlobalMuteOutputDevice::sendValueToOutput (float value) { changes.post (value > 0.0f); }

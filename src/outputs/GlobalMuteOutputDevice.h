@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MessageThreadMailbox.h"
 #include "outputs/OutputDevice.h"
 
 /**
@@ -18,4 +19,7 @@ public:
     void sendValueToOutput (float value) override;
 
     bool ignoresGlobalMute() const override { return true; }
+
+private:
+    MessageThreadMailbox<bool, 16> changes;
 };

@@ -4,7 +4,23 @@
 #include "core/ModelIDs.h"
 #include "outputs/ArrangementControl.h"
 
-SceneSwitchOutputDevice::SceneSwitchOutputDevice (const juce::ValueTree& node) : PropertyOwner (IDs::SCENESWITCHOUTPUT)
+SceneSwitchOutputDevice::SceneSwitchOutputDevice (const juce::ValueTree& node)
+    : PropertyOwner (IDs::SCENESWITCHOUTPUT),
+      // Through the message thread and back, so that the switch follows whatever
+      // the device thread has queued by then; the arrangement posts once more.
+      switches (
+          [] (int target)
+          {
+              const auto index = target > 0 ? target - 1 : -1;
+
+              if (auto* thread = DeviceThread::getCurrent())
+                  thread->call (
+                      [index]
+                      {
+                          if (auto* arrangements = ArrangementControl::get())
+                              arrangements->setCurrentActiveScene (index);
+                      });
+          })
 {
     declareProperty (IDs::SceneToSwitchTo, 1);
     setTree (node);
@@ -22,24 +38,7 @@ void SceneSwitchOutputDevice::valueTreePropertyChanged (juce::ValueTree& changed
         sceneToSwitchTo = (int) changed.getProperty (property);
 }
 
-void SceneSwitchOutputDevice::sendValueToOutput (float)
-{
-    // Through the message thread and back, so that the switch follows whatever
-    // the device thread has queued by then; the arrangement posts once more.
-    juce::MessageManager::callAsync (
-        [target = sceneToSwitchTo.load()]
-        {
-            const auto index = target > 0 ? target - 1 : -1;
-
-            if (auto* thread = DeviceThread::getCurrent())
-                thread->call (
-                    [index]
-                    {
-                        if (auto* arrangements = ArrangementControl::get())
-                            arrangements->setCurrentActiveScene (index);
-                    });
-        });
-}
+void SceneSwitchOutputDevice::sendValueToOutput (float) { switches.post (sceneToSwitchTo.load()); }
 
 juce::String SceneSwitchOutputDevice::getTargetSceneTitle (const juce::ValueTree& node)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MessageThreadMailbox.h"
 #include "outputs/OutputDevice.h"
 
 #include <atomic>
@@ -29,4 +30,5 @@ public:
 
 private:
     std::atomic<int> sceneToSwitchTo { 1 };
+    MessageThreadMailbox<int, 16> switches; // target scenes, counted from 1
 };

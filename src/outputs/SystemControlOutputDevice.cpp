@@ -22,7 +22,8 @@ void tellOfRefusal (const juce::String& message)
 } // namespace
 
 SystemControlOutputDevice::SystemControlOutputDevice (const juce::ValueTree& node)
-    : PropertyOwner (IDs::SYSTEMCONTROLOUTPUT)
+    : PropertyOwner (IDs::SYSTEMCONTROLOUTPUT),
+      filesToOpen ([] (juce::String& path) { openFile (path); })
 {
     declareProperty (IDs::Action, IDs::KeynoteNextSlide.toString());
     declareProperty (IDs::FilePath, juce::String());
@@ -60,7 +61,7 @@ void SystemControlOutputDevice::sendValueToOutput (float)
         return;
 
     // Looking at the file and starting the opener are file and process work: not on this thread.
-    juce::MessageManager::callAsync ([path = filePath.get()] { openFile (path); });
+    filesToOpen.post (filePath.get());
 }
 
 void SystemControlOutputDevice::openFile (const juce::String& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MessageThreadMailbox.h"
 #include "core/SpinLockedValue.h"
 #include "outputs/OutputDevice.h"
 
@@ -40,4 +41,5 @@ private:
 
     // The device thread copies the path when a value arrives while the message thread may replace it.
     SpinLockedValue<juce::String> filePath;
+    MessageThreadMailbox<juce::String, 16> filesToOpen;
 };

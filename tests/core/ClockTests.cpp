@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -112,4 +114,36 @@ TEST (SystemClockTimer, FiresThroughTheFrameworkWhenNoManualClockIsInstalled)
     timer.onTick = [&] { timer.stopTimer(); };
     timer.startTimer (5);
     EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return ! timer.times.empty(); }));
+}
+
+TEST (ManualClock, TimersStartedOnAnotherThreadWhileTheClockAdvances)
+{
+    // The device thread starts and stops timers while a test advances the clock:
+    // under ThreadSanitizer an unguarded timer list is reported here.
+    ScopedManualClock clock;
+    Counter ticking;
+    ticking.startTimer (1);
+    std::atomic<bool> stop { false };
+    std::atomic<int> rounds { 0 };
+
+    std::thread other (
+        [&]
+        {
+            Counter started;
+
+            while (! stop.load())
+            {
+                started.startTimer (5);
+                started.stopTimer();
+                rounds.fetch_add (1);
+            }
+        });
+
+    while (rounds.load() < 200)
+        clock->advance (1);
+
+    stop = true;
+    other.join();
+    EXPECT_GT (ticking.times.size(), 0u);
+    EXPECT_EQ (clock->getNumRunningTimers(), 1);
 }

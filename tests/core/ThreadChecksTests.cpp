@@ -1,47 +1,60 @@
-// The checks compiled in, as a debug build has them, whatever this build is.
-#undef KORVEL_THREAD_CHECKS
-#define KORVEL_THREAD_CHECKS 1
-
+#include "core/SafeDeleter.h"
 #include "core/ThreadChecks.h"
 #include "support/EngineTest.h"
 
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <thread>
 
 namespace
 {
-void messageThreadOnly() { KORVEL_ASSERT_MESSAGE_THREAD; }
-void deviceThreadOnly() { KORVEL_ASSERT_DEVICE_THREAD; }
-
-/** What the checks wrote to the standard error stream while the function ran on a thread of its own. */
-std::string reportOnOtherThread (void (*function)())
+void runOnOtherThread (const std::function<void()>& function)
 {
-    testing::internal::CaptureStderr();
     std::thread other (function);
     other.join();
+}
+
+/** What the checks wrote to the standard error stream while the function ran on a thread of its own. */
+std::string reportOnOtherThread (const std::function<void()>& function)
+{
+    testing::internal::CaptureStderr();
+    runOnOtherThread (function);
     return testing::internal::GetCapturedStderr();
 }
 } // namespace
 
-TEST (ThreadChecks, AMessageThreadCallFromAnotherThreadIsNamedAndOneFromTheMessageThreadIsNot)
+TEST (ThreadChecks, TheTestBuildChecksTheThreadRules)
 {
-    EXPECT_TRUE (ThreadChecks::isMessageThread()) << "the test's own thread is the message thread";
+    EXPECT_EQ (KORVEL_THREAD_CHECKS, 1)
+        << "this build leaves the thread checks out: configure it with -DKORVEL_THREAD_CHECKS=ON, as scripts/test does";
+}
 
+TEST (ThreadChecks, AMessageThreadMethodCalledFromAnotherThreadFailsTheTestThatCalledIt)
+{
+    auto* deleter = SafeDeleter::getInstance();
+    ASSERT_NE (deleter, nullptr);
+
+    // Called where it belongs, nothing is said.
     testing::internal::CaptureStderr();
-    messageThreadOnly();
+    deleter->scheduleForDeletion (nullptr);
     EXPECT_EQ (testing::internal::GetCapturedStderr(), "");
 
-    EXPECT_THAT (reportOnOtherThread (&messageThreadOnly),
-                 ::testing::HasSubstr ("Korvel: messageThreadOnly was called off the message thread.\n"));
+    std::string said;
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS (
+        said = reportOnOtherThread ([deleter] { deleter->scheduleForDeletion (nullptr); }),
+        "scheduleForDeletion was called off the message thread.");
+    EXPECT_THAT (said, ::testing::HasSubstr ("Korvel: scheduleForDeletion was called off the message thread.\n"));
 }
 
 TEST_F (DeviceThreadTest, DeviceThreadCodeIsCheckedAgainstTheRunningDeviceThread)
 {
     EXPECT_FALSE (ThreadChecks::isDeviceThread()) << "the message thread is not the running device thread";
-    EXPECT_THAT (reportOnOtherThread (&deviceThreadOnly),
-                 ::testing::HasSubstr ("Korvel: deviceThreadOnly was called off the device thread.\n"));
+
+    // The device thread's timer list is its own.
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS (runOnOtherThread ([this] { manager().addIntervalTimer (nullptr); }),
+                                            "addIntervalTimer was called off the device thread.");
 
     std::atomic<bool> onDeviceThread { false };
     manager().callOnDeviceThread ([&] { onDeviceThread = ThreadChecks::isDeviceThread(); });

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -181,4 +182,54 @@ TEST (SensorCalibration, ToggleAndCancelFollowTheDialog)
     mapped (calibration, packet ({ 1, 1, 1, 1, 1, 1, 1, 1 }));
     calibration.cancelIfStarting();
     EXPECT_EQ (calibration.getState(), SensorCalibration::collecting);
+}
+
+TEST (SensorCalibration, APacketIsMappedWithOneLoadedCalibrationNeverHalfOfTwo)
+{
+    // Every sensor 0..10 in one stored calibration, 0..20 in the other: a
+    // packet of equal values maps to equal values, 0.5 or 0.25, whichever was
+    // loaded, while the message thread loads one after the other.
+    auto stored = [] (float max)
+    {
+        juce::MemoryBlock block;
+
+        for (int sensor = 0; sensor < SensorCalibration::numSensors; ++sensor)
+            for (auto f : { 1.0f / max, 0.0f, 0.0f, max })
+            {
+                juce::uint32 bits;
+                std::memcpy (&bits, &f, 4);
+                const auto le = juce::ByteOrder::swapIfBigEndian (bits);
+                block.append (&le, 4);
+            }
+
+        return block.toBase64Encoding();
+    };
+
+    const auto narrow = stored (10.0f), wide = stored (20.0f);
+    SensorCalibration calibration;
+    calibration.fromBase64 (narrow);
+    std::atomic<bool> stop { false };
+    std::atomic<int> mixed { 0 }, packets { 0 };
+
+    std::thread receiver (
+        [&]
+        {
+            while (! stop.load())
+            {
+                auto values = mapped (calibration, packet ({ 5, 5, 5, 5, 5, 5, 5, 5 }));
+
+                for (auto v : values)
+                    if (v != values[0] || (v != 0.5f && v != 0.25f))
+                        mixed.fetch_add (1);
+
+                packets.fetch_add (1);
+            }
+        });
+
+    for (int i = 0; i < 2000 || packets.load() < 100; ++i)
+        calibration.fromBase64 (i % 2 == 0 ? wide : narrow);
+
+    stop = true;
+    receiver.join();
+    EXPECT_EQ (mixed.load(), 0);
 }

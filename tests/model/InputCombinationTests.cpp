@@ -166,10 +166,28 @@ TEST_F (CombinationTest, TheWindowsTimerStopsAfterRunningOut)
 {
     bind ({ { E1, DeviceInputType::Event } });
     send (E1, 1.0f);
-    EXPECT_TRUE (combination->isTimerRunning (0));
+    EXPECT_TRUE (combination->isEventWindowOpen (0));
     at (100);
-    EXPECT_FALSE (combination->isTimerRunning (0));
+    EXPECT_FALSE (combination->isEventWindowOpen (0));
     EXPECT_FALSE (combination->getIdentifier (0)->isActive());
+}
+
+TEST_F (CombinationTest, AnEventStartsNoMessageThreadTimerAndAStalledMessageThreadDelaysNoEnd)
+{
+    bind ({ { E1, DeviceInputType::Event } });
+    const auto timersBefore = clock->getNumRunningTimers();
+    send (E1, 1.0f);
+    EXPECT_EQ (clock->getNumRunningTimers(), timersBefore) << "the windows are timed on the device thread";
+
+    // Time passes and only the device thread runs: the window closes and the event ends all the same.
+    for (int ms = 0; ms < 260; ++ms)
+    {
+        clock->setMillisecondCounter (clock->getMillisecondCounter() + 1);
+        runDeviceThread();
+    }
+
+    EXPECT_FALSE (combination->isEventWindowOpen (0));
+    EXPECT_EQ (recorder.getLines(), (std::vector<std::string> { "event 1 @0", "end @250" }));
 }
 
 TEST_F (CombinationTest, ALateMessageThreadDoesNotHoldTheLatchShut)
@@ -227,6 +245,10 @@ TEST_F (DeviceThreadTest, CombinationPassesAnEventOnTheRealDeviceThread)
     device->setInputValueFloat (E1, 0.5f);
     ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return ! recorder.getLines().empty(); }));
     EXPECT_TRUE (recorder.getLines().front().rfind ("event 0.5", 0) == 0);
+
+    // The end comes from the device thread's own timer, 250 ms later by the system's clock.
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return recorder.getLines().size() == 2; }));
+    EXPECT_TRUE (recorder.getLines().back().rfind ("end", 0) == 0);
 
     manager().callOnDeviceThread ([combination] { combination->removeAllInputIdentifiers(); });
     ASSERT_TRUE (waitForDeviceThread());

@@ -7,6 +7,9 @@
 #include "model/ValueRamp.h"
 #include "support/AllocationCounter.h"
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 using namespace combination_names;
@@ -189,6 +192,64 @@ TEST_F (MappingInputTest, EditsTakeEffectWithoutARebind)
     send (E1, 0.5f);
     at (300);
     EXPECT_EQ (sent(), (std::vector<std::string> { "0 10 @0", "1 3 @250" }));
+}
+
+TEST_F (MappingInputTest, TheDeviceThreadReadsTheSettingsOfOneRefreshNeverHalfOfTwo)
+{
+    // Two whole sets of settings, each refreshed at once: another thread reading
+    // meanwhile finds one set or the other, never a mix.
+    input = makeInput ({ { E1, T::Event } });
+    const Properties sets[] = {
+        { { IDs::OutputValue, 10 },
+          { IDs::AltOutputValue, 11 },
+          { IDs::ToggleMode, 1 },
+          { IDs::InputMax, 2.0 },
+          { IDs::ResetMessageValue, 12 },
+          { IDs::ThresholdOnsetValue, 13 } },
+        { { IDs::OutputValue, 20 },
+          { IDs::AltOutputValue, 21 },
+          { IDs::ToggleMode, 2 },
+          { IDs::InputMax, 4.0 },
+          { IDs::ResetMessageValue, 22 },
+          { IDs::ThresholdOnsetValue, 23 } },
+    };
+
+    auto refreshWith = [&] (const Properties& set)
+    {
+        for (auto& [property, value] : set)
+            node.setPropertyExcludingListener (input.get(), property, value, nullptr);
+
+        input->refreshFromTree();
+        settle();
+    };
+
+    refreshWith (sets[0]);
+    std::atomic<bool> stop { false };
+    std::atomic<int> reads { 0 }, mixed { 0 };
+    std::thread reader (
+        [&]
+        {
+            while (! stop.load())
+            {
+                const auto s = input->getSettings();
+                const auto first = s.outputValue == 10.0f;
+                const auto base = first ? 10.0f : 20.0f;
+
+                if ((s.outputValue != 10.0f && s.outputValue != 20.0f) || s.altOutputValue != base + 1.0f ||
+                    s.resetMessageValue != base + 2.0f || s.thresholdOnsetValue != base + 3.0f ||
+                    s.toggleMode != (first ? 1 : 2) || s.mapper.getInputMax() != (first ? 2.0f : 4.0f))
+                    mixed.fetch_add (1);
+
+                reads.fetch_add (1);
+            }
+        });
+
+    for (int i = 1; i < 400 || reads.load() < 100; ++i)
+        refreshWith (sets[i % 2]);
+
+    stop = true;
+    reader.join();
+    EXPECT_EQ (mixed.load(), 0);
 }
 
 TEST_F (MappingInputTest, AnInactiveSceneSendsNothingButTheToggleStillAlternates)

@@ -554,7 +554,7 @@ TEST_F (ChordMachineTest, AVelocityParameterWithAnInputOverridesTheChordsVelocit
     fire();
     EXPECT_EQ (takeMidi().upToFirstOccurrenceOf (" @", false, false), "90 60 127");
 
-    runFor (ChordMachine::mailboxIntervalMs);
+    settle();
     ASSERT_FALSE (recorder.heard.isEmpty());
     EXPECT_TRUE (recorder.heard[recorder.heard.size() - 1].startsWith ("Velocity=150.7"))
         << recorder.heard.joinIntoString (",");
@@ -566,8 +566,6 @@ TEST_F (ChordMachineTest, EveryChordPlayedIsAnnouncedAlsoARepeatAndAnEmptyChord)
     auto machine = addMachine();
     setUpChord (machine, 0, { 60 }, TestDevice::event1);
     setUpChord (machine, 4, {}, TestDevice::event2);
-    ParameterRecorder editor; // the chord machine's inspector is open
-    machine->addListener (&editor);
     ChordPlayedRecorder recorder;
     machine->getTree().addListener (&recorder);
 
@@ -582,34 +580,6 @@ TEST_F (ChordMachineTest, EveryChordPlayedIsAnnouncedAlsoARepeatAndAnEmptyChord)
     EXPECT_EQ (takeMidi(), "") << "an empty chord sends nothing";
 
     EXPECT_EQ (recorder.heard.joinIntoString (","), "0,0,4");
-    machine->getTree().removeListener (&recorder);
-    machine->removeListener (&editor);
-}
-
-TEST_F (ChordMachineTest, WithoutAnEditorNoTimerRunsAndPlayingLeavesTheTreeAlone)
-{
-    auto machine = addMachine();
-    setUpChord (machine, 2, { 60 });
-    EXPECT_FALSE (machine->isDeliveringToEditors());
-
-    ChordPlayedRecorder recorder;
-    machine->getTree().addListener (&recorder);
-    fire();
-    runFor (300);
-    EXPECT_TRUE (takeMidi().contains ("90 60 100"));
-    EXPECT_TRUE (recorder.heard.isEmpty());
-
-    // An editor that opens shows the chord played last, and follows from then on while it listens.
-    ParameterRecorder editor;
-    machine->addListener (&editor);
-    EXPECT_TRUE (machine->isDeliveringToEditors());
-    EXPECT_EQ (recorder.heard.joinIntoString (","), "2");
-    fire();
-    runFor (ChordMachine::mailboxIntervalMs);
-    EXPECT_EQ (recorder.heard.joinIntoString (","), "2,2");
-
-    machine->removeListener (&editor);
-    EXPECT_FALSE (machine->isDeliveringToEditors());
     machine->getTree().removeListener (&recorder);
 }
 

@@ -212,26 +212,9 @@ TEST_F (NoteMatrixLegacyTest, MovementsPlayEachNewCellOnceAndTheCellReachesTheNo
     move (TestDevice::movement1, 4.91f / 8.0f);
     EXPECT_TRUE (takeMidi().startsWith ("92 67 100"));
 
-    runFor (NoteMatrixLegacy::mailboxIntervalMs);
+    settle();
     EXPECT_EQ ((int) grid->getTree()[IDs::CurrentRow], 4);
     EXPECT_EQ ((int) grid->getTree()[IDs::CurrentColumn], 1);
-}
-
-TEST_F (NoteMatrixLegacyTest, TheCellIsWrittenToTheNodeOnlyWhileAnInputCanMoveIt)
-{
-    auto grid = addGrid();
-    EXPECT_FALSE (grid->isDeliveringToEditors()) << "nothing moves the cell";
-
-    addInput (grid, IDs::COLUMNINPUT, TestDevice::movement2, DeviceInputType::Movement);
-    EXPECT_TRUE (grid->isDeliveringToEditors());
-
-    // The last move before the input goes still reaches the node.
-    move (TestDevice::movement2, 1.0f);
-    InputCombination::removeInputsOfType (grid->getTree().getChildWithName (IDs::COLUMNINPUT),
-                                          (int) DeviceInputType::Movement);
-    settle();
-    EXPECT_FALSE (grid->isDeliveringToEditors());
-    EXPECT_EQ ((int) grid->getTree()[IDs::CurrentColumn], 2);
 }
 
 TEST_F (NoteMatrixLegacyTest, QualifiersGateMovementsButNotEventsAndTheSceneIsNotAsked)

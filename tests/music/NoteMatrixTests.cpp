@@ -237,34 +237,11 @@ TEST_F (NoteMatrixTest, VelocityAndLengthComeFromTheParametersWithAnInputElseFro
     EXPECT_EQ (matrix->getPlayVelocity(), 99);
     EXPECT_EQ (matrix->getPlayNoteLengthMs(), 1525);
 
-    runFor (NoteMatrix::mailboxIntervalMs);
+    settle();
     EXPECT_EQ (recorder.notes.joinIntoString (","), "60,72");
     EXPECT_TRUE (recorder.parameters.contains ("Velocity=99.9")) << recorder.parameters.joinIntoString (",");
     EXPECT_TRUE (recorder.parameters.contains ("NoteLength=1525")) << recorder.parameters.joinIntoString (",");
     matrix->removeListener (&recorder);
-}
-
-TEST_F (NoteMatrixTest, TheEditorsTimerRunsOnlyWhileAnEditorListensAndStartsWithNothingOld)
-{
-    auto matrix = addMatrix();
-    setUpMelody (matrix, 0, { 60, 72 });
-    EXPECT_FALSE (matrix->isDeliveringToEditors());
-
-    move (0.9f); // played while no editor listens
-    EXPECT_EQ (takeNotes(), "90 72 100");
-
-    PlayedRecorder first, second;
-    matrix->addListener (&first);
-    matrix->addListener (&second);
-    EXPECT_TRUE (matrix->isDeliveringToEditors());
-    move (0.1f);
-    runFor (NoteMatrix::mailboxIntervalMs);
-    EXPECT_EQ (first.notes.joinIntoString (","), "60");
-
-    matrix->removeListener (&first);
-    EXPECT_TRUE (matrix->isDeliveringToEditors()) << "one editor still listens";
-    matrix->removeListener (&second);
-    EXPECT_FALSE (matrix->isDeliveringToEditors());
 }
 
 TEST_F (NoteMatrixTest, TheCurrentMelodyPlaysAsASequenceEvenWhileMuted)

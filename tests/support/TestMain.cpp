@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "core/ThreadChecks.h"
 #include "devices/DeviceManager.h"
 
 #if KORVEL_TESTS_USER_INTERFACE
@@ -181,6 +182,10 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append (new FreshEnginePerTest());
+
+    // A thread rule broken fails the test that broke it, in every build type the checks are compiled into.
+    ThreadChecks::setWrongThreadHandler ([] (const char* requiredThread, const char* function)
+                                         { ADD_FAILURE() << function << " was called off " << requiredThread << "."; });
 
     // Behave as the application does: the framework installs its X error
     // handlers only for a stand-alone application, and without them a missing

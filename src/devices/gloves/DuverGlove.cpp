@@ -2,6 +2,7 @@
 
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
+#include "core/ThreadChecks.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceUserInterface.h"
 #include "devices/gloves/DuverGloveDeviceManager.h"
@@ -335,7 +336,9 @@ void DuverGlove::disconnect()
             currentWaits->cancel();
     }
 
-    const juce::SpinLock::ScopedLockType l (duverLock);
+    // Only the message thread hands boards over, so the board stays while it closes; closing joins its
+    // receiving thread (up to 10 s), which must not happen under the lock the device thread's feedback takes.
+    KORVEL_ASSERT_MESSAGE_THREAD;
 
     if (duver != nullptr)
         duver->close();

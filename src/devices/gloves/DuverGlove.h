@@ -103,7 +103,8 @@ private:
     void closeBoard();
 
     //==============================================================================
-    juce::SpinLock duverLock; // guards the pointer against the feedback calls of the device thread
+    juce::SpinLock duverLock; // guards the pointer against the feedback calls of the device thread; only the
+                              // message thread replaces it
     std::unique_ptr<Duver> duver;
 
     juce::SpinLock orientationLock;

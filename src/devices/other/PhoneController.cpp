@@ -40,17 +40,6 @@ float hitStrength (float peak) noexcept { return 1.0f - std::exp (-0.003f * peak
 float quarterTurnToUnit (float radians) noexcept { return juce::jlimit (0.0f, 1.0f, (radians / halfPi + 1.0f) * 0.5f); }
 } // namespace
 
-class PhoneController::MailboxTimer final : public ClockTimer
-{
-public:
-    explicit MailboxTimer (PhoneController& o) : owner (o) { startTimer (mailboxIntervalMs); }
-    ~MailboxTimer() override { stopTimer(); }
-    void timerCallback() override { owner.deliverToPhone(); }
-
-private:
-    PhoneController& owner;
-};
-
 const juce::Identifier& PhoneController::getPadInput (int index) { return padInputs[(size_t) index]; }
 const juce::Identifier& PhoneController::getPostureInput (int index) { return postureInputs[(size_t) index]; }
 const juce::Identifier& PhoneController::getSliderInput (int index) { return sliderInputs[(size_t) index]; }
@@ -84,13 +73,10 @@ PhoneController::PhoneController (const juce::ValueTree& deviceTree) : Device (I
 
     addInputsAndOutputs();
     setTree (deviceTree);
-    mailboxTimer = std::make_unique<MailboxTimer> (*this);
 }
 
 PhoneController::~PhoneController()
 {
-    mailboxTimer = nullptr;
-
     // Once this returns, the receive thread relays nothing more to the device.
     if (auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating())
     {
@@ -286,6 +272,10 @@ void PhoneController::outputValueReceived (juce::Identifier& output, juce::var v
         pendingColour.store ((std::int64_t) (std::uint32_t) value.toString().getHexValue32());
     else if (output == IDs::SetForwards)
         pendingSetForwards.store (true);
+    else
+        return;
+
+    mailbox.wake();
 }
 
 void PhoneController::deliverToPhone()

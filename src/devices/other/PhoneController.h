@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MessageThreadMailbox.h"
 #include "core/PublishedText.h"
 #include "devices/ConnectionAnalyser.h"
 #include "devices/Device.h"
@@ -21,8 +22,8 @@
     relays every phone's data to every phone device, on its receive thread;
     each device takes only the messages of the phone it is bound to, without
     locking or allocating. What the mappings send to the phone arrives on the
-    device thread and waits in fixed mailboxes that a message-thread timer
-    empties, the latest value of each kind winning. Everything else runs on
+    device thread and waits in fixed mailboxes that the message thread empties
+    when woken to them, the latest value of each kind winning. Everything else runs on
     the message thread.
 */
 class PhoneController final : public Device,
@@ -36,9 +37,6 @@ public:
     static constexpr float hitThreshold = 50.0f, hitHoldOff = 200.0f, gyroScale = 15.0f;
     static constexpr const char* userDisconnectedMarker = "UserDisconnected";
     static constexpr const char* defaultColour = "ffffc0cb";
-
-    /** How often the mailboxes of what goes to the phone are emptied on the message thread. */
-    static constexpr int mailboxIntervalMs = 20;
 
     /** The input tables, by index: pad 0 is Pad1. */
     static const juce::Identifier& getPadInput (int index);
@@ -87,12 +85,10 @@ public:
     /** On the discoverer's receive thread. */
     void phoneMessageReceived (const OscMessage& message) override;
 
-    /** Sends what waits in the mailboxes now, as the timer does. Message thread. */
+    /** Sends what waits in the mailboxes now, as the wake-up does. Message thread. */
     void deliverToPhone();
 
 private:
-    class MailboxTimer;
-
     void addInputsAndOutputs();
 
     PublishedText connectedPhoneId;
@@ -109,7 +105,7 @@ private:
     static constexpr std::int64_t emptyMailbox = -1;
     std::atomic<std::int64_t> pendingVibration { emptyMailbox }, pendingColour { emptyMailbox };
     std::atomic<bool> pendingSetForwards { false };
-    std::unique_ptr<MailboxTimer> mailboxTimer;
+    MessageThreadMailbox<int, 0> mailbox { {}, [this] { deliverToPhone(); } }; // latest values only, above
 
     JUCE_DECLARE_NON_COPYABLE (PhoneController)
 };

@@ -318,7 +318,7 @@ TEST_F (PhoneControllerTest, OutputsSendTheirCommandsToTheBoundPhone)
     phone.phoneMessageReceived (withFloat (phoneData ("p1", "/yaw"), 1.25f));
     phone.outputValueReceived (forwards, 1, 0.0f);
     EXPECT_TRUE (sender.sent.empty()) << "sent from the message thread, not the device thread";
-    advance (PhoneController::mailboxIntervalMs);
+    settle();
 
     const auto sent = sender.take();
     expectVibrationColourAndForwards (sent, 2, "ff00ff00");
@@ -333,7 +333,7 @@ TEST_F (PhoneControllerTest, OutputsSendTheirCommandsToTheBoundPhone)
     manager().removeDeviceWithUniqueId (phone.getUniqueId());
     phones.clear();
     testing_support::pumpMessages();
-    advance (PhoneController::mailboxIntervalMs);
+    settle();
     EXPECT_TRUE (sender.sent.empty());
 }
 
@@ -347,7 +347,7 @@ TEST_F (PhoneControllerTest, OutputsAllocateNothingAndTheLatestOfEachKindGoesOut
     const juce::var values[] = { 0, 2, "ffff0000", "ff0000ff", 1 };
     std::size_t allocations = 0;
 
-    // As the device thread sends them: twice each, within one interval of the timer.
+    // As the device thread sends them: twice each, before the message thread takes them.
     std::thread deviceThread (
         [&]
         {
@@ -363,10 +363,10 @@ TEST_F (PhoneControllerTest, OutputsAllocateNothingAndTheLatestOfEachKindGoesOut
     deviceThread.join();
     EXPECT_EQ (allocations, 0u);
 
-    advance (PhoneController::mailboxIntervalMs);
+    settle();
     expectVibrationColourAndForwards (sender.take(), 2, "ff0000ff");
 
-    advance (PhoneController::mailboxIntervalMs);
+    settle();
     EXPECT_TRUE (sender.take().empty()) << "each value goes out once";
 }
 
@@ -467,7 +467,7 @@ TEST_F (PhoneControllerTest, TheSimulatedPhoneAppStreamsToItsDeviceAndTakesItsCo
 
     juce::Identifier vibrate = IDs::Vibrate;
     phone.outputValueReceived (vibrate, 1, 0.0f);
-    advance (PhoneController::mailboxIntervalMs);
+    settle();
     ASSERT_TRUE (app.waitForCommand ("/vibrate"));
 
     for (auto& command : app.getCommands())
