@@ -59,9 +59,6 @@ OndoGlove::OndoGlove (const juce::ValueTree& deviceTree)
     : Glove (deviceTree, IDs::OndoGloveV2Device, "Ondo Glove", 1, makeHapticEffectList()),
       connectionWatcher (getConnectionStateValue())
 {
-    if (auto* devices = discovery())
-        devices->addChangeListener (this);
-
     flexValues.insertMultiple (0, 0.0f, numFlexSensors);
 
     declareProperty (IDs::SensorModuleConnectionType, (int) DiscoveredDevice::any);
@@ -190,6 +187,8 @@ void OndoGlove::changeListenerCallback (juce::ChangeBroadcaster*)
     if (firstHeard && getConnectionState() == disconnected && connectionWatcher.isWirelessConnectionLost() &&
         ConnectionWatcher::isConnectionWatchingEnabled())
         connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false);
+
+    showAnnouncedConnectionStrength();
 }
 
 void OndoGlove::connectToDeviceWithSerialNumber (const juce::String& serialNumber, bool openWindowWhenMissing)
@@ -339,7 +338,7 @@ std::optional<float> OndoGlove::percentOfSignalStrength (int dBm) noexcept
     return (float) juce::jlimit (0, 100, 2 * (dBm + 100));
 }
 
-void OndoGlove::changeListenerCallback (juce::ChangeBroadcaster*)
+void OndoGlove::showAnnouncedConnectionStrength()
 {
     auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating();
     std::optional<float> percent;

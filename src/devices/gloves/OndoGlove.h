@@ -176,15 +176,15 @@ private:
     void setupCallbacks();
     void dropConnection();
 
-    /** The discovery's list changed: a glove looked for, or lost, is connected when it is first heard. */
+    /** The discovery's list changed: a glove looked for, or lost, is connected when it is first heard, and the
+        wireless link's strength is taken from the glove's latest announcement. */
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void showAnnouncedConnectionStrength();
     bool isListedByDiscovery() const;
     void handleConnectionOpened (const sensorlink::SensorModuleConnection* opened, const juce::String& serialNumber,
                                  int kind);
     void handleDeviceInfoReplies (const std::vector<std::string>& replies);
 
-    /** The discovery refreshed its list: the wireless link's strength is taken from the glove's latest announcement. */
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void sendFeedback (const std::string& command, bool asList);
     std::vector<std::string> exchange (std::vector<std::string> commands);
     static SensorModuleDeviceManager* discovery() { return SensorModuleDeviceManager::getInstance(); }
