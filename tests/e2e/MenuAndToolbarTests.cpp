@@ -500,7 +500,6 @@ protected:
     ProgramUser user;
     PortDouble midi;
     std::unique_ptr<PeerProcess> korvel;
-    std::vector<std::string> extraEnvironment;
     XSession::Window mainWindow;
 };
 } // namespace
