@@ -20,6 +20,10 @@
 #include "ui/music/MusicalElementSelectionButton.h"
 #include "ui/scene/SelectableComponent.h"
 
+#include "devices/gloves/DuverGloveDeviceManager.h"
+#include "devices/other/PhoneDiscoverer.h"
+#include "devices/other/XsensController.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -59,8 +63,16 @@ class LookingAndPlayingTest : public ApplicationTest
 protected:
     void SetUp() override
     {
+        // The show holds devices that look for their peers by broadcast: here they call out to loopback.
+        constexpr std::uint32_t loopback = 0x7f000001;
+        DuverGloveDeviceManager::setAhoyTarget (loopback);
+        PhoneDiscoverer::setCallOutTarget (loopback);
+        XsensController::setFactoryNetwork ({ { loopback, (std::uint16_t) XsensPacket::basePort } });
+
         TestDevice::registerKind();
-        storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
+        // Playing runs long enough for the version check: it asks a port on this machine that nobody holds.
+        storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined },
+                         { IDs::VersionServiceAddress, "http://127.0.0.1:1" } });
         start();
         alerts.emplace();
     }
@@ -69,6 +81,10 @@ protected:
     {
         alerts.reset();
         ApplicationTest::TearDown();
+
+        DuverGloveDeviceManager::setAhoyTarget (0);
+        PhoneDiscoverer::setCallOutTarget (0);
+        XsensController::setFactoryNetwork ({});
     }
 
     /**
