@@ -22,7 +22,8 @@ struct ProgramUser
     /**
         A user who agreed to the licence and answered the crash-report question
         in an earlier run, with these settings switched on; or, when not agreed
-        earlier, one who starts the program for the first time.
+        earlier, one who starts the program for the first time. Either way the
+        program's version check stays on this machine.
     */
     explicit ProgramUser (bool agreedEarlier = true, const std::vector<std::string>& switchedOn = {})
     {
@@ -30,11 +31,13 @@ struct ProgramUser
         ::mkdir (runtime.getFullPathName().toRawUTF8(), 0700);
         home.getChildFile ("bin").createDirectory();
 
-        if (! agreedEarlier)
-            return;
+        // The silent version check after start-up asks a closed port of this machine, not the maker's service.
+        juce::String values ("  <VALUE name=\"VersionServiceAddress\" val=\"" + juce::String (closedVersionService) +
+                             "\"/>\n");
 
-        juce::String values ("  <VALUE name=\"AgreedToEULA\" val=\"1\"/>\n"
-                             "  <VALUE name=\"ConsentToCrashReports\" val=\"1\"/>\n");
+        if (agreedEarlier)
+            values << "  <VALUE name=\"AgreedToEULA\" val=\"1\"/>\n"
+                      "  <VALUE name=\"ConsentToCrashReports\" val=\"1\"/>\n";
 
         for (const auto& name : switchedOn)
             values << "  <VALUE name=\"" << name << "\" val=\"1\"/>\n";
@@ -45,6 +48,9 @@ struct ProgramUser
                                   + "</PROPERTIES>\n");
     }
 
+    /** Where the program's version check goes unless a test names a service of its own. */
+    static constexpr const char* closedVersionService = "http://127.0.0.1:1";
+
     std::vector<std::string> environment (const std::string& display, int midiPort) const
     {
         const auto path = [] (const juce::File& f) { return f.getFullPathName().toStdString(); };
@@ -54,8 +60,6 @@ struct ProgramUser
                  // The program's port is a double: no notice about a missing sequencer comes in between.
                  "KORVEL_VIRTUAL_MIDI_DOUBLE=" + std::to_string (midiPort),
                  "SENSORLINK_ANNOUNCEMENT_PORT_DOUBLE=" + std::to_string (announcementPort),
-                 "KORVEL_PHONE_DISCOVERY_DOUBLE=127.0.0.1:" + std::to_string (phonePort) + ":" +
-                     std::to_string (phoneAnswerPort),
                  "PATH=" + path (home.getChildFile ("bin")) };
     }
 
@@ -64,7 +68,4 @@ struct ProgramUser
 
     /** Where simulated sensor modules and gloves announce themselves to this user's program. */
     const int announcementPort = sensorlink_test::freeUdpPort();
-
-    /** Where this user's simulated phone listens, and where the program hears the phones. */
-    const int phonePort = sensorlink_test::freeUdpPort(), phoneAnswerPort = sensorlink_test::freeUdpPort();
 };

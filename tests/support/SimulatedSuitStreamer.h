@@ -1,9 +1,10 @@
 #pragma once
 
-#include "devices/other/XsensPacket.h"
+#include "support/SuitStreamerPacket.h"
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,18 +29,31 @@ public:
     /** Answers "reply" with k (8 bytes, or more) from the handshake port to the device's base port. */
     void sendReply (int k, int size = 8);
 
-    /** A data packet of these records, with the header and tail filled with 0xAB. */
-    static std::vector<std::uint8_t> makePacket (const XsensPacket::Records& records);
+    /** The 23 segments a data packet carries, Hips first. */
+    using Records = SuitStreamerPacket::Segments;
+
+    /** A data packet of these records, written by the streamer's own code. */
+    static std::vector<std::uint8_t> makePacket (const Records& records)
+    {
+        return SuitStreamerPacket::makePacket (records);
+    }
 
     /** Every segment at the hips' position with the identity rotation. */
-    static XsensPacket::Records restingRecords();
+    static Records restingRecords();
 
     /** Sends bytes to a port of 127.0.0.1 from the handshake port. */
     void sendTo (int port, const std::vector<std::uint8_t>& bytes);
 
     int getDevicePort() const noexcept { return devicePort; }
 
+    /** From now on replies and packets leave from a second port of the streamer's own, not the handshake port. */
+    void answerFromAnotherPort();
+
+    /** The port replies and packets leave from. */
+    int getSendingPort() const { return (otherSocket != nullptr ? *otherSocket : socket).getBoundPort(); }
+
 private:
     juce::DatagramSocket socket;
+    std::unique_ptr<juce::DatagramSocket> otherSocket;
     int devicePort = -1;
 };

@@ -108,28 +108,24 @@ void PhoneDiscoverer::tick()
 
 void PhoneDiscoverer::callOut()
 {
-    if (const auto target = callOutTarget.load(); target != 0)
+    const auto callOutTo = [] (const juce::IPAddress& local, const juce::String& destination)
     {
-        // The phone answers to the address the call-out names: the target's own, on this machine.
-        const auto address = juce::IPAddress ((juce::uint32) target).toString();
         OscMessage whosThere ("/whos/there");
-        whosThere.addString (address.toStdString());
+        whosThere.addString (local.toString().toStdString());
 
         for (int copy = 0; copy < copiesPerCallOut; ++copy)
-            send (whosThere, address, phonePort.load());
+            send (whosThere, destination, phonePort.load());
+    };
 
+    if (const auto target = callOutTarget.load(); target != 0)
+    {
+        const juce::IPAddress address ((juce::uint32) target);
+        callOutTo (address, address.toString());
         return;
     }
 
     for (auto& local : getLocalIPv4Addresses())
-    {
-        OscMessage whosThere ("/whos/there");
-        whosThere.addString (local.toString().toStdString());
-        const auto broadcast = broadcastAddressOf (local).toString();
-
-        for (int copy = 0; copy < copiesPerCallOut; ++copy)
-            send (whosThere, broadcast, phonePort.load());
-    }
+        callOutTo (local, broadcastAddressOf (local).toString());
 }
 
 void PhoneDiscoverer::send (const OscMessage& message, const juce::String& host, int port)

@@ -8,7 +8,6 @@
 #include "outputs/OscReceiver.h"
 
 #include <atomic>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -64,7 +63,11 @@ public:
     static void setPorts (Ports ports) noexcept;
     static Ports getPorts() noexcept;
 
-    /** An address (host order) that the call-outs go to in place of every network's broadcast; 0 for those. */
+    /**
+        Sends "/whos/there" to this one address (host order), naming it, in
+        place of every network's broadcast address, so that a simulated phone
+        on this machine can be found; 0 goes back to the broadcasts.
+    */
     static void setCallOutTarget (std::uint32_t address) noexcept;
 
     /** Message thread. After removeListener returns, the listener is called no more. */
