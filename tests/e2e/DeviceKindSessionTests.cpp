@@ -647,8 +647,8 @@ TEST_F (HandMappedDevice, AGloveSwitchedOnFiveSecondsAfterItsProjectOpenedPlaysI
 
     // The performer switches the glove on a while after the project opened: nothing answers its first look.
     std::this_thread::sleep_for (std::chrono::seconds (5));
-    PeerProcess glove ({ KORVEL_SENSORLINK_SIM, "--udp", "0", "--glove", "--announce", "--name", "Ondo Glove Left",
-                         "--sn", serialNumber });
+    PeerProcess glove ({ KORVEL_SENSORLINK_SIM, "--udp", "0", "--glove", "--announce",
+                         std::to_string (user.announcementPort), "--name", "Ondo Glove Left", "--sn", serialNumber });
     ASSERT_TRUE (glove.readLine (10000).has_value()) << "the simulated glove did not start";
     const auto switchedOn = steadyNowNs();
 

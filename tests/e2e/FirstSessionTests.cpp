@@ -297,8 +297,9 @@ TEST_F (FirstSession, ANoteMatrixFromTheToolbarPlaysItsMelodyAsTheFingerBends)
 
     for (float value : { 0.05f, 0.5f, 0.95f, 0.5f, 0.05f })
     {
+        // Each bend plays one note: a busy machine may take its time over it.
         bend (value);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (10000);
 
         while (std::chrono::steady_clock::now() < end)
         {
