@@ -122,7 +122,9 @@ void KorvelApplication::initialise (const juce::String&)
     DeviceManager::getInstance();
     loadProject (Project::createEmptyProjectTree()); // the engine binding opens its arrangement
     project.setSaved (true);
-    MidiOutputManager::getInstance()->openVirtualPort();
+    if (auto* midi = MidiOutputManager::getInstance())
+        midi->openVirtualPort();
+
     showMidiPortNoticeIfNeeded();
     OscDestinationManager::getInstance(); // loads the destinations from the settings
     askCrashReportConsent();

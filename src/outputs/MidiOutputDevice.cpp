@@ -32,9 +32,9 @@ constexpr MessageTypeText messageTypeTexts[] = {
 };
 } // namespace
 
-MidiOutputDevice::MidiOutputDevice (const juce::ValueTree& node)
+MidiOutputDevice::MidiOutputDevice (const juce::ValueTree& node, MidiOutputManager& midiOutputs)
     : PropertyOwner (IDs::MIDIOUTPUT),
-      manager (MidiOutputManager::getInstance()),
+      manager (midiOutputs),
       portIndex (MidiOutputManager::virtualPortIndex)
 {
     if (! node.hasProperty (IDs::Channel) && ! node.hasProperty (IDs::MIDINumber))
@@ -59,7 +59,7 @@ void MidiOutputDevice::refreshFromTree()
     midiNumber.store ((int) tree.getProperty (IDs::MIDINumber), relaxed);
     messageType.store ((int) tree.getProperty (IDs::MessageType), relaxed);
     noteLength.store ((int) tree.getProperty (IDs::NoteLength), relaxed);
-    portIndex.store (manager->getPortIndex (tree.getProperty (IDs::MidiOutputPort).toString()), relaxed);
+    portIndex.store (manager.getPortIndex (tree.getProperty (IDs::MidiOutputPort).toString()), relaxed);
 }
 
 void MidiOutputDevice::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
@@ -79,7 +79,7 @@ void MidiOutputDevice::valueTreePropertyChanged (juce::ValueTree& changed, const
         lastMidiChannel = (int) changed.getProperty (property);
     }
     else if (property == IDs::MidiOutputPort)
-        portIndex.store (manager->getPortIndex (changed.getProperty (property).toString()), relaxed);
+        portIndex.store (manager.getPortIndex (changed.getProperty (property).toString()), relaxed);
 }
 
 //==============================================================================
@@ -93,22 +93,20 @@ void MidiOutputDevice::sendValueToOutput (float value)
 
     switch (type)
     {
-        case noteOn: manager->sendMessage (port, juce::MidiMessage (0x90 | nibble, number, v)); break;
+        case noteOn: manager.sendMessage (port, juce::MidiMessage (0x90 | nibble, number, v)); break;
 
-        case noteOff: manager->sendMessage (port, juce::MidiMessage (0x80 | nibble, number, 0)); break;
+        case noteOff: manager.sendMessage (port, juce::MidiMessage (0x80 | nibble, number, 0)); break;
 
         case noteWithLength:
-            manager->sendNoteWithLength (port, channel.load (relaxed), midiNumber.load (relaxed), v,
-                                         noteLength.load (relaxed));
+            manager.sendNoteWithLength (port, channel.load (relaxed), midiNumber.load (relaxed), v,
+                                        noteLength.load (relaxed));
             break;
 
-        case controlChange: manager->sendMessage (port, juce::MidiMessage (0xb0 | nibble, number, v & 0x7f)); break;
+        case controlChange: manager.sendMessage (port, juce::MidiMessage (0xb0 | nibble, number, v & 0x7f)); break;
 
-        case pitchBend:
-            manager->sendMessage (port, juce::MidiMessage (0xe0 | nibble, v & 0x7f, (v >> 7) & 0x7f));
-            break;
+        case pitchBend: manager.sendMessage (port, juce::MidiMessage (0xe0 | nibble, v & 0x7f, (v >> 7) & 0x7f)); break;
 
-        case programChange: manager->sendMessage (port, juce::MidiMessage (0xc0 | nibble, v & 0x7f)); break;
+        case programChange: manager.sendMessage (port, juce::MidiMessage (0xc0 | nibble, v & 0x7f)); break;
 
         default: break;
     }

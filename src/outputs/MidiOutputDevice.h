@@ -26,7 +26,8 @@ public:
         programChange
     };
 
-    explicit MidiOutputDevice (const juce::ValueTree& node);
+    /** Sends through the engine's MIDI ports, which outlive every output of the engine's scenes. */
+    MidiOutputDevice (const juce::ValueTree& node, MidiOutputManager& midiOutputs);
 
     void refreshFromTree() override;
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
@@ -51,7 +52,7 @@ private:
     /** Gives a freshly made node the last channel and the first controller number free on it. */
     static void assignChannelAndNumber (juce::ValueTree& node);
 
-    MidiOutputManager* manager;
+    MidiOutputManager& manager;
 
     // Written on the message thread, read on the device thread.
     std::atomic<int> portIndex;

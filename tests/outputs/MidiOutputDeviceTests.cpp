@@ -32,7 +32,7 @@ struct ArrangementTree
         auto parent = mappingOutput (scene);
         juce::ValueTree node (IDs::MIDIOUTPUT);
         parent.appendChild (node, nullptr);
-        auto device = std::make_shared<MidiOutputDevice> (node);
+        auto device = std::make_shared<MidiOutputDevice> (node, midi());
         devices.push_back (device);
         return device;
     }
@@ -93,7 +93,7 @@ TEST_F (MidiOutputDeviceTest, ValuesBecomeExactBytes)
 
     for (const auto& c : cases)
     {
-        auto device = std::make_shared<MidiOutputDevice> (midiNode (c.type, c.channel, c.number));
+        auto device = std::make_shared<MidiOutputDevice> (midiNode (c.type, c.channel, c.number), midi());
         const auto before = virtualDriver.getSent().size();
         device->sendValueToOutput (c.value);
         deliverDue();
@@ -112,7 +112,7 @@ TEST_F (MidiOutputDeviceTest, NoteWithLengthSendsItsNoteOffNoteLengthLater)
 {
     auto node = midiNode (MidiOutputDevice::noteWithLength, 4, 64);
     node.setProperty (IDs::NoteLength, 250, nullptr);
-    auto device = std::make_shared<MidiOutputDevice> (node);
+    auto device = std::make_shared<MidiOutputDevice> (node, midi());
     const auto start = clock->getMillisecondCounter();
 
     device->sendValueToOutput (300.0f);
@@ -135,7 +135,7 @@ TEST_F (MidiOutputDeviceTest, MirrorsAndPortFollowTheNode)
 {
     hardware.plug ("Synth");
     auto node = midiNode (MidiOutputDevice::controlChange, 1, 20);
-    auto device = std::make_shared<MidiOutputDevice> (node);
+    auto device = std::make_shared<MidiOutputDevice> (node, midi());
     EXPECT_EQ (device->getPortIndex(), MidiOutputManager::virtualPortIndex);
 
     node.setProperty (IDs::MidiOutputPort, "Synth", nullptr);
@@ -160,7 +160,7 @@ TEST_F (MidiOutputDeviceTest, MirrorsAndPortFollowTheNode)
 TEST_F (MidiOutputDeviceTest, FreshNodeIsConformedAndSendsOnTheVirtualPort)
 {
     juce::ValueTree node (IDs::MIDIOUTPUT);
-    auto device = std::make_shared<MidiOutputDevice> (node);
+    auto device = std::make_shared<MidiOutputDevice> (node, midi());
 
     EXPECT_EQ (node[IDs::MidiOutputPort].toString(), "Korvel");
     EXPECT_EQ ((int) node[IDs::MessageType], MidiOutputDevice::controlChange);

@@ -3,8 +3,18 @@
 #include "devices/DeviceManager.h"
 #include "ui/look/Tooltips.h"
 
+namespace
+{
+/** The engine's device list; none (an invalid tree, so nothing to choose) once the engine is closing. */
+juce::ValueTree currentDeviceManagerTree()
+{
+    auto* devices = DeviceManager::getInstance();
+    return devices != nullptr ? devices->getDeviceManagerTree() : juce::ValueTree();
+}
+} // namespace
+
 DeviceInputSelectorComponent::DeviceInputSelectorComponent()
-    : deviceManagerTree (DeviceManager::getInstance()->getDeviceManagerTree()),
+    : deviceManagerTree (currentDeviceManagerTree()),
       deviceModel (deviceManagerTree)
 {
     const std::pair<juce::ListBox*, const char*> lists[] { { &deviceList, "Devices" },
