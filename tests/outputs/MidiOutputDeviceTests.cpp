@@ -12,6 +12,8 @@ namespace
 /** ARRANGEMENT > SCENE > MAPPINGOUTPUTLIST > MAPPINGOUTPUT > MIDIOUTPUT, as a project holds them. */
 struct ArrangementTree
 {
+    explicit ArrangementTree (MidiOutputManager& m) : midi (m) {}
+
     juce::ValueTree mappingOutput (int scene = 0)
     {
         while (arrangement.getNumChildren() <= scene)
@@ -32,11 +34,12 @@ struct ArrangementTree
         auto parent = mappingOutput (scene);
         juce::ValueTree node (IDs::MIDIOUTPUT);
         parent.appendChild (node, nullptr);
-        auto device = std::make_shared<MidiOutputDevice> (node, midi());
+        auto device = std::make_shared<MidiOutputDevice> (node, midi);
         devices.push_back (device);
         return device;
     }
 
+    MidiOutputManager& midi;
     juce::ValueTree arrangement { "ARRANGEMENT" };
     std::vector<std::shared_ptr<MidiOutputDevice>> devices;
 };
@@ -175,7 +178,7 @@ TEST_F (MidiOutputDeviceTest, FreshNodeIsConformedAndSendsOnTheVirtualPort)
 
 TEST_F (MidiOutputDeviceTest, NewOutputsTakeTheNextFreeControllerOnTheLastChannel)
 {
-    ArrangementTree arrangement;
+    ArrangementTree arrangement { midi() };
     const auto first = arrangement.addMidiOutput();
     EXPECT_EQ ((int) first->getTree()[IDs::Channel], 1);
     EXPECT_EQ ((int) first->getTree()[IDs::MIDINumber], 20);
@@ -202,7 +205,7 @@ TEST_F (MidiOutputDeviceTest, NewOutputsTakeTheNextFreeControllerOnTheLastChanne
 
 TEST_F (MidiOutputDeviceTest, EveryNumberTakenFallsBackToTheFirstAndPastedNodesKeepTheirNumbers)
 {
-    ArrangementTree arrangement;
+    ArrangementTree arrangement { midi() };
     auto mappingOutput = arrangement.mappingOutput();
 
     for (int n = 0; n < 128; ++n)
@@ -216,7 +219,7 @@ TEST_F (MidiOutputDeviceTest, EveryNumberTakenFallsBackToTheFirstAndPastedNodesK
         juce::ValueTree pasted (IDs::MIDIOUTPUT);
         pasted.setProperty (property, 7, nullptr);
         mappingOutput.appendChild (pasted, nullptr);
-        MidiOutputDevice device (pasted);
+        MidiOutputDevice device (pasted, midi());
         EXPECT_EQ ((int) pasted[property], 7);
         EXPECT_EQ ((int) pasted[property == IDs::Channel ? IDs::MIDINumber : IDs::Channel],
                    property == IDs::Channel ? 60 : 1); // the other takes its default
