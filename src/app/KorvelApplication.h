@@ -11,6 +11,7 @@
 #include "outputs/KorvelOscControl.h"
 #include "platform/DatagramMidiInputPorts.h"
 #include "platform/DatagramVirtualMidiDriver.h"
+#include "platform/TerminationRequests.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 #include "service/healthcheck/GloveHealthcheckComponent.h"
 #include "ui/NoticeWindow.h"
@@ -19,6 +20,7 @@
 #include "ui/devices/GloveTypeDialog.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
 #include "ui/look/KorvelLookAndFeel.h"
+#include "ui/presets/AttachmentUnpackProgressWindow.h"
 #include "ui/presets/PresetFileSaveDialog.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -102,6 +104,13 @@ public:
     */
     void initiateShutdown();
 
+    /**
+        The system asks the program to end (the desktop session ends, a
+        SIGTERM or Ctrl+C): as Quit, without a question, after writing unsaved
+        work to the auto-save folder.
+    */
+    void terminationRequested();
+
     /** Sets the framework's display scale, stores it as UserInterfaceScale and fits the window's minimum size to it. */
     void setDisplayScale (float scale);
 
@@ -142,8 +151,8 @@ public:
 private:
     /**
         Where a test of the whole program asks for it, points the 2019
-        gloves' "/ahoy" and the suit's handshake at simulated peers on this
-        machine instead of broadcasting them.
+        gloves' "/ahoy", the phones' call-out and the suit's handshake at
+        simulated peers on this machine instead of broadcasting them.
     */
     static void installLoopbackTargets();
 
@@ -167,6 +176,7 @@ private:
     std::unique_ptr<KorvelOscControl> oscControl; // made in the constructor's list, with its port
     GloveTypeDialog gloveTypeDialog;
     PresetFileSaveDialog presetSaveDialog;
+    AttachmentUnpackProgressWindow attachmentUnpackProgress;
     WindowDeviceUserInterface deviceUserInterface { &OndoGloveFirmwareUpdater::openInWindow,
                                                     &GloveHealthcheckComponent::openInWindow };
     std::unique_ptr<DatagramVirtualMidiDriver> midiPortDouble; // only when a test of the whole program asks for it
@@ -176,6 +186,8 @@ private:
     std::unique_ptr<NoticeWindow> midiPortNotice;
     AutoSaver autoSaver { project };
     bool quitQuestionOpen = false;
+    std::unique_ptr<TerminationRequests> terminationRequests; // from the start of initialise to the shutdown
+    bool terminating = false;
 
     // Last, so that it goes first: a version check still running ends before the rest is taken down.
     juce::ThreadPool backgroundWorker { 1 };

@@ -37,6 +37,9 @@ public:
     /** The kind calls this when a connection has been made. */
     void clearConnectionLost() noexcept { wirelessConnectionLost = false; }
 
+    /** The kind calls this when its glove could not be found: it is then looked for as after a lost connection. */
+    void markConnectionLost() noexcept { wirelessConnectionLost = true; }
+
     bool isWirelessConnectionLost() const noexcept { return wirelessConnectionLost; }
     juce::int64 getLastMessageTime() const noexcept { return lastMessageTime.load(); }
 

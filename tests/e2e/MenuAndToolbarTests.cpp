@@ -8,6 +8,8 @@
 #include "OwnXServer.h"
 #include "PortDouble.h"
 #include "ProgramUser.h"
+#include "support/MockNetworkManager.h"
+#include "support/NestedXml.h"
 #include "support/PeerProcess.h"
 #include "support/VersionService.h"
 
@@ -38,11 +40,8 @@ struct MenuLayout
 
 // As the menus are built: File, Edit, Tools, Devices (with the developer section), Help.
 const MenuLayout menuLayouts[] = {
-    { 20, "iiiiisisiisi" },
-    { 61, "iisiiisiiisisisii" },
-    { 107, "isi" },
-    { 165, "iishihi" },
-    { 220, "iiisisisisisi" },
+    { 20, "iiiiisisiisi" }, { 61, "iisiiisiiisisisii" }, { 107, "isiisi" },
+    { 165, "iishihi" },     { 220, "iiisisisisisi" },
 };
 
 enum Menu
@@ -116,7 +115,8 @@ protected:
         xServer.stop();
     }
 
-    /** The user's settings: the licence agreed, crash reports answered, and these besides. */
+    /** The user's settings: the licence agreed, crash reports answered, the version check on this machine unless
+        these name a service, and these besides. */
     void writeSettings (const juce::StringPairArray& values)
     {
         juce::XmlElement properties ("PROPERTIES");
@@ -131,6 +131,9 @@ protected:
         add ("AgreedToEULA", "1");
         add ("ConsentToCrashReports", "1");
 
+        if (! values.containsKey ("VersionServiceAddress"))
+            add ("VersionServiceAddress", ProgramUser::closedVersionService);
+
         for (const auto& key : values.getAllKeys())
             add (key, values[key]);
 
@@ -140,10 +143,12 @@ protected:
     /** Starts the program on a new project, its error output kept in a file, and waits for its main window. */
     void startProgram()
     {
+        auto environment = user.environment (xServer.display, midi.port());
+        environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         korvel = std::make_unique<PeerProcess> (
             std::vector<std::string> { "/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", KORVEL_PROGRAM,
                                        errorOutput.getFullPathName().toStdString() },
-            user.environment (xServer.display, midi.port()));
+            environment);
         ASSERT_TRUE (korvel->isRunning());
         findMainWindow ("[Untitled Project]");
     }
@@ -489,6 +494,7 @@ protected:
     int shotNumber = 0, openedSeen = 0, errorLinesSeen = 0;
     unsigned long shownBefore = 0;
     float scale = 1.0f;
+    std::vector<std::string> extraEnvironment; // besides the user's
     OwnXServer xServer;
     XSession* x = nullptr;
     ProgramUser user;
@@ -598,6 +604,48 @@ TEST_F (MenuAndToolbar, TheFileMenuSavesOpensEmptiesTheAutoSaveFolderAndQuits)
 
 namespace
 {
+TEST_F (MenuAndToolbar, SigtermEndsTheProgramAsQuitDoesWithItsUnsavedWorkInTheAutoSaveFolder)
+{
+    writeSettings ({});
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+
+    // An edit not saved: a new mapping input.
+    x->click (at (newMappingInputButton.x, newMappingInputButton.y));
+    findMainWindow ("[Untitled Project] *");
+
+    // As when the desktop session ends: no question, the change kept, the program ended in order.
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+    const bool ended = korvel->waitForExit (30000);
+
+    if (! ended)
+        shoot ("failed-sigterm");
+
+    ASSERT_TRUE (ended) << "the program did not end on SIGTERM";
+    EXPECT_EQ (korvel->getExitCode(), 0) << "it ends as Quit does, not killed by the signal";
+
+    const auto autoSaves =
+        user.home.getChildFile (".config/Korvel/AutoSave").findChildFiles (juce::File::findFiles, false, "*.korvel");
+    ASSERT_EQ (autoSaves.size(), 1) << "no auto-save of the unsaved project";
+    EXPECT_TRUE (autoSaves[0].getFileName().startsWith ("Untitled Project [Auto-saved on "))
+        << autoSaves[0].getFileName();
+    const auto saved = juce::parseXML (autoSaves[0]);
+    ASSERT_NE (saved, nullptr);
+    const auto* manager = saved->getChildByName ("ARRANGEMENTMANAGER");
+    const auto* arrangement = manager != nullptr ? manager->getChildByName ("ARRANGEMENT") : nullptr;
+    ASSERT_NE (arrangement, nullptr);
+    int mappingInputs = 0;
+
+    for (auto* scene : arrangement->getChildIterator())
+        if (auto* inputs = scene->getChildByName ("MAPPINGINPUTLIST"))
+            mappingInputs += inputs->getNumChildElements();
+
+    EXPECT_EQ (mappingInputs, 1) << "the new mapping input is in the auto-save";
+
+    for (const auto& line : juce::StringArray::fromLines (errorOutput.loadFileAsString()))
+        EXPECT_TRUE (isEnvironmentNotice (line)) << line;
+}
+
 TEST_F (MenuAndToolbar, TheEditAndToolsMenusEditTheSceneAndOpenTheirWindows)
 {
     writeSettings ({});
@@ -655,9 +703,49 @@ TEST_F (MenuAndToolbar, TheEditAndToolsMenusEditTheSceneAndOpenTheirWindows)
     expectWindow ("MIDI Mapping Overview");
     expectCalm ("MIDI Mapping Overview");
 
-    pick (toolsMenu, 2);
+    pick (toolsMenu, 5);
     expectWindow ("Preferences");
     expectCalm ("Preferences");
+}
+
+TEST_F (MenuAndToolbar, TheToolsMenuOpensTheWifiAnalyserOverNetworkManagerAndTheDeviceLog)
+{
+    // NetworkManager on a private bus, which the program takes for the system bus.
+    MockNetworkManager networkManager;
+    ASSERT_TRUE (networkManager.isReady()) << "dbus-daemon and python3-dbusmock are needed";
+    extraEnvironment.push_back (std::string ("DBUS_SYSTEM_BUS_ADDRESS=") + std::getenv ("DBUS_SYSTEM_BUS_ADDRESS"));
+    writeSettings ({});
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+
+    pick (toolsMenu, 2);
+    const auto analyser = waitForWindowTitled ("Wi-Fi Network Analyser");
+    ASSERT_TRUE (analyser.has_value()) << "no analyser; windows:" << listWindows();
+    x->focus (*analyser);
+
+    // The graph as it stands with no network heard; it is compared once it no longer changes.
+    const auto graph = analyser->bounds.withTrimmedTop (60).withTrimmedBottom (60).reduced (20, 0);
+    auto quiet = grab (graph);
+
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto again = grab (graph);
+
+        if (differingPixels (quiet, again) == 0)
+            break;
+
+        quiet = again;
+    }
+
+    // A network on channel 36 of the 5 GHz band, which the analyser shows first, is drawn once it is heard.
+    ASSERT_TRUE (networkManager.addAccessPoint ("Stage", 5180, 80));
+    EXPECT_GT (waitForChange (graph, quiet, 30000), 0) << "the analyser drew nothing of the network";
+    expectWindowClosedByItsButton ("Wi-Fi Network Analyser");
+    expectCalm ("Wi-Fi Network Analyser");
+
+    pick (toolsMenu, 3);
+    expectWindowClosedByItsButton ("Device Log Window");
+    expectCalm ("Show Device Log");
 }
 
 TEST_F (MenuAndToolbar, TheDevicesAndHelpMenusAskOpenTheirWindowsAndWebPagesAndCheckForUpdates)
@@ -842,3 +930,49 @@ TEST_F (MenuAndToolbar, EveryToolbarButtonDoesItsPart)
     }
 }
 } // namespace
+
+TEST_F (MenuAndToolbar, PresetsFromOthersNestedTooDeepOrGrowingAThousandfoldAreRefusedAndTheProgramRunsOn)
+{
+    // Loading asks for no glove type.
+    juce::StringPairArray settings;
+    settings.set ("DefaultGloveType", "OndoGloveV2Device");
+    writeSettings (settings);
+
+    // In the user's library: a preset nested a hundred thousand levels deep, and one whose archive of some 32 KB
+    // unpacks to 32 MB.
+    const auto library = user.home.getChildFile (".config/Korvel/User Presets");
+    ASSERT_TRUE (library.createDirectory().wasOk());
+    const auto deep = testing_support::nestedXml ("PRESET", "Name=\"Deep\"", 100000);
+    ASSERT_TRUE (library.getChildFile ("Deep.preset").replaceWithData (deep.data(), deep.size()));
+    ASSERT_TRUE (juce::File (KORVEL_TEST_DATA_DIR)
+                     .getChildFile ("presets/hostile-expanding.preset")
+                     .copyFileTo (library.getChildFile ("Expanding.preset")));
+
+    // The program's temporary folder is the test's, to see that nothing is left in it.
+    const auto temporary = user.home.getChildFile ("tmp");
+    ASSERT_TRUE (temporary.createDirectory().wasOk());
+    extraEnvironment.push_back ("TMPDIR=" + temporary.getFullPathName().toStdString());
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+
+    // The browser opens, the deep preset passed over: the expanding one is its only row.
+    x->click (at (presetsButton.x, presetsButton.y));
+    const auto browser = waitForWindowTitled ("Presets");
+    ASSERT_TRUE (browser.has_value()) << "no preset browser; windows:" << listWindows();
+    x->settle (500);
+    shoot ("browser");
+    EXPECT_FALSE (korvel->waitForExit (0)) << "the program ended when the browser read its library";
+
+    const Point firstRow { 328, 100 }, loadButton { 1011, 38 };
+    x->focus (*browser);
+    x->click (browser->bounds.getPosition() + firstRow);
+    x->settle (300);
+    x->click (browser->bounds.getPosition() + loadButton);
+
+    const auto refusal = waitForWindowTitled ("Cannot Load Preset Files");
+    ASSERT_TRUE (refusal.has_value()) << "the archive was not refused; windows:" << listWindows();
+    shoot ("refused");
+    EXPECT_FALSE (korvel->waitForExit (0)) << "the program ended";
+    EXPECT_TRUE (temporary.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty())
+        << "the refused preset left files behind";
+}

@@ -59,20 +59,33 @@ OndoGlove::OndoGlove (const juce::ValueTree& deviceTree)
     : Glove (deviceTree, IDs::OndoGloveV2Device, "Ondo Glove", 1, makeHapticEffectList()),
       connectionWatcher (getConnectionStateValue())
 {
-    discovery();
     flexValues.insertMultiple (0, 0.0f, numFlexSensors);
 
     declareProperty (IDs::SensorModuleConnectionType, (int) DiscoveredDevice::any);
     setupCallbacks();
     setTree (deviceTree);
 
-    connectionWatcher.onTimeout = [this] { disconnect(); };
+    connectionWatcher.onTimeout = [this]
+    {
+        dropConnection();
+
+        // Still announcing itself, it is back (restarted, say): connected again at once, not a tick later.
+        if (connectionWatcher.isWirelessConnectionLost() && ConnectionWatcher::isConnectionWatchingEnabled() &&
+            isListedByDiscovery())
+            connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false);
+    };
     connectionWatcher.onReconnect = [this]
     { connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false); };
+
+    if (auto* devices = discovery())
+        devices->addChangeListener (this);
 }
 
 OndoGlove::~OndoGlove()
 {
+    if (auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating())
+        devices->removeChangeListener (this);
+
     // Before anything the connections' callbacks reach goes: freeing waits for a callback still running.
     connection.releaseAll();
     connectionWatcher.onTimeout = nullptr;
@@ -145,10 +158,37 @@ void OndoGlove::connect (bool silentWithoutSerial)
                                     auto& glove = static_cast<OndoGlove&> (*device);
 
                                     if (list != nullptr && list->hasRefreshed())
+                                    {
                                         glove.connectToDeviceWithSerialNumber (serialNumber, true);
+                                    }
                                     else
+                                    {
+                                        glove.connectionWatcher.markConnectionLost();
                                         glove.setConnectionState (disconnected);
+                                    }
                                 });
+}
+
+bool OndoGlove::isListedByDiscovery() const
+{
+    auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating();
+    const auto serialNumber = tree[IDs::SerialNumber].toString();
+    return devices != nullptr && serialNumber.isNotEmpty() &&
+           devices->getDevice (serialNumber, DiscoveredDevice::any) != nullptr;
+}
+
+void OndoGlove::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    const bool listed = isListedByDiscovery();
+    const bool firstHeard = listed && ! listedByDiscovery;
+    listedByDiscovery = listed;
+
+    // At once rather than at the watcher's next tick, which goes on trying while it stays disconnected.
+    if (firstHeard && getConnectionState() == disconnected && connectionWatcher.isWirelessConnectionLost() &&
+        ConnectionWatcher::isConnectionWatchingEnabled())
+        connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false);
+
+    showAnnouncedConnectionStrength();
 }
 
 void OndoGlove::connectToDeviceWithSerialNumber (const juce::String& serialNumber, bool openWindowWhenMissing)
@@ -182,6 +222,8 @@ void OndoGlove::connectToDeviceWithSerialNumber (const juce::String& serialNumbe
     if (openWindowWhenMissing && devices->getNumDevices (getDeviceNameFilter()) > 0)
         showDeviceDiscoveryWindow();
 
+    // Switched on later, or back in reach: it is connected when it is heard.
+    connectionWatcher.markConnectionLost();
     setConnectionState (disconnected);
 }
 
@@ -251,6 +293,14 @@ void OndoGlove::handleConnectionOpened (const sensorlink::SensorModuleConnection
 
     setPropertyWithoutUndo (IDs::SerialNumber, serialNumber);
     setPropertyWithoutUndo (IDs::SensorModuleConnectionType, kind);
+
+    // What an earlier connection (maybe of another glove) reported says nothing of this one.
+    versionsAnswered = false;
+
+    for (auto* version : { &deviceInfo.firmwareVersion, &deviceInfo.hardwareVersion, &deviceInfo.bootloaderVersion,
+                           &deviceInfo.wifiFirmwareVersion })
+        version->clear();
+
     requestDeviceInfo();
 
     const auto config = opened->getConfig();
@@ -268,8 +318,37 @@ void OndoGlove::handleConnectionOpened (const sensorlink::SensorModuleConnection
 
 void OndoGlove::disconnect()
 {
+    // Taken off its connection by the performer or a tool, it is not connected again behind their back.
+    connectionWatcher.clearConnectionLost();
+    dropConnection();
+}
+
+void OndoGlove::dropConnection()
+{
     connection.replace (nullptr);
     setConnectionState (disconnected);
+    setConnectionStrength (noConnectionStrength);
+}
+
+std::optional<float> OndoGlove::percentOfSignalStrength (int dBm) noexcept
+{
+    if (dBm == -1)
+        return std::nullopt;
+
+    return (float) juce::jlimit (0, 100, 2 * (dBm + 100));
+}
+
+void OndoGlove::showAnnouncedConnectionStrength()
+{
+    auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating();
+    std::optional<float> percent;
+
+    // Only a glove on the network has a wireless link; over USB there is nothing to measure.
+    if (devices != nullptr && getConnectionState() == connectedWireless)
+        if (auto announced = devices->getDevice (tree[IDs::SerialNumber].toString(), DiscoveredDevice::udp))
+            percent = percentOfSignalStrength (announced->signalStrength);
+
+    setConnectionStrength (percent.value_or (noConnectionStrength));
 }
 
 void OndoGlove::setDefaultConnectionType()
@@ -320,6 +399,8 @@ void OndoGlove::handleDeviceInfoReplies (const std::vector<std::string>& replies
     for (auto& reply : replies)
         if (const auto found = sensorlink::findFirstJsonKey (reply, keys))
             deviceInfo.*fields[found->first] = found->second;
+
+    versionsAnswered = true;
 }
 
 //==============================================================================
@@ -474,10 +555,21 @@ GloveHardwareVersions OndoGlove::getLatestFirmwareVersions()
     return expected;
 }
 
+bool OndoGlove::shouldOfferFirmwareUpdate()
+{
+    if (! versionsAnswered)
+        return false;
+
+    // A version that does not read as one is as good as none: the glove could not say what it runs.
+    return isVersionAtLeast (deviceInfo.firmwareVersion, carriedFirmwareVersion) != std::optional<bool> (true);
+}
+
 void OndoGlove::openFirmwareUpdater()
 {
+    const auto current = deviceInfo.firmwareVersion.isNotEmpty() ? deviceInfo.firmwareVersion : "an unknown version";
+
     if (auto* ui = DeviceUserInterface::get())
-        ui->openFirmwareUpdater (tree[IDs::SerialNumber].toString(), deviceInfo.firmwareVersion);
+        ui->openFirmwareUpdater (tree[IDs::SerialNumber].toString(), current);
 }
 
 //==============================================================================

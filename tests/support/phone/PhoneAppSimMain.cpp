@@ -24,6 +24,7 @@ int usage()
                  "  --korvel-port P    where Korvel listens for phones (default 24991)\n"
                  "  --rate HZ          frames a second once Korvel asks for data (default 50)\n"
                  "  --stamp            prints \"sent NS\" for each frame, when it left on the steady clock\n"
+                 "  --answer-only      answers Korvel's call-out only, without announcing itself\n"
                  "It announces itself to Korvel on this machine every second; choose it in the\n"
                  "phone device's connection window.\n";
     return 2;
@@ -60,6 +61,8 @@ int main (int argc, char** argv)
                 options.rateHz = std::stod (value());
             else if (arg == "--stamp")
                 options.stampFrames = true;
+            else if (arg == "--answer-only")
+                options.announceIntervalMs = 0;
             else
                 return usage();
         }
@@ -78,7 +81,8 @@ int main (int argc, char** argv)
     }
 
     std::cout << "phone-app-sim: \"" << options.name << "\" (" << options.id << ") listening on port "
-              << phone.getPort() << ", announcing itself to 127.0.0.1:" << options.korvelPort << std::endl;
+              << phone.getPort() << (options.announceIntervalMs > 0 ? ", announcing itself to" : ", answering")
+              << " 127.0.0.1:" << options.korvelPort << std::endl;
 
     // A write the signal interrupts is not restarted, so that output to a reader that stopped reading does not keep
     // it from ending.
