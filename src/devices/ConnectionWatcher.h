@@ -37,6 +37,9 @@ public:
     /** The kind calls this when a connection has been made. */
     void clearConnectionLost() noexcept { wirelessConnectionLost = false; }
 
+    /** For a connection taken away on purpose (a network set-up had the glove): sought again as a lost one is. */
+    void markConnectionLost() noexcept { wirelessConnectionLost = true; }
+
     bool isWirelessConnectionLost() const noexcept { return wirelessConnectionLost; }
     juce::int64 getLastMessageTime() const noexcept { return lastMessageTime.load(); }
 
