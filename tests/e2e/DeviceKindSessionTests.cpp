@@ -337,8 +337,8 @@ TEST_F (HandMappedDevice, TheSimulatedSensorModulesAccessoryButtonPlaysItsMapped
 {
     // A serial number of its own, so that no other simulated module on the machine is taken for it.
     const auto serial = "IMU-" + std::to_string (getpid());
-    PeerProcess module ({ KORVEL_SENSORLINK_SIM, "--udp", "0", "--buttons", "--announce", "--rate", "50", "--name",
-                          "IMU Module " + std::to_string (getpid()), "--sn", serial });
+    PeerProcess module ({ KORVEL_SENSORLINK_SIM, "--udp", "0", "--buttons", "--announce", "--rate", "50", "--stamp",
+                          "--name", "IMU Module " + std::to_string (getpid()), "--sn", serial });
     ASSERT_TRUE (module.readLine (10000).has_value()) << "the simulated module did not start";
     startOnNewProject();
     addDevice (MenuEntry::imuModule);
