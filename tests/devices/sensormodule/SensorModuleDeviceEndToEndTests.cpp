@@ -53,6 +53,20 @@ protected:
             module->addStatusListener (&status);
     }
 
+    /** The simulator announced, the project opened, and its stored module connected over the network by itself. */
+    void connectTheStoredModule()
+    {
+        startSimulator();
+        SensorModuleDeviceManager::getInstance();
+        ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }));
+
+        openModuleProject();
+        ASSERT_NE (module, nullptr);
+        advance (SensorModuleDevice::scanBeforeConnectingMs);
+        ASSERT_TRUE (
+            advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::connectedWireless; }, 1));
+    }
+
     std::shared_ptr<SensorModuleDevice> module;
     RecordingStatusListener status;
 };
@@ -104,15 +118,7 @@ TEST_F (SensorModuleEndToEndTest, TheSimulatedModuleTurnedAndPressedPlaysTheProj
 // connected again by itself once it announces itself, its data playing again.
 TEST_F (SensorModuleEndToEndTest, AModuleThatRestartsIsShownLostThenReconnectsByItself)
 {
-    startSimulator();
-    SensorModuleDeviceManager::getInstance();
-    ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }));
-
-    openModuleProject();
-    ASSERT_NE (module, nullptr);
-    advance (SensorModuleDevice::scanBeforeConnectingMs);
-    ASSERT_TRUE (
-        advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::connectedWireless; }, 1));
+    ASSERT_NO_FATAL_FAILURE (connectTheStoredModule());
 
     const auto stoppedAt = Clock::get().getMillisecondCounter();
     simulator.reset();
@@ -284,15 +290,7 @@ struct ArrivedEvents : DeviceInput::Listener
 // that play only the notes its latch lets through.
 TEST_F (SensorModuleEndToEndTest, ButtonPressesReachTheDeviceAndPlayAsTheEventLatchLetsThem)
 {
-    startSimulator();
-    SensorModuleDeviceManager::getInstance();
-    ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }));
-
-    openModuleProject();
-    ASSERT_NE (module, nullptr);
-    advance (SensorModuleDevice::scanBeforeConnectingMs);
-    ASSERT_TRUE (
-        advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::connectedWireless; }, 1));
+    ASSERT_NO_FATAL_FAILURE (connectTheStoredModule());
 
     ArrivedEvents arrived;
     const auto pressIndex = module->getIndexOfInput (IDs::ButtonPress);
