@@ -7,6 +7,7 @@
 #include "devices/DeviceIDs.h"
 #include "devices/other/LeapMotion.h"
 #include "support/AllocationCounter.h"
+#include "support/LeapHandRecord.h"
 #include "support/leapsim/SyntheticHands.h"
 
 #include <benchmark/benchmark.h>
@@ -42,8 +43,8 @@ struct LeapMotionRig
 void BM_LeapMotionTrackingFrame (benchmark::State& state)
 {
     LeapMotionRig rig;
-    std::vector<leap::Hand> hands { synthetic_hands::makeHand (leap::leftHand, { -100, 200, 0 }, 0.3f),
-                                    synthetic_hands::makeHand (leap::rightHand, { 100, 200, 0 }, 0.6f) };
+    std::vector<leap::Hand> hands { toHandRecord (synthetic_hands::makeHand (leap::leftHand, { -100, 200, 0 }, 0.3f)),
+                                    toHandRecord (synthetic_hands::makeHand (leap::rightHand, { 100, 200, 0 }, 0.6f)) };
     leap::TrackingEvent frame;
     frame.numHands = 2;
     frame.hands = hands.data();
@@ -57,8 +58,8 @@ void BM_LeapMotionTrackingFrame (benchmark::State& state)
     for (auto _ : state)
     {
         // The palm wanders and speeds up, so that regions change and swipes fire now and then.
-        hands[1].palmPosition.x = (float) (i % 400) - 200.0f;
-        hands[1].palmVelocity.x = (float) (i % 7) * 100.0f;
+        hands[1].palm.position.x = (float) (i % 400) - 200.0f;
+        hands[1].palm.velocity.x = (float) (i % 7) * 100.0f;
         rig.device->trackingFrameReceived (&frame);
         rig.drain();
         ++i;
@@ -76,7 +77,12 @@ void BM_LeapMotionCameraImages (benchmark::State& state)
     leap::ImageEvent event;
 
     for (auto& image : event.images)
-        image = { 1, width, height, pixels.data(), 0 };
+    {
+        image.properties.bytesPerPixel = 1;
+        image.properties.width = width;
+        image.properties.height = height;
+        image.data = pixels.data();
+    }
 
     rig.device->imageReceived (&event);
 

@@ -1,6 +1,6 @@
 # The framework's modules, compiled once into two static libraries: the
 # engine's (korvel_juce: core, events, data structures, audio basics, audio
-# devices, OSC), which the engine, the tests and the benchmarks link, and the
+# devices), which the engine, the tests and the benchmarks link, and the
 # windows' (korvel_juce_gui: graphics, GUI basics, GUI extra), which only the
 # user interface and the application link.
 #
@@ -10,7 +10,8 @@
 
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
-set(KORVEL_ENGINE_MODULES juce_core juce_events juce_data_structures juce_audio_basics juce_audio_devices juce_osc)
+# Not the framework's OSC module: outside bytes reach only the program's own, fuzzed OSC decoder.
+set(KORVEL_ENGINE_MODULES juce_core juce_events juce_data_structures juce_audio_basics juce_audio_devices)
 set(KORVEL_GUI_MODULES juce_graphics juce_gui_basics juce_gui_extra)
 # The framework's piano keyboard and the modules it is built on, for the music
 # tools' note editors only; compiled in a library of their own.

@@ -12,6 +12,7 @@
 #include "devices/gloves/DuverGloveDeviceManager.h"
 #include "devices/gloves/GloveKinds.h"
 #include "devices/other/OtherKinds.h"
+#include "devices/other/PhoneDiscoverer.h"
 #include "devices/other/XsensController.h"
 #include "devices/ring/RingKinds.h"
 #include "model/ProjectFiles.h"
@@ -34,6 +35,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <iostream>
 #include <utility>
 
 namespace
@@ -90,6 +92,13 @@ void KorvelApplication::useInstanceLock (InstanceLock* lock) noexcept { instance
 
 void KorvelApplication::initialise (const juce::String& commandLine)
 {
+    terminationRequests = std::make_unique<TerminationRequests> (
+        []
+        {
+            if (auto* app = getApp())
+                app->terminationRequested();
+        });
+
     Alerts::install (&windowAlerts);
     DeviceUserInterface::install (&deviceUserInterface);
     BatteryReportSaver::install();
@@ -158,6 +167,13 @@ void KorvelApplication::installLoopbackTargets()
         DuverGloveDeviceManager::setPorts ({ glove->ports[0], glove->ports[1] });
         DuverGloveDeviceManager::setAhoyTarget (glove->address);
         DuverHelpers::setReceivePortBase (glove->ports[2]);
+    }
+
+    // Where the phones listen for the call-out, and where their answers come.
+    if (const auto phone = LoopbackTarget::fromEnvironment ("KORVEL_PHONE_DISCOVERY_DOUBLE", 2))
+    {
+        PhoneDiscoverer::setPorts ({ phone->ports[0], phone->ports[1] });
+        PhoneDiscoverer::setCallOutTarget (phone->address);
     }
 
     // The streaming software's handshake port, and the suit's base port.
@@ -452,6 +468,9 @@ void KorvelApplication::askVersionCheckConsent()
 
 void KorvelApplication::shutdown()
 {
+    // A request to end the program from now on ends it at once.
+    terminationRequests = nullptr;
+
     // From here on no service is made again: a late call finds nothing rather than a new device thread.
     engine->closeToNewServices();
     userInterface->closeToNewServices();
@@ -503,6 +522,22 @@ void KorvelApplication::systemRequestedQuit()
                                                app->initiateShutdown();
                                        }
                                    });
+}
+
+void KorvelApplication::terminationRequested()
+{
+    if (terminating)
+        return;
+
+    terminating = true;
+
+    // Only a project that was opened has work to keep.
+    if (mainWindow != nullptr && ! autoSaver.saveUnsavedWork())
+        std::cerr << "Korvel: asked to end, it could not write the unsaved changes of \"" << project.getProjectName()
+                  << "\" to the auto-save folder " << AutoSaver::getAutoSaveFolder().getFullPathName() << "."
+                  << std::endl;
+
+    initiateShutdown();
 }
 
 void KorvelApplication::initiateShutdown()

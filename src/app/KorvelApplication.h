@@ -11,6 +11,7 @@
 #include "outputs/KorvelOscControl.h"
 #include "platform/DatagramMidiInputPorts.h"
 #include "platform/DatagramVirtualMidiDriver.h"
+#include "platform/TerminationRequests.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 #include "service/healthcheck/GloveHealthcheckComponent.h"
 #include "ui/NoticeWindow.h"
@@ -128,6 +129,13 @@ public:
     */
     void initiateShutdown();
 
+    /**
+        The system asks the program to end (the desktop session ends, a
+        SIGTERM or Ctrl+C): as Quit, without a question, after writing unsaved
+        work to the auto-save folder.
+    */
+    void terminationRequested();
+
     /** Sets the framework's display scale, stores it as UserInterfaceScale and fits the window's minimum size to it. */
     void setDisplayScale (float scale);
 
@@ -168,8 +176,8 @@ public:
 private:
     /**
         Where a test of the whole program asks for it, points the 2019
-        gloves' "/ahoy" and the suit's handshake at simulated peers on this
-        machine instead of broadcasting them.
+        gloves' "/ahoy", the phones' call-out and the suit's handshake at
+        simulated peers on this machine instead of broadcasting them.
     */
     static void installLoopbackTargets();
 
@@ -203,6 +211,8 @@ private:
     std::function<void()> afterMidiPortNotice; // what waits for the notice to be closed
     AutoSaver autoSaver { project };
     bool quitQuestionOpen = false;
+    std::unique_ptr<TerminationRequests> terminationRequests; // from the start of initialise to the shutdown
+    bool terminating = false;
 
     // Last, so that it goes first: a version check still running ends before the rest is taken down.
     juce::ThreadPool backgroundWorker { 1 };

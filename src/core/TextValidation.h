@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+// Readers of documents from outside refuse deeper nesting, so that a datagram of brackets cannot exhaust the stack.
+constexpr int maxOutsideNestingDepth = 512;
+
 /** Four dot-separated decimal numbers of at most 255 each (leading zeros allowed). */
 bool isValidIPv4Address (const juce::String& text);
 

@@ -49,6 +49,8 @@ void AutoSaver::timerCallback()
                         nullptr);
 }
 
+bool AutoSaver::saveUnsavedWork() { return project.isSaved() || saveNow(); }
+
 bool AutoSaver::saveNow()
 {
     auto name = project.getProjectName();

@@ -21,6 +21,13 @@ public:
     /** One tick: every 301st attempts a save; a failed save is tried again at the next tick. */
     void timerCallback() override;
 
+    /**
+        Writes the copy at once when the project has unsaved changes, perform
+        mode or not: for when the program is made to end without asking.
+        Returns false only when a copy was needed and could not be written.
+    */
+    bool saveUnsavedWork();
+
     /** "Korvel/AutoSave" in the user's application-data folder (not created here). */
     static juce::File getAutoSaveFolder();
 

@@ -2,10 +2,10 @@
 
 #include "core/DeviceEventSignal.h"
 #include "core/LivePathThread.h"
-#include "outputs/OscBundle.h"
+#include "outputs/OscDatagram.h"
 #include "platform/UdpReceive.h"
 
-OscReceiver::OscReceiver() : juce::Thread ("OscReceiver") {}
+OscReceiver::OscReceiver (Bundles bundlesToTake) : juce::Thread ("OscReceiver"), bundles (bundlesToTake) {}
 
 OscReceiver::~OscReceiver()
 {
@@ -99,19 +99,7 @@ void OscReceiver::run()
         // What a datagram makes a device queue wakes the device thread once.
         const DeviceEventSignal::Batch oneWake;
 
-        if (buffer[0] == '/')
-        {
-            // A datagram that fails to decode arrives as an empty message.
-            if (message.decode (buffer.data(), (std::size_t) bytesRead) != OscContent::decoded)
-                message.clear();
-
-            message.timeTag = 0;
-            deliver (message, senderAddress);
-        }
-        else if (buffer[0] == '#')
-        {
-            OscBundle::forEachEncodedMessage (buffer.data(), (std::size_t) bytesRead, message,
-                                              [&] (const OscMessage& m) { deliver (m, senderAddress); });
-        }
+        forEachDatagramMessage (buffer.data(), (std::size_t) bytesRead, message, bundles == Bundles::delivered,
+                                [&] (const OscMessage& m) { deliver (m, senderAddress); });
     }
 }

@@ -10,7 +10,8 @@
 
 /**
     Receives OSC datagrams on a UDP port on a thread of its own and hands every
-    message to its listeners, bundles flattened into their messages.
+    message to its listeners, bundles flattened into their messages (or
+    dropped, for a receiver made to ignore them).
 */
 class OscReceiver : private juce::Thread
 {
@@ -30,7 +31,14 @@ public:
         }
     };
 
-    OscReceiver();
+    /** Whether the messages of a bundle reach the listeners, or the bundle is dropped whole. */
+    enum class Bundles
+    {
+        delivered,
+        ignored
+    };
+
+    explicit OscReceiver (Bundles bundles = Bundles::delivered);
     ~OscReceiver() override;
 
     /** Binds a new socket to the port on all local addresses and starts receiving; false when the port cannot be bound.
@@ -58,6 +66,7 @@ private:
     void deliver (const OscMessage& message, const juce::String& senderAddress);
 
     int port = 0;
+    const Bundles bundles;
     std::unique_ptr<juce::DatagramSocket> socket;
     // Read by the receiving thread for every message without a lock.
     PublishedListenerList<Listener> listeners;

@@ -1,8 +1,10 @@
 #include "platform/LeapRuntime.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <atomic>
+#include <cstring>
 #include <iostream>
 
 namespace
@@ -18,12 +20,12 @@ public:
 
         if (handle == nullptr)
         {
-            if (! quietWhenMissing)
-            {
-                const char* why = dlerror();
+            const char* why = dlerror();
+            const auto missing = why != nullptr && std::strstr (why, "No such file or directory") != nullptr;
+
+            if (! (missing && quietWhenMissing))
                 std::cerr << "Could not load the hand-tracking runtime " << name << ": "
                           << (why != nullptr ? why : "unknown error") << std::endl;
-            }
 
             return nullptr;
         }
@@ -68,6 +70,13 @@ public:
     void closeConnection (leap::Connection connection) override { close (connection); }
     void destroyConnection (leap::Connection connection) override { destroy (connection); }
 
+    juce::String getLibraryPath() const override
+    {
+        link_map* map = nullptr;
+        return dlinfo (handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr ? juce::String (map->l_name)
+                                                                             : juce::String();
+    }
+
 private:
     explicit LoadedLeapRuntime (void* h) : handle (h) {}
 
@@ -98,6 +107,7 @@ private:
     leap::Result (*poll) (leap::Connection, std::uint32_t, leap::ConnectionMessage*) = nullptr;
     leap::Result (*trackingMode) (leap::Connection, std::uint32_t) = nullptr;
     leap::Result (*policyFlags) (leap::Connection, std::uint64_t, std::uint64_t) = nullptr;
+    // The device reference goes by value, as the library declares it, not as a pointer to it.
     leap::Result (*deviceOpen) (leap::DeviceRef, leap::DeviceHandle*) = nullptr;
     leap::Result (*deviceInfo) (leap::DeviceHandle, leap::DeviceInfo*) = nullptr;
     void (*deviceClose) (leap::DeviceHandle) = nullptr;
@@ -112,15 +122,41 @@ std::atomic<LeapRuntime*>& installedRuntime() noexcept
 }
 } // namespace
 
+juce::Array<juce::File> LeapRuntime::getVendorFolders()
+{
+#if defined(__aarch64__)
+    return { juce::File ("/opt/ultraleap/LeapSDK") };
+#else
+    return { juce::File ("/usr/lib/ultraleap-hand-tracking-service") };
+#endif
+}
+
 std::unique_ptr<LeapRuntime> LeapRuntime::openSystemRuntime()
 {
-    auto runtime = LoadedLeapRuntime::load (systemLibraryName, true);
+    auto runtime = find (getVendorFolders());
 
     if (runtime == nullptr)
-        std::cerr << "The hand-tracking runtime (" << systemLibraryName
+        std::cerr << "The hand-tracking runtime (" << libraryNames[0]
                   << ") is not installed: hand-tracker devices receive nothing." << std::endl;
 
     return runtime;
+}
+
+std::unique_ptr<LeapRuntime> LeapRuntime::find (const juce::Array<juce::File>& folders)
+{
+    for (const auto* name : libraryNames)
+    {
+        // Not on the search path is the usual case where the runtime is in its own folder: no line for it.
+        if (auto runtime = LoadedLeapRuntime::load (name, true))
+            return runtime;
+
+        for (const auto& folder : folders)
+            if (const auto file = folder.getChildFile (name); file.existsAsFile())
+                if (auto runtime = openLibrary (file))
+                    return runtime;
+    }
+
+    return nullptr;
 }
 
 std::unique_ptr<LeapRuntime> LeapRuntime::openLibrary (const juce::File& file)

@@ -29,14 +29,28 @@ public:
     virtual void closeConnection (leap::Connection connection) = 0;
     virtual void destroyConnection (leap::Connection connection) = 0;
 
-    /** The library's file name, which the system's loader looks for in its usual folders. */
-    static constexpr const char* systemLibraryName = "libLeapC.so";
+    /** The library's file names, the one of the interface this program reads first. */
+    static constexpr const char* libraryNames[] = { "libLeapC.so.5", "libLeapC.so" };
+
+    /** The folders the vendor's packages install the library in, besides the system's search path. */
+    static juce::Array<juce::File> getVendorFolders();
 
     /** The vendor's runtime when it is installed, else nullptr (told on standard error). */
     static std::unique_ptr<LeapRuntime> openSystemRuntime();
 
+    /**
+        The first library that loads with every call: each name in turn, on
+        the system's search path and then in each folder. A file that is there
+        but does not load is told on standard error and passed over; nullptr
+        when none loads.
+    */
+    static std::unique_ptr<LeapRuntime> find (const juce::Array<juce::File>& folders);
+
     /** A runtime library of the same calls at a full path, or nullptr (told on standard error). */
     static std::unique_ptr<LeapRuntime> openLibrary (const juce::File& file);
+
+    /** The file the runtime was loaded from, where the loader can tell. */
+    virtual juce::String getLibraryPath() const { return {}; }
 
     /**
         A runtime a test installed for the program to use in place of the

@@ -621,6 +621,59 @@ TEST_F (HandMappedDevice, TheSimulated2019GlovesButtonMovesItsMappedControllers)
     reportLatency (micros, "2019 glove datagram");
 }
 
+TEST_F (HandMappedDevice, AGloveSwitchedOnFiveSecondsAfterItsProjectOpenedPlaysItsMappedController)
+{
+    // A saved project: a 2025 glove last connected over the network, with a serial number of this test's own, its
+    // little finger's flex mapped to controller 74 of channel 2.
+    const auto serialNumber = "OG-" + std::to_string (getpid()) + "-later";
+    const auto original =
+        juce::File (KORVEL_TEST_DATA_DIR).getChildFile ("projects/OndoGlove2025.korvel").loadFileAsString();
+    const auto text = original.replace ("OG-2025-0001", serialNumber)
+                          .replace ("MovementThresholdEnabled=\"1\"", "MovementThresholdEnabled=\"0\"")
+                          .replace ("MessageType=\"0\" Channel=\"1\" MIDINumber=\"60\"",
+                                    "MessageType=\"3\" Channel=\"2\" MIDINumber=\"74\"");
+    ASSERT_TRUE (text.contains (serialNumber) && text.contains ("MIDINumber=\"74\"")) << "the project changed";
+    const auto project = user.home.getChildFile ("Glove Later.korvel");
+    ASSERT_TRUE (project.replaceWithText (text));
+
+    // Opened as a file manager opens it: handed to the running program.
+    startOnNewProject();
+    PeerProcess handOver ({ KORVEL_PROGRAM, project.getFullPathName().toStdString() },
+                          user.environment (xServer.display, midi.port()));
+    ASSERT_TRUE (handOver.waitForExit (15000)) << "the project was not handed over";
+    findMainWindow(); // the project's window takes the new project's place
+    shoot ("opened");
+
+    // The performer switches the glove on a while after the project opened: nothing answers its first look.
+    std::this_thread::sleep_for (std::chrono::seconds (5));
+    PeerProcess glove ({ KORVEL_SENSORLINK_SIM, "--udp", "0", "--glove", "--announce", "--name", "Ondo Glove Left",
+                         "--sn", serialNumber });
+    ASSERT_TRUE (glove.readLine (10000).has_value()) << "the simulated glove did not start";
+    const auto switchedOn = steadyNowNs();
+
+    // It is connected when the program first hears it: the finger's bends reach the port.
+    std::optional<PortMessage> first;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+
+    for (int bend = 0; ! first && std::chrono::steady_clock::now() < end; ++bend)
+    {
+        glove.writeLine (bend % 2 == 0 ? "flex 0.25" : "flex 0.75");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (500);
+
+        while (! first && std::chrono::steady_clock::now() < until)
+            if (auto m = midi.read (100); m && m->bytes.size() == 3 && m->bytes[0] == 0xb1 && m->bytes[1] == 0x4a)
+                first = m;
+    }
+
+    ASSERT_TRUE (first) << "no controller from the glove switched on after its project opened";
+    std::cout << "From the glove switched on to its first controller at the port: "
+              << (double) (first->arrivedNs - switchedOn) / 1.0e9 << " s" << std::endl;
+    shoot ("connected");
+
+    glove.writeLine ("flex 0.5");
+    EXPECT_TRUE (midi.waitFor ({ 0xb1, 0x4a, (std::uint8_t) juce::roundToInt (0.5f * 127.0f) }, 5000, false));
+}
+
 TEST_F (HandMappedDevice, TheSimulatedSuitsHandsDistanceMovesItsMappedController)
 {
     // The streaming software on 127.0.0.1: the handshake goes there instead of to 255.255.255.255:9999, and the
@@ -674,11 +727,20 @@ TEST_F (HandMappedDevice, TheSimulatedSuitsHandsDistanceMovesItsMappedController
 
 TEST_F (HandMappedDevice, TheSimulatedPhoneAppsTiltMovesItsMappedController)
 {
-    // The phone app announces itself on the phones' fixed ports and streams once the program asks it to, telling
-    // when it sent each frame: 25 frames a second, 40 ms apart, so that each message reaches the port before the
-    // next frame.
-    PeerProcess phone ({ KORVEL_PHONE_APP_SIM, "--rate", "25", "--stamp" });
-    ASSERT_TRUE (phone.readLine (10000).has_value()) << "the simulated phone app did not start";
+    // The phone app on 127.0.0.1, on ports of this test's own: the program's call-out goes there instead of to the
+    // broadcast address of each network, and the app answers only that, so the phone is found only through it. It
+    // streams once the program asks it to, telling when it sent each frame: 25 frames a second, 40 ms apart, so
+    // that each message reaches the port before the next frame.
+    const auto answerPort = unusedLoopbackUdpPort();
+    PeerProcess phone ({ KORVEL_PHONE_APP_SIM, "--port", "0", "--korvel-port", std::to_string (answerPort),
+                         "--answer-only", "--rate", "25", "--stamp" });
+    const auto started = phone.readLine (10000);
+    ASSERT_TRUE (started.has_value()) << "the simulated phone app did not start";
+    const auto portAt = started->find (" on UDP port ");
+    ASSERT_NE (portAt, std::string::npos) << *started;
+    const auto phonePort = std::stoi (started->substr (portAt + 13));
+    extraEnvironment.push_back ("KORVEL_PHONE_DISCOVERY_DOUBLE=127.0.0.1:" + std::to_string (phonePort) + ":" +
+                                std::to_string (answerPort));
     startOnNewProject();
     addDevice (MenuEntry::sondi);
     shoot ("added");

@@ -116,7 +116,8 @@ protected:
         xServer.stop();
     }
 
-    /** The user's settings: the licence agreed, crash reports answered, and these besides. */
+    /** The user's settings: the licence agreed, crash reports answered, the version check on this machine unless
+        these name a service, and these besides. */
     void writeSettings (const juce::StringPairArray& values)
     {
         juce::XmlElement properties ("PROPERTIES");
@@ -130,6 +131,9 @@ protected:
 
         add ("AgreedToEULA", "1");
         add ("ConsentToCrashReports", "1");
+
+        if (! values.containsKey ("VersionServiceAddress"))
+            add ("VersionServiceAddress", ProgramUser::closedVersionService);
 
         for (const auto& key : values.getAllKeys())
             add (key, values[key]);
@@ -598,6 +602,48 @@ TEST_F (MenuAndToolbar, TheFileMenuSavesOpensEmptiesTheAutoSaveFolderAndQuits)
 
 namespace
 {
+TEST_F (MenuAndToolbar, SigtermEndsTheProgramAsQuitDoesWithItsUnsavedWorkInTheAutoSaveFolder)
+{
+    writeSettings ({});
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+
+    // An edit not saved: a new mapping input.
+    x->click (at (newMappingInputButton.x, newMappingInputButton.y));
+    findMainWindow ("[Untitled Project] *");
+
+    // As when the desktop session ends: no question, the change kept, the program ended in order.
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+    const bool ended = korvel->waitForExit (30000);
+
+    if (! ended)
+        shoot ("failed-sigterm");
+
+    ASSERT_TRUE (ended) << "the program did not end on SIGTERM";
+    EXPECT_EQ (korvel->getExitCode(), 0) << "it ends as Quit does, not killed by the signal";
+
+    const auto autoSaves =
+        user.home.getChildFile (".config/Korvel/AutoSave").findChildFiles (juce::File::findFiles, false, "*.korvel");
+    ASSERT_EQ (autoSaves.size(), 1) << "no auto-save of the unsaved project";
+    EXPECT_TRUE (autoSaves[0].getFileName().startsWith ("Untitled Project [Auto-saved on "))
+        << autoSaves[0].getFileName();
+    const auto saved = juce::parseXML (autoSaves[0]);
+    ASSERT_NE (saved, nullptr);
+    const auto* manager = saved->getChildByName ("ARRANGEMENTMANAGER");
+    const auto* arrangement = manager != nullptr ? manager->getChildByName ("ARRANGEMENT") : nullptr;
+    ASSERT_NE (arrangement, nullptr);
+    int mappingInputs = 0;
+
+    for (auto* scene : arrangement->getChildIterator())
+        if (auto* inputs = scene->getChildByName ("MAPPINGINPUTLIST"))
+            mappingInputs += inputs->getNumChildElements();
+
+    EXPECT_EQ (mappingInputs, 1) << "the new mapping input is in the auto-save";
+
+    for (const auto& line : juce::StringArray::fromLines (errorOutput.loadFileAsString()))
+        EXPECT_TRUE (isEnvironmentNotice (line)) << line;
+}
+
 TEST_F (MenuAndToolbar, TheEditAndToolsMenusEditTheSceneAndOpenTheirWindows)
 {
     writeSettings ({});

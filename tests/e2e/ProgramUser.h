@@ -15,7 +15,8 @@ struct ProgramUser
     /**
         A user who agreed to the licence and answered the crash-report question
         in an earlier run, with these settings switched on; or, when not agreed
-        earlier, one who starts the program for the first time.
+        earlier, one who starts the program for the first time. Either way the
+        program's version check stays on this machine.
     */
     explicit ProgramUser (bool agreedEarlier = true, const std::vector<std::string>& switchedOn = {})
     {
@@ -23,11 +24,13 @@ struct ProgramUser
         ::mkdir (runtime.getFullPathName().toRawUTF8(), 0700);
         home.getChildFile ("bin").createDirectory();
 
-        if (! agreedEarlier)
-            return;
+        // The silent version check after start-up asks a closed port of this machine, not the maker's service.
+        juce::String values ("  <VALUE name=\"VersionServiceAddress\" val=\"" + juce::String (closedVersionService) +
+                             "\"/>\n");
 
-        juce::String values ("  <VALUE name=\"AgreedToEULA\" val=\"1\"/>\n"
-                             "  <VALUE name=\"ConsentToCrashReports\" val=\"1\"/>\n");
+        if (agreedEarlier)
+            values << "  <VALUE name=\"AgreedToEULA\" val=\"1\"/>\n"
+                      "  <VALUE name=\"ConsentToCrashReports\" val=\"1\"/>\n";
 
         for (const auto& name : switchedOn)
             values << "  <VALUE name=\"" << name << "\" val=\"1\"/>\n";
@@ -37,6 +40,9 @@ struct ProgramUser
         settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n" + values
                                   + "</PROPERTIES>\n");
     }
+
+    /** Where the program's version check goes unless a test names a service of its own. */
+    static constexpr const char* closedVersionService = "http://127.0.0.1:1";
 
     std::vector<std::string> environment (const std::string& display, int midiPort) const
     {

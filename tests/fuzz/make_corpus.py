@@ -157,3 +157,30 @@ for name, data in duver.items():
     write("corpus/duver", name, data)
 for n in range(0, len(duver["ahoy_wifi"]), 4):
     write("corpus/duver", "ahoy_wifi_cut_%d" % n, duver["ahoy_wifi"][:n])
+
+# The OSC remote control's port: each of its requests, with the arguments it takes and others, the datagram
+# that once ended the program there, and a bundle it drops.
+control = {
+    "scene_int": message(b"/scene", b"i", i32(2)),
+    "scene_float": message(b"/scene", b"f", f32(2.9)),
+    "scene_lowest": message(b"/scene", b"i", i32(-2**31)),
+    "scene_string": message(b"/scene", b"s", pad(b"2")),
+    "scene_next": message(b"/scene/next", b""),
+    "scene_previous": message(b"/scene/previous", b""),
+    "always_active": message(b"/scene/alwaysactive", b"ii", i32(2, 1)),
+    "exclusive_float": message(b"/scene/exclusive", b"fi", f32(2.0) + i32(1)),
+    "exclusive_one_argument": message(b"/scene/exclusive", b"i", i32(2)),
+    "initialisers": message(b"/scene/send/initialisers", b""),
+    "exit_messages": message(b"/scene/send/exitmessages", b""),
+    "arrangement": message(b"/arrangement", b"f", f32(1.5)),
+    "arrangement_next": message(b"/arrangement/next", b""),
+    "arrangement_previous": message(b"/arrangement/previous", b""),
+    "mute": message(b"/global/mute", b"i", i32(1)),
+    "mute_float": message(b"/global/mute", b"f", f32(1.0)),
+    "mute_two": message(b"/global/mute", b"ii", i32(1, 1)),
+    "pattern": message(b"/global/*", b"i", i32(1)),
+    "address_byte_af": b"/\xaf\0\0,\0\0\0",
+    "bundle": bundle(1, message(b"/global/mute", b"i", i32(1))),
+}
+for name, data in control.items():
+    write("corpus/osc_control", name, data)

@@ -7,6 +7,7 @@
 #include "support/PeerProcess.h"
 
 #include <cmath>
+#include <random>
 #include <variant>
 
 namespace
@@ -247,6 +248,77 @@ TEST_F (OscControlTest, TheCurrentSceneSendsItsInitialisersOrExitMessagesAtOnce)
     send ("/scene/send/exitmessages");
     sync();
     EXPECT_EQ (sceneMessages, juce::StringArray ({ "A2 SendInitialisers", "A2 SendExitMessages" }));
+}
+
+TEST_F (OscControlTest, NoDatagramEndsItAndItStillAnswersAfterAFloodOfMutatedOnes)
+{
+    bindArrangementsWithScenes ({ 3 });
+
+    // Address "/" and the byte 0xAF, no arguments: the framework's OSC reader copied it with a length of -1.
+    sendBytes ("/\xaf\0\0,\0\0\0", 8);
+    sync();
+
+    std::vector<std::vector<std::uint8_t>> seeds;
+    const auto encoded = [&] (const OscContent& packet)
+    {
+        std::vector<std::uint8_t> bytes (packet.getEncodedSize());
+        packet.encode (bytes.data(), bytes.size());
+        seeds.push_back (bytes);
+    };
+
+    for (const auto& [address, arguments] : std::vector<std::pair<std::string, std::vector<Argument>>> {
+             { "/scene", { 2 } },
+             { "/scene/alwaysactive", { 2, 1.0f } },
+             { "/scene/exclusive", { 1, 0 } },
+             { "/scene/next", {} },
+             { "/arrangement", { 1.5f } },
+             { "/global/mute", { 1 } },
+             { "/scene/send/initialisers", { std::string ("with a string"), 3.0f, -1 } } })
+        encoded (makeMessage (address, arguments));
+
+    OscBundle bundle;
+    bundle.addElement (std::make_unique<OscMessage> (makeMessage ("/scene", { 1 })));
+    encoded (bundle);
+
+    // Bytes flipped, datagrams cut short or lengthened, type tags and sizes swapped for others.
+    std::mt19937 random (20261214);
+    const auto pick = [&] (std::size_t n) { return std::uniform_int_distribution<std::size_t> (0, n - 1) (random); };
+    juce::DatagramSocket socket;
+    int marker = 1000;
+
+    for (int batch = 0; batch < 1000; ++batch)
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            auto bytes = seeds[pick (seeds.size())];
+
+            for (auto edits = 1 + pick (4); edits > 0; --edits)
+            {
+                switch (pick (5))
+                {
+                    case 0: bytes[pick (bytes.size())] ^= (std::uint8_t) (1u << pick (8)); break;
+                    case 1: bytes[pick (bytes.size())] = (std::uint8_t) pick (256); break;
+                    case 2: bytes.resize (1 + pick (bytes.size())); break;
+                    case 3: bytes.resize (bytes.size() + 1 + pick (16), (std::uint8_t) pick (256)); break;
+                    default: bytes[pick (bytes.size())] = (std::uint8_t) "ifsSbhtdcrmTFNI[]x\0\xff"[pick (20)]; break;
+                }
+            }
+
+            ASSERT_EQ (socket.write ("127.0.0.1", control->getBoundPort(), bytes.data(), (int) bytes.size()),
+                       (int) bytes.size());
+        }
+
+        // Each batch is read before the next goes: a flag set to a number no mutation makes comes back.
+        ++marker;
+        send ("/scene/alwaysactive", { 3, marker });
+        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return (int) scene (3)[IDs::IsGlobal] == marker; }))
+            << "no answer after batch " << batch;
+    }
+
+    arrangementNode().setProperty (IDs::CurrentScene, 0, nullptr);
+    send ("/scene", { 3 });
+    sync();
+    EXPECT_EQ (currentScene(), 2);
 }
 
 TEST_F (OscControlTest, ThePortIsItsAlone)

@@ -54,3 +54,22 @@ TEST (PeerOscCodec, SlipFramesEscapeEndAndEscapeAndSurviveAnyChunking)
     EXPECT_EQ (frames[0], payload);
     EXPECT_EQ (frames[1], payload);
 }
+
+// The phone app's messages carry a time tag: eight bytes, big-endian, after the strings.
+TEST (PeerOscCodec, WritesAndReadsATimeTag)
+{
+    const std::vector<std::uint8_t> bytes { '/',  'y',  'a',  'w',  0,    0,    0,    0,    ',',  't',  'f',  0,
+                                            0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x3f, 0x80, 0x00, 0x00 };
+    OscMessage message ("/yaw");
+    OscArgument tag;
+    tag.setTimeTag (0x0102030405060708ull);
+    message.addArgument (tag);
+    message.addFloat32 (1.0f);
+    EXPECT_EQ (PeerOscCodec::encode (message), bytes);
+
+    const auto read = PeerOscCodec::decode (bytes.data(), bytes.size());
+    ASSERT_EQ (read.getNumArguments(), 2);
+    EXPECT_TRUE (read.getArgument (0).isTimeTag());
+    EXPECT_EQ (read.getArgument (0).getTimeTag(), 0x0102030405060708ull);
+    EXPECT_FALSE (PeerOscCodec::decode (bytes.data(), 16).isValid()) << "a time tag cut short";
+}

@@ -88,6 +88,7 @@ std::vector<std::uint8_t> encode (const OscMessage& message)
                 break;
             }
             case 'h': putBigEndian (out, (std::uint64_t) argument.getInt64(), 8); break;
+            case 't': putBigEndian (out, argument.getTimeTag(), 8); break;
             case 'd':
             {
                 std::uint64_t bits;
@@ -162,6 +163,12 @@ OscMessage decode (const std::uint8_t* data, std::size_t size)
                 if (! reader.bigEndian (raw, 8))
                     return {};
                 argument.setInt64 ((std::int64_t) raw);
+                message.addArgument (argument);
+                break;
+            case 't':
+                if (! reader.bigEndian (raw, 8))
+                    return {};
+                argument.setTimeTag (raw);
                 message.addArgument (argument);
                 break;
             case 'd':

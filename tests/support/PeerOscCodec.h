@@ -12,7 +12,7 @@
     program's encoder and decoder share shows up between the program and its
     peer instead of cancelling out. OscMessage serves only as the container
     the tests read and fill. It knows the argument types the peers speak: i,
-    f, s, b, h, d, T, F, N and I.
+    f, s, b, h, t, d, T, F, N and I.
 */
 namespace PeerOscCodec
 {

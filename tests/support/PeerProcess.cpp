@@ -75,6 +75,8 @@ bool PeerProcess::writeLine (const std::string& line)
     return write (inputFd, text.data(), text.size()) == (ssize_t) text.size();
 }
 
+bool PeerProcess::sendSignal (int signal) { return pid > 0 && kill (pid, signal) == 0; }
+
 bool PeerProcess::waitForExit (int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
@@ -103,8 +105,15 @@ PeerProcess::~PeerProcess()
 {
     if (pid > 0)
     {
-        kill (pid, SIGTERM);
-        waitpid (pid, nullptr, 0);
+        // A program that closes in order when asked gets the time to; one that does not end is ended.
+        const auto stopping = pid;
+        kill (stopping, SIGTERM);
+
+        if (! waitForExit (20000))
+        {
+            kill (stopping, SIGKILL);
+            waitpid (stopping, nullptr, 0);
+        }
     }
 
     if (outputFd >= 0)

@@ -20,6 +20,9 @@ public:
     /** Writes one line to the program's standard input; false when it is not reading any more. */
     bool writeLine (const std::string& line);
 
+    /** Sends the program a signal, as the system would; false when it is not running. */
+    bool sendSignal (int signal);
+
     /** Waits for the program to end by itself; false when it still runs after the time-out. */
     bool waitForExit (int timeoutMs);
 

@@ -23,11 +23,11 @@ public:
     bool isLoaded() const noexcept { return runtime != nullptr; }
 
     void connect (bool connected = true) { control.pushConnection (connected ? 1 : 0); }
-    void sendHands (const std::vector<leap::Hand>& hands)
+    void sendHands (const std::vector<leapsim::HandPose>& hands)
     {
         control.pushTracking (hands.data(), (std::uint32_t) hands.size());
     }
-    void sendHand (const leap::Hand& hand) { sendHands ({ hand }); }
+    void sendHand (const leapsim::HandPose& hand) { sendHands ({ hand }); }
 
     /** Returns once the connection's thread has handled every event sent. */
     bool settle (int timeoutMs = 5000) { return control.waitIdle (timeoutMs) != 0; }

@@ -1,6 +1,6 @@
 #include "support/SimulatedPhoneApp.h"
 
-#include "outputs/OscUdpSender.h"
+#include "support/PeerOscCodec.h"
 
 #include <chrono>
 #include <cmath>
@@ -8,8 +8,7 @@
 
 SimulatedPhoneApp::SimulatedPhoneApp (Options o) : options (std::move (o))
 {
-    receiver.addListener (&listener);
-    running = receiver.connectToPort (options.port);
+    running = socket.bindToPort (options.port);
 
     if (running)
         thread = std::thread ([this] { run(); });
@@ -21,9 +20,6 @@ SimulatedPhoneApp::~SimulatedPhoneApp()
 
     if (thread.joinable())
         thread.join();
-
-    receiver.disconnect();
-    receiver.removeListener (&listener);
 }
 
 std::vector<OscMessage> SimulatedPhoneApp::getCommands() const
@@ -54,19 +50,35 @@ std::vector<std::int64_t> SimulatedPhoneApp::takeFrameStamps()
     return std::exchange (frameStamps, {});
 }
 
-void SimulatedPhoneApp::Receiver::oscMessageReceivedFrom (const OscMessage& message, const juce::String&)
+void SimulatedPhoneApp::receive()
+{
+    std::uint8_t buffer[65536];
+
+    // Every datagram waiting: a message, or a bundle of them.
+    while (socket.waitUntilReady (true, 0) == 1)
+    {
+        const auto size = socket.read (buffer, (int) sizeof (buffer), false);
+
+        if (size <= 0)
+            return;
+
+        PeerOscCodec::forEachMessage (buffer, (std::size_t) size, [this] (const OscMessage& m) { handle (m); });
+    }
+}
+
+void SimulatedPhoneApp::handle (const OscMessage& message)
 {
     if (message.getAddress() == "/whos/there")
     {
-        app.announce();
+        announce();
         return;
     }
 
     if (message.getAddress() == "/send/me/data")
-        app.streaming = true;
+        streaming = true;
 
-    const std::lock_guard<std::mutex> l (app.lock);
-    app.commands.push_back (message);
+    const std::lock_guard<std::mutex> l (lock);
+    commands.push_back (message);
 }
 
 void SimulatedPhoneApp::announce()
@@ -90,8 +102,14 @@ OscMessage SimulatedPhoneApp::makeData (const std::string& address)
 
 void SimulatedPhoneApp::sendToKorvel (const OscMessage& message)
 {
-    OscUdpSender udp;
-    udp.sendTo (message, options.korvelHost, options.korvelPort);
+    juce::DatagramSocket udp (false);
+    send (udp, message);
+}
+
+void SimulatedPhoneApp::send (juce::DatagramSocket& from, const OscMessage& message)
+{
+    const auto bytes = PeerOscCodec::encode (message);
+    from.write (options.korvelHost, options.korvelPort, bytes.data(), (int) bytes.size());
 }
 
 void SimulatedPhoneApp::run()
@@ -101,8 +119,8 @@ void SimulatedPhoneApp::run()
     auto lastAnnouncement = start - hours (1);
     const auto frame = duration<double> (1.0 / std::max (1.0, options.rateHz));
     auto nextFrame = start;
-    OscUdpSender frames; // one socket for every frame, so that a stamp times the sending alone
-    const auto send = [&] (const OscMessage& m) { frames.sendTo (m, options.korvelHost, options.korvelPort); };
+    juce::DatagramSocket frames (false); // one socket for every frame, so that a stamp times the sending alone
+    const auto sendFrame = [&] (const OscMessage& m) { send (frames, m); };
 
     while (! stopping)
     {
@@ -123,7 +141,7 @@ void SimulatedPhoneApp::run()
             auto pitch = makeData ("/pitch");
             pitch.addFloat32 (tilt * juce::MathConstants<float>::halfPi);
             const auto sent = steady_clock::now();
-            send (pitch);
+            sendFrame (pitch);
 
             if (options.stampFrames)
             {
@@ -133,17 +151,17 @@ void SimulatedPhoneApp::run()
 
             auto yaw = makeData ("/yaw");
             yaw.addFloat32 (0.0f);
-            send (yaw);
+            sendFrame (yaw);
 
             auto slider = makeData ("/slider");
             slider.addInt32 (0);
             slider.addFloat32 ((tilt + 1.0f) * 0.5f);
-            send (slider);
+            sendFrame (slider);
 
             auto pad = makeData ("/pad");
             pad.addInt32 (0);
             pad.addFloat32 (((int) t % 2) == 0 ? 1.0f : 0.0f);
-            send (pad);
+            sendFrame (pad);
 
             // Asked for data long after it started, or held up, it goes on from now rather than catching up in a
             // burst of frames.
@@ -153,6 +171,8 @@ void SimulatedPhoneApp::run()
             nextFrame += duration_cast<steady_clock::duration> (frame);
         }
 
-        std::this_thread::sleep_for (milliseconds (2));
+        // Waits for Korvel's messages between frames.
+        if (socket.waitUntilReady (true, 2) == 1)
+            receive();
     }
 }

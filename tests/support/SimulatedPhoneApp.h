@@ -1,7 +1,6 @@
 #pragma once
 
 #include "outputs/OscMessage.h"
-#include "outputs/OscReceiver.h"
 
 #include <juce_core/juce_core.h>
 
@@ -18,7 +17,9 @@
     call-out on loopback never reaches it, can also announce itself to
     Korvel's answer port on its own), streams its orientation, a moving slider
     and a pad to the address that sent "/send/me/data", and records the
-    commands it receives ("/vibrate", "/colour", "/setForwards").
+    commands it receives ("/vibrate", "/colour", "/setForwards"). It speaks
+    OSC through the peers' own codec, not the program's; OscMessage only holds
+    what is sent and received.
 */
 class SimulatedPhoneApp
 {
@@ -39,7 +40,7 @@ public:
     ~SimulatedPhoneApp();
 
     bool isRunning() const noexcept { return running; }
-    int getPort() const { return receiver.getBoundPort(); }
+    int getPort() const { return socket.getBoundPort(); }
     bool isStreaming() const noexcept { return streaming.load(); }
 
     /** The commands received so far, in order. Any thread. */
@@ -60,20 +61,14 @@ public:
     void sendToKorvel (const OscMessage& message);
 
 private:
-    struct Receiver final : OscReceiver::Listener
-    {
-        explicit Receiver (SimulatedPhoneApp& a) : app (a) {}
-        void oscMessageReceived (const OscMessage&) override {}
-        void oscMessageReceivedFrom (const OscMessage& message, const juce::String& sender) override;
-        SimulatedPhoneApp& app;
-    };
-
     void run();
+    void receive();
+    void handle (const OscMessage& message);
     void announce();
+    void send (juce::DatagramSocket& from, const OscMessage& message);
 
     Options options;
-    Receiver listener { *this };
-    OscReceiver receiver;
+    juce::DatagramSocket socket { false }; // where Korvel's call-outs and commands arrive
     bool running = false;
     std::atomic<bool> streaming { false }, stopping { false };
     std::atomic<std::uint64_t> sequence { 0 };

@@ -16,7 +16,8 @@ std::optional<int> SimulatedSuitStreamer::waitForHandshake (int timeoutMs)
 
         const auto n = socket.read (buffer.data(), (int) buffer.size(), false);
 
-        if (n == (int) XsensPacket::handshakeSize && std::memcmp (buffer.data(), "SimpleConnecting", 16) == 0)
+        // "SimpleConnecting", 1, then the port to answer as a little-endian 16-bit number, then two zeros.
+        if (n == 21 && std::memcmp (buffer.data(), "SimpleConnecting", 16) == 0)
         {
             devicePort = buffer[17] | (buffer[18] << 8);
             return devicePort;
@@ -37,20 +38,9 @@ void SimulatedSuitStreamer::sendReply (int k, int size)
     sendTo (devicePort, reply);
 }
 
-std::vector<std::uint8_t> SimulatedSuitStreamer::makePacket (const XsensPacket::Records& records)
+SimulatedSuitStreamer::Records SimulatedSuitStreamer::restingRecords()
 {
-    std::vector<std::uint8_t> packet (XsensPacket::dataPacketSize, 0xAB);
-
-    for (int i = 0; i < XsensPacket::numRecords; ++i)
-        XsensPacket::writeRecord (records[(size_t) i],
-                                  packet.data() + XsensPacket::headerSize + XsensSegmentRecord::size * (size_t) i);
-
-    return packet;
-}
-
-XsensPacket::Records SimulatedSuitStreamer::restingRecords()
-{
-    XsensPacket::Records records;
+    Records records;
 
     for (auto& r : records)
         r.position = { 1.0f, 2.0f, 3.0f };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/other/XsensPacket.h"
+#include "support/SuitStreamerPacket.h"
 
 #include <juce_core/juce_core.h>
 
@@ -28,11 +28,17 @@ public:
     /** Answers "reply" with k (8 bytes, or more) from the handshake port to the device's base port. */
     void sendReply (int k, int size = 8);
 
-    /** A data packet of these records, with the header and tail filled with 0xAB. */
-    static std::vector<std::uint8_t> makePacket (const XsensPacket::Records& records);
+    /** The 23 segments a data packet carries, Hips first. */
+    using Records = SuitStreamerPacket::Segments;
+
+    /** A data packet of these records, written by the streamer's own code. */
+    static std::vector<std::uint8_t> makePacket (const Records& records)
+    {
+        return SuitStreamerPacket::makePacket (records);
+    }
 
     /** Every segment at the hips' position with the identity rotation. */
-    static XsensPacket::Records restingRecords();
+    static Records restingRecords();
 
     /** Sends bytes to a port of 127.0.0.1 from the handshake port. */
     void sendTo (int port, const std::vector<std::uint8_t>& bytes);

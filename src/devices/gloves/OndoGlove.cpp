@@ -66,13 +66,27 @@ OndoGlove::OndoGlove (const juce::ValueTree& deviceTree)
     setupCallbacks();
     setTree (deviceTree);
 
-    connectionWatcher.onTimeout = [this] { disconnect(); };
+    connectionWatcher.onTimeout = [this]
+    {
+        dropConnection();
+
+        // Still announcing itself, it is back (restarted, say): connected again at once, not a tick later.
+        if (connectionWatcher.isWirelessConnectionLost() && ConnectionWatcher::isConnectionWatchingEnabled() &&
+            isListedByDiscovery())
+            connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false);
+    };
     connectionWatcher.onReconnect = [this]
     { connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false); };
+
+    if (auto* devices = discovery())
+        devices->addChangeListener (this);
 }
 
 OndoGlove::~OndoGlove()
 {
+    if (auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating())
+        devices->removeChangeListener (this);
+
     // Before anything the connections' callbacks reach goes: freeing waits for a callback still running.
     connection.releaseAll();
     connectionWatcher.onTimeout = nullptr;
@@ -161,10 +175,35 @@ void OndoGlove::scanAndConnect (const juce::String& serialNumber, bool openWindo
                                     auto& glove = static_cast<OndoGlove&> (*device);
 
                                     if (list != nullptr && list->hasRefreshed())
+                                    {
                                         glove.connectToDeviceWithSerialNumber (serialNumber, openWindowWhenMissing);
+                                    }
                                     else
+                                    {
+                                        glove.connectionWatcher.markConnectionLost();
                                         glove.setConnectionState (disconnected);
+                                    }
                                 });
+}
+
+bool OndoGlove::isListedByDiscovery() const
+{
+    auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating();
+    const auto serialNumber = tree[IDs::SerialNumber].toString();
+    return devices != nullptr && serialNumber.isNotEmpty() &&
+           devices->getDevice (serialNumber, DiscoveredDevice::any) != nullptr;
+}
+
+void OndoGlove::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    const bool listed = isListedByDiscovery();
+    const bool firstHeard = listed && ! listedByDiscovery;
+    listedByDiscovery = listed;
+
+    // At once rather than at the watcher's next tick, which goes on trying while it stays disconnected.
+    if (firstHeard && getConnectionState() == disconnected && connectionWatcher.isWirelessConnectionLost() &&
+        ConnectionWatcher::isConnectionWatchingEnabled())
+        connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false);
 }
 
 void OndoGlove::connectToDeviceWithSerialNumber (const juce::String& serialNumber, bool openWindowWhenMissing)
@@ -198,6 +237,8 @@ void OndoGlove::connectToDeviceWithSerialNumber (const juce::String& serialNumbe
     if (openWindowWhenMissing && devices->getNumDevices (getDeviceNameFilter()) > 0)
         showDeviceDiscoveryWindow();
 
+    // Switched on later, or back in reach: it is connected when it is heard.
+    connectionWatcher.markConnectionLost();
     setConnectionState (disconnected);
 
     // Not found because nothing on the network can be heard: say so, rather than only staying red.
@@ -286,6 +327,13 @@ void OndoGlove::handleConnectionOpened (const sensorlink::SensorModuleConnection
 }
 
 void OndoGlove::disconnect()
+{
+    // Taken off its connection by the performer or a tool, it is not connected again behind their back.
+    connectionWatcher.clearConnectionLost();
+    dropConnection();
+}
+
+void OndoGlove::dropConnection()
 {
     connection.replace (nullptr);
     setConnectionState (disconnected);

@@ -17,14 +17,16 @@
     quaternion, inertial and serial-accessory (flex and button) messages
     become the glove's inputs on the connection's receive thread, without
     allocating; the battery goes to the message thread through the glove
-    base. It reconnects after a wireless glove went silent.
+    base. It reconnects after a wireless glove went silent, and connects a
+    glove that could not be found as soon as the discovery hears it.
 
     Made only through create(): whoever lets go of it last, it is deleted on
     the message thread, where freeing its connections may wait for the
     library's threads.
 */
 class OndoGlove final : public Glove,
-                        public DeviceConnectionClient
+                        public DeviceConnectionClient,
+                        private juce::ChangeListener
 {
 public:
     static constexpr int scanBeforeConnectingMs = 2000;
@@ -46,6 +48,8 @@ public:
 
     /** Connects to the glove whose serial number the tree holds, after a short port scan. */
     void connect (bool silentWithoutSerial) override;
+
+    /** Closes the connection; the glove is no longer looked for until it is connected again. */
     void disconnect() override;
 
     /** The same scan and connection without a window, then the watcher's attempts every 3 s until it is back. */
@@ -160,6 +164,11 @@ private:
     friend std::shared_ptr<Type> makeSharedDeletedOnMessageThread (Args&&...);
 
     void setupCallbacks();
+    void dropConnection();
+
+    /** The discovery's list changed: a glove looked for, or lost, is connected when it is first heard. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    bool isListedByDiscovery() const;
     void handleConnectionOpened (const sensorlink::SensorModuleConnection* opened, const juce::String& serialNumber,
                                  int kind);
     void handleDeviceInfoReplies (const std::vector<std::string>& replies);
@@ -179,6 +188,7 @@ private:
     std::chrono::milliseconds exchangeLimit { defaultExchangeLimitMs };
     juce::Array<float> flexValues; // written only on the receive thread of the open connection
     ConnectionWatcher connectionWatcher;
+    bool listedByDiscovery = false; // whether the discovery's list held the glove's serial number at its last change
 
     // Last: connections are freed first, while everything their callbacks reach still exists.
     SensorModuleConnectionSlot connection;

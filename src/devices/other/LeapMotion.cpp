@@ -238,7 +238,7 @@ void LeapMotion::trackingFrameReceived (const leap::TrackingEvent* frame)
 
 void LeapMotion::setOrientation (const leap::Hand& hand) noexcept
 {
-    const auto& o = hand.palmOrientation;
+    const auto& o = hand.palm.orientation;
     const auto m = RotationMatrix::fromQuaternion (Quaternion (o.w, o.x, o.y, o.z));
 
     constexpr double inverseTwoPi = 0.15915494309189535;
@@ -262,7 +262,7 @@ void LeapMotion::setOrientation (const leap::Hand& hand) noexcept
 
 void LeapMotion::setPosition (const leap::Hand& hand) noexcept
 {
-    const auto& p = hand.palmPosition;
+    const auto& p = hand.palm.position;
 
     // A position that is no number would pass the clamps and pick a region at random: the hand stays where it was.
     if (! (std::isfinite (p.x) && std::isfinite (p.y) && std::isfinite (p.z)))
@@ -315,7 +315,7 @@ void LeapMotion::setMotion (const leap::Hand& hand) noexcept
         }
     };
 
-    const auto& v = hand.palmVelocity;
+    const auto& v = hand.palm.velocity;
     axis (v.y, latchUp, latchDown, drumHitUpInput, drumHitDownInput);
     axis (v.x, latchRight, latchLeft, swipeRightInput, swipeLeftInput);
     axis (v.z, latchBackwards, latchForwards, swipeBackwardsInput, swipeForwardsInput);
@@ -362,11 +362,11 @@ void LeapMotion::imageReceived (const leap::ImageEvent* event)
     {
         const auto& image = event->images[c];
 
-        if (image.bytesPerPixel != 1 || image.data == nullptr)
+        if (image.properties.bytesPerPixel != 1 || image.data == nullptr)
             continue;
 
-        const auto w = (int) image.width, h = (int) image.height;
-        const auto size = (size_t) image.width * image.height;
+        const auto w = (int) image.properties.width, h = (int) image.properties.height;
+        const auto size = (size_t) image.properties.width * image.properties.height;
 
         if (w != staging.width || h != staging.height || staging.bytes[c].size() != size)
         {

@@ -98,8 +98,8 @@ public:
     void configChanged (std::uint32_t, bool) override {}
     void configResponseReceived (std::uint32_t, const leap::Variant&) override {}
     void imageReceived (const leap::ImageEvent* image) override;
-    void pointMappingChanged (const void*) override {}
-    void headPoseReceived (const void*) override {}
+    void pointMappingChanged (const leap::PointMappingChangeEvent*) override {}
+    void headPoseReceived (const leap::HeadPoseEvent*) override {}
 
 private:
     /** Both cameras' bytes at one size. */

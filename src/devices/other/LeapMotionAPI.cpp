@@ -70,7 +70,7 @@ void LeapMotionAPI::run()
 void LeapMotionAPI::pollOnce()
 {
     leap::ConnectionMessage message;
-    message.size = sizeof (message);
+    message.size = (std::uint32_t) sizeof (message);
 
     // The result is not examined: a time-out leaves the type at none.
     runtime->pollConnection (connection, (std::uint32_t) pollTimeoutMs, &message);
@@ -165,10 +165,18 @@ void LeapMotionAPI::dispatch (const leap::ConnectionMessage& message)
         }
 
         case leap::eventPointMappingChange:
-            callListeners ([event] (Listener& l) { l.pointMappingChanged (event); });
+        {
+            const auto* change = static_cast<const leap::PointMappingChangeEvent*> (event);
+            callListeners ([change] (Listener& l) { l.pointMappingChanged (change); });
             break;
+        }
 
-        case leap::eventHeadPose: callListeners ([event] (Listener& l) { l.headPoseReceived (event); }); break;
+        case leap::eventHeadPose:
+        {
+            const auto* pose = static_cast<const leap::HeadPoseEvent*> (event);
+            callListeners ([pose] (Listener& l) { l.headPoseReceived (pose); });
+            break;
+        }
 
         default: // image request error and image complete, and every type not handled: dropped
             break;
@@ -184,7 +192,7 @@ void LeapMotionAPI::reportDevice (const leap::DeviceEvent& event)
 
     juce::HeapBlock<char> serial (1, true);
     leap::DeviceInfo info;
-    info.size = leap::deviceInfoRecordSize;
+    info.size = (std::uint32_t) sizeof (info);
     info.serial = serial.get();
     info.serialLength = 1;
 

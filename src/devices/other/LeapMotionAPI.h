@@ -37,8 +37,8 @@ public:
         virtual void configChanged (std::uint32_t requestId, bool success) = 0;
         virtual void configResponseReceived (std::uint32_t requestId, const leap::Variant& value) = 0;
         virtual void imageReceived (const leap::ImageEvent* image) = 0;
-        virtual void pointMappingChanged (const void* event) = 0;
-        virtual void headPoseReceived (const void* event) = 0;
+        virtual void pointMappingChanged (const leap::PointMappingChangeEvent* event) = 0;
+        virtual void headPoseReceived (const leap::HeadPoseEvent* event) = 0;
     };
 
     static constexpr int pollTimeoutMs = 1000;

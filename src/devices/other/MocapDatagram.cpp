@@ -102,12 +102,7 @@ bool MocapDatagram::parse (const char* text, std::size_t size)
 {
     numParts = 0;
 
-    // Text that is not UTF-8 is no JSON.
-    if (size > (std::size_t) std::numeric_limits<int>::max() ||
-        ! juce::CharPointer_UTF8::isValidString (text, (int) size))
-        return false;
-
-    const auto parsed = parseOutsideJson (juce::String::fromUTF8 (text, (int) size));
+    const auto parsed = parseOutsideJson ({ text, size });
     auto* object = parsed.getDynamicObject();
 
     // An array is an object to the framework too; only a JSON object counts.

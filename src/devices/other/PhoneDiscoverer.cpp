@@ -13,6 +13,7 @@ namespace
 {
 std::atomic<int> phonePort { PhoneDiscoverer::Ports().phone };
 std::atomic<int> answerPort { PhoneDiscoverer::Ports().answers };
+std::atomic<std::uint32_t> callOutTarget { 0 };
 
 constexpr const char* answerAddress = "/phone/info";
 
@@ -33,6 +34,8 @@ void PhoneDiscoverer::setPorts (Ports ports) noexcept
 }
 
 PhoneDiscoverer::Ports PhoneDiscoverer::getPorts() noexcept { return { phonePort.load(), answerPort.load() }; }
+
+void PhoneDiscoverer::setCallOutTarget (std::uint32_t address) noexcept { callOutTarget.store (address); }
 
 PhoneDiscoverer::PhoneDiscoverer()
 {
@@ -105,15 +108,24 @@ void PhoneDiscoverer::tick()
 
 void PhoneDiscoverer::callOut()
 {
-    for (auto& local : getLocalIPv4Addresses())
+    const auto callOutTo = [] (const juce::IPAddress& local, const juce::String& destination)
     {
         OscMessage whosThere ("/whos/there");
         whosThere.addString (local.toString().toStdString());
-        const auto broadcast = broadcastAddressOf (local).toString();
 
         for (int copy = 0; copy < copiesPerCallOut; ++copy)
-            send (whosThere, broadcast, phonePort.load());
+            send (whosThere, destination, phonePort.load());
+    };
+
+    if (const auto target = callOutTarget.load(); target != 0)
+    {
+        const juce::IPAddress address ((juce::uint32) target);
+        callOutTo (address, address.toString());
+        return;
     }
+
+    for (auto& local : getLocalIPv4Addresses())
+        callOutTo (local, broadcastAddressOf (local).toString());
 }
 
 void PhoneDiscoverer::send (const OscMessage& message, const juce::String& host, int port)

@@ -63,6 +63,13 @@ public:
     static void setPorts (Ports ports) noexcept;
     static Ports getPorts() noexcept;
 
+    /**
+        Sends "/whos/there" to this one address (host order), naming it, in
+        place of every network's broadcast address, so that a simulated phone
+        on this machine can be found; 0 goes back to the broadcasts.
+    */
+    static void setCallOutTarget (std::uint32_t address) noexcept;
+
     /** Message thread. After removeListener returns, the listener is called no more. */
     void addListener (Listener* listener);
     void removeListener (Listener* listener);

@@ -84,11 +84,8 @@ std::vector<std::string> getResponseJsonTexts (const std::vector<std::optional<C
 
 namespace
 {
-/** A reply as JSON; void for one holding a number the framework's reader would overflow on. */
-juce::var parseReply (const std::string& text)
-{
-    return parseOutsideJson (juce::String::fromUTF8 (text.data(), (int) text.size()));
-}
+/** A reply as JSON; void for one that is not a JSON object or array. */
+juce::var parseReply (const std::string& text) { return parseOutsideJson (text); }
 } // namespace
 
 std::optional<juce::String> findJsonResponseValue (const std::vector<std::string>& texts, const juce::String& key,

@@ -1,5 +1,6 @@
 #include "service/healthcheck/GloveSelfTestComponent.h"
 
+#include "core/OutsideJson.h"
 #include "devices/Glove.h"
 #include "service/healthcheck/GloveHealthcheckComponent.h"
 #include "service/healthcheck/HealthcheckPage.h"
@@ -12,12 +13,10 @@ GloveSelfTestComponent::ParsedReply GloveSelfTestComponent::parseSelfTestResult 
     if (lines.size() != 1)
         return { {}, "Could not read test result" };
 
-    juce::var reply;
-    const auto& line = lines.front();
-    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (line.data(), (int) line.size()), reply);
+    const auto reply = parseOutsideJson (lines.front());
 
     // An array counts as an object to the framework: only a real object will do.
-    if (parsed.failed() || reply.isArray() || reply.getDynamicObject() == nullptr)
+    if (reply.isArray() || reply.getDynamicObject() == nullptr)
         return { {}, "Test result was not formatted as expected" };
 
     const auto test = reply.getProperty ("test", {});

@@ -12,7 +12,8 @@ class OndoGloveEndToEndTest : public SensorModuleProjectTest
 protected:
     void releaseDevices() override { glove.reset(); }
 
-    void startSimulator()
+    /** The glove on the network, announcing itself on the test's port. */
+    Simulator::Options gloveOptions()
     {
         Simulator::Options options;
         options.medium = Simulator::Medium::Udp;
@@ -24,7 +25,12 @@ protected:
         options.serialNumber = gloveSerialNumber;
         options.announcePort = timing.announcementPort;
         options.announceIntervalMs = 50;
-        simulator = std::make_unique<Simulator> (options);
+        return options;
+    }
+
+    void startSimulator()
+    {
+        simulator = std::make_unique<Simulator> (gloveOptions());
         gloveReceivePort = simulator->getPort();
         simulator->setFlexValues ({ 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f });
     }
@@ -65,19 +71,21 @@ TEST_F (OndoGloveEndToEndTest, AFlexOfTheSimulatedGloveBecomesNoteOnBytesAndTheW
         << "bending the little finger plays middle C on channel 1";
     EXPECT_FLOAT_EQ (glove->getBatteryLevel(), 0.875f);
 
-    // The glove falls silent: after more than 5 s of the program's time the watcher drops it.
+    // The glove falls silent, its announcements too, which expire long before the watcher drops it after more
+    // than 5 s of the program's time.
     simulator->setSilent (true);
     juce::Thread::sleep (100); // lets what is on its way arrive
     settle();
+    ASSERT_TRUE (advanceUntil ([&] { return ! listed(); }, 1)) << "its announcements expire";
+
     for (int tick = 0; tick < 3 && glove->getConnectionState() != Glove::disconnected; ++tick)
         advance (ConnectionWatcher::tickIntervalMs);
 
     EXPECT_EQ (glove->getConnectionState(), Glove::disconnected);
     EXPECT_EQ (glove->getConnection(), nullptr);
     EXPECT_TRUE (glove->getConnectionWatcher().isWirelessConnectionLost());
-    ASSERT_TRUE (advanceUntil ([&] { return ! listed(); }, 1)) << "its announcements expire";
 
-    // It comes back: the watcher's next tick finds it announced again and reconnects.
+    // It comes back: heard announcing itself again, it is reconnected.
     simulator->setSilent (false);
     simulator->setFlexValues ({ 0.2f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f });
     ASSERT_TRUE (advanceUntil ([&] { return listed(); }, 1));
@@ -110,4 +118,74 @@ TEST_F (OndoGloveEndToEndTest, AGloveStoredAsOnTheNetworkButPluggedInConnectsOve
     EXPECT_EQ ((int) glove->getTree()[IDs::SensorModuleConnectionType], (int) DiscoveredDevice::usb);
     ASSERT_TRUE (advanceUntil ([&] { return glove->getRawFlex (0) > 0.05f; }, 1)) << "data flows over the terminal";
     EXPECT_TRUE (simulator->waitForLines (5)) << "the version requests and the ping reach the glove";
+}
+
+TEST_F (OndoGloveEndToEndTest, AGloveSwitchedOnAfterItsProjectOpenedIsConnectedWhenFirstHeard)
+{
+    SensorModuleDeviceManager::getInstance();
+    openGloveProject ("OndoGlove2025.korvel");
+    ASSERT_NE (glove, nullptr);
+    advance (OndoGlove::scanBeforeConnectingMs);
+    settle();
+    ASSERT_EQ (glove->getConnectionState(), Glove::disconnected) << "nothing answers while the project opens";
+
+    // Switched on a while later, it is connected once the discovery hears it, not at some later tick.
+    advance (ConnectionWatcher::tickIntervalMs * 2 + 500);
+    startSimulator();
+    ASSERT_TRUE (advanceUntil ([&] { return listed(); }, 1)) << "the simulated glove is heard on the network";
+    const auto heard = clock->currentTimeMillis();
+    ASSERT_TRUE (advanceUntil ([&] { return glove->getConnectionState() != Glove::disconnected; }, 1));
+    EXPECT_LE (clock->currentTimeMillis() - heard, SensorModuleDeviceManager::refreshIntervalMs);
+    ASSERT_TRUE (advanceUntil ([&] { return glove->getConnectionState() == Glove::connectedWireless; }, 1));
+    ASSERT_TRUE (advanceUntil ([&] { return glove->getRawFlex (0) > 0.05f; }, 1)) << "flex lines arrive";
+
+    // Taken off its connection by hand, it is not connected again when it is next heard.
+    glove->disconnect();
+    simulator.reset();
+    ASSERT_TRUE (advanceUntil ([&] { return ! listed(); }, 1)) << "its announcements expire";
+    startSimulator();
+    ASSERT_TRUE (advanceUntil ([&] { return listed(); }, 1));
+    advance (ConnectionWatcher::tickIntervalMs * 2);
+    settle();
+    EXPECT_EQ (glove->getConnectionState(), Glove::disconnected);
+}
+
+TEST_F (OndoGloveEndToEndTest, AGloveThatRestartedIsConnectedAgainWhenTheWatcherFindsItSilent)
+{
+    startSimulator();
+    SensorModuleDeviceManager::getInstance();
+    ASSERT_TRUE (advanceUntil ([&] { return listed(); }));
+    openGloveProject ("OndoGlove2025.korvel");
+    ASSERT_NE (glove, nullptr);
+    advance (OndoGlove::scanBeforeConnectingMs);
+    ASSERT_TRUE (advanceUntil ([&] { return glove->getConnectionState() == Glove::connectedWireless; }, 1));
+
+    // Restarted: the old stream stops, and at once the glove announces itself again, on a port of its own now,
+    // streaming to whoever connects to it.
+    simulator->setSilent (true);
+    auto options = gloveOptions();
+    options.port = 0;
+    options.hostPort = sensorlink_test::freeUdpPort();
+    Simulator restarted (options);
+    const auto isListedAtRestartedPort = [&]
+    {
+        auto* discovery = SensorModuleDeviceManager::getInstanceWithoutCreating();
+        auto device = std::dynamic_pointer_cast<UDPDiscoveredDevice> (
+            discovery != nullptr ? discovery->getDevice (gloveSerialNumber, DiscoveredDevice::udp) : nullptr);
+        return device != nullptr && device->sendPort == restarted.getPort();
+    };
+    ASSERT_TRUE (advanceUntil (isListedAtRestartedPort, 1)) << "only the restarted glove's announcements are left";
+
+    // The watcher finds it silent at a tick more than 5 s after its last message, and it is connected again then,
+    // not a tick later.
+    const auto* silent = glove->getConnection().get();
+
+    for (int tick = 0; tick < 3 && glove->getConnection().get() == silent; ++tick)
+        advance (ConnectionWatcher::tickIntervalMs);
+
+    EXPECT_NE (glove->getConnection(), nullptr);
+    EXPECT_NE (glove->getConnectionState(), Glove::disconnected);
+    ASSERT_TRUE (advanceUntil ([&] { return glove->getConnectionState() == Glove::connectedWireless; }, 1));
+    restarted.setFlexValues ({ 0.3f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f });
+    ASSERT_TRUE (advanceUntil ([&] { return std::abs (glove->getRawFlex (0) - 0.3f) < 0.001f; }, 1));
 }

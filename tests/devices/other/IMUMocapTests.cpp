@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -17,6 +18,49 @@ int findFreePort()
     juce::DatagramSocket probe (false);
     probe.bindToPort (0, "127.0.0.1");
     return probe.getBoundPort();
+}
+
+/** The examples of a training set in its text form, each its label and features, read by the set's own layout. */
+std::vector<std::pair<int, std::vector<float>>> examplesIn (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    block.fromBase64Encoding (text);
+    const auto* bytes = static_cast<const std::uint8_t*> (block.getData());
+    std::size_t at = 0;
+
+    // Little-endian 32-bit fields; past the end, nothing.
+    const auto next = [&]
+    {
+        std::uint32_t value = 0;
+
+        for (int i = 0; i < 4 && at + (std::size_t) i < block.getSize(); ++i)
+            value |= (std::uint32_t) bytes[at + (std::size_t) i] << (8 * i);
+
+        at += 4;
+        return value;
+    };
+
+    at += next(); // the version text
+    const auto count = next(), numFeatures = next();
+    std::vector<std::pair<int, std::vector<float>>> examples;
+
+    for (std::uint32_t k = 0; k < count && at < block.getSize(); ++k)
+    {
+        std::vector<float> features;
+
+        for (std::uint32_t f = 0; f < numFeatures; ++f)
+        {
+            const auto bits = next();
+            float value;
+            std::memcpy (&value, &bits, 4);
+            features.push_back (value);
+        }
+
+        const auto label = (int) next();
+        examples.emplace_back (label, std::move (features));
+    }
+
+    return examples;
 }
 
 class IMUMocapTest : public EngineTest
@@ -150,6 +194,64 @@ TEST_F (IMUMocapTest, HandPositionSetsItsHeightAndRegion)
     values = send (R"({"left_hand_xyz": [0.1, 0.2, 0.8, 0.9]})");
     EXPECT_FLOAT_EQ (values["LeftHandX"], 0.0f);
     EXPECT_FLOAT_EQ (values["LeftHandZ"], 0.0f);
+}
+
+TEST_F (IMUMocapTest, PosturesAreLearntAndRecognisedFromSixteenFeaturesInThePartsOrder)
+{
+    createListening();
+    auto& classifier = mocap->getPostureClassifier();
+
+    // A pose away from every zero, its parts in an order of their own: a hand first, the neck last.
+    const juce::String reaching = R"({"right_hand_xyz": [-0.3, 0.25, 0.4], "left_elbow": {"alpha": 90, "gamma": 10},
+        "torso": {"alpha": 10, "beta": 5, "gamma": -30}, "left_shoulder": {"alpha": 60, "beta": 15, "gamma": 0},
+        "hands_distance": 0.45, "right_elbow": {"alpha": 45, "gamma": -5}, "left_hand_xyz": [0.1, 0.2, 0.8],
+        "right_shoulder": {"alpha": -45, "beta": -10, "gamma": 20}, "neck": {"alpha": 30, "beta": -20, "gamma": 45}})";
+    const auto alpha = [] (double degrees) { return ((float) degrees + 180.0f) / 360.0f; };
+    const auto beta = [] (double degrees) { return ((float) degrees + 90.0f) / 180.0f; };
+    const std::vector<float> reachingFeatures { -0.3f,       0.25f,      0.4f,       alpha (90), alpha (10), beta (5),
+                                                alpha (60),  beta (15),  alpha (45), 0.1f,       0.2f,       0.8f,
+                                                alpha (-45), beta (-10), alpha (30), beta (-20) };
+
+    send (reaching);
+    classifier.addExampleOfPosture (2);
+    const auto recorded = examplesIn (classifier.getTrainingSetAsBase64());
+    ASSERT_EQ (recorded.size(), 1u);
+    EXPECT_EQ (recorded[0].first, 2);
+    EXPECT_EQ (recorded[0].second, reachingFeatures);
+
+    // Trained with a second pose, it tells them apart once two datagrams in a row agree.
+    for (int i = 0; i < 4; ++i)
+    {
+        send (reaching);
+        classifier.addExampleOfPosture (2);
+        send (SimulatedMocapSender::fullPose());
+        classifier.addExampleOfPosture (6);
+    }
+
+    send (SimulatedMocapSender::fullPose());
+    classifier.addExampleOfPosture (6);
+    classifier.train();
+    ASSERT_TRUE (classifier.isTrained());
+
+    const auto postures = [] (const std::map<juce::String, float>& values)
+    {
+        std::vector<float> set;
+
+        for (int k = 0; k < 9; ++k)
+            if (const auto it = values.find (BodyTrackingIDs::upperBodyPosture (k).toString()); it != values.end())
+                set.push_back (it->second);
+
+        return set;
+    };
+
+    send (SimulatedMocapSender::fullPose());
+    send (SimulatedMocapSender::fullPose());
+    send (reaching);
+    EXPECT_EQ (postures (send (reaching)), (std::vector<float> { 0, 0, 1, 0, 0, 0, 0, 0, 0 }));
+
+    // Without the torso there are fourteen features: no posture is asked for.
+    EXPECT_TRUE (
+        postures (send (reaching.replace (R"("torso": {"alpha": 10, "beta": 5, "gamma": -30},)", ""))).empty());
 }
 
 TEST_F (IMUMocapTest, TextThatIsNoJsonObjectIsDropped)

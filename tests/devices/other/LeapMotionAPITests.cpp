@@ -8,13 +8,60 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iomanip>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace
 {
+/** Every value of a hand that a hand-tracker device uses, as text, in one order. */
+std::string describe (std::uint32_t kind, float pinch, float grab, const float* numbers, int count)
+{
+    std::ostringstream text;
+    text << std::setprecision (9) << "kind " << kind << " pinch " << pinch << " grab " << grab << ":";
+
+    for (int i = 0; i < count; ++i)
+        text << " " << numbers[i];
+
+    return text.str();
+}
+
+// Each gives the palm's position, velocity and orientation, then each digit's five points from the wrist out.
+std::string describe (const leapsim::HandPose& pose)
+{
+    std::vector<float> n { pose.palm.x,        pose.palm.y,       pose.palm.z,        pose.velocity.x,
+                           pose.velocity.y,    pose.velocity.z,   pose.orientation.x, pose.orientation.y,
+                           pose.orientation.z, pose.orientation.w };
+
+    for (const auto& digit : pose.joints)
+        for (const auto& p : digit)
+            n.insert (n.end(), { p.x, p.y, p.z });
+
+    return describe (pose.kind, pose.pinch, pose.grab, n.data(), (int) n.size());
+}
+
+std::string describe (const leap::Hand& hand)
+{
+    const auto& palm = hand.palm;
+    std::vector<float> n { palm.position.x,    palm.position.y,   palm.position.z,    palm.velocity.x,
+                           palm.velocity.y,    palm.velocity.z,   palm.orientation.x, palm.orientation.y,
+                           palm.orientation.z, palm.orientation.w };
+
+    for (const auto& digit : hand.digits)
+    {
+        const leap::Vector points[] = { digit.bones[0].prevJoint, digit.bones[0].nextJoint, digit.bones[1].nextJoint,
+                                        digit.bones[2].nextJoint, digit.bones[3].nextJoint };
+
+        for (const auto& p : points)
+            n.insert (n.end(), { p.x, p.y, p.z });
+    }
+
+    return describe (hand.type, hand.pinchStrength, hand.grabStrength, n.data(), (int) n.size());
+}
+
 /** Writes down every call it gets, as text, in order. */
 class RecordingRuntimeListener final : public LeapMotionAPI::Listener
 {
@@ -44,6 +91,13 @@ public:
     void trackingFrameReceived (const leap::TrackingEvent* frame) override
     {
         record ("frame " + std::to_string (frame->numHands));
+
+        // What a hand-tracker device reads of each hand, copied while the record is the runtime's.
+        const std::lock_guard<std::mutex> lock (mutex);
+        auto& hands = frames.emplace_back();
+
+        for (std::uint32_t i = 0; i < frame->numHands; ++i)
+            hands.push_back (describe (frame->hands[i]));
     }
     void logMessageReceived (std::uint32_t severity, std::int64_t time, const char* text) override
     {
@@ -60,10 +114,17 @@ public:
     }
     void imageReceived (const leap::ImageEvent* image) override
     {
-        record ("image " + std::to_string (image->images[0].width));
+        record ("image " + std::to_string (image->images[0].properties.width));
     }
-    void pointMappingChanged (const void*) override { record ("point mapping"); }
-    void headPoseReceived (const void*) override { record ("head pose"); }
+    void pointMappingChanged (const leap::PointMappingChangeEvent*) override { record ("point mapping"); }
+    void headPoseReceived (const leap::HeadPoseEvent*) override { record ("head pose"); }
+
+    /** The hands of each frame heard so far, as describe() gives them. */
+    std::vector<std::vector<std::string>> takeFrames()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return std::exchange (frames, {});
+    }
 
 private:
     void record (std::string call)
@@ -75,6 +136,7 @@ private:
     SimulatedLeapRuntime& simulated;
     std::mutex mutex;
     std::vector<std::string> calls;
+    std::vector<std::vector<std::string>> frames;
 };
 
 class LeapMotionAPITest : public EngineTest
@@ -156,6 +218,38 @@ TEST_F (LeapMotionAPITest, EachEventReachesItsOperationAndImageCompletionsAreDro
                (std::vector<std::string> { "log 1 10 first", "log 2 20 second", "log 3 30 third", "log 2 99 one",
                                            "policy 2", "lost", "failure 7", "config 4 ok", "response 5 42",
                                            "point mapping", "head pose", "frame 2", "image 3" }));
+}
+
+TEST_F (LeapMotionAPITest, AFrameOfTwoHandsReachesTheListenersWithEveryValueInPlace)
+{
+    // Every number different, so that one read from a neighbour's place shows; the second hand's record starts at an
+    // odd distance from the first's.
+    std::vector<leapsim::HandPose> hands (2);
+    float next = 0.0f;
+    const auto number = [&] { return next += 0.5f; };
+
+    for (auto& hand : hands)
+    {
+        hand.palm = { number(), number(), number() };
+        hand.velocity = { number(), number(), number() };
+        hand.orientation = { number(), number(), number(), number() };
+
+        for (auto& digit : hand.joints)
+            for (auto& point : digit)
+                point = { number(), number(), number() };
+    }
+
+    hands[0].kind = leap::rightHand;
+    hands[0].pinch = 0.25f;
+    hands[0].grab = 0.75f;
+    hands[1].kind = leap::leftHand;
+    hands[1].pinch = 0.625f;
+    hands[1].grab = 0.125f;
+
+    simulated.sendHands (hands);
+    EXPECT_EQ (settleAndTake(), std::vector<std::string> { "frame 2" });
+    EXPECT_EQ (listener.takeFrames(),
+               (std::vector<std::vector<std::string>> { { describe (hands[0]), describe (hands[1]) } }));
 }
 
 TEST_F (LeapMotionAPITest, ADeviceIsReadWithTheSerialBufferGrownOnce)
@@ -290,8 +384,8 @@ TEST (LeapMotionAPIUnscriptedTest, ListenersComeAndGoWhileFramesAreDispatchedAnd
         void configChanged (std::uint32_t, bool) override {}
         void configResponseReceived (std::uint32_t, const leap::Variant&) override {}
         void imageReceived (const leap::ImageEvent*) override {}
-        void pointMappingChanged (const void*) override {}
-        void headPoseReceived (const void*) override {}
+        void pointMappingChanged (const leap::PointMappingChangeEvent*) override {}
+        void headPoseReceived (const leap::HeadPoseEvent*) override {}
 
         std::atomic<int>& lateCalls;
         std::atomic<bool> removed { false };

@@ -3,6 +3,7 @@
 #include "devices/other/LeapMotionIDs.h"
 #include "support/AllocationCounter.h"
 #include "support/EngineTest.h"
+#include "support/LeapHandRecord.h"
 #include "support/SimulatedLeapRuntime.h"
 #include "support/TestPostureOwner.h"
 
@@ -61,7 +62,7 @@ protected:
     }
 
     /** Sends frames of one hand each and returns what the device queued for them. */
-    Events play (std::initializer_list<leap::Hand> frames, LeapMotion* d = nullptr)
+    Events play (std::initializer_list<leapsim::HandPose> frames, LeapMotion* d = nullptr)
     {
         for (const auto& hand : frames)
             simulated.sendHand (hand);
@@ -97,9 +98,12 @@ juce::String makeTrainingSet()
     return classifier.getTrainingSetAsBase64();
 }
 
-leap::Hand handAt (leap::Vector palm) { return makeHand (leap::rightHand, palm); }
+leapsim::HandPose handAt (leapsim::Point palm) { return makeHand (leap::rightHand, palm); }
 
-leap::Hand movingHand (leap::Vector velocity) { return makeHand (leap::rightHand, { 0, 250, 0 }, 0, velocity); }
+leapsim::HandPose movingHand (leapsim::Point velocity)
+{
+    return makeHand (leap::rightHand, { 0, 250, 0 }, 0, velocity);
+}
 } // namespace
 
 TEST_F (LeapMotionTest, DeclaresItsPropertiesAndInputsWithTheirDefaults)
@@ -138,7 +142,7 @@ TEST_F (LeapMotionTest, TheHandModePicksTheHandWhereverItIsInTheFrame)
     const auto left = makeHand (leap::leftHand, { -200, 100, 0 });
     const auto right = makeHand (leap::rightHand, { 200, 100, 0 });
 
-    const auto leftToRightOf = [&] (int mode, std::vector<leap::Hand> hands)
+    const auto leftToRightOf = [&] (int mode, std::vector<leapsim::HandPose> hands)
     {
         device->getTree().setProperty (IDs::HandToUse, mode, nullptr);
         simulated.sendHands (hands);
@@ -188,7 +192,7 @@ TEST_F (LeapMotionTest, PalmPositionsBecomeClampedPositionsAndRegions)
 {
     struct Case
     {
-        leap::Vector palm;
+        leapsim::Point palm;
         const char* axis;
         float position;
         const char* region;
@@ -274,7 +278,7 @@ TEST_F (LeapMotionTest, PinchFollowsAndGrabHoldsFromThreeQuarters)
 
 TEST_F (LeapMotionTest, OrientationAndPalmDirectionFollowTheQuaternion)
 {
-    const auto turned = [] (leap::Quaternion q) { return makeHand (leap::rightHand, { 0, 200, 0 }, 0, {}, 0, 0, q); };
+    const auto turned = [] (leapsim::Turn q) { return makeHand (leap::rightHand, { 0, 200, 0 }, 0, {}, 0, 0, q); };
     const auto s = std::sqrt (0.5f);
 
     // The identity, unnormalised: 0.5 everywhere and the palm down.
@@ -319,9 +323,9 @@ TEST_F (LeapMotionTest, BentFingersGiveFlexFromZeroToOne)
 
     // Joints without length: flex 1.
     auto flat = makeHand (leap::rightHand, { 0, 200, 0 });
-    for (auto& digit : flat.digits)
-        for (auto& bone : digit.bones)
-            bone = {};
+    for (auto& digit : flat.joints)
+        for (auto& point : digit)
+            point = {};
 
     EXPECT_EQ (play ({ flat })["Index2"], Values { 1.0f });
 }
@@ -434,15 +438,23 @@ TEST_F (LeapMotionTest, TwoDevicesShareTheConnectionOneHandEach)
 
 TEST_F (LeapMotionTest, FramesAndImagesAllocateNothingOnceRunning)
 {
-    std::vector<leap::Hand> hands { makeHand (leap::leftHand, { -100, 200, 0 }, 0.3f),
-                                    makeHand (leap::rightHand, { 100, 200, 0 }, 0.6f, { 400, -400, 400 }) };
+    std::vector<leap::Hand> hands { toHandRecord (makeHand (leap::leftHand, { -100, 200, 0 }, 0.3f)),
+                                    toHandRecord (
+                                        makeHand (leap::rightHand, { 100, 200, 0 }, 0.6f, { 400, -400, 400 })) };
     leap::TrackingEvent frame;
     frame.numHands = 2;
     frame.hands = hands.data();
 
     std::vector<std::uint8_t> pixels (64 * 24, 7);
     leap::ImageEvent images;
-    images.images[0] = images.images[1] = { 1, 64, 24, pixels.data(), 0 };
+
+    for (auto& image : images.images)
+    {
+        image.properties.bytesPerPixel = 1;
+        image.properties.width = 64;
+        image.properties.height = 24;
+        image.data = pixels.data();
+    }
 
     // The first image sizes the hand-over; the first frame sets the regions.
     device->trackingFrameReceived (&frame);
@@ -453,8 +465,8 @@ TEST_F (LeapMotionTest, FramesAndImagesAllocateNothingOnceRunning)
 
     for (int i = 0; i < 20; ++i)
     {
-        hands[1].palmPosition.x = (float) (i * 20 - 200);
-        hands[1].palmVelocity.y = (float) ((i % 3) * 300);
+        hands[1].palm.position.x = (float) (i * 20 - 200);
+        hands[1].palm.velocity.y = (float) ((i % 3) * 300);
         device->trackingFrameReceived (&frame);
         device->imageReceived (&images);
 

@@ -50,7 +50,7 @@ protected:
     }
 
     /** Frames of one hand each travel, then the engine runs; the bytes that went out. */
-    std::vector<Bytes> play (std::initializer_list<leap::Hand> frames)
+    std::vector<Bytes> play (std::initializer_list<leapsim::HandPose> frames)
     {
         for (const auto& hand : frames)
             simulated.sendHand (hand);
@@ -65,7 +65,7 @@ protected:
         return fresh;
     }
 
-    static leap::Hand pinching (float pinch, float grab = 0.0f)
+    static leapsim::HandPose pinching (float pinch, float grab = 0.0f)
     {
         return synthetic_hands::makeHand (leap::rightHand, { 0, 200, 0 }, 0.0f, {}, pinch, grab);
     }

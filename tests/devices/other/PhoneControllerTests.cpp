@@ -465,6 +465,23 @@ TEST_F (PhoneControllerTest, TheSimulatedPhoneAppStreamsToItsDeviceAndTakesItsCo
     EXPECT_GE (values["Pitch"], 0.0f);
     EXPECT_LE (values["Pitch"], 1.0f);
 
+    // Messages the app's stream does not send, with values of the test's: they arrive as sent.
+    auto swipe = app.makeData ("/postureDisplacementX");
+    swipe.addFloat32 (0.375f);
+    app.sendToKorvel (swipe);
+    auto button = app.makeData ("/button");
+    button.addInt32 (2);
+    button.addFloat32 (1.0f);
+    app.sendToKorvel (button);
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [&]
+        {
+            values.merge (takeValues (phone));
+            return values.count ("Swipe X") > 0 && values.count ("Button3") > 0;
+        }));
+    EXPECT_EQ (values["Swipe X"], 0.375f);
+    EXPECT_EQ (values["Button3"], 1.0f);
+
     juce::Identifier vibrate = IDs::Vibrate;
     phone.outputValueReceived (vibrate, 1, 0.0f);
     settle();

@@ -64,6 +64,7 @@ protected:
     {
         EngineTest::TearDown();
         PhoneDiscoverer::setPorts ({});
+        PhoneDiscoverer::setCallOutTarget (0);
     }
 
     PhoneDiscoverer& discoverer() { return *PhoneDiscoverer::getInstance(); }
@@ -105,6 +106,32 @@ TEST_F (PhoneDiscovererTest, EveryThreeSecondsEachLocalNetworkGetsFiveCallOutsAn
 
     advance (PhoneDiscoverer::callOutIntervalMs);
     EXPECT_EQ (sender.take().size(), 10u) << "again at the next tick";
+}
+
+TEST_F (PhoneDiscovererTest, ACallOutTargetTakesThePlaceOfEveryNetworksBroadcast)
+{
+    machine.add ("wlan0", "192.168.1.20");
+    PhoneDiscoverer::setCallOutTarget (0x7f000001);
+    discoverer();
+    advance (PhoneDiscoverer::callOutIntervalMs);
+    PhoneDiscoverer::setCallOutTarget (0);
+
+    const auto sent = sender.take();
+    ASSERT_EQ (sent.size(), 5u);
+
+    for (const auto& datagram : sent)
+    {
+        EXPECT_EQ (datagram.address, "/whos/there");
+        ASSERT_EQ (datagram.message.getNumArguments(), 1);
+        EXPECT_EQ (datagram.message.getArgument (0).getString(), "127.0.0.1") << "the phone answers the address named";
+        EXPECT_EQ (datagram.host, "127.0.0.1");
+        EXPECT_EQ (datagram.port, 24990);
+    }
+
+    advance (PhoneDiscoverer::callOutIntervalMs);
+    const auto later = sender.take();
+    ASSERT_EQ (later.size(), 5u);
+    EXPECT_EQ (later[0].host, "192.168.1.255") << "without the target, the broadcasts again";
 }
 
 TEST_F (PhoneDiscovererTest, AnAnswerListsThePhoneWhereItCameFromAndAsksItForData)

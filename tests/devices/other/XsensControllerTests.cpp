@@ -1,5 +1,6 @@
 #include "devices/other/BodyTrackingIDs.h"
 #include "devices/other/XsensController.h"
+#include "devices/other/XsensPacket.h"
 #include "support/AllocationCounter.h"
 #include "support/EngineTest.h"
 #include "support/MessageLoop.h"
@@ -43,6 +44,66 @@ int findFreeBasePort()
     return 39999;
 }
 
+/** A rotation as the suit's formulas take it, w last, in single precision. */
+struct Turn
+{
+    float x = 0, y = 0, z = 0, w = 1;
+};
+
+/** A turn by the angle about the axis (a unit vector). */
+Turn about (float ax, float ay, float az, float degrees)
+{
+    const auto half = degrees * juce::MathConstants<float>::pi / 360.0f;
+    const auto s = std::sin (half);
+    return { ax * s, ay * s, az * s, std::cos (half) };
+}
+
+Turn times (Turn a, Turn b)
+{
+    return { a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z };
+}
+
+Turn conjugate (Turn q) { return { -q.x, -q.y, -q.z, q.w }; }
+
+/** The second angle of the suit's Euler conversion, the turn about y, in degrees. */
+float turnAboutY (Turn q)
+{
+    constexpr float degreesPerRadian = 57.295776f;
+    const auto t = q.x * q.y + q.z * q.w;
+
+    if (t == 0.5f)
+        return 2.0f * std::atan2 (q.x, q.w) * degreesPerRadian;
+
+    if (t == -0.5f)
+        return -2.0f * std::atan2 (q.x, q.w) * degreesPerRadian;
+
+    return std::atan2 (2.0f * q.y * q.w - 2.0f * q.x * q.z, 1.0f - 2.0f * q.y * q.y - 2.0f * q.z * q.z) *
+           degreesPerRadian;
+}
+
+/** The x, y, z of q · (v, 0) · conjugate (q). */
+SuitStreamerPacket::Position turned (Turn q, SuitStreamerPacket::Position v)
+{
+    const auto r = times (times (q, { v.x, v.y, v.z, 0.0f }), conjugate (q));
+    return { r.x, r.y, r.z };
+}
+
+/** The rotation the program receives: each component rounded to half precision on the way. */
+Turn received (SuitStreamerPacket::Rotation r)
+{
+    using SuitStreamerPacket::asSent;
+    return { asSent (r.x), asSent (r.y), asSent (r.z), asSent (r.w) };
+}
+
+/** The records the program reads from the streamer's packet of these segments. */
+XsensPacket::Records decoded (const SimulatedSuitStreamer::Records& segments)
+{
+    XsensPacket::Records records;
+    XsensPacket::readRecords (SimulatedSuitStreamer::makePacket (segments).data(), records);
+    return records;
+}
+
 class XsensControllerTest : public EngineTest
 {
 protected:
@@ -75,7 +136,7 @@ protected:
     }
 
     /** Sends a packet to the listening port and takes the latest value of every input it set. */
-    std::map<int, float> sendPacket (const XsensPacket::Records& records, size_t inputsSet = 73)
+    std::map<int, float> sendPacket (const SimulatedSuitStreamer::Records& records, size_t inputsSet = 73)
     {
         return sendBytes (SimulatedSuitStreamer::makePacket (records), inputsSet);
     }
@@ -284,9 +345,9 @@ TEST_F (XsensControllerTest, HipsTurnedHalfwayAboutYMirrorXAndZ)
 {
     connectWithReply (1);
     auto records = SimulatedSuitStreamer::restingRecords();
-    records[0].rotation = { { 0 }, { 0x3C00 }, { 0 }, { 0 } }; // (0, 1, 0, 0)
-    records[17].position = { 1.5f, 2.5f, 3.5f };               // left hand
-    records[18].position = { 0.0f, 2.0f, 3.0f };               // right hand
+    records[0].rotation = { 0, 1, 0, 0 };
+    records[17].position = { 1.5f, 2.5f, 3.5f }; // left hand
+    records[18].position = { 0.0f, 2.0f, 3.0f }; // right hand
 
     const auto values = sendPacket (records);
     EXPECT_FLOAT_EQ (valueOf (values, XsensController::positionInput (17, 0)), -0.5f);
@@ -294,6 +355,87 @@ TEST_F (XsensControllerTest, HipsTurnedHalfwayAboutYMirrorXAndZ)
     EXPECT_FLOAT_EQ (valueOf (values, XsensController::positionInput (17, 2)), -0.5f);
     EXPECT_FLOAT_EQ (valueOf (values, XsensController::positionInput (18, 0)), 1.0f);
     EXPECT_FLOAT_EQ (valueOf (values, IDs::HandsDistance), 1.0f - -0.5f);
+}
+
+TEST_F (XsensControllerTest, HeadAndHandAnglesAndPositionsFollowTheTurnsOfTheSegments)
+{
+    connectWithReply (1);
+
+    // Segments: 0 Hips, 9 Neck, 15 and 16 the lower arms, 17 and 18 the hands.
+    struct Case
+    {
+        const char* what;
+        Turn hips, neck, leftLowerArm, rightLowerArm, leftHand, rightHand;
+    };
+
+    const auto hipsTurned = about (0, 1, 0, 30);
+    const Case cases[] = {
+        { "hips turned, neck bowed and turned",
+          hipsTurned,
+          times (hipsTurned, times (about (1, 0, 0, 25), about (0, 1, 0, -40))),
+          {},
+          {},
+          {},
+          {} },
+        { "hands bent at the wrists", about (0, 0, 1, -15), about (0, 0, 1, -15), about (0, 0, 1, 40),
+          about (1, 0, 0, -20), times (about (0, 0, 1, 40), about (0, 1, 0, 35)),
+          times (about (1, 0, 0, -20), about (0, 1, 0, -60)) },
+        // Here t = xy + zw is exactly 0.5 for the left hand: the conversion's singular branch.
+        { "left hand at the singular turn", {}, {}, {}, {}, { 0.5f, 0.5f, 0.5f, 0.5f }, about (0, 1, 0, 80) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto segments = SimulatedSuitStreamer::restingRecords();
+        const std::pair<int, Turn> turns[] = { { 0, c.hips },           { 9, c.neck },      { 15, c.leftLowerArm },
+                                               { 16, c.rightLowerArm }, { 17, c.leftHand }, { 18, c.rightHand } };
+
+        for (const auto& [segment, turn] : turns)
+            segments[(size_t) segment].rotation = { turn.x, turn.y, turn.z, turn.w };
+
+        segments[0].position = { 1.0f, 2.0f, 3.0f };
+        segments[9].position = { 1.1f, 2.6f, 2.9f };
+        segments[17].position = { 0.5f, 1.8f, 3.2f };
+        segments[18].position = { 1.6f, 1.7f, 2.7f };
+        const auto values = sendPacket (segments);
+
+        // What the program should make of them, from the formulas.
+        Turn q[19];
+
+        for (const auto& [segment, turn] : turns)
+            q[segment] = received (segments[(size_t) segment].rotation);
+
+        const auto position = [&] (int segment)
+        {
+            const auto& p = segments[(size_t) segment].position;
+            auto v = turned (conjugate (q[0]), { p.x - 1.0f, p.y - 2.0f, p.z - 3.0f });
+            v.y = -v.y;
+            return v;
+        };
+
+        const auto neck = position (9);
+        const auto neckTurn = times (conjugate (q[0]), q[9]);
+        const auto head = turned (conjugate (neckTurn), { neck.x, neck.y - 0.1f, neck.z });
+        const std::pair<int, SuitStreamerPacket::Position> positions[] = {
+            { 9, neck }, { 10, head }, { 17, position (17) }, { 18, position (18) }
+        };
+
+        for (const auto& [segment, p] : positions)
+        {
+            const float expected[] = { p.x, p.y, p.z };
+
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR (valueOf (values, XsensController::positionInput (segment, axis)), expected[axis], 2.0e-5f)
+                    << XsensController::getSegmentName (segment) << " " << axis;
+        }
+
+        const auto wristLeft = times (conjugate (q[15]), q[17]), wristRight = times (conjugate (q[16]), q[18]);
+        EXPECT_NEAR (valueOf (values, IDs::HeadAngle), (turnAboutY (conjugate (neckTurn)) + 10.0f) / 90.0f, 2.0e-5f);
+        EXPECT_NEAR (valueOf (values, IDs::LeftHandAngle), (90.0f - turnAboutY (wristLeft)) / 180.0f, 2.0e-5f);
+        EXPECT_NEAR (valueOf (values, IDs::RightHandAngle), (90.0f - turnAboutY (wristRight)) / 180.0f, 2.0e-5f);
+        EXPECT_NEAR (valueOf (values, IDs::HandsDistance), position (18).x - position (17).x, 2.0e-5f);
+    }
 }
 
 TEST_F (XsensControllerTest, PostureNamesRenameTheirInputsAndStayWithTheirHalf)
@@ -361,8 +503,9 @@ TEST_F (XsensControllerTest, DeviceMadeByTheFactoryStopsItsReceiverWhenDestroyed
 
 TEST_F (XsensControllerTest, DecodingAPacketAllocatesNothing)
 {
-    auto records = SimulatedSuitStreamer::restingRecords();
-    records[17].position = { 0.5f, 1.0f, 2.0f };
+    auto segments = SimulatedSuitStreamer::restingRecords();
+    segments[17].position = { 0.5f, 1.0f, 2.0f };
+    const auto records = decoded (segments);
     suit->processPacket (records);
 
     const testing_support::ScopedAllocationCounter counter;
@@ -382,24 +525,23 @@ TEST_F (XsensControllerTest, PacketHoldingValuesThatAreNoNumbersSetsNothing)
     {
         const char* what;
         int segment;
-        HalfQuaternion rotation;
-        SuitVector position;
+        SuitStreamerPacket::Rotation rotation;
+        SuitStreamerPacket::Position position;
     };
 
-    // 0x7C00 is an infinite half, 0x7E00 a NaN one.
     const Case cases[] = {
-        { "hips rotation infinite", 0, { { 0x7C00 }, { 0 }, { 0 }, { 0x3C00 } }, {} },
-        { "neck rotation NaN", 9, { { 0 }, { 0 }, { 0x7E00 }, { 0x3C00 } }, {} },
+        { "hips rotation infinite", 0, { inf, 0, 0, 1 }, {} },
+        { "neck rotation NaN", 9, { 0, 0, nan, 1 }, {} },
         { "hips position NaN", 0, resting[0].rotation, { nan, 0.0f, 0.0f } },
         { "left hand position infinite", 17, resting[17].rotation, { 0.0f, -inf, 0.0f } },
     };
 
     for (const auto& c : cases)
     {
-        auto records = resting;
-        records[(size_t) c.segment].rotation = c.rotation;
-        records[(size_t) c.segment].position = c.position;
-        suit->processPacket (records);
+        auto segments = resting;
+        segments[(size_t) c.segment].rotation = c.rotation;
+        segments[(size_t) c.segment].position = c.position;
+        suit->processPacket (decoded (segments));
 
         DeviceInputEvent event;
         int queued = 0;
@@ -411,7 +553,7 @@ TEST_F (XsensControllerTest, PacketHoldingValuesThatAreNoNumbersSetsNothing)
     }
 
     // A sound packet after them is taken whole.
-    suit->processPacket (resting);
+    suit->processPacket (decoded (resting));
     DeviceInputEvent event;
     int queued = 0;
 

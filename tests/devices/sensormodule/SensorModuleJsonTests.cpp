@@ -82,20 +82,26 @@ TEST (SensorModuleJson, ResponseTextsSkipMissingResponses)
     EXPECT_EQ (getResponseJsonTexts (responses), (std::vector<std::string> { R"({"a":1})", R"({"b":2})" }));
 }
 
-TEST (SensorModuleJson, AReplyWithANumberTooLongForTheReaderIsNoObject)
+TEST (SensorModuleJson, RepliesAreReadWholeWhateverTheLengthOfTheirNumbers)
 {
-    // Eighteen digits are read; more would overflow the framework's reader, so such a reply holds nothing.
-    const std::vector<std::string> replies { R"({"a":1234567890123456789,"firmware_version":"1.0"})",
-                                             R"({"firmware_version":"2.0","b":123456789012345678})",
+    const std::vector<std::string> replies { R"({"a":1234567890123456789012,"firmware_version":"1.0"})",
+                                             R"({"b":123456789012345678,"firmware_version":"2.0"})",
                                              R"({"hardware_version":"12345678901234567890123"})",
-                                             R"({"c":['"',12345678901234567890],"firmware_version":"3.0"})" };
-    EXPECT_EQ (sensorlink::findJsonResponseValue (replies, "firmware_version"), juce::String ("2.0"));
-    EXPECT_FALSE (sensorlink::findFirstJsonKey (replies[0], { "firmware_version" }));
-    EXPECT_FALSE (sensorlink::findFirstJsonKey (replies[3], { "firmware_version" }));
+                                             R"({"c":['"',1e1234567890],"firmware_version":"3.0"})" };
+    EXPECT_EQ (sensorlink::findJsonResponseValue (replies, "firmware_version"), juce::String ("1.0"));
 
-    // Bytes that are no UTF-8 are counted as the reader decodes them (0xB8 reads as "8").
+    for (const auto& [reply, version] : { std::pair (replies[1], "2.0"), std::pair (replies[3], "3.0") })
+    {
+        const auto found = sensorlink::findFirstJsonKey (reply, { "firmware_version" });
+        ASSERT_TRUE (found) << reply;
+        EXPECT_EQ (found->second, version);
+    }
+
+    // Bytes that are no UTF-8 make no JSON; nor does what follows a NUL.
     const std::string undecoded = "{\"d\":1" + std::string (20, '\xb8') + ",\"firmware_version\":\"4.0\"}";
     EXPECT_FALSE (sensorlink::findFirstJsonKey (undecoded, { "firmware_version" }));
+    EXPECT_FALSE (sensorlink::findFirstJsonKey (std::string ("{\"d\":-") + '\0' + "1234567890123456789012}",
+                                                { "firmware_version" }));
 
     // Digits inside a string are text, however many.
     const auto found = sensorlink::findFirstJsonKey (replies[2], { "firmware_version", "hardware_version" });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LeapRecords.h"
+#include "SimulatedLeapControl.h"
 
 #include <cmath>
 
@@ -12,28 +12,29 @@ namespace synthetic_hands
     the angle given (radians) at every joint: each joint then measures
     π − bend between its neighbouring points.
 */
-inline leap::Hand makeHand (std::uint32_t kind, leap::Vector palm, float bend = 0.0f, leap::Vector velocity = {},
-                            float pinch = 0.0f, float grab = 0.0f, leap::Quaternion orientation = {})
+inline leapsim::HandPose makeHand (std::uint32_t kind, leapsim::Point palm, float bend = 0.0f,
+                                   leapsim::Point velocity = {}, float pinch = 0.0f, float grab = 0.0f,
+                                   leapsim::Turn orientation = {})
 {
-    leap::Hand hand;
-    hand.type = kind;
-    hand.palmPosition = palm;
-    hand.palmVelocity = velocity;
-    hand.pinchStrength = pinch;
-    hand.grabStrength = grab;
-    hand.palmOrientation = orientation;
+    leapsim::HandPose hand;
+    hand.kind = kind;
+    hand.palm = palm;
+    hand.velocity = velocity;
+    hand.pinch = pinch;
+    hand.grab = grab;
+    hand.orientation = orientation;
 
     for (int d = 0; d < 5; ++d)
     {
-        leap::Vector point { palm.x - 40.0f + 20.0f * (float) d, palm.y, palm.z + 40.0f };
+        leapsim::Point point { palm.x - 40.0f + 20.0f * (float) d, palm.y, palm.z + 40.0f };
         float angle = 0.0f; // from −z, turning down towards −y
+        hand.joints[d][0] = point;
 
         for (int b = 0; b < 4; ++b)
         {
             const float length = b == 0 ? 40.0f : 25.0f;
-            leap::Vector next { point.x, point.y - length * std::sin (angle), point.z - length * std::cos (angle) };
-            hand.digits[d].bones[b] = { point, next };
-            point = next;
+            point = { point.x, point.y - length * std::sin (angle), point.z - length * std::cos (angle) };
+            hand.joints[d][b + 1] = point;
             angle += bend;
         }
     }

@@ -24,6 +24,7 @@ int usage()
                  "  --korvel-port P    where Korvel listens for phones (default 24991)\n"
                  "  --rate HZ          frames a second once Korvel asks for data (default 50)\n"
                  "  --stamp            prints \"sent NS\" for each frame, when it left on the steady clock\n"
+                 "  --answer-only      answers Korvel's call-out only, without announcing itself\n"
                  "It announces itself to Korvel on this machine every second; choose it in the\n"
                  "phone device's connection window.\n";
     return 2;
@@ -60,6 +61,8 @@ int main (int argc, char** argv)
                 options.rateHz = std::stod (value());
             else if (arg == "--stamp")
                 options.stampFrames = true;
+            else if (arg == "--answer-only")
+                options.announceIntervalMs = 0;
             else
                 return usage();
         }
@@ -78,9 +81,10 @@ int main (int argc, char** argv)
     }
 
     std::cout << "Phone app \"" << options.name << "\" (id " << options.id << ") on UDP port " << phone.getPort()
-              << ", announcing itself to Korvel at 127.0.0.1:" << options.korvelPort
-              << " every second. In Korvel, add \"Sondi\", press its tile's connect button and choose \""
-              << options.name << "\". Ctrl+C ends it." << std::endl;
+              << (options.announceIntervalMs > 0 ? ", announcing itself every second to Korvel at"
+                                                 : ", answering Korvel's call-out from")
+              << " 127.0.0.1:" << options.korvelPort << ". In Korvel, add \"Sondi\", press its tile's connect button "
+              << "and choose \"" << options.name << "\". Ctrl+C ends it." << std::endl;
 
     // A write the signal interrupts is not restarted, so that output to a reader that stopped reading does not keep
     // it from ending.

@@ -56,6 +56,8 @@ class Browser:
             [CHROMIUM, "--headless=new", "--remote-debugging-pipe", "--no-sandbox", "--disable-gpu",
              "--no-first-run", "--no-default-browser-check", "--disable-extensions", "--hide-scrollbars",
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             # No name look-ups of its own: nothing the page names leaves the machine.
+             "--no-pings", "--dns-prefetch-disable", "--host-resolver-rules=MAP * ~NOTFOUND",
              "--user-data-dir=" + profile, "--window-size=1280,900", "about:blank"],
             pass_fds=(3, 4), preexec_fn=place_pipes,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

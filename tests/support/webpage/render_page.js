@@ -39,6 +39,11 @@ const contentTypes = { '.js': 'application/javascript', '.css': 'text/css' };
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'korvel-page-'));
 const browser = spawn(process.env.CHROMIUM || 'chromium',
     ['--headless=new', '--no-sandbox', '--disable-gpu', '--no-first-run', '--no-default-browser-check',
+     // Chromium's own traffic (updates, pings, name look-ups ahead of a request)
+     // would leave the machine: every name fails here and the page's requests
+     // are answered above before any connection.
+     '--disable-background-networking', '--disable-component-update', '--no-pings',
+     '--dns-prefetch-disable', '--host-resolver-rules=MAP * ~NOTFOUND',
      '--remote-debugging-pipe', `--user-data-dir=${profile}`, 'about:blank'],
     { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
 

@@ -46,7 +46,7 @@ protected:
     }
 
     /** Frames travel, then the receivers' timers deliver what the device queued. */
-    void play (std::initializer_list<leap::Hand> frames)
+    void play (std::initializer_list<leapsim::HandPose> frames)
     {
         for (const auto& hand : frames)
             simulated.sendHand (hand);
