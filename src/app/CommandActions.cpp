@@ -222,9 +222,10 @@ void CommandActions::importArrangement()
 void CommandActions::loadPreset()
 {
     ProjectFileDialogs::loadValueTreeWithDialog (Preset::filePattern,
-                                                 [] (juce::ValueTree loaded)
+                                                 [] (const juce::File& chosen, juce::ValueTree loaded)
                                                  {
-                                                     if (! loaded.isValid())
+                                                     // Nothing chosen: the dialog was cancelled.
+                                                     if (chosen == juce::File())
                                                          return;
 
                                                      if (! loaded.hasType (IDs::PRESET))

@@ -20,6 +20,7 @@
 #include "ui/devices/GloveTypeDialog.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
 #include "ui/look/KorvelLookAndFeel.h"
+#include "ui/presets/AttachmentUnpackProgressWindow.h"
 #include "ui/presets/PresetFileSaveDialog.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -201,6 +202,7 @@ private:
     std::unique_ptr<KorvelOscControl> oscControl; // made in the constructor's list, with its port
     GloveTypeDialog gloveTypeDialog;
     PresetFileSaveDialog presetSaveDialog;
+    AttachmentUnpackProgressWindow attachmentUnpackProgress;
     WindowDeviceUserInterface deviceUserInterface { &OndoGloveFirmwareUpdater::openInWindow,
                                                     &GloveHealthcheckComponent::openInWindow };
     std::unique_ptr<DatagramVirtualMidiDriver> midiPortDouble; // only when a test of the whole program asks for it

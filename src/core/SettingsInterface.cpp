@@ -2,6 +2,7 @@
 
 #include "core/ModelIDs.h"
 #include "core/SafeFileWrite.h"
+#include "core/TextValidation.h"
 #include "platform/UserFolders.h"
 
 #include <iostream>
@@ -18,11 +19,14 @@ class SettingsInterface::SavingPropertiesFile final : public juce::PropertiesFil
                                                       private ClockTimer
 {
 public:
-    SavingPropertiesFile (const juce::File& file, const Options& options) : juce::PropertiesFile (file, options)
+    // The framework's own reading goes through its reader unchecked: it is given no file, and the file is read here.
+    SavingPropertiesFile (const juce::File& file, const Options& options)
+        : juce::PropertiesFile (juce::File(), options),
+          target (file)
     {
-        if (! isValidFile())
-            std::cerr << "Korvel: the settings file " << file.getFullPathName()
-                      << " could not be read; the default settings are used instead." << std::endl;
+        if (juce::String why; ! readFile (why))
+            std::cerr << "Korvel: the settings file " << target.getFullPathName() << " could not be read (" << why
+                      << "); the default settings are used instead." << std::endl;
     }
 
     ~SavingPropertiesFile() override
@@ -42,17 +46,53 @@ public:
             return true;
 
         // needsWriting stays set, so the next change starts another attempt.
-        std::cerr << "Korvel: the settings could not be saved to " << getFile().getFullPathName()
+        std::cerr << "Korvel: the settings could not be saved to " << target.getFullPathName()
                   << "; they will be saved again after the next change." << std::endl;
         return false;
     }
 
 private:
+    /** As the framework reads its XML form: each VALUE's first element as text, or else its "val". */
+    bool readFile (juce::String& why)
+    {
+        if (! target.exists())
+            return true;
+
+        juce::MemoryBlock bytes;
+
+        if (! target.loadFileAsData (bytes))
+        {
+            why = "it cannot be opened";
+            return false;
+        }
+
+        const auto document = parseXmlBytes (bytes.getData(), bytes.getSize(), &why);
+
+        if (document == nullptr || ! document->hasTagName ("PROPERTIES"))
+        {
+            why = document == nullptr ? why : "it holds something else than settings";
+            return false;
+        }
+
+        for (auto* value : document->getChildWithTagNameIterator ("VALUE"))
+        {
+            const auto name = value->getStringAttribute ("name");
+            auto* element = value->getFirstChildElement();
+
+            if (name.isNotEmpty())
+                getAllProperties().set (
+                    name, element != nullptr
+                              ? element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                              : value->getStringAttribute ("val"));
+        }
+
+        return true;
+    }
+
     /** The framework's own save, but with a write that cannot leave a truncated file behind. */
     bool writeFile()
     {
         const juce::ScopedLock sl (getLock());
-        const auto target = getFile();
 
         if (target == juce::File() || target.isDirectory() || ! target.getParentDirectory().createDirectory())
             return false;
@@ -66,7 +106,7 @@ private:
             e->setAttribute ("name", values.getAllKeys()[i]);
 
             // A value that is an XML document is kept as an element, as the framework's reader expects.
-            if (auto element = juce::parseXML (values.getAllValues()[i]))
+            if (auto element = parseXmlText (values.getAllValues()[i]))
                 e->addChildElement (element.release());
             else
                 e->setAttribute ("val", values.getAllValues()[i]);
@@ -86,6 +126,8 @@ private:
     }
 
     void timerCallback() override { saveAndReport(); }
+
+    const juce::File target;
 };
 
 //==============================================================================
@@ -223,10 +265,7 @@ void SettingsInterface::setXmlValue (const juce::Identifier& key, const juce::Va
 
 juce::ValueTree SettingsInterface::getXmlValue (const juce::Identifier& key) const
 {
-    if (auto xml = juce::parseXML (properties->getValue (key.toString())))
-        return juce::ValueTree::fromXml (*xml);
-
-    return {};
+    return valueTreeFromXml (parseXmlText (properties->getValue (key.toString())));
 }
 
 float SettingsInterface::getUserInterfaceScale() const

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
-// Readers of documents from outside refuse deeper nesting, so that a datagram of brackets cannot exhaust the stack.
+#include <memory>
+#include <optional>
+
+// Readers of documents from outside (JSON datagrams, XML files) refuse deeper nesting: far deeper than
+// anything the program or a peer writes, far shallower than what would exhaust a stack.
 constexpr int maxOutsideNestingDepth = 512;
 
 /** Four dot-separated decimal numbers of at most 255 each (leading zeros allowed). */
@@ -15,9 +20,34 @@ bool isIntegerString (const juce::String& text);
 bool isDecimalString (const juce::String& text);
 
 /**
+    A whole number stored in a file's field: the number itself, or a text of
+    digits with an optional leading "-" and nothing else, that fits 64 bits.
+    Nothing for anything else ("2x", "", " 2", "1.5").
+*/
+std::optional<juce::int64> readStrictInteger (const juce::var& stored);
+
+/**
     Parses an XML document from the bytes of a file, as the program reads all
     its tree files: UTF-8, UTF-16 with its byte-order mark, or the Windows code
     page where the bytes are not valid UTF-8. Nothing outside the bytes is
-    fetched (no external entities). Returns nullptr when nothing could be read.
+    fetched (no external entities).
+
+    The text is walked once without recursing before the framework's reader
+    sees it, which recurses once per level: a document nested deeper than
+    maxOutsideNestingDepth, one that uses an entity it would have to define
+    itself, one with a binary value whose count its characters cannot hold,
+    or one that is not well-formed is refused. Returns nullptr when nothing
+    could be read; why (when given) then says why, for the standard error.
 */
-std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t numBytes);
+std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t numBytes, juce::String* why = nullptr);
+
+/** As parseXmlBytes, for a document that is text already (a value kept in the settings). */
+std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text, juce::String* why = nullptr);
+
+/**
+    The value tree of a document read by parseXmlBytes or parseXmlText, built
+    from the top down without recursing, so that adding a child never tells a
+    whole branch of its new parent. Text elements are left out, as the
+    framework does. The document is used up.
+*/
+juce::ValueTree valueTreeFromXml (std::unique_ptr<juce::XmlElement> document);

@@ -17,15 +17,16 @@ bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, co
         return false;
 
     juce::MemoryBlock bytes;
-    const auto xml = file.loadFileAsData (bytes) ? parseXmlBytes (bytes.getData(), bytes.getSize()) : nullptr;
+    juce::String why = "it cannot be read";
+    auto xml = file.loadFileAsData (bytes) ? parseXmlBytes (bytes.getData(), bytes.getSize(), &why) : nullptr;
 
     if (xml == nullptr)
     {
-        std::cerr << "Korvel: " << file.getFullPathName() << " could not be read as an XML file." << std::endl;
+        std::cerr << "Korvel: " << file.getFullPathName() << " could not be read as an XML file: " << why << std::endl;
         return false;
     }
 
-    tree = juce::ValueTree::fromXml (*xml);
+    tree = valueTreeFromXml (std::move (xml));
 
     // Only a project becomes the project's file: another XML file given a project's name is read but
     // neither takes the open project's place on disk nor enters the recent files.

@@ -5,9 +5,10 @@
 #include <iostream>
 #include <stdlib.h>
 
-juce::File createPrivateTemporaryFolder (const juce::String& namePrefix)
+juce::File createPrivateTemporaryFolder (const juce::String& namePrefix, const juce::File& parentFolder)
 {
-    const auto parent = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto parent =
+        parentFolder != juce::File() ? parentFolder : juce::File::getSpecialLocation (juce::File::tempDirectory);
     auto pattern = parent.getChildFile (namePrefix + "XXXXXX").getFullPathName().toStdString();
 
     // mkdtemp creates the folder with mode 0700, failing rather than reusing a name that exists.

@@ -11,7 +11,6 @@
 #include "outputs/OutputIDs.h"
 #include "platform/FileOpener.h"
 #include "platform/InstalledResources.h"
-#include "platform/PrivateTemporaryFolder.h"
 #include "platform/UserFolders.h"
 #include "presets/AnalogLabMidiConfig.h"
 #include "presets/PresetAttachments.h"
@@ -285,7 +284,7 @@ void Preset::writePresetFile (const juce::StringArray& attachmentPaths, const Fo
             if (identity == 0 || target == folderTargets.end())
                 return fail ("Please choose the file to open in the attached folder \n " + path);
 
-            if (PresetAttachments::toContainedRelativePath (target->second).isEmpty())
+            if (PresetAttachments::toContainedPath (target->second).isEmpty())
                 return fail ("The file to open must lie inside the attached folder \n " + path);
 
             node.setProperty (IDs::TargetFileToLoad, target->second, nullptr);
@@ -324,102 +323,93 @@ void Preset::writePresetFile (const juce::StringArray& attachmentPaths, const Fo
     dialog->saveWithDialog (tree, std::move (onDone));
 }
 
-bool Preset::installAttachments (const juce::File& loadFolder)
+void Preset::installAttachments (const juce::File& parentFolder, std::function<void (bool installed)> onDone)
 {
-    const auto attachments = tree.getChildWithName (IDs::ASSOCIATEDPROJECTLIST);
+    std::vector<AttachmentUnpack::Attachment> attachments;
 
-    // Everything a preset names is checked before anything is written: a hostile one writes nothing at all.
-    for (const auto& attachment : attachments)
+    // Every name and kind is read before anything starts: a hostile one installs nothing at all.
+    for (const auto& node : tree.getChildWithName (IDs::ASSOCIATEDPROJECTLIST))
     {
-        if (! attachment.hasType (IDs::ASSOCIATEDPROJECT))
+        if (! node.hasType (IDs::ASSOCIATEDPROJECT))
             continue;
 
-        const auto fileName = attachment[IDs::FileName].toString();
-        const int type = attachment[IDs::ResourceType];
-        juce::String problem;
+        AttachmentUnpack::Attachment attachment;
 
-        if (! PresetAttachments::isPlainFileName (fileName))
-            problem = "its name would place it outside the preset's folder";
-        else if (type == 1 && attachment[IDs::TargetFileToLoad].toString().isNotEmpty() &&
-                 PresetAttachments::toContainedRelativePath (attachment[IDs::TargetFileToLoad]).isEmpty())
-            problem = "the file it opens lies outside the attached folder";
-        else if (type == 1 || type == 2)
-            problem = PresetAttachments::checkPackedFolder (attachment[IDs::FileData]).getErrorMessage();
-        else if (juce::MemoryBlock bytes; ! PresetAttachments::decode (attachment[IDs::FileData], bytes))
-            problem = "its data is damaged";
-
-        if (problem.isNotEmpty())
+        if (auto read = AttachmentUnpack::readAttachment (node, attachment); read.failed())
         {
-            showPresetAlert ("Cannot Load Preset Files", "The attached file \"" + fileName + "\" was refused: " +
-                                                             problem + ". No attached file was installed.");
-            return false;
+            showPresetAlert ("Cannot Load Preset Files", read.getErrorMessage() + ". No attached file was installed.");
+
+            if (onDone)
+                onDone (false);
+
+            return;
         }
+
+        attachments.push_back (std::move (attachment));
     }
 
-    bool allInstalled = true;
-    std::vector<juce::File> toOpen;
+    // One install at a time: a new one stops the one before, which then leaves nothing behind.
+    attachmentInstaller.reset();
 
-    const auto report = [&allInstalled] (const juce::Result& result)
+    if (attachments.empty())
     {
-        if (result.failed())
-        {
-            allInstalled = false;
-            showPresetAlert ("Cannot Load Preset Files",
-                             "An attached file could not be installed: " + result.getErrorMessage());
-        }
+        if (onDone)
+            onDone (true);
 
-        return result.wasOk();
-    };
+        return;
+    }
 
-    for (const auto& attachment : attachments)
+    onAttachmentsInstalled = std::move (onDone);
+
+    attachmentInstaller = std::make_unique<AttachmentInstaller> (std::move (attachments), parentFolder, getName(),
+                                                                 [this] (const AttachmentInstaller::Outcome& outcome)
+                                                                 { attachmentsInstalled (outcome); });
+}
+
+void Preset::attachmentsInstalled (const AttachmentInstaller::Outcome& outcome)
+{
+    using Result = AttachmentInstaller::Outcome::Result;
+    auto done = std::move (onAttachmentsInstalled);
+    onAttachmentsInstalled = nullptr;
+
+    if (outcome.result == Result::refused)
     {
-        if (! attachment.hasType (IDs::ASSOCIATEDPROJECT))
-            continue;
+        std::cerr << "Korvel: a preset's attached files were not installed: " << outcome.problem << std::endl;
+        showPresetAlert ("Cannot Load Preset Files", outcome.problem + ". No attached file was installed.");
+    }
+    else if (outcome.result == Result::stopped)
+    {
+        std::cerr << "Korvel: installing a preset's attached files was stopped; nothing of them was kept." << std::endl;
+    }
+    else
+    {
+        using Kind = AttachmentUnpack::Attachment::Kind;
+        std::vector<juce::File> toOpen;
 
-        const int type = attachment[IDs::ResourceType];
-        const auto data = attachment[IDs::FileData].toString();
-        const auto fileName = attachment[IDs::FileName].toString();
-
-        if (type == 1 || type == 2)
+        for (const auto& installed : outcome.installed)
         {
-            const auto folder = loadFolder.getChildFile (fileName);
-
-            if (! report (PresetAttachments::unpackAttachmentFolder (data, folder)))
-                continue;
-
-            if (type == 2)
+            if (installed.kind == Kind::unsupportedFolder)
             {
                 showPresetAlert ("Unsupported Preset", "This preset cannot be loaded on this operating system");
-                continue;
             }
-
-            const auto target = PresetAttachments::toContainedRelativePath (attachment[IDs::TargetFileToLoad]);
-
-            if (target.isNotEmpty() && folder.getChildFile (target).existsAsFile())
-                toOpen.push_back (folder.getChildFile (target));
-
-            continue;
+            else if (installed.kind == Kind::file && installed.name.startsWith ("Arturia Midi Config") &&
+                     installed.toOpen != juce::File())
+            {
+                AnalogLab::setAnalogLabDefaultMidiConfig (
+                    installed.toOpen, AnalogLab::configNameFromFileName (installed.toOpen.getFileName()));
+                AnalogLab::openAnalogLab();
+            }
+            else if (installed.toOpen != juce::File())
+            {
+                toOpen.push_back (installed.toOpen);
+            }
         }
 
-        juce::File written;
-
-        if (! report (PresetAttachments::writeAttachmentFile (data, loadFolder, fileName, written)))
-            continue;
-
-        if (fileName.startsWith ("Arturia Midi Config"))
-        {
-            AnalogLab::setAnalogLabDefaultMidiConfig (written,
-                                                      AnalogLab::configNameFromFileName (written.getFileName()));
-            AnalogLab::openAnalogLab();
-        }
-        else
-        {
-            toOpen.push_back (written);
-        }
+        offerToOpen (std::move (toOpen));
     }
 
-    offerToOpen (std::move (toOpen));
-    return allInstalled;
+    if (done)
+        done (outcome.result == Result::installed);
 }
 
 void Preset::setName (const juce::String& name)
@@ -634,16 +624,16 @@ void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
         mergeScenesIntoArrangement();
 
         // Attached files go into a folder of this load's own, which stays: the documents opened from it may still
-        // be in use after the program has quit.
+        // be in use after the program has quit. The load is done once they are in.
         if (tree.getChildWithName (IDs::ASSOCIATEDPROJECTLIST).getNumChildren() > 0)
         {
-            const auto loadFolder = createPrivateTemporaryFolder ("preset-");
-
-            if (loadFolder == juce::File())
-                showPresetAlert ("Cannot Load Preset Files",
-                                 "No folder could be made for the preset's attached files.");
-            else
-                installAttachments (loadFolder);
+            installAttachments (juce::File::getSpecialLocation (juce::File::tempDirectory),
+                                [this] (bool)
+                                {
+                                    if (onPresetLoaded)
+                                        onPresetLoaded();
+                                });
+            return;
         }
 
         if (onPresetLoaded)

@@ -3,6 +3,7 @@
 #include "core/Engine.h"
 #include "core/PropertyOwner.h"
 #include "devices/Device.h"
+#include "presets/AttachmentInstaller.h"
 #include "presets/PresetIDs.h"
 
 #include <functional>
@@ -92,13 +93,15 @@ public:
                           std::function<void (bool written)> onDone);
 
     /**
-        Unpacks, writes and installs the attached files into the load's
-        temporary folder, and offers to open each one that has something to
-        open. An attachment whose name or target would leave the folder, or an
-        archive with such an entry, is refused with nothing written. Returns
-        false when anything was refused or could not be written.
+        Installs the attached files into a new folder of the load's own below
+        the parent folder, on a thread of its own and with a progress the user
+        can stop when there is much to write (AttachmentInstaller), then tells
+        of a folder made for another system and offers to open each file that
+        has something to open. Anything refused, failing or stopped installs
+        nothing and leaves no folder; a refusal or failure is told. onDone
+        answers, on the message thread, whether the files were installed.
     */
-    bool installAttachments (const juce::File& loadFolder);
+    void installAttachments (const juce::File& parentFolder, std::function<void (bool installed)> onDone = {});
 
     /**
         The browser's search words: the text in lower case, split at spaces,
@@ -169,7 +172,11 @@ private:
     /** The copy a load under way works on, or the preset's own tree outside a load. */
     juce::ValueTree& treeForLoad() noexcept;
 
+    void attachmentsInstalled (const AttachmentInstaller::Outcome& outcome);
+
     juce::ValueTree loading;
+    std::unique_ptr<AttachmentInstaller> attachmentInstaller;
+    std::function<void (bool)> onAttachmentsInstalled;
     std::vector<std::pair<std::shared_ptr<Device>, juce::ValueTree>> pendingImports;
     std::vector<int> createdDeviceIds;
     juce::File presetFile;

@@ -5,90 +5,26 @@
 
 namespace
 {
-constexpr juce::int64 maxEntrySize = (juce::int64) 1 << 30;
-constexpr juce::int64 maxTotalSize = (juce::int64) 1 << 31;
-
-/** Replaces the file with the bytes; an empty attachment still leaves an empty file. */
-bool replaceFileWith (const juce::File& file, const juce::MemoryBlock& bytes)
-{
-    if (bytes.getSize() > 0)
-        return file.replaceWithData (bytes.getData(), bytes.getSize());
-
-    return file.deleteFile() && file.create().wasOk();
-}
-
-/** Any folder from below the destination down to the target, or the target itself, that is a link. */
-bool passesThroughLink (const juce::File& destination, const juce::File& target)
-{
-    for (auto folder = target.getParentDirectory(); folder != destination && folder.isAChildOf (destination);
-         folder = folder.getParentDirectory())
-        if (folder.isSymbolicLink())
-            return true;
-
-    return target.isSymbolicLink();
-}
-
-/** The archive of a packed folder once every entry has passed the checks; nullptr with the reason otherwise. */
-std::unique_ptr<juce::ZipFile> openCheckedArchive (const juce::String& encoded, juce::MemoryBlock& bytes,
-                                                   juce::String& error)
-{
-    if (! PresetAttachments::decode (encoded, bytes))
-    {
-        error = "its data is damaged";
-        return nullptr;
-    }
-
-    // The framework reads an archive from its end: anything else simply has no entries.
-    auto archive = std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (bytes, false), true);
-
-    // An empty folder packs to the archive's end record alone.
-    const bool endRecordOnly =
-        bytes.getSize() >= 4 && bytes[0] == 'P' && bytes[1] == 'K' && bytes[2] == 5 && bytes[3] == 6;
-
-    if (archive->getNumEntries() == 0 && ! endRecordOnly)
-    {
-        error = "it is not a ZIP archive";
-        return nullptr;
-    }
-
-    juce::int64 total = 0;
-
-    for (int i = 0; i < archive->getNumEntries(); ++i)
-    {
-        const auto* entry = archive->getEntry (i);
-        total += entry->uncompressedSize;
-
-        // A compressed entry could unfold into far more than any attachment holds.
-        if (entry->uncompressedSize < 0 || entry->uncompressedSize > maxEntrySize || total > maxTotalSize)
-        {
-            error = "its entry \"" + entry->filename + "\" is too large";
-            return nullptr;
-        }
-
-        if (entry->isSymbolicLink)
-        {
-            error = "it holds a link, \"" + entry->filename + "\"";
-            return nullptr;
-        }
-
-        if (PresetAttachments::toContainedRelativePath (entry->filename).isEmpty())
-        {
-            error = "its entry \"" + entry->filename + "\" would be written outside the preset's folder";
-            return nullptr;
-        }
-    }
-
-    return archive;
-}
-
 /** Whether the text's bytes are UTF-8: the names of archive entries are taken as they come, and the framework's text
     operations run past the end of malformed ones. */
-bool isWellFormed (const juce::String& text)
+bool isWellFormedName (const juce::String& text)
 {
     return juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) std::strlen (text.toRawUTF8()));
 }
 
-juce::Result failure (const juce::String& what, const juce::String& why)
+/** CON, PRN, AUX, NUL, COM0-9 and LPT0-9, with or without an extension: Windows opens the device, not a file. */
+bool isWindowsDeviceName (const juce::String& name)
+{
+    const auto stem = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
+        return true;
+
+    return stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT")) &&
+           juce::CharacterFunctions::isDigit (stem[3]);
+}
+
+juce::Result packingFailure (const juce::String& what, const juce::String& why)
 {
     return juce::Result::fail (what + ": " + why);
 }
@@ -128,7 +64,7 @@ juce::Result encodeAttachment (const juce::File& path, juce::String& encoded)
     }
     else if (! path.existsAsFile() || ! path.loadFileAsData (bytes))
     {
-        return failure (path.getFullPathName(), "the file cannot be read");
+        return packingFailure (path.getFullPathName(), "the file cannot be read");
     }
 
     encoded = encode (bytes);
@@ -151,18 +87,23 @@ juce::Result zipFolder (const juce::File& folder, juce::OutputStream& archive)
             continue;
 
         if (! file.hasReadAccess())
-            return failure (file.getFullPathName(), "the file cannot be read");
+            return packingFailure (file.getFullPathName(), "the file cannot be read");
 
         auto name = file.getRelativePathFrom (folder);
 
         if (name.endsWithChar ('\r'))
             name = name.dropLastCharacters (1);
 
+        // What could not be unpacked again is not packed: the preset would not load.
+        if (toContainedPath (name).isEmpty())
+            return packingFailure (file.getFullPathName(),
+                                   "a preset cannot carry a file of this name, please rename it");
+
         builder.addFile (file, 0, name);
     }
 
     if (! builder.writeToStream (archive, nullptr))
-        return failure (folder.getFullPathName(), "the folder could not be packed");
+        return packingFailure (folder.getFullPathName(), "the folder could not be packed");
 
     archive.flush();
     return juce::Result::ok();
@@ -170,100 +111,64 @@ juce::Result zipFolder (const juce::File& folder, juce::OutputStream& archive)
 
 bool isPlainFileName (const juce::String& name)
 {
-    return isWellFormed (name) && name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\:") &&
-           ! name.containsChar (0);
+    if (! isWellFormedName (name) || name.isEmpty() || name == "." || name == ".." || name.startsWithChar ('~') ||
+        name.endsWithChar ('.') || name.endsWithChar (' ') || name.containsAnyOf ("/\\:") || isWindowsDeviceName (name))
+        return false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return false;
+
+    return true;
 }
 
-juce::String toContainedRelativePath (const juce::String& path)
+juce::StringArray toContainedPath (const juce::String& path)
 {
-    if (! isWellFormed (path))
+    if (! isWellFormedName (path) || path.isEmpty() || path.length() > maxContainedPathLength)
         return {};
 
     const auto slashed = path.replaceCharacter ('\\', '/');
 
-    if (slashed.isEmpty() || slashed.startsWithChar ('/') || slashed.startsWithChar ('~') ||
-        slashed.containsChar (':') || slashed.containsChar (0))
+    if (slashed.startsWithChar ('/'))
         return {};
 
     juce::StringArray parts;
     parts.addTokens (slashed, "/", {});
+    parts.removeEmptyStrings (false);
+    parts.removeString (".");
 
     for (const auto& part : parts)
-        if (part == "..")
+        if (! isPlainFileName (part))
             return {};
 
-    parts.removeEmptyStrings();
-    parts.removeString (".");
-    return parts.isEmpty() ? juce::String() : slashed;
+    return parts;
 }
 
-juce::Result checkPackedFolder (const juce::String& encoded)
+juce::File resolveInside (const juce::File& folder, const juce::StringArray& parts)
 {
-    juce::MemoryBlock bytes;
-    juce::String error;
-    return openCheckedArchive (encoded, bytes, error) != nullptr ? juce::Result::ok() : juce::Result::fail (error);
-}
+    if (folder == juce::File() || parts.isEmpty())
+        return {};
 
-juce::Result unpackAttachmentFolder (const juce::String& encoded, const juce::File& destination)
-{
-    juce::MemoryBlock bytes;
-    juce::String error;
-    auto archive = openCheckedArchive (encoded, bytes, error);
+    // Put together by hand: the framework's getChildFile reads a leading "~" as a home folder and "/" as the root.
+    auto path = folder.getFullPathName();
 
-    if (archive == nullptr)
-        return failure (destination.getFileName(), error);
-
-    if (! destination.isDirectory())
-        if (auto created = destination.createDirectory(); created.failed())
-            return failure (destination.getFullPathName(), created.getErrorMessage());
-
-    for (int i = 0; i < archive->getNumEntries(); ++i)
+    for (const auto& part : parts)
     {
-        const auto* entry = archive->getEntry (i);
-        const auto target = destination.getChildFile (toContainedRelativePath (entry->filename));
+        if (! isPlainFileName (part))
+            return {};
 
-        if (! target.isAChildOf (destination) || passesThroughLink (destination, target))
-            return failure (entry->filename, "it would be written outside the preset's folder");
-
-        if (entry->filename.endsWithChar ('/') || entry->filename.endsWithChar ('\\'))
-        {
-            if (auto created = target.createDirectory(); created.failed())
-                return failure (target.getFullPathName(), created.getErrorMessage());
-
-            continue;
-        }
-
-        std::unique_ptr<juce::InputStream> in (archive->createStreamForEntry (i));
-        juce::MemoryBlock content;
-
-        if (in == nullptr ||
-            in->readIntoMemoryBlock (content, (ssize_t) entry->uncompressedSize) != (size_t) entry->uncompressedSize)
-            return failure (entry->filename, "the archive entry cannot be read");
-
-        if (! target.getParentDirectory().createDirectory().wasOk() || ! replaceFileWith (target, content))
-            return failure (target.getFullPathName(), "the file cannot be written");
+        path << juce::File::getSeparatorChar() << part;
     }
 
-    return juce::Result::ok();
-}
+    const juce::File file (path);
 
-juce::Result writeAttachmentFile (const juce::String& encoded, const juce::File& folder, const juce::String& fileName,
-                                  juce::File& written)
-{
-    if (! isPlainFileName (fileName))
-        return failure (fileName, "the name would be written outside the preset's folder");
+    if (! file.isAChildOf (folder))
+        return {};
 
-    juce::MemoryBlock bytes;
+    for (auto step = file; step != folder; step = step.getParentDirectory())
+        if (step.isSymbolicLink())
+            return {};
 
-    if (! decode (encoded, bytes))
-        return failure (fileName, "its data is damaged");
-
-    written = folder.getChildFile (fileName);
-
-    // A file of that name from an earlier attachment is replaced, never added to.
-    if (! folder.createDirectory().wasOk() || written.isDirectory() || ! replaceFileWith (written, bytes))
-        return failure (written.getFullPathName(), "the file cannot be written");
-
-    return juce::Result::ok();
+    return file;
 }
 } // namespace PresetAttachments

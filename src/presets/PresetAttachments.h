@@ -4,9 +4,9 @@
 
 /**
     The files and folders a preset carries: packed into the preset's text
-    when it is saved, unpacked again when it is loaded. A preset comes from
-    elsewhere, so whatever it names is checked to stay inside the folder it is
-    unpacked into before anything is written. Message thread.
+    when it is saved, and the names they are unpacked under. A preset comes
+    from elsewhere, so every name it gives is checked part by part and put
+    together inside the folder it belongs to, never read as a path of its own.
 */
 namespace PresetAttachments
 {
@@ -26,34 +26,33 @@ juce::Result encodeAttachment (const juce::File& path, juce::String& encoded);
 /**
     Writes a ZIP archive of every file below the folder, each entry named by
     its path relative to the folder and stored without compression. Links are
-    not followed: only what lies inside the folder is packed.
+    not followed: only what lies inside the folder is packed. A file whose
+    name a preset could not be unpacked under again stops the packing.
 */
 juce::Result zipFolder (const juce::File& folder, juce::OutputStream& archive);
 
-/** Whether a name is one plain file name: not empty, not "." or "..", without separators or a drive. */
+/**
+    Whether a name is one plain file name wherever the program runs: not
+    empty, not "." or "..", without separators, a drive, a leading "~" (a
+    home folder to the framework), control characters, a trailing dot or
+    space (dropped by Windows) or the name of a Windows device.
+*/
 bool isPlainFileName (const juce::String& name);
 
-/**
-    The path with "\" read as "/", when it is relative and stays below the
-    folder it is relative to (no "..", no root, no drive); an empty text
-    otherwise.
-*/
-juce::String toContainedRelativePath (const juce::String& path);
+/** The longest relative path a preset may name: far more than any folder a performer attaches. */
+constexpr int maxContainedPathLength = 1024;
 
 /**
-    Checks a packed folder without writing anything: the data must decode and
-    every entry be a plain file whose path stays below the destination.
+    The parts of a relative path, "\" read as "/", with empty and "." parts
+    left out; nothing when the path is absolute, longer than
+    maxContainedPathLength, or any part is not a plain file name.
 */
-juce::Result checkPackedFolder (const juce::String& encoded);
+juce::StringArray toContainedPath (const juce::String& path);
 
 /**
-    Extracts a packed folder into the destination (created when missing),
-    replacing files of the same names. Nothing is written unless every entry
-    passes checkPackedFolder.
+    The file the parts name below the folder, put together part by part, once
+    it is checked to lie inside the folder with no link on the way; an empty
+    File when it does not.
 */
-juce::Result unpackAttachmentFolder (const juce::String& encoded, const juce::File& destination);
-
-/** Writes a single attached file into the folder, replacing a file of that name; written is the file. */
-juce::Result writeAttachmentFile (const juce::String& encoded, const juce::File& folder, const juce::String& fileName,
-                                  juce::File& written);
+juce::File resolveInside (const juce::File& folder, const juce::StringArray& parts);
 } // namespace PresetAttachments

@@ -143,12 +143,12 @@ void WelcomeComponent::loadExamplePreset (const juce::String& presetFileName)
     if (found.isEmpty())
         return tellPresetCannotLoad ("This preset file cannot be found, please try re-installing Korvel");
 
-    const auto xml = juce::XmlDocument::parse (found.getFirst());
+    auto preset = Preset::readPresetFile (found.getFirst());
 
-    if (xml == nullptr)
+    if (preset == nullptr)
         return tellPresetCannotLoad ("This preset file could not be read, please try re-installing Korvel");
 
-    loadPendingPreset (std::make_shared<Preset> (juce::ValueTree::fromXml (*xml)));
+    loadPendingPreset (std::move (preset));
     closeEnclosingDialog (*this, 0);
 }
 

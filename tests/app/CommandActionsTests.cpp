@@ -10,6 +10,7 @@
 #include "platform/InstalledResources.h"
 #include "presets/Preset.h"
 #include "service/wifi/WifiAnalyserComponent.h"
+#include "support/NestedXml.h"
 #include "support/ScriptedAlerts.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryFolder.h"
@@ -500,6 +501,40 @@ TEST_F (CommandActionTest, PresetsAreLoadedFromAFileAndImportedIntoTheUserLibrar
     EXPECT_TRUE (run (CommandIDs::importPreset));
     EXPECT_TRUE (run (CommandIDs::loadPreset));
     EXPECT_EQ (alerts->shown.size(), 1u);
+}
+
+TEST_F (CommandActionTest, APresetOrAProjectNestedAHundredThousandLevelsDeepIsRefusedWithItsMessage)
+{
+    struct Case
+    {
+        const char *file, *root;
+        juce::CommandID command;
+        const char *title, *message;
+    };
+
+    for (const auto& c : { Case { "Deep.preset", "PRESET", CommandIDs::loadPreset, "Cannot Load Preset",
+                                  "The file did not contain a valid Preset" },
+                           Case { "Deep.korvel", "KORVEL", CommandIDs::open, "Project Load Error",
+                                  "This project could not be read by Korvel" } })
+    {
+        SCOPED_TRACE (c.file);
+        const auto text = testing_support::nestedXml (c.root, "version=\"2.0.5\"", 100000);
+        const auto deep = files.getChildFile (c.file);
+        ASSERT_TRUE (deep.replaceWithData (text.data(), text.size()));
+        const auto before = files.get().findChildFiles (juce::File::findFilesAndDirectories, true);
+
+        alerts->shown.clear();
+        choosers.answerWith = deep;
+        EXPECT_TRUE (run (c.command));
+
+        ASSERT_EQ (alerts->shown.size(), 1u);
+        EXPECT_EQ (alerts->shown[0].title, c.title);
+        EXPECT_EQ (alerts->shown[0].message, c.message);
+        EXPECT_EQ (getPendingPreset(), nullptr);
+        EXPECT_NE (app->getProject().getFile(), deep);
+        EXPECT_EQ (files.get().findChildFiles (juce::File::findFilesAndDirectories, true), before);
+        EXPECT_EQ (deep.getSize(), (juce::int64) text.size());
+    }
 }
 
 TEST_F (CommandActionTest, EmptyingTheAutoSaveFolderDeletesOnlyItsAutoSavedProjects)

@@ -98,8 +98,12 @@ TEST_F (DamagedProjectTest, EachKindOfDamageEndsAsItShould)
     for (auto c :
          { Case { "truncated-half.korvel", true, false, 1 }, Case { "empty.korvel", true, false, 1 },
            Case { "not-xml.korvel", true, false, 1 },
+           // Nested deeper than any reader may follow: refused before one recurses.
+           Case { "nested-beyond-the-stack.korvel", true, false, 1 },
            // Broken UTF-8 inside a tag: read as text of the Windows code page, it is a project still.
-           Case { "invalid-utf8-in-tag.korvel", false, true, 0 },
+           Case { "windows-text-in-tag.korvel", false, true, 0 },
+           // As the fuzzer found it: broken UTF-8 too, but also a value out of quotes and unclosed tags.
+           Case { "invalid-utf8-in-tag.korvel", true, false, 1 },
            // Not a project: an empty project that can never be saved over the file.
            Case { "wrong-root-arrangement.korvel", false, false, 0 },
            Case { "cords-to-missing-nodes.korvel", false, true, 0 },

@@ -1,5 +1,6 @@
 #include "core/ModelIDs.h"
 #include "core/SettingsInterface.h"
+#include "support/NestedXml.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TemporaryUserFolders.h"
 
@@ -192,6 +193,39 @@ TEST_F (SettingsInterfaceTest, UnreadableFileGivesAnEmptyStoreThatIsThenWrittenA
     settings->applyDefaults();
     clock->advance (3000);
     EXPECT_EQ (storedValue ("UITheme"), "0");
+}
+
+TEST_F (SettingsInterfaceTest, SettingsNestedTooDeepAreReadAsUnreadableAndAValueHoldingSuchATreeAsNone)
+{
+    // The whole file nested a hundred thousand levels deep: the defaults stand in, as for any unreadable file.
+    const auto deep = testing_support::nestedXml ("PROPERTIES", "", 100000);
+    file().getParentDirectory().createDirectory();
+    ASSERT_TRUE (file().replaceWithData (deep.data(), deep.size()));
+
+    testing::internal::CaptureStderr();
+    auto settings = open();
+    const auto report = testing::internal::GetCapturedStderr();
+    EXPECT_NE (report.find ("could not be read (its elements are nested more than 512 deep)"), std::string::npos)
+        << report;
+    EXPECT_EQ (settings->getPropertiesFile().getAllProperties().size(), 0);
+
+    // A value whose text is such a tree, escaped in a file that reads well: no tree, and it saves as text.
+    settings.reset();
+    juce::XmlElement properties ("PROPERTIES");
+    auto* value = properties.createNewChildElement ("VALUE");
+    value->setAttribute ("name", listKey.toString());
+    value->setAttribute ("val", juce::String (testing_support::nestedXml ("LIST", "", 100000)));
+    ASSERT_TRUE (properties.writeTo (file()));
+
+    const juce::String deepText (testing_support::nestedXml ("LIST", "", 100000));
+    settings = open();
+    EXPECT_EQ (settings->getPropertiesFile().getValue (listKey.toString()), deepText);
+    EXPECT_FALSE (settings->getXmlValue (listKey).isValid());
+    settings->setValue (themeKey, 1);
+    EXPECT_TRUE (settings->saveNow());
+
+    settings = open();
+    EXPECT_EQ (settings->getPropertiesFile().getValue (listKey.toString()), deepText);
 }
 
 TEST_F (SettingsInterfaceTest, SaveThatRunsOutOfDiskSpaceLeavesTheEarlierFileWhole)

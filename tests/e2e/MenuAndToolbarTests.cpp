@@ -8,6 +8,7 @@
 #include "OwnXServer.h"
 #include "PortDouble.h"
 #include "ProgramUser.h"
+#include "support/NestedXml.h"
 #include "support/PeerProcess.h"
 #include "support/VersionService.h"
 
@@ -144,10 +145,12 @@ protected:
     /** Starts the program on a new project, its error output kept in a file, and waits for its main window. */
     void startProgram()
     {
+        auto environment = user.environment (xServer.display, midi.port());
+        environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         korvel = std::make_unique<PeerProcess> (
             std::vector<std::string> { "/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", KORVEL_PROGRAM,
                                        errorOutput.getFullPathName().toStdString() },
-            user.environment (xServer.display, midi.port()));
+            environment);
         ASSERT_TRUE (korvel->isRunning());
         findMainWindow ("[Untitled Project]");
     }
@@ -493,6 +496,7 @@ protected:
     int shotNumber = 0, openedSeen = 0, errorLinesSeen = 0;
     unsigned long shownBefore = 0;
     float scale = 1.0f;
+    std::vector<std::string> extraEnvironment; // besides the user's
     OwnXServer xServer;
     XSession* x = nullptr;
     ProgramUser user;
@@ -890,3 +894,49 @@ TEST_F (MenuAndToolbar, EveryToolbarButtonDoesItsPart)
     }
 }
 } // namespace
+
+TEST_F (MenuAndToolbar, PresetsFromOthersNestedTooDeepOrGrowingAThousandfoldAreRefusedAndTheProgramRunsOn)
+{
+    // Loading asks for no glove type.
+    juce::StringPairArray settings;
+    settings.set ("DefaultGloveType", "OndoGloveV2Device");
+    writeSettings (settings);
+
+    // In the user's library: a preset nested a hundred thousand levels deep, and one whose archive of some 32 KB
+    // unpacks to 32 MB.
+    const auto library = user.home.getChildFile (".config/Korvel/User Presets");
+    ASSERT_TRUE (library.createDirectory().wasOk());
+    const auto deep = testing_support::nestedXml ("PRESET", "Name=\"Deep\"", 100000);
+    ASSERT_TRUE (library.getChildFile ("Deep.preset").replaceWithData (deep.data(), deep.size()));
+    ASSERT_TRUE (juce::File (KORVEL_TEST_DATA_DIR)
+                     .getChildFile ("presets/hostile-expanding.preset")
+                     .copyFileTo (library.getChildFile ("Expanding.preset")));
+
+    // The program's temporary folder is the test's, to see that nothing is left in it.
+    const auto temporary = user.home.getChildFile ("tmp");
+    ASSERT_TRUE (temporary.createDirectory().wasOk());
+    extraEnvironment.push_back ("TMPDIR=" + temporary.getFullPathName().toStdString());
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+
+    // The browser opens, the deep preset passed over: the expanding one is its only row.
+    x->click (at (presetsButton.x, presetsButton.y));
+    const auto browser = waitForWindowTitled ("Presets");
+    ASSERT_TRUE (browser.has_value()) << "no preset browser; windows:" << listWindows();
+    x->settle (500);
+    shoot ("browser");
+    EXPECT_FALSE (korvel->waitForExit (0)) << "the program ended when the browser read its library";
+
+    const Point firstRow { 328, 100 }, loadButton { 1011, 38 };
+    x->focus (*browser);
+    x->click (browser->bounds.getPosition() + firstRow);
+    x->settle (300);
+    x->click (browser->bounds.getPosition() + loadButton);
+
+    const auto refusal = waitForWindowTitled ("Cannot Load Preset Files");
+    ASSERT_TRUE (refusal.has_value()) << "the archive was not refused; windows:" << listWindows();
+    shoot ("refused");
+    EXPECT_FALSE (korvel->waitForExit (0)) << "the program ended";
+    EXPECT_TRUE (temporary.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty())
+        << "the refused preset left files behind";
+}

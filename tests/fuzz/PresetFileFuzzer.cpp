@@ -1,37 +1,123 @@
-// Preset files come from other people: reading one and checking the files it
-// carries (their names, the file each folder opens, the packed data and the
-// archives inside it) must hold against any bytes, and never unpack anything.
+// Preset files come from other people: reading one, reading the files it
+// carries (their kinds, names and the file each folder opens) and unpacking
+// them (the packed data, the archives inside it and every entry they hold)
+// must hold against any bytes, and never write more than the limits allow.
+// The unpack writes into a count here, never to the disk.
 
 #include "core/TextValidation.h"
-#include "presets/PresetAttachments.h"
+#include "presets/AttachmentUnpack.h"
 #include "presets/PresetIDs.h"
 
-#include <juce_data_structures/juce_data_structures.h>
-
 #include <cstdint>
+#include <map>
+
+namespace
+{
+/** A stream that only counts what it is given. */
+class CountingStream final : public juce::OutputStream
+{
+public:
+    explicit CountingStream (juce::int64& countTo) : count (countTo) {}
+
+    void flush() override {}
+    bool setPosition (juce::int64) override { return false; }
+    juce::int64 getPosition() override { return count; }
+
+    bool write (const void*, size_t numBytes) override
+    {
+        count += (juce::int64) numBytes;
+        return true;
+    }
+
+private:
+    juce::int64& count;
+};
+
+/** Every file as the number of bytes written to it last. */
+class CountingDestination final : public AttachmentUnpack::Destination
+{
+public:
+    juce::Result createFolder (const juce::StringArray&) override { return juce::Result::ok(); }
+
+    std::unique_ptr<juce::OutputStream> createFile (const juce::StringArray& path) override
+    {
+        auto& count = files[path.joinIntoString ("/")];
+        count = 0;
+        return std::make_unique<CountingStream> (count);
+    }
+
+    bool hasWholeFile (const juce::StringArray& path, juce::int64 size) override
+    {
+        return files[path.joinIntoString ("/")] == size;
+    }
+
+    juce::int64 total() const
+    {
+        juce::int64 sum = 0;
+
+        for (auto& [path, count] : files)
+            sum += count;
+
+        return sum;
+    }
+
+private:
+    std::map<juce::String, juce::int64> files;
+};
+
+int depthOf (const juce::ValueTree& root)
+{
+    int deepest = 0;
+    std::vector<std::pair<juce::ValueTree, int>> toVisit { { root, 1 } };
+
+    while (! toVisit.empty())
+    {
+        auto [node, depth] = toVisit.back();
+        toVisit.pop_back();
+        deepest = std::max (deepest, depth);
+
+        for (const auto& child : node)
+            toVisit.emplace_back (child, depth + 1);
+    }
+
+    return deepest;
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto xml = parseXmlBytes (data, size);
+    const auto tree = valueTreeFromXml (parseXmlBytes (data, size));
 
-    if (xml == nullptr)
+    if (! tree.isValid())
         return 0;
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    // What the reader passes never nests deeper than it allows.
+    if (depthOf (tree) > maxOutsideNestingDepth)
+        __builtin_trap();
 
-    for (const auto& attachment : tree.getChildWithName (IDs::ASSOCIATEDPROJECTLIST))
-    {
-        PresetAttachments::isPlainFileName (attachment[IDs::FileName].toString());
-        PresetAttachments::toContainedRelativePath (attachment[IDs::TargetFileToLoad].toString());
+    std::vector<AttachmentUnpack::Attachment> attachments;
 
-        const auto encoded = attachment[IDs::FileData].toString();
-        juce::MemoryBlock bytes;
+    for (const auto& node : tree.getChildWithName (IDs::ASSOCIATEDPROJECTLIST))
+        if (AttachmentUnpack::Attachment attachment; AttachmentUnpack::readAttachment (node, attachment).wasOk())
+            attachments.push_back (attachment);
 
-        if ((int) attachment[IDs::ResourceType] == 0)
-            PresetAttachments::decode (encoded, bytes);
-        else
-            PresetAttachments::checkPackedFolder (encoded);
-    }
+    // Smaller limits than the program's, so that a run stays quick; the same code counts against them.
+    AttachmentUnpack::Limits limits;
+    limits.maxEntryBytes = 1 << 20;
+    limits.maxTotalBytes = 4 << 20;
+    limits.bytesBeforeExpansionCounts = 1 << 20;
+
+    AttachmentUnpack unpack (std::move (attachments), limits);
+    const std::atomic<bool> stop { false };
+
+    if (unpack.check (stop).failed())
+        return 0;
+
+    CountingDestination counted;
+    unpack.write (counted, stop);
+
+    if (counted.total() > limits.maxTotalBytes)
+        __builtin_trap();
 
     return 0;
 }

@@ -58,6 +58,9 @@ SEEDS = {
     "long_line": (1, ":60000000" + "0" * 192 + "A0\r\n"),
     "trailing_empty_line": (0, blocks([(0x1D000000, noise(8))]) + "\r\n"),
     "no_line_end": (1, linear(0x1D00) + record(0, 0, noise(4)).rstrip()),
+    # Carriage returns end only a line's text: several before a line feed, and one alone inside a line.
+    "carriage_returns": (0, blocks([(0x1D000000, list(range(40)))]).replace("\r\n", "\r\r\n") +
+                         record(0, 0, [1, 2]).rstrip() + "\r" + record(0, 0x10, [3]).rstrip() + "\r\r\n"),
 }
 
 os.makedirs(FOLDER, exist_ok=True)

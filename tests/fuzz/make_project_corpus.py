@@ -97,6 +97,10 @@ write("misplaced-nodes.korvel", project(
         "<MAPPINGINPUTLIST><SCENE/><DEVICE/></MAPPINGINPUTLIST><MAPPINGOUTPUTLIST><CONNECTEDNODE/></MAPPINGOUTPUTLIST>"
         "<CONNECTEDNODELIST><MAPPINGINPUT/></CONNECTEDNODELIST>"),
     devices="<DEVICE/><ARRANGEMENT/><DEVICE DeviceType=\"\"/>"))
+# A title in the Windows code page (a lone 0xE9) inside a tag: read as that code page, it is a project still.
+write("windows-text-in-tag.korvel", project(scene("")).encode("utf-8").replace(b'Title="S"', b'Title="Caf\xe9"'))
 write("deep-nesting.korvel", project(scene("<A>" * 200 + "</A>" * 200)))
+# Nested far deeper than a reader that recursed for each level could go: refused before anything reads it.
+write("nested-beyond-the-stack.korvel", project(scene("<A>" * 40000)))
 
 print("Wrote %d files into %s" % (len(os.listdir(out)), out))

@@ -93,7 +93,15 @@ protected:
     testing_support::TemporaryFolder folder;
     juce::File program = folder.getChildFile ("Analog Lab V");
     juce::File preferences = folder.getChildFile ("plugin.prefmidi.xml");
-    juce::File loadFolder = folder.getChildFile ("preset-load");
+    juce::File loadFolder; // made by the last install
+
+    /** Installs the preset's files as a load does; whether they were installed. */
+    bool installFilesOf (Preset& preset)
+    {
+        const auto installed = preset_testing::installAndWait (preset, folder.get());
+        loadFolder = installed.folder;
+        return installed.answer == true;
+    }
     std::vector<juce::File> started;
     ScriptedAlerts alerts;
     RecordingFileOpener opener;
@@ -107,7 +115,7 @@ TEST_F (AnalogLabTest, NotInstalledByDefaultSoLoadingTellsTheUserAndChangesNothi
 
     alerts.answerWith = 0;
     auto preset = presetCarrying ("Arturia Midi Config - [Lead] - 2026-01-05-10-30.xml", "Lead");
-    EXPECT_TRUE (preset->installAttachments (loadFolder));
+    EXPECT_TRUE (installFilesOf (*preset));
 
     // The configuration is still written beside the other attachments.
     EXPECT_TRUE (loadFolder.getChildFile ("Arturia Midi Config - [Lead] - 2026-01-05-10-30.xml").existsAsFile());
@@ -122,7 +130,7 @@ TEST_F (AnalogLabTest, AnAttachedConfigurationIsAddedUnderItsBracketedNameAndMad
 {
     install();
     auto preset = presetCarrying ("Arturia Midi Config - [Stage] - 2026-01-05-10-30.xml", "Original");
-    EXPECT_TRUE (preset->installAttachments (loadFolder));
+    EXPECT_TRUE (installFilesOf (*preset));
 
     EXPECT_EQ (configNames(), juce::StringArray ({ "Factory", "Lead", "Stage" }));
     EXPECT_EQ (defaultName(), "Stage");
@@ -143,7 +151,7 @@ TEST_F (AnalogLabTest, AnExistingNameIsNotAddedButMadeDefaultAndAnUnchangedFileI
 {
     install();
     auto preset = presetCarrying ("Arturia Midi Config - [Lead] - 2026-01-05-10-30.xml", "Lead");
-    EXPECT_TRUE (preset->installAttachments (loadFolder));
+    EXPECT_TRUE (installFilesOf (*preset));
 
     EXPECT_EQ (configNames(), juce::StringArray ({ "Factory", "Lead" }));
     EXPECT_EQ (defaultName(), "Lead");
@@ -172,14 +180,14 @@ TEST_F (AnalogLabTest, NamesComeFromTheBracketsAndOnlyTheExactPrefixCounts)
     // Without brackets the configuration goes in under an empty name; preferences without a default get none.
     install ("<rootnode><midiconfig name=\"Factory\"/></rootnode>");
     auto preset = presetCarrying ("Arturia Midi Config.xml", "Mine");
-    EXPECT_TRUE (preset->installAttachments (loadFolder));
+    EXPECT_TRUE (installFilesOf (*preset));
     EXPECT_EQ (configNames(), juce::StringArray ({ "Factory", "" }));
     EXPECT_FALSE (readPreferences().getChildWithName (IDs::AnalogLab::defaultmidiconfig).isValid());
 
     // In lower case it is an ordinary attachment, offered to be opened.
     alerts.answerWith = 0;
     auto ordinary = presetCarrying ("arturia midi config - [Lead].xml", "Lead");
-    EXPECT_TRUE (ordinary->installAttachments (loadFolder));
+    EXPECT_TRUE (installFilesOf (*ordinary));
     EXPECT_EQ (configNames(), juce::StringArray ({ "Factory", "" }));
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].title, "Open Attached File?");

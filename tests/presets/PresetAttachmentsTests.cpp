@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using preset_testing::attachmentsOf;
 using preset_testing::listBelow;
 
@@ -62,11 +65,13 @@ int countStoredEntries (const juce::MemoryBlock& zip, bool& allStored)
 class PresetAttachmentTest : public EngineTest
 {
 protected:
-    void SetUp() override
+    /** Installs the preset's files into a load folder below the temporary one; whether they were installed. */
+    bool installFilesOf (Preset& preset)
     {
-        EngineTest::SetUp();
-        loadFolder = sandbox.getChildFile ("preset-load");
-        ASSERT_TRUE (loadFolder.createDirectory().wasOk());
+        const auto installed = preset_testing::installAndWait (preset, temporary.get());
+        EXPECT_TRUE (installed.answer.has_value()) << "the install did not end";
+        loadFolder = installed.folder;
+        return installed.answer == true;
     }
 
     juce::File makeFile (const juce::String& path, const juce::String& text)
@@ -87,8 +92,8 @@ protected:
         return answer.value_or (false);
     }
 
-    testing_support::TemporaryFolder sandbox, source;
-    juce::File loadFolder;
+    testing_support::TemporaryFolder sandbox, source, temporary;
+    juce::File loadFolder; // made by the last install
     ScriptedAlerts alerts;
     RecordingFileOpener opener;
     preset_testing::ChosenFileSaveDialog dialog;
@@ -149,7 +154,7 @@ TEST_F (PresetAttachmentTest, AFolderPacksToAStoredZipAndInstallsWithTheSameByte
     EXPECT_EQ (countStoredEntries (zip, allStored), 3); // files only: no entry for the empty folder
     EXPECT_TRUE (allStored);
 
-    EXPECT_TRUE (read->installAttachments (loadFolder));
+    EXPECT_TRUE (installFilesOf (*read));
     EXPECT_EQ (listBelow (loadFolder), juce::StringArray ({ "Live Set", "Live Set/Samples", "Live Set/Samples/Kick.wav",
                                                             "Live Set/Samples/deep", "Live Set/Samples/deep/Snare.wav",
                                                             "Live Set/song.als", "notes.txt" }));
@@ -268,7 +273,7 @@ TEST_F (PresetAttachmentTest, SameNamedFilesReplaceAndOddTypesFollowTheirRules)
     add (0, "empty.txt", {});
 
     alerts.answerWith = 0;
-    EXPECT_TRUE (preset.installAttachments (loadFolder));
+    EXPECT_TRUE (installFilesOf (preset));
 
     EXPECT_EQ (loadFolder.getChildFile ("same.txt").loadFileAsString(), "second");
     EXPECT_EQ (loadFolder.getChildFile ("Missing/readme.txt").loadFileAsString(), "inside");
@@ -303,7 +308,7 @@ TEST_F (PresetAttachmentTest, ProgramsAndScriptsAreNeverRunEvenWhenTheUserSaysOp
                       nullptr);
 
     alerts.answerWith = 1;
-    EXPECT_TRUE (preset.installAttachments (loadFolder));
+    EXPECT_TRUE (installFilesOf (preset));
 
     EXPECT_TRUE (opener.launched.empty());
     ASSERT_EQ (alerts.shown.size(), 2u);
@@ -317,19 +322,187 @@ TEST_F (PresetAttachmentTest, EveryHostilePresetIsRefusedWithNothingWritten)
 
     for (auto name : { "hostile-name-parent.preset", "hostile-name-absolute.preset", "hostile-name-drive.preset",
                        "hostile-folder-name.preset", "hostile-target.preset", "hostile-zip-slip.preset",
-                       "hostile-zip-absolute.preset", "hostile-zip-link.preset", "hostile-huge-count.preset" })
+                       "hostile-zip-absolute.preset", "hostile-zip-link.preset", "hostile-huge-count.preset",
+                       "hostile-file-then-folder.preset", "hostile-folder-then-file.preset", "hostile-expanding.preset",
+                       "hostile-expanding-untold.preset" })
     {
         alerts.shown.clear();
         auto preset = Preset::readPresetFile (preset_testing::presetData (name));
         ASSERT_NE (preset, nullptr) << name;
 
-        EXPECT_FALSE (preset->installAttachments (loadFolder)) << name;
+        EXPECT_FALSE (installFilesOf (*preset)) << name;
 
         ASSERT_EQ (alerts.shown.size(), 1u) << name;
         EXPECT_EQ (alerts.shown[0].title, "Cannot Load Preset Files") << name;
         EXPECT_TRUE (alerts.shown[0].message.contains ("No attached file was installed")) << alerts.shown[0].message;
-        EXPECT_EQ (listBelow (sandbox.get()), juce::StringArray ({ "preset-load" })) << name;
+        EXPECT_TRUE (listBelow (temporary.get()).isEmpty()) << name;
         EXPECT_FALSE (escapedInTmp.exists()) << name;
         EXPECT_TRUE (opener.launched.empty());
+    }
+}
+
+TEST_F (PresetAttachmentTest, NamesThatReachAHomeFolderOrNeedAFolderWhereAFileIsAreRefusedWithNothingWrittenAnywhere)
+{
+    const auto* user = ::getpwuid (::geteuid());
+    ASSERT_NE (user, nullptr);
+    const juce::String userName (user->pw_name);
+    const juce::File home (user->pw_dir), homeFromEnvironment ("~"), nobodysHome ("~nobody");
+
+    // Wherever the archive's one entry would land if a name left the folder.
+    const auto entry = "korvel-escape-check.txt";
+    const juce::File landings[] = { home.getChildFile (entry), homeFromEnvironment.getChildFile (entry),
+                                    nobodysHome.getChildFile (entry),
+                                    nobodysHome.getChildFile ("x").getChildFile (entry),
+                                    juce::File ("/").getChildFile (entry) };
+
+    for (const auto& landing : landings)
+        ASSERT_FALSE (landing.exists()) << landing.getFullPathName() << " is there before the test";
+
+    struct Case
+    {
+        juce::String preset, folderName, says;
+    };
+
+    const Case cases[] = {
+        { "hostile-home.preset", "~" + userName, "its name would place it outside the preset's folder" },
+        { "hostile-home.preset", "~", "its name would place it outside the preset's folder" },
+        { "hostile-home.preset", "~nobody/x", "its name would place it outside the preset's folder" },
+        { "hostile-file-then-folder.preset", {}, "\"Song/d/inner.txt\" would be written into the file \"Song/d\"" },
+        { "hostile-folder-then-file.preset", {}, "\"Song/d\" would be both a file and a folder" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((c.preset + " " + c.folderName).toStdString());
+        alerts.shown.clear();
+        auto preset = Preset::readPresetFile (preset_testing::presetData (c.preset));
+        ASSERT_NE (preset, nullptr);
+
+        if (c.folderName.isNotEmpty())
+            preset_testing::attachmentsOf (*preset)[1].setProperty (IDs::FileName, c.folderName, nullptr);
+
+        EXPECT_FALSE (installFilesOf (*preset));
+        ASSERT_EQ (alerts.shown.size(), 1u);
+        EXPECT_EQ (alerts.shown[0].title, "Cannot Load Preset Files");
+        EXPECT_TRUE (alerts.shown[0].message.contains (c.says)) << alerts.shown[0].message;
+        EXPECT_TRUE (listBelow (temporary.get()).isEmpty());
+        EXPECT_TRUE (opener.launched.empty());
+
+        for (const auto& landing : landings)
+        {
+            EXPECT_FALSE (landing.exists()) << landing.getFullPathName();
+            landing.deleteFile();
+        }
+    }
+
+    // Named as it came, the same preset installs its folder.
+    alerts.answerWith = 0;
+    auto home_ = Preset::readPresetFile (preset_testing::presetData ("hostile-home.preset"));
+    ASSERT_TRUE (installFilesOf (*home_));
+    EXPECT_EQ (listBelow (loadFolder), juce::StringArray ({ "Home", "Home/korvel-escape-check.txt", "notes.txt" }));
+}
+
+TEST_F (PresetAttachmentTest, AnArchiveThatWouldGrowAThousandfoldIsRefusedAndLeavesNothing)
+{
+    // 32 MiB of zeros packed into some 32 KB, its size told by the archive, and told as 1000 bytes.
+    const struct
+    {
+        const char* preset;
+        const char* says;
+    } cases[] = {
+        { "hostile-expanding.preset", "The attached file \"Bomb\" was refused: it would unpack to more than 100 times "
+                                      "its own size. No attached file was installed." },
+        { "hostile-expanding-untold.preset", "The attached file \"Bomb\" was refused: \"Bomb/zeros.bin\" holds more "
+                                             "than its archive says. No attached file was installed." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.preset);
+        alerts.shown.clear();
+        auto preset = Preset::readPresetFile (preset_testing::presetData (c.preset));
+        ASSERT_NE (preset, nullptr);
+
+        juce::MemoryBlock packed;
+        ASSERT_TRUE (PresetAttachments::decode (preset_testing::attachmentsOf (*preset)[1][IDs::FileData], packed));
+        EXPECT_LT (packed.getSize(), (size_t) (32 << 20) / 1000 * 2) << "the archive is not a thousandfold";
+
+        // The untold one writes its honest first entry and the notes before it finds the lie: all of it goes again.
+        EXPECT_FALSE (installFilesOf (*preset));
+        ASSERT_EQ (alerts.shown.size(), 1u);
+        EXPECT_EQ (alerts.shown[0].message, c.says);
+        EXPECT_TRUE (listBelow (temporary.get()).isEmpty());
+    }
+}
+
+TEST_F (PresetAttachmentTest, ALargeHonestUnpackShowsItsProgressAndStoppedLeavesNothing)
+{
+    // Stored, as the program packs a folder: it unpacks to its own size, well past where the progress shows.
+    juce::MemoryBlock large ((size_t) AttachmentInstaller::progressShownFromBytes + 1234);
+    juce::Random random (7);
+    random.fillBitsRandomly (large.getData(), large.getSize());
+    const auto folder = source.getChildFile ("Samples");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("long.wav").replaceWithData (large.getData(), large.getSize()));
+    ASSERT_TRUE (folder.getChildFile ("song.txt").replaceWithText ("a song"));
+
+    Preset preset { juce::ValueTree (IDs::PRESET) };
+    preset.setName ("Big Set");
+    ASSERT_TRUE (save (preset, { folder.getFullPathName() }, { { folder.getFileIdentifier(), "song.txt" } }));
+
+    preset_testing::RecordingUnpackProgress progress;
+    alerts.answerWith = 0;
+    ASSERT_TRUE (installFilesOf (preset));
+
+    EXPECT_EQ (progress.seen->shownFor, juce::StringArray ({ "Big Set" }));
+    EXPECT_FALSE (progress.seen->open) << "the progress goes once the files are in";
+    ASSERT_FALSE (progress.seen->fractions.empty());
+    EXPECT_TRUE (std::is_sorted (progress.seen->fractions.begin(), progress.seen->fractions.end()));
+    EXPECT_GT (progress.seen->fractions.back(), 0.9);
+    EXPECT_TRUE (loadFolder.getChildFile ("Samples/long.wav").hasIdenticalContentTo (folder.getChildFile ("long.wav")));
+
+    // Stopped, the install keeps nothing and says nothing more: the user chose it.
+    const auto firstLoad = loadFolder;
+    alerts.shown.clear();
+    progress.cancelAtOnce = true;
+    EXPECT_FALSE (installFilesOf (preset));
+    EXPECT_EQ (progress.seen->shownFor.size(), 2);
+    EXPECT_FALSE (progress.seen->open);
+    EXPECT_TRUE (alerts.shown.empty());
+    EXPECT_EQ (preset_testing::loadFoldersIn (temporary.get()), juce::Array<juce::File> ({ firstLoad }));
+}
+
+TEST_F (PresetAttachmentTest, AnAttachmentsTypeMustBeAWholeNumber)
+{
+    const struct
+    {
+        const char* stored;
+        bool installs;
+    } cases[] = { { "0", true }, { "7", true }, { "2x", false }, { "", false }, { " 0", false }, { "0.0", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        alerts.shown.clear();
+        alerts.answerWith = 0;
+        juce::ValueTree tree (IDs::PRESET);
+        Preset preset (tree);
+        tree.getChildWithName (IDs::ASSOCIATEDPROJECTLIST)
+            .appendChild (
+                juce::ValueTree (IDs::ASSOCIATEDPROJECT,
+                                 { { IDs::ResourceType, c.stored },
+                                   { IDs::FileName, "notes.txt" },
+                                   { IDs::FileData, PresetAttachments::encode (juce::MemoryBlock ("n", 1)) } }),
+                nullptr);
+
+        EXPECT_EQ (installFilesOf (preset), c.installs);
+
+        if (! c.installs)
+        {
+            ASSERT_EQ (alerts.shown.size(), 1u);
+            EXPECT_EQ (alerts.shown[0].message, "The attached file \"notes.txt\" was refused: its type \"" +
+                                                    juce::String (c.stored) +
+                                                    "\" is not a number. No attached file was installed.");
+        }
     }
 }

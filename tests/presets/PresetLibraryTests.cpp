@@ -5,6 +5,7 @@
 #include "presets/PresetTestHelpers.h"
 #include "support/ArrangementManagerTest.h"
 #include "support/ImmutableFile.h"
+#include "support/NestedXml.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TemporaryFolder.h"
@@ -155,6 +156,26 @@ TEST_F (PresetLibraryTest, ImportingAFileThatIsNoPresetFailsAndKeepsTheLibraryAs
     EXPECT_TRUE (alerts.shown.empty()) << "nothing to replace a preset with";
     EXPECT_EQ (mine.loadFileAsString(), before);
     EXPECT_EQ (preset_testing::listBelow (Preset::getUserPresetsFolder()), juce::StringArray ({ "Mine.preset" }));
+}
+
+TEST_F (PresetLibraryTest, APresetNestedAHundredThousandLevelsDeepIsSkippedByTheScanAndRefusedByImport)
+{
+    const auto deep = testing_support::nestedXml ("PRESET", "Name=\"Deep\"", 100000);
+    const auto user = Preset::getUserPresetsFolder();
+    writePreset (user.getChildFile ("Mine.preset"), presetTree ("Mine"));
+    ASSERT_TRUE (user.getChildFile ("Deep.preset").replaceWithData (deep.data(), deep.size()));
+
+    // Left in the library, it is passed over each time the browser looks.
+    EXPECT_EQ (namesOf (PresetLibrary::scanLibraries()), juce::StringArray ({ "Mine" }));
+    EXPECT_EQ (Preset::readPresetFile (user.getChildFile ("Deep.preset")), nullptr);
+
+    const auto chosen = elsewhere.getChildFile ("Other Deep.preset");
+    ASSERT_TRUE (chosen.replaceWithData (deep.data(), deep.size()));
+    std::vector<PresetLibrary::ImportOutcome> outcomes;
+    PresetLibrary::importPresetFile (chosen, [&outcomes] (PresetLibrary::ImportOutcome o) { outcomes.push_back (o); });
+
+    EXPECT_EQ (outcomes, std::vector<PresetLibrary::ImportOutcome> { PresetLibrary::ImportOutcome::failed });
+    EXPECT_EQ (preset_testing::listBelow (user), juce::StringArray ({ "Deep.preset", "Mine.preset" }));
 }
 
 TEST_F (PresetLibraryTest, ImportAsksBeforeReplacingAUserPresetAndAFailedCopyKeepsIt)

@@ -4,8 +4,11 @@
 #include "model/Project.h"
 #include "outputs/OutputIDs.h"
 #include "presets/Preset.h"
+#include "presets/PresetAttachments.h"
 #include "presets/PresetIDs.h"
+#include "presets/PresetTestHelpers.h"
 #include "support/ArrangementManagerTest.h"
+#include "support/ScriptedAlerts.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +125,50 @@ TEST_F (PresetTest, WrappingConformsTheRootAndLeavesTheScenesAlone)
         EXPECT_TRUE (tree.getChildWithName (list).isValid()) << list.toString();
 
     EXPECT_EQ ((int) tree.getChild (0).getChild (0)["Stray"], 2);
+}
+
+TEST_F (PresetTest, ALoadEndsOnceItsFilesAreInAFolderOfItsOwnOrRefused)
+{
+    ScriptedAlerts alerts;
+    alerts.answerWith = 0;
+    const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+    // A name of this run's own finds this load's folder among those of other programs and tests.
+    const auto fileName = "notes-" + juce::Uuid().toString() + ".txt";
+
+    for (const auto& name : { fileName, juce::String ("~") })
+    {
+        SCOPED_TRACE (name);
+        alerts.shown.clear();
+        auto preset = makePreset ("Notes", {}, { juce::ValueTree (IDs::SCENE) });
+        preset->getTree()
+            .getChildWithName (IDs::ASSOCIATEDPROJECTLIST)
+            .appendChild (
+                juce::ValueTree (IDs::ASSOCIATEDPROJECT,
+                                 { { IDs::ResourceType, "0" },
+                                   { IDs::FileName, name },
+                                   { IDs::FileData, PresetAttachments::encode (juce::MemoryBlock ("n", 1)) } }),
+                nullptr);
+        bool loaded = false;
+        preset->onPresetLoaded = [&loaded] { loaded = true; };
+
+        loadPendingPreset (preset);
+        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&loaded] { return loaded; }, 60000));
+
+        // The scenes are in either way; only the files depend on their names.
+        EXPECT_EQ (scene (arrangementNode().getNumChildren() - 1)[IDs::Title].toString(), "Notes");
+        juce::Array<juce::File> installed;
+
+        for (const auto& folder : preset_testing::loadFoldersIn (temporary))
+            if (folder.getChildFile (fileName).existsAsFile())
+                installed.add (folder);
+
+        EXPECT_EQ (installed.size(), name == fileName ? 1 : 0);
+        EXPECT_EQ (alerts.shown.size(), 1u) << "an offer to open it, or the refusal";
+
+        for (const auto& folder : installed)
+            folder.deleteRecursively();
+    }
 }
 
 TEST_F (PresetTest, LoadMakesTheGenericGloveANewDeviceAndMergesTitledScenesWithTheirReferences)

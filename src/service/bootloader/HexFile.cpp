@@ -199,10 +199,15 @@ bool readHexLine (std::FILE* file, std::string& line)
     line.clear();
     int c = 0;
 
+    // Only a line feed ends a line: a carriage return only ends its text, however many come before the feed.
     while ((c = std::getc (file)) != EOF)
     {
-        if (line.size() == maxHexLineLength && c != '\n' && c != '\r')
+        if (line.size() >= maxHexLineLength && c != '\n')
         {
+            // Past a full piece a carriage return adds nothing: the text is as long as it can be.
+            if (c == '\r')
+                continue;
+
             std::ungetc (c, file);
             return true;
         }
@@ -211,18 +216,6 @@ bool readHexLine (std::FILE* file, std::string& line)
 
         if (c == '\n')
             return true;
-
-        if (c == '\r')
-        {
-            const auto next = std::getc (file);
-
-            if (next == '\n')
-                line.push_back ('\n');
-            else if (next != EOF)
-                std::ungetc (next, file);
-
-            return true;
-        }
     }
 
     return ! line.empty();

@@ -36,8 +36,9 @@ struct HexLine
 };
 
 /**
-    Reads one line, or a piece of maxHexLineLength characters of a longer one,
-    with its line end; false at the end of the file.
+    Reads one line up to and with its line feed, or a piece of
+    maxHexLineLength characters of a longer one; false at the end of the file.
+    A carriage return ends only the text of a line, not the line.
 */
 bool readHexLine (std::FILE* file, std::string& line);
 

@@ -264,40 +264,51 @@ void GloveHealthcheckComponent::createHtmlReport()
 
     juce::Component::SafePointer<GloveHealthcheckComponent> self (this);
 
-    FileChoosers::get().choose (spec,
-                                [self, report] (const juce::File& chosen)
-                                {
-                                    // An empty answer is a cancel, or a dialog that returned no file: nothing is
-                                    // written.
-                                    if (chosen != juce::File())
-                                    {
-                                        if (! chosen.existsAsFile())
-                                            chosen.create();
+    FileChoosers::get().choose (
+        spec,
+        [self, report] (const juce::File& chosen)
+        {
+            // An empty answer is a cancel, or a dialog that returned no file: nothing is
+            // written.
+            if (chosen != juce::File())
+            {
+                // A failed write leaves no report, neither half a one nor an empty file:
+                // the file comes into being only as the whole report.
+                const auto text = report.replace ("\n", "\r\n").toStdString();
 
-                                        // A failed write never leaves half a report.
-                                        const auto text = report.replace ("\n", "\r\n").toStdString();
+                // A folder typed into the dialog is made for the report, and goes again
+                // with it when the write fails.
+                auto firstMade = chosen.getParentDirectory();
 
-                                        if (! writeFileSafely (text.data(), text.size(), chosen))
-                                        {
-                                            // The window stays open with its results, so they can be saved
-                                            // elsewhere rather than lost.
-                                            std::cerr << "The health check report could not be written to "
-                                                      << chosen.getFullPathName().toStdString() << "\n";
-                                            Alerts::get().show (
-                                                { "Save Glove Health Check File",
-                                                  "The health check report could not be saved as \"" +
-                                                      chosen.getFullPathName() +
-                                                      "\". The results are kept: please save them somewhere else.",
-                                                  AlertSpec::Icon::warning,
-                                                  { { "OK", 0 } } },
-                                                nullptr);
-                                            return;
-                                        }
+                while (! firstMade.getParentDirectory().exists() && firstMade.getParentDirectory() != firstMade)
+                    firstMade = firstMade.getParentDirectory();
 
-                                        reportSaveLocation() = chosen.getParentDirectory();
-                                    }
+                const bool madeFolder = ! firstMade.exists();
 
-                                    if (self != nullptr)
-                                        closeEnclosingDialog (*self, 0);
-                                });
+                if (! chosen.getParentDirectory().createDirectory().wasOk() ||
+                    ! writeFileSafely (text.data(), text.size(), chosen))
+                {
+                    if (madeFolder)
+                        firstMade.deleteRecursively();
+
+                    // The window stays open with its results, so they can be saved
+                    // elsewhere rather than lost.
+                    std::cerr << "The health check report could not be written to "
+                              << chosen.getFullPathName().toStdString() << "\n";
+                    Alerts::get().show ({ "Save Glove Health Check File",
+                                          "The health check report could not be saved as \"" +
+                                              chosen.getFullPathName() +
+                                              "\". The results are kept: please save them somewhere else.",
+                                          AlertSpec::Icon::warning,
+                                          { { "OK", 0 } } },
+                                        nullptr);
+                    return;
+                }
+
+                reportSaveLocation() = chosen.getParentDirectory();
+            }
+
+            if (self != nullptr)
+                closeEnclosingDialog (*self, 0);
+        });
 }

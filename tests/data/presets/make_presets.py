@@ -76,6 +76,56 @@ write("hostile-zip-link.preset",
                                            "song.txt")]))
 write("hostile-huge-count.preset", preset("Huge", [harmless, attachment(0, "huge.bin", "99999999999.ABCD")]))
 
+# A folder whose name the tests replace with a home folder's ("~", "~someone"): its one entry has a name of its own,
+# so that a copy of it anywhere else is found.
+write("hostile-home.preset",
+      preset("Home", [harmless, attachment(1, "Home", encode(archive([("korvel-escape-check.txt", b"x", False)])),
+                                           "korvel-escape-check.txt")]))
+# An entry that needs a folder where an earlier entry wrote a file, and the other way round.
+write("hostile-file-then-folder.preset",
+      preset("FileThenFolder", [harmless, attachment(1, "Song", encode(archive([("d", b"a file", False),
+                                                                                 ("d/inner.txt", b"x", False)])),
+                                                     "d")]))
+write("hostile-folder-then-file.preset",
+      preset("FolderThenFile", [harmless, attachment(1, "Song", encode(archive([("d/inner.txt", b"x", False),
+                                                                                 ("d", b"a file", False)])),
+                                                     "d/inner.txt")]))
+
+
+def deflated_archive(entries):
+    """A ZIP archive of (name, bytes) entries, each compressed as hard as deflate can."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+        for name, data in entries:
+            z.writestr(zipfile.ZipInfo(name, date_time=(2026, 1, 5, 10, 30, 0)), data, zipfile.ZIP_DEFLATED, 9)
+    return buffer.getvalue()
+
+
+def with_declared_size(data, name, size):
+    """The archive with the entry's size in its local header and in its directory changed to size: a lie."""
+    data = bytearray(data)
+    encoded = name.encode("utf-8")
+
+    # (signature, where the name starts, where the uncompressed size lies) of local headers and directory entries
+    for signature, name_at, size_at in ((b"PK\x03\x04", 30, 22), (b"PK\x01\x02", 46, 24)):
+        at = data.find(signature)
+        while at >= 0:
+            if data[at + name_at:at + name_at + len(encoded)] == encoded:
+                data[at + size_at:at + size_at + 4] = size.to_bytes(4, "little")
+            at = data.find(signature, at + 4)
+    return bytes(data)
+
+
+# 32 MiB of zeros packed into some 32 KB: a thousandfold, told honestly by the archive, and told as 1000 bytes.
+zeros = b"\0" * (32 << 20)
+write("hostile-expanding.preset",
+      preset("Expanding", [harmless, attachment(1, "Bomb", encode(deflated_archive([("zeros.bin", zeros)])),
+                                                "zeros.bin")]))
+write("hostile-expanding-untold.preset",
+      preset("Untold", [harmless, attachment(1, "Bomb", encode(with_declared_size(
+          deflated_archive([("first.txt", b"an honest file\n"), ("zeros.bin", zeros)]), "zeros.bin", 1000)),
+          "first.txt")]))
+
 # For the preset reader's fuzz corpus: well-formed folders, stored, compressed and empty, beside the hostile ones.
 corpus = os.path.join(here, "..", "..", "fuzz", "corpus", "preset")
 os.makedirs(corpus, exist_ok=True)
@@ -88,6 +138,8 @@ for name, text in [
     ("deflated.preset", preset("Deflated", [attachment(1, "Song", encode(deflated.getvalue()), "song.txt")])),
     ("empty-folder.preset", preset("Empty", [attachment(1, "Empty", encode(archive([])), "")])),
     ("unsupported.preset", preset("Unsupported", [attachment(2, "Song", encode(song))])),
+    # Nested far deeper than a reader that recursed for each level could go.
+    ("nested-beyond-the-stack.preset", preset("Deep", ["<A>" * 40000])),
 ]:
     with open(os.path.join(corpus, name), "wb") as f:
         f.write(text.encode("utf-8"))

@@ -154,6 +154,50 @@ TEST (HexFile, BadLinesFailTheParseWithTheirTexts)
     }
 }
 
+TEST (HexFile, OnlyALineFeedEndsALineAndCarriageReturnsBeforeItEndOnlyTheText)
+{
+    std::string withLineFeeds =
+        "# made by hand\n" + hexText ({ { mainStart + 0x200, patternBytes (80, 12) } }) + ":00000001FF\r\n";
+    std::string::size_type at = 0;
+
+    while ((at = withLineFeeds.find ("\r\n", at)) != std::string::npos)
+        withLineFeeds.replace (at, 2, "\n");
+
+    const auto twin = parse (withLineFeeds, true);
+    ASSERT_EQ (twin->result, 0) << twin->recorder.log;
+
+    const auto endedWith = [&withLineFeeds] (const std::string& lineEnd)
+    {
+        std::string text;
+
+        for (auto c : withLineFeeds)
+            text += c == '\n' ? lineEnd : std::string (1, c);
+
+        return text;
+    };
+
+    for (const std::string lineEnd : { "\r\n", "\r\r\n", "\r\r\r\n" })
+    {
+        SCOPED_TRACE (testing::PrintToString (lineEnd));
+        const auto p = parse (endedWith (lineEnd), true);
+        ASSERT_EQ (p->result, 0) << p->recorder.log;
+        EXPECT_TRUE (p->recorder.logged ("Hex file comment on line 1: # made by hand\r\n"));
+        ASSERT_EQ (p->image.regions.size(), twin->image.regions.size());
+
+        for (size_t i = 0; i < p->image.regions.size(); ++i)
+        {
+            EXPECT_EQ (p->image.regions[i].buffer, twin->image.regions[i].buffer);
+            EXPECT_EQ (p->image.regions[i].pageUsed, twin->image.regions[i].pageUsed);
+        }
+    }
+
+    // A carriage return alone ends no line: what follows it on that line is not read as a record of its own.
+    const auto glued = parse (linear (0x1D00) + ":0400000001020304F2\r" + hexRecord (0, 0x10, { 5, 6, 7, 8 }));
+    EXPECT_EQ (glued->result, 0) << glued->recorder.log;
+    EXPECT_EQ (glued->at (mainStart, 4), Bytes ({ 1, 2, 3, 4 }));
+    EXPECT_EQ (glued->at (mainStart + 0x10, 4), Bytes ({ 0xFF, 0xFF, 0xFF, 0xFF }));
+}
+
 TEST (HexFile, AMissingFileFailsToOpen)
 {
     BootloaderHostOptions options;

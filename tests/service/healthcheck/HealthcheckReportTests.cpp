@@ -1,4 +1,6 @@
 #include "service/healthcheck/HealthcheckReport.h"
+#include "support/ImmutableFile.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/ScriptedAlerts.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryFolder.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -210,6 +213,40 @@ TEST_F (HealthcheckReportTest, AReportThatCannotBeWrittenIsToldAndTheWindowStays
     EXPECT_TRUE (choosers.answerWith->existsAsFile());
     EXPECT_EQ (alerts.shown.size(), 1u);
     EXPECT_FALSE (windowIsOpen (window));
+}
+
+TEST_F (HealthcheckReportTest, ASaveThatTheDiskOrTheFolderRefusesLeavesNoFileBehind)
+{
+    ScriptedAlerts alerts;
+    alerts.answerWith = 0;
+    const auto target = folder.getChildFile ("refusing").getChildFile ("report.html");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());
+
+    for (const bool diskFull : { true, false })
+    {
+        SCOPED_TRACE (diskFull ? "a full disk" : "a folder that takes no new file");
+        alerts.shown.clear();
+        choosers.answerWith = target;
+
+        {
+            // Writes past a kilobyte fail, as on a full disk: an empty file could still be made there.
+            std::optional<ScopedFileSizeLimit> full;
+            std::optional<testing_support::ImmutableFile> locked;
+
+            if (diskFull)
+                full.emplace (1024);
+            else
+                locked.emplace (target.getParentDirectory());
+
+            if (! (diskFull ? full->isActive() : locked->isActive()))
+                GTEST_SKIP() << "this system cannot be made to refuse the write";
+
+            makeFilledWizard().createHtmlReport();
+        }
+
+        EXPECT_EQ (alerts.shown.size(), 1u);
+        EXPECT_TRUE (target.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty());
+    }
 }
 
 TEST_F (HealthcheckReportTest, AnUntestedRecordGivesTheFixedTextsForWhatIsMissing)

@@ -2,6 +2,7 @@
 
 #include "core/Alerts.h"
 #include "core/SafeFileWrite.h"
+#include "core/TextValidation.h"
 #include "devices/DeviceIDs.h"
 #include "devices/PostureClassifier.h"
 #include "ui/FileChoosers.h"
@@ -381,12 +382,13 @@ void PosturePanelComponent::loadFromFile()
 
 juce::Result PosturePanelComponent::loadPostureFile (const juce::File& file)
 {
-    const auto xml = juce::XmlDocument::parse (file);
+    juce::MemoryBlock bytes;
+    auto xml = file.loadFileAsData (bytes) ? parseXmlBytes (bytes.getData(), bytes.getSize()) : nullptr;
 
     if (xml == nullptr)
         return juce::Result::fail (unreadableFileMessage);
 
-    const auto data = juce::ValueTree::fromXml (*xml);
+    const auto data = valueTreeFromXml (std::move (xml));
     const auto deviceType = getDeviceType();
 
     // A file is taken only for the kind of device it was trained for: another

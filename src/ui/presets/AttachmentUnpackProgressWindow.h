@@ -1,0 +1,20 @@
+#pragma once
+
+#include "presets/AttachmentUnpackProgress.h"
+
+/**
+    Shows a long unpack of a preset's files in the "Installing Preset Files"
+    tool window: a bar that fills as the files are written and a Cancel
+    button; closing the window cancels too. Installed while it exists.
+*/
+class AttachmentUnpackProgressWindow final : public AttachmentUnpackProgress
+{
+public:
+    AttachmentUnpackProgressWindow();
+    ~AttachmentUnpackProgressWindow() override;
+
+    std::unique_ptr<Shown> show (const juce::String& presetName, std::function<void()> onCancel) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (AttachmentUnpackProgressWindow)
+};
