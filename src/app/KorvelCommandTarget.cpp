@@ -522,7 +522,10 @@ juce::PopupMenu KorvelCommandTarget::makeEditMenu()
 
 juce::PopupMenu KorvelCommandTarget::makeToolsMenu()
 {
-    return makeMenu ({ CommandIDs::midiMappingOverview, separator, CommandIDs::preferences });
+    using namespace CommandIDs;
+
+    // The analyser and the device log open from here, where the program's own texts send the user.
+    return makeMenu ({ midiMappingOverview, separator, wifiAnalyser, showDeviceLog, separator, preferences });
 }
 
 juce::PopupMenu KorvelCommandTarget::makeDevicesMenu()

@@ -113,9 +113,9 @@ void KorvelComponent::resized()
 //==============================================================================
 juce::String KorvelComponent::starredTitle() { return "[" + getProjectName() + "] *"; }
 
-void KorvelComponent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+void KorvelComponent::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
-    if (! Project::isEdit (property))
+    if (! Project::isEdit (node, property))
         return;
 
     // Changes may come from any thread; the title follows on the message thread.

@@ -154,4 +154,11 @@ KORVEL_ID (SendInitialisers)
 KORVEL_ID (SendExitMessages)
 KORVEL_ID (NODECREATED)
 
+// Announced by the scene editor. SelectAll on the current scene: its canvas selects every tile. Select and
+// Display on an output node of a MAPPINGOUTPUT: a row of it was chosen on the canvas, or the inspector
+// opened on it; the inspector's output list then selects it.
+KORVEL_ID (SelectAll)
+KORVEL_ID (Select)
+KORVEL_ID (Display)
+
 } // namespace IDs

@@ -152,6 +152,13 @@ public:
     /** Runs the glove's self test and calls back with its reply lines; the base has none and never calls back. */
     virtual void performSelfTest (std::function<void (const std::vector<std::string>& replyLines)>) {}
     virtual bool isFirmwareUpdateAvailable() { return false; }
+
+    /**
+        Whether the glove's tile offers a firmware update: the glove last
+        reported firmware older than the image the program carries, or could
+        not report its version at all. Message thread.
+    */
+    virtual bool shouldOfferFirmwareUpdate() { return false; }
     virtual void openFirmwareUpdater() {}
     virtual bool supportsFirmwareUpdate() { return false; }
     virtual GloveHardwareVersions getLatestFirmwareVersions() { return {}; }
@@ -248,7 +255,10 @@ public:
     int getButtonState() const noexcept { return buttonState.load(); }
     float getBatteryLevel() const noexcept { return batteryLevel.load(); }
 
-    /** The strength of the glove's link in per cent, as its kind last reported it (0 until then). Any thread. */
+    /** A glove without a figure for its link's strength: over USB, disconnected, or a kind that reports none. */
+    static constexpr float noConnectionStrength = -1.0f;
+
+    /** The strength of the glove's wireless link in per cent, as its kind reports it, or none. Any thread. */
     float getConnectionStrength() const noexcept { return connectionStrength.load(); }
     void setConnectionStrength (float percent) noexcept { connectionStrength.store (percent); }
     float getRawFlex (int sensor) const noexcept { return rawFlex[(size_t) sensor].load(); }
@@ -307,7 +317,7 @@ private:
     std::atomic<int> buttonState { 0 };
     std::atomic<int> predefinedButtonBehaviour { 0 };
     std::atomic<float> batteryLevel { 0.0f };
-    std::atomic<float> connectionStrength { 0.0f };
+    std::atomic<float> connectionStrength { noConnectionStrength };
     std::atomic<juce::uint32> ledColour { initialLedColour };
     std::atomic<int> hand { 0 };
 

@@ -191,6 +191,19 @@ void InputCombination::removeAllInputIdentifiers()
     auto released = identifiers;
     identifiers.clear();
     releaseOnMessageThread (std::move (released));
+    endStateEventIfInputsGone();
+}
+
+void InputCombination::endStateEventIfInputsGone()
+{
+    // Inputs that went while held (their device removed, or taken out of the combination) will never
+    // report their release: the event ends here, so that nothing it started is left going.
+    if (! stateEventActive || (! identifiers.isEmpty() && allInputsActive()))
+        return;
+
+    stateEventActive = false;
+    auto self = shared_from_this();
+    listeners.call ([&] (Listener& l) { l.eventEnded (self); });
 }
 
 //==============================================================================
@@ -367,6 +380,8 @@ void InputCombination::removeInputIdentifier (const juce::ValueTree& child)
                     break;
                 }
             }
+
+            self->endStateEventIfInputsGone();
 
             // Another identifier on the same input (a qualifier that also moves) keeps it registered.
             for (auto& remaining : list)
@@ -581,11 +596,13 @@ void InputCombination::processState (bool on, int position)
         if (! takeLatch())
             return;
 
+        stateEventActive = true;
         auto self = shared_from_this();
         listeners.call ([&] (Listener& l) { l.eventReceived (self, 1.0f); });
     }
     else if (was && ! now)
     {
+        stateEventActive = false;
         auto self = shared_from_this();
         listeners.call ([&] (Listener& l) { l.eventEnded (self); });
     }

@@ -113,6 +113,7 @@ private:
     void processEvent (float value, int position);
     void processState (bool on, int position);
     void processMovement (float value);
+    void endStateEventIfInputsGone();
     bool takeLatch() noexcept;
     void scheduleEventEnd (juce::uint32 now);
     void endOldestEvent();
@@ -136,6 +137,7 @@ private:
     // swallow the next event.
     double latchOpensAt = 0.0;
     bool movementActive = false;
+    bool stateEventActive = false; // a qualifier-only event began and has not ended
     std::array<juce::uint32, maxPendingEventEnds> eventEndsDue {};
     int firstEventEnd = 0, numEventEnds = 0;
     std::shared_ptr<Windows> windows; // made once, listed with the device thread's timers while it waits

@@ -26,7 +26,7 @@ class RetiredOutputDevice final : public SafelyDeleted
 {
 public:
     explicit RetiredOutputDevice (std::shared_ptr<OutputDevice> d) : device (std::move (d)) {}
-    void releaseOnDeviceThread() override {}
+    void releaseOnDeviceThread() override { device->endNotes(); }
 
 private:
     std::shared_ptr<OutputDevice> device;
@@ -258,13 +258,14 @@ void MappingOutput::processInputValue (int, float value) { processValue (value);
 void MappingOutput::processValue (float value)
 {
     KORVEL_ASSERT_DEVICE_THREAD;
-    if (muteFlag.load (relaxed))
-        return;
-
     const auto soloed = soloFlag.load (relaxed);
 
-    if (! (soloed || EngineFlags::soloCount.load() == 0 || anyDeviceSoloed.load (relaxed)))
+    if (muteFlag.load (relaxed) || ! (soloed || EngineFlags::soloCount.load() == 0 || anyDeviceSoloed.load (relaxed)))
+    {
+        // Held back, the value may still end what the devices started.
+        forEachDevice ([value] (OutputDevice& device) { device.valueWithheld (value); });
         return;
+    }
 
     forEachDevice ([value, soloed] (OutputDevice& device) { device.sendIfNotSilenced (value, soloed); });
 }
@@ -275,7 +276,12 @@ void MappingOutput::releaseOnDeviceThread()
 {
     detachReceivePorts();
 
-    forEachDevice ([] (OutputDevice& device) { device.releaseDeviceReference(); });
+    forEachDevice (
+        [] (OutputDevice& device)
+        {
+            device.releaseDeviceReference();
+            device.endNotes();
+        });
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
+#include "model/LiveProperties.h"
 #include "model/ProjectUpgrade.h"
 
 #include <array>
@@ -164,19 +165,14 @@ juce::String Project::getProjectName() const
     return hasFile() ? file.getFileName() : juce::String ("Untitled Project");
 }
 
-bool Project::isEdit (const juce::Identifier& property)
+bool Project::isEdit (const juce::ValueTree& node, const juce::Identifier& property)
 {
-    // A mapping input announces every value it sends; that is live input, not an edit. Nor are the scene in play,
-    // which opening an arrangement and the performance itself switch, and the way a glove was last reached, which
-    // it notes when it connects.
-    return ! (property == IDs::InputMessageSent || property == IDs::InputMessageEnd
-              || property == IDs::AltInputMessageSent || property == IDs::AltInputMessageEnded
-              || property == IDs::CurrentScene || property == IDs::SensorModuleConnectionType);
+    return ! LiveProperties::isLive (node, property);
 }
 
 void Project::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (! isEdit (property))
+    if (! isEdit (tree, property))
         return;
 
     saved = false;

@@ -45,8 +45,12 @@ public:
     /** Whether the tree's version, read as "major.minor.patch" with missing parts 0, is later than the running one. */
     static bool isProjectNewerThanApplication (const juce::ValueTree& projectRoot);
 
-    /** Whether a change of this property edits the project, so that it needs saving; live announcements do not. */
-    static bool isEdit (const juce::Identifier& property);
+    /**
+        Whether a change of the property on this node edits the project, so
+        that it needs saving. What a performance or a look at the project
+        changes does not (LiveProperties).
+    */
+    static bool isEdit (const juce::ValueTree& node, const juce::Identifier& property);
 
     bool isSaved() const noexcept { return saved; }
     void setSaved (bool isNowSaved) noexcept { saved = isNowSaved; }

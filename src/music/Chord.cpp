@@ -1,5 +1,6 @@
 #include "music/Chord.h"
 
+#include "core/Clock.h"
 #include "outputs/MidiOutputManager.h"
 
 #include <limits>
@@ -63,49 +64,143 @@ void Chord::clearNotes()
 juce::uint8 Chord::getStatusNibble() const noexcept { return (juce::uint8) juce::jlimit (0, 15, channel.load() - 1); }
 
 //==============================================================================
-void Chord::sendNoteOns (std::optional<int> velocityOverride, std::optional<int> spreadOverride) const
+bool Chord::start (std::optional<int> velocityOverride, std::optional<int> spreadOverride)
 {
+    end();
+
     Snapshot snapshot;
     readNotes (snapshot);
 
-    if (snapshot.count == 0)
-        return;
+    const auto v = juce::jlimit (0, 127, velocityOverride.value_or (velocity.load()));
 
-    const auto v = velocityOverride.value_or (velocity.load());
-    const auto spread = spreadOverride.value_or (noteSpread.load());
-    const auto status = (juce::uint8) (0x90 | getStatusNibble());
-    auto& block = getScratchBlock();
+    if (snapshot.count == 0 || v == 0)
+        return false;
 
-    for (int k = 0; k < snapshot.count; ++k)
-        add (block, status, snapshot.values[(size_t) k], v, offsetOf (k, spread));
+    auto& s = sounding;
+    s.portIndex = portIndex.load();
+    s.channelNibble = getStatusNibble();
+    s.velocity = (juce::uint8) v;
+    s.spread = juce::jmax (0, spreadOverride.value_or (noteSpread.load()));
+    s.startMs = Clock::get().getMillisecondCounter();
+    s.count = snapshot.count;
+    s.numStarted = 0;
 
-    manager->sendBlock (portIndex.load(), block);
+    for (int k = 0; k < s.count; ++k)
+    {
+        s.notes[(size_t) k] = (juce::uint8) (snapshot.values[(size_t) k] & 0x7f);
+        s.on[(size_t) k] = false;
+        s.ended[(size_t) k] = false;
+    }
+
+    s.active = true;
+    startDueNotes();
+    return isStrumming();
 }
 
-void Chord::sendNoteOffs() const
+bool Chord::continueStrum()
 {
-    Snapshot snapshot;
-    readNotes (snapshot);
+    if (isStrumming())
+        startDueNotes();
 
-    const auto status = (juce::uint8) (0x80 | getStatusNibble());
+    return isStrumming();
+}
 
-    for (int k = 0; k < snapshot.count; ++k)
+void Chord::startDueNotes()
+{
+    auto& s = sounding;
+    const auto elapsed = (juce::int64) (juce::uint32) (Clock::get().getMillisecondCounter() - s.startMs);
+    auto& block = getScratchBlock();
+    const auto status = (juce::uint8) (0x90 | s.channelNibble);
+
+    for (; s.numStarted < s.count && (juce::int64) s.numStarted * s.spread <= elapsed; ++s.numStarted)
     {
-        auto& block = getScratchBlock();
-        add (block, status, snapshot.values[(size_t) k], 0, 0);
-        manager->sendBlock (portIndex.load(), block);
+        const auto k = (size_t) s.numStarted;
+
+        if (s.ended[k])
+            continue;
+
+        add (block, status, s.notes[k], s.velocity, 0);
+        s.on[k] = true;
     }
+
+    if (! block.isEmpty())
+        manager->sendBlock (s.portIndex, block);
+
+    finishIfDone();
+}
+
+void Chord::end()
+{
+    auto& s = sounding;
+
+    if (! s.active)
+        return;
+
+    auto& block = getScratchBlock();
+    const auto status = (juce::uint8) (0x80 | s.channelNibble);
+
+    for (int k = 0; k < s.numStarted; ++k)
+        if (s.on[(size_t) k])
+            add (block, status, s.notes[(size_t) k], 0, 0);
+
+    s.active = false;
+
+    if (! block.isEmpty())
+        manager->sendBlock (s.portIndex, block);
+}
+
+void Chord::endNote (int note)
+{
+    auto& s = sounding;
+
+    if (! s.active)
+        return;
+
+    const auto number = (juce::uint8) (note & 0x7f);
+    auto& block = getScratchBlock();
+
+    for (int k = 0; k < s.count; ++k)
+    {
+        const auto i = (size_t) k;
+
+        if (s.notes[i] != number || s.ended[i])
+            continue;
+
+        if (s.on[i])
+            add (block, (juce::uint8) (0x80 | s.channelNibble), number, 0, 0);
+
+        s.on[i] = false;
+        s.ended[i] = true;
+    }
+
+    if (! block.isEmpty())
+        manager->sendBlock (s.portIndex, block);
+
+    finishIfDone();
+}
+
+void Chord::finishIfDone() noexcept
+{
+    auto& s = sounding;
+
+    // A chord whose every note has ended, or will never start, sounds no more.
+    for (int k = 0; k < s.count; ++k)
+        if (! s.ended[(size_t) k])
+            return;
+
+    s.active = false;
 }
 
 void Chord::playPreview() const
 {
     Snapshot snapshot;
     readNotes (snapshot);
+    const auto v = juce::jlimit (0, 127, velocity.load());
 
-    if (snapshot.count == 0)
+    // A velocity of 0 would make each note-on a note-off: the audition is silent.
+    if (snapshot.count == 0 || v == 0)
         return;
 
-    const auto v = velocity.load();
     const auto spread = noteSpread.load();
     const auto channelNibble = getStatusNibble();
     auto& block = getScratchBlock();

@@ -14,11 +14,14 @@ class MidiOutputManager;
     One chord of a chord machine as the engine plays it: its notes, kept
     ascending without duplicates, with the velocity, channel, port and the
     spread in milliseconds between the note-ons of successive notes. It sends
-    itself through the MIDI output manager's sendBlock.
+    itself through the MIDI output manager.
 
     The message thread edits the notes while the device thread may be playing
-    them, through a PublishedNotes copy. Playing never allocates once warm,
-    never locks and never waits for the editor.
+    them, through a PublishedNotes copy. The device thread keeps what the
+    chord has started: each note it started is ended on the port and channel
+    it was started on, and a strum cut short never starts its later notes.
+    Playing never allocates once warm, never locks and never waits for the
+    editor.
 */
 class Chord
 {
@@ -50,17 +53,33 @@ public:
     /** The notes, ascending. Message thread. */
     const juce::Array<int>& getNotes() const noexcept { return notes; }
 
-    // Playing: any thread.
+    // Playing: the device thread only.
     /**
-        One block of note-ons, ascending, note k at k × spread ms: the
-        velocity and spread given override the chord's own.
+        Starts the chord, ending it first when it still sounds: the note-ons
+        ascending, note k due k × spread ms from now, those due now in one
+        block. The velocity and spread given override the chord's own. A
+        velocity of 0 starts nothing, as its note-on would be a note-off.
+        Returns true while notes are still to come: continueStrum sends them.
     */
-    void sendNoteOns (std::optional<int> velocityOverride = {}, std::optional<int> spreadOverride = {}) const;
+    bool start (std::optional<int> velocityOverride = {}, std::optional<int> spreadOverride = {});
 
-    /** One block per note, each a note-off at once. */
-    void sendNoteOffs() const;
+    /** Sends the note-ons of the strum that have come due; true while more are to come. */
+    bool continueStrum();
 
-    /** One block: each note-on at k × spread ms with the chord's velocity and its note-off 1500 ms later. */
+    /** Ends every note the chord started, on the port and channel it started it on; no later note starts. */
+    void end();
+
+    /** Ends the one note, wherever the chord started it, or keeps it from starting. */
+    void endNote (int note);
+
+    bool isSounding() const noexcept { return sounding.active; }
+    bool isStrumming() const noexcept { return sounding.active && sounding.numStarted < sounding.count; }
+
+    /**
+        One self-contained block: each note-on at k × spread ms with the
+        chord's velocity and its note-off 1500 ms later, on the chord's port
+        and channel now. Device thread.
+    */
     void playPreview() const;
 
     static constexpr int previewLengthMs = 1500;
@@ -68,9 +87,27 @@ public:
 private:
     using Snapshot = PublishedNotes::Snapshot;
 
+    /** What the chord started last: where, when and which notes. Device thread. */
+    struct Sounding
+    {
+        bool active = false;
+        int portIndex = 0;
+        juce::uint8 channelNibble = 0;
+        juce::uint8 velocity = 0;
+        int spread = 0;
+        juce::uint32 startMs = 0;
+        int count = 0;
+        int numStarted = 0; // the notes before this one have come due
+        std::array<juce::uint8, maxNotes> notes {};
+        std::array<bool, maxNotes> on {}; // started and not yet ended
+        std::array<bool, maxNotes> ended {};
+    };
+
     void publish() noexcept { published.publish (notes.begin(), notes.size()); }
     void readNotes (Snapshot& into) const noexcept { published.read (into); }
     juce::uint8 getStatusNibble() const noexcept;
+    void startDueNotes();
+    void finishIfDone() noexcept;
 
     MidiOutputManager* manager;
     std::atomic<int> velocity { 100 };
@@ -81,6 +118,8 @@ private:
     juce::Array<int> notes; // the message thread's list
 
     PublishedNotes published; // what players read
+
+    Sounding sounding; // the device thread's
 
     JUCE_DECLARE_NON_COPYABLE (Chord)
 };

@@ -1,5 +1,7 @@
 #include "music/ChordMachine.h"
 
+#include "core/DeviceThread.h"
+#include "core/IntervalTimer.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "music/InstrumentParameter.h"
@@ -7,6 +9,7 @@
 #include "outputs/OutputIDs.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -14,10 +17,56 @@ std::array<std::atomic<float>, ChordMachine::numChords> latestTriggerValues {};
 
 } // namespace
 
+/**
+    Starts the notes of the strums that have come due, polled by the device
+    thread every millisecond while a strum has notes to come; it leaves the
+    device thread's list once none has, and joins it again with the next one.
+*/
+class ChordMachine::StrumTimer final : public IntervalTimer
+{
+public:
+    explicit StrumTimer (ChordMachine& o) noexcept : IntervalTimer (1), owner (o) {}
+
+    /** Device thread: polled from the next pass on, unless it is polled already. */
+    void arm()
+    {
+        if (armed)
+            return;
+
+        auto* thread = DeviceThread::getCurrent();
+
+        if (thread == nullptr)
+            return;
+
+        armed = true;
+        finished = false;
+        started = false;
+        thread->addIntervalTimer (owner.strumTimer);
+    }
+
+    /** Device thread: polled no more; the owner may go once its release has run. */
+    void disarm() noexcept
+    {
+        armed = false;
+        stop();
+    }
+
+    bool tick() override
+    {
+        armed = owner.continueStrums();
+        return ! armed;
+    }
+
+private:
+    ChordMachine& owner;
+    bool armed = false;
+};
+
 //==============================================================================
 ChordMachine::ChordMachine (juce::ValueTree& node, Scene* scene)
     : Instrument (IDs::CHORDMACHINE, "Chord Machine", scene),
-      midi (MidiOutputManager::getInstance())
+      midi (MidiOutputManager::getInstance()),
+      strumTimer (std::make_shared<StrumTimer> (*this))
 {
     declareProperty (IDs::CurrentChord, 0);
     declareProperty (IDs::Mode, (int) gate);
@@ -183,7 +232,7 @@ void ChordMachine::valueTreePropertyChanged (juce::ValueTree& node, const juce::
 {
     if (property == IDs::StopAllChords)
     {
-        sendAllNoteOffs();
+        endAllChordsSoon();
         return;
     }
 
@@ -197,7 +246,8 @@ void ChordMachine::valueTreePropertyChanged (juce::ValueTree& node, const juce::
         if (property == IDs::SendChord)
         {
             if (muteAndSoloAllow())
-                chords[(size_t) index]->playPreview();
+                callOnDeviceThread ([this, index] { chords[(size_t) index]->playPreview(); },
+                                    DeviceThread::Delivery::droppable);
         }
         else if (property == IDs::Velocity)
         {
@@ -223,11 +273,16 @@ void ChordMachine::valueTreePropertyChanged (juce::ValueTree& node, const juce::
     }
     else if (property == IDs::Mode)
     {
+        // A chord left ringing in "Trigger" would find no end in "Gate", where chords end only their own.
         mode.store ((int) value);
+        endAllChordsSoon();
     }
     else if (property == IDs::Mute)
     {
         muted.store ((bool) value);
+
+        if ((bool) value)
+            endAllChordsSoon();
     }
     else if (property == IDs::Solo)
     {
@@ -254,9 +309,8 @@ void ChordMachine::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree
         return;
 
     // An audition of the chord as it now is, whatever mute and solo say: the performer is editing it.
-    auto& chord = *chords[(size_t) index];
-    chord.addNote ((int) child[IDs::MidiNumber]);
-    chord.playPreview();
+    chords[(size_t) index]->addNote ((int) child[IDs::MidiNumber]);
+    callOnDeviceThread ([this, index] { chords[(size_t) index]->playPreview(); }, DeviceThread::Delivery::droppable);
 }
 
 void ChordMachine::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
@@ -264,20 +318,57 @@ void ChordMachine::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTr
     if (! child.hasType (IDs::NOTE))
         return;
 
-    if (const auto index = chordIndexOf (parent); index >= 0)
-        chords[(size_t) index]->removeNote ((int) child[IDs::MidiNumber]);
+    const auto index = chordIndexOf (parent);
+
+    if (index < 0)
+        return;
+
+    // A note taken out of a chord that sounds ends now, where it was started.
+    const auto note = (int) child[IDs::MidiNumber];
+    chords[(size_t) index]->removeNote (note);
+    callOnDeviceThread ([this, index, note] { chords[(size_t) index]->endNote (note); });
 }
 
 void ChordMachine::sceneDeactivated()
 {
     if (endChordsUponSceneSwitch.load())
-        sendAllNoteOffs();
+        endAllChordsSoon();
 }
 
-void ChordMachine::sendAllNoteOffs() const
+void ChordMachine::endAllChordsSoon()
+{
+    callOnDeviceThread ([this] { endAllChords(); });
+}
+
+void ChordMachine::endAllChords()
 {
     for (auto& chord : chords)
-        chord->sendNoteOffs();
+        chord->end();
+}
+
+bool ChordMachine::isSounding() const noexcept
+{
+    for (auto& chord : chords)
+        if (chord->isSounding())
+            return true;
+
+    return false;
+}
+
+bool ChordMachine::continueStrums()
+{
+    bool more = false;
+
+    for (auto& chord : chords)
+        more = chord->continueStrum() || more;
+
+    return more;
+}
+
+void ChordMachine::play (int index, std::optional<int> velocityOverride, std::optional<int> spreadOverride)
+{
+    if (chords[(size_t) index]->start (velocityOverride, spreadOverride))
+        strumTimer->arm();
 }
 
 bool ChordMachine::muteAndSoloAllow() const noexcept
@@ -298,11 +389,11 @@ int ChordMachine::indexOf (const std::shared_ptr<InputCombination>& combination)
 
 void ChordMachine::eventReceived (const std::shared_ptr<InputCombination>& combination, float value)
 {
-    if (! muteAndSoloAllow())
-        return;
-
+    const auto allowed = muteAndSoloAllow();
     const auto index = indexOf (combination);
-    setLatestTriggerValue (index, value);
+
+    if (allowed)
+        setLatestTriggerValue (index, value);
 
     // A value that is no number passes no threshold.
     if (combination == nullptr || ! combination->passesThreshold (value))
@@ -311,8 +402,12 @@ void ChordMachine::eventReceived (const std::shared_ptr<InputCombination>& combi
     if (index < 0 || ! canPlay())
         return;
 
+    // An event that may not play still ends the chords it would have ended: silence is what mute asks for.
     if (mode.load (std::memory_order_relaxed) == trigger)
-        sendAllNoteOffs();
+        endAllChords();
+
+    if (! allowed)
+        return;
 
     std::optional<int> velocityOverride, spreadOverride;
 
@@ -323,19 +418,17 @@ void ChordMachine::eventReceived (const std::shared_ptr<InputCombination>& combi
         spreadOverride =
             Instrument::wholeValueOf (spreadParameter->getCurrentValue(), 0, std::numeric_limits<int>::max());
 
-    chords[(size_t) index]->sendNoteOns (velocityOverride, spreadOverride);
+    play (index, velocityOverride, spreadOverride);
     announceChordPlayed (index);
 }
 
 void ChordMachine::eventEnded (const std::shared_ptr<InputCombination>& combination)
 {
-    if (! muteAndSoloAllow())
-        return;
-
+    // The end of a chord is never held back: not by mute or solo, nor by the scene having been left.
     const auto index = indexOf (combination);
 
-    if (index >= 0 && mode.load (std::memory_order_relaxed) == gate && canPlay())
-        chords[(size_t) index]->sendNoteOffs();
+    if (index >= 0 && mode.load (std::memory_order_relaxed) == gate)
+        chords[(size_t) index]->end();
 }
 
 //==============================================================================
@@ -383,6 +476,7 @@ void ChordMachine::prepareForDeletion()
 
 void ChordMachine::releaseOnDeviceThread()
 {
+    stopDeviceThreadCalls();
     detachParameters();
 
     for (auto& combination : combinations)
@@ -390,4 +484,8 @@ void ChordMachine::releaseOnDeviceThread()
         combination->removeListener (this);
         combination->removeAllInputIdentifiers();
     }
+
+    // Nothing can start a chord any more: what still sounds ends here.
+    endAllChords();
+    strumTimer->disarm();
 }

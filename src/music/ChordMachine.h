@@ -17,12 +17,15 @@ class MidiOutputManager;
     the next chord starts; in "Gate" mode it ends with its event. Velocity and
     note spread can be driven live by the tool's two parameters.
 
-    Chords are played on the device thread without allocating or locking once
-    warm; previews, stop-all and scene switches play on the message thread.
-    What the editors learn of the playing (the chord played, the parameters'
-    live values) is handed over through a fixed mailbox that the message
-    thread empties when woken to it, so that the device thread never posts a
-    message.
+    Every note the machine starts is ended on the port and channel it was
+    started on, whatever comes next: the chord's end, the note taken out of
+    the chord, Stop all, a mute, a scene switch, the machine deleted. Chords
+    are played and ended on the device thread without allocating or locking
+    once warm; what the message thread asks for (previews, Stop all, scene
+    switches) is handed to the device thread. What the editors learn of the
+    playing (the chord played, the parameters' live values) is handed over
+    through a fixed mailbox that the message thread empties when woken to it,
+    so that the device thread never posts a message.
 */
 class ChordMachine : public Instrument,
                      public InputCombination::Listener,
@@ -68,6 +71,9 @@ public:
     static void clearLatestTriggerValues() noexcept;
 
     const Chord& getChord (int index) const { return *chords[(size_t) index]; }
+
+    /** Whether any chord still sounds, or is still being strummed. Device thread. */
+    bool isSounding() const noexcept;
     const std::shared_ptr<InputCombination>& getCombination (int index) const { return combinations[(size_t) index]; }
     const std::shared_ptr<InstrumentParameter>& getVelocityParameter() const noexcept { return velocityParameter; }
     const std::shared_ptr<InstrumentParameter>& getNoteSpreadParameter() const noexcept { return spreadParameter; }
@@ -92,17 +98,26 @@ public:
     void eventEnded (const std::shared_ptr<InputCombination>& combination) override;
 
 private:
+    class StrumTimer;
+
     int indexOf (const std::shared_ptr<InputCombination>& combination) const noexcept;
 
     /** The chord whose CHORD node is the given node (or holds it, for a NOTELIST); -1 for none. */
     int chordIndexOf (const juce::ValueTree& chordNode) const;
 
     bool muteAndSoloAllow() const noexcept;
-    void sendAllNoteOffs() const;
     void updatePortIndex();
     void announceChordPlayed (int index);
     void chordPlayedReached (int index);
     void parameterValuesReached();
+
+    // The device thread's side.
+    void play (int index, std::optional<int> velocityOverride, std::optional<int> spreadOverride);
+    void endAllChords();
+    bool continueStrums();
+
+    /** Ends every chord on the device thread. Message thread. */
+    void endAllChordsSoon();
 
     MidiOutputManager* const midi;
 
@@ -121,6 +136,9 @@ private:
     std::atomic<bool> velocityChanged { false }, spreadChanged { false };
     MessageThreadMailbox<int, 63> played { [this] (int index) { chordPlayedReached (index); },
                                            [this] { parameterValuesReached(); } };
+
+    // Polled by the device thread while a strum has notes to come; made here so that playing allocates none.
+    const std::shared_ptr<StrumTimer> strumTimer;
 
     JUCE_DECLARE_NON_COPYABLE (ChordMachine)
 };

@@ -12,7 +12,8 @@
 #include <cmath>
 
 Instrument::Instrument (const juce::Identifier& type, const juce::String& displayName, Scene* scene)
-    : sceneFlags (scene != nullptr ? scene->getFlags() : nullptr)
+    : sceneFlags (scene != nullptr ? scene->getFlags() : nullptr),
+      deviceThreadHandle (std::make_shared<DeviceThreadHandle> (this))
 {
     // Drawn for every tool, also one loaded with a colour of its own, so that new tools keep cycling.
     declareProperty (IDs::LabelColour, juce::String::toHexString (getNextLabelColour().getARGB()));
@@ -26,7 +27,19 @@ Instrument::Instrument (const juce::Identifier& type, const juce::String& displa
     addRequiredChildType (IDs::INSTRUMENTPARAMETERS);
 }
 
-Instrument::~Instrument() = default;
+Instrument::~Instrument() { stopDeviceThreadCalls(); }
+
+
+void Instrument::callOnDeviceThread (std::function<void()> call, DeviceThread::Delivery delivery)
+{
+    DeviceThread::post (
+        [handle = deviceThreadHandle, call = std::move (call)]
+        {
+            if (handle->instrument.load() != nullptr)
+                call();
+        },
+        delivery);
+}
 
 std::shared_ptr<InstrumentParameter> Instrument::addParameter (const juce::Identifier& parameterId,
                                                                const juce::String& displayName, float outputMin,

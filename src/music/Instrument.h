@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/DeviceThread.h"
 #include "model/SceneInstrument.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,7 +51,32 @@ public:
     /** A parameter's value as a whole number: towards zero, within the limits; NaN counts as the low limit. */
     static int wholeValueOf (float value, int low, int high) noexcept;
 
+    /**
+        How work posted to the device thread (previews, endings, sequences)
+        finds its tool: the tool's release on the device thread clears it, so
+        that work still queued then does nothing, and the device thread never
+        holds (and so never destroys) the tool itself.
+    */
+    struct DeviceThreadHandle
+    {
+        explicit DeviceThreadHandle (Instrument* i) noexcept : instrument (i) {}
+        std::atomic<Instrument*> instrument;
+    };
+
 protected:
+    /**
+        Runs the call on the device thread, where the tool plays, unless the
+        tool has been released there by then: MIDI the message thread asks for
+        goes this way, in order with what the inputs play. Any thread.
+    */
+    void callOnDeviceThread (std::function<void()> call,
+                             DeviceThread::Delivery delivery = DeviceThread::Delivery::neverLost);
+
+    /** Device thread, first thing on release: calls and sequences still queued do nothing. */
+    void stopDeviceThreadCalls() noexcept { deviceThreadHandle->instrument.store (nullptr); }
+
+    const std::shared_ptr<DeviceThreadHandle>& getDeviceThreadHandle() const noexcept { return deviceThreadHandle; }
+
     /** Binds each parameter to the first INSTRUMENTPARAMETER node of its identifier; kinds call it when refreshing. */
     void bindParameterTrees();
 
@@ -65,6 +93,7 @@ protected:
 private:
     // The scene's flags outlive the scene until its retired tools are released.
     SceneFlags* const sceneFlags;
+    const std::shared_ptr<DeviceThreadHandle> deviceThreadHandle;
     std::vector<std::shared_ptr<InstrumentParameter>> parameters;
 
     JUCE_DECLARE_NON_COPYABLE (Instrument)

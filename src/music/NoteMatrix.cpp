@@ -10,23 +10,20 @@
 
 #include <limits>
 
-/**
-    How device-thread work finds its note matrix: the release on the device
-    thread clears it, so a task or sequence step that runs later does nothing,
-    and the device thread never holds (and so never destroys) the tool itself.
-*/
-struct NoteMatrix::DeviceThreadHandle
+namespace
 {
-    explicit DeviceThreadHandle (NoteMatrix* m) : matrix (m) {}
-    std::atomic<NoteMatrix*> matrix;
-};
+/** The note matrix that device-thread work was posted for, or nullptr once it has been released. */
+NoteMatrix* matrixOf (const std::shared_ptr<Instrument::DeviceThreadHandle>& handle) noexcept
+{
+    return static_cast<NoteMatrix*> (handle->instrument.load());
+}
+} // namespace
 
 //==============================================================================
 NoteMatrix::NoteMatrix (juce::ValueTree& node, Scene* scene)
     : Instrument (IDs::NOTEMATRIX, "Note Matrix", scene),
       midi (MidiOutputManager::getInstance()),
-      portIndex (MidiOutputManager::virtualPortIndex),
-      handle (std::make_shared<DeviceThreadHandle> (this))
+      portIndex (MidiOutputManager::virtualPortIndex)
 {
     declareProperty (IDs::CurrentMelody, 0);
     declareProperty (IDs::EndNotesUponSceneSwitch, true);
@@ -64,7 +61,6 @@ NoteMatrix::NoteMatrix (juce::ValueTree& node, Scene* scene)
 
 NoteMatrix::~NoteMatrix()
 {
-    handle->matrix.store (nullptr);
     velocityParameter->setValueCallback (nullptr);
     noteLengthParameter->setValueCallback (nullptr);
 }
@@ -162,7 +158,11 @@ void NoteMatrix::sceneDeactivated()
     if (! endNotesUponSceneSwitch.load())
         return;
 
-    midi->sendMessage (portIndex.load(), juce::MidiMessage::allNotesOff (juce::jlimit (1, 16, midiChannel.load())));
+    callOnDeviceThread (
+        [this] {
+            midi->sendMessage (portIndex.load(),
+                               juce::MidiMessage::allNotesOff (juce::jlimit (1, 16, midiChannel.load())));
+        });
 }
 
 //==============================================================================
@@ -198,7 +198,8 @@ void NoteMatrix::updatePlayParameters (int melodyIndex)
 
 void NoteMatrix::playNote (int note, int velocity, int lengthMs)
 {
-    if (! juce::isPositiveAndBelow (note, 128))
+    // A note-on of velocity 0 is a note-off: it would end a note still sounding, and start none.
+    if (! juce::isPositiveAndBelow (note, 128) || velocity <= 0)
         return;
 
     midi->sendNoteWithLength (portIndex.load (std::memory_order_relaxed), midiChannel.load (std::memory_order_relaxed),
@@ -266,15 +267,12 @@ void NoteMatrix::movementStarted (const std::shared_ptr<InputCombination>& combi
 //==============================================================================
 void NoteMatrix::scheduleNoteForPlayback (int note, int velocity, int lengthMs)
 {
-    DeviceThread::post (
-        [handle = handle, note, velocity, lengthMs]
+    callOnDeviceThread (
+        [this, note, velocity, lengthMs]
         {
-            auto* matrix = handle->matrix.load();
-
-            // Negative notes fail the unsigned comparison too.
-            if (matrix != nullptr && (unsigned) note < 128u)
-                matrix->midi->sendNoteWithLength (matrix->portIndex.load(), matrix->midiChannel.load(), note, velocity,
-                                                  lengthMs);
+            // Negative notes fail the unsigned comparison too; velocity 0 would be a note-off.
+            if ((unsigned) note < 128u && velocity > 0)
+                midi->sendNoteWithLength (portIndex.load(), midiChannel.load(), note, velocity, lengthMs);
         },
         DeviceThread::Delivery::droppable);
 }
@@ -283,15 +281,13 @@ void NoteMatrix::playCurrentMelody()
 {
     const auto index = (int) tree[IDs::CurrentMelody];
 
-    DeviceThread::post (
-        [handle = handle, index]
+    callOnDeviceThread (
+        [this, handle = getDeviceThreadHandle(), index]
         {
-            auto* matrix = handle->matrix.load();
-
-            if (matrix == nullptr || ! juce::isPositiveAndBelow (index, numMelodies))
+            if (! juce::isPositiveAndBelow (index, numMelodies))
                 return;
 
-            const auto count = matrix->melodies[(size_t) index]->getNumNotes();
+            const auto count = melodies[(size_t) index]->getNumNotes();
             auto* thread = DeviceThread::getCurrent();
 
             if (count <= 0 || thread == nullptr)
@@ -301,7 +297,7 @@ void NoteMatrix::playCurrentMelody()
             auto sequence = std::make_shared<EventSequenceTimer> (count, sequenceIntervalMs);
             sequence->onEvent = [handle, index] (int step)
             {
-                if (auto* m = handle->matrix.load())
+                if (auto* m = matrixOf (handle))
                     m->playSequenceStep (index, step);
             };
 
@@ -358,7 +354,8 @@ void NoteMatrix::prepareForDeletion()
 
 void NoteMatrix::releaseOnDeviceThread()
 {
-    handle->matrix.store (nullptr);
+    // The notes it played end by themselves: each was sent with its note-off.
+    stopDeviceThreadCalls();
     detachParameters();
 
     for (auto& melody : melodies)

@@ -25,8 +25,9 @@ class MidiOutputManager;
     Movements play on the device thread without allocating or locking once
     warm; sequences run on the device thread's interval timers. What the
     editors learn (the note played, the parameters' live values) is left in
-    fixed mailboxes that a message-thread timer empties, so that the device
-    thread never posts a message.
+    a fixed mailbox that the message thread empties when woken to it, so that
+    the device thread never posts a message. Every note goes out with its
+    note-off, on the same port and channel.
 */
 class NoteMatrix : public Instrument,
                    public InputCombination::Listener,
@@ -69,7 +70,7 @@ public:
     */
     void scheduleNoteForPlayback (int note, int velocity, int lengthMs);
 
-    /** Device thread: sends the note and tells the editors; notes outside 0-127 send nothing. */
+    /** Device thread: sends the note and tells the editors; notes outside 0-127, or of velocity 0, send nothing. */
     void playNote (int note, int velocity, int lengthMs);
 
     /** Device thread: the velocity and length of the melody's next note, from the parameters or the melody. */
@@ -105,7 +106,6 @@ public:
 
 private:
     void parameterValuesReached();
-    struct DeviceThreadHandle;
 
     /** Message thread: plays the melody at CurrentMelody as a sequence. */
     void playCurrentMelody();
@@ -121,7 +121,6 @@ private:
 
     MidiOutputManager* const midi;
     std::atomic<int> portIndex;
-    const std::shared_ptr<DeviceThreadHandle> handle; // what the posted tasks and sequences hold
     std::atomic<bool> muted { false }, soloed { false }, endNotesUponSceneSwitch { false };
     std::atomic<int> midiChannel { 0 };
     std::atomic<bool> retriggerNotesWithQualifiers { true };

@@ -270,6 +270,10 @@ bool NoteMatrixLegacy::mayPlay() const noexcept
 
 void NoteMatrixLegacy::playCurrentNote()
 {
+    // A note-on of velocity 0 is a note-off: it would end a note still sounding, and start none.
+    if (noteVelocity.load (std::memory_order_relaxed) <= 0)
+        return;
+
     midi->sendNoteWithLength (portIndex, midiChannel.load (std::memory_order_relaxed), getCurrentNote(),
                               noteVelocity.load (std::memory_order_relaxed),
                               noteLengthMs.load (std::memory_order_relaxed));

@@ -21,8 +21,9 @@ class MidiOutputManager;
     program's own virtual MIDI port.
 
     Movements and events play on the device thread without allocating or
-    locking. The current cell reaches the node's CurrentRow and CurrentColumn
-    through a mailbox that the message thread empties when woken to it.
+    locking; every note goes out with its note-off. The current cell reaches
+    the node's CurrentRow and CurrentColumn through a mailbox that the message
+    thread empties when woken to it.
 */
 class NoteMatrixLegacy : public Instrument,
                          public InputCombination::Listener,

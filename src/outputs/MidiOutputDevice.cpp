@@ -91,11 +91,36 @@ void MidiOutputDevice::sendValueToOutput (float value)
     const auto nibble = (juce::uint8) juce::jlimit (0, 15, channel.load (relaxed) - 1);
     const auto v = toMidiValue (value, type == pitchBend ? 16383 : 127);
 
+    // Notes started while this output played notes end before it sends anything else.
+    if (numStarted > 0 && type != noteOn && type != noteOff)
+        endStartedNotes (false);
+
     switch (type)
     {
-        case noteOn: manager->sendMessage (port, juce::MidiMessage (0x90 | nibble, number, v)); break;
+        case noteOn:
+            if (v > 0)
+            {
+                noteStarted (port, nibble, number);
+                manager->sendMessage (port, juce::MidiMessage (0x90 | nibble, number, v));
+            }
+            else if (numStarted > 0)
+            {
+                endStartedNotes (true);
+            }
+            else
+            {
+                manager->sendMessage (port, juce::MidiMessage (0x90 | nibble, number, 0));
+            }
 
-        case noteOff: manager->sendMessage (port, juce::MidiMessage (0x80 | nibble, number, 0)); break;
+            break;
+
+        case noteOff:
+            if (numStarted > 0)
+                endStartedNotes (false);
+            else
+                manager->sendMessage (port, juce::MidiMessage (0x80 | nibble, number, 0));
+
+            break;
 
         case noteWithLength:
             manager->sendNoteWithLength (port, channel.load (relaxed), midiNumber.load (relaxed), v,
@@ -112,6 +137,46 @@ void MidiOutputDevice::sendValueToOutput (float value)
 
         default: break;
     }
+}
+
+void MidiOutputDevice::valueWithheld (float value)
+{
+    if (numStarted == 0)
+        return;
+
+    const auto type = messageType.load (relaxed);
+
+    if (type == noteOff || (type == noteOn && toMidiValue (value, 127) == 0))
+        endStartedNotes (type == noteOn);
+}
+
+void MidiOutputDevice::endNotes() { endStartedNotes (messageType.load (relaxed) == noteOn); }
+
+void MidiOutputDevice::noteStarted (int port, juce::uint8 nibble, juce::uint8 note)
+{
+    // Full: the oldest ends now, so that none is forgotten while it sounds.
+    if (numStarted == maxStartedNotes)
+    {
+        const auto& oldest = started.front();
+        manager->sendMessage (oldest.portIndex, juce::MidiMessage (0x80 | oldest.channelNibble, oldest.note, 0));
+        std::move (started.begin() + 1, started.end(), started.begin());
+        --numStarted;
+    }
+
+    started[(size_t) numStarted++] = { port, nibble, note };
+}
+
+void MidiOutputDevice::endStartedNotes (bool asNoteOnOfVelocityZero)
+{
+    const auto status = asNoteOnOfVelocityZero ? 0x90 : 0x80;
+
+    for (int i = 0; i < numStarted; ++i)
+    {
+        const auto& n = started[(size_t) i];
+        manager->sendMessage (n.portIndex, juce::MidiMessage (status | n.channelNibble, n.note, 0));
+    }
+
+    numStarted = 0;
 }
 
 //==============================================================================

@@ -12,6 +12,10 @@ class MidiOutputManager;
     message of a chosen type on a chosen port and channel, sent through the
     MIDI output manager. A new one picks a channel and a controller number that
     no other control-change output of the arrangement uses on that channel.
+
+    A note it starts is ended where it was started, whatever changed since:
+    its channel, number or port, its message type, a mute or solo that held
+    the ending value back, or the output leaving the scene.
 */
 class MidiOutputDevice final : public OutputDevice
 {
@@ -34,6 +38,15 @@ public:
     /** Sends one message for the value. Device thread. */
     void sendValueToOutput (float value) override;
 
+    /** A held-back value still ends the notes this output started when it would have ended them. */
+    void valueWithheld (float value) override;
+
+    /** Ends every note this output started, each where it was started. Device thread. */
+    void endNotes() override;
+
+    /** Notes started and not yet ended that one output keeps track of; one more ends the oldest first. */
+    static constexpr int maxStartedNotes = 16;
+
     static juce::String getMessageTypeName (int type);
 
     /** A short label of a MIDIOUTPUT node for tiles and overviews, such as "CC 1/20" or "PB 3". */
@@ -51,6 +64,18 @@ private:
     /** Gives a freshly made node the last channel and the first controller number free on it. */
     static void assignChannelAndNumber (juce::ValueTree& node);
 
+    struct StartedNote
+    {
+        int portIndex;
+        juce::uint8 channelNibble;
+        juce::uint8 note;
+    };
+
+    void noteStarted (int port, juce::uint8 nibble, juce::uint8 note);
+
+    /** Ends every started note: as a note-on of velocity 0 when asked for one, else as a note-off. */
+    void endStartedNotes (bool asNoteOnOfVelocityZero);
+
     MidiOutputManager* manager;
 
     // Written on the message thread, read on the device thread.
@@ -59,4 +84,8 @@ private:
     std::atomic<int> channel { 1 };
     std::atomic<int> midiNumber { 60 };
     std::atomic<int> noteLength { 1000 };
+
+    // The device thread's own.
+    std::array<StartedNote, maxStartedNotes> started {};
+    int numStarted = 0;
 };

@@ -53,6 +53,8 @@ void OutputDevice::sendIfNotSilenced (float value, bool ownerSoloed)
     KORVEL_ASSERT_DEVICE_THREAD;
     if (! isSilenced (ownerSoloed))
         sendValueToOutput (value);
+    else
+        valueWithheld (value);
 }
 
 juce::String OutputDevice::getTypeDisplayName (int kind)

@@ -52,13 +52,23 @@ public:
     /** Lets go of registrations outside the mapping output before the device is deleted. */
     virtual void releaseDeviceReference() {}
 
+    /**
+        A value that mute, solo or the global mute kept from the device. A kind
+        that starts notes still ends them here when the value would have.
+        Device thread.
+    */
+    virtual void valueWithheld (float /*value*/) {}
+
+    /** Ends whatever the device left sounding; called when it leaves its mapping output. Device thread. */
+    virtual void endNotes() {}
+
     bool isMuted() const noexcept { return muteFlag.load(); }
     bool isSoloed() const noexcept { return soloFlag.load(); }
 
     /** Whether the device may sound now, given whether its mapping output is soloed. Device thread. */
     bool isSilenced (bool ownerSoloed) const noexcept;
 
-    /** Sends the value unless mute, solo or the global mute silence this device. Device thread. */
+    /** Sends the value unless mute, solo or the global mute silence this device; else withholds it. Device thread. */
     void sendIfNotSilenced (float value, bool ownerSoloed);
 
     /** The kind's display name, or "ERROR!" for a number that is no kind. */

@@ -119,6 +119,10 @@ void ScheduledMidiSender::stopSending (int timeoutMs)
     wakeWord.fetch_add (1);
     WakeWord::wakeOne (wakeWord);
     stopThread (timeoutMs);
+
+    // A thread that ran has sent them on its way out; without one (or with one that would not stop) they go here.
+    if (! isThreadRunning())
+        sendQueuedNoteOffs();
 }
 
 //==============================================================================
@@ -158,7 +162,7 @@ bool ScheduledMidiSender::tryToSendNow (const juce::uint8* data, int size, juce:
     const bool clear = inboxCount.load() == 0 && (head == 0 || distance (now, (juce::uint32) head) > 0);
 
     if (clear)
-        deliver (data, size);
+        deliverUnlessUnsounded (data, size);
 
     delivering.store (false, std::memory_order_release);
     return clear;
@@ -267,6 +271,54 @@ void ScheduledMidiSender::publishHead() noexcept
     headTime.store (scheduled != nullptr ? (hasHeadBit | scheduled->message.time) : 0);
 }
 
+void ScheduledMidiSender::sendQueuedNoteOffs() noexcept
+{
+    takeInbox();
+
+    while (delivering.exchange (true, std::memory_order_acquire))
+        std::this_thread::yield();
+
+    for (auto* item = scheduled; item != nullptr; item = item->next)
+    {
+        const auto* bytes = item->message.get();
+        const auto size = item->message.size;
+
+        if (isNoteOff (bytes, size))
+            deliverUnlessUnsounded (bytes, size);
+        else
+            noteWithheld (bytes, size);
+    }
+
+    delivering.store (false, std::memory_order_release);
+    discardQueued();
+}
+
+juce::uint16* ScheduledMidiSender::withheldCountOf (const juce::uint8* bytes, int size) noexcept
+{
+    if (size < 3 || (bytes[0] & 0xe0) != 0x80)
+        return nullptr;
+
+    return &withheldNoteOns[(size_t) ((bytes[0] & 0x0f) * 128 + (bytes[1] & 0x7f))];
+}
+
+void ScheduledMidiSender::noteWithheld (const juce::uint8* bytes, int size) noexcept
+{
+    if (auto* count = withheldCountOf (bytes, size); count != nullptr && ! isNoteOff (bytes, size))
+        ++*count;
+}
+
+void ScheduledMidiSender::deliverUnlessUnsounded (const juce::uint8* bytes, int size)
+{
+    // A note-off of a note whose note-on was never sent would end another note of that number instead.
+    if (auto* count = withheldCountOf (bytes, size); count != nullptr && *count > 0 && isNoteOff (bytes, size))
+    {
+        --*count;
+        return;
+    }
+
+    deliver (bytes, size);
+}
+
 void ScheduledMidiSender::discardQueued() noexcept
 {
     takeInbox();
@@ -314,7 +366,9 @@ ScheduledMidiSender::Turn ScheduledMidiSender::runOnce()
     const auto late = distance (bytes.time, now);
 
     if (late < lateLimitMs || isNoteOff (bytes.get(), bytes.size))
-        deliver (bytes.get(), bytes.size);
+        deliverUnlessUnsounded (bytes.get(), bytes.size);
+    else
+        noteWithheld (bytes.get(), bytes.size);
 
     delivering.store (false, std::memory_order_release);
 
@@ -377,6 +431,6 @@ void ScheduledMidiSender::run()
             waitForCounter (turn.dueTime);
     }
 
-    // What is still queued when the thread stops is not sent.
-    discardQueued();
+    // The note-offs still queued go before the port closes, so that no note is left sounding; nothing else does.
+    sendQueuedNoteOffs();
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -20,7 +21,11 @@
 
     A message taken 200 ms or more after its time is dropped, except a note-off
     (or a note-on of velocity 0), which is sent late so that no note is left
-    sounding. Tests that run without threads step the queue with runOnce or
+    sounding; a note-on dropped so takes one later note-off of its note with
+    it, which would otherwise end another note. For the same reason, when the sender stops (the program quits,
+    or the port is closed or reopened) the note-offs still queued go out at
+    once, before the port closes, unless their note-on had not gone out
+    either. Tests that run without threads step the queue with runOnce or
     processDueMessages on a manual clock; every message then waits for them.
 */
 class ScheduledMidiSender : protected juce::Thread
@@ -46,7 +51,10 @@ public:
     /** Starts the sending thread, unless threads are switched off for tests. */
     void startSending (juce::Thread::Priority priority);
 
-    /** Stops the thread; the owner calls this before what deliver() uses goes away. */
+    /**
+        Stops the thread and sends the note-offs still queued whose note-on went
+        out; the owner calls this before what deliver() uses goes away.
+    */
     void stopSending (int timeoutMs);
 
     /** What one turn of the sending loop leaves to do. */
@@ -123,6 +131,12 @@ private:
     bool pushToInbox (const juce::uint8* data, int size, juce::uint32 time) noexcept;
     void takeInbox();
     void publishHead() noexcept;
+    void sendQueuedNoteOffs() noexcept;
+
+    // Whoever holds `delivering`: note-ons not sent, per channel and note, whose note-offs go unsent too.
+    juce::uint16* withheldCountOf (const juce::uint8* bytes, int size) noexcept;
+    void noteWithheld (const juce::uint8* bytes, int size) noexcept;
+    void deliverUnlessUnsounded (const juce::uint8* bytes, int size);
     void discardQueued() noexcept;
 
     // The inbox: written by any thread, read by the sending side.
@@ -143,6 +157,7 @@ private:
     // Whoever holds it may call deliver(): never two threads at once, and never out of order.
     std::atomic<bool> delivering { false };
     std::atomic<bool> sendsAtOnce { false };
+    std::array<juce::uint16, 16 * 128> withheldNoteOns {};
 
     std::atomic<std::uint32_t> wakeWord { 0 };
     std::atomic<bool> sleeping { false };

@@ -287,7 +287,10 @@ TEST_F (CommandTest, TheMenusListTheirEntriesInOrder)
         { "Global Mute", 0x200c },
         { "Perform Mode", 0x2012 },
     };
-    const std::vector<Line> tools { { "MIDI Mapping Overview", 0x2009 }, { "---", 0 }, { "Preferences", 0x2017 } };
+    const std::vector<Line> tools {
+        { "MIDI Mapping Overview", 0x2009 }, { "---", 0 }, { "Wi-Fi Network Analyser", 0x2016 },
+        { "Show Device Log", 0x202a },       { "---", 0 }, { "Preferences", 0x2017 },
+    };
     const std::vector<Line> help {
         { "About", 0x200d },
         { "Show Welcome Window", 0x202c },

@@ -22,6 +22,18 @@ protected:
         root = app->getProjectTree();
     }
 
+    /** Gives the scene a mapping input, and the project back its unedited state, as a project opened with one. */
+    juce::ValueTree addMappingInputAsOpened()
+    {
+        auto scene = root.getChildWithName (IDs::ARRANGEMENTMANAGER).getChild (0).getChild (0);
+        juce::ValueTree mappingInput (IDs::MAPPINGINPUT);
+        scene.getOrCreateChildWithName (IDs::MAPPINGINPUTLIST, nullptr).appendChild (mappingInput, nullptr);
+        testing_support::pumpMessages();
+        app->getProject().setSaved (true);
+        app->setMainWindowTitle ("[Untitled Project]");
+        return mappingInput;
+    }
+
     juce::String title() const { return window->getName(); }
 
     KorvelWindow* window = nullptr;
@@ -79,12 +91,13 @@ TEST_F (KorvelWindowTest, AnEditStarsTheTitleAndASaveRemovesTheStar)
 {
     auto arrangement = root.getChildWithName (IDs::ARRANGEMENTMANAGER).getChild (0);
     ASSERT_TRUE (arrangement.isValid());
+    auto mappingInput = addMappingInputAsOpened();
 
-    // Live input announcements are no edits.
+    // What a mapping input announces of the values it sends is no edit.
     for (int i = 0; i < 50; ++i)
     {
-        arrangement.setProperty (IDs::InputMessageSent, i, nullptr);
-        arrangement.setProperty (IDs::InputMessageEnd, i, nullptr);
+        mappingInput.sendPropertyChangeMessage (IDs::InputMessageSent);
+        mappingInput.sendPropertyChangeMessage (IDs::InputMessageEnd);
     }
 
     testing_support::pumpMessages();

@@ -139,8 +139,10 @@ TEST (ManualClock, TimersStartedOnAnotherThreadWhileTheClockAdvances)
             }
         });
 
-    while (rounds.load() < 200)
+    // At least one step, however soon the other thread has done its rounds.
+    do
         clock->advance (1);
+    while (rounds.load() < 200);
 
     stop = true;
     other.join();

@@ -699,8 +699,11 @@ TEST_F (HandMappedDevice, TheSimulatedSuitsHandsDistanceMovesItsMappedController
     // "Hands Distance" of its "Body Features" to controller 7 of channel 2.
     mapInput (3, 0, MidiKind::controller, 2, 7);
 
-    // The reply moves the suit to the base port + 1, where the data packets go.
+    // The reply moves the suit to the base port + 1, where the data packets go. Like some streaming software, this
+    // streamer answers from another port than the one it was asked on; the suit connects all the same.
+    streamer.answerFromAnotherPort();
     streamer.sendReply (1);
+    EXPECT_TRUE (waitForTileConnected (10000)) << "the suit did not take the reply from another port";
 
     // The right hand's distance from the left along the hips' side axis, 0..1 m, spans the controller's 0..127.
     const Move stretch = [&] (double metres)

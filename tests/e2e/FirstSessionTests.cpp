@@ -27,9 +27,10 @@ protected:
     juce::String screenshotFolder() const override
     {
         const juce::String testName (::testing::UnitTest::GetInstance()->current_test_info()->name());
-        return testName.startsWith ("AGlove")   ? "first-session"
-               : testName.startsWith ("AChord") ? "chord-machine"
-                                                : "note-matrix";
+        return testName.startsWith ("AGlove")     ? "first-session"
+               : testName.startsWith ("AChord")   ? "chord-machine"
+               : testName.startsWith ("ARinging") ? "deleted-chord-machine"
+                                                  : "note-matrix";
     }
 
     void SetUp() override
@@ -331,5 +332,80 @@ TEST_F (FirstSession, ANoteMatrixFromTheToolbarPlaysItsMelodyAsTheFingerBends)
 
     std::cout << "Bending the finger played notes" << shown << std::endl;
     EXPECT_EQ (played, (std::vector<int> { 60, 64, 67, 64, 60 })) << "played:" << shown;
+}
+} // namespace
+
+namespace
+{
+TEST_F (FirstSession, ARingingChordEndsAtThePortWhenItsChordMachineIsDeleted)
+{
+    startWithConnectedGlove();
+
+    if (HasFatalFailure())
+        return;
+
+    // A chord machine from the toolbar, chord 1 C, E and G, played by the glove's "Button Down".
+    auto chooser = opens ([&] { x->click (at (760, 41)); }, "the add-instrument chooser");
+    ASSERT_NE (chooser.id, 0u);
+    x->click (chooser.bounds.getPosition() + Point (139, 60)); // "Chord Machine"
+    EXPECT_TRUE (x->waitForWindowToClose (chooser)) << "choosing closes the chooser";
+    x->settle (500);
+
+    for (int key : { 921, 953, 985 }) // notes 60, 64 and 67
+    {
+        x->click (at (key, 610));
+        x->settle (200);
+    }
+
+    x->click (at (109, 490)); // the glove in the device inputs
+    x->settle (500);
+    x->click (at (160, 600)); // its "Button" inputs
+    x->settle (500);
+    x->drag (at (267, 512), at (480, 610)); // "Button Down" onto chord 1's "Inputs"
+    x->settle (500);
+
+    // "Trigger": a chord rings until something ends it.
+    x->click (at (731, 485)); // the mode button, "Gate" until now
+    x->settle (500);
+    shoot ("trigger-mode");
+
+    // The button plays the chord; released, the chord rings on.
+    midi.drain();
+    glove->writeLine ("");
+    std::vector<int> notes;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+    while (notes.size() < 3 && std::chrono::steady_clock::now() < end)
+        if (auto m = midi.read (100); m && m->bytes.size() == 3 && m->bytes[0] == 0x90 && m->bytes[2] > 0)
+            notes.push_back (m->bytes[1]);
+
+    ASSERT_EQ (notes.size(), 3u) << "the button played no chord";
+    glove->writeLine ("");
+
+    for (auto m = midi.read (1000); m; m = midi.read (1000))
+        EXPECT_FALSE ((m->bytes[0] & 0xf0) == 0x80 || ((m->bytes[0] & 0xf0) == 0x90 && m->bytes[2] == 0))
+            << "a chord in Trigger mode rings past the button's release";
+
+    shoot ("ringing");
+
+    // The chord machine's tile chosen and deleted while the chord rings: each of its notes ends at the port.
+    x->click (at (405, 150)); // the tile's corner below its icon, clear of its name, boxes and button
+    x->settle (300);
+    x->pressKey ("Delete");
+    std::vector<int> ended;
+    const auto deleteEnd = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+    while (ended.size() < 3 && std::chrono::steady_clock::now() < deleteEnd)
+        if (auto m = midi.read (100);
+            m && m->bytes.size() == 3 &&
+            ((m->bytes[0] & 0xf0) == 0x80 || ((m->bytes[0] & 0xf0) == 0x90 && m->bytes[2] == 0)))
+        {
+            EXPECT_EQ (m->bytes[0] & 0x0f, 0) << "on channel 1, where the chord began";
+            ended.push_back (m->bytes[1]);
+        }
+
+    shoot ("deleted");
+    std::sort (ended.begin(), ended.end());
+    EXPECT_EQ (ended, (std::vector<int> { 60, 64, 67 })) << "the deleted machine left notes sounding";
 }
 } // namespace

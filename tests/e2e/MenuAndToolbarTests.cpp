@@ -8,6 +8,7 @@
 #include "OwnXServer.h"
 #include "PortDouble.h"
 #include "ProgramUser.h"
+#include "support/MockNetworkManager.h"
 #include "support/NestedXml.h"
 #include "support/PeerProcess.h"
 #include "support/VersionService.h"
@@ -39,11 +40,8 @@ struct MenuLayout
 
 // As the menus are built: File, Edit, Tools, Devices (with the developer section), Help.
 const MenuLayout menuLayouts[] = {
-    { 20, "iiiiisisiisi" },
-    { 61, "iisiiisiiisisisii" },
-    { 107, "isi" },
-    { 165, "iishihi" },
-    { 220, "iiisisisisisi" },
+    { 20, "iiiiisisiisi" }, { 61, "iisiiisiiisisisii" }, { 107, "isiisi" },
+    { 165, "iishihi" },     { 220, "iiisisisisisi" },
 };
 
 enum Menu
@@ -705,9 +703,49 @@ TEST_F (MenuAndToolbar, TheEditAndToolsMenusEditTheSceneAndOpenTheirWindows)
     expectWindow ("MIDI Mapping Overview");
     expectCalm ("MIDI Mapping Overview");
 
-    pick (toolsMenu, 2);
+    pick (toolsMenu, 5);
     expectWindow ("Preferences");
     expectCalm ("Preferences");
+}
+
+TEST_F (MenuAndToolbar, TheToolsMenuOpensTheWifiAnalyserOverNetworkManagerAndTheDeviceLog)
+{
+    // NetworkManager on a private bus, which the program takes for the system bus.
+    MockNetworkManager networkManager;
+    ASSERT_TRUE (networkManager.isReady()) << "dbus-daemon and python3-dbusmock are needed";
+    extraEnvironment.push_back (std::string ("DBUS_SYSTEM_BUS_ADDRESS=") + std::getenv ("DBUS_SYSTEM_BUS_ADDRESS"));
+    writeSettings ({});
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+
+    pick (toolsMenu, 2);
+    const auto analyser = waitForWindowTitled ("Wi-Fi Network Analyser");
+    ASSERT_TRUE (analyser.has_value()) << "no analyser; windows:" << listWindows();
+    x->focus (*analyser);
+
+    // The graph as it stands with no network heard; it is compared once it no longer changes.
+    const auto graph = analyser->bounds.withTrimmedTop (60).withTrimmedBottom (60).reduced (20, 0);
+    auto quiet = grab (graph);
+
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto again = grab (graph);
+
+        if (differingPixels (quiet, again) == 0)
+            break;
+
+        quiet = again;
+    }
+
+    // A network on channel 36 of the 5 GHz band, which the analyser shows first, is drawn once it is heard.
+    ASSERT_TRUE (networkManager.addAccessPoint ("Stage", 5180, 80));
+    EXPECT_GT (waitForChange (graph, quiet, 30000), 0) << "the analyser drew nothing of the network";
+    expectWindowClosedByItsButton ("Wi-Fi Network Analyser");
+    expectCalm ("Wi-Fi Network Analyser");
+
+    pick (toolsMenu, 3);
+    expectWindowClosedByItsButton ("Device Log Window");
+    expectCalm ("Show Device Log");
 }
 
 TEST_F (MenuAndToolbar, TheDevicesAndHelpMenusAskOpenTheirWindowsAndWebPagesAndCheckForUpdates)

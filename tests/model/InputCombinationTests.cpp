@@ -202,6 +202,32 @@ TEST_F (CombinationTest, ALateMessageThreadDoesNotHoldTheLatchShut)
     EXPECT_EQ (recorder.getLines(), (std::vector<std::string> { "event 1 @0", "event 0.7 @150" }));
 }
 
+TEST_F (CombinationTest, AHeldStateEndsWhenItsInputGoesWhileHeld)
+{
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        { "input taken out", [this] { InputCombination::removeInputsOfType (tree, (int) T::Qualifier); } },
+        { "device removed", [this] { manager().removeDeviceWithUniqueId (device->getUniqueId()); } },
+    };
+
+    for (const auto& [what, remove] : ways)
+    {
+        SCOPED_TRACE (what);
+        bind ({ { Q1, T::Qualifier } });
+        recorder.clear();
+        send (Q1, 1.0f);
+        remove();
+        settle();
+        at (now() + 10);
+
+        // The release never comes: the end is told once, when the input goes.
+        EXPECT_EQ (recorder.getLines(), (std::vector<std::string> { "event 1 @" + std::to_string (now() - 10),
+                                                                    "end @" + std::to_string (now() - 10) }));
+
+        if (manager().getDeviceWithUniqueId (device->getUniqueId()) == nullptr)
+            device = addTestDevice();
+    }
+}
+
 //==============================================================================
 TEST_F (DeviceThreadTest, CombinationPassesAnEventOnTheRealDeviceThread)
 {

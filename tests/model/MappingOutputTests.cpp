@@ -14,6 +14,8 @@
 #include "support/ScriptedAlerts.h"
 #include "support/TemporaryUserFolders.h"
 
+#include <functional>
+
 using Bytes = std::vector<juce::uint8>;
 using ByteList = std::vector<Bytes>;
 
@@ -343,6 +345,54 @@ TEST_F (MappingOutputTest, SceneSwitchChildForbidsInitialiserWithAnAlert)
     EXPECT_EQ (alerts.shown[0].title, "Scene Switches can't be Initialisers or Exit Messages");
     EXPECT_TRUE (alerts.shown[0].message.startsWith ("One of the items in your mapping output is a scene switch"));
     EXPECT_FALSE ((bool) node[IDs::Initialiser]);
+}
+
+TEST_F (MappingOutputTest, ANoteOnOutputsNoteEndsWhenMuteSoloOrRemovalKeepItsEndingValueAway)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::ValueTree&)> meanwhile;
+        bool endingValueArrives;
+    };
+
+    const Case cases[] = {
+        { "mapping output muted", [] (juce::ValueTree& n) { n.setProperty (IDs::Mute, true, nullptr); }, true },
+        { "device muted", [] (juce::ValueTree& n) { n.getChild (0).setProperty (IDs::Mute, true, nullptr); }, true },
+        { "something else soloed", [] (juce::ValueTree&) { EngineFlags::soloCount = 1; }, true },
+        { "global mute", [] (juce::ValueTree&) { EngineFlags::globalMute = true; }, true },
+        { "device removed", [] (juce::ValueTree& n) { n.removeChild (0, nullptr); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::ValueTree node (IDs::MAPPINGOUTPUT);
+        juce::ValueTree note (
+            IDs::MIDIOUTPUT,
+            { { IDs::MessageType, (int) MidiOutputDevice::noteOn }, { IDs::Channel, 3 }, { IDs::MIDINumber, 62 } });
+        node.appendChild (note, nullptr);
+        auto output = make (node);
+        const auto before = virtualDriver.getSentBytes().size();
+
+        output->processValue (90.0f);
+        c.meanwhile (node);
+        settle();
+
+        if (c.endingValueArrives)
+        {
+            output->processValue (70.0f); // held back, and no ending
+            output->processValue (0.0f);
+        }
+
+        deliverDue();
+        const auto sent = virtualDriver.getSentBytes();
+        EXPECT_EQ (ByteList (sent.begin() + (std::ptrdiff_t) before, sent.end()),
+                   ByteList ({ { 0x92, 62, 90 }, { 0x92, 62, 0 } }));
+
+        EngineFlags::soloCount = 0;
+        EngineFlags::globalMute = false;
+    }
 }
 
 TEST_F (MappingOutputTest, RetiredOutputReceivesNothingMore)

@@ -2,6 +2,7 @@
 #include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
+#include "model/MusicIDs.h"
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
 #include "support/EngineTest.h"
@@ -320,5 +321,91 @@ TEST_F (ProjectTest, SwitchingScenesAndAGloveNotingHowItConnectedAreNoEdits)
     EXPECT_TRUE (project.isSaved()) << "connecting is not an edit";
 
     device.setProperty (IDs::UserDeviceName, "Left Hand", nullptr);
+    EXPECT_FALSE (project.isSaved());
+}
+
+TEST_F (ProjectTest, WhatPlayingOrLookingChangesIsNoEditButTheSameNameElsewhereAndEveryUserChangeAre)
+{
+    Project project;
+    project.loadProject (projectWithDevices (1));
+    auto device = project.getTree().getChildWithName (IDs::DEVICEMANGER).getChild (0);
+
+    // A scene as a project holds it, with one node of each kind that has live properties.
+    juce::ValueTree arrangement (IDs::ARRANGEMENT), scene (IDs::SCENE), mappingInput (IDs::MAPPINGINPUT),
+        mappingOutput (IDs::MAPPINGOUTPUT), midiOutput (IDs::MIDIOUTPUT), instrument (IDs::INSTRUMENT),
+        chordList (IDs::CHORDLIST), chord (IDs::CHORD), melodyList (IDs::MELODYLIST), melody (IDs::MELODY);
+    project.getTree().getChildWithName (IDs::ARRANGEMENTMANAGER).appendChild (arrangement, nullptr);
+    arrangement.appendChild (scene, nullptr);
+    scene.getOrCreateChildWithName (IDs::MAPPINGINPUTLIST, nullptr).appendChild (mappingInput, nullptr);
+    scene.getOrCreateChildWithName (IDs::MAPPINGOUTPUTLIST, nullptr).appendChild (mappingOutput, nullptr);
+    mappingOutput.appendChild (midiOutput, nullptr);
+    scene.getOrCreateChildWithName (IDs::INSTRUMENTLIST, nullptr).appendChild (instrument, nullptr);
+    instrument.appendChild (chordList, nullptr);
+    chordList.appendChild (chord, nullptr);
+    instrument.appendChild (melodyList, nullptr);
+    melodyList.appendChild (melody, nullptr);
+
+    struct Case
+    {
+        juce::ValueTree node;
+        juce::Identifier property;
+        bool isEdit;
+    };
+
+    const Case cases[] = {
+        // Played.
+        { mappingInput, IDs::InputMessageSent, false },
+        { mappingInput, IDs::AltInputMessageEnded, false },
+        { arrangement, IDs::CurrentScene, false },
+        { scene, IDs::SendInitialisers, false },
+        { instrument, IDs::ChordPlayed, false },
+        { instrument, IDs::CurrentRow, false },
+        { instrument, IDs::CurrentColumn, false },
+        { device, IDs::SensorModuleConnectionType, false },
+        { device, IDs::DeviceInputsUpdated, false },
+        // Looked at, listened to, asked for by hand.
+        { mappingInput, IDs::SelectedAsCurrentMovementSignalSource, false },
+        { mappingInput, IDs::SendMessageButtonPressed, false },
+        { mappingOutput, IDs::SendMessageButtonPressed, false },
+        { mappingOutput, IDs::Select, false },
+        { midiOutput, IDs::Display, false },
+        { midiOutput, IDs::Select, false },
+        { instrument, IDs::CurrentChord, false },
+        { instrument, IDs::CurrentMelody, false },
+        { instrument, IDs::StopAllChords, false },
+        { chord, IDs::SendChord, false },
+        { chord, IDs::ChordShortName, false },
+        { melody, IDs::PlayCurrentMelody, false },
+        { scene, IDs::SelectAll, false },
+        { project.getTree().getChildWithName (IDs::DEVICEMANGER), IDs::CurrentDevice, false },
+        // The same names where they are settings, and the user's changes.
+        { scene, IDs::CurrentRow, true },
+        { mappingInput, IDs::Display, true },
+        { project.getTree().getChildWithName (IDs::ARRANGEMENTMANAGER), IDs::CurrentArrangement, true },
+        { instrument, IDs::Name, true },
+        { instrument, IDs::MidiChannel, true },
+        { instrument, IDs::Mute, true },
+        { chord, IDs::Velocity, true },
+        { melody, IDs::NoteOrder, true },
+        { mappingOutput, IDs::Name, true },
+        { midiOutput, IDs::Channel, true },
+        { scene, IDs::Title, true },
+        { device, IDs::UserDeviceName, true },
+        { project.getTree(), IDs::GlobalMute, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.node.getType().toString() + "." + c.property.toString());
+        project.setSaved (true);
+        EXPECT_EQ (Project::isEdit (c.node, c.property), c.isEdit);
+        auto node = c.node;
+        node.sendPropertyChangeMessage (c.property);
+        EXPECT_EQ (project.isSaved(), ! c.isEdit);
+    }
+
+    // Adding, removing or moving a node always is.
+    project.setSaved (true);
+    chord.appendChild (juce::ValueTree (IDs::NOTELIST), nullptr);
     EXPECT_FALSE (project.isSaved());
 }

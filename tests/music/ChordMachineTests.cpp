@@ -209,25 +209,30 @@ TEST_F (ChordMachineTest, AChordPlaysItsNotesAscendingSpreadOverTimeInOneBlock)
     EXPECT_EQ (takeMidi(), "90 60 100" + at (0) + ", 90 64 100" + at (50) + ", 90 67 100" + at (100));
 }
 
-TEST_F (ChordMachineTest, TriggerModeEndsEveryChordBeforeTheNextOneAndGateModeEndsAChordWithItsEvent)
+TEST_F (ChordMachineTest, TriggerModeEndsTheSoundingChordBeforeTheNextOneAndGateModeEndsAChordWithItsEvent)
 {
     auto machine = addMachine();
     setUpChord (machine, 0, { 60, 64 }, TestDevice::event1);
     setUpChord (machine, 2, { 62, 65 }, TestDevice::event2);
     machine->getTree().setProperty (IDs::Mode, 0, nullptr);
+    settle();
 
     fire (TestDevice::event1);
     takeMidi();
     runFor (300);
     EXPECT_EQ (takeMidi(), "") << "a chord in Trigger mode rings past its event's end";
 
+    // The chord that sounds ends first, where it sounds; the other chords started nothing to end.
     const auto t = " @" + juce::String (now());
     fire (TestDevice::event2);
-    EXPECT_EQ (takeMidi(), "80 60 0" + t + ", 80 64 0" + t + ", 80 62 0" + t + ", 80 65 0" + t + ", 90 62 100" + t +
-                               ", 90 65 100" + t);
+    EXPECT_EQ (takeMidi(), "80 60 0" + t + ", 80 64 0" + t + ", 90 62 100" + t + ", 90 65 100" + t);
 
-    // Gate: the chord's note-offs follow the end of its event, 250 ms later.
+    // Gate: the chord ringing from Trigger mode ends with the change; then each chord's note-offs follow the
+    // end of its event, 250 ms later.
     machine->getTree().setProperty (IDs::Mode, 1, nullptr);
+    settle();
+    deliverDue();
+    EXPECT_EQ (takeMidi(), "80 62 0" + t + ", 80 65 0" + t);
     runFor (300);
     takeMidi();
     const auto eventTime = now();
@@ -238,19 +243,172 @@ TEST_F (ChordMachineTest, TriggerModeEndsEveryChordBeforeTheNextOneAndGateModeEn
     EXPECT_EQ (takeMidi(), "80 60 0" + end + ", 80 64 0" + end);
 }
 
-TEST_F (ChordMachineTest, InGateModeALongStrumIsEndedBeforeItsLaterNotes)
+TEST_F (ChordMachineTest, AStrumCutShortEndsTheNotesItStartedAndNeverStartsTheRest)
 {
     auto machine = addMachine();
     chordNode (machine, 0).setProperty (IDs::NoteSpread, 200, nullptr);
     setUpChord (machine, 0, { 60, 64, 67 });
 
-    const auto start = now();
+    // Gate: the event ends at 250 ms, before the third note's turn at 400 ms.
+    auto start = now();
     fire();
     runFor (500);
 
-    const auto at = [start] (int ms) { return " @" + juce::String (start + ms); };
-    EXPECT_EQ (takeMidi(), "90 60 100" + at (0) + ", 90 64 100" + at (200) + ", 80 60 0" + at (250) + ", 80 64 0" +
-                               at (250) + ", 80 67 0" + at (250) + ", 90 67 100" + at (400));
+    const auto at = [&start] (int ms) { return " @" + juce::String (start + ms); };
+    EXPECT_EQ (takeMidi(),
+               "90 60 100" + at (0) + ", 90 64 100" + at (200) + ", 80 60 0" + at (250) + ", 80 64 0" + at (250));
+
+    // Trigger: a new chord, Stop all and a scene switch each cut a strum short the same way.
+    auto& node = machine->getTree();
+    node.setProperty (IDs::Mode, 0, nullptr);
+    runFor (10);
+
+    struct Cut
+    {
+        const char* what;
+        std::function<void()> cut;
+        const char* then; // what the cut starts anew
+    };
+
+    const Cut cuts[] = {
+        { "re-trigger", [this] { fire(); }, ", 90 60 100 @100, 90 64 100 @300, 90 67 100 @500" },
+        { "Stop all", [&node] { node.sendPropertyChangeMessage (IDs::StopAllChords); }, "" },
+        { "scene switch", [this] { scene->setActive (false); }, "" },
+    };
+
+    for (const auto& [what, cut, then] : cuts)
+    {
+        SCOPED_TRACE (what);
+        scene->setActive (true);
+        settle();
+        takeMidi();
+        start = now();
+        fire();
+        runFor (100);
+        cut();
+        settle();
+        deliverDue();
+        runFor (600);
+
+        // Times relative to the strum's start, for the comparison.
+        juce::StringArray lines;
+        lines.addTokens (takeMidi(), ",", {});
+
+        for (auto& line : lines)
+        {
+            line = line.trim();
+            const auto time = line.fromLastOccurrenceOf ("@", false, false).getIntValue();
+            line = line.upToLastOccurrenceOf ("@", true, false) + juce::String (time - start);
+        }
+
+        EXPECT_EQ (lines.joinIntoString (", "), "90 60 100 @0, 80 60 0 @100" + juce::String (then));
+
+        node.sendPropertyChangeMessage (IDs::StopAllChords);
+        settle();
+        deliverDue();
+        takeMidi();
+    }
+}
+
+TEST_F (ChordMachineTest, AHeldChordEndsWhereItBeganWhateverHappensBeforeItsRelease)
+{
+    hardware.plug ("Synth");
+    MidiOutputManager::getInstance()->getPortIndex ("Synth");
+    settle();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (ChordMachine&)> meanwhile;
+        const char* atOnce;    // what the change itself sends
+        const char* onRelease; // what the release then sends
+    };
+
+    const auto set = [] (const juce::Identifier& property, juce::var value)
+    { return [property, value] (ChordMachine& m) { m.getTree().setProperty (property, value, nullptr); }; };
+
+    const Case cases[] = {
+        { "nothing", [] (ChordMachine&) {}, "", "80 60 0, 80 64 0" },
+        { "muted", set (IDs::Mute, true), "80 60 0, 80 64 0", "" },
+        { "global mute", [] (ChordMachine&) { EngineFlags::globalMute.store (true); }, "", "80 60 0, 80 64 0" },
+        { "solo elsewhere", [] (ChordMachine&) { EngineFlags::soloCount.store (1); }, "", "80 60 0, 80 64 0" },
+        { "scene left, chords ringing on",
+          [this] (ChordMachine& m)
+          {
+              m.getTree().setProperty (IDs::EndChordsUponSceneSwitch, false, nullptr);
+              scene->setActive (false);
+          },
+          "", "80 60 0, 80 64 0" },
+        { "channel changed", set (IDs::MidiChannel, 9), "", "80 60 0, 80 64 0" },
+        { "port changed", set (IDs::MidiOutputPort, "Synth"), "", "80 60 0, 80 64 0" },
+        { "note taken out",
+          [this] (ChordMachine& m) { ChordMachine::removeNoteFromChord (chordNode (m.shared_from_this(), 0), 64); },
+          "80 64 0", "80 60 0" },
+        { "held input gone",
+          [this] (ChordMachine& m)
+          {
+              InputCombination::removeInputsOfType (
+                  chordNode (m.shared_from_this(), 0).getChildWithName (IDs::INPUTCOMBINATION),
+                  (int) DeviceInputType::Qualifier);
+          },
+          "80 60 0, 80 64 0", "" },
+        { "machine deleted",
+          [this] (ChordMachine&)
+          { Scene::removeInstrument (sceneTree.getChildWithName (IDs::INSTRUMENTLIST).getChild (0), nullptr); },
+          "80 60 0, 80 64 0", "" },
+    };
+
+    const auto notesOnly = [] (const juce::String& midi)
+    {
+        juce::StringArray lines;
+        lines.addTokens (midi, ",", {});
+
+        for (auto& line : lines)
+            line = line.trim().upToFirstOccurrenceOf (" @", false, false);
+
+        lines.removeEmptyStrings();
+        return lines.joinIntoString (", ");
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto machine = addMachine();
+        ChordMachine::addNoteToChord (chordNode (machine, 0), 60);
+        ChordMachine::addNoteToChord (chordNode (machine, 0), 64);
+        auto combination = chordNode (machine, 0).getChildWithName (IDs::INPUTCOMBINATION);
+        InputCombination::addInputToTree (combination, device->getUniqueId(), {}, TestDevice::qualifier1.toString(),
+                                          (int) DeviceInputType::Qualifier);
+        settle();
+        runFor (2000);
+        takeMidi();
+
+        fire (TestDevice::qualifier1, 1.0f); // held
+        EXPECT_EQ (notesOnly (takeMidi()), "90 60 100, 90 64 100");
+
+        c.meanwhile (*machine);
+        settle();
+        deliverDue();
+        EXPECT_EQ (notesOnly (takeMidi()), c.atOnce);
+        EXPECT_TRUE (hardware.getSent().empty());
+
+        fire (TestDevice::qualifier1, 0.0f); // released
+        runFor (10);
+        EXPECT_EQ (notesOnly (takeMidi()), c.onRelease);
+
+        // Back to the start, with no machine.
+        machine = nullptr;
+        auto list = sceneTree.getChildWithName (IDs::INSTRUMENTLIST);
+
+        if (list.getNumChildren() > 0)
+            Scene::removeInstrument (list.getChild (0), nullptr);
+
+        EngineFlags::globalMute.store (false);
+        EngineFlags::soloCount.store (0);
+        scene->setActive (true);
+        runFor (SafeDeleter::sweepIntervalMs);
+        EXPECT_EQ (takeMidi(), "");
+    }
 }
 
 TEST_F (ChordMachineTest, ThePlayRuleDecidesWhetherAnEventPlaysAndWhetherItIsShownAsATrigger)
@@ -425,7 +583,7 @@ TEST_F (ChordMachineTest, EveryChordPlayedIsAnnouncedAlsoARepeatAndAnEmptyChord)
     machine->getTree().removeListener (&recorder);
 }
 
-TEST_F (ChordMachineTest, PreviewsStopAllAndSceneSwitchesPlayOnTheMessageThread)
+TEST_F (ChordMachineTest, PreviewsStopAllAndSceneSwitchesReachThePortThroughTheDeviceThread)
 {
     auto machine = addMachine();
     auto chord = chordNode (machine, 3);
@@ -438,6 +596,8 @@ TEST_F (ChordMachineTest, PreviewsStopAllAndSceneSwitchesPlayOnTheMessageThread)
     ChordMachine::addNoteToChord (chord, 64);
     ChordMachine::addNoteToChord (chord, 64); // a duplicate adds nothing and plays nothing
     EXPECT_EQ (chord.getChildWithName (IDs::NOTELIST).getNumChildren(), 1);
+    EXPECT_EQ (deliverDue(), 0) << "nothing is sent from the message thread";
+    settle();
     deliverDue();
     runFor (1600);
     EXPECT_EQ (takeMidi(), "90 64 90 @" + juce::String (start) + ", 80 64 0 @" + juce::String (start + 1500));
@@ -453,30 +613,56 @@ TEST_F (ChordMachineTest, PreviewsStopAllAndSceneSwitchesPlayOnTheMessageThread)
     machine->getTree().setProperty (IDs::Mute, false, nullptr);
     start = now();
     chord.sendPropertyChangeMessage (IDs::SendChord);
+    settle();
     deliverDue();
     runFor (1600);
     const auto at = [start] (int ms) { return " @" + juce::String (start + ms); };
     EXPECT_EQ (takeMidi(),
                "90 60 90" + at (0) + ", 90 64 90" + at (30) + ", 80 60 0" + at (1500) + ", 80 64 0" + at (1530));
 
-    // Stop-all, and leaving the scene while chords should end there, end every note of every chord.
-    ChordMachine::addNoteToChord (chordNode (machine, 0), 48);
-    runFor (1600);
+    // Stop all, and leaving the scene while chords should end there, end the chord that sounds, where it
+    // sounds, and send nothing when nothing sounds.
+    auto& node = machine->getTree();
+    node.setProperty (IDs::Mode, 0, nullptr);
+    setUpChord (machine, 0, { 48 });
+    const auto endAfter = [this, &node] (const std::function<void()>& action)
+    {
+        action();
+        settle();
+        deliverDue();
+        return takeMidi();
+    };
+
+    const auto stopAll = [&node] { node.sendPropertyChangeMessage (IDs::StopAllChords); };
+    const auto leaveScene = [this]
+    {
+        scene->setActive (false);
+        settle();
+        scene->setActive (true);
+    };
+
+    for (const auto& [what, action] : { std::pair { "Stop all", std::function<void()> (stopAll) },
+                                        std::pair { "scene switch", std::function<void()> (leaveScene) } })
+    {
+        SCOPED_TRACE (what);
+        runFor (300); // the input takes a new event
+        takeMidi();
+        fire();
+        node.setProperty (IDs::MidiChannel, 7, nullptr); // later chords go there; this one ends where it began
+        auto t = " @" + juce::String (now());
+        EXPECT_EQ (endAfter (action), "90 48 100" + t + ", 80 48 0" + t);
+        EXPECT_EQ (endAfter (action), "") << "nothing sounds any more";
+        node.setProperty (IDs::MidiChannel, 1, nullptr);
+    }
+
+    // A chord that should ring on past the scene switch does so until Stop all.
+    node.setProperty (IDs::EndChordsUponSceneSwitch, false, nullptr);
+    runFor (300);
+    fire();
     takeMidi();
-    machine->getTree().sendPropertyChangeMessage (IDs::StopAllChords);
-    deliverDue();
-    auto t = " @" + juce::String (now());
-    EXPECT_EQ (takeMidi(), "80 48 0" + t + ", 80 60 0" + t + ", 80 64 0" + t);
-
-    scene->setActive (false);
-    deliverDue();
-    EXPECT_EQ (takeMidi(), "80 48 0" + t + ", 80 60 0" + t + ", 80 64 0" + t);
-
-    machine->getTree().setProperty (IDs::EndChordsUponSceneSwitch, false, nullptr);
-    scene->setActive (true);
-    scene->setActive (false);
-    deliverDue();
-    EXPECT_EQ (takeMidi(), "");
+    EXPECT_EQ (endAfter (leaveScene), "");
+    const auto t = " @" + juce::String (now());
+    EXPECT_EQ (endAfter (stopAll), "80 48 0" + t);
 }
 
 TEST_F (ChordMachineTest, EditingNotesKeepsTheChordAscendingAndRemovesEveryCopyOfANote)
@@ -520,11 +706,14 @@ TEST_F (ChordMachineTest, ARemovedMachineSendsNothingOnceReleasedAndIsDeletedAft
 TEST_F (ChordMachineTest, AChordPlayedFromTheDeviceThreadAllocatesNothing)
 {
     auto machine = addMachine();
+    chordNode (machine, 1).setProperty (IDs::NoteSpread, 20, nullptr); // a strum, polled by the device thread
     setUpChord (machine, 0, { 60, 64, 67 }, TestDevice::event1);
     setUpChord (machine, 1, { 62, 65, 69 }, TestDevice::event2);
-    machine->getTree().setProperty (IDs::Mode, 0, nullptr); // every chord also ends all twelve
+    machine->getTree().setProperty (IDs::Mode, 0, nullptr); // every chord also ends the one that sounds
 
     // Once through the whole path, so that what is made on first use is made.
+    fire (TestDevice::event2);
+    runFor (300);
     fire (TestDevice::event1);
     runFor (300);
 
@@ -544,7 +733,7 @@ TEST_F (ChordMachineTest, AChordPlayedFromTheDeviceThreadAllocatesNothing)
     }
 
     EXPECT_EQ (allocations, 0u);
-    EXPECT_EQ (virtualDriver.getSent().size() > 8u * 9u, true);
+    EXPECT_GE (virtualDriver.getSent().size(), 8u * 6u) << "each chord ends the one before and plays three notes";
 }
 
 TEST (ChordMachineTriggerValues, TheEditorClearsEverySlotWhileTheDeviceThreadWritesThem)

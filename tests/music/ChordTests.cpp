@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+using ByteList = std::vector<std::vector<juce::uint8>>;
+
 namespace
 {
 class ChordTest : public MidiOutputTest
@@ -37,7 +39,7 @@ TEST_F (ChordTest, StartsWithItsDefaultsAndKeepsItsNotesAscendingWithoutDuplicat
     // Numbers past 127 go out as their low seven bits; a velocity past 127 as 127.
     chord.addNote (200);
     chord.setVelocity (300);
-    chord.sendNoteOns();
+    chord.start();
     deliverDue();
     EXPECT_EQ (virtualDriver.getSentBytes(), (std::vector<std::vector<juce::uint8>> {
                                                  { 0x90, 60, 127 }, { 0x90, 67, 127 }, { 0x90, 200 & 0x7f, 127 } }));
@@ -63,7 +65,7 @@ TEST_F (ChordTest, APlayerNeverSeesHalfAnEditOfTheNotes)
             {
                 chord.setChannel (1 + i % 16);
                 chord.setVelocity (1 + i % 127);
-                chord.sendNoteOns();
+                chord.start();
                 std::this_thread::yield();
             }
 
@@ -87,6 +89,10 @@ TEST_F (ChordTest, APlayerNeverSeesHalfAnEditOfTheNotes)
 
     for (const auto& message : virtualDriver.getSent())
     {
+        // Each start ends the chord before: those note-offs belong to no block.
+        if ((message.bytes[0] & 0xf0) != 0x90)
+            continue;
+
         const auto mark = (message.bytes[0] & 0x0f) * 128 + message.bytes[2];
 
         if (mark != lastMark)
@@ -108,4 +114,99 @@ TEST_F (ChordTest, APlayerNeverSeesHalfAnEditOfTheNotes)
 
     EXPECT_GT (blocks.size(), 0u);
     EXPECT_EQ (torn, 0);
+}
+
+TEST_F (ChordTest, AnEndSendsOneNoteOffForEachNoteStartedWhereItWasStarted)
+{
+    hardware.plug ("Synth");
+    const auto synth = openHardwarePort ("Synth");
+    Chord chord;
+
+    for (int n : { 64, 60 })
+        chord.addNote (n);
+
+    chord.setChannel (3);
+    EXPECT_FALSE (chord.start()) << "no strum: nothing more to come";
+    EXPECT_TRUE (chord.isSounding());
+
+    // Moved to another channel and port while it sounds: the notes still end where they began.
+    chord.setChannel (5);
+    chord.setPortIndex (synth);
+    chord.end();
+    chord.end(); // ended already: nothing more
+    deliverDue();
+
+    EXPECT_FALSE (chord.isSounding());
+    EXPECT_EQ (virtualDriver.getSentBytes(),
+               ByteList ({ { 0x92, 60, 100 }, { 0x92, 64, 100 }, { 0x82, 60, 0 }, { 0x82, 64, 0 } }));
+    EXPECT_TRUE (hardware.getSent().empty());
+
+    // Started again where it now is; starting it once more ends it there first.
+    chord.start();
+    chord.start();
+    chord.endNote (60);
+    chord.end();
+    deliverDue();
+    EXPECT_EQ (hardware.getSentBytes ("Synth"), ByteList ({ { 0x94, 60, 100 },
+                                                            { 0x94, 64, 100 },
+                                                            { 0x84, 60, 0 },
+                                                            { 0x84, 64, 0 },
+                                                            { 0x94, 60, 100 },
+                                                            { 0x94, 64, 100 },
+                                                            { 0x84, 60, 0 },
+                                                            { 0x84, 64, 0 } }));
+
+    // A velocity of 0 would make each note-on a note-off: nothing starts, nothing is sent.
+    const auto before = hardware.getSent().size();
+    chord.setVelocity (0);
+    chord.start();
+    chord.playPreview();
+    chord.end();
+    deliverDue();
+    EXPECT_FALSE (chord.isSounding());
+    EXPECT_EQ (hardware.getSent().size(), before);
+}
+
+TEST_F (ChordTest, AStrumCutShortEndsTheNotesItStartedAndNeverStartsTheRest)
+{
+    Chord chord;
+
+    for (int n : { 60, 64, 67, 72 })
+        chord.addNote (n);
+
+    chord.setNoteSpread (100);
+    EXPECT_TRUE (chord.start());
+    clock->advance (99);
+    EXPECT_TRUE (chord.continueStrum());
+    clock->advance (1);
+    EXPECT_TRUE (chord.continueStrum());
+    deliverDue();
+    EXPECT_EQ (virtualDriver.getSentBytes(), ByteList ({ { 0x90, 60, 100 }, { 0x90, 64, 100 } }));
+
+    // Taken out of the chord: 60 ends now, 67 will never start; the strum goes on with 72.
+    chord.endNote (60);
+    chord.endNote (67);
+    clock->advance (200);
+    EXPECT_FALSE (chord.continueStrum());
+    deliverDue();
+    EXPECT_EQ (virtualDriver.getSentBytes(),
+               ByteList ({ { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x80, 60, 0 }, { 0x90, 72, 100 } }));
+
+    // Ended halfway through the next strum: only what started ends, and the rest never comes.
+    const auto earlier = virtualDriver.getSentBytes().size();
+    chord.start();
+    clock->advance (150);
+    chord.continueStrum();
+    chord.end();
+    deliverDue();
+    clock->advance (1000);
+    EXPECT_FALSE (chord.continueStrum());
+    deliverDue();
+    const auto sent = virtualDriver.getSentBytes();
+    EXPECT_EQ (ByteList (sent.begin() + (std::ptrdiff_t) earlier, sent.end()), ByteList ({ { 0x80, 64, 0 },
+                                                                                           { 0x80, 72, 0 },
+                                                                                           { 0x90, 60, 100 },
+                                                                                           { 0x90, 64, 100 },
+                                                                                           { 0x80, 60, 0 },
+                                                                                           { 0x80, 64, 0 } }));
 }

@@ -254,6 +254,7 @@ TEST_F (NoteMatrixTest, TheCurrentMelodyPlaysAsASequenceEvenWhileMuted)
     node.setProperty (IDs::CurrentMelody, 3, nullptr);
     node.setProperty (IDs::Mute, true, nullptr);
     scene->setActive (false);
+    settle();
     deliverDue();
     takeMidi();
 
@@ -295,6 +296,7 @@ TEST_F (NoteMatrixTest, EveryNoteAddedIsPreviewedAlsoAgainAndWhileMuted)
     matrix->getTree().setProperty (IDs::Mute, true, nullptr);
     matrix->getTree().setProperty (IDs::MidiChannel, 2, nullptr);
     scene->setActive (false);
+    settle();
     deliverDue();
     takeMidi();
 
@@ -337,6 +339,7 @@ TEST_F (NoteMatrixTest, LeavingTheSceneEndsAllNotesOnTheChannelUnlessSwitchedOff
         node.setProperty (IDs::MidiChannel, channel, nullptr);
         scene->setActive (true);
         scene->setActive (false);
+        settle();
         deliverDue();
         EXPECT_EQ (takeNotes(), juce::String (status) + " 123 0") << "channel " << channel;
     }
@@ -344,6 +347,7 @@ TEST_F (NoteMatrixTest, LeavingTheSceneEndsAllNotesOnTheChannelUnlessSwitchedOff
     node.setProperty (IDs::EndNotesUponSceneSwitch, false, nullptr);
     scene->setActive (true);
     scene->setActive (false);
+    settle();
     deliverDue();
     EXPECT_EQ (takeMidi(), "");
 }
@@ -373,6 +377,7 @@ TEST_F (NoteMatrixTest, WhileTheToolMayNotPlayNothingSoundsAndTheMelodyStaysWher
     {
         SCOPED_TRACE (c.what);
         c.arrange();
+        settle();
         deliverDue();
         takeMidi(); // leaving the scene ends its notes
         move (0.9f);

@@ -131,6 +131,105 @@ TEST_F (MidiOutputDeviceTest, NoteWithLengthSendsItsNoteOffNoteLengthLater)
     EXPECT_EQ (sent[1].time, start + 250);
 }
 
+TEST_F (MidiOutputDeviceTest, ANoteItStartedEndsOnceWhereItBeganWhateverChangedMeanwhile)
+{
+    using M = MidiOutputDevice;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (M&, juce::ValueTree&)> thenEnd;
+        ByteList expected; // after the note-on { 0x91, 64, 100 }
+    };
+
+    const auto set = [] (juce::ValueTree& node, const juce::Identifier& property, juce::var value)
+    { node.setProperty (property, value, nullptr); };
+
+    const Case cases[] = {
+        { "ended as it began", [] (M& d, juce::ValueTree&) { d.sendValueToOutput (0.0f); }, { { 0x91, 64, 0 } } },
+        { "channel changed",
+          [&] (M& d, juce::ValueTree& n)
+          {
+              set (n, IDs::Channel, 5);
+              d.sendValueToOutput (0.0f);
+              d.sendValueToOutput (0.0f); // nothing sounds: the output's own note-on of velocity 0
+          },
+          { { 0x91, 64, 0 }, { 0x94, 64, 0 } } },
+        { "number changed",
+          [&] (M& d, juce::ValueTree& n)
+          {
+              set (n, IDs::MIDINumber, 67);
+              d.sendValueToOutput (0.0f);
+          },
+          { { 0x91, 64, 0 } } },
+        { "made a controller",
+          [&] (M& d, juce::ValueTree& n)
+          {
+              set (n, IDs::MessageType, (int) M::controlChange);
+              d.sendValueToOutput (50.0f);
+              d.sendValueToOutput (51.0f);
+          },
+          { { 0x81, 64, 0 }, { 0xb1, 64, 50 }, { 0xb1, 64, 51 } } },
+        { "made a note-off output",
+          [&] (M& d, juce::ValueTree& n)
+          {
+              set (n, IDs::MessageType, (int) M::noteOff);
+              set (n, IDs::MIDINumber, 70);
+              d.sendValueToOutput (1.0f);
+          },
+          { { 0x81, 64, 0 } } },
+        { "held back by mute or solo",
+          [] (M& d, juce::ValueTree&)
+          {
+              d.valueWithheld (90.0f); // a held-back start ends nothing
+              d.valueWithheld (0.0f);
+          },
+          { { 0x91, 64, 0 } } },
+        { "retired", [] (M& d, juce::ValueTree&) { d.endNotes(); }, { { 0x91, 64, 0 } } },
+        { "started twice",
+          [] (M& d, juce::ValueTree&)
+          {
+              d.sendValueToOutput (100.0f);
+              d.sendValueToOutput (0.0f);
+          },
+          { { 0x91, 64, 100 }, { 0x91, 64, 0 }, { 0x91, 64, 0 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto node = midiNode (M::noteOn, 2, 64);
+        auto device = std::make_shared<MidiOutputDevice> (node);
+        const auto before = virtualDriver.getSent().size();
+
+        device->sendValueToOutput (100.0f);
+        c.thenEnd (*device, node);
+        device->endNotes(); // nothing is left to end
+        deliverDue();
+
+        const auto sent = virtualDriver.getSentBytes();
+        ASSERT_GE (sent.size() - before, 1u);
+        EXPECT_EQ (sent[before], Bytes ({ 0x91, 64, 100 }));
+        EXPECT_EQ (ByteList (sent.begin() + (std::ptrdiff_t) before + 1, sent.end()), c.expected);
+    }
+
+    // One note more than an output keeps track of ends the oldest first.
+    auto node = midiNode (M::noteOn, 1, 0);
+    auto device = std::make_shared<MidiOutputDevice> (node);
+    const auto before = virtualDriver.getSent().size();
+
+    for (int n = 0; n <= M::maxStartedNotes; ++n)
+    {
+        node.setProperty (IDs::MIDINumber, n, nullptr);
+        device->sendValueToOutput (100.0f);
+    }
+
+    deliverDue();
+    const auto sent = virtualDriver.getSentBytes();
+    ASSERT_EQ (sent.size() - before, (size_t) M::maxStartedNotes + 2);
+    EXPECT_EQ (sent[before + (size_t) M::maxStartedNotes], Bytes ({ 0x80, 0, 0 }));
+}
+
 TEST_F (MidiOutputDeviceTest, MirrorsAndPortFollowTheNode)
 {
     hardware.plug ("Synth");

@@ -97,8 +97,9 @@ TEST_F (MidiOutputManagerTest, LateMessagesAreDroppedExceptNoteOffs)
         { { 0xb0, 7, 100 }, 200, false },
         { { 0xb0, 7, 100 }, 250, false },
         { { 0x90, 60, 100 }, 250, false },
-        { { 0x80, 60, 0 }, 250, true },  // a dropped note-off would leave the note sounding
-        { { 0x90, 60, 0 }, 5000, true }, // as would a note-on of velocity 0
+        { { 0x80, 60, 0 }, 250, false }, // its note-on was dropped: it would end another note of 60
+        { { 0x80, 62, 0 }, 250, true },  // a dropped note-off would leave the note sounding
+        { { 0x90, 62, 0 }, 5000, true }, // as would a note-on of velocity 0
         { { 0x8f, 60, 64 }, 250, true },
     };
 
@@ -230,6 +231,39 @@ TEST_F (MidiOutputManagerTest, OpeningTheVirtualPortAgainReplacesAndClosesTheFir
     midi().sendMessage (MidiOutputManager::virtualPortIndex, juce::MidiMessage::controllerEvent (1, 1, 2));
     deliverDue();
     EXPECT_EQ (virtualDriver.getSentBytes(), ByteList ({ { 0xb0, 1, 2 } }));
+}
+
+TEST_F (MidiOutputManagerTest, APortThatClosesSendsTheQueuedNoteOffsOfTheNotesItStartedAndNothingElse)
+{
+    openVirtualPort();
+
+    // Note 60 sounds; note 62 and a controller are still to come, and so are both note-offs.
+    midi().sendBlock (MidiOutputManager::virtualPortIndex, blockOf ({ { { 0x91, 60, 100 }, 0 },
+                                                                      { { 0x81, 60, 0 }, 500 },
+                                                                      { { 0x91, 62, 100 }, 100 },
+                                                                      { { 0x91, 62, 0 }, 600 },
+                                                                      { { 0xb1, 7, 90 }, 300 } }));
+    deliverDue();
+    ASSERT_EQ (virtualDriver.getSentBytes(), ByteList ({ { 0x91, 60, 100 } }));
+
+    openVirtualPort(); // the first port closes, as it does when the program quits
+    EXPECT_EQ (virtualDriver.getSentBytes(), ByteList ({ { 0x91, 60, 100 }, { 0x81, 60, 0 } }));
+
+    clock->advance (1000);
+    EXPECT_EQ (deliverDue(), 0) << "nothing of the closed port's queue is left for the new one";
+
+    // A hardware port reopened after it was unplugged and plugged in again closes its old port the same way.
+    hardware.plug ("Synth");
+    const auto index = openHardwarePort ("Synth");
+    ASSERT_TRUE (midi().isPortActive (index));
+    midi().sendNoteWithLength (index, 3, 64, 90, 2000);
+    deliverDue();
+    hardware.unplug ("Synth");
+    refreshHardwarePorts();
+    hardware.plug ("Synth");
+    refreshHardwarePorts();
+
+    EXPECT_EQ (hardware.getSentBytes ("Synth"), ByteList ({ { 0x92, 64, 90 }, { 0x82, 64, 0 } }));
 }
 
 TEST_F (MidiOutputManagerTest, HardwarePortSendsAtOffsetsAndFollowsUnplugAndReplug)

@@ -50,5 +50,11 @@ SimulatedSuitStreamer::Records SimulatedSuitStreamer::restingRecords()
 
 void SimulatedSuitStreamer::sendTo (int port, const std::vector<std::uint8_t>& bytes)
 {
-    socket.write ("127.0.0.1", port, bytes.data(), (int) bytes.size());
+    (otherSocket != nullptr ? *otherSocket : socket).write ("127.0.0.1", port, bytes.data(), (int) bytes.size());
+}
+
+void SimulatedSuitStreamer::answerFromAnotherPort()
+{
+    otherSocket = std::make_unique<juce::DatagramSocket>();
+    otherSocket->bindToPort (0, "127.0.0.1");
 }

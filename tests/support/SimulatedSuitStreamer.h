@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,7 +46,14 @@ public:
 
     int getDevicePort() const noexcept { return devicePort; }
 
+    /** From now on replies and packets leave from a second port of the streamer's own, not the handshake port. */
+    void answerFromAnotherPort();
+
+    /** The port replies and packets leave from. */
+    int getSendingPort() const { return (otherSocket != nullptr ? *otherSocket : socket).getBoundPort(); }
+
 private:
     juce::DatagramSocket socket;
+    std::unique_ptr<juce::DatagramSocket> otherSocket;
     int devicePort = -1;
 };

@@ -90,8 +90,11 @@ public:
     }
     void flashLed (const ArgbColour& colour, float rateHz) override { record ({ "flash", colour, rateHz }); }
     void blinkLed (const ArgbColour& colour, float seconds) override { record ({ "blink", colour, seconds }); }
+    bool shouldOfferFirmwareUpdate() override { return offersFirmwareUpdate; }
+    void openFirmwareUpdater() override { record ({ "openFirmwareUpdater" }); }
 
     int refreshes = 0;
+    bool offersFirmwareUpdate = false;
     juce::Identifier lastChangedProperty;
     GloveDeviceInfo info;
 

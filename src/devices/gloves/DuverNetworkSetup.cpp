@@ -69,8 +69,8 @@ std::vector<OscMessage> DuverNetworkSetup::makeWifiMessages (const DuverGloveDet
         messages.push_back (
             makeStringMessage ("/wifi/client/ssid", (router ? choice.routerSsid : hostSsid).toStdString()));
 
-        // Also when empty: a key left from an earlier network would keep the glove off an open one.
-        if (router)
+        // An open network has no key to send: a glove that refuses an empty one would never join it.
+        if (router && choice.routerPassword.isNotEmpty())
             messages.push_back (makeStringMessage ("/wifi/client/key", choice.routerPassword.toStdString()));
 
         messages.push_back (makeIntMessage ("/wifi/send/port", firstSendPort + k));

@@ -59,7 +59,6 @@ OndoGlove::OndoGlove (const juce::ValueTree& deviceTree)
     : Glove (deviceTree, IDs::OndoGloveV2Device, "Ondo Glove", 1, makeHapticEffectList()),
       connectionWatcher (getConnectionStateValue())
 {
-    discovery();
     flexValues.insertMultiple (0, 0.0f, numFlexSensors);
 
     declareProperty (IDs::SensorModuleConnectionType, (int) DiscoveredDevice::any);
@@ -204,6 +203,8 @@ void OndoGlove::changeListenerCallback (juce::ChangeBroadcaster*)
     if (firstHeard && getConnectionState() == disconnected && connectionWatcher.isWirelessConnectionLost() &&
         ConnectionWatcher::isConnectionWatchingEnabled())
         connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false);
+
+    showAnnouncedConnectionStrength();
 }
 
 void OndoGlove::connectToDeviceWithSerialNumber (const juce::String& serialNumber, bool openWindowWhenMissing)
@@ -311,6 +312,14 @@ void OndoGlove::handleConnectionOpened (const sensorlink::SensorModuleConnection
 
     setPropertyWithoutUndo (IDs::SerialNumber, serialNumber);
     setPropertyWithoutUndo (IDs::SensorModuleConnectionType, kind);
+
+    // What an earlier connection (maybe of another glove) reported says nothing of this one.
+    versionsAnswered = false;
+
+    for (auto* version : { &deviceInfo.firmwareVersion, &deviceInfo.hardwareVersion, &deviceInfo.bootloaderVersion,
+                           &deviceInfo.wifiFirmwareVersion })
+        version->clear();
+
     requestDeviceInfo();
 
     const auto config = opened->getConfig();
@@ -337,6 +346,28 @@ void OndoGlove::dropConnection()
 {
     connection.replace (nullptr);
     setConnectionState (disconnected);
+    setConnectionStrength (noConnectionStrength);
+}
+
+std::optional<float> OndoGlove::percentOfSignalStrength (int dBm) noexcept
+{
+    if (dBm == -1)
+        return std::nullopt;
+
+    return (float) juce::jlimit (0, 100, 2 * (dBm + 100));
+}
+
+void OndoGlove::showAnnouncedConnectionStrength()
+{
+    auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating();
+    std::optional<float> percent;
+
+    // Only a glove on the network has a wireless link; over USB there is nothing to measure.
+    if (devices != nullptr && getConnectionState() == connectedWireless)
+        if (auto announced = devices->getDevice (tree[IDs::SerialNumber].toString(), DiscoveredDevice::udp))
+            percent = percentOfSignalStrength (announced->signalStrength);
+
+    setConnectionStrength (percent.value_or (noConnectionStrength));
 }
 
 void OndoGlove::setDefaultConnectionType()
@@ -387,6 +418,8 @@ void OndoGlove::handleDeviceInfoReplies (const std::vector<std::string>& replies
     for (auto& reply : replies)
         if (const auto found = sensorlink::findFirstJsonKey (reply, keys))
             deviceInfo.*fields[found->first] = found->second;
+
+    versionsAnswered = true;
 }
 
 //==============================================================================
@@ -541,10 +574,21 @@ GloveHardwareVersions OndoGlove::getLatestFirmwareVersions()
     return expected;
 }
 
+bool OndoGlove::shouldOfferFirmwareUpdate()
+{
+    if (! versionsAnswered)
+        return false;
+
+    // A version that does not read as one is as good as none: the glove could not say what it runs.
+    return isVersionAtLeast (deviceInfo.firmwareVersion, carriedFirmwareVersion) != std::optional<bool> (true);
+}
+
 void OndoGlove::openFirmwareUpdater()
 {
+    const auto current = deviceInfo.firmwareVersion.isNotEmpty() ? deviceInfo.firmwareVersion : "an unknown version";
+
     if (auto* ui = DeviceUserInterface::get())
-        ui->openFirmwareUpdater (tree[IDs::SerialNumber].toString(), deviceInfo.firmwareVersion);
+        ui->openFirmwareUpdater (tree[IDs::SerialNumber].toString(), current);
 }
 
 //==============================================================================

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 
 /**
     The maker's 2025 data glove, reached over USB or UDP through the sensor
@@ -80,6 +81,14 @@ public:
     /** Whether the firmware the glove reported is older than the carried one. */
     bool isFirmwareUpdateAvailable() override { return isFirmwareUpdateRequired (deviceInfo.firmwareVersion); }
     static bool isFirmwareUpdateRequired (const juce::String& firmwareVersion);
+
+    /**
+        Once the glove has answered the version requests of its latest
+        connection: its firmware is older than the carried one, or it named
+        no version that can be read. Kept after a disconnection, so that an
+        update cut off half way can be finished from the tile.
+    */
+    bool shouldOfferFirmwareUpdate() override;
     void openFirmwareUpdater() override;
     bool supportsFirmwareUpdate() override { return true; }
     GloveHardwareVersions getLatestFirmwareVersions() override;
@@ -158,6 +167,13 @@ public:
     /** The eight flex values in sensor order, as the last flex line gave them, calibrated. */
     const juce::Array<float>& getFlexValues() const noexcept { return flexValues; }
 
+    /**
+        A received signal strength in dBm, as the glove announces it on the
+        network, in per cent: -100 dBm and below is none, -50 dBm and above
+        full strength. Empty for -1, which the announcement gives for none.
+    */
+    static std::optional<float> percentOfSignalStrength (int dBm) noexcept;
+
 private:
     explicit OndoGlove (const juce::ValueTree& deviceTree);
     template <typename Type, typename... Args>
@@ -166,12 +182,15 @@ private:
     void setupCallbacks();
     void dropConnection();
 
-    /** The discovery's list changed: a glove looked for, or lost, is connected when it is first heard. */
+    /** The discovery's list changed: a glove looked for, or lost, is connected when it is first heard, and the
+        wireless link's strength is taken from the glove's latest announcement. */
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void showAnnouncedConnectionStrength();
     bool isListedByDiscovery() const;
     void handleConnectionOpened (const sensorlink::SensorModuleConnection* opened, const juce::String& serialNumber,
                                  int kind);
     void handleDeviceInfoReplies (const std::vector<std::string>& replies);
+
     void sendFeedback (const std::string& command, bool asList);
     std::vector<std::string> exchange (std::vector<std::string> commands);
     static SensorModuleDeviceManager* discovery() { return SensorModuleDeviceManager::getInstance(); }
@@ -185,6 +204,7 @@ private:
     std::function<void (sensorlink::SENSORLINK_SerialAccessoryMessage)> serialAccessoryCallback;
 
     GloveDeviceInfo deviceInfo;
+    bool versionsAnswered = false; // the version requests of the latest connection came back
     std::chrono::milliseconds exchangeLimit { defaultExchangeLimitMs };
     juce::Array<float> flexValues; // written only on the receive thread of the open connection
     ConnectionWatcher connectionWatcher;

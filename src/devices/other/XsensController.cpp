@@ -232,11 +232,10 @@ int XsensController::getListeningPort() const
 
 bool XsensController::acceptsReplyFrom (const UdpEndpoint& sender) const noexcept
 {
-    // Only the streaming software the handshake reached may move the port: it
-    // answers from the port it was asked on, and from the target's own address
-    // unless the handshake was broadcast.
+    // Streaming software answers from whichever port it likes. A handshake sent
+    // to one address is answered by that address only; a broadcast one by any.
     const auto& target = network.handshakeTarget;
-    return sender.port == target.port && (target.address == 0xFFFFFFFFu || sender.address == target.address);
+    return target.address == 0xFFFFFFFFu || sender.address == target.address;
 }
 
 void XsensController::run()

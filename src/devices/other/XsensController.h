@@ -92,7 +92,7 @@ public:
     /** The port the receiver listens on, or -1. */
     int getListeningPort() const;
 
-    /** Replies dropped because they came from elsewhere than the handshake went. */
+    /** Replies dropped because they came from another address than the one the handshake went to. */
     int getNumRejectedReplies() const noexcept { return rejectedReplies.load(); }
 
     //==============================================================================

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -161,6 +162,11 @@ std::variant<std::unique_ptr<SerialPort>, IoFailure> openTerminal (const SerialC
     if (! ::isatty (fd))
         return fail ({ IoFailureKind::InvalidInput, ENOTTY });
 
+    // The lock keeps out another user of the port in this program too (the firmware update's boot-loader host),
+    // also where the exclusive mode does not, as for the superuser.
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+        return fail (openFailure (EBUSY));
+
     if (::ioctl (fd, TIOCEXCL) != 0)
         return fail (openFailure (errno));
 
@@ -207,6 +213,13 @@ std::variant<std::unique_ptr<SerialPort>, IoFailure> openSerialPort (const Seria
         const int error = sp_last_error_code();
         sp_free_port (port);
         return openFailure (error);
+    }
+
+    if (int fd = -1; sp_get_port_handle (port, &fd) == SP_OK && ::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        sp_close (port);
+        sp_free_port (port);
+        return openFailure (EBUSY);
     }
 
     sp_port_config* settings = nullptr;

@@ -474,7 +474,7 @@ int send_hello_get_bl_properties (BootloaderRun& run)
         return -1;
     }
 
-    emitEvent (options, BootloaderEvent::propertiesAccepted, 1);
+    emitEvent (options, BootloaderEvent::propertiesAccepted, 1, &p);
     std::uint8_t last = 0;
 
     if (! readByte (run, last, helloTimeout))

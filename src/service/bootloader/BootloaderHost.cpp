@@ -190,8 +190,12 @@ private:
 
     int contact()
     {
-        const auto contacted = (! options.autoBaud || synchroniseAutoBaud (run, options.helloTimeoutMs) == 0) &&
-                               send_hello_get_bl_properties (run) == 0;
+        if (options.contactedBootLoader != nullptr)
+            run.properties = *options.contactedBootLoader;
+
+        const auto contacted = options.contactedBootLoader != nullptr ||
+                               ((! options.autoBaud || synchroniseAutoBaud (run, options.helloTimeoutMs) == 0) &&
+                                send_hello_get_bl_properties (run) == 0);
         emitEvent (options, BootloaderEvent::bootLoaderContacted, contacted ? 1 : 0);
 
         if (! contacted)

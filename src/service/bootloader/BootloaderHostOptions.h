@@ -6,11 +6,26 @@
 
 struct BootloaderHostOptions;
 
+namespace bootloader
+{
+/** What the boot loader told of itself in its hello reply, with what the options add. */
+struct BootLoaderProperties
+{
+    std::uint32_t deviceId = 0;
+    int versionMajor = 0, versionMinor = 0, versionPatch = 0;
+    bool expectsEncryptedData = false;
+    bool expectsMacValues = false;
+    int regionIndex = 0;
+    std::uint32_t placement = 0, size = 0;
+};
+} // namespace bootloader
+
 /**
     Receives everything a boot-loader host run has to tell: the event code, a
     flag (1 begun or succeeded, 0 failed) and, for a log text (event 16), the
     text; for the progress range and progress (events 18 and 19), a pointer to
-    a std::uint32_t count.
+    a std::uint32_t count; for the properties accepted (event 5), a pointer to
+    the boot loader's bootloader::BootLoaderProperties.
 */
 using BootloaderHostCallback = void (*) (BootloaderHostOptions* options, int event, int flag, void* data);
 
@@ -111,6 +126,15 @@ struct BootloaderHostOptions
     bool raiseDtr = false;
     bool raiseRts = false;
     std::string password;
+
+    /**
+        The binary protocol's properties of a boot loader this port's line
+        has already said hello to, in an earlier run on the same handle (as
+        event 5 told them): the run goes on in that conversation without a
+        hello of its own, which a boot loader answers once. Null for a new
+        conversation.
+    */
+    const bootloader::BootLoaderProperties* contactedBootLoader = nullptr;
 };
 
 /** Clears every field and then sets the defaults (hello time-out 3000 ms, hello interval 250 ms, ...). */

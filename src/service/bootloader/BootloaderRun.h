@@ -47,17 +47,6 @@ private:
     std::size_t head = 0, count = 0;
 };
 
-/** What the boot loader told of itself in its hello reply, with what the options add. */
-struct BootLoaderProperties
-{
-    std::uint32_t deviceId = 0;
-    int versionMajor = 0, versionMinor = 0, versionPatch = 0;
-    bool expectsEncryptedData = false;
-    bool expectsMacValues = false;
-    int regionIndex = 0;
-    std::uint32_t placement = 0, size = 0;
-};
-
 /**
     Everything one run keeps besides its options: the port's driver, clock and
     echo buffer, and for the binary protocol the device, its image and the

@@ -36,22 +36,14 @@ DeviceSpecificBeginComponent::DeviceSpecificBeginComponent (OndoGloveFirmwareUpd
     updateButton.onClick = [this] { updateFirmware(); };
     addAndMakeVisible (updateButton);
 
-    // The scanner calls back on its own thread; the list is looked at on the message thread, if the page is still
-    // there.
-    scanner = std::make_unique<sensorlink::PortScanner> (
-        [page = juce::Component::SafePointer<DeviceSpecificBeginComponent> (this)] (
-            const std::vector<SENSORLINK_Device>& devices)
-        {
-            juce::MessageManager::callAsync (
-                [page, devices]
-                {
-                    if (page != nullptr)
-                        page->showDevices (devices);
-                });
-        });
+    startLooking (*this, scanner, finder);
 }
 
-DeviceSpecificBeginComponent::~DeviceSpecificBeginComponent() { scanner.reset(); }
+DeviceSpecificBeginComponent::~DeviceSpecificBeginComponent()
+{
+    scanner.reset();
+    finder.reset();
+}
 
 void DeviceSpecificBeginComponent::showDevices (const std::vector<SENSORLINK_Device>& devices)
 {
@@ -59,7 +51,7 @@ void DeviceSpecificBeginComponent::showDevices (const std::vector<SENSORLINK_Dev
     if (scanner == nullptr)
         return;
 
-    std::shared_ptr<sensorlink::ConnectionConfig> found;
+    foundGlove = nullptr;
 
     for (const auto& device : devices)
     {
@@ -67,23 +59,48 @@ void DeviceSpecificBeginComponent::showDevices (const std::vector<SENSORLINK_Dev
 
         if (config != nullptr && sensorlink::textOf (device.serial_number) == serialNumber.toStdString())
         {
-            found = std::move (config);
+            foundGlove = std::move (config);
             break;
         }
     }
 
-    const bool connected = found != nullptr;
-    wizard.setConnectionConfig (std::move (found));
-    updateButton.setEnabled (connected);
-    tick.setVisible (connected);
-    cross.setVisible (! connected);
-    statusLabel.setText (connected ? "Glove connected by USB" : notConnectedText, juce::dontSendNotification);
+    finder->setSensorPorts (sensorPortsOf (devices));
+    showWhatWasFound();
+}
+
+void DeviceSpecificBeginComponent::showBootloaders (const std::vector<std::string>& ports)
+{
+    if (finder == nullptr)
+        return;
+
+    bootloaderPorts = ports;
+    showWhatWasFound();
+}
+
+void DeviceSpecificBeginComponent::showWhatWasFound()
+{
+    // The glove itself comes first; a glove waiting in its boot loader otherwise.
+    const bool connected = foundGlove != nullptr;
+    const bool waiting = ! connected && ! bootloaderPorts.empty();
+    wizard.setConnectionConfig (foundGlove);
+    updateButton.setEnabled (connected || waiting);
+    tick.setVisible (connected || waiting);
+    cross.setVisible (! connected && ! waiting);
+    statusLabel.setText (connected ? juce::String ("Glove connected by USB")
+                         : waiting ? describeWaitingGlove (bootloaderPorts.front())
+                                   : notConnectedText,
+                         juce::dontSendNotification);
     resized();
 }
 
 void DeviceSpecificBeginComponent::updateFirmware()
 {
-    if (wizard.getConnectionConfig() == nullptr)
+    std::shared_ptr<BootloaderConversation> waiting;
+
+    if (wizard.getConnectionConfig() == nullptr && ! bootloaderPorts.empty())
+        waiting = finder->take (bootloaderPorts.front());
+
+    if (wizard.getConnectionConfig() == nullptr && waiting == nullptr)
     {
         wizard.showResult ("Could not read connection info");
         return;
@@ -91,6 +108,8 @@ void DeviceSpecificBeginComponent::updateFirmware()
 
     // The update needs the glove's port to itself.
     scanner.reset();
+    finder.reset();
+    wizard.setBootloaderConversation (std::move (waiting));
     wizard.showPage (OndoGloveFirmwareUpdater::updatingPage);
 }
 

@@ -5,6 +5,7 @@
 #include "service/bootloader/BootloaderHost.h"
 #include "service/bootloader/FlashImage.h"
 #include "service/bootloader/HexFile.h"
+#include "service/firmware/BootloaderConversation.h"
 #include "service/firmware/FirmwareUpdatePause.h"
 
 #include <algorithm>
@@ -25,20 +26,150 @@ bool contains (const std::string& name, const char* word)
     return juce::String::fromUTF8 (name.c_str()).containsIgnoreCase (word);
 }
 
-BootloaderHostOptions optionsForPort (const std::string& portName, std::FILE* hexStream)
+/** What one upload told through the host's events: how far it came, and what stopped it. */
+struct UploadAttempt
+{
+    bool answered = false, contacted = false, writing = false;
+    int cause = 0; // the first event that names a failure
+    std::uint32_t pagesToWrite = 0, pagesWritten = 0;
+};
+
+/** The options of one upload, with what its events told kept beside them. */
+struct AttemptOptions : BootloaderHostOptions
+{
+    UploadAttempt attempt;
+};
+
+void recordEvent (BootloaderHostOptions* options, int event, int flag, void* data)
+{
+    auto& attempt = static_cast<AttemptOptions&> (*options).attempt;
+
+    // The progress events carry a count; the others carry text or nothing.
+    const auto count = [data] { return data != nullptr ? *static_cast<const std::uint32_t*> (data) : 0u; };
+
+    switch (event)
+    {
+        case BootloaderEvent::logText:
+            // A boot loader that names its version has answered, even when its answer does not do for the update.
+            if (data != nullptr &&
+                juce::String (static_cast<const char*> (data)).startsWith ("Found boot loader version"))
+                attempt.answered = true;
+            break;
+        case BootloaderEvent::bootLoaderContacted: attempt.contacted = flag != 0; break;
+        case BootloaderEvent::progressRange:
+            if (attempt.contacted)
+            {
+                attempt.writing = true;
+                attempt.pagesToWrite = count();
+            }
+            break;
+        case BootloaderEvent::progress:
+            if (attempt.writing)
+                attempt.pagesWritten = count();
+            break;
+        case BootloaderEvent::sendFailed:
+        case BootloaderEvent::replyTimedOut:
+        case BootloaderEvent::wrongDevice:
+        case BootloaderEvent::propertiesUnknown:
+        case BootloaderEvent::securityMismatch:
+        case BootloaderEvent::verificationFailed:
+        case BootloaderEvent::checksumError:
+        case BootloaderEvent::unsupported:
+        case BootloaderEvent::passwordRefused:
+        case BootloaderEvent::protectionTripped:
+        case BootloaderEvent::badDataLength:
+        case BootloaderEvent::unknownResponse:
+            if (attempt.cause == 0)
+                attempt.cause = event;
+            break;
+        default: break;
+    }
+}
+
+/** Why an upload on a port whose boot loader answered failed, in a performer's words. */
+juce::String describeFailure (const std::string& portName, const UploadAttempt& attempt)
+{
+    const auto port = juce::String::fromUTF8 (portName.c_str());
+
+    if (! attempt.contacted)
+        return "the glove's boot loader on " + port + " did not answer as the update needs";
+
+    switch (attempt.cause)
+    {
+        case BootloaderEvent::wrongDevice: return "the boot loader on " + port + " is not a glove's";
+        case BootloaderEvent::propertiesUnknown:
+            return "the glove's boot loader on " + port + " does not say where it lies in the glove's memory";
+        case BootloaderEvent::securityMismatch:
+            return "the glove's boot loader on " + port + " takes only a signed or encrypted image";
+        case BootloaderEvent::passwordRefused: return "the glove's boot loader on " + port + " asks for a password";
+        case BootloaderEvent::protectionTripped:
+            return "the image would overwrite the glove's boot loader, which refused it";
+        case BootloaderEvent::verificationFailed:
+            return "the glove's memory did not keep what was written to it on " + port;
+        case BootloaderEvent::checksumError: return "the data sent to the glove on " + port + " kept arriving damaged";
+        default: break;
+    }
+
+    if (attempt.writing)
+        return "the glove stopped answering on " + port + " after " + juce::String (attempt.pagesWritten) + " of " +
+               juce::String (attempt.pagesToWrite) + " pages. Open the update again to finish it";
+
+    return "the glove's boot loader on " + port + " refused the image";
+}
+
+/** The failure's sentence: why the last upload that reached a boot loader failed, or that none did. */
+juce::String failureText (const std::vector<std::string>& tried, const std::string& reachedPort,
+                          const UploadAttempt& reached)
+{
+    if (! reachedPort.empty())
+        return "Firmware update failed: " + describeFailure (reachedPort, reached) + ".";
+
+    if (tried.empty())
+        return "Firmware update failed: no serial port to reach the glove on.";
+
+    return "Firmware update failed: no glove's boot loader answered on " +
+           (tried.size() == 1 ? juce::String::fromUTF8 (tried.front().c_str()) : juce::String ("any serial port")) +
+           ".";
+}
+
+/** One upload of the image, on a port by name or in a conversation begun before; true once written. */
+bool upload (AttemptOptions& options, const juce::MemoryBlock& image)
+{
+    const std::unique_ptr<std::FILE, decltype (&std::fclose)> stream (
+        ::fmemopen (const_cast<void*> (image.getData()), image.getSize(), "rb"), &std::fclose);
+
+    if (stream == nullptr)
+        return false;
+
+    options.hexFileStream = stream.get();
+    options.callback = &recordEvent;
+    return runBootloaderHost (&options) == 0;
+}
+
+/** The image the pass writes, read once before anything is touched; empty when it cannot be flashed. */
+juce::MemoryBlock readImage (const juce::String& hexPath)
+{
+    juce::MemoryBlock image;
+
+    if (! FirmwareUpdateSequence::isUsableFirmwareFile (hexPath) || ! juce::File (hexPath).loadFileAsData (image))
+        return {};
+
+    return image;
+}
+} // namespace
+
+BootloaderHostOptions FirmwareUpdateSequence::bootloaderOptions (const std::string& portName)
 {
     BootloaderHostOptions options;
     initBootloaderHostOptions (&options);
     options.bootLoaderType = binaryProtocol;
     options.deviceName = deviceName;
-    options.hexFileStream = hexStream;
     options.commType = uart;
     options.portName = portName;
     options.baudRate = baudRate;
     options.writeMainFlash = true;
     return options;
 }
-} // namespace
 
 bool FirmwareUpdateSequence::isUsableFirmwareFile (const juce::String& hexPath)
 {
@@ -73,10 +204,10 @@ void FirmwareUpdateSequence::run (const std::shared_ptr<sensorlink::ConnectionCo
 {
     // Read once, before the glove is touched: the wizard deletes its copy of the
     // image when it closes, which may happen while this pass still tries ports.
-    juce::MemoryBlock image;
-
     // An image that cannot be flashed must not even switch the glove into its boot loader.
-    if (! isUsableFirmwareFile (hexPath) || ! juce::File (hexPath).loadFileAsData (image) || image.isEmpty())
+    const auto image = readImage (hexPath);
+
+    if (image.isEmpty())
     {
         reporter.failed ("Firmware update file was not valid");
         return;
@@ -110,29 +241,69 @@ void FirmwareUpdateSequence::run (const std::shared_ptr<sensorlink::ConnectionCo
     reporter.updateProgress ("Waiting For Bootloader Mode", false);
     FirmwareUpdatePause::get().pause (bootloaderModeWaitMs);
 
-    const auto names = orderPortNames (sensorlink::PortScanner::getPortNames());
+    std::vector<std::string> tried;
+    std::string reachedPort;
+    UploadAttempt reached;
 
-    for (const auto& name : names)
+    for (const auto& name : orderPortNames (sensorlink::PortScanner::getPortNames()))
     {
         if (contains (name, "bluetooth"))
             continue;
 
         reporter.updateProgress ("Attempting Upload on " + juce::String::fromUTF8 (name.c_str()), false);
-        const std::unique_ptr<std::FILE, decltype (&std::fclose)> stream (
-            ::fmemopen (image.getData(), image.getSize(), "rb"), &std::fclose);
+        tried.push_back (name);
+        AttemptOptions options;
+        static_cast<BootloaderHostOptions&> (options) = bootloaderOptions (name);
 
-        if (stream == nullptr)
-            break;
-
-        auto options = optionsForPort (name, stream.get());
-
-        if (runBootloaderHost (&options) == 0)
+        if (upload (options, image))
         {
             reporter.updateProgress ("Update Complete", true);
             reporter.succeeded();
             return;
         }
+
+        // The glove's own boot loader tells why; ports where none answered say only that.
+        if (options.attempt.answered && reachedPort.empty())
+        {
+            reachedPort = name;
+            reached = options.attempt;
+        }
     }
 
-    reporter.failed ("Firmware update failed.");
+    reporter.failed (failureText (tried, reachedPort, reached));
+}
+
+void FirmwareUpdateSequence::runInConversation (const std::shared_ptr<BootloaderConversation>& conversation,
+                                                const juce::String& hexPath, Reporter& reporter)
+{
+    const auto image = readImage (hexPath);
+
+    if (image.isEmpty())
+    {
+        reporter.failed ("Firmware update file was not valid");
+        return;
+    }
+
+    if (conversation == nullptr)
+    {
+        reporter.failed ("Could not read connection info");
+        return;
+    }
+
+    const auto& name = conversation->getPortName();
+    reporter.updateProgress ("Attempting Upload on " + juce::String::fromUTF8 (name.c_str()), false);
+
+    AttemptOptions options;
+    static_cast<BootloaderHostOptions&> (options) = bootloaderOptions ({});
+    options.portHandle = conversation->getHandle();
+    options.contactedBootLoader = &conversation->getProperties();
+
+    if (upload (options, image))
+    {
+        reporter.updateProgress ("Update Complete", true);
+        reporter.succeeded();
+        return;
+    }
+
+    reporter.failed (failureText ({ name }, name, options.attempt));
 }

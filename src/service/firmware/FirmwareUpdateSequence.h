@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/sensormodule/SensorModuleConnectionConfig.h"
+#include "service/bootloader/BootloaderHostOptions.h"
 
 #include <juce_core/juce_core.h>
 
@@ -8,13 +9,16 @@
 #include <string>
 #include <vector>
 
+class BootloaderConversation;
+
 /**
     One pass of a 2025 glove's firmware update, run synchronously on the
     calling thread: it checks the Intel-HEX file, tells the glove through the
     sensor connection library to restart into its serial boot loader, waits
     for it, and tries the machine's serial ports with the boot-loader host
-    until one takes the image. It touches no component: what it has to tell
-    goes to its reporter, on the same thread.
+    until one takes the image. A failure names its cause in words a performer
+    understands. It touches no component: what it has to tell goes to its
+    reporter, on the same thread.
 */
 class FirmwareUpdateSequence
 {
@@ -37,6 +41,17 @@ public:
     /** Runs the pass for the glove reached through the configuration and the Intel-HEX file at the path. */
     static void run (const std::shared_ptr<sensorlink::ConnectionConfig>& config, const juce::String& hexPath,
                      Reporter& reporter);
+
+    /**
+        Runs the pass for a glove found waiting in its boot loader (an update
+        cut off before, or refused): the image goes into the conversation
+        already begun with it, on its port alone.
+    */
+    static void runInConversation (const std::shared_ptr<BootloaderConversation>& conversation,
+                                   const juce::String& hexPath, Reporter& reporter);
+
+    /** The boot-loader host's options for the glove's boot loader on a port: its controller, protocol and speed. */
+    static BootloaderHostOptions bootloaderOptions (const std::string& portName);
 
     /**
         Whether the file is an Intel-HEX file that the boot-loader host can

@@ -32,22 +32,14 @@ GenericBeginComponent::GenericBeginComponent (OndoGloveFirmwareUpdater& w) : wiz
     selectButton.onClick = [this] { selectFile(); };
     updateButton.onClick = [this] { updateFirmware(); };
 
-    // The scanner calls back on its own thread; the list is looked at on the message thread, if the page is still
-    // there.
-    scanner = std::make_unique<sensorlink::PortScanner> (
-        [page =
-             juce::Component::SafePointer<GenericBeginComponent> (this)] (const std::vector<SENSORLINK_Device>& devices)
-        {
-            juce::MessageManager::callAsync (
-                [page, devices]
-                {
-                    if (page != nullptr)
-                        page->showDevices (devices);
-                });
-        });
+    startLooking (*this, scanner, finder);
 }
 
-GenericBeginComponent::~GenericBeginComponent() { scanner.reset(); }
+GenericBeginComponent::~GenericBeginComponent()
+{
+    scanner.reset();
+    finder.reset();
+}
 
 void GenericBeginComponent::showDevices (const std::vector<SENSORLINK_Device>& devices)
 {
@@ -61,14 +53,33 @@ void GenericBeginComponent::showDevices (const std::vector<SENSORLINK_Device>& d
         if (makeConfigForUpdatableGlove (device) != nullptr)
             foundGloves.push_back (device);
 
+    finder->setSensorPorts (sensorPortsOf (devices));
+    listChoices();
+}
+
+void GenericBeginComponent::showBootloaders (const std::vector<std::string>& ports)
+{
+    if (finder == nullptr)
+        return;
+
+    bootloaderPorts = ports;
+    listChoices();
+}
+
+void GenericBeginComponent::listChoices()
+{
     // A choice beyond the first survives a new list; a list too short for it leaves nothing chosen.
     const auto selected = gloveList.getSelectedId();
     gloveList.clear (juce::sendNotificationAsync);
+    int id = 1;
 
-    for (std::size_t i = 0; i < foundGloves.size(); ++i)
-        gloveList.addItem (juce::String::fromUTF8 (sensorlink::textOf (foundGloves[i].device_name).c_str()) + " [" +
-                               juce::String::fromUTF8 (sensorlink::textOf (foundGloves[i].serial_number).c_str()) + "]",
-                           (int) i + 1);
+    for (const auto& glove : foundGloves)
+        gloveList.addItem (juce::String::fromUTF8 (sensorlink::textOf (glove.device_name).c_str()) + " [" +
+                               juce::String::fromUTF8 (sensorlink::textOf (glove.serial_number).c_str()) + "]",
+                           id++);
+
+    for (const auto& port : bootloaderPorts)
+        gloveList.addItem (describeWaitingGlove (port), id++);
 
     gloveList.setSelectedId (selected < 2 ? 1 : selected, juce::sendNotificationAsync);
 }
@@ -98,12 +109,16 @@ void GenericBeginComponent::selectFile()
 void GenericBeginComponent::updateFirmware()
 {
     const auto selected = gloveList.getSelectedId();
+    const auto index = (std::size_t) juce::jmax (0, selected - 1);
     std::shared_ptr<sensorlink::ConnectionConfig> config;
+    std::shared_ptr<BootloaderConversation> waiting;
 
-    if (selected > 0 && (std::size_t) selected <= foundGloves.size())
-        config = sensorlink::makeConnectionConfigForSensorModule (foundGloves[(std::size_t) selected - 1]);
+    if (selected > 0 && index < foundGloves.size())
+        config = sensorlink::makeConnectionConfigForSensorModule (foundGloves[index]);
+    else if (selected > 0 && index - foundGloves.size() < bootloaderPorts.size())
+        waiting = finder->take (bootloaderPorts[index - foundGloves.size()]);
 
-    if (config == nullptr)
+    if (config == nullptr && waiting == nullptr)
     {
         wizard.showResult ("Could not read connection info");
         return;
@@ -111,7 +126,9 @@ void GenericBeginComponent::updateFirmware()
 
     // The update needs the glove's port to itself.
     scanner.reset();
+    finder.reset();
     wizard.setConnectionConfig (std::move (config));
+    wizard.setBootloaderConversation (std::move (waiting));
     wizard.showPage (OndoGloveFirmwareUpdater::updatingPage);
 }
 

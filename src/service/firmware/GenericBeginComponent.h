@@ -1,9 +1,11 @@
 #pragma once
 
 #include "devices/sensormodule/SensorModuleScanning.h"
+#include "service/firmware/BootloaderFinder.h"
 #include "ui/look/Labels.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class OndoGloveFirmwareUpdater;
@@ -12,9 +14,9 @@ namespace FirmwareScreens
 {
 /**
     The firmware wizard's first page when it is opened for any glove: it
-    lists the gloves found on USB and serial ports, lets the user pick one and
-    another Intel-HEX file than the carried image; "Update Firmware" goes on
-    with the chosen glove.
+    lists the gloves found on USB and serial ports, then those waiting in
+    their boot loader, lets the user pick one and another Intel-HEX file than
+    the carried image; "Update Firmware" goes on with the chosen glove.
 */
 class GenericBeginComponent final : public juce::Component
 {
@@ -25,8 +27,14 @@ public:
     /** Message thread: takes the port scanner's list of devices and lists the gloves among them. */
     void showDevices (const std::vector<SENSORLINK_Device>& devices);
 
-    /** The gloves listed, in the order of the combo box's items (item id n is element n - 1). */
+    /** Message thread: takes the ports where a glove waits in its boot loader and lists them after the gloves. */
+    void showBootloaders (const std::vector<std::string>& ports);
+
+    /** The gloves listed, in the order of the combo box's first items (item id n is element n - 1). */
     const std::vector<SENSORLINK_Device>& getFoundGloves() const noexcept { return foundGloves; }
+
+    /** The ports of the gloves waiting in their boot loader, listed after the gloves in this order. */
+    const std::vector<std::string>& getBootloaderPorts() const noexcept { return bootloaderPorts; }
 
     /** Whether the port scanner still runs: it stops once the user has gone on. */
     bool isScanning() const noexcept { return scanner != nullptr; }
@@ -34,6 +42,7 @@ public:
     void resized() override;
 
 private:
+    void listChoices();
     void selectFile();
     void updateFirmware();
 
@@ -42,7 +51,9 @@ private:
     PanelLabel deviceCaption, fileCaption, fileNameLabel;
     juce::ComboBox gloveList;
     std::vector<SENSORLINK_Device> foundGloves;
+    std::vector<std::string> bootloaderPorts;
     std::unique_ptr<sensorlink::PortScanner> scanner;
+    std::unique_ptr<BootloaderFinder> finder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericBeginComponent)
 };

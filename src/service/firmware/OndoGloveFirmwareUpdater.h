@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class BootloaderConversation;
+
 /**
     The wizard that updates a 2025 glove's wrist firmware with the image the
     program carries or one the user picks. Opening it disconnects every
@@ -14,7 +16,8 @@
     the glove to update and the result.
 
     Page 0 begins (for the glove with the given serial number, or for any
-    glove when it is empty), page 1 updates, page 2 shows the result.
+    glove when it is empty; a glove waiting in its boot loader is offered on
+    either), page 1 updates, page 2 shows the result.
 */
 class OndoGloveFirmwareUpdater final : public WizardComponent
 {
@@ -47,6 +50,17 @@ public:
     }
     std::shared_ptr<sensorlink::ConnectionConfig> getConnectionConfig() const { return connectionConfig; }
 
+    /**
+        A glove found waiting in its boot loader, to be written in the
+        conversation already begun with it; it takes the place of a
+        connection configuration. The begin pages set it, then show page 1.
+    */
+    void setBootloaderConversation (std::shared_ptr<BootloaderConversation> conversation)
+    {
+        bootloaderConversation = std::move (conversation);
+    }
+    std::shared_ptr<BootloaderConversation> getBootloaderConversation() const { return bootloaderConversation; }
+
     const juce::String& getFirmwareFilePath() const noexcept { return firmwareFilePath; }
     void setFirmwareFilePath (const juce::String& path) { firmwareFilePath = path; }
 
@@ -59,6 +73,7 @@ private:
     juce::File firmwareFolder, firmwareFile;
     juce::String firmwareFilePath;
     std::shared_ptr<sensorlink::ConnectionConfig> connectionConfig;
+    std::shared_ptr<BootloaderConversation> bootloaderConversation;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndoGloveFirmwareUpdater)
 };

@@ -54,12 +54,13 @@ void ResultComponent::paint (juce::Graphics& g)
             ondo::Icons::getInstance()->getIcon (failed ? "sentiment_dissatisfied_24px" : "verified_24px", colour))
         icon->drawWithin (g, iconArea.toFloat(), juce::RectanglePlacement::centred, 1.0f);
 
+    // A failure names its cause: the text takes two lines of the rest of the page when one is too short.
     area.removeFromTop (10);
     area.removeFromBottom (buttonHeight + 10);
-    const auto textBox = area.withSizeKeepingCentre (area.getWidth(), juce::jmin (24, area.getHeight()));
+    const auto textBox = area.withSizeKeepingCentre (area.getWidth(), juce::jmin (32, area.getHeight()));
     g.setColour (colour);
     g.setFont (juce::Font (14.0f));
-    g.drawText (failed ? resultText : juce::String ("Firmware Updated Successfully"), textBox,
-                juce::Justification::centred, true);
+    g.drawFittedText (failed ? resultText : juce::String ("Firmware Updated Successfully"), textBox,
+                      juce::Justification::centred, 2, 0.9f);
 }
 } // namespace FirmwareScreens

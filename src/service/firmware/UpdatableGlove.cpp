@@ -15,4 +15,33 @@ std::shared_ptr<sensorlink::ConnectionConfig> makeConfigForUpdatableGlove (const
 
     return config;
 }
+
+std::vector<std::string> sensorPortsOf (const std::vector<SENSORLINK_Device>& devices)
+{
+    std::vector<std::string> ports;
+
+    for (const auto& device : devices)
+    {
+        switch (device.connection_type)
+        {
+            case SENSORLINK_ConnectionTypeUsb:
+                ports.push_back (sensorlink::textOf (device.usb_connection_config.port_name));
+                break;
+            case SENSORLINK_ConnectionTypeSerial:
+                ports.push_back (sensorlink::textOf (device.serial_connection_config.port_name));
+                break;
+            case SENSORLINK_ConnectionTypeBluetooth:
+                ports.push_back (sensorlink::textOf (device.bluetooth_connection_config.port_name));
+                break;
+            default: break;
+        }
+    }
+
+    return ports;
+}
+
+juce::String describeWaitingGlove (const std::string& portName)
+{
+    return "Glove waiting in its boot loader on " + juce::String::fromUTF8 (portName.c_str());
+}
 } // namespace FirmwareScreens

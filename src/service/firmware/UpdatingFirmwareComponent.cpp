@@ -1,6 +1,7 @@
 #include "service/firmware/UpdatingFirmwareComponent.h"
 
 #include "core/Clock.h"
+#include "service/firmware/BootloaderConversation.h"
 #include "service/firmware/FirmwareUpdateSequence.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 #include "ui/look/ThemeColours.h"
@@ -55,17 +56,26 @@ class UpdatingFirmwareComponent::UpdateThread final : public juce::Thread,
                                                       private FirmwareUpdateSequence::Reporter
 {
 public:
-    UpdateThread (Page pageToReport, std::shared_ptr<sensorlink::ConnectionConfig> configToUse, juce::String path)
+    UpdateThread (Page pageToReport, std::shared_ptr<sensorlink::ConnectionConfig> configToUse,
+                  std::shared_ptr<BootloaderConversation> conversationToUse, juce::String path)
         : juce::Thread ("FirmwareUpdate"),
           page (std::move (pageToReport)),
           config (std::move (configToUse)),
+          conversation (std::move (conversationToUse)),
           hexPath (std::move (path))
     {
     }
 
     ~UpdateThread() override { stopThread (-1); }
 
-    void run() override { FirmwareUpdateSequence::run (config, hexPath, *this); }
+    void run() override
+    {
+        // A glove already waiting in its boot loader is written where it waits.
+        if (conversation != nullptr)
+            FirmwareUpdateSequence::runInConversation (conversation, hexPath, *this);
+        else
+            FirmwareUpdateSequence::run (config, hexPath, *this);
+    }
 
 private:
     void updateProgress (const juce::String& text, bool complete) override { postProgress (page, text, complete); }
@@ -80,6 +90,7 @@ private:
 
     const Page page;
     const std::shared_ptr<sensorlink::ConnectionConfig> config;
+    const std::shared_ptr<BootloaderConversation> conversation;
     const juce::String hexPath;
 };
 
@@ -154,7 +165,8 @@ void UpdatingFirmwareComponent::handleCommandMessage (int commandId)
         return;
     }
 
-    thread = std::make_unique<UpdateThread> (self, wizard.getConnectionConfig(), hexPath);
+    thread = std::make_unique<UpdateThread> (self, wizard.getConnectionConfig(), wizard.getBootloaderConversation(),
+                                             hexPath);
     thread->startThread();
 }
 

@@ -34,7 +34,7 @@ GloveComponent::GloveComponent (Glove& gloveToShow) : DeviceComponent (gloveToSh
     addAndMakeVisible (postureLabel);
     addAndMakeVisible (directionLabel);
 
-    // Nothing shows the firmware button yet: when a glove needs an update is not decided here.
+    // Shown while the glove asks for an update (timer below).
     firmwareButton.setTooltip (Tooltips::getTooltip (32));
     firmwareButton.setCircular();
     firmwareButton.setBackgroundColour (getColourForId (ColourIds::blue));
@@ -47,6 +47,7 @@ GloveComponent::GloveComponent (Glove& gloveToShow) : DeviceComponent (gloveToSh
     connectButton.state.referTo (glove.getConnectionStateValue());
     connectButton.onClickWithModifiers = [this] (const juce::ModifierKeys& m) { connectButtonClicked (m); };
 
+    connectionStrength.setVisible (glove.getConnectionStrength() >= 0.0f);
     glove.addStatusListener (this);
     startTimer (pollIntervalMs);
 }
@@ -94,7 +95,14 @@ void GloveComponent::timerCallback()
     else if ((unsigned int) posture < std::size (postureInputs))
         showInputName (postureLabel, postureInputs[posture]);
 
-    connectionStrength.setStrength (glove.getConnectionStrength() / 100.0f);
+    // A glove without a figure for its link shows no meter, rather than one that never moves.
+    const auto strength = glove.getConnectionStrength();
+    connectionStrength.setVisible (strength >= 0.0f);
+
+    if (strength >= 0.0f)
+        connectionStrength.setStrength (strength / 100.0f);
+
+    firmwareButton.setVisible (glove.shouldOfferFirmwareUpdate());
 }
 
 juce::String GloveComponent::buildTooltip()

@@ -8,8 +8,9 @@
 /**
     The tile of a data glove of either generation: the tile base with the
     glove's current posture and direction below its picture, its battery and
-    link strength, a tooltip naming the glove and its versions, and a connect
-    button that connects and disconnects it.
+    link strength (where the glove has a figure for it), a tooltip naming the
+    glove and its versions, a connect button that connects and disconnects
+    it, and a firmware button while the glove asks for an update.
 */
 class GloveComponent : public DeviceComponent,
                        public ClockTimer,
@@ -24,7 +25,7 @@ public:
     void layoutExtraControls (juce::Rectangle<int>& bottomStrip) override;
     void layoutSideControls (juce::Rectangle<int>& rightColumn) override;
 
-    /** Every 100 ms: the direction, the posture and the link strength. */
+    /** Every 100 ms: the direction, the posture, the link strength and the firmware button. */
     void timerCallback() override;
 
     /** The battery's level and charging, and the tooltip, which is built with the first battery report. */

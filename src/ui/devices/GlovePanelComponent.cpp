@@ -97,6 +97,13 @@ GlovePanelComponent::GlovePanelComponent (Glove& gloveToShow, int handToShow)
     gloveButtonIndicator.setTooltip (Tooltips::getTooltip (35));
     addAndMakeVisible (gloveButtonIndicator);
 
+    // A plain click only shows the glove's button; Ctrl or the right button chooses what it does.
+    gloveButtonIndicator.onClickWithModifiers = [this] (const juce::ModifierKeys& click)
+    {
+        if (click.isCtrlDown() || click.isPopupMenu())
+            showButtonBehaviourMenu();
+    };
+
     vibrationButton.setTooltip (Tooltips::getTooltip (36));
     addAndMakeVisible (vibrationButton);
 
@@ -198,14 +205,6 @@ void GlovePanelComponent::buttonClicked (juce::Button* button)
     if (button == &ledButton)
     {
         colourSelector = openLedColourSelector (ledButton, *this);
-    }
-    else if (button == &gloveButtonIndicator)
-    {
-        // The indicator's tooltip promises Ctrl + click; a right click opens the menu too.
-        const auto mods = juce::ModifierKeys::currentModifiers;
-
-        if (mods.isCtrlDown() || mods.isPopupMenu())
-            showButtonBehaviourMenu();
     }
     else if (button == &vibrationButton)
     {

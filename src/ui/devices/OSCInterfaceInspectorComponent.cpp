@@ -2,6 +2,7 @@
 
 #include "devices/other/OSCInterface.h"
 #include "devices/other/OscInterfaceIDs.h"
+#include "ui/OscPorts.h"
 #include "ui/look/Styles.h"
 
 OSCInterfaceInspectorComponent::OSCInterfaceInspectorComponent (OSCInterface& deviceToInspect)
@@ -28,8 +29,8 @@ OSCInterfaceInspectorComponent::OSCInterfaceInspectorComponent (OSCInterface& de
     addAndMakeVisible (addInputButton);
     addInputButton.onClick = [this] { device.addOscInput(); };
 
-    // Only a port a socket can use is taken; what a project already stores stays as it is.
-    portBox.setRange (1, 65535, {});
+    // Only a port the program may listen on is taken; what a project already stores stays as it is.
+    portBox.setRange (OscPorts::lowest, OscPorts::highest, {});
     portBox.value.referTo (deviceTree.getPropertyAsValue (IDs::ReceivePort, nullptr));
     addAndMakeVisible (portBox);
 

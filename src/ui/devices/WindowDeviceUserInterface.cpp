@@ -24,6 +24,7 @@
 #include "ui/devices/leapmotion/LeapMotionComponent.h"
 #include "ui/devices/ring/HaloRingComponent.h"
 #include "ui/devices/ring/HaloRingLEDGridComponent.h"
+#include "ui/look/Labels.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/mapping/DeviceOutputEditors.h"
 #include "ui/mapping/LEDColourFeedbackSummaryComponent.h"
@@ -95,6 +96,13 @@ juce::Component* WindowDeviceUserInterface::createColourSummary (juce::ValueTree
 juce::Component* WindowDeviceUserInterface::createGradientSummary (juce::ValueTree& outputTree)
 {
     return new LEDGradientFeedbackSummaryComponent (outputTree);
+}
+
+juce::Component* WindowDeviceUserInterface::createTextSummary (const juce::String& text)
+{
+    auto* label = new RegularLabel();
+    label->setText (text, juce::dontSendNotification);
+    return label;
 }
 
 void WindowDeviceUserInterface::showCalibrationWindow (const AlertSpec& window, std::function<void()> onClosed)

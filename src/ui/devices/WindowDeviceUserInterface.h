@@ -8,10 +8,10 @@
 
 /**
     The devices' user interface in the program: the windows devices open.
-    Device tiles (a maker set for each device type that has its own), the editors of feedback
-    outputs and the LED summaries; text summaries are added here as they are
-    built, until then devices get none. The firmware-update and health-check wizards belong to the service
-    tools above this layer: the application hands over how to open them.
+    Device tiles (a maker set for each device type that has its own), the
+    editors of feedback outputs and their summaries. The firmware-update and
+    health-check wizards belong to the service tools above this layer: the
+    application hands over how to open them.
 */
 class WindowDeviceUserInterface final : public DeviceUserInterface
 {
@@ -30,7 +30,8 @@ public:
     /** The LED summaries: a dot of the output's colour, or two of its gradient's, with the device's name. */
     juce::Component* createColourSummary (juce::ValueTree& outputTree, ColourConverter converter) override;
     juce::Component* createGradientSummary (juce::ValueTree& outputTree) override;
-    juce::Component* createTextSummary (const juce::String&) override { return nullptr; }
+    /** A label of the text ("Set Forwards", "Vibration: ..."). */
+    juce::Component* createTextSummary (const juce::String& text) override;
 
     /** An alert window that the user closes with its one button. */
     void showCalibrationWindow (const AlertSpec& window, std::function<void()> onClosed) override;

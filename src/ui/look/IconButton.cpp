@@ -47,6 +47,14 @@ void IconButton::clearBackgroundColour()
     repaint();
 }
 
+void IconButton::clicked (const juce::ModifierKeys& modifiers)
+{
+    juce::Button::clicked (modifiers);
+
+    if (onClickWithModifiers != nullptr)
+        onClickWithModifiers (modifiers);
+}
+
 void IconButton::paintButton (juce::Graphics& g, bool hovered, bool)
 {
     const auto& style = getButtonStyle (getComponentStyle (*this));

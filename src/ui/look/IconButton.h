@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,16 @@ public:
     void clearBackgroundColour();
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    /**
+        Called after the usual click handling, with the modifier keys and mouse
+        buttons of the click itself: by then the system may have forgotten
+        which mouse button was released.
+    */
+    std::function<void (const juce::ModifierKeys&)> onClickWithModifiers;
+
+protected:
+    void clicked (const juce::ModifierKeys& modifiers) override;
 
 private:
     std::shared_ptr<juce::Drawable> lightOff, lightOn, darkOff, darkOn;

@@ -3,13 +3,27 @@
 #include "devices/FeedbackValues.h"
 #include "ui/look/ThemeColours.h"
 
+#include <cmath>
+
 namespace
 {
 ArgbColour toArgb (juce::Colour colour) { return ArgbColour (colour.getARGB()); }
+
+/**
+    Shows a stored value without writing it back. A value beyond the slider's
+    own range widens the range to take it, so that the slider shows what the
+    device is sent; a value within it brings the own range back.
+*/
+void showOnSlider (juce::Slider& slider, juce::Range<double> ownRange, double value)
+{
+    const auto range = std::isfinite (value) ? ownRange.getUnionWith (value) : ownRange;
+    slider.setRange (range, slider.getInterval());
+    slider.setValue (value, juce::dontSendNotification);
+}
 } // namespace
 
 //==============================================================================
-GenericDeviceOutputComponent::GenericDeviceOutputComponent()
+GenericDeviceOutputComponent::GenericDeviceOutputComponent() : ownRange (slider.getRange())
 {
     addAndMakeVisible (slider);
     slider.addListener (this);
@@ -19,8 +33,7 @@ GenericDeviceOutputComponent::~GenericDeviceOutputComponent() { slider.removeLis
 
 void GenericDeviceOutputComponent::displayOutputValue (juce::var value)
 {
-    // Without a change message: a value beyond the slider's range is shown limited but not written back.
-    slider.setValue ((double) value, juce::dontSendNotification);
+    showOnSlider (slider, ownRange, (double) value);
 }
 
 void GenericDeviceOutputComponent::sliderValueChanged (juce::Slider*) { setOutputValue (slider.getValue()); }
@@ -139,6 +152,7 @@ void ColourSelectorDeviceOutputComponent::changeListenerCallback (juce::ChangeBr
 //==============================================================================
 ColourSelectorWithParameterDeviceOutputComponent::ColourSelectorWithParameterDeviceOutputComponent (
     const juce::String& parameterName, double minimum, double maximum)
+    : ownRange (minimum, maximum)
 {
     addAndMakeVisible (button);
     button.addListener (this);
@@ -147,7 +161,7 @@ ColourSelectorWithParameterDeviceOutputComponent::ColourSelectorWithParameterDev
     parameterLabel.setText (parameterName, juce::dontSendNotification);
     addAndMakeVisible (parameterLabel);
 
-    slider.setRange (minimum, maximum, 0.0);
+    slider.setRange (ownRange, 0.0);
     slider.setNumDecimalPlacesToDisplay (2);
     slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 40, 20);
     addAndMakeVisible (slider);
@@ -171,8 +185,7 @@ void ColourSelectorWithParameterDeviceOutputComponent::displayOutputValue (juce:
     colour = toColour (decoded.colour);
     parameter = decoded.parameter;
 
-    // Without a change message: a parameter beyond the range is shown limited but not written back.
-    slider.setValue (parameter, juce::dontSendNotification);
+    showOnSlider (slider, ownRange, parameter);
     resized();
 }
 

@@ -19,7 +19,10 @@ public:
     void displayOutputValue (juce::var) override {}
 };
 
-/** One slider over the framework's default range; the value is the slider's number. */
+/**
+    One slider over the framework's default range, widened to show a stored
+    value beyond it; the value is the slider's number.
+*/
 class GenericDeviceOutputComponent : public DeviceOutputComponent,
                                      public juce::Slider::Listener
 {
@@ -35,6 +38,7 @@ public:
 
 private:
     juce::Slider slider;
+    const juce::Range<double> ownRange;
 };
 
 /** A chooser of named choices; the value is the chosen position, from 0. */
@@ -108,7 +112,11 @@ private:
     PanelLabel label;
 };
 
-/** A colour with one number (a fade time, a rate), stored as the engine's colour-with-parameter block. */
+/**
+    A colour with one number (a fade time, a rate), stored as the engine's
+    colour-with-parameter block. A stored number beyond the slider's range
+    widens it, so that the slider shows what the glove is sent.
+*/
 class ColourSelectorWithParameterDeviceOutputComponent : public ColourPickingDeviceOutputComponent
 {
 public:
@@ -131,6 +139,7 @@ private:
 
     juce::Colour colour { 0xffffff00 };
     float parameter = 0.0f;
+    const juce::Range<double> ownRange;
     LedColourSelectorButton button;
     juce::Slider slider;
     PanelLabel colourLabel, parameterLabel;

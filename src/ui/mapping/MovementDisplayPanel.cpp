@@ -350,7 +350,8 @@ void MovementDisplayPanel::visibilityChanged()
 
 void MovementDisplayPanel::comboBoxChanged (juce::ComboBox* box)
 {
-    if (box == &valueModeBox)
+    // The box is set from the node when the panel appears: only a choice that differs is an edit.
+    if (box == &valueModeBox && (int) tree[IDs::InputValueMode] != valueModeBox.getSelectedItemIndex())
         tree.setProperty (IDs::InputValueMode, valueModeBox.getSelectedItemIndex(), nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "outputs/OscOutputDevice.h"
 #include "outputs/OutputIDs.h"
 #include "ui/ApplicationCommands.h"
+#include "ui/OscPorts.h"
 #include "ui/look/Styles.h"
 #include "ui/look/Tooltips.h"
 
@@ -31,7 +32,7 @@ OSCOutputComponent::OSCOutputComponent() : editButton ("edit_24px", 0.5f, StyleN
     ipAddressLabel.setTooltip (Tooltips::getTooltip (97));
     addAndMakeVisible (ipAddressLabel);
 
-    portBox.setRange (lowestPort, highestPort, {});
+    portBox.setRange (OscPorts::lowest, OscPorts::highest, {});
     portBox.setValue (9050);
     portBox.label.setTooltip (Tooltips::getTooltip (98));
     addAndMakeVisible (portBox);

@@ -21,9 +21,6 @@ class OSCOutputComponent : public juce::Component,
                            public juce::ValueTree::Listener
 {
 public:
-    /** The ports a person may type: the whole UDP range above the system's own ports. */
-    static constexpr int lowestPort = 1024, highestPort = 65535;
-
     OSCOutputComponent();
     ~OSCOutputComponent() override;
 

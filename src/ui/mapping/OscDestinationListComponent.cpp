@@ -4,6 +4,7 @@
 #include "core/ModelIDs.h"
 #include "outputs/OscDestinationManager.h"
 #include "outputs/OutputIDs.h"
+#include "ui/OscPorts.h"
 #include "ui/look/IPAddressLabel.h"
 #include "ui/look/Labels.h"
 #include "ui/look/NumberBox.h"
@@ -13,16 +14,13 @@
 
 namespace
 {
-// Ports below are the system's; above 49151 the dynamic range, where senders pick their own ports.
-constexpr int lowestPort = 1024, highestPort = 49151;
-
 /** The port cell: a number box drawn without its outline, also after a change of look-and-feel. */
 class PortCell final : public IntegerNumberBox
 {
 public:
     PortCell()
     {
-        setRange (lowestPort, highestPort, {});
+        setRange (OscPorts::lowest, OscPorts::highest, {});
         applyCellColours();
     }
 

@@ -68,6 +68,8 @@ ChordMachineInspectorComponent::ChordMachineInspectorComponent (const juce::Valu
     for (int channel = 1; channel <= 16; ++channel)
         channelChooser.addItem ("MIDI Channel " + juce::String (channel), channel);
 
+    // Shown first, so that binding writes nothing back: a channel read from a file is text, not a number.
+    channelChooser.setSelectedId ((int) tree[IDs::MidiChannel], juce::dontSendNotification);
     channelChooser.getSelectedIdAsValue().referTo (tree.getPropertyAsValue (IDs::MidiChannel, nullptr));
     channelChooser.setTooltip (Tooltips::getTooltip (channelTooltip));
     channelChooser.setTitle ("MIDI Channel");

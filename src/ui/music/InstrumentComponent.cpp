@@ -77,6 +77,8 @@ InstrumentComponent::InstrumentComponent (const juce::ValueTree& instrumentTree)
         channelBox.addItem ("MIDI Channel " + juce::String (channel), channel);
 
     channelBox.setTitle ("MIDI Channel");
+    // Shown first, so that binding writes nothing back: a channel read from a file is text, not a number.
+    channelBox.setSelectedId ((int) tree[IDs::MidiChannel], juce::dontSendNotification);
     channelBox.getSelectedIdAsValue().referTo (tree.getPropertyAsValue (IDs::MidiChannel, nullptr));
     channelBox.setTooltip (Tooltips::getTooltip (channelTooltip));
     addAndMakeVisible (channelBox);

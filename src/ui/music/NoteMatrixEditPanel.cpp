@@ -124,6 +124,8 @@ void NoteMatrixEditPanel::setMelody (const juce::ValueTree& melodyTree)
 {
     melody = melodyTree;
     auto& box = noteOrderBox;
+    // Shown first, so that binding writes nothing back: an order read from a file is text, not a number.
+    box.setSelectedId ((int) melody[IDs::NoteOrder], juce::dontSendNotification);
     box.getSelectedIdAsValue().referTo (melody.getPropertyAsValue (IDs::NoteOrder, nullptr));
 
     if (! velocityDriven)

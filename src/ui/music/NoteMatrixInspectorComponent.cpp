@@ -58,6 +58,8 @@ NoteMatrixInspectorComponent::NoteMatrixInspectorComponent (const juce::ValueTre
     for (int channel = 1; channel <= 16; ++channel)
         channelBox.addItem ("MIDI Channel " + juce::String (channel), channel);
 
+    // Shown first, so that binding writes nothing back: a channel read from a file is text, not a number.
+    channelBox.setSelectedId ((int) tree[IDs::MidiChannel], juce::dontSendNotification);
     channelBox.getSelectedIdAsValue().referTo (tree.getPropertyAsValue (IDs::MidiChannel, nullptr));
     channelBox.setTooltip (Tooltips::getTooltip (channelTooltip));
     channelBox.setTitle ("MIDI Channel");

@@ -136,12 +136,17 @@ TEST (DuverNetworkSetupMessages, EachGloveOfTheListGetsItsNetworkRoleAndSendPort
     };
 
     const Case cases[] = {
-        // A router client always gets a key, so that no old one stays.
+        // A client of an open router network is sent no key; one with a password gets it.
         { right,
           2,
           chooseNetwork (GloveWifiChoice::routerNetwork, "Stage"),
           { "/name \"Ondo Glove (Right)\"", "/wifi/region 2", "/wifi/mode 1", "/wifi/client/ssid \"Stage\"",
-            "/wifi/client/key \"\"", "/wifi/send/port 8003", "/mute" } },
+            "/wifi/send/port 8003", "/mute" } },
+        { right,
+          0,
+          chooseNetwork (GloveWifiChoice::routerNetwork, "Stage", "secret words"),
+          { "/name \"Ondo Glove (Right)\"", "/wifi/region 2", "/wifi/mode 1", "/wifi/client/ssid \"Stage\"",
+            "/wifi/client/key \"secret words\"", "/wifi/send/port 8001", "/mute" } },
         // The host of a glove network broadcasts on band 1 and reports to the first port.
         { left,
           0,
@@ -198,13 +203,13 @@ TEST_F (DuverNetworkSetupTest, GloveNetworkMakesTheFirstGloveTheHostAndResetsEve
     EXPECT_EQ (outcome.gloves[1].settings.serialPortName, boards[1]->getPortName());
 }
 
-TEST_F (DuverNetworkSetupTest, RouterNetworkSendsTheEmptyKeyTooAndKeepsThePasswordOutOfTheLog)
+TEST_F (DuverNetworkSetupTest, RouterNetworkSendsAKeyOnlyWhenThereIsOneAndKeepsItOutOfTheLog)
 {
     answerPatiently();
     plugIn();
     plugIn();
 
-    for (auto* password : { "", "hunter2hunter2" })
+    for (std::string password : { "", "hunter2hunter2" })
     {
         testing::internal::CaptureStderr();
         const auto outcome = run (chooseNetwork (GloveWifiChoice::routerNetwork, "Stage", password));
@@ -214,8 +219,11 @@ TEST_F (DuverNetworkSetupTest, RouterNetworkSendsTheEmptyKeyTooAndKeepsThePasswo
         EXPECT_EQ (outcome.networkName, "Stage");
 
         const auto phase = wifiPhase (*boards[1]);
-        EXPECT_NE (std::find (phase.begin(), phase.end(), "/wifi/client/key \"" + std::string (password) + "\""),
-                   phase.end());
+        const auto keys = std::count_if (phase.begin(), phase.end(),
+                                         [] (const std::string& m) { return m.rfind ("/wifi/client/key", 0) == 0; });
+        EXPECT_EQ (keys, password.empty() ? 0 : 1) << password;
+        EXPECT_TRUE (password.empty() ||
+                     std::find (phase.begin(), phase.end(), "/wifi/client/key \"" + password + "\"") != phase.end());
         EXPECT_EQ (log.find ("hunter2"), std::string::npos);
     }
 }

@@ -216,6 +216,56 @@ TEST (OndoGloveFirmware, AnUpdateIsRequiredOnlyForAValidVersionOlderThanTheCarri
     EXPECT_STREQ (OndoGlove::carriedFirmwareVersion, "v1.3.2");
 }
 
+TEST_F (OndoGloveCommandTest, AnUpdateIsOfferedForOlderFirmwareOrNoneNamedAndStillOfferedOnceDisconnected)
+{
+    const struct
+    {
+        const char* firmware; // nullptr: the glove does not answer for its firmware
+        bool offered;
+    } cases[] = {
+        { "v1.3.1", true }, { "v1.3.2", false }, { "v1.4.0", false }, { "beta", true }, { nullptr, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.firmware != nullptr ? c.firmware : "no answer");
+        auto options = gloveOptions();
+
+        if (c.firmware != nullptr)
+            options.firmwareVersion = c.firmware;
+        else
+            options.unansweredKeys = { "firmware_version" };
+
+        connect (options);
+
+        // All the versions come back together: once the wireless one is there, the glove has answered.
+        ASSERT_TRUE (testing_support::runMessageLoopUntil (
+            [&] { return glove->getDeviceInfo (false).wifiFirmwareVersion == "1610.2.8.1.0.20"; }, 10000));
+        EXPECT_EQ (glove->shouldOfferFirmwareUpdate(), c.offered);
+
+        // A cut-off update leaves the glove in its boot loader, unreachable: the offer stays.
+        glove->disconnect();
+        EXPECT_EQ (glove->shouldOfferFirmwareUpdate(), c.offered);
+        waitForExchanges();
+    }
+
+    // Without a version to name (the last glove gave none), the updater says so.
+    glove->openFirmwareUpdater();
+    ASSERT_EQ (ui.firmwareUpdaters.size(), 1u);
+    EXPECT_EQ (ui.firmwareUpdaters[0].second, "an unknown version");
+}
+
+TEST (OndoGloveLinkStrength, TheAnnouncedSignalInDecibelMilliwattsIsAPercentage)
+{
+    const std::pair<int, float> cases[] = { { -30, 100.0f }, { -50, 100.0f }, { -70, 60.0f },
+                                            { -99, 2.0f },   { -100, 0.0f },  { -120, 0.0f } };
+
+    for (auto [dBm, percent] : cases)
+        EXPECT_EQ (OndoGlove::percentOfSignalStrength (dBm), std::optional<float> (percent)) << dBm;
+
+    EXPECT_FALSE (OndoGlove::percentOfSignalStrength (-1).has_value()) << "the announcement's sign for none";
+}
+
 TEST_F (OndoGloveCommandTest, TheGloveOpensTheUpdaterForItselfAndStatesWhatItExpects)
 {
     auto options = gloveOptions();

@@ -62,6 +62,10 @@ TEST_F (OndoGloveEndToEndTest, AFlexOfTheSimulatedGloveBecomesNoteOnBytesAndTheW
     ASSERT_TRUE (advanceUntil ([&] { return glove->getRawFlex (0) > 0.05f; }, 1)) << "flex lines arrive";
     EXPECT_FALSE (midiSent ({ 0x90, 60, 127 }));
 
+    // The glove announces a signal of -42 dBm: its link is at full strength.
+    EXPECT_TRUE (advanceUntil ([&] { return glove->getConnectionStrength() == 100.0f; }, 1))
+        << glove->getConnectionStrength();
+
     simulator->setFlexValues ({ 0.9f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f });
     ASSERT_TRUE (advanceUntil (
         [&] {
@@ -82,6 +86,7 @@ TEST_F (OndoGloveEndToEndTest, AFlexOfTheSimulatedGloveBecomesNoteOnBytesAndTheW
         advance (ConnectionWatcher::tickIntervalMs);
 
     EXPECT_EQ (glove->getConnectionState(), Glove::disconnected);
+    EXPECT_EQ (glove->getConnectionStrength(), Glove::noConnectionStrength);
     EXPECT_EQ (glove->getConnection(), nullptr);
     EXPECT_TRUE (glove->getConnectionWatcher().isWirelessConnectionLost());
 
@@ -118,6 +123,7 @@ TEST_F (OndoGloveEndToEndTest, AGloveStoredAsOnTheNetworkButPluggedInConnectsOve
     EXPECT_EQ ((int) glove->getTree()[IDs::SensorModuleConnectionType], (int) DiscoveredDevice::usb);
     ASSERT_TRUE (advanceUntil ([&] { return glove->getRawFlex (0) > 0.05f; }, 1)) << "data flows over the terminal";
     EXPECT_TRUE (simulator->waitForLines (5)) << "the version requests and the ping reach the glove";
+    EXPECT_EQ (glove->getConnectionStrength(), Glove::noConnectionStrength) << "a cable has no signal strength";
 }
 
 TEST_F (OndoGloveEndToEndTest, AGloveSwitchedOnAfterItsProjectOpenedIsConnectedWhenFirstHeard)

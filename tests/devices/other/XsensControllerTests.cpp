@@ -295,19 +295,30 @@ TEST_F (XsensControllerTest, ReplyQueuedBeforeANewAttemptStillMovesThePort)
     EXPECT_EQ (state(), 1);
 }
 
-TEST_F (XsensControllerTest, ReplyFromAnotherSenderDoesNotMoveThePort)
+TEST_F (XsensControllerTest, AReplyFromAnotherPortOfTheAskedAddressConnectsButOneFromAnotherAddressDoesNot)
 {
     suit->connect();
     ASSERT_EQ (streamer.waitForHandshake(), basePort);
 
-    SimulatedSuitStreamer stranger;
-    stranger.sendTo (basePort, { 'r', 'e', 'p', 'l', 'y', 0, 7, 0 });
+    // Another machine (another loopback address) cannot move the port of a suit that asked 127.0.0.1.
+    juce::DatagramSocket stranger;
+    ASSERT_TRUE (stranger.bindToPort (0, "127.0.0.2"));
+    const std::uint8_t reply[] = { 'r', 'e', 'p', 'l', 'y', 0, 7, 0 };
+    ASSERT_EQ (stranger.write ("127.0.0.1", basePort, reply, (int) sizeof (reply)), (int) sizeof (reply));
     sendPacket (SimulatedSuitStreamer::restingRecords());
     testing_support::pumpMessages();
 
     EXPECT_EQ (suit->getNumRejectedReplies(), 1);
     EXPECT_EQ (suit->getListeningPort(), basePort);
     EXPECT_EQ (state(), 3);
+
+    // The streaming software answers from a port other than the one it was asked on: the suit connects.
+    streamer.answerFromAnotherPort();
+    ASSERT_NE (streamer.getSendingPort(), streamer.getHandshakePort());
+    streamer.sendReply (7);
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return suit->getListeningPort() == basePort + 7; }));
+    EXPECT_EQ (state(), 1);
+    EXPECT_EQ (suit->getNumRejectedReplies(), 1);
 }
 
 TEST_F (XsensControllerTest, RestingPacketGivesZerosWithTheHeadBelowTheNeck)

@@ -280,6 +280,57 @@ TEST (BootloaderHostRun, APortHandedOverIsUsedAsItIs)
     EXPECT_EQ (line.options.portHandle, SimulatedSerialDriver::handle);
 }
 
+TEST (BootloaderHostRun, AWriteGoesOnInTheConversationAnIdentifyingRunBeganOnTheSameLine)
+{
+    // The boot loader answers one hello: a run that only identifies it leaves it waiting for packets.
+    SimulatedLine line;
+    line.options.portName.clear();
+    line.options.portHandle = line.driver.open ("ttySIM0");
+    line.options.identifyOnly = true;
+    line.options.writeMainFlash = false;
+    line.useFile (hexText (firmware));
+
+    struct Told
+    {
+        bootloader::BootLoaderProperties properties;
+        bool told = false;
+    };
+
+    static Told told;
+    told = {};
+    line.options.callback = [] (BootloaderHostOptions*, int event, int, void* data)
+    {
+        if (event == BootloaderEvent::propertiesAccepted && data != nullptr)
+        {
+            told.properties = *static_cast<const bootloader::BootLoaderProperties*> (data);
+            told.told = true;
+        }
+    };
+
+    ASSERT_EQ (line.run(), 0);
+    ASSERT_TRUE (told.told) << "the properties come with their event";
+    EXPECT_EQ (told.properties.deviceId & 0x7FF, 843u);
+    EXPECT_EQ (told.properties.placement, 2u);
+    EXPECT_EQ (told.properties.size, 2u);
+    EXPECT_EQ (line.driver.closes, 0) << "the line stays open for the write";
+
+    // The write on the same line says no hello: the boot loader takes its packets at once.
+    line.options.identifyOnly = false;
+    line.options.writeMainFlash = true;
+    line.options.contactedBootLoader = &told.properties;
+    HostRecorder recorder (line.options);
+
+    EXPECT_EQ (line.run(), 0) << recorder.log;
+    EXPECT_EQ (line.bootloader.getHellosAnswered(), 1);
+    EXPECT_TRUE (line.bootloader.getMainFlash() == expectedMainFlash());
+    EXPECT_EQ (recorder.milestones(), (std::vector<int> { 0, 1, 6, 11, 11, 11, 7, 15 }))
+        << "no port opened and no properties read: only the contact";
+
+    // A new conversation on another line asks its own hello of a boot loader that has answered one already.
+    line.options.contactedBootLoader = nullptr;
+    EXPECT_NE (line.run(), 0) << "the boot loader is in the middle of a conversation";
+}
+
 TEST (BootloaderHostRun, ReadingFlashWritesItAsAHexFile)
 {
     SimulatedLine line;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace firmware_test;
 using Strings = std::vector<std::string>;
@@ -128,7 +129,10 @@ TEST_F (FirmwareUpdateSequenceTest, PortsNamingUsbAreTriedFirstInTheLibrarysOrde
 
         EXPECT_EQ (attempts, c.tried);
         const bool succeeded = ! c.tried.empty() && c.tried.back() == c.takingPort;
-        EXPECT_EQ (pass.outcomes, Strings { succeeded ? "succeeded" : "Firmware update failed." });
+        const auto failure = c.tried.empty()
+                                 ? "Firmware update failed: no serial port to reach the glove on."
+                                 : "Firmware update failed: no glove's boot loader answered on any serial port.";
+        EXPECT_EQ (pass.outcomes, Strings { succeeded ? "succeeded" : failure });
 
         if (succeeded)
         {
@@ -173,9 +177,60 @@ TEST_F (FirmwareUpdateSequenceTest, APortWithoutABootLoaderIsGivenUpAfterTheHell
 
     const auto pass = run (configFor (glove), image);
 
-    EXPECT_EQ (pass.outcomes, Strings { "Firmware update failed." });
+    EXPECT_EQ (pass.outcomes, Strings { "Firmware update failed: no glove's boot loader answered on /dev/ttyUSB0." });
     EXPECT_GE (clock.now - start, 3000u);
     EXPECT_LT (clock.now - start, 3500u);
+}
+
+TEST_F (FirmwareUpdateSequenceTest, AFailedUploadNamesItsCause)
+{
+    const std::string port = "/dev/ttyUSB0";
+    const struct
+    {
+        const char* what;
+        std::function<void (SimulatedBootloaderSettings&)> setUp;
+        std::function<void (SimulatedBootloader&)> fault;
+        std::string cause;
+    } cases[] = {
+        { "the cable pulled half way", nullptr, [] (SimulatedBootloader& b) { b.stopAfterRows (12); },
+          "the glove stopped answering on /dev/ttyUSB0 after 1 of 3 pages. Open the update again to finish it" },
+        { "another controller's boot loader", [] (SimulatedBootloaderSettings& s) { s.deviceId = 123; }, nullptr,
+          "the boot loader on /dev/ttyUSB0 is not a glove's" },
+        { "a boot loader that keeps its place to itself",
+          [] (SimulatedBootloaderSettings& s) { s.extendedByte = false; }, nullptr,
+          "the glove's boot loader on /dev/ttyUSB0 did not answer as the update needs" },
+        { "a boot loader that wants signed images", [] (SimulatedBootloaderSettings& s) { s.expectsMacValues = true; },
+          nullptr, "the glove's boot loader on /dev/ttyUSB0 takes only a signed or encrypted image" },
+        { "flash that does not keep what is written", nullptr,
+          [] (SimulatedBootloader& b) { b.injectStatuses ("KVVV"); },
+          "the glove's memory did not keep what was written to it on /dev/ttyUSB0" },
+        { "a boot loader guarding itself", nullptr, [] (SimulatedBootloader& b) { b.injectStatuses ("P"); },
+          "the image would overwrite the glove's boot loader, which refused it" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SimulatedBootloaderSettings settings;
+
+        if (c.setUp != nullptr)
+            c.setUp (settings);
+
+        ManualBootloaderClock clock;
+        SimulatedBootloader bootloader (settings);
+
+        if (c.fault != nullptr)
+            c.fault (bootloader);
+
+        SimulatedSerialDriver driver (clock, &bootloader, port);
+        ScopedBootloaderSystem system (&driver, &clock);
+        library.setPortNames ({ port, "/dev/ttyUSB1" });
+
+        const auto pass = run (configFor (glove), image);
+
+        EXPECT_EQ (pass.outcomes, Strings { "Firmware update failed: " + c.cause + "." });
+        EXPECT_EQ (driver.opens, (Strings { port, "/dev/ttyUSB1" })) << "the other ports are tried all the same";
+    }
 }
 
 TEST_F (FirmwareUpdateSequenceTest, WithoutTheGlovesAnswerNoPortIsTried)

@@ -530,7 +530,7 @@ TEST_F (FirmwareWizardTest, WithNoPortToTryTheGloveIsLeftInItsBootLoaderAndTheUp
     click (*wizard.getCurrentPage(), "Update Firmware");
     ASSERT_TRUE (waitForPass (wizard));
 
-    EXPECT_EQ (wizard.getResultText(), "Firmware update failed.");
+    EXPECT_EQ (wizard.getResultText(), "Firmware update failed: no serial port to reach the glove on.");
     EXPECT_NE (dynamic_cast<ResultComponent*> (wizard.getCurrentPage()), nullptr);
     EXPECT_TRUE (glove.getGlove().isInBootloader());
     saveImage (wizard, "FirmwareUpdateResultFailed");
@@ -557,4 +557,94 @@ TEST_F (FirmwareWizardTest, ClosingTheWizardDuringAnUpdateLetsThePassEndWithoutI
     pumpMessages(); // its last reports find no page
 
     glove.withBootloader ([] (SimulatedBootloader& b) { EXPECT_TRUE (b.getMainFlash() == expectedMainFlash()); });
+}
+
+// A write cut off half way (the cable pulled) leaves the glove in its boot loader with half an image: the glove's own
+// page, or the page for any glove, opened again finds it waiting there (it no longer answers as a glove) and finishes
+// the write.
+TEST_F (FirmwareWizardTest, AnUpdateCutOffHalfWayIsFinishedFromTheWizardAndTheWholeImageIsInFlash)
+{
+    const auto image = writeImageFile();
+    const struct
+    {
+        const char* page;
+        const char* serial; // the wizard's glove; empty for the page for any glove
+        const char* picture;
+    } finishers[] = {
+        { "the glove's own page", serialNumber, "FirmwareUpdateBeginWaitingInBootLoader" },
+        { "the page for any glove", "", "FirmwareUpdateBeginForAnyGloveWaitingInBootLoader" },
+    };
+
+    for (const auto& f : finishers)
+    {
+        SCOPED_TRACE (f.page);
+        SimulatedUpdatableGlove glove (firmware_test::gloveOptions (serialNumber));
+        HeldPause pause;
+        library.setPortNames ({ glove.getPortName() });
+
+        // Pages 0, 2 and the one of the application's vector, eight rows each: the boot loader goes after twelve
+        // rows.
+        glove.withBootloader ([] (SimulatedBootloader& b) { b.stopAfterRows (12); });
+
+        {
+            OndoGloveFirmwareUpdater wizard (serialNumber, "v1.3.1");
+            wizard.setFirmwareFilePath (image);
+            scan ({ Library::usbDevice ("Ondo Glove Right", serialNumber, glove.getPortName()) });
+            click (*wizard.getCurrentPage(), "Update Firmware");
+            ASSERT_TRUE (waitForPass (wizard));
+
+            EXPECT_EQ (wizard.getResultText(), "Firmware update failed: the glove stopped answering on " +
+                                                   juce::String (glove.getPortName()) +
+                                                   " after 1 of 3 pages. Open the update again to finish it.");
+            saveImage (wizard, "FirmwareUpdateCutOff");
+        }
+
+        const auto writtenBefore = glove.withBootloader ([] (SimulatedBootloader& b) { return b.getWrittenRows(); });
+        EXPECT_EQ (writtenBefore, 12);
+        glove.withBootloader ([] (SimulatedBootloader& b) { EXPECT_FALSE (b.getMainFlash() == expectedMainFlash()); });
+
+        // Switched off and on again, the glove starts in its boot loader: the application is half written.
+        glove.withBootloader ([] (SimulatedBootloader& b) { b.restart(); });
+
+        OndoGloveFirmwareUpdater wizard (f.serial, "v1.3.1");
+        auto& begin = *wizard.getCurrentPage();
+        wizard.setFirmwareFilePath (image);
+        scan ({});
+
+        // The glove's own page tells it in a line of its own, the page for any glove among its choices.
+        const auto offered = [&begin]
+        {
+            auto texts = labelTexts (begin);
+
+            if (auto* box = findChild<juce::ComboBox> (begin))
+                texts.addArray (itemTexts (*box));
+
+            return texts;
+        };
+        const auto waiting = "Glove waiting in its boot loader on " + juce::String (glove.getPortName());
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return offered().contains (waiting); }, passTimeoutMs))
+            << offered().joinIntoString ("|");
+        pumpMessages();
+        EXPECT_TRUE (findChild<juce::TextButton> (begin, "Update Firmware")->isEnabled());
+
+        if (auto* tick = findIcon (begin, "task_alt_24px"))
+            EXPECT_TRUE (tick->isVisible());
+
+        saveImage (wizard, f.picture);
+
+        click (begin, "Update Firmware");
+        auto& updating = currentPage<UpdatingFirmwareComponent> (wizard);
+        ASSERT_TRUE (waitForPass (wizard));
+        EXPECT_EQ (updating.getProgressText(), "Update Complete");
+        advance (1000);
+        EXPECT_EQ (wizard.getResultText(), "");
+        EXPECT_TRUE (pause.requests().size() == 1u) << "only the first pass waited for the glove to restart";
+
+        glove.withBootloader (
+            [] (SimulatedBootloader& b)
+            {
+                EXPECT_EQ (b.getHellosAnswered(), 2) << "once for each pass";
+                EXPECT_TRUE (b.getMainFlash() == expectedMainFlash()) << "the whole image, read back from the flash";
+            });
+    }
 }

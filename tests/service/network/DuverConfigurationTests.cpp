@@ -229,7 +229,7 @@ TEST_F (DuverConfigurationTest, RegionAndMagnetometerSettingsReachTheBoard)
     }
 }
 
-TEST_F (DuverConfigurationTest, RouterNetworkSendsTheEmptyKeyTooAndKeepsThePasswordOutOfTheLog)
+TEST_F (DuverConfigurationTest, RouterNetworkSendsAKeyOnlyWhenThereIsOneAndKeepsItOutOfTheLog)
 {
     answerPatiently();
     plugIn();
@@ -244,9 +244,18 @@ TEST_F (DuverConfigurationTest, RouterNetworkSendsTheEmptyKeyTooAndKeepsThePassw
         ASSERT_TRUE (succeeded()) << heading();
         EXPECT_TRUE (wizard->getCompletionPage().getInstructions().contains ("Stage"));
 
+        // An open network has no key to send.
         const auto phase = wifiPhase (*boards[1]);
-        const auto key = "/wifi/client/key \"" + std::string (password) + "\"";
-        EXPECT_NE (std::find (phase.begin(), phase.end(), key), phase.end());
+        const auto keys = std::count_if (phase.begin(), phase.end(),
+                                         [] (const std::string& m) { return m.rfind ("/wifi/client/key", 0) == 0; });
+        EXPECT_EQ (keys, *password == 0 ? 0 : 1) << password;
+
+        if (*password != 0)
+        {
+            const auto key = "/wifi/client/key \"" + std::string (password) + "\"";
+            EXPECT_NE (std::find (phase.begin(), phase.end(), key), phase.end());
+        }
+
         EXPECT_EQ (log.find ("hunter2"), std::string::npos);
     }
 }

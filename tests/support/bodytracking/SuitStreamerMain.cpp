@@ -3,18 +3,36 @@
 // to 127.0.0.1 and the port given here (a free one by default) is answered;
 // the product's own broadcast to 9999 needs the streaming software on
 // another machine. Once the device asks, the streamer answers "reply" 1 and streams
-// a figure waving its right arm at 200 packets a second.
+// a figure waving its right arm at 200 packets a second. With --other-port it
+// answers and streams from a second port of its own, as some streaming software does.
 
 #include "support/SimulatedSuitStreamer.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 int main (int argc, char** argv)
 {
-    SimulatedSuitStreamer streamer (argc > 1 ? std::atoi (argv[1]) : 0);
+    int handshakePort = 0;
+    bool otherPort = false;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--other-port") == 0)
+            otherPort = true;
+        else
+            handshakePort = std::atoi (argv[i]);
+    }
+
+    SimulatedSuitStreamer streamer (handshakePort);
+
+    if (otherPort)
+        streamer.answerFromAnotherPort();
+
     std::cout << "Suit streamer waiting for the handshake on UDP 127.0.0.1:" << streamer.getHandshakePort()
+              << " and answering from port " << streamer.getSendingPort()
               << ". Start Korvel with KORVEL_SUIT_HANDSHAKE_DOUBLE=127.0.0.1:" << streamer.getHandshakePort()
               << ":9100, add \"Xsens Suit\" and press its tile's connect button. Ctrl+C ends it." << std::endl;
 

@@ -72,8 +72,20 @@ std::vector<std::uint8_t> SimulatedBootloader::receive (const std::uint8_t* data
     return out;
 }
 
+void SimulatedBootloader::restart()
+{
+    helloDone = textHelloDone = false;
+    pending.clear();
+    textLine.clear();
+    silent = false;
+    stopAfterWrittenRows = -1;
+}
+
 void SimulatedBootloader::receiveBinary (std::uint8_t byte, std::vector<std::uint8_t>& out)
 {
+    if (stopAfterWrittenRows >= 0 && writtenRows >= stopAfterWrittenRows)
+        return;
+
     if (! helloDone)
     {
         if (silent)

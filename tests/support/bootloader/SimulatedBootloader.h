@@ -73,6 +73,10 @@ public:
     void cutNextReadReply (std::size_t bytes) { cutReadReply = (long) bytes; }
     /** Answers nothing at all (echo aside) while set. */
     void setSilent (bool shouldBeSilent) { silent = shouldBeSilent; }
+    /** Once this many rows have been written, takes nothing more, as a glove whose cable was pulled half way. */
+    void stopAfterRows (int rows) { stopAfterWrittenRows = rows; }
+    /** Starts afresh, as the glove switched off and on again: waiting for a hello, its flash as it was. */
+    void restart();
     /** Text protocol: debug lines sent before every answer. */
     void setDebugLinesBeforeAnswers (const std::vector<std::string>& lines) { debugLines = lines; }
     /** Text protocol: answers sent in place of the next answers (each without its line end). */
@@ -125,6 +129,7 @@ private:
     std::vector<std::uint8_t> helloReplyOverride;
     long cutReadReply = -1;
     bool silent = false;
+    int stopAfterWrittenRows = -1;
     bool passwordAccepted = false;
     std::uint8_t ivCounter = 0;
 

@@ -207,6 +207,14 @@ void XSession::click (juce::Point<int> p, int button)
     settle();
 }
 
+void XSession::clickHolding (const std::string& key, juce::Point<int> p, int button)
+{
+    sendKey (key, true);
+    click (p, button);
+    sendKey (key, false);
+    settle();
+}
+
 void XSession::doubleClick (juce::Point<int> p)
 {
     moveTo (p);

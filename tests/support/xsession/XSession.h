@@ -46,6 +46,9 @@ public:
 
     void moveTo (juce::Point<int> screenPosition);
     void click (juce::Point<int> screenPosition, int button = 1);
+
+    /** Clicks while a key is held down, as "ctrl" for a Ctrl + click. */
+    void clickHolding (const std::string& key, juce::Point<int> screenPosition, int button = 1);
     void doubleClick (juce::Point<int> screenPosition);
 
     /** Turns the mouse wheel over a point, notches down (negative: up). */

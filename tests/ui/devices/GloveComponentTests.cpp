@@ -84,10 +84,15 @@ TEST_F (GloveTileTest, TheBottomStripShowsThePostureAndTheDirectionPolledEveryTe
     advance (100);
     EXPECT_EQ (direction.getText(), "Stage Right");
 
-    // The strength meter shows the glove's strength, a percentage, as a fraction.
+    // The strength meter shows the glove's strength, a percentage, as a fraction; without a figure it is hidden.
+    EXPECT_FALSE (tile.getConnectionStrength().isVisible()) << "no figure yet";
     glove->setConnectionStrength (62.0f);
     advance (100);
+    EXPECT_TRUE (tile.getConnectionStrength().isVisible());
     EXPECT_FLOAT_EQ (tile.getConnectionStrength().getStrength(), 0.62f);
+    glove->setConnectionStrength (Glove::noConnectionStrength);
+    advance (100);
+    EXPECT_FALSE (tile.getConnectionStrength().isVisible());
 }
 
 TEST_F (GloveTileTest, TheBatteryReportsSetTheMeterAndTheTooltipWithShortVersions)
@@ -121,7 +126,7 @@ TEST_F (GloveTileTest, TheBatteryReportsSetTheMeterAndTheTooltipWithShortVersion
     EXPECT_EQ (alerts.shown[0].title, "Battery Report");
 }
 
-TEST_F (GloveTileTest, TheFirmwareButtonWaitsHiddenInTheRightColumn)
+TEST_F (GloveTileTest, TheFirmwareButtonShowsInTheRightColumnWhileTheGloveAsksForAnUpdateAndOpensIt)
 {
     GloveComponent tile (*glove);
     tile.setSize (gloveTileWidth, gloveTileHeight);
@@ -132,6 +137,18 @@ TEST_F (GloveTileTest, TheFirmwareButtonWaitsHiddenInTheRightColumn)
     EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (gloveTileWidth - 23, 71, 18, 18));
     EXPECT_EQ (button.getTooltip(), Tooltips::getTooltip (32));
     EXPECT_TRUE (button.getToggleState());
+
+    glove->offersFirmwareUpdate = true;
+    advance (100);
+    EXPECT_TRUE (button.isVisible());
+    button.triggerClick();
+    testing_support::pumpMessages();
+    EXPECT_EQ (glove->countCalls ("openFirmwareUpdater"), 1);
+    testing_support::saveTestImage (testing_support::renderComponent (tile), "glove-tile-firmware-button");
+
+    glove->offersFirmwareUpdate = false;
+    advance (100);
+    EXPECT_FALSE (button.isVisible());
 }
 
 TEST_F (GloveTileTest, TheConnectButtonConnectsADisconnectedGloveAndDisconnectsOtherwise)

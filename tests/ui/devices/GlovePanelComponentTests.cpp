@@ -1,3 +1,4 @@
+#include "XSession.h"
 #include "support/ComponentImages.h"
 #include "support/EngineTest.h"
 #include "support/MessageLoop.h"
@@ -155,34 +156,58 @@ TEST_F (GlovePanelTest, ABarFillsFromTheBottomWithItsValue)
     EXPECT_EQ (testing_support::renderComponent (bar).getPixelAt (3, 45), amber) << "the bottom half is lit";
 }
 
-TEST_F (GlovePanelTest, CtrlOrRightClickOnTheGloveButtonChoosesWhatTheButtonDoes)
+TEST_F (GlovePanelTest, ARightOrCtrlClickOnTheGloveButtonChoosesWhatTheButtonDoes)
 {
+    // Real clicks on the X server: the mouse button is read from the click, as the system reports it.
+    XSession screen;
+    ASSERT_TRUE (screen.isOpen());
     GlovePanelComponent panel (*glove, 1);
+    panel.setBounds (100, 100, 250, 300);
+    panel.addToDesktop (0);
+    panel.setVisible (true);
+    auto& indicator = panel.getGloveButtonIndicator();
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return indicator.isShowing(); }));
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [&] { return screen.getPixel (panel.getScreenBounds().getCentre()) != juce::Colours::black; }, 10000))
+        << "the panel never showed";
+    const auto centre = indicator.getScreenBounds().getCentre();
 
-    // A plain click only shows the button.
-    panel.getGloveButtonIndicator().triggerClick();
-    testing_support::pumpMessages();
-    EXPECT_TRUE (shownMenus.isEmpty());
+    // A plain click only shows the glove's button: the menu comes from the clicks after it alone.
+    screen.click (centre);
 
-    for (auto [mods, chosen, stored] : { std::tuple { juce::ModifierKeys::ctrlModifier, 3, 2 },
-                                         std::tuple { juce::ModifierKeys::rightButtonModifier, 2, 1 },
-                                         std::tuple { juce::ModifierKeys::ctrlModifier, 0, 1 } })
+    const struct
     {
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (mods);
-        chooseFromMenu = chosen;
-        panel.buttonClicked (&panel.getGloveButtonIndicator());
-        EXPECT_EQ ((int) glove->getTree()[IDs::PredefinedButtonBehaviour], stored) << chosen;
+        const char* held; // nothing: a right click
+        int chosen;       // the menu's item, 0 dismissed
+        int stored;
+    } clicks[] = { { nullptr, 2, 1 }, { "ctrl", 3, 2 }, { nullptr, 0, 2 } };
+
+    for (const auto& click : clicks)
+    {
+        chooseFromMenu = click.chosen;
+        const auto shownBefore = shownMenus.size();
+
+        if (click.held != nullptr)
+            screen.clickHolding (click.held, centre);
+        else
+            screen.click (centre, 3);
+
+        EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return shownMenus.size() > shownBefore; }, 10000))
+            << (click.held != nullptr ? click.held : "right") << " click showed no menu";
+        EXPECT_EQ ((int) glove->getTree()[IDs::PredefinedButtonBehaviour], click.stored) << click.chosen;
     }
 
+    panel.removeFromDesktop();
     ASSERT_EQ (shownMenus.size(), 3);
     EXPECT_EQ (shownMenus[0], "No Behaviour (ticked), Link to Set Forwards, Link to Set Forwards with Feedback");
-    EXPECT_EQ (shownMenus[1], "No Behaviour, Link to Set Forwards, Link to Set Forwards with Feedback (ticked)");
+    EXPECT_EQ (shownMenus[1], "No Behaviour, Link to Set Forwards (ticked), Link to Set Forwards with Feedback");
+    EXPECT_EQ (shownMenus[2], "No Behaviour, Link to Set Forwards, Link to Set Forwards with Feedback (ticked)");
 
     // The inspector shows the glove's ButtonDown on the indicator.
     panel.setGloveButtonState (true);
-    EXPECT_TRUE (panel.getGloveButtonIndicator().getToggleState());
+    EXPECT_TRUE (indicator.getToggleState());
     panel.setGloveButtonState (false);
-    EXPECT_FALSE (panel.getGloveButtonIndicator().getToggleState());
+    EXPECT_FALSE (indicator.getToggleState());
 }
 
 TEST_F (GlovePanelTest, TheVibrationButtonBuzzesTheTestEffectAndCalibrateShowsWhileCollecting)

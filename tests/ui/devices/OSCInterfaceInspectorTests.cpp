@@ -132,8 +132,8 @@ TEST_F (OscInterfaceInspectorTest, TheHeaderHoldsAddInputAndThePortBoundToTheDev
     p.getPortBox().textEdited ("9123");
     EXPECT_EQ ((int) device->getTree()[IDs::ReceivePort], 9123);
 
-    // One it cannot use is refused with a word why, and the stored port stays.
-    for (const auto* refused : { "0", "65536", "-5" })
+    // One it cannot listen on is refused with a word why, and the stored port stays: the range of every OSC port.
+    for (const auto* refused : { "0", "1023", "65536", "-5" })
     {
         p.getPortBox().textEdited (refused);
         EXPECT_EQ ((int) device->getTree()[IDs::ReceivePort], 9123) << refused;

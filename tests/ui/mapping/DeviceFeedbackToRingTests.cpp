@@ -9,6 +9,8 @@
 #include "ui/devices/ring/HaloRingLEDGridComponent.h"
 #include "ui/mapping/DeviceFeedbackOutputComponent.h"
 #include "ui/mapping/OutputEditorTest.h"
+#include "ui/mapping/OutputOverviewComponent.h"
+#include "ui/scene/MappingOutputComponent.h"
 
 using namespace testing_support;
 
@@ -172,4 +174,38 @@ TEST_F (DeviceFeedbackToRingTest, TheLedsDrawnInTheGridReachTheSimulatedRingAsIt
     ring->getTree().setProperty (IDs::HandToUse, 1, nullptr);
     mappingOutput.sendPropertyChangeMessage (IDs::SendMessageButtonPressed);
     EXPECT_TRUE (ringWasSent (turned)) << frames().joinIntoString (" ");
+}
+
+TEST_F (DeviceFeedbackToRingTest, BothOutputsOfTheRingAreSummedUpOnTheMappingOutputTileAndInItsOutputList)
+{
+    choose (editor->getDeviceChooser(), "Stage Ring");
+
+    for (auto [identifier, text] : { std::pair { "SetForwards", "Set Forwards" }, { "UpdateDisplay", "Update LEDs" } })
+    {
+        SCOPED_TRACE (text);
+        choose (editor->getOutputChooser(), text);
+        ASSERT_EQ (feedback[IDs::OutputIdentifier].toString(), identifier);
+
+        // The tile on the canvas, with the ring's own summary in place of the output's name.
+        MappingOutputComponent tile (mappingOutput);
+        show (tile, 180, 40);
+        pumpMessages();
+        auto* onTile = dynamic_cast<juce::Label*> (tile.getDeviceFeedbackSummary());
+        ASSERT_NE (onTile, nullptr) << "the tile shows no summary";
+        EXPECT_EQ (onTile->getText(), text);
+        EXPECT_TRUE (onTile->isVisible());
+        EXPECT_FALSE (tile.getSummaryLabel().isVisible());
+        EXPECT_EQ (onTile->findColour (juce::Label::textColourId), juce::Colours::black) << "dark on the tile";
+        saveTestImage (renderComponent (tile), "halo-ring-summary-on-tile-" + juce::String (identifier));
+
+        // The row of the inspector's output list.
+        InspectorOutputOverviewComponent row (feedback);
+        show (row, 300, 30);
+        pumpMessages();
+        auto* inList = dynamic_cast<juce::Label*> (row.getFeedbackSummary());
+        ASSERT_NE (inList, nullptr) << "the output list shows no summary";
+        EXPECT_EQ (inList->getText(), text);
+        EXPECT_TRUE (inList->isVisible());
+        EXPECT_FALSE (inList->getBounds().isEmpty());
+    }
 }

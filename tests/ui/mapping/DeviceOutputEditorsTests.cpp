@@ -169,12 +169,14 @@ TEST_F (DeviceOutputEditorsTest, TheGradientEditorDecodesAllFourFieldsAndWritesA
     EXPECT_EQ (counter.changes, 0);
 }
 
-TEST_F (DeviceOutputEditorsTest, SlidersShowAStoredValueLimitedWithoutWritingItBack)
+TEST_F (DeviceOutputEditorsTest, SlidersShowAStoredValueBeyondTheirRangeAsItIsSentWithoutWritingItBack)
 {
+    // A fade of 9 s stored (by an older version, or by hand) is what the glove gets: the slider shows 9 s, not 5 s.
     ColourSelectorWithParameterDeviceOutputComponent fade ("Fade Time (s)", 0.25, 5.0);
     const auto beyond = encodeColourWithParameter (ArgbColour (0xff25cdbd), 9.0f);
     show (fade, beyond);
-    EXPECT_DOUBLE_EQ (fade.getSlider().getValue(), 5.0);
+    EXPECT_DOUBLE_EQ (fade.getSlider().getValue(), 9.0);
+    EXPECT_EQ (fade.getSlider().getRange(), juce::Range<double> (0.25, 9.0));
     EXPECT_EQ (fade.getParameterLabel().getText(), "Fade Time (s)");
     EXPECT_EQ (fade.getColour(), juce::Colour (0xff25cdbd));
     EXPECT_EQ (stored(), beyond.toString());
@@ -190,9 +192,16 @@ TEST_F (DeviceOutputEditorsTest, SlidersShowAStoredValueLimitedWithoutWritingItB
     EXPECT_EQ (decoded.colour, ArgbColour (0xff00ff00));
     EXPECT_EQ (decoded.parameter, 2.5f);
 
+    // Shown again with a value within its range, the slider has its own range back.
+    show (fade, encodeColourWithParameter (ArgbColour (0xff25cdbd), 1.0f));
+    EXPECT_EQ (fade.getSlider().getRange(), juce::Range<double> (0.25, 5.0));
+    EXPECT_DOUBLE_EQ (fade.getSlider().getValue(), 1.0);
+
     GenericDeviceOutputComponent generic;
     show (generic, 99.0);
     EXPECT_DOUBLE_EQ ((double) node[IDs::OutputValue], 99.0) << "the default range ends at 10";
+    EXPECT_DOUBLE_EQ (generic.getSlider().getValue(), 99.0);
+    EXPECT_EQ (generic.getSlider().getRange(), juce::Range<double> (0.0, 99.0));
     generic.getSlider().setValue (3.0, juce::sendNotificationSync);
     EXPECT_DOUBLE_EQ ((double) node[IDs::OutputValue], 3.0);
     EXPECT_EQ (generic.getSlider().getBounds(), juce::Rectangle<int> (10, 10, 300, 20));

@@ -145,17 +145,19 @@ TEST_F (OscDestinationListTest, CellsEditTheDestinationInPlaceAndRefuseBadAddres
     EXPECT_EQ (takeCalloutMessage(), "");
     EXPECT_EQ (destination[IDs::IPAddress].toString(), "127.0.0.2");
 
-    for (auto* refused : { "1023", "49152", "65535" })
+    // The same range as an OSC output's own port: every port above the system's.
+    for (auto* refused : { "1023", "65536", "99999" })
     {
         portCell (0)->textEdited (refused);
-        EXPECT_EQ (takeCalloutMessage(), "Values must be between 1024 and 49151") << refused;
+        EXPECT_EQ (takeCalloutMessage(), "Values must be between 1024 and 65535") << refused;
         EXPECT_EQ ((int) destination[IDs::Port], 9000) << refused;
     }
 
-    portCell (0)->textEdited ("49151");
-    EXPECT_EQ ((int) destination[IDs::Port], 49151);
-    portCell (0)->textEdited ("1024");
-    EXPECT_EQ ((int) destination[IDs::Port], 1024);
+    for (auto taken : { 65535, 57120, 1024 })
+    {
+        portCell (0)->textEdited (juce::String (taken));
+        EXPECT_EQ ((int) destination[IDs::Port], taken);
+    }
 
     // A change made elsewhere shows in the bound cells; a name may be empty or repeat another.
     destination.setProperty (IDs::Name, {}, nullptr);
@@ -231,33 +233,33 @@ TEST_F (OscDestinationListTest, DestinationsEditedHereComeBackAfterARestart)
     EXPECT_EQ (restarted.destinations.getChild (1)[IDs::Name].toString(), "Visuals");
 }
 
-TEST_F (OscDestinationListTest, AStoredPortAboveTheTypedRangeShowsAndStaysAsStored)
+TEST_F (OscDestinationListTest, AStoredPortBelowTheTypedRangeShowsAndStaysAsStored)
 {
-    // Settings from elsewhere may hold a port the cells refuse to take typed, such as SuperCollider's 57120.
+    // Settings from elsewhere may hold a port the cells refuse to take typed, such as a web server's 80.
     auto destination = OscDestinationManager::getInstance()->addNewDestination();
-    destination.setProperty (IDs::Port, 57120, nullptr);
+    destination.setProperty (IDs::Port, 80, nullptr);
     const auto stored = settings->getXmlValue (IDs::OscDestinationList).toXmlString();
 
     component = std::make_unique<OscDestinationListComponent>();
     window.addAndMakeVisible (*component);
     pumpMessages();
     ASSERT_NE (portCell (0), nullptr);
-    EXPECT_EQ (portCell (0)->label.getText(), "57120");
+    EXPECT_EQ (portCell (0)->label.getText(), "80");
 
     // Opening and closing the window writes nothing.
     component.reset();
     pumpMessages();
-    EXPECT_EQ ((int) destination[IDs::Port], 57120);
+    EXPECT_EQ ((int) destination[IDs::Port], 80);
     EXPECT_EQ (settings->getXmlValue (IDs::OscDestinationList).toXmlString(), stored);
 
     // Typed, the same number is refused and the stored one kept; one in range replaces it.
     component = std::make_unique<OscDestinationListComponent>();
     window.addAndMakeVisible (*component);
     pumpMessages();
-    portCell (0)->textEdited ("57120");
-    EXPECT_EQ (takeCalloutMessage(), "Values must be between 1024 and 49151");
-    EXPECT_EQ ((int) destination[IDs::Port], 57120);
-    EXPECT_EQ (portCell (0)->label.getText(), "57120");
+    portCell (0)->textEdited ("80");
+    EXPECT_EQ (takeCalloutMessage(), "Values must be between 1024 and 65535");
+    EXPECT_EQ ((int) destination[IDs::Port], 80);
+    EXPECT_EQ (portCell (0)->label.getText(), "80");
     portCell (0)->textEdited ("7700");
     EXPECT_EQ ((int) destination[IDs::Port], 7700);
 }

@@ -58,9 +58,13 @@ protected:
         return notes;
     }
 
-    /** The notes whose note-on reached the port since the last call, in order; what falls due now is sent first. */
+    /**
+        The notes whose note-on reached the port since the last call, in order;
+        what the device thread was asked to play, and what falls due now, is sent first.
+    */
     juce::Array<int> takeNoteOns()
     {
+        settle();
         MidiOutputManager::getInstance()->processDueMessages();
         const auto sent = virtualDriver.getSent();
         juce::Array<int> notes;

@@ -1,0 +1,56 @@
+#include "service/firmware/BootloaderConversation.h"
+
+#include "service/bootloader/BootloaderHost.h"
+#include "service/bootloader/BootloaderSerialDriver.h"
+#include "service/firmware/FirmwareUpdateSequence.h"
+
+namespace
+{
+/** The identifying run's options, with what its hello told kept beside them. */
+struct IdentifyingOptions : BootloaderHostOptions
+{
+    bootloader::BootLoaderProperties told;
+    bool propertiesTold = false;
+};
+
+void keepProperties (BootloaderHostOptions* options, int event, int, void* data)
+{
+    if (event != BootloaderEvent::propertiesAccepted || data == nullptr)
+        return;
+
+    auto& identifying = static_cast<IdentifyingOptions&> (*options);
+    identifying.told = *static_cast<const bootloader::BootLoaderProperties*> (data);
+    identifying.propertiesTold = true;
+}
+} // namespace
+
+std::unique_ptr<BootloaderConversation> BootloaderConversation::begin (const std::string& portName,
+                                                                       std::uint32_t helloTimeoutMs, bool* portBusy)
+{
+    auto& driver = BootloaderSerialDriver::get();
+    const auto handle = driver.open (portName);
+
+    if (portBusy != nullptr)
+        *portBusy = handle < 0;
+
+    if (handle < 0)
+        return nullptr;
+
+    std::unique_ptr<BootloaderConversation> conversation (new BootloaderConversation (portName, handle));
+    IdentifyingOptions options;
+    static_cast<BootloaderHostOptions&> (options) = FirmwareUpdateSequence::bootloaderOptions ({});
+    options.portHandle = handle;
+    options.writeMainFlash = false;
+    options.identifyOnly = true;
+    options.helloTimeoutMs = helloTimeoutMs;
+    options.callback = &keepProperties;
+
+    // The run checks that the boot loader is the glove controller's; it leaves the port open, as it was handed over.
+    if (! driver.configure (handle, options.baudRate) || runBootloaderHost (&options) != 0 || ! options.propertiesTold)
+        return nullptr;
+
+    conversation->properties = options.told;
+    return conversation;
+}
+
+BootloaderConversation::~BootloaderConversation() { BootloaderSerialDriver::get().close (handle); }

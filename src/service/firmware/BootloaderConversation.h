@@ -1,0 +1,44 @@
+#pragma once
+
+#include "service/bootloader/BootloaderHostOptions.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+/**
+    A 2025 glove's boot loader found waiting on a serial port, held in
+    conversation: its port stays open and its one hello has been answered,
+    so that the firmware can be written in the same conversation later.
+    Letting go closes the port, which leaves the boot loader waiting for
+    packets until the glove is switched off and on again.
+*/
+class BootloaderConversation
+{
+public:
+    /**
+        Opens the port and says hello; null when no glove's boot loader
+        answers in time, or when the port cannot be opened (then portBusy,
+        when given, is set: another program may hold it for now).
+    */
+    static std::unique_ptr<BootloaderConversation> begin (const std::string& portName, std::uint32_t helloTimeoutMs,
+                                                          bool* portBusy = nullptr);
+
+    ~BootloaderConversation();
+
+    const std::string& getPortName() const noexcept { return portName; }
+    int getHandle() const noexcept { return handle; }
+
+    /** What the boot loader told of itself in its hello reply. */
+    const bootloader::BootLoaderProperties& getProperties() const noexcept { return properties; }
+
+private:
+    BootloaderConversation (std::string port, int openHandle) : portName (std::move (port)), handle (openHandle) {}
+
+    const std::string portName;
+    const int handle;
+    bootloader::BootLoaderProperties properties;
+
+    BootloaderConversation (const BootloaderConversation&) = delete;
+    BootloaderConversation& operator= (const BootloaderConversation&) = delete;
+};
