@@ -134,6 +134,13 @@ public:
 
     /** Closes the connection; the kind then reports state 0. */
     virtual void disconnect() = 0;
+
+    /**
+        Connects to the stored glove again after something else had the
+        connection for a while (a network set-up), and keeps trying, as after
+        a lost wireless link, until it is back. Quiet: no window opens.
+    */
+    virtual void connectAgain() { connect (true); }
     virtual void setForwards() = 0;
     virtual int getButtonVibrationEffect() = 0;
     virtual void triggerVibrationMotor (int code) = 0;

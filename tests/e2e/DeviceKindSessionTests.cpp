@@ -337,8 +337,8 @@ TEST_F (HandMappedDevice, TheSimulatedSensorModulesAccessoryButtonPlaysItsMapped
 {
     // A serial number of its own, so that no other simulated module on the machine is taken for it.
     const auto serial = "IMU-" + std::to_string (getpid());
-    PeerProcess module ({ KORVEL_SENSORLINK_SIM, "--udp", "0", "--buttons", "--announce", "--rate", "50", "--name",
-                          "IMU Module " + std::to_string (getpid()), "--sn", serial });
+    PeerProcess module ({ KORVEL_SENSORLINK_SIM, "--udp", "0", "--buttons", "--announce", "--rate", "50", "--stamp",
+                          "--name", "IMU Module " + std::to_string (getpid()), "--sn", serial });
     ASSERT_TRUE (module.readLine (10000).has_value()) << "the simulated module did not start";
     startOnNewProject();
     addDevice (MenuEntry::imuModule);
@@ -739,9 +739,9 @@ TEST_F (HandMappedDevice, TheSimulatedPhoneAppsTiltMovesItsMappedController)
                          "--answer-only", "--rate", "25", "--stamp" });
     const auto started = phone.readLine (10000);
     ASSERT_TRUE (started.has_value()) << "the simulated phone app did not start";
-    const auto portAt = started->find ("listening on port ");
+    const auto portAt = started->find (" on UDP port ");
     ASSERT_NE (portAt, std::string::npos) << *started;
-    const auto phonePort = std::stoi (started->substr (portAt + 18));
+    const auto phonePort = std::stoi (started->substr (portAt + 13));
     extraEnvironment.push_back ("KORVEL_PHONE_DISCOVERY_DOUBLE=127.0.0.1:" + std::to_string (phonePort) + ":" +
                                 std::to_string (answerPort));
     startOnNewProject();

@@ -123,8 +123,15 @@ void DeviceInputSelectorComponent::updateInputs()
     const auto device =
         manager != nullptr ? manager->getDeviceWithUniqueId (deviceModel.getSelectedDeviceId()) : nullptr;
 
+    // Without a device and a set of it there is nothing to list: the inputs of the device chosen before must not
+    // stay, to be dragged under this one's name.
     if (device == nullptr || inputSetModel.getSelectedSet() < 0)
+    {
+        inputModel.clear();
+        inputList.updateContent();
+        inputList.repaint();
         return;
+    }
 
     inputModel.showInputsOfSet (*device, inputSetModel.getSelectedSet());
     inputList.updateContent();
