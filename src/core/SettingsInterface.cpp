@@ -154,7 +154,10 @@ std::map<juce::String, juce::StringArray> SettingsInterface::findRepeatedKeys (c
 {
     std::map<juce::String, juce::StringArray> values;
 
-    if (auto document = juce::parseXMLIfTagMatches (file, "PROPERTIES"))
+    juce::MemoryBlock bytes;
+    const auto document = file.loadFileAsData (bytes) ? parseXmlBytes (bytes.getData(), bytes.getSize()) : nullptr;
+
+    if (document != nullptr && document->hasTagName ("PROPERTIES"))
         for (auto* e : document->getChildWithTagNameIterator ("VALUE"))
             if (const auto name = e->getStringAttribute ("name"); name.isNotEmpty())
                 values[name].add (e->getStringAttribute ("val"));

@@ -628,7 +628,9 @@ TEST_F (FirmwareWizardTest, AnUpdateCutOffHalfWayIsFinishedFromTheWizardAndTheWh
         EXPECT_TRUE (findChild<juce::TextButton> (begin, "Update Firmware")->isEnabled());
 
         if (auto* tick = findIcon (begin, "task_alt_24px"))
+        {
             EXPECT_TRUE (tick->isVisible());
+        }
 
         saveImage (wizard, f.picture);
 
