@@ -55,8 +55,8 @@ void BM_MidiOutputDeviceControlChange (benchmark::State& state)
     juce::ValueTree node ("MIDIOUTPUT");
     node.setProperty ("Channel", 1, nullptr);
     node.setProperty ("MIDINumber", 20, nullptr);
-    auto device = std::make_shared<MidiOutputDevice> (node);
     auto& manager = *MidiOutputManager::getInstance();
+    auto device = std::make_shared<MidiOutputDevice> (node, manager);
     float value = 0.0f;
 
     for (auto _ : state)

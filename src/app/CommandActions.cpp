@@ -192,6 +192,10 @@ void CommandActions::loadDevice()
                     [] (juce::ValueTree device)
                     {
                         auto* manager = DeviceManager::getInstance();
+
+                        if (manager == nullptr)
+                            return; // the program is closing
+
                         device.setProperty (IDs::DeviceUniqueId, manager->generateUniqueDeviceId(), nullptr);
 
                         if (manager->createDevice (device) == nullptr)
@@ -201,7 +205,8 @@ void CommandActions::loadDevice()
 
 void CommandActions::exportArrangement()
 {
-    const auto arrangement = ArrangementManager::getInstance()->getCurrentArrangementTree();
+    auto* arrangements = ArrangementManager::getInstance();
+    const auto arrangement = arrangements != nullptr ? arrangements->getCurrentArrangementTree() : juce::ValueTree();
 
     if (! arrangement.isValid())
         return tell ("No Arrangement Selected", "There was an error while trying to save the arrangement");
@@ -215,7 +220,10 @@ void CommandActions::importArrangement()
                     { "Arrangement Load Failed", "The Arrangement could not be loaded", "Arrangement Load Failed",
                       "The file did not contain a valid Arrangement" },
                     [] (juce::ValueTree arrangement)
-                    { ArrangementManager::getInstance()->addArrangement (arrangement); });
+                    {
+                        if (auto* arrangements = ArrangementManager::getInstance())
+                            arrangements->addArrangement (arrangement);
+                    });
 }
 
 //==============================================================================

@@ -9,5 +9,6 @@ EngineBinding::~EngineBinding() { project.removeListener (this); }
 
 void EngineBinding::projectLoaded (juce::ValueTree& projectRoot)
 {
-    ArrangementManager::getInstance()->setTree (projectRoot.getChildWithName (IDs::ARRANGEMENTMANAGER));
+    if (auto* arrangements = ArrangementManager::getInstance())
+        arrangements->setTree (projectRoot.getChildWithName (IDs::ARRANGEMENTMANAGER));
 }

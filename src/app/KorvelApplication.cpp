@@ -36,6 +36,7 @@
 #include <atomic>
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -89,7 +90,7 @@ const juce::String KorvelApplication::getApplicationVersion() { return ::getAppl
 
 void KorvelApplication::useInstanceLock (InstanceLock* lock) noexcept { instanceLock = lock; }
 
-void KorvelApplication::initialise (const juce::String&)
+void KorvelApplication::initialise (const juce::String& commandLine)
 {
     terminationRequests = std::make_unique<TerminationRequests> (
         []
@@ -98,7 +99,6 @@ void KorvelApplication::initialise (const juce::String&)
                 app->terminationRequested();
         });
 
-    // The first instance does not open a file named on its command line.
     Alerts::install (&windowAlerts);
     DeviceUserInterface::install (&deviceUserInterface);
     BatteryReportSaver::install();
@@ -127,14 +127,25 @@ void KorvelApplication::initialise (const juce::String&)
         return;
     }
 
-    checkForUpdates();
+    // Nothing is asked of the network unless the user allowed it.
+    if (settings.getPropertiesFile().getIntValue (IDs::ConsentToVersionCheck.toString()) == CrashReporter::consentGiven)
+        checkForUpdates();
+
     DeviceManager::getInstance();
     loadProject (Project::createEmptyProjectTree()); // the engine binding opens its arrangement
     project.setSaved (true);
-    MidiOutputManager::getInstance()->openVirtualPort();
+
+    // A project file the program was started with (a double-click on it) opens in place of the empty project; one
+    // that cannot be read says so and leaves the empty project.
+    if (const auto file = projectFileOnCommandLine (commandLine))
+        openProjectFile (*file);
+
+    if (auto* midi = MidiOutputManager::getInstance())
+        midi->openVirtualPort();
+
     showMidiPortNoticeIfNeeded();
     OscDestinationManager::getInstance(); // loads the destinations from the settings
-    askCrashReportConsent();
+    askFirstStartQuestions();
 
     // Only now is there a project for a handed-over file to replace; those that came earlier have waited.
     if (auto* lock = instanceLock.load())
@@ -183,14 +194,19 @@ void KorvelApplication::showMidiPortNoticeIfNeeded()
     midiPortNotice =
         std::make_unique<NoticeWindow> (notice.title, std::make_unique<NoticeComponent> (notice.title, notice.text));
 
-    // The window goes after the call that closes it has returned.
+    // The window goes after the call that closes it has returned; what waited for it follows.
     midiPortNotice->onClose = []
     {
         juce::MessageManager::callAsync (
             []
             {
                 if (auto* app = getApp())
+                {
                     app->midiPortNotice = nullptr;
+
+                    if (auto next = std::exchange (app->afterMidiPortNotice, nullptr))
+                        next();
+                }
             });
     };
 }
@@ -262,7 +278,7 @@ void KorvelApplication::askWhetherToOpenNewerProject (const juce::String& projec
                         });
 }
 
-void KorvelApplication::anotherInstanceStarted (const juce::String& commandLine)
+std::optional<juce::File> KorvelApplication::projectFileOnCommandLine (const juce::String& commandLine)
 {
     auto path = commandLine;
 
@@ -274,13 +290,25 @@ void KorvelApplication::anotherInstanceStarted (const juce::String& commandLine)
         path.startsWithChar ('\\') || path.startsWithChar ('/') || (path.length() > 1 && path[1] == ':');
 
     if (! absolute || ! juce::File::isAbsolutePath (path))
-        return;
+        return std::nullopt;
 
     const juce::File file (path);
     const auto extension = file.getFileExtension();
 
     if (! extension.equalsIgnoreCase (".korvel") && ! extension.equalsIgnoreCase (".krv"))
+        return std::nullopt;
+
+    return file;
+}
+
+void KorvelApplication::anotherInstanceStarted (const juce::String& commandLine)
+{
+    const auto given = projectFileOnCommandLine (commandLine);
+
+    if (! given)
         return;
+
+    const auto file = *given;
 
     // The running project may hold unsaved work: it is offered for saving before anything replaces it, and the
     // file is read only after that, so that a save never lands in the file being opened.
@@ -340,7 +368,27 @@ void KorvelApplication::queueVersionCheck (bool showMessages)
         });
 }
 
-void KorvelApplication::askCrashReportConsent()
+void KorvelApplication::askFirstStartQuestions()
+{
+    // One window at a time: a question would otherwise lie over the notice, or the notice over it.
+    auto ask = []
+    {
+        if (auto* app = getApp())
+            app->askCrashReportConsent (
+                []
+                {
+                    if (auto* a = getApp())
+                        a->askVersionCheckConsent();
+                });
+    };
+
+    if (midiPortNotice != nullptr)
+        afterMidiPortNotice = std::move (ask);
+    else
+        ask();
+}
+
+void KorvelApplication::askCrashReportConsent (std::function<void()> then)
 {
     if (settings.getPropertiesFile().getIntValue (IDs::ConsentToCrashReports.toString()) !=
         CrashReporter::consentNotAsked)
@@ -362,7 +410,7 @@ void KorvelApplication::askCrashReportConsent()
     spec.buttons = { { "Yes, OK", yesOk }, { "No Thanks", noThanks } };
 
     Alerts::get().show (spec,
-                        [] (int result)
+                        [then] (int result)
                         {
                             auto* app = getApp();
 
@@ -376,6 +424,47 @@ void KorvelApplication::askCrashReportConsent()
 
                             if (consent == CrashReporter::consentGiven)
                                 app->crashReporter.initialise();
+
+                            if (then)
+                                then();
+                        });
+}
+
+void KorvelApplication::askVersionCheckConsent()
+{
+    if (settings.getPropertiesFile().getIntValue (IDs::ConsentToVersionCheck.toString()) !=
+        CrashReporter::consentNotAsked)
+        return;
+
+    enum
+    {
+        noThanks = 0,
+        yesCheck = 1
+    };
+
+    AlertSpec spec;
+    spec.title = "Check For Updates?";
+    spec.message = "Should Korvel ask " + VersionCheck::getServiceUrl().toString (false) +
+                   " at each start whether a newer version exists? The request carries nothing about you or your "
+                   "projects; a newer version shows as a button in the toolbar. Help > Check For Updates asks "
+                   "whenever you choose, either way.";
+    spec.buttons = { { "Yes, Check", yesCheck }, { "No Thanks", noThanks } };
+
+    Alerts::get().show (spec,
+                        [] (int result)
+                        {
+                            auto* app = getApp();
+
+                            if (app == nullptr)
+                                return;
+
+                            // A box closed without an answer counts as "No Thanks": nothing leaves the machine.
+                            const auto consent =
+                                result == yesCheck ? CrashReporter::consentGiven : CrashReporter::consentDeclined;
+                            app->settings.setValue (IDs::ConsentToVersionCheck, consent);
+
+                            if (consent == CrashReporter::consentGiven)
+                                app->checkForUpdates();
                         });
 }
 

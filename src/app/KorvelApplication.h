@@ -25,6 +25,9 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <functional>
+#include <optional>
+
 class InstanceLock;
 
 /**
@@ -70,6 +73,12 @@ public:
 
     /** A second start hands over its command line: the quoted full path of a project file opens it here. */
     void anotherInstanceStarted (const juce::String& commandLine) override;
+
+    /**
+        The project file a command line names: a full path (quoted or not)
+        ending in ".korvel" or ".krv"; nothing for any other command line.
+    */
+    static std::optional<juce::File> projectFileOnCommandLine (const juce::String& commandLine);
     void memoryWarningReceived() override {}
     bool backButtonPressed() override { return false; }
 
@@ -79,15 +88,32 @@ public:
     */
     bool runLicenceAgreement();
 
-    /** Schedules the silent version check: 3 s later, on the background worker; a newer version sets
-     * newVersionAvailable. */
+    /**
+        Schedules the silent version check: 3 s later, on the background
+        worker; a newer version sets newVersionAvailable. Start-up calls it
+        only when the user allowed it (ConsentToVersionCheck 2).
+    */
     void checkForUpdates();
 
     /** The Help menu's check: on the background worker, with its outcome shown in an alert. */
     void checkForUpdatesWithMessages();
 
-    /** Asks once, while ConsentToCrashReports is 0, whether crash reports may be kept; "Yes, OK" starts them. */
-    void askCrashReportConsent();
+    /**
+        The questions of a first start, one after the other: once the notice
+        about the MIDI port (when there is one) is closed, whether crash reports
+        may be kept, then whether the version may be checked at start-up.
+    */
+    void askFirstStartQuestions();
+
+    /**
+        Asks once, while ConsentToCrashReports is 0, whether crash reports may
+        be kept; "Yes, OK" starts them. then runs after the answer; nothing
+        runs when the question was answered in an earlier run.
+    */
+    void askCrashReportConsent (std::function<void()> then = {});
+
+    /** Asks once whether the version may be checked at each start; "Yes, Check" stores 2 and schedules the check. */
+    void askVersionCheckConsent();
 
     /**
         When the program's own MIDI port could not be made, says why and what
@@ -184,6 +210,7 @@ private:
     WindowAlerts windowAlerts;
     std::unique_ptr<KorvelWindow> mainWindow;
     std::unique_ptr<NoticeWindow> midiPortNotice;
+    std::function<void()> afterMidiPortNotice; // what waits for the notice to be closed
     AutoSaver autoSaver { project };
     bool quitQuestionOpen = false;
     std::unique_ptr<TerminationRequests> terminationRequests; // from the start of initialise to the shutdown

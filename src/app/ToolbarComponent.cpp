@@ -101,7 +101,10 @@ ToolbarComponent::ToolbarComponent (const juce::ValueTree& projectRoot, const ju
     };
 
     presetsButton.onClick = []
-    { DialogWindowManager::getInstance()->openDialogWindow ("Presets", new PresetBrowserComponent()); };
+    {
+        if (auto* windows = DialogWindowManager::getInstance())
+            windows->openDialogWindow ("Presets", new PresetBrowserComponent());
+    };
 
     for (auto* child : std::initializer_list<juce::Component*> {
              &arrangementToolbar, &presetsButton, &sceneNameBox, &newMappingInputButton, &newMappingOutputButton,

@@ -44,6 +44,7 @@ KORVEL_ID (ConsentToCrashReports)
 KORVEL_ID (DeveloperKey)
 KORVEL_ID (DeveloperAccessCode)   // what DeveloperKey must equal; never written by the program
 KORVEL_ID (VersionServiceAddress) // where the version check asks; the maker's service when missing
+KORVEL_ID (ConsentToVersionCheck) // 0 not asked, 1 declined, 2 agreed: whether the version is checked at start-up
 
 // Input combinations
 KORVEL_ID (INPUTCOMBINATION)

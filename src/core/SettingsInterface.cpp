@@ -145,8 +145,30 @@ SettingsInterface::SettingsInterface (const juce::String& applicationName, const
     options.ignoreCaseOfKeyNames = false;
     options.processLock = nullptr;
 
-    properties =
-        std::make_unique<SavingPropertiesFile> (getSettingsFile (applicationName, fileSuffix, folderName), options);
+    const auto file = getSettingsFile (applicationName, fileSuffix, folderName);
+    properties = std::make_unique<SavingPropertiesFile> (file, options);
+    repeatedKeys = findRepeatedKeys (file);
+}
+
+std::map<juce::String, juce::StringArray> SettingsInterface::findRepeatedKeys (const juce::File& file)
+{
+    std::map<juce::String, juce::StringArray> values;
+
+    juce::MemoryBlock bytes;
+    const auto document = file.loadFileAsData (bytes) ? parseXmlBytes (bytes.getData(), bytes.getSize()) : nullptr;
+
+    if (document != nullptr && document->hasTagName ("PROPERTIES"))
+        for (auto* e : document->getChildWithTagNameIterator ("VALUE"))
+            if (const auto name = e->getStringAttribute ("name"); name.isNotEmpty())
+                values[name].add (e->getStringAttribute ("val"));
+
+    std::map<juce::String, juce::StringArray> repeated;
+
+    for (auto& [name, texts] : values)
+        if (texts.size() > 1)
+            repeated[name] = texts;
+
+    return repeated;
 }
 
 SettingsInterface::~SettingsInterface() { properties = nullptr; }
@@ -173,11 +195,54 @@ void SettingsInterface::addDefault (const juce::Identifier& key, const juce::var
     defaults.add ({ key, value });
 }
 
+namespace
+{
+/** Whether a value as the file holds it is the default, compared as the default's type is read. */
+bool isDefaultText (const juce::String& text, const juce::var& defaultValue)
+{
+    if (defaultValue.isBool() || defaultValue.isInt() || defaultValue.isInt64())
+        return text.trim().getLargeIntValue() == (juce::int64) defaultValue;
+
+    if (defaultValue.isDouble())
+        return juce::approximatelyEqual (text.trim().getDoubleValue(), (double) defaultValue);
+
+    return text == defaultValue.toString();
+}
+} // namespace
+
 void SettingsInterface::applyDefaults()
 {
     for (auto& entry : defaults)
-        if (! properties->containsKey (entry.first.toString()))
-            properties->setValue (entry.first.toString(), entry.second);
+    {
+        const auto key = entry.first.toString();
+
+        if (! properties->containsKey (key))
+        {
+            properties->setValue (key, entry.second);
+            continue;
+        }
+
+        // The program writes each key once: a second line is the user's, added by hand beside the one written with
+        // the default, and it wins wherever it stands (the framework would keep the last line).
+        const auto repeated = repeatedKeys.find (key);
+
+        if (repeated == repeatedKeys.end())
+            continue;
+
+        for (const auto& text : repeated->second)
+        {
+            if (! isDefaultText (text, entry.second))
+            {
+                std::cerr << "Korvel: the settings file holds " << key << " more than once; the value " << text
+                          << " is kept." << std::endl;
+                properties->setValue (key, text);
+                properties->setNeedsToBeSaved (true); // written back once, as one line
+                break;
+            }
+        }
+    }
+
+    repeatedKeys.clear();
 }
 
 void SettingsInterface::setValue (const juce::Identifier& key, const juce::var& value)

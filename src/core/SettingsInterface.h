@@ -4,6 +4,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <map>
 #include <memory>
 
 namespace ondo
@@ -34,7 +35,11 @@ public:
     /** Enters a default, or replaces the one already in the table for that key. */
     void addDefault (const juce::Identifier& key, const juce::var& value);
 
-    /** Writes the default of every key that the file does not hold, in table order. */
+    /**
+        Writes the default of every key that the file does not hold, in table
+        order. A key the file holds more than once was set there by hand: the
+        value that differs from the default wins, whichever line it is on.
+    */
     void applyDefaults();
 
     void setValue (const juce::Identifier& key, const juce::var& value);
@@ -63,7 +68,11 @@ public:
 private:
     class SavingPropertiesFile;
 
+    /** The values of each key that the file held more than once, in file order. */
+    static std::map<juce::String, juce::StringArray> findRepeatedKeys (const juce::File& file);
+
     std::unique_ptr<SavingPropertiesFile> properties;
+    std::map<juce::String, juce::StringArray> repeatedKeys;
     juce::Array<std::pair<juce::Identifier, juce::var>> defaults;
     juce::ListenerList<Listener> listeners;
 

@@ -37,7 +37,11 @@ public:
     /** The kind calls this when a connection has been made. */
     void clearConnectionLost() noexcept { wirelessConnectionLost = false; }
 
-    /** The kind calls this when its glove could not be found: it is then looked for as after a lost connection. */
+    /**
+        The kind calls this when its glove could not be found, or when its
+        connection was taken away on purpose (a network set-up had the glove):
+        it is then looked for as after a lost connection.
+    */
     void markConnectionLost() noexcept { wirelessConnectionLost = true; }
 
     bool isWirelessConnectionLost() const noexcept { return wirelessConnectionLost; }

@@ -5,6 +5,8 @@
 #include "devices/DeviceManager.h"
 #include "devices/DeviceUserInterface.h"
 
+#include <utility>
+
 DeviceInput::DeviceInput (juce::Identifier id, juce::String name, int indexInTable, int kindOfInput, int groupToUse)
     : identifier (std::move (id)),
       displayName (std::move (name)),
@@ -388,6 +390,12 @@ void Device::callStatusListeners (const juce::Identifier& property, int value)
 }
 
 void Device::sendConnectionAttemptFailed() { callStatusListenersWith (IDs::ConnectionAttemptFailed, {}); }
+
+void Device::sendConnectionProblem (const juce::String& problem)
+{
+    if (std::exchange (lastConnectionProblem, problem) != problem && problem.isNotEmpty())
+        callStatusListenersWith (IDs::ConnectionProblem, problem);
+}
 
 void Device::sendRemovalMessage()
 {

@@ -213,6 +213,13 @@ public:
     void sendConnectionAttemptFailed();
 
     /**
+        Tells the status listeners, in a sentence for the performer, what keeps
+        the device from being reached; the same problem again is not repeated,
+        and an empty one only forgets the last. Message thread.
+    */
+    void sendConnectionProblem (const juce::String& problem);
+
+    /**
         Message thread: tells the device listeners at once, and the listeners
         of the inputs on the device thread, where they belong, after that.
     */
@@ -254,6 +261,7 @@ private:
     std::atomic<InputTable*> inputTable { nullptr };
     std::shared_ptr<InputTable> ownedInputTable; // the writers' reference to the published table
     std::mutex inputWriteLock;
+    juce::String lastConnectionProblem;
 
     JUCE_DECLARE_NON_COPYABLE (Device)
 };

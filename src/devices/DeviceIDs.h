@@ -156,5 +156,6 @@ KORVEL_ID (BatteryMinutesRemaining)
 KORVEL_ID (LEDColour)
 KORVEL_ID (FirmwareVersion)
 KORVEL_ID (ConnectionAttemptFailed)
+KORVEL_ID (ConnectionProblem)
 
 } // namespace IDs

@@ -52,13 +52,18 @@ void DeviceInputMessageThreadReceiver::stopReceiving() { client->stopTimer(); }
 
 void DeviceInputMessageThreadReceiver::addInputListener (const juce::Identifier& input)
 {
-    DeviceManager::getInstance()->addDeviceInputListener (deviceUniqueId, input, client.get());
+    if (auto* manager = DeviceManager::getInstance())
+        manager->addDeviceInputListener (deviceUniqueId, input, client.get());
+
     inputIdentifiersByIndex[device.getIndexOfInput (input)] = input;
 }
 
 void DeviceInputMessageThreadReceiver::requestResetOfListeners()
 {
     auto* manager = DeviceManager::getInstance();
+
+    if (manager == nullptr)
+        return; // the engine is closing: its devices and their listeners go with it
 
     manager->callOnDeviceThread (
         [manager, c = client, held = heldDevice, id = deviceUniqueId]() mutable

@@ -50,10 +50,16 @@ std::vector<DeviceKind>& getDeviceKinds()
     return kinds;
 }
 
-std::function<void (Device&)>& getGloveDisconnector()
+std::function<bool (Device&)>& getGloveDisconnector()
 {
-    static std::function<void (Device&)> disconnector;
+    static std::function<bool (Device&)> disconnector;
     return disconnector;
+}
+
+std::function<void (Device&)>& getGloveReconnector()
+{
+    static std::function<void (Device&)> reconnector;
+    return reconnector;
 }
 
 std::mutex& getDeviceKindsLock()
@@ -543,12 +549,13 @@ void DeviceManager::convertDeviceType (int id, const juce::String& newType)
     project->loadProject (copy);
 }
 
-void DeviceManager::disconnectAllGloves()
+std::vector<std::weak_ptr<Device>> DeviceManager::disconnectAllGloves()
 {
+    std::vector<std::weak_ptr<Device>> wereConnected;
     const auto disconnect = getGloveDisconnector();
 
     if (disconnect == nullptr)
-        return;
+        return wereConnected;
 
     for (const auto& child : deviceManagerTree)
     {
@@ -556,11 +563,31 @@ void DeviceManager::disconnectAllGloves()
 
         if (device != nullptr &&
             (device->getDeviceType() == IDs::DuverGloveDevice || device->getDeviceType() == IDs::OndoGloveV2Device))
-            disconnect (*device);
+            if (disconnect (*device))
+                wereConnected.push_back (device);
     }
+
+    return wereConnected;
 }
 
-std::function<void (Device&)> DeviceManager::setGloveDisconnector (std::function<void (Device&)> disconnector)
+void DeviceManager::reconnectGloves (const std::vector<std::weak_ptr<Device>>& gloves)
+{
+    const auto reconnect = getGloveReconnector();
+
+    if (reconnect == nullptr)
+        return;
+
+    for (auto& weak : gloves)
+        if (auto glove = weak.lock())
+            reconnect (*glove);
+}
+
+std::function<bool (Device&)> DeviceManager::setGloveDisconnector (std::function<bool (Device&)> disconnector)
 {
     return std::exchange (getGloveDisconnector(), std::move (disconnector));
+}
+
+std::function<void (Device&)> DeviceManager::setGloveReconnector (std::function<void (Device&)> reconnector)
+{
+    return std::exchange (getGloveReconnector(), std::move (reconnector));
 }

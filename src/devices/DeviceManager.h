@@ -135,10 +135,19 @@ public:
     /** Reloads the project with the device's node changed to another type; its id stays. */
     void convertDeviceType (int id, const juce::String& newType);
 
-    void disconnectAllGloves();
+    /** Disconnects every glove of the project; returns those that were connected or connecting. */
+    std::vector<std::weak_ptr<Device>> disconnectAllGloves();
 
-    /** How the glove kinds are disconnected; installed by the glove base class. Returns the one it replaces. */
-    static std::function<void (Device&)> setGloveDisconnector (std::function<void (Device&)> disconnector);
+    /** Has each glove that still exists seek its connection again, as after a lost wireless link. */
+    static void reconnectGloves (const std::vector<std::weak_ptr<Device>>& gloves);
+
+    /**
+        How the glove kinds are disconnected (the function says whether the
+        glove was connected or connecting) and how they seek their connection
+        again; installed by the glove base class. Each returns the one it replaces.
+    */
+    static std::function<bool (Device&)> setGloveDisconnector (std::function<bool (Device&)> disconnector);
+    static std::function<void (Device&)> setGloveReconnector (std::function<void (Device&)> reconnector);
 
     /** A copy of the live device list, in creation order. */
     std::vector<std::shared_ptr<Device>> getDevices() const;

@@ -24,6 +24,13 @@ public:
     virtual void startDiscovery() {}
     virtual void stopDiscovery() {}
 
+    /**
+        What keeps the discoverer from hearing devices (a port another program
+        holds), in words for the performer; empty when nothing does. The
+        discoverer sends a change message when this changes.
+    */
+    virtual juce::String getProblem() const { return {}; }
+
     /** Stamps the first device of that serial number and kind with the current time; false when none is listed. */
     bool updateTimestampIfListed (const juce::String& serialNumber, int kind);
 

@@ -51,14 +51,27 @@ Glove::Glove (const juce::ValueTree& deviceTree, const juce::Identifier& type, c
 
     orientationProcessor.addListener (this);
 
-    // The manager disconnects every glove at once (before a network set-up, for instance) through this.
+    // The manager disconnects every glove at once (before a network set-up, for instance), and has them seek
+    // their connections again afterwards, through these.
     [[maybe_unused]] static const bool disconnectorInstalled = []
     {
         DeviceManager::setGloveDisconnector (
             [] (Device& device)
             {
+                auto* glove = dynamic_cast<Glove*> (&device);
+
+                if (glove == nullptr)
+                    return false;
+
+                const auto wasConnected = glove->getConnectionState() != disconnected;
+                glove->disconnect();
+                return wasConnected;
+            });
+        DeviceManager::setGloveReconnector (
+            [] (Device& device)
+            {
                 if (auto* glove = dynamic_cast<Glove*> (&device))
-                    glove->disconnect();
+                    glove->connectAgain();
             });
         return true;
     }();
@@ -298,99 +311,18 @@ juce::Component* Glove::createDeviceFeedbackSummaryComponent (juce::Identifier& 
 }
 
 //==============================================================================
-int Glove::palmDirectionForRoll (float r) noexcept
-{
-    const auto scaled = r * -8.0f;
-
-    // Beyond one turn either way every roll is "up"; checking first keeps the conversion to int defined.
-    if (! (std::abs (scaled) <= 16.0f))
-        return palmUp;
-
-    const auto k = -(int) scaled - 1;
-
-    switch (k)
-    {
-        case 0:
-        case 1: return palmRight;
-        case 2:
-        case 3: return palmDown;
-        case 4:
-        case 5: return palmLeft;
-        default: return palmUp;
-    }
-}
-
-void Glove::setOneHot (int firstInput, int count, int activeIndex) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        setInputValueFloat (firstInput + i, i == activeIndex ? 1.0f : 0.0f);
-}
+int Glove::palmDirectionForRoll (float r) noexcept { return GloveSensorInputs::palmDirectionForRoll (r); }
 
 void Glove::updateOrientation (float newPitch, float newRoll, float newYaw) noexcept
 {
     orientationStream->packetReceived();
-
-    // A sample that is not a number (or infinite) has no orientation: the previous one stands.
-    if (! std::isfinite (newPitch) || ! std::isfinite (newRoll) || ! std::isfinite (newYaw))
-        return;
-
-    const DeviceEventSignal::Batch oneWake;
-    setInputValueFloat (pitchInput, newPitch);
-    setInputValueFloat (rollInput, newRoll);
-    setInputValueFloat (yawInput, newYaw);
-    pitch.store (newPitch);
-    roll.store (newRoll);
-    yaw.store (newYaw);
-
-    const auto palm = palmDirectionForRoll (newRoll);
-
-    if (palmDirection.exchange (palm) != palm)
-        setOneHot (firstPalmInput, 4, palm);
+    sensorInputs.setOrientation (newPitch, newRoll, newYaw);
 }
 
 void Glove::processFlexSensorValues (juce::Array<float>& values)
 {
-    if (values.size() != numFlexSensors)
-        return;
-
-    // One value that is not finite would spoil a calibration for good and reach the engine: the packet goes.
-    for (const auto v : values)
-        if (! std::isfinite (v))
-            return;
-
-    for (int i = 0; i < numFlexSensors; ++i)
-        rawFlex[(size_t) i].store (values.getUnchecked (i));
-
-    // Postures are learnt from the raw values, so that a new calibration does not spoil a training set.
-    postureClassifier.setFeatures (values);
-    calibration.update (values);
-
-    {
-        // The frame's inputs wake the device thread once, before the posture is worked out.
-        const DeviceEventSignal::Batch oneWake;
-        float sum = 0.0f;
-
-        for (int i = 0; i < numFlexSensors; ++i)
-        {
-            const auto v = values.getUnchecked (i);
-            setInputValueFloat (firstFlexInput + i, v);
-            calibratedFlex[(size_t) i].store (v);
-            sum += v;
-        }
-
-        setInputValueFloat (flexAverageInput, sum * 0.125f);
-        flexAverage.store (sum * 0.125f);
-    }
-
-    const auto posture = postureClassifier.classifyCurrentFeatures();
-
-    if (posture != PostureClassifier::unchanged)
-    {
-        currentPosture.store (posture);
-        setOneHot (firstPostureInput, numPostures, posture);
-    }
-
-    flexStream->packetReceived();
+    if (sensorInputs.processFlex (values))
+        flexStream->packetReceived();
 }
 
 void Glove::setButtonState (juce::uint8 state) noexcept
@@ -462,12 +394,15 @@ void Glove::showConnectedLed()
 //==============================================================================
 void Glove::facingDirectionChanged (int direction)
 {
-    setOneHot (firstDirectionInput, numDirections, direction);
+    GloveInputs::setOneHot (*this, firstDirectionInput, numDirections, direction);
     setInputValueInt (currentDirectionInput, direction);
     currentDirection.store (direction);
 }
 
-void Glove::pointingSegmentChanged (int segment) { setOneHot (firstSegmentInput, numSegments, segment); }
+void Glove::pointingSegmentChanged (int segment)
+{
+    GloveInputs::setOneHot (*this, firstSegmentInput, numSegments, segment);
+}
 
 void Glove::gestureDetected (int type, float strength)
 {

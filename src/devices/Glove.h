@@ -9,6 +9,7 @@
 #include "devices/Device.h"
 #include "devices/DeviceUserInterface.h"
 #include "devices/GloveDeviceInfo.h"
+#include "devices/GloveSensorInputs.h"
 #include "devices/HapticEffect.h"
 #include "devices/PostureClassifier.h"
 #include "devices/SensorCalibration.h"
@@ -133,6 +134,13 @@ public:
 
     /** Closes the connection; the kind then reports state 0. */
     virtual void disconnect() = 0;
+
+    /**
+        Connects to the stored glove again after something else had the
+        connection for a while (a network set-up), and keeps trying, as after
+        a lost wireless link, until it is back. Quiet: no window opens.
+    */
+    virtual void connectAgain() { connect (true); }
     virtual void setForwards() = 0;
     virtual int getButtonVibrationEffect() = 0;
     virtual void triggerVibrationMotor (int code) = 0;
@@ -242,9 +250,9 @@ public:
     ArgbColour getLedColour() const noexcept { return ArgbColour (ledColour.load()); }
     int getLedMode() const noexcept { return ledMode.load(); }
     bool isBlinking() const noexcept { return blinkActive.load(); }
-    int getCurrentPosture() const noexcept { return currentPosture.load(); }
+    int getCurrentPosture() const noexcept { return sensorInputs.getPosture(); }
     int getCurrentDirection() const noexcept { return currentDirection.load(); }
-    int getPalmDirection() const noexcept { return palmDirection.load(); }
+    int getPalmDirection() const noexcept { return sensorInputs.getPalmDirection(); }
     int getButtonState() const noexcept { return buttonState.load(); }
     float getBatteryLevel() const noexcept { return batteryLevel.load(); }
 
@@ -254,12 +262,12 @@ public:
     /** The strength of the glove's wireless link in per cent, as its kind reports it, or none. Any thread. */
     float getConnectionStrength() const noexcept { return connectionStrength.load(); }
     void setConnectionStrength (float percent) noexcept { connectionStrength.store (percent); }
-    float getRawFlex (int sensor) const noexcept { return rawFlex[(size_t) sensor].load(); }
-    float getCalibratedFlex (int sensor) const noexcept { return calibratedFlex[(size_t) sensor].load(); }
-    float getFlexAverage() const noexcept { return flexAverage.load(); }
-    float getPitch() const noexcept { return pitch.load(); }
-    float getRoll() const noexcept { return roll.load(); }
-    float getYaw() const noexcept { return yaw.load(); }
+    float getRawFlex (int sensor) const noexcept { return sensorInputs.getRawFlex (sensor); }
+    float getCalibratedFlex (int sensor) const noexcept { return sensorInputs.getCalibratedFlex (sensor); }
+    float getFlexAverage() const noexcept { return sensorInputs.getFlexAverage(); }
+    float getPitch() const noexcept { return sensorInputs.getPitch(); }
+    float getRoll() const noexcept { return sensorInputs.getRoll(); }
+    float getYaw() const noexcept { return sensorInputs.getYaw(); }
 
     /** The name of a pointing segment 0..25, "Null Segment" for 26 (none), "" beyond. */
     static juce::String getSegmentName (int segment);
@@ -285,7 +293,6 @@ private:
                               const juce::var& defaultValue, const DeviceUserInterface::FeedbackEditor& editor);
     void updatePostureName (int posture);
     void applyHand (int newHand) noexcept;
-    void setOneHot (int firstInput, int count, int activeIndex) noexcept;
 
     void calibrationWindowClosed();
     void scheduleBlinkRestore (int delayMs) noexcept;
@@ -300,13 +307,7 @@ private:
     std::vector<HapticEffect> hapticEffects;
     const int gloveGeneration;
 
-    std::array<std::atomic<float>, numFlexSensors> calibratedFlex {};
-    std::array<std::atomic<float>, numFlexSensors> rawFlex {};
-    std::atomic<float> flexAverage { 0.0f };
-    std::atomic<float> pitch { 0.0f }, roll { 0.0f }, yaw { 0.0f };
     std::atomic<int> currentDirection { 0 };
-    std::atomic<int> currentPosture { -1 };
-    std::atomic<int> palmDirection { -1 };
     std::atomic<int> buttonState { 0 };
     std::atomic<int> predefinedButtonBehaviour { 0 };
     std::atomic<float> batteryLevel { 0.0f };
@@ -320,6 +321,11 @@ private:
     PostureClassifier postureClassifier { numFlexSensors, this };
     OrientationProcessor orientationProcessor { 50.0f, 400.0f, 50.0f };
     SensorCalibration calibration;
+    GloveSensorInputs sensorInputs { *this,
+                                     postureClassifier,
+                                     calibration,
+                                     { pitchInput, rollInput, yawInput, firstPostureInput, firstFlexInput,
+                                       flexAverageInput, firstPalmInput } };
     BatteryReport batteryReport { *this };
     BatteryLevelEstimator batteryEstimator;
     ConnectionAnalyser connectionAnalyser { *this };

@@ -108,4 +108,10 @@ void addPalmTilt (Device& device)
     for (auto& p : palmInputs)
         device.addInputToGroup (group, p.identifier, p.displayName, qualifier);
 }
+
+void setOneHot (Device& device, int firstInput, int count, int activeIndex) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        device.setInputValueFloat (firstInput + i, i == activeIndex ? 1.0f : 0.0f);
+}
 } // namespace GloveInputs

@@ -46,4 +46,7 @@ void addFlex (Device& device);
 
 /** "Palm Tilt": PalmLeft, PalmRight, PalmDown, PalmUp. */
 void addPalmTilt (Device& device);
+
+/** Sets count inputs from firstInput on: 1 for the active one, 0 for the others (all 0 for an index outside them). */
+void setOneHot (Device& device, int firstInput, int count, int activeIndex) noexcept;
 } // namespace GloveInputs

@@ -4,6 +4,7 @@
 #include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
+#include "model/DeviceThreadTask.h"
 #include "model/SceneInstrument.h"
 #include "model/SoloManager.h"
 #include "outputs/OutputIDs.h"
@@ -94,7 +95,9 @@ Arrangement::~Arrangement()
 //==============================================================================
 void Arrangement::refreshFromTree()
 {
-    SoloManager::getInstance()->setArrangementTree (tree);
+    if (auto* solo = SoloManager::getInstance())
+        solo->setArrangementTree (tree);
+
     postSoloCount ((int) tree[IDs::SoloCount]);
 
     // The scenes of the former binding go without exit messages.
@@ -134,7 +137,7 @@ void Arrangement::activateCurrentScene()
 
 void Arrangement::postSoloCount (int count)
 {
-    DeviceManager::getInstance()->callOnDeviceThread ([count] { EngineFlags::soloCount.store (count); });
+    postToDeviceThread ([count] { EngineFlags::soloCount.store (count); });
 }
 
 void Arrangement::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)

@@ -56,7 +56,8 @@ ArrangementManager::ArrangementManager() : PropertyOwner (IDs::ARRANGEMENTMANAGE
     DeviceUsers::install (this);
     ArrangementControl::install (this);
 
-    ProcessorFactory::getInstance()->loadProcessors();
+    if (auto* processors = ProcessorFactory::getInstance())
+        processors->loadProcessors();
 }
 
 ArrangementManager::~ArrangementManager()

@@ -6,6 +6,7 @@
 #include "core/ModelIDs.h"
 #include "core/ThreadChecks.h"
 #include "devices/DeviceManager.h"
+#include "model/DeviceThreadTask.h"
 
 #include <cmath>
 #include <limits>
@@ -261,7 +262,7 @@ void InputCombination::refreshFromTree()
 
     std::weak_ptr<InputCombination> weak = weak_from_this();
 
-    DeviceManager::getInstance()->callOnDeviceThread (
+    postToDeviceThread (
         [weak]
         {
             if (auto self = weak.lock())
@@ -318,7 +319,7 @@ void InputCombination::addInputIdentifier (const juce::ValueTree& child)
 
     std::weak_ptr<InputCombination> weak = weak_from_this();
 
-    DeviceManager::getInstance()->callOnDeviceThread (
+    postToDeviceThread (
         [weak, deviceUniqueId, inputId, identifier]() mutable
         {
             auto held = std::move (identifier);
@@ -360,7 +361,7 @@ void InputCombination::removeInputIdentifier (const juce::ValueTree& child)
 
     std::weak_ptr<InputCombination> weak = weak_from_this();
 
-    DeviceManager::getInstance()->callOnDeviceThread (
+    postToDeviceThread (
         [weak, deviceUniqueId, inputId, inputText]
         {
             auto self = weak.lock();

@@ -2,6 +2,7 @@
 
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
+#include "model/DeviceThreadTask.h"
 
 InputIdentifier::InputIdentifier() : PropertyOwner (IDs::INPUTIDENTIFIER)
 {
@@ -60,7 +61,7 @@ void InputIdentifier::refreshFromTree()
     if (weak.expired())
         return; // not yet owned: create() binds once it is
 
-    DeviceManager::getInstance()->callOnDeviceThread (
+    postToDeviceThread (
         [weak]
         {
             auto self = weak.lock();

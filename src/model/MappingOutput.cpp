@@ -9,9 +9,11 @@
 #include "core/ThreadChecks.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
+#include "model/DeviceThreadTask.h"
 #include "outputs/DeviceFeedbackOutputDevice.h"
 #include "outputs/GlobalMuteOutputDevice.h"
 #include "outputs/MidiOutputDevice.h"
+#include "outputs/MidiOutputManager.h"
 #include "outputs/OscOutputDevice.h"
 #include "outputs/SceneSwitchOutputDevice.h"
 #include "outputs/SpeechOutputDevice.h"
@@ -75,7 +77,11 @@ MappingOutput::~MappingOutput() { tree.removeListener (this); }
 std::shared_ptr<OutputDevice> MappingOutput::createOutputDevice (const juce::ValueTree& child)
 {
     if (child.hasType (IDs::MIDIOUTPUT))
-        return std::make_shared<MidiOutputDevice> (child);
+    {
+        // A closing engine has no MIDI ports left to send through: no output is made.
+        auto* midiOutputs = MidiOutputManager::getInstance();
+        return midiOutputs != nullptr ? std::make_shared<MidiOutputDevice> (child, *midiOutputs) : nullptr;
+    }
 
     if (child.hasType (IDs::OSCOUTPUT))
         return std::make_shared<OscOutputDevice> (child);
@@ -149,7 +155,7 @@ void MappingOutput::valueTreePropertyChanged (juce::ValueTree& changed, const ju
             outputValue.store ((double) changed.getProperty (property), relaxed);
         else if (property == IDs::SendMessageButtonPressed)
         {
-            DeviceManager::getInstance()->callOnDeviceThread (
+            postToDeviceThread (
                 [weak = weak_from_this()]
                 {
                     if (auto self = weak.lock())

@@ -74,8 +74,16 @@ void Project::loadProject (juce::ValueTree projectRoot)
         file = juce::File();
     }
 
-    auto& devices = *DeviceManager::getInstance();
-    devices.removeAllDevices();
+    auto* devices = DeviceManager::getInstance();
+
+    // An engine already taken down has nothing to open the project into.
+    if (devices == nullptr)
+    {
+        std::cerr << "Korvel: the program is closing; the project is not opened." << std::endl;
+        return;
+    }
+
+    devices->removeAllDevices();
 
     root.removeListener (this);
     root = projectRoot;
@@ -94,7 +102,7 @@ void Project::loadProject (juce::ValueTree projectRoot)
 
     EngineFlags::globalMute.store ((bool) root.getProperty (IDs::GlobalMute));
 
-    devices.setProjectTree (root);
+    devices->setProjectTree (root);
     listeners.call ([this] (Listener& l) { l.projectLoaded (root); });
 
     root.addListener (this);

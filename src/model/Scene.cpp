@@ -3,6 +3,7 @@
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "devices/DeviceManager.h"
+#include "model/DeviceThreadTask.h"
 #include "model/MappingInput.h"
 #include "model/MappingOutput.h"
 #include "model/SceneInstrument.h"
@@ -197,7 +198,7 @@ void Scene::postOutputMessages (bool initialisers)
     // not yet deleted, sends nothing.
     for (auto& output : mappingOutputs)
     {
-        DeviceManager::getInstance()->callOnDeviceThread (
+        postToDeviceThread (
             [weakOutput = std::weak_ptr<MappingOutput> (output), initialisers]
             {
                 auto target = weakOutput.lock();

@@ -32,9 +32,9 @@ constexpr MessageTypeText messageTypeTexts[] = {
 };
 } // namespace
 
-MidiOutputDevice::MidiOutputDevice (const juce::ValueTree& node)
+MidiOutputDevice::MidiOutputDevice (const juce::ValueTree& node, MidiOutputManager& midiOutputs)
     : PropertyOwner (IDs::MIDIOUTPUT),
-      manager (MidiOutputManager::getInstance()),
+      manager (midiOutputs),
       portIndex (MidiOutputManager::virtualPortIndex)
 {
     if (! node.hasProperty (IDs::Channel) && ! node.hasProperty (IDs::MIDINumber))
@@ -59,7 +59,7 @@ void MidiOutputDevice::refreshFromTree()
     midiNumber.store ((int) tree.getProperty (IDs::MIDINumber), relaxed);
     messageType.store ((int) tree.getProperty (IDs::MessageType), relaxed);
     noteLength.store ((int) tree.getProperty (IDs::NoteLength), relaxed);
-    portIndex.store (manager->getPortIndex (tree.getProperty (IDs::MidiOutputPort).toString()), relaxed);
+    portIndex.store (manager.getPortIndex (tree.getProperty (IDs::MidiOutputPort).toString()), relaxed);
 }
 
 void MidiOutputDevice::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
@@ -79,7 +79,7 @@ void MidiOutputDevice::valueTreePropertyChanged (juce::ValueTree& changed, const
         lastMidiChannel = (int) changed.getProperty (property);
     }
     else if (property == IDs::MidiOutputPort)
-        portIndex.store (manager->getPortIndex (changed.getProperty (property).toString()), relaxed);
+        portIndex.store (manager.getPortIndex (changed.getProperty (property).toString()), relaxed);
 }
 
 //==============================================================================
@@ -101,7 +101,7 @@ void MidiOutputDevice::sendValueToOutput (float value)
             if (v > 0)
             {
                 noteStarted (port, nibble, number);
-                manager->sendMessage (port, juce::MidiMessage (0x90 | nibble, number, v));
+                manager.sendMessage (port, juce::MidiMessage (0x90 | nibble, number, v));
             }
             else if (numStarted > 0)
             {
@@ -109,7 +109,7 @@ void MidiOutputDevice::sendValueToOutput (float value)
             }
             else
             {
-                manager->sendMessage (port, juce::MidiMessage (0x90 | nibble, number, 0));
+                manager.sendMessage (port, juce::MidiMessage (0x90 | nibble, number, 0));
             }
 
             break;
@@ -118,22 +118,20 @@ void MidiOutputDevice::sendValueToOutput (float value)
             if (numStarted > 0)
                 endStartedNotes (false);
             else
-                manager->sendMessage (port, juce::MidiMessage (0x80 | nibble, number, 0));
+                manager.sendMessage (port, juce::MidiMessage (0x80 | nibble, number, 0));
 
             break;
 
         case noteWithLength:
-            manager->sendNoteWithLength (port, channel.load (relaxed), midiNumber.load (relaxed), v,
-                                         noteLength.load (relaxed));
+            manager.sendNoteWithLength (port, channel.load (relaxed), midiNumber.load (relaxed), v,
+                                        noteLength.load (relaxed));
             break;
 
-        case controlChange: manager->sendMessage (port, juce::MidiMessage (0xb0 | nibble, number, v & 0x7f)); break;
+        case controlChange: manager.sendMessage (port, juce::MidiMessage (0xb0 | nibble, number, v & 0x7f)); break;
 
-        case pitchBend:
-            manager->sendMessage (port, juce::MidiMessage (0xe0 | nibble, v & 0x7f, (v >> 7) & 0x7f));
-            break;
+        case pitchBend: manager.sendMessage (port, juce::MidiMessage (0xe0 | nibble, v & 0x7f, (v >> 7) & 0x7f)); break;
 
-        case programChange: manager->sendMessage (port, juce::MidiMessage (0xc0 | nibble, v & 0x7f)); break;
+        case programChange: manager.sendMessage (port, juce::MidiMessage (0xc0 | nibble, v & 0x7f)); break;
 
         default: break;
     }
@@ -158,7 +156,7 @@ void MidiOutputDevice::noteStarted (int port, juce::uint8 nibble, juce::uint8 no
     if (numStarted == maxStartedNotes)
     {
         const auto& oldest = started.front();
-        manager->sendMessage (oldest.portIndex, juce::MidiMessage (0x80 | oldest.channelNibble, oldest.note, 0));
+        manager.sendMessage (oldest.portIndex, juce::MidiMessage (0x80 | oldest.channelNibble, oldest.note, 0));
         std::move (started.begin() + 1, started.end(), started.begin());
         --numStarted;
     }
@@ -173,7 +171,7 @@ void MidiOutputDevice::endStartedNotes (bool asNoteOnOfVelocityZero)
     for (int i = 0; i < numStarted; ++i)
     {
         const auto& n = started[(size_t) i];
-        manager->sendMessage (n.portIndex, juce::MidiMessage (status | n.channelNibble, n.note, 0));
+        manager.sendMessage (n.portIndex, juce::MidiMessage (status | n.channelNibble, n.note, 0));
     }
 
     numStarted = 0;

@@ -30,7 +30,8 @@ public:
         programChange
     };
 
-    explicit MidiOutputDevice (const juce::ValueTree& node);
+    /** Sends through the engine's MIDI ports, which outlive every output of the engine's scenes. */
+    MidiOutputDevice (const juce::ValueTree& node, MidiOutputManager& midiOutputs);
 
     void refreshFromTree() override;
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
@@ -76,7 +77,7 @@ private:
     /** Ends every started note: as a note-on of velocity 0 when asked for one, else as a note-off. */
     void endStartedNotes (bool asNoteOnOfVelocityZero);
 
-    MidiOutputManager* manager;
+    MidiOutputManager& manager;
 
     // Written on the message thread, read on the device thread.
     std::atomic<int> portIndex;

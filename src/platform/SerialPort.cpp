@@ -1,6 +1,7 @@
 #include "platform/SerialPort.h"
 
 #include "platform/SerialDeviceList.h"
+#include "platform/serial/SerialLine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,74 +11,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace
 {
 std::atomic<int> openTimeoutMs{100};
-
-speed_t speedFor (std::uint32_t baudRate)
-{
-    switch (baudRate)
-    {
-        case 1200: return B1200;
-        case 2400: return B2400;
-        case 4800: return B4800;
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        case 230400: return B230400;
-        case 460800: return B460800;
-        case 500000: return B500000;
-        case 921600: return B921600;
-        case 1000000: return B1000000;
-        case 2000000: return B2000000;
-        default: return B0;
-    }
-}
-
-bool configure (int fd, const SerialPortConfig& config)
-{
-    termios t{};
-
-    if (tcgetattr (fd, &t) != 0)
-        return false;
-
-    const auto speed = speedFor (config.baudRate);
-
-    if (speed == B0 || config.byteSize < 5 || config.byteSize > 8 || (config.stopBits != 0 && config.stopBits != 2) ||
-        config.parity > 4)
-        return false;
-
-    // Raw bytes both ways; reads return at once with what has arrived.
-    cfmakeraw (&t);
-    t.c_cflag |= CLOCAL | CREAD;
-    t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
-    t.c_cflag |= config.byteSize == 5 ? CS5 : config.byteSize == 6 ? CS6 : config.byteSize == 7 ? CS7 : CS8;
-
-    if (config.stopBits == 2)
-        t.c_cflag |= CSTOPB;
-
-    switch (config.parity)
-    {
-        case 1: t.c_cflag |= PARENB | PARODD; break;
-        case 2: t.c_cflag |= PARENB; break;
-        case 3: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
-        case 4: t.c_cflag |= PARENB | CMSPAR; break;
-        default: break;
-    }
-
-    t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
-    cfsetispeed (&t, speed);
-    cfsetospeed (&t, speed);
-    return tcsetattr (fd, TCSANOW, &t) == 0;
-}
 
 bool writeAll (int fd, const char* data, std::size_t size)
 {
@@ -325,14 +263,16 @@ bool SerialPort::openPort (SerialPortConfig& config)
     if (!wantsRead && !wantsWrite)
         return false;
 
-    const auto access = wantsRead && wantsWrite ? O_RDWR : wantsRead ? O_RDONLY : O_WRONLY;
-    const auto fd = ::open (config.portName.c_str(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const auto access = wantsRead && wantsWrite ? SerialLine::Access::readWrite
+                        : wantsRead             ? SerialLine::Access::read
+                                                : SerialLine::Access::write;
+    const auto fd = SerialLine::open (config.portName, access);
 
     if (fd < 0)
         return false;
 
     // Writes block until done; reads still return at once (VMIN and VTIME 0).
-    if (::flock (fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl (fd, TIOCEXCL) != 0 || !configure (fd, config) ||
+    if (! SerialLine::configure (fd, { config.baudRate, config.byteSize, config.stopBits, config.parity }) ||
         ::fcntl (fd, F_SETFL, ::fcntl (fd, F_GETFL) & ~O_NONBLOCK) != 0)
     {
         ::close (fd);

@@ -435,6 +435,10 @@ void Preset::addScene (const juce::ValueTree& sceneTree)
         ids.addIfNotAlreadyThere ((int) reference[IDs::DeviceUniqueId]);
 
     auto* manager = DeviceManager::getInstance();
+
+    if (manager == nullptr)
+        return; // the program is closing: there are no devices to copy
+
     auto deviceList = tree.getOrCreateChildWithName (IDs::DEVICELIST, nullptr);
 
     for (const auto& deviceTree : manager->getDeviceManagerTree())
@@ -462,8 +466,8 @@ void Preset::load()
     auto* devices = DeviceManager::getInstance();
     auto self = weak_from_this().lock();
 
-    // Only a preset that someone holds can go on once this has returned.
-    if (self == nullptr)
+    // Only a preset that someone holds can go on once this has returned, and only in a running engine.
+    if (self == nullptr || devices == nullptr)
     {
         std::cerr << "Korvel: a preset that nothing holds cannot be loaded." << std::endl;
         showPresetAlert ("Could Not Load Preset", "This preset could not be loaded.");
@@ -526,6 +530,10 @@ void Preset::collectNodesOfType (const juce::ValueTree& tree, const juce::Identi
 std::vector<int> Preset::matchPresetDevices()
 {
     auto* manager = DeviceManager::getInstance();
+
+    if (manager == nullptr)
+        return {};
+
     const auto sceneList = treeForLoad().getChildWithName (IDs::SCENELIST);
     const auto deviceList = treeForLoad().getChildWithName (IDs::DEVICELIST);
 
@@ -608,7 +616,12 @@ std::vector<int> Preset::matchPresetDevices()
 
 void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
 {
-    const auto& deviceTree = DeviceManager::getInstance()->getDeviceManagerTree();
+    auto* manager = DeviceManager::getInstance();
+
+    if (manager == nullptr)
+        return; // the program is closing: the load goes no further
+
+    const auto& deviceTree = manager->getDeviceManagerTree();
 
     const bool allPresent = std::all_of (
         deviceIds.begin(), deviceIds.end(),
@@ -646,10 +659,13 @@ void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
     {
         // The devices made for this load go again: a failed load leaves the project as it was.
         // Taking the node out of the device manager's tree removes the device, as the user's removal does.
-        for (auto id : createdDeviceIds)
+        if (auto* manager = DeviceManager::getInstance())
         {
-            auto deviceTree = DeviceManager::getInstance()->getDeviceManagerTree();
-            deviceTree.removeChild (deviceTree.getChildWithProperty (IDs::DeviceUniqueId, id), nullptr);
+            for (auto id : createdDeviceIds)
+            {
+                auto deviceTree = manager->getDeviceManagerTree();
+                deviceTree.removeChild (deviceTree.getChildWithProperty (IDs::DeviceUniqueId, id), nullptr);
+            }
         }
 
         createdDeviceIds.clear();
@@ -673,7 +689,12 @@ void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
 
 void Preset::mergeScenesIntoArrangement()
 {
-    auto& arrangement = ArrangementManager::getInstance()->getArrangement();
+    auto* arrangements = ArrangementManager::getInstance();
+
+    if (arrangements == nullptr)
+        return;
+
+    auto& arrangement = arrangements->getArrangement();
     auto sceneList = treeForLoad().getChildWithName (IDs::SCENELIST);
     const auto numScenes = sceneList.getNumChildren();
 

@@ -56,9 +56,15 @@ void ProjectFileDialogs::loadValueTreeWithDialog (const juce::String& pattern,
 void ProjectFileDialogs::saveValueTreeWithDialog (const juce::ValueTree& tree, const juce::String& pattern,
                                                   std::function<void (bool)> onDone)
 {
+    saveValueTreeWithDialog (tree, pattern, getDefaultProjectFolder(), std::move (onDone));
+}
+
+void ProjectFileDialogs::saveValueTreeWithDialog (const juce::ValueTree& tree, const juce::String& pattern,
+                                                  const juce::File& initialLocation, std::function<void (bool)> onDone)
+{
     FileChooserSpec spec;
     spec.title = "Please select where you would like to save the file...";
-    spec.initialLocation = getDefaultProjectFolder();
+    spec.initialLocation = initialLocation;
     spec.wildcard = wildcardFor (pattern);
     spec.saving = true;
     spec.warnAboutOverwriting = true;
@@ -128,6 +134,10 @@ void ProjectFileDialogs::askToSave (const juce::ValueTree& projectTree, const ju
                             saveProject (projectTree,
                                          [confirmSave, onDone] (bool written)
                                          {
+                                             // What follows may open a new main window: the confirmation comes
+                                             // after it, so that it lies above it rather than hidden behind it.
+                                             answer (onDone, written);
+
                                              if (written && confirmSave)
                                              {
                                                  AlertSpec saved;
@@ -136,8 +146,6 @@ void ProjectFileDialogs::askToSave (const juce::ValueTree& projectTree, const ju
                                                  saved.buttons = { { "OK", 0 } };
                                                  Alerts::get().show (saved, {});
                                              }
-
-                                             answer (onDone, written);
                                          });
                         });
 }

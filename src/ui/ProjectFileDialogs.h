@@ -32,6 +32,10 @@ void loadValueTreeWithDialog (const juce::String& pattern,
 void saveValueTreeWithDialog (const juce::ValueTree& tree, const juce::String& pattern,
                               std::function<void (bool written)> onDone);
 
+/** The same, with the dialog starting at this file or folder instead of the default project folder. */
+void saveValueTreeWithDialog (const juce::ValueTree& tree, const juce::String& pattern,
+                              const juce::File& initialLocation, std::function<void (bool written)> onDone);
+
 /** Writes the project to its file, or asks for one when it has none. */
 void saveProject (const juce::ValueTree& projectTree, std::function<void (bool written)> onDone = {});
 

@@ -56,12 +56,13 @@ protected:
         return *app;
     }
 
-    KorvelApplication& start()
+    /** Starts the program as the framework does, with the command line it was started with. */
+    KorvelApplication& start (const juce::String& commandLine = {})
     {
         if (app == nullptr)
             construct();
 
-        app->initialise ({});
+        app->initialise (commandLine);
         initialised = true;
         testing_support::pumpMessages();
         return *app;

@@ -175,7 +175,8 @@ TEST_F (KorvelApplicationTest, CrashReportingFollowsTheStoredConsentAndTheAnswer
     {
         SCOPED_TRACE (c.name);
         crashClient.calls.clear();
-        storeSettings ({ { IDs::ConsentToCrashReports, c.storedConsent } });
+        // The version-check question, which follows this one at a first start, was answered before.
+        storeSettings ({ { IDs::ConsentToCrashReports, c.storedConsent }, { IDs::ConsentToVersionCheck, 1 } });
 
         construct();
         EXPECT_EQ (crashClient.count ("init"), c.initsAfterConstruction);

@@ -1,10 +1,10 @@
 #include "app/ApplicationTest.h"
 #include "app/CommandIDs.h"
 #include "app/MidiPortNotice.h"
-#include "ui/look/ThemeColours.h"
 #include "outputs/MidiOutputManager.h"
 #include "support/FakeMidiSequencer.h"
 #include "ui/look/MidiPortComboBox.h"
+#include "ui/look/ThemeColours.h"
 
 namespace
 {
@@ -80,6 +80,38 @@ TEST_F (MidiPortNoticeTest, WithoutASequencerTheProgramSaysWhyOnceAndItsPortShow
     testing_support::pumpMessages();
     EXPECT_EQ (app->getMidiPortNotice(), nullptr);
     EXPECT_EQ (countNoticeWindows(), 0);
+}
+
+TEST_F (MidiPortNoticeTest, AtAFirstStartTheQuestionsComeOneAfterTheOtherOnceTheNoticeIsClosed)
+{
+    FakeMidiSequencer sequencer ({ State::notLoaded, ENOENT });
+    useSystemDriver();
+    start(); // the crash-report question was never answered
+
+    // The notice alone first: no question lies over it.
+    auto* notice = app->getMidiPortNotice();
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (openQuestion(), nullptr);
+
+    auto* ok = testing_support::findChild<juce::TextButton> (notice->getNotice(), "OK");
+    ASSERT_NE (ok, nullptr);
+    ok->triggerClick();
+    testing_support::pumpMessages();
+    EXPECT_EQ (countNoticeWindows(), 0);
+
+    for (auto [title, button] :
+         { std::pair { "Allow Crash Reporting?", "No Thanks" }, std::pair { "Check For Updates?", "No Thanks" } })
+    {
+        auto* question = openQuestion();
+        ASSERT_NE (question, nullptr) << title;
+        EXPECT_EQ (question->getName(), title);
+        auto* answer = testing_support::findChild<juce::TextButton> (*question, button);
+        ASSERT_NE (answer, nullptr);
+        answer->triggerClick();
+        testing_support::pumpMessages();
+    }
+
+    EXPECT_EQ (openQuestion(), nullptr);
 }
 
 TEST_F (MidiPortNoticeTest, WithAPortThereIsNoNotice)

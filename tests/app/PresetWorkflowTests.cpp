@@ -125,11 +125,15 @@ TEST_F (PresetWorkflowTest, APresetBuiltFromTheCurrentSceneIsFoundBySearchAndLoa
     builder->getDescriptionEditor().setText ("Slow pads for the last song");
     testing_support::saveTestImage (testing_support::renderComponent (*builder), "e2e-preset-builder");
 
+    // The save dialog offers the user library, made for it, and the preset's name: a performer only saves.
     const auto saved = Preset::getUserPresetsFolder().getChildFile ("Night Drive.preset");
+    ASSERT_FALSE (Preset::getUserPresetsFolder().exists());
     choosers.answerWith = saved;
     juce::Component::SafePointer<juce::Component> builderWindow (builder->getTopLevelComponent());
     click (builder->getSaveButton());
     EXPECT_EQ (choosers.asked.back().wildcard, "*.preset");
+    EXPECT_EQ (choosers.asked.back().initialLocation, saved);
+    EXPECT_TRUE (Preset::getUserPresetsFolder().isDirectory());
     ASSERT_TRUE (saved.existsAsFile());
     ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return builderWindow == nullptr; }));
     EXPECT_TRUE (alerts->shown.empty());

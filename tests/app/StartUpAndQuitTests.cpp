@@ -76,7 +76,18 @@ TEST_F (StartUpTest, FirstStartShowsTheLicenceThenTheProjectWindowThePortAndTheC
     ASSERT_NE (noThanks, nullptr);
     noThanks->triggerClick();
     testing_support::pumpMessages();
+
+    // Then, and only then, whether the version may be checked at each start; nothing is asked of the network
+    // before the answer, and after "No Thanks" nothing ever is.
+    question = openQuestion();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Check For Updates?");
+    noThanks = testing_support::findChild<juce::TextButton> (*question, "No Thanks");
+    ASSERT_NE (noThanks, nullptr);
+    noThanks->triggerClick();
+    testing_support::pumpMessages();
     EXPECT_EQ (openQuestion(), nullptr);
+    EXPECT_EQ (app->getSettings().getPropertiesFile().getIntValue (IDs::ConsentToVersionCheck.toString()), 1);
     stop();
 
     // The next start asks nothing at all.
@@ -84,6 +95,50 @@ TEST_F (StartUpTest, FirstStartShowsTheLicenceThenTheProjectWindowThePortAndTheC
     EXPECT_EQ (licencesShown, 1);
     EXPECT_EQ (openQuestion(), nullptr);
     EXPECT_NE (app->getMainWindow(), nullptr);
+}
+
+TEST_F (StartUpTest, AFirstStartOpensTheProjectOnItsCommandLine)
+{
+    storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
+    testing_support::TemporaryFolder folder;
+    const auto project = folder.getChildFile ("Double Clicked.korvel");
+    auto tree = Project::createEmptyProjectTree();
+    tree.setProperty (IDs::GlobalMute, true, nullptr); // so that the test sees which project is open
+    ASSERT_TRUE (writeValueTreeToXmlFile (tree, project, false));
+    const auto opened = [this] { return (bool) app->getProjectTree()[IDs::GlobalMute]; };
+
+    // As a double-click on a project file starts the program: its path on the command line, quoted or not.
+    for (auto commandLine : { project.getFullPathName().quoted(), project.getFullPathName() })
+    {
+        start (commandLine);
+        EXPECT_TRUE (opened()) << commandLine;
+        EXPECT_EQ (app->getProject().getFile(), project);
+        EXPECT_EQ (app->getMainWindow()->getName(), "[Double Clicked.korvel]");
+        EXPECT_EQ (openQuestion(), nullptr);
+        stop();
+    }
+
+    // Anything else leaves the empty project, as a start without a command line does.
+    for (auto commandLine :
+         { juce::String ("Double Clicked.korvel"), folder.getChildFile ("Notes.txt").getFullPathName() })
+    {
+        start (commandLine);
+        EXPECT_FALSE (opened()) << commandLine;
+        EXPECT_EQ (app->getMainWindow()->getName(), "[Untitled Project]");
+        EXPECT_EQ (openQuestion(), nullptr);
+        stop();
+    }
+
+    // A file that cannot be read says so over the empty project.
+    const auto broken = folder.getChildFile ("Broken.korvel");
+    ASSERT_TRUE (broken.replaceWithText ("<KORVEL version=\"2.0.5\"><DEVICEMANGER"));
+    start (broken.getFullPathName().quoted());
+    EXPECT_EQ (app->getMainWindow()->getName(), "[Untitled Project]");
+    auto* error = openQuestion();
+    ASSERT_NE (error, nullptr);
+    EXPECT_EQ (error->getName(), "Project Load Error");
+    error->exitModalState (0);
+    testing_support::pumpMessages();
 }
 
 class LicenceRefusalTest : public StartUpTest,

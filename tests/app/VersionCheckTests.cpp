@@ -172,6 +172,8 @@ TEST_F (VersionCheckTest, TheSilentCheckRunsThreeSecondsAfterStartUpAndOnlyRaise
         bool newer;
     };
 
+    storeSettings ({ { IDs::ConsentToVersionCheck, CrashReporter::consentGiven } });
+
     for (auto c : { Case { "2.0.5", false }, Case { "2.0.5\n", false }, Case { "2.1.0", true } })
     {
         SCOPED_TRACE (c.answer);
@@ -196,4 +198,62 @@ TEST_F (VersionCheckTest, TheSilentCheckRunsThreeSecondsAfterStartUpAndOnlyRaise
         alerts.reset();
         stop();
     }
+}
+
+TEST_F (VersionCheckTest, AtStartUpNothingIsAskedOfTheServiceUnlessTheUserAllowedIt)
+{
+    // Not asked (an earlier run settled only the crash reports), or "No Thanks": no request, however long it runs.
+    for (auto consent : { CrashReporter::consentNotAsked, CrashReporter::consentDeclined })
+    {
+        SCOPED_TRACE (consent);
+        ScopedManualClock clock;
+        storeSettings ({ { IDs::ConsentToVersionCheck, consent } });
+        const auto requestsBefore = service.getRequestLines().size();
+        startWithScriptedAlerts();
+        clock->advance (60000);
+        testing_support::pumpMessages();
+        EXPECT_EQ (service.getRequestLines().size(), requestsBefore);
+        EXPECT_EQ (openQuestion(), nullptr) << "no question at a start that is not the first";
+
+        // The question, where it is asked, names what is asked of whom.
+        if (consent == CrashReporter::consentNotAsked)
+        {
+            app->askVersionCheckConsent();
+            ASSERT_EQ (alerts->shown.size(), 1u);
+            EXPECT_EQ (alerts->shown[0].title, "Check For Updates?");
+            EXPECT_TRUE (alerts->shown[0].message.contains (service.getAddress() + "/api/korvel_version/"))
+                << alerts->shown[0].message;
+            ASSERT_TRUE (alerts->answer ("No Thanks"));
+        }
+
+        alerts.reset();
+        stop();
+    }
+
+    // At the first start, "Yes, Check" allows it: the check runs three seconds later, and at every start after.
+    ScopedManualClock clock;
+    storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentNotAsked },
+                     { IDs::ConsentToVersionCheck, CrashReporter::consentNotAsked } });
+    const auto requestsBefore = service.getRequestLines().size();
+    start();
+
+    for (auto [title, button] :
+         { std::pair { "Allow Crash Reporting?", "No Thanks" }, std::pair { "Check For Updates?", "Yes, Check" } })
+    {
+        auto* question = openQuestion();
+        ASSERT_NE (question, nullptr) << title;
+        EXPECT_EQ (question->getName(), title);
+        testing_support::findChild<juce::TextButton> (*question, button)->triggerClick();
+        testing_support::pumpMessages();
+    }
+
+    EXPECT_EQ (service.getRequestLines().size(), requestsBefore);
+    clock->advance (3000);
+    ASSERT_TRUE (
+        testing_support::runMessageLoopUntil ([&] { return service.getRequestLines().size() > requestsBefore; }));
+    stop();
+
+    ApplicationSettings stored;
+    EXPECT_EQ (stored.getPropertiesFile().getIntValue (IDs::ConsentToVersionCheck.toString()),
+               CrashReporter::consentGiven);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 struct Entry
@@ -190,4 +192,40 @@ TEST_F (ApplicationSettingsTest, SwitchIsOnOnlyWhenItsIntegerValueIsOne)
         settings.setValue (IDs::EnableXsensSuitDevice, text);
         EXPECT_EQ (settings.isOn (IDs::EnableXsensSuitDevice), on) << text;
     }
+}
+
+TEST_F (ApplicationSettingsTest, AKeyAddedByHandBesideTheWrittenDefaultWinsWhereverItStandsAndIsKeptAsOneLine)
+{
+    // After a first start the file holds every key with its default; the user adds lines switching three kinds on,
+    // one before the written default, one after it, and one that only repeats the default.
+    writeFile ("<VALUE name=\"EnableSensorModuleDevice\" val=\"1\"/>"
+               "<VALUE name=\"EnableSensorModuleDevice\" val=\"0\"/>"
+               "<VALUE name=\"EnableXsensSuitDevice\" val=\"0\"/>"
+               "<VALUE name=\"EnableXsensSuitDevice\" val=\"1\"/>"
+               "<VALUE name=\"EnableIMUMocapDevice\" val=\"0\"/>"
+               "<VALUE name=\"EnableIMUMocapDevice\" val=\"0\"/>"
+               "<VALUE name=\"SceneNotesFontSize\" val=\"14\"/>"
+               "<VALUE name=\"SceneNotesFontSize\" val=\"20\"/>");
+
+    {
+        ApplicationSettings settings;
+        EXPECT_TRUE (settings.isOn (IDs::EnableSensorModuleDevice));
+        EXPECT_TRUE (settings.isOn (IDs::EnableXsensSuitDevice));
+        EXPECT_FALSE (settings.isOn (IDs::EnableIMUMocapDevice));
+        EXPECT_EQ (settings.getPropertiesFile().getIntValue ("SceneNotesFontSize"), 20);
+    }
+
+    // Written back at quit with one line per key, holding what the user set.
+    std::map<juce::String, std::vector<juce::String>> lines;
+
+    for (auto& entry : readFile())
+        lines[entry.name].push_back (entry.value);
+
+    EXPECT_EQ (lines["EnableSensorModuleDevice"], std::vector<juce::String> { "1" });
+    EXPECT_EQ (lines["EnableXsensSuitDevice"], std::vector<juce::String> { "1" });
+    EXPECT_EQ (lines["EnableIMUMocapDevice"], std::vector<juce::String> { "0" });
+    EXPECT_EQ (lines["SceneNotesFontSize"], std::vector<juce::String> { "20" });
+
+    ApplicationSettings again;
+    EXPECT_TRUE (again.isOn (IDs::EnableSensorModuleDevice));
 }

@@ -471,12 +471,26 @@ TEST_F (DeviceManagerTest, DisconnectingAllGlovesReachesOnlyTheGloveKinds)
     addTestDevice();
     auto ondo = manager().addNewDevice ("OndoGloveV2Device", 1);
 
+    // The first glove was connected, the second was not: only the first is handed back, to connect again later.
     std::vector<Device*> disconnected;
-    auto installed = DeviceManager::setGloveDisconnector ([&] (Device& d) { disconnected.push_back (&d); });
-    manager().disconnectAllGloves();
+    auto installed = DeviceManager::setGloveDisconnector (
+        [&] (Device& d)
+        {
+            disconnected.push_back (&d);
+            return &d == duver.get();
+        });
+    const auto wereConnected = manager().disconnectAllGloves();
     DeviceManager::setGloveDisconnector (std::move (installed));
 
     EXPECT_EQ (disconnected, (std::vector<Device*> { duver.get(), ondo.get() }));
+    ASSERT_EQ (wereConnected.size(), 1u);
+    EXPECT_EQ (wereConnected[0].lock(), duver);
+
+    std::vector<Device*> reconnected;
+    auto reconnector = DeviceManager::setGloveReconnector ([&] (Device& d) { reconnected.push_back (&d); });
+    DeviceManager::reconnectGloves (wereConnected);
+    DeviceManager::setGloveReconnector (std::move (reconnector));
+    EXPECT_EQ (reconnected, (std::vector<Device*> { duver.get() }));
 }
 
 TEST_F (DeviceManagerTest, ConversionReloadsTheProjectWithTheNodeRetypedAndItsIdKept)

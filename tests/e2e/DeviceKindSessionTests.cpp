@@ -338,7 +338,7 @@ TEST_F (HandMappedDevice, TheSimulatedSensorModulesAccessoryButtonPlaysItsMapped
     // Announced to the user's own port, where the program listens; a serial number of its own besides.
     const auto serial = "IMU-" + std::to_string (getpid());
     PeerProcess module ({ KORVEL_SENSORLINK_SIM, "--udp", "0", "--buttons", "--announce",
-                          std::to_string (user.announcementPort), "--rate", "50", "--name",
+                          std::to_string (user.announcementPort), "--rate", "50", "--stamp", "--name",
                           "IMU Module " + std::to_string (getpid()), "--sn", serial });
     ASSERT_TRUE (module.readLine (10000).has_value()) << "the simulated module did not start";
     startOnNewProject();
@@ -740,9 +740,9 @@ TEST_F (HandMappedDevice, TheSimulatedPhoneAppsTiltMovesItsMappedController)
                          "--answer-only", "--rate", "25", "--stamp" });
     const auto started = phone.readLine (10000);
     ASSERT_TRUE (started.has_value()) << "the simulated phone app did not start";
-    const auto portAt = started->find ("listening on port ");
+    const auto portAt = started->find (" on UDP port ");
     ASSERT_NE (portAt, std::string::npos) << *started;
-    const auto phonePort = std::stoi (started->substr (portAt + 18));
+    const auto phonePort = std::stoi (started->substr (portAt + 13));
     extraEnvironment.push_back ("KORVEL_PHONE_DISCOVERY_DOUBLE=127.0.0.1:" + std::to_string (phonePort) + ":" +
                                 std::to_string (answerPort));
     startOnNewProject();

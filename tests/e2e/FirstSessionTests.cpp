@@ -43,7 +43,7 @@ protected:
         // Announced to the user's own port, where the program listens; a serial number of its own besides.
         glove = std::make_unique<PeerProcess> (std::vector<std::string> {
             KORVEL_SENSORLINK_SIM, "--udp", "0", "--glove", "--announce", std::to_string (user.announcementPort),
-            "--name", "Ondo Glove Left", "--sn", "OG-" + std::to_string (getpid()) });
+            "--stamp", "--name", "Ondo Glove Left", "--sn", "OG-" + std::to_string (getpid()) });
         ASSERT_TRUE (glove->readLine (10000).has_value()) << "the simulated glove did not start";
     }
 
@@ -59,19 +59,30 @@ protected:
     {
         startProgram();
 
-        // The licence, then the crash-report question.
+        // The licence, then the crash-report question, then the version-check question, one after the other.
         auto licence = opens ([] {}, "the licence agreement");
         ASSERT_NE (licence.id, 0u);
         shoot ("licence");
         x->click (licence.bounds.getPosition() + Point (597, 458)); // "Agree"
         findMainWindow();
-        auto question = x->waitForNewWindow ({ mainWindow, licence });
+        std::vector<XSession::Window> seen { mainWindow, licence };
 
-        if (question && question->bounds.getWidth() < 1000)
-            // "No Thanks": the buttons sit centred at the bottom, whatever height the message (which names a folder)
-            // gives.
+        for (auto* what : { "crash-report-question", "version-check-question" })
+        {
+            auto question = x->waitForNewWindow (seen);
+
+            if (! question || question->bounds.getWidth() >= 1000)
+                break;
+
+            shoot (what);
+            seen.push_back (*question);
+
+            // "No Thanks": the buttons sit centred at the bottom, whatever height the message (which names a folder
+            // or an address) gives.
             x->click (question->bounds.getPosition() +
                       Point (question->bounds.getWidth() / 2 + 40, question->bounds.getHeight() - 23));
+            x->waitForWindowToClose (*question, 4000);
+        }
 
         shoot ("empty-project");
 

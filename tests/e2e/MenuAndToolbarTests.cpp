@@ -848,9 +848,11 @@ TEST_F (MenuAndToolbar, EachDisplaySizeScalesTheWindowsAndNormalSizeRestoresThem
 
 TEST_F (MenuAndToolbar, EveryToolbarButtonDoesItsPart)
 {
+    // A user who allowed the version check at start-up: the service answers a later version.
     VersionService service ("9.9.9");
     juce::StringPairArray settings;
     settings.set ("VersionServiceAddress", service.getAddress());
+    settings.set ("ConsentToVersionCheck", "2");
     writeSettings (settings);
     startProgram();
     ASSERT_NE (mainWindow.id, 0u);

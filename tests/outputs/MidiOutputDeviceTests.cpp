@@ -12,6 +12,8 @@ namespace
 /** ARRANGEMENT > SCENE > MAPPINGOUTPUTLIST > MAPPINGOUTPUT > MIDIOUTPUT, as a project holds them. */
 struct ArrangementTree
 {
+    explicit ArrangementTree (MidiOutputManager& m) : midi (m) {}
+
     juce::ValueTree mappingOutput (int scene = 0)
     {
         while (arrangement.getNumChildren() <= scene)
@@ -32,11 +34,12 @@ struct ArrangementTree
         auto parent = mappingOutput (scene);
         juce::ValueTree node (IDs::MIDIOUTPUT);
         parent.appendChild (node, nullptr);
-        auto device = std::make_shared<MidiOutputDevice> (node);
+        auto device = std::make_shared<MidiOutputDevice> (node, midi);
         devices.push_back (device);
         return device;
     }
 
+    MidiOutputManager& midi;
     juce::ValueTree arrangement { "ARRANGEMENT" };
     std::vector<std::shared_ptr<MidiOutputDevice>> devices;
 };
@@ -93,7 +96,7 @@ TEST_F (MidiOutputDeviceTest, ValuesBecomeExactBytes)
 
     for (const auto& c : cases)
     {
-        auto device = std::make_shared<MidiOutputDevice> (midiNode (c.type, c.channel, c.number));
+        auto device = std::make_shared<MidiOutputDevice> (midiNode (c.type, c.channel, c.number), midi());
         const auto before = virtualDriver.getSent().size();
         device->sendValueToOutput (c.value);
         deliverDue();
@@ -112,7 +115,7 @@ TEST_F (MidiOutputDeviceTest, NoteWithLengthSendsItsNoteOffNoteLengthLater)
 {
     auto node = midiNode (MidiOutputDevice::noteWithLength, 4, 64);
     node.setProperty (IDs::NoteLength, 250, nullptr);
-    auto device = std::make_shared<MidiOutputDevice> (node);
+    auto device = std::make_shared<MidiOutputDevice> (node, midi());
     const auto start = clock->getMillisecondCounter();
 
     device->sendValueToOutput (300.0f);
@@ -199,7 +202,7 @@ TEST_F (MidiOutputDeviceTest, ANoteItStartedEndsOnceWhereItBeganWhateverChangedM
     {
         SCOPED_TRACE (c.what);
         auto node = midiNode (M::noteOn, 2, 64);
-        auto device = std::make_shared<MidiOutputDevice> (node);
+        auto device = std::make_shared<MidiOutputDevice> (node, midi());
         const auto before = virtualDriver.getSent().size();
 
         device->sendValueToOutput (100.0f);
@@ -215,7 +218,7 @@ TEST_F (MidiOutputDeviceTest, ANoteItStartedEndsOnceWhereItBeganWhateverChangedM
 
     // One note more than an output keeps track of ends the oldest first.
     auto node = midiNode (M::noteOn, 1, 0);
-    auto device = std::make_shared<MidiOutputDevice> (node);
+    auto device = std::make_shared<MidiOutputDevice> (node, midi());
     const auto before = virtualDriver.getSent().size();
 
     for (int n = 0; n <= M::maxStartedNotes; ++n)
@@ -234,7 +237,7 @@ TEST_F (MidiOutputDeviceTest, MirrorsAndPortFollowTheNode)
 {
     hardware.plug ("Synth");
     auto node = midiNode (MidiOutputDevice::controlChange, 1, 20);
-    auto device = std::make_shared<MidiOutputDevice> (node);
+    auto device = std::make_shared<MidiOutputDevice> (node, midi());
     EXPECT_EQ (device->getPortIndex(), MidiOutputManager::virtualPortIndex);
 
     node.setProperty (IDs::MidiOutputPort, "Synth", nullptr);
@@ -259,7 +262,7 @@ TEST_F (MidiOutputDeviceTest, MirrorsAndPortFollowTheNode)
 TEST_F (MidiOutputDeviceTest, FreshNodeIsConformedAndSendsOnTheVirtualPort)
 {
     juce::ValueTree node (IDs::MIDIOUTPUT);
-    auto device = std::make_shared<MidiOutputDevice> (node);
+    auto device = std::make_shared<MidiOutputDevice> (node, midi());
 
     EXPECT_EQ (node[IDs::MidiOutputPort].toString(), "Korvel");
     EXPECT_EQ ((int) node[IDs::MessageType], MidiOutputDevice::controlChange);
@@ -274,7 +277,7 @@ TEST_F (MidiOutputDeviceTest, FreshNodeIsConformedAndSendsOnTheVirtualPort)
 
 TEST_F (MidiOutputDeviceTest, NewOutputsTakeTheNextFreeControllerOnTheLastChannel)
 {
-    ArrangementTree arrangement;
+    ArrangementTree arrangement { midi() };
     const auto first = arrangement.addMidiOutput();
     EXPECT_EQ ((int) first->getTree()[IDs::Channel], 1);
     EXPECT_EQ ((int) first->getTree()[IDs::MIDINumber], 20);
@@ -301,7 +304,7 @@ TEST_F (MidiOutputDeviceTest, NewOutputsTakeTheNextFreeControllerOnTheLastChanne
 
 TEST_F (MidiOutputDeviceTest, EveryNumberTakenFallsBackToTheFirstAndPastedNodesKeepTheirNumbers)
 {
-    ArrangementTree arrangement;
+    ArrangementTree arrangement { midi() };
     auto mappingOutput = arrangement.mappingOutput();
 
     for (int n = 0; n < 128; ++n)
@@ -315,7 +318,7 @@ TEST_F (MidiOutputDeviceTest, EveryNumberTakenFallsBackToTheFirstAndPastedNodesK
         juce::ValueTree pasted (IDs::MIDIOUTPUT);
         pasted.setProperty (property, 7, nullptr);
         mappingOutput.appendChild (pasted, nullptr);
-        MidiOutputDevice device (pasted);
+        MidiOutputDevice device (pasted, midi());
         EXPECT_EQ ((int) pasted[property], 7);
         EXPECT_EQ ((int) pasted[property == IDs::Channel ? IDs::MIDINumber : IDs::Channel],
                    property == IDs::Channel ? 60 : 1); // the other takes its default

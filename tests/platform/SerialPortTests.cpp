@@ -2,6 +2,7 @@
 #include "support/PseudoTerminal.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <condition_variable>
 
@@ -81,11 +82,17 @@ SerialPortConfig configFor (const std::string& name)
 
 struct SerialPortTest : public ::testing::Test
 {
-    SerialPortTest() { port.addListener (&recorder); }
+    SerialPortTest()
+    {
+        plainFile.getFile().create();
+        port.addListener (&recorder);
+    }
 
     ScopedSerialOpenTimeout generousWait { 10000 };
     PseudoTerminal device, other;
-    ScopedSerialDevices devices { { device.getName(), other.getName(), "/dev/korvel-listed-but-absent" } };
+    juce::TemporaryFile plainFile;
+    ScopedSerialDevices devices { { device.getName(), other.getName(), "/dev/korvel-listed-but-absent",
+                                    plainFile.getFile().getFullPathName().toStdString() } };
     SerialRecorder recorder;
     SerialPort port;
 };
@@ -138,6 +145,7 @@ TEST_F (SerialPortTest, FailedOpenIsReportedOnceAsFailed)
         { "listed but absent", "/dev/korvel-listed-but-absent" },
         { "held by another program", other.getName() },
         { "already open here", device.getName() },
+        { "no terminal", plainFile.getFile().getFullPathName().toStdString() },
     };
 
     ASSERT_TRUE (port.open (configFor (device.getName())));

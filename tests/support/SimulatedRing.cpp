@@ -1,5 +1,6 @@
 #include "support/SimulatedRing.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -18,8 +19,12 @@ void putFloat (std::vector<std::uint8_t>& record, size_t offset, float value)
 
 std::vector<std::uint8_t> message (std::uint8_t id, std::vector<std::uint8_t> payload)
 {
-    std::vector<std::uint8_t> m { 2, id, (std::uint8_t) (payload.size() & 0xff), (std::uint8_t) (payload.size() >> 8) };
-    m.insert (m.end(), payload.begin(), payload.end());
+    std::vector<std::uint8_t> m (4 + payload.size());
+    m[0] = 2;
+    m[1] = id;
+    m[2] = (std::uint8_t) (payload.size() & 0xff);
+    m[3] = (std::uint8_t) (payload.size() >> 8);
+    std::copy (payload.begin(), payload.end(), m.begin() + 4);
     return m;
 }
 } // namespace

@@ -215,6 +215,30 @@ TEST_F (ProjectFileDialogsTest, UnsavedChangesAreOfferedForSavingBeforeAnotherPr
     }
 }
 
+TEST_F (ProjectFileDialogsTest, TheSavedConfirmationComesAfterWhatFollowsTheSaveSoThatItLiesAboveIt)
+{
+    // What follows the save (a new project) opens a new main window: an alert shown before it would lie behind it.
+    project->loadProject (makeProject());
+    project->setFile ({});
+    project->setSaved (false);
+    alerts.answerWith = 2; // "Save"
+    choosers.answerWith = fileNamed ("Before New.korvel");
+    std::vector<juce::String> shownWhenLoading;
+
+    ProjectFileDialogs::askToSaveBeforeLoading (project->getTree(),
+                                                [&] (bool mayLoad)
+                                                {
+                                                    EXPECT_TRUE (mayLoad);
+
+                                                    for (auto& alert : alerts.shown)
+                                                        shownWhenLoading.push_back (alert.title);
+                                                });
+
+    EXPECT_EQ (shownWhenLoading, std::vector<juce::String> { "Load Project" });
+    ASSERT_EQ (alerts.shown.size(), 2u);
+    EXPECT_EQ (alerts.shown[1].title, "File Saved!");
+}
+
 TEST_F (ProjectFileDialogsTest, OpenDialogReadsTheChosenFileAndOnlyAProjectBecomesTheProjectsFile)
 {
     const auto show = fileNamed ("Show.korvel");

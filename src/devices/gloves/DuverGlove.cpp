@@ -98,17 +98,33 @@ void DuverGlove::connect (bool silentWithoutSerial)
         return;
     }
 
+    searchAndConnect (serial, true);
+}
+
+void DuverGlove::connectAgain()
+{
+    const auto serial = tree[IDs::SerialNumber].toString();
+
+    if (serial.isEmpty())
+        return;
+
+    connectionWatcher.markConnectionLost();
+    searchAndConnect (serial, false);
+}
+
+void DuverGlove::searchAndConnect (const juce::String& serial, bool openWindowWhenMissing)
+{
     setConnectionState (connecting);
 
     if (auto* discovery = DuverGloveDeviceManager::getInstance())
         discovery->discoverUsb();
 
     ClockTimer::callAfterDelay (2000,
-                                [weak = weak_from_this(), serial]
+                                [weak = weak_from_this(), serial, openWindowWhenMissing]
                                 {
                                     if (auto device = weak.lock())
-                                        static_cast<DuverGlove&> (*device).connectToDeviceWithSerialNumber (serial,
-                                                                                                            true);
+                                        static_cast<DuverGlove&> (*device).connectToDeviceWithSerialNumber (
+                                            serial, openWindowWhenMissing);
                                 });
 }
 

@@ -43,6 +43,9 @@ public:
     /** Connects to the glove of the stored serial number; without one, opens the discovery window unless quiet. */
     void connect (bool silentWithoutSerial) override;
     void disconnect() override;
+
+    /** The same search and connection without a window, then the watcher's attempts every 3 s until it is back. */
+    void connectAgain() override;
     void setForwards() override;
     int getButtonVibrationEffect() override { return 14; }
     void triggerVibrationMotor (int code) override;
@@ -67,6 +70,9 @@ public:
 
     void showDeviceDiscoveryWindow();
     juce::String getDeviceNameFilter() const;
+
+    /** Looks for gloves on USB for a moment, then connects to the one of that serial number. */
+    void searchAndConnect (const juce::String& serial, bool openWindowWhenMissing);
 
     /** Whether a connect is under way on the glove's own thread. */
     bool isConnectInProgress() const noexcept { return connectsInProgress.load() > 0; }

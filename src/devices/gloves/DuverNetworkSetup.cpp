@@ -120,7 +120,7 @@ DuverNetworkSetup::Outcome DuverNetworkSetup::run (std::vector<DuverGloveDetails
     for (auto& glove : gloves)
     {
         if (shouldStop())
-            return { true };
+            return { true, {}, {}, {} }; // stopped: nothing more to report
 
         const auto delivery = send (glove, settings);
 
@@ -145,7 +145,7 @@ DuverNetworkSetup::Outcome DuverNetworkSetup::run (std::vector<DuverGloveDetails
     for (std::size_t k = 0; k < gloves.size() && outcome.failure.isEmpty(); ++k)
     {
         if (shouldStop())
-            return { true };
+            return { true, {}, {}, {} }; // stopped: nothing more to report
 
         const auto delivery = send (gloves[k], makeWifiMessages (gloves[k], (int) k, choice, hostSsid));
 

@@ -132,6 +132,22 @@ void OndoGlove::connect (bool silentWithoutSerial)
         return;
     }
 
+    scanAndConnect (serialNumber, true);
+}
+
+void OndoGlove::connectAgain()
+{
+    const auto serialNumber = tree[IDs::SerialNumber].toString();
+
+    if (serialNumber.isEmpty())
+        return;
+
+    connectionWatcher.markConnectionLost();
+    scanAndConnect (serialNumber, false);
+}
+
+void OndoGlove::scanAndConnect (const juce::String& serialNumber, bool openWindowWhenMissing)
+{
     auto* devices = discovery();
 
     if (devices == nullptr)
@@ -143,7 +159,7 @@ void OndoGlove::connect (bool silentWithoutSerial)
     std::weak_ptr<Device> weak = weak_from_this();
 
     ClockTimer::callAfterDelay (scanBeforeConnectingMs,
-                                [weak, serialNumber]
+                                [weak, serialNumber, openWindowWhenMissing]
                                 {
                                     auto* list = SensorModuleDeviceManager::getInstanceWithoutCreating();
 
@@ -159,7 +175,7 @@ void OndoGlove::connect (bool silentWithoutSerial)
 
                                     if (list != nullptr && list->hasRefreshed())
                                     {
-                                        glove.connectToDeviceWithSerialNumber (serialNumber, true);
+                                        glove.connectToDeviceWithSerialNumber (serialNumber, openWindowWhenMissing);
                                     }
                                     else
                                     {
@@ -225,6 +241,9 @@ void OndoGlove::connectToDeviceWithSerialNumber (const juce::String& serialNumbe
     // Switched on later, or back in reach: it is connected when it is heard.
     connectionWatcher.markConnectionLost();
     setConnectionState (disconnected);
+
+    // Not found because nothing on the network can be heard: say so, rather than only staying red.
+    sendConnectionProblem (devices->getProblem());
 }
 
 void OndoGlove::connectToDevice (std::shared_ptr<DiscoveredDevice> device)

@@ -53,6 +53,9 @@ public:
     /** Closes the connection; the glove is no longer looked for until it is connected again. */
     void disconnect() override;
 
+    /** The same scan and connection without a window, then the watcher's attempts every 3 s until it is back. */
+    void connectAgain() override;
+
     // Feedback: any thread; nothing is sent without a connection, no answer is awaited.
     void setForwards() override;
     void triggerVibrationMotor (int effect) override;
@@ -104,6 +107,9 @@ public:
     //==============================================================================
     void connectToDeviceWithSerialNumber (const juce::String& serialNumber, bool openWindowWhenMissing);
     void showDeviceDiscoveryWindow();
+
+    /** Scans the ports for a moment, then connects to the glove of that serial number. */
+    void scanAndConnect (const juce::String& serialNumber, bool openWindowWhenMissing);
 
     /** "Ondo Glove Left" or "Ondo Glove Right", as the hand requires. */
     juce::String getDeviceNameFilter() const;

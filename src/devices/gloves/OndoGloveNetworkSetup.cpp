@@ -9,8 +9,9 @@
 namespace
 {
 /** Sends the four commands together and checks each echoed value; all four are checked. */
-bool sendWifiCommands (sensorlink::SensorModuleConnection& connection, int region, int mode, const juce::String& ssidKey,
-                       const juce::String& ssid, const juce::String& keyKey, const juce::String& key)
+bool sendWifiCommands (sensorlink::SensorModuleConnection& connection, int region, int mode,
+                       const juce::String& ssidKey, const juce::String& ssid, const juce::String& keyKey,
+                       const juce::String& key)
 {
     using namespace sensorlink;
 
@@ -60,7 +61,7 @@ OndoGloveNetworkSetup::Outcome OndoGloveNetworkSetup::run (const std::vector<std
     for (std::size_t k = 0; k < gloves.size() && outcome.failure.isEmpty(); ++k)
     {
         if (stop != nullptr && stop->load())
-            return { true };
+            return { true, {}, {}, {} }; // stopped: nothing more to report
 
         if (current != nullptr)
         {
@@ -97,8 +98,8 @@ OndoGloveNetworkSetup::Outcome OndoGloveNetworkSetup::run (const std::vector<std
     return outcome;
 }
 
-bool OndoGloveNetworkSetup::configureRouterMode (sensorlink::SensorModuleConnection& connection, const juce::String& networkName,
-                                                 const juce::String& key, int region)
+bool OndoGloveNetworkSetup::configureRouterMode (sensorlink::SensorModuleConnection& connection,
+                                                 const juce::String& networkName, const juce::String& key, int region)
 {
     return sendWifiCommands (connection, region, 1, "wiFiClientSsid", networkName, "wiFiClientKey", key);
 }

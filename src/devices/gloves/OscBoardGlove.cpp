@@ -261,12 +261,6 @@ void OscBoardGlove::handleQueuedWork()
 }
 
 //==============================================================================
-void OscBoardGlove::setOneHot (int firstInput, int count, int activeIndex) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        setInputValueFloat (firstInput + i, i == activeIndex ? 1.0f : 0.0f);
-}
-
 void OscBoardGlove::analogueInputsReceived (OscBoard&, const std::array<float, OscBoard::numAnalogueInputs>& values)
 {
     if (connectingNow.load())
@@ -277,36 +271,9 @@ void OscBoardGlove::analogueInputsReceived (OscBoard&, const std::array<float, O
     flexScratch.clearQuick();
 
     for (int i = 0; i < numFlexSensors; ++i)
-    {
-        const auto v = values[(std::size_t) (firstFlexAnalogueInput + i)];
-        flexScratch.add (v);
-        rawFlex[(std::size_t) i].store (v);
-    }
+        flexScratch.add (values[(std::size_t) (firstFlexAnalogueInput + i)]);
 
-    // Postures are learnt from the raw values, so that a new calibration does not spoil a training set.
-    postureClassifier.setFeatures (flexScratch);
-    const auto posture = postureClassifier.classifyCurrentFeatures();
-
-    calibration.update (flexScratch);
-
-    float sum = 0.0f;
-
-    for (int i = 0; i < numFlexSensors; ++i)
-    {
-        const auto v = flexScratch.getUnchecked (i);
-        setInputValueFloat (firstFlexInput + i, v);
-        calibratedFlex[(std::size_t) i].store (v);
-        sum += v;
-    }
-
-    flexAverage.store (sum * 0.125f);
-    setInputValueFloat (flexAverageInput, sum * 0.125f);
-
-    if (posture != PostureClassifier::unchanged)
-    {
-        setOneHot (firstPostureInput, numPostures, posture);
-        postureIndex.store (posture);
-    }
+    sensorInputs.processFlex (flexScratch);
 }
 
 void OscBoardGlove::digitalInputsReceived (OscBoard&, const std::array<bool, OscBoard::numDigitalInputs>& values)
@@ -373,17 +340,7 @@ void OscBoardGlove::updateOrientation (const RotationMatrix& n) noexcept
     const auto newRoll = 0.5f + angles.roll / juce::MathConstants<float>::twoPi;
     const auto newYaw = 0.5f - angles.yaw / juce::MathConstants<float>::twoPi;
 
-    setInputValueFloat (pitchInput, newPitch);
-    setInputValueFloat (rollInput, newRoll);
-    setInputValueFloat (yawInput, newYaw);
-    pitch.store (newPitch);
-    roll.store (newRoll);
-    yaw.store (newYaw);
-
-    const auto palm = Glove::palmDirectionForRoll (newRoll);
-
-    if (palmIndex.exchange (palm) != palm)
-        setOneHot (firstPalmInput, 4, palm);
+    sensorInputs.setOrientation (newPitch, newRoll, newYaw);
 }
 
 void OscBoardGlove::sensorDataReceived (const float* values)
@@ -402,7 +359,7 @@ void OscBoardGlove::setForwards() noexcept
 //==============================================================================
 void OscBoardGlove::facingDirectionChanged (int direction)
 {
-    setOneHot (firstDirectionInput, numDirections, direction);
+    GloveInputs::setOneHot (*this, firstDirectionInput, numDirections, direction);
     faceDirection.store (direction);
 }
 

@@ -4,6 +4,7 @@
 #include "devices/ConnectionAnalyser.h"
 #include "devices/Device.h"
 #include "devices/GloveInputs.h"
+#include "devices/GloveSensorInputs.h"
 #include "devices/PostureClassifier.h"
 #include "devices/PostureClassifierOwner.h"
 #include "devices/SensorCalibration.h"
@@ -146,15 +147,15 @@ public:
     int getReceivePort() const noexcept { return receivePort.load(); }
     int getButtonState() const noexcept { return buttonState.load(); }
     juce::uint32 getLedColour() const noexcept { return ledColour.load(); }
-    float getRawFlex (int sensor) const noexcept { return rawFlex[(std::size_t) sensor].load(); }
-    float getCalibratedFlex (int sensor) const noexcept { return calibratedFlex[(std::size_t) sensor].load(); }
-    float getFlexAverage() const noexcept { return flexAverage.load(); }
-    float getPitch() const noexcept { return pitch.load(); }
-    float getRoll() const noexcept { return roll.load(); }
-    float getYaw() const noexcept { return yaw.load(); }
-    int getPalmIndex() const noexcept { return palmIndex.load(); }
+    float getRawFlex (int sensor) const noexcept { return sensorInputs.getRawFlex (sensor); }
+    float getCalibratedFlex (int sensor) const noexcept { return sensorInputs.getCalibratedFlex (sensor); }
+    float getFlexAverage() const noexcept { return sensorInputs.getFlexAverage(); }
+    float getPitch() const noexcept { return sensorInputs.getPitch(); }
+    float getRoll() const noexcept { return sensorInputs.getRoll(); }
+    float getYaw() const noexcept { return sensorInputs.getYaw(); }
+    int getPalmIndex() const noexcept { return sensorInputs.getPalmDirection(); }
     int getFaceDirection() const noexcept { return faceDirection.load(); }
-    int getPosture() const noexcept { return postureIndex.load(); }
+    int getPosture() const noexcept { return sensorInputs.getPosture(); }
 
     /** Listeners come and go on the message thread while the receive thread calls them: the list is locked. */
     void addListener (Listener* listener) { gestureListeners.add (listener); }
@@ -179,7 +180,6 @@ private:
     void addOutputs();
     void storePorts (const juce::Identifier& property);
     void updatePostureName (int posture);
-    void setOneHot (int firstInput, int count, int activeIndex) noexcept;
     void setGesture (int input, const juce::Identifier& identifier, float value);
 
     static void handleQueuedWorkOf (Device& device);
@@ -190,6 +190,11 @@ private:
     OrientationProcessor orientationProcessor { 50.0f, 400.0f, 50.0f };
     PostureClassifier postureClassifier { numFlexSensors, this };
     SensorCalibration calibration;
+    GloveSensorInputs sensorInputs { *this,
+                                     postureClassifier,
+                                     calibration,
+                                     { pitchInput, rollInput, yawInput, firstPostureInput, firstFlexInput,
+                                       flexAverageInput, firstPalmInput } };
     OscBoardGlovePulseTimer pulseTimer { board };
     ConnectionAnalyser connectionAnalyser { *this };
     std::shared_ptr<StreamAnalyser> analogueStream, quaternionStream;
@@ -203,9 +208,7 @@ private:
     std::atomic<int> predefinedButtonBehaviour { 0 };
     std::atomic<juce::uint32> ledColour { 0 };
     std::atomic<int> signalStrength { 0 };
-    std::array<std::atomic<float>, numFlexSensors> rawFlex {}, calibratedFlex {};
-    std::atomic<float> flexAverage { 0.0f }, pitch { 0.0f }, roll { 0.0f }, yaw { 0.0f };
-    std::atomic<int> palmIndex { -1 }, faceDirection { -1 }, postureIndex { -1 };
+    std::atomic<int> faceDirection { -1 };
 
     // Reused by every analogue message, which all come from the one receive thread.
     juce::Array<float> flexScratch;

@@ -40,6 +40,17 @@ float hitStrength (float peak) noexcept { return 1.0f - std::exp (-0.003f * peak
 float quarterTurnToUnit (float radians) noexcept { return juce::jlimit (0.0f, 1.0f, (radians / halfPi + 1.0f) * 0.5f); }
 } // namespace
 
+class PhoneController::LinkTimer final : public ClockTimer
+{
+public:
+    explicit LinkTimer (PhoneController& o) : owner (o) { startTimer (linkCheckIntervalMs); }
+    ~LinkTimer() override { stopTimer(); }
+    void timerCallback() override { owner.checkLink(); }
+
+private:
+    PhoneController& owner;
+};
+
 const juce::Identifier& PhoneController::getPadInput (int index) { return padInputs[(size_t) index]; }
 const juce::Identifier& PhoneController::getPostureInput (int index) { return postureInputs[(size_t) index]; }
 const juce::Identifier& PhoneController::getSliderInput (int index) { return sliderInputs[(size_t) index]; }
@@ -73,10 +84,13 @@ PhoneController::PhoneController (const juce::ValueTree& deviceTree) : Device (I
 
     addInputsAndOutputs();
     setTree (deviceTree);
+    linkTimer = std::make_unique<LinkTimer> (*this);
 }
 
 PhoneController::~PhoneController()
 {
+    linkTimer = nullptr;
+
     // Once this returns, the receive thread relays nothing more to the device.
     if (auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating())
     {
@@ -186,6 +200,9 @@ void PhoneController::connect (bool openWindow)
     if (id.isNotEmpty() && discoverer != nullptr)
         discoverer->sendMeData (id);
 
+    // The phone gets its time to answer before its silence counts; data of a phone bound before does not count.
+    boundTime = Clock::get().currentTimeMillis();
+    lastDataTime.store (0);
     updateConnectionState();
 }
 
@@ -211,6 +228,31 @@ void PhoneController::updateConnectionState()
     connectionState = (! id.empty() && id != userDisconnectedMarker) ? 1 : 0;
 }
 
+void PhoneController::checkLink()
+{
+    const auto& id = connectedPhoneId.get();
+
+    if (id.empty() || id == userDisconnectedMarker)
+        return;
+
+    const auto now = Clock::get().currentTimeMillis();
+    const bool streaming = now - lastDataTime.load() <= silenceLimitMs;
+    const int state = connectionState.getValue();
+
+    // The tile shows what the data does: a phone whose app was restarted streams again as soon as the app
+    // answers the next call-out, and one that went quiet is no longer shown as connected.
+    if (state == 0 && streaming)
+    {
+        connectionState = 1;
+        sendChangeMessage();
+    }
+    else if (state == 1 && ! streaming && now - boundTime > silenceLimitMs)
+    {
+        connectionState = 0;
+        sendChangeMessage();
+    }
+}
+
 void PhoneController::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating();
@@ -219,7 +261,10 @@ void PhoneController::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (source != discoverer || discoverer == nullptr || id.empty() || id == userDisconnectedMarker)
         return;
 
-    if (! discoverer->hasPhone (juce::String (id)))
+    // A phone no longer listed is lost, unless its data still comes (the data decides, see checkLink).
+    const bool streaming = Clock::get().currentTimeMillis() - lastDataTime.load() <= silenceLimitMs;
+
+    if (! discoverer->hasPhone (juce::String (id)) && ! streaming)
     {
         connectionState = 0;
         sendChangeMessage();
@@ -302,6 +347,8 @@ void PhoneController::phoneMessageReceived (const OscMessage& message)
     if (numArguments < 3 || ! message.getArgument (0).isString() ||
         ! connectedPhoneId.equals (message.getArgument (0).getString()))
         return;
+
+    lastDataTime.store (Clock::get().currentTimeMillis());
 
     if (message.getArgument (1).isTimeTag())
         connectionAnalyser.sequenceNumberReceived (message.getArgument (1).getTimeTag());

@@ -38,6 +38,10 @@ public:
     static constexpr const char* userDisconnectedMarker = "UserDisconnected";
     static constexpr const char* defaultColour = "ffffc0cb";
 
+    /** How often the link is checked, and how long a bound phone may send nothing before it counts as lost. */
+    static constexpr int linkCheckIntervalMs = 1000;
+    static constexpr int silenceLimitMs = 5000;
+
     /** The input tables, by index: pad 0 is Pad1. */
     static const juce::Identifier& getPadInput (int index);
     static const juce::Identifier& getPostureInput (int index);
@@ -88,7 +92,17 @@ public:
     /** Sends what waits in the mailboxes now, as the wake-up does. Message thread. */
     void deliverToPhone();
 
+    /**
+        Makes the connection state follow the bound phone's data, as the timer
+        does every second: lost (0) after a silence of more than 5 s, except
+        in the first 5 s after binding; back to 1 as soon as data comes again,
+        as it does after the app restarts. Message thread.
+    */
+    void checkLink();
+
 private:
+    class LinkTimer;
+
     void addInputsAndOutputs();
 
     PublishedText connectedPhoneId;
@@ -106,6 +120,11 @@ private:
     std::atomic<std::int64_t> pendingVibration { emptyMailbox }, pendingColour { emptyMailbox };
     std::atomic<bool> pendingSetForwards { false };
     MessageThreadMailbox<int, 0> mailbox { {}, [this] { deliverToPhone(); } }; // latest values only, above
+
+    // When the bound phone's data last arrived (written on the receive thread), and when it was bound.
+    std::atomic<juce::int64> lastDataTime { 0 };
+    juce::int64 boundTime = 0;
+    std::unique_ptr<LinkTimer> linkTimer;
 
     JUCE_DECLARE_NON_COPYABLE (PhoneController)
 };

@@ -63,39 +63,6 @@ std::uint64_t addressOf (const juce::ValueTree& deviceNode)
 
 void post (std::function<void()> function) { juce::MessageManager::callAsync (std::move (function)); }
 
-/**
-    A node handle that is copied where it would be moved. Moving a ValueTree
-    reads its node's set of listening handles, which the message thread may be
-    changing at that moment; copying only counts a reference. Every closure
-    that the stack's threads make, move or post holds its nodes this way.
-*/
-struct NodeCopy
-{
-    explicit NodeCopy (const juce::ValueTree& n) : node (n) {}
-    NodeCopy (const NodeCopy& other) : node (other.node) {}
-    NodeCopy& operator= (const NodeCopy&) = delete;
-
-    juce::ValueTree node;
-};
-
-/**
-    A node held by work that runs on the stack's threads. Its reference is let
-    go on the message thread: were it the last one, the tree would call its
-    listeners from whatever thread let it go.
-*/
-struct HeldNode
-{
-    explicit HeldNode (const juce::ValueTree& n) : node (n) {}
-    HeldNode (const HeldNode&) = default;
-
-    ~HeldNode()
-    {
-        if (node.isValid() && ! juce::MessageManager::existsAndIsCurrentThread())
-            post ([last = NodeCopy (node)] {});
-    }
-
-    juce::ValueTree node;
-};
 } // namespace
 
 juce::String bleAddressToText (std::uint64_t address)
@@ -138,6 +105,41 @@ std::uint64_t bleAddressFromText (const juce::String& text)
 //==============================================================================
 struct BleAdapter::Impl final : public juce::ValueTree::Listener
 {
+    // Nested, not in the anonymous namespace: the closures of the members below hold them.
+    /**
+        A node handle that is copied where it would be moved. Moving a ValueTree
+        reads its node's set of listening handles, which the message thread may be
+        changing at that moment; copying only counts a reference. Every closure
+        that the stack's threads make, move or post holds its nodes this way.
+    */
+    struct NodeCopy
+    {
+        explicit NodeCopy (const juce::ValueTree& n) : node (n) {}
+        NodeCopy (const NodeCopy& other) : node (other.node) {}
+        NodeCopy& operator= (const NodeCopy&) = delete;
+
+        juce::ValueTree node;
+    };
+
+    /**
+        A node held by work that runs on the stack's threads. Its reference is let
+        go on the message thread: were it the last one, the tree would call its
+        listeners from whatever thread let it go.
+    */
+    struct HeldNode
+    {
+        explicit HeldNode (const juce::ValueTree& n) : node (n) {}
+        HeldNode (const HeldNode&) = default;
+
+        ~HeldNode()
+        {
+            if (node.isValid() && ! juce::MessageManager::existsAndIsCurrentThread())
+                juce::MessageManager::callAsync ([last = NodeCopy (node)] {});
+        }
+
+        juce::ValueTree node;
+    };
+
     struct AdvertisementInfo
     {
         std::uint64_t address = 0;

@@ -61,12 +61,17 @@ SensorModuleDevice::SensorModuleDevice (const juce::ValueTree& deviceTree)
     orientationStream = connectionAnalyser.addStream ("Orientation", 50.0f);
     connectionAnalyser.startTimer (ConnectionAnalyser::tickIntervalMs);
     setTree (deviceTree);
+
+    connectionWatcher.onTimeout = [this] { disconnect(); };
+    connectionWatcher.onReconnect = [this] { connect (false); };
 }
 
 SensorModuleDevice::~SensorModuleDevice()
 {
     // Closed and freed before anything its callbacks reach goes: freeing waits for a callback still running.
     connection.releaseAll();
+    connectionWatcher.onTimeout = nullptr;
+    connectionWatcher.onReconnect = nullptr;
     orientationStream.reset();
     connectionAnalyser.stopTimer();
     orientationProcessor.removeListener (this);
@@ -255,9 +260,15 @@ void SensorModuleDevice::connectToStoredModule (const juce::String& serialNumber
         device = devices->getDevice (serialNumber, DiscoveredDevice::any);
 
     if (device != nullptr)
+    {
         connectToDevice (device);
-    else
-        connectionState = disconnected;
+        return;
+    }
+
+    connectionState = disconnected;
+
+    // Not found because nothing on the network can be heard: say so, rather than only staying red.
+    sendConnectionProblem (devices->getProblem());
 }
 
 void SensorModuleDevice::showChooser()
@@ -349,6 +360,10 @@ void SensorModuleDevice::handleConnectionOpened (const juce::String& serialNumbe
                           ? connectedUsb
                           : connectedWireless;
 
+    // A new connection gets its full time before the watcher calls it silent.
+    connectionWatcher.clearConnectionLost();
+    connectionWatcher.messageReceived();
+
     // A module on the network learns from this where to stream.
     opened->ping();
 }
@@ -401,6 +416,7 @@ juce::String SensorModuleDevice::connectionTypeText (int libraryType)
 //==============================================================================
 void SensorModuleDevice::handleQuaternionMessage (const sensorlink::SENSORLINK_QuaternionMessage& m) noexcept
 {
+    connectionWatcher.messageReceived();
     orientationStream->packetReceived();
 
     // A quaternion of no length (or not a number) has no orientation: the previous one stands.
@@ -420,6 +436,8 @@ void SensorModuleDevice::handleQuaternionMessage (const sensorlink::SENSORLINK_Q
 
 void SensorModuleDevice::handleBatteryMessage (const sensorlink::SENSORLINK_BatteryMessage& m) noexcept
 {
+    connectionWatcher.messageReceived();
+
     // No reference to the device is taken here: this thread must never be the one that lets go of it last.
     latestBattery.store (packBattery (m.percentage / 100.0f, (int) m.charging_status), std::memory_order_release);
     batteryCall.trigger();
@@ -435,12 +453,16 @@ void SensorModuleDevice::deliverBattery (Device& device)
 
 void SensorModuleDevice::handleNotificationMessage (const sensorlink::SENSORLINK_NotificationMessage& m) noexcept
 {
+    connectionWatcher.messageReceived();
+
     if (textOf (m) == buttonPressedNotification)
         setInputValueFloat (buttonPressInput, 1.0f);
 }
 
 void SensorModuleDevice::handleSerialAccessoryMessage (const sensorlink::SENSORLINK_SerialAccessoryMessage& m) noexcept
 {
+    connectionWatcher.messageReceived();
+
     if (m.text_length != (uint64_t) accessoryLineLength)
         return;
 

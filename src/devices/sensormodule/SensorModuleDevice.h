@@ -3,6 +3,7 @@
 #include "core/ArgbColour.h"
 #include "devices/AsyncDeviceCall.h"
 #include "devices/ConnectionAnalyser.h"
+#include "devices/ConnectionWatcher.h"
 #include "devices/Device.h"
 #include "devices/DeviceConnectionClient.h"
 #include "devices/DirectionInputs.h"
@@ -126,6 +127,7 @@ public:
 
     OrientationProcessor& getOrientationProcessor() noexcept { return orientationProcessor; }
     ConnectionAnalyser& getConnectionAnalyser() noexcept { return connectionAnalyser; }
+    ConnectionWatcher& getConnectionWatcher() noexcept { return connectionWatcher; }
 
     /** The library's connection type for a discovered-device kind, and its display text. */
     static int toSensorLinkConnectionType (int discoveredKind) noexcept;
@@ -152,6 +154,10 @@ private:
     static void deliverBattery (Device& device);
 
     juce::Value connectionState { juce::var (0) };
+
+    // A module that goes silent (switched off, out of range, restarted) is disconnected, and one that was on the
+    // network is sought again until it is back, as the gloves are.
+    ConnectionWatcher connectionWatcher { connectionState };
     OrientationProcessor orientationProcessor { 50.0f, 400.0f, 50.0f };
     ConnectionAnalyser connectionAnalyser { *this };
     std::shared_ptr<StreamAnalyser> orientationStream;

@@ -3,6 +3,8 @@
 #include "devices/DeviceManager.h"
 #include "devices/sensormodule/SensorModuleConnectionConfig.h"
 
+#include <iostream>
+
 namespace
 {
 juce::String toText (const char (&field)[SENSORLINK_TEXT_FIELD_SIZE])
@@ -14,14 +16,37 @@ juce::String toText (const char (&field)[SENSORLINK_TEXT_FIELD_SIZE])
 
 SensorModuleDeviceManager::SensorModuleDeviceManager()
 {
-    networkAnnouncement = sensorlink::getSharedNetworkAnnouncement();
     announcementCallback = [this] (sensorlink::SENSORLINK_NetworkAnnouncementMessage message)
     { announcementReceived (message); };
 
-    // Without the announcement port the listener stays silent: only scanned modules are listed.
-    announcementCallbackId = networkAnnouncement->addCallback (announcementCallback);
+    // Without the announcement port only scanned modules are listed; the timer tries the port again.
+    if (! startListening())
+        std::cerr << "Korvel: UDP port " << announcementPort
+                  << " cannot be listened on; is another program using it? Gloves and modules on the network "
+                     "are not found until it is free."
+                  << std::endl;
 
     startTimer (refreshIntervalMs);
+}
+
+bool SensorModuleDeviceManager::startListening()
+{
+    // A listener whose port was taken stays inert: let go of it, so that a new one binds the port afresh.
+    networkAnnouncement.reset();
+    networkAnnouncement = sensorlink::getSharedNetworkAnnouncement();
+    announcementCallbackId = networkAnnouncement->addCallback (announcementCallback);
+    ticksUntilListenRetry = listenRetryIntervalMs / refreshIntervalMs;
+    return isListening();
+}
+
+juce::String SensorModuleDeviceManager::getProblem() const
+{
+    if (isListening())
+        return {};
+
+    return "UDP port " + juce::String (announcementPort) +
+           " is in use by another program, so gloves and modules on the network cannot be found. Korvel takes "
+           "the port as soon as it is free.";
 }
 
 SensorModuleDeviceManager::~SensorModuleDeviceManager()
@@ -88,6 +113,10 @@ void SensorModuleDeviceManager::refreshDiscoveredDevices()
 
 void SensorModuleDeviceManager::timerCallback()
 {
+    if (! isListening() && --ticksUntilListenRetry <= 0 && startListening())
+        std::cerr << "Korvel: UDP port " << announcementPort
+                  << " is free again: gloves and modules on the network are found now." << std::endl;
+
     refreshDiscoveredDevices();
 
     while (announcementFifo.getNumReady() > 0)

@@ -26,6 +26,12 @@ public:
     static constexpr int refreshIntervalMs = 250;
     static constexpr int announcementSlots = 16384;
 
+    /** The port the modules and 2025 gloves announce themselves on. */
+    static constexpr int announcementPort = 10000;
+
+    /** While the announcement port cannot be bound, how often binding it is tried again. */
+    static constexpr int listenRetryIntervalMs = 1000;
+
     ~SensorModuleDeviceManager() override;
 
     KORVEL_DECLARE_SERVICE (SensorModuleDeviceManager, EngineSlot::sensorModuleDiscovery)
@@ -44,12 +50,21 @@ public:
     /** Whether the list has been built at least once. */
     bool hasRefreshed() const noexcept { return refreshed.load(); }
 
+    /** Whether announcements are heard: false while another program holds their port. */
+    bool isListening() const noexcept { return announcementCallbackId != SENSORLINK_INVALID_CALLBACK_ID; }
+
+    /** While announcements cannot be heard, the sentence that says why; empty otherwise. */
+    juce::String getProblem() const override;
+
     void timerCallback() override;
 
 private:
     SensorModuleDeviceManager();
 
     void announcementReceived (const sensorlink::SENSORLINK_NetworkAnnouncementMessage& message) noexcept;
+
+    /** Takes the program's announcement listener and registers with it; false when its port could not be bound. */
+    bool startListening();
     static void copyAnnouncedState (DiscoveredDevice& device,
                                     const sensorlink::SENSORLINK_NetworkAnnouncementMessage& message) noexcept;
 
@@ -58,6 +73,7 @@ private:
     sensorlink::NetworkAnnouncement::Callback announcementCallback;
     uint64_t announcementCallbackId = SENSORLINK_INVALID_CALLBACK_ID;
     std::unique_ptr<sensorlink::PortScanner> portScanner;
+    int ticksUntilListenRetry = 0;
 
     juce::AbstractFifo announcementFifo { announcementSlots };
     std::array<sensorlink::SENSORLINK_NetworkAnnouncementMessage, announcementSlots> announcements {};

@@ -123,6 +123,7 @@ IoFailure openFailure (int error)
     return failureFromErrno (error);
 }
 
+// The rates a bare terminal takes: the program's own serial line (platform/serial) has the same table.
 speed_t termiosSpeed (std::uint32_t baud)
 {
     switch (baud)

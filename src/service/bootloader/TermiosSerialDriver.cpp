@@ -1,58 +1,15 @@
 #include "service/bootloader/TermiosSerialDriver.h"
 
+#include "platform/serial/SerialLine.h"
+
 #include <cerrno>
 #include <chrono>
 #include <thread>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-
-namespace
-{
-speed_t speedFor (std::uint32_t baudRate)
-{
-    switch (baudRate)
-    {
-        case 1200: return B1200;
-        case 2400: return B2400;
-        case 4800: return B4800;
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        case 230400: return B230400;
-        case 460800: return B460800;
-        case 500000: return B500000;
-        case 921600: return B921600;
-        case 1000000: return B1000000;
-        case 2000000: return B2000000;
-        default: return B0;
-    }
-}
-
-/** Raw bytes both ways, reads returning at once; the bit rate stays what it was. */
-bool makeRaw (int fd)
-{
-    termios t {};
-
-    if (tcgetattr (fd, &t) != 0)
-        return false;
-
-    const auto in = cfgetispeed (&t), out = cfgetospeed (&t);
-    cfmakeraw (&t);
-    t.c_cflag |= CLOCAL | CREAD;
-    t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
-    cfsetispeed (&t, in);
-    cfsetospeed (&t, out);
-    return tcsetattr (fd, TCSANOW, &t) == 0;
-}
-} // namespace
 
 std::string TermiosSerialDriver::devicePathFor (const std::string& portName)
 {
@@ -85,39 +42,18 @@ int TermiosSerialDriver::open (const std::string& portName)
     if (path.empty())
         return -1;
 
-    const auto fd = ::open (path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-
-    if (fd < 0)
-        return -1;
-
     // Only a terminal is a serial port, and none is shared with another program.
-    if (! ::isatty (fd) || ::flock (fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl (fd, TIOCEXCL) != 0 || ! makeRaw (fd))
-    {
-        ::close (fd);
-        return -1;
-    }
-
-    return fd;
+    return SerialLine::open (path);
 }
 
 bool TermiosSerialDriver::configure (int handle, std::uint32_t baudRate)
 {
-    const auto speed = speedFor (baudRate);
-    termios t {};
+    // The modem lines stay as the host sets them when the port closes: some boot loaders start on them.
+    SerialLine::Settings settings;
+    settings.baudRate = baudRate;
+    settings.hangUpOnClose = false;
 
-    if (speed == B0 || tcgetattr (handle, &t) != 0)
-        return false;
-
-    cfmakeraw (&t);
-    t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS | HUPCL);
-    t.c_cflag |= CS8 | CLOCAL | CREAD;
-    t.c_iflag &= ~(IXON | IXOFF | IXANY);
-    t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
-    cfsetispeed (&t, speed);
-    cfsetospeed (&t, speed);
-
-    if (tcsetattr (handle, TCSANOW, &t) != 0)
+    if (! SerialLine::configure (handle, settings))
         return false;
 
     // DTR and RTS are left low; a device without modem lines (a pseudo-terminal) has nothing to lower.

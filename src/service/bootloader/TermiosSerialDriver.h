@@ -3,10 +3,11 @@
 #include "service/bootloader/BootloaderSerialDriver.h"
 
 /**
-    The boot-loader host's serial ports on Linux: terminal devices through
-    termios. A port name is a device path, or a name under /dev (so "ttyUSB0"
-    opens /dev/ttyUSB0); only terminals are opened, each by one program at a
-    time, and with no line discipline, so bytes pass unchanged both ways.
+    The boot-loader host's serial ports on Linux: terminal devices, opened
+    and set up by the program's one serial line (platform/serial). A port
+    name is a device path, or a name under /dev (so "ttyUSB0" opens
+    /dev/ttyUSB0); only terminals are opened, each by one program at a time,
+    and with no line discipline, so bytes pass unchanged both ways.
 */
 class TermiosSerialDriver final : public BootloaderSerialDriver
 {

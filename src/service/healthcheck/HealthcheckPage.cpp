@@ -17,7 +17,7 @@ void setUpCaption (juce::Label& label, const juce::String& text, float points, b
 
 void drawIcon (juce::Graphics& g, const juce::String& iconName, juce::Colour colour, juce::Rectangle<float> area)
 {
-    if (auto icon = ondo::Icons::getInstance()->getIcon (iconName, colour))
+    if (auto icon = ondo::Icons::find (iconName, colour))
         icon->drawWithin (g, area, juce::RectanglePlacement::centred, 1.0f);
 }
 

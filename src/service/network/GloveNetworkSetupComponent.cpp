@@ -11,10 +11,20 @@
 #include "service/network/ProcessCompletionComponent.h"
 #include "service/network/ScanningComponent.h"
 
+#include <utility>
+#include <vector>
+
 namespace
 {
 // Wizards may be open side by side: the watchers wake again only once the last one closed.
 int openNetworkWizards = 0;
+
+// The gloves the wizards took off their connections: they connect again once the last wizard closed.
+std::vector<std::weak_ptr<Device>>& glovesToReconnect()
+{
+    static std::vector<std::weak_ptr<Device>> gloves;
+    return gloves;
+}
 } // namespace
 
 GloveNetworkSetupComponent::GloveNetworkSetupComponent() : WizardComponent (title, "network_manage_24px")
@@ -41,7 +51,10 @@ GloveNetworkSetupComponent::~GloveNetworkSetupComponent()
     finishConfiguration();
 
     if (--openNetworkWizards == 0)
+    {
         ConnectionWatcher::setConnectionWatchingEnabled (true);
+        DeviceManager::reconnectGloves (std::exchange (glovesToReconnect(), {}));
+    }
 }
 
 std::shared_ptr<juce::Component> GloveNetworkSetupComponent::createLoadingComponent()
@@ -54,7 +67,8 @@ void GloveNetworkSetupComponent::startScan (bool disconnectGloves)
 {
     if (disconnectGloves)
         if (auto* devices = DeviceManager::getInstanceWithoutCreating())
-            devices->disconnectAllGloves();
+            for (auto& glove : devices->disconnectAllGloves())
+                glovesToReconnect().push_back (glove);
 
     showLoadingComponent (true);
     checkForConnectedGloves();

@@ -88,6 +88,7 @@ DeviceDiscoveryComponent::~DeviceDiscoveryComponent()
 void DeviceDiscoveryComponent::refreshDeviceList()
 {
     devices = manager.getDevices (nameFilter, kindFilter);
+    problem = manager.getProblem();
     table.updateContent();
     updateConnectButton();
     repaint();
@@ -137,6 +138,15 @@ void DeviceDiscoveryComponent::paint (juce::Graphics& g)
 
 void DeviceDiscoveryComponent::paintOverChildren (juce::Graphics& g)
 {
+    // Beside the buttons, so that it stays in view whatever the list holds.
+    if (problem.isNotEmpty())
+    {
+        g.setColour (getColourForId (ColourIds::error));
+        g.setFont (12.0f);
+        g.drawFittedText (problem, 20, getHeight() - 48, juce::jmax (0, getWidth() - 220), 40,
+                          juce::Justification::centredLeft, 3);
+    }
+
     if (! devices.empty())
         return;
 

@@ -36,6 +36,9 @@ public:
     /** From 2 on, only that many leading characters of each serial number are shown. */
     void setSerialNumberLength (int length) { serialNumberLength = length; }
 
+    /** What keeps the discoverer from hearing devices, as the window shows it under the list; empty when nothing. */
+    const juce::String& getShownProblem() const noexcept { return problem; }
+
     /** What the Connection Type column shows for a connection kind (empty for serial and TCP). */
     static juce::String getConnectionTypeText (int connectionKind);
     static juce::String getConnectionTypeIconName (int connectionKind);
@@ -63,6 +66,7 @@ private:
     juce::TextButton connectButton { "Connect" }, cancelButton { "Cancel" };
     int selectedRow = -1;
     DiscoveredDeviceManager::DeviceList devices;
+    juce::String problem;
     bool closeOnConnect = true;
     juce::String nameFilter;
     juce::String iconName;

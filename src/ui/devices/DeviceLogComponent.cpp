@@ -141,6 +141,9 @@ juce::String DeviceLogComponent::describeStatus (const juce::Identifier& propert
     if (property == IDs::ConnectionAttemptFailed)
         return "connection attempt failed";
 
+    if (property == IDs::ConnectionProblem)
+        return value.toString();
+
     return property.toString() + " " + value.toString();
 }
 

@@ -13,6 +13,6 @@ GloveTypeDialog::~GloveTypeDialog()
 
 void GloveTypeDialog::chooseGloveType (std::function<void (juce::String)> onChosen)
 {
-    DialogWindowManager::getInstance()->openDialogWindow ("Ondo Glove Selector",
-                                                          new GloveTypeSelectionComponent (std::move (onChosen)));
+    if (auto* windows = DialogWindowManager::getInstance())
+        windows->openDialogWindow ("Ondo Glove Selector", new GloveTypeSelectionComponent (std::move (onChosen)));
 }

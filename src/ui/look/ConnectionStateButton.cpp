@@ -73,11 +73,9 @@ void ConnectionStateButton::paintButton (juce::Graphics& g, bool, bool)
         g.fillEllipse (0.0f, 0.0f, width, height);
     }
 
-    auto& icons = *ondo::Icons::getInstance();
-
     if (current == connecting)
     {
-        if (auto icon = icons.getIcon (look.icon, getColourForId (ColourIds::accent)))
+        if (auto icon = ondo::Icons::find (look.icon, getColourForId (ColourIds::accent)))
         {
             const juce::Rectangle<float> square ((width - height) / 2.0f, 0.0f, height, height);
             juce::Graphics::ScopedSaveState saved (g);
@@ -89,7 +87,7 @@ void ConnectionStateButton::paintButton (juce::Graphics& g, bool, bool)
         return;
     }
 
-    if (auto icon = icons.getIcon (look.icon, getThemedColour (ColourIds::black, 33)))
+    if (auto icon = ondo::Icons::find (look.icon, getThemedColour (ColourIds::black, 33)))
     {
         const auto edge = 0.7f * height;
         icon->drawWithin (g, { (width - edge) / 2.0f, (height - edge) / 2.0f, edge, edge },

@@ -11,11 +11,10 @@ IconButton::IconButton (const juce::String& iconName, float scale, const juce::S
     setComponentStyle (*this, styleName);
 
     const auto& style = getButtonStyle (styleName);
-    auto& icons = *ondo::Icons::getInstance();
-    lightOff = icons.getIcon (iconName, style.lightIcon);
-    lightOn = icons.getIcon (iconName, style.lightIconOn);
-    darkOff = icons.getIcon (iconName, style.darkIcon);
-    darkOn = icons.getIcon (iconName, style.darkIconOn);
+    lightOff = ondo::Icons::find (iconName, style.lightIcon);
+    lightOn = ondo::Icons::find (iconName, style.lightIconOn);
+    darkOff = ondo::Icons::find (iconName, style.darkIcon);
+    darkOn = ondo::Icons::find (iconName, style.darkIconOn);
 }
 
 void IconButton::setIconScale (float newScale)

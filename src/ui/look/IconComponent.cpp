@@ -5,8 +5,8 @@
 
 IconComponent::IconComponent (const juce::String& name, juce::Colour lightColour, juce::Colour darkColour)
     : iconName (name),
-      lightIcon (ondo::Icons::getInstance()->getIcon (name, lightColour)),
-      darkIcon (ondo::Icons::getInstance()->getIcon (name, darkColour))
+      lightIcon (ondo::Icons::find (name, lightColour)),
+      darkIcon (ondo::Icons::find (name, darkColour))
 {
 }
 

@@ -23,6 +23,12 @@ juce::String Icons::getCacheKey (const juce::String& iconName, juce::Colour colo
     return iconName + "_" + juce::String::toHexString (colour.getARGB());
 }
 
+std::shared_ptr<juce::Drawable> Icons::find (const juce::String& iconName, juce::Colour colour)
+{
+    auto* icons = getInstance();
+    return icons != nullptr ? icons->getIcon (iconName, colour) : nullptr;
+}
+
 std::shared_ptr<juce::Drawable> Icons::getIcon (const juce::String& iconName, juce::Colour colour)
 {
     const auto [entry, isNew] = cache.try_emplace (getCacheKey (iconName, colour));

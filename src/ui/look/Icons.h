@@ -41,6 +41,13 @@ public:
     */
     std::shared_ptr<juce::Drawable> getIcon (const juce::String& iconName, juce::Colour colour);
 
+    /**
+        The icon from the current user interface's cache, as getIcon gives it;
+        an empty pointer (nothing drawn) once the user interface is closing and
+        the cache is gone.
+    */
+    static std::shared_ptr<juce::Drawable> find (const juce::String& iconName, juce::Colour colour);
+
     /** The first "<name>.svg" file over the folders, or an empty file. */
     juce::File findIconFile (const juce::String& iconName) const;
 

@@ -7,11 +7,10 @@
 
 ThemeToggleButton::ThemeToggleButton() : juce::Button ("ThemeToggleButton")
 {
-    auto& icons = *ondo::Icons::getInstance();
-    sunColoured = icons.getIcon ("sunny_24px", getColourForId (37));
-    sunBlack = icons.getIcon ("sunny_24px", juce::Colours::black);
-    moonColoured = icons.getIcon ("brightness_2_24px", getColourForId (25));
-    moonWhite = icons.getIcon ("brightness_2_24px", juce::Colours::white);
+    sunColoured = ondo::Icons::find ("sunny_24px", getColourForId (37));
+    sunBlack = ondo::Icons::find ("sunny_24px", juce::Colours::black);
+    moonColoured = ondo::Icons::find ("brightness_2_24px", getColourForId (25));
+    moonWhite = ondo::Icons::find ("brightness_2_24px", juce::Colours::white);
 }
 
 void ThemeToggleButton::clicked()

@@ -193,7 +193,7 @@ void DeviceInputComponent::mouseDown (const juce::MouseEvent& event)
         else
             selection.selectOnly (this);
 
-        owner.grabKeyboardFocus();
+        owner.takeKeyboardFocus();
         owner.repaint();
     }
 

@@ -173,8 +173,25 @@ void InputCombinationComponent::toggleInputSelection (DeviceInputComponent* slot
     else
         selection.selectOnly (slot);
 
-    grabKeyboardFocus();
+    takeKeyboardFocus();
     repaint();
+}
+
+void InputCombinationComponent::takeKeyboardFocus()
+{
+    if (! isShowing())
+        return;
+
+    grabKeyboardFocus();
+
+    // A drag's image is a window of its own that takes the keyboard focus while it lasts. When the system hands the
+    // focus back to the main window, later, the window gives it to the component it saw focused last before that
+    // (the canvas, say), which would then take Delete and remove the whole mapping input. Make that this area.
+    if (auto* peer = getPeer(); peer != nullptr && hasKeyboardFocus (false))
+    {
+        peer->handleFocusLoss();
+        peer->handleFocusGain();
+    }
 }
 
 //==============================================================================
@@ -334,6 +351,11 @@ void InputCombinationComponent::itemDropped (const SourceDetails& details)
                          (int) values[DeviceInputDragDescription::kindIndex]);
 
     rebuildRows();
+
+    // What was dragged here is edited here next (a double-click in the sidebar, which has no source, leaves the
+    // focus in its list).
+    if (details.sourceComponent != nullptr)
+        takeKeyboardFocus();
 }
 
 //==============================================================================

@@ -32,6 +32,12 @@ public:
     /** Deselects a selected slot, else selects it (beside the others when adding); takes the keyboard focus. */
     void toggleInputSelection (DeviceInputComponent* slot, bool addToSelection);
 
+    /**
+        Takes the keyboard focus, so that Delete reaches the selected slots, and
+        makes the window hand it back here when the window gets it back.
+    */
+    void takeKeyboardFocus();
+
     juce::SelectedItemSet<DeviceInputComponent*>& getSelection() noexcept { return selection; }
     const juce::Array<int>& getAllowedTypes() const noexcept { return allowedTypes; }
     const std::vector<std::shared_ptr<DeviceInputCombinationComponent>>& getColumns() const noexcept { return columns; }

@@ -55,10 +55,14 @@ class ShownUnpack final : public AttachmentUnpackProgress::Shown
 {
 public:
     ShownUnpack (const juce::String& presetName, std::function<void()> onCancel)
-        : content (new UnpackProgressComponent (presetName, std::move (onCancel)))
     {
-        window =
-            DialogWindowManager::getInstance()->openDialogWindow ("Installing Preset Files", content.getComponent());
+        auto* shown = new UnpackProgressComponent (presetName, std::move (onCancel));
+        content = shown;
+
+        if (auto* dialogs = DialogWindowManager::getInstance())
+            window = dialogs->openDialogWindow ("Installing Preset Files", shown);
+        else
+            delete shown; // the program is closing: there is no window to show it in
     }
 
     ~ShownUnpack() override

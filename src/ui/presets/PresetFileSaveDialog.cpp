@@ -1,7 +1,10 @@
 #include "ui/presets/PresetFileSaveDialog.h"
 
+#include "core/ModelIDs.h"
 #include "presets/Preset.h"
 #include "ui/ProjectFileDialogs.h"
+
+#include <iostream>
 
 PresetFileSaveDialog::PresetFileSaveDialog() { install (this); }
 
@@ -13,5 +16,16 @@ PresetFileSaveDialog::~PresetFileSaveDialog()
 
 void PresetFileSaveDialog::saveWithDialog (const juce::ValueTree& presetTree, std::function<void (bool written)> onDone)
 {
-    ProjectFileDialogs::saveValueTreeWithDialog (presetTree, Preset::filePattern, std::move (onDone));
+    // The browser lists only the two libraries: a preset is saved into the user's own unless the user says
+    // otherwise, under its name, so that it is found there at once.
+    const auto library = Preset::getUserPresetsFolder();
+
+    if (! library.isDirectory() && ! library.createDirectory())
+        std::cerr << "Korvel: the user presets folder " << library.getFullPathName() << " could not be made."
+                  << std::endl;
+
+    const auto name = juce::File::createLegalFileName (presetTree[IDs::Name].toString().trim());
+    const auto start = library.isDirectory() && name.isNotEmpty() ? library.getChildFile (name + ".preset") : library;
+
+    ProjectFileDialogs::saveValueTreeWithDialog (presetTree, Preset::filePattern, start, std::move (onDone));
 }

@@ -2,7 +2,11 @@
 
 #include "presets/PresetSaveDialog.h"
 
-/** Saves presets through the application's save dialog for ".preset" files; installed while it exists. */
+/**
+    Saves presets through the application's save dialog for ".preset" files,
+    starting in the user's preset library (made when missing) with the
+    preset's name; installed while it exists.
+*/
 class PresetFileSaveDialog final : public PresetSaveDialog
 {
 public:

@@ -3,8 +3,18 @@
 #include "devices/DeviceManager.h"
 #include "ui/look/Tooltips.h"
 
+namespace
+{
+/** The engine's device list; none (an invalid tree, so nothing to choose) once the engine is closing. */
+juce::ValueTree currentDeviceManagerTree()
+{
+    auto* devices = DeviceManager::getInstance();
+    return devices != nullptr ? devices->getDeviceManagerTree() : juce::ValueTree();
+}
+} // namespace
+
 DeviceInputSelectorComponent::DeviceInputSelectorComponent()
-    : deviceManagerTree (DeviceManager::getInstance()->getDeviceManagerTree()),
+    : deviceManagerTree (currentDeviceManagerTree()),
       deviceModel (deviceManagerTree)
 {
     const std::pair<juce::ListBox*, const char*> lists[] { { &deviceList, "Devices" },
@@ -113,8 +123,15 @@ void DeviceInputSelectorComponent::updateInputs()
     const auto device =
         manager != nullptr ? manager->getDeviceWithUniqueId (deviceModel.getSelectedDeviceId()) : nullptr;
 
+    // Without a device and a set of it there is nothing to list: the inputs of the device chosen before must not
+    // stay, to be dragged under this one's name.
     if (device == nullptr || inputSetModel.getSelectedSet() < 0)
+    {
+        inputModel.clear();
+        inputList.updateContent();
+        inputList.repaint();
         return;
+    }
 
     inputModel.showInputsOfSet (*device, inputSetModel.getSelectedSet());
     inputList.updateContent();

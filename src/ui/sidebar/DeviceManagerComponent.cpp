@@ -8,7 +8,10 @@
 
 DeviceComponentContainer::DeviceComponentContainer()
 {
-    deviceManagerTree = DeviceManager::getInstance()->getDeviceManagerTree();
+    // A closing engine has no devices: the container then shows none.
+    if (auto* devices = DeviceManager::getInstance())
+        deviceManagerTree = devices->getDeviceManagerTree();
+
     deviceManagerTree.addListener (this);
     rebuildDeviceComponents();
 }
@@ -27,7 +30,8 @@ int DeviceComponentContainer::getRequiredHeight (int numTiles, int minimumHeight
 
 void DeviceComponentContainer::addDeviceComponent (const juce::ValueTree& deviceTree)
 {
-    auto device = DeviceManager::getInstance()->getDeviceWithUniqueId ((int) deviceTree[IDs::DeviceUniqueId]);
+    auto* devices = DeviceManager::getInstance();
+    auto device = devices != nullptr ? devices->getDeviceWithUniqueId ((int) deviceTree[IDs::DeviceUniqueId]) : nullptr;
 
     if (device == nullptr)
         return;
@@ -158,7 +162,9 @@ bool DeviceManagerComponent::keyPressed (const juce::KeyPress& key)
     if (key.getKeyCode() != juce::KeyPress::backspaceKey && key.getKeyCode() != juce::KeyPress::deleteKey)
         return false;
 
-    DeviceManager::getInstance()->removeCurrentDevice();
+    if (auto* devices = DeviceManager::getInstance())
+        devices->removeCurrentDevice();
+
     return true;
 }
 

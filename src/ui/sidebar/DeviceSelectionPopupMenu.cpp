@@ -106,6 +106,9 @@ void DeviceSelectionPopupMenu::addDevice (int itemId)
     const auto entry = table[(size_t) (itemId - 1)];
     auto* manager = DeviceManager::getInstance();
 
+    if (manager == nullptr)
+        return; // the program is closing
+
     if (entry.deviceType != IDs::GenericOndoGlove)
     {
         manager->addNewDevice (entry.deviceType.toString(), entry.hand);

@@ -298,7 +298,9 @@ void SceneListComponent::performMenuItem (int itemId, int row, juce::Colour chos
             auto preset = std::make_shared<Preset> (juce::ValueTree (IDs::PRESET));
             preset->addScene (scene);
             preset->setName (scene[IDs::Title].toString());
-            DialogWindowManager::getInstance()->openDialogWindow ("Create Preset", new PresetBuilderComponent (preset));
+            if (auto* windows = DialogWindowManager::getInstance())
+                windows->openDialogWindow ("Create Preset", new PresetBuilderComponent (preset));
+
             break;
         }
 

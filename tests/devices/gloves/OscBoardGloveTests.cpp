@@ -173,6 +173,30 @@ TEST_F (OscBoardGloveTest, FirstDataAfterTheBoardIsFoundConnectsAndFillsTheFlexI
     EXPECT_EQ (glove->getRawFlex (0), 4.0f);
 }
 
+TEST_F (OscBoardGloveTest, AFlexFrameWithAValueThatIsNotANumberIsDroppedWhole)
+{
+    connectToPeer();
+    ASSERT_TRUE (peer.sendAnalogue (countingAnalogue()));
+    ASSERT_TRUE (barrier());
+    takeEvents (*glove);
+
+    // Kept, it would spoil a calibration for good; each frame has its bad value on another sensor.
+    for (const auto bad : { NAN, INFINITY, -INFINITY })
+    {
+        auto frame = countingAnalogue();
+        frame[OscBoardGlove::firstFlexAnalogueInput + 3] = 100.0f;
+        frame[OscBoardGlove::firstFlexAnalogueInput + 5] = bad;
+        ASSERT_TRUE (peer.sendAnalogue (frame));
+        ASSERT_TRUE (barrier());
+        EXPECT_TRUE (takeEvents (*glove).empty()) << bad;
+        EXPECT_EQ (glove->getRawFlex (3), 7.0f) << bad;
+    }
+
+    ASSERT_TRUE (peer.sendAnalogue (countingAnalogue()));
+    ASSERT_TRUE (barrier());
+    EXPECT_EQ (lastValueOf (IDs::FlexAverage), 7.5f) << "the next good frame comes through";
+}
+
 TEST_F (OscBoardGloveTest, QuaternionFromTheSerialPortSetsOrientationAndPalm)
 {
     connectToPeer();

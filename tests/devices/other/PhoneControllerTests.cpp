@@ -498,3 +498,61 @@ TEST_F (PhoneControllerTest, TheSimulatedPhoneAppStreamsToItsDeviceAndTakesItsCo
     for (auto& d : sender.sent)
         EXPECT_TRUE (d.host.startsWith ("127.")) << d.host << " " << d.address;
 }
+
+TEST_F (PhoneControllerTest, TheConnectionStateFollowsTheBoundPhonesDataAsItsAppStopsAndRestarts)
+{
+    discoverer().handleAnswer ("p1", "192.168.1.40", "Pixel");
+    auto& phone = addPhone ("p1");
+    EXPECT_EQ (phone.getConnectionState(), 1);
+
+    // The app streams, and answers the call-outs every second.
+    const auto stream = [&] (int milliseconds)
+    {
+        for (int elapsed = 0; elapsed < milliseconds; elapsed += 100)
+        {
+            if (elapsed % 1000 == 0)
+                discoverer().handleAnswer ("p1", "192.168.1.40", "Pixel");
+
+            phone.phoneMessageReceived (withFloat (phoneData ("p1", "/pitch"), 0.0f));
+            advance (100);
+        }
+    };
+
+    // The app restarted at once, and after the phone was forgotten (no answer for more than 10 s).
+    for (const int stoppedMs : { 2000, 15000 })
+    {
+        SCOPED_TRACE (stoppedMs);
+        stream (10000);
+        EXPECT_EQ (phone.getConnectionState(), 1) << "streaming";
+
+        // Stopped: shown lost once it has sent nothing for more than 5 s, and never while it streams. Its last
+        // message came 100 ms before the stream ended.
+        int silentMs = 100;
+
+        while (silentMs < stoppedMs)
+        {
+            advance (100);
+            silentMs += 100;
+
+            if (silentMs <= PhoneController::silenceLimitMs)
+            {
+                ASSERT_EQ (phone.getConnectionState(), 1) << silentMs;
+            }
+            else if (silentMs > PhoneController::silenceLimitMs + PhoneController::linkCheckIntervalMs)
+            {
+                ASSERT_EQ (phone.getConnectionState(), 0) << silentMs;
+            }
+        }
+
+        // Back: it answers the next call-out, is asked for its data and streams; shown connected within a second.
+        stream (PhoneController::linkCheckIntervalMs);
+        EXPECT_EQ (phone.getConnectionState(), 1);
+        EXPECT_FALSE (takeValues (phone).empty());
+    }
+
+    // Disconnected by the user, its data changes nothing, the state included.
+    phone.userDisconnect();
+    stream (3000);
+    EXPECT_EQ (phone.getConnectionState(), 0);
+    EXPECT_TRUE (takeValues (phone).empty());
+}

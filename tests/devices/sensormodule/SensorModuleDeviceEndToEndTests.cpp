@@ -4,9 +4,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace
 {
@@ -45,6 +51,20 @@ protected:
 
         if (module != nullptr)
             module->addStatusListener (&status);
+    }
+
+    /** The simulator announced, the project opened, and its stored module connected over the network by itself. */
+    void connectTheStoredModule()
+    {
+        startSimulator();
+        SensorModuleDeviceManager::getInstance();
+        ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }));
+
+        openModuleProject();
+        ASSERT_NE (module, nullptr);
+        advance (SensorModuleDevice::scanBeforeConnectingMs);
+        ASSERT_TRUE (
+            advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::connectedWireless; }, 1));
     }
 
     std::shared_ptr<SensorModuleDevice> module;
@@ -91,6 +111,98 @@ TEST_F (SensorModuleEndToEndTest, TheSimulatedModuleTurnedAndPressedPlaysTheProj
     module->outputValueReceived (output, "ffff0000", 0.0f);
     ASSERT_TRUE (simulator->waitForLines (2));
     EXPECT_EQ (simulator->receivedLines().back(), R"({"colour":"#FF0000"})");
+}
+
+// The module's simulator restarted, as a new process on a port of its own: the
+// module goes silent, is no longer shown as connected, and is found and
+// connected again by itself once it announces itself, its data playing again.
+TEST_F (SensorModuleEndToEndTest, AModuleThatRestartsIsShownLostThenReconnectsByItself)
+{
+    ASSERT_NO_FATAL_FAILURE (connectTheStoredModule());
+
+    const auto stoppedAt = Clock::get().getMillisecondCounter();
+    simulator.reset();
+    ASSERT_TRUE (advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::disconnected; }, 100))
+        << "a silent module is not shown as connected";
+    EXPECT_LE (Clock::get().getMillisecondCounter() - stoppedAt, 10000u);
+
+    startSimulator();
+    const auto restartedAt = Clock::get().getMillisecondCounter();
+    ASSERT_TRUE (
+        advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::connectedWireless; }, 100))
+        << "the module is connected again by itself";
+    EXPECT_LE (Clock::get().getMillisecondCounter() - restartedAt, 10000u);
+
+    const float half = std::sqrt (0.5f);
+    simulator->setQuaternion (half, 0.0f, 0.0f, half);
+    EXPECT_TRUE (advanceUntil ([&] { return midiSent ({ 0x90, 62, 127 }); }, 1)) << "its data plays again";
+}
+
+namespace
+{
+/** A UDP port of all interfaces held as another program would hold it. */
+class HeldUdpPort
+{
+public:
+    explicit HeldUdpPort (std::uint16_t port) : socket (::socket (AF_INET, SOCK_DGRAM, 0))
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons (port);
+        address.sin_addr.s_addr = htonl (INADDR_ANY);
+        held = socket >= 0 && ::bind (socket, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
+    }
+
+    ~HeldUdpPort() { release(); }
+
+    bool isHeld() const noexcept { return held; }
+
+    void release()
+    {
+        if (socket >= 0)
+            ::close (socket);
+
+        socket = -1;
+        held = false;
+    }
+
+private:
+    int socket;
+    bool held = false;
+};
+} // namespace
+
+// Another program holds the port on which modules announce themselves: the
+// discovery says so, the module that cannot be found tells its status why, and
+// the port is taken as soon as it is free.
+TEST_F (SensorModuleEndToEndTest, AnAnnouncementPortHeldElsewhereIsNamedAndTakenOnceItIsFree)
+{
+    HeldUdpPort held (timing.announcementPort);
+    ASSERT_TRUE (held.isHeld());
+
+    auto* discovery = SensorModuleDeviceManager::getInstance();
+    ASSERT_NE (discovery, nullptr);
+    EXPECT_FALSE (discovery->isListening());
+    EXPECT_TRUE (discovery->getProblem().contains ("in use by another program")) << discovery->getProblem();
+
+    startSimulator();
+    openModuleProject();
+    ASSERT_NE (module, nullptr);
+    advance (SensorModuleDevice::scanBeforeConnectingMs);
+    ASSERT_TRUE (advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::disconnected; }, 1));
+    EXPECT_EQ (status.valuesOf (IDs::ConnectionProblem), std::vector<juce::var> { discovery->getProblem() });
+    EXPECT_FALSE (listedOnTheNetwork (serialNumber));
+
+    held.release();
+    ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }))
+        << "the port is taken once it is free, and the module heard";
+    EXPECT_TRUE (discovery->isListening());
+    EXPECT_TRUE (discovery->getProblem().isEmpty());
+
+    module->connect (false); // the tile's connect button
+    advance (SensorModuleDevice::scanBeforeConnectingMs);
+    EXPECT_TRUE (
+        advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::connectedWireless; }, 1));
 }
 
 // What the tile's connect button does: connecting and disconnecting while the
@@ -178,15 +290,7 @@ struct ArrivedEvents : DeviceInput::Listener
 // that play only the notes its latch lets through.
 TEST_F (SensorModuleEndToEndTest, ButtonPressesReachTheDeviceAndPlayAsTheEventLatchLetsThem)
 {
-    startSimulator();
-    SensorModuleDeviceManager::getInstance();
-    ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }));
-
-    openModuleProject();
-    ASSERT_NE (module, nullptr);
-    advance (SensorModuleDevice::scanBeforeConnectingMs);
-    ASSERT_TRUE (
-        advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::connectedWireless; }, 1));
+    ASSERT_NO_FATAL_FAILURE (connectTheStoredModule());
 
     ArrivedEvents arrived;
     const auto pressIndex = module->getIndexOfInput (IDs::ButtonPress);

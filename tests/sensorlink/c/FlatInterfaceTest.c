@@ -69,7 +69,7 @@ static void sleepMs (int ms)
     nanosleep (&t, NULL);
 }
 
-/* Starts the simulated module on a free TCP port and reads which one. */
+/* Starts the simulated module on a free TCP port and reads which one from what it prints. */
 static pid_t startModule (unsigned* port)
 {
     int out[2];
@@ -91,7 +91,8 @@ static pid_t startModule (unsigned* port)
     close (out[1]);
     FILE* reader = fdopen (out[0], "r");
 
-    if (reader == NULL || fscanf (reader, "%u", port) != 1)
+    /* Its first line says where it listens: "TCP port N of 127.0.0.1: ...". */
+    if (reader == NULL || fscanf (reader, "%*[^0-9]%u", port) != 1)
         *port = 0;
 
     if (reader != NULL)

@@ -467,7 +467,11 @@ TEST_F (FirmwareWizardTest, AnUpdateWithoutAnImageFileEndsAtOnce)
         EXPECT_FALSE (updating.isUpdateRunning()) << "no thread was started";
         EXPECT_EQ (updating.getProgressText(), "") << "no step was taken";
         EXPECT_EQ (wizard.getResultText(), "Firmware update file was not valid");
-        EXPECT_NE (dynamic_cast<ResultComponent*> (wizard.getCurrentPage()), nullptr);
+        ASSERT_NE (dynamic_cast<ResultComponent*> (wizard.getCurrentPage()), nullptr);
+
+        // The page has a way on: back to the first page, where another image can be chosen.
+        click (*wizard.getCurrentPage(), "Try Again");
+        EXPECT_NE (dynamic_cast<DeviceSpecificBeginComponent*> (wizard.getCurrentPage()), nullptr);
     }
 }
 
@@ -505,8 +509,10 @@ TEST_F (FirmwareWizardTest, AFullUpdateLeavesTheChosenImageInTheGlovesFlash)
     advance (999);
     EXPECT_EQ (wizard.getCurrentPage(), &updating);
     advance (1);
-    EXPECT_NE (dynamic_cast<ResultComponent*> (wizard.getCurrentPage()), nullptr);
+    auto* result = dynamic_cast<ResultComponent*> (wizard.getCurrentPage());
+    ASSERT_NE (result, nullptr);
     EXPECT_EQ (wizard.getResultText(), "");
+    EXPECT_EQ (result->getButton().getButtonText(), "Close");
     saveImage (wizard, "FirmwareUpdateResult");
 
     glove.withBootloader ([] (SimulatedBootloader& b) { EXPECT_TRUE (b.getMainFlash() == expectedMainFlash()); });
@@ -622,7 +628,9 @@ TEST_F (FirmwareWizardTest, AnUpdateCutOffHalfWayIsFinishedFromTheWizardAndTheWh
         EXPECT_TRUE (findChild<juce::TextButton> (begin, "Update Firmware")->isEnabled());
 
         if (auto* tick = findIcon (begin, "task_alt_24px"))
+        {
             EXPECT_TRUE (tick->isVisible());
+        }
 
         saveImage (wizard, f.picture);
 

@@ -545,7 +545,12 @@ TEST_F (GloveNetworkSetupTest, OkLetsTheProjectsGlovesGoAndScansBehindTheOverlay
     auto glove = manager().addNewDevice (IDs::OndoGloveV2Device.toString(), 0);
     ASSERT_NE (glove, nullptr);
     int disconnected = 0;
-    auto installed = DeviceManager::setGloveDisconnector ([&] (Device&) { ++disconnected; });
+    auto installed = DeviceManager::setGloveDisconnector (
+        [&] (Device&)
+        {
+            ++disconnected;
+            return true;
+        });
 
     auto* begin = dynamic_cast<BeginComponent*> (wizard.getCurrentPage());
     ASSERT_NE (begin, nullptr);

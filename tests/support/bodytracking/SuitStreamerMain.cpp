@@ -31,8 +31,10 @@ int main (int argc, char** argv)
     if (otherPort)
         streamer.answerFromAnotherPort();
 
-    std::cout << "Waiting for the handshake on 127.0.0.1:" << streamer.getHandshakePort() << "; answering from port "
-              << streamer.getSendingPort() << std::endl;
+    std::cout << "Suit streamer waiting for the handshake on UDP 127.0.0.1:" << streamer.getHandshakePort()
+              << " and answering from port " << streamer.getSendingPort()
+              << ". Start Korvel with KORVEL_SUIT_HANDSHAKE_DOUBLE=127.0.0.1:" << streamer.getHandshakePort()
+              << ":9100, add \"Xsens Suit\" and press its tile's connect button. Ctrl+C ends it." << std::endl;
 
     for (;;)
     {
@@ -41,7 +43,8 @@ int main (int argc, char** argv)
         if (! port.has_value())
             continue;
 
-        std::cout << "Handshake for port " << *port << ": replying 1, streaming to " << *port + 1 << std::endl;
+        std::cout << "Korvel's handshake asks for port " << *port << ": replying, then streaming a figure waving its "
+                  << "right arm to UDP port " << *port + 1 << " for a minute" << std::endl;
         streamer.sendReply (1);
 
         for (int frame = 0; frame < 200 * 60; ++frame)

@@ -80,9 +80,11 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::cout << "phone-app-sim: \"" << options.name << "\" (" << options.id << ") listening on port "
-              << phone.getPort() << (options.announceIntervalMs > 0 ? ", announcing itself to" : ", answering")
-              << " 127.0.0.1:" << options.korvelPort << std::endl;
+    std::cout << "Phone app \"" << options.name << "\" (id " << options.id << ") on UDP port " << phone.getPort()
+              << (options.announceIntervalMs > 0 ? ", announcing itself every second to Korvel at"
+                                                 : ", answering Korvel's call-out from")
+              << " 127.0.0.1:" << options.korvelPort << ". In Korvel, add \"Sondi\", press its tile's connect button "
+              << "and choose \"" << options.name << "\". Ctrl+C ends it." << std::endl;
 
     // A write the signal interrupts is not restarted, so that output to a reader that stopped reading does not keep
     // it from ending.
@@ -100,7 +102,8 @@ int main (int argc, char** argv)
         const auto commands = phone.getCommands();
 
         for (; shown < commands.size(); ++shown)
-            std::cout << "received " << commands[shown].getAddress() << std::endl;
+            std::cout << "Korvel sent " << commands[shown].getAddress()
+                      << (commands[shown].getAddress() == "/send/me/data" ? ": streaming" : "") << std::endl;
 
         for (const auto sent : phone.takeFrameStamps())
             std::cout << "sent " << sent << "\n";

@@ -30,18 +30,41 @@ int usage()
                  "  --quiet           answer no commands and no ping\n"
                  "  --glove           play a 2025 glove: quaternion, inertial, battery, flex and button lines\n"
                  "                    (press Enter to toggle the button; type \"flex 0.7\" to bend every\n"
-                 "                    finger to 0.7 at once: it prints the time the line went out);\n"
-                 "                    it answers version queries, the\n"
+                 "                    finger to 0.7 at once); it answers version queries, the\n"
                  "                    self test, LED, vibration, status-LED and sleep commands\n"
                  "  --firmware TEXT   the firmware version the glove states (default v1.3.2)\n"
                  "  --refuse-sleep    the glove answers \"shipping_mode_enabled\" with false\n"
                  "  --buttons         play an IMU Module's buttons: Enter sends \"Button pressed.\" and\n"
-                 "                    presses or releases button A on its accessory line; it prints\n"
-                 "                    the time the press went out\n"
+                 "                    presses or releases button A on its accessory line\n"
                  "  --announce [PORT] announce the module on 127.0.0.1:PORT (default 10000) twice a second\n"
+                 "  --stamp           for each press or flex, print \"sent NANOSECONDS\" (the steady clock)\n"
+                 "                    instead of a sentence, so that a test can time what follows\n"
                  "Try Korvel with a simulated 2025 glove:\n"
                  "  sensorlink-sim --udp 9001:9002 --glove --announce --name \"Ondo Glove Left\" --sn OG-0001\n";
     return 2;
+}
+
+/** The first line: where the module is reached and what it is, for a person (a test reads the first number). */
+std::string describe (const sensorlink_test::SimulatedModule::Options& options,
+                      const sensorlink_test::SimulatedModule& module)
+{
+    using Medium = sensorlink_test::SimulatedModule::Medium;
+    const auto what = std::string (options.glove ? "a 2025 glove" : "a sensor module") + " named \"" + options.name +
+                      "\", serial number " + options.serialNumber;
+
+    if (options.medium == Medium::PseudoTerminal)
+        return "Pseudo-terminal " + module.getPortName() + ": " + what +
+               ". Start Korvel with SENSORLINK_SERIAL_PORTS_DOUBLE=" + module.getPortName() +
+               " to find it there. Ctrl+C ends it.";
+
+    auto line = std::string (options.medium == Medium::Tcp ? "TCP" : "UDP") + " port " +
+                std::to_string (module.getPort()) + " of 127.0.0.1: " + what + ".";
+
+    if (options.announcePort != 0)
+        line += " It announces itself to UDP port " + std::to_string (options.announcePort) +
+                " twice a second, where Korvel's connection window finds it.";
+
+    return line + " Ctrl+C ends it.";
 }
 } // namespace
 
@@ -51,6 +74,7 @@ int main (int argc, char** argv)
     options.rateHz = 100;
     bool mediumGiven = false;
     bool buttons = false;
+    bool stamp = false;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -113,6 +137,8 @@ int main (int argc, char** argv)
                 options.agreesToSleep = false;
             else if (arg == "--buttons")
                 buttons = true;
+            else if (arg == "--stamp")
+                stamp = true;
             else if (arg == "--announce")
             {
                 options.announcePort = 10000;
@@ -139,18 +165,14 @@ int main (int argc, char** argv)
     try
     {
         sensorlink_test::SimulatedModule module (options);
-
-        if (options.medium == sensorlink_test::SimulatedModule::Medium::PseudoTerminal)
-            std::cout << module.getPortName() << std::endl;
-        else
-            std::cout << module.getPort() << std::endl;
+        std::cout << describe (options, module) << std::endl;
 
         if (options.glove)
         {
-            // Enter toggles the glove's button; "flex V" bends every finger to V and says when
-            // ("sent NANOSECONDS", the steady clock), so that a test can time what follows.
+            // Enter toggles the glove's button; "flex V" bends every finger to V. Each says what it did, or, stamped,
+            // when ("sent NANOSECONDS", the steady clock), so that a test can time what follows.
             std::thread (
-                [&module]
+                [&module, stamp]
                 {
                     bool pressed = false;
 
@@ -169,10 +191,20 @@ int main (int argc, char** argv)
 
                             std::array<float, 8> values;
                             values.fill (value);
-                            std::cout << "sent " << module.sendFlexValuesNow (values) << std::endl;
+                            const auto sent = module.sendFlexValuesNow (values);
+
+                            if (stamp)
+                                std::cout << "sent " << sent << std::endl;
+                            else
+                                std::cout << "Every finger bent to " << value << std::endl;
                         }
                         else
+                        {
                             module.setButton (pressed = ! pressed);
+
+                            if (! stamp)
+                                std::cout << (pressed ? "Button pressed" : "Button released") << std::endl;
+                        }
                     }
                 })
                 .detach();
@@ -181,20 +213,24 @@ int main (int argc, char** argv)
         else if (buttons)
         {
             std::thread (
-                [&module]
+                [&module, stamp]
                 {
                     bool pressed = false;
 
                     for (std::string line; std::getline (std::cin, line);)
                     {
-                        // Says when the press went out (the steady clock), so that a test can time what follows.
                         const auto now = std::chrono::duration_cast<std::chrono::nanoseconds> (
                                              std::chrono::steady_clock::now().time_since_epoch())
                                              .count();
                         module.sendNotification ("Button pressed.");
-                        std::cout << "sent " << now << std::endl;
                         pressed = ! pressed;
                         module.sendSerialAccessory (pressed ? "1,0\r\n" : "0,0\r\n");
+
+                        if (stamp)
+                            std::cout << "sent " << now << std::endl;
+                        else
+                            std::cout << (pressed ? "Button A pressed" : "Button A released")
+                                      << " (and \"Button pressed.\" sent)" << std::endl;
                     }
                 })
                 .detach();

@@ -21,7 +21,9 @@ struct CountingDiscoverer final : public DiscoveredDeviceManager
 {
     void startDiscovery() override { ++starts; }
     void stopDiscovery() override { ++stops; }
+    juce::String getProblem() const override { return problem; }
     int starts = 0, stops = 0;
+    juce::String problem;
 };
 
 class DeviceDiscoveryWindow : public ::testing::Test
@@ -116,6 +118,26 @@ TEST_F (DeviceDiscoveryWindow, EmptyListShowsNoDevicesFoundWithConnectDisabledAn
     EXPECT_GT (countPixels (image, { 150, 170, 200, 20 }, message), 5) << "the text strip";
     EXPECT_EQ (countPixels (image, { 150, 160, 200, 10 }, message), 0) << "between icon and text";
     EXPECT_EQ (image.getPixelAt (3, 3), getColourForId (32)) << "window background";
+}
+
+TEST_F (DeviceDiscoveryWindow, WhatKeepsTheDiscovererFromHearingDevicesIsShownBesideTheButtonsWhileItLasts)
+{
+    discoverer.problem = "UDP port 10000 is in use by another program.";
+    auto& w = open();
+    EXPECT_EQ (w.getShownProblem(), discoverer.problem);
+
+    const auto error = getColourForId (ColourIds::error);
+    auto image = renderComponent (w);
+    saveTestImage (image, "DeviceDiscovery-port-taken");
+    EXPECT_GT (countPixels (image, { 20, 252, 280, 40 }, error), 5) << "the sentence, left of the buttons";
+    EXPECT_EQ (countPixels (image, { 20, 20, 460, 230 }, error), 0) << "nothing over the list";
+
+    // The port frees: the discoverer's next change takes the sentence away.
+    discoverer.problem.clear();
+    discoverer.sendSynchronousChangeMessage();
+    EXPECT_TRUE (w.getShownProblem().isEmpty());
+    image = renderComponent (w);
+    EXPECT_EQ (countPixels (image, { 20, 252, 280, 40 }, error), 0);
 }
 
 TEST_F (DeviceDiscoveryWindow, WithoutAnIconTheMessageIsCentredInTheBox)

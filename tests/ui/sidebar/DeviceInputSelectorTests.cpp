@@ -131,6 +131,48 @@ TEST_F (DeviceInputSelectorTest, RenamingAndAddingDevicesKeepTheChoice)
     EXPECT_EQ (rowNames (selector->getInputList()), juce::StringArray ({ "Pitch" }));
 }
 
+TEST_F (DeviceInputSelectorTest, TheInputsListedAreAlwaysThoseOfTheDeviceChosen)
+{
+    // Beside the two gloves, a device with one set of inputs and one with none.
+    const auto addDevice = [this] (int id, const juce::String& name)
+    {
+        auto node = TestDevice::makeNode();
+        node.setProperty (IDs::DeviceUniqueId, id, nullptr);
+        node.setProperty (IDs::UserDeviceName, name, nullptr);
+        return std::dynamic_pointer_cast<TestDevice> (manager().createDevice (node));
+    };
+
+    auto ring = addDevice (34567, "Ring");
+    ring->addInputToGroup (ring->addInputGroup ("Only"), "Solo", "Solo", (int) DeviceInputType::Event);
+    auto bare = addDevice (45678, "Bare");
+    testing_support::pumpMessages();
+
+    chooseInput (0, 1, 0);
+    ASSERT_EQ (rowNames (selector->getInputList()), juce::StringArray ({ "Pitch" }));
+
+    // The glove's second set has no counterpart on the ring: none of the glove's inputs stays listed, or
+    // can be dragged, under the ring's name.
+    choose (selector->getDeviceList(), 2);
+    EXPECT_EQ (rowNames (selector->getInputSetList()), juce::StringArray ({ "Only" }));
+    EXPECT_EQ (rowNames (selector->getInputList()), juce::StringArray());
+    EXPECT_TRUE (selector->getInputModel().makeDragDescription().isVoid());
+
+    choose (selector->getInputSetList(), 0);
+    choose (selector->getInputList(), 0);
+    EXPECT_EQ (selector->getInputModel().makeDragDescription(),
+               juce::var (juce::Array<juce::var> { "DeviceInput", 34567, 1, "Solo", 0 }));
+
+    choose (selector->getDeviceList(), 3);
+    EXPECT_EQ (rowNames (selector->getInputSetList()), juce::StringArray());
+    EXPECT_EQ (rowNames (selector->getInputList()), juce::StringArray());
+    EXPECT_TRUE (selector->getInputModel().makeDragDescription().isVoid());
+
+    // Back on a glove, its sets are offered again and a set is chosen anew.
+    choose (selector->getDeviceList(), 0);
+    EXPECT_EQ (rowNames (selector->getInputSetList()), juce::StringArray ({ "Buttons", "Motion" }));
+    EXPECT_EQ (rowNames (selector->getInputList()), juce::StringArray());
+}
+
 TEST_F (DeviceInputSelectorTest, RemovingAnyNodeUnderTheDeviceManagerClearsTheSets)
 {
     auto extra = juce::ValueTree ("EXTRA");

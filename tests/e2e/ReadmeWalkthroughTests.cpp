@@ -1,0 +1,294 @@
+// The README's device walkthroughs, followed step by step as they stand, on the
+// built program: each simulator started by its script, the settings file
+// changed as the README says, the device added, connected and mapped with the
+// mouse and the keyboard. Then each simulator is ended and started again, and
+// the tile's link state must agree with what comes through within ten seconds.
+
+#include "PerformerSession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace
+{
+/** What the first tile's connect button shows. */
+enum class Link
+{
+    connected,    // green
+    disconnected, // red
+    other
+};
+
+class ReadmeWalkthrough : public PerformerSession
+{
+protected:
+    juce::String screenshotFolder() const override
+    {
+        return juce::String ("walkthrough/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    static juce::File sourceRoot()
+    {
+        return juce::File (KORVEL_TEST_DATA_DIR).getParentDirectory().getParentDirectory();
+    }
+
+    /** Runs one of the README's scripts with the test's additions to its arguments, from this build. */
+    static std::unique_ptr<PeerProcess> runScript (const std::string& name, const std::vector<std::string>& extra)
+    {
+        std::vector<std::string> command {
+            sourceRoot().getChildFile ("scripts").getChildFile (name).getFullPathName().toStdString()
+        };
+        command.insert (command.end(), extra.begin(), extra.end());
+        const auto build = juce::File (KORVEL_TEST_BINARY_DIR).getParentDirectory().getFullPathName().toStdString();
+        return std::make_unique<PeerProcess> (command, std::vector<std::string> { "KORVEL_BUILD_DIR=" + build });
+    }
+
+    /**
+        The kinds switched on as the README says: after an earlier start the
+        settings file holds their lines with val="0"; with the program closed,
+        each 0 becomes 1.
+    */
+    void switchOnTheThreeKinds()
+    {
+        startOnNewProject();
+        x->pressKey ("ctrl+q");
+        ASSERT_TRUE (korvel->waitForExit (15000)) << "the program did not quit";
+
+        const auto file = user.home.getChildFile (".config/Korvel/Korvel.settings");
+        auto text = file.loadFileAsString();
+
+        for (auto* key : { "EnableSensorModuleDevice", "EnableIMUMocapDevice", "EnableXsensSuitDevice" })
+        {
+            const auto line = juce::String ("<VALUE name=\"") + key + "\" val=\"0\"/>";
+            ASSERT_TRUE (text.contains (line)) << "the settings file holds " << line << ":\n" << text;
+            text = text.replace (line, line.replace ("val=\"0\"", "val=\"1\""));
+        }
+
+        ASSERT_TRUE (file.replaceWithText (text));
+    }
+
+    Link tileLink()
+    {
+        const auto c = x->getPixel (at (connectButton.x, connectButton.y + 6));
+
+        if (c.getGreen() > 150 && c.getRed() < 150)
+            return Link::connected;
+
+        if (c.getRed() > 150 && c.getGreen() < 150)
+            return Link::disconnected;
+
+        return Link::other;
+    }
+
+    /** Waits until the tile shows the link; how long it took, in milliseconds, or -1 after the time-out. */
+    int waitForTile (Link link, int timeoutMs)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::milliseconds (timeoutMs);
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (tileLink() == link)
+                return (int) std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() -
+                                                                                    start)
+                    .count();
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        return -1;
+    }
+
+    /** Maps one input by hand: its set's row and its row in the input browser, a MIDI output, the patch cord. */
+    void mapInput (int setRow, int inputRow, MidiKind kind, int channel, int number)
+    {
+        showInputGroup (setRow);
+        dragInputOntoCanvas (inputRow);
+        addMidiOutput (kind, channel, number);
+        drawCord();
+    }
+
+    /** Whether a controller of this channel and number came within the time. */
+    bool controllerArrives (std::uint8_t status, std::uint8_t number, int timeoutMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+        while (std::chrono::steady_clock::now() < end)
+            if (auto m = midi.read (100); m && m->bytes.size() == 3 && m->bytes[0] == status && m->bytes[1] == number)
+                return true;
+
+        return false;
+    }
+
+    /** The values of the controllers that come within the time. */
+    std::vector<int> controllerValues (std::uint8_t status, std::uint8_t number, int timeoutMs)
+    {
+        std::vector<int> values;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+        while (std::chrono::steady_clock::now() < end)
+            if (auto m = midi.read (100); m && m->bytes.size() == 3 && m->bytes[0] == status && m->bytes[1] == number)
+                values.push_back (m->bytes[2]);
+
+        return values;
+    }
+
+    static constexpr int agreeWithinMs = 10000;
+};
+} // namespace
+
+TEST_F (ReadmeWalkthrough, AnImuModule)
+{
+    // 1. Switch the IMU Module on.
+    ASSERT_NO_FATAL_FAILURE (switchOnTheThreeKinds());
+
+    // 2. The simulator, by its script; a serial number of its own, so that no other module on the machine is taken
+    // for it. It stamps its presses, so that the test knows when one went out. It announces itself to this user's
+    // own port instead of 10000, where the program listens in these tests, so that runs side by side keep apart.
+    const auto serial = "IMU-" + std::to_string (getpid());
+    const auto port = std::to_string (user.announcementPort);
+    const std::vector<std::string> simulatorArguments { "--sn", serial, "--stamp", "--announce", port };
+    auto module = runScript ("run-simulated-module", simulatorArguments);
+    const auto said = module->readLine (60000);
+    ASSERT_TRUE (said.has_value()) << "the simulated module did not start";
+    EXPECT_NE (said->find ("announces itself to UDP port " + port), std::string::npos) << *said;
+
+    // 3. Korvel; "+" > "IMU Module".
+    startOnNewProject();
+    addDevice (MenuEntry::imuModule);
+
+    // 4. The tile's connect button, the module in the connection window, "Connect": green.
+    ASSERT_TRUE (connectThroughWindow ([&] { return waitForTileConnected (8000); }))
+        << "the module was not connected from its tile";
+
+    // 5. "Buttons" > "Button A Down" onto the canvas, a MIDI output of "Note On", channel 1, note 65, the cord.
+    mapInput (3, 1, MidiKind::note, 1, 65);
+
+    // 6. Enter presses button A (or, pressed, releases it): note 65 on channel 1.
+    const std::vector<std::uint8_t> note65 { 0x90, 65, 127 };
+    const auto pressUntilTheNote = [&] (int timeoutMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (! module->writeLine (""))
+                return false;
+
+            module->readLine (5000); // "sent ...": the press went out
+
+            if (midi.waitFor (note65, 1000, false))
+                return true;
+        }
+
+        return false;
+    };
+
+    ASSERT_TRUE (pressUntilTheNote (30000)) << "no note from the module's button A";
+    shoot ("played");
+
+    // 7. The simulator ended: red within ten seconds. Started again: green within ten seconds, and Enter plays.
+    module.reset();
+    const auto redAfter = waitForTile (Link::disconnected, agreeWithinMs);
+    shoot ("simulator-ended");
+    ASSERT_GE (redAfter, 0) << "the tile stayed green with the module gone";
+
+    module = runScript ("run-simulated-module", simulatorArguments);
+    ASSERT_TRUE (module->readLine (60000).has_value()) << "the simulated module did not start again";
+    const auto greenAfter = waitForTile (Link::connected, agreeWithinMs);
+    shoot ("simulator-restarted");
+    ASSERT_GE (greenAfter, 0) << "the module was not connected again by itself";
+    midi.drain();
+    EXPECT_TRUE (pressUntilTheNote (agreeWithinMs)) << "the module reconnected, but its button plays nothing";
+    std::cout << "Module ended: red after " << redAfter << " ms; started again: green after " << greenAfter << " ms"
+              << std::endl;
+}
+
+TEST_F (ReadmeWalkthrough, TheSondiPhoneApp)
+{
+    // 1. The simulator, by its script; an id of its own, so that no other simulated phone on the machine is taken
+    // for it.
+    const std::vector<std::string> simulatorArguments { "--id", "sim-phone-" + std::to_string (getpid()) };
+    auto phone = runScript ("run-simulated-phone", simulatorArguments);
+    ASSERT_TRUE (phone->readLine (60000).has_value()) << "the simulated phone app did not start";
+
+    // 2. Korvel; "+" > "Sondi".
+    startOnNewProject();
+    addDevice (MenuEntry::sondi);
+
+    // 3. The tile's connect button, "Simulated Phone", "Connect": green.
+    ASSERT_TRUE (connectThroughWindow ([&] { return waitForTileConnected (8000); }))
+        << "the phone was not connected from its tile";
+
+    // 4. "Orientation" > "Pitch" onto the canvas, a MIDI output (a controller) on channel 1, number 1, the cord: the
+    // controller follows the tilt.
+    mapInput (0, 0, MidiKind::controller, 1, 1);
+    midi.drain();
+    auto values = controllerValues (0xb0, 1, 5000);
+    ASSERT_GE (values.size(), 20u) << "no controller from the phone's tilt";
+    EXPECT_NE (*std::min_element (values.begin(), values.end()), *std::max_element (values.begin(), values.end()));
+    shoot ("tilting");
+
+    // 5. The simulator ended: red, and no controller, within ten seconds. Started again: green, and the controller
+    // following the tilt, within ten seconds.
+    phone.reset();
+    const auto redAfter = waitForTile (Link::disconnected, agreeWithinMs);
+    shoot ("simulator-ended");
+    ASSERT_GE (redAfter, 0) << "the tile stayed green with the phone gone";
+    midi.drain();
+    EXPECT_FALSE (controllerArrives (0xb0, 1, 1000)) << "red, but the phone still plays";
+
+    phone = runScript ("run-simulated-phone", simulatorArguments);
+    ASSERT_TRUE (phone->readLine (60000).has_value()) << "the simulated phone app did not start again";
+    const auto greenAfter = waitForTile (Link::connected, agreeWithinMs);
+    shoot ("simulator-restarted");
+    ASSERT_GE (greenAfter, 0) << "the tile stayed red with the phone streaming again";
+    values = controllerValues (0xb0, 1, 5000);
+    EXPECT_GE (values.size(), 20u) << "green, but the phone plays nothing";
+    std::cout << "Phone app ended: red after " << redAfter << " ms; started again: green after " << greenAfter << " ms"
+              << std::endl;
+}
+
+TEST_F (ReadmeWalkthrough, TheXsensSuit)
+{
+    // 1. Switch the Xsens Suit on.
+    ASSERT_NO_FATAL_FAILURE (switchOnTheThreeKinds());
+
+    // 2. The streaming software, by its script, on a handshake port of the test's own (the README's is 9998).
+    const auto handshakePort = unusedLoopbackUdpPort();
+    auto streamer = runScript ("run-simulated-suit", { std::to_string (handshakePort) });
+    ASSERT_TRUE (streamer->readLine (60000).has_value()) << "the simulated streaming software did not start";
+
+    // 3. Korvel pointed at it, with a base port of the test's own (the README's is 9100); "+" > "Xsens Suit".
+    const auto basePort = unusedLoopbackUdpPort();
+    extraEnvironment.push_back ("KORVEL_SUIT_HANDSHAKE_DOUBLE=127.0.0.1:" + std::to_string (handshakePort) + ":" +
+                                std::to_string (basePort));
+    startOnNewProject();
+    addDevice (MenuEntry::xsensSuit);
+
+    // 4. The tile's connect button: the handshake reaches the streamer, which answers and streams.
+    ASSERT_TRUE (connectFromTile (
+        [&]
+        {
+            const auto line = streamer->readLine (3000);
+            return line.has_value() && line->find ("handshake") != std::string::npos;
+        }))
+        << "no handshake from the suit's tile";
+
+    // 5. "Body Features" > "Hands Distance" onto the canvas, a controller on channel 2, number 7, the cord: it moves
+    // as the arm waves.
+    mapInput (3, 0, MidiKind::controller, 2, 7);
+    midi.drain();
+    const auto values = controllerValues (0xb1, 7, 5000);
+    ASSERT_GE (values.size(), 20u) << "no controller from the suit";
+    EXPECT_NE (*std::min_element (values.begin(), values.end()), *std::max_element (values.begin(), values.end()))
+        << "the controller moves as the arm waves";
+    shoot ("waving");
+}

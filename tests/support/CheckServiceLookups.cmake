@@ -1,0 +1,49 @@
+# cmake -DSOURCE_DIR=<folder> -P CheckServiceLookups.cmake
+#
+# Fails when a source under the folder uses what a service's getInstance()
+# or getInstanceWithoutCreating() returns without looking at it first: a
+# member reached straight through it ("->" or "."), or the pointer taken as
+# a reference ("*"). Both return nothing once the engine or the user
+# interface is closing. The services are the classes that declare
+# themselves with KORVEL_DECLARE_SERVICE.
+
+file(GLOB_RECURSE sources ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
+
+set(services "")
+foreach(source ${sources})
+    file(STRINGS ${source} declarations REGEX "KORVEL_DECLARE_SERVICE[ \t]*\\([ \t]*[A-Za-z_][A-Za-z_0-9]*[ \t]*,")
+    foreach(declaration ${declarations})
+        string(REGEX REPLACE ".*KORVEL_DECLARE_SERVICE[ \t]*\\([ \t]*([A-Za-z_][A-Za-z_0-9]*).*" "\\1" name
+                             "${declaration}")
+        list(APPEND services ${name})
+    endforeach()
+endforeach()
+
+list(REMOVE_DUPLICATES services)
+if(NOT services)
+    message(FATAL_ERROR "No service declared under ${SOURCE_DIR}: the check would pass by finding nothing.")
+endif()
+
+list(JOIN services "|" names)
+set(lookup "(${names})::getInstance(WithoutCreating)?[ \t]*\\([ \t]*\\)")
+set(space "[ \t\r\n]*")
+
+set(failures "")
+foreach(source ${sources})
+    file(READ ${source} text)
+    string(REGEX MATCHALL "${lookup}${space}(->|\\.)[A-Za-z_]*" used "${text}")
+    string(REGEX MATCHALL "\\*${space}([A-Za-z_][A-Za-z_0-9]*::)*${lookup}" taken "${text}")
+    foreach(match ${used} ${taken})
+        string(REGEX REPLACE "[ \t\r\n]+" " " match "${match}")
+        file(RELATIVE_PATH name ${SOURCE_DIR} ${source})
+        list(APPEND failures "${name}: ${match}")
+    endforeach()
+endforeach()
+
+if(failures)
+    list(LENGTH failures count)
+    list(JOIN failures "\n  " report)
+    message(FATAL_ERROR "${count} unchecked service uses: a service is used without checking that it is still there "
+                        "(it is none once the program is closing): check it, or hand the object a reference to it "
+                        "when it is made.\n  ${report}")
+endif()
