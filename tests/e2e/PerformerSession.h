@@ -98,6 +98,8 @@ protected:
     /** Starts the program, with the user's environment and the test's additions. */
     void startProgram()
     {
+        // A new program: the one before has ended, and the X server may give the new one's window the same id.
+        mainWindow = {};
         auto environment = user.environment (xServer.display, midi.port());
         environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         korvel = std::make_unique<PeerProcess> (std::vector<std::string> { KORVEL_PROGRAM }, environment);

@@ -219,7 +219,9 @@ TEST_F (ReadmeWalkthrough, TheSondiPhoneApp)
     auto phone = runScript ("run-simulated-phone", simulatorArguments);
     ASSERT_TRUE (phone->readLine (60000).has_value()) << "the simulated phone app did not start";
 
-    // 2. Korvel; "+" > "Sondi".
+    // 2. Korvel; "+" > "Sondi". Its call-out goes to the app's port on 127.0.0.1 instead of to the broadcast address
+    // of each network, as in every test: nothing leaves the machine.
+    extraEnvironment.push_back ("KORVEL_PHONE_DISCOVERY_DOUBLE=127.0.0.1:24990:24991");
     startOnNewProject();
     addDevice (MenuEntry::sondi);
 
