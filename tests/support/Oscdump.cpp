@@ -25,11 +25,20 @@ Oscdump::Oscdump() : port (freeUdpPort()), process ({"oscdump", "-L", std::to_st
 
 std::string Oscdump::nextMessage (int timeoutMs)
 {
-    const auto line = process.readLine (timeoutMs);
+    for (;;)
+    {
+        const auto line = process.readLine (timeoutMs);
 
-    if (!line)
-        return {};
+        if (!line)
+            return {};
 
-    const auto space = line->find (' ');
-    return space == std::string::npos ? *line : line->substr (space + 1);
+        const auto space = line->find (' ');
+        auto message = space == std::string::npos ? *line : line->substr (space + 1);
+
+        // On a busy machine more than one probe went out before oscdump listened: the late ones are not the test's.
+        if (ready && message.rfind ("/probe", 0) == 0)
+            continue;
+
+        return message;
+    }
 }
