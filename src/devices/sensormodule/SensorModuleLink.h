@@ -31,14 +31,8 @@ class SensorModuleLink
 public:
     static constexpr int scanBeforeConnectingMs = 2000;
 
-    /** 0 off, 1 over the network, 2 over USB, 3 connecting: as the devices' connection-state values. */
-    enum State
-    {
-        disconnected = 0,
-        connectedWireless = 1,
-        connectedUsb = 2,
-        connecting = 3
-    };
+    /** The states it reports, as the devices' connection-state values: off, over the network, over USB, connecting. */
+    static constexpr int disconnected = 0, connectedWireless = 1, connectedUsb = 2, connecting = 3;
 
     /** What the owning device makes of what its link reports. */
     class Owner
