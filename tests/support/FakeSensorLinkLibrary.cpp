@@ -28,6 +28,8 @@ struct FakeSensorLinkLibrary::State
     std::optional<SENSORLINK_Result> openResult;
     std::vector<std::thread::id> freeingThreads;
     std::map<const void*, SENSORLINK_ConnectionType> types;
+    std::map<const void*, size_t> indices;
+    std::map<size_t, std::pair<void (*) (SENSORLINK_QuaternionMessage, void*), void*>> quaternionCallbacks;
 };
 
 namespace
@@ -48,9 +50,10 @@ SENSORLINK_Connection* made (SENSORLINK_ConnectionType type, const char* address
 {
     const std::lock_guard<std::mutex> l (state->lock);
     state->connections.push_back (
-        { type, std::string (address, strnlen (address, SENSORLINK_TEXT_FIELD_SIZE)), send, receive });
+        { type, std::string (address, strnlen (address, SENSORLINK_TEXT_FIELD_SIZE)), send, receive, std::nullopt });
     auto* handle = newHandle<SENSORLINK_Connection>();
     state->types[handle] = type;
+    state->indices[handle] = state->connections.size() - 1;
     return handle;
 }
 
@@ -171,13 +174,22 @@ void FakeSensorLinkLibrary::playConnections()
                                                void (*callback) (SENSORLINK_CommandMessages, void*), void* context)
     { callback (sensorlink::flat().connection_send_commands (c, commands, count, retries, timeout), context); };
     table.command_messages_free = [] (SENSORLINK_CommandMessages m) { freed (m.data); };
-    table.connection_add_quaternion_callback = [] (SENSORLINK_Connection*, auto, void*) { return (uint64_t) 0; };
+    table.connection_add_quaternion_callback = [] (SENSORLINK_Connection* c, auto callback, void* context)
+    {
+        const std::lock_guard<std::mutex> l (state->lock);
+        state->quaternionCallbacks[state->indices[c]] = { callback, context };
+        return (uint64_t) 0;
+    };
     table.connection_add_inertial_callback = [] (SENSORLINK_Connection*, auto, void*) { return (uint64_t) 1; };
     table.connection_add_battery_callback = [] (SENSORLINK_Connection*, auto, void*) { return (uint64_t) 2; };
     table.connection_add_serial_accessory_callback = [] (SENSORLINK_Connection*, auto, void*) { return (uint64_t) 3; };
     table.connection_add_error_callback = [] (SENSORLINK_Connection*, auto, void*) { return (uint64_t) 4; };
     table.connection_add_notification_callback = [] (SENSORLINK_Connection*, auto, void*) { return (uint64_t) 5; };
-    table.connection_deliver_data_on_receive_thread = [] (SENSORLINK_Connection*, int32_t) {};
+    table.connection_deliver_data_on_receive_thread = [] (SENSORLINK_Connection* c, int32_t priority)
+    {
+        const std::lock_guard<std::mutex> l (state->lock);
+        state->connections[state->indices[c]].receiveThreadPriority = priority;
+    };
 }
 
 void FakeSensorLinkLibrary::playScanner()
@@ -303,6 +315,19 @@ std::vector<FakeSensorLinkLibrary::SentCommand> FakeSensorLinkLibrary::sentComma
 {
     const std::lock_guard<std::mutex> l (state->lock);
     return state->commands;
+}
+
+void FakeSensorLinkLibrary::deliverQuaternion (size_t connectionIndex, const SENSORLINK_QuaternionMessage& message)
+{
+    std::pair<void (*) (SENSORLINK_QuaternionMessage, void*), void*> callback {};
+
+    {
+        const std::lock_guard<std::mutex> l (state->lock);
+        callback = state->quaternionCallbacks[connectionIndex];
+    }
+
+    if (callback.first != nullptr)
+        callback.first (message, callback.second);
 }
 
 std::vector<FakeSensorLinkLibrary::MadeConnection> FakeSensorLinkLibrary::madeConnections() const

@@ -50,11 +50,16 @@ public:
         SENSORLINK_ConnectionType type;
         std::string address; // port name, IP address or path
         uint16_t sendPort = 0, receivePort = 0;
+        /** The real-time priority its receive thread was asked to deliver messages at; empty: not asked. */
+        std::optional<int> receiveThreadPriority;
     };
 
     std::vector<SentCommand> sentCommands() const;
     std::vector<MadeConnection> madeConnections() const;
     int numFreedConnections() const;
+
+    /** Hands a quaternion to the callback the wrappers registered with the made connection of that index. */
+    void deliverQuaternion (size_t connectionIndex, const SENSORLINK_QuaternionMessage& message);
     int numFreedArrays() const;
     int numPings() const;
 

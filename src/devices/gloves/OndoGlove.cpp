@@ -1,6 +1,5 @@
 #include "devices/gloves/OndoGlove.h"
 
-#include "core/LivePathThread.h"
 #include "core/VersionNumber.h"
 #include "devices/DeletedOnMessageThread.h"
 #include "devices/DeviceManager.h"
@@ -9,7 +8,6 @@
 #include "devices/gloves/OndoGloveAccessoryLine.h"
 #include "devices/orientation/Quaternion.h"
 #include "devices/orientation/RotationMatrix.h"
-#include "devices/sensormodule/DeliveryTurn.h"
 #include "devices/sensormodule/SensorModuleJson.h"
 
 namespace
@@ -56,26 +54,24 @@ std::vector<HapticEffect> OndoGlove::makeHapticEffectList()
 }
 
 OndoGlove::OndoGlove (const juce::ValueTree& deviceTree)
-    : Glove (deviceTree, IDs::OndoGloveV2Device, "Ondo Glove", 1, makeHapticEffectList()),
-      connectionWatcher (getConnectionStateValue())
+    : Glove (deviceTree, IDs::OndoGloveV2Device, "Ondo Glove", 1, makeHapticEffectList())
 {
     flexValues.insertMultiple (0, 0.0f, numFlexSensors);
 
     declareProperty (IDs::SensorModuleConnectionType, (int) DiscoveredDevice::any);
-    setupCallbacks();
     setTree (deviceTree);
 
-    connectionWatcher.onTimeout = [this]
+    auto& watcher = link.getWatcher();
+    watcher.onTimeout = [this, &watcher]
     {
         dropConnection();
 
         // Still announcing itself, it is back (restarted, say): connected again at once, not a tick later.
-        if (connectionWatcher.isWirelessConnectionLost() && ConnectionWatcher::isConnectionWatchingEnabled() &&
+        if (watcher.isWirelessConnectionLost() && ConnectionWatcher::isConnectionWatchingEnabled() &&
             isListedByDiscovery())
             connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false);
     };
-    connectionWatcher.onReconnect = [this]
-    { connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false); };
+    watcher.onReconnect = [this] { connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false); };
 
     if (auto* devices = discovery())
         devices->addChangeListener (this);
@@ -87,36 +83,10 @@ OndoGlove::~OndoGlove()
         devices->removeChangeListener (this);
 
     // Before anything the connections' callbacks reach goes: freeing waits for a callback still running.
-    connection.releaseAll();
-    connectionWatcher.onTimeout = nullptr;
-    connectionWatcher.onReconnect = nullptr;
+    link.releaseAll();
 
     if (auto* ui = DeviceUserInterface::get())
         ui->closeDiscoveryWindow (*this);
-}
-
-void OndoGlove::setupCallbacks()
-{
-    batteryCallback = [this] (sensorlink::SENSORLINK_BatteryMessage m)
-    {
-        if (const DeliveryTurn turn { deliveryTurn })
-            handleBatteryMessage (m);
-    };
-    quaternionCallback = [this] (sensorlink::SENSORLINK_QuaternionMessage m)
-    {
-        if (const DeliveryTurn turn { deliveryTurn })
-            handleQuaternionMessage (m);
-    };
-    inertialCallback = [this] (sensorlink::SENSORLINK_InertialMessage m)
-    {
-        if (const DeliveryTurn turn { deliveryTurn })
-            handleInertialMessage (m);
-    };
-    serialAccessoryCallback = [this] (sensorlink::SENSORLINK_SerialAccessoryMessage m)
-    {
-        if (const DeliveryTurn turn { deliveryTurn })
-            handleSerialAccessoryMessage (m);
-    };
 }
 
 //==============================================================================
@@ -142,47 +112,14 @@ void OndoGlove::connectAgain()
     if (serialNumber.isEmpty())
         return;
 
-    connectionWatcher.markConnectionLost();
+    link.getWatcher().markConnectionLost();
     scanAndConnect (serialNumber, false);
 }
 
 void OndoGlove::scanAndConnect (const juce::String& serialNumber, bool openWindowWhenMissing)
 {
-    auto* devices = discovery();
-
-    if (devices == nullptr)
-        return;
-
-    setConnectionState (connecting);
-    devices->beginPortScanner();
-
-    std::weak_ptr<Device> weak = weak_from_this();
-
-    ClockTimer::callAfterDelay (scanBeforeConnectingMs,
-                                [weak, serialNumber, openWindowWhenMissing]
-                                {
-                                    auto* list = SensorModuleDeviceManager::getInstanceWithoutCreating();
-
-                                    if (list != nullptr)
-                                        list->stopPortScanner();
-
-                                    auto device = weak.lock();
-
-                                    if (device == nullptr)
-                                        return;
-
-                                    auto& glove = static_cast<OndoGlove&> (*device);
-
-                                    if (list != nullptr && list->hasRefreshed())
-                                    {
-                                        glove.connectToDeviceWithSerialNumber (serialNumber, openWindowWhenMissing);
-                                    }
-                                    else
-                                    {
-                                        glove.connectionWatcher.markConnectionLost();
-                                        glove.setConnectionState (disconnected);
-                                    }
-                                });
+    link.scanAndConnect (serialNumber, tree[IDs::SensorModuleConnectionType],
+                         [this, openWindowWhenMissing] (bool listMade) { notFound (listMade, openWindowWhenMissing); });
 }
 
 bool OndoGlove::isListedByDiscovery() const
@@ -200,7 +137,7 @@ void OndoGlove::changeListenerCallback (juce::ChangeBroadcaster*)
     listedByDiscovery = listed;
 
     // At once rather than at the watcher's next tick, which goes on trying while it stays disconnected.
-    if (firstHeard && getConnectionState() == disconnected && connectionWatcher.isWirelessConnectionLost() &&
+    if (firstHeard && getConnectionState() == disconnected && link.getWatcher().isWirelessConnectionLost() &&
         ConnectionWatcher::isConnectionWatchingEnabled())
         connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false);
 
@@ -209,107 +146,31 @@ void OndoGlove::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void OndoGlove::connectToDeviceWithSerialNumber (const juce::String& serialNumber, bool openWindowWhenMissing)
 {
-    auto* devices = discovery();
+    if (! link.connectToListed (serialNumber, tree[IDs::SensorModuleConnectionType]))
+        notFound (true, openWindowWhenMissing);
+}
 
-    if (devices == nullptr)
-    {
-        setConnectionState (disconnected);
+void OndoGlove::notFound (bool listMade, bool openWindowWhenMissing)
+{
+    // Switched on later, or back in reach: it is connected when it is heard.
+    link.getWatcher().markConnectionLost();
+
+    auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating();
+
+    if (! listMade || devices == nullptr)
         return;
-    }
-
-    const int kind = tree[IDs::SensorModuleConnectionType];
-
-    if (auto device = devices->getDevice (serialNumber, kind))
-    {
-        connectToDevice (device);
-        return;
-    }
-
-    // The glove may be reached another way now (plugged in instead of on the network, say).
-    for (auto& device : devices->getDevices ({}, DiscoveredDevice::any))
-    {
-        if (device->serialNumber == serialNumber)
-        {
-            connectToDevice (device);
-            return;
-        }
-    }
 
     if (openWindowWhenMissing && devices->getNumDevices (getDeviceNameFilter()) > 0)
         showDeviceDiscoveryWindow();
-
-    // Switched on later, or back in reach: it is connected when it is heard.
-    connectionWatcher.markConnectionLost();
-    setConnectionState (disconnected);
 
     // Not found because nothing on the network can be heard: say so, rather than only staying red.
     sendConnectionProblem (devices->getProblem());
 }
 
-void OndoGlove::connectToDevice (std::shared_ptr<DiscoveredDevice> device)
+void OndoGlove::connectToDevice (std::shared_ptr<DiscoveredDevice> device) { link.connectTo (std::move (device)); }
+
+void OndoGlove::linkOpened (const juce::String& serialNumber, int kind, const juce::String&)
 {
-    connection.replace (nullptr);
-    setConnectionState (connecting);
-
-    std::shared_ptr<sensorlink::SensorModuleConnection> made;
-
-    try
-    {
-        made = sensorlink::makeConnectionForDiscoveredDevice (device);
-    }
-    catch (const std::exception& e)
-    {
-        std::cerr << "Korvel: cannot connect to " << device->name << ": " << e.what() << std::endl;
-    }
-
-    if (made == nullptr)
-    {
-        setConnectionState (disconnected);
-        return;
-    }
-
-    // Its lines are handled on the receive thread itself, started like the device thread: no hop at
-    // ordinary priority between a datagram and the device thread.
-    made->deliverDataOnReceiveThread (getLivePathRealtimePriority());
-    made->addQuaternionCallback (quaternionCallback);
-    made->addInertialCallback (inertialCallback);
-    made->addBatteryCallback (batteryCallback);
-    made->addSerialAccessoryCallback (serialAccessoryCallback);
-    connection.replace (made);
-
-    std::weak_ptr<Device> weak = weak_from_this();
-    const auto* opening = made.get();
-
-    made->openAsync (
-        [weak, opening, serialNumber = device->serialNumber, kind = device->connectionKind] (SENSORLINK_Result result)
-        {
-            postToMessageThread (
-                [weak, opening, serialNumber, kind, result]
-                {
-                    auto device = weak.lock();
-
-                    if (device == nullptr)
-                        return;
-
-                    auto& glove = static_cast<OndoGlove&> (*device);
-
-                    // A connection replaced meanwhile has nothing more to say.
-                    if (glove.connection.get().get() != opening)
-                        return;
-
-                    if (result != SENSORLINK_ResultOk)
-                        glove.setConnectionState (disconnected);
-                    else
-                        glove.handleConnectionOpened (opening, serialNumber, kind);
-                });
-        });
-}
-
-void OndoGlove::handleConnectionOpened (const sensorlink::SensorModuleConnection*, const juce::String& serialNumber,
-                                        int kind)
-{
-    auto opened = connection.get();
-
     setPropertyWithoutUndo (IDs::SerialNumber, serialNumber);
     setPropertyWithoutUndo (IDs::SensorModuleConnectionType, kind);
 
@@ -321,31 +182,18 @@ void OndoGlove::handleConnectionOpened (const sensorlink::SensorModuleConnection
         version->clear();
 
     requestDeviceInfo();
-
-    const auto config = opened->getConfig();
-    setConnectionState (dynamic_cast<const sensorlink::UsbConnectionConfig*> (config.get()) != nullptr
-                            ? connectedUsb
-                            : connectedWireless);
-
-    // A new connection gets its full time before the watcher calls it silent.
-    connectionWatcher.clearConnectionLost();
-    connectionWatcher.messageReceived();
-
-    // A glove on the network learns from this where to stream.
-    opened->ping();
 }
 
 void OndoGlove::disconnect()
 {
     // Taken off its connection by the performer or a tool, it is not connected again behind their back.
-    connectionWatcher.clearConnectionLost();
+    link.getWatcher().clearConnectionLost();
     dropConnection();
 }
 
 void OndoGlove::dropConnection()
 {
-    connection.replace (nullptr);
-    setConnectionState (disconnected);
+    link.disconnect();
     setConnectionStrength (noConnectionStrength);
 }
 
@@ -379,7 +227,7 @@ void OndoGlove::setDefaultConnectionType()
 //==============================================================================
 void OndoGlove::requestDeviceInfo()
 {
-    const auto& current = connection.get();
+    const auto& current = link.getConnection();
 
     if (current == nullptr)
         return;
@@ -443,7 +291,7 @@ void OndoGlove::setForwards() { sendFeedback (sensorlink::makeJsonCommandInt ("h
 void OndoGlove::sendFeedback (const std::string& command, bool asList)
 {
     // The reader keeps the connection from being freed while the command goes out, whichever thread this is.
-    const SensorModuleConnectionSlot::Reader current (connection);
+    const auto current = link.readConnection();
 
     if (! current)
         return;
@@ -457,7 +305,7 @@ void OndoGlove::sendFeedback (const std::string& command, bool asList)
 
 void OndoGlove::performSelfTest (std::function<void (const std::vector<std::string>&)> callback)
 {
-    const auto& current = connection.get();
+    const auto& current = link.getConnection();
 
     if (current == nullptr)
     {
@@ -482,7 +330,7 @@ std::vector<std::string> OndoGlove::exchange (std::vector<std::string> commands)
 {
     // A glove dropped meanwhile waits for the exchange's thread, not the other way round.
     return sensorlink::getResponseJsonTexts (
-        sensorlink::sendCommandsWithin (connection.get(), std::move (commands), exchangeLimit,
+        sensorlink::sendCommandsWithin (link.getConnection(), std::move (commands), exchangeLimit,
                                         std::static_pointer_cast<const void> (weak_from_this().lock())));
 }
 
@@ -492,7 +340,7 @@ const GloveDeviceInfo& OndoGlove::getDeviceInfo (bool refresh)
     deviceInfo.hand = getHand() == 0 ? "Left" : "Right";
     deviceInfo.serialNumber = tree[IDs::SerialNumber].toString();
 
-    if (! refresh || connection.get() == nullptr)
+    if (! refresh || link.getConnection() == nullptr)
         return deviceInfo;
 
     static const std::pair<const char*, juce::String GloveDeviceInfo::*> versions[] = {
@@ -521,7 +369,7 @@ const GloveDeviceInfo& OndoGlove::getDeviceInfo (bool refresh)
 
 juce::String OndoGlove::putGloveToSleep()
 {
-    if (connection.get() == nullptr)
+    if (link.getConnection() == nullptr)
         return noConnectionError;
 
     // The glove may be gone before it answers "shutdown": only its shipping mode tells.
@@ -536,7 +384,7 @@ juce::String OndoGlove::putGloveToSleep()
 
 juce::String OndoGlove::setStatusLedBehaviour (int behaviour)
 {
-    if (connection.get() == nullptr)
+    if (link.getConnection() == nullptr)
         return noConnectionError;
 
     const bool overridden = behaviour == 2;
@@ -627,7 +475,6 @@ void OndoGlove::handleQuaternionMessage (const sensorlink::SENSORLINK_Quaternion
     updateOrientation (euler.pitch / 180.0f + 0.5f, euler.roll / 360.0f + 0.5f, euler.yaw / 360.0f + 0.5f);
     processOrientation (
         RotationMatrix::fromEulerAngles (0.0f, -euler.pitch * degreesToRadians, -euler.yaw * degreesToRadians));
-    connectionWatcher.messageReceived();
 }
 
 void OndoGlove::handleInertialMessage (const sensorlink::SENSORLINK_InertialMessage& message) noexcept

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "devices/ConnectionWatcher.h"
 #include "devices/DeviceConnectionClient.h"
 #include "devices/Glove.h"
-#include "devices/sensormodule/SensorModuleConnectionSlot.h"
 #include "devices/sensormodule/SensorModuleDeviceManager.h"
+#include "devices/sensormodule/SensorModuleLink.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,8 +12,8 @@
 #include <optional>
 
 /**
-    The maker's 2025 data glove, reached over USB or UDP through the sensor
-    connection library and found by the sensor-module discovery. Its
+    The maker's 2025 data glove, reached over USB or UDP through a
+    sensor-module link and found by the sensor-module discovery. Its
     quaternion, inertial and serial-accessory (flex and button) messages
     become the glove's inputs on the connection's receive thread, without
     allocating; the battery goes to the message thread through the glove
@@ -27,10 +26,11 @@
 */
 class OndoGlove final : public Glove,
                         public DeviceConnectionClient,
+                        public SensorModuleLink::Owner,
                         private juce::ChangeListener
 {
 public:
-    static constexpr int scanBeforeConnectingMs = 2000;
+    static constexpr int scanBeforeConnectingMs = SensorModuleLink::scanBeforeConnectingMs;
     static constexpr int selfTestTimeoutMs = 5000;
 
     static std::shared_ptr<OndoGlove> create (const juce::ValueTree& deviceTree);
@@ -144,25 +144,23 @@ public:
 
     //==============================================================================
     // What the connection's receive thread delivers; public for tests that play the library
-    void handleBatteryMessage (const sensorlink::SENSORLINK_BatteryMessage& message) noexcept;
-    void handleQuaternionMessage (const sensorlink::SENSORLINK_QuaternionMessage& message) noexcept;
-    void handleInertialMessage (const sensorlink::SENSORLINK_InertialMessage& message) noexcept;
-    void handleSerialAccessoryMessage (const sensorlink::SENSORLINK_SerialAccessoryMessage& message) noexcept;
+    void handleBatteryMessage (const sensorlink::SENSORLINK_BatteryMessage& message) noexcept override;
+    void handleQuaternionMessage (const sensorlink::SENSORLINK_QuaternionMessage& message) noexcept override;
+    void handleInertialMessage (const sensorlink::SENSORLINK_InertialMessage& message) noexcept override;
+    void handleSerialAccessoryMessage (const sensorlink::SENSORLINK_SerialAccessoryMessage& message) noexcept override;
 
     /** Its current connection, for the message thread. */
     const std::shared_ptr<sensorlink::SensorModuleConnection>& getConnection() const noexcept
     {
-        return connection.get();
+        return link.getConnection();
     }
 
     /** Reads the current connection from any thread (the device thread's feedback), safe from its replacement. */
-    SensorModuleConnectionSlot::Reader readConnection() const noexcept
-    {
-        return SensorModuleConnectionSlot::Reader (connection);
-    }
+    SensorModuleConnectionSlot::Reader readConnection() const noexcept { return link.readConnection(); }
 
-    SensorModuleConnectionSlot& getConnectionSlot() noexcept { return connection; }
-    ConnectionWatcher& getConnectionWatcher() noexcept { return connectionWatcher; }
+    SensorModuleLink& getLink() noexcept { return link; }
+    SensorModuleConnectionSlot& getConnectionSlot() noexcept { return link.getSlot(); }
+    ConnectionWatcher& getConnectionWatcher() noexcept { return link.getWatcher(); }
 
     /** The eight flex values in sensor order, as the last flex line gave them, calibrated. */
     const juce::Array<float>& getFlexValues() const noexcept { return flexValues; }
@@ -179,7 +177,6 @@ private:
     template <typename Type, typename... Args>
     friend std::shared_ptr<Type> makeSharedDeletedOnMessageThread (Args&&...);
 
-    void setupCallbacks();
     void dropConnection();
 
     /** The discovery's list changed: a glove looked for, or lost, is connected when it is first heard, and the
@@ -187,31 +184,25 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void showAnnouncedConnectionStrength();
     bool isListedByDiscovery() const;
-    void handleConnectionOpened (const sensorlink::SensorModuleConnection* opened, const juce::String& serialNumber,
-                                 int kind);
+
+    // SensorModuleLink::Owner
+    void linkStateChanged (int state) override { setConnectionState (state); }
+    void linkOpened (const juce::String& serialNumber, int kind, const juce::String& name) override;
+    void notFound (bool listMade, bool openWindowWhenMissing);
     void handleDeviceInfoReplies (const std::vector<std::string>& replies);
 
     void sendFeedback (const std::string& command, bool asList);
     std::vector<std::string> exchange (std::vector<std::string> commands);
     static SensorModuleDeviceManager* discovery() { return SensorModuleDeviceManager::getInstance(); }
 
-    // Taken by the library thread handling a message: one connection's thread at a time (see DeliveryTurn).
-    std::atomic_flag deliveryTurn = ATOMIC_FLAG_INIT;
-
-    std::function<void (sensorlink::SENSORLINK_BatteryMessage)> batteryCallback;
-    std::function<void (sensorlink::SENSORLINK_QuaternionMessage)> quaternionCallback;
-    std::function<void (sensorlink::SENSORLINK_InertialMessage)> inertialCallback;
-    std::function<void (sensorlink::SENSORLINK_SerialAccessoryMessage)> serialAccessoryCallback;
-
     GloveDeviceInfo deviceInfo;
     bool versionsAnswered = false; // the version requests of the latest connection came back
     std::chrono::milliseconds exchangeLimit { defaultExchangeLimitMs };
-    juce::Array<float> flexValues; // written only on the receive thread of the open connection
-    ConnectionWatcher connectionWatcher;
+    juce::Array<float> flexValues;  // written only on the receive thread of the open connection
     bool listedByDiscovery = false; // whether the discovery's list held the glove's serial number at its last change
 
     // Last: connections are freed first, while everything their callbacks reach still exists.
-    SensorModuleConnectionSlot connection;
+    SensorModuleLink link { *this, *this, getConnectionStateValue() };
 
     JUCE_DECLARE_NON_COPYABLE (OndoGlove)
 };

@@ -6,13 +6,11 @@
 #include "devices/FeedbackValues.h"
 #include "devices/orientation/Quaternion.h"
 #include "devices/orientation/RotationMatrix.h"
-#include "devices/sensormodule/DeliveryTurn.h"
 #include "devices/sensormodule/SensorModuleJson.h"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <iostream>
 #include <string_view>
 
 namespace
@@ -56,22 +54,19 @@ SensorModuleDevice::SensorModuleDevice (const juce::ValueTree& deviceTree)
     declareProperty (IDs::DeviceSerialNumber, juce::String());
     declareProperty (IDs::ConnectionType, 0);
     addInputsAndOutputs();
-    setupCallbacks();
     orientationProcessor.addListener (this);
     orientationStream = connectionAnalyser.addStream ("Orientation", 50.0f);
     connectionAnalyser.startTimer (ConnectionAnalyser::tickIntervalMs);
     setTree (deviceTree);
 
-    connectionWatcher.onTimeout = [this] { disconnect(); };
-    connectionWatcher.onReconnect = [this] { connect (false); };
+    link.getWatcher().onTimeout = [this] { disconnect(); };
+    link.getWatcher().onReconnect = [this] { connect (false); };
 }
 
 SensorModuleDevice::~SensorModuleDevice()
 {
     // Closed and freed before anything its callbacks reach goes: freeing waits for a callback still running.
-    connection.releaseAll();
-    connectionWatcher.onTimeout = nullptr;
-    connectionWatcher.onReconnect = nullptr;
+    link.releaseAll();
     orientationStream.reset();
     connectionAnalyser.stopTimer();
     orientationProcessor.removeListener (this);
@@ -126,31 +121,6 @@ void SensorModuleDevice::addInputsAndOutputs()
     addOutputWithEditor (IDs::LEDColourGradient, "LED Colour (Gradient)",
                          encodeColourGradient (colour1, colour2, 1.0f, 127.0f), Editor::colourGradient());
     addOutputWithEditor (IDs::SetForwards, "Set Forwards", 0, Editor::empty());
-}
-
-void SensorModuleDevice::setupCallbacks()
-{
-    errorCallback = [] (sensorlink::SENSORLINK_ErrorMessage) {};
-    quaternionCallback = [this] (sensorlink::SENSORLINK_QuaternionMessage m)
-    {
-        if (const DeliveryTurn turn { deliveryTurn })
-            handleQuaternionMessage (m);
-    };
-    batteryCallback = [this] (sensorlink::SENSORLINK_BatteryMessage m)
-    {
-        if (const DeliveryTurn turn { deliveryTurn })
-            handleBatteryMessage (m);
-    };
-    notificationCallback = [this] (sensorlink::SENSORLINK_NotificationMessage m)
-    {
-        if (const DeliveryTurn turn { deliveryTurn })
-            handleNotificationMessage (m);
-    };
-    serialAccessoryCallback = [this] (sensorlink::SENSORLINK_SerialAccessoryMessage m)
-    {
-        if (const DeliveryTurn turn { deliveryTurn })
-            handleSerialAccessoryMessage (m);
-    };
 }
 
 //==============================================================================
@@ -219,56 +189,14 @@ void SensorModuleDevice::connect (bool chooser)
         return;
     }
 
-    auto* devices = SensorModuleDeviceManager::getInstance();
-
-    if (devices == nullptr)
-        return;
-
-    connectionState = connecting;
-    devices->beginPortScanner();
-
-    std::weak_ptr<Device> weak = weak_from_this();
-
-    ClockTimer::callAfterDelay (scanBeforeConnectingMs,
-                                [weak, serialNumber, connectionType]
-                                {
-                                    auto* list = SensorModuleDeviceManager::getInstanceWithoutCreating();
-
-                                    if (list != nullptr)
-                                        list->stopPortScanner();
-
-                                    if (auto device = weak.lock())
-                                        static_cast<SensorModuleDevice&> (*device).connectToStoredModule (
-                                            serialNumber, connectionType);
-                                });
-}
-
-void SensorModuleDevice::connectToStoredModule (const juce::String& serialNumber, int connectionType)
-{
-    auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating();
-
-    if (devices == nullptr || ! devices->hasRefreshed())
-    {
-        connectionState = disconnected;
-        return;
-    }
-
-    // The stored way first; then any way the module is reached now (plugged in instead of on the network).
-    auto device = devices->getDevice (serialNumber, connectionType);
-
-    if (device == nullptr)
-        device = devices->getDevice (serialNumber, DiscoveredDevice::any);
-
-    if (device != nullptr)
-    {
-        connectToDevice (device);
-        return;
-    }
-
-    connectionState = disconnected;
-
-    // Not found because nothing on the network can be heard: say so, rather than only staying red.
-    sendConnectionProblem (devices->getProblem());
+    link.scanAndConnect (serialNumber, connectionType,
+                         [this] (bool listMade)
+                         {
+                             // Not found because nothing on the network can be heard: say so, rather than only
+                             // staying red.
+                             if (auto* list = SensorModuleDeviceManager::getInstanceWithoutCreating(); list && listMade)
+                                 sendConnectionProblem (list->getProblem());
+                         });
 }
 
 void SensorModuleDevice::showChooser()
@@ -284,95 +212,19 @@ void SensorModuleDevice::showChooser()
 
 void SensorModuleDevice::connectToDevice (std::shared_ptr<DiscoveredDevice> device)
 {
-    connectionState = connecting;
-    connection.replace (nullptr);
-
-    if (device == nullptr)
-    {
-        connectionState = disconnected;
-        return;
-    }
-
-    std::shared_ptr<sensorlink::SensorModuleConnection> made;
-
-    try
-    {
-        made = sensorlink::makeConnectionForDiscoveredDevice (device);
-    }
-    catch (const std::exception& e)
-    {
-        std::cerr << "Korvel: cannot connect to " << device->name << ": " << e.what() << std::endl;
-    }
-
-    if (made == nullptr)
-    {
-        connectionState = disconnected;
-        return;
-    }
-
-    made->addErrorCallback (errorCallback);
-    made->addQuaternionCallback (quaternionCallback);
-    made->addBatteryCallback (batteryCallback);
-    made->addNotificationCallback (notificationCallback);
-    made->addSerialAccessoryCallback (serialAccessoryCallback);
-    connection.replace (made);
-
-    std::weak_ptr<Device> weak = weak_from_this();
-    const auto* opening = made.get();
-
-    made->openAsync (
-        [weak, opening, serialNumber = device->serialNumber, kind = device->connectionKind,
-         name = device->name] (SENSORLINK_Result result)
-        {
-            juce::MessageManager::callAsync (
-                [weak, opening, serialNumber, kind, name, result]
-                {
-                    auto device = weak.lock();
-
-                    if (device == nullptr)
-                        return;
-
-                    auto& module = static_cast<SensorModuleDevice&> (*device);
-
-                    // A connection replaced meanwhile has nothing more to say.
-                    if (module.connection.get().get() != opening)
-                        return;
-
-                    if (result != SENSORLINK_ResultOk)
-                        module.connectionState = disconnected;
-                    else
-                        module.handleConnectionOpened (serialNumber, kind, name);
-                });
-        });
+    link.connectTo (std::move (device));
 }
 
-void SensorModuleDevice::handleConnectionOpened (const juce::String& serialNumber, int kind, const juce::String& name)
+void SensorModuleDevice::linkOpened (const juce::String& serialNumber, int kind, const juce::String& name)
 {
     setPropertyWithoutUndo (IDs::DeviceSerialNumber, serialNumber);
     setPropertyWithoutUndo (IDs::ConnectionType, kind);
 
     if (name.isNotEmpty())
         setPropertyWithoutUndo (IDs::UserDeviceName, name);
-
-    const auto opened = connection.get();
-    const auto config = opened->getConfig();
-    connectionState = dynamic_cast<const sensorlink::UsbConnectionConfig*> (config.get()) != nullptr
-                          ? connectedUsb
-                          : connectedWireless;
-
-    // A new connection gets its full time before the watcher calls it silent.
-    connectionWatcher.clearConnectionLost();
-    connectionWatcher.messageReceived();
-
-    // A module on the network learns from this where to stream.
-    opened->ping();
 }
 
-void SensorModuleDevice::disconnect()
-{
-    connection.replace (nullptr);
-    connectionState = disconnected;
-}
+void SensorModuleDevice::disconnect() { link.disconnect(); }
 
 //==============================================================================
 std::string SensorModuleDevice::makeColourCommand (ArgbColour colour)
@@ -389,7 +241,7 @@ void SensorModuleDevice::setForwards() { sendCommand (sensorlink::makeJsonComman
 void SensorModuleDevice::sendCommand (const std::string& command)
 {
     // The reader keeps the connection from being freed while the command goes out, whichever thread this is.
-    const SensorModuleConnectionSlot::Reader current (connection);
+    const auto current = link.readConnection();
 
     if (current)
         current->sendCommandAsync (command, {});
@@ -416,7 +268,6 @@ juce::String SensorModuleDevice::connectionTypeText (int libraryType)
 //==============================================================================
 void SensorModuleDevice::handleQuaternionMessage (const sensorlink::SENSORLINK_QuaternionMessage& m) noexcept
 {
-    connectionWatcher.messageReceived();
     orientationStream->packetReceived();
 
     // A quaternion of no length (or not a number) has no orientation: the previous one stands.
@@ -436,8 +287,6 @@ void SensorModuleDevice::handleQuaternionMessage (const sensorlink::SENSORLINK_Q
 
 void SensorModuleDevice::handleBatteryMessage (const sensorlink::SENSORLINK_BatteryMessage& m) noexcept
 {
-    connectionWatcher.messageReceived();
-
     // No reference to the device is taken here: this thread must never be the one that lets go of it last.
     latestBattery.store (packBattery (m.percentage / 100.0f, (int) m.charging_status), std::memory_order_release);
     batteryCall.trigger();
@@ -453,16 +302,12 @@ void SensorModuleDevice::deliverBattery (Device& device)
 
 void SensorModuleDevice::handleNotificationMessage (const sensorlink::SENSORLINK_NotificationMessage& m) noexcept
 {
-    connectionWatcher.messageReceived();
-
     if (textOf (m) == buttonPressedNotification)
         setInputValueFloat (buttonPressInput, 1.0f);
 }
 
 void SensorModuleDevice::handleSerialAccessoryMessage (const sensorlink::SENSORLINK_SerialAccessoryMessage& m) noexcept
 {
-    connectionWatcher.messageReceived();
-
     if (m.text_length != (uint64_t) accessoryLineLength)
         return;
 

@@ -3,13 +3,12 @@
 #include "core/ArgbColour.h"
 #include "devices/AsyncDeviceCall.h"
 #include "devices/ConnectionAnalyser.h"
-#include "devices/ConnectionWatcher.h"
 #include "devices/Device.h"
 #include "devices/DeviceConnectionClient.h"
 #include "devices/DirectionInputs.h"
 #include "devices/orientation/OrientationProcessor.h"
-#include "devices/sensormodule/SensorModuleConnectionSlot.h"
 #include "devices/sensormodule/SensorModuleDeviceManager.h"
+#include "devices/sensormodule/SensorModuleLink.h"
 
 #include <juce_events/juce_events.h>
 
@@ -19,26 +18,25 @@
 
 /**
     A generic inertial sensor module ("IMU Module"), reached over USB or UDP
-    through the sensor connection library and found by the sensor-module
-    discovery. Its quaternions become three orientation inputs and, through an
-    orientation processor, the face-direction and pointing-segment inputs; its
-    button notification and accessory button lines become button inputs; its
-    battery goes to the status listeners. It takes a solid LED colour, an LED
-    colour gradient and "set forwards" as feedback.
+    through a sensor-module link and found by the sensor-module discovery. Its quaternions become three orientation
+   inputs and, through an orientation processor, the face-direction and pointing-segment inputs; its button notification
+   and accessory button lines become button inputs; its battery goes to the status listeners. It takes a solid LED
+   colour, an LED colour gradient and "set forwards" as feedback.
 
-    The library's dispatcher thread only sets inputs and feeds the statistics,
-    without allocating; everything else runs on the message thread, except
-    the feedback commands, which the device thread sends through the
-    connection slot. Made only through create(): whoever lets go of it last,
+    The connection's receive thread only sets inputs and feeds the
+    statistics, without allocating; everything else runs on the message
+    thread, except the feedback commands, which the device thread sends
+    through the link. Made only through create(): whoever lets go of it last,
     it is deleted on the message thread.
 */
 class SensorModuleDevice final : public Device,
                                  public OrientationProcessor::Listener,
                                  public juce::AsyncUpdater,
-                                 public DeviceConnectionClient
+                                 public DeviceConnectionClient,
+                                 public SensorModuleLink::Owner
 {
 public:
-    static constexpr int scanBeforeConnectingMs = 2000;
+    static constexpr int scanBeforeConnectingMs = SensorModuleLink::scanBeforeConnectingMs;
     static constexpr int accessoryLineLength = 5;
     static constexpr const char* buttonPressedNotification = "Button pressed.";
 
@@ -85,7 +83,7 @@ public:
     // It connects by itself after loading (see handleAsyncUpdate), not when the factory asks.
     void requestConnection() override {}
 
-    // OrientationProcessor::Listener, on the dispatcher thread
+    // OrientationProcessor::Listener, on the receive thread
     void facingDirectionChanged (int direction) override;
     void pointingSegmentChanged (int segment) override;
     void gestureDetected (int, float) override {}
@@ -121,24 +119,25 @@ public:
     /** The current connection, for the message thread. */
     const std::shared_ptr<sensorlink::SensorModuleConnection>& getConnection() const noexcept
     {
-        return connection.get();
+        return link.getConnection();
     }
-    SensorModuleConnectionSlot& getConnectionSlot() noexcept { return connection; }
+    SensorModuleLink& getLink() noexcept { return link; }
+    SensorModuleConnectionSlot& getConnectionSlot() noexcept { return link.getSlot(); }
 
     OrientationProcessor& getOrientationProcessor() noexcept { return orientationProcessor; }
     ConnectionAnalyser& getConnectionAnalyser() noexcept { return connectionAnalyser; }
-    ConnectionWatcher& getConnectionWatcher() noexcept { return connectionWatcher; }
+    ConnectionWatcher& getConnectionWatcher() noexcept { return link.getWatcher(); }
 
     /** The library's connection type for a discovered-device kind, and its display text. */
     static int toSensorLinkConnectionType (int discoveredKind) noexcept;
     static juce::String connectionTypeText (int libraryType);
 
     //==============================================================================
-    // What the library's dispatcher thread delivers; public for tests that play the library
-    void handleQuaternionMessage (const sensorlink::SENSORLINK_QuaternionMessage& message) noexcept;
-    void handleBatteryMessage (const sensorlink::SENSORLINK_BatteryMessage& message) noexcept;
-    void handleNotificationMessage (const sensorlink::SENSORLINK_NotificationMessage& message) noexcept;
-    void handleSerialAccessoryMessage (const sensorlink::SENSORLINK_SerialAccessoryMessage& message) noexcept;
+    // What the connection's receive thread delivers; public for tests that play the library
+    void handleQuaternionMessage (const sensorlink::SENSORLINK_QuaternionMessage& message) noexcept override;
+    void handleBatteryMessage (const sensorlink::SENSORLINK_BatteryMessage& message) noexcept override;
+    void handleNotificationMessage (const sensorlink::SENSORLINK_NotificationMessage& message) noexcept override;
+    void handleSerialAccessoryMessage (const sensorlink::SENSORLINK_SerialAccessoryMessage& message) noexcept override;
 
 private:
     explicit SensorModuleDevice (const juce::ValueTree& deviceTree);
@@ -146,18 +145,15 @@ private:
     friend std::shared_ptr<Type> makeSharedDeletedOnMessageThread (Args&&...);
 
     void addInputsAndOutputs();
-    void setupCallbacks();
     void showChooser();
-    void connectToStoredModule (const juce::String& serialNumber, int connectionType);
-    void handleConnectionOpened (const juce::String& serialNumber, int kind, const juce::String& name);
+
+    // SensorModuleLink::Owner
+    void linkStateChanged (int state) override { connectionState = state; }
+    void linkOpened (const juce::String& serialNumber, int kind, const juce::String& name) override;
     void sendCommand (const std::string& command);
     static void deliverBattery (Device& device);
 
     juce::Value connectionState { juce::var (0) };
-
-    // A module that goes silent (switched off, out of range, restarted) is disconnected, and one that was on the
-    // network is sought again until it is back, as the gloves are.
-    ConnectionWatcher connectionWatcher { connectionState };
     OrientationProcessor orientationProcessor { 50.0f, 400.0f, 50.0f };
     ConnectionAnalyser connectionAnalyser { *this };
     std::shared_ptr<StreamAnalyser> orientationStream;
@@ -167,18 +163,10 @@ private:
     std::atomic<juce::uint64> latestBattery { 0 };
     AsyncDeviceCall batteryCall { *this, &SensorModuleDevice::deliverBattery };
 
-    // Taken by the dispatcher thread handling a message: one connection's thread at a time (see DeliveryTurn).
-    std::atomic_flag deliveryTurn = ATOMIC_FLAG_INIT;
-
-    // Handed to each connection by address: they outlive every connection.
-    std::function<void (sensorlink::SENSORLINK_ErrorMessage)> errorCallback;
-    std::function<void (sensorlink::SENSORLINK_QuaternionMessage)> quaternionCallback;
-    std::function<void (sensorlink::SENSORLINK_BatteryMessage)> batteryCallback;
-    std::function<void (sensorlink::SENSORLINK_NotificationMessage)> notificationCallback;
-    std::function<void (sensorlink::SENSORLINK_SerialAccessoryMessage)> serialAccessoryCallback;
-
-    // Last: connections are freed first, while everything their callbacks reach still exists.
-    SensorModuleConnectionSlot connection;
+    // Last: connections are freed first, while everything their callbacks reach still exists. A module that goes
+    // silent (switched off, out of range, restarted) is disconnected, and one that was on the network is sought
+    // again until it is back, as the gloves are.
+    SensorModuleLink link { *this, *this, connectionState };
 
     JUCE_DECLARE_NON_COPYABLE (SensorModuleDevice)
 };

@@ -1,14 +1,23 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
 /**
     The system's serial terminals, opened and set up one way for every serial
-    user of the program (the glove's serial port and the boot-loader host):
-    only a terminal, held by one program at a time, raw bytes both ways and
-    the same table of bit rates. Plain C++, so that the boot-loader host,
-    built without the framework, shares it.
+    user of the program (the glove's serial port, the boot-loader host and the
+    sensor connection library's bare terminals): only a terminal, held by one
+    program at a time, raw bytes both ways and the same table of bit rates.
+    Plain C++ in this header alone, so that the boot-loader host and the
+    sensor connection library, built without the framework (the library also
+    as a project of its own), share it without a library to link.
 */
 namespace SerialLine
 {
@@ -23,10 +32,9 @@ struct Settings
     std::uint8_t parity = 0;
     /** Whether closing the port lowers the modem lines, as terminals do by default. */
     bool hangUpOnClose = true;
+    /** Whether the hardware handshake (RTS/CTS) paces the bytes. */
+    bool rtsCts = false;
 };
-
-/** Whether the system offers this bit rate. */
-bool isSupportedBaudRate (std::uint32_t baudRate) noexcept;
 
 enum class Access
 {
@@ -42,8 +50,125 @@ enum class Access
     descriptor, or -1 (with errno set) when the path is no terminal, is held
     elsewhere or cannot be opened.
 */
-int open (const std::string& path, Access access = Access::readWrite);
+inline int open (const std::string& path, Access access = Access::readWrite);
 
-/** Sets the framing and bit rate: no flow control, raw bytes, reads returning at once. False when refused. */
-bool configure (int fd, const Settings& settings);
+/** Sets the framing and bit rate: raw bytes, reads returning at once, no flow control but the handshake asked
+    for. False when refused. */
+inline bool configure (int fd, const Settings& settings);
+
+/** Whether the system offers this bit rate. */
+inline bool isSupportedBaudRate (std::uint32_t baudRate) noexcept;
+
+//==============================================================================
+namespace detail
+{
+inline speed_t speedFor (std::uint32_t baudRate) noexcept
+{
+    switch (baudRate)
+    {
+        case 1200: return B1200;
+        case 2400: return B2400;
+        case 4800: return B4800;
+        case 9600: return B9600;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        case 230400: return B230400;
+        case 460800: return B460800;
+        case 500000: return B500000;
+        case 921600: return B921600;
+        case 1000000: return B1000000;
+        case 2000000: return B2000000;
+        case 3000000: return B3000000;
+        default: return B0;
+    }
+}
+
+inline void makeRaw (termios& t)
+{
+    cfmakeraw (&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_iflag &= ~(tcflag_t) (IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+}
+} // namespace detail
+
+inline bool isSupportedBaudRate (std::uint32_t baudRate) noexcept { return detail::speedFor (baudRate) != B0; }
+
+inline int open (const std::string& path, Access access)
+{
+    const auto mode = access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
+    const auto fd = ::open (path.c_str(), mode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return -1;
+
+    termios t {};
+    auto ok = ::isatty (fd) != 0 && ::flock (fd, LOCK_EX | LOCK_NB) == 0 && ::ioctl (fd, TIOCEXCL) == 0 &&
+              tcgetattr (fd, &t) == 0;
+
+    if (ok)
+    {
+        const auto in = cfgetispeed (&t), out = cfgetospeed (&t);
+        detail::makeRaw (t);
+        cfsetispeed (&t, in);
+        cfsetospeed (&t, out);
+        ok = tcsetattr (fd, TCSANOW, &t) == 0;
+    }
+
+    if (! ok)
+    {
+        const auto error = errno;
+        ::close (fd);
+        errno = error;
+        return -1;
+    }
+
+    return fd;
+}
+
+inline bool configure (int fd, const Settings& settings)
+{
+    const auto speed = detail::speedFor (settings.baudRate);
+    termios t {};
+
+    if (speed == B0 || settings.byteSize < 5 || settings.byteSize > 8 ||
+        (settings.stopBits != 0 && settings.stopBits != 2) || settings.parity > 4 || tcgetattr (fd, &t) != 0)
+        return false;
+
+    detail::makeRaw (t);
+    t.c_cflag &= ~(tcflag_t) (CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS | HUPCL);
+
+    switch (settings.byteSize)
+    {
+        case 5: t.c_cflag |= CS5; break;
+        case 6: t.c_cflag |= CS6; break;
+        case 7: t.c_cflag |= CS7; break;
+        default: t.c_cflag |= CS8; break;
+    }
+
+    if (settings.stopBits == 2)
+        t.c_cflag |= CSTOPB;
+
+    switch (settings.parity)
+    {
+        case 1: t.c_cflag |= PARENB | PARODD; break;
+        case 2: t.c_cflag |= PARENB; break;
+        case 3: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
+        case 4: t.c_cflag |= PARENB | CMSPAR; break;
+        default: break;
+    }
+
+    if (settings.hangUpOnClose)
+        t.c_cflag |= HUPCL;
+
+    if (settings.rtsCts)
+        t.c_cflag |= CRTSCTS;
+
+    cfsetispeed (&t, speed);
+    cfsetospeed (&t, speed);
+    return tcsetattr (fd, TCSANOW, &t) == 0;
+}
 } // namespace SerialLine

@@ -197,7 +197,6 @@ TEST_F (OndoGloveTest, TheIdentityQuaternionIsTheMiddleOfEveryOrientationInput)
     EXPECT_FLOAT_EQ (glove->getPitch(), 0.5f);
     EXPECT_FLOAT_EQ (glove->getRoll(), 0.5f);
     EXPECT_FLOAT_EQ (glove->getYaw(), 0.5f);
-    EXPECT_EQ (glove->getConnectionWatcher().getLastMessageTime(), clock->currentTimeMillis());
 }
 
 TEST_F (OndoGloveTest, BatteryLevelAndChargingFromTheBatteryMessage)

@@ -298,7 +298,7 @@ TEST_F (SensorModuleDeviceTest, FiveByteAccessoryLinesSetBothButtons)
     }
 }
 
-TEST_F (SensorModuleDeviceTest, TheDispatcherThreadsMessagesAllocateNothing)
+TEST_F (SensorModuleDeviceTest, TheReceiveThreadsMessagesAllocateNothing)
 {
     addModule();
     const float half = std::sqrt (0.5f);
