@@ -1,7 +1,5 @@
 #include "sensorlink/connections/serial_port.h"
 
-#include "platform/serial/SerialLine.h"
-
 #include <libserialport.h>
 
 #include <cerrno>
@@ -125,36 +123,77 @@ IoFailure openFailure (int error)
     return failureFromErrno (error);
 }
 
+// The rates a bare terminal takes: the program's own serial line (platform/serial) has the same table.
+speed_t termiosSpeed (std::uint32_t baud)
+{
+    switch (baud)
+    {
+        case 1200: return B1200;
+        case 2400: return B2400;
+        case 4800: return B4800;
+        case 9600: return B9600;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        case 230400: return B230400;
+        case 460800: return B460800;
+        case 500000: return B500000;
+        case 921600: return B921600;
+        case 1000000: return B1000000;
+        case 2000000: return B2000000;
+        case 3000000: return B3000000;
+        default: return B0;
+    }
+}
+
 std::variant<std::unique_ptr<SerialPort>, IoFailure> openTerminal (const SerialConfig& config)
 {
-    // Opened as the program's other serial users open theirs: locked against every other opener, the firmware
-    // update's boot-loader host in this program too, also where the exclusive mode does not keep it out (as for
-    // the superuser).
-    const int fd = SerialLine::open (config.portName);
+    const int fd = ::open (config.portName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 
     if (fd < 0)
+        return openFailure (errno);
+
+    auto fail = [fd] (IoFailure failure) -> std::variant<std::unique_ptr<SerialPort>, IoFailure>
     {
-        const auto error = errno;
-
-        if (error == ENOTTY)
-            return IoFailure { IoFailureKind::InvalidInput, error };
-
-        // The lock of another opener refuses at once.
-        return openFailure (error == EWOULDBLOCK ? EBUSY : error);
-    }
-
-    SerialLine::Settings settings;
-    settings.baudRate = config.baudRate;
-    settings.rtsCts = config.rtsCtsEnabled;
-
-    if (! SerialLine::configure (fd, settings))
-    {
-        const auto failure = SerialLine::isSupportedBaudRate (config.baudRate)
-                                 ? IoFailure { IoFailureKind::Other, errno }
-                                 : IoFailure { IoFailureKind::InvalidInput, EINVAL };
         ::close (fd);
         return failure;
-    }
+    };
+
+    if (! ::isatty (fd))
+        return fail ({ IoFailureKind::InvalidInput, ENOTTY });
+
+    // The lock keeps out another user of the port in this program too (the firmware update's boot-loader host),
+    // also where the exclusive mode does not, as for the superuser.
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+        return fail (openFailure (EBUSY));
+
+    if (::ioctl (fd, TIOCEXCL) != 0)
+        return fail (openFailure (errno));
+
+    termios settings {};
+
+    if (::tcgetattr (fd, &settings) != 0)
+        return fail ({ IoFailureKind::Other, errno });
+
+    const auto speed = termiosSpeed (config.baudRate);
+
+    if (speed == B0)
+        return fail ({ IoFailureKind::InvalidInput, EINVAL });
+
+    ::cfmakeraw (&settings);
+    settings.c_cflag &= ~static_cast<tcflag_t> (CSIZE | PARENB | CSTOPB | CRTSCTS);
+    settings.c_cflag |= CS8 | CLOCAL | CREAD;
+
+    if (config.rtsCtsEnabled)
+        settings.c_cflag |= CRTSCTS;
+
+    settings.c_iflag &= ~static_cast<tcflag_t> (IXON | IXOFF | IXANY);
+    ::cfsetispeed (&settings, speed);
+    ::cfsetospeed (&settings, speed);
+
+    if (::tcsetattr (fd, TCSANOW, &settings) != 0)
+        return fail ({ IoFailureKind::Other, errno });
 
     // Pseudo-terminals have no modem lines; a failure here is ignored.
     int dtr = TIOCM_DTR;
