@@ -1,3 +1,4 @@
+#include "ConnectionProbes.h"
 #include "SimulatedModule.h"
 #include "Waiting.h"
 #include "sensorlink/connection.h"
@@ -12,7 +13,6 @@ using namespace sensorlink_test;
 
 namespace
 {
-constexpr Ipv4Address loopback { 127, 0, 0, 1 };
 constexpr auto shortWait = std::chrono::milliseconds (40);
 
 class CommandTest : public ::testing::Test

@@ -1,3 +1,4 @@
+#include "ConnectionProbes.h"
 #include "ItemRecorder.h"
 #include "SimulatedModule.h"
 #include "TemporaryFolder.h"
@@ -24,8 +25,6 @@ using namespace sensorlink_test;
 
 namespace
 {
-constexpr Ipv4Address loopback { 127, 0, 0, 1 };
-
 Timing fastTiming()
 {
     Timing t;
@@ -54,13 +53,6 @@ struct Counts
             });
     }
 };
-
-Statistics statisticsOf (Connection& c)
-{
-    auto receiver = c.getCell()->transport->getReceiver();
-    std::lock_guard lock (receiver->lock);
-    return receiver->receiver.getStatistics();
-}
 
 struct MediumCase
 {

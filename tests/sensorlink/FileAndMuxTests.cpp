@@ -1,3 +1,4 @@
+#include "ConnectionProbes.h"
 #include "ItemRecorder.h"
 #include "SimulatedModule.h"
 #include "TemporaryFolder.h"
@@ -13,16 +14,7 @@ using namespace sensorlink_test;
 
 namespace
 {
-constexpr Ipv4Address loopback { 127, 0, 0, 1 };
-
 Dispatcher& dispatcherOf (Connection& c) { return c.getCell()->transport->getReceiver()->receiver.getDispatcher(); }
-
-Statistics statisticsOf (Connection& c)
-{
-    auto receiver = c.getCell()->transport->getReceiver();
-    std::lock_guard lock (receiver->lock);
-    return receiver->receiver.getStatistics();
-}
 
 std::vector<std::uint8_t> bytes (std::string_view text) { return { text.begin(), text.end() }; }
 } // namespace
