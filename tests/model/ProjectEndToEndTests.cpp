@@ -17,7 +17,7 @@
 
 namespace
 {
-using Bytes = std::vector<std::vector<juce::uint8>>;
+using MessageList = std::vector<std::vector<juce::uint8>>;
 
 /**
     A project file opened as the program opens one: its devices through the
@@ -41,7 +41,7 @@ protected:
     }
 
     /** Lets time pass, then presses the device's event input; returns the MIDI messages this sent. */
-    Bytes press (TestDevice& device, float value)
+    MessageList press (TestDevice& device, float value)
     {
         for (int i = 0; i < 300; ++i)
         {
@@ -103,24 +103,24 @@ TEST_F (ProjectEndToEndTest, ADeviceEventOfALoadedProjectBecomesMidiBytesOfTheCu
     EXPECT_EQ (boundName(), "Live Set");
     EXPECT_EQ (currentSceneTitle(), "Intro");
 
-    EXPECT_EQ (press (*pad, 1.0f), Bytes()) << "the opening scene maps nothing";
+    EXPECT_EQ (press (*pad, 1.0f), MessageList()) << "the opening scene maps nothing";
 
     arrangements().getArrangement().setCurrentActiveScene (1);
     settle();
     EXPECT_EQ (currentSceneTitle(), "Verse");
-    EXPECT_EQ (press (*pad, 1.0f), (Bytes { { 0xb1, 20, 127 } }));
-    EXPECT_EQ (press (*pad, 0.5f), (Bytes { { 0xb1, 20, 64 } }));
+    EXPECT_EQ (press (*pad, 1.0f), (MessageList { { 0xb1, 20, 127 } }));
+    EXPECT_EQ (press (*pad, 0.5f), (MessageList { { 0xb1, 20, 64 } }));
 
     arrangements().getArrangement().setCurrentActiveScene (2);
     settle();
-    EXPECT_EQ (press (*pad, 1.0f), (Bytes { { 0xb2, 21, 127 } })) << "only the chorus's mapping runs";
+    EXPECT_EQ (press (*pad, 1.0f), (MessageList { { 0xb2, 21, 127 } })) << "only the chorus's mapping runs";
 
     // A program change from the remote input selects the arrangement it is assigned to.
     arrangements().assignMidiMessage ("Remote", juce::MidiMessage::programChange (16, 5));
     settle();
     EXPECT_EQ (boundName(), "Encore");
     EXPECT_EQ (currentSceneTitle(), "Finale");
-    EXPECT_EQ (press (*pad, 1.0f), (Bytes { { 0xb3, 22, 127 } }));
+    EXPECT_EQ (press (*pad, 1.0f), (MessageList { { 0xb3, 22, 127 } }));
 }
 
 TEST_F (ProjectEndToEndTest, AnEmptyProjectFileOpensWithNewArrangementAndOneCurrentScene)

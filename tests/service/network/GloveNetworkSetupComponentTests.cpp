@@ -263,7 +263,7 @@ TEST_F (GloveNetworkSetupTest, SuccessClosesTheWindowAndFailureRestartsFromTheBe
 
     click (completion.getButton());
     EXPECT_NE (wizard.getCurrentPage(), &completion);
-    EXPECT_NE (dynamic_cast<BeginComponent*> (wizard.getCurrentPage()), nullptr) << "the begin page";
+    EXPECT_NE (dynamic_cast<ConfigScreens::BeginComponent*> (wizard.getCurrentPage()), nullptr) << "the begin page";
 
     auto* inWindow = new CountingWizard();
     auto* window = DialogWindowManager::getInstance()->openDialogWindow (GloveNetworkSetupComponent::title, inWindow);
@@ -354,7 +354,7 @@ TEST_F (GloveNetworkSetupTest, GloveNetworkSkipsTheDetailsPageAndKeepsTheRouterC
     // A failure, "Restart", and the other network this time.
     wizard.showProcessCompletion (false, "Could not setup host for access point mode", {});
     click (wizard.getCompletionPage().getButton());
-    EXPECT_NE (dynamic_cast<BeginComponent*> (wizard.getCurrentPage()), nullptr);
+    EXPECT_NE (dynamic_cast<ConfigScreens::BeginComponent*> (wizard.getCurrentPage()), nullptr);
     wizard.showPage (GloveNetworkSetupComponent::connectionTypePage);
     click (wizard.getConnectionTypePage().getRouterNetworkButton());
     EXPECT_EQ (wizard.connectionMode, 2);
@@ -552,7 +552,7 @@ TEST_F (GloveNetworkSetupTest, OkLetsTheProjectsGlovesGoAndScansBehindTheOverlay
             return true;
         });
 
-    auto* begin = dynamic_cast<BeginComponent*> (wizard.getCurrentPage());
+    auto* begin = dynamic_cast<ConfigScreens::BeginComponent*> (wizard.getCurrentPage());
     ASSERT_NE (begin, nullptr);
     click (begin->getOkButton());
     EXPECT_EQ (disconnected, 1);
