@@ -128,8 +128,10 @@ public:
             }
 
             const auto fd = std::to_string (fds[1]);
+            // No reset when a test's program lets go of its last connection: a server that resets can take
+            // the next test's connection during the reset and never answer it.
             execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                    (char*) nullptr);
+                    "-noreset", (char*) nullptr);
             _exit (127);
         }
 

@@ -17,8 +17,9 @@ struct OwnXServer
     /** Starts Xvfb and opens the session; says what failed, or nothing when both worked. */
     std::string start()
     {
-        server = std::make_unique<PeerProcess> (
-            std::vector<std::string> { "Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" });
+        // No reset between the programs a test starts on it (see TestMain.cpp).
+        server = std::make_unique<PeerProcess> (std::vector<std::string> {
+            "Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset" });
         const auto number = server->readLine (20000);
 
         if (! number.has_value() || number->empty())
