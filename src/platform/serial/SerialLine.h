@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sensorlink/connections/terminal_rates.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -11,13 +13,13 @@
 #include <unistd.h>
 
 /**
-    The system's serial terminals, opened and set up one way for every serial
-    user of the program (the glove's serial port, the boot-loader host and the
-    sensor connection library's bare terminals): only a terminal, held by one
-    program at a time, raw bytes both ways and the same table of bit rates.
-    Plain C++ in this header alone, so that the boot-loader host and the
-    sensor connection library, built without the framework (the library also
-    as a project of its own), share it without a library to link.
+    The system's serial terminals, opened and set up one way for the
+    program's serial users (the glove's serial port and the boot-loader host):
+    only a terminal, held by one program at a time, raw bytes both ways. Plain
+    C++ in this header alone, so that the boot-loader host, built without the
+    framework, shares it without a library to link. Its table of bit rates is
+    the sensor connection library's, which stands alone and opens its own bare
+    terminals.
 */
 namespace SerialLine
 {
@@ -62,29 +64,6 @@ inline bool isSupportedBaudRate (std::uint32_t baudRate) noexcept;
 //==============================================================================
 namespace detail
 {
-inline speed_t speedFor (std::uint32_t baudRate) noexcept
-{
-    switch (baudRate)
-    {
-        case 1200: return B1200;
-        case 2400: return B2400;
-        case 4800: return B4800;
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        case 230400: return B230400;
-        case 460800: return B460800;
-        case 500000: return B500000;
-        case 921600: return B921600;
-        case 1000000: return B1000000;
-        case 2000000: return B2000000;
-        case 3000000: return B3000000;
-        default: return B0;
-    }
-}
-
 inline void makeRaw (termios& t)
 {
     cfmakeraw (&t);
@@ -95,7 +74,7 @@ inline void makeRaw (termios& t)
 }
 } // namespace detail
 
-inline bool isSupportedBaudRate (std::uint32_t baudRate) noexcept { return detail::speedFor (baudRate) != B0; }
+inline bool isSupportedBaudRate (std::uint32_t baudRate) noexcept { return sensorlib::terminalSpeed (baudRate) != B0; }
 
 inline int open (const std::string& path, Access access)
 {
@@ -131,7 +110,7 @@ inline int open (const std::string& path, Access access)
 
 inline bool configure (int fd, const Settings& settings)
 {
-    const auto speed = detail::speedFor (settings.baudRate);
+    const auto speed = sensorlib::terminalSpeed (settings.baudRate);
     termios t {};
 
     if (speed == B0 || settings.byteSize < 5 || settings.byteSize > 8 ||

@@ -1,4 +1,5 @@
 #include "sensorlink/connections/serial_port.h"
+#include "sensorlink/connections/terminal_rates.h"
 
 #include <libserialport.h>
 
@@ -123,30 +124,6 @@ IoFailure openFailure (int error)
     return failureFromErrno (error);
 }
 
-// The rates a bare terminal takes: the program's own serial line (platform/serial) has the same table.
-speed_t termiosSpeed (std::uint32_t baud)
-{
-    switch (baud)
-    {
-        case 1200: return B1200;
-        case 2400: return B2400;
-        case 4800: return B4800;
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        case 230400: return B230400;
-        case 460800: return B460800;
-        case 500000: return B500000;
-        case 921600: return B921600;
-        case 1000000: return B1000000;
-        case 2000000: return B2000000;
-        case 3000000: return B3000000;
-        default: return B0;
-    }
-}
-
 std::variant<std::unique_ptr<SerialPort>, IoFailure> openTerminal (const SerialConfig& config)
 {
     const int fd = ::open (config.portName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -176,7 +153,7 @@ std::variant<std::unique_ptr<SerialPort>, IoFailure> openTerminal (const SerialC
     if (::tcgetattr (fd, &settings) != 0)
         return fail ({ IoFailureKind::Other, errno });
 
-    const auto speed = termiosSpeed (config.baudRate);
+    const auto speed = terminalSpeed (config.baudRate);
 
     if (speed == B0)
         return fail ({ IoFailureKind::InvalidInput, EINVAL });
