@@ -48,7 +48,7 @@ void BM_DeviceFeedbackSend (benchmark::State& state)
     node.setProperty (IDs::DeviceUniqueId, target->getUniqueId(), nullptr);
     node.setProperty (IDs::OutputIdentifier, "LEDColour", nullptr);
     node.setProperty (IDs::OutputValue, "ff00ff00", nullptr);
-    auto output = std::make_shared<DeviceFeedbackOutputDevice> (node);
+    auto output = std::make_shared<DeviceFeedbackOutputDevice> (node, engine->getFlags());
     float value = 0.0f;
 
     for (auto _ : state)

@@ -168,7 +168,7 @@ public:
     }
 
     std::unique_ptr<Engine> engine = makeEngine();
-    std::unique_ptr<Project> project = std::make_unique<Project>();
+    std::unique_ptr<Project> project = std::make_unique<Project> (engine->getFlags());
     std::shared_ptr<OndoGlove> glove;
     const std::uint16_t hostPort = (std::uint16_t) sensorlink_test::freeUdpPort();
 

@@ -248,7 +248,7 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
     MidiOutputManager::getInstance()->openVirtualPort();
 
     const auto memoryBefore = residentMegabytes();
-    auto project = std::make_unique<Project>();
+    auto project = std::make_unique<Project> (engine->getFlags());
     project->loadProject (makeProject (numDevices));
     ArrangementManager::getInstance()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
     waitForDeviceThread();

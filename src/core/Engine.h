@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EngineFlags.h"
 #include "core/InterfaceTable.h"
 #include "core/ServiceOwner.h"
 
@@ -97,6 +98,9 @@ public:
 
     Options& getOptions() noexcept { return options; }
     EngineBehaviour& getBehaviour() noexcept { return behaviour; }
+
+    /** The global mute and solo count of this engine's outputs. */
+    EngineFlags& getFlags() noexcept { return flags; }
 
     //==============================================================================
     /**
@@ -200,4 +204,5 @@ private:
     Options options;
     EngineBehaviour behaviour;
     InterfaceTable provided;
+    EngineFlags flags; // the services read it until the last of them has gone
 };

@@ -4,13 +4,14 @@
 
 /**
     The engine-wide switches that the device thread reads when it decides
-    whether an output sounds.
+    whether an output sounds. The engine owns them; what reads or writes them
+    is handed them when it is made, so that every engine starts clean.
 */
 struct EngineFlags
 {
     /** The current arrangement's SoloCount; written only by device-thread tasks. */
-    static inline std::atomic<int> soloCount { 0 };
+    std::atomic<int> soloCount { 0 };
 
     /** Mirror of the project root's GlobalMute; written on the message thread. */
-    static inline std::atomic<bool> globalMute { false };
+    std::atomic<bool> globalMute { false };
 };

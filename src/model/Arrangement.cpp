@@ -1,7 +1,6 @@
 #include "model/Arrangement.h"
 
 #include "core/Alerts.h"
-#include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
 #include "model/DeviceThreadTask.h"
@@ -73,7 +72,7 @@ private:
 };
 } // namespace
 
-Arrangement::Arrangement() : PropertyOwner (IDs::ARRANGEMENT)
+Arrangement::Arrangement (EngineFlags& flags) : PropertyOwner (IDs::ARRANGEMENT), engineFlags (flags)
 {
     declareProperty (IDs::NumScenes, 0);
     declareProperty (IDs::Name, "New Arrangement");
@@ -110,7 +109,7 @@ void Arrangement::refreshFromTree()
     currentSceneIndex.exchange ((int) tree[IDs::CurrentScene]);
 
     for (int i = 0; i < tree.getNumChildren(); ++i)
-        scenes.add (new Scene (tree.getChild (i)))->setActive (i == currentSceneIndex.load());
+        scenes.add (new Scene (tree.getChild (i), engineFlags))->setActive (i == currentSceneIndex.load());
 }
 
 void Arrangement::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
@@ -137,13 +136,13 @@ void Arrangement::activateCurrentScene()
 
 void Arrangement::postSoloCount (int count)
 {
-    postToDeviceThread ([count] { EngineFlags::soloCount.store (count); });
+    postToDeviceThread ([&flags = engineFlags, count] { flags.soloCount.store (count); });
 }
 
 void Arrangement::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     if (parent == tree && child.hasType (IDs::SCENE))
-        scenes.insert (parent.indexOf (child), new Scene (child));
+        scenes.insert (parent.indexOf (child), new Scene (child, engineFlags));
 }
 
 void Arrangement::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex)

@@ -24,7 +24,8 @@ class SceneInstrument;
 class Arrangement : public PropertyOwner
 {
 public:
-    Arrangement();
+    /** An arrangement that hands its SoloCount to these flags and its scenes to the engine's flags. */
+    explicit Arrangement (EngineFlags& engineFlags);
     ~Arrangement() override;
 
     //==============================================================================
@@ -132,6 +133,7 @@ private:
     void activateCurrentScene();
     void postSoloCount (int count);
 
+    EngineFlags& engineFlags;
     juce::OwnedArray<Scene> scenes;
     std::atomic<int> currentSceneIndex { -1 };
 

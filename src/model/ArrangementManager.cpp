@@ -47,9 +47,19 @@ bool hasNodeUsingDevice (const juce::ValueTree& root, const juce::Identifier& ty
 
     return false;
 }
+
+/** The flags of the engine that makes the manager: a service is only ever made for the current engine. */
+EngineFlags& flagsOfEngineMakingIt()
+{
+    auto* engine = Engine::getCurrent();
+    jassert (engine != nullptr);
+    return engine->getFlags();
+}
 } // namespace
 
-ArrangementManager::ArrangementManager() : PropertyOwner (IDs::ARRANGEMENTMANAGER)
+ArrangementManager::ArrangementManager()
+    : PropertyOwner (IDs::ARRANGEMENTMANAGER),
+      arrangement (flagsOfEngineMakingIt())
 {
     declareProperty (IDs::CurrentArrangement, -1);
     weakThis = this;

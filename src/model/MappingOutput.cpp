@@ -2,7 +2,6 @@
 
 #include "core/Alerts.h"
 #include "core/ApplicationSettings.h"
-#include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
 #include "core/Palette.h"
 #include "core/SafeDeleter.h"
@@ -40,7 +39,9 @@ bool isEmptyTree (const juce::ValueTree& tree)
 }
 } // namespace
 
-MappingOutput::MappingOutput (const juce::ValueTree& treeToUse) : PropertyOwner (IDs::MAPPINGOUTPUT)
+MappingOutput::MappingOutput (const juce::ValueTree& treeToUse, const EngineFlags& engineFlags)
+    : PropertyOwner (IDs::MAPPINGOUTPUT),
+      flags (engineFlags)
 {
     createPorts (1, 0);
 
@@ -74,32 +75,32 @@ MappingOutput::MappingOutput (const juce::ValueTree& treeToUse) : PropertyOwner 
 MappingOutput::~MappingOutput() { tree.removeListener (this); }
 
 //==============================================================================
-std::shared_ptr<OutputDevice> MappingOutput::createOutputDevice (const juce::ValueTree& child)
+std::shared_ptr<OutputDevice> MappingOutput::createOutputDevice (const juce::ValueTree& child) const
 {
     if (child.hasType (IDs::MIDIOUTPUT))
     {
         // A closing engine has no MIDI ports left to send through: no output is made.
         auto* midiOutputs = MidiOutputManager::getInstance();
-        return midiOutputs != nullptr ? std::make_shared<MidiOutputDevice> (child, *midiOutputs) : nullptr;
+        return midiOutputs != nullptr ? std::make_shared<MidiOutputDevice> (child, *midiOutputs, flags) : nullptr;
     }
 
     if (child.hasType (IDs::OSCOUTPUT))
-        return std::make_shared<OscOutputDevice> (child);
+        return std::make_shared<OscOutputDevice> (child, flags);
 
     if (child.hasType (IDs::SCENESWITCHOUTPUT))
-        return std::make_shared<SceneSwitchOutputDevice> (child);
+        return std::make_shared<SceneSwitchOutputDevice> (child, flags);
 
     if (child.hasType (IDs::DEVICEFEEDBACKOUTPUT))
-        return std::make_shared<DeviceFeedbackOutputDevice> (child);
+        return std::make_shared<DeviceFeedbackOutputDevice> (child, flags);
 
     if (child.hasType (IDs::GLOBALMUTEOUTPUT))
-        return std::make_shared<GlobalMuteOutputDevice> (child);
+        return std::make_shared<GlobalMuteOutputDevice> (child, flags);
 
     if (child.hasType (IDs::SYSTEMCONTROLOUTPUT))
-        return std::make_shared<SystemControlOutputDevice> (child);
+        return std::make_shared<SystemControlOutputDevice> (child, flags);
 
     if (child.hasType (IDs::SPEECHOUTPUT))
-        return std::make_shared<SpeechOutputDevice> (child);
+        return std::make_shared<SpeechOutputDevice> (child, flags);
 
     return nullptr;
 }
@@ -266,7 +267,7 @@ void MappingOutput::processValue (float value)
     KORVEL_ASSERT_DEVICE_THREAD;
     const auto soloed = soloFlag.load (relaxed);
 
-    if (muteFlag.load (relaxed) || ! (soloed || EngineFlags::soloCount.load() == 0 || anyDeviceSoloed.load (relaxed)))
+    if (muteFlag.load (relaxed) || ! (soloed || flags.soloCount.load() == 0 || anyDeviceSoloed.load (relaxed)))
     {
         // Held back, the value may still end what the devices started.
         forEachDevice ([value] (OutputDevice& device) { device.valueWithheld (value); });

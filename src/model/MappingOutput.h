@@ -22,7 +22,7 @@ class MappingOutput : public PropertyOwner,
                       public std::enable_shared_from_this<MappingOutput>
 {
 public:
-    explicit MappingOutput (const juce::ValueTree& tree);
+    MappingOutput (const juce::ValueTree& tree, const EngineFlags& engineFlags);
     ~MappingOutput() override;
 
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
@@ -61,7 +61,7 @@ public:
     static bool canBeInitialiserOrExitMessage (const juce::ValueTree& mappingOutputNode);
 
     /** Makes the output device of a child node; nullptr for a type that is no output kind here. */
-    static std::shared_ptr<OutputDevice> createOutputDevice (const juce::ValueTree& child);
+    std::shared_ptr<OutputDevice> createOutputDevice (const juce::ValueTree& child) const;
 
 private:
     /** Calls fn on every device in slot order, without holding the lock while it runs. */
@@ -70,6 +70,7 @@ private:
 
     void retire (std::shared_ptr<OutputDevice> device);
 
+    const EngineFlags& flags;
     juce::int64 uniqueId = 0;
 
     // Written on the message thread, read on the device thread.

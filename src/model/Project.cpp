@@ -1,7 +1,6 @@
 #include "model/Project.h"
 
 #include "core/ApplicationVersion.h"
-#include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
@@ -33,7 +32,7 @@ private:
 };
 } // namespace
 
-Project::Project() : rootDefaults (IDs::KORVEL)
+Project::Project (EngineFlags& flags) : engineFlags (flags), rootDefaults (IDs::KORVEL)
 {
     rootDefaults.declare (IDs::version, getApplicationVersion())
         .declare (IDs::GlobalMute, false)
@@ -100,7 +99,7 @@ void Project::loadProject (juce::ValueTree projectRoot)
     rootDefaults.applyTo (root);
     root.getOrCreateChildWithName (IDs::ARRANGEMENTMANAGER, nullptr);
 
-    EngineFlags::globalMute.store ((bool) root.getProperty (IDs::GlobalMute));
+    engineFlags.globalMute.store ((bool) root.getProperty (IDs::GlobalMute));
 
     devices->setProjectTree (root);
     listeners.call ([this] (Listener& l) { l.projectLoaded (root); });
@@ -186,5 +185,5 @@ void Project::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ident
     saved = false;
 
     if (tree == root && property == IDs::GlobalMute)
-        EngineFlags::globalMute.store ((bool) root.getProperty (IDs::GlobalMute));
+        engineFlags.globalMute.store ((bool) root.getProperty (IDs::GlobalMute));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EngineFlags.h"
 #include "core/OpenProject.h"
 #include "core/ValueTreeDefaults.h"
 
@@ -20,8 +21,8 @@ public:
         virtual void projectLoaded (juce::ValueTree& projectRoot) = 0;
     };
 
-    /** Starts with an empty project that nothing is bound to yet. */
-    Project();
+    /** Starts with an empty project that nothing is bound to yet; its GlobalMute reaches these flags. */
+    explicit Project (EngineFlags& engineFlags);
     ~Project() override;
 
     /** The project of the running application, or nullptr when there is none. */
@@ -71,6 +72,7 @@ private:
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { saved = false; }
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { saved = false; }
 
+    EngineFlags& engineFlags;
     juce::ValueTree root;
     juce::File file;
     bool saved = true;

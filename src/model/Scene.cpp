@@ -121,7 +121,10 @@ public:
     void releaseOnDeviceThread() override {}
 };
 
-Scene::Scene (const juce::ValueTree& sceneTree) : PropertyOwner (IDs::SCENE), flags (std::make_shared<RetirableFlags>())
+Scene::Scene (const juce::ValueTree& sceneTree, const EngineFlags& flagsOfEngine)
+    : PropertyOwner (IDs::SCENE),
+      flags (std::make_shared<RetirableFlags>()),
+      engineFlags (flagsOfEngine)
 {
     declareProperty (IDs::Title, "Scene " + juce::String (sceneTree.getParent().indexOf (sceneTree) + 1));
     declareProperty (IDs::IsGlobal, 0);
@@ -243,7 +246,7 @@ void Scene::refreshFromTree()
         mappingInputs.add (std::make_shared<MappingInput> (child, flags.get()));
 
     for (const auto& child : tree.getChildWithName (IDs::MAPPINGOUTPUTLIST))
-        mappingOutputs.add (std::make_shared<MappingOutput> (child));
+        mappingOutputs.add (std::make_shared<MappingOutput> (child, engineFlags));
 
     for (auto child : tree.getChildWithName (IDs::INSTRUMENTLIST))
         createInstrumentAt (child, instruments.size());
@@ -275,7 +278,7 @@ void Scene::createMappingInputAt (const juce::ValueTree& node, int index)
 
 void Scene::createMappingOutputAt (const juce::ValueTree& node, int index)
 {
-    auto output = std::make_shared<MappingOutput> (node);
+    auto output = std::make_shared<MappingOutput> (node, engineFlags);
     mappingOutputs.insert (index, output);
 
     // Cords already in the tree that name the node, as after an undo, take hold again.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EngineFlags.h"
 #include "core/PropertyOwner.h"
 #include "model/SceneFlags.h"
 #include "model/SceneNode.h"
@@ -26,7 +27,8 @@ class SignalProcessor;
 class Scene : public PropertyOwner
 {
 public:
-    explicit Scene (const juce::ValueTree& sceneTree);
+    /** A scene whose outputs and music tools read the global mute and solo count of these flags. */
+    Scene (const juce::ValueTree& sceneTree, const EngineFlags& engineFlags);
     ~Scene() override;
 
     //==============================================================================
@@ -42,6 +44,9 @@ public:
         a destroyed scene's flags say it is neither active nor global.
     */
     SceneFlags* getFlags() const noexcept;
+
+    /** The engine's global mute and solo count, which the scene's nodes read on the device thread. */
+    const EngineFlags& getEngineFlags() const noexcept { return engineFlags; }
 
     /**
         Message thread, by the arrangement whenever its current scene changes.
@@ -155,6 +160,7 @@ private:
 
     class RetirableFlags;
     std::shared_ptr<RetirableFlags> flags;
+    const EngineFlags& engineFlags;
 
     juce::Array<std::shared_ptr<MappingInput>> mappingInputs;
     juce::Array<std::shared_ptr<MappingOutput>> mappingOutputs;

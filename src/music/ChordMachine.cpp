@@ -11,12 +11,6 @@
 #include <cmath>
 #include <limits>
 
-namespace
-{
-std::array<std::atomic<float>, ChordMachine::numChords> latestTriggerValues {};
-
-} // namespace
-
 /**
     Starts the notes of the strums that have come due, polled by the device
     thread every millisecond while a strum has notes to come; it leaves the
@@ -118,7 +112,7 @@ void ChordMachine::setLatestTriggerValue (int chordIndex, float value) noexcept
         latestTriggerValues[(size_t) chordIndex].exchange (value, std::memory_order_relaxed);
 }
 
-float ChordMachine::getLatestTriggerValue (int chordIndex) noexcept
+float ChordMachine::getLatestTriggerValue (int chordIndex) const noexcept
 {
     if (! juce::isPositiveAndBelow (chordIndex, numChords))
         return 0.0f;

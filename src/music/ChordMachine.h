@@ -61,14 +61,14 @@ public:
     static void removeNoteFromChord (juce::ValueTree chord, int midiNumber);
 
     /**
-        The latest event value that reached each chord, of whichever chord
-        machine: written on the device thread, read by the inspector.
+        The latest event value that reached each of this machine's chords:
+        written on the device thread, read and cleared by its inspector.
     */
-    static void setLatestTriggerValue (int chordIndex, float value) noexcept;
-    static float getLatestTriggerValue (int chordIndex) noexcept;
+    void setLatestTriggerValue (int chordIndex, float value) noexcept;
+    float getLatestTriggerValue (int chordIndex) const noexcept;
 
     /** Sets every chord's latest trigger value back to 0, so that a quiet spell reads as 0. */
-    static void clearLatestTriggerValues() noexcept;
+    void clearLatestTriggerValues() noexcept;
 
     const Chord& getChord (int index) const { return *chords[(size_t) index]; }
 
@@ -134,6 +134,7 @@ private:
     // played queue up; the parameters' live values are the latest ones.
     std::atomic<float> latestVelocity { 0.0f }, latestSpread { 0.0f };
     std::atomic<bool> velocityChanged { false }, spreadChanged { false };
+    std::array<std::atomic<float>, numChords> latestTriggerValues {};
     MessageThreadMailbox<int, 63> played { [this] (int index) { chordPlayedReached (index); },
                                            [this] { parameterValuesReached(); } };
 

@@ -1,6 +1,5 @@
 #include "music/Instrument.h"
 
-#include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
 #include "core/Palette.h"
 #include "devices/DeviceIDs.h"
@@ -13,6 +12,7 @@
 
 Instrument::Instrument (const juce::Identifier& type, const juce::String& displayName, Scene* scene)
     : sceneFlags (scene != nullptr ? scene->getFlags() : nullptr),
+      engineFlags (scene != nullptr ? &scene->getEngineFlags() : nullptr),
       deviceThreadHandle (std::make_shared<DeviceThreadHandle> (this))
 {
     // Drawn for every tool, also one loaded with a colour of its own, so that new tools keep cycling.
@@ -52,10 +52,14 @@ std::shared_ptr<InstrumentParameter> Instrument::addParameter (const juce::Ident
 
 bool Instrument::canPlay() const noexcept { return sceneFlags != nullptr && sceneFlags->allowsSending(); }
 
-bool Instrument::muteAndSoloAllow (bool muted, bool soloed) noexcept
+bool Instrument::muteAndSoloAllow (bool muted, bool soloed) const noexcept
 {
-    return ! muted && ! EngineFlags::globalMute.load (std::memory_order_relaxed) &&
-           (soloed || EngineFlags::soloCount.load (std::memory_order_relaxed) == 0);
+    // A tool outside any scene plays nothing anyway (canPlay); only its own mute is known.
+    if (engineFlags == nullptr)
+        return ! muted;
+
+    return ! muted && ! engineFlags->globalMute.load (std::memory_order_relaxed) &&
+           (soloed || engineFlags->soloCount.load (std::memory_order_relaxed) == 0);
 }
 
 int Instrument::wholeValueOf (float value, int low, int high) noexcept

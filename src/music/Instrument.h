@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DeviceThread.h"
+#include "core/EngineFlags.h"
 #include "model/SceneInstrument.h"
 
 #include <atomic>
@@ -46,7 +47,7 @@ public:
         The part of the play rule that mute and solo decide: not muted, no
         global mute, and soloed or nothing soloed anywhere. Any thread.
     */
-    static bool muteAndSoloAllow (bool muted, bool soloed) noexcept;
+    bool muteAndSoloAllow (bool muted, bool soloed) const noexcept;
 
     /** A parameter's value as a whole number: towards zero, within the limits; NaN counts as the low limit. */
     static int wholeValueOf (float value, int low, int high) noexcept;
@@ -91,8 +92,9 @@ protected:
     void detachParameters();
 
 private:
-    // The scene's flags outlive the scene until its retired tools are released.
+    // The scene's flags outlive the scene until its retired tools are released; the engine's outlive them all.
     SceneFlags* const sceneFlags;
+    const EngineFlags* const engineFlags;
     const std::shared_ptr<DeviceThreadHandle> deviceThreadHandle;
     std::vector<std::shared_ptr<InstrumentParameter>> parameters;
 

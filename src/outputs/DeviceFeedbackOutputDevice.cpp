@@ -12,8 +12,9 @@ juce::Identifier identifierOf (const juce::var& text)
 }
 } // namespace
 
-DeviceFeedbackOutputDevice::DeviceFeedbackOutputDevice (const juce::ValueTree& node)
-    : PropertyOwner (IDs::DEVICEFEEDBACKOUTPUT)
+DeviceFeedbackOutputDevice::DeviceFeedbackOutputDevice (const juce::ValueTree& node, const EngineFlags& flags)
+    : PropertyOwner (IDs::DEVICEFEEDBACKOUTPUT),
+      OutputDevice (flags)
 {
     declareProperty (IDs::DeviceUniqueId, -1);
     declareProperty (IDs::OutputIdentifier, "NULL");

@@ -15,7 +15,7 @@ class DeviceFeedbackOutputDevice final : public OutputDevice,
                                          public Device::Listener
 {
 public:
-    explicit DeviceFeedbackOutputDevice (const juce::ValueTree& node);
+    DeviceFeedbackOutputDevice (const juce::ValueTree& node, const EngineFlags& flags);
     ~DeviceFeedbackOutputDevice() override;
 
     void refreshFromTree() override;

@@ -3,8 +3,9 @@
 #include "core/ModelIDs.h"
 #include "core/OpenProject.h"
 
-GlobalMuteOutputDevice::GlobalMuteOutputDevice (const juce::ValueTree& node)
+GlobalMuteOutputDevice::GlobalMuteOutputDevice (const juce::ValueTree& node, const EngineFlags& flags)
     : PropertyOwner (IDs::GLOBALMUTEOUTPUT),
+      OutputDevice (flags),
       changes (
           [] (bool mute)
           {

@@ -11,7 +11,7 @@
 class GlobalMuteOutputDevice final : public OutputDevice
 {
 public:
-    explicit GlobalMuteOutputDevice (const juce::ValueTree& node);
+    GlobalMuteOutputDevice (const juce::ValueTree& node, const EngineFlags& flags);
 
     void refreshFromTree() override { bindMuteAndSolo(); }
 

@@ -32,8 +32,10 @@ constexpr MessageTypeText messageTypeTexts[] = {
 };
 } // namespace
 
-MidiOutputDevice::MidiOutputDevice (const juce::ValueTree& node, MidiOutputManager& midiOutputs)
+MidiOutputDevice::MidiOutputDevice (const juce::ValueTree& node, MidiOutputManager& midiOutputs,
+                                    const EngineFlags& flags)
     : PropertyOwner (IDs::MIDIOUTPUT),
+      OutputDevice (flags),
       manager (midiOutputs),
       portIndex (MidiOutputManager::virtualPortIndex)
 {

@@ -31,7 +31,7 @@ public:
     };
 
     /** Sends through the engine's MIDI ports, which outlive every output of the engine's scenes. */
-    MidiOutputDevice (const juce::ValueTree& node, MidiOutputManager& midiOutputs);
+    MidiOutputDevice (const juce::ValueTree& node, MidiOutputManager& midiOutputs, const EngineFlags& flags);
 
     void refreshFromTree() override;
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;

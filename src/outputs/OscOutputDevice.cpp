@@ -30,7 +30,9 @@ std::int32_t truncateToInt32 (float value)
 }
 } // namespace
 
-OscOutputDevice::OscOutputDevice (const juce::ValueTree& node) : PropertyOwner (IDs::OSCOUTPUT)
+OscOutputDevice::OscOutputDevice (const juce::ValueTree& node, const EngineFlags& flags)
+    : PropertyOwner (IDs::OSCOUTPUT),
+      OutputDevice (flags)
 {
     if (auto* manager = OscDestinationManager::getInstance())
         destinationList = manager->destinations;

@@ -22,7 +22,7 @@ public:
         namedDestination = 2
     };
 
-    explicit OscOutputDevice (const juce::ValueTree& node);
+    OscOutputDevice (const juce::ValueTree& node, const EngineFlags& flags);
     ~OscOutputDevice() override;
 
     void refreshFromTree() override;

@@ -1,10 +1,9 @@
 #include "outputs/OutputDevice.h"
 
-#include "core/EngineFlags.h"
 #include "core/ThreadChecks.h"
 #include "devices/DeviceIDs.h"
 
-OutputDevice::OutputDevice()
+OutputDevice::OutputDevice (const EngineFlags& flags) : engineFlags (flags)
 {
     declareProperty (IDs::Mute, false);
     declareProperty (IDs::Solo, false);
@@ -39,13 +38,13 @@ void OutputDevice::valueChanged (juce::Value& value)
 
 bool OutputDevice::isSilenced (bool ownerSoloed) const noexcept
 {
-    if (EngineFlags::globalMute.load() && ! ignoresGlobalMute())
+    if (engineFlags.globalMute.load() && ! ignoresGlobalMute())
         return true;
 
     if (muteFlag.load())
         return true;
 
-    return ! (soloFlag.load() || EngineFlags::soloCount.load() == 0 || ownerSoloed);
+    return ! (soloFlag.load() || engineFlags.soloCount.load() == 0 || ownerSoloed);
 }
 
 void OutputDevice::sendIfNotSilenced (float value, bool ownerSoloed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EngineFlags.h"
 #include "core/PropertyOwner.h"
 #include "outputs/OutputIDs.h"
 
@@ -33,7 +34,8 @@ inline const std::array<juce::Identifier, numOutputDeviceTypes> outputDeviceType
     thread reads, and applies the silencing rule of mute, solo and global mute.
 
     Kinds derive from it, construct the PropertyOwner virtual base with their
-    node type, and call bindMuteAndSolo first in their refreshFromTree.
+    node type, pass on the engine's flags, and call bindMuteAndSolo first in
+    their refreshFromTree.
 */
 class OutputDevice : public juce::Value::Listener,
                      public std::enable_shared_from_this<OutputDevice>,
@@ -78,12 +80,14 @@ public:
     static int getTypeOfNode (const juce::Identifier& nodeType);
 
 protected:
-    OutputDevice();
+    /** The engine's flags decide, with the device's own mute and solo, whether it sounds. */
+    explicit OutputDevice (const EngineFlags& engineFlags);
 
     /** First step of every kind's refreshFromTree: follows the bound node's Mute and Solo. */
     void bindMuteAndSolo();
 
 private:
+    const EngineFlags& engineFlags;
     std::atomic<bool> muteFlag { false };
     std::atomic<bool> soloFlag { false };
     juce::Value muteValue;

@@ -4,8 +4,9 @@
 #include "core/ModelIDs.h"
 #include "outputs/ArrangementControl.h"
 
-SceneSwitchOutputDevice::SceneSwitchOutputDevice (const juce::ValueTree& node)
+SceneSwitchOutputDevice::SceneSwitchOutputDevice (const juce::ValueTree& node, const EngineFlags& flags)
     : PropertyOwner (IDs::SCENESWITCHOUTPUT),
+      OutputDevice (flags),
       // Through the message thread and back, so that the switch follows whatever
       // the device thread has queued by then; the arrangement posts once more.
       switches (

@@ -14,7 +14,7 @@
 class SceneSwitchOutputDevice final : public OutputDevice
 {
 public:
-    explicit SceneSwitchOutputDevice (const juce::ValueTree& node);
+    SceneSwitchOutputDevice (const juce::ValueTree& node, const EngineFlags& flags);
 
     void refreshFromTree() override;
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;

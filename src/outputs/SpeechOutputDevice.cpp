@@ -1,6 +1,8 @@
 #include "outputs/SpeechOutputDevice.h"
 
-SpeechOutputDevice::SpeechOutputDevice (const juce::ValueTree& node) : PropertyOwner (IDs::SPEECHOUTPUT)
+SpeechOutputDevice::SpeechOutputDevice (const juce::ValueTree& node, const EngineFlags& flags)
+    : PropertyOwner (IDs::SPEECHOUTPUT),
+      OutputDevice (flags)
 {
     declareProperty (IDs::Text, juce::String());
     declareProperty (IDs::Voice, "Default");

@@ -9,7 +9,7 @@
 class SpeechOutputDevice final : public OutputDevice
 {
 public:
-    explicit SpeechOutputDevice (const juce::ValueTree& node);
+    SpeechOutputDevice (const juce::ValueTree& node, const EngineFlags& flags);
 
     void refreshFromTree() override;
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;

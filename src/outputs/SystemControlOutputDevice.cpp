@@ -21,8 +21,9 @@ void tellOfRefusal (const juce::String& message)
 }
 } // namespace
 
-SystemControlOutputDevice::SystemControlOutputDevice (const juce::ValueTree& node)
+SystemControlOutputDevice::SystemControlOutputDevice (const juce::ValueTree& node, const EngineFlags& flags)
     : PropertyOwner (IDs::SYSTEMCONTROLOUTPUT),
+      OutputDevice (flags),
       filesToOpen ([] (juce::String& path) { openFile (path); })
 {
     declareProperty (IDs::Action, IDs::KeynoteNextSlide.toString());

@@ -12,7 +12,7 @@
 class SystemControlOutputDevice final : public OutputDevice
 {
 public:
-    explicit SystemControlOutputDevice (const juce::ValueTree& node);
+    SystemControlOutputDevice (const juce::ValueTree& node, const EngineFlags& flags);
 
     void refreshFromTree() override;
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;

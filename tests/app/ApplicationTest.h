@@ -2,7 +2,6 @@
 
 #include "app/KorvelApplication.h"
 #include "app/KorvelComponent.h"
-#include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
 #include "support/ComponentImages.h"
 #include "support/FakeMidiInputPorts.h"
@@ -32,7 +31,6 @@ protected:
     {
         stop();
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-        EngineFlags::globalMute = false;
     }
 
     /** Stores settings as an earlier run of the program would have left them. */

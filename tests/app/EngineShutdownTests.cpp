@@ -116,7 +116,7 @@ protected:
 
 TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServiceOutlivesTheEngine)
 {
-    Project project;
+    Project project { engine->getFlags() };
     EngineBinding binding (project);
     project.loadProject (makeProjectTree());
     testing_support::pumpMessages();

@@ -1,6 +1,6 @@
 #include "app/ApplicationTest.h"
 #include "core/Clock.h"
-#include "core/EngineFlags.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
 #include "support/ComponentImages.h"
@@ -316,17 +316,19 @@ TEST_F (KorvelApplicationTest, GlobalMuteOfTheProjectRootSetsTheEnginesMirror)
     storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
     auto& application = start();
     auto& root = application.getProjectTree();
-    ASSERT_FALSE (EngineFlags::globalMute.load());
+    ASSERT_NE (Engine::getCurrent(), nullptr);
+    auto& flags = Engine::getCurrent()->getFlags(); // the running program's engine
+    ASSERT_FALSE (flags.globalMute.load());
 
     root.setProperty (IDs::GlobalMute, true, nullptr);
-    EXPECT_TRUE (EngineFlags::globalMute.load());
+    EXPECT_TRUE (flags.globalMute.load());
 
     // The same name elsewhere in the tree is not the project's mute.
     root.getChildWithName (IDs::ARRANGEMENTMANAGER).setProperty (IDs::GlobalMute, false, nullptr);
-    EXPECT_TRUE (EngineFlags::globalMute.load());
+    EXPECT_TRUE (flags.globalMute.load());
 
     root.setProperty (IDs::GlobalMute, false, nullptr);
-    EXPECT_FALSE (EngineFlags::globalMute.load());
+    EXPECT_FALSE (flags.globalMute.load());
 
     application.setMainWindowTitle ("[Show.korvel] *");
     EXPECT_EQ (application.getMainWindow()->getName(), "[Show.korvel] *");

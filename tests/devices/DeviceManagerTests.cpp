@@ -495,7 +495,7 @@ TEST_F (DeviceManagerTest, DisconnectingAllGlovesReachesOnlyTheGloveKinds)
 
 TEST_F (DeviceManagerTest, ConversionReloadsTheProjectWithTheNodeRetypedAndItsIdKept)
 {
-    Project project;
+    Project project { engine->getFlags() };
     project.loadProject (Project::createEmptyProjectTree());
 
     auto device = addTestDevice();
@@ -535,7 +535,7 @@ TEST_F (DeviceManagerTest, ConversionReloadsTheProjectWithTheNodeRetypedAndItsId
 
 TEST_F (DeviceManagerTest, ConversionToAKindNotAvailableOrOfAMissingDeviceChangesNothing)
 {
-    Project project;
+    Project project { engine->getFlags() };
     project.loadProject (Project::createEmptyProjectTree());
     auto device = addTestDevice();
     const auto treeBefore = project.getTree();

@@ -36,7 +36,7 @@ protected:
 
         juce::ValueTree node (IDs::MAPPINGOUTPUT);
         node.appendChild (feedback, nullptr);
-        output = std::make_shared<MappingOutput> (node);
+        output = std::make_shared<MappingOutput> (node, engine->getFlags());
     }
 
     void send (float value)

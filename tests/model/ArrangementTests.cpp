@@ -1,4 +1,3 @@
-#include "core/EngineFlags.h"
 #include "outputs/OutputIDs.h"
 #include "support/RecordingFileOpener.h"
 #include "support/SceneTest.h"
@@ -14,6 +13,12 @@ namespace
 class ArrangementTest : public SceneTest
 {
 protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        arrangement = std::make_unique<Arrangement> (flags());
+    }
+
     void TearDown() override
     {
         arrangement.reset();
@@ -56,7 +61,7 @@ protected:
     }
 
     juce::ValueTree arrangementTree { IDs::ARRANGEMENT };
-    std::unique_ptr<Arrangement> arrangement = std::make_unique<Arrangement>();
+    std::unique_ptr<Arrangement> arrangement;
 };
 } // namespace
 
@@ -273,15 +278,15 @@ TEST_F (ArrangementTest, BindingBuildsTheScenesAndActivatesOnlyTheCurrentOne)
     EXPECT_NE (arrangement->findInstrumentForTree (stored.getChild (1).getChild (0).getChild (0)), nullptr);
     EXPECT_EQ (arrangement->findInstrumentForTree (makeInstrumentNode ("b")), nullptr);
 
-    EngineFlags::soloCount.store (0);
+    flags().soloCount.store (0);
     drainDeviceThread();
-    EXPECT_EQ (EngineFlags::soloCount.load(), 1) << "binding counts the solos afresh; the count reaches the engine "
-                                                    "as a device-thread task";
+    EXPECT_EQ (flags().soloCount.load(), 1) << "binding counts the solos afresh; the count reaches the engine "
+                                               "as a device-thread task";
 
     stored.setProperty (IDs::SoloCount, 2, nullptr);
-    EXPECT_EQ (EngineFlags::soloCount.load(), 1);
+    EXPECT_EQ (flags().soloCount.load(), 1);
     drainDeviceThread();
-    EXPECT_EQ (EngineFlags::soloCount.load(), 2);
+    EXPECT_EQ (flags().soloCount.load(), 2);
 
     // Rebinding drops the scenes without exit messages.
     arrangement->setTree (arrangementTree);
@@ -294,7 +299,6 @@ TEST_F (ArrangementTest, BindingBuildsTheScenesAndActivatesOnlyTheCurrentOne)
     arrangement->setTree (stored);
     EXPECT_EQ (activeScenes(), "");
     EXPECT_EQ (arrangement->getCurrentScene(), nullptr);
-    EngineFlags::soloCount.store (0);
 }
 
 TEST_F (ArrangementTest, ACopiedSceneIsNeverTheStartUpScene)

@@ -387,7 +387,7 @@ TEST_F (MappingInputTest, LiveInputLeavesTheProjectSavedAndAnEditDoesNot)
         int count = 0;
     } announcements;
 
-    Project project; // loading none: that would take the test device away
+    Project project { engine->getFlags() }; // loading none: that would take the test device away
     makeInput ({ { E1, T::Event } }, { { IDs::ToggleMode, 2 } });
     project.getTree().appendChild (node, nullptr);
     project.setSaved (true);

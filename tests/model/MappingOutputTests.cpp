@@ -1,5 +1,4 @@
 #include "core/ApplicationSettings.h"
-#include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
 #include "core/Palette.h"
 #include "core/SafeDeleter.h"
@@ -51,14 +50,10 @@ protected:
         openVirtualPort();
     }
 
-    void TearDown() override
+    std::shared_ptr<MappingOutput> make (const juce::ValueTree& node)
     {
-        EngineFlags::soloCount = 0;
-        EngineFlags::globalMute = false;
-        MidiOutputTest::TearDown();
+        return std::make_shared<MappingOutput> (node, engine->getFlags());
     }
-
-    std::shared_ptr<MappingOutput> make (const juce::ValueTree& node) { return std::make_shared<MappingOutput> (node); }
 
     /** The controller numbers that reached the virtual port since the last call. */
     std::vector<int> sentControllers()
@@ -107,8 +102,8 @@ TEST_F (MappingOutputTest, MuteSoloAndGlobalMuteSilenceWhatTheyShould)
         aNode.getChild (1).setProperty (IDs::Mute, c.secondMute, nullptr);
         auto a = make (aNode);
         auto b = make (mappingOutputNode ({ 3 }));
-        EngineFlags::soloCount = c.soloCount;
-        EngineFlags::globalMute = c.globalMute;
+        flags().soloCount = c.soloCount;
+        flags().globalMute = c.globalMute;
 
         a->getReceivePort (0)->receiveValue (10.0f);
         EXPECT_EQ (sentControllers(), c.fromA) << c.what;
@@ -119,10 +114,10 @@ TEST_F (MappingOutputTest, MuteSoloAndGlobalMuteSilenceWhatTheyShould)
 
 TEST_F (MappingOutputTest, UnderTheGlobalMuteOnlyTheGlobalMuteOutputSends)
 {
-    Project project;
+    Project project { engine->getFlags() };
     project.loadProject (Project::createEmptyProjectTree());
     project.getTree().setProperty (IDs::GlobalMute, true, nullptr);
-    ASSERT_TRUE (EngineFlags::globalMute.load());
+    ASSERT_TRUE (flags().globalMute.load());
 
     auto node = mappingOutputNode ({ 1 });
     node.appendChild (juce::ValueTree (IDs::GLOBALMUTEOUTPUT), nullptr);
@@ -151,7 +146,7 @@ TEST_F (MappingOutputTest, GatesFollowPropertyChanges)
 {
     auto node = mappingOutputNode ({ 1, 2 });
     auto output = make (node);
-    EngineFlags::soloCount = 1; // something elsewhere is soloed
+    flags().soloCount = 1; // something elsewhere is soloed
 
     output->processValue (5.0f);
     EXPECT_EQ (sentControllers(), std::vector<int> {});
@@ -359,8 +354,8 @@ TEST_F (MappingOutputTest, ANoteOnOutputsNoteEndsWhenMuteSoloOrRemovalKeepItsEnd
     const Case cases[] = {
         { "mapping output muted", [] (juce::ValueTree& n) { n.setProperty (IDs::Mute, true, nullptr); }, true },
         { "device muted", [] (juce::ValueTree& n) { n.getChild (0).setProperty (IDs::Mute, true, nullptr); }, true },
-        { "something else soloed", [] (juce::ValueTree&) { EngineFlags::soloCount = 1; }, true },
-        { "global mute", [] (juce::ValueTree&) { EngineFlags::globalMute = true; }, true },
+        { "something else soloed", [this] (juce::ValueTree&) { flags().soloCount = 1; }, true },
+        { "global mute", [this] (juce::ValueTree&) { flags().globalMute = true; }, true },
         { "device removed", [] (juce::ValueTree& n) { n.removeChild (0, nullptr); }, false },
     };
 
@@ -390,8 +385,8 @@ TEST_F (MappingOutputTest, ANoteOnOutputsNoteEndsWhenMuteSoloOrRemovalKeepItsEnd
         EXPECT_EQ (ByteList (sent.begin() + (std::ptrdiff_t) before, sent.end()),
                    ByteList ({ { 0x92, 62, 90 }, { 0x92, 62, 0 } }));
 
-        EngineFlags::soloCount = 0;
-        EngineFlags::globalMute = false;
+        flags().soloCount = 0;
+        flags().globalMute = false;
     }
 }
 

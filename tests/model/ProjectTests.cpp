@@ -1,5 +1,4 @@
 #include "core/ApplicationSettings.h"
-#include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "model/MusicIDs.h"
@@ -48,7 +47,7 @@ TEST_F (ProjectTest, NewProjectIsAnUntitledSavedKorvelTreeWithBothManagers)
     EXPECT_EQ (Project::getCurrent(), nullptr);
     EXPECT_EQ (getProjectName(), "Untitled Project");
 
-    Project project;
+    Project project { engine->getFlags() };
     EXPECT_EQ (Project::getCurrent(), &project);
     EXPECT_TRUE (project.isSaved());
     EXPECT_FALSE (project.hasFile());
@@ -70,7 +69,7 @@ TEST_F (ProjectTest, NewProjectIsAnUntitledSavedKorvelTreeWithBothManagers)
 
 TEST_F (ProjectTest, LoadingReplacesTheDevicesStampsTheVersionAndShapesTheRoot)
 {
-    Project project;
+    Project project { engine->getFlags() };
     LoadRecorder recorder;
     project.addListener (&recorder);
     project.loadProject (projectWithDevices (1));
@@ -97,7 +96,7 @@ TEST_F (ProjectTest, LoadingReplacesTheDevicesStampsTheVersionAndShapesTheRoot)
     EXPECT_EQ (older.getProperty (IDs::version).toString(), "2.0.5");
     EXPECT_TRUE ((bool) older.getProperty (IDs::PerformMode));
     EXPECT_TRUE (older.getChildWithName (IDs::ARRANGEMENTMANAGER).isValid());
-    EXPECT_TRUE (EngineFlags::globalMute.load());
+    EXPECT_TRUE (flags().globalMute.load());
 
     const auto now = manager().getDevices();
     ASSERT_EQ (now.size(), 2u);
@@ -115,23 +114,23 @@ TEST_F (ProjectTest, LoadingReplacesTheDevicesStampsTheVersionAndShapesTheRoot)
 
 TEST_F (ProjectTest, GlobalMuteFlagFollowsTheRoot)
 {
-    Project project;
+    Project project { engine->getFlags() };
     project.loadProject (Project::createEmptyProjectTree());
-    EXPECT_FALSE (EngineFlags::globalMute.load());
+    EXPECT_FALSE (flags().globalMute.load());
 
     project.getTree().setProperty (IDs::GlobalMute, true, nullptr);
-    EXPECT_TRUE (EngineFlags::globalMute.load());
+    EXPECT_TRUE (flags().globalMute.load());
     project.getTree().setProperty (IDs::GlobalMute, false, nullptr);
-    EXPECT_FALSE (EngineFlags::globalMute.load());
+    EXPECT_FALSE (flags().globalMute.load());
 
     // A GlobalMute deeper in the tree is something else.
     project.getTree().getChildWithName (IDs::ARRANGEMENTMANAGER).setProperty (IDs::GlobalMute, true, nullptr);
-    EXPECT_FALSE (EngineFlags::globalMute.load());
+    EXPECT_FALSE (flags().globalMute.load());
 }
 
 TEST_F (ProjectTest, TreeThatIsNotAProjectOpensAnEmptyProjectInstead)
 {
-    Project project;
+    Project project { engine->getFlags() };
     project.setFile (fileNamed ("Preset.korvel"));
     project.loadProject (projectWithDevices (1));
 
@@ -151,7 +150,7 @@ TEST_F (ProjectTest, TreeThatIsNotAProjectOpensAnEmptyProjectInstead)
 
 TEST_F (ProjectTest, ProjectWithDevicesIsWrittenAsXmlAndReadBackEqual)
 {
-    Project project;
+    Project project { engine->getFlags() };
     project.loadProject (projectWithDevices (3));
     project.getTree()
         .getChildWithName (IDs::DEVICEMANGER)
@@ -201,7 +200,7 @@ TEST_F (ProjectTest, ProjectWithDevicesIsWrittenAsXmlAndReadBackEqual)
 TEST_F (ProjectTest, WriteThatFailsHalfwayLeavesTheEarlierFileWhole)
 {
     ApplicationSettings settings;
-    Project project;
+    Project project { engine->getFlags() };
     project.loadProject (projectWithDevices (1));
     const auto file = fileNamed ("Live.korvel");
     ASSERT_TRUE (writeValueTreeToXmlFile (project.getTree(), file, true));
@@ -306,7 +305,7 @@ TEST_F (ProjectTest, AnEleventhRecentFilePushesTheOldestOut)
 
 TEST_F (ProjectTest, SwitchingScenesAndAGloveNotingHowItConnectedAreNoEdits)
 {
-    Project project;
+    Project project { engine->getFlags() };
     project.loadProject (projectWithDevices (1));
     project.setSaved (true);
     auto device = project.getTree().getChildWithName (IDs::DEVICEMANGER).getChild (0);
@@ -326,7 +325,7 @@ TEST_F (ProjectTest, SwitchingScenesAndAGloveNotingHowItConnectedAreNoEdits)
 
 TEST_F (ProjectTest, WhatPlayingOrLookingChangesIsNoEditButTheSameNameElsewhereAndEveryUserChangeAre)
 {
-    Project project;
+    Project project { engine->getFlags() };
     project.loadProject (projectWithDevices (1));
     auto device = project.getTree().getChildWithName (IDs::DEVICEMANGER).getChild (0);
 

@@ -281,7 +281,7 @@ TEST_F (ProjectOpeningTest, AProjectIsNewerOnlyWhenItsVersionIsLaterThanTheProgr
 
 TEST_F (ProjectOpeningTest, AFreshlyOpenedProjectIsSavedUnlessTheUpgradeChangedIt)
 {
-    Project project;
+    Project project { engine->getFlags() };
     project.setSaved (false);
 
     // Saved by this version: nothing to upgrade, nothing to save.

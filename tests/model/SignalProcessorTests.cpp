@@ -1,4 +1,3 @@
-#include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "model/InvertProcessor.h"
@@ -347,7 +346,7 @@ TEST_F (SignalPathTest, InvertCordedIntoAMappingOutputInvertsWhatItsMidiOutputSe
     controller.setProperty (IDs::MIDINumber, 7, nullptr);
     juce::ValueTree outputNode (IDs::MAPPINGOUTPUT);
     outputNode.appendChild (controller, nullptr);
-    auto output = std::make_shared<MappingOutput> (outputNode);
+    auto output = std::make_shared<MappingOutput> (outputNode, engine->getFlags());
 
     auto invert =
         std::make_shared<SignalProcessor> (juce::ValueTree (IDs::SIGNALPROCESSOR, { { IDs::ProcessorId, "invert" } }));

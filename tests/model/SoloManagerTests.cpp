@@ -1,4 +1,3 @@
-#include "core/EngineFlags.h"
 #include "model/SoloManager.h"
 #include "outputs/OutputIDs.h"
 #include "support/ArrangementManagerTest.h"
@@ -31,7 +30,7 @@ protected:
     int engineSoloCount()
     {
         drainDeviceThread();
-        return EngineFlags::soloCount.load();
+        return flags().soloCount.load();
     }
 
     /** A mapping output with a feedback output and a global-mute output. */

@@ -153,7 +153,7 @@ TEST_F (ChordMachineTest, ScenesBuildMachinesByTypeAndNothingForAnUnknownType)
     Scene::createInstrument (sceneTree, 0, nullptr);
 
     // Rebuilt from the tree as a loaded scene is.
-    scene = std::make_unique<Scene> (sceneTree);
+    scene = std::make_unique<Scene> (sceneTree, engine->getFlags());
     ASSERT_EQ (scene->getNumInstruments(), 3);
     EXPECT_NE (std::dynamic_pointer_cast<ChordMachine> (scene->getInstrument (0)), nullptr);
     EXPECT_EQ (scene->getInstrument (1), nullptr);
@@ -330,8 +330,8 @@ TEST_F (ChordMachineTest, AHeldChordEndsWhereItBeganWhateverHappensBeforeItsRele
     const Case cases[] = {
         { "nothing", [] (ChordMachine&) {}, "", "80 60 0, 80 64 0" },
         { "muted", set (IDs::Mute, true), "80 60 0, 80 64 0", "" },
-        { "global mute", [] (ChordMachine&) { EngineFlags::globalMute.store (true); }, "", "80 60 0, 80 64 0" },
-        { "solo elsewhere", [] (ChordMachine&) { EngineFlags::soloCount.store (1); }, "", "80 60 0, 80 64 0" },
+        { "global mute", [this] (ChordMachine&) { flags().globalMute.store (true); }, "", "80 60 0, 80 64 0" },
+        { "solo elsewhere", [this] (ChordMachine&) { flags().soloCount.store (1); }, "", "80 60 0, 80 64 0" },
         { "scene left, chords ringing on",
           [this] (ChordMachine& m)
           {
@@ -403,8 +403,8 @@ TEST_F (ChordMachineTest, AHeldChordEndsWhereItBeganWhateverHappensBeforeItsRele
         if (list.getNumChildren() > 0)
             Scene::removeInstrument (list.getChild (0), nullptr);
 
-        EngineFlags::globalMute.store (false);
-        EngineFlags::soloCount.store (0);
+        flags().globalMute.store (false);
+        flags().soloCount.store (0);
         scene->setActive (true);
         runFor (SafeDeleter::sweepIntervalMs);
         EXPECT_EQ (takeMidi(), "");
@@ -431,12 +431,12 @@ TEST_F (ChordMachineTest, ThePlayRuleDecidesWhetherAnEventPlaysAndWhetherItIsSho
         { "below the threshold", [] {}, 0.3f, true, false },
         { "at the threshold", [] {}, 0.4f, true, true },
         { "muted", [&] { node.setProperty (IDs::Mute, true, nullptr); }, 0.8f, false, false },
-        { "global mute", [] { EngineFlags::globalMute.store (true); }, 0.7f, false, false },
-        { "another item soloed", [] { EngineFlags::soloCount.store (1); }, 0.6f, false, false },
+        { "global mute", [this] { flags().globalMute.store (true); }, 0.7f, false, false },
+        { "another item soloed", [this] { flags().soloCount.store (1); }, 0.6f, false, false },
         { "soloed itself",
           [&]
           {
-              EngineFlags::soloCount.store (1);
+              flags().soloCount.store (1);
               node.setProperty (IDs::Solo, true, nullptr);
           },
           0.55f, true, true },
@@ -444,7 +444,7 @@ TEST_F (ChordMachineTest, ThePlayRuleDecidesWhetherAnEventPlaysAndWhetherItIsSho
           [&]
           {
               node.setProperty (IDs::Solo, true, nullptr);
-              EngineFlags::globalMute.store (true);
+              flags().globalMute.store (true);
           },
           0.45f, false, false },
         { "scene not active", [&] { scene->setActive (false); }, 0.85f, true, false },
@@ -453,18 +453,18 @@ TEST_F (ChordMachineTest, ThePlayRuleDecidesWhetherAnEventPlaysAndWhetherItIsSho
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ChordMachine::setLatestTriggerValue (1, -1.0f);
+        machine->setLatestTriggerValue (1, -1.0f);
         c.arrange();
         fire (TestDevice::event1, c.value);
 
-        EXPECT_EQ (ChordMachine::getLatestTriggerValue (1), c.triggerShown ? c.value : -1.0f);
+        EXPECT_EQ (machine->getLatestTriggerValue (1), c.triggerShown ? c.value : -1.0f);
         EXPECT_EQ (takeMidi().contains ("90 60"), c.plays);
 
         // Back to a playing state, the chord ended and forgotten.
         node.setProperty (IDs::Mute, false, nullptr);
         node.setProperty (IDs::Solo, false, nullptr);
-        EngineFlags::globalMute.store (false);
-        EngineFlags::soloCount.store (0);
+        flags().globalMute.store (false);
+        flags().soloCount.store (0);
         scene->setActive (true);
         runFor (300);
         takeMidi();
@@ -475,7 +475,7 @@ TEST_F (ChordMachineTest, AMachineOfAGlobalSceneStopsPlayingWhileAnExclusiveScen
 {
     juce::ValueTree globalTree (IDs::SCENE, { { IDs::IsGlobal, 1 } });
     globalTree.appendChild (juce::ValueTree (IDs::INSTRUMENTLIST), nullptr);
-    Scene global (globalTree);
+    Scene global (globalTree, flags());
     auto machine = addMachine (&global);
     setUpChord (machine, 0, { 72 });
 
@@ -736,33 +736,54 @@ TEST_F (ChordMachineTest, AChordPlayedFromTheDeviceThreadAllocatesNothing)
     EXPECT_GE (virtualDriver.getSent().size(), 8u * 6u) << "each chord ends the one before and plays three notes";
 }
 
-TEST (ChordMachineTriggerValues, TheEditorClearsEverySlotWhileTheDeviceThreadWritesThem)
+TEST_F (ChordMachineTest, EachMachineKeepsItsOwnTriggerValues)
 {
-    ChordMachine::clearLatestTriggerValues();
-    ChordMachine::setLatestTriggerValue (12, 0.5f);
-    ChordMachine::setLatestTriggerValue (-1, 0.5f);
-    EXPECT_EQ (ChordMachine::getLatestTriggerValue (12), 0.0f) << "no slot beyond the twelve";
+    auto first = addMachine();
+    auto second = addMachine();
+    setUpChord (first, 2, { 60 });
+    setUpChord (second, 5, { 64 }, TestDevice::event2);
+
+    fire (TestDevice::event1, 0.75f);
+    EXPECT_EQ (first->getLatestTriggerValue (2), 0.75f);
+    EXPECT_EQ (second->getLatestTriggerValue (2), 0.0f) << "another machine's chord 2 is not this one's";
+
+    fire (TestDevice::event2, 0.5f);
+    EXPECT_EQ (second->getLatestTriggerValue (5), 0.5f);
+    EXPECT_EQ (first->getLatestTriggerValue (5), 0.0f);
+
+    // Clearing one machine's values, as its inspector does every tick, leaves the other's.
+    first->clearLatestTriggerValues();
+    EXPECT_EQ (first->getLatestTriggerValue (2), 0.0f);
+    EXPECT_EQ (second->getLatestTriggerValue (5), 0.5f);
+}
+
+TEST_F (ChordMachineTest, TheEditorClearsEverySlotWhileTheDeviceThreadWritesThem)
+{
+    auto machine = addMachine();
+    machine->setLatestTriggerValue (12, 0.5f);
+    machine->setLatestTriggerValue (-1, 0.5f);
+    EXPECT_EQ (machine->getLatestTriggerValue (12), 0.0f) << "no slot beyond the twelve";
 
     // One writer (the device thread), one reader that clears (the editor's timer): no lock, no race.
     std::atomic<bool> stop { false };
     std::thread writer (
-        [&stop]
+        [&stop, &machine]
         {
             for (int i = 0; ! stop.load(); ++i)
-                ChordMachine::setLatestTriggerValue (i % ChordMachine::numChords, 0.25f);
+                machine->setLatestTriggerValue (i % ChordMachine::numChords, 0.25f);
         });
 
     for (int tick = 0; tick < 200; ++tick)
     {
-        const auto value = ChordMachine::getLatestTriggerValue (tick % ChordMachine::numChords);
+        const auto value = machine->getLatestTriggerValue (tick % ChordMachine::numChords);
         EXPECT_TRUE (value == 0.0f || value == 0.25f) << value;
-        ChordMachine::clearLatestTriggerValues();
+        machine->clearLatestTriggerValues();
     }
 
     stop.store (true);
     writer.join();
-    ChordMachine::clearLatestTriggerValues();
+    machine->clearLatestTriggerValues();
 
     for (int i = 0; i < ChordMachine::numChords; ++i)
-        EXPECT_EQ (ChordMachine::getLatestTriggerValue (i), 0.0f) << "slot " << i;
+        EXPECT_EQ (machine->getLatestTriggerValue (i), 0.0f) << "slot " << i;
 }

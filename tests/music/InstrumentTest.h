@@ -25,12 +25,10 @@ protected:
         SceneTest::SetUp();
         testing_support::openSteppedVirtualPort();
         registerInstrumentKinds();
-        EngineFlags::soloCount.store (0);
-        EngineFlags::globalMute.store (false);
 
         device = addProjectDevice();
         sceneTree.appendChild (juce::ValueTree (IDs::INSTRUMENTLIST), nullptr);
-        scene = std::make_unique<Scene> (sceneTree);
+        scene = std::make_unique<Scene> (sceneTree, engine->getFlags());
         scene->setActive (true);
         settle();
         origin = clock->getMillisecondCounter();
@@ -42,8 +40,6 @@ protected:
         settle();
         SceneInstrument::registerKind (IDs::CHORDMACHINE.toString(), nullptr);
         SceneInstrument::registerKind (IDs::NOTEMATRIXLEGACY.toString(), nullptr);
-        EngineFlags::soloCount.store (0);
-        EngineFlags::globalMute.store (false);
         testing_support::closeSteppedMidiOutput();
         SceneTest::TearDown();
     }

@@ -99,8 +99,8 @@ protected:
     void begin (unsigned seed)
     {
         rng.seed (seed);
-        EngineFlags::globalMute.store (false);
-        EngineFlags::soloCount.store (0);
+        flags().globalMute.store (false);
+        flags().soloCount.store (0);
         scene->setActive (true);
         settle();
     }
@@ -120,8 +120,8 @@ protected:
             // On for a while now and then: the tool mostly plays.
             [this, tool] { tool().setProperty (IDs::Mute, pick (0, 4) == 0, nullptr); },
             [this, tool] { tool().setProperty (IDs::Solo, pick (0, 4) == 0, nullptr); },
-            [this] { EngineFlags::globalMute.store (pick (0, 4) == 0); },
-            [this] { EngineFlags::soloCount.store (pick (0, 4) == 0 ? 1 : 0); },
+            [this] { flags().globalMute.store (pick (0, 4) == 0); },
+            [this] { flags().soloCount.store (pick (0, 4) == 0 ? 1 : 0); },
             [this, tool] { tool().setProperty (IDs::MidiChannel, pick (1, 16), nullptr); },
             [this, tool] { tool().setProperty (IDs::MidiOutputPort, coin() ? "Synth" : "Korvel", nullptr); },
             [this] { scene->setActive (pick (0, 4) != 0); },
@@ -384,7 +384,7 @@ TEST_F (DeviceThreadTest, AChordMachineEditedWhileItPlaysAndThenQuitLeavesNoNote
     registerInstrumentKinds();
     auto device = addTestDevice();
 
-    auto playing = std::make_unique<InstrumentScene<ChordMachine>> (0);
+    auto playing = std::make_unique<InstrumentScene<ChordMachine>> (0, flags());
     auto node = playing->tool->getTree();
     const auto chord = [&node] (int index) { return node.getChildWithName (IDs::CHORDLIST).getChild (index); };
     const std::pair<juce::Identifier, DeviceInputType> inputs[] = {

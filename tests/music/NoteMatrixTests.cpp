@@ -369,8 +369,8 @@ TEST_F (NoteMatrixTest, WhileTheToolMayNotPlayNothingSoundsAndTheMelodyStaysWher
     } cases[] = {
         { "scene not active", [&] { scene->setActive (false); } },
         { "muted", [&] { node.setProperty (IDs::Mute, true, nullptr); } },
-        { "global mute", [] { EngineFlags::globalMute.store (true); } },
-        { "another item soloed", [] { EngineFlags::soloCount.store (1); } },
+        { "global mute", [this] { flags().globalMute.store (true); } },
+        { "another item soloed", [this] { flags().soloCount.store (1); } },
     };
 
     for (const auto& c : cases)
@@ -385,14 +385,14 @@ TEST_F (NoteMatrixTest, WhileTheToolMayNotPlayNothingSoundsAndTheMelodyStaysWher
         EXPECT_EQ (melody.getLastNote(), 60);
 
         node.setProperty (IDs::Mute, false, nullptr);
-        EngineFlags::globalMute.store (false);
-        EngineFlags::soloCount.store (0);
+        flags().globalMute.store (false);
+        flags().soloCount.store (0);
         scene->setActive (true);
         move (0.1f);
         EXPECT_EQ (takeMidi(), "") << "back in the band it last played";
     }
 
-    EngineFlags::soloCount.store (1);
+    flags().soloCount.store (1);
     node.setProperty (IDs::Solo, true, nullptr);
     move (0.9f);
     EXPECT_EQ (takeNotes(), "90 72 100") << "soloed itself";
@@ -498,7 +498,7 @@ TEST_F (DeviceThreadTest, AMelodyEditedWhileItPlaysOnTheDeviceThreadOnlyEverPlay
     registerInstrumentKinds();
     auto device = addTestDevice();
 
-    auto playing = std::make_unique<InstrumentScene<NoteMatrix>> (1);
+    auto playing = std::make_unique<InstrumentScene<NoteMatrix>> (1, flags());
     auto& matrix = playing->tool;
     ASSERT_NE (matrix, nullptr);
 

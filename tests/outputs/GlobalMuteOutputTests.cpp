@@ -1,4 +1,3 @@
-#include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
 #include "model/MappingOutput.h"
 #include "model/Project.h"
@@ -22,7 +21,7 @@ protected:
 TEST_F (GlobalMuteOutput, ValueAboveZeroMutesAnyOtherUnmutesOnTheMessageThread)
 {
     juce::ValueTree node (IDs::GLOBALMUTEOUTPUT);
-    auto output = std::make_shared<GlobalMuteOutputDevice> (node);
+    auto output = std::make_shared<GlobalMuteOutputDevice> (node, engine->getFlags());
     EXPECT_EQ (node.getNumProperties(), 2); // Mute and Solo only
 
     const std::pair<float, bool> cases[] = {
@@ -37,19 +36,19 @@ TEST_F (GlobalMuteOutput, ValueAboveZeroMutesAnyOtherUnmutesOnTheMessageThread)
         EXPECT_EQ (globalMute(), ! mutes) << value; // not yet: the tree is the message thread's
         testing_support::pumpMessages();
         EXPECT_EQ (globalMute(), mutes) << value;
-        EXPECT_EQ (EngineFlags::globalMute.load(), mutes) << value;
+        EXPECT_EQ (flags().globalMute.load(), mutes) << value;
     }
 }
 
 TEST_F (GlobalMuteOutput, StillActsWhileTheGlobalMuteSilencesTheOtherOutputs)
 {
     juce::ValueTree muteNode (IDs::GLOBALMUTEOUTPUT), speechNode (IDs::SPEECHOUTPUT);
-    auto muteOutput = std::make_shared<GlobalMuteOutputDevice> (muteNode);
-    auto other = std::make_shared<SpeechOutputDevice> (speechNode);
+    auto muteOutput = std::make_shared<GlobalMuteOutputDevice> (muteNode, engine->getFlags());
+    auto other = std::make_shared<SpeechOutputDevice> (speechNode, engine->getFlags());
 
     muteOutput->sendIfNotSilenced (1.0f, false);
     testing_support::pumpMessages();
-    ASSERT_TRUE (EngineFlags::globalMute.load());
+    ASSERT_TRUE (flags().globalMute.load());
     EXPECT_TRUE (other->isSilenced (false));
     EXPECT_FALSE (muteOutput->isSilenced (false));
 
@@ -78,7 +77,7 @@ TEST_F (GlobalMuteOutput, InAMappingOutputOnlyItActsWhileTheGlobalMuteIsOn)
     loadFile.setProperty (IDs::FilePath, document.getFullPathName(), nullptr);
     node.appendChild (loadFile, nullptr);
     node.appendChild (juce::ValueTree (IDs::GLOBALMUTEOUTPUT), nullptr);
-    auto mappingOutput = std::make_shared<MappingOutput> (node);
+    auto mappingOutput = std::make_shared<MappingOutput> (node, engine->getFlags());
 
     const auto send = [&] (float value)
     {

@@ -1,4 +1,3 @@
-#include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
 #include "outputs/KorvelOscControl.h"
 #include "outputs/OscBundle.h"
@@ -102,7 +101,7 @@ TEST_F (OscControlTest, GlobalMuteFollowsAnInt)
 {
     send ("/global/mute", { 1 });
     ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return globalMute(); }));
-    EXPECT_TRUE (EngineFlags::globalMute.load());
+    EXPECT_TRUE (flags().globalMute.load());
 
     send ("/global/mute", { 0 });
     ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return ! globalMute(); }));

@@ -34,12 +34,13 @@ struct ArrangementTree
         auto parent = mappingOutput (scene);
         juce::ValueTree node (IDs::MIDIOUTPUT);
         parent.appendChild (node, nullptr);
-        auto device = std::make_shared<MidiOutputDevice> (node, midi);
+        auto device = std::make_shared<MidiOutputDevice> (node, midi, flags);
         devices.push_back (device);
         return device;
     }
 
     MidiOutputManager& midi;
+    EngineFlags flags;
     juce::ValueTree arrangement { "ARRANGEMENT" };
     std::vector<std::shared_ptr<MidiOutputDevice>> devices;
 };
@@ -96,7 +97,7 @@ TEST_F (MidiOutputDeviceTest, ValuesBecomeExactBytes)
 
     for (const auto& c : cases)
     {
-        auto device = std::make_shared<MidiOutputDevice> (midiNode (c.type, c.channel, c.number), midi());
+        auto device = std::make_shared<MidiOutputDevice> (midiNode (c.type, c.channel, c.number), midi(), flags());
         const auto before = virtualDriver.getSent().size();
         device->sendValueToOutput (c.value);
         deliverDue();
@@ -115,7 +116,7 @@ TEST_F (MidiOutputDeviceTest, NoteWithLengthSendsItsNoteOffNoteLengthLater)
 {
     auto node = midiNode (MidiOutputDevice::noteWithLength, 4, 64);
     node.setProperty (IDs::NoteLength, 250, nullptr);
-    auto device = std::make_shared<MidiOutputDevice> (node, midi());
+    auto device = std::make_shared<MidiOutputDevice> (node, midi(), engine->getFlags());
     const auto start = clock->getMillisecondCounter();
 
     device->sendValueToOutput (300.0f);
@@ -202,7 +203,7 @@ TEST_F (MidiOutputDeviceTest, ANoteItStartedEndsOnceWhereItBeganWhateverChangedM
     {
         SCOPED_TRACE (c.what);
         auto node = midiNode (M::noteOn, 2, 64);
-        auto device = std::make_shared<MidiOutputDevice> (node, midi());
+        auto device = std::make_shared<MidiOutputDevice> (node, midi(), engine->getFlags());
         const auto before = virtualDriver.getSent().size();
 
         device->sendValueToOutput (100.0f);
@@ -218,7 +219,7 @@ TEST_F (MidiOutputDeviceTest, ANoteItStartedEndsOnceWhereItBeganWhateverChangedM
 
     // One note more than an output keeps track of ends the oldest first.
     auto node = midiNode (M::noteOn, 1, 0);
-    auto device = std::make_shared<MidiOutputDevice> (node, midi());
+    auto device = std::make_shared<MidiOutputDevice> (node, midi(), engine->getFlags());
     const auto before = virtualDriver.getSent().size();
 
     for (int n = 0; n <= M::maxStartedNotes; ++n)
@@ -237,7 +238,7 @@ TEST_F (MidiOutputDeviceTest, MirrorsAndPortFollowTheNode)
 {
     hardware.plug ("Synth");
     auto node = midiNode (MidiOutputDevice::controlChange, 1, 20);
-    auto device = std::make_shared<MidiOutputDevice> (node, midi());
+    auto device = std::make_shared<MidiOutputDevice> (node, midi(), engine->getFlags());
     EXPECT_EQ (device->getPortIndex(), MidiOutputManager::virtualPortIndex);
 
     node.setProperty (IDs::MidiOutputPort, "Synth", nullptr);
@@ -262,7 +263,7 @@ TEST_F (MidiOutputDeviceTest, MirrorsAndPortFollowTheNode)
 TEST_F (MidiOutputDeviceTest, FreshNodeIsConformedAndSendsOnTheVirtualPort)
 {
     juce::ValueTree node (IDs::MIDIOUTPUT);
-    auto device = std::make_shared<MidiOutputDevice> (node, midi());
+    auto device = std::make_shared<MidiOutputDevice> (node, midi(), engine->getFlags());
 
     EXPECT_EQ (node[IDs::MidiOutputPort].toString(), "Korvel");
     EXPECT_EQ ((int) node[IDs::MessageType], MidiOutputDevice::controlChange);
@@ -318,7 +319,7 @@ TEST_F (MidiOutputDeviceTest, EveryNumberTakenFallsBackToTheFirstAndPastedNodesK
         juce::ValueTree pasted (IDs::MIDIOUTPUT);
         pasted.setProperty (property, 7, nullptr);
         mappingOutput.appendChild (pasted, nullptr);
-        MidiOutputDevice device (pasted, midi());
+        MidiOutputDevice device (pasted, midi(), flags());
         EXPECT_EQ ((int) pasted[property], 7);
         EXPECT_EQ ((int) pasted[property == IDs::Channel ? IDs::MIDINumber : IDs::Channel],
                    property == IDs::Channel ? 60 : 1); // the other takes its default

@@ -54,7 +54,7 @@ protected:
         juce::ValueTree node (IDs::OSCOUTPUT);
         node.setProperty (IDs::AddressPattern, line, nullptr);
         node.setProperty (IDs::SendPort, port < 0 ? peer.port() : port, nullptr);
-        outputs.push_back (std::make_shared<OscOutputDevice> (node));
+        outputs.push_back (std::make_shared<OscOutputDevice> (node, engine->getFlags()));
         return outputs.back();
     }
 
@@ -77,7 +77,7 @@ TEST_F (OscOutputTest, FreshNodeGetsItsPropertiesInOrderAndTheDefaultTypeFromThe
 {
     settings->setValue (IDs::OscOutputsDefaultType, 2);
     juce::ValueTree node (IDs::OSCOUTPUT);
-    outputs.push_back (std::make_shared<OscOutputDevice> (node));
+    outputs.push_back (std::make_shared<OscOutputDevice> (node, engine->getFlags()));
 
     const juce::Identifier expected[] = {
         IDs::Mute,          IDs::Solo,           IDs::AddressPattern,      IDs::IPAddress,    IDs::SendPort,
@@ -347,7 +347,7 @@ TEST_F (OscOutputOnTheDeviceThread, AnOutputAimedAtAnUnknownHostHoldsUpNoOtherOu
     juce::ValueTree node (IDs::MAPPINGOUTPUT);
     node.appendChild (makeOscNode ("/lost $", "no-such-synth", 9000), nullptr);
     node.appendChild (makeOscNode ("/kept $", "127.0.0.1", peer.port()), nullptr);
-    auto mapping = std::make_shared<MappingOutput> (node);
+    auto mapping = std::make_shared<MappingOutput> (node, engine->getFlags());
     auto lost = std::dynamic_pointer_cast<OscOutputDevice> (mapping->getDevice (0));
     ASSERT_NE (lost, nullptr);
 

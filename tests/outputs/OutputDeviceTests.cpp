@@ -13,8 +13,9 @@ const juce::Identifier extraProperty { "Extra" };
 class RecordingOutput final : public OutputDevice
 {
 public:
-    RecordingOutput (const juce::ValueTree& node, bool ignoresMute)
+    RecordingOutput (const juce::ValueTree& node, const EngineFlags& flags, bool ignoresMute)
         : PropertyOwner (testOutputType),
+          OutputDevice (flags),
           ignores (ignoresMute)
     {
         declareProperty (extraProperty, 7);
@@ -32,18 +33,17 @@ public:
 class OutputDeviceBase : public ::testing::Test
 {
 protected:
-    void TearDown() override
+    void TearDown() override { testing_support::pumpMessages(); }
+
+    std::shared_ptr<RecordingOutput> make (juce::ValueTree node = juce::ValueTree (testOutputType),
+                                           bool ignoresGlobalMute = false)
     {
-        EngineFlags::soloCount = 0;
-        EngineFlags::globalMute = false;
-        testing_support::pumpMessages();
+        return std::make_shared<RecordingOutput> (node, engineFlags, ignoresGlobalMute);
     }
 
-    static std::shared_ptr<RecordingOutput> make (juce::ValueTree node = juce::ValueTree (testOutputType),
-                                                  bool ignoresGlobalMute = false)
-    {
-        return std::make_shared<RecordingOutput> (node, ignoresGlobalMute);
-    }
+    EngineFlags& flags() { return engineFlags; }
+
+    EngineFlags engineFlags;
 };
 } // namespace
 
@@ -124,8 +124,8 @@ TEST_F (OutputDeviceBase, SilencingRule)
         node.setProperty (IDs::Mute, c.mute, nullptr);
         node.setProperty (IDs::Solo, c.solo, nullptr);
         auto device = make (node, c.ignoresGlobalMute);
-        EngineFlags::globalMute = c.globalMute;
-        EngineFlags::soloCount = c.soloCount;
+        flags().globalMute = c.globalMute;
+        flags().soloCount = c.soloCount;
 
         device->sendIfNotSilenced (0.5f, c.ownerSoloed);
         EXPECT_EQ (device->sent.size(), c.sends ? 1u : 0u)

@@ -15,7 +15,7 @@ protected:
         switchNode = juce::ValueTree (IDs::SCENESWITCHOUTPUT, { { IDs::SceneToSwitchTo, target } });
         juce::ValueTree node (IDs::MAPPINGOUTPUT);
         node.appendChild (switchNode, nullptr);
-        return std::make_shared<MappingOutput> (node);
+        return std::make_shared<MappingOutput> (node, engine->getFlags());
     }
 
     void send (const std::shared_ptr<MappingOutput>& output, float value)
@@ -103,7 +103,7 @@ TEST_F (SceneSwitchOutput, WithoutAnArrangementManagerTheDeviceThreadMakesNone)
 TEST_F (SceneSwitchOutput, NewNodeHasItsPropertiesInOrder)
 {
     juce::ValueTree node (IDs::SCENESWITCHOUTPUT);
-    SceneSwitchOutputDevice output (node);
+    SceneSwitchOutputDevice output (node, engine->getFlags());
     ASSERT_EQ (node.getNumProperties(), 3);
     EXPECT_EQ (node.getPropertyName (2), IDs::SceneToSwitchTo);
     EXPECT_EQ ((int) node[IDs::SceneToSwitchTo], 1);

@@ -19,9 +19,10 @@ protected:
     {
         node.setProperty (IDs::Action, IDs::LoadFile.toString(), nullptr);
         node.setProperty (IDs::FilePath, path, nullptr);
-        return std::make_shared<SystemControlOutputDevice> (node);
+        return std::make_shared<SystemControlOutputDevice> (node, flags);
     }
 
+    EngineFlags flags;
     juce::ValueTree node { IDs::SYSTEMCONTROLOUTPUT };
     testing_support::TemporaryFolder folder;
     RecordingFileOpener opener;
@@ -41,14 +42,14 @@ std::vector<juce::Identifier> propertyNames (const juce::ValueTree& node)
 
 TEST_F (SystemControlOutput, FreshNodesCarryTheirPropertiesInOrderWithDefaults)
 {
-    auto systemControl = std::make_shared<SystemControlOutputDevice> (node);
+    auto systemControl = std::make_shared<SystemControlOutputDevice> (node, flags);
     EXPECT_EQ (propertyNames (node),
                (std::vector<juce::Identifier> { IDs::Mute, IDs::Solo, IDs::Action, IDs::FilePath }));
     EXPECT_EQ (node[IDs::Action].toString(), "KeynoteNextSlide");
     EXPECT_EQ (node[IDs::FilePath].toString(), "");
 
     juce::ValueTree speechNode (IDs::SPEECHOUTPUT);
-    auto speech = std::make_shared<SpeechOutputDevice> (speechNode);
+    auto speech = std::make_shared<SpeechOutputDevice> (speechNode, flags);
     EXPECT_EQ (propertyNames (speechNode), (std::vector<juce::Identifier> { IDs::Mute, IDs::Solo, IDs::Text, IDs::Voice,
                                                                             IDs::Volume, IDs::WordsPerMinute }));
     EXPECT_EQ (speechNode[IDs::Voice].toString(), "Default");
@@ -149,14 +150,15 @@ TEST_F (SystemControlOutput, ActionNames)
     }
 
     // An output bound to an empty Action is no action at all.
-    auto output = std::make_shared<SystemControlOutputDevice> (node);
+    auto output = std::make_shared<SystemControlOutputDevice> (node, flags);
     EXPECT_TRUE (output->getAction().isNull());
 }
 
 TEST (SpeechOutput, KeepsItsSettingsThroughSavingAndFollowsEdits)
 {
+    EngineFlags flags;
     juce::ValueTree node (IDs::SPEECHOUTPUT);
-    auto speech = std::make_shared<SpeechOutputDevice> (node);
+    auto speech = std::make_shared<SpeechOutputDevice> (node, flags);
     node.setProperty (IDs::Text, "Thank you, good night", nullptr);
     node.setProperty (IDs::Voice, "Alex", nullptr);
     node.setProperty (IDs::Volume, 0.25, nullptr);
@@ -167,7 +169,7 @@ TEST (SpeechOutput, KeepsItsSettingsThroughSavingAndFollowsEdits)
     speech->sendValueToOutput (1.0f); // speaks nothing, changes nothing
 
     auto reloaded = juce::ValueTree::fromXml (node.toXmlString());
-    auto again = std::make_shared<SpeechOutputDevice> (reloaded);
+    auto again = std::make_shared<SpeechOutputDevice> (reloaded, flags);
     EXPECT_TRUE (reloaded.isEquivalentTo (node));
     EXPECT_EQ (again->getText(), "Thank you, good night");
     EXPECT_EQ (again->getVoice(), "Alex");

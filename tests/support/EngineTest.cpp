@@ -1,7 +1,5 @@
 #include "support/EngineTest.h"
 
-#include "core/EngineFlags.h"
-
 void EngineTest::SetUp()
 {
     engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false });
@@ -52,14 +50,13 @@ std::shared_ptr<TestDevice> EngineTest::addTestDevice()
 void ProjectEngineTest::SetUp()
 {
     EngineTest::SetUp();
-    project = std::make_unique<Project>();
+    project = std::make_unique<Project> (engine->getFlags());
     project->loadProject (Project::createEmptyProjectTree());
 }
 
 void ProjectEngineTest::TearDown()
 {
     project = nullptr;
-    EngineFlags::globalMute = false;
     EngineTest::TearDown();
 }
 

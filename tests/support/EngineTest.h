@@ -36,6 +36,9 @@ protected:
 
     std::shared_ptr<TestDevice> addTestDevice();
 
+    /** The global mute and solo count of the test's engine. */
+    EngineFlags& flags() { return engine->getFlags(); }
+
     ScopedManualClock clock;
     std::unique_ptr<Engine> engine;
 };
@@ -63,6 +66,8 @@ protected:
     bool waitForDeviceThread (int timeoutMs = 5000);
 
     std::shared_ptr<TestDevice> addTestDevice();
+
+    EngineFlags& flags() { return engine->getFlags(); }
 
     std::unique_ptr<Engine> engine;
 };

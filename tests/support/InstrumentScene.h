@@ -13,10 +13,10 @@
 template <typename Tool>
 struct InstrumentScene
 {
-    explicit InstrumentScene (int kind)
+    InstrumentScene (int kind, const EngineFlags& engineFlags)
     {
         tree.appendChild (juce::ValueTree (IDs::INSTRUMENTLIST), nullptr);
-        scene = std::make_unique<Scene> (tree);
+        scene = std::make_unique<Scene> (tree, engineFlags);
         scene->setActive (true);
         Scene::createInstrument (tree, kind, nullptr);
         tool = std::dynamic_pointer_cast<Tool> (scene->getInstrument (0));

@@ -30,6 +30,9 @@ public:
     /** Looks the tree's chord machine up in the current arrangement and listens to its live parameter values. */
     void attachToChordMachine();
 
+    /** The chord machine the panel listens to, while it lives; nullptr when none was found. */
+    std::shared_ptr<ChordMachine> getChordMachine() const noexcept { return chordMachine.lock(); }
+
     void setChordIndex (int index);
     int getChordIndex() const noexcept { return chordIndex; }
 

@@ -114,11 +114,6 @@ ChordMachineInspectorComponent::~ChordMachineInspectorComponent()
     stopAllButton.removeListener (this);
 }
 
-void ChordMachineInspectorComponent::setLatestTriggerValue (int index, float value) noexcept
-{
-    ChordMachine::setLatestTriggerValue (index, value);
-}
-
 void ChordMachineInspectorComponent::updateModeButton (int mode)
 {
     if (mode == ChordMachine::gate)
@@ -239,10 +234,14 @@ void ChordMachineInspectorComponent::valueTreeChildRemoved (juce::ValueTree&, ju
 
 void ChordMachineInspectorComponent::timerCallback()
 {
+    // A machine already gone reports nothing: its graph draws 0.
+    const auto machine = editingPanel->getChordMachine();
+    const auto value = machine != nullptr ? machine->getLatestTriggerValue (currentChordIndex) : 0.0f;
+
     if (juce::isPositiveAndBelow (currentChordIndex, (int) thresholdPanels.size()))
-        thresholdPanels[(size_t) currentChordIndex]->getGraph().pushValue (
-            ChordMachine::getLatestTriggerValue (currentChordIndex));
+        thresholdPanels[(size_t) currentChordIndex]->getGraph().pushValue (value);
 
     // A tick without events then draws 0.
-    ChordMachine::clearLatestTriggerValues();
+    if (machine != nullptr)
+        machine->clearLatestTriggerValues();
 }

@@ -32,9 +32,6 @@ public:
     static constexpr int numChords = ChordMachine::numChords;
     static constexpr int graphIntervalMs = 50;
 
-    /** The chord machine's report of an event of chord index (0-11), on the device thread; others are ignored. */
-    static void setLatestTriggerValue (int index, float value) noexcept;
-
     /** Shows "Gate" for 1 and "Trigger" for 0; any other mode leaves the text as it is. */
     void updateModeButton (int mode);
 
@@ -64,7 +61,7 @@ public:
     ChordSelectionPanel& getSelectionPanel() noexcept { return *selectionPanel; }
     ChordEditingPanel& getEditingPanel() noexcept { return *editingPanel; }
 
-    /** Feeds the current chord's graph once, as the 50 ms timer does. */
+    /** Feeds the current chord's graph once from the machine's trigger values, as the 50 ms timer does. */
     void timerCallback() override;
 
 private:

@@ -249,20 +249,30 @@ TEST_F (ChordMachineInspectorTest, EveryTickAppendsTheCurrentChordsLatestValueAn
     auto& graph = p.getThresholdPanels()[0]->getGraph();
 
     for (int i = 0; i < 12; ++i)
-        ChordMachineInspectorComponent::setLatestTriggerValue (i, 0.25f);
+        machine->setLatestTriggerValue (i, 0.25f);
 
     clock->advance (ChordMachineInspectorComponent::graphIntervalMs);
     EXPECT_FLOAT_EQ (graph.getHistory().back(), 0.25f);
 
     for (int i = 0; i < 12; ++i)
-        EXPECT_FLOAT_EQ (ChordMachine::getLatestTriggerValue (i), 0.0f) << "slot " << i;
+        EXPECT_FLOAT_EQ (machine->getLatestTriggerValue (i), 0.0f) << "slot " << i;
+
+    // Another chord machine's events are not this page's.
+    Scene::createInstrument (arrangementNode().getChild (0), 0, nullptr);
+    settle();
+    const auto otherTree = arrangementNode().getChild (0).getChildWithName (IDs::INSTRUMENTLIST).getChild (1);
+    auto other =
+        std::dynamic_pointer_cast<ChordMachine> (arrangements().getArrangement().findInstrumentForTree (otherTree));
+    ASSERT_NE (other, nullptr);
+    other->setLatestTriggerValue (0, 0.9f);
 
     clock->advance (ChordMachineInspectorComponent::graphIntervalMs);
     EXPECT_FLOAT_EQ (graph.getHistory().back(), 0.0f) << "an idle tick appends 0";
+    EXPECT_FLOAT_EQ (other->getLatestTriggerValue (0), 0.9f) << "the page clears only its own machine's values";
 
-    ChordMachineInspectorComponent::setLatestTriggerValue (0, 0.75f);
-    ChordMachineInspectorComponent::setLatestTriggerValue (12, 0.5f);
-    ChordMachineInspectorComponent::setLatestTriggerValue (-1, 0.5f);
+    machine->setLatestTriggerValue (0, 0.75f);
+    machine->setLatestTriggerValue (12, 0.5f);
+    machine->setLatestTriggerValue (-1, 0.5f);
     clock->advance (ChordMachineInspectorComponent::graphIntervalMs);
     const auto history = graph.getHistory();
     EXPECT_FLOAT_EQ (history[history.size() - 1], 0.75f);
@@ -271,7 +281,7 @@ TEST_F (ChordMachineInspectorTest, EveryTickAppendsTheCurrentChordsLatestValueAn
 
     // Another chord's graph is fed once that chord is current.
     machineTree.setProperty (IDs::CurrentChord, 6, nullptr);
-    ChordMachineInspectorComponent::setLatestTriggerValue (6, 0.5f);
+    machine->setLatestTriggerValue (6, 0.5f);
     clock->advance (ChordMachineInspectorComponent::graphIntervalMs);
     EXPECT_FLOAT_EQ (p.getThresholdPanels()[6]->getGraph().getHistory().back(), 0.5f);
     EXPECT_FLOAT_EQ (graph.getHistory().back(), 0.75f) << "the former chord's graph rests";

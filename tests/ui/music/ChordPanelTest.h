@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/EngineFlags.h"
 #include "model/MusicIDs.h"
 #include "music/ChordMachine.h"
 #include "music/InstrumentKinds.h"
@@ -24,8 +23,6 @@ protected:
         ArrangementManagerTest::SetUp();
         testing_support::openSteppedVirtualPort();
         registerInstrumentKinds();
-        EngineFlags::soloCount.store (0);
-        EngineFlags::globalMute.store (false);
 
         bindArrangements (1, 1);
         Scene::createInstrument (arrangementNode().getChild (0), 0, nullptr);

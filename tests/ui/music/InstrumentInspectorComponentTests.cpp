@@ -92,7 +92,7 @@ TEST (InstrumentInspector, ANoteMatrixsParametersAreChosenOneAtATime)
 {
     registerInstrumentKinds();
     {
-        InstrumentScene<NoteMatrix> matrix (1);
+        InstrumentScene<NoteMatrix> matrix (1, Engine::getCurrent()->getFlags()); // the test's own engine
         auto node = matrix.tree.getChildWithName (IDs::INSTRUMENTLIST).getChild (0);
         BareInstrumentPage page (node);
         page.setSize (1400, 400);

@@ -1,5 +1,4 @@
 #include "core/Clock.h"
-#include "core/EngineFlags.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
@@ -24,8 +23,6 @@ protected:
     {
         ArrangementManagerTest::SetUp();
         registerInstrumentKinds();
-        EngineFlags::soloCount.store (0);
-        EngineFlags::globalMute.store (false);
         addInstalledIconFolders();
 
         bindArrangements (1, 1);
