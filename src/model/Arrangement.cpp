@@ -73,7 +73,7 @@ private:
 };
 } // namespace
 
-Arrangement::Arrangement() : PropertyOwner (IDs::ARRANGEMENT)
+Arrangement::Arrangement (const SceneInstrumentKinds& kinds) : PropertyOwner (IDs::ARRANGEMENT), instrumentKinds (kinds)
 {
     declareProperty (IDs::NumScenes, 0);
     declareProperty (IDs::Name, "New Arrangement");
@@ -110,7 +110,7 @@ void Arrangement::refreshFromTree()
     currentSceneIndex.exchange ((int) tree[IDs::CurrentScene]);
 
     for (int i = 0; i < tree.getNumChildren(); ++i)
-        scenes.add (new Scene (tree.getChild (i)))->setActive (i == currentSceneIndex.load());
+        scenes.add (new Scene (tree.getChild (i), instrumentKinds))->setActive (i == currentSceneIndex.load());
 }
 
 void Arrangement::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
@@ -143,7 +143,7 @@ void Arrangement::postSoloCount (int count)
 void Arrangement::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     if (parent == tree && child.hasType (IDs::SCENE))
-        scenes.insert (parent.indexOf (child), new Scene (child));
+        scenes.insert (parent.indexOf (child), new Scene (child, instrumentKinds));
 }
 
 void Arrangement::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex)

@@ -7,6 +7,7 @@
 #include <memory>
 
 class SceneInstrument;
+class SceneInstrumentKinds;
 
 /**
     An ordered list of scenes of which one is current: the model object of an
@@ -24,7 +25,8 @@ class SceneInstrument;
 class Arrangement : public PropertyOwner
 {
 public:
-    Arrangement();
+    /** Its scenes make their music tools among the kinds given, which outlive it. */
+    explicit Arrangement (const SceneInstrumentKinds& instrumentKinds);
     ~Arrangement() override;
 
     //==============================================================================
@@ -132,6 +134,7 @@ private:
     void activateCurrentScene();
     void postSoloCount (int count);
 
+    const SceneInstrumentKinds& instrumentKinds;
     juce::OwnedArray<Scene> scenes;
     std::atomic<int> currentSceneIndex { -1 };
 

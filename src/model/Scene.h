@@ -8,6 +8,7 @@
 #include <memory>
 
 class SceneInstrument;
+class SceneInstrumentKinds;
 class MappingInput;
 class MappingOutput;
 class SignalProcessor;
@@ -26,7 +27,8 @@ class SignalProcessor;
 class Scene : public PropertyOwner
 {
 public:
-    explicit Scene (const juce::ValueTree& sceneTree);
+    /** The scene makes its music tools among the kinds given, which outlive it. */
+    Scene (const juce::ValueTree& sceneTree, const SceneInstrumentKinds& instrumentKinds);
     ~Scene() override;
 
     //==============================================================================
@@ -152,6 +154,8 @@ private:
     void applyCord (const juce::ValueTree& cord, bool connect);
     void connectCordsOfNode (juce::int64 uniqueId);
     bool hasCordLike (const juce::ValueTree& cord) const;
+
+    const SceneInstrumentKinds& instrumentKinds;
 
     class RetirableFlags;
     std::shared_ptr<RetirableFlags> flags;

@@ -9,6 +9,7 @@
 #include <vector>
 
 class InstrumentParameter;
+class Scene;
 class SceneFlags;
 
 /**

@@ -56,7 +56,7 @@ protected:
     }
 
     juce::ValueTree arrangementTree { IDs::ARRANGEMENT };
-    std::unique_ptr<Arrangement> arrangement = std::make_unique<Arrangement>();
+    std::unique_ptr<Arrangement> arrangement = std::make_unique<Arrangement> (instrumentKinds);
 };
 } // namespace
 

@@ -10,7 +10,7 @@ protected:
     void SetUp() override
     {
         SceneTest::SetUp();
-        scene = std::make_unique<Scene> (sceneTree);
+        scene = std::make_unique<Scene> (sceneTree, instrumentKinds);
     }
 
     void TearDown() override

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/EngineFlags.h"
-#include "music/InstrumentKinds.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OutputIDs.h"
 #include "outputs/ScheduledMidiSender.h"
@@ -24,13 +23,13 @@ protected:
     {
         SceneTest::SetUp();
         testing_support::openSteppedVirtualPort();
-        registerInstrumentKinds();
+        addMusicTools (instrumentKinds);
         EngineFlags::soloCount.store (0);
         EngineFlags::globalMute.store (false);
 
         device = addProjectDevice();
         sceneTree.appendChild (juce::ValueTree (IDs::INSTRUMENTLIST), nullptr);
-        scene = std::make_unique<Scene> (sceneTree);
+        scene = std::make_unique<Scene> (sceneTree, instrumentKinds);
         scene->setActive (true);
         settle();
         origin = clock->getMillisecondCounter();
@@ -40,8 +39,6 @@ protected:
     {
         scene = nullptr;
         settle();
-        SceneInstrument::registerKind (IDs::CHORDMACHINE.toString(), nullptr);
-        SceneInstrument::registerKind (IDs::NOTEMATRIXLEGACY.toString(), nullptr);
         EngineFlags::soloCount.store (0);
         EngineFlags::globalMute.store (false);
         testing_support::closeSteppedMidiOutput();

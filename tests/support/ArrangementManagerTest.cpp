@@ -7,6 +7,7 @@ void ArrangementManagerTest::SetUp()
     loadsProcessorsInSetUp = false; // the manager registers the processors when it is made
     SceneTest::SetUp();
     managerNode = project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER);
+    TestInstrument::registerKind (arrangements().getInstrumentKinds(), journal);
 }
 
 void ArrangementManagerTest::TearDown()

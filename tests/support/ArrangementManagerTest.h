@@ -8,7 +8,8 @@
 
 /**
     Fixture for the arrangement manager: a fresh manager (which loads the
-    processors itself) over the open project, alerts answered by the test.
+    processors itself, and whose scenes make the test kind) over the open
+    project, alerts answered by the test.
 */
 class ArrangementManagerTest : public SceneTest
 {

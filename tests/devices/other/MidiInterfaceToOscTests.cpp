@@ -31,7 +31,7 @@ protected:
         ASSERT_NE (device, nullptr);
         ASSERT_TRUE (device->hasOpenInput());
 
-        scene = std::make_unique<Scene> (sceneTree);
+        scene = std::make_unique<Scene> (sceneTree, instrumentKinds);
         scene->setActive (true);
     }
 

@@ -23,7 +23,7 @@ protected:
     {
         ArrangementManagerTest::SetUp();
         testing_support::openSteppedVirtualPort();
-        registerInstrumentKinds();
+        addMusicTools (arrangements().getInstrumentKinds());
         EngineFlags::soloCount.store (0);
         EngineFlags::globalMute.store (false);
 
@@ -39,8 +39,6 @@ protected:
     {
         machine = nullptr;
         settle();
-        SceneInstrument::registerKind (IDs::CHORDMACHINE.toString(), nullptr);
-        SceneInstrument::registerKind (IDs::NOTEMATRIXLEGACY.toString(), nullptr);
         testing_support::closeSteppedMidiOutput();
         ArrangementManagerTest::TearDown();
     }
