@@ -7,7 +7,20 @@ void ArrangementManagerTest::SetUp()
     loadsProcessorsInSetUp = false; // the manager registers the processors when it is made
     SceneTest::SetUp();
     managerNode = project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER);
-    TestInstrument::registerKind (arrangements().getInstrumentKinds(), journal);
+}
+
+ArrangementManager& ArrangementManagerTest::arrangements()
+{
+    auto& manager = *ArrangementManager::getInstance();
+
+    // Made on first use, as the tests expect: one that checks what exists before it must not find it yet.
+    if (! testKindAdded)
+    {
+        TestInstrument::registerKind (manager.getInstrumentKinds(), journal);
+        testKindAdded = true;
+    }
+
+    return manager;
 }
 
 void ArrangementManagerTest::TearDown()

@@ -17,7 +17,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    ArrangementManager& arrangements() { return *ArrangementManager::getInstance(); }
+    /** The engine's manager, made now if it is not yet; its scenes make the test kind. */
+    ArrangementManager& arrangements();
 
     /** Loads tests/data/projects/<name> into the open project, binds the manager to it and settles. */
     void openProjectFile (const juce::String& name);
@@ -46,4 +47,5 @@ protected:
 
     juce::ValueTree managerNode;
     ScriptedAlerts alerts;
+    bool testKindAdded = false;
 };
