@@ -4,7 +4,7 @@
 
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
-#include "model/SceneInstrument.h"
+#include "model/SceneInstrumentKinds.h"
 #include "music/InstrumentKinds.h"
 #include "outputs/MidiOutputManager.h"
 #include "support/TestDevice.h"
@@ -14,10 +14,11 @@
 #include <memory>
 
 /**
-    An engine with a running device thread, the test device and the music
-    tool kinds registered, and the virtual MIDI port open on the driver
-    given, which must outlive it. Declared before the benchmark's devices and
-    scene, it ends after them: then the kinds and the driver are taken back.
+    An engine with a running device thread, the test device registered, the
+    music tool kinds for the benchmark's scene, and the virtual MIDI port open
+    on the driver given, which must outlive it. Declared before the
+    benchmark's devices and scene, it ends after them: then the driver is
+    taken back.
 */
 class InstrumentBenchEngine
 {
@@ -27,22 +28,23 @@ public:
         VirtualMidiDriver::install (&driver);
         engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
         TestDevice::registerKind();
-        registerInstrumentKinds();
-        MidiOutputManager::getInstance()->openVirtualPort();
+        auto& midi = *MidiOutputManager::getInstance();
+        registerInstrumentKinds (kinds, midi);
+        midi.openVirtualPort();
     }
 
     ~InstrumentBenchEngine()
     {
         engine = nullptr;
         settleMessagesFor (50);
-        SceneInstrument::registerKind (IDs::CHORDMACHINE.toString(), nullptr);
-        SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr);
-        SceneInstrument::registerKind (IDs::NOTEMATRIXLEGACY.toString(), nullptr);
         VirtualMidiDriver::install (nullptr);
     }
 
+    const SceneInstrumentKinds& getInstrumentKinds() const noexcept { return kinds; }
+
 private:
     std::unique_ptr<Engine> engine;
+    SceneInstrumentKinds kinds;
 
     JUCE_DECLARE_NON_COPYABLE (InstrumentBenchEngine)
 };

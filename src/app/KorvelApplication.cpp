@@ -15,6 +15,7 @@
 #include "devices/other/PhoneDiscoverer.h"
 #include "devices/other/XsensController.h"
 #include "devices/ring/RingKinds.h"
+#include "model/ArrangementManager.h"
 #include "model/ProjectFiles.h"
 #include "music/InstrumentKinds.h"
 #include "outputs/MidiOutputManager.h"
@@ -105,7 +106,6 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     registerGloveKinds();
     registerRingKinds();
     registerOtherKinds();
-    registerInstrumentKinds();
 
     if (const auto port = DatagramVirtualMidiDriver::portFromEnvironment())
     {
@@ -132,6 +132,12 @@ void KorvelApplication::initialise (const juce::String& commandLine)
         checkForUpdates();
 
     DeviceManager::getInstance();
+
+    // Before the first project binds: its scenes make their music tools with these.
+    if (auto* arrangements = ArrangementManager::getInstance())
+        if (auto* midi = MidiOutputManager::getInstance())
+            registerInstrumentKinds (arrangements->getInstrumentKinds(), *midi);
+
     loadProject (Project::createEmptyProjectTree()); // the engine binding opens its arrangement
     project.setSaved (true);
 

@@ -72,7 +72,8 @@ private:
 };
 } // namespace
 
-Arrangement::Arrangement (EngineFlags& flags) : PropertyOwner (IDs::ARRANGEMENT), engineFlags (flags)
+Arrangement::Arrangement (EngineFlags& flags, const SceneInstrumentKinds& kinds)
+    : PropertyOwner (IDs::ARRANGEMENT), engineFlags (flags), instrumentKinds (kinds)
 {
     declareProperty (IDs::NumScenes, 0);
     declareProperty (IDs::Name, "New Arrangement");
@@ -109,7 +110,7 @@ void Arrangement::refreshFromTree()
     currentSceneIndex.exchange ((int) tree[IDs::CurrentScene]);
 
     for (int i = 0; i < tree.getNumChildren(); ++i)
-        scenes.add (new Scene (tree.getChild (i), engineFlags))->setActive (i == currentSceneIndex.load());
+        scenes.add (new Scene (tree.getChild (i), engineFlags, instrumentKinds))->setActive (i == currentSceneIndex.load());
 }
 
 void Arrangement::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
@@ -142,7 +143,7 @@ void Arrangement::postSoloCount (int count)
 void Arrangement::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     if (parent == tree && child.hasType (IDs::SCENE))
-        scenes.insert (parent.indexOf (child), new Scene (child, engineFlags));
+        scenes.insert (parent.indexOf (child), new Scene (child, engineFlags, instrumentKinds));
 }
 
 void Arrangement::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex)

@@ -7,6 +7,7 @@
 #include <memory>
 
 class SceneInstrument;
+class SceneInstrumentKinds;
 
 /**
     An ordered list of scenes of which one is current: the model object of an
@@ -24,8 +25,9 @@ class SceneInstrument;
 class Arrangement : public PropertyOwner
 {
 public:
-    /** An arrangement that hands its SoloCount to these flags and its scenes to the engine's flags. */
-    explicit Arrangement (EngineFlags& engineFlags);
+    /** An arrangement that hands its SoloCount to the engine's flags; its scenes read those flags and make
+        their music tools among the kinds given, which outlive it. */
+    Arrangement (EngineFlags& engineFlags, const SceneInstrumentKinds& instrumentKinds);
     ~Arrangement() override;
 
     //==============================================================================
@@ -134,6 +136,7 @@ private:
     void postSoloCount (int count);
 
     EngineFlags& engineFlags;
+    const SceneInstrumentKinds& instrumentKinds;
     juce::OwnedArray<Scene> scenes;
     std::atomic<int> currentSceneIndex { -1 };
 

@@ -59,7 +59,7 @@ EngineFlags& flagsOfEngineMakingIt()
 
 ArrangementManager::ArrangementManager()
     : PropertyOwner (IDs::ARRANGEMENTMANAGER),
-      arrangement (flagsOfEngineMakingIt())
+      arrangement (flagsOfEngineMakingIt(), instrumentKinds)
 {
     declareProperty (IDs::CurrentArrangement, -1);
     weakThis = this;

@@ -5,6 +5,7 @@
 #include "devices/DeviceUsers.h"
 #include "model/Arrangement.h"
 #include "model/MidiAssignment.h"
+#include "model/SceneInstrumentKinds.h"
 #include "outputs/ArrangementControl.h"
 
 #include <map>
@@ -30,6 +31,9 @@ public:
 
     //==============================================================================
     Arrangement& getArrangement() noexcept { return arrangement; }
+
+    /** The music tools the scenes can make; the program adds them before it binds a project. Message thread. */
+    SceneInstrumentKinds& getInstrumentKinds() noexcept { return instrumentKinds; }
 
     /** Index of the arrangement that is bound, or -1 when it is not one of the children. */
     int getCurrentArrangementIndex() const override;
@@ -101,6 +105,7 @@ private:
     /** Sets CurrentArrangement, announcing it when it already holds the index, so the switch always happens. */
     void makeCurrent (int index);
 
+    SceneInstrumentKinds instrumentKinds; // before the arrangement, whose scenes make their tools with it
     Arrangement arrangement;
     juce::ValueTree arrangementAwaitingMidiAssignment;
 

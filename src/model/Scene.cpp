@@ -7,6 +7,7 @@
 #include "model/MappingInput.h"
 #include "model/MappingOutput.h"
 #include "model/SceneInstrument.h"
+#include "model/SceneInstrumentKinds.h"
 #include "model/SignalProcessor.h"
 
 #include <map>
@@ -121,8 +122,9 @@ public:
     void releaseOnDeviceThread() override {}
 };
 
-Scene::Scene (const juce::ValueTree& sceneTree, const EngineFlags& flagsOfEngine)
+Scene::Scene (const juce::ValueTree& sceneTree, const EngineFlags& flagsOfEngine, const SceneInstrumentKinds& kinds)
     : PropertyOwner (IDs::SCENE),
+      instrumentKinds (kinds),
       flags (std::make_shared<RetirableFlags>()),
       engineFlags (flagsOfEngine)
 {
@@ -266,7 +268,7 @@ void Scene::createInstrumentAt (juce::ValueTree& node, int index)
 {
     // A Type of no known kind leaves an empty place, so that removal and
     // reordering by index still find the right tool for every other node.
-    instruments.insert (index, SceneInstrument::create (node, this));
+    instruments.insert (index, instrumentKinds.create (node, this));
 }
 
 void Scene::createMappingInputAt (const juce::ValueTree& node, int index)

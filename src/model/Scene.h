@@ -9,6 +9,7 @@
 #include <memory>
 
 class SceneInstrument;
+class SceneInstrumentKinds;
 class MappingInput;
 class MappingOutput;
 class SignalProcessor;
@@ -27,8 +28,9 @@ class SignalProcessor;
 class Scene : public PropertyOwner
 {
 public:
-    /** A scene whose outputs and music tools read the global mute and solo count of these flags. */
-    Scene (const juce::ValueTree& sceneTree, const EngineFlags& engineFlags);
+    /** A scene whose outputs and music tools read the global mute and solo count of these flags, and which
+        makes its music tools among the kinds given; both outlive it. */
+    Scene (const juce::ValueTree& sceneTree, const EngineFlags& engineFlags, const SceneInstrumentKinds& instrumentKinds);
     ~Scene() override;
 
     //==============================================================================
@@ -157,6 +159,8 @@ private:
     void applyCord (const juce::ValueTree& cord, bool connect);
     void connectCordsOfNode (juce::int64 uniqueId);
     bool hasCordLike (const juce::ValueTree& cord) const;
+
+    const SceneInstrumentKinds& instrumentKinds;
 
     class RetirableFlags;
     std::shared_ptr<RetirableFlags> flags;

@@ -36,7 +36,9 @@ void add (juce::MidiBuffer& block, juce::uint8 status, int note, int velocity, i
 }
 } // namespace
 
-Chord::Chord() : manager (MidiOutputManager::getInstance()), portIndex (MidiOutputManager::virtualPortIndex) {}
+Chord::Chord (MidiOutputManager& midiOutputs) : manager (midiOutputs), portIndex (MidiOutputManager::virtualPortIndex)
+{
+}
 
 //==============================================================================
 void Chord::addNote (int note)
@@ -124,7 +126,7 @@ void Chord::startDueNotes()
     }
 
     if (! block.isEmpty())
-        manager->sendBlock (s.portIndex, block);
+        manager.sendBlock (s.portIndex, block);
 
     finishIfDone();
 }
@@ -146,7 +148,7 @@ void Chord::end()
     s.active = false;
 
     if (! block.isEmpty())
-        manager->sendBlock (s.portIndex, block);
+        manager.sendBlock (s.portIndex, block);
 }
 
 void Chord::endNote (int note)
@@ -174,7 +176,7 @@ void Chord::endNote (int note)
     }
 
     if (! block.isEmpty())
-        manager->sendBlock (s.portIndex, block);
+        manager.sendBlock (s.portIndex, block);
 
     finishIfDone();
 }
@@ -212,5 +214,5 @@ void Chord::playPreview() const
         add (block, (juce::uint8) (0x80 | channelNibble), note, 0, offsetOf (k, spread, previewLengthMs));
     }
 
-    manager->sendBlock (portIndex.load(), block);
+    manager.sendBlock (portIndex.load(), block);
 }

@@ -29,7 +29,8 @@ public:
     /** A chord holds at most this many notes: one per MIDI note number. */
     static constexpr int maxNotes = PublishedNotes::capacity;
 
-    Chord();
+    /** Sends through the MIDI ports given, which outlive it. */
+    explicit Chord (MidiOutputManager& midiOutputs);
 
     void setVelocity (int v) noexcept { velocity.store (v); }
     void setChannel (int c) noexcept { channel.store (c); }
@@ -109,7 +110,7 @@ private:
     void startDueNotes();
     void finishIfDone() noexcept;
 
-    MidiOutputManager* manager;
+    MidiOutputManager& manager;
     std::atomic<int> velocity { 100 };
     std::atomic<int> channel { 1 };
     std::atomic<int> noteSpread { 0 };

@@ -57,9 +57,9 @@ private:
 };
 
 //==============================================================================
-ChordMachine::ChordMachine (juce::ValueTree& node, Scene* scene)
+ChordMachine::ChordMachine (juce::ValueTree& node, Scene* scene, MidiOutputManager& midiOutputs)
     : Instrument (IDs::CHORDMACHINE, "Chord Machine", scene),
-      midi (MidiOutputManager::getInstance()),
+      midi (midiOutputs),
       strumTimer (std::make_shared<StrumTimer> (*this))
 {
     declareProperty (IDs::CurrentChord, 0);
@@ -68,7 +68,7 @@ ChordMachine::ChordMachine (juce::ValueTree& node, Scene* scene)
     addRequiredChildType (IDs::CHORDLIST);
 
     for (auto& chord : chords)
-        chord = std::make_unique<Chord>();
+        chord = std::make_unique<Chord> (midi);
 
     for (auto& combination : combinations)
     {
@@ -204,7 +204,7 @@ void ChordMachine::refreshFromTree()
 
 void ChordMachine::updatePortIndex()
 {
-    const auto index = midi->getPortIndex (tree[IDs::MidiOutputPort].toString());
+    const auto index = midi.getPortIndex (tree[IDs::MidiOutputPort].toString());
 
     for (auto& chord : chords)
         chord->setPortIndex (index);

@@ -48,7 +48,8 @@ public:
         virtual void parameterValueChanged (const juce::Identifier& /*parameterId*/, float /*value*/) {}
     };
 
-    ChordMachine (juce::ValueTree& node, Scene* scene);
+    /** Plays through the MIDI ports given, which outlive it. */
+    ChordMachine (juce::ValueTree& node, Scene* scene, MidiOutputManager& midiOutputs);
     ~ChordMachine() override;
 
     void addListener (Listener* listener) { listeners.add (listener); }
@@ -119,7 +120,7 @@ private:
     /** Ends every chord on the device thread. Message thread. */
     void endAllChordsSoon();
 
-    MidiOutputManager* const midi;
+    MidiOutputManager& midi;
 
     std::atomic<bool> muted { false }, soloed { false }, endChordsUponSceneSwitch { true };
     std::atomic<int> mode { gate };

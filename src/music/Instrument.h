@@ -10,6 +10,7 @@
 #include <vector>
 
 class InstrumentParameter;
+class Scene;
 class SceneFlags;
 
 /**

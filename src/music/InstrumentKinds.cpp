@@ -1,15 +1,16 @@
 #include "music/InstrumentKinds.h"
 
+#include "model/SceneInstrumentKinds.h"
 #include "music/ChordMachine.h"
 #include "music/NoteMatrix.h"
 #include "music/NoteMatrixLegacy.h"
 
-void registerInstrumentKinds()
+void registerInstrumentKinds (SceneInstrumentKinds& kinds, MidiOutputManager& midiOutputs)
 {
-    SceneInstrument::registerKind (IDs::CHORDMACHINE.toString(), [] (juce::ValueTree& node, Scene* scene)
-                                   { return std::make_shared<ChordMachine> (node, scene); });
-    SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), [] (juce::ValueTree& node, Scene* scene)
-                                   { return std::make_shared<NoteMatrix> (node, scene); });
-    SceneInstrument::registerKind (IDs::NOTEMATRIXLEGACY.toString(), [] (juce::ValueTree& node, Scene* scene)
-                                   { return std::make_shared<NoteMatrixLegacy> (node, scene); });
+    kinds.add (IDs::CHORDMACHINE.toString(), [&midiOutputs] (juce::ValueTree& node, Scene* scene)
+               { return std::make_shared<ChordMachine> (node, scene, midiOutputs); });
+    kinds.add (IDs::NOTEMATRIX.toString(), [&midiOutputs] (juce::ValueTree& node, Scene* scene)
+               { return std::make_shared<NoteMatrix> (node, scene, midiOutputs); });
+    kinds.add (IDs::NOTEMATRIXLEGACY.toString(), [&midiOutputs] (juce::ValueTree& node, Scene* scene)
+               { return std::make_shared<NoteMatrixLegacy> (node, scene, midiOutputs); });
 }

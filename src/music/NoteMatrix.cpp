@@ -20,9 +20,9 @@ NoteMatrix* matrixOf (const std::shared_ptr<Instrument::DeviceThreadHandle>& han
 } // namespace
 
 //==============================================================================
-NoteMatrix::NoteMatrix (juce::ValueTree& node, Scene* scene)
+NoteMatrix::NoteMatrix (juce::ValueTree& node, Scene* scene, MidiOutputManager& midiOutputs)
     : Instrument (IDs::NOTEMATRIX, "Note Matrix", scene),
-      midi (MidiOutputManager::getInstance()),
+      midi (midiOutputs),
       portIndex (MidiOutputManager::virtualPortIndex)
 {
     declareProperty (IDs::CurrentMelody, 0);
@@ -121,7 +121,7 @@ void NoteMatrix::refreshFromTree()
     muted.store ((bool) tree[IDs::Mute]);
     soloed.store ((bool) tree[IDs::Solo]);
     retriggerNotesWithQualifiers.store ((bool) tree[IDs::RetriggerNotesWithQualifiers]);
-    portIndex.store (midi->getPortIndex (tree[IDs::MidiOutputPort].toString()));
+    portIndex.store (midi.getPortIndex (tree[IDs::MidiOutputPort].toString()));
 }
 
 void NoteMatrix::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
@@ -150,7 +150,7 @@ void NoteMatrix::valueTreePropertyChanged (juce::ValueTree& node, const juce::Id
     else if (property == IDs::RetriggerNotesWithQualifiers)
         retriggerNotesWithQualifiers.store ((bool) value);
     else if (property == IDs::MidiOutputPort)
-        portIndex.store (midi->getPortIndex (value.toString()));
+        portIndex.store (midi.getPortIndex (value.toString()));
 }
 
 void NoteMatrix::sceneDeactivated()
@@ -160,8 +160,8 @@ void NoteMatrix::sceneDeactivated()
 
     callOnDeviceThread (
         [this] {
-            midi->sendMessage (portIndex.load(),
-                               juce::MidiMessage::allNotesOff (juce::jlimit (1, 16, midiChannel.load())));
+            midi.sendMessage (portIndex.load(),
+                              juce::MidiMessage::allNotesOff (juce::jlimit (1, 16, midiChannel.load())));
         });
 }
 
@@ -202,8 +202,8 @@ void NoteMatrix::playNote (int note, int velocity, int lengthMs)
     if (! juce::isPositiveAndBelow (note, 128) || velocity <= 0)
         return;
 
-    midi->sendNoteWithLength (portIndex.load (std::memory_order_relaxed), midiChannel.load (std::memory_order_relaxed),
-                              note, velocity, lengthMs);
+    midi.sendNoteWithLength (portIndex.load (std::memory_order_relaxed), midiChannel.load (std::memory_order_relaxed),
+                             note, velocity, lengthMs);
     announceNotePlayed (note);
 }
 
@@ -272,7 +272,7 @@ void NoteMatrix::scheduleNoteForPlayback (int note, int velocity, int lengthMs)
         {
             // Negative notes fail the unsigned comparison too; velocity 0 would be a note-off.
             if ((unsigned) note < 128u && velocity > 0)
-                midi->sendNoteWithLength (portIndex.load(), midiChannel.load(), note, velocity, lengthMs);
+                midi.sendNoteWithLength (portIndex.load(), midiChannel.load(), note, velocity, lengthMs);
         },
         DeviceThread::Delivery::droppable);
 }

@@ -51,7 +51,8 @@ public:
         virtual void parameterValueChanged (const juce::Identifier& /*parameterId*/, float /*value*/) {}
     };
 
-    NoteMatrix (juce::ValueTree& node, Scene* scene);
+    /** Plays through the MIDI ports given, which outlive it. */
+    NoteMatrix (juce::ValueTree& node, Scene* scene, MidiOutputManager& midiOutputs);
     ~NoteMatrix() override;
 
     void addListener (Listener* listener) { listeners.add (listener); }
@@ -119,7 +120,7 @@ private:
     bool muteAndSoloAllow() const noexcept;
     void announceNotePlayed (int note);
 
-    MidiOutputManager* const midi;
+    MidiOutputManager& midi;
     std::atomic<int> portIndex;
     std::atomic<bool> muted { false }, soloed { false }, endNotesUponSceneSwitch { false };
     std::atomic<int> midiChannel { 0 };

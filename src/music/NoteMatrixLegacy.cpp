@@ -18,9 +18,9 @@ int floorOf (float position) noexcept
 } // namespace
 
 //==============================================================================
-NoteMatrixLegacy::NoteMatrixLegacy (juce::ValueTree& node, Scene* scene)
+NoteMatrixLegacy::NoteMatrixLegacy (juce::ValueTree& node, Scene* scene, MidiOutputManager& midiOutputs)
     : Instrument (IDs::NOTEMATRIXLEGACY, "Note Matrix (Legacy)", scene),
-      midi (MidiOutputManager::getInstance()),
+      midi (midiOutputs),
       portIndex (MidiOutputManager::virtualPortIndex)
 {
     declareProperty (IDs::Tonic, 60);
@@ -274,9 +274,9 @@ void NoteMatrixLegacy::playCurrentNote()
     if (noteVelocity.load (std::memory_order_relaxed) <= 0)
         return;
 
-    midi->sendNoteWithLength (portIndex, midiChannel.load (std::memory_order_relaxed), getCurrentNote(),
-                              noteVelocity.load (std::memory_order_relaxed),
-                              noteLengthMs.load (std::memory_order_relaxed));
+    midi.sendNoteWithLength (portIndex, midiChannel.load (std::memory_order_relaxed), getCurrentNote(),
+                             noteVelocity.load (std::memory_order_relaxed),
+                             noteLengthMs.load (std::memory_order_relaxed));
 }
 
 void NoteMatrixLegacy::movementInputReceived (const std::shared_ptr<InputCombination>& combination, float value)

@@ -42,7 +42,8 @@ public:
         std::array<int, 12> offsets {};
     };
 
-    NoteMatrixLegacy (juce::ValueTree& node, Scene* scene);
+    /** Plays through the MIDI ports given, which outlive it. */
+    NoteMatrixLegacy (juce::ValueTree& node, Scene* scene, MidiOutputManager& midiOutputs);
     ~NoteMatrixLegacy() override;
 
     /** The nine scales of Mode 0-8. */
@@ -109,7 +110,7 @@ private:
     bool mayPlay() const noexcept;
     void playCurrentNote();
 
-    MidiOutputManager* const midi;
+    MidiOutputManager& midi;
     const int portIndex;
 
     // 0 while a refresh runs: the device thread then leaves the settings alone.

@@ -78,11 +78,10 @@ protected:
     void SetUp() override
     {
         TestDevice::registerKind();
-        SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), [this] (juce::ValueTree& node, Scene*)
-                                       { return std::make_shared<ProbeInstrument> (node, record); });
+        ArrangementManager::getInstance()->getInstrumentKinds().add (
+            IDs::NOTEMATRIX.toString(),
+            [this] (juce::ValueTree& node, Scene*) { return std::make_shared<ProbeInstrument> (node, record); });
     }
-
-    void TearDown() override { SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr); }
 
     /** A project of one arrangement whose two scenes each hold a music tool, with one device. */
     static juce::ValueTree makeProjectTree()

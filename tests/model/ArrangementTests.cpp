@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         SceneTest::SetUp();
-        arrangement = std::make_unique<Arrangement> (flags());
+        arrangement = std::make_unique<Arrangement> (flags(), instrumentKinds);
     }
 
     void TearDown() override

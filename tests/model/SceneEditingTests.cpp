@@ -10,7 +10,7 @@ protected:
     void SetUp() override
     {
         SceneTest::SetUp();
-        scene = std::make_unique<Scene> (sceneTree, engine->getFlags());
+        scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), instrumentKinds);
     }
 
     void TearDown() override

@@ -22,7 +22,7 @@ protected:
 
 TEST_F (ChordTest, StartsWithItsDefaultsAndKeepsItsNotesAscendingWithoutDuplicates)
 {
-    Chord chord;
+    Chord chord { midi() };
     EXPECT_EQ (chord.getVelocity(), 100);
     EXPECT_EQ (chord.getChannel(), 1);
     EXPECT_EQ (chord.getNoteSpread(), 0);
@@ -47,7 +47,7 @@ TEST_F (ChordTest, StartsWithItsDefaultsAndKeepsItsNotesAscendingWithoutDuplicat
 
 TEST_F (ChordTest, APlayerNeverSeesHalfAnEditOfTheNotes)
 {
-    Chord chord;
+    Chord chord { midi() };
     const juce::Array<int> a { 60, 64, 67 }, b { 62, 65, 69, 72 };
 
     for (auto n : a)
@@ -120,7 +120,7 @@ TEST_F (ChordTest, AnEndSendsOneNoteOffForEachNoteStartedWhereItWasStarted)
 {
     hardware.plug ("Synth");
     const auto synth = openHardwarePort ("Synth");
-    Chord chord;
+    Chord chord { midi() };
 
     for (int n : { 64, 60 })
         chord.addNote (n);
@@ -169,7 +169,7 @@ TEST_F (ChordTest, AnEndSendsOneNoteOffForEachNoteStartedWhereItWasStarted)
 
 TEST_F (ChordTest, AStrumCutShortEndsTheNotesItStartedAndNeverStartsTheRest)
 {
-    Chord chord;
+    Chord chord { midi() };
 
     for (int n : { 60, 64, 67, 72 })
         chord.addNote (n);

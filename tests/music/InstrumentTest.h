@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/EngineFlags.h"
-#include "music/InstrumentKinds.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OutputIDs.h"
 #include "outputs/ScheduledMidiSender.h"
@@ -24,11 +23,11 @@ protected:
     {
         SceneTest::SetUp();
         testing_support::openSteppedVirtualPort();
-        registerInstrumentKinds();
+        addMusicTools (instrumentKinds);
 
         device = addProjectDevice();
         sceneTree.appendChild (juce::ValueTree (IDs::INSTRUMENTLIST), nullptr);
-        scene = std::make_unique<Scene> (sceneTree, engine->getFlags());
+        scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), instrumentKinds);
         scene->setActive (true);
         settle();
         origin = clock->getMillisecondCounter();
@@ -38,8 +37,6 @@ protected:
     {
         scene = nullptr;
         settle();
-        SceneInstrument::registerKind (IDs::CHORDMACHINE.toString(), nullptr);
-        SceneInstrument::registerKind (IDs::NOTEMATRIXLEGACY.toString(), nullptr);
         testing_support::closeSteppedMidiOutput();
         SceneTest::TearDown();
     }

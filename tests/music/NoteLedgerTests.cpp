@@ -6,6 +6,7 @@
 #include "InstrumentTest.h"
 #include "devices/DeviceIDs.h"
 #include "music/ChordMachine.h"
+#include "music/InstrumentKinds.h"
 #include "music/NoteMatrix.h"
 #include "music/NoteMatrixLegacy.h"
 #include "support/InstrumentScene.h"
@@ -381,10 +382,10 @@ TEST_F (DeviceThreadTest, AChordMachineEditedWhileItPlaysAndThenQuitLeavesNoNote
 {
     RecordingVirtualMidiDriver virtualDriver;
     testing_support::openVirtualPortQuietly();
-    registerInstrumentKinds();
+    registerInstrumentKinds (instrumentKinds, *MidiOutputManager::getInstance());
     auto device = addTestDevice();
 
-    auto playing = std::make_unique<InstrumentScene<ChordMachine>> (0, flags());
+    auto playing = std::make_unique<InstrumentScene<ChordMachine>> (0, flags(), instrumentKinds);
     auto node = playing->tool->getTree();
     const auto chord = [&node] (int index) { return node.getChildWithName (IDs::CHORDLIST).getChild (index); };
     const std::pair<juce::Identifier, DeviceInputType> inputs[] = {
@@ -443,9 +444,6 @@ TEST_F (DeviceThreadTest, AChordMachineEditedWhileItPlaysAndThenQuitLeavesNoNote
     // The program quits as it does: its scenes go, then the engine with the device thread and the ports.
     playing = nullptr;
     engine = nullptr;
-    SceneInstrument::registerKind (IDs::CHORDMACHINE.toString(), nullptr);
-    SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr);
-    SceneInstrument::registerKind (IDs::NOTEMATRIXLEGACY.toString(), nullptr);
 
     NoteLedger ledger;
 

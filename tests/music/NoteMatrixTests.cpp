@@ -1,6 +1,7 @@
 #include "InstrumentTest.h"
 #include "devices/DeviceIDs.h"
 #include "model/SignalMonitor.h"
+#include "music/InstrumentKinds.h"
 #include "music/InstrumentParameter.h"
 #include "music/NoteMatrix.h"
 #include "support/AllocationCounter.h"
@@ -495,10 +496,10 @@ TEST_F (DeviceThreadTest, AMelodyEditedWhileItPlaysOnTheDeviceThreadOnlyEverPlay
 {
     RecordingVirtualMidiDriver virtualDriver;
     testing_support::openVirtualPortQuietly();
-    registerInstrumentKinds();
+    registerInstrumentKinds (instrumentKinds, *MidiOutputManager::getInstance());
     auto device = addTestDevice();
 
-    auto playing = std::make_unique<InstrumentScene<NoteMatrix>> (1, flags());
+    auto playing = std::make_unique<InstrumentScene<NoteMatrix>> (1, flags(), instrumentKinds);
     auto& matrix = playing->tool;
     ASSERT_NE (matrix, nullptr);
 
@@ -550,9 +551,6 @@ TEST_F (DeviceThreadTest, AMelodyEditedWhileItPlaysOnTheDeviceThreadOnlyEverPlay
     ASSERT_TRUE (waitForDeviceThread());
 
     playing = nullptr;
-    SceneInstrument::registerKind (IDs::CHORDMACHINE.toString(), nullptr);
-    SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr);
-    SceneInstrument::registerKind (IDs::NOTEMATRIXLEGACY.toString(), nullptr);
 
     int noteOns = 0;
 

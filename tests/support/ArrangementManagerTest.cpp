@@ -9,6 +9,20 @@ void ArrangementManagerTest::SetUp()
     managerNode = project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER);
 }
 
+ArrangementManager& ArrangementManagerTest::arrangements()
+{
+    auto& manager = *ArrangementManager::getInstance();
+
+    // Made on first use, as the tests expect: one that checks what exists before it must not find it yet.
+    if (! testKindAdded)
+    {
+        TestInstrument::registerKind (manager.getInstrumentKinds(), journal);
+        testKindAdded = true;
+    }
+
+    return manager;
+}
+
 void ArrangementManagerTest::TearDown()
 {
     testing_support::pumpMessages();

@@ -8,7 +8,8 @@
 
 /**
     Fixture for the arrangement manager: a fresh manager (which loads the
-    processors itself) over the open project, alerts answered by the test.
+    processors itself, and whose scenes make the test kind) over the open
+    project, alerts answered by the test.
 */
 class ArrangementManagerTest : public SceneTest
 {
@@ -16,7 +17,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    ArrangementManager& arrangements() { return *ArrangementManager::getInstance(); }
+    /** The engine's manager, made now if it is not yet; its scenes make the test kind. */
+    ArrangementManager& arrangements();
 
     /** Loads tests/data/projects/<name> into the open project, binds the manager to it and settles. */
     void openProjectFile (const juce::String& name);
@@ -45,4 +47,5 @@ protected:
 
     juce::ValueTree managerNode;
     ScriptedAlerts alerts;
+    bool testKindAdded = false;
 };

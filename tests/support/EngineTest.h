@@ -4,6 +4,7 @@
 #include "core/Engine.h"
 #include "devices/DeviceManager.h"
 #include "model/Project.h"
+#include "model/SceneInstrumentKinds.h"
 #include "support/MessageLoop.h"
 #include "support/TestDevice.h"
 
@@ -12,7 +13,8 @@
 /**
     Fixture for engine tests: a manual clock, an engine of the test's own
     (made in SetUp, destroyed in TearDown, in its one order) whose device
-    thread the test steps by hand, and the test device kind.
+    thread the test steps by hand, the test device kind, and the music-tool
+    kinds for the scenes the test makes itself (none until it adds some).
 */
 class EngineTest : public ::testing::Test
 {
@@ -40,6 +42,7 @@ protected:
     EngineFlags& flags() { return engine->getFlags(); }
 
     ScopedManualClock clock;
+    SceneInstrumentKinds instrumentKinds;
     std::unique_ptr<Engine> engine;
 };
 
@@ -69,5 +72,6 @@ protected:
 
     EngineFlags& flags() { return engine->getFlags(); }
 
+    SceneInstrumentKinds instrumentKinds; // for the scenes the test makes itself
     std::unique_ptr<Engine> engine;
 };

@@ -2,21 +2,23 @@
 
 #include "core/ModelIDs.h"
 #include "model/Scene.h"
+#include "model/SceneInstrumentKinds.h"
 
 #include <memory>
 
 /**
     An active scene of its own holding one music tool of the kind given (0 the
     chord machine, 1 the note matrix), built as the editor builds it; the
-    instrument kinds must be registered. The tool goes before the scene.
+    scene makes it among the kinds given, which outlive it. The tool goes
+    before the scene.
 */
 template <typename Tool>
 struct InstrumentScene
 {
-    InstrumentScene (int kind, const EngineFlags& engineFlags)
+    InstrumentScene (int kind, const EngineFlags& engineFlags, const SceneInstrumentKinds& kinds)
     {
         tree.appendChild (juce::ValueTree (IDs::INSTRUMENTLIST), nullptr);
-        scene = std::make_unique<Scene> (tree, engineFlags);
+        scene = std::make_unique<Scene> (tree, engineFlags, kinds);
         scene->setActive (true);
         Scene::createInstrument (tree, kind, nullptr);
         tool = std::dynamic_pointer_cast<Tool> (scene->getInstrument (0));

@@ -3,6 +3,8 @@
 #include "devices/DeviceIDs.h"
 #include "model/ProcessorFactory.h"
 #include "model/SoloManager.h"
+#include "music/InstrumentKinds.h"
+#include "outputs/MidiOutputManager.h"
 #include "outputs/OutputIDs.h"
 
 TestInstrument::TestInstrument (juce::ValueTree& node, std::shared_ptr<Journal> journalToUse)
@@ -17,10 +19,10 @@ TestInstrument::TestInstrument (juce::ValueTree& node, std::shared_ptr<Journal> 
 
 TestInstrument::~TestInstrument() { journal->note (name + " deleted"); }
 
-void TestInstrument::registerKind (std::shared_ptr<Journal> journal)
+void TestInstrument::registerKind (SceneInstrumentKinds& kinds, std::shared_ptr<Journal> journal)
 {
-    SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), [journal] (juce::ValueTree& node, Scene*)
-                                   { return std::make_shared<TestInstrument> (node, journal); });
+    kinds.add (IDs::NOTEMATRIX.toString(),
+               [journal] (juce::ValueTree& node, Scene*) { return std::make_shared<TestInstrument> (node, journal); });
 }
 
 void TestInstrument::sceneDeactivated() { journal->note (name + " deactivated"); }
@@ -31,7 +33,7 @@ void TestInstrument::releaseOnDeviceThread() { journal->note (name + " released"
 void SceneTest::SetUp()
 {
     ProjectEngineTest::SetUp();
-    TestInstrument::registerKind (journal);
+    TestInstrument::registerKind (instrumentKinds, journal);
 
     if (loadsProcessorsInSetUp)
         ProcessorFactory::getInstance()->loadProcessors();
@@ -39,8 +41,6 @@ void SceneTest::SetUp()
 
 void SceneTest::TearDown()
 {
-    SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr);
-
     if (engine != nullptr && ! engine->isClosedToNewServices()) // a test may have ended it already
         drainDeviceThread();
     ProjectEngineTest::TearDown();
@@ -85,6 +85,11 @@ juce::String SceneTest::takeFeedback (const std::shared_ptr<TestDevice>& device)
 juce::ValueTree SceneTest::makeProcessorNode (juce::int64 uniqueId, const juce::String& processorId)
 {
     return juce::ValueTree (IDs::SIGNALPROCESSOR, { { IDs::UniqueId, uniqueId }, { IDs::ProcessorId, processorId } });
+}
+
+void SceneTest::addMusicTools (SceneInstrumentKinds& kinds)
+{
+    registerInstrumentKinds (kinds, *MidiOutputManager::getInstance());
 }
 
 void SceneTest::retireNow()

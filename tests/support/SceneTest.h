@@ -47,8 +47,8 @@ public:
     TestInstrument (juce::ValueTree& node, std::shared_ptr<Journal> journalToUse);
     ~TestInstrument() override;
 
-    /** Makes scenes create TestInstrument for the NOTEMATRIX kind. */
-    static void registerKind (std::shared_ptr<Journal> journal);
+    /** Makes scenes of these kinds create TestInstrument for the NOTEMATRIX kind. */
+    static void registerKind (SceneInstrumentKinds& kinds, std::shared_ptr<Journal> journal);
 
     void refreshFromTree() override {}
     void sceneDeactivated() override;
@@ -63,8 +63,8 @@ private:
 
 /**
     Fixture for scenes and arrangements: the engine test with the built-in
-    processors registered (and no plug-ins of the user's), and the deleter and
-    the undo controller cleaned up.
+    processors registered (and no plug-ins of the user's), the deleter and
+    the undo controller cleaned up; the test's own scenes make the test kind.
 */
 class SceneTest : public ProjectEngineTest
 {
@@ -79,6 +79,9 @@ protected:
 
     /** An INSTRUMENT node of the test kind (or another Type), named for the journal. */
     static juce::ValueTree makeInstrumentNode (const juce::String& name, const juce::String& type = "NOTEMATRIX");
+
+    /** Adds the music tools, playing through the engine's MIDI ports, to the kinds; they replace the test kind. */
+    static void addMusicTools (SceneInstrumentKinds& kinds);
 
     /** Runs the device thread's tasks and the deleter's sweep, so retired objects are deleted. */
     void retireNow();

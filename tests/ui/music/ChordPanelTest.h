@@ -22,7 +22,7 @@ protected:
     {
         ArrangementManagerTest::SetUp();
         testing_support::openSteppedVirtualPort();
-        registerInstrumentKinds();
+        addMusicTools (arrangements().getInstrumentKinds());
 
         bindArrangements (1, 1);
         Scene::createInstrument (arrangementNode().getChild (0), 0, nullptr);
@@ -36,8 +36,6 @@ protected:
     {
         machine = nullptr;
         settle();
-        SceneInstrument::registerKind (IDs::CHORDMACHINE.toString(), nullptr);
-        SceneInstrument::registerKind (IDs::NOTEMATRIXLEGACY.toString(), nullptr);
         testing_support::closeSteppedMidiOutput();
         ArrangementManagerTest::TearDown();
     }

@@ -22,18 +22,10 @@ protected:
     void SetUp() override
     {
         BoundSceneTest::SetUp();
-        registerInstrumentKinds();
+        addMusicTools (arrangements().getInstrumentKinds());
         openWindow ({ 0, 0, 900, 700 });
         addCanvas (0, 800);
         undo()->clearUndoHistory();
-    }
-
-    void TearDown() override
-    {
-        BoundSceneTest::TearDown();
-
-        for (const auto& type : { IDs::CHORDMACHINE, IDs::NOTEMATRIX, IDs::NOTEMATRIXLEGACY })
-            SceneInstrument::registerKind (type.toString(), nullptr);
     }
 
     /** A new tool of the kind (0 chord machine, 1 note matrix) made by the scene, and its tile. */

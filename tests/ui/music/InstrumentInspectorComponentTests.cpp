@@ -90,9 +90,10 @@ juce::var deviceInputDescription() { return juce::Array<juce::var> { "DeviceInpu
 
 TEST (InstrumentInspector, ANoteMatrixsParametersAreChosenOneAtATime)
 {
-    registerInstrumentKinds();
+    SceneInstrumentKinds kinds;
+    registerInstrumentKinds (kinds, *MidiOutputManager::getInstance());
     {
-        InstrumentScene<NoteMatrix> matrix (1, Engine::getCurrent()->getFlags()); // the test's own engine
+        InstrumentScene<NoteMatrix> matrix (1, Engine::getCurrent()->getFlags(), kinds);
         auto node = matrix.tree.getChildWithName (IDs::INSTRUMENTLIST).getChild (0);
         BareInstrumentPage page (node);
         page.setSize (1400, 400);
@@ -114,9 +115,6 @@ TEST (InstrumentInspector, ANoteMatrixsParametersAreChosenOneAtATime)
         page.getViewChooser().setSelectedId (1, juce::sendNotificationSync);
         EXPECT_TRUE (titlesOfVisiblePanels (page).isEmpty());
     }
-
-    for (const auto& type : { IDs::CHORDMACHINE, IDs::NOTEMATRIX, IDs::NOTEMATRIXLEGACY })
-        SceneInstrument::registerKind (type.toString(), nullptr);
 }
 
 TEST (InstrumentInspector, IdsAdvanceForNamelessParametersAndSameNamesShowTogether)

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         ArrangementManagerTest::SetUp();
-        registerInstrumentKinds();
+        addMusicTools (arrangements().getInstrumentKinds());
         addInstalledIconFolders();
 
         bindArrangements (1, 1);
@@ -36,10 +36,6 @@ protected:
     {
         page = nullptr;
         settle();
-
-        for (const auto& type : { IDs::CHORDMACHINE, IDs::NOTEMATRIX, IDs::NOTEMATRIXLEGACY })
-            SceneInstrument::registerKind (type.toString(), nullptr);
-
         NoteMatrixEditPanel::getNoteClipboard().clear();
         ArrangementManagerTest::TearDown();
     }
@@ -272,8 +268,8 @@ TEST_F (NoteMatrixPageTest, EditPanelControlsTakeTheirPlacesAtWidth500)
     EXPECT_EQ (edit.getNoteLengthBox().getBounds(), juce::Rectangle<int> (105, top + 110, 60, 20));
 
     // Every caption is read whole in its place: none is cut short with an ellipsis.
-    for (juce::Label* label : { &edit.getSemitoneLabel(), &edit.getOctaveLabel(), &edit.getVelocityLabel(),
-                                &edit.getNoteLengthLabel() })
+    for (juce::Label* label :
+         { &edit.getSemitoneLabel(), &edit.getOctaveLabel(), &edit.getVelocityLabel(), &edit.getNoteLengthLabel() })
     {
         const auto room = label->getBorderSize().subtractedFrom (label->getLocalBounds()).getWidth();
         const auto narrowest = label->getMinimumHorizontalScale() > 0.0f ? label->getMinimumHorizontalScale() : 1.0f;

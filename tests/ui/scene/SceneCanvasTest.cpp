@@ -25,7 +25,7 @@ void SceneCanvasTest::TearDown()
     SceneTest::TearDown();
 }
 
-void SceneCanvasTest::bindSceneModel() { scene = std::make_unique<Scene> (sceneTree, engine->getFlags()); }
+void SceneCanvasTest::bindSceneModel() { scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), instrumentKinds); }
 
 SceneComponent& SceneCanvasTest::makeCanvas (int width)
 {

@@ -261,7 +261,7 @@ TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheMappingInputWho
 TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheCurrentChordOfTheChordMachineShown)
 {
     testing_support::addInstalledIconFolders();
-    registerInstrumentKinds();
+    addMusicTools (arrangements().getInstrumentKinds());
     bindArrangements (1);
     auto sceneTree = arrangementNode().getChild (0);
     auto canvas = std::make_unique<SceneComponent> (sceneTree);
@@ -290,7 +290,4 @@ TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheCurrentChordOfT
     area->clear();
     canvas.reset();
     deselectAllSceneItems();
-
-    for (const auto& type : { IDs::CHORDMACHINE, IDs::NOTEMATRIX, IDs::NOTEMATRIXLEGACY })
-        SceneInstrument::registerKind (type.toString(), nullptr);
 }
