@@ -17,15 +17,16 @@
     An engine with a running device thread, the test device and the music
     tool kinds registered, and the virtual MIDI port open on the driver
     given, which must outlive it. Declared before the benchmark's devices and
-    scene, it ends after them: then the kinds and the driver are taken back.
+    scene, it ends after them: then the kinds are taken back.
 */
 class InstrumentBenchEngine
 {
 public:
     explicit InstrumentBenchEngine (VirtualMidiDriver& driver)
     {
-        VirtualMidiDriver::install (&driver);
-        engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
+        PlatformSeams seams;
+        seams.set<VirtualMidiDriver> (&driver);
+        engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true }, seams);
         TestDevice::registerKind();
         registerInstrumentKinds();
         MidiOutputManager::getInstance()->openVirtualPort();
@@ -38,7 +39,6 @@ public:
         SceneInstrument::registerKind (IDs::CHORDMACHINE.toString(), nullptr);
         SceneInstrument::registerKind (IDs::NOTEMATRIX.toString(), nullptr);
         SceneInstrument::registerKind (IDs::NOTEMATRIXLEGACY.toString(), nullptr);
-        VirtualMidiDriver::install (nullptr);
     }
 
 private:
