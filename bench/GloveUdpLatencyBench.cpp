@@ -131,7 +131,7 @@ std::string flexLine (int value)
 class ConnectedGloveProgram
 {
 public:
-    ConnectedGloveProgram()
+    explicit ConnectedGloveProgram (VirtualMidiDriver& driver) : engine (makeEngine (driver))
     {
         MidiOutputManager::getInstance()->openVirtualPort();
         project->loadProject (makeProject());
@@ -167,15 +167,17 @@ public:
         settleMessagesFor (50);
     }
 
-    std::unique_ptr<Engine> engine = makeEngine();
+    std::unique_ptr<Engine> engine;
     std::unique_ptr<Project> project = std::make_unique<Project> (engine->getFlags());
     std::shared_ptr<OndoGlove> glove;
     const std::uint16_t hostPort = (std::uint16_t) sensorlink_test::freeUdpPort();
 
 private:
-    static std::unique_ptr<Engine> makeEngine()
+    static std::unique_ptr<Engine> makeEngine (VirtualMidiDriver& driver)
     {
-        auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
+        PlatformSeams seams;
+        seams.set<VirtualMidiDriver> (&driver);
+        auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true }, seams);
         registerGloveKinds();
         return engine;
     }
@@ -189,9 +191,8 @@ void BM_GloveUdpLineToMidiPort (benchmark::State& state)
 
     TemporaryUserFolders folders;
     TimingDriver driver;
-    VirtualMidiDriver::install (&driver);
 
-    ConnectedGloveProgram program;
+    ConnectedGloveProgram program (driver);
     const auto hostPort = program.hostPort;
 
     if (program.glove == nullptr)
@@ -285,7 +286,6 @@ void BM_GloveUdpLineToMidiPort (benchmark::State& state)
     state.counters["allocs_per_line_sender"] = (double) senderAllocations / lines;
 
     program.end();
-    VirtualMidiDriver::install (nullptr);
 }
 //==============================================================================
 // The whole path as a performer has it, beside the floor of the machine: the
@@ -499,8 +499,8 @@ std::vector<double> measureForwarder (std::uint16_t measuringPort, int measuring
 
             while (! stopForwarding.load())
                 if (const auto size = ::recv (forwarderSocket, buffer.data(), buffer.size(), 0); size > 0)
-                    ::sendto (forwarderSocket, buffer.data(), (size_t) size, 0,
-                              reinterpret_cast<const sockaddr*> (&to), sizeof (to));
+                    ::sendto (forwarderSocket, buffer.data(), (size_t) size, 0, reinterpret_cast<const sockaddr*> (&to),
+                              sizeof (to));
         });
 
     std::vector<double> latencies;
@@ -529,9 +529,8 @@ void BM_GloveWholePathAgainstForwarder (benchmark::State& state)
     std::uint16_t measuringPort = 0;
     const int measuringSocket = boundLoopbackSocket (measuringPort);
     DatagramVirtualMidiDriver portDouble (measuringPort);
-    VirtualMidiDriver::install (&portDouble);
 
-    ConnectedGloveProgram program;
+    ConnectedGloveProgram program (portDouble);
     const auto hostPort = program.hostPort;
 
     if (program.glove == nullptr)
@@ -626,7 +625,6 @@ void BM_GloveWholePathAgainstForwarder (benchmark::State& state)
 
     ::close (sender);
     program.end();
-    VirtualMidiDriver::install (nullptr);
     ::close (measuringSocket);
 }
 } // namespace

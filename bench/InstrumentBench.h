@@ -17,16 +17,16 @@
     An engine with a running device thread, the test device registered, the
     music tool kinds for the benchmark's scene, and the virtual MIDI port open
     on the driver given, which must outlive it. Declared before the
-    benchmark's devices and scene, it ends after them: then the driver is
-    taken back.
+    benchmark's devices and scene, it ends after them.
 */
 class InstrumentBenchEngine
 {
 public:
     explicit InstrumentBenchEngine (VirtualMidiDriver& driver)
     {
-        VirtualMidiDriver::install (&driver);
-        engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
+        PlatformSeams seams;
+        seams.set<VirtualMidiDriver> (&driver);
+        engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true }, seams);
         TestDevice::registerKind();
         auto& midi = *MidiOutputManager::getInstance();
         registerInstrumentKinds (kinds, midi);
@@ -37,7 +37,6 @@ public:
     {
         engine = nullptr;
         settleMessagesFor (50);
-        VirtualMidiDriver::install (nullptr);
     }
 
     const SceneInstrumentKinds& getInstrumentKinds() const noexcept { return kinds; }

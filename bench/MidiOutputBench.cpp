@@ -32,9 +32,10 @@ struct SteppedMidi
 {
     SteppedMidi()
     {
-        VirtualMidiDriver::install (&driver);
         ScheduledMidiSender::setStartsThreads (false);
-        engine = std::make_unique<Engine>();
+        PlatformSeams seams;
+        seams.set<VirtualMidiDriver> (&driver);
+        engine = std::make_unique<Engine> (Engine::Options {}, seams);
         MidiOutputManager::getInstance()->openVirtualPort();
     }
 
@@ -42,7 +43,6 @@ struct SteppedMidi
     {
         engine = nullptr;
         ScheduledMidiSender::setStartsThreads (true);
-        VirtualMidiDriver::install (nullptr);
     }
 
     NullVirtualMidiDriver driver;

@@ -241,9 +241,10 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
     const auto withLoad = state.range (2) != 0;
     TemporaryUserFolders folders;
     TimingVirtualMidiDriver driver;
-    VirtualMidiDriver::install (&driver);
+    PlatformSeams seams;
+    seams.set<VirtualMidiDriver> (&driver);
 
-    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
+    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true }, seams);
     TestDevice::registerKind();
     MidiOutputManager::getInstance()->openVirtualPort();
 
@@ -299,8 +300,8 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
 
                         // A producer held up between noting the time and queueing (a busy machine
                         // preempting it) is not the program's delay: noted apart.
-                        const auto held = juce::Time::getHighResolutionTicks()
-                                          - driver.sentAt[(size_t) d][(size_t) value].load (std::memory_order_relaxed);
+                        const auto held = juce::Time::getHighResolutionTicks() -
+                                          driver.sentAt[(size_t) d][(size_t) value].load (std::memory_order_relaxed);
                         auto longest = longestProducerTicks.load (std::memory_order_relaxed);
 
                         while (held > longest && ! longestProducerTicks.compare_exchange_weak (longest, held)) {}
@@ -347,8 +348,7 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
     state.counters["median_us"] = percentile (driver.latencies, 0.5);
     state.counters["p99_us"] = percentile (driver.latencies, 0.99);
     state.counters["max_us"] = percentile (driver.latencies, 1.0);
-    state.counters["producer_max_us"] =
-        juce::Time::highResolutionTicksToSeconds (longestProducerTicks.load()) * 1.0e6;
+    state.counters["producer_max_us"] = juce::Time::highResolutionTicksToSeconds (longestProducerTicks.load()) * 1.0e6;
     state.counters["events"] = (double) sent;
     state.counters["allocs_per_event_device_thread"] = (double) deviceThreadAllocations / sent;
     state.counters["allocs_per_event_producer"] = (double) producerAllocations.load() / sent;
@@ -361,7 +361,6 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
     engine = nullptr; // in its one order, the device thread first
     project = nullptr;
     settleMessagesFor (50);
-    VirtualMidiDriver::install (nullptr);
 }
 } // namespace
 

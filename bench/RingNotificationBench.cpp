@@ -48,10 +48,11 @@ void BM_RingDataStreamRecord (benchmark::State& state)
 {
     FakeBleStack stack;
     SimulatedRing ring (stack);
-    BleStack::install (&stack);
+    PlatformSeams seams;
+    seams.set<BleStack> (&stack);
 
     {
-        Engine engine; // its ring discoverer goes before the stack
+        Engine engine (Engine::Options {}, seams); // its ring discoverer goes before the stack
         juce::ValueTree node (IDs::DEVICE);
         auto device = HaloRing::create (node);
         settle (stack);
@@ -67,7 +68,6 @@ void BM_RingDataStreamRecord (benchmark::State& state)
         if (handlers.size() != 1)
         {
             state.SkipWithError ("the ring's link did not come up");
-            BleStack::install (nullptr);
             return;
         }
 
@@ -99,7 +99,6 @@ void BM_RingDataStreamRecord (benchmark::State& state)
     }
 
     settle (stack);
-    BleStack::install (nullptr);
 }
 } // namespace
 

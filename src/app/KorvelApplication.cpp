@@ -110,13 +110,13 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     if (const auto port = DatagramVirtualMidiDriver::portFromEnvironment())
     {
         midiPortDouble = std::make_unique<DatagramVirtualMidiDriver> (*port);
-        VirtualMidiDriver::install (midiPortDouble.get());
+        engine->getPlatformSeams().set<VirtualMidiDriver> (midiPortDouble.get());
     }
 
     if (const auto port = DatagramMidiInputPorts::portFromEnvironment())
     {
         midiInputDouble = std::make_unique<DatagramMidiInputPorts> (*port);
-        MidiInputPorts::install (midiInputDouble.get());
+        engine->getPlatformSeams().set<MidiInputPorts> (midiInputDouble.get());
     }
 
     installLoopbackTargets();
@@ -496,13 +496,7 @@ void KorvelApplication::shutdown()
 
     // The windows' services first (a page may still refer to the engine's objects), then the engine in its order.
     userInterface = nullptr;
-    engine = nullptr;
-
-    if (midiPortDouble != nullptr)
-        VirtualMidiDriver::install (nullptr);
-
-    if (midiInputDouble != nullptr)
-        MidiInputPorts::install (nullptr);
+    engine = nullptr; // with the doubles of the MIDI ports it was handed
 
     // A firmware update whose wizard was closed may still be writing to a glove: it ends first, then its image goes.
     FirmwareScreens::UpdatingFirmwareComponent::waitForUnfinishedUpdates();

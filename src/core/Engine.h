@@ -3,6 +3,7 @@
 #include "core/EngineFlags.h"
 #include "core/InterfaceTable.h"
 #include "core/ServiceOwner.h"
+#include "platform/PlatformSeams.h"
 
 /**
     The engine's services, in the order in which the engine destroys them.
@@ -66,6 +67,18 @@ private:
 };
 
 /**
+    The platform's seams an engine was handed. The engine holds them as its
+    first base, so that they exist before the engine becomes current and
+    another thread can reach them through it.
+*/
+struct EnginePlatformSeams
+{
+    explicit EnginePlatformSeams (const PlatformSeams& seams) noexcept : platformSeams (seams) {}
+
+    PlatformSeams platformSeams;
+};
+
+/**
     The engine: the owner of everything the program runs on below its
     windows. It makes its services (the device manager, the arrangements, the
     MIDI and OSC outputs, the discoverers, the deferred deleter ...) on first
@@ -75,9 +88,12 @@ private:
 
     The program makes one at start-up and destroys it at the end; every test
     runs with a fresh one. A service's getInstance() reaches the current
-    engine, the one made last.
+    engine, the one made last. The engine keeps the platform's seams it was
+    handed (a test's doubles); the platform's interfaces find them while the
+    engine is current.
 */
-class Engine final : public ServiceOwner<EngineSlot>
+class Engine final : private EnginePlatformSeams,
+                     public ServiceOwner<EngineSlot>
 {
 public:
     struct Options
@@ -86,9 +102,13 @@ public:
         bool runsDeviceThread = true;
     };
 
-    /** An engine with the options of the engine it is made inside (a test's), or the defaults. */
+    /**
+        An engine with the options of the engine it is made inside (a test's),
+        or the defaults. What it is not handed of the platform's seams it takes
+        from the engine it is made inside, while that one runs.
+    */
     Engine();
-    explicit Engine (Options engineOptions);
+    explicit Engine (Options engineOptions, const PlatformSeams& platformSeams = {});
 
     /** Tells the services that the engine stops (the device thread ends first), then destroys them in order. */
     ~Engine() override;
@@ -97,6 +117,9 @@ public:
     static Engine* getCurrent() noexcept { return static_cast<Engine*> (ServiceOwner::getCurrent()); }
 
     Options& getOptions() noexcept { return options; }
+
+    /** The platform's interfaces this engine uses in place of the system's own (a test's doubles). */
+    PlatformSeams& getPlatformSeams() noexcept { return platformSeams; }
     EngineBehaviour& getBehaviour() noexcept { return behaviour; }
 
     /** The global mute and solo count of this engine's outputs. */

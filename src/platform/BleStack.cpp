@@ -1,16 +1,5 @@
 #include "platform/BleStack.h"
 
-#include <atomic>
+#include "platform/PlatformSeams.h"
 
-namespace
-{
-std::atomic<BleStack*>& installedStack() noexcept
-{
-    static std::atomic<BleStack*> installed { nullptr };
-    return installed;
-}
-} // namespace
-
-BleStack* BleStack::getInstalled() noexcept { return installedStack().load(); }
-
-void BleStack::install (BleStack* stackToUse) noexcept { installedStack().store (stackToUse); }
+BleStack* BleStack::getInstalled() noexcept { return PlatformSeams::findInUse<BleStack>(); }

@@ -223,9 +223,9 @@ public:
     static std::unique_ptr<BleStack> createSystemStack();
 
     /**
-        A stack a test installed for the program's adapter to use in place of
-        the system's, or nullptr. It must outlive the adapters made meanwhile.
+        The stack the running engine was handed (a test's) for the program's
+        adapter to use in place of the system's, or nullptr. It must outlive
+        the adapters made meanwhile.
     */
     static BleStack* getInstalled() noexcept;
-    static void install (BleStack* stackToUse) noexcept;
 };

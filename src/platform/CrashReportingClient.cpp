@@ -1,6 +1,6 @@
 #include "platform/CrashReportingClient.h"
 
-#include "platform/InstalledOrSystem.h"
+#include "platform/PlatformSeams.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,12 +14,7 @@
 
 CrashReportingClient& CrashReportingClient::get() noexcept
 {
-    return InstalledOrSystem<CrashReportingClient, LocalCrashHandler>::get();
-}
-
-void CrashReportingClient::install (CrashReportingClient* clientToUse) noexcept
-{
-    InstalledOrSystem<CrashReportingClient, LocalCrashHandler>::install (clientToUse);
+    return PlatformSeams::inUseOrSystem<CrashReportingClient, LocalCrashHandler>();
 }
 
 namespace

@@ -27,9 +27,8 @@ public:
     /** Stops catching crashes. */
     virtual void close() = 0;
 
-    /** The client in use: the local crash handler, unless a test installed its own. */
+    /** The client in use: the local crash handler, unless the running engine was handed another (a test's double). */
     static CrashReportingClient& get() noexcept;
-    static void install (CrashReportingClient* clientToUse) noexcept;
 };
 
 /**

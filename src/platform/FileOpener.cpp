@@ -1,6 +1,6 @@
 #include "platform/FileOpener.h"
 
-#include "platform/InstalledOrSystem.h"
+#include "platform/PlatformSeams.h"
 
 #if JUCE_LINUX || JUCE_MAC
 #include <spawn.h>
@@ -77,15 +77,7 @@ FileOpener::Outcome FileOpener::openDocument (const juce::File& file)
     return { Outcome::opened, {} };
 }
 
-FileOpener& FileOpener::get() noexcept
-{
-    return InstalledOrSystem<FileOpener, DesktopFileOpener>::get();
-}
-
-void FileOpener::install (FileOpener* openerToUse) noexcept
-{
-    InstalledOrSystem<FileOpener, DesktopFileOpener>::install (openerToUse);
-}
+FileOpener& FileOpener::get() noexcept { return PlatformSeams::inUseOrSystem<FileOpener, DesktopFileOpener>(); }
 
 //==============================================================================
 DesktopFileOpener::DesktopFileOpener (juce::String openerCommand) : command (std::move (openerCommand)) {}

@@ -43,11 +43,8 @@ public:
      */
     static bool isProgram (const juce::File& file);
 
-    /** The opener in use: the desktop's, unless a test installed its own. */
+    /** The opener in use: the desktop's, unless the running engine was handed another (a test's double). */
     static FileOpener& get() noexcept;
-
-    /** Installs an opener for tests; nullptr restores the desktop's. */
-    static void install (FileOpener* openerToUse) noexcept;
 };
 
 /**

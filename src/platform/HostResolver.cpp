@@ -1,6 +1,6 @@
 #include "platform/HostResolver.h"
 
-#include <atomic>
+#include "platform/PlatformSeams.h"
 
 #if JUCE_WINDOWS
 #include <winsock2.h>
@@ -11,11 +11,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #endif
-
-namespace
-{
-std::atomic<HostResolver*> installedResolver { nullptr };
-} // namespace
 
 std::optional<std::uint32_t> HostResolver::parseNumericIPv4 (const juce::String& host)
 {
@@ -30,17 +25,12 @@ std::optional<std::uint32_t> HostResolver::parseNumericIPv4 (const juce::String&
 
 HostResolver& HostResolver::get() noexcept
 {
-    if (auto* installed = installedResolver.load (std::memory_order_acquire))
-        return *installed;
+    if (auto* inUse = PlatformSeams::findInUse<HostResolver>())
+        return *inUse;
 
     // Never destroyed: a look-up still running on its own thread at exit may reach it.
     static auto* system = new SystemHostResolver();
     return *system;
-}
-
-void HostResolver::install (HostResolver* resolverToUse) noexcept
-{
-    installedResolver.store (resolverToUse, std::memory_order_release);
 }
 
 //==============================================================================

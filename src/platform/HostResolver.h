@@ -9,7 +9,7 @@
     Turns host names into IPv4 addresses through the system's name service
     (getaddrinfo). A look-up may take seconds, or the resolver's whole time-out
     for a name nobody answers for, so it never runs on the live path: callers
-    run it on a thread of their own. Tests install a double.
+    run it on a thread of their own. Tests hand their engine a double.
 */
 class HostResolver
 {
@@ -22,9 +22,8 @@ public:
     /** A dotted IPv4 address ("192.168.1.20") read without any look-up; nothing for a name. Never blocks. */
     static std::optional<std::uint32_t> parseNumericIPv4 (const juce::String& host);
 
-    /** The resolver in use: the system's, unless a test installed its own. */
+    /** The resolver in use: the system's, unless the running engine was handed another (a test's double). */
     static HostResolver& get() noexcept;
-    static void install (HostResolver* resolverToUse) noexcept;
 };
 
 /** The system's name service. */

@@ -1,5 +1,7 @@
 #include "platform/LeapRuntime.h"
 
+#include "platform/PlatformSeams.h"
+
 #include <dlfcn.h>
 #include <link.h>
 
@@ -114,12 +116,6 @@ private:
     void (*close) (leap::Connection) = nullptr;
     void (*destroy) (leap::Connection) = nullptr;
 };
-
-std::atomic<LeapRuntime*>& installedRuntime() noexcept
-{
-    static std::atomic<LeapRuntime*> installed { nullptr };
-    return installed;
-}
 } // namespace
 
 juce::Array<juce::File> LeapRuntime::getVendorFolders()
@@ -165,6 +161,4 @@ std::unique_ptr<LeapRuntime> LeapRuntime::openLibrary (const juce::File& file)
     return LoadedLeapRuntime::load (file.getFullPathName(), false);
 }
 
-LeapRuntime* LeapRuntime::getInstalled() noexcept { return installedRuntime().load(); }
-
-void LeapRuntime::install (LeapRuntime* runtimeToUse) noexcept { installedRuntime().store (runtimeToUse); }
+LeapRuntime* LeapRuntime::getInstalled() noexcept { return PlatformSeams::findInUse<LeapRuntime>(); }

@@ -9,7 +9,7 @@
 /**
     The calls this program makes to the hand tracker's runtime. The system's
     runtime is the vendor's library, loaded at run time where it is
-    installed; the program runs without it. Tests install another runtime
+    installed; the program runs without it. Tests hand their engine another runtime
     in its place (the simulated one, loaded through the same loader).
 */
 class LeapRuntime
@@ -53,9 +53,9 @@ public:
     virtual juce::String getLibraryPath() const { return {}; }
 
     /**
-        A runtime a test installed for the program to use in place of the
-        system's, or nullptr. It must outlive the connection made meanwhile.
+        The runtime the running engine was handed (a test's) for the program
+        to use in place of the system's, or nullptr. It must outlive the
+        connection made meanwhile.
     */
     static LeapRuntime* getInstalled() noexcept;
-    static void install (LeapRuntime* runtimeToUse) noexcept;
 };

@@ -1,7 +1,7 @@
 #include "platform/MidiInputPorts.h"
 
-#include "platform/InstalledOrSystem.h"
 #include "platform/MidiSequencer.h"
+#include "platform/PlatformSeams.h"
 
 namespace
 {
@@ -62,10 +62,5 @@ public:
 
 MidiInputPorts& MidiInputPorts::get() noexcept
 {
-    return InstalledOrSystem<MidiInputPorts, FrameworkMidiInputPorts>::get();
-}
-
-void MidiInputPorts::install (MidiInputPorts* portsToUse) noexcept
-{
-    InstalledOrSystem<MidiInputPorts, FrameworkMidiInputPorts>::install (portsToUse);
+    return PlatformSeams::inUseOrSystem<MidiInputPorts, FrameworkMidiInputPorts>();
 }

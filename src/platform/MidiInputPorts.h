@@ -22,9 +22,6 @@ public:
     virtual std::unique_ptr<MidiInputPort> openDevice (const juce::String& identifier,
                                                        MidiInputPort::Callback& callback) = 0;
 
-    /** The inputs in use: the system's, unless a test installed its own. */
+    /** The inputs in use: the system's, unless the running engine was handed another (a test's double). */
     static MidiInputPorts& get() noexcept;
-
-    /** Installs inputs for tests; nullptr restores the system's. */
-    static void install (MidiInputPorts* portsToUse) noexcept;
 };

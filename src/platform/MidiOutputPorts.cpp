@@ -1,7 +1,7 @@
 #include "platform/MidiOutputPorts.h"
 
-#include "platform/InstalledOrSystem.h"
 #include "platform/MidiSequencer.h"
+#include "platform/PlatformSeams.h"
 
 namespace
 {
@@ -44,10 +44,5 @@ public:
 
 MidiOutputPorts& MidiOutputPorts::get() noexcept
 {
-    return InstalledOrSystem<MidiOutputPorts, FrameworkMidiOutputPorts>::get();
-}
-
-void MidiOutputPorts::install (MidiOutputPorts* portsToUse) noexcept
-{
-    InstalledOrSystem<MidiOutputPorts, FrameworkMidiOutputPorts>::install (portsToUse);
+    return PlatformSeams::inUseOrSystem<MidiOutputPorts, FrameworkMidiOutputPorts>();
 }

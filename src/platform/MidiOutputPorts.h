@@ -21,9 +21,6 @@ public:
     /** Opens an output by its identifier; nullptr when that fails. */
     virtual std::unique_ptr<MidiOutputPort> openDevice (const juce::String& identifier) = 0;
 
-    /** The ports in use: the system's, unless a test installed its own. */
+    /** The ports in use: the system's, unless the running engine was handed another (a test's double). */
     static MidiOutputPorts& get() noexcept;
-
-    /** Installs ports for tests; nullptr restores the system's. */
-    static void install (MidiOutputPorts* portsToUse) noexcept;
 };

@@ -1,6 +1,6 @@
 #include "platform/MidiSequencer.h"
 
-#include "platform/InstalledOrSystem.h"
+#include "platform/PlatformSeams.h"
 
 #include <atomic>
 #include <cerrno>
@@ -31,13 +31,12 @@ public:
         return { State::unusable, error };
     }
 };
-
-using Installed = InstalledOrSystem<MidiSequencer, SystemMidiSequencer>;
 } // namespace
 
-MidiSequencer& MidiSequencer::get() noexcept { return Installed::get(); }
-
-void MidiSequencer::install (MidiSequencer* sequencerToUse) noexcept { Installed::install (sequencerToUse); }
+MidiSequencer& MidiSequencer::get() noexcept
+{
+    return PlatformSeams::inUseOrSystem<MidiSequencer, SystemMidiSequencer>();
+}
 
 juce::String MidiSequencer::describe (const Status& status)
 {

@@ -42,9 +42,6 @@ public:
     /** One line for the diagnostics: what keeps the sequencer from being used. */
     static juce::String describe (const Status& status);
 
-    /** The sequencer in use: the system's, unless a test installed its own. */
+    /** The sequencer in use: the system's, unless the running engine was handed another (a test's double). */
     static MidiSequencer& get() noexcept;
-
-    /** Installs a sequencer for tests; nullptr restores the system's. */
-    static void install (MidiSequencer* sequencerToUse) noexcept;
 };

@@ -1,6 +1,6 @@
 #include "platform/NetworkInterfaceList.h"
 
-#include "platform/InstalledOrSystem.h"
+#include "platform/PlatformSeams.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,12 +13,7 @@
 
 NetworkInterfaceList& NetworkInterfaceList::get() noexcept
 {
-    return InstalledOrSystem<NetworkInterfaceList, SystemNetworkInterfaceList>::get();
-}
-
-void NetworkInterfaceList::install (NetworkInterfaceList* listToUse) noexcept
-{
-    InstalledOrSystem<NetworkInterfaceList, SystemNetworkInterfaceList>::install (listToUse);
+    return PlatformSeams::inUseOrSystem<NetworkInterfaceList, SystemNetworkInterfaceList>();
 }
 
 bool SystemNetworkInterfaceList::getIPv4Addresses (std::vector<NetworkInterfaceAddress>& result)

@@ -14,7 +14,7 @@ struct NetworkInterfaceAddress
 
 /**
     The system's list of network adapters with their IPv4 addresses: the
-    interface list (getifaddrs) on Linux. Tests install their own list.
+    interface list (getifaddrs) on Linux. Tests hand their engine a list of their own.
 */
 class NetworkInterfaceList
 {
@@ -24,9 +24,8 @@ public:
     /** The IPv4 addresses of all adapters in the system's order; false when the system could not list them. */
     virtual bool getIPv4Addresses (std::vector<NetworkInterfaceAddress>& result) = 0;
 
-    /** The list in use: the system's, unless a test installed its own. */
+    /** The list in use: the system's, unless the running engine was handed another (a test's double). */
     static NetworkInterfaceList& get() noexcept;
-    static void install (NetworkInterfaceList* listToUse) noexcept;
 };
 
 /** The system's adapters, read from the operating system's interface list. */

@@ -1,6 +1,6 @@
 #include "platform/SerialDeviceList.h"
 
-#include "platform/InstalledOrSystem.h"
+#include "platform/PlatformSeams.h"
 
 #include <libserialport.h>
 
@@ -8,12 +8,7 @@
 
 SerialDeviceList& SerialDeviceList::get() noexcept
 {
-    return InstalledOrSystem<SerialDeviceList, SystemSerialDeviceList>::get();
-}
-
-void SerialDeviceList::install (SerialDeviceList* listToUse) noexcept
-{
-    InstalledOrSystem<SerialDeviceList, SystemSerialDeviceList>::install (listToUse);
+    return PlatformSeams::inUseOrSystem<SerialDeviceList, SystemSerialDeviceList>();
 }
 
 std::vector<SerialDeviceInfo> SystemSerialDeviceList::getDevices()
@@ -34,7 +29,7 @@ std::vector<SerialDeviceInfo> SystemSerialDeviceList::getDevices()
     {
         const auto* name = sp_get_port_name (*p);
         const auto* description = sp_get_port_description (*p);
-        devices.push_back ({name != nullptr ? name : "", description != nullptr ? description : ""});
+        devices.push_back ({ name != nullptr ? name : "", description != nullptr ? description : "" });
     }
 
     sp_free_port_list (ports);

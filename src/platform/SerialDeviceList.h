@@ -22,9 +22,8 @@ public:
     /** The devices present, in the system's order. */
     virtual std::vector<SerialDeviceInfo> getDevices() = 0;
 
-    /** The list in use: the system's, unless a test installed its own. */
+    /** The list in use: the system's, unless the running engine was handed another (a test's double). */
     static SerialDeviceList& get() noexcept;
-    static void install (SerialDeviceList* listToUse) noexcept;
 };
 
 /** The serial devices the operating system knows, with their descriptions. */

@@ -1,14 +1,9 @@
 #include "platform/VirtualMidiDriver.h"
 
-#include "platform/InstalledOrSystem.h"
 #include "platform/AlsaVirtualMidiDriver.h"
+#include "platform/PlatformSeams.h"
 
 VirtualMidiDriver& VirtualMidiDriver::get() noexcept
 {
-    return InstalledOrSystem<VirtualMidiDriver, AlsaVirtualMidiDriver>::get();
-}
-
-void VirtualMidiDriver::install (VirtualMidiDriver* driverToUse) noexcept
-{
-    InstalledOrSystem<VirtualMidiDriver, AlsaVirtualMidiDriver>::install (driverToUse);
+    return PlatformSeams::inUseOrSystem<VirtualMidiDriver, AlsaVirtualMidiDriver>();
 }

@@ -47,9 +47,6 @@ public:
     /** The system's error code of the last failure. */
     virtual int getLastError() = 0;
 
-    /** The driver in use: the system's, unless a test installed its own. */
+    /** The driver in use: the system's, unless the running engine was handed another (a test's double). */
     static VirtualMidiDriver& get() noexcept;
-
-    /** Installs a driver for tests; nullptr restores the system's. */
-    static void install (VirtualMidiDriver* driverToUse) noexcept;
 };

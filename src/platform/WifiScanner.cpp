@@ -1,6 +1,6 @@
 #include "platform/WifiScanner.h"
 
-#include "platform/InstalledOrSystem.h"
+#include "platform/PlatformSeams.h"
 
 #include <juce_core/juce_core.h>
 #include <sdbus-c++/sdbus-c++.h>
@@ -52,11 +52,9 @@ struct NetworkManagerWifiScanner::Bus
     std::unique_ptr<sdbus::IConnection> connection = sdbus::createSystemBusConnection();
 };
 
-WifiScanner& WifiScanner::get() noexcept { return InstalledOrSystem<WifiScanner, NetworkManagerWifiScanner>::get(); }
-
-void WifiScanner::install (WifiScanner* scannerToUse) noexcept
+WifiScanner& WifiScanner::get() noexcept
 {
-    InstalledOrSystem<WifiScanner, NetworkManagerWifiScanner>::install (scannerToUse);
+    return PlatformSeams::inUseOrSystem<WifiScanner, NetworkManagerWifiScanner>();
 }
 
 int WifiScanner::channelOfFrequency (unsigned int megahertz) noexcept

@@ -15,7 +15,7 @@ struct WifiNetworkInfo
 
 /**
     Lists the Wi-Fi networks around the computer: the system's, read from
-    NetworkManager, unless a test installed its own. scan() blocks and may
+    NetworkManager, unless the engine was handed another. scan() blocks and may
     take a while; it runs on a thread of the caller's, never the message
     thread, and answers an empty list when no Wi-Fi can be read.
 */
@@ -26,8 +26,8 @@ public:
 
     virtual std::vector<WifiNetworkInfo> scan() = 0;
 
+    /** The scanner in use: the system's, unless the running engine was handed another (a test's double). */
     static WifiScanner& get() noexcept;
-    static void install (WifiScanner* scannerToUse) noexcept;
 
     /** The channel of a frequency in MHz: 1-14 for 2.4 GHz, 32-177 for 5 GHz, else 0. */
     static int channelOfFrequency (unsigned int megahertz) noexcept;

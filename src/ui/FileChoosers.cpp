@@ -1,16 +1,26 @@
 #include "ui/FileChoosers.h"
 
-#include "platform/InstalledOrSystem.h"
+#include "core/Engine.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
+FileChoosers& FileChoosers::get() noexcept
+{
+    if (auto* part = Engine::getBehaviourPart<FileChoosers>())
+        return *part;
 
-FileChoosers& FileChoosers::get() noexcept { return InstalledOrSystem<FileChoosers, WindowFileChoosers>::get(); }
+    static WindowFileChoosers windows;
+    return windows;
+}
 
 void FileChoosers::install (FileChoosers* choosersToUse) noexcept
 {
-    InstalledOrSystem<FileChoosers, WindowFileChoosers>::install (choosersToUse);
+    Engine::installBehaviourPart<FileChoosers> (choosersToUse);
+}
+
+void FileChoosers::uninstall (FileChoosers* choosers) noexcept
+{
+    Engine::uninstallBehaviourPart<FileChoosers> (choosers);
 }
 
 juce::File FileChooserSpec::withExpectedExtension (const juce::File& chosen) const

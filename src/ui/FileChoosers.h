@@ -34,9 +34,14 @@ public:
 
     virtual void choose (const FileChooserSpec& spec, std::function<void (const juce::File& chosen)> onChosen) = 0;
 
-    /** The choosers in use: windows, unless a test installed its own. */
+    /** The choosers in use: windows, unless the running engine's behaviour has others (a test's). */
     static FileChoosers& get() noexcept;
+
+    /** Into the running engine's behaviour; nullptr takes that engine's own ones out. */
     static void install (FileChoosers* choosersToUse) noexcept;
+
+    /** Out of every running engine's behaviour that has them. */
+    static void uninstall (FileChoosers* choosers) noexcept;
 };
 
 /** Shows the framework's asynchronous file chooser windows. */

@@ -3,6 +3,7 @@
 #include "app/MidiPortNotice.h"
 #include "outputs/MidiOutputManager.h"
 #include "support/FakeMidiSequencer.h"
+#include "support/HandedToEngine.h"
 #include "ui/look/MidiPortComboBox.h"
 #include "ui/look/ThemeColours.h"
 
@@ -25,7 +26,7 @@ class MidiPortNoticeTest : public ApplicationTest
 {
 protected:
     // The system's own driver, so that the port is made (or not) through the sequencer layer's double.
-    void useSystemDriver() { VirtualMidiDriver::install (nullptr); }
+    void useSystemDriver() { testing_support::takeFromEngines<VirtualMidiDriver> (&virtualMidi); }
 };
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "core/ApplicationSettings.h"
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "platform/HostResolver.h"
 #include "support/TemporaryUserFolders.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,42 @@ TEST (Engine, ABehaviourPartIsFoundFromEnginesMadeInsideAndOneOfTheirOwnTakesPre
     }
 
     EXPECT_EQ (outer.getBehaviour().getOwn<Alerts>(), nullptr);
+}
+
+/** A name service that answers every name with its own address, to tell the resolvers in use apart. */
+class OneAddressResolver final : public HostResolver
+{
+public:
+    explicit OneAddressResolver (std::uint32_t a) : address (a) {}
+    std::optional<std::uint32_t> lookUpIPv4 (const juce::String&) override { return address; }
+    const std::uint32_t address;
+};
+
+TEST (Engine, ThePlatformSeamsItIsHandedServeWhileItRunsAndEnginesMadeInsideFallBackOnThem)
+{
+    OneAddressResolver outerResolver (1), innerResolver (2);
+    auto* system = &HostResolver::get();
+    ASSERT_EQ (dynamic_cast<SystemHostResolver*> (system), system) << "no engine here was handed a resolver";
+
+    PlatformSeams seams;
+    seams.set<HostResolver> (&outerResolver);
+
+    {
+        Engine outer (Engine::Options {}, seams);
+        EXPECT_EQ (HostResolver::get().lookUpIPv4 ("stage"), 1u);
+
+        {
+            Engine inner;
+            EXPECT_EQ (HostResolver::get().lookUpIPv4 ("stage"), 1u) << "from the engine it was made inside";
+
+            inner.getPlatformSeams().set<HostResolver> (&innerResolver);
+            EXPECT_EQ (HostResolver::get().lookUpIPv4 ("stage"), 2u) << "its own first";
+        }
+
+        EXPECT_EQ (HostResolver::get().lookUpIPv4 ("stage"), 1u) << "the inner one's went with it";
+    }
+
+    EXPECT_EQ (&HostResolver::get(), system) << "nothing outlives the engine it was handed to";
 }
 
 TEST (Engine, AnEngineMadeInsideAnotherTakesItsOptionsAndItsClockAndSettings)

@@ -1,6 +1,7 @@
 #include "outputs/MidiOutputManager.h"
 #include "support/EngineTest.h"
 #include "support/FakeMidiOutputPorts.h"
+#include "support/HandedToEngine.h"
 #include "support/MidiOutputTest.h"
 #include "support/RecordingVirtualMidiDriver.h"
 
@@ -54,14 +55,14 @@ TEST_F (MidiOutputThreads, ReopeningAPortWhileTheDeviceThreadSendsNeverTouchesAD
     std::thread deviceThread (
         [&]
         {
-        const auto message = juce::MidiMessage::controllerEvent (1, 20, 5);
+            const auto message = juce::MidiMessage::controllerEvent (1, 20, 5);
 
-        while (!stop.load())
-        {
-            midi().sendMessage (index, message);
-            ++sends;
-        }
-    });
+            while (! stop.load())
+            {
+                midi().sendMessage (index, message);
+                ++sends;
+            }
+        });
 
     // The port comes back again and again while messages stream through it.
     constexpr int reopens = 200;
@@ -90,8 +91,8 @@ public:
         std::thread::id thread;
     };
 
-    ThreadNotingDriver() { install (this); }
-    ~ThreadNotingDriver() override { install (nullptr); }
+    ThreadNotingDriver() { testing_support::handToEngine<VirtualMidiDriver> (this); }
+    ~ThreadNotingDriver() override { testing_support::takeFromEngines<VirtualMidiDriver> (this); }
 
     juce::String getVersion() override { return {}; }
     juce::String getDriverVersion() override { return {}; }

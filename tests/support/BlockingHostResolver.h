@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/HostResolver.h"
+#include "support/HandedToEngine.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -24,11 +25,11 @@ public:
         juce::Thread::ThreadID thread;
     };
 
-    BlockingHostResolver() { HostResolver::install (this); }
+    BlockingHostResolver() { testing_support::handToEngine<HostResolver> (this); }
 
     ~BlockingHostResolver() override
     {
-        HostResolver::install (nullptr);
+        testing_support::takeFromEngines<HostResolver> (this);
         std::unique_lock<std::mutex> l (lock);
         answerEverything = true;
         changed.notify_all();

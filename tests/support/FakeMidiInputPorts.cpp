@@ -1,4 +1,5 @@
 #include "support/FakeMidiInputPorts.h"
+#include "support/HandedToEngine.h"
 
 #include <algorithm>
 #include <thread>
@@ -35,9 +36,12 @@ public:
     bool started = false;
 };
 
-FakeMidiInputPorts::FakeMidiInputPorts() : FakeMidiDevices ("fake-in:") { MidiInputPorts::install (this); }
+FakeMidiInputPorts::FakeMidiInputPorts() : FakeMidiDevices ("fake-in:")
+{
+    testing_support::handToEngine<MidiInputPorts> (this);
+}
 
-FakeMidiInputPorts::~FakeMidiInputPorts() { MidiInputPorts::install (nullptr); }
+FakeMidiInputPorts::~FakeMidiInputPorts() { testing_support::takeFromEngines<MidiInputPorts> (this); }
 
 void FakeMidiInputPorts::play (const juce::String& name, const juce::MidiMessage& message)
 {

@@ -1,6 +1,7 @@
 #include "support/FakeMidiOutputPorts.h"
 
 #include "core/Clock.h"
+#include "support/HandedToEngine.h"
 
 class FakeMidiOutputPorts::FakePort final : public MidiOutputPort
 {
@@ -30,9 +31,12 @@ public:
     const juce::String name;
 };
 
-FakeMidiOutputPorts::FakeMidiOutputPorts() : FakeMidiDevices ("fake:") { MidiOutputPorts::install (this); }
+FakeMidiOutputPorts::FakeMidiOutputPorts() : FakeMidiDevices ("fake:")
+{
+    testing_support::handToEngine<MidiOutputPorts> (this);
+}
 
-FakeMidiOutputPorts::~FakeMidiOutputPorts() { MidiOutputPorts::install (nullptr); }
+FakeMidiOutputPorts::~FakeMidiOutputPorts() { testing_support::takeFromEngines<MidiOutputPorts> (this); }
 
 std::unique_ptr<MidiOutputPort> FakeMidiOutputPorts::openDevice (const juce::String& identifier)
 {

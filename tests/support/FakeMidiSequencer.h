@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MidiSequencer.h"
+#include "support/HandedToEngine.h"
 
 #include <cerrno>
 
@@ -8,8 +9,11 @@
 class FakeMidiSequencer final : public MidiSequencer
 {
 public:
-    explicit FakeMidiSequencer (Status given = { State::notLoaded, ENOENT }) : status (given) { install (this); }
-    ~FakeMidiSequencer() override { install (nullptr); }
+    explicit FakeMidiSequencer (Status given = { State::notLoaded, ENOENT }) : status (given)
+    {
+        testing_support::handToEngine<MidiSequencer> (this);
+    }
+    ~FakeMidiSequencer() override { testing_support::takeFromEngines<MidiSequencer> (this); }
 
     Status getStatus() override { return status; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/NetworkInterfaceList.h"
+#include "support/HandedToEngine.h"
 
 #include <vector>
 
@@ -8,8 +9,8 @@
 class FakeNetworkInterfaces final : public NetworkInterfaceList
 {
 public:
-    FakeNetworkInterfaces() { install (this); }
-    ~FakeNetworkInterfaces() override { install (nullptr); }
+    FakeNetworkInterfaces() { testing_support::handToEngine<NetworkInterfaceList> (this); }
+    ~FakeNetworkInterfaces() override { testing_support::takeFromEngines<NetworkInterfaceList> (this); }
 
     bool getIPv4Addresses (std::vector<NetworkInterfaceAddress>& result) override
     {

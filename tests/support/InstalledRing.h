@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/ring/HaloRing.h"
+#include "support/HandedToEngine.h"
 #include "support/MessageLoop.h"
 #include "support/SimulatedRing.h"
 
@@ -14,13 +15,13 @@ class InstalledRing
 public:
     explicit InstalledRing (SimulatedRing::Setup setup = {}) : ring (stack, std::move (setup))
     {
-        BleStack::install (&stack);
+        testing_support::handToEngine<BleStack> (&stack);
     }
 
     ~InstalledRing()
     {
         settle();
-        BleStack::install (nullptr);
+        testing_support::takeFromEngines<BleStack> (&stack);
     }
 
     /** Lets the stack's threads and the message loop run until neither has anything left. */

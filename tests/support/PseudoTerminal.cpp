@@ -1,4 +1,5 @@
 #include "support/PseudoTerminal.h"
+#include "support/HandedToEngine.h"
 
 #include <chrono>
 
@@ -51,7 +52,7 @@ std::vector<std::uint8_t> PseudoTerminal::read (std::size_t count, int timeoutMs
     {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds> (end - std::chrono::steady_clock::now());
-        pollfd p{master, POLLIN, 0};
+        pollfd p { master, POLLIN, 0 };
 
         if (left.count() <= 0 || ::poll (&p, 1, (int) left.count()) <= 0 || (p.revents & POLLIN) == 0)
             break;
@@ -75,7 +76,7 @@ bool PseudoTerminal::waitUntilSlaveClosed (int timeoutMs)
 
     while (master >= 0)
     {
-        pollfd p{master, 0, 0};
+        pollfd p { master, 0, 0 };
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds> (end - std::chrono::steady_clock::now());
 
@@ -91,17 +92,17 @@ bool PseudoTerminal::waitUntilSlaveClosed (int timeoutMs)
 
 ScopedSerialDevices::ScopedSerialDevices (std::vector<std::string> deviceNames) : names (std::move (deviceNames))
 {
-    SerialDeviceList::install (this);
+    testing_support::handToEngine<SerialDeviceList> (this);
 }
 
-ScopedSerialDevices::~ScopedSerialDevices() { SerialDeviceList::install (nullptr); }
+ScopedSerialDevices::~ScopedSerialDevices() { testing_support::takeFromEngines<SerialDeviceList> (this); }
 
 std::vector<SerialDeviceInfo> ScopedSerialDevices::getDevices()
 {
     std::vector<SerialDeviceInfo> devices;
 
     for (auto& n : names)
-        devices.push_back ({n, "Pseudo-terminal"});
+        devices.push_back ({ n, "Pseudo-terminal" });
 
     return devices;
 }

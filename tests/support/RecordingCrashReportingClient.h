@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CrashReportingClient.h"
+#include "support/HandedToEngine.h"
 
 #include <functional>
 #include <string>
@@ -15,8 +16,8 @@
 class RecordingCrashReportingClient final : public CrashReportingClient
 {
 public:
-    RecordingCrashReportingClient() { CrashReportingClient::install (this); }
-    ~RecordingCrashReportingClient() override { CrashReportingClient::install (nullptr); }
+    RecordingCrashReportingClient() { testing_support::handToEngine<CrashReportingClient> (this); }
+    ~RecordingCrashReportingClient() override { testing_support::takeFromEngines<CrashReportingClient> (this); }
 
     void newOptions() override { calls.push_back ("newOptions"); }
     void setEndpoint (const std::string& text) override { record ("setEndpoint", text); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileOpener.h"
+#include "support/HandedToEngine.h"
 
 #include <vector>
 
@@ -8,8 +9,8 @@
 class RecordingFileOpener final : public FileOpener
 {
 public:
-    RecordingFileOpener() { FileOpener::install (this); }
-    ~RecordingFileOpener() override { FileOpener::install (nullptr); }
+    RecordingFileOpener() { testing_support::handToEngine<FileOpener> (this); }
+    ~RecordingFileOpener() override { testing_support::takeFromEngines<FileOpener> (this); }
 
     juce::Result launch (const juce::File& document) override
     {

@@ -1,6 +1,7 @@
 #include "support/RecordingVirtualMidiDriver.h"
 
 #include "core/Clock.h"
+#include "support/HandedToEngine.h"
 
 class RecordingVirtualMidiDriver::RecordingPort final : public VirtualMidiDriver::Port
 {
@@ -33,9 +34,12 @@ public:
     RecordingVirtualMidiDriver& driver;
 };
 
-RecordingVirtualMidiDriver::RecordingVirtualMidiDriver() { VirtualMidiDriver::install (this); }
+RecordingVirtualMidiDriver::RecordingVirtualMidiDriver() { testing_support::handToEngine<VirtualMidiDriver> (this); }
 
-RecordingVirtualMidiDriver::~RecordingVirtualMidiDriver() { VirtualMidiDriver::install (nullptr); }
+RecordingVirtualMidiDriver::~RecordingVirtualMidiDriver()
+{
+    testing_support::takeFromEngines<VirtualMidiDriver> (this);
+}
 
 std::unique_ptr<VirtualMidiDriver::Port> RecordingVirtualMidiDriver::createPort (const juce::String& name,
                                                                                  ReceiveCallback onReceive,

@@ -14,7 +14,7 @@ class ScriptedFileChoosers final : public FileChoosers
 {
 public:
     ScriptedFileChoosers() { FileChoosers::install (this); }
-    ~ScriptedFileChoosers() override { FileChoosers::install (nullptr); }
+    ~ScriptedFileChoosers() override { FileChoosers::uninstall (this); }
 
     void choose (const FileChooserSpec& spec, std::function<void (const juce::File&)> onChosen) override
     {

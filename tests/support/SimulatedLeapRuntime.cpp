@@ -1,4 +1,5 @@
 #include "support/SimulatedLeapRuntime.h"
+#include "support/HandedToEngine.h"
 
 #include <dlfcn.h>
 
@@ -42,13 +43,12 @@ SimulatedLeapRuntime::SimulatedLeapRuntime()
     bind (control.serial, "KorvelLeapSim_serial");
 
     control.reset (1);
-    LeapRuntime::install (runtime.get());
+    testing_support::handToEngine<LeapRuntime> (runtime.get());
 }
 
 SimulatedLeapRuntime::~SimulatedLeapRuntime()
 {
-    if (LeapRuntime::getInstalled() == runtime.get())
-        LeapRuntime::install (nullptr);
+    testing_support::takeFromEngines<LeapRuntime> (runtime.get());
 
     runtime.reset();
 

@@ -1,7 +1,6 @@
 #include "service/firmware/FirmwareUpdatePause.h"
 
-#include "platform/InstalledOrSystem.h"
-
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -13,9 +12,17 @@ public:
     void pause (int milliseconds) override { std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds)); }
 };
 
-using InstalledPause = InstalledOrSystem<FirmwareUpdatePause, SystemPause>;
+std::atomic<FirmwareUpdatePause*> installedPause { nullptr };
 } // namespace
 
-FirmwareUpdatePause& FirmwareUpdatePause::get() noexcept { return InstalledPause::get(); }
+FirmwareUpdatePause& FirmwareUpdatePause::get() noexcept
+{
+    static SystemPause system;
+    auto* installed = installedPause.load (std::memory_order_acquire);
+    return installed != nullptr ? *installed : system;
+}
 
-void FirmwareUpdatePause::install (FirmwareUpdatePause* pauseToUse) noexcept { InstalledPause::install (pauseToUse); }
+void FirmwareUpdatePause::install (FirmwareUpdatePause* pauseToUse) noexcept
+{
+    installedPause.store (pauseToUse, std::memory_order_release);
+}

@@ -3,7 +3,8 @@
 /**
     How the firmware update waits for the glove to restart into its boot
     loader: the system's sleep on the calling thread, unless a test installs
-    its own.
+    its own. Installed for the whole process, as the boot-loader host's
+    seams are: the update also runs in a test program without an engine.
 */
 class FirmwareUpdatePause
 {

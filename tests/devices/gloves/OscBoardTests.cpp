@@ -1,5 +1,6 @@
 #include "devices/gloves/OscBoard.h"
 #include "platform/NetworkInterfaceList.h"
+#include "support/HandedToEngine.h"
 #include "support/LoopbackOscBoard.h"
 #include "support/MessageLoop.h"
 
@@ -87,10 +88,10 @@ public:
         for (auto* a : addresses)
             list.push_back ({ "eth", juce::IPAddress (a), true });
 
-        NetworkInterfaceList::install (this);
+        testing_support::handToEngine<NetworkInterfaceList> (this);
     }
 
-    ~FixedInterfaces() override { NetworkInterfaceList::install (nullptr); }
+    ~FixedInterfaces() override { testing_support::takeFromEngines<NetworkInterfaceList> (this); }
 
     bool getIPv4Addresses (std::vector<NetworkInterfaceAddress>& result) override
     {

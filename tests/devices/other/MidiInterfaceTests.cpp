@@ -4,6 +4,7 @@
 #include "support/AllocationCounter.h"
 #include "support/EngineTest.h"
 #include "support/FakeMidiInputPorts.h"
+#include "support/HandedToEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,11 @@ juce::MidiMessage rawMessage (std::initializer_list<int> bytes)
 class SameNameInFrontPorts final : public MidiInputPorts
 {
 public:
-    explicit SameNameInFrontPorts (FakeMidiInputPorts& p) : ports (p) { MidiInputPorts::install (this); }
-    ~SameNameInFrontPorts() override { MidiInputPorts::install (&ports); }
+    explicit SameNameInFrontPorts (FakeMidiInputPorts& p) : ports (p)
+    {
+        testing_support::handToEngine<MidiInputPorts> (this);
+    }
+    ~SameNameInFrontPorts() override { testing_support::handToEngine<MidiInputPorts> (&ports); }
 
     juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override
     {
@@ -61,8 +65,11 @@ public:
 class RecordingPorts final : public MidiInputPorts
 {
 public:
-    explicit RecordingPorts (FakeMidiInputPorts& p) : ports (p) { MidiInputPorts::install (this); }
-    ~RecordingPorts() override { MidiInputPorts::install (&ports); }
+    explicit RecordingPorts (FakeMidiInputPorts& p) : ports (p)
+    {
+        testing_support::handToEngine<MidiInputPorts> (this);
+    }
+    ~RecordingPorts() override { testing_support::handToEngine<MidiInputPorts> (&ports); }
 
     juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override { return ports.getAvailableDevices(); }
 

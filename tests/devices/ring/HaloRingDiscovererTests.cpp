@@ -46,8 +46,9 @@ class HaloRingDiscovererTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        BleStack::install (&stack);
-        engine = std::make_unique<Engine>();
+        PlatformSeams seams;
+        seams.set<BleStack> (&stack);
+        engine = std::make_unique<Engine> (Engine::Options {}, seams);
         discoverer = HaloRingDiscoverer::getInstance();
         ASSERT_NE (discoverer, nullptr);
         discoverer->addListener (&listener);
@@ -65,7 +66,6 @@ protected:
 
         engine = nullptr;
         settle();
-        BleStack::install (nullptr);
     }
 
     void settle()

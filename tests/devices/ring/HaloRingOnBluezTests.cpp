@@ -8,6 +8,7 @@
 #include "devices/ring/HaloRingIDs.h"
 #include "devices/ring/RingKinds.h"
 #include "platform/BluezBleStack.h"
+#include "support/HandedToEngine.h"
 
 using testing_support::runMessageLoopUntil;
 
@@ -39,7 +40,7 @@ protected:
         EngineTest::SetUp();
         ASSERT_TRUE (bluez.isReady()) << "dbus-daemon and python3-dbusmock are needed";
         stack = std::make_unique<BluezBleStack>();
-        BleStack::install (stack.get());
+        testing_support::handToEngine<BleStack> (stack.get());
         registerRingKinds();
 
         juce::ValueTree node (IDs::DEVICE);
@@ -53,7 +54,7 @@ protected:
     {
         device = nullptr;
         EngineTest::TearDown(); // the discoverer goes with the engine, while the stack is still there
-        BleStack::install (nullptr);
+        testing_support::takeFromEngines<BleStack> (stack.get());
         stack = nullptr;
         testing_support::pumpMessages();
     }

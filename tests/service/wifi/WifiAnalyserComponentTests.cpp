@@ -1,6 +1,7 @@
 #include "service/wifi/WifiAnalyserComponent.h"
 #include "service/wifi/WifiIDs.h"
 #include "support/ComponentImages.h"
+#include "support/HandedToEngine.h"
 #include "support/MessageLoop.h"
 #include "support/MockNetworkManager.h"
 
@@ -16,8 +17,8 @@ namespace
 class ListedWifiScanner final : public WifiScanner
 {
 public:
-    ListedWifiScanner() { WifiScanner::install (this); }
-    ~ListedWifiScanner() override { WifiScanner::install (nullptr); }
+    ListedWifiScanner() { testing_support::handToEngine<WifiScanner> (this); }
+    ~ListedWifiScanner() override { testing_support::takeFromEngines<WifiScanner> (this); }
 
     std::vector<WifiNetworkInfo> scan() override
     {
@@ -49,7 +50,8 @@ protected:
     {
         // The window's own thread scans once as it starts: that scan is over first, so it cannot mark a scan
         // pending in the middle of this one (the next comes seconds later).
-        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return scanner.scans > 0 && ! window.isScanPending(); }));
+        ASSERT_TRUE (
+            testing_support::runMessageLoopUntil ([&] { return scanner.scans > 0 && ! window.isScanPending(); }));
         scanner.set (std::move (networks));
         window.scanForWifiNetworks();
         testing_support::pumpMessages();
@@ -210,10 +212,10 @@ TEST_F (WifiAnalyserTest, ThreeNetworksOnTheMockNetworkManagerDrawThreeTriangles
     ASSERT_TRUE (networkManager.addAccessPoint ("Foyer", 5500, 80));
 
     NetworkManagerWifiScanner system;
-    WifiScanner::install (&system);
+    testing_support::handToEngine<WifiScanner> (&system);
     WifiAnalyserComponent window;
     const auto arrived = testing_support::runMessageLoopUntil ([&] { return window.getNetworkList() != nullptr; });
-    WifiScanner::install (&scanner);
+    testing_support::handToEngine<WifiScanner> (&scanner);
     ASSERT_TRUE (arrived);
 
     const auto image = testing_support::renderComponent (window.getGraph());
