@@ -337,8 +337,12 @@ TEST (LeapMotionAPIUnscriptedTest, WithoutAScriptTheSimulatedRuntimeStreamsASynt
     auto* api = LeapMotionAPI::getInstance();
     ASSERT_NE (api, nullptr);
 
+    // The service opened its connection when made, before a listener could hear its first events: opened again
+    // with the listener in place, it hears them all.
     RecordingRuntimeListener listener { simulated };
+    api->closeConnection();
     api->addListener (&listener);
+    api->openConnection();
 
     std::vector<std::string> heard;
     const auto has = [&] (const std::string& prefix)
