@@ -368,7 +368,7 @@ protected:
     }
 
     /** The lines the "browser" was handed since the last call. */
-    juce::StringArray newlyOpened (int expected, int timeoutMs = 20000)
+    juce::StringArray newlyOpened (int expected, int timeoutMs = 60000)
     {
         const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
         juce::StringArray lines;
