@@ -40,6 +40,7 @@ public:
     }
 
     const SceneInstrumentKinds& getInstrumentKinds() const noexcept { return kinds; }
+    const EngineFlags& getFlags() const noexcept { return engine->getFlags(); }
 
 private:
     std::unique_ptr<Engine> engine;

@@ -56,7 +56,7 @@ void BM_MidiOutputDeviceControlChange (benchmark::State& state)
     node.setProperty ("Channel", 1, nullptr);
     node.setProperty ("MIDINumber", 20, nullptr);
     auto& manager = *MidiOutputManager::getInstance();
-    auto device = std::make_shared<MidiOutputDevice> (node, manager, engine->getFlags());
+    auto device = std::make_shared<MidiOutputDevice> (node, manager, midi.engine->getFlags());
     float value = 0.0f;
 
     for (auto _ : state)
