@@ -175,6 +175,7 @@ void SimulatedModule::setFlexValues (const std::array<float, 8>& values)
 
 std::int64_t SimulatedModule::sendFlexValuesNow (const std::array<float, 8>& values)
 {
+    std::lock_guard inOrder (flexSendLock);
     setFlexValues (values);
     const auto now = std::chrono::steady_clock::now();
     const auto ts = std::chrono::duration_cast<std::chrono::microseconds> (now - created).count();
@@ -249,6 +250,7 @@ void SimulatedModule::announce()
 
 void SimulatedModule::streamGlove (std::uint64_t timestamp)
 {
+    std::lock_guard inOrder (flexSendLock);
     std::array<float, 8> f;
     std::array<float, 4> q;
     std::array<float, 3> b;

@@ -188,6 +188,9 @@ private:
     std::array<float, 3> battery { 87.5f, 3.9f, 1.0f };
     int announceFd = -1;
     mutable std::mutex lock;
+    // Held from taking the flex values to sending them, so that a streamed line can never carry older
+    // values after a line sent at once: a receiver would hear the finger jump back.
+    std::mutex flexSendLock;
     mutable std::condition_variable linesChanged;
     std::vector<std::uint8_t> input;
     std::vector<std::uint8_t> pendingLine;
