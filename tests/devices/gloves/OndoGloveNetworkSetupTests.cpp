@@ -6,6 +6,7 @@
 #include "support/GloveWifiChoices.h"
 #include "support/sensorlink/SimulatedModule.h"
 
+#include <algorithm>
 #include <future>
 
 using testing_support::chooseNetwork;
@@ -61,6 +62,23 @@ protected:
         return commands;
     }
 
+    /**
+        The Wi-Fi settings the glove was given, each once, in the order first
+        sent: a command whose answer came late is sent again (the connection's
+        retry), and the glove takes the same setting twice.
+    */
+    static std::vector<std::string> wifiSettings (const Simulator& glove, std::size_t fromCommand = 0)
+    {
+        std::vector<std::string> settings;
+        const auto commands = wifiCommands (glove);
+
+        for (auto c = std::min (fromCommand, commands.size()); c < commands.size(); ++c)
+            if (std::find (settings.begin(), settings.end(), commands[c]) == settings.end())
+                settings.push_back (commands[c]);
+
+        return settings;
+    }
+
     // The library's port scanner and announcements are played; its connections are real.
     FakeSensorLinkLibrary library { { false, true, true } };
     std::vector<std::unique_ptr<Simulator>> simulators;
@@ -78,13 +96,13 @@ TEST_F (OndoGloveNetworkSetupTest, GloveNetworkMakesTheFirstGloveAnOpenAccessPoi
 
     ASSERT_TRUE (outcome.failure.isEmpty()) << outcome.failure;
     EXPECT_EQ (outcome.networkName, "Ondo Glove A [OG-0]");
-    EXPECT_EQ (wifiCommands (*simulators[0]),
+    EXPECT_EQ (wifiSettings (*simulators[0]),
                (std::vector<std::string> { R"({"wiFiRegion":3})", R"({"wirelessMode":2})",
                                            R"({"wiFiAPSsid":"Ondo Glove A [OG-0]"})", R"({"wiFiAPKey":""})" }));
 
     for (int k : { 1, 2 })
         EXPECT_EQ (
-            wifiCommands (*simulators[(size_t) k]),
+            wifiSettings (*simulators[(size_t) k]),
             (std::vector<std::string> { R"({"wiFiRegion":3})", R"({"wirelessMode":1})",
                                         R"({"wiFiClientSsid":"Ondo Glove A [OG-0]"})", R"({"wiFiClientKey":""})" }))
             << "glove " << k;
@@ -122,11 +140,11 @@ TEST_F (OndoGloveNetworkSetupTest, RouterNetworkSendsNameAndKeyEscapedAndKeepsTh
 
         ASSERT_TRUE (outcome.failure.isEmpty()) << outcome.failure;
         EXPECT_EQ (outcome.networkName, c.ssid);
-        const auto commands = wifiCommands (*simulators[1]);
-        ASSERT_EQ (commands.size(), before + 4);
-        EXPECT_EQ (commands[before + 1], R"({"wirelessMode":1})");
-        EXPECT_EQ (commands[before + 2], c.ssidCommand);
-        EXPECT_EQ (commands[before + 3], c.keyCommand);
+        const auto settings = wifiSettings (*simulators[1], before);
+        ASSERT_EQ (settings.size(), 4u);
+        EXPECT_EQ (settings[1], R"({"wirelessMode":1})");
+        EXPECT_EQ (settings[2], c.ssidCommand);
+        EXPECT_EQ (settings[3], c.keyCommand);
 
         if (*c.password != 0)
         {
@@ -181,7 +199,7 @@ TEST_F (OndoGloveNetworkSetupTest, AGloveUnpluggedAfterTheScanCannotBeOpened)
 
     const auto outcome = run (chooseNetwork (GloveWifiChoice::routerNetwork, "Stage"));
     EXPECT_EQ (outcome.failure, "Could not open a connection to one or more gloves");
-    EXPECT_EQ (wifiCommands (*simulators[0]).size(), 4u) << "the glove before it keeps its new settings";
+    EXPECT_EQ (wifiSettings (*simulators[0]).size(), 4u) << "the glove before it keeps its new settings";
 }
 
 TEST_F (OndoGloveNetworkSetupTest, TheStopFlagEndsTheRunBeforeTheNextGlove)
