@@ -41,6 +41,7 @@ public:
 
     const SceneInstrumentKinds& getInstrumentKinds() const noexcept { return kinds; }
     const EngineFlags& getFlags() const noexcept { return engine->getFlags(); }
+    SignalMonitor& getSignalMonitor() const noexcept { return engine->getSignalMonitor(); }
 
 private:
     std::unique_ptr<Engine> engine;

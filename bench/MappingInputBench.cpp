@@ -3,6 +3,7 @@
 // one patch cord.
 
 #include "core/ModelIDs.h"
+#include "core/SignalMonitor.h"
 #include "model/MappingInput.h"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +28,8 @@ void BM_MappingInputValue (benchmark::State& state)
 
     SceneFlags scene;
     scene.setActiveFlag (true);
-    auto input = std::make_shared<MappingInput> (node, &scene);
+    SignalMonitor monitor;
+    auto input = std::make_shared<MappingInput> (node, &scene, monitor);
     Sink sink;
     auto port0 = std::make_shared<ReceivePort> (0), port1 = std::make_shared<ReceivePort> (1);
     port0->addListener (&sink);

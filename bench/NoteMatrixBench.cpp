@@ -61,7 +61,8 @@ void BM_NoteMatrixMovementToMidiPort (benchmark::State& state)
 
     auto device = DeviceManager::getInstance()->createDevice (TestDevice::makeNode());
 
-    InstrumentScene<NoteMatrix> playing (1, running.getFlags(), running.getInstrumentKinds());
+    InstrumentScene<NoteMatrix> playing (1, running.getFlags(), running.getSignalMonitor(),
+                                         running.getInstrumentKinds());
     auto& matrix = playing.tool;
 
     auto melody = matrix->getTree().getChildWithName (IDs::MELODYLIST).getChild (0);

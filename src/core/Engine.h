@@ -3,6 +3,7 @@
 #include "core/EngineFlags.h"
 #include "core/InterfaceTable.h"
 #include "core/ServiceOwner.h"
+#include "core/SignalMonitor.h"
 #include "platform/PlatformSeams.h"
 
 /**
@@ -125,6 +126,9 @@ public:
     /** The global mute and solo count of this engine's outputs. */
     EngineFlags& getFlags() noexcept { return flags; }
 
+    /** The node the editors' signal displays show, with its latest values, for this engine's scenes. */
+    SignalMonitor& getSignalMonitor() noexcept { return signalMonitor; }
+
     //==============================================================================
     /**
         What the engine's services (and the objects the program gives it, such
@@ -227,5 +231,6 @@ private:
     Options options;
     EngineBehaviour behaviour;
     InterfaceTable provided;
-    EngineFlags flags; // the services read it until the last of them has gone
+    EngineFlags flags;           // the services read it until the last of them has gone
+    SignalMonitor signalMonitor; // as the flags: a node retired to the deleter deselects itself when it goes
 };

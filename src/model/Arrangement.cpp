@@ -72,8 +72,11 @@ private:
 };
 } // namespace
 
-Arrangement::Arrangement (EngineFlags& flags, const SceneInstrumentKinds& kinds)
-    : PropertyOwner (IDs::ARRANGEMENT), engineFlags (flags), instrumentKinds (kinds)
+Arrangement::Arrangement (EngineFlags& flags, SignalMonitor& monitor, const SceneInstrumentKinds& kinds)
+    : PropertyOwner (IDs::ARRANGEMENT),
+      engineFlags (flags),
+      signalMonitor (monitor),
+      instrumentKinds (kinds)
 {
     declareProperty (IDs::NumScenes, 0);
     declareProperty (IDs::Name, "New Arrangement");
@@ -110,7 +113,8 @@ void Arrangement::refreshFromTree()
     currentSceneIndex.exchange ((int) tree[IDs::CurrentScene]);
 
     for (int i = 0; i < tree.getNumChildren(); ++i)
-        scenes.add (new Scene (tree.getChild (i), engineFlags, instrumentKinds))->setActive (i == currentSceneIndex.load());
+        scenes.add (new Scene (tree.getChild (i), engineFlags, signalMonitor, instrumentKinds))
+            ->setActive (i == currentSceneIndex.load());
 }
 
 void Arrangement::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
@@ -143,7 +147,7 @@ void Arrangement::postSoloCount (int count)
 void Arrangement::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     if (parent == tree && child.hasType (IDs::SCENE))
-        scenes.insert (parent.indexOf (child), new Scene (child, engineFlags, instrumentKinds));
+        scenes.insert (parent.indexOf (child), new Scene (child, engineFlags, signalMonitor, instrumentKinds));
 }
 
 void Arrangement::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex)

@@ -25,9 +25,9 @@ class SceneInstrumentKinds;
 class Arrangement : public PropertyOwner
 {
 public:
-    /** An arrangement that hands its SoloCount to the engine's flags; its scenes read those flags and make
-        their music tools among the kinds given, which outlive it. */
-    Arrangement (EngineFlags& engineFlags, const SceneInstrumentKinds& instrumentKinds);
+    /** An arrangement that hands its SoloCount to the engine's flags; its scenes read those flags, feed the
+        engine's signal monitor and make their music tools among the kinds given, which outlive it. */
+    Arrangement (EngineFlags& engineFlags, SignalMonitor& signalMonitor, const SceneInstrumentKinds& instrumentKinds);
     ~Arrangement() override;
 
     //==============================================================================
@@ -136,6 +136,7 @@ private:
     void postSoloCount (int count);
 
     EngineFlags& engineFlags;
+    SignalMonitor& signalMonitor;
     const SceneInstrumentKinds& instrumentKinds;
     juce::OwnedArray<Scene> scenes;
     std::atomic<int> currentSceneIndex { -1 };

@@ -48,18 +48,18 @@ bool hasNodeUsingDevice (const juce::ValueTree& root, const juce::Identifier& ty
     return false;
 }
 
-/** The flags of the engine that makes the manager: a service is only ever made for the current engine. */
-EngineFlags& flagsOfEngineMakingIt()
+/** The engine that makes the manager: a service is only ever made for the current engine. */
+Engine& engineMakingIt()
 {
     auto* engine = Engine::getCurrent();
     jassert (engine != nullptr);
-    return engine->getFlags();
+    return *engine;
 }
 } // namespace
 
 ArrangementManager::ArrangementManager()
     : PropertyOwner (IDs::ARRANGEMENTMANAGER),
-      arrangement (flagsOfEngineMakingIt(), instrumentKinds)
+      arrangement (engineMakingIt().getFlags(), engineMakingIt().getSignalMonitor(), instrumentKinds)
 {
     declareProperty (IDs::CurrentArrangement, -1);
     weakThis = this;

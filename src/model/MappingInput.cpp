@@ -2,9 +2,9 @@
 
 #include "core/ModelIDs.h"
 #include "core/Palette.h"
+#include "core/SignalMonitor.h"
 #include "core/ThreadChecks.h"
 #include "devices/DeviceManager.h"
-#include "model/SignalMonitor.h"
 #include "model/ValueMapperProperties.h"
 #include "model/ValueRamp.h"
 
@@ -35,9 +35,10 @@ public:
 };
 
 //==============================================================================
-MappingInput::MappingInput (const juce::ValueTree& node, SceneFlags* sceneToUse)
+MappingInput::MappingInput (const juce::ValueTree& node, SceneFlags* sceneToUse, SignalMonitor& monitor)
     : PropertyOwner (IDs::MAPPINGINPUT),
-      scene (sceneToUse)
+      scene (sceneToUse),
+      signalMonitor (monitor)
 {
     createPorts (0, 2);
     combination = std::make_shared<InputCombination>();
@@ -78,7 +79,7 @@ MappingInput::MappingInput (const juce::ValueTree& node, SceneFlags* sceneToUse)
 
 MappingInput::~MappingInput()
 {
-    SignalMonitor::get().forgetSource (this);
+    signalMonitor.forgetSource (this);
     resetRamp.reset();
     combination.reset();
 }
@@ -103,10 +104,8 @@ bool MappingInput::isResetRampRunning() const noexcept { return resetRamp != nul
 //==============================================================================
 void MappingInput::eventReceived (const std::shared_ptr<InputCombination>& source, float value)
 {
-    auto& monitor = SignalMonitor::get();
-
-    if (monitor.currentEventSignalSource.load (std::memory_order_relaxed) == this)
-        monitor.currentEventSignalValue.store (value, std::memory_order_relaxed);
+    if (signalMonitor.currentEventSignalSource.load (std::memory_order_relaxed) == this)
+        signalMonitor.currentEventSignalValue.store (value, std::memory_order_relaxed);
 
     const auto& gate = source != nullptr ? source : combination;
 
@@ -162,12 +161,10 @@ void MappingInput::movementInputReceived (const std::shared_ptr<InputCombination
     }
 
     const auto mapped = current->mapper.map (v);
-    auto& monitor = SignalMonitor::get();
-
-    if (monitor.currentMovementSignalSource.load (std::memory_order_relaxed) == this)
+    if (signalMonitor.currentMovementSignalSource.load (std::memory_order_relaxed) == this)
     {
-        monitor.currentMovementSignalValue.store (v, std::memory_order_relaxed);
-        monitor.addToHistory (mapped);
+        signalMonitor.currentMovementSignalValue.store (v, std::memory_order_relaxed);
+        signalMonitor.addToHistory (mapped);
     }
 
     if (! current->movementThresholdEnabled)
@@ -340,9 +337,9 @@ void MappingInput::valueTreePropertyChanged (juce::ValueTree& node, const juce::
     else if (property == IDs::SendAltMessageButtonPressed)
         postSend (altValuePort);
     else if (property == IDs::SelectedAsCurrentMovementSignalSource)
-        SignalMonitor::get().currentMovementSignalSource.store (this);
+        signalMonitor.currentMovementSignalSource.store (this);
     else if (property == IDs::SelectedAsCurrentEventSignalSource)
-        SignalMonitor::get().currentEventSignalSource.store (this);
+        signalMonitor.currentEventSignalSource.store (this);
 }
 
 void MappingInput::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)

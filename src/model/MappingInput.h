@@ -12,6 +12,8 @@
 #include <atomic>
 #include <memory>
 
+class SignalMonitor;
+
 /**
     The first node of a scene's patch: it listens to its input combination and
     turns what arrives into values on its two send ports. Events send a fixed
@@ -51,8 +53,12 @@ public:
     static constexpr int valuePort = 0;
     static constexpr int altValuePort = 1;
 
-    /** The scene may be null: the node then computes but never sends. */
-    MappingInput (const juce::ValueTree& node, SceneFlags* scene);
+    /**
+        The scene may be null: the node then computes but never sends. The
+        signal monitor (the engine's) outlives the node, which feeds it while
+        the editors have it selected.
+    */
+    MappingInput (const juce::ValueTree& node, SceneFlags* scene, SignalMonitor& signalMonitor);
     ~MappingInput() override;
 
     bool canSend() const noexcept;
@@ -125,6 +131,7 @@ private:
     void postSend (int port);
 
     SceneFlags* const scene;
+    SignalMonitor& signalMonitor;
     std::shared_ptr<InputCombination> combination;
 
     // Written on the message thread as one set, read on the device thread without a lock.

@@ -122,11 +122,13 @@ public:
     void releaseOnDeviceThread() override {}
 };
 
-Scene::Scene (const juce::ValueTree& sceneTree, const EngineFlags& flagsOfEngine, const SceneInstrumentKinds& kinds)
+Scene::Scene (const juce::ValueTree& sceneTree, const EngineFlags& flagsOfEngine, SignalMonitor& monitor,
+              const SceneInstrumentKinds& kinds)
     : PropertyOwner (IDs::SCENE),
       instrumentKinds (kinds),
       flags (std::make_shared<RetirableFlags>()),
-      engineFlags (flagsOfEngine)
+      engineFlags (flagsOfEngine),
+      signalMonitor (monitor)
 {
     declareProperty (IDs::Title, "Scene " + juce::String (sceneTree.getParent().indexOf (sceneTree) + 1));
     declareProperty (IDs::IsGlobal, 0);
@@ -245,7 +247,7 @@ void Scene::refreshFromTree()
         return;
 
     for (const auto& child : tree.getChildWithName (IDs::MAPPINGINPUTLIST))
-        mappingInputs.add (std::make_shared<MappingInput> (child, flags.get()));
+        mappingInputs.add (std::make_shared<MappingInput> (child, flags.get(), signalMonitor));
 
     for (const auto& child : tree.getChildWithName (IDs::MAPPINGOUTPUTLIST))
         mappingOutputs.add (std::make_shared<MappingOutput> (child, engineFlags));
@@ -273,7 +275,7 @@ void Scene::createInstrumentAt (juce::ValueTree& node, int index)
 
 void Scene::createMappingInputAt (const juce::ValueTree& node, int index)
 {
-    auto input = std::make_shared<MappingInput> (node, flags.get());
+    auto input = std::make_shared<MappingInput> (node, flags.get(), signalMonitor);
     mappingInputs.insert (index, input);
     connectCordsOfNode (input->getUniqueId());
 }

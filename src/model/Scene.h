@@ -2,6 +2,7 @@
 
 #include "core/EngineFlags.h"
 #include "core/PropertyOwner.h"
+#include "core/SignalMonitor.h"
 #include "model/SceneFlags.h"
 #include "model/SceneNode.h"
 
@@ -28,9 +29,11 @@ class SignalProcessor;
 class Scene : public PropertyOwner
 {
 public:
-    /** A scene whose outputs and music tools read the global mute and solo count of these flags, and which
-        makes its music tools among the kinds given; both outlive it. */
-    Scene (const juce::ValueTree& sceneTree, const EngineFlags& engineFlags, const SceneInstrumentKinds& instrumentKinds);
+    /** A scene whose outputs and music tools read the global mute and solo count of these flags, whose
+        nodes feed the signal monitor, and which makes its music tools among the kinds given; all three
+        outlive it. */
+    Scene (const juce::ValueTree& sceneTree, const EngineFlags& engineFlags, SignalMonitor& signalMonitor,
+           const SceneInstrumentKinds& instrumentKinds);
     ~Scene() override;
 
     //==============================================================================
@@ -49,6 +52,9 @@ public:
 
     /** The engine's global mute and solo count, which the scene's nodes read on the device thread. */
     const EngineFlags& getEngineFlags() const noexcept { return engineFlags; }
+
+    /** What the editors' signal displays show; the scene's nodes write it on the device thread. */
+    SignalMonitor& getSignalMonitor() const noexcept { return signalMonitor; }
 
     /**
         Message thread, by the arrangement whenever its current scene changes.
@@ -165,6 +171,7 @@ private:
     class RetirableFlags;
     std::shared_ptr<RetirableFlags> flags;
     const EngineFlags& engineFlags;
+    SignalMonitor& signalMonitor;
 
     juce::Array<std::shared_ptr<MappingInput>> mappingInputs;
     juce::Array<std::shared_ptr<MappingOutput>> mappingOutputs;

@@ -13,6 +13,7 @@
 Instrument::Instrument (const juce::Identifier& type, const juce::String& displayName, Scene* scene)
     : sceneFlags (scene != nullptr ? scene->getFlags() : nullptr),
       engineFlags (scene != nullptr ? &scene->getEngineFlags() : nullptr),
+      signalMonitor (scene != nullptr ? &scene->getSignalMonitor() : nullptr),
       deviceThreadHandle (std::make_shared<DeviceThreadHandle> (this))
 {
     // Drawn for every tool, also one loaded with a colour of its own, so that new tools keep cycling.
@@ -29,7 +30,6 @@ Instrument::Instrument (const juce::Identifier& type, const juce::String& displa
 
 Instrument::~Instrument() { stopDeviceThreadCalls(); }
 
-
 void Instrument::callOnDeviceThread (std::function<void()> call, DeviceThread::Delivery delivery)
 {
     DeviceThread::post (
@@ -45,7 +45,8 @@ std::shared_ptr<InstrumentParameter> Instrument::addParameter (const juce::Ident
                                                                const juce::String& displayName, float outputMin,
                                                                float outputMax)
 {
-    auto parameter = std::make_shared<InstrumentParameter> (parameterId, displayName, outputMin, outputMax);
+    auto parameter =
+        std::make_shared<InstrumentParameter> (parameterId, displayName, outputMin, outputMax, signalMonitor);
     parameters.push_back (parameter);
     return parameter;
 }

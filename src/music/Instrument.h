@@ -12,6 +12,7 @@
 class InstrumentParameter;
 class Scene;
 class SceneFlags;
+class SignalMonitor;
 
 /**
     Base of the music tools that play MIDI themselves: the INSTRUMENT node's
@@ -79,6 +80,9 @@ protected:
 
     const std::shared_ptr<DeviceThreadHandle>& getDeviceThreadHandle() const noexcept { return deviceThreadHandle; }
 
+    /** The engine's signal monitor, which the tool's parameters and melodies feed; nullptr without a scene. */
+    SignalMonitor* getSignalMonitor() const noexcept { return signalMonitor; }
+
     /** Binds each parameter to the first INSTRUMENTPARAMETER node of its identifier; kinds call it when refreshing. */
     void bindParameterTrees();
 
@@ -93,9 +97,11 @@ protected:
     void detachParameters();
 
 private:
-    // The scene's flags outlive the scene until its retired tools are released; the engine's outlive them all.
+    // The scene's flags outlive the scene until its retired tools are released; the engine's flags and
+    // signal monitor outlive them all.
     SceneFlags* const sceneFlags;
     const EngineFlags* const engineFlags;
+    SignalMonitor* const signalMonitor;
     const std::shared_ptr<DeviceThreadHandle> deviceThreadHandle;
     std::vector<std::shared_ptr<InstrumentParameter>> parameters;
 

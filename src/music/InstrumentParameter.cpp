@@ -1,14 +1,15 @@
 #include "music/InstrumentParameter.h"
 
 #include "core/ModelIDs.h"
+#include "core/SignalMonitor.h"
 #include "model/MusicIDs.h"
-#include "model/SignalMonitor.h"
 #include "model/ValueMapperProperties.h"
 
 InstrumentParameter::InstrumentParameter (const juce::Identifier& id, const juce::String& displayName, float outputMin,
-                                          float outputMax)
+                                          float outputMax, SignalMonitor* monitor)
     : PropertyOwner (IDs::INSTRUMENTPARAMETER),
       parameterId (id),
+      signalMonitor (monitor),
       combination (std::make_shared<InputCombination>())
 {
     declareProperty (IDs::parameterName, displayName);
@@ -26,7 +27,8 @@ InstrumentParameter::InstrumentParameter (const juce::Identifier& id, const juce
 
 InstrumentParameter::~InstrumentParameter()
 {
-    SignalMonitor::get().forgetSource (this);
+    if (signalMonitor != nullptr)
+        signalMonitor->forgetSource (this);
     combination.reset();
 }
 
@@ -51,8 +53,8 @@ void InstrumentParameter::valueTreePropertyChanged (juce::ValueTree& node, const
     if (ValueMapperProperties::apply (valueMapper, node, property))
         return;
 
-    if (property == IDs::SelectedAsCurrentMovementSignalSource)
-        SignalMonitor::get().currentMovementSignalSource.store (this);
+    if (property == IDs::SelectedAsCurrentMovementSignalSource && signalMonitor != nullptr)
+        signalMonitor->currentMovementSignalSource.store (this);
 }
 
 void InstrumentParameter::movementInputReceived (const std::shared_ptr<InputCombination>& source, float value)
@@ -63,12 +65,10 @@ void InstrumentParameter::movementInputReceived (const std::shared_ptr<InputComb
     const auto mapped = valueMapper.map (value);
     currentValue.store (mapped, std::memory_order_relaxed);
 
-    auto& monitor = SignalMonitor::get();
-
-    if (monitor.currentMovementSignalSource.load (std::memory_order_relaxed) == this)
+    if (signalMonitor != nullptr && signalMonitor->currentMovementSignalSource.load (std::memory_order_relaxed) == this)
     {
-        monitor.currentMovementSignalValue.store (value, std::memory_order_relaxed);
-        monitor.addToHistory (mapped);
+        signalMonitor->currentMovementSignalValue.store (value, std::memory_order_relaxed);
+        signalMonitor->addToHistory (mapped);
     }
 
     if (valueCallback)

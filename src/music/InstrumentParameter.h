@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class SignalMonitor;
+
 /**
     A setting of a music tool (a chord machine's velocity or note spread) that
     a performer can drive live from a movement input: the movement values of
@@ -27,8 +29,9 @@ class InstrumentParameter : public PropertyOwner,
 public:
     using ValueCallback = std::function<void (float)>;
 
+    /** The signal monitor (the engine's, which outlives the parameter) may be null: nothing then shows it. */
     InstrumentParameter (const juce::Identifier& parameterId, const juce::String& displayName, float outputMin,
-                         float outputMax);
+                         float outputMax, SignalMonitor* signalMonitor);
     ~InstrumentParameter() override;
 
     const juce::Identifier& getParameterId() const noexcept { return parameterId; }
@@ -56,6 +59,7 @@ public:
 
 private:
     juce::Identifier parameterId;
+    SignalMonitor* const signalMonitor;
     ValueMapper valueMapper;
     std::shared_ptr<InputCombination> combination;
     std::atomic<float> currentValue { 0.0f };

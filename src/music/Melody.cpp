@@ -1,8 +1,8 @@
 #include "music/Melody.h"
 
 #include "core/ModelIDs.h"
+#include "core/SignalMonitor.h"
 #include "model/MusicIDs.h"
-#include "model/SignalMonitor.h"
 #include "music/NoteMatrix.h"
 
 #include <algorithm>
@@ -19,9 +19,10 @@ int drawRandom() noexcept
 }
 } // namespace
 
-Melody::Melody (NoteMatrix* ownerToUse)
+Melody::Melody (NoteMatrix* ownerToUse, SignalMonitor* monitor)
     : PropertyOwner (IDs::MELODY),
       owner (ownerToUse),
+      signalMonitor (monitor),
       inputCombination (std::make_shared<InputCombination>())
 {
     declareProperty (IDs::NoteLengthInMs, 1000);
@@ -36,7 +37,11 @@ Melody::Melody (NoteMatrix* ownerToUse)
     mapper.setRanges (0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
 }
 
-Melody::~Melody() { SignalMonitor::get().forgetSource (this); }
+Melody::~Melody()
+{
+    if (signalMonitor != nullptr)
+        signalMonitor->forgetSource (this);
+}
 
 //==============================================================================
 void Melody::addNoteEntry (const juce::ValueTree& note)
@@ -185,8 +190,8 @@ void Melody::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identi
         mapper.setInputMin ((float) (double) node[property]);
     else if (property == IDs::InputMax)
         mapper.setInputMax ((float) (double) node[property]);
-    else if (property == IDs::SelectedAsCurrentMovementSignalSource)
-        SignalMonitor::get().currentMovementSignalSource.store (this); // whatever the value announced
+    else if (property == IDs::SelectedAsCurrentMovementSignalSource && signalMonitor != nullptr)
+        signalMonitor->currentMovementSignalSource.store (this); // whatever the value announced
 }
 
 void Melody::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)

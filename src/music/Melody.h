@@ -10,6 +10,7 @@
 #include <memory>
 
 class NoteMatrix;
+class SignalMonitor;
 
 /**
     One of the twelve note sets of a note matrix: distinct MIDI note numbers
@@ -40,7 +41,7 @@ public:
     };
 
     /** owner previews the notes added; nullptr previews nothing. */
-    explicit Melody (NoteMatrix* owner);
+    Melody (NoteMatrix* owner, SignalMonitor* signalMonitor);
     ~Melody() override;
 
     /**
@@ -108,8 +109,9 @@ private:
     void publish();
 
     NoteMatrix* const owner;
-    juce::Array<Entry> entries; // message thread
-    PublishedNotes published;   // what the device thread reads
+    SignalMonitor* const signalMonitor; // the engine's, or nullptr for a tool without a scene
+    juce::Array<Entry> entries;         // message thread
+    PublishedNotes published;           // what the device thread reads
 
     std::atomic<int> noteLengthMs { 1000 }, velocity { 100 };
     std::atomic<int> lastNote { -1 }, lastRandomNote { -1 };

@@ -3,7 +3,7 @@
 #include "core/DeviceThread.h"
 #include "core/EventSequenceTimer.h"
 #include "core/ModelIDs.h"
-#include "model/SignalMonitor.h"
+#include "core/SignalMonitor.h"
 #include "music/InstrumentParameter.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OutputIDs.h"
@@ -32,7 +32,7 @@ NoteMatrix::NoteMatrix (juce::ValueTree& node, Scene* scene, MidiOutputManager& 
 
     for (auto& melody : melodies)
     {
-        melody = std::make_unique<Melody> (this);
+        melody = std::make_unique<Melody> (this, getSignalMonitor());
         melody->getInputCombination()->addListener (this);
     }
 
@@ -234,10 +234,9 @@ void NoteMatrix::movementInputReceived (const std::shared_ptr<InputCombination>&
         return;
 
     auto& melody = *melodies[(size_t) index];
-    auto& monitor = SignalMonitor::get();
-
-    if (monitor.currentMovementSignalSource.load (std::memory_order_relaxed) == &melody)
-        monitor.currentMovementSignalValue.store (value, std::memory_order_relaxed);
+    if (auto* monitor = getSignalMonitor();
+        monitor != nullptr && monitor->currentMovementSignalSource.load (std::memory_order_relaxed) == &melody)
+        monitor->currentMovementSignalValue.store (value, std::memory_order_relaxed);
 
     updatePlayParameters (index);
 

@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         SceneTest::SetUp();
-        arrangement = std::make_unique<Arrangement> (flags(), instrumentKinds);
+        arrangement = std::make_unique<Arrangement> (flags(), signalMonitor(), instrumentKinds);
     }
 
     void TearDown() override

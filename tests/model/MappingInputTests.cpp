@@ -1,9 +1,10 @@
 #include "support/MappingInputTest.h"
 
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
+#include "core/SignalMonitor.h"
 #include "model/Project.h"
-#include "model/SignalMonitor.h"
 #include "model/ValueRamp.h"
 #include "support/AllocationCounter.h"
 
@@ -265,7 +266,7 @@ TEST_F (MappingInputTest, AnInactiveSceneSendsNothingButTheToggleStillAlternates
     send (E1, 1.0f);
     EXPECT_EQ (sent(), (std::vector<std::string> { "1 20 @300" }));
 
-    auto orphan = std::make_shared<MappingInput> (juce::ValueTree (IDs::MAPPINGINPUT), nullptr);
+    auto orphan = std::make_shared<MappingInput> (juce::ValueTree (IDs::MAPPINGINPUT), nullptr, signalMonitor());
     EXPECT_FALSE (orphan->canSend());
 }
 
@@ -411,8 +412,8 @@ TEST_F (MappingInputTest, LiveInputLeavesTheProjectSavedAndAnEditDoesNot)
 
 TEST_F (MappingInputTest, TheSelectedNodeFeedsTheSignalMonitor)
 {
-    auto& monitor = SignalMonitor::get();
-    auto other = std::make_shared<MappingInput> (juce::ValueTree (IDs::MAPPINGINPUT), &scene);
+    auto& monitor = signalMonitor();
+    auto other = std::make_shared<MappingInput> (juce::ValueTree (IDs::MAPPINGINPUT), &scene, monitor);
     makeInput ({ { M1, T::Movement } }, { { IDs::InputValueMode, 1 } });
     const auto start = monitor.getHistoryPosition();
 
@@ -439,6 +440,41 @@ TEST_F (MappingInputTest, TheSelectedNodeFeedsTheSignalMonitor)
     retire (input);
     EXPECT_EQ (monitor.currentEventSignalSource.load(), nullptr);
     EXPECT_NE (monitor.currentMovementSignalSource.load(), nullptr);
+}
+
+TEST_F (MappingInputTest, TwoEnginesKeepTheirOwnSelectedNodeAndHistory)
+{
+    makeInput ({ { M1, T::Movement } });
+    node.sendPropertyChangeMessage (IDs::SelectedAsCurrentMovementSignalSource);
+    auto& ours = signalMonitor();
+    const auto start = ours.getHistoryPosition();
+
+    // A second engine in the same process, with a node of its own selected in it.
+    auto second = std::make_unique<Engine>();
+    auto& theirs = second->getSignalMonitor();
+    SceneFlags theirScene;
+    theirScene.setActiveFlag (true);
+    juce::ValueTree theirNode (IDs::MAPPINGINPUT);
+    auto theirInput = std::make_shared<MappingInput> (theirNode, &theirScene, theirs);
+    theirNode.sendPropertyChangeMessage (IDs::SelectedAsCurrentMovementSignalSource);
+
+    EXPECT_EQ (ours.currentMovementSignalSource.load(), static_cast<SignalSource*> (input.get()));
+    EXPECT_EQ (theirs.currentMovementSignalSource.load(), static_cast<SignalSource*> (theirInput.get()));
+
+    input->movementInputReceived (input->getCombination(), 0.5f);
+    theirInput->movementInputReceived (theirInput->getCombination(), 0.25f);
+    EXPECT_FLOAT_EQ (ours.currentMovementSignalValue.load(), 0.5f);
+    EXPECT_FLOAT_EQ (theirs.currentMovementSignalValue.load(), 0.25f);
+    EXPECT_EQ (ours.getHistoryPosition(), (start + 1) % SignalMonitor::historySize);
+    EXPECT_EQ (theirs.getHistoryPosition(), 1);
+    EXPECT_NEAR (ours.getHistoryValue (start), 63.5f, 1.0e-3f);
+    EXPECT_NEAR (theirs.getHistoryValue (0), 31.75f, 1.0e-3f);
+
+    // A node that goes deselects itself in its own engine only.
+    theirInput = nullptr;
+    EXPECT_EQ (theirs.currentMovementSignalSource.load(), nullptr);
+    EXPECT_EQ (ours.currentMovementSignalSource.load(), static_cast<SignalSource*> (input.get()));
+    second = nullptr;
 }
 
 TEST_F (MappingInputTest, ARefreshForgetsTheToggleAndTheLastValues)

@@ -1,6 +1,6 @@
 #include "core/ModelIDs.h"
+#include "core/SignalMonitor.h"
 #include "model/MusicIDs.h"
-#include "model/SignalMonitor.h"
 #include "music/InstrumentParameter.h"
 #include "support/EngineTest.h"
 
@@ -15,7 +15,7 @@ protected:
     std::shared_ptr<InstrumentParameter> makeParameter (double inputMin, double inputMax, double outputMin,
                                                         double outputMax, double warpFactor)
     {
-        auto parameter = std::make_shared<InstrumentParameter> ("Velocity", "Velocity", 0.0f, 127.0f);
+        auto parameter = std::make_shared<InstrumentParameter> ("Velocity", "Velocity", 0.0f, 127.0f, &signalMonitor());
         node = juce::ValueTree (IDs::INSTRUMENTPARAMETER, { { IDs::parameterId, "Velocity" },
                                                             { IDs::InputMin, inputMin },
                                                             { IDs::InputMax, inputMax },
@@ -106,7 +106,7 @@ TEST_F (InstrumentParameterTest, FollowsItsNodeAndIgnoresEventsAndOtherCombinati
     EXPECT_EQ (heard.joinIntoString (","), "63.5,13.5,27,7");
 
     // Selected for the live signal display, it shows its raw and mapped values.
-    auto& monitor = SignalMonitor::get();
+    auto& monitor = signalMonitor();
     const auto position = monitor.getHistoryPosition();
     node.sendPropertyChangeMessage (IDs::SelectedAsCurrentMovementSignalSource);
     EXPECT_EQ (monitor.currentMovementSignalSource.load(), parameter.get());

@@ -1,5 +1,5 @@
 #include "InstrumentTest.h"
-#include "model/SignalMonitor.h"
+#include "core/SignalMonitor.h"
 #include "music/Melody.h"
 #include "music/NoteMatrix.h"
 
@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         InstrumentTest::SetUp();
-        owned = std::make_unique<Melody> (nullptr);
+        owned = std::make_unique<Melody> (nullptr, &signalMonitor());
     }
 
     void TearDown() override
@@ -177,13 +177,11 @@ TEST_F (MelodyTest, SettingsFollowTheNodeAndARefreshKeepsTheLastNote)
 TEST_F (MelodyTest, AnnouncingTheSelectionMakesItTheMovementSourceWhateverTheValue)
 {
     bind();
-    auto& monitor = SignalMonitor::get();
-    monitor.currentMovementSignalSource.store (nullptr);
+    auto& monitor = signalMonitor();
 
     node.setProperty (IDs::SelectedAsCurrentMovementSignalSource, false, nullptr);
     node.sendPropertyChangeMessage (IDs::SelectedAsCurrentMovementSignalSource);
     EXPECT_EQ (monitor.currentMovementSignalSource.load(), static_cast<SignalSource*> (&melody()));
-    monitor.currentMovementSignalSource.store (nullptr);
 }
 
 TEST_F (MelodyTest, RandomNotesComeFromTheListAndReachEveryNote)

@@ -1,6 +1,6 @@
 #include "InstrumentTest.h"
+#include "core/SignalMonitor.h"
 #include "devices/DeviceIDs.h"
-#include "model/SignalMonitor.h"
 #include "music/InstrumentKinds.h"
 #include "music/InstrumentParameter.h"
 #include "music/NoteMatrix.h"
@@ -428,12 +428,11 @@ TEST_F (NoteMatrixTest, TheSelectedMelodyShowsItsRawMovementValue)
 {
     auto matrix = addMatrix();
     setUpMelody (matrix, 4, { 60 });
-    auto& monitor = SignalMonitor::get();
+    auto& monitor = signalMonitor();
 
     melodyNode (matrix, 4).sendPropertyChangeMessage (IDs::SelectedAsCurrentMovementSignalSource);
     move (0.375f);
     EXPECT_EQ (monitor.currentMovementSignalValue.load(), 0.375f);
-    monitor.currentMovementSignalSource.store (nullptr);
 }
 
 TEST_F (NoteMatrixTest, ARemovedMatrixPlaysNothingOnceReleasedAndIsDeletedAfterTheSweep)
@@ -499,7 +498,7 @@ TEST_F (DeviceThreadTest, AMelodyEditedWhileItPlaysOnTheDeviceThreadOnlyEverPlay
     registerInstrumentKinds (instrumentKinds, *MidiOutputManager::getInstance());
     auto device = addTestDevice();
 
-    auto playing = std::make_unique<InstrumentScene<NoteMatrix>> (1, flags(), instrumentKinds);
+    auto playing = std::make_unique<InstrumentScene<NoteMatrix>> (1, flags(), signalMonitor(), instrumentKinds);
     auto& matrix = playing->tool;
     ASSERT_NE (matrix, nullptr);
 

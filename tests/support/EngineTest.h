@@ -41,6 +41,9 @@ protected:
     /** The global mute and solo count of the test's engine. */
     EngineFlags& flags() { return engine->getFlags(); }
 
+    /** What the signal displays of the test's engine show. */
+    SignalMonitor& signalMonitor() { return engine->getSignalMonitor(); }
+
     ScopedManualClock clock;
     SceneInstrumentKinds instrumentKinds;
     std::unique_ptr<Engine> engine;
@@ -71,6 +74,7 @@ protected:
     std::shared_ptr<TestDevice> addTestDevice();
 
     EngineFlags& flags() { return engine->getFlags(); }
+    SignalMonitor& signalMonitor() { return engine->getSignalMonitor(); }
 
     SceneInstrumentKinds instrumentKinds; // for the scenes the test makes itself
     std::unique_ptr<Engine> engine;

@@ -9,16 +9,17 @@
 /**
     An active scene of its own holding one music tool of the kind given (0 the
     chord machine, 1 the note matrix), built as the editor builds it; the
-    scene makes it among the kinds given, which outlive it. The tool goes
-    before the scene.
+    scene makes it among the kinds given and feeds the signal monitor given,
+    both of which outlive it. The tool goes before the scene.
 */
 template <typename Tool>
 struct InstrumentScene
 {
-    InstrumentScene (int kind, const EngineFlags& engineFlags, const SceneInstrumentKinds& kinds)
+    InstrumentScene (int kind, const EngineFlags& engineFlags, SignalMonitor& signalMonitor,
+                     const SceneInstrumentKinds& kinds)
     {
         tree.appendChild (juce::ValueTree (IDs::INSTRUMENTLIST), nullptr);
-        scene = std::make_unique<Scene> (tree, engineFlags, kinds);
+        scene = std::make_unique<Scene> (tree, engineFlags, signalMonitor, kinds);
         scene->setActive (true);
         Scene::createInstrument (tree, kind, nullptr);
         tool = std::dynamic_pointer_cast<Tool> (scene->getInstrument (0));

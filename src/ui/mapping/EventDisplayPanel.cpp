@@ -1,8 +1,8 @@
 #include "ui/mapping/EventDisplayPanel.h"
 
 #include "core/ModelIDs.h"
+#include "core/SignalMonitor.h"
 #include "model/InputCombination.h"
-#include "model/SignalMonitor.h"
 #include "model/UndoController.h"
 #include "ui/look/Tooltips.h"
 
@@ -15,9 +15,10 @@ juce::Value thresholdOf (const juce::ValueTree& mappingInput)
 }
 } // namespace
 
-EventDisplayPanel::EventDisplayPanel (juce::ValueTree& mappingInput)
+EventDisplayPanel::EventDisplayPanel (juce::ValueTree& mappingInput, SignalMonitor& signalMonitor)
     : InspectorPanelComponent ("Event"),
       tree (mappingInput),
+      monitor (signalMonitor),
       eventGraph (thresholdOf (mappingInput), true)
 {
     auto* undo = UndoController::getUndoManager();
@@ -200,7 +201,7 @@ void EventDisplayPanel::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree
 void EventDisplayPanel::timerCallback()
 {
     // Read and clear in one step: a value the device thread writes in between is kept for the next tick.
-    const auto value = SignalMonitor::get().currentEventSignalValue.exchange (0.0f, std::memory_order_relaxed);
+    const auto value = monitor.currentEventSignalValue.exchange (0.0f, std::memory_order_relaxed);
     eventGraph.pushValue (value);
     eventGraph.repaint();
     repaint();

@@ -5,6 +5,8 @@
 #include "ui/look/Labels.h"
 #include "ui/look/NumberBox.h"
 
+class SignalMonitor;
+
 /**
     The "Event" panel of a mapping input's inspector: the values its two send
     ports send when its combination fires, whether the event's velocity scales
@@ -17,7 +19,8 @@ class EventDisplayPanel : public InspectorPanelComponent,
                           public juce::Timer
 {
 public:
-    explicit EventDisplayPanel (juce::ValueTree& mappingInput);
+    /** The graph shows the event values in the monitor (the engine's), which outlives the panel. */
+    EventDisplayPanel (juce::ValueTree& mappingInput, SignalMonitor& signalMonitor);
     ~EventDisplayPanel() override;
 
     /** Shows the mode's name (0 "Trigger", 1 "Toggle", 2 "Gate"; others keep the text) and lays the panel out. */
@@ -43,6 +46,7 @@ public:
 
 private:
     juce::ValueTree tree;
+    SignalMonitor& monitor;
 
     FloatNumberBox outputValueBox, altOutputValueBox;
     juce::TextButton sendButton { "Send" }, altSendButton { "Send" };

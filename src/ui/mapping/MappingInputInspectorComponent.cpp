@@ -10,7 +10,8 @@ namespace
 constexpr int autoNameTooltip = 65, titleTooltip = 66;
 } // namespace
 
-MappingInputInspectorComponent::MappingInputInspectorComponent (juce::ValueTree& mappingInput)
+MappingInputInspectorComponent::MappingInputInspectorComponent (juce::ValueTree& mappingInput,
+                                                                SignalMonitor& signalMonitor)
     : InspectorComponent ("input_circle_24px"),
       tree (mappingInput)
 {
@@ -18,11 +19,11 @@ MappingInputInspectorComponent::MappingInputInspectorComponent (juce::ValueTree&
     addAndMakeVisible (*inputsPanel);
     panels.push_back (inputsPanel);
 
-    eventPanel = std::make_shared<EventDisplayPanel> (tree);
+    eventPanel = std::make_shared<EventDisplayPanel> (tree, signalMonitor);
     addAndMakeVisible (*eventPanel);
     panels.push_back (eventPanel);
 
-    movementPanel = std::make_shared<MovementDisplayPanel> (tree, "Movement");
+    movementPanel = std::make_shared<MovementDisplayPanel> (tree, "Movement", signalMonitor);
     addAndMakeVisible (*movementPanel);
     panels.push_back (movementPanel);
 

@@ -20,7 +20,8 @@ class MappingInputInspectorComponent : public InspectorComponent,
                                        public juce::Button::Listener
 {
 public:
-    explicit MappingInputInspectorComponent (juce::ValueTree& mappingInput);
+    /** The panels show the signal monitor of the engine the input runs in, which outlives the page. */
+    MappingInputInspectorComponent (juce::ValueTree& mappingInput, SignalMonitor& signalMonitor);
     ~MappingInputInspectorComponent() override;
 
     void layoutHeaderContent (juce::Rectangle<int> area) override;

@@ -1,14 +1,15 @@
 #include "ui/mapping/MappingInputSignalGraph.h"
 
 #include "core/ModelIDs.h"
-#include "model/SignalMonitor.h"
+#include "core/SignalMonitor.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 
 static_assert (SignalMonitor::historySize == SignalHistory::size);
 
-MappingInputSignalGraph::MappingInputSignalGraph (juce::ValueTree& node)
+MappingInputSignalGraph::MappingInputSignalGraph (juce::ValueTree& node, const SignalMonitor& signalMonitor)
     : InputSignalGraph (&snapshot),
+      monitor (signalMonitor),
       tree (node),
       thresholdCapable (node.hasProperty (IDs::MovementThresholdEnabled) && node.hasProperty (IDs::MovementThreshold))
 {
@@ -18,7 +19,6 @@ MappingInputSignalGraph::MappingInputSignalGraph (juce::ValueTree& node)
 
 void MappingInputSignalGraph::refreshHistory() noexcept
 {
-    const auto& monitor = SignalMonitor::get();
     snapshot.writeIndex = monitor.getHistoryPosition();
 
     for (int i = 0; i < SignalHistory::size; ++i)

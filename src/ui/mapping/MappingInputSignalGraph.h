@@ -2,6 +2,8 @@
 
 #include "ui/InputSignalGraph.h"
 
+class SignalMonitor;
+
 /**
     The movement graph of a mapping input (or a music tool): the latest mapped
     output values of the current movement source over the node's output
@@ -12,9 +14,10 @@ class MappingInputSignalGraph : public InputSignalGraph,
                                 public juce::SettableTooltipClient
 {
 public:
-    explicit MappingInputSignalGraph (juce::ValueTree& node);
+    /** A graph of the history in the monitor (its engine's), which outlives it. */
+    MappingInputSignalGraph (juce::ValueTree& node, const SignalMonitor& signalMonitor);
 
-    /** Copies the shared history the device thread writes, so that a paint sees one set of samples. */
+    /** Copies the monitor's history the device thread writes, so that a paint sees one set of samples. */
     void refreshHistory() noexcept;
 
     bool isThresholdCapable() const noexcept { return thresholdCapable; }
@@ -26,6 +29,7 @@ public:
 private:
     bool showsThreshold() const;
 
+    const SignalMonitor& monitor;
     SignalHistory snapshot;
     juce::ValueTree tree;
     bool thresholdCapable;

@@ -1,7 +1,7 @@
 #include "ui/mapping/MovementDisplayPanel.h"
 
 #include "core/ModelIDs.h"
-#include "model/SignalMonitor.h"
+#include "core/SignalMonitor.h"
 #include "model/UndoController.h"
 #include "ui/look/Tooltips.h"
 
@@ -27,11 +27,13 @@ bool hasAll (const juce::ValueTree& node, std::initializer_list<juce::Identifier
 juce::String switchText (bool on) { return on ? "On" : "Off"; }
 } // namespace
 
-MovementDisplayPanel::MovementDisplayPanel (juce::ValueTree& node, const juce::String& title)
+MovementDisplayPanel::MovementDisplayPanel (juce::ValueTree& node, const juce::String& title,
+                                            const SignalMonitor& signalMonitor)
     : InspectorPanelComponent (title),
       tree (node),
-      graph (tree),
-      warpCurve (tree)
+      monitor (signalMonitor),
+      graph (tree, monitor),
+      warpCurve (tree, monitor)
 {
     buildGraph();
     buildInputRange();
@@ -357,7 +359,7 @@ void MovementDisplayPanel::comboBoxChanged (juce::ComboBox* box)
 
 void MovementDisplayPanel::buttonClicked (juce::Button* button)
 {
-    const auto live = (double) SignalMonitor::get().currentMovementSignalValue.load (std::memory_order_relaxed);
+    const auto live = (double) monitor.currentMovementSignalValue.load (std::memory_order_relaxed);
 
     if (button == &setMinButton)
         tree.setProperty (IDs::InputMin, live, nullptr);

@@ -19,7 +19,8 @@ class MovementDisplayPanel : public InspectorPanelComponent,
                              public juce::Value::Listener
 {
 public:
-    MovementDisplayPanel (juce::ValueTree& node, const juce::String& title);
+    /** The graph, the curve's dot and the Set buttons read the engine's monitor, which outlives the panel. */
+    MovementDisplayPanel (juce::ValueTree& node, const juce::String& title, const SignalMonitor& signalMonitor);
     ~MovementDisplayPanel() override;
 
     void paintContent (juce::Graphics& g, juce::Rectangle<int> contentArea) override;
@@ -54,6 +55,7 @@ private:
          hasReset = false, hasValueMode = false, isComplete = false;
 
     juce::ValueTree tree;
+    const SignalMonitor& monitor;
     MappingInputSignalGraph graph;
     WarpFactorComponent warpCurve;
 

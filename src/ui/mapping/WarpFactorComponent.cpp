@@ -1,13 +1,15 @@
 #include "ui/mapping/WarpFactorComponent.h"
 
 #include "core/ModelIDs.h"
+#include "core/SignalMonitor.h"
 #include "core/ValueMapper.h"
-#include "model/SignalMonitor.h"
 #include "model/UndoController.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 
-WarpFactorComponent::WarpFactorComponent (juce::ValueTree& node) : tree (node)
+WarpFactorComponent::WarpFactorComponent (juce::ValueTree& node, const SignalMonitor& signalMonitor)
+    : tree (node),
+      monitor (signalMonitor)
 {
     warp.referTo (tree.getPropertyAsValue (IDs::WarpFactor, UndoController::getUndoManager()));
     setTooltip (Tooltips::getTooltip (132));
@@ -72,7 +74,7 @@ void WarpFactorComponent::paint (juce::Graphics& g)
     g.setColour (getColourForId (ColourIds::accent));
     g.strokePath (curve, juce::PathStrokeType (2.0f));
 
-    const auto value = SignalMonitor::get().currentMovementSignalValue.load (std::memory_order_relaxed);
+    const auto value = monitor.currentMovementSignalValue.load (std::memory_order_relaxed);
     const auto dot = curve.getPointAlongPath (curve.getLength() * value);
     g.setColour (juce::Colours::white);
     g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (dot));

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class SignalMonitor;
+
 /**
     The warp curve of a movement mapping: the curve its node's mapping
     follows from the input range to the output range, a dot running along it
@@ -12,7 +14,8 @@ class WarpFactorComponent : public juce::Component,
                             public juce::Timer
 {
 public:
-    explicit WarpFactorComponent (juce::ValueTree& node);
+    /** The dot follows the live movement value in the monitor (its engine's), which outlives the component. */
+    WarpFactorComponent (juce::ValueTree& node, const SignalMonitor& signalMonitor);
 
     /** The drawn curve over the component's bounds, bottom-left to top-right for a rising mapping. */
     juce::Path createCurve() const;
@@ -25,6 +28,7 @@ public:
 
 private:
     juce::ValueTree& tree;
+    const SignalMonitor& monitor;
     juce::Value warp;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WarpFactorComponent)

@@ -9,8 +9,9 @@
 #include "ui/look/Styles.h"
 #include "ui/look/Tooltips.h"
 
-ChordMachineInspectorComponent::ChordMachineInspectorComponent (const juce::ValueTree& chordMachineTree)
-    : InstrumentInspectorComponent (chordMachineTree, "chord-machine"),
+ChordMachineInspectorComponent::ChordMachineInspectorComponent (const juce::ValueTree& chordMachineTree,
+                                                                const SignalMonitor& signalMonitor)
+    : InstrumentInspectorComponent (chordMachineTree, "chord-machine", signalMonitor),
       endChordsButton ("align_justify_flex_end_24px", 0.5f, StyleNames::buttonPrimary)
 {
     for (auto* control : std::initializer_list<juce::Component*> {

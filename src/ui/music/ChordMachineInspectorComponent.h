@@ -26,7 +26,7 @@ class ChordMachineInspectorComponent : public InstrumentInspectorComponent,
                                        private ClockTimer
 {
 public:
-    explicit ChordMachineInspectorComponent (const juce::ValueTree& chordMachineTree);
+    ChordMachineInspectorComponent (const juce::ValueTree& chordMachineTree, const SignalMonitor& signalMonitor);
     ~ChordMachineInspectorComponent() override;
 
     static constexpr int numChords = ChordMachine::numChords;

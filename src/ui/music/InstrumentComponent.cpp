@@ -1,5 +1,6 @@
 #include "ui/music/InstrumentComponent.h"
 
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "model/MusicIDs.h"
@@ -115,11 +116,17 @@ InstrumentComponent::~InstrumentComponent()
 
 std::unique_ptr<InspectorComponent> InstrumentComponent::createInspectorComponent()
 {
+    // The page shows the signals of the engine the tile's scene runs in; the windows go before it does.
+    auto* engine = Engine::getCurrent();
+
+    if (engine == nullptr)
+        return nullptr;
+
     if (juce::Identifier (tree[IDs::Type].toString()) == IDs::CHORDMACHINE)
-        return std::make_unique<ChordMachineInspectorComponent> (tree);
+        return std::make_unique<ChordMachineInspectorComponent> (tree, engine->getSignalMonitor());
 
     if (juce::Identifier (tree[IDs::Type].toString()) == IDs::NOTEMATRIX)
-        return std::make_unique<NoteMatrixInspectorComponent> (tree);
+        return std::make_unique<NoteMatrixInspectorComponent> (tree, engine->getSignalMonitor());
 
     return nullptr;
 }

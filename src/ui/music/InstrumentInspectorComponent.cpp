@@ -5,9 +5,11 @@
 #include "ui/sidebar/DeviceInputDragDescription.h"
 
 InstrumentInspectorComponent::InstrumentInspectorComponent (const juce::ValueTree& instrumentTree,
-                                                            const juce::String& iconName)
+                                                            const juce::String& iconName,
+                                                            const SignalMonitor& signalMonitor)
     : InspectorComponent (iconName),
-      tree (instrumentTree)
+      tree (instrumentTree),
+      monitor (signalMonitor)
 {
     viewChooser.setTitle ("View");
 }
@@ -60,7 +62,7 @@ void InstrumentInspectorComponent::setupParameters()
 std::shared_ptr<MovementDisplayPanel> InstrumentInspectorComponent::addMovementDisplayPanel (juce::ValueTree node,
                                                                                              const juce::String& title)
 {
-    auto panel = std::make_shared<MovementDisplayPanel> (node, title);
+    auto panel = std::make_shared<MovementDisplayPanel> (node, title, monitor);
     addAndMakeVisible (*panel);
     panels.push_back (panel);
     return panel;

@@ -19,7 +19,9 @@ class InstrumentInspectorComponent : public InspectorComponent,
                                      public juce::DragAndDropTarget
 {
 public:
-    InstrumentInspectorComponent (const juce::ValueTree& instrumentTree, const juce::String& iconName);
+    /** The movement panels read the signal monitor of the engine the tool runs in, which outlives the page. */
+    InstrumentInspectorComponent (const juce::ValueTree& instrumentTree, const juce::String& iconName,
+                                  const SignalMonitor& signalMonitor);
     ~InstrumentInspectorComponent() override;
 
     /** A device input was dropped on the page: it joins the input combination of what the page edits. */
@@ -64,6 +66,7 @@ protected:
     juce::String selectedPanelName;
 
 private:
+    const SignalMonitor& monitor;
     std::map<juce::String, std::shared_ptr<InputCombinationPanel>> inputPanels;
     std::map<juce::String, std::shared_ptr<MovementDisplayPanel>> movementPanels;
     juce::NamedValueSet parameterNames;

@@ -7,8 +7,9 @@
 #include "ui/look/Styles.h"
 #include "ui/look/Tooltips.h"
 
-NoteMatrixInspectorComponent::NoteMatrixInspectorComponent (const juce::ValueTree& noteMatrixTree)
-    : InstrumentInspectorComponent (noteMatrixTree, "note-matrix"),
+NoteMatrixInspectorComponent::NoteMatrixInspectorComponent (const juce::ValueTree& noteMatrixTree,
+                                                            const SignalMonitor& signalMonitor)
+    : InstrumentInspectorComponent (noteMatrixTree, "note-matrix", signalMonitor),
       endNotesButton ("align_justify_flex_end_24px", 0.5f, StyleNames::buttonPrimary)
 {
     // The page's settings are the tool's, not edits of the scene: none passes the undo manager.
@@ -29,10 +30,7 @@ NoteMatrixInspectorComponent::NoteMatrixInspectorComponent (const juce::ValueTre
         melodyInputPanels.push_back (inputs);
         inputs->setInputCombination (melody.getChildWithName (IDs::INPUTCOMBINATION));
 
-        auto range = std::make_shared<MovementDisplayPanel> (melody, "Range");
-        addAndMakeVisible (*range);
-        panels.push_back (range);
-        melodyRangePanels.push_back (range);
+        melodyRangePanels.push_back (addMovementDisplayPanel (melody, "Range"));
     }
 
     setupParameters();

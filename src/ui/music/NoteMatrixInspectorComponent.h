@@ -21,7 +21,7 @@ class NoteMatrixInspectorComponent : public InstrumentInspectorComponent,
                                      public juce::ValueTree::Listener
 {
 public:
-    explicit NoteMatrixInspectorComponent (const juce::ValueTree& noteMatrixTree);
+    NoteMatrixInspectorComponent (const juce::ValueTree& noteMatrixTree, const SignalMonitor& signalMonitor);
     ~NoteMatrixInspectorComponent() override;
 
     static constexpr int numMelodies = NoteMatrix::numMelodies;

@@ -1,8 +1,8 @@
 #include "ui/scene/MappingInputComponent.h"
 
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "model/MappingInput.h"
-#include "model/SignalMonitor.h"
 #include "model/UndoController.h"
 #include "ui/InspectorContainerComponent.h"
 #include "ui/look/ThemeColours.h"
@@ -164,8 +164,15 @@ void MappingInputComponent::valueTreeChildRemoved (juce::ValueTree&, juce::Value
 
 std::unique_ptr<InspectorComponent> MappingInputComponent::createInspectorComponent()
 {
-    SignalMonitor::get().clearHistory();
-    return std::make_unique<MappingInputInspectorComponent> (tree);
+    // The page shows the signals of the engine the tile's scene runs in; the windows go before it does.
+    auto* engine = Engine::getCurrent();
+
+    if (engine == nullptr)
+        return nullptr;
+
+    auto& monitor = engine->getSignalMonitor();
+    monitor.clearHistory();
+    return std::make_unique<MappingInputInspectorComponent> (tree, monitor);
 }
 
 void MappingInputComponent::labelTextChanged (juce::Label* label)

@@ -1,6 +1,6 @@
 #include "core/ModelIDs.h"
+#include "core/SignalMonitor.h"
 #include "model/InputCombination.h"
-#include "model/SignalMonitor.h"
 #include "support/ArrangementManagerTest.h"
 #include "support/ComponentImages.h"
 #include "ui/mapping/EventDisplayPanel.h"
@@ -20,14 +20,13 @@ protected:
         bindArrangements (1, 1);
         mappingInput = Scene::createMappingInput (arrangementNode().getChild (0), nullptr);
         combination = mappingInput.getChildWithName (IDs::INPUTCOMBINATION);
-        panel = std::make_unique<EventDisplayPanel> (mappingInput);
+        panel = std::make_unique<EventDisplayPanel> (mappingInput, signalMonitor());
         panel->setBounds (0, 0, 320, 250);
     }
 
     void TearDown() override
     {
         panel.reset();
-        SignalMonitor::get().currentEventSignalSource = nullptr;
         ArrangementManagerTest::TearDown();
     }
 
@@ -188,7 +187,7 @@ TEST_F (EventDisplayPanelTest, SendButtonsAnnounceAndBecomingVisibleSelectsTheEv
     EXPECT_TRUE (announcements.seen.contains (IDs::SendMessageButtonPressed.toString()));
     EXPECT_TRUE (announcements.seen.contains (IDs::SendAltMessageButtonPressed.toString()));
     EXPECT_TRUE (announcements.seen.contains (IDs::SelectedAsCurrentEventSignalSource.toString()));
-    EXPECT_EQ (SignalMonitor::get().currentEventSignalSource.load(),
+    EXPECT_EQ (signalMonitor().currentEventSignalSource.load(),
                static_cast<SignalSource*> (arrangements().getArrangement().getScene (0)->getMappingInput (0).get()));
 }
 
@@ -196,7 +195,7 @@ TEST_F (EventDisplayPanelTest, EachTickTakesTheEventValueAndLeavesZeroForTheNext
 {
     addInput ("Fist", eventInput);
     mappingInput.setProperty (IDs::ToggleMode, 2, nullptr);
-    auto& monitor = SignalMonitor::get();
+    auto& monitor = signalMonitor();
 
     for (int i = 0; i < InputEventGraph::historySize; ++i)
         panel->timerCallback();

@@ -1,6 +1,6 @@
 #include "core/ModelIDs.h"
+#include "core/SignalMonitor.h"
 #include "core/ValueMapper.h"
-#include "model/SignalMonitor.h"
 #include "support/ArrangementManagerTest.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
@@ -36,22 +36,19 @@ protected:
         ArrangementManagerTest::SetUp();
         bindArrangements (1, 1);
         mappingInput = Scene::createMappingInput (arrangementNode().getChild (0), nullptr);
-        SignalMonitor::get().currentMovementSignalValue = 0.0f;
     }
 
     void TearDown() override
     {
         takeCalloutMessage();
         panels.clear();
-        SignalMonitor::get().currentMovementSignalSource = nullptr;
-        SignalMonitor::get().currentMovementSignalValue = 0.0f;
         ArrangementManagerTest::TearDown();
     }
 
     /** A panel on the screen at its preferred width and 200 high. */
     MovementDisplayPanel& makePanel (juce::ValueTree& node, const juce::String& title = "Movement")
     {
-        auto& panel = *panels.emplace_back (std::make_unique<MovementDisplayPanel> (node, title));
+        auto& panel = *panels.emplace_back (std::make_unique<MovementDisplayPanel> (node, title, signalMonitor()));
         panel.setBounds (0, 0, juce::jmax (1, panel.getPreferredWidth()), 200);
         panel.addToDesktop (0);
         panel.setVisible (true);
@@ -294,14 +291,14 @@ TEST_F (MovementDisplayPanelTest, TheDrawnCurveIsTheMappingTheModelApplies)
 TEST_F (MovementDisplayPanelTest, SetMinTakesTheLiveValueWithoutUndoAndThresholdDragStaysInsideZeroToOne)
 {
     auto& panel = makePanel (mappingInput);
-    EXPECT_EQ (SignalMonitor::get().currentMovementSignalSource.load(),
+    EXPECT_EQ (signalMonitor().currentMovementSignalSource.load(),
                static_cast<SignalSource*> (arrangements().getArrangement().getScene (0)->getMappingInput (0).get()));
 
     undo()->clearUndoHistory();
-    SignalMonitor::get().currentMovementSignalValue = 0.25f;
+    signalMonitor().currentMovementSignalValue = 0.25f;
     find<juce::TextButton> (panel, "Set Min").triggerClick();
     runMessageLoopUntil ([&] { return (double) mappingInput[IDs::InputMin] == 0.25; }, 2000);
-    SignalMonitor::get().currentMovementSignalValue = 0.75f;
+    signalMonitor().currentMovementSignalValue = 0.75f;
     find<juce::TextButton> (panel, "Set Max").triggerClick();
     runMessageLoopUntil ([&] { return (double) mappingInput[IDs::InputMax] == 0.75; }, 2000);
     EXPECT_DOUBLE_EQ ((double) mappingInput[IDs::InputMin], 0.25);
@@ -357,9 +354,9 @@ TEST_F (MovementDisplayPanelTest, ImageAt560WithThresholdAndWarp)
     auto& panel = makePanel (mappingInput);
 
     for (int i = 0; i < SignalHistory::size; ++i)
-        SignalMonitor::get().addToHistory (63.5f + 60.0f * std::sin ((float) i * 0.05f));
+        signalMonitor().addToHistory (63.5f + 60.0f * std::sin ((float) i * 0.05f));
 
-    SignalMonitor::get().currentMovementSignalValue = 0.5f;
+    signalMonitor().currentMovementSignalValue = 0.5f;
     panel.getGraph().timerCallback();
 
     const auto image = renderComponent (panel);

@@ -1,3 +1,4 @@
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "model/MusicIDs.h"
@@ -18,7 +19,8 @@ namespace
 class BareInstrumentPage final : public InstrumentInspectorComponent
 {
 public:
-    explicit BareInstrumentPage (const juce::ValueTree& node) : InstrumentInspectorComponent (node, "note-matrix")
+    explicit BareInstrumentPage (const juce::ValueTree& node)
+        : InstrumentInspectorComponent (node, "note-matrix", Engine::getCurrent()->getSignalMonitor())
     {
         setupParameters();
     }
@@ -93,7 +95,8 @@ TEST (InstrumentInspector, ANoteMatrixsParametersAreChosenOneAtATime)
     SceneInstrumentKinds kinds;
     registerInstrumentKinds (kinds, *MidiOutputManager::getInstance());
     {
-        InstrumentScene<NoteMatrix> matrix (1, Engine::getCurrent()->getFlags(), kinds);
+        auto& engine = *Engine::getCurrent();
+        InstrumentScene<NoteMatrix> matrix (1, engine.getFlags(), engine.getSignalMonitor(), kinds);
         auto node = matrix.tree.getChildWithName (IDs::INSTRUMENTLIST).getChild (0);
         BareInstrumentPage page (node);
         page.setSize (1400, 400);

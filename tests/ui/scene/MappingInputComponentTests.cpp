@@ -1,8 +1,8 @@
 #include "BoundSceneTest.h"
 
 #include "core/ModelIDs.h"
+#include "core/SignalMonitor.h"
 #include "devices/DeviceIDs.h"
-#include "model/SignalMonitor.h"
 #include "support/ComponentImages.h"
 #include "support/TestGlove.h"
 #include "ui/InspectorComponent.h"
@@ -348,7 +348,7 @@ TEST_F (MappingInputComponentTest, AltPressDimsAllButWhatTheInputFeedsUntilTheAl
 TEST_F (MappingInputComponentTest, NewInspectorPageStartsWithAnEmptyMovementHistoryAtTheSamePosition)
 {
     auto& tile = addTile();
-    auto& monitor = SignalMonitor::get();
+    auto& monitor = signalMonitor();
 
     for (int i = 0; i < 5; ++i)
         monitor.addToHistory (0.75f);

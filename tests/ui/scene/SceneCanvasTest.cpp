@@ -25,7 +25,10 @@ void SceneCanvasTest::TearDown()
     SceneTest::TearDown();
 }
 
-void SceneCanvasTest::bindSceneModel() { scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), instrumentKinds); }
+void SceneCanvasTest::bindSceneModel()
+{
+    scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+}
 
 SceneComponent& SceneCanvasTest::makeCanvas (int width)
 {

@@ -1,10 +1,4 @@
-#include "model/SignalMonitor.h"
-
-SignalMonitor& SignalMonitor::get() noexcept
-{
-    static SignalMonitor monitor;
-    return monitor;
-}
+#include "core/SignalMonitor.h"
 
 void SignalMonitor::addToHistory (float value) noexcept
 {

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "model/SignalSource.h"
-
 #include <array>
 #include <atomic>
+
+class SignalSource; // the model's nodes that a display can select
 
 /**
     What the signal displays of the editors show: one node selected for its
     movement and one for its events, their latest values and a ring of the
-    latest mapped movement values. Shared by every mapping input and music
-    tool of the process.
+    latest mapped movement values. The engine owns it and hands it to the
+    mapping inputs and music tools of its scenes and to the editors' displays,
+    so that each engine shows only its own nodes.
 
     The device thread writes it without locking or allocating; the displays
     read it on the message thread. The ring has one writer, the device thread.
@@ -19,7 +20,7 @@ class SignalMonitor
 public:
     static constexpr int historySize = 300;
 
-    static SignalMonitor& get() noexcept;
+    SignalMonitor() = default;
 
     std::atomic<SignalSource*> currentMovementSignalSource { nullptr };
     std::atomic<SignalSource*> currentEventSignalSource { nullptr };
@@ -41,8 +42,6 @@ public:
     void forgetSource (SignalSource* source) noexcept;
 
 private:
-    SignalMonitor() = default;
-
     std::array<std::atomic<float>, historySize> signalHistory {};
     std::atomic<int> historyPosition { 0 };
 };
