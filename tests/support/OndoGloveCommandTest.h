@@ -74,6 +74,11 @@ protected:
             [&] { return glove->getConnectionState() == Glove::connectedUsb; }, 10000));
         ASSERT_TRUE (simulator->waitForLines (5)) << "the version requests and the ping";
         firstLine = simulator->receivedLines().size();
+
+        // What the glove answers decides these tests, not how long a window may wait for it: under the thread
+        // sanitizer on a busy machine an exchange can outlast the program's two seconds. The connection's own
+        // retries still end one the glove leaves unanswered.
+        glove->setExchangeLimit (std::chrono::seconds (30));
     }
 
     /** What the glove was sent since it connected. */

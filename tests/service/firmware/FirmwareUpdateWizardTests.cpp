@@ -365,7 +365,9 @@ TEST_F (FirmwareWizardTest, UpdateFirmwareGoesOnWithTheChosenGloveOrSaysItHasNon
 
     EXPECT_FALSE (page.isScanning());
     EXPECT_EQ (portOf (wizard.getConnectionConfig()), "serial /dev/korvel-no-glove-3");
-    EXPECT_NE (dynamic_cast<UpdatingFirmwareComponent*> (wizard.getCurrentPage()), nullptr);
+    // The update has started: its page shows, or already the result it came to on the missing port (below).
+    EXPECT_TRUE (dynamic_cast<UpdatingFirmwareComponent*> (wizard.getCurrentPage()) != nullptr
+                 || dynamic_cast<ResultComponent*> (wizard.getCurrentPage()) != nullptr);
 
     scan ({ left });
     EXPECT_EQ (portOf (wizard.getConnectionConfig()), "serial /dev/korvel-no-glove-3") << "a late list changes nothing";
