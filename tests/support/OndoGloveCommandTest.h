@@ -81,11 +81,33 @@ protected:
         glove->setExchangeLimit (std::chrono::seconds (30));
     }
 
-    /** What the glove was sent since it connected. */
-    std::vector<std::string> linesSinceConnecting() const
+    /** Everything the glove was sent since it connected. */
+    std::vector<std::string> allLinesSinceConnecting() const
     {
         const auto lines = simulator->receivedLines();
         return { lines.begin() + (std::ptrdiff_t) std::min (firstLine, lines.size()), lines.end() };
+    }
+
+    /**
+        What the glove was sent since it connected, without what connecting
+        itself asks (the ping and the four versions): on a busy machine an
+        answer can come after the connection's time-out, and the connection
+        then asks again after the test has begun.
+    */
+    std::vector<std::string> linesSinceConnecting() const
+    {
+        static const std::vector<std::string> askedOnConnecting {
+            R"({"ping":null})", R"({"hardware_version":null})", R"({"firmware_version":null})",
+            R"({"bootloader_version":null})", R"({"wireless_firmware_version":null})"
+        };
+
+        std::vector<std::string> sent;
+
+        for (auto& line : allLinesSinceConnecting())
+            if (std::find (askedOnConnecting.begin(), askedOnConnecting.end(), line) == askedOnConnecting.end())
+                sent.push_back (line);
+
+        return sent;
     }
 
     bool waitForLine (const std::string& line)
@@ -93,7 +115,7 @@ protected:
         return testing_support::runMessageLoopUntil (
             [&]
             {
-                const auto lines = linesSinceConnecting();
+                const auto lines = allLinesSinceConnecting();
                 return std::find (lines.begin(), lines.end(), line) != lines.end();
             },
             5000);
