@@ -109,8 +109,7 @@ TEST_F (SensorModuleEndToEndTest, TheSimulatedModuleTurnedAndPressedPlaysTheProj
     // Feedback goes back to the module as JSON lines.
     auto output = IDs::LEDColour;
     module->outputValueReceived (output, "ffff0000", 0.0f);
-    ASSERT_TRUE (simulator->waitForLines (2));
-    EXPECT_EQ (simulator->receivedLines().back(), R"({"colour":"#FF0000"})");
+    EXPECT_TRUE (simulator->waitForLine (R"({"colour":"#FF0000"})"));
 }
 
 // The module's simulator restarted, as a new process on a port of its own: the

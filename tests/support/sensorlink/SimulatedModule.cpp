@@ -358,6 +358,13 @@ bool SimulatedModule::waitForLines (std::size_t count, int timeoutMs) const
     return linesChanged.wait_for (guard, std::chrono::milliseconds (timeoutMs), [&] { return lines.size() >= count; });
 }
 
+bool SimulatedModule::waitForLine (const std::string& line, int timeoutMs) const
+{
+    std::unique_lock guard (lock);
+    return linesChanged.wait_for (guard, std::chrono::milliseconds (timeoutMs),
+                                  [&] { return std::find (lines.begin(), lines.end(), line) != lines.end(); });
+}
+
 void SimulatedModule::handleInput (const std::uint8_t* bytes, std::size_t count)
 {
     std::vector<std::string> complete;

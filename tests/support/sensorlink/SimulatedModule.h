@@ -153,6 +153,13 @@ public:
     /** Waits until the host has sent at least this many lines; false when it did not within the time-out. */
     bool waitForLines (std::size_t count, int timeoutMs = 10000) const;
 
+    /**
+        Waits until the host has sent this line, among any others (its pings
+        come whenever they are due, and again when an answer came late); false
+        when it did not within the time-out.
+    */
+    bool waitForLine (const std::string& line, int timeoutMs = 10000) const;
+
     /** Data messages sent so far. */
     std::uint64_t messagesSent() const noexcept { return sent; }
 

@@ -248,16 +248,13 @@ TEST_F (SensorModuleTileTest, ItsTileIsMadeForTheKindAndItsInspectorStrobesTheMo
     EXPECT_EQ (page->getStrobeButton().getButtonText(), "Strobe");
     testing_support::saveTestImage (testing_support::renderComponent (*page), "sensor-module-inspector");
 
-    const auto before = simulator->receivedLines().size();
     page->getStrobeButton().triggerClick();
     testing_support::pumpMessages();
-    ASSERT_TRUE (simulator->waitForLines (before + 1));
-    EXPECT_EQ (simulator->receivedLines().back(), R"({"strobe":null})");
+    EXPECT_TRUE (simulator->waitForLine (R"({"strobe":null})"));
 
     page->getOrientationPanel().getSetForwardsButton().triggerClick();
     testing_support::pumpMessages();
-    ASSERT_TRUE (simulator->waitForLines (before + 2));
-    EXPECT_EQ (simulator->receivedLines().back(), R"({"heading":0})");
+    EXPECT_TRUE (simulator->waitForLine (R"({"heading":0})"));
 }
 
 TEST_F (SensorModuleTileTest, TheInspectorHeaderAndItsLiveOrientation)
