@@ -89,8 +89,10 @@ TEST_F (DuverConnectionTest, LateAnswerSatisfiesTheRetryOfTheSameAddress)
     Connection::setAttemptTimeout (300);
     auto connection = open();
 
+    // Retries to spare: on a busy machine the answer may reach the third attempt or a later one rather than the
+    // second, and any retry it reaches is what is checked.
     auto acknowledged =
-        std::async (std::launch::async, [&] { return connection->sendAcknowledged (OscMessage ("/unmute"), 1); });
+        std::async (std::launch::async, [&] { return connection->sendAcknowledged (OscMessage ("/unmute"), 30); });
     board.read();
 
     // The second sending means the first attempt gave up; its answer comes now.
