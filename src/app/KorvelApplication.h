@@ -3,6 +3,7 @@
 #include "app/CrashReporter.h"
 #include "app/EngineBinding.h"
 #include "app/KorvelWindow.h"
+#include "app/StrandedWindowEvents.h"
 #include "core/ApplicationSettings.h"
 #include "core/Engine.h"
 #include "model/AutoSaver.h"
@@ -191,6 +192,7 @@ private:
     std::unique_ptr<Engine> engine { std::make_unique<Engine>() };
     std::unique_ptr<UserInterface> userInterface { std::make_unique<UserInterface>() };
     KorvelLookAndFeel lookAndFeel;
+    StrandedWindowEvents strandedWindowEvents; // from the first window on, no event waits for the next one
     ApplicationSettings settings; // stores the recent files when it goes
     juce::Value newVersionAvailable { juce::var (false) };
     CrashReporter crashReporter { settings }; // starts at once when consent was given
