@@ -301,8 +301,9 @@ void CommandActions::emptyAutoSaveFolder (std::function<void()> onEmptied)
 {
     AlertSpec spec;
     spec.title = "Empty Auto Save Folder";
-    spec.message = "This action will delete everything in the auto save folder and cannot be undone. Are you sure you "
-                   "want to proceed?";
+    // Only the auto-saved projects go (below): the question says so, and that the rest of the folder stays.
+    spec.message = "This action will delete the auto-saved projects (the .korvel files) in the auto save folder and "
+                   "cannot be undone. Other files and folders in it are kept. Are you sure you want to proceed?";
     spec.buttons = { { "OK", 1 }, { "Cancel", 0 } };
 
     Alerts::get().show (spec,

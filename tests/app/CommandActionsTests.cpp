@@ -557,8 +557,9 @@ TEST_F (CommandActionTest, EmptyingTheAutoSaveFolderDeletesOnlyItsAutoSavedProje
     EXPECT_TRUE (run (CommandIDs::emptyAutoSaveFolder));
     ASSERT_EQ (alerts->shown.size(), 1u);
     EXPECT_EQ (alerts->shown[0].title, "Empty Auto Save Folder");
-    EXPECT_EQ (alerts->shown[0].message, "This action will delete everything in the auto save folder and cannot be "
-                                         "undone. Are you sure you want to proceed?");
+    EXPECT_EQ (alerts->shown[0].message,
+               "This action will delete the auto-saved projects (the .korvel files) in the auto save folder and cannot "
+               "be undone. Other files and folders in it are kept. Are you sure you want to proceed?");
     EXPECT_TRUE (project.existsAsFile()) << "Cancel keeps everything";
 
     alerts->answerWith = 1;

@@ -65,6 +65,11 @@ TEST_F (LicenceWindowTest, ShowsTheAgreementReadOnlyWithTheTitlesAndButtonsInThe
     EXPECT_EQ (view.getText(), EndUserLicenseAgreementComponent::getAgreementText());
     EXPECT_TRUE (view.getText().startsWith ("KORVEL END USER LICENSE AGREEMENT"));
     EXPECT_TRUE (view.getText().contains ("No warranty"));
+
+    // It tells what the program does with crash reports: they stay on the computer, nothing is sent.
+    EXPECT_TRUE (view.getText().contains ("Crash reports, when you allow them, are only written to a folder on your "
+                                          "computer and are never sent"));
+    EXPECT_FALSE (view.getText().contains ("crash reports are sent"));
     EXPECT_LE (view.getTextWidth(), view.getWidth());
     view.keyPressed (juce::KeyPress ('x', 0, 'x'));
     view.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));

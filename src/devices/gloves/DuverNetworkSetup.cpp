@@ -80,19 +80,18 @@ std::vector<OscMessage> DuverNetworkSetup::makeWifiMessages (const DuverGloveDet
     return messages;
 }
 
-DuverNetworkSetup::Delivery DuverNetworkSetup::send (const DuverGloveDetails& glove,
-                                                     const std::vector<OscMessage>& messages, int attempts)
+bool DuverNetworkSetup::send (const DuverGloveDetails& glove, const std::vector<OscMessage>& messages, int attempts)
 {
     DuverHelpers::Connection connection (glove.settings, waits);
 
     if (! connection.open())
-        return Delivery::notOpened;
+        return false;
 
     for (auto& message : messages)
         if (! connection.sendAcknowledged (message, attempts))
-            return Delivery::notAcknowledged;
+            return false;
 
-    return Delivery::acknowledged;
+    return true;
 }
 
 juce::String DuverNetworkSetup::readAccessPointSsid (const DuverGloveDetails& glove)
@@ -114,7 +113,6 @@ DuverNetworkSetup::Outcome DuverNetworkSetup::run (std::vector<DuverGloveDetails
                                                    bool enableMagnetometer)
 {
     Outcome outcome;
-    const juce::String connectFailure = "Failed to connect to one of the gloves";
     const auto settings = makeSettingsMessages (enableMagnetometer);
 
     for (auto& glove : gloves)
@@ -122,11 +120,8 @@ DuverNetworkSetup::Outcome DuverNetworkSetup::run (std::vector<DuverGloveDetails
         if (shouldStop())
             return { true, {}, {}, {} }; // stopped: nothing more to report
 
-        const auto delivery = send (glove, settings);
-
-        if (delivery == Delivery::notOpened)
-            outcome.failure = connectFailure;
-        else if (delivery == Delivery::notAcknowledged)
+        // A glove whose port cannot be opened fails as one that does not answer: the phase's text names it.
+        if (! send (glove, settings))
             outcome.failure = "Error sending glove configuration messages: " + glove.settings.deviceName;
         else
         {
@@ -147,11 +142,7 @@ DuverNetworkSetup::Outcome DuverNetworkSetup::run (std::vector<DuverGloveDetails
         if (shouldStop())
             return { true, {}, {}, {} }; // stopped: nothing more to report
 
-        const auto delivery = send (gloves[k], makeWifiMessages (gloves[k], (int) k, choice, hostSsid));
-
-        if (delivery == Delivery::notOpened)
-            outcome.failure = connectFailure;
-        else if (delivery == Delivery::notAcknowledged)
+        if (! send (gloves[k], makeWifiMessages (gloves[k], (int) k, choice, hostSsid)))
             outcome.failure = "Error writing device info for " + gloves[k].settings.deviceName;
         else if (choice.networkType == GloveWifiChoice::gloveNetwork && k == 0)
         {

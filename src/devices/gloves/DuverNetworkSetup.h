@@ -53,15 +53,12 @@ public:
                                                      const GloveWifiChoice& choice, const juce::String& hostSsid = {});
 
 private:
-    enum class Delivery
-    {
-        acknowledged,
-        notOpened,
-        notAcknowledged
-    };
-
-    /** Opens a connection of its own to the glove and sends the messages in order, stopping at the first unanswered. */
-    Delivery send (const DuverGloveDetails& glove, const std::vector<OscMessage>& messages, int attempts = retries);
+    /**
+        Opens a connection of its own to the glove and sends the messages in
+        order, stopping at the first unanswered; false when one was not
+        answered or the glove's port could not be opened.
+    */
+    bool send (const DuverGloveDetails& glove, const std::vector<OscMessage>& messages, int attempts = retries);
 
     /** The network the host glove broadcasts, or empty when it did not say. */
     juce::String readAccessPointSsid (const DuverGloveDetails& glove);

@@ -3,6 +3,7 @@
 #include "devices/gloves/OndoGlove.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 #include "service/firmware/UpdatableGlove.h"
+#include "ui/WizardComponent.h"
 #include "ui/look/ThemeColours.h"
 
 namespace FirmwareScreens
@@ -93,11 +94,33 @@ void DeviceSpecificBeginComponent::showWhatWasFound()
     resized();
 }
 
+void DeviceSpecificBeginComponent::handleCommandMessage (int commandId)
+{
+    // The update took the port scanner and finder; a failed one comes back here to be tried again.
+    if (commandId == WizardComponent::pageShownCommand && scanner == nullptr)
+        lookAgain();
+}
+
+void DeviceSpecificBeginComponent::lookAgain()
+{
+    // What was found before may be gone or changed by the update (a glove left in its boot loader): the page starts
+    // as a new one, and the update's glove and conversation are let go, so that the finder can greet its port again.
+    foundGlove = nullptr;
+    bootloaderPorts.clear();
+    wizard.setConnectionConfig (nullptr);
+    wizard.setBootloaderConversation (nullptr);
+    updateButton.setEnabled (true);
+    tick.setVisible (false);
+    cross.setVisible (true);
+    statusLabel.setText (notConnectedText, juce::dontSendNotification);
+    startLooking (*this, scanner, finder);
+}
+
 void DeviceSpecificBeginComponent::updateFirmware()
 {
     std::shared_ptr<BootloaderConversation> waiting;
 
-    if (wizard.getConnectionConfig() == nullptr && ! bootloaderPorts.empty())
+    if (wizard.getConnectionConfig() == nullptr && ! bootloaderPorts.empty() && finder != nullptr)
         waiting = finder->take (bootloaderPorts.front());
 
     if (wizard.getConnectionConfig() == nullptr && waiting == nullptr)

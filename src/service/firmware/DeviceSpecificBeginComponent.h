@@ -40,7 +40,11 @@ public:
 
     void resized() override;
 
+    /** Shown again after a failed update: looks for the glove afresh. */
+    void handleCommandMessage (int commandId) override;
+
 private:
+    void lookAgain();
     void showWhatWasFound();
     void updateFirmware();
 

@@ -4,6 +4,7 @@
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 #include "service/firmware/UpdatableGlove.h"
 #include "ui/FileChoosers.h"
+#include "ui/WizardComponent.h"
 
 namespace FirmwareScreens
 {
@@ -106,6 +107,27 @@ void GenericBeginComponent::selectFile()
         });
 }
 
+void GenericBeginComponent::handleCommandMessage (int commandId)
+{
+    // The update took the port scanner and finder; a failed one comes back here to be tried again.
+    if (commandId == WizardComponent::pageShownCommand && scanner == nullptr)
+        lookAgain();
+}
+
+void GenericBeginComponent::lookAgain()
+{
+    // What was listed before may be gone or changed by the update (a glove left in its boot loader): the list starts
+    // empty, as on a new page, and the update's glove and conversation are let go, so that the finder can greet its
+    // port again. The chosen image stays.
+    foundGloves.clear();
+    bootloaderPorts.clear();
+    gloveList.clear (juce::dontSendNotification);
+    updateButton.setEnabled (true);
+    wizard.setConnectionConfig (nullptr);
+    wizard.setBootloaderConversation (nullptr);
+    startLooking (*this, scanner, finder);
+}
+
 void GenericBeginComponent::updateFirmware()
 {
     const auto selected = gloveList.getSelectedId();
@@ -115,7 +137,7 @@ void GenericBeginComponent::updateFirmware()
 
     if (selected > 0 && index < foundGloves.size())
         config = sensorlink::makeConnectionConfigForSensorModule (foundGloves[index]);
-    else if (selected > 0 && index - foundGloves.size() < bootloaderPorts.size())
+    else if (selected > 0 && index - foundGloves.size() < bootloaderPorts.size() && finder != nullptr)
         waiting = finder->take (bootloaderPorts[index - foundGloves.size()]);
 
     if (config == nullptr && waiting == nullptr)

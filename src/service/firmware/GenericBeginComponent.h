@@ -41,7 +41,11 @@ public:
 
     void resized() override;
 
+    /** Shown again after a failed update: lists the gloves afresh. */
+    void handleCommandMessage (int commandId) override;
+
 private:
+    void lookAgain();
     void listChoices();
     void selectFile();
     void updateFirmware();

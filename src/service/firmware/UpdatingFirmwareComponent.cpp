@@ -75,6 +75,9 @@ public:
             FirmwareUpdateSequence::runInConversation (conversation, hexPath, *this);
         else
             FirmwareUpdateSequence::run (config, hexPath, *this);
+
+        // Its port is let go with the pass, so that the first page can find the glove there again for another try.
+        conversation = nullptr;
     }
 
 private:
@@ -90,7 +93,7 @@ private:
 
     const Page page;
     const std::shared_ptr<sensorlink::ConnectionConfig> config;
-    const std::shared_ptr<BootloaderConversation> conversation;
+    std::shared_ptr<BootloaderConversation> conversation;
     const juce::String hexPath;
 };
 
@@ -156,6 +159,11 @@ void UpdatingFirmwareComponent::handleCommandMessage (int commandId)
 {
     if (commandId != WizardComponent::pageShownCommand || isUpdateRunning())
         return;
+
+    // Each pass, a later one after "Try Again" too, starts with an empty bar.
+    progress = 0.0;
+    progressText.clear();
+    progressBar.setTextToDisplay ({});
 
     const auto hexPath = wizard.getFirmwareFilePath();
 

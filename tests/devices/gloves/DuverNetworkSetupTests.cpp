@@ -302,7 +302,7 @@ TEST_F (DuverNetworkSetupTest, AFailureStopsTheRunWithItsOwnTextAndNoGloveIsRese
     }
 }
 
-TEST_F (DuverNetworkSetupTest, AGloveThatCannotBeOpenedFailsTheRunBeforeAnyReset)
+TEST_F (DuverNetworkSetupTest, AGloveThatCannotBeOpenedFailsTheRunNamingItBeforeAnyReset)
 {
     plugIn();
     auto gloves = details();
@@ -313,7 +313,7 @@ TEST_F (DuverNetworkSetupTest, AGloveThatCannotBeOpenedFailsTheRunBeforeAnyReset
     gloves.push_back (gone);
 
     const auto outcome = run (gloves, chooseNetwork (GloveWifiChoice::routerNetwork, "Stage"));
-    EXPECT_EQ (outcome.failure, "Failed to connect to one of the gloves");
+    EXPECT_EQ (outcome.failure, "Error sending glove configuration messages: Unplugged");
     EXPECT_EQ (boards[0]->countReceived ("/reset"), 0);
     EXPECT_EQ (boards[0]->countReceived ("/wifi/mode"), 0);
 }

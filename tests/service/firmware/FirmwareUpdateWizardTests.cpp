@@ -652,3 +652,96 @@ TEST_F (FirmwareWizardTest, AnUpdateCutOffHalfWayIsFinishedFromTheWizardAndTheWh
             });
     }
 }
+
+// "Try Again" after a failure goes back to a first page that looks for the glove again: the update can be tried as
+// often as it takes. Here the glove's first pass is cut off half way, the pass that takes it from where it waits in its
+// boot loader is cut off too, and the third finishes the write.
+TEST_F (FirmwareWizardTest, TryAgainAfterFailedUpdatesFindsTheGloveAgainAndALaterUpdateFinishesIt)
+{
+    const auto image = writeImageFile();
+    const struct
+    {
+        const char* page;
+        const char* serial; // the wizard's glove; empty for the page for any glove
+    } pages[] = {
+        { "the glove's own page", serialNumber },
+        { "the page for any glove", "" },
+    };
+
+    for (const auto& p : pages)
+    {
+        SCOPED_TRACE (p.page);
+        SimulatedUpdatableGlove glove (firmware_test::gloveOptions (serialNumber));
+        HeldPause pause;
+        library.setPortNames ({ glove.getPortName() });
+        const auto waiting = "Glove waiting in its boot loader on " + juce::String (glove.getPortName());
+        const auto cutOff = "Firmware update failed: the glove stopped answering on " +
+                            juce::String (glove.getPortName()) +
+                            " after 1 of 3 pages. Open the update again to finish it.";
+
+        OndoGloveFirmwareUpdater wizard (p.serial, "v1.3.1");
+        auto& begin = *wizard.getCurrentPage();
+        wizard.setFirmwareFilePath (image);
+        const auto offered = [&begin]
+        {
+            auto texts = labelTexts (begin);
+
+            if (auto* box = findChild<juce::ComboBox> (begin))
+                texts.addArray (itemTexts (*box));
+
+            return texts;
+        };
+
+        // The first pass, with the glove answering as a glove, ends half way: the glove is left in its boot loader.
+        glove.withBootloader ([] (SimulatedBootloader& b) { b.stopAfterRows (12); });
+        scan ({ Library::usbDevice ("Ondo Glove Right", serialNumber, glove.getPortName()) });
+        click (begin, "Update Firmware");
+        ASSERT_TRUE (waitForPass (wizard));
+        ASSERT_EQ (wizard.getResultText(), cutOff);
+
+        // Each later pass finds it waiting there once it has been switched off and on again; the second is cut off
+        // after twelve more rows too, the third finishes the write.
+        for (const int stopAfter : { 24, -1 })
+        {
+            SCOPED_TRACE (stopAfter);
+            glove.withBootloader (
+                [stopAfter] (SimulatedBootloader& b)
+                {
+                    b.restart();
+
+                    if (stopAfter >= 0)
+                        b.stopAfterRows (stopAfter);
+                });
+
+            click (*wizard.getCurrentPage(), "Try Again");
+            ASSERT_EQ (wizard.getCurrentPage(), &begin);
+            EXPECT_FALSE (offered().contains (waiting)) << "nothing is offered before it has been found again";
+            scan ({});
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return offered().contains (waiting); }, passTimeoutMs))
+                << offered().joinIntoString ("|");
+            pumpMessages();
+
+            click (begin, "Update Firmware");
+            ASSERT_TRUE (waitForPass (wizard));
+            auto* updating = findChild<UpdatingFirmwareComponent> (wizard); // the page the pass ran on, left or not
+            ASSERT_NE (updating, nullptr);
+
+            // A pass written where the glove waits takes one step before its end: the bar starts afresh for it.
+            if (stopAfter >= 0)
+            {
+                EXPECT_EQ (wizard.getResultText(), cutOff);
+                EXPECT_EQ (updating->getProgressText(), "Attempting Upload on " + juce::String (glove.getPortName()));
+                EXPECT_NEAR (updating->getProgress(), 0.2, 1e-12);
+            }
+            else
+            {
+                EXPECT_EQ (updating->getProgressText(), "Update Complete");
+                advance (1000);
+                EXPECT_EQ (wizard.getResultText(), "");
+            }
+        }
+
+        glove.withBootloader ([] (SimulatedBootloader& b)
+                              { EXPECT_TRUE (b.getMainFlash() == expectedMainFlash()) << "read back from the flash"; });
+    }
+}

@@ -335,21 +335,72 @@ TEST_F (DuverConfigurationTest, AnUnacknowledgedWifiSettingNamesTheGlove)
     EXPECT_EQ (boards[0]->countReceived ("/reset"), 0);
 }
 
-TEST_F (DuverConfigurationTest, AGloveThatCannotBeOpenedKeepsItsOwnFailureVisible)
+// A glove unplugged before its turn fails the run with the text of the phase it was reached in, naming it.
+TEST_F (DuverConfigurationTest, AGloveThatCannotBeOpenedEndsTheRunWithItsPhasesTextNamingIt)
 {
-    plugIn();
-    plugIn();
-    scan (2);
+    const struct
+    {
+        const char* when;
+        std::size_t unplugged;
+        juce::String heading;
+    } cases[] = {
+        { "before the run", 1, "Error sending glove configuration messages: Ondo Glove (Right)" },
+        { "after its settings, before its Wi-Fi settings", 0, "Error writing device info for Ondo Glove (Left)" },
+    };
 
-    // Unplugged: the board and its port are gone. Only closing the board would leave the link aimed at a
-    // pseudo-terminal number that another test running meanwhile may be given, and then open.
-    boards[1].reset();
-    std::remove (portLinks[1].c_str());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.when);
+        wizard.reset();
+        present.reset();
+        boards.clear();
+        portLinks.clear();
+        wizard = std::make_unique<DuverConfigurationComponent>();
 
-    configure (GloveNetworkSetupComponent::routerNetwork, "Stage");
-    EXPECT_FALSE (succeeded());
-    EXPECT_EQ (heading(), "Failed to connect to one of the gloves");
-    EXPECT_EQ (boards[0]->countReceived ("/reset"), 0);
+        // The second glove's answers are held while the first is unplugged: the wait must outlast that.
+        answerPatiently();
+        plugIn();
+        plugIn();
+        scan (2);
+
+        // Unplugged: the board and its port are gone. Only closing the board would leave the link aimed at a
+        // pseudo-terminal number that another test running meanwhile may be given, and then open.
+        const auto unplug = [this] (std::size_t k)
+        {
+            boards[k].reset();
+            std::remove (portLinks[k].c_str());
+        };
+
+        if (c.unplugged == 1)
+            unplug (1);
+        else
+            boards[1]->holdAnswers();
+
+        wizard->connectionMode = GloveNetworkSetupComponent::routerNetwork;
+        wizard->routerNetworkName = "Stage";
+        wizard->configureGloves();
+
+        if (c.unplugged == 0)
+        {
+            // The first glove has its settings and has been read once the second is asked for its own.
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return boards[1]->countReceived ("/default") > 0; }, 20000));
+            unplug (0);
+            boards[1]->releaseAnswers();
+        }
+
+        ASSERT_TRUE (runMessageLoopUntil (
+            [&] { return ! wizard->isConfiguring() && wizard->getCurrentPage() == &wizard->getCompletionPage(); },
+            60000));
+        EXPECT_FALSE (succeeded());
+        EXPECT_EQ (heading(), c.heading);
+
+        for (auto& board : boards)
+            if (board != nullptr)
+            {
+                EXPECT_EQ (board->countReceived ("/reset"), 0);
+                EXPECT_EQ (board->countReceived ("/wifi/mode"), 0);
+            }
+    }
 
     wizard->getCompletionPage().getButton().onClick();
     EXPECT_NE (dynamic_cast<ConfigScreens::BeginComponent*> (wizard->getCurrentPage()), nullptr) << "the begin page";
