@@ -6,6 +6,7 @@
 #include "app/StrandedWindowEvents.h"
 #include "core/ApplicationSettings.h"
 #include "core/Engine.h"
+#include "core/LiveTallyReporter.h"
 #include "model/AutoSaver.h"
 #include "model/Project.h"
 #include "outputs/KorvelMidiControl.h"
@@ -191,6 +192,9 @@ private:
     // The engine first: every member below may reach its services, and installs its parts in it.
     std::unique_ptr<Engine> engine { std::make_unique<Engine>() };
     std::unique_ptr<UserInterface> userInterface { std::make_unique<UserInterface>() };
+    // What the receiving and device threads counted (datagrams refused, say): told every few seconds, and a last
+    // time once those threads have ended.
+    std::unique_ptr<LiveTallyReporter> liveTallies { std::make_unique<LiveTallyReporter>() };
     KorvelLookAndFeel lookAndFeel;
     StrandedWindowEvents strandedWindowEvents; // from the first window on, no event waits for the next one
     ApplicationSettings settings; // stores the recent files when it goes

@@ -1,11 +1,19 @@
 #include "app/KorvelApplication.h"
 #include "platform/InstanceLock.h"
+#include "platform/LoopbackTarget.h"
 
 #include <iostream>
 
 namespace
 {
-juce::JUCEApplicationBase* createKorvelApplication() { return new KorvelApplication(); }
+juce::JUCEApplicationBase* createKorvelApplication()
+{
+    // A test of the whole program gives the remote control a port of its own, so that runs side by side keep apart.
+    if (const auto control = LoopbackTarget::fromEnvironment ("KORVEL_OSC_CONTROL_DOUBLE", 1))
+        return new KorvelApplication (control->ports[0]);
+
+    return new KorvelApplication();
+}
 
 /** The arguments as the framework joins them for the running copy: separated by blanks, those with a blank quoted. */
 juce::String commandLineOf (int argc, char* argv[])

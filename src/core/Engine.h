@@ -15,6 +15,7 @@
 enum class EngineSlot
 {
     pendingPreset,         // a preset load still waiting for its devices ends first
+    installedPresetFiles,  // then the files the loads of presets installed, whoever still holds them
     arrangements,          // the arrangement manager: its scenes let go of devices and outputs first
     devices,               // the device manager, with the devices of the project
     handTrackerRuntime,    // the hand tracker's runtime connection, once no hand-tracker device listens

@@ -1,11 +1,19 @@
 #include "outputs/OscMessage.h"
 
 #include "outputs/OscBytes.h"
+#include "platform/LiveTally.h"
 
-#include <cstdio>
 #include <cstring>
 
 using namespace OscBytes;
+
+namespace
+{
+// Counted, never printed: the decoder runs on receiving threads, which a sender could otherwise keep writing.
+LiveTally unknownTypeTags { "OSC messages with an unknown type tag were refused" };
+} // namespace
+
+std::uint64_t OscMessage::getNumRefusedForUnknownTypeTag() noexcept { return unknownTypeTags.getTotal(); }
 
 OscMessage::OscMessage (const std::string& newAddress) { setAddress (newAddress); }
 
@@ -145,7 +153,7 @@ int OscMessage::decode (const void* data, std::size_t size)
         // Without knowing a tag's size, nothing after it can be read reliably.
         if (!OscArgument::isKnownTypeTag (tags[i]))
         {
-            std::puts ("Unrecognised Type Tag!");
+            unknownTypeTags.add();
             return fail (unknownTypeTag);
         }
 

@@ -3,6 +3,7 @@
 #include "outputs/OscArgument.h"
 #include "outputs/OscContent.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
     std::size_t getEncodedSize() const override;
     std::size_t encode (void* buffer, std::size_t capacity) const override;
     int decode (const void* data, std::size_t size) override;
+
+    /** How many messages decode has refused for a type tag it does not know, in the whole program. Any thread. */
+    static std::uint64_t getNumRefusedForUnknownTypeTag() noexcept;
 
 private:
     std::string address;

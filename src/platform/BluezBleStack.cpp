@@ -1,5 +1,7 @@
 #include "platform/BluezBleStack.h"
 
+#include "platform/LiveTally.h"
+
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <poll.h>
@@ -10,8 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
-#include <iostream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -110,9 +112,16 @@ std::uint32_t propertiesOf (const std::vector<std::string>& flags)
 
 juce::Uuid uuidOf (const std::string& text) { return juce::Uuid (juce::String (text)); }
 
+// The bus's thread and the callbacks' thread carry the devices' data: they count, and the message thread tells.
+LiveTally failedRequests { "Bluetooth requests failed" };
+LiveTally bluetoothMissing { "times Bluetooth was found not available" };
+LiveTally scansNotStarted { "Bluetooth scans did not start" };
+
 void reportError (const char* what, const std::exception& e)
 {
-    std::cerr << "Korvel: Bluetooth (" << what << "): " << e.what() << std::endl;
+    char detail[200];
+    std::snprintf (detail, sizeof (detail), "%s: %s", what, e.what());
+    failedRequests.add (detail);
 }
 } // namespace
 
@@ -1084,7 +1093,7 @@ void BluezBleStack::Core::connectToBus()
                 [this] (const sdbus::Error* error, const ManagedObjects& managed)
                 {
                     if (error != nullptr)
-                        std::cerr << "Korvel: Bluetooth is not available: " << error->getMessage() << std::endl;
+                        bluetoothMissing.add (error->getMessage());
                     else
                     {
                         std::lock_guard lock (cacheMutex);
@@ -1104,8 +1113,7 @@ void BluezBleStack::Core::connectToBus()
     }
     catch (const sdbus::Error& e)
     {
-        std::cerr << "Korvel: Bluetooth is not available: there is no system bus (" << e.getMessage() << ")."
-                  << std::endl;
+        bluetoothMissing.add ("there is no system bus: " + e.getMessage());
         connection = nullptr;
         synced = true;
     }
@@ -1550,7 +1558,7 @@ void BluezBleStack::Core::startScanner (const std::shared_ptr<Scanner>& scanner)
                     discoveryActive = ok;
 
                     if (! ok)
-                        std::cerr << "Korvel: Bluetooth scanning did not start: " << error->getMessage() << std::endl;
+                        scansNotStarted.add (error->getMessage());
 
                     std::vector<std::shared_ptr<Scanner>> waiting;
 

@@ -1,5 +1,6 @@
 #include "platform/SerialPort.h"
 
+#include "platform/LiveTally.h"
 #include "platform/SerialDeviceList.h"
 #include "platform/serial/SerialLine.h"
 
@@ -16,6 +17,11 @@
 namespace
 {
 std::atomic<int> openTimeoutMs{100};
+
+// The I/O thread is a receiving thread: it counts what went wrong, and the message thread tells.
+LiveTally readFailures { "serial ports were closed after a read failed (unplugged?)" };
+LiveTally openFailures { "serial ports could not be opened" };
+LiveTally writeFailures { "writes to a serial port failed, which closed the ports" };
 
 bool writeAll (int fd, const char* data, std::size_t size)
 {
@@ -182,7 +188,6 @@ bool SerialPort::readPorts()
         return false;
 
     bool delivered = false;
-    const char* error = nullptr;
 
     for (std::size_t i = 0; i < count; ++i)
     {
@@ -207,14 +212,11 @@ bool SerialPort::readPorts()
                  (n == 0 && (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0))
         {
             // The device has gone (unplugged, say): it would fail every read from now on.
-            error = "SerialPortError: Error reading from the serial input";
+            readFailures.add (port.portName);
             const std::lock_guard<std::mutex> l (mutex);
             pendingCloses.push_back (port.portName);
         }
     }
-
-    if (error != nullptr)
-        std::cout << error << std::endl;
 
     return delivered;
 }
@@ -241,7 +243,7 @@ void SerialPort::serviceOpens()
         {
             const auto message = "Serial error: failed to open port: " + request.config.portName;
             notifyState (request.config, false, message);
-            std::cout << message << std::endl;
+            openFailures.add (request.config.portName);
         }
 
         openResults[request.id] = opened;
@@ -332,16 +334,19 @@ void SerialPort::serviceWrites()
     bool failed = false;
 
     for (const auto& entry : writesInProgress)
+    {
         for (auto& port : openPorts)
+        {
             if (port.portName == entry.portName && ! writeAll (port.handle, entry.bytes.data(), entry.bytes.size()))
+            {
+                writeFailures.add (port.portName);
                 failed = true;
+            }
+        }
+    }
 
     writesInProgress.clear();
 
     if (failed)
-    {
-        std::cout << "Serial Port Write Error: SerialPortError: Writing to the Serial Port Failed" << std::endl;
-        std::cout << "Closing serial port(s)" << std::endl;
         close();
-    }
 }

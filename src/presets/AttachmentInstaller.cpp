@@ -11,6 +11,10 @@ struct AttachmentInstaller::Shared
 {
     std::atomic<bool> stop { false };
     juce::WaitableEvent shownOrStopped;
+
+    // The folder the thread made, and whether its outcome reached the owner: read only once the thread has ended.
+    juce::File folderMade;
+    bool delivered = false;
 };
 
 namespace
@@ -74,6 +78,10 @@ AttachmentInstaller::~AttachmentInstaller()
 
     if (worker.joinable())
         worker.join();
+
+    // Installed, but told to no one (the outcome was still on its way): nothing would ever remove the folder.
+    if (! shared->delivered && shared->folderMade.isDirectory())
+        shared->folderMade.deleteRecursively (false);
 }
 
 void AttachmentInstaller::run (std::vector<AttachmentUnpack::Attachment> attachments, juce::File parentFolder,
@@ -121,6 +129,8 @@ void AttachmentInstaller::run (std::vector<AttachmentUnpack::Attachment> attachm
 
     if (folder == juce::File())
         return finish (juce::Result::fail ("No folder could be made for the preset's attached files"));
+
+    shared->folderMade = folder;
 
     InstallFolder destination (folder);
     int shownPercent = 0;
@@ -187,6 +197,8 @@ void AttachmentInstaller::finished (const Outcome& outcome)
     // The thread ends right after posting this.
     if (worker.joinable())
         worker.join();
+
+    shared->delivered = true;
 
     // Last: what is told may well destroy this installer.
     if (auto done = std::move (onDone))

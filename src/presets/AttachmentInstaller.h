@@ -14,7 +14,9 @@
     can stop when there is much to write. A refused, failed or stopped
     install leaves no folder behind. The outcome comes once, on the message
     thread. Destroying the installer stops an install under way and waits
-    until its thread has removed what it wrote.
+    until its thread has removed what it wrote; a folder whose outcome had not
+    been told yet is removed too, so that only an outcome told hands a folder
+    on.
 */
 class AttachmentInstaller
 {

@@ -350,6 +350,8 @@ void Preset::installAttachments (const juce::File& parentFolder, std::function<v
 
     // One install at a time: a new one stops the one before, which then leaves nothing behind.
     attachmentInstaller.reset();
+    installParent = juce::File();
+    attachmentsInstalling.clear();
 
     if (attachments.empty())
     {
@@ -361,6 +363,17 @@ void Preset::installAttachments (const juce::File& parentFolder, std::function<v
 
     onAttachmentsInstalled = std::move (onDone);
 
+    // The same files still in place below the same folder, for this preset or another: nothing is written again.
+    if (auto held = InstalledAttachments::find (parentFolder, attachments))
+    {
+        installedFiles = std::move (held);
+        const auto outcome = installedFiles->getOutcome();
+        attachmentsInstalled (outcome);
+        return;
+    }
+
+    installParent = parentFolder;
+    attachmentsInstalling = attachments;
     attachmentInstaller = std::make_unique<AttachmentInstaller> (std::move (attachments), parentFolder, getName(),
                                                                  [this] (const AttachmentInstaller::Outcome& outcome)
                                                                  { attachmentsInstalled (outcome); });
@@ -371,6 +384,8 @@ void Preset::attachmentsInstalled (const AttachmentInstaller::Outcome& outcome)
     using Result = AttachmentInstaller::Outcome::Result;
     auto done = std::move (onAttachmentsInstalled);
     onAttachmentsInstalled = nullptr;
+    const auto parent = std::exchange (installParent, {});
+    auto installing = std::exchange (attachmentsInstalling, {});
 
     if (outcome.result == Result::refused)
     {
@@ -383,6 +398,10 @@ void Preset::attachmentsInstalled (const AttachmentInstaller::Outcome& outcome)
     }
     else
     {
+        // Held from now on in place of what the preset installed before, which goes unless another holds it too.
+        if (! installing.empty())
+            installedFiles = InstalledAttachments::adopt (parent, std::move (installing), outcome);
+
         using Kind = AttachmentUnpack::Attachment::Kind;
         std::vector<juce::File> toOpen;
 
@@ -636,8 +655,8 @@ void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
         createdDeviceIds.clear();
         mergeScenesIntoArrangement();
 
-        // Attached files go into a folder of this load's own, which stays: the documents opened from it may still
-        // be in use after the program has quit. The load is done once they are in.
+        // Attached files go into a folder of this load's own, held by the preset and removed once nothing holds
+        // it, at the latest with the engine. The load is done once they are in.
         if (tree.getChildWithName (IDs::ASSOCIATEDPROJECTLIST).getNumChildren() > 0)
         {
             installAttachments (juce::File::getSpecialLocation (juce::File::tempDirectory),

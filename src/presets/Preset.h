@@ -4,6 +4,7 @@
 #include "core/PropertyOwner.h"
 #include "devices/Device.h"
 #include "presets/AttachmentInstaller.h"
+#include "presets/InstalledAttachments.h"
 #include "presets/PresetIDs.h"
 
 #include <functional>
@@ -100,6 +101,12 @@ public:
         has something to open. Anything refused, failing or stopped installs
         nothing and leaves no folder; a refusal or failure is told. onDone
         answers, on the message thread, whether the files were installed.
+
+        The preset holds the folder until it goes or installs other files;
+        the folder is then removed, unless another preset holding the same
+        files installed below the same folder still holds it, in which case
+        that folder is used again instead of writing the files twice. It goes
+        with the engine at the latest (InstalledAttachments).
     */
     void installAttachments (const juce::File& parentFolder, std::function<void (bool installed)> onDone = {});
 
@@ -176,6 +183,9 @@ private:
 
     juce::ValueTree loading;
     std::unique_ptr<AttachmentInstaller> attachmentInstaller;
+    juce::File installParent;                                        // of the install under way
+    std::vector<AttachmentUnpack::Attachment> attachmentsInstalling; // likewise
+    std::shared_ptr<InstalledAttachments::Folder> installedFiles;    // what the last install put in place
     std::function<void (bool)> onAttachmentsInstalled;
     std::vector<std::pair<std::shared_ptr<Device>, juce::ValueTree>> pendingImports;
     std::vector<int> createdDeviceIds;

@@ -646,6 +646,64 @@ TEST_F (MenuAndToolbar, SigtermEndsTheProgramAsQuitDoesWithItsUnsavedWorkInTheAu
         EXPECT_TRUE (isEnvironmentNotice (line)) << line;
 }
 
+TEST_F (MenuAndToolbar, AFloodOfUnknownOscTypeTagsLeavesTheRemoteControlAnsweringAndSigtermEndingTheProgram)
+{
+    // The remote control on a port of the test's own; the program's standard output is a pipe nobody reads.
+    juce::DatagramSocket probe;
+    ASSERT_TRUE (probe.bindToPort (0, "127.0.0.1"));
+    const auto controlPort = probe.getBoundPort();
+    probe.shutdown();
+    extraEnvironment.push_back ("KORVEL_OSC_CONTROL_DOUBLE=127.0.0.1:" + std::to_string (controlPort));
+    writeSettings ({});
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+    const auto muteButton = around (at (globalMuteButton.x, globalMuteButton.y));
+    const auto unmuted = grab (muteButton);
+
+    // OSC messages "/a" with the type tag 'x', which OSC 1.0 does not define: far more than a pipe holds as lines.
+    const std::uint8_t unknownTag[] = { '/', 'a', 0, 0, ',', 'x', 0, 0 };
+    juce::DatagramSocket sender;
+
+    for (int i = 0; i < 30000; ++i)
+        sender.write ("127.0.0.1", controlPort, unknownTag, (int) sizeof (unknownTag));
+
+    // "/global/mute" with the int32 1, as OSC 1.0 lays it out: the remote control still acts on it.
+    const std::uint8_t mute[] = { '/', 'g', 'l', 'o', 'b', 'a', 'l', '/', 'm', 'u', 't', 'e',
+                                  0,   0,   0,   0,   ',', 'i', 0,   0,   0,   0,   0,   1 };
+    int changed = 0;
+
+    for (int attempt = 0; attempt < 3 && changed == 0; ++attempt)
+    {
+        sender.write ("127.0.0.1", controlPort, mute, (int) sizeof (mute));
+        changed = waitForChange (muteButton, unmuted, 5000);
+    }
+
+    EXPECT_GT (changed, 0) << "the remote control did not mute after the flood";
+
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+    const bool ended = korvel->waitForExit (30000);
+
+    if (! ended)
+        shoot ("failed-sigterm-after-flood");
+
+    ASSERT_TRUE (ended) << "the program did not end on SIGTERM after the flood";
+    EXPECT_EQ (korvel->getExitCode(), 0);
+
+    // What was refused is told on the error output, a line at a time, not a line for each datagram.
+    int reportLines = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (errorOutput.loadFileAsString()))
+    {
+        if (line.contains ("OSC messages with an unknown type tag were refused since the last report"))
+            ++reportLines;
+        else
+            EXPECT_TRUE (isEnvironmentNotice (line)) << line;
+    }
+
+    EXPECT_GE (reportLines, 1);
+    EXPECT_LE (reportLines, 10);
+}
+
 TEST_F (MenuAndToolbar, TheEditAndToolsMenusEditTheSceneAndOpenTheirWindows)
 {
     writeSettings ({});

@@ -183,14 +183,20 @@ TEST (OscMessage, MalformedBytesGiveTheirResultCode)
         OscMessage m;
         m.addInt32 (99);
 
+        // Decoding runs on receiving threads: what it refuses is counted, never written out.
+        const auto refusedBefore = OscMessage::getNumRefusedForUnknownTypeTag();
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const auto code = m.decode (c.bytes.data(), c.bytes.size());
+        const auto printedOnError = testing::internal::GetCapturedStderr();
         const auto printed = testing::internal::GetCapturedStdout();
 
         EXPECT_EQ (code, c.code);
         EXPECT_EQ (m.getNumArguments(), c.untouched ? 1 : 0);
         EXPECT_EQ (m.getAddress(), "");
-        EXPECT_EQ (printed, c.code == 18 ? "Unrecognised Type Tag!\n" : "");
+        EXPECT_EQ (printed, "");
+        EXPECT_EQ (printedOnError, "");
+        EXPECT_EQ (OscMessage::getNumRefusedForUnknownTypeTag() - refusedBefore, c.code == 18 ? 1u : 0u);
 
         const OscMessage fresh (c.bytes.data(), c.bytes.size());
         EXPECT_FALSE (fresh.isValid());

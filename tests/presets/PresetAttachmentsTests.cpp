@@ -13,6 +13,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 using preset_testing::attachmentsOf;
 using preset_testing::listBelow;
 
@@ -461,11 +464,16 @@ TEST_F (PresetAttachmentTest, ALargeHonestUnpackShowsItsProgressAndStoppedLeaves
     EXPECT_GT (progress.seen->fractions.back(), 0.9);
     EXPECT_TRUE (loadFolder.getChildFile ("Samples/long.wav").hasIdenticalContentTo (folder.getChildFile ("long.wav")));
 
-    // Stopped, the install keeps nothing and says nothing more: the user chose it.
+    // Stopped, the install keeps nothing and says nothing more: the user chose it. (Of other files: the same ones
+    // are found in place, the first load still holding them.)
     const auto firstLoad = loadFolder;
+    ASSERT_TRUE (folder.getChildFile ("song.txt").replaceWithText ("another song"));
+    Preset other { juce::ValueTree (IDs::PRESET) };
+    other.setName ("Big Set");
+    ASSERT_TRUE (save (other, { folder.getFullPathName() }, { { folder.getFileIdentifier(), "song.txt" } }));
     alerts.shown.clear();
     progress.cancelAtOnce = true;
-    EXPECT_FALSE (installFilesOf (preset));
+    EXPECT_FALSE (installFilesOf (other));
     EXPECT_EQ (progress.seen->shownFor.size(), 2);
     EXPECT_FALSE (progress.seen->open);
     EXPECT_TRUE (alerts.shown.empty());
@@ -505,4 +513,77 @@ TEST_F (PresetAttachmentTest, AnAttachmentsTypeMustBeAWholeNumber)
                                                     "\" is not a number. No attached file was installed.");
         }
     }
+}
+
+TEST_F (PresetAttachmentTest, TheInstalledFilesAreWrittenOnceAndGoWhenNothingHoldsThemOrWithTheEngine)
+{
+    makeFile ("Live Set/song.als", "tracks");
+    const auto notes = makeFile ("notes.txt", "play softly");
+    const auto folder = source.getChildFile ("Live Set");
+    Preset saved { juce::ValueTree (IDs::PRESET) };
+    ASSERT_TRUE (save (saved, { folder.getFullPathName(), notes.getFullPathName() },
+                       { { folder.getFileIdentifier(), "song.als" } }));
+    alerts.answerWith = 0; // nothing is opened
+
+    auto first = Preset::readPresetFile (dialog.chosen);
+    ASSERT_NE (first, nullptr);
+    ASSERT_TRUE (installFilesOf (*first));
+    const auto installed = loadFolder;
+    ASSERT_TRUE (installed.getChildFile ("Live Set/song.als").existsAsFile());
+
+    // Loaded again, as the same preset and as another read of its file, while the first load still holds its files:
+    // they are found in place, not written a second time.
+    auto second = Preset::readPresetFile (dialog.chosen);
+    ASSERT_NE (second, nullptr);
+
+    for (auto* preset : { first.get(), second.get() })
+    {
+        EXPECT_TRUE (installFilesOf (*preset));
+        EXPECT_EQ (loadFolder, juce::File()) << "a second folder was made";
+    }
+
+    EXPECT_EQ (preset_testing::loadFoldersIn (temporary.get()), juce::Array<juce::File> ({ installed }));
+
+    // Released by the first, still held by the second; released by both, gone with all it held.
+    first.reset();
+    testing_support::pumpMessages();
+    EXPECT_TRUE (installed.getChildFile ("notes.txt").existsAsFile());
+    second.reset();
+    testing_support::pumpMessages();
+    EXPECT_FALSE (installed.exists());
+    EXPECT_TRUE (listBelow (temporary.get()).isEmpty());
+
+    // A preset still held when its engine ends (by a window, say) keeps nothing of its files either.
+    auto kept = Preset::readPresetFile (dialog.chosen);
+    ASSERT_NE (kept, nullptr);
+
+    {
+        Engine ending;
+        ASSERT_TRUE (installFilesOf (*kept));
+        ASSERT_TRUE (loadFolder.isDirectory());
+    }
+
+    EXPECT_TRUE (listBelow (temporary.get()).isEmpty());
+    kept.reset();
+
+    // An install whose outcome had not reached its preset when the preset went leaves nothing behind either.
+    auto gone = Preset::readPresetFile (dialog.chosen);
+    ASSERT_NE (gone, nullptr);
+    gone->installAttachments (temporary.get());
+    const auto written = [&]
+    {
+        const auto folders = preset_testing::loadFoldersIn (temporary.get());
+        return folders.size() == 1 && folders[0].getChildFile ("notes.txt").getSize() == 11;
+    };
+
+    // Waited for without running the message loop, which would hand the outcome over.
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds (testing_support::scaledTimeout (10000));
+
+    while (! written() && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+
+    EXPECT_TRUE (written());
+    gone.reset();
+    EXPECT_TRUE (listBelow (temporary.get()).isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/DeviceUserInterface.h"
 #include "devices/other/PhoneIDs.h"
+#include "platform/LiveTally.h"
 
 #include <cmath>
 
@@ -14,6 +15,8 @@ namespace
 constexpr int phoneMovement = (int) DeviceInputType::Movement;
 constexpr int phoneQualifier = (int) DeviceInputType::Qualifier;
 constexpr int phoneEvent = (int) DeviceInputType::Event;
+
+LiveTally droppedPhoneCommands { "commands to a phone were dropped: too many waited for the message thread" };
 
 constexpr float halfPi = juce::MathConstants<float>::halfPi, pi = juce::MathConstants<float>::pi,
                 twoPi = juce::MathConstants<float>::twoPi;
@@ -311,33 +314,41 @@ juce::Component* PhoneController::createDeviceFeedbackSummaryComponent (juce::Id
 
 void PhoneController::outputValueReceived (juce::Identifier& output, juce::var value, float)
 {
+    using Kind = Command::Kind;
+    Command command;
+
     if (output == IDs::Vibrate)
-        pendingVibration.store ((std::int64_t) (std::uint32_t) (int) value);
+        command = { Kind::vibrate, (std::uint32_t) (int) value };
     else if (output == IDs::FeedbackColour)
-        pendingColour.store ((std::int64_t) (std::uint32_t) value.toString().getHexValue32());
+        command = { Kind::colour, (std::uint32_t) value.toString().getHexValue32() };
     else if (output == IDs::SetForwards)
-        pendingSetForwards.store (true);
+        command = { Kind::setForwards, 0 };
     else
         return;
 
-    mailbox.wake();
+    // Each value goes out in its turn, as sent; a full ring drops this one and counts it.
+    if (! commands.post (command))
+        droppedPhoneCommands.add();
 }
 
-void PhoneController::deliverToPhone()
+void PhoneController::send (const Command& command)
 {
-    const auto vibration = pendingVibration.exchange (emptyMailbox);
-    const auto colour = pendingColour.exchange (emptyMailbox);
-    const auto setForwardsNow = pendingSetForwards.exchange (false);
     auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating();
 
-    if (vibration != emptyMailbox && discoverer != nullptr)
-        discoverer->sendVibrate (juce::String (connectedPhoneId.get()), (int) (std::uint32_t) vibration);
+    switch (command.kind)
+    {
+        case Command::Kind::vibrate:
+            if (discoverer != nullptr)
+                discoverer->sendVibrate (juce::String (connectedPhoneId.get()), (int) command.value);
+            break;
 
-    if (colour != emptyMailbox && discoverer != nullptr)
-        discoverer->sendColour (juce::String (connectedPhoneId.get()), (juce::uint32) colour);
+        case Command::Kind::colour:
+            if (discoverer != nullptr)
+                discoverer->sendColour (juce::String (connectedPhoneId.get()), (juce::uint32) command.value);
+            break;
 
-    if (setForwardsNow)
-        setForwards();
+        case Command::Kind::setForwards: setForwards(); break;
+    }
 }
 
 void PhoneController::phoneMessageReceived (const OscMessage& message)

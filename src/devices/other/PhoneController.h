@@ -22,9 +22,9 @@
     relays every phone's data to every phone device, on its receive thread;
     each device takes only the messages of the phone it is bound to, without
     locking or allocating. What the mappings send to the phone arrives on the
-    device thread and waits in fixed mailboxes that the message thread empties
-    when woken to them, the latest value of each kind winning. Everything else runs on
-    the message thread.
+    device thread and waits, each command in its turn, in a fixed ring that
+    the message thread empties when woken to it; a command that finds the ring
+    full is dropped and counted. Everything else runs on the message thread.
 */
 class PhoneController final : public Device,
                               public PhoneDiscoverer::Listener,
@@ -78,7 +78,7 @@ public:
     juce::String getIconName() const override { return "sondi"; }
     juce::Component* createDeviceFeedbackSummaryComponent (juce::Identifier& output,
                                                            juce::ValueTree& outputTree) override;
-    /** Any thread; allocates nothing and posts no message. */
+    /** The device thread (one thread at a time); allocates nothing and posts no message. */
     void outputValueReceived (juce::Identifier& output, juce::var value, float x) override;
     void requestConnection() override {}
     void clearConnectionProperties (juce::ValueTree& deviceTree) override;
@@ -89,8 +89,14 @@ public:
     /** On the discoverer's receive thread. */
     void phoneMessageReceived (const OscMessage& message) override;
 
-    /** Sends what waits in the mailboxes now, as the wake-up does. Message thread. */
-    void deliverToPhone();
+    /** Sends every command waiting now, in the order they came, as the wake-up does. Message thread. */
+    void deliverToPhone() { commands.deliverNow(); }
+
+    /** Commands that can wait for the message thread at once; more are dropped. */
+    static constexpr int maxWaitingCommands = 64;
+
+    /** Commands dropped because maxWaitingCommands were already waiting. Any thread. */
+    int getNumDroppedCommands() const noexcept { return commands.getNumDropped(); }
 
     /**
         Makes the connection state follow the bound phone's data, as the timer
@@ -115,11 +121,23 @@ private:
     ConnectionAnalyser connectionAnalyser { *this };
     std::shared_ptr<StreamAnalyser> orientationStream, gyroscopeStream;
 
-    // Mailboxes: written by whichever thread sends an output, emptied by the message thread.
-    static constexpr std::int64_t emptyMailbox = -1;
-    std::atomic<std::int64_t> pendingVibration { emptyMailbox }, pendingColour { emptyMailbox };
-    std::atomic<bool> pendingSetForwards { false };
-    MessageThreadMailbox<int, 0> mailbox { {}, [this] { deliverToPhone(); } }; // latest values only, above
+    /** One command for the phone, as the device thread hands it on. */
+    struct Command
+    {
+        enum class Kind : std::uint8_t
+        {
+            vibrate,
+            colour,
+            setForwards
+        };
+
+        Kind kind = Kind::vibrate;
+        std::uint32_t value = 0; // the pattern, or the colour as ARGB
+    };
+
+    void send (const Command& command);
+
+    MessageThreadMailbox<Command, maxWaitingCommands> commands { [this] (Command& command) { send (command); } };
 
     // When the bound phone's data last arrived (written on the receive thread), and when it was bound.
     std::atomic<juce::int64> lastDataTime { 0 };

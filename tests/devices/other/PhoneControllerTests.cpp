@@ -91,7 +91,7 @@ protected:
 
     PhoneDiscoverer& discoverer() { return *PhoneDiscoverer::getInstance(); }
 
-    /** Checks what one tick of the mailbox timer sent: a vibration, a colour and a set-forwards, in that order. */
+    /** Checks what one delivery sent: a vibration, a colour and a set-forwards, in that order. */
     template <typename Sent>
     static void expectVibrationColourAndForwards (const Sent& sent, int pattern, const char* colour)
     {
@@ -337,37 +337,115 @@ TEST_F (PhoneControllerTest, OutputsSendTheirCommandsToTheBoundPhone)
     EXPECT_TRUE (sender.sent.empty());
 }
 
-TEST_F (PhoneControllerTest, OutputsAllocateNothingAndTheLatestOfEachKindGoesOut)
+TEST_F (PhoneControllerTest, OutputsAllocateNothingAndEveryValueGoesOutInItsTurn)
 {
     auto& phone = addPhone ("p1");
     discoverer().handleAnswer ("p1", "192.168.1.40", "Pixel");
     sender.take();
 
     juce::Identifier vibrate = IDs::Vibrate, colour = IDs::FeedbackColour, forwards = IDs::SetForwards;
-    const juce::var values[] = { 0, 2, "ffff0000", "ff0000ff", 1 };
+    const juce::var red ("ffff0000"), blue ("ff0000ff");
     std::size_t allocations = 0;
 
-    // As the device thread sends them: twice each, before the message thread takes them.
+    // As the device thread sends them, two of each kind mixed, all before the message thread takes any.
     std::thread deviceThread (
         [&]
         {
             const testing_support::ScopedAllocationCounter counter;
-            phone.outputValueReceived (vibrate, values[0], 0.0f);
-            phone.outputValueReceived (vibrate, values[1], 0.0f);
-            phone.outputValueReceived (colour, values[2], 0.0f);
-            phone.outputValueReceived (colour, values[3], 0.0f);
-            phone.outputValueReceived (forwards, values[4], 0.0f);
-            phone.outputValueReceived (forwards, values[4], 0.0f);
+            phone.outputValueReceived (vibrate, 0, 0.0f);
+            phone.outputValueReceived (colour, red, 0.0f);
+            phone.outputValueReceived (vibrate, 2, 0.0f);
+            phone.outputValueReceived (forwards, 1, 0.0f);
+            phone.outputValueReceived (colour, blue, 0.0f);
+            phone.outputValueReceived (forwards, 1, 0.0f);
             allocations = counter.getNumAllocations();
         });
     deviceThread.join();
     EXPECT_EQ (allocations, 0u);
 
     settle();
-    expectVibrationColourAndForwards (sender.take(), 2, "ff0000ff");
+    const auto sent = sender.take();
+    const std::vector<std::pair<std::string, juce::var>> expected {
+        { "/vibrate", 0 },      { "/colour", "ffff0000" }, { "/vibrate", 2 },
+        { "/setForwards", {} }, { "/colour", "ff0000ff" }, { "/setForwards", {} }
+    };
+    ASSERT_EQ (sent.size(), expected.size());
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (sent[i].address, expected[i].first);
+
+        if (expected[i].second.isInt())
+        {
+            EXPECT_EQ (sent[i].message.getArgument (0).getInt32(), (int) expected[i].second);
+        }
+        else if (expected[i].second.isString())
+        {
+            EXPECT_EQ (sent[i].message.getArgument (0).getString(), expected[i].second.toString().toStdString());
+        }
+    }
 
     settle();
     EXPECT_TRUE (sender.take().empty()) << "each value goes out once";
+
+    // More than can wait: those that find no room are dropped and counted, the others still go out in order.
+    const auto overflow = 3;
+
+    for (int i = 0; i < PhoneController::maxWaitingCommands + overflow; ++i)
+        phone.outputValueReceived (vibrate, i % 3, 0.0f);
+
+    EXPECT_EQ (phone.getNumDroppedCommands(), overflow);
+    settle();
+    const auto flood = sender.take();
+    ASSERT_EQ (flood.size(), (size_t) PhoneController::maxWaitingCommands);
+
+    for (size_t i = 0; i < flood.size(); ++i)
+        ASSERT_EQ (flood[i].message.getArgument (0).getInt32(), (int) i % 3) << i;
+}
+
+TEST_F (PhoneControllerTest, TwoValuesSentBeforeTheMessageThreadRunsReachTheSimulatedAppBothInOrder)
+{
+    sender.forwardToLoopback = true;
+
+    SimulatedPhoneApp::Options options;
+    options.port = 0;
+    options.korvelPort = discoverer().getAnswerPort();
+    options.announceIntervalMs = 100;
+    SimulatedPhoneApp app (options);
+    ASSERT_TRUE (app.isRunning());
+    PhoneDiscoverer::setPorts ({ app.getPort(), 0 });
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return discoverer().hasPhone ("sim-phone-1"); }));
+    auto& phone = addPhone ("sim-phone-1");
+
+    juce::Identifier vibrate = IDs::Vibrate, colour = IDs::FeedbackColour;
+    phone.outputValueReceived (vibrate, 1, 0.0f);
+    phone.outputValueReceived (vibrate, 2, 0.0f);
+    phone.outputValueReceived (colour, "ff00ff00", 0.0f);
+    phone.outputValueReceived (colour, "ffff0000", 0.0f);
+
+    const auto received = [&]
+    {
+        std::vector<OscMessage> feedback;
+
+        for (auto& command : app.getCommands())
+            if (command.getAddress() == "/vibrate" || command.getAddress() == "/colour")
+                feedback.push_back (command);
+
+        return feedback;
+    };
+
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return received().size() >= 4; }));
+    const auto feedback = received();
+    ASSERT_EQ (feedback.size(), 4u);
+    EXPECT_EQ (feedback[0].getAddress(), "/vibrate");
+    EXPECT_EQ (feedback[0].getArgument (0).getInt32(), 1);
+    EXPECT_EQ (feedback[1].getAddress(), "/vibrate");
+    EXPECT_EQ (feedback[1].getArgument (0).getInt32(), 2);
+    EXPECT_EQ (feedback[2].getAddress(), "/colour");
+    EXPECT_EQ (feedback[2].getArgument (0).getString(), "ff00ff00");
+    EXPECT_EQ (feedback[3].getAddress(), "/colour");
+    EXPECT_EQ (feedback[3].getArgument (0).getString(), "ffff0000");
 }
 
 TEST_F (PhoneControllerTest, DisconnectingStopsTheDataAndReloadingBindsThePhoneAgain)

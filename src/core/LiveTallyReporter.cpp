@@ -1,0 +1,29 @@
+#include "core/LiveTallyReporter.h"
+
+#include "core/ThreadChecks.h"
+#include "platform/LiveTally.h"
+
+#include <iostream>
+
+LiveTallyReporter::LiveTallyReporter (std::function<void (const std::string&)> writeLineToUse)
+    : writeLine (std::move (writeLineToUse))
+{
+    if (! writeLine)
+        writeLine = [] (const std::string& line) { std::cerr << line << std::endl; };
+
+    startTimer (reportIntervalMs);
+}
+
+LiveTallyReporter::~LiveTallyReporter()
+{
+    stopTimer();
+    reportNow();
+}
+
+void LiveTallyReporter::reportNow()
+{
+    KORVEL_ASSERT_MESSAGE_THREAD;
+
+    for (const auto& line : LiveTally::takeReport())
+        writeLine (line);
+}
