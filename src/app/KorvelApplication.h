@@ -133,8 +133,8 @@ public:
 
     /**
         The system asks the program to end (the desktop session ends, a
-        SIGTERM or Ctrl+C): as Quit, without a question, after writing unsaved
-        work to the auto-save folder.
+        SIGTERM, Ctrl+C or its terminal closed): as Quit, without a question,
+        after writing unsaved work to the auto-save folder.
     */
     void terminationRequested();
 
