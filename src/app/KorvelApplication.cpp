@@ -63,7 +63,7 @@ KorvelApplication::KorvelApplication (int oscControlPort)
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     AutoSaver::deleteOldAutoSaves();
-    setDisplayScale ((float) settings.getPropertiesFile().getDoubleValue (IDs::UserInterfaceScale.toString(), 1.0));
+    setDisplayScale (settings.getUserInterfaceScale());
     setTheme (settings.getPropertiesFile().getIntValue (IDs::UITheme.toString(), 0));
 
     if (auto* iconCache = ondo::Icons::getInstance())

@@ -5,6 +5,7 @@
 #include "core/TextValidation.h"
 #include "platform/UserFolders.h"
 
+#include <cmath>
 #include <iostream>
 
 namespace ondo
@@ -273,7 +274,16 @@ juce::ValueTree SettingsInterface::getXmlValue (const juce::Identifier& key) con
 
 float SettingsInterface::getUserInterfaceScale() const
 {
-    return (float) properties->getDoubleValue (IDs::UserInterfaceScale.toString(), 1.0);
+    const auto scale = properties->getDoubleValue (IDs::UserInterfaceScale.toString(), 1.0);
+
+    // The stored decimal may be off the offered one in its last places (0.7 stored from the float 0.69999999).
+    constexpr double slack = 1.0e-6;
+
+    if (! std::isfinite (scale) || scale < smallestUserInterfaceScale - slack ||
+        scale > largestUserInterfaceScale + slack)
+        return 1.0f;
+
+    return (float) scale;
 }
 
 juce::PropertiesFile& SettingsInterface::getPropertiesFile() noexcept { return *properties; }

@@ -53,6 +53,14 @@ public:
     juce::PropertiesFile& getPropertiesFile() noexcept;
     const juce::PropertiesFile& getPropertiesFile() const noexcept;
 
+    /** The display scales the program offers, from its smallest to its largest. */
+    static constexpr double smallestUserInterfaceScale = 0.7, largestUserInterfaceScale = 1.3;
+
+    /**
+        The double value of UserInterfaceScale; 1.0 when it is absent, not a
+        finite number or outside the scales offered, none of which would give
+        a window that can be used.
+    */
     float getUserInterfaceScale() const;
 
     /** Writes pending changes now; false when the file could not be written. */

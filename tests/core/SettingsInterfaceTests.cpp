@@ -153,6 +153,29 @@ TEST_F (SettingsInterfaceTest, UserInterfaceScaleIsOneWhenAbsent)
     EXPECT_EQ (settings->getUserInterfaceScale(), 1.25f);
 }
 
+TEST_F (SettingsInterfaceTest, UserInterfaceScaleOutsideTheMenusSizesOrNotANumberIsOne)
+{
+    // The menu offers 70 % to 130 %; 32 crashed every start (a window image of 39,680 x 23,680 pixels), 16 took
+    // 875 MB, and 0, a negative value, nan or 1e30 gave a window of 1 x 1 pixel.
+    const struct
+    {
+        const char* stored;
+        float scale;
+    } cases[] = {
+        { "0.7", 0.7f }, { "1.3", 1.3f },  { "0.9", 0.9f },   { "1.05", 1.05f }, { "0.6999995", 0.7f }, { "32", 1.0f },
+        { "16", 1.0f },  { "1.31", 1.0f }, { "0.69", 1.0f },  { "0", 1.0f },     { "-1.0", 1.0f },      { "nan", 1.0f },
+        { "inf", 1.0f }, { "1e30", 1.0f }, { "-1e30", 1.0f }, { "many", 1.0f },
+    };
+
+    auto settings = open();
+
+    for (const auto& c : cases)
+    {
+        settings->getPropertiesFile().setValue (IDs::UserInterfaceScale.toString(), c.stored);
+        EXPECT_NEAR (settings->getUserInterfaceScale(), c.scale, 1.0e-6f) << c.stored;
+    }
+}
+
 TEST_F (SettingsInterfaceTest, FailedSaveIsReportedAndTriedAgainAtTheNextChange)
 {
     // A plain file where the settings folder belongs makes every save fail.

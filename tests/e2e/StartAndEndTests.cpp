@@ -1,0 +1,205 @@
+// Starts and ends of the built program with what an earlier run or the system
+// hands it, on an X server of the test's own: a settings file it cannot use
+// whole. Screenshots go to start-and-end/ beside this test program.
+
+#include "OwnXServer.h"
+#include "PortDouble.h"
+#include "ProgramUser.h"
+#include "support/PeerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+/** Polls a condition every few milliseconds until it holds or the time-out has passed; whether it held. */
+template <typename Condition>
+bool waitUntil (Condition condition, int timeoutMs)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    while (! condition())
+    {
+        if (Clock::now() >= end)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    return true;
+}
+
+class StartAndEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::signal (SIGPIPE, SIG_IGN);
+        const juce::String testName (::testing::UnitTest::GetInstance()->current_test_info()->name());
+        shots = juce::File (KORVEL_TEST_BINARY_DIR).getChildFile ("e2e/start-and-end").getChildFile (testName);
+        shots.deleteRecursively();
+        shots.createDirectory();
+
+        const auto failure = xServer.start();
+        ASSERT_TRUE (failure.empty()) << failure;
+        x = xServer.session.get();
+        settingsFile = user.home.getChildFile (".config/Korvel/Korvel.settings");
+        errorOutput = user.home.getChildFile ("stderr.txt");
+    }
+
+    void TearDown() override
+    {
+        korvel.reset();
+        x = nullptr;
+        xServer.stop();
+    }
+
+    /**
+        The settings an earlier run left: the licence agreed, both questions
+        answered, the version check on this machine, and these lines besides.
+    */
+    std::string settingsWith (const std::string& values) const
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+               "  <VALUE name=\"AgreedToEULA\" val=\"1\"/>\n"
+               "  <VALUE name=\"ConsentToCrashReports\" val=\"1\"/>\n"
+               "  <VALUE name=\"ConsentToVersionCheck\" val=\"1\"/>\n"
+               "  <VALUE name=\"VersionServiceAddress\" val=\"" +
+               std::string (ProgramUser::closedVersionService) + "\"/>\n" + values + "</PROPERTIES>\n";
+    }
+
+    void writeSettings (const std::string& text)
+    {
+        ASSERT_TRUE (settingsFile.replaceWithData (text.data(), text.size()));
+    }
+
+    /** The settings file's values by name as the program left it: a value's text, or its element as XML. */
+    std::map<juce::String, juce::String> storedSettings() const
+    {
+        std::map<juce::String, juce::String> values;
+
+        if (const auto document = juce::parseXML (settingsFile))
+            for (auto* value : document->getChildWithTagNameIterator ("VALUE"))
+                values[value->getStringAttribute ("name")] =
+                    value->getFirstChildElement() != nullptr
+                        ? value->getFirstChildElement()->toString (
+                              juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                        : value->getStringAttribute ("val");
+
+        return values;
+    }
+
+    /** Starts the program with these arguments, its error output kept in a file. */
+    void startProgram (const std::vector<std::string>& arguments = {})
+    {
+        std::vector<std::string> command { "/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$KORVEL_TEST_STDERR\"",
+                                           KORVEL_PROGRAM };
+        command.insert (command.end(), arguments.begin(), arguments.end());
+        auto environment = user.environment (xServer.display, midi.port());
+        environment.push_back ("KORVEL_TEST_STDERR=" + errorOutput.getFullPathName().toStdString());
+        korvel = std::make_unique<PeerProcess> (command, environment);
+        ASSERT_TRUE (korvel->isRunning());
+    }
+
+    /** Waits for a window with this title; nullopt when none came within the time-out. */
+    std::optional<XSession::Window> waitForWindow (const std::string& title, int timeoutMs = 30000)
+    {
+        std::optional<XSession::Window> found;
+
+        waitUntil (
+            [&]
+            {
+                for (const auto& w : x->getWindows())
+                    if (w.title == title)
+                        found = w;
+
+                return found.has_value();
+            },
+            timeoutMs);
+
+        return found;
+    }
+
+    bool isShown (const std::string& title)
+    {
+        for (const auto& w : x->getWindows())
+            if (w.title == title)
+                return true;
+
+        return false;
+    }
+
+    void shoot (const juce::String& name)
+    {
+        x->exposeAll();
+        x->settle (300);
+        juce::FileOutputStream out (shots.getChildFile (name + ".png"));
+
+        if (out.openedOk())
+            juce::PNGImageFormat().writeImageToStream (x->takeScreenshot(), out);
+    }
+
+    /** Ends the program as the desktop session's end would, and waits for it to have closed in order. */
+    void endProgram()
+    {
+        ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+        ASSERT_TRUE (korvel->waitForExit (30000)) << "the program did not end";
+        EXPECT_EQ (korvel->getExitCode(), 0) << "it ended by signal " << korvel->getEndingSignal();
+    }
+
+    juce::File shots, settingsFile, errorOutput;
+    OwnXServer xServer;
+    XSession* x = nullptr;
+    ProgramUser user;
+    PortDouble midi;
+    std::unique_ptr<PeerProcess> korvel;
+};
+
+// The window at the normal scale, as it opens on this 1280 x 800 screen.
+constexpr int usableWidth = 800, screenWidth = 1280, screenHeight = 800;
+} // namespace
+
+TEST_F (StartAndEnd, AScaleTheMenuDoesNotOfferStartsAUsableWindowAndKeepsEveryOtherSetting)
+{
+    // 32 made a window image of 39,680 x 23,680 pixels that ended every start; nan made a window of 1 x 1 pixel.
+    const auto recent = user.home.getChildFile ("Recent.korvel");
+    ASSERT_TRUE (recent.replaceWithText ("<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"0\"/>\n"));
+
+    for (const std::string stored : { "32", "nan" })
+    {
+        writeSettings (settingsWith ("  <VALUE name=\"UserInterfaceScale\" val=\"" + stored +
+                                     "\"/>\n"
+                                     "  <VALUE name=\"UITheme\" val=\"1\"/>\n"
+                                     "  <VALUE name=\"SceneNotesFontSize\" val=\"18\"/>\n"
+                                     "  <VALUE name=\"RecentFiles\" val=\"" +
+                                     recent.getFullPathName().toStdString() + "\"/>\n"));
+        startProgram();
+
+        const auto window = waitForWindow ("[Untitled Project]");
+        ASSERT_TRUE (window.has_value()) << stored << ": no main window";
+        x->waitForProgramsToRest();
+        shoot ("scale " + stored);
+        EXPECT_GE (window->bounds.getWidth(), usableWidth) << stored << ": " << window->bounds.toString();
+        EXPECT_LE (window->bounds.getWidth(), screenWidth) << stored << ": " << window->bounds.toString();
+        EXPECT_LE (window->bounds.getHeight(), screenHeight) << stored << ": " << window->bounds.toString();
+        EXPECT_FALSE (isShown ("Korvel - End User License Agreement")) << stored;
+        endProgram();
+
+        // The scale is stored as the one the program used; nothing else changed.
+        auto stored_ = storedSettings();
+        EXPECT_EQ (stored_["UserInterfaceScale"], "1.0") << stored;
+        EXPECT_EQ (stored_["UITheme"], "1") << stored;
+        EXPECT_EQ (stored_["SceneNotesFontSize"], "18") << stored;
+        EXPECT_EQ (stored_["AgreedToEULA"], "1") << stored;
+        EXPECT_EQ (stored_["RecentFiles"], recent.getFullPathName()) << stored;
+    }
+}
