@@ -101,10 +101,14 @@ public:
 
     /**
         The questions of a first start, one after the other: once the notice
-        about the MIDI port (when there is one) is closed, whether crash reports
-        may be kept, then whether the version may be checked at start-up.
+        about the MIDI port (when there is one) is closed, what could not be
+        read of the settings file (when anything), whether crash reports may
+        be kept, then whether the version may be checked at start-up.
     */
     void askFirstStartQuestions();
+
+    /** Says what could not be read of the settings file at start, when anything; then runs after it is closed. */
+    void tellOfUnreadableSettings (std::function<void()> then);
 
     /**
         Asks once, while ConsentToCrashReports is 0, whether crash reports may
@@ -193,7 +197,7 @@ private:
     std::unique_ptr<UserInterface> userInterface { std::make_unique<UserInterface>() };
     KorvelLookAndFeel lookAndFeel;
     StrandedWindowEvents strandedWindowEvents; // from the first window on, no event waits for the next one
-    ApplicationSettings settings; // stores the recent files when it goes
+    ApplicationSettings settings;              // stores the recent files when it goes
     juce::Value newVersionAvailable { juce::var (false) };
     CrashReporter crashReporter { settings }; // starts at once when consent was given
     juce::ApplicationCommandManager commandManager;

@@ -63,6 +63,13 @@ public:
     */
     float getUserInterfaceScale() const;
 
+    /**
+        When the file could not be read whole at construction: a sentence for
+        the user saying what was lost and where the file as it was is kept;
+        empty otherwise. The file is then written again with what was read.
+    */
+    const juce::String& getReadNotice() const noexcept;
+
     /** Writes pending changes now; false when the file could not be written. */
     bool saveNow();
 
@@ -75,9 +82,6 @@ public:
 
 private:
     class SavingPropertiesFile;
-
-    /** The values of each key that the file held more than once, in file order. */
-    static std::map<juce::String, juce::StringArray> findRepeatedKeys (const juce::File& file);
 
     std::unique_ptr<SavingPropertiesFile> properties;
     std::map<juce::String, juce::StringArray> repeatedKeys;

@@ -5,6 +5,7 @@
 #include "OwnXServer.h"
 #include "PortDouble.h"
 #include "ProgramUser.h"
+#include "support/NestedXml.h"
 #include "support/PeerProcess.h"
 
 #include <gtest/gtest.h>
@@ -202,4 +203,60 @@ TEST_F (StartAndEnd, AScaleTheMenuDoesNotOfferStartsAUsableWindowAndKeepsEveryOt
         EXPECT_EQ (stored_["AgreedToEULA"], "1") << stored;
         EXPECT_EQ (stored_["RecentFiles"], recent.getFullPathName()) << stored;
     }
+}
+
+TEST_F (StartAndEnd, ASettingsFileWithAValueItCannotReadKeepsTheOthersAndTheFileAsItWasAndSaysSoOnce)
+{
+    const auto recent = user.home.getChildFile ("Recent.korvel");
+    ASSERT_TRUE (recent.replaceWithText ("<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"0\"/>\n"));
+    const std::string destinations = "<OSCDESTINATIONLIST><OSCDESTINATION Name=\"Lights\" IPAddress=\"127.0.0.1\" "
+                                     "Port=\"9000\" UniqueId=\"d1\"/></OSCDESTINATIONLIST>";
+
+    // The sidebar's state, nested far deeper than the reader takes, between the others.
+    const auto deep = testing_support::nestedXml ("SIDEBAR", "", 100000);
+    const auto original = settingsWith ("  <VALUE name=\"OscDestinationList\">" + destinations +
+                                        "</VALUE>\n"
+                                        "  <VALUE name=\"SidebarState\">" +
+                                        deep.substr (deep.find ("<SIDEBAR")) +
+                                        "</VALUE>\n"
+                                        "  <VALUE name=\"RecentFiles\" val=\"" +
+                                        recent.getFullPathName().toStdString() + "\"/>\n");
+    writeSettings (original);
+    startProgram();
+
+    // Said on screen, over the main window; the licence was not asked again.
+    const auto notice = waitForWindow ("Settings Not Read Whole");
+    ASSERT_TRUE (notice.has_value()) << "nothing was said on screen";
+    EXPECT_TRUE (waitForWindow ("[Untitled Project]").has_value());
+    EXPECT_FALSE (isShown ("Korvel - End User License Agreement"));
+    shoot ("notice");
+
+    // The file as it was, byte for byte, beside the one the program writes.
+    const auto copy = settingsFile.getSiblingFile ("Korvel (unreadable).settings");
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (copy.loadFileAsData (kept)) << "no copy of the file as it was";
+    EXPECT_EQ (kept, juce::MemoryBlock (original.data(), original.size()));
+    const auto error = errorOutput.loadFileAsString();
+    EXPECT_TRUE (error.contains ("SidebarState") && error.contains (copy.getFullPathName())) << error;
+
+    x->focus (*notice);
+    x->pressKey ("Return");
+    EXPECT_TRUE (x->waitForWindowToClose (*notice));
+    endProgram();
+
+    auto stored = storedSettings();
+    EXPECT_EQ (stored["AgreedToEULA"], "1");
+    EXPECT_EQ (stored["RecentFiles"], recent.getFullPathName());
+    const auto list = juce::parseXML (stored["OscDestinationList"]);
+    const auto expected = juce::parseXML (destinations);
+    ASSERT_NE (list, nullptr) << "the OSC destinations are gone";
+    EXPECT_TRUE (list->isEquivalentTo (expected.get(), false)) << stored["OscDestinationList"];
+
+    // The next start reads the file whole: nothing more is said or kept.
+    startProgram();
+    ASSERT_TRUE (waitForWindow ("[Untitled Project]").has_value());
+    x->waitForProgramsToRest();
+    EXPECT_FALSE (isShown ("Settings Not Read Whole"));
+    EXPECT_EQ (settingsFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.settings").size(), 2);
+    endProgram();
 }
