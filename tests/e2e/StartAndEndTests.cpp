@@ -1,6 +1,7 @@
 // Starts and ends of the built program with what an earlier run or the system
 // hands it, on an X server of the test's own: a settings file it cannot use
-// whole. Screenshots go to start-and-end/ beside this test program.
+// whole, and requests to end it from outside while something holds up its
+// quitting. Screenshots go to start-and-end/ beside this test program.
 
 #include "OwnXServer.h"
 #include "PortDouble.h"
@@ -17,6 +18,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -37,6 +43,20 @@ bool waitUntil (Condition condition, int timeoutMs)
     }
 
     return true;
+}
+
+/** Whether the process has a handler of its own for the signal, as the system lists it. */
+bool catches (int processId, int signal)
+{
+    const auto status = juce::File ("/proc/" + juce::String (processId) + "/status").loadFileAsString();
+
+    for (const auto& line : juce::StringArray::fromLines (status))
+        if (line.startsWith ("SigCgt:"))
+            return ((juce::uint64) line.fromFirstOccurrenceOf (":", false, false).trim().getHexValue64() >>
+                    (signal - 1)) &
+                   1;
+
+    return false;
 }
 
 class StartAndEnd : public ::testing::Test
@@ -259,4 +279,37 @@ TEST_F (StartAndEnd, ASettingsFileWithAValueItCannotReadKeepsTheOthersAndTheFile
     EXPECT_FALSE (isShown ("Settings Not Read Whole"));
     EXPECT_EQ (settingsFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.settings").size(), 2);
     endProgram();
+}
+
+TEST_F (StartAndEnd, ASecondRequestToEndEndsTheProgramAtOnceWhileTheFirstIsHeldUp)
+{
+    writeSettings (settingsWith (""));
+
+    // A project on the command line that is slow in coming (a pipe no one writes to yet): the program waits for it.
+    const auto slowProject = user.home.getChildFile ("Slow.korvel");
+    ASSERT_EQ (::mkfifo (slowProject.getFullPathName().toRawUTF8(), 0600), 0);
+    startProgram ({ slowProject.getFullPathName().toStdString() });
+
+    // Once it reads the project, it has taken over the requests to end it; the writer's end is held open and empty.
+    int writer = -1;
+    ASSERT_TRUE (waitUntil (
+        [&]
+        {
+            writer = ::open (slowProject.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0;
+        },
+        30000))
+        << "the program did not read its project (" << std::strerror (errno) << ")";
+
+    // SIGTERM is taken (its handler has run), but the program cannot close while it waits; then Ctrl+C.
+    const auto processId = korvel->getProcessId();
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+    ASSERT_TRUE (waitUntil ([&] { return ! catches (processId, SIGTERM); }, 10000)) << "SIGTERM was not taken";
+    EXPECT_FALSE (korvel->waitForExit (0)) << "the program had ended without waiting";
+    ASSERT_TRUE (korvel->sendSignal (SIGINT));
+
+    const bool ended = korvel->waitForExit (10000);
+    ::close (writer);
+    ASSERT_TRUE (ended) << "SIGINT after SIGTERM did not end the program";
+    EXPECT_EQ (korvel->getEndingSignal(), SIGINT);
 }
