@@ -63,7 +63,7 @@ KorvelApplication::KorvelApplication (int oscControlPort)
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     AutoSaver::deleteOldAutoSaves();
-    setDisplayScale ((float) settings.getPropertiesFile().getDoubleValue (IDs::UserInterfaceScale.toString(), 1.0));
+    setDisplayScale (settings.getUserInterfaceScale());
     setTheme (settings.getPropertiesFile().getIntValue (IDs::UITheme.toString(), 0));
 
     if (auto* iconCache = ondo::Icons::getInstance())
@@ -380,11 +380,16 @@ void KorvelApplication::askFirstStartQuestions()
     auto ask = []
     {
         if (auto* app = getApp())
-            app->askCrashReportConsent (
+            app->tellOfUnreadableSettings (
                 []
                 {
                     if (auto* a = getApp())
-                        a->askVersionCheckConsent();
+                        a->askCrashReportConsent (
+                            []
+                            {
+                                if (auto* b = getApp())
+                                    b->askVersionCheckConsent();
+                            });
                 });
     };
 
@@ -392,6 +397,23 @@ void KorvelApplication::askFirstStartQuestions()
         afterMidiPortNotice = std::move (ask);
     else
         ask();
+}
+
+void KorvelApplication::tellOfUnreadableSettings (std::function<void()> then)
+{
+    // The file has been written again with what was read: this is said at this start only.
+    if (settings.getReadNotice().isEmpty())
+    {
+        then();
+        return;
+    }
+
+    AlertSpec spec;
+    spec.title = "Settings Not Read Whole";
+    spec.message = settings.getReadNotice();
+    spec.icon = AlertSpec::Icon::warning;
+    spec.buttons = { { "OK", 1 } };
+    Alerts::get().show (spec, [then] (int) { then(); });
 }
 
 void KorvelApplication::askCrashReportConsent (std::function<void()> then)

@@ -102,10 +102,14 @@ public:
 
     /**
         The questions of a first start, one after the other: once the notice
-        about the MIDI port (when there is one) is closed, whether crash reports
-        may be kept, then whether the version may be checked at start-up.
+        about the MIDI port (when there is one) is closed, what could not be
+        read of the settings file (when anything), whether crash reports may
+        be kept, then whether the version may be checked at start-up.
     */
     void askFirstStartQuestions();
+
+    /** Says what could not be read of the settings file at start, when anything; then runs after it is closed. */
+    void tellOfUnreadableSettings (std::function<void()> then);
 
     /**
         Asks once, while ConsentToCrashReports is 0, whether crash reports may
@@ -134,8 +138,8 @@ public:
 
     /**
         The system asks the program to end (the desktop session ends, a
-        SIGTERM or Ctrl+C): as Quit, without a question, after writing unsaved
-        work to the auto-save folder.
+        SIGTERM, Ctrl+C or its terminal closed): as Quit, without a question,
+        after writing unsaved work to the auto-save folder.
     */
     void terminationRequested();
 
@@ -197,7 +201,7 @@ private:
     std::unique_ptr<LiveTallyReporter> liveTallies { std::make_unique<LiveTallyReporter>() };
     KorvelLookAndFeel lookAndFeel;
     StrandedWindowEvents strandedWindowEvents; // from the first window on, no event waits for the next one
-    ApplicationSettings settings; // stores the recent files when it goes
+    ApplicationSettings settings;              // stores the recent files when it goes
     juce::Value newVersionAvailable { juce::var (false) };
     CrashReporter crashReporter { settings }; // starts at once when consent was given
     juce::ApplicationCommandManager commandManager;

@@ -5,7 +5,9 @@
 #include "core/TextValidation.h"
 #include "platform/UserFolders.h"
 
+#include <cmath>
 #include <iostream>
+#include <utility>
 
 namespace ondo
 {
@@ -24,10 +26,14 @@ public:
         : juce::PropertiesFile (juce::File(), options),
           target (file)
     {
-        if (juce::String why; ! readFile (why))
-            std::cerr << "Korvel: the settings file " << target.getFullPathName() << " could not be read (" << why
-                      << "); the default settings are used instead." << std::endl;
+        readFile();
     }
+
+    /** The values of each key that the file held more than once, in file order; emptied. */
+    std::map<juce::String, juce::StringArray> takeRepeatedKeys() { return std::exchange (repeatedKeys, {}); }
+
+    /** What the user is told of a file that could not be read whole; empty when it was. */
+    const juce::String& getReadNotice() const noexcept { return readNotice; }
 
     ~SavingPropertiesFile() override
     {
@@ -52,41 +58,108 @@ public:
     }
 
 private:
-    /** As the framework reads its XML form: each VALUE's first element as text, or else its "val". */
-    bool readFile (juce::String& why)
+    /**
+        As the framework reads its XML form: each VALUE's first element as
+        text, or else its "val". A value that cannot be read costs itself
+        alone; the file as it was is then kept beside it, and the values
+        that could be read are written back at once.
+    */
+    void readFile()
     {
         if (! target.exists())
-            return true;
+            return;
 
         juce::MemoryBlock bytes;
 
         if (! target.loadFileAsData (bytes))
         {
-            why = "it cannot be opened";
-            return false;
+            std::cerr << "Korvel: the settings file " << target.getFullPathName()
+                      << " could not be read (it cannot be opened); the default settings are used instead."
+                      << std::endl;
+            return;
         }
 
-        const auto document = parseXmlBytes (bytes.getData(), bytes.getSize(), &why);
+        auto read = parseXmlBytesChildByChild (bytes.getData(), bytes.getSize());
 
-        if (document == nullptr || ! document->hasTagName ("PROPERTIES"))
+        if (read.document != nullptr && ! read.document->hasTagName ("PROPERTIES"))
         {
-            why = document == nullptr ? why : "it holds something else than settings";
-            return false;
+            read.document = nullptr;
+            read.refused.clear();
+            read.problem = "it holds something else than settings";
         }
 
-        for (auto* value : document->getChildWithTagNameIterator ("VALUE"))
+        if (read.document != nullptr)
+            takeValues (*read.document);
+
+        if (read.problem.isNotEmpty())
+            keepUnreadFile (bytes, read);
+    }
+
+    void takeValues (const juce::XmlElement& document)
+    {
+        std::map<juce::String, juce::StringArray> texts;
+
+        for (auto* value : document.getChildWithTagNameIterator ("VALUE"))
         {
             const auto name = value->getStringAttribute ("name");
             auto* element = value->getFirstChildElement();
 
-            if (name.isNotEmpty())
-                getAllProperties().set (
-                    name, element != nullptr
-                              ? element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                              : value->getStringAttribute ("val"));
+            if (name.isEmpty())
+                continue;
+
+            getAllProperties().set (
+                name, element != nullptr
+                          ? element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                          : value->getStringAttribute ("val"));
+            texts[name].add (value->getStringAttribute ("val"));
         }
 
-        return true;
+        for (auto& [name, values] : texts)
+            if (values.size() > 1)
+                repeatedKeys[name] = values;
+    }
+
+    /**
+        Keeps the file as it was beside it, under a name that says why, says
+        what was lost, and writes what was read in its place, so that this is
+        said once.
+    */
+    void keepUnreadFile (const juce::MemoryBlock& bytes, const XmlReadChildByChild& read)
+    {
+        juce::StringArray lost;
+
+        for (const auto& start : read.refused)
+            if (start != nullptr && start->getStringAttribute ("name").isNotEmpty())
+                lost.addIfNotAlreadyThere (start->getStringAttribute ("name"));
+
+        auto notice =
+            read.document == nullptr
+                ? "The settings file " + target.getFullPathName() + " could not be read (" + read.problem +
+                      "), so Korvel starts with its default settings."
+                : "Part of the settings file " + target.getFullPathName() + " could not be read (" + read.problem +
+                      "). The settings that could be read are kept" +
+                      (lost.isEmpty() ? juce::String (".")
+                                      : "; these are back at their defaults: " + lost.joinIntoString (", ") + ".");
+
+        const auto copy = target.getParentDirectory().getNonexistentChildFile (
+            target.getFileNameWithoutExtension() + " (unreadable)", target.getFileExtension(), false);
+
+        if (copy.replaceWithData (bytes.getData(), bytes.getSize()))
+        {
+            notice << " The file as it was is kept as " << copy.getFullPathName() << ".";
+
+            // Written now, with what was read: the next start reads it whole, and says nothing.
+            setNeedsToBeSaved (true);
+            saveAndReport();
+        }
+        else
+        {
+            notice << " The file as it was could not be kept beside it (" << copy.getFullPathName()
+                   << " could not be written).";
+        }
+
+        std::cerr << "Korvel: " << notice << std::endl;
+        readNotice = notice;
     }
 
     /** The framework's own save, but with a write that cannot leave a truncated file behind. */
@@ -128,6 +201,8 @@ private:
     void timerCallback() override { saveAndReport(); }
 
     const juce::File target;
+    std::map<juce::String, juce::StringArray> repeatedKeys;
+    juce::String readNotice;
 };
 
 //==============================================================================
@@ -145,30 +220,9 @@ SettingsInterface::SettingsInterface (const juce::String& applicationName, const
     options.ignoreCaseOfKeyNames = false;
     options.processLock = nullptr;
 
-    const auto file = getSettingsFile (applicationName, fileSuffix, folderName);
-    properties = std::make_unique<SavingPropertiesFile> (file, options);
-    repeatedKeys = findRepeatedKeys (file);
-}
-
-std::map<juce::String, juce::StringArray> SettingsInterface::findRepeatedKeys (const juce::File& file)
-{
-    std::map<juce::String, juce::StringArray> values;
-
-    juce::MemoryBlock bytes;
-    const auto document = file.loadFileAsData (bytes) ? parseXmlBytes (bytes.getData(), bytes.getSize()) : nullptr;
-
-    if (document != nullptr && document->hasTagName ("PROPERTIES"))
-        for (auto* e : document->getChildWithTagNameIterator ("VALUE"))
-            if (const auto name = e->getStringAttribute ("name"); name.isNotEmpty())
-                values[name].add (e->getStringAttribute ("val"));
-
-    std::map<juce::String, juce::StringArray> repeated;
-
-    for (auto& [name, texts] : values)
-        if (texts.size() > 1)
-            repeated[name] = texts;
-
-    return repeated;
+    properties =
+        std::make_unique<SavingPropertiesFile> (getSettingsFile (applicationName, fileSuffix, folderName), options);
+    repeatedKeys = properties->takeRepeatedKeys();
 }
 
 SettingsInterface::~SettingsInterface() { properties = nullptr; }
@@ -273,8 +327,19 @@ juce::ValueTree SettingsInterface::getXmlValue (const juce::Identifier& key) con
 
 float SettingsInterface::getUserInterfaceScale() const
 {
-    return (float) properties->getDoubleValue (IDs::UserInterfaceScale.toString(), 1.0);
+    const auto scale = properties->getDoubleValue (IDs::UserInterfaceScale.toString(), 1.0);
+
+    // The stored decimal may be off the offered one in its last places (0.7 stored from the float 0.69999999).
+    constexpr double slack = 1.0e-6;
+
+    if (! std::isfinite (scale) || scale < smallestUserInterfaceScale - slack ||
+        scale > largestUserInterfaceScale + slack)
+        return 1.0f;
+
+    return (float) scale;
 }
+
+const juce::String& SettingsInterface::getReadNotice() const noexcept { return properties->getReadNotice(); }
 
 juce::PropertiesFile& SettingsInterface::getPropertiesFile() noexcept { return *properties; }
 

@@ -53,7 +53,22 @@ public:
     juce::PropertiesFile& getPropertiesFile() noexcept;
     const juce::PropertiesFile& getPropertiesFile() const noexcept;
 
+    /** The display scales the program offers, from its smallest to its largest. */
+    static constexpr double smallestUserInterfaceScale = 0.7, largestUserInterfaceScale = 1.3;
+
+    /**
+        The double value of UserInterfaceScale; 1.0 when it is absent, not a
+        finite number or outside the scales offered, none of which would give
+        a window that can be used.
+    */
     float getUserInterfaceScale() const;
+
+    /**
+        When the file could not be read whole at construction: a sentence for
+        the user saying what was lost and where the file as it was is kept;
+        empty otherwise. The file is then written again with what was read.
+    */
+    const juce::String& getReadNotice() const noexcept;
 
     /** Writes pending changes now; false when the file could not be written. */
     bool saveNow();
@@ -67,9 +82,6 @@ public:
 
 private:
     class SavingPropertiesFile;
-
-    /** The values of each key that the file held more than once, in file order. */
-    static std::map<juce::String, juce::StringArray> findRepeatedKeys (const juce::File& file);
 
     std::unique_ptr<SavingPropertiesFile> properties;
     std::map<juce::String, juce::StringArray> repeatedKeys;

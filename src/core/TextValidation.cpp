@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string_view>
 #include <unordered_set>
@@ -74,16 +75,63 @@ namespace
 {
 bool isXmlSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-/** What XML allows to begin a name, in ASCII: a letter, "_" or ":". */
-bool isXmlNameStart (char c) noexcept
+/** What XML 1.0 (fifth edition) allows to begin a name (NameStartChar). */
+bool isXmlNameStartCharacter (juce::juce_wchar c) noexcept
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+    return c == ':' || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xc0 && c <= 0xd6) ||
+           (c >= 0xd8 && c <= 0xf6) || (c >= 0xf8 && c <= 0x2ff) || (c >= 0x370 && c <= 0x37d) ||
+           (c >= 0x37f && c <= 0x1fff) || (c >= 0x200c && c <= 0x200d) || (c >= 0x2070 && c <= 0x218f) ||
+           (c >= 0x2c00 && c <= 0x2fef) || (c >= 0x3001 && c <= 0xd7ff) || (c >= 0xf900 && c <= 0xfdcf) ||
+           (c >= 0xfdf0 && c <= 0xfffd) || (c >= 0x10000 && c <= 0xeffff);
 }
 
-bool isXmlNameCharacter (char c) noexcept
+/** What XML 1.0 (fifth edition) allows further on in a name (NameChar). */
+bool isXmlNameCharacter (juce::juce_wchar c) noexcept
 {
-    return isXmlNameStart (c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    return isXmlNameStartCharacter (c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xb7 ||
+           (c >= 0x300 && c <= 0x36f) || (c >= 0x203f && c <= 0x2040);
 }
+
+/**
+    The length in bytes of the UTF-8 character at text when a name may hold
+    it there (first: as its first character), or 0: for any other character,
+    and for bytes that are not UTF-8 (overlong forms included).
+*/
+size_t nameCharacterLength (const char* text, bool first) noexcept
+{
+    const auto lead = (unsigned char) text[0];
+    const size_t length = lead < 0x80                      ? 1
+                          : (lead >= 0xc2 && lead <= 0xdf) ? 2
+                          : (lead >= 0xe0 && lead <= 0xef) ? 3
+                          : (lead >= 0xf0 && lead <= 0xf4) ? 4
+                                                           : 0;
+
+    if (length == 0)
+        return 0;
+
+    auto c = (juce::juce_wchar) (length == 1 ? lead : lead & (0x7f >> length));
+
+    // The text ends in a zero, which is no continuation byte: nothing is read past it.
+    for (size_t i = 1; i < length; ++i)
+    {
+        const auto next = (unsigned char) text[i];
+
+        if ((next & 0xc0) != 0x80)
+            return 0;
+
+        c = (c << 6) | (next & 0x3f);
+    }
+
+    static constexpr juce::juce_wchar smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
+
+    if (c < smallest[length])
+        return 0;
+
+    return (first ? isXmlNameStartCharacter (c) : isXmlNameCharacter (c)) ? length : 0;
+}
+
+/** Whether a name begins at text. */
+bool startsWithXmlName (const char* text) noexcept { return nameCharacterLength (text, true) > 0; }
 
 bool startsWithIgnoringCase (const char* text, const char* prefix) noexcept
 {
@@ -98,11 +146,11 @@ bool startsWithIgnoringCase (const char* text, const char* prefix) noexcept
     Reads an XML document into elements without recursing and without
     growing a text once for each character it adds, as the framework's
     reader does: that one recurses once per level and grows a value's text
-    one reference at a time. What it takes is XML as the program writes it:
-    ASCII names, values in quotes, the entities XML itself defines and
-    character references, matched end tags, comments, instructions, character
-    blocks and a document type, which is skipped. Text between elements
-    becomes text elements, as the framework makes them.
+    one reference at a time. What it takes is XML as the program and others
+    write it: the names XML allows, values in quotes, the entities XML itself
+    defines and character references, matched end tags, comments,
+    instructions, character blocks and a document type, which is skipped.
+    Text between elements becomes text elements, as the framework makes them.
 */
 class OutsideXmlReader
 {
@@ -111,14 +159,8 @@ public:
 
     std::unique_ptr<juce::XmlElement> read (juce::String& problem)
     {
-        if (problem = skipProlog(); problem.isNotEmpty())
+        if (problem = readUpToDocumentElement(); problem.isNotEmpty())
             return nullptr;
-
-        if (*p != '<' || ! isXmlNameStart (p[1]))
-        {
-            problem = "it holds no element";
-            return nullptr;
-        }
 
         for (;;)
         {
@@ -130,6 +172,50 @@ public:
 
             if (root != nullptr)
                 return std::move (root);
+        }
+    }
+
+    /**
+        As read, but a child of the document element that cannot be read is
+        left out, its start tag alone added to refused (nullptr when even that
+        was damaged), and the reading goes on after its end. What cannot be
+        read outside the children (a cut, say) ends the document there, with
+        what came before. problem is the first thing that could not be read.
+    */
+    std::unique_ptr<juce::XmlElement> readChildByChild (juce::String& problem,
+                                                        std::vector<std::unique_ptr<juce::XmlElement>>& refused)
+    {
+        if (problem = readUpToDocumentElement(); problem.isNotEmpty())
+            return nullptr;
+
+        if (problem = readStartTag(); problem.isNotEmpty() || root != nullptr)
+            return std::move (root);
+
+        for (;;)
+        {
+            // Text, comments and the end of the document element, up to its next child.
+            if (auto outside = readUntilNextStartTag(); outside.isNotEmpty())
+            {
+                problem = problem.isEmpty() ? outside : problem;
+                return closeDocumentElement();
+            }
+
+            if (root != nullptr)
+                return std::move (root);
+
+            const auto* child = p;
+
+            if (auto inside = readElement(); inside.isNotEmpty())
+            {
+                problem = problem.isEmpty() ? inside : problem;
+                open.resize (1);
+                refused.push_back (readStartTagAlone (child));
+                p = child;
+
+                // A child cut short: nothing follows it.
+                if (! skipElement())
+                    return closeDocumentElement();
+            }
         }
     }
 
@@ -215,6 +301,139 @@ private:
         }
     }
 
+    /** The prolog, up to the document element's start tag at p. */
+    juce::String readUpToDocumentElement()
+    {
+        if (auto problem = skipProlog(); problem.isNotEmpty())
+            return problem;
+
+        return *p == '<' && startsWithXmlName (p + 1) ? juce::String() : "it holds no element";
+    }
+
+    /** The element whose start tag is at p, to just past its end, into the element open around it. */
+    juce::String readElement()
+    {
+        const auto depth = open.size();
+        auto problem = readStartTag();
+
+        while (problem.isEmpty() && open.size() > depth)
+        {
+            problem = readUntilNextStartTag (depth);
+
+            if (problem.isEmpty() && open.size() > depth)
+                problem = readStartTag();
+        }
+
+        return problem;
+    }
+
+    /** The start tag at p as an element without children, or nullptr when it is damaged. */
+    std::unique_ptr<juce::XmlElement> readStartTagAlone (const char* start)
+    {
+        p = start;
+        const auto depth = open.size();
+
+        if (readStartTag().isNotEmpty())
+        {
+            open.resize (depth);
+            return nullptr;
+        }
+
+        if (open.size() > depth)
+        {
+            auto element = std::move (open.back().element);
+            open.pop_back();
+            return element;
+        }
+
+        // An empty element went to its parent's children.
+        auto element = std::move (open.back().children.back());
+        open.back().children.pop_back();
+        return element;
+    }
+
+    /**
+        From the start tag at p to just past the end of its element, by its
+        tags alone, without reading them; false when the text ends first.
+    */
+    bool skipElement() noexcept
+    {
+        for (size_t depth = 0;;)
+        {
+            if (*p == 0)
+                return false;
+
+            if (*p != '<')
+            {
+                ++p;
+                continue;
+            }
+
+            // Comments, instructions and character blocks hold no tags.
+            static constexpr std::pair<const char*, const char*> skipped[] = { { "<!--", "-->" },
+                                                                               { "<?", "?>" },
+                                                                               { "<![CDATA[", "]]>" } };
+
+            if (const auto* kind = std::find_if (std::begin (skipped), std::end (skipped),
+                                                 [this] (const auto& k) { return startsWith (k.first); });
+                kind != std::end (skipped))
+            {
+                if (! skipPast (std::strlen (kind->first), kind->second))
+                    return false;
+
+                continue;
+            }
+
+            const bool endTag = p[1] == '/', nests = ! endTag && p[1] != '!';
+
+            for (++p; *p != '>'; ++p)
+            {
+                if (*p == '"' || *p == '\'')
+                    p = std::strchr (p + 1, *p);
+
+                if (p == nullptr || *p == 0)
+                    return false;
+            }
+
+            const bool empty = p[-1] == '/';
+            ++p;
+
+            if (endTag)
+            {
+                if (depth <= 1)
+                    return true;
+
+                --depth;
+            }
+            else if (nests && ! empty)
+            {
+                ++depth;
+            }
+
+            if (depth == 0)
+                return true;
+        }
+    }
+
+    /** An element whose children have all been read, with them added in their order. */
+    static std::unique_ptr<juce::XmlElement> finish (Open finished)
+    {
+        // Added from the last, each at the front: the framework's appending walks all the children before.
+        for (auto child = finished.children.rbegin(); child != finished.children.rend(); ++child)
+            finished.element->prependChildElement (child->release());
+
+        return std::move (finished.element);
+    }
+
+    /** The document element, closed with the children read so far; no other element is open. */
+    std::unique_ptr<juce::XmlElement> closeDocumentElement()
+    {
+        open.resize (1);
+        auto document = std::move (open.back());
+        open.clear();
+        return finish (std::move (document));
+    }
+
     /** An entity XML defines or a character reference, from the "&" at p, added to text; false for any other. */
     bool readReference (juce::MemoryOutputStream& text)
     {
@@ -290,12 +509,14 @@ private:
     std::string_view readName()
     {
         const auto* start = p;
+        auto length = nameCharacterLength (p, true);
 
-        if (! isXmlNameStart (*p))
+        if (length == 0)
             return {};
 
-        while (isXmlNameCharacter (*p))
-            ++p;
+        do
+            p += length;
+        while ((length = nameCharacterLength (p, false)) > 0);
 
         const std::string_view name (start, (size_t) (p - start));
 
@@ -306,7 +527,10 @@ private:
         return name;
     }
 
-    static juce::String textOf (std::string_view name) { return juce::String (name.data(), name.size()); }
+    static juce::String textOf (std::string_view name)
+    {
+        return juce::String::fromUTF8 (name.data(), (int) name.size());
+    }
 
     /** The problem with a name that could not be read: too many of them, or else the one given. */
     juce::String namesProblem (const juce::String& otherwise) const
@@ -418,12 +642,15 @@ private:
         text.reset();
     }
 
-    /** Text, comments and end tags, up to the next start tag or the end of the document element. */
-    juce::String readUntilNextStartTag()
+    /**
+        Text, comments and end tags, up to the next start tag, or until no
+        more than depth elements are open (the document element has ended at 0).
+    */
+    juce::String readUntilNextStartTag (size_t depth = 0)
     {
         juce::MemoryOutputStream text;
 
-        while (! open.empty())
+        while (open.size() > depth)
         {
             if (*p == 0)
                 return "the element <" + textOf (open.back().name) + "> is not closed";
@@ -483,13 +710,13 @@ private:
             }
 
             if (p[1] != '/')
-                return isXmlNameStart (p[1]) ? juce::String() : "a tag is damaged";
+                return startsWithXmlName (p + 1) ? juce::String() : "a tag is damaged";
 
             p += 2;
             const auto* name = p;
 
-            while (isXmlNameCharacter (*p))
-                ++p;
+            while (const auto length = nameCharacterLength (p, false))
+                p += length;
 
             const std::string_view closed (name, (size_t) (p - name));
             skipSpace();
@@ -500,12 +727,7 @@ private:
             ++p;
             auto finished = std::move (open.back());
             open.pop_back();
-
-            // Added from the last, each at the front: the framework's appending walks all the children before.
-            for (auto child = finished.children.rbegin(); child != finished.children.rend(); ++child)
-                finished.element->prependChildElement (child->release());
-
-            add (std::move (finished.element));
+            add (finish (std::move (finished)));
         }
 
         return {};
@@ -529,17 +751,50 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text, juce::
     return xml;
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t numBytes, juce::String* why)
+namespace
+{
+/** The text of a file's bytes, as the program reads its tree files; nothing, with why, when there is none. */
+std::optional<juce::String> decodeXmlBytes (const void* data, size_t numBytes, juce::String& why)
 {
     if (data == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
     {
-        if (why != nullptr)
-            *why = numBytes == 0 ? "it is empty" : "it is too large";
-
-        return nullptr;
+        why = numBytes == 0 ? "it is empty" : "it is too large";
+        return std::nullopt;
     }
 
-    return parseXmlText (juce::String::createStringFromData (data, (int) numBytes), why);
+    auto text = juce::String::createStringFromData (data, (int) numBytes);
+
+    if (text.isEmpty())
+    {
+        why = "it is empty";
+        return std::nullopt;
+    }
+
+    return text;
+}
+} // namespace
+
+XmlReadChildByChild parseXmlBytesChildByChild (const void* data, size_t numBytes)
+{
+    XmlReadChildByChild read;
+
+    if (const auto text = decodeXmlBytes (data, numBytes, read.problem))
+        read.document = OutsideXmlReader (text->toRawUTF8()).readChildByChild (read.problem, read.refused);
+
+    return read;
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t numBytes, juce::String* why)
+{
+    juce::String problem;
+
+    if (const auto text = decodeXmlBytes (data, numBytes, problem))
+        return parseXmlText (*text, why);
+
+    if (why != nullptr)
+        *why = problem;
+
+    return nullptr;
 }
 
 juce::ValueTree valueTreeFromXml (std::unique_ptr<juce::XmlElement> document)

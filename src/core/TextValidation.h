@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Readers of documents from outside (JSON datagrams, XML files) refuse deeper nesting: far deeper than
 // anything the program or a peer writes, far shallower than what would exhaust a stack.
@@ -40,6 +41,29 @@ std::optional<juce::int64> readStrictInteger (const juce::var& stored);
     could be read; why (when given) then says why, for the standard error.
 */
 std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t numBytes, juce::String* why = nullptr);
+
+/** What parseXmlBytesChildByChild could read of a document, and what not. */
+struct XmlReadChildByChild
+{
+    /** The document element with the children that could be read; nullptr when not even its start tag could. */
+    std::unique_ptr<juce::XmlElement> document;
+
+    /** Each child left out, as its start tag alone (its name and attributes); nullptr where that was damaged too. */
+    std::vector<std::unique_ptr<juce::XmlElement>> refused;
+
+    /** The first thing that could not be read, for the standard error; empty when the whole document was read. */
+    juce::String problem;
+};
+
+/**
+    As parseXmlBytes, for a document whose children stand each for itself (a
+    settings file's values): a child of the document element that cannot be
+    read costs itself alone, and the children after it are still read. What
+    cannot be read between the children, or a child cut short, ends the
+    document there, with the children that came before. A document that
+    parseXmlBytes reads is read alike, with nothing refused.
+*/
+XmlReadChildByChild parseXmlBytesChildByChild (const void* data, size_t numBytes);
 
 /** As parseXmlBytes, for a document that is text already (a value kept in the settings). */
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text, juce::String* why = nullptr);

@@ -5,10 +5,11 @@
 /**
     Turns the system's requests to end the program into a call on the message
     thread, where the program can close as its Quit does: SIGTERM (the desktop
-    session ending, a service manager stopping it) and SIGINT (Ctrl+C in its
-    terminal) here; the session's end on Windows. A second request before the
-    program has ended ends it at once, as it would without this. A signal the
-    program was started with set to be ignored stays ignored.
+    session ending, a service manager stopping it), SIGINT (Ctrl+C in its
+    terminal) and SIGHUP (that terminal closed) here; the session's end on
+    Windows. A second request of any of these before the program has ended
+    ends it at once, as it would without this. A signal the program was
+    started with set to be ignored stays ignored.
 */
 class TerminationRequests
 {

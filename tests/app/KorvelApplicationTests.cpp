@@ -279,6 +279,17 @@ TEST_F (KorvelApplicationTest, DisplayScaleIsStoredAndSetsTheWindowsMinimumSize)
     storeSettings ({ { IDs::UserInterfaceScale, 1.3 } });
     construct();
     EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.3f);
+
+    // One the menu does not offer, or no number, starts at normal size and is stored so; the rest stays as it was.
+    for (auto stored : { "32", "16", "nan", "0", "-2", "1e30" })
+    {
+        stop();
+        storeSettings ({ { IDs::UserInterfaceScale, stored }, { IDs::SceneNotesFontSize, 18 } });
+        construct();
+        EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f) << stored;
+        EXPECT_EQ (app->getSettings().getText (IDs::UserInterfaceScale), "1.0") << stored;
+        EXPECT_EQ (app->getSettings().getText (IDs::SceneNotesFontSize), "18") << stored;
+    }
 }
 
 TEST_F (KorvelApplicationTest, ToggleThemeRecoloursAndRepaintsEveryWindowWithoutANewLayout)

@@ -2,6 +2,7 @@
 #include "app/CommandIDs.h"
 #include "model/ProjectFiles.h"
 #include "platform/UserFolders.h"
+#include "support/NestedXml.h"
 #include "support/ScriptedAlerts.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryFolder.h"
@@ -95,6 +96,50 @@ TEST_F (StartUpTest, FirstStartShowsTheLicenceThenTheProjectWindowThePortAndTheC
     EXPECT_EQ (licencesShown, 1);
     EXPECT_EQ (openQuestion(), nullptr);
     EXPECT_NE (app->getMainWindow(), nullptr);
+}
+
+TEST_F (StartUpTest, ASettingsFileWithAValueThatCannotBeReadKeepsTheRestAndSaysSoOnceBeforeAnyQuestion)
+{
+    // An earlier run's settings, one of them nested far too deep to be read; the crash-report question still open.
+    const auto file = ondo::SettingsInterface::getSettingsFile ("Korvel", "settings", "Korvel");
+    const auto deep = testing_support::nestedXml ("SIDEBAR", "", 100000);
+    const juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                              "<VALUE name=\"AgreedToEULA\" val=\"1\"/>\n<VALUE name=\"SidebarState\">" +
+                              deep.substr (deep.find ("<SIDEBAR")) +
+                              "</VALUE>\n<VALUE name=\"SceneNotesFontSize\" val=\"18\"/>\n</PROPERTIES>\n";
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+
+    testing::internal::CaptureStderr();
+    start();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ (licencesShown, 0) << "the licence answer was kept";
+    EXPECT_EQ (app->getSettings().getText (IDs::SceneNotesFontSize), "18");
+
+    auto* notice = openQuestion();
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getName(), "Settings Not Read Whole");
+    const auto copy = file.getSiblingFile ("Korvel (unreadable).settings");
+    EXPECT_TRUE (notice->getDescription().contains ("SidebarState")) << notice->getDescription();
+    EXPECT_TRUE (notice->getDescription().contains (copy.getFullPathName())) << notice->getDescription();
+    EXPECT_TRUE (copy.loadFileAsString() == text) << "the file as it was is kept";
+
+    // The questions come after it.
+    auto* ok = testing_support::findChild<juce::TextButton> (*notice, "OK");
+    ASSERT_NE (ok, nullptr);
+    ok->triggerClick();
+    testing_support::pumpMessages();
+    auto* question = openQuestion();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Allow Crash Reporting?");
+    question->exitModalState (0);
+    testing_support::pumpMessages();
+    stop();
+
+    // Said once.
+    start();
+    EXPECT_TRUE (openQuestion() == nullptr || openQuestion()->getName() != "Settings Not Read Whole");
+    EXPECT_FALSE (file.getSiblingFile ("Korvel (unreadable)(2).settings").exists());
 }
 
 TEST_F (StartUpTest, AFirstStartOpensTheProjectOnItsCommandLine)

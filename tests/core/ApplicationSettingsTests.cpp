@@ -110,7 +110,7 @@ TEST_F (ApplicationSettingsTest, StoredValuesSurviveAndMissingKeysAreAppendedWit
 {
     // The key comparison is case-sensitive: "uitheme" is not UITheme.
     writeFile ("<VALUE name=\"SceneNotesFontSize\" val=\"18\"/><VALUE name=\"uitheme\" val=\"1\"/>"
-               "<VALUE name=\"UserInterfaceScale\" val=\"1.5\"/>");
+               "<VALUE name=\"UserInterfaceScale\" val=\"1.2\"/>");
 
     ApplicationSettings settings;
     clock->advance (3000);
@@ -119,10 +119,10 @@ TEST_F (ApplicationSettingsTest, StoredValuesSurviveAndMissingKeysAreAppendedWit
     ASSERT_EQ (entries.size(), tableDefaults.size() + 1);
     EXPECT_EQ (entries[0], (Entry { "SceneNotesFontSize", "18" }));
     EXPECT_EQ (entries[1], (Entry { "uitheme", "1" }));
-    EXPECT_EQ (entries[2], (Entry { "UserInterfaceScale", "1.5" }));
+    EXPECT_EQ (entries[2], (Entry { "UserInterfaceScale", "1.2" }));
     EXPECT_EQ (entries[3], (Entry { "UITheme", "0" }));
     EXPECT_EQ (entries.back(), (Entry { "DeveloperKey", "" }));
-    EXPECT_EQ (settings.getUserInterfaceScale(), 1.5f);
+    EXPECT_EQ (settings.getUserInterfaceScale(), 1.2f); // one the menu offers
 }
 
 namespace

@@ -153,6 +153,112 @@ TEST_F (SettingsInterfaceTest, UserInterfaceScaleIsOneWhenAbsent)
     EXPECT_EQ (settings->getUserInterfaceScale(), 1.25f);
 }
 
+TEST_F (SettingsInterfaceTest, UserInterfaceScaleOutsideTheMenusSizesOrNotANumberIsOne)
+{
+    // The menu offers 70 % to 130 %; 32 crashed every start (a window image of 39,680 x 23,680 pixels), 16 took
+    // 875 MB, and 0, a negative value, nan or 1e30 gave a window of 1 x 1 pixel.
+    const struct
+    {
+        const char* stored;
+        float scale;
+    } cases[] = {
+        { "0.7", 0.7f }, { "1.3", 1.3f },  { "0.9", 0.9f },   { "1.05", 1.05f }, { "0.6999995", 0.7f }, { "32", 1.0f },
+        { "16", 1.0f },  { "1.31", 1.0f }, { "0.69", 1.0f },  { "0", 1.0f },     { "-1.0", 1.0f },      { "nan", 1.0f },
+        { "inf", 1.0f }, { "1e30", 1.0f }, { "-1e30", 1.0f }, { "many", 1.0f },
+    };
+
+    auto settings = open();
+
+    for (const auto& c : cases)
+    {
+        settings->getPropertiesFile().setValue (IDs::UserInterfaceScale.toString(), c.stored);
+        EXPECT_NEAR (settings->getUserInterfaceScale(), c.scale, 1.0e-6f) << c.stored;
+    }
+}
+
+TEST_F (SettingsInterfaceTest, AValueThatCannotBeReadCostsItselfAloneAndTheFileAsItWasIsKeptBeside)
+{
+    const auto deep = testing_support::nestedXml ("SIDEBAR", "", 100000);
+    const auto deepElement = deep.substr (deep.find ("<SIDEBAR"));
+    const std::string good = "<VALUE name=\"AgreedToEULA\" val=\"1\"/>\n"
+                             "<VALUE name=\"OscDestinationList\"><OSCDESTINATIONS><DESTINATION Name=\"Lights\" "
+                             "Port=\"9000\"/></OSCDESTINATIONS></VALUE>\n";
+    const std::string after = "<VALUE name=\"RecentFiles\" val=\"/a.korvel&#10;/b.korvel\"/>\n";
+    const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n";
+
+    const struct
+    {
+        std::string text;
+        juce::StringArray kept;
+        const char* notice;
+    } cases[] = {
+        // A value nested too deep among others: those before and after it are kept.
+        { header + good + "<VALUE name=\"SidebarState\">" + deepElement + "</VALUE>\n" + after + "</PROPERTIES>\n",
+          { "AgreedToEULA", "OscDestinationList", "RecentFiles" },
+          "Part of the settings file $ could not be read (its elements are nested more than 512 deep). The settings "
+          "that could be read are kept; these are back at their defaults: SidebarState. The file as it was is kept "
+          "as $$." },
+        // Cut short while written: what came before the cut is kept.
+        { header + good + "<VALUE name=\"RecentFiles\" val=\"/a.ko",
+          { "AgreedToEULA", "OscDestinationList" },
+          "Part of the settings file $ could not be read (a value of <VALUE> is not closed). The settings that could "
+          "be read are kept. The file as it was is kept as $$." },
+        // Nothing to keep.
+        { "this is not a settings file",
+          {},
+          "The settings file $ could not be read (it holds no element), so Korvel starts with its default settings. "
+          "The file as it was is kept as $$." },
+        { "<KORVEL version=\"2.0.5\"/>",
+          {},
+          "The settings file $ could not be read (it holds something else than settings), so Korvel starts with its "
+          "default settings. The file as it was is kept as $$." },
+    };
+
+    const auto copy = file().getSiblingFile ("Test (unreadable).settings");
+
+    for (const auto& c : cases)
+    {
+        file().getParentDirectory().deleteRecursively();
+        file().getParentDirectory().createDirectory();
+        ASSERT_TRUE (file().replaceWithData (c.text.data(), c.text.size()));
+
+        testing::internal::CaptureStderr();
+        auto settings = open();
+        const auto report = testing::internal::GetCapturedStderr();
+
+        const auto expectedNotice =
+            juce::String (c.notice).replace ("$$", copy.getFullPathName()).replace ("$", file().getFullPathName());
+        EXPECT_EQ (settings->getReadNotice(), expectedNotice) << c.text.substr (0, 200);
+        EXPECT_NE (report.find (expectedNotice.toStdString()), std::string::npos) << report;
+        EXPECT_EQ (settings->getPropertiesFile().getAllProperties().getAllKeys(), c.kept) << c.text.substr (0, 200);
+
+        // The file as it was, byte for byte, beside the one written at once with what was read.
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (copy.loadFileAsData (kept));
+        EXPECT_EQ (kept, juce::MemoryBlock (c.text.data(), c.text.size()));
+        const auto rewritten = juce::parseXML (file());
+        ASSERT_NE (rewritten, nullptr);
+        EXPECT_EQ (rewritten->getNumChildElements(), c.kept.size());
+
+        // Said once: the next start reads the file whole and keeps no other copy.
+        settings = open();
+        EXPECT_EQ (settings->getReadNotice(), "");
+        EXPECT_EQ (settings->getPropertiesFile().getAllProperties().getAllKeys(), c.kept);
+        EXPECT_EQ (file().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 2);
+
+        // What was kept reads as it was written.
+        if (c.kept.contains ("OscDestinationList"))
+        {
+            EXPECT_EQ (settings->getXmlValue (listKey).getChild (0).getProperty ("Port").toString(), "9000");
+        }
+
+        if (c.kept.contains ("RecentFiles"))
+        {
+            EXPECT_EQ (settings->getPropertiesFile().getValue ("RecentFiles"), "/a.korvel\n/b.korvel");
+        }
+    }
+}
+
 TEST_F (SettingsInterfaceTest, FailedSaveIsReportedAndTriedAgainAtTheNextChange)
 {
     // A plain file where the settings folder belongs makes every save fail.

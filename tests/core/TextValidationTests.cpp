@@ -99,7 +99,7 @@ TEST (TextValidation, XmlIsReadAsTheProgramWritesItAndAnythingElseIsRefusedWithI
         { "<A v=1/>", "a value of <A> is not in quotes" },
         { "<A v/>", "the tag <A> is damaged" },
         { "<A v=\"1\" v=\"2\"/>", "the tag <A> gives \"v\" twice" },
-        { "<A\xc3\xa9 v=\"<B><B>\"/>", "the tag <A> is damaged" },
+        { "<A\xc3\xa9 v=\"<B><B>\"/>", nullptr }, // a name outside ASCII, and what only looks like tags in a value
         { "< A/>", "it holds no element" },
         { "<1A/>", "it holds no element" },
         { "<A><B></A></B>", "the element <B> is not closed" },
@@ -196,4 +196,179 @@ TEST (TextValidation, AFieldReadAsANumberIsAWholeNumberOrNothing)
 
     EXPECT_FALSE (readStrictInteger (juce::var (1.5)).has_value());
     EXPECT_FALSE (readStrictInteger (juce::var()).has_value());
+}
+
+TEST (TextValidation, XmlNamesAreReadAsXmlAllowsThemInAnyScript)
+{
+    const struct
+    {
+        const char* document;
+        const char* tag;            // the element's name when read
+        const char* attribute;      // the name of its one attribute, when it has one
+        const char* refusedBecause; // nullptr: read
+    } cases[] = {
+        // What other programs write: a synthesizer's preferences, a settings file edited by hand.
+        { "<R\xc3\xa9glage valeur=\"1\"/>", "R\xc3\xa9glage", "valeur", nullptr },
+        { "<R\xc3\xa9glage>1</R\xc3\xa9glage>", "R\xc3\xa9glage", nullptr, nullptr },
+        { "<A \xc3\xbc=\"1\"/>", "A", "\xc3\xbc", nullptr },
+        { "<\xce\xa9 \xe4\xb8\xad\xe6\x96\x87=\"x\"/>", "\xce\xa9", "\xe4\xb8\xad\xe6\x96\x87",
+          nullptr },                                                     // Greek, Chinese
+        { "<\xf0\x90\x80\x80/>", "\xf0\x90\x80\x80", nullptr, nullptr }, // U+10000, four bytes
+        { "<_:a-b.c9/>", "_:a-b.c9", nullptr, nullptr },
+        { "<\xe2\x81\xb0/>", "\xe2\x81\xb0", nullptr, nullptr },   // U+2070 may begin a name
+        { "<x\xe2\x80\x8c/>", "x\xe2\x80\x8c", nullptr, nullptr }, // U+200C within it
+        // Only within a name: the middle dot, combining marks, the undertie.
+        { "<A\xc2\xb7"
+          "B/>",
+          "A\xc2\xb7"
+          "B",
+          nullptr, nullptr },
+        { "<e\xcc\x81/>", "e\xcc\x81", nullptr, nullptr },
+        { "<A\xe2\x80\xbf"
+          "B/>",
+          "A\xe2\x80\xbf"
+          "B",
+          nullptr, nullptr },
+        { "<\xc2\xb7"
+          "A/>",
+          nullptr, nullptr, "it holds no element" },
+        { "<\xcc\x81"
+          "A/>",
+          nullptr, nullptr, "it holds no element" },
+        { "<\xe2\x80\xbf"
+          "A/>",
+          nullptr, nullptr, "it holds no element" },
+        { "<1A/>", nullptr, nullptr, "it holds no element" },
+        { "<-A/>", nullptr, nullptr, "it holds no element" },
+        // Letters' neighbours that XML leaves out, anywhere in a name: the whole name is in the reason.
+        { "<R\xc3\xa9glage\xc3\x97=\"1\"/>", nullptr, nullptr, "the tag <R\xc3\xa9glage> is damaged" }, // U+00D7
+        { "<A\xc3\xb7/>", nullptr, nullptr, "the tag <A> is damaged" },                                 // U+00F7
+        { "<A\xcd\xbe/>", nullptr, nullptr, "the tag <A> is damaged" },                                 // U+037E
+        { "<A\xe2\x80\x8b/>", nullptr, nullptr, "the tag <A> is damaged" },                             // U+200B
+        { "<A\xe3\x80\x80/>", nullptr, nullptr, "the tag <A> is damaged" },                             // U+3000
+        { "<A\xef\xbf\xbe/>", nullptr, nullptr, "the tag <A> is damaged" },                             // U+FFFE
+        { "<R\xc3\xa9glage></Reglage>", nullptr, nullptr, "the element <R\xc3\xa9glage> is not closed" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String why;
+        const auto xml = parseXmlText (juce::String::fromUTF8 (c.document), &why);
+
+        if (c.refusedBecause != nullptr)
+        {
+            EXPECT_EQ (xml, nullptr) << c.document;
+            EXPECT_EQ (why, juce::String::fromUTF8 (c.refusedBecause)) << c.document;
+            continue;
+        }
+
+        ASSERT_NE (xml, nullptr) << c.document << ": " << why;
+        EXPECT_EQ (xml->getTagName(), juce::String::fromUTF8 (c.tag)) << c.document;
+        EXPECT_EQ (xml->getNumAttributes(), c.attribute != nullptr ? 1 : 0) << c.document;
+
+        if (c.attribute != nullptr)
+        {
+            EXPECT_EQ (xml->getAttributeName (0), juce::String::fromUTF8 (c.attribute)) << c.document;
+        }
+
+        // As a tree, written and read again, it stays what it was.
+        const auto tree = valueTreeFromXml (parseXmlText (juce::String::fromUTF8 (c.document)));
+        EXPECT_TRUE (valueTreeFromXml (parseXmlText (tree.toXmlString())).isEquivalentTo (tree)) << c.document;
+    }
+
+    // Bytes that are not UTF-8 are read as the Windows code page, where 0xE9 is a letter too.
+    const char windowsText[] = "<R\xe9glage valeur=\"1\"/>";
+    const auto xml = parseXmlBytes (windowsText, sizeof (windowsText) - 1);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), juce::String::fromUTF8 ("R\xc3\xa9glage"));
+}
+
+namespace
+{
+/** A refused child as its start tag alone, or "damaged" where even that could not be read. */
+juce::StringArray startTagsOf (const std::vector<std::unique_ptr<juce::XmlElement>>& refused)
+{
+    juce::StringArray tags;
+
+    for (const auto& e : refused)
+        tags.add (e != nullptr ? e->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) : "damaged");
+
+    return tags;
+}
+} // namespace
+
+TEST (TextValidation, ADocumentReadChildByChildLosesOnlyTheChildrenThatCannotBeRead)
+{
+    const auto deep = nested (1000).substr (nested (1000).find ("<A>"));
+    const auto deepChild = "<V n=\"b\">" + deep.substr (0, deep.size() - std::string ("</KORVEL>").size()) + "</V>";
+
+    const struct
+    {
+        std::string document;
+        const char* kept; // the document as read; nullptr: nothing
+        juce::StringArray refused;
+        const char* problem;
+    } cases[] = {
+        { "<?xml version=\"1.0\"?><P a=\"1\"><V n=\"a\"/> text <V n=\"b\"><X/></V></P> after",
+          "<P a=\"1\"><V n=\"a\"/> text <V n=\"b\"><X/></V></P>",
+          {},
+          "" },
+        { "<P/>", "<P/>", {}, "" },
+        // Nested too deep, a value not in quotes, an end tag that does not match: the children after are read.
+        { "<P><V n=\"a\"/>" + deepChild + "<V n=\"c\"/></P>",
+          "<P><V n=\"a\"/><V n=\"c\"/></P>",
+          { "<V n=\"b\"/>" },
+          "its elements are nested more than 512 deep" },
+        { "<P><V n=\"a\"/><V n=\"b\" x=1/><V n='c' t=\"/>\"/></P>",
+          "<P><V n=\"a\"/><V n=\"c\" t=\"/&gt;\"/></P>",
+          { "damaged" },
+          "a value of <V> is not in quotes" },
+        { "<P><V n=\"a\"><X></Y></V><V n=\"b\"><!-- </V> --><![CDATA[</V>]]><?i </V>?></V><V n=\"c\"/></P>",
+          "<P><V n=\"b\"><![CDATA[</V>]]></V><V n=\"c\"/></P>",
+          { "<V n=\"a\"/>" },
+          "the element <X> is not closed" },
+        { "<P><V n=\"a\" v=\"&e;\"/><V n=\"b\" v=\"&amp;\"/></P>",
+          "<P><V n=\"b\" v=\"&amp;\"/></P>",
+          { "damaged" },
+          "it uses an entity that XML does not define" },
+        // Cut short: what came before the cut is kept.
+        { "<P><V n=\"a\"/><V n=\"b\"><X><X>",
+          "<P><V n=\"a\"/></P>",
+          { "<V n=\"b\"/>" },
+          "the element <X> is not closed" },
+        { "<P><V n=\"a\"/><V n=\"b\" v=\"cut", "<P><V n=\"a\"/></P>", { "damaged" }, "a value of <V> is not closed" },
+        { "<P><V n=\"a\"/>  ", "<P><V n=\"a\"/></P>", {}, "the element <P> is not closed" },
+        { "<P><V n=\"a\"/>< V/><V n=\"b\"/></P>", "<P><V n=\"a\"/></P>", {}, "a tag is damaged" },
+        // No document element to keep anything in.
+        { "not a document", nullptr, {}, "it holds no element" },
+        { "<P a=1><V/></P>", nullptr, {}, "a value of <P> is not in quotes" },
+        { "", nullptr, {}, "it is empty" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto read = parseXmlBytesChildByChild (c.document.data(), c.document.size());
+        EXPECT_EQ (read.problem, c.problem) << c.document;
+        EXPECT_EQ (startTagsOf (read.refused), c.refused) << c.document;
+
+        if (c.kept == nullptr)
+        {
+            EXPECT_EQ (read.document, nullptr) << c.document;
+            continue;
+        }
+
+        ASSERT_NE (read.document, nullptr) << c.document;
+        const auto expected = juce::parseXML (c.kept);
+        ASSERT_NE (expected, nullptr) << c.kept;
+        EXPECT_TRUE (read.document->isEquivalentTo (expected.get(), false)) << c.document << "\n"
+                                                                            << read.document->toString();
+
+        // A document read whole is read as parseXmlBytes reads it.
+        if (read.problem.isEmpty())
+        {
+            const auto whole = parse (c.document);
+            ASSERT_NE (whole, nullptr) << c.document;
+            EXPECT_TRUE (whole->isEquivalentTo (read.document.get(), false)) << c.document;
+        }
+    }
 }

@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 /** The layout of one popup menu, top to bottom: 'i' an item, 's' a separator, 'h' a section header. */
 struct MenuLayout
 {
-    int titleX;        // the centre of its name in the menu bar
+    int titleX; // the centre of its name in the menu bar
     const char* rows;
 };
 
@@ -202,8 +202,8 @@ protected:
     /** A point of the main window, from its top left corner, in logical units of the display scale. */
     Point at (int dx, int dy) const
     {
-        return mainWindow.bounds.getPosition() + Point (juce::roundToInt ((float) dx * scale),
-                                                        juce::roundToInt ((float) dy * scale));
+        return mainWindow.bounds.getPosition() +
+               Point (juce::roundToInt ((float) dx * scale), juce::roundToInt ((float) dy * scale));
     }
 
     void shoot (const juce::String& name)
@@ -246,8 +246,10 @@ protected:
             return;
 
         const auto rowPoint = [this] (const XSession::Window& window, const char* rows, int r)
-        { return window.bounds.getPosition() + Point (window.bounds.getWidth() / 2,
-                                                      juce::roundToInt ((float) rowCentre (rows, r) * scale)); };
+        {
+            return window.bounds.getPosition() +
+                   Point (window.bounds.getWidth() / 2, juce::roundToInt ((float) rowCentre (rows, r) * scale));
+        };
 
         if (subRow < 0)
         {
@@ -335,7 +337,8 @@ protected:
     /** A window with this title opens; it is photographed, then closed by the key given (Escape: cancel). */
     void expectWindow (const std::string& title, const std::string& closingKey = "Escape")
     {
-        closeWhenOpen (title, [&] (const XSession::Window& window)
+        closeWhenOpen (title,
+                       [&] (const XSession::Window& window)
                        {
                            x->focus (window);
                            x->pressKey (closingKey);
@@ -604,46 +607,52 @@ TEST_F (MenuAndToolbar, TheFileMenuSavesOpensEmptiesTheAutoSaveFolderAndQuits)
 
 namespace
 {
-TEST_F (MenuAndToolbar, SigtermEndsTheProgramAsQuitDoesWithItsUnsavedWorkInTheAutoSaveFolder)
+TEST_F (MenuAndToolbar, SigtermOrItsTerminalClosingEndsTheProgramAsQuitDoesWithItsUnsavedWorkInTheAutoSaveFolder)
 {
-    writeSettings ({});
-    startProgram();
-    ASSERT_NE (mainWindow.id, 0u);
+    const auto autoSaveFolder = user.home.getChildFile (".config/Korvel/AutoSave");
 
-    // An edit not saved: a new mapping input.
-    x->click (at (newMappingInputButton.x, newMappingInputButton.y));
-    findMainWindow ("[Untitled Project] *");
+    // SIGTERM as when the desktop session ends, SIGHUP as when the terminal it was started from closes.
+    for (const auto signal : { SIGTERM, SIGHUP })
+    {
+        autoSaveFolder.deleteRecursively();
+        writeSettings ({});
+        startProgram();
+        ASSERT_NE (mainWindow.id, 0u);
 
-    // As when the desktop session ends: no question, the change kept, the program ended in order.
-    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
-    const bool ended = korvel->waitForExit (30000);
+        // An edit not saved: a new mapping input.
+        x->click (at (newMappingInputButton.x, newMappingInputButton.y));
+        findMainWindow ("[Untitled Project] *");
 
-    if (! ended)
-        shoot ("failed-sigterm");
+        // No question, the change kept, the program ended in order.
+        ASSERT_TRUE (korvel->sendSignal (signal));
+        const bool ended = korvel->waitForExit (30000);
 
-    ASSERT_TRUE (ended) << "the program did not end on SIGTERM";
-    EXPECT_EQ (korvel->getExitCode(), 0) << "it ends as Quit does, not killed by the signal";
+        if (! ended)
+            shoot ("failed-signal-" + juce::String (signal));
 
-    const auto autoSaves =
-        user.home.getChildFile (".config/Korvel/AutoSave").findChildFiles (juce::File::findFiles, false, "*.korvel");
-    ASSERT_EQ (autoSaves.size(), 1) << "no auto-save of the unsaved project";
-    EXPECT_TRUE (autoSaves[0].getFileName().startsWith ("Untitled Project [Auto-saved on "))
-        << autoSaves[0].getFileName();
-    const auto saved = juce::parseXML (autoSaves[0]);
-    ASSERT_NE (saved, nullptr);
-    const auto* manager = saved->getChildByName ("ARRANGEMENTMANAGER");
-    const auto* arrangement = manager != nullptr ? manager->getChildByName ("ARRANGEMENT") : nullptr;
-    ASSERT_NE (arrangement, nullptr);
-    int mappingInputs = 0;
+        ASSERT_TRUE (ended) << "the program did not end on signal " << signal;
+        EXPECT_EQ (korvel->getExitCode(), 0) << "it ends as Quit does, not killed by signal " << signal;
 
-    for (auto* scene : arrangement->getChildIterator())
-        if (auto* inputs = scene->getChildByName ("MAPPINGINPUTLIST"))
-            mappingInputs += inputs->getNumChildElements();
+        const auto autoSaves = autoSaveFolder.findChildFiles (juce::File::findFiles, false, "*.korvel");
+        ASSERT_EQ (autoSaves.size(), 1) << "no auto-save of the unsaved project on signal " << signal;
+        EXPECT_TRUE (autoSaves[0].getFileName().startsWith ("Untitled Project [Auto-saved on "))
+            << autoSaves[0].getFileName();
+        const auto saved = juce::parseXML (autoSaves[0]);
+        ASSERT_NE (saved, nullptr);
+        const auto* manager = saved->getChildByName ("ARRANGEMENTMANAGER");
+        const auto* arrangement = manager != nullptr ? manager->getChildByName ("ARRANGEMENT") : nullptr;
+        ASSERT_NE (arrangement, nullptr);
+        int mappingInputs = 0;
 
-    EXPECT_EQ (mappingInputs, 1) << "the new mapping input is in the auto-save";
+        for (auto* scene : arrangement->getChildIterator())
+            if (auto* inputs = scene->getChildByName ("MAPPINGINPUTLIST"))
+                mappingInputs += inputs->getNumChildElements();
 
-    for (const auto& line : juce::StringArray::fromLines (errorOutput.loadFileAsString()))
-        EXPECT_TRUE (isEnvironmentNotice (line)) << line;
+        EXPECT_EQ (mappingInputs, 1) << "the new mapping input is in the auto-save on signal " << signal;
+
+        for (const auto& line : juce::StringArray::fromLines (errorOutput.loadFileAsString()))
+            EXPECT_TRUE (isEnvironmentNotice (line)) << line;
+    }
 }
 
 TEST_F (MenuAndToolbar, AFloodOfUnknownOscTypeTagsLeavesTheRemoteControlAnsweringAndSigtermEndingTheProgram)
@@ -714,10 +723,10 @@ TEST_F (MenuAndToolbar, TheEditAndToolsMenusEditTheSceneAndOpenTheirWindows)
     // brings it back.
     const juce::Rectangle<int> scenesList { at (8, 332), at (342, 448) };
 
-    for (auto [row, entry, area] : { std::tuple { 7, "New Scene", scenesList },
-                                     std::tuple { 8, "New Mapping Input", canvas() },
-                                     std::tuple { 9, "New Mapping Output", canvas() },
-                                     std::tuple { 0, "Undo", canvas() }, std::tuple { 1, "Redo", canvas() } })
+    for (auto [row, entry, area] :
+         { std::tuple { 7, "New Scene", scenesList }, std::tuple { 8, "New Mapping Input", canvas() },
+           std::tuple { 9, "New Mapping Output", canvas() }, std::tuple { 0, "Undo", canvas() },
+           std::tuple { 1, "Redo", canvas() } })
     {
         const auto before = grab (area);
         pick (editMenu, row);
@@ -747,8 +756,8 @@ TEST_F (MenuAndToolbar, TheEditAndToolsMenusEditTheSceneAndOpenTheirWindows)
     expectCalm ("OSC Destinations");
 
     // Global mute and perform mode: the toolbar's switches follow the menu.
-    for (auto [row, entry, button] : { std::tuple { 15, "Global Mute", globalMuteButton },
-                                       std::tuple { 16, "Perform Mode", performModeButton } })
+    for (auto [row, entry, button] :
+         { std::tuple { 15, "Global Mute", globalMuteButton }, std::tuple { 16, "Perform Mode", performModeButton } })
     {
         const auto area = around (at (button.x, button.y));
         const auto off = grab (area);
@@ -854,8 +863,8 @@ TEST_F (MenuAndToolbar, TheDevicesAndHelpMenusAskOpenTheirWindowsAndWebPagesAndC
     // Three different pages of the maker, each opened in the browser.
     juce::StringArray pages;
 
-    for (auto [row, entry] :
-         { std::pair { 4, "Give Feedback" }, std::pair { 6, "Documentation" }, std::pair { 8, "Join the Ondo Discord" } })
+    for (auto [row, entry] : { std::pair { 4, "Give Feedback" }, std::pair { 6, "Documentation" },
+                               std::pair { 8, "Join the Ondo Discord" } })
     {
         pick (helpMenu, row);
         pages.add (expectWebPage());
@@ -887,9 +896,9 @@ TEST_F (MenuAndToolbar, EachDisplaySizeScalesTheWindowsAndNormalSizeRestoresThem
     }();
 
     // Smallest to biggest, as the submenu lists them, then normal size again.
-    for (auto [subRow, factor] : { std::pair { 0, 0.7f }, std::pair { 1, 0.8f }, std::pair { 2, 0.9f },
-                                   std::pair { 4, 1.1f }, std::pair { 5, 1.2f }, std::pair { 6, 1.3f },
-                                   std::pair { 3, 1.0f } })
+    for (auto [subRow, factor] :
+         { std::pair { 0, 0.7f }, std::pair { 1, 0.8f }, std::pair { 2, 0.9f }, std::pair { 4, 1.1f },
+           std::pair { 5, 1.2f }, std::pair { 6, 1.3f }, std::pair { 3, 1.0f } })
     {
         const auto entry = subRow == 3 ? juce::String ("Normal Size") : juce::String (factor, 1);
         pick (helpMenu, 10, subRow, "iiiiiii");
@@ -976,8 +985,9 @@ TEST_F (MenuAndToolbar, EveryToolbarButtonDoesItsPart)
     expectWebPage();
     expectCalm ("New Version of Korvel Available");
 
-    for (auto [button, entry] : { std::pair { performModeButton, "Performance Mode" },
-                                  std::pair { globalMuteButton, "Global Mute" }, std::pair { themeToggle, "Toggle Theme" } })
+    for (auto [button, entry] :
+         { std::pair { performModeButton, "Performance Mode" }, std::pair { globalMuteButton, "Global Mute" },
+           std::pair { themeToggle, "Toggle Theme" } })
     {
         // The pointer leaves the button first, so that only its state can change its look.
         const auto area = around (at (button.x, button.y));

@@ -8,6 +8,7 @@
 #include "model/ProjectUpgrade.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -16,6 +17,47 @@ struct SilentAlerts final : public Alerts
 {
     void show (const AlertSpec&, std::function<void (int)>) override {}
 };
+
+/**
+    Whether the framework's reader would read each name of a document whole:
+    beyond ASCII it takes only what the C library calls letters or digits,
+    where XML allows more (and the C locale, none).
+*/
+bool frameworkReadsEveryName (const juce::XmlElement& document)
+{
+    const auto readable = [] (const juce::String& name)
+    {
+        for (auto c = name.getCharPointer(); ! c.isEmpty();)
+            if (const auto character = c.getAndAdvance();
+                character >= 0x80 && ! juce::CharacterFunctions::isLetterOrDigit (character))
+                return false;
+
+        return true;
+    };
+
+    std::vector<const juce::XmlElement*> toCheck { &document };
+
+    while (! toCheck.empty())
+    {
+        const auto* element = toCheck.back();
+        toCheck.pop_back();
+
+        if (element->isTextElement())
+            continue;
+
+        if (! readable (element->getTagName()))
+            return false;
+
+        for (int i = 0; i < element->getNumAttributes(); ++i)
+            if (! readable (element->getAttributeName (i)))
+                return false;
+
+        for (const auto* child : element->getChildIterator())
+            toCheck.push_back (child);
+    }
+
+    return true;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -26,9 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     auto xml = parseXmlBytes (data, size);
 
+    // Read child by child (as the settings are), a document read whole is read alike; any other costs something.
+    if (const auto byChild = parseXmlBytesChildByChild (data, size);
+        byChild.problem.isEmpty() != (xml != nullptr) ||
+        (xml != nullptr && ! xml->isEquivalentTo (byChild.document.get(), false)))
+        __builtin_trap();
+
     // What the program's reader takes, the framework's reads alike, where that one can be let near it: short
-    // documents (it grows a value once a reference) without an instruction inside (which it can loop on for ever).
-    if (xml != nullptr && size <= 4096)
+    // documents (it grows a value once a reference) without an instruction inside (which it can loop on for ever),
+    // whose names it reads.
+    if (xml != nullptr && size <= 4096 && frameworkReadsEveryName (*xml))
     {
         const auto text = juce::String::createStringFromData (data, (int) size);
 

@@ -19,31 +19,41 @@ bool handledByDefault (int signal)
 }
 } // namespace
 
-TEST (TerminationRequests, EachSignalBecomesACallOnTheMessageThreadAndTheNextOneEndsTheProgram)
+TEST (TerminationRequests, EachSignalBecomesACallOnTheMessageThreadAndTheNextOfAnyKindEndsTheProgram)
 {
-    for (const auto signal : { SIGTERM, SIGINT })
+    // SIGHUP: the terminal the program was started from has closed.
+    const int requests[] = { SIGTERM, SIGINT, SIGHUP };
+
+    for (const auto signal : requests)
     {
         int calls = 0;
         bool onMessageThread = false;
 
         {
-            TerminationRequests requests (
+            TerminationRequests taken (
                 [&]
                 {
                     ++calls;
                     onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
                 });
 
-            EXPECT_FALSE (handledByDefault (signal));
+            for (const auto other : requests)
+                EXPECT_FALSE (handledByDefault (other)) << other;
+
             ASSERT_EQ (std::raise (signal), 0);
             ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return calls > 0; })) << signal;
             testing_support::pumpMessages();
             EXPECT_EQ (calls, 1) << signal;
             EXPECT_TRUE (onMessageThread) << signal;
-            EXPECT_TRUE (handledByDefault (signal)) << "a second request ends the program at once " << signal;
+
+            // Ctrl+C after SIGTERM, say, while the program is still closing.
+            for (const auto next : requests)
+                EXPECT_TRUE (handledByDefault (next))
+                    << "after " << signal << ", " << next << " ends the program at once";
         }
 
-        EXPECT_TRUE (handledByDefault (signal)) << signal;
+        for (const auto other : requests)
+            EXPECT_TRUE (handledByDefault (other)) << other;
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 const char* const analogLabPreferences = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -145,6 +147,28 @@ TEST_F (AnalogLabTest, AnAttachedConfigurationIsAddedUnderItsBracketedNameAndMad
     EXPECT_EQ (started[0], program);
     EXPECT_TRUE (alerts.shown.empty());
     EXPECT_TRUE (opener.launched.empty());
+}
+
+TEST_F (AnalogLabTest, PreferencesWithNamesOutsideAsciiAreReadAndCarriedThrough)
+{
+    install();
+
+    // As the synthesizer may write them in another language: an element and an attribute named outside ASCII.
+    const char* const localised = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rootnode version=\"5\">\n"
+                                  "  <midiconfig name=\"Factory\"><control id=\"1\" cc=\"74\"/></midiconfig>\n"
+                                  "  <defaultmidiconfig name=\"Factory\"/>\n"
+                                  "  <R\xc3\xa9glage valeur=\"1\" fen\xc3\xaatre=\"800\"/>\n"
+                                  "</rootnode>\n";
+    ASSERT_TRUE (preferences.replaceWithData (localised, std::strlen (localised)));
+
+    auto preset = presetCarrying ("Arturia Midi Config - [Stage] - 2026-01-05-10-30.xml", "Original");
+    EXPECT_TRUE (installFilesOf (*preset));
+
+    EXPECT_EQ (configNames(), juce::StringArray ({ "Factory", "Stage" }));
+    EXPECT_EQ (defaultName(), "Stage");
+    const auto carried = readPreferences().getChildWithName (juce::String::fromUTF8 ("R\xc3\xa9glage"));
+    EXPECT_EQ (carried[juce::Identifier (juce::String::fromUTF8 ("fen\xc3\xaatre"))].toString(), "800");
+    EXPECT_EQ (started.size(), 1u);
 }
 
 TEST_F (AnalogLabTest, AnExistingNameIsNotAddedButMadeDefaultAndAnUnchangedFileIsNotRewritten)

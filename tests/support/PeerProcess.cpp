@@ -88,6 +88,7 @@ bool PeerProcess::waitForExit (int timeoutMs)
         if (waitpid (pid, &status, WNOHANG) == pid)
         {
             exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+            endingSignal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
             pid = -1;
             return true;
         }

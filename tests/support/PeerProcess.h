@@ -29,6 +29,12 @@ public:
     /** The program's exit code once waitForExit has seen it end by itself; -1 before, or when a signal ended it. */
     int getExitCode() const { return exitCode; }
 
+    /** The signal that ended the program once waitForExit has seen it end; 0 before, or when it ended by itself. */
+    int getEndingSignal() const { return endingSignal; }
+
+    /** The program's process id while it runs; -1 once it has ended. */
+    int getProcessId() const { return pid; }
+
     /** The next line of output, without its newline; empty when none came within the time-out or the output ended. */
     std::optional<std::string> readLine (int timeoutMs);
 
@@ -40,6 +46,7 @@ private:
     int outputFd = -1;
     int inputFd = -1;
     int exitCode = -1;
+    int endingSignal = 0;
     std::string pending;
 
     PeerProcess (const PeerProcess&) = delete;

@@ -1,0 +1,315 @@
+// Starts and ends of the built program with what an earlier run or the system
+// hands it, on an X server of the test's own: a settings file it cannot use
+// whole, and requests to end it from outside while something holds up its
+// quitting. Screenshots go to start-and-end/ beside this test program.
+
+#include "OwnXServer.h"
+#include "PortDouble.h"
+#include "ProgramUser.h"
+#include "support/NestedXml.h"
+#include "support/PeerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+/** Polls a condition every few milliseconds until it holds or the time-out has passed; whether it held. */
+template <typename Condition>
+bool waitUntil (Condition condition, int timeoutMs)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    while (! condition())
+    {
+        if (Clock::now() >= end)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    return true;
+}
+
+/** Whether the process has a handler of its own for the signal, as the system lists it. */
+bool catches (int processId, int signal)
+{
+    const auto status = juce::File ("/proc/" + juce::String (processId) + "/status").loadFileAsString();
+
+    for (const auto& line : juce::StringArray::fromLines (status))
+        if (line.startsWith ("SigCgt:"))
+            return ((juce::uint64) line.fromFirstOccurrenceOf (":", false, false).trim().getHexValue64() >>
+                    (signal - 1)) &
+                   1;
+
+    return false;
+}
+
+class StartAndEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::signal (SIGPIPE, SIG_IGN);
+        const juce::String testName (::testing::UnitTest::GetInstance()->current_test_info()->name());
+        shots = juce::File (KORVEL_TEST_BINARY_DIR).getChildFile ("e2e/start-and-end").getChildFile (testName);
+        shots.deleteRecursively();
+        shots.createDirectory();
+
+        const auto failure = xServer.start();
+        ASSERT_TRUE (failure.empty()) << failure;
+        x = xServer.session.get();
+        settingsFile = user.home.getChildFile (".config/Korvel/Korvel.settings");
+        errorOutput = user.home.getChildFile ("stderr.txt");
+    }
+
+    void TearDown() override
+    {
+        korvel.reset();
+        x = nullptr;
+        xServer.stop();
+    }
+
+    /**
+        The settings an earlier run left: the licence agreed, both questions
+        answered, the version check on this machine, and these lines besides.
+    */
+    std::string settingsWith (const std::string& values) const
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+               "  <VALUE name=\"AgreedToEULA\" val=\"1\"/>\n"
+               "  <VALUE name=\"ConsentToCrashReports\" val=\"1\"/>\n"
+               "  <VALUE name=\"ConsentToVersionCheck\" val=\"1\"/>\n"
+               "  <VALUE name=\"VersionServiceAddress\" val=\"" +
+               std::string (ProgramUser::closedVersionService) + "\"/>\n" + values + "</PROPERTIES>\n";
+    }
+
+    void writeSettings (const std::string& text)
+    {
+        ASSERT_TRUE (settingsFile.replaceWithData (text.data(), text.size()));
+    }
+
+    /** The settings file's values by name as the program left it: a value's text, or its element as XML. */
+    std::map<juce::String, juce::String> storedSettings() const
+    {
+        std::map<juce::String, juce::String> values;
+
+        if (const auto document = juce::parseXML (settingsFile))
+            for (auto* value : document->getChildWithTagNameIterator ("VALUE"))
+                values[value->getStringAttribute ("name")] =
+                    value->getFirstChildElement() != nullptr
+                        ? value->getFirstChildElement()->toString (
+                              juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                        : value->getStringAttribute ("val");
+
+        return values;
+    }
+
+    /** Starts the program with these arguments, its error output kept in a file. */
+    void startProgram (const std::vector<std::string>& arguments = {})
+    {
+        std::vector<std::string> command { "/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$KORVEL_TEST_STDERR\"",
+                                           KORVEL_PROGRAM };
+        command.insert (command.end(), arguments.begin(), arguments.end());
+        auto environment = user.environment (xServer.display, midi.port());
+        environment.push_back ("KORVEL_TEST_STDERR=" + errorOutput.getFullPathName().toStdString());
+        korvel = std::make_unique<PeerProcess> (command, environment);
+        ASSERT_TRUE (korvel->isRunning());
+    }
+
+    /** Waits for a window with this title; nullopt when none came within the time-out. */
+    std::optional<XSession::Window> waitForWindow (const std::string& title, int timeoutMs = 30000)
+    {
+        std::optional<XSession::Window> found;
+
+        waitUntil (
+            [&]
+            {
+                for (const auto& w : x->getWindows())
+                    if (w.title == title)
+                        found = w;
+
+                return found.has_value();
+            },
+            timeoutMs);
+
+        return found;
+    }
+
+    bool isShown (const std::string& title)
+    {
+        for (const auto& w : x->getWindows())
+            if (w.title == title)
+                return true;
+
+        return false;
+    }
+
+    void shoot (const juce::String& name)
+    {
+        x->exposeAll();
+        x->settle (300);
+        juce::FileOutputStream out (shots.getChildFile (name + ".png"));
+
+        if (out.openedOk())
+            juce::PNGImageFormat().writeImageToStream (x->takeScreenshot(), out);
+    }
+
+    /** Ends the program as the desktop session's end would, and waits for it to have closed in order. */
+    void endProgram()
+    {
+        ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+        ASSERT_TRUE (korvel->waitForExit (30000)) << "the program did not end";
+        EXPECT_EQ (korvel->getExitCode(), 0) << "it ended by signal " << korvel->getEndingSignal();
+    }
+
+    juce::File shots, settingsFile, errorOutput;
+    OwnXServer xServer;
+    XSession* x = nullptr;
+    ProgramUser user;
+    PortDouble midi;
+    std::unique_ptr<PeerProcess> korvel;
+};
+
+// The window at the normal scale, as it opens on this 1280 x 800 screen.
+constexpr int usableWidth = 800, screenWidth = 1280, screenHeight = 800;
+} // namespace
+
+TEST_F (StartAndEnd, AScaleTheMenuDoesNotOfferStartsAUsableWindowAndKeepsEveryOtherSetting)
+{
+    // 32 made a window image of 39,680 x 23,680 pixels that ended every start; nan made a window of 1 x 1 pixel.
+    const auto recent = user.home.getChildFile ("Recent.korvel");
+    ASSERT_TRUE (recent.replaceWithText ("<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"0\"/>\n"));
+
+    for (const std::string stored : { "32", "nan" })
+    {
+        writeSettings (settingsWith ("  <VALUE name=\"UserInterfaceScale\" val=\"" + stored +
+                                     "\"/>\n"
+                                     "  <VALUE name=\"UITheme\" val=\"1\"/>\n"
+                                     "  <VALUE name=\"SceneNotesFontSize\" val=\"18\"/>\n"
+                                     "  <VALUE name=\"RecentFiles\" val=\"" +
+                                     recent.getFullPathName().toStdString() + "\"/>\n"));
+        startProgram();
+
+        const auto window = waitForWindow ("[Untitled Project]");
+        ASSERT_TRUE (window.has_value()) << stored << ": no main window";
+        x->waitForProgramsToRest();
+        shoot ("scale " + stored);
+        EXPECT_GE (window->bounds.getWidth(), usableWidth) << stored << ": " << window->bounds.toString();
+        EXPECT_LE (window->bounds.getWidth(), screenWidth) << stored << ": " << window->bounds.toString();
+        EXPECT_LE (window->bounds.getHeight(), screenHeight) << stored << ": " << window->bounds.toString();
+        EXPECT_FALSE (isShown ("Korvel - End User License Agreement")) << stored;
+        endProgram();
+
+        // The scale is stored as the one the program used; nothing else changed.
+        auto stored_ = storedSettings();
+        EXPECT_EQ (stored_["UserInterfaceScale"], "1.0") << stored;
+        EXPECT_EQ (stored_["UITheme"], "1") << stored;
+        EXPECT_EQ (stored_["SceneNotesFontSize"], "18") << stored;
+        EXPECT_EQ (stored_["AgreedToEULA"], "1") << stored;
+        EXPECT_EQ (stored_["RecentFiles"], recent.getFullPathName()) << stored;
+    }
+}
+
+TEST_F (StartAndEnd, ASettingsFileWithAValueItCannotReadKeepsTheOthersAndTheFileAsItWasAndSaysSoOnce)
+{
+    const auto recent = user.home.getChildFile ("Recent.korvel");
+    ASSERT_TRUE (recent.replaceWithText ("<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"0\"/>\n"));
+    const std::string destinations = "<OSCDESTINATIONLIST><OSCDESTINATION Name=\"Lights\" IPAddress=\"127.0.0.1\" "
+                                     "Port=\"9000\" UniqueId=\"d1\"/></OSCDESTINATIONLIST>";
+
+    // The sidebar's state, nested far deeper than the reader takes, between the others.
+    const auto deep = testing_support::nestedXml ("SIDEBAR", "", 100000);
+    const auto original = settingsWith ("  <VALUE name=\"OscDestinationList\">" + destinations +
+                                        "</VALUE>\n"
+                                        "  <VALUE name=\"SidebarState\">" +
+                                        deep.substr (deep.find ("<SIDEBAR")) +
+                                        "</VALUE>\n"
+                                        "  <VALUE name=\"RecentFiles\" val=\"" +
+                                        recent.getFullPathName().toStdString() + "\"/>\n");
+    writeSettings (original);
+    startProgram();
+
+    // Said on screen, over the main window; the licence was not asked again.
+    const auto notice = waitForWindow ("Settings Not Read Whole");
+    ASSERT_TRUE (notice.has_value()) << "nothing was said on screen";
+    EXPECT_TRUE (waitForWindow ("[Untitled Project]").has_value());
+    EXPECT_FALSE (isShown ("Korvel - End User License Agreement"));
+    shoot ("notice");
+
+    // The file as it was, byte for byte, beside the one the program writes.
+    const auto copy = settingsFile.getSiblingFile ("Korvel (unreadable).settings");
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (copy.loadFileAsData (kept)) << "no copy of the file as it was";
+    EXPECT_EQ (kept, juce::MemoryBlock (original.data(), original.size()));
+    const auto error = errorOutput.loadFileAsString();
+    EXPECT_TRUE (error.contains ("SidebarState") && error.contains (copy.getFullPathName())) << error;
+
+    x->focus (*notice);
+    x->pressKey ("Return");
+    EXPECT_TRUE (x->waitForWindowToClose (*notice));
+    endProgram();
+
+    auto stored = storedSettings();
+    EXPECT_EQ (stored["AgreedToEULA"], "1");
+    EXPECT_EQ (stored["RecentFiles"], recent.getFullPathName());
+    const auto list = juce::parseXML (stored["OscDestinationList"]);
+    const auto expected = juce::parseXML (destinations);
+    ASSERT_NE (list, nullptr) << "the OSC destinations are gone";
+    EXPECT_TRUE (list->isEquivalentTo (expected.get(), false)) << stored["OscDestinationList"];
+
+    // The next start reads the file whole: nothing more is said or kept.
+    startProgram();
+    ASSERT_TRUE (waitForWindow ("[Untitled Project]").has_value());
+    x->waitForProgramsToRest();
+    EXPECT_FALSE (isShown ("Settings Not Read Whole"));
+    EXPECT_EQ (settingsFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.settings").size(), 2);
+    endProgram();
+}
+
+TEST_F (StartAndEnd, ASecondRequestToEndEndsTheProgramAtOnceWhileTheFirstIsHeldUp)
+{
+    writeSettings (settingsWith (""));
+
+    // A project on the command line that is slow in coming (a pipe no one writes to yet): the program waits for it.
+    const auto slowProject = user.home.getChildFile ("Slow.korvel");
+    ASSERT_EQ (::mkfifo (slowProject.getFullPathName().toRawUTF8(), 0600), 0);
+    startProgram ({ slowProject.getFullPathName().toStdString() });
+
+    // Once it reads the project, it has taken over the requests to end it; the writer's end is held open and empty.
+    int writer = -1;
+    ASSERT_TRUE (waitUntil (
+        [&]
+        {
+            writer = ::open (slowProject.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0;
+        },
+        30000))
+        << "the program did not read its project (" << std::strerror (errno) << ")";
+
+    // SIGTERM is taken (its handler has run), but the program cannot close while it waits; then Ctrl+C.
+    const auto processId = korvel->getProcessId();
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+    ASSERT_TRUE (waitUntil ([&] { return ! catches (processId, SIGTERM); }, 10000)) << "SIGTERM was not taken";
+    EXPECT_FALSE (korvel->waitForExit (0)) << "the program had ended without waiting";
+    ASSERT_TRUE (korvel->sendSignal (SIGINT));
+
+    const bool ended = korvel->waitForExit (10000);
+    ::close (writer);
+    ASSERT_TRUE (ended) << "SIGINT after SIGTERM did not end the program";
+    EXPECT_EQ (korvel->getEndingSignal(), SIGINT);
+}
