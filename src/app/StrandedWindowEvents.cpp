@@ -53,9 +53,15 @@ struct StrandedWindowEvents::Hook
         if (current != this)
             return;
 
-        const juce::XWindowSystemUtilities::ScopedXLock lock;
-        setAfterFunction (display, previous);
         current = nullptr;
+
+        // A display already closed has no function to put back.
+        if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+            windowSystem != nullptr && windowSystem->getDisplay() == display)
+        {
+            const juce::XWindowSystemUtilities::ScopedXLock lock;
+            setAfterFunction (display, previous);
+        }
     }
 
     static int afterRequest (::Display* d)
