@@ -10,9 +10,12 @@
     read. A call that asks the display something (the check for finished
     paints does, every frame) reads whatever events came before the answer
     into the client library's queue, where they wait for the next byte: a
-    click followed by a still mouse could wait for ever. A timer looks at that
-    queue and, when events wait in it, sends the program a message of its own,
-    whose arrival has the framework read them all. Elsewhere it does nothing.
+    click followed by a still mouse could wait for ever. Only the program's
+    own requests strand events so, and it makes none while it is idle: after
+    each request a timer looks at that queue until it finds it empty with no
+    request made since its last look, and then stops. When events wait there
+    it sends the program a message of its own, whose arrival has the framework
+    read them all. Elsewhere it does nothing. Message thread.
 */
 class StrandedWindowEvents : private juce::Timer
 {
@@ -20,6 +23,16 @@ public:
     StrandedWindowEvents();
     ~StrandedWindowEvents() override;
 
+    /** Whether it looks at the queue now: only for a while after the program's own requests to the display. */
+    bool isLooking() const { return isTimerRunning(); }
+
 private:
     void timerCallback() override;
+
+    /** Called by the client library after each request the program makes; starts the looks. */
+    void requestMade();
+
+    struct Hook;
+    std::unique_ptr<Hook> hook;
+    bool requestedSinceLastLook = false;
 };

@@ -7,7 +7,10 @@
 
 #include <iostream>
 
-AutoSaver::AutoSaver (Project& projectToSave) : project (projectToSave) { startTimer (tickIntervalMs); }
+AutoSaver::AutoSaver (Project& projectToSave) : project (projectToSave)
+{
+    startTimer (tickIntervalMs * (ticksBetweenSaves + 1));
+}
 
 AutoSaver::~AutoSaver() { stopTimer(); }
 
@@ -15,13 +18,8 @@ juce::File AutoSaver::getAutoSaveFolder() { return UserFolders::getAutoSaveFolde
 
 void AutoSaver::timerCallback()
 {
-    if (ticksSinceLastSave < ticksBetweenSaves)
-    {
-        ++ticksSinceLastSave;
-        return;
-    }
-
-    ticksSinceLastSave = 0;
+    // An attempt every 301 ticks: the timer wakes only for the attempts.
+    startTimer (tickIntervalMs * (ticksBetweenSaves + 1));
 
     if (project.isSaved() || (bool) project.getTree().getProperty (IDs::PerformMode))
         return;
@@ -33,7 +31,7 @@ void AutoSaver::timerCallback()
     }
 
     // The next tick tries again rather than leaving the changes unprotected for five minutes.
-    ticksSinceLastSave = ticksBetweenSaves;
+    startTimer (tickIntervalMs);
 
     if (lastSaveFailed)
         return;

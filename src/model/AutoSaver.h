@@ -18,7 +18,11 @@ public:
     explicit AutoSaver (Project& projectToSave);
     ~AutoSaver() override;
 
-    /** One tick: every 301st attempts a save; a failed save is tried again at the next tick. */
+    /**
+        An attempt at a save, every 301 ticks (a tick is a second); a failed
+        save is tried again at the next tick. The timer wakes only for the
+        attempts.
+    */
     void timerCallback() override;
 
     /**
@@ -44,7 +48,6 @@ private:
     bool saveNow();
 
     Project& project;
-    int ticksSinceLastSave = 0;
     int ticksBetweenSaves = 300;
     bool lastSaveFailed = false;
 

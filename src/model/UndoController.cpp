@@ -1,10 +1,6 @@
 #include "model/UndoController.h"
 
-UndoController::UndoController()
-{
-    undoManager.addChangeListener (this);
-    startTimer (checkIntervalMs);
-}
+UndoController::UndoController() { undoManager.addChangeListener (this); }
 
 UndoController::~UndoController()
 {
@@ -19,15 +15,20 @@ juce::UndoManager* UndoController::getUndoManager()
     return controller != nullptr ? &controller->undoManager : nullptr;
 }
 
-void UndoController::changeListenerCallback (juce::ChangeBroadcaster*) { trackNewestTransaction(); }
+void UndoController::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // A new transaction: the checks run until it is closed, and not while none is open.
+    if (trackNewestTransaction() && ! isTimerRunning())
+        startTimer (transactionLifetimeMs + 1);
+}
 
-void UndoController::trackNewestTransaction()
+bool UndoController::trackNewestTransaction()
 {
     const auto depth = undoManager.getUndoDescriptions().size();
     const auto stamp = undoManager.getTimeOfUndoTransaction().toMilliseconds();
 
     if (depth == newestDepth && stamp == newestStamp)
-        return;
+        return false;
 
     newestDepth = depth;
     newestStamp = stamp;
@@ -35,6 +36,7 @@ void UndoController::trackNewestTransaction()
     // With the system clock this is the stamp itself; with a test's clock it
     // is the moment the transaction was first seen.
     newestStart = Clock::get().currentTimeMillis() - (juce::Time::currentTimeMillis() - stamp);
+    return true;
 }
 
 void UndoController::timerCallback()
@@ -44,5 +46,8 @@ void UndoController::timerCallback()
     const auto start = undoManager.canUndo() ? newestStart : 0;
 
     if (Clock::get().currentTimeMillis() - start > transactionLifetimeMs)
+    {
         undoManager.beginNewTransaction();
+        stopTimer();
+    }
 }

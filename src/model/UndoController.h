@@ -9,13 +9,13 @@
     Owner of the application's one undo manager, through which every user
     edit passes. It closes a transaction once it is more than a second old,
     so that separate gestures become separate undo steps; edits within a
-    second of a transaction's start join it.
+    second of a transaction's start join it. It looks at the time only while
+    a transaction is open.
 */
 class UndoController : private ClockTimer,
                        private juce::ChangeListener
 {
 public:
-    static constexpr int checkIntervalMs = 1000;
     static constexpr int transactionLifetimeMs = 1000;
 
     ~UndoController() override;
@@ -28,13 +28,16 @@ public:
     /** The transaction closer. */
     void timerCallback() override;
 
+    /** Whether it checks the open transaction's age: only from a new transaction until it is closed. */
+    bool isChecking() const noexcept { return isTimerRunning(); }
+
 private:
     UndoController();
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
-    /** Notes when the newest transaction began, on the engine's clock. */
-    void trackNewestTransaction();
+    /** Notes when the newest transaction began, on the engine's clock; returns whether it is a new one. */
+    bool trackNewestTransaction();
 
     juce::UndoManager undoManager;
 

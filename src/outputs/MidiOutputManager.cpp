@@ -4,7 +4,7 @@
 #include "core/ThreadChecks.h"
 #include "platform/MidiOutputPorts.h"
 
-MidiOutputManager::MidiOutputManager() { startTimer (refreshIntervalMs); }
+MidiOutputManager::MidiOutputManager() = default;
 
 MidiOutputManager::~MidiOutputManager()
 {
@@ -73,6 +73,10 @@ void MidiOutputManager::addReference (std::unique_ptr<MidiOutputReference> refer
         references.set (index, reference.release());
 
     numReferences = references.size();
+
+    // From the first hardware port on there are ports to watch.
+    if (! isTimerRunning())
+        startTimer (refreshIntervalMs);
 }
 
 MidiOutputReference* MidiOutputManager::getReference (int portIndex) const

@@ -19,9 +19,10 @@
     port. Senders address a port by the index that getPortIndex hands out for
     its name and send blocks of messages with millisecond offsets.
 
-    Every 500 ms the manager compares its ports with the system's list, marks
-    vanished ones inactive and reopens those that came back, and tells the port
-    choosers through its change messages.
+    Every 500 ms, once a hardware port has been asked for, the manager compares
+    its ports with the system's list, marks vanished ones inactive and reopens
+    those that came back, and tells the port choosers through its change
+    messages.
 */
 class MidiOutputManager : private ClockTimer,
                           public juce::ChangeBroadcaster
@@ -72,6 +73,9 @@ public:
     bool isPortActive (int portIndex) const;
 
     int getNumReferences() const noexcept { return numReferences.load(); }
+
+    /** Whether it compares its ports with the system's list: only once it has a hardware port. */
+    bool isWatchingPorts() const noexcept { return isTimerRunning(); }
 
     /** The hardware port at the index, or nullptr while it is not in the table. */
     MidiOutputReference* getReference (int portIndex) const;

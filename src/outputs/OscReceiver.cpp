@@ -72,7 +72,8 @@ void OscReceiver::run()
         if (socket == nullptr || socket->getRawSocketHandle() < 0)
             break;
 
-        const auto ready = socket->waitUntilReady (true, 100);
+        // No timeout: disconnect() wakes the wait, so an idle receiver never wakes for nothing.
+        const auto ready = socket->waitUntilReady (true, -1);
 
         if (ready < 0)
             break;

@@ -65,3 +65,26 @@ TEST (StrandedWindowEvents, AClickAlreadyReadOffTheConnectionIsHandledWithoutAny
     EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return pad.releases == 1; }));
     EXPECT_EQ (pad.presses, 1);
 }
+
+TEST (StrandedWindowEvents, ItLooksOnlyForAWhileAfterTheProgramsOwnRequestsToTheDisplay)
+{
+    ClickPad pad;
+    pad.setSize (200, 100);
+    pad.addToDesktop (0);
+    pad.setVisible (true);
+    testing_support::runMessageLoopUntil ([] { return false; }, 500);
+
+    // A still window makes no request: after its last look it stops looking.
+    StrandedWindowEvents watch;
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return ! watch.isLooking(); }))
+        << "an idle program keeps looking at the window system's queue";
+
+    // A request (the click's, and the answer that strands it) starts the looks again, which find the click.
+    strandAClickOn (pad);
+    EXPECT_TRUE (watch.isLooking());
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return pad.releases == 1; }));
+    EXPECT_EQ (pad.presses, 1);
+
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return ! watch.isLooking(); }))
+        << "still looking once the click was handled and nothing more was asked";
+}

@@ -28,7 +28,7 @@ std::string reportOnOtherThread (const std::function<void()>& function)
 TEST (ThreadChecks, TheTestBuildChecksTheThreadRules)
 {
     EXPECT_EQ (KORVEL_THREAD_CHECKS, 1)
-        << "this build leaves the thread checks out: configure it with -DKORVEL_THREAD_CHECKS=ON, as scripts/test does";
+        << "this build leaves the thread checks out: it was configured with -DKORVEL_THREAD_CHECKS=OFF";
 }
 
 TEST (ThreadChecks, AMessageThreadMethodCalledFromAnotherThreadFailsTheTestThatCalledIt)

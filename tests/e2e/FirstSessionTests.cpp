@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include <unistd.h>
@@ -114,6 +116,39 @@ protected:
 
     static int controllerValueFor (float flex) { return juce::roundToInt (flex * 127.0f); }
 
+    /**
+        A saved project's text without what names one session: each unique id
+        replaced by the order in which it first appears, the glove's serial
+        number and the label colours (whose first hue is drawn at random) left out.
+    */
+    static juce::String withoutIdentities (const juce::File& project)
+    {
+        auto xml = juce::parseXML (project);
+
+        if (xml == nullptr)
+            return "unreadable: " + project.getFullPathName();
+
+        std::map<juce::String, int> order;
+        std::function<void (juce::XmlElement&)> strip = [&] (juce::XmlElement& element)
+        {
+            for (int i = 0; i < element.getNumAttributes(); ++i)
+            {
+                const auto name = element.getAttributeName (i);
+
+                if (name.endsWith ("UniqueId"))
+                    element.setAttribute (
+                        name, order.emplace (element.getAttributeValue (i), (int) order.size() + 1).first->second);
+                else if (name == "SerialNumber" || name == "LabelColour")
+                    element.setAttribute (name, "");
+            }
+
+            for (auto* child : element.getChildIterator())
+                strip (*child);
+        };
+        strip (*xml);
+        return xml->toString();
+    }
+
     std::unique_ptr<PeerProcess> glove;
 };
 
@@ -167,6 +202,10 @@ TEST_F (FirstSession, AGloveIsAddedMappedPlayedSavedAndPlayedAgainAfterARestart)
     ASSERT_TRUE (x->waitForWindowToClose (saveDialog));
     const auto saved = user.home.getChildFile ("First Session.korvel");
     EXPECT_TRUE (saved.existsAsFile());
+
+    // The README's example project is what this session saves.
+    EXPECT_EQ (withoutIdentities (saved),
+               withoutIdentities (juce::File (KORVEL_EXAMPLES_DIR).getChildFile ("first-session.korvel")));
     x->pressKey ("ctrl+q");
     ASSERT_TRUE (korvel->waitForExit (15000)) << "the program did not quit";
 

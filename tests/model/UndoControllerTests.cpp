@@ -90,3 +90,23 @@ TEST_F (UndoControllerTest, AnEditAfterAnUndoIsAStepOfItsOwn)
     undo().undo();
     EXPECT_EQ ((int) tree[level], 1);
 }
+
+TEST_F (UndoControllerTest, ItLooksAtTheTimeOnlyWhileATransactionIsOpen)
+{
+    Engine run; // with a controller of its own
+    undo();
+    auto* controller = UndoController::getInstance();
+    ASSERT_NE (controller, nullptr);
+    EXPECT_FALSE (controller->isChecking()) << "nothing to close before the first edit";
+
+    edit (1);
+    EXPECT_TRUE (controller->isChecking());
+    at (1500);
+    EXPECT_FALSE (controller->isChecking()) << "closed, the transaction leaves nothing to look at";
+
+    edit (2);
+    EXPECT_TRUE (controller->isChecking());
+    at (3000);
+    EXPECT_FALSE (controller->isChecking());
+    EXPECT_EQ (undo().getUndoDescriptions().size(), 2);
+}

@@ -384,3 +384,20 @@ TEST_F (MidiOutputManagerTest, MessagesPilingUpBeforeTheSendingThreadRunsAllocat
     EXPECT_EQ (allocations.getNumAllocations(), 0u);
     EXPECT_EQ (deliverDue(), ScheduledMidiSender::numPreparedMessages);
 }
+
+TEST_F (MidiOutputManagerTest, TheSystemsPortsAreWatchedOnlyOnceAHardwarePortIsInUse)
+{
+    // A new project with only the program's own port: nothing to compare with the system's list.
+    openVirtualPort();
+    hardware.plug ("Synth");
+    EXPECT_FALSE (midi().isWatchingPorts());
+
+    const auto index = openHardwarePort ("Synth");
+    ASSERT_TRUE (midi().isPortActive (index));
+    EXPECT_TRUE (midi().isWatchingPorts());
+
+    // Watched, its unplugging is noticed.
+    hardware.unplug ("Synth");
+    refreshHardwarePorts();
+    EXPECT_FALSE (midi().isPortActive (index));
+}

@@ -31,7 +31,11 @@ void ArrangementManagerTest::TearDown()
 
 void ArrangementManagerTest::openProjectFile (const juce::String& name)
 {
-    const auto file = juce::File (KORVEL_TEST_DATA_DIR).getChildFile ("projects").getChildFile (name);
+    openProject (juce::File (KORVEL_TEST_DATA_DIR).getChildFile ("projects").getChildFile (name));
+}
+
+void ArrangementManagerTest::openProject (const juce::File& file)
+{
     const auto xml = juce::parseXML (file);
     ASSERT_NE (xml, nullptr) << file.getFullPathName();
 

@@ -23,6 +23,9 @@ protected:
     /** Loads tests/data/projects/<name> into the open project, binds the manager to it and settles. */
     void openProjectFile (const juce::String& name);
 
+    /** Loads a project file into the open project, binds the manager to it and settles. */
+    void openProject (const juce::File& file);
+
     /** Binds the manager to the project's arrangement node after fill has shaped it. */
     void bindProject (const std::function<void (juce::ValueTree& managerNode)>& fill = {});
 

@@ -22,7 +22,7 @@ protected:
         options.glove = true;
         options.rateHz = 100;
         options.name = "Ondo Glove Left";
-        options.serialNumber = gloveSerialNumber;
+        options.serialNumber = serialNumber.toStdString();
         options.announcePort = timing.announcementPort;
         options.announceIntervalMs = 50;
         return options;
@@ -35,7 +35,7 @@ protected:
         simulator->setFlexValues ({ 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f });
     }
 
-    bool listed() { return listedOnTheNetwork (gloveSerialNumber); }
+    bool listed() { return listedOnTheNetwork (serialNumber); }
 
     void openGloveProject (const juce::String& name)
     {
@@ -43,9 +43,40 @@ protected:
         glove = std::dynamic_pointer_cast<OndoGlove> (manager().getDeviceWithUniqueId (32025));
     }
 
+    juce::String serialNumber = gloveSerialNumber; // the simulated glove's
     std::uint16_t gloveReceivePort = 0;
     std::shared_ptr<OndoGlove> glove;
 };
+
+TEST_F (OndoGloveEndToEndTest, TheExampleProjectIsTheFirstSessionsGloveWhoseIndexFingerPlaysItsController)
+{
+    // The README's example project, the first session's result: the simulated glove that
+    // scripts/run-simulated-glove plays, its index finger's flex mapped to controller 74 of channel 2.
+    serialNumber = "OG-0001";
+    startSimulator();
+    SensorModuleDeviceManager::getInstance();
+    ASSERT_TRUE (advanceUntil ([&] { return listed(); })) << "the simulated glove is heard on the network";
+
+    openProject (juce::File (KORVEL_EXAMPLES_DIR).getChildFile ("first-session.korvel"));
+    const auto devices = manager().getDevices();
+    ASSERT_EQ (devices.size(), 1u);
+    glove = std::dynamic_pointer_cast<OndoGlove> (devices.front());
+    ASSERT_NE (glove, nullptr) << "the project's one device is a 2025 glove";
+    EXPECT_EQ (glove->getTree()[IDs::SerialNumber].toString(), serialNumber);
+
+    advance (OndoGlove::scanBeforeConnectingMs);
+    ASSERT_TRUE (advanceUntil ([&] { return glove->getConnectionState() == Glove::connectedWireless; }, 1))
+        << "the glove connects by itself";
+
+    // The index finger's distal sensor (the sixth) half bent, the others as they were.
+    simulator->setFlexValues ({ 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.5f, 0.1f, 0.1f });
+    EXPECT_TRUE (advanceUntil (
+        [&] {
+            return midiSent ({ 0xb1, 0x4a, 0x40 });
+        },
+        1))
+        << "half bent, the finger sends controller 74 of channel 2 at 64";
+}
 
 TEST_F (OndoGloveEndToEndTest, AFlexOfTheSimulatedGloveBecomesNoteOnBytesAndTheWatcherReconnectsAfterSilence)
 {
