@@ -108,6 +108,8 @@ TEST_F (CommandActionTest, LoadDeviceRefusesOtherTreesAndGivesAnImportedDeviceAF
 {
     const auto arrangementFile = files.getChildFile ("Set.arrangement");
     ASSERT_TRUE (write (arrangementFile, "<ARRANGEMENT Name=\"Set\"/>"));
+    const auto unreadable = files.getChildFile ("Broken.device");
+    ASSERT_TRUE (write (unreadable, "<DEVICE DeviceType="));
 
     struct Case
     {
@@ -116,17 +118,26 @@ TEST_F (CommandActionTest, LoadDeviceRefusesOtherTreesAndGivesAnImportedDeviceAF
         const char* message;
     };
 
+    // A cancelled file chooser (no file chosen) is no failure: nothing is shown, each time.
     for (const auto& c : { Case { arrangementFile, "Device Import Failed", "The file did not contain a valid Device" },
-                           Case { {}, "Device Load Failed", "The device could not be loaded" } })
+                           Case { unreadable, "Device Load Failed", "The device could not be loaded" },
+                           Case { {}, nullptr, nullptr }, Case { {}, nullptr, nullptr } })
     {
-        SCOPED_TRACE (c.title);
+        SCOPED_TRACE (c.chosen.getFileName());
         alerts->shown.clear();
         choosers.answerWith = c.chosen;
         EXPECT_TRUE (run (CommandIDs::loadDevice));
+        EXPECT_EQ (devicesNode().getNumChildren(), 0);
+
+        if (c.title == nullptr)
+        {
+            EXPECT_TRUE (alerts->shown.empty()) << alerts->shown[0].title;
+            continue;
+        }
+
         ASSERT_EQ (alerts->shown.size(), 1u);
         EXPECT_EQ (alerts->shown[0].title, c.title);
         EXPECT_EQ (alerts->shown[0].message, c.message);
-        EXPECT_EQ (devicesNode().getNumChildren(), 0);
     }
 
     EXPECT_EQ (choosers.asked.back().wildcard, "*.device");
