@@ -406,3 +406,11 @@ void CommandActions::openToolWindow (const juce::String& title, juce::Component*
     if (auto* windows = DialogWindowManager::getInstance())
         windows->openDialogWindow (title, owned.release());
 }
+
+void CommandActions::openNonModalToolWindow (const juce::String& title, juce::Component* content)
+{
+    std::unique_ptr<juce::Component> owned (content);
+
+    if (auto* windows = DialogWindowManager::getInstance())
+        windows->openNonModalWindow (title, owned.release());
+}

@@ -9,6 +9,7 @@
 #include "model/UndoController.h"
 #include "platform/InstalledResources.h"
 #include "presets/Preset.h"
+#include "service/network/DuverConfigurationComponent.h"
 #include "service/wifi/WifiAnalyserComponent.h"
 #include "support/NestedXml.h"
 #include "support/ScriptedAlerts.h"
@@ -21,12 +22,14 @@
 #include "ui/StyleGuideComponent.h"
 #include "ui/WelcomeComponent.h"
 #include "ui/WindowAlerts.h"
+#include "ui/devices/DeviceComponent.h"
 #include "ui/devices/DeviceLogComponent.h"
-#include "service/network/DuverConfigurationComponent.h"
 #include "ui/mapping/OscDestinationListComponent.h"
 #include "ui/scene/ArrangementManagerComponent.h"
 #include "ui/scene/MappingOverviewComponent.h"
 #include "ui/scene/SceneItemSelection.h"
+
+#include <optional>
 
 namespace
 {
@@ -434,6 +437,66 @@ TEST_F (CommandActionTest, TheDeviceLogListsTheOpenProjectsDevicesAndFollowsThei
     device->callStatusListeners (IDs::BatteryPercentage, 0.87f);
     ASSERT_EQ (log->getLines().size(), 2);
     EXPECT_TRUE (log->getLines()[1].endsWith ("  Left hand: battery 87 %")) << log->getLines()[1];
+}
+
+TEST_F (CommandActionTest, TheDeviceLogLeavesTheMainWindowToClicksAndClosesWithEscape)
+{
+    auto device = DeviceManager::getInstance()->createDevice (TestDevice::makeNode());
+    ASSERT_NE (device, nullptr);
+    testing_support::pumpMessages();
+
+    ASSERT_TRUE (run (CommandIDs::showDeviceLog));
+    auto* log = dynamic_cast<DeviceLogComponent*> (lastToolWindowContent());
+    ASSERT_NE (log, nullptr);
+    juce::Component::SafePointer<juce::Component> logWindow (log->getTopLevelComponent());
+    ASSERT_NE (logWindow.getComponent(), app->getMainWindow());
+    EXPECT_TRUE (logWindow->isShowing());
+
+    // The device's tile, clicked through the main window while the log stays open, becomes the current device.
+    DeviceComponent* tile = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+    {
+        if (auto* t = dynamic_cast<DeviceComponent*> (&c); t != nullptr && t->isShowing())
+            tile = t;
+
+        for (auto* child : c.getChildren())
+            find (*child);
+    };
+    find (*app->getMainWindow());
+    ASSERT_NE (tile, nullptr);
+
+    auto* window = app->getMainWindow();
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    // A point of the tile itself, clear of its name box and buttons.
+    std::optional<juce::Point<int>> bare;
+
+    for (int y = 2; y < tile->getHeight() && ! bare; y += 2)
+        for (int x = 2; x < tile->getWidth() && ! bare; x += 2)
+            if (tile->getComponentAt (x, y) == tile)
+                bare = juce::Point<int> (x, y);
+
+    ASSERT_TRUE (bare.has_value());
+    const auto at = window->getLocalPoint (tile, *bare).toFloat();
+    juce::int64 time = juce::Time::currentTimeMillis();
+
+    for (auto mods :
+         { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                time += 100);
+
+    testing_support::pumpMessages();
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ ((int) devicesNode()[IDs::CurrentDevice], 0) << "the click on the tile reached the main window";
+    EXPECT_TRUE (logWindow != nullptr && logWindow->isShowing()) << "the log stays open";
+
+    // Escape closes the log.
+    ASSERT_NE (logWindow.getComponent(), nullptr);
+    logWindow->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    testing_support::pumpMessages();
+    EXPECT_EQ (logWindow.getComponent(), nullptr);
+    EXPECT_EQ (DialogWindowManager::getInstance()->getWindows().getLast(), nullptr);
 }
 
 TEST_F (CommandActionTest, TheWelcomeWindowsPicturesLoadTheExamplePresetAndCloseTheWindow)
