@@ -47,23 +47,30 @@ struct ImportFailures
     const char* unreadMessage;
     const char* wrongTitle;
     const char* wrongMessage;
+
+    /** Whether a dismissed dialog is told as a file that could not be read, or passes in silence. */
+    bool cancelIsFailure = true;
 };
 
-/** Asks for a file, reads it and hands a tree of the type on; a dismissed dialog counts as unread. */
+/** Asks for a file, reads it and hands a tree of the type on. */
 void importTreeFile (const juce::String& pattern, const juce::Identifier& type, ImportFailures failures,
                      std::function<void (juce::ValueTree)> add)
 {
-    ProjectFileDialogs::loadValueTreeWithDialog (pattern,
-                                                 [type, failures, add] (juce::ValueTree loaded)
-                                                 {
-                                                     if (! loaded.isValid())
-                                                         return tell (failures.unreadTitle, failures.unreadMessage);
+    ProjectFileDialogs::loadValueTreeWithDialog (
+        pattern,
+        [type, failures, add] (const juce::File& chosen, juce::ValueTree loaded)
+        {
+            if (chosen == juce::File() && ! failures.cancelIsFailure)
+                return;
 
-                                                     if (! loaded.hasType (type))
-                                                         return tell (failures.wrongTitle, failures.wrongMessage);
+            if (! loaded.isValid())
+                return tell (failures.unreadTitle, failures.unreadMessage);
 
-                                                     add (loaded);
-                                                 });
+            if (! loaded.hasType (type))
+                return tell (failures.wrongTitle, failures.wrongMessage);
+
+            add (loaded);
+        });
 }
 } // namespace
 
@@ -188,7 +195,7 @@ void CommandActions::loadDevice()
 {
     importTreeFile ("*.device", IDs::DEVICE,
                     { "Device Load Failed", "The device could not be loaded", "Device Import Failed",
-                      "The file did not contain a valid Device" },
+                      "The file did not contain a valid Device", false },
                     [] (juce::ValueTree device)
                     {
                         auto* manager = DeviceManager::getInstance();
@@ -399,4 +406,12 @@ void CommandActions::openToolWindow (const juce::String& title, juce::Component*
 
     if (auto* windows = DialogWindowManager::getInstance())
         windows->openDialogWindow (title, owned.release());
+}
+
+void CommandActions::openNonModalToolWindow (const juce::String& title, juce::Component* content)
+{
+    std::unique_ptr<juce::Component> owned (content);
+
+    if (auto* windows = DialogWindowManager::getInstance())
+        windows->openNonModalWindow (title, owned.release());
 }

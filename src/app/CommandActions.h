@@ -81,4 +81,7 @@ void showAbout();
 
 /** Opens a tool window with the content, which it then owns. */
 void openToolWindow (const juce::String& title, juce::Component* content);
+
+/** Opens a tool window that leaves the main window usable while it is open (the Device Log). */
+void openNonModalToolWindow (const juce::String& title, juce::Component* content);
 } // namespace CommandActions

@@ -66,8 +66,32 @@ juce::var PropertyOwner::getProperty (const juce::Identifier& name) const
     return tree.getProperty (name);
 }
 
+namespace
+{
+/**
+    Whether the node already holds the value as the project file would store
+    it: a value read from a file is text, so setting the same number again
+    must not count as a change of the project.
+*/
+bool holdsAsStored (const juce::ValueTree& node, const juce::Identifier& name, const juce::var& value)
+{
+    const auto* held = node.getPropertyPointer (name);
+
+    if (held == nullptr)
+        return false;
+
+    const auto isPlain = [] (const juce::var& v)
+    { return ! (v.isObject() || v.isArray() || v.isBinaryData() || v.isMethod()); };
+
+    if (! isPlain (*held) || ! isPlain (value) || held->isVoid() != value.isVoid())
+        return held->equalsWithSameType (value);
+
+    return held->toString() == value.toString();
+}
+} // namespace
+
 void PropertyOwner::setPropertyWithoutUndo (const juce::Identifier& name, const juce::var& value)
 {
-    if (tree.isValid())
+    if (tree.isValid() && ! holdsAsStored (tree, name, value))
         tree.setProperty (name, value, nullptr);
 }

@@ -43,6 +43,12 @@ public:
     const juce::Array<juce::Identifier>& getRequiredChildTypes() const noexcept { return requiredChildTypes; }
 
     juce::var getProperty (const juce::Identifier& name) const;
+
+    /**
+        Sets the property without undo, unless the node holds it already as the
+        project file stores it (a number read back from a file is text): what a
+        device learns again as it connects is then no change of the project.
+    */
     void setPropertyWithoutUndo (const juce::Identifier& name, const juce::var& value);
 
     /**

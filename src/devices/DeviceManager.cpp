@@ -280,8 +280,45 @@ void DeviceManager::setProjectTree (juce::ValueTree projectRoot)
     for (const auto& child : deviceManagerTree)
         nodes.add (child);
 
+    juce::Array<juce::ValueTree> notCreated;
+
     for (auto& node : nodes)
-        createDevice (node);
+        if (createDevice (node) == nullptr && node.hasType (IDs::DEVICE))
+            notCreated.add (node);
+
+    if (notCreated.isEmpty())
+        return;
+
+    AlertSpec spec;
+    spec.title = notCreated.size() == 1 ? "Device Not Available" : "Devices Not Available";
+    spec.message = describeDevicesNotCreated (notCreated);
+    spec.buttons = { { "OK", 0 } };
+    Alerts::get().show (spec, {});
+}
+
+juce::String DeviceManager::describeDevicesNotCreated (const juce::Array<juce::ValueTree>& nodes)
+{
+    // A damaged file may hold names of any length: the sentence stays readable.
+    const auto shortened = [] (const juce::String& text)
+    { return text.length() > 60 ? text.substring (0, 57) + "..." : text; };
+
+    juce::StringArray named;
+
+    for (const auto& node : nodes)
+    {
+        const auto name = shortened (node[IDs::UserDeviceName].toString());
+        const auto type = shortened (node[IDs::DeviceType].toString());
+        named.add ((name.isNotEmpty() ? "\"" + name + "\"" : juce::String ("A device")) + " is of the kind \"" +
+                   (type.isNotEmpty() ? type : juce::String ("(none)")) + "\".");
+    }
+
+    const bool one = nodes.size() == 1;
+    return juce::String (one ? "This project holds a device of a kind" : "This project holds devices of kinds") +
+           " that this version of Korvel does not have:\n" + named.joinIntoString ("\n") + "\n" +
+           (one ? "It stays in the project as it was and is saved with it, but it cannot be used: the mappings "
+                  "that use it play nothing."
+                : "They stay in the project as they were and are saved with it, but they cannot be used: the "
+                  "mappings that use them play nothing.");
 }
 
 std::shared_ptr<Device> DeviceManager::addNewDevice (const juce::String& deviceType, int hand)

@@ -94,9 +94,16 @@ public:
 
     /**
         Binds the manager to the project's DEVICEMANGER node (created when
-        missing) and creates a device for every DEVICE node in it.
+        missing) and creates a device for every DEVICE node in it. A node of a
+        kind this program does not have stays in the tree as it is, so that
+        saving the project keeps it, and the user is told which devices are
+        not there.
     */
     void setProjectTree (juce::ValueTree projectRoot);
+
+    /** The sentence that tells the user which devices of the project could not be created (kinds this program lacks).
+     */
+    static juce::String describeDevicesNotCreated (const juce::Array<juce::ValueTree>& nodes);
 
     /** The factory: creates the device for a DEVICE node; returns it, or nullptr for a type without a class. */
     std::shared_ptr<Device> createDevice (juce::ValueTree deviceNode);

@@ -52,6 +52,10 @@ const std::vector<Entry>& entries()
 
         // The device whose tile was chosen last.
         { { IDs::DEVICEMANGER }, { IDs::CurrentDevice } },
+
+        // Whether the devices an input or a feedback output names are there: the engine works it out again at
+        // every load, so a device of a kind this program lacks changes nothing the user made.
+        { { IDs::INPUTCOMBINATION, IDs::DEVICEFEEDBACKOUTPUT }, { IDs::Valid } },
     };
 
     return list;

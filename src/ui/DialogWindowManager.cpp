@@ -2,7 +2,78 @@
 
 #include "ui/look/ThemeColours.h"
 
-DialogWindowManager::~DialogWindowManager() = default;
+namespace
+{
+/** A tool window outside the modal state: closing it deletes it, once the event that closed it is over. */
+class NonModalToolWindow final : public juce::DialogWindow
+{
+public:
+    NonModalToolWindow (const juce::String& title, juce::Colour background, juce::Component* content)
+        : juce::DialogWindow (title, background, true, true)
+    {
+        setContentOwned (content, true);
+        setUsingNativeTitleBar (true);
+        setResizable (true, false);
+        centreAroundComponent (nullptr, getWidth(), getHeight());
+    }
+
+    std::function<void (juce::Component*)> onClose;
+
+    void closeButtonPressed() override
+    {
+        if (closing)
+            return;
+
+        closing = true;
+        setVisible (false);
+
+        if (onClose)
+            onClose (this);
+
+        juce::MessageManager::callAsync ([self = juce::Component::SafePointer<juce::Component> (this)]
+                                         { delete self.getComponent(); });
+    }
+
+    bool escapeKeyPressed() override
+    {
+        closeButtonPressed();
+        return true;
+    }
+
+private:
+    bool closing = false;
+};
+} // namespace
+
+DialogWindowManager::~DialogWindowManager()
+{
+    // The framework deletes the modal tool windows as their modal state ends; the others are this list's own.
+    for (auto& entry : windows)
+        if (auto* window = dynamic_cast<NonModalToolWindow*> (entry.getComponent()))
+            delete window;
+}
+
+void DialogWindowManager::forget (juce::Component* window)
+{
+    for (auto& entry : windows)
+        if (entry.getComponent() == window)
+            entry = nullptr;
+}
+
+juce::DialogWindow* DialogWindowManager::openNonModalWindow (const juce::String& title, juce::Component* content)
+{
+    auto* window = new NonModalToolWindow (title, getThemedColour (27, 33), content);
+    window->onClose = [] (juce::Component* closed)
+    {
+        if (auto* manager = getInstanceWithoutCreating())
+            manager->forget (closed);
+    };
+
+    window->setVisible (true);
+    window->toFront (true);
+    windows.add (window);
+    return window;
+}
 
 juce::DialogWindow* DialogWindowManager::openDialogWindow (const juce::String& title, juce::Component* content)
 {
@@ -21,15 +92,14 @@ juce::DialogWindow* DialogWindowManager::openDialogWindow (const juce::String& t
     if (window == nullptr)
         return nullptr;
 
-    juce::ModalComponentManager::getInstance()->attachCallback (
-        window, juce::ModalCallbackFunction::create (
-                    [window] (int)
-                    {
-                        if (auto* manager = getInstanceWithoutCreating())
-                            for (auto& entry : manager->windows)
-                                if (entry.getComponent() == window)
-                                    entry = nullptr;
-                    }));
+    const auto forgetWindow = [window] (int)
+    {
+        if (auto* manager = getInstanceWithoutCreating())
+            manager->forget (window);
+    };
+
+    juce::ModalComponentManager::getInstance()->attachCallback (window,
+                                                                juce::ModalCallbackFunction::create (forgetWindow));
 
     windows.add (window);
     return window;

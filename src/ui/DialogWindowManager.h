@@ -18,6 +18,14 @@ public:
     /** Shows the component in a new tool window that owns it; returns the window. */
     juce::DialogWindow* openDialogWindow (const juce::String& title, juce::Component* content);
 
+    /**
+        As openDialogWindow, but the window leaves the program's other windows
+        usable while it is open (a view to keep an eye on while working, as the
+        Device Log is). It is listed and closed (close button, Escape) like the
+        others, and deleted with its content when closed.
+    */
+    juce::DialogWindow* openNonModalWindow (const juce::String& title, juce::Component* content);
+
     /** Hides every open tool window, as a project load does; the framework then ends its modal state. */
     void hideAllWindows();
 
@@ -26,6 +34,8 @@ public:
 
 private:
     DialogWindowManager() = default;
+
+    void forget (juce::Component* window);
 
     juce::Array<juce::Component::SafePointer<juce::DialogWindow>> windows;
 

@@ -9,6 +9,7 @@
 #include "model/UndoController.h"
 #include "platform/InstalledResources.h"
 #include "presets/Preset.h"
+#include "service/network/DuverConfigurationComponent.h"
 #include "service/wifi/WifiAnalyserComponent.h"
 #include "support/NestedXml.h"
 #include "support/ScriptedAlerts.h"
@@ -21,12 +22,14 @@
 #include "ui/StyleGuideComponent.h"
 #include "ui/WelcomeComponent.h"
 #include "ui/WindowAlerts.h"
+#include "ui/devices/DeviceComponent.h"
 #include "ui/devices/DeviceLogComponent.h"
-#include "service/network/DuverConfigurationComponent.h"
 #include "ui/mapping/OscDestinationListComponent.h"
 #include "ui/scene/ArrangementManagerComponent.h"
 #include "ui/scene/MappingOverviewComponent.h"
 #include "ui/scene/SceneItemSelection.h"
+
+#include <optional>
 
 namespace
 {
@@ -108,6 +111,8 @@ TEST_F (CommandActionTest, LoadDeviceRefusesOtherTreesAndGivesAnImportedDeviceAF
 {
     const auto arrangementFile = files.getChildFile ("Set.arrangement");
     ASSERT_TRUE (write (arrangementFile, "<ARRANGEMENT Name=\"Set\"/>"));
+    const auto unreadable = files.getChildFile ("Broken.device");
+    ASSERT_TRUE (write (unreadable, "<DEVICE DeviceType="));
 
     struct Case
     {
@@ -116,17 +121,26 @@ TEST_F (CommandActionTest, LoadDeviceRefusesOtherTreesAndGivesAnImportedDeviceAF
         const char* message;
     };
 
+    // A cancelled file chooser (no file chosen) is no failure: nothing is shown, each time.
     for (const auto& c : { Case { arrangementFile, "Device Import Failed", "The file did not contain a valid Device" },
-                           Case { {}, "Device Load Failed", "The device could not be loaded" } })
+                           Case { unreadable, "Device Load Failed", "The device could not be loaded" },
+                           Case { {}, nullptr, nullptr }, Case { {}, nullptr, nullptr } })
     {
-        SCOPED_TRACE (c.title);
+        SCOPED_TRACE (c.chosen.getFileName());
         alerts->shown.clear();
         choosers.answerWith = c.chosen;
         EXPECT_TRUE (run (CommandIDs::loadDevice));
+        EXPECT_EQ (devicesNode().getNumChildren(), 0);
+
+        if (c.title == nullptr)
+        {
+            EXPECT_TRUE (alerts->shown.empty()) << alerts->shown[0].title;
+            continue;
+        }
+
         ASSERT_EQ (alerts->shown.size(), 1u);
         EXPECT_EQ (alerts->shown[0].title, c.title);
         EXPECT_EQ (alerts->shown[0].message, c.message);
-        EXPECT_EQ (devicesNode().getNumChildren(), 0);
     }
 
     EXPECT_EQ (choosers.asked.back().wildcard, "*.device");
@@ -423,6 +437,66 @@ TEST_F (CommandActionTest, TheDeviceLogListsTheOpenProjectsDevicesAndFollowsThei
     device->callStatusListeners (IDs::BatteryPercentage, 0.87f);
     ASSERT_EQ (log->getLines().size(), 2);
     EXPECT_TRUE (log->getLines()[1].endsWith ("  Left hand: battery 87 %")) << log->getLines()[1];
+}
+
+TEST_F (CommandActionTest, TheDeviceLogLeavesTheMainWindowToClicksAndClosesWithEscape)
+{
+    auto device = DeviceManager::getInstance()->createDevice (TestDevice::makeNode());
+    ASSERT_NE (device, nullptr);
+    testing_support::pumpMessages();
+
+    ASSERT_TRUE (run (CommandIDs::showDeviceLog));
+    auto* log = dynamic_cast<DeviceLogComponent*> (lastToolWindowContent());
+    ASSERT_NE (log, nullptr);
+    juce::Component::SafePointer<juce::Component> logWindow (log->getTopLevelComponent());
+    ASSERT_NE (logWindow.getComponent(), app->getMainWindow());
+    EXPECT_TRUE (logWindow->isShowing());
+
+    // The device's tile, clicked through the main window while the log stays open, becomes the current device.
+    DeviceComponent* tile = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+    {
+        if (auto* t = dynamic_cast<DeviceComponent*> (&c); t != nullptr && t->isShowing())
+            tile = t;
+
+        for (auto* child : c.getChildren())
+            find (*child);
+    };
+    find (*app->getMainWindow());
+    ASSERT_NE (tile, nullptr);
+
+    auto* window = app->getMainWindow();
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    // A point of the tile itself, clear of its name box and buttons.
+    std::optional<juce::Point<int>> bare;
+
+    for (int y = 2; y < tile->getHeight() && ! bare; y += 2)
+        for (int x = 2; x < tile->getWidth() && ! bare; x += 2)
+            if (tile->getComponentAt (x, y) == tile)
+                bare = juce::Point<int> (x, y);
+
+    ASSERT_TRUE (bare.has_value());
+    const auto at = window->getLocalPoint (tile, *bare).toFloat();
+    juce::int64 time = juce::Time::currentTimeMillis();
+
+    for (auto mods :
+         { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                time += 100);
+
+    testing_support::pumpMessages();
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ ((int) devicesNode()[IDs::CurrentDevice], 0) << "the click on the tile reached the main window";
+    EXPECT_TRUE (logWindow != nullptr && logWindow->isShowing()) << "the log stays open";
+
+    // Escape closes the log.
+    ASSERT_NE (logWindow.getComponent(), nullptr);
+    logWindow->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    testing_support::pumpMessages();
+    EXPECT_EQ (logWindow.getComponent(), nullptr);
+    EXPECT_EQ (DialogWindowManager::getInstance()->getWindows().getLast(), nullptr);
 }
 
 TEST_F (CommandActionTest, TheWelcomeWindowsPicturesLoadTheExamplePresetAndCloseTheWindow)

@@ -107,7 +107,7 @@ TEST_F (DamagedProjectTest, EachKindOfDamageEndsAsItShould)
            // Not a project: an empty project that can never be saved over the file.
            Case { "wrong-root-arrangement.korvel", false, false, 0 },
            Case { "cords-to-missing-nodes.korvel", false, true, 0 },
-           Case { "huge-attributes.korvel", false, true, 1 }, // its version is from the far future: one question
+           Case { "huge-attributes.korvel", false, true, 2 }, // far-future version: a question; unknown kinds: a notice
            Case { "old-form-shared-ids.korvel", false, true, 2 } })
     {
         SCOPED_TRACE (c.file);

@@ -142,3 +142,29 @@ TEST (PropertyOwner, BindingLeavesNoUndoHistory)
     EXPECT_FALSE (undo.canUndo());
     EXPECT_EQ ((int) t[alpha], 42);
 }
+
+TEST (PropertyOwner, SettingAValueTheNodeHoldsAsAFileStoresItChangesNothing)
+{
+    // As read back from a project file: every value is text.
+    auto t = juce::ValueTree::fromXml ("<NODE Alpha=\"4\" Beta=\"IMU-0001\" Gamma=\"1\"><CHILD/></NODE>");
+    Owner owner (t);
+    CountingListener listener;
+    t.addListener (&listener);
+
+    owner.setPropertyWithoutUndo (alpha, 4);
+    owner.setPropertyWithoutUndo (beta, "IMU-0001");
+    owner.setPropertyWithoutUndo (gammaId, true);
+    EXPECT_TRUE (listener.changed.isEmpty()) << listener.changed.joinIntoString (", ");
+    EXPECT_EQ (t.createXml()->toString(),
+               juce::ValueTree::fromXml ("<NODE Alpha=\"4\" Beta=\"IMU-0001\" Gamma=\"1\"><CHILD/></NODE>")
+                   .createXml()
+                   ->toString());
+
+    // A value that would be stored otherwise is a change, as is a new property.
+    owner.setPropertyWithoutUndo (alpha, 5);
+    owner.setPropertyWithoutUndo (beta, "IMU-0002");
+    owner.setPropertyWithoutUndo ("Delta", "");
+    EXPECT_EQ (listener.changed, (juce::StringArray { "Alpha", "Beta", "Delta" }));
+    EXPECT_EQ ((int) t[alpha], 5);
+    t.removeListener (&listener);
+}

@@ -797,3 +797,92 @@ TEST_F (HandMappedDevice, TheSimulatedPhoneAppsTiltMovesItsMappedController)
     EXPECT_EQ (micros.size(), arrived.size()) << "controllers before any frame the app told of";
     reportLatency (micros, "Phone app frame");
 }
+
+TEST_F (HandMappedDevice, ASavedProjectOfASensorModuleAndAPhoneReopenedAndConnectedAgainIsNoEdit)
+{
+    // The module announced to the user's own port; the phone app on 127.0.0.1, answering the program's call-out.
+    const auto serial = "IMU-" + std::to_string (getpid()) + "-saved";
+    const auto moduleName = "IMU Module " + std::to_string (getpid());
+    PeerProcess module ({ KORVEL_SENSORLINK_SIM, "--udp", "0", "--announce", std::to_string (user.announcementPort),
+                          "--rate", "50", "--name", moduleName, "--sn", serial });
+    ASSERT_TRUE (module.readLine (10000).has_value()) << "the simulated module did not start";
+
+    const auto answerPort = unusedLoopbackUdpPort();
+    PeerProcess phone ({ KORVEL_PHONE_APP_SIM, "--port", "0", "--korvel-port", std::to_string (answerPort),
+                         "--answer-only", "--rate", "25" });
+    const auto started = phone.readLine (10000);
+    ASSERT_TRUE (started.has_value()) << "the simulated phone app did not start";
+    const auto portAt = started->find (" on UDP port ");
+    ASSERT_NE (portAt, std::string::npos) << *started;
+    const auto phonePort = std::stoi (started->substr (portAt + 13));
+    extraEnvironment.push_back ("KORVEL_PHONE_DISCOVERY_DOUBLE=127.0.0.1:" + std::to_string (phonePort) + ":" +
+                                std::to_string (answerPort));
+
+    // A project that was last connected to both: the module over the network, the phone by its id.
+    const auto project = user.home.getChildFile ("Module And Phone.korvel");
+    ASSERT_TRUE (project.replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"0\">\n"
+        "  <DEVICEMANGER CurrentDevice=\"-1\">\n"
+        "    <DEVICE DeviceType=\"SensorModuleDevice\" DeviceUniqueId=\"33111\" UserDeviceName=\"" +
+        juce::String (moduleName) + "\" Mute=\"0\" DeviceSerialNumber=\"" + juce::String (serial) +
+        "\" ConnectionType=\"4\"/>\n"
+        "    <DEVICE DeviceType=\"SondiDevice\" DeviceUniqueId=\"34001\" UserDeviceName=\"Sondi\" Mute=\"0\"\n"
+        "            ConnectedPhoneName=\"Simulated Phone\" ConnectedPhoneDeviceId=\"sim-phone-1\"/>\n"
+        "  </DEVICEMANGER>\n"
+        "</KORVEL>\n"));
+
+    const auto title = [this]
+    {
+        for (const auto& w : x->getWindows())
+            if (w.id == mainWindow.id)
+                return w.title;
+
+        return std::string();
+    };
+
+    // The phone streams once the program asks it to: it tells so, and then each frame.
+    const auto phoneStreams = [&phone]
+    {
+        for (auto line = phone.readLine (20000); line; line = phone.readLine (20000))
+            if (line->find ("/send/me/data") != std::string::npos)
+                return true;
+
+        return false;
+    };
+
+    // Opened as a file manager opens it, handed to the running program; the module is the first tile.
+    const auto open = [&]
+    {
+        PeerProcess handOver ({ KORVEL_PROGRAM, project.getFullPathName().toStdString() },
+                              user.environment (xServer.display, midi.port()));
+        ASSERT_TRUE (handOver.waitForExit (15000)) << "the project was not handed over";
+        findMainWindow();
+        ASSERT_TRUE (waitForTileConnected (30000)) << "the module did not connect";
+        ASSERT_TRUE (phoneStreams()) << "the phone was not asked for its data";
+    };
+
+    // Saved by the program as it is connected, and quit.
+    startOnNewProject();
+    ASSERT_NO_FATAL_FAILURE (open());
+    x->pressKey ("ctrl+s");
+    x->settle (1000);
+    x->pressKey ("ctrl+q");
+    ASSERT_TRUE (korvel->waitForExit (15000)) << "the program did not quit after saving";
+    const auto saved = project.loadFileAsString();
+
+    // Reopened: both connect again, and what they tell on connecting is no edit: no mark in the title, and quitting
+    // asks nothing.
+    startOnNewProject();
+    ASSERT_NO_FATAL_FAILURE (open());
+    shoot ("reopened");
+    EXPECT_EQ (title(), "[Module And Phone.korvel]");
+    x->pressKey ("ctrl+q");
+    const bool quit = korvel->waitForExit (15000);
+
+    if (! quit)
+        shoot ("failed-quit");
+
+    EXPECT_TRUE (quit) << "the program asked something before quitting";
+    EXPECT_EQ (project.loadFileAsString(), saved) << "quitting wrote nothing";
+}

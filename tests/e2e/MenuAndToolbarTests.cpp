@@ -831,10 +831,10 @@ TEST_F (MenuAndToolbar, TheDevicesAndHelpMenusAskOpenTheirWindowsAndWebPagesAndC
     expectWindow ("Choose the device you wish to save the calibration for...");
     expectCalm ("Save Device");
 
-    // Load Device: the open dialog; dismissed, it says that no device was loaded.
+    // Load Device: the open dialog; dismissed, nothing was asked for, so nothing is said.
     pick (devicesMenu, 1);
     expectWindow ("Please select a file to open...");
-    expectWindow ("Device Load Failed", "Return");
+    EXPECT_FALSE (waitForWindowTitled ("Device Load Failed", 2000).has_value()) << "a cancel told as a failure";
     expectCalm ("Load Device");
 
     // Network setup: which glove, then the 2025 glove's setup.

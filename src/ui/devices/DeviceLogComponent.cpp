@@ -88,6 +88,9 @@ void DeviceLogComponent::stopWatching (int deviceUniqueId)
         device->removeStatusListener (this);
 
     watched.erase (found);
+
+    for (auto it = lastBatteryWords.begin(); it != lastBatteryWords.end();)
+        it = it->first.first == deviceUniqueId ? lastBatteryWords.erase (it) : std::next (it);
 }
 
 void DeviceLogComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
@@ -113,9 +116,36 @@ void DeviceLogComponent::statusChanged (int deviceUniqueId, const juce::Identifi
     // The devices call their status listeners on the message thread, so the view may be touched here.
     JUCE_ASSERT_MESSAGE_THREAD
 
+    const auto words = describeStatus (property, value);
+
+    // A device streaming its battery state repeats it many times a second: only a change is news.
+    if (const auto group = batteryGroup (property); group >= 0)
+    {
+        auto& last = lastBatteryWords[{ deviceUniqueId, group }];
+
+        if (last == words)
+            return;
+
+        last = words;
+    }
+
     const auto node = devicesNode.getChildWithProperty (IDs::DeviceUniqueId, deviceUniqueId);
     const auto name = node.isValid() ? node[IDs::UserDeviceName].toString() : "Device " + juce::String (deviceUniqueId);
-    addLine (name + ": " + describeStatus (property, value));
+    addLine (name + ": " + words);
+}
+
+int DeviceLogComponent::batteryGroup (const juce::Identifier& property)
+{
+    if (property == IDs::BatteryPercentage)
+        return 0;
+
+    if (property == IDs::BatteryIsCharging || property == IDs::BatteryChargingStatus)
+        return 1;
+
+    if (property == IDs::BatteryMinutesRemaining)
+        return 2;
+
+    return -1;
 }
 
 juce::String DeviceLogComponent::describeStatus (const juce::Identifier& property, const juce::var& value)

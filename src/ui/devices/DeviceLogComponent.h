@@ -6,12 +6,14 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 /**
     The "Device Log Window" tool window's content: a line for every device of
     the project when it opens, then, while it is open, a line stamped with the
     local time for each device added or removed and each status change a
-    device reports (battery, charging, firmware, hand, LED colour). Keeps the
+    device reports (battery, charging, firmware, hand, LED colour); a battery
+    or charging report that repeats the last one adds no line. Keeps the
     last maxLines lines in a read-only view. Message thread only: the devices
     tell their status listeners there.
 */
@@ -47,8 +49,12 @@ private:
     void stopWatching (int deviceUniqueId);
     void addLine (const juce::String& text);
 
+    /** Which battery line a status property gives (level, charging, time left), or -1 for another line. */
+    static int batteryGroup (const juce::Identifier& property);
+
     juce::ValueTree devicesNode;
-    std::map<int, std::weak_ptr<Device>> watched; // weak: the log must not keep a removed device alive
+    std::map<int, std::weak_ptr<Device>> watched;                 // weak: the log must not keep a removed device alive
+    std::map<std::pair<int, int>, juce::String> lastBatteryWords; // by device and battery line: only changes are logged
     juce::StringArray lines;
     juce::TextEditor view;
 

@@ -74,12 +74,25 @@ void paintSelectorRow (juce::Graphics& g, const juce::String& text, int width, i
 //==============================================================================
 DeviceListBoxModel::DeviceListBoxModel (const juce::ValueTree& tree) : deviceManagerTree (tree) {}
 
-int DeviceListBoxModel::getNumRows() { return deviceManagerTree.getNumChildren(); }
-
-juce::String DeviceListBoxModel::getNameForRow (int row)
+int DeviceListBoxModel::getNumRows()
 {
-    return deviceManagerTree.getChild (row)[IDs::UserDeviceName].toString();
+    // Only devices that are there: the project may keep one of a kind this program does not have.
+    rows.clear();
+    auto* manager = DeviceManager::getInstanceWithoutCreating();
+
+    for (const auto& child : deviceManagerTree)
+        if (manager != nullptr && manager->getDeviceWithUniqueId (child[IDs::DeviceUniqueId]) != nullptr)
+            rows.push_back (child);
+
+    return (int) rows.size();
 }
+
+juce::ValueTree DeviceListBoxModel::getNodeForRow (int row) const
+{
+    return juce::isPositiveAndBelow (row, rows.size()) ? rows[(size_t) row] : juce::ValueTree();
+}
+
+juce::String DeviceListBoxModel::getNameForRow (int row) { return getNodeForRow (row)[IDs::UserDeviceName].toString(); }
 
 void DeviceListBoxModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
 {
@@ -88,7 +101,7 @@ void DeviceListBoxModel::paintListBoxItem (int row, juce::Graphics& g, int width
 
 void DeviceListBoxModel::selectedRowsChanged (int lastRowSelected)
 {
-    const auto device = deviceManagerTree.getChild (lastRowSelected);
+    const auto device = getNodeForRow (lastRowSelected);
     selectedDeviceId = device.isValid() ? (int) device[IDs::DeviceUniqueId] : -1;
     sendChangeMessage();
 }

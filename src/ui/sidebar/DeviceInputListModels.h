@@ -25,7 +25,7 @@ private:
 void paintSelectorRow (juce::Graphics& g, const juce::String& text, int width, int height, bool selected,
                        const ArrowIconOwner& arrows);
 
-/** The project's devices, one row per DEVICE child of the device manager's tree. */
+/** The project's devices, one row per DEVICE child of the device manager's tree that has its device. */
 class DeviceListBoxModel : public juce::ListBoxModel,
                            public juce::ChangeBroadcaster,
                            public ArrowIconOwner
@@ -42,7 +42,10 @@ public:
     int getSelectedDeviceId() const noexcept { return selectedDeviceId; }
 
 private:
+    juce::ValueTree getNodeForRow (int row) const;
+
     juce::ValueTree deviceManagerTree;
+    std::vector<juce::ValueTree> rows; // as last counted
     int selectedDeviceId = -1;
 };
 

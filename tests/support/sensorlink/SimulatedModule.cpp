@@ -194,6 +194,7 @@ void SimulatedModule::setBattery (float percentage, float voltage, float chargin
 {
     std::lock_guard guard (lock);
     battery = { percentage, voltage, chargingStatus };
+    moduleBattery = battery;
 }
 
 void SimulatedModule::setButton (bool pressed)
@@ -494,26 +495,29 @@ void SimulatedModule::streamOnce (std::uint64_t timestamp)
 {
     const float t = static_cast<float> (timestamp) / 1e6f;
     std::array<float, 4> q;
+    std::array<float, 3> b;
 
     {
         std::lock_guard guard (lock);
         q = quaternion;
+        b = moduleBattery;
     }
 
     if (options.binary)
     {
         write (binaryLine (0xC9, timestamp, { t, 2, 3, 0, 0, 1 }));
         write (binaryLine (0xD1, timestamp, { q[0], q[1], q[2], q[3] }));
-        write (binaryLine (0xC2, timestamp, { 80, 3.9f, 0 }));
+        write (binaryLine (0xC2, timestamp, { b[0], b[1], b[2] }));
     }
     else
     {
         const auto ts = std::to_string (timestamp);
-        char quaternionText[128];
+        char quaternionText[128], batteryText[96];
         std::snprintf (quaternionText, sizeof (quaternionText), "%g,%g,%g,%g", (double) q[0], (double) q[1],
                        (double) q[2], (double) q[3]);
+        std::snprintf (batteryText, sizeof (batteryText), "%g,%g,%g", (double) b[0], (double) b[1], (double) b[2]);
         const auto text = "I," + ts + "," + std::to_string (t) + ",2,3,0,0,1\r\nQ," + ts + "," + quaternionText +
-                          "\r\nB," + ts + ",80,3.9,0\r\n";
+                          "\r\nB," + ts + "," + batteryText + "\r\n";
         write (std::vector<std::uint8_t> (text.begin(), text.end()));
     }
 

@@ -193,6 +193,7 @@ private:
     std::array<float, 8> flex { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f };
     std::array<float, 4> quaternion { 1.0f, 0.0f, 0.0f, 0.0f };
     std::array<float, 3> battery { 87.5f, 3.9f, 1.0f };
+    std::array<float, 3> moduleBattery { 80.0f, 3.9f, 0.0f }; // what a module that is not a glove reports
     int announceFd = -1;
     mutable std::mutex lock;
     // Held from taking the flex values to sending them, so that a streamed line can never carry older

@@ -160,6 +160,37 @@ TEST_F (DeviceLogTest, FollowsDevicesAddedAndRemovedAndLetsGoOfThem)
     kept->callStatusListeners (IDs::BatteryPercentage, 0.3f);
 }
 
+TEST_F (DeviceLogTest, ARepeatedBatteryOrChargingReportAddsNoLineAndEachChangeOne)
+{
+    auto left = addDevice ("Left");
+    auto right = addDevice ("Right");
+    ASSERT_NE (right, nullptr);
+    DeviceLogComponent log (project->getTree());
+    const auto before = log.getLines().size();
+
+    // As a device streaming its battery state reports it, frame after frame; the same on another device is news.
+    for (int frame = 0; frame < 50; ++frame)
+    {
+        left->callStatusListeners (IDs::BatteryPercentage, frame % 2 == 0 ? 0.87f : 0.8712f); // 87 % either way
+        left->callStatusListeners (IDs::BatteryChargingStatus, 1);
+        left->callStatusListeners (IDs::BatteryIsCharging, 1);
+    }
+
+    right->callStatusListeners (IDs::BatteryPercentage, 0.87f);
+    left->callStatusListeners (IDs::BatteryPercentage, 0.86f);
+    left->callStatusListeners (IDs::BatteryChargingStatus, 0);
+    left->callStatusListeners (IDs::BatteryChargingStatus, 0);
+    left->callStatusListeners (IDs::FirmwareVersion, juce::String ("1.0")); // other lines as before, repeats too
+    left->callStatusListeners (IDs::FirmwareVersion, juce::String ("1.0"));
+
+    EXPECT_EQ (log.getLines().size() - before, 7) << log.getLines().joinIntoString ("\n");
+    EXPECT_EQ (log.getLines()[before], "00:13:20  Left: battery 87 %");
+    EXPECT_EQ (log.getLines()[before + 1], "00:13:20  Left: charging");
+    EXPECT_EQ (log.getLines()[before + 2], "00:13:20  Right: battery 87 %");
+    EXPECT_EQ (log.getLines()[before + 3], "00:13:20  Left: battery 86 %");
+    EXPECT_EQ (log.getLines()[before + 4], "00:13:20  Left: not charging");
+}
+
 TEST_F (DeviceLogTest, KeepsTheLastThousandLines)
 {
     auto glove = addDevice ("Glove");

@@ -4,6 +4,7 @@
 #include "model/MusicIDs.h"
 #include "music/InstrumentKinds.h"
 #include "music/NoteMatrix.h"
+#include "outputs/MidiOutputManager.h"
 #include "outputs/OutputIDs.h"
 #include "support/InstrumentScene.h"
 #include "support/MessageLoop.h"
