@@ -1,11 +1,13 @@
 #include "devices/ConnectionWatcher.h"
 
+#include "devices/Device.h"
+
 namespace
 {
 std::atomic<bool> connectionWatchingEnabled { true };
 }
 
-ConnectionWatcher::ConnectionWatcher (const juce::Value& state)
+ConnectionWatcher::ConnectionWatcher (const juce::Value& state, Device* deviceToTell) : device (deviceToTell)
 {
     connectionState.referTo (state);
     startTimer (tickIntervalMs);
@@ -16,6 +18,14 @@ ConnectionWatcher::~ConnectionWatcher()
     stopTimer();
     onTimeout = nullptr;
     onReconnect = nullptr;
+}
+
+void ConnectionWatcher::clearConnectionLost()
+{
+    wirelessConnectionLost = false;
+
+    if (device != nullptr)
+        device->sendConnectionProblem ({});
 }
 
 void ConnectionWatcher::messageReceived() noexcept { lastMessageTime.store (Clock::get().currentTimeMillis()); }
@@ -48,6 +58,9 @@ void ConnectionWatcher::timerCallback()
     {
         if (state == 1)
             wirelessConnectionLost = true;
+
+        if (device != nullptr)
+            device->sendConnectionProblem (silenceProblem);
 
         if (onTimeout)
             onTimeout();

@@ -5,6 +5,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+
+class Device;
 #include <functional>
 
 /**
@@ -16,6 +18,8 @@
     3000 ms a glove connected (state 1 or 2) that sent nothing for more than
     5 s times out; a wireless one is then offered a reconnection at each tick
     while its state is 0. The timer and the callbacks run on the message thread.
+    Given its device, it also says there why the device was disconnected, and
+    forgets that once a connection has been made again.
 */
 class ConnectionWatcher : private ClockTimer
 {
@@ -23,8 +27,13 @@ public:
     static constexpr int tickIntervalMs = 3000;
     static constexpr double silenceLimitSeconds = 5.0;
 
+    /** What a device that timed out is told it met (Device::sendConnectionProblem). */
+    static constexpr const char* silenceProblem =
+        "Nothing has come from it for 5 seconds, so it was disconnected: it may be switched off, out of reach or "
+        "restarting. A device on the network is connected again as soon as it is heard.";
+
     /** Refers to the glove's connection-state value (0 off, 1 wireless, 2 USB, 3 connecting) and starts. */
-    explicit ConnectionWatcher (const juce::Value& connectionState);
+    explicit ConnectionWatcher (const juce::Value& connectionState, Device* device = nullptr);
     ~ConnectionWatcher() override;
 
     /** What the kind does when its glove timed out, and how it reconnects a lost wireless glove. */
@@ -34,8 +43,8 @@ public:
     /** Any thread, for every message from the glove. */
     void messageReceived() noexcept;
 
-    /** The kind calls this when a connection has been made. */
-    void clearConnectionLost() noexcept { wirelessConnectionLost = false; }
+    /** The kind calls this when a connection has been made. Message thread. */
+    void clearConnectionLost();
 
     /**
         The kind calls this when its glove could not be found, or when its
@@ -59,6 +68,7 @@ private:
     void timerCallback() override;
 
     juce::Value connectionState;
+    Device* const device;
     std::atomic<juce::int64> lastMessageTime { 0 };
     bool wirelessConnectionLost = false;
 

@@ -393,7 +393,9 @@ void Device::sendConnectionAttemptFailed() { callStatusListenersWith (IDs::Conne
 
 void Device::sendConnectionProblem (const juce::String& problem)
 {
-    if (std::exchange (lastConnectionProblem, problem) != problem && problem.isNotEmpty())
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (std::exchange (lastConnectionProblem, problem) != problem)
         callStatusListenersWith (IDs::ConnectionProblem, problem);
 }
 

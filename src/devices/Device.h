@@ -213,11 +213,17 @@ public:
     void sendConnectionAttemptFailed();
 
     /**
-        Tells the status listeners, in a sentence for the performer, what keeps
-        the device from being reached; the same problem again is not repeated,
-        and an empty one only forgets the last. Message thread.
+        The one place where every kind says what keeps its device from being
+        reached or from listening (a port another program holds, a peer that
+        stopped sending), in a sentence for the performer; empty once nothing
+        does. A change is told to the status listeners as ConnectionProblem
+        (the tile and the Device Log show it; an empty text says it is over);
+        the same problem again is not repeated. Message thread.
     */
     void sendConnectionProblem (const juce::String& problem);
+
+    /** What sendConnectionProblem said last, for a tile or log made later; empty when nothing. Message thread. */
+    const juce::String& getConnectionProblem() const noexcept { return lastConnectionProblem; }
 
     /**
         Message thread: tells the device listeners at once, and the listeners

@@ -102,7 +102,9 @@ protected:
         mainWindow = {};
         auto environment = user.environment (xServer.display, midi.port());
         environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-        korvel = std::make_unique<PeerProcess> (std::vector<std::string> { KORVEL_PROGRAM }, environment);
+        std::vector<std::string> command { KORVEL_PROGRAM };
+        command.insert (command.end(), programArguments.begin(), programArguments.end());
+        korvel = std::make_unique<PeerProcess> (command, environment);
         ASSERT_TRUE (korvel->isRunning());
     }
 
@@ -448,6 +450,9 @@ protected:
 
     /** Settings of the environment the program is started with, beyond the user's own. */
     std::vector<std::string> extraEnvironment;
+
+    /** What the program is started with on its command line (a project file, say). */
+    std::vector<std::string> programArguments;
 
     juce::File shots;
     OwnXServer xServer;

@@ -34,7 +34,7 @@ bool readUseDuverCase()
 
 DuverGlove::DuverGlove (const juce::ValueTree& deviceTree)
     : Glove (deviceTree, IDs::DuverGloveDevice, "Ondo Glove", 0, makeHapticEffectList()),
-      connectionWatcher (getConnectionStateValue())
+      connectionWatcher (getConnectionStateValue(), this)
 {
     useDuverCase.store (readUseDuverCase());
     flexValues.resize (numFlexSensors);

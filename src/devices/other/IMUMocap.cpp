@@ -77,8 +77,6 @@ IMUMocap::IMUMocap (const juce::ValueTree& deviceTree, int portToUse)
     dataRateStream = connectionAnalyser.addStream ("Data Rate", 50.0f);
     connectionAnalyser.startTimer (ConnectionAnalyser::tickIntervalMs);
 
-    // The thread binds the port itself, and keeps trying while another program holds it.
-    startThread();
     setTree (deviceTree);
 }
 
@@ -99,7 +97,49 @@ void IMUMocap::registerKind()
 
 std::shared_ptr<IMUMocap> IMUMocap::create (const juce::ValueTree& deviceTree, int port)
 {
-    return makeSharedDeletedOnMessageThread<IMUMocap> (deviceTree, port);
+    auto made = makeSharedDeletedOnMessageThread<IMUMocap> (deviceTree, port);
+
+    // The thread binds the port itself, and keeps trying while another program holds it. It starts once the device
+    // is shared, so that what it finds of the port can reach the message thread.
+    made->startThread();
+    return made;
+}
+
+void IMUMocap::reportPortState (Device& device)
+{
+    auto& mocap = static_cast<IMUMocap&> (device);
+    const auto portText = "UDP port " + juce::String (mocap.port);
+
+    switch (mocap.portState.load())
+    {
+        case portHeld:
+            if (mocap.getConnectionProblem().isEmpty())
+                std::cerr << "IMU Mocap: another program holds " << portText << "; trying again every "
+                          << retryIntervalMs << " ms.\n";
+
+            mocap.sendConnectionProblem (portText + " is in use by another program, so the inertial mocap cannot be "
+                                                    "heard. Korvel takes the port as soon as it is free.");
+            break;
+
+        case portFailed:
+            if (mocap.getConnectionProblem().isEmpty())
+                std::cerr << "IMU Mocap: the socket failed on " << portText << "; trying again every "
+                          << retryIntervalMs << " ms.\n";
+
+            mocap.sendConnectionProblem ("Listening on " + portText +
+                                         " failed, so the inertial mocap cannot be heard. Korvel tries again every " +
+                                         juce::String (retryIntervalMs) + " ms.");
+            break;
+
+        case portListening:
+            if (mocap.getConnectionProblem().isNotEmpty())
+                std::cerr << "IMU Mocap: listening on " << portText << " again.\n";
+
+            mocap.sendConnectionProblem ({});
+            break;
+
+        default: break;
+    }
 }
 
 void IMUMocap::buildInputs()
@@ -206,11 +246,13 @@ void IMUMocap::run()
     std::array<char, 65535> buffer;
     bool reported = false;
 
-    const auto fail = [&] (const char* what)
+    // Said on the message thread: no console output from here.
+    const auto fail = [&] (PortState state)
     {
+        portState.store (state);
+
         if (! reported)
-            std::cerr << "IMU Mocap: " << what << " UDP port " << port << "; trying again every " << retryIntervalMs
-                      << " ms.\n";
+            portCall.trigger();
 
         reported = true;
         listening = false;
@@ -227,12 +269,14 @@ void IMUMocap::run()
 
             if (! socket->bindToPort (port))
             {
-                fail ("another program holds");
+                fail (portHeld);
                 continue;
             }
 
+            portState.store (portListening);
+
             if (reported)
-                std::cerr << "IMU Mocap: listening on UDP port " << port << " again.\n";
+                portCall.trigger();
 
             reported = false;
             listening = true;
@@ -242,7 +286,7 @@ void IMUMocap::run()
 
         if (ready < 0)
         {
-            fail ("the socket failed on");
+            fail (portFailed);
             continue;
         }
 
@@ -253,7 +297,7 @@ void IMUMocap::run()
         const auto bytesRead = receiveDatagram (socket->getRawSocketHandle(), buffer.data(), buffer.size(), sender);
 
         if (bytesRead < 0)
-            fail ("the socket failed on");
+            fail (portFailed);
         else if (bytesRead > 0)
             processDatagram (buffer.data(), (std::size_t) bytesRead);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/AsyncDeviceCall.h"
 #include "devices/ConnectionAnalyser.h"
 #include "devices/Device.h"
 #include "devices/PostureClassifier.h"
@@ -18,8 +19,9 @@
     postures beside them.
 
     Its thread "IMU Mocap" receives and sets the inputs. A port that cannot
-    be bound, or a socket that fails, is reported on the error stream and
-    tried again, so the device starts hearing once the port is free.
+    be bound, or a socket that fails, is tried again, so the device starts
+    hearing once the port is free; meanwhile the device's connection problem
+    (and the error stream, from the message thread) says why it hears nothing.
 */
 class IMUMocap final : public Device,
                        private juce::Thread,
@@ -79,9 +81,22 @@ private:
     void setDirection (int& stored, int face, const juce::Identifier* const* inputs) noexcept;
     void applyPart (const MocapDatagram::Part& part) noexcept;
 
+    /** Says on the message thread what the receive thread last found of its port. */
+    static void reportPortState (Device& device);
+
+    enum PortState
+    {
+        portNotTried,
+        portListening,
+        portHeld,
+        portFailed
+    };
+
     const int port;
     std::unique_ptr<juce::DatagramSocket> socket; // the receive thread's alone
     std::atomic<bool> listening { false };
+    std::atomic<int> portState { portNotTried };
+    AsyncDeviceCall portCall { *this, &IMUMocap::reportPortState };
     PostureClassifier postureClassifier { numFeatures, this };
     std::atomic<juce::int64> lastDatagramTime { 0 };
 

@@ -76,7 +76,13 @@ LeapMotion::LeapMotion (const juce::ValueTree& deviceTree) : Device (IDs::LeapMo
     features.resize (numFlexInputs);
 
     if (auto* api = LeapMotionAPI::getInstance())
+    {
         api->addListener (this);
+
+        if (! api->isServiceConnected())
+            sendConnectionProblem ("The hand-tracking service cannot be reached (is it installed and running?), so "
+                                   "this hand tracker receives nothing.");
+    }
 
     setTree (deviceTree);
 }

@@ -63,6 +63,9 @@ public:
     /** Whether a runtime library was found at all. */
     bool isRuntimeAvailable() const noexcept { return runtime != nullptr; }
 
+    /** Whether the hand-tracking service was reached, so that events come. */
+    bool isServiceConnected() const { return isThreadRunning(); }
+
     void run() override;
 
     /** One turn of the thread: poll once and dispatch what came. */

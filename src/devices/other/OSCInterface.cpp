@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <limits>
 
 struct OSCInterface::MatchList
@@ -224,9 +225,28 @@ void OSCInterface::refreshFromTree()
 
 void OSCInterface::bindReceivePortOrRetry()
 {
-    if (receiver.connectToPort (receivePort.load()))
+    const auto port = receivePort.load();
+
+    if (receiver.connectToPort (port))
+    {
         stopTimer (bindRetryTimerId);
-    else
+        sendConnectionProblem ({});
+        return;
+    }
+
+    const auto problem = "UDP port " + juce::String (port) +
+                         " cannot be listened on (another program may be using it), so this OSC device receives "
+                         "nothing. Korvel tries again every " +
+                         juce::String (bindRetryIntervalMs / 1000.0, 1) + " seconds.";
+
+    if (problem != getConnectionProblem())
+        std::cerr << "Korvel: the OSC device \"" << tree[IDs::UserDeviceName].toString()
+                  << "\" cannot listen on UDP port " << port << "; trying again every " << bindRetryIntervalMs << " ms."
+                  << std::endl;
+
+    sendConnectionProblem (problem);
+
+    if (! isTimerRunning (bindRetryTimerId))
         startTimer (bindRetryTimerId, bindRetryIntervalMs);
 }
 

@@ -261,7 +261,13 @@ void PhoneController::changeListenerCallback (juce::ChangeBroadcaster* source)
     auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating();
     const auto& id = connectedPhoneId.get();
 
-    if (source != discoverer || discoverer == nullptr || id.empty() || id == userDisconnectedMarker)
+    if (source != discoverer || discoverer == nullptr)
+        return;
+
+    // Nothing is heard from any phone while the discovery's port is held elsewhere: said on the tile and in the log.
+    sendConnectionProblem (discoverer->getProblem());
+
+    if (id.empty() || id == userDisconnectedMarker)
         return;
 
     // A phone no longer listed is lost, unless its data still comes (the data decides, see checkLink).

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -69,7 +70,10 @@ void PhoneDiscoverer::bindAnswerPort()
         stopTimer (bindRetryTimer);
 
         if (bindFailureReported)
+        {
             std::cerr << "Korvel: the phone discovery now listens on UDP port " << port << "." << std::endl;
+            sendChangeMessage(); // the phones are told the problem is over
+        }
 
         bindFailureReported = false;
         return;
@@ -83,8 +87,19 @@ void PhoneDiscoverer::bindAnswerPort()
                   << " (another program may be using it): no phone can be heard until it is free. Trying again."
                   << std::endl;
 
-    bindFailureReported = true;
+    if (! std::exchange (bindFailureReported, true))
+        sendChangeMessage(); // the phones say why they hear nothing
+
     startTimer (bindRetryTimer, bindRetryIntervalMs);
+}
+
+juce::String PhoneDiscoverer::getProblem() const
+{
+    if (isListening())
+        return {};
+
+    return "UDP port " + juce::String (answerPort.load()) +
+           " is in use by another program, so no phone can be heard. Korvel takes the port as soon as it is free.";
 }
 
 void PhoneDiscoverer::timerCallback (int timerId)

@@ -101,6 +101,9 @@ public:
 
     bool isListening() const noexcept { return listening.load(); }
 
+    /** While the answer port cannot be bound, the sentence that says why; empty otherwise. Message thread. */
+    juce::String getProblem() const override;
+
     /** The port the answers come to (the one the system chose, when asked for port 0); -1 when not listening. */
     int getAnswerPort() const { return receiver.getBoundPort(); }
 

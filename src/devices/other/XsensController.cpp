@@ -174,20 +174,41 @@ void XsensController::buildInputs()
 //==============================================================================
 void XsensController::connect()
 {
+    keepConnected = true;
+    startTimer (retryIntervalMs);
+
+    if (askStreamer())
+        connectionState = (int) connecting;
+}
+
+bool XsensController::askStreamer()
+{
     if (! openSocket (network.basePort))
     {
-        // No reply could be heard: say so rather than wait for the time-out.
-        std::cerr << "Xsens: UDP port " << network.basePort << " cannot be listened on; is another program using it?\n";
-        connectionState = (int) disconnected;
-        stopTimer();
-        return;
+        // No reply could be heard: say so rather than wait for the time-out; the port is tried again until it is free.
+        if (! std::exchange (basePortHeld, true))
+            std::cerr << "Xsens: UDP port " << network.basePort
+                      << " cannot be listened on; is another program using it?\n";
+
+        disconnectedBecause ("UDP port " + juce::String (network.basePort) +
+                             " is in use by another program, so the suit's streaming software cannot be heard. "
+                             "Korvel takes the port as soon as it is free.");
+        return false;
     }
 
-    connectionState = (int) connecting;
-    startTimer (connectTimeoutMs);
+    if (std::exchange (basePortHeld, false))
+        sendConnectionProblem ({});
 
+    lastHandshakeTime = Clock::get().currentTimeMillis();
     const auto handshake = XsensPacket::makeHandshake (network.basePort);
     broadcastSocket.send (network.handshakeTarget, handshake.data(), handshake.size());
+    return true;
+}
+
+void XsensController::disconnectedBecause (const juce::String& problem)
+{
+    connectionState = (int) disconnected;
+    sendConnectionProblem (problem);
 }
 
 bool XsensController::openSocket (int port)
@@ -265,6 +286,7 @@ void XsensController::run()
 
         if (datagram.kind == XsensPacket::Kind::data)
         {
+            lastSignOfLife.store (Clock::get().currentTimeMillis());
             packetStream->packetReceived();
             XsensPacket::readRecords (buffer.data(), records);
             processPacket (records);
@@ -298,24 +320,60 @@ void XsensController::handleReply (int portOffset)
 
     if (! openSocket (port))
     {
-        // The stream would go to a port nobody reads: say so and stop waiting, still listening where it was.
-        std::cerr << "Xsens: the suit's stream port " << port << " cannot be listened on; is another program using it?\n";
-        connectionState = (int) disconnected;
-        stopTimer();
+        // The stream would go to a port nobody reads: say so, still listening where it was; the next handshake
+        // asks again.
+        std::cerr << "Xsens: the suit's stream port " << port
+                  << " cannot be listened on; is another program using it?\n";
+        disconnectedBecause ("The suit's streaming software streams to UDP port " + juce::String (port) +
+                             ", which is in use by another program. Korvel asks it again every " +
+                             juce::String (connectTimeoutMs / 1000) + " seconds.");
         return;
     }
 
+    lastSignOfLife.store (Clock::get().currentTimeMillis());
     connectionState = (int) connected;
-    stopTimer();
+    sendConnectionProblem ({});
 }
 
 void XsensController::timerCallback()
 {
-    if ((int) connectionState.getValue() == connecting)
+    if (! keepConnected)
     {
-        connectionState = (int) disconnected;
         stopTimer();
+        return;
     }
+
+    const auto now = Clock::get().currentTimeMillis();
+    const int state = connectionState.getValue();
+
+    if (state == connected)
+    {
+        if (now - lastSignOfLife.load() <= silenceLimitMs)
+            return;
+
+        // Ended or restarted: it streams again only when asked.
+        disconnectedBecause ("Nothing has come from the suit's streaming software for " +
+                             juce::String (silenceLimitMs / 1000) + " seconds. Korvel asks it again every " +
+                             juce::String (connectTimeoutMs / 1000) + " seconds until it answers.");
+        askStreamer();
+        return;
+    }
+
+    // A port that was held is tried at every tick; an unanswered handshake is sent again after its time-out.
+    if (getListeningPort() < 0)
+    {
+        askStreamer();
+        return;
+    }
+
+    if (now - lastHandshakeTime < connectTimeoutMs)
+        return;
+
+    if (state == connecting)
+        disconnectedBecause ("The suit's streaming software does not answer. Korvel asks it again every " +
+                             juce::String (connectTimeoutMs / 1000) + " seconds; is it running and streaming?");
+
+    askStreamer();
 }
 
 //==============================================================================

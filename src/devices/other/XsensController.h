@@ -29,6 +29,13 @@ struct XsensNetwork
     connect() broadcasts the handshake; the streaming software's reply moves
     the listening port, and its data packets are decoded on the receiver
     thread "XsensDataReceiver". Everything else runs on the message thread.
+
+    Once asked to connect, the suit keeps at it: a handshake unanswered is
+    sent again every connectTimeoutMs, a listening port another program holds
+    is tried again every retryIntervalMs, and a stream that stops for
+    silenceLimitMs shows the suit disconnected and asks the streaming software
+    again. What keeps it from the stream is said through the device's
+    connection problem.
 */
 class XsensController final : public Device,
                               private juce::Thread,
@@ -46,6 +53,8 @@ public:
     static constexpr int numSegments = 24;
     static constexpr int numPostures = 9;
     static constexpr int connectTimeoutMs = 3000;
+    static constexpr int silenceLimitMs = 3000;
+    static constexpr int retryIntervalMs = 500;
     static constexpr int waitIntervalMs = 200;
 
     using Network = XsensNetwork;
@@ -69,7 +78,11 @@ public:
     static const juce::Identifier& positionInput (int segment, int axis);
 
     //==============================================================================
-    /** Starts a connection attempt: state 3, listen on the base port, broadcast the handshake. */
+    /**
+        Starts a connection attempt: state 3, listen on the base port,
+        broadcast the handshake; from then on the suit is kept connected (see
+        above). A base port that cannot be bound leaves the state 0 at once.
+    */
     void connect();
 
     /** Closes the receive socket and listens on the port; false when it cannot be bound. */
@@ -114,6 +127,10 @@ public:
 private:
     void run() override;
     void timerCallback() override;
+
+    /** Listens on the base port and sends the handshake; false, with the reason said, when the port is held. */
+    bool askStreamer();
+    void disconnectedBecause (const juce::String& problem);
     void classifyPostures() noexcept;
     void buildInputs();
     bool acceptsReplyFrom (const UdpEndpoint& sender) const noexcept;
@@ -137,6 +154,13 @@ private:
 
     ConnectionAnalyser connectionAnalyser { *this };
     std::shared_ptr<StreamAnalyser> packetStream;
+
+    // Message thread: whether connect() was asked for, and when the last handshake went out.
+    bool keepConnected = false, basePortHeld = false;
+    juce::int64 lastHandshakeTime = 0;
+
+    // The time of the latest data packet, or of the reply that connected; set by the receiver thread too.
+    std::atomic<juce::int64> lastSignOfLife { 0 };
 
     std::atomic<int> pendingReply { -1 };
     std::atomic<int> rejectedReplies { 0 };

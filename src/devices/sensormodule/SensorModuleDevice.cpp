@@ -49,7 +49,7 @@ void SensorModuleDevice::registerKind()
 SensorModuleDevice::SensorModuleDevice (const juce::ValueTree& deviceTree)
     : Device (IDs::SensorModuleDevice, "IMU Module")
 {
-    SensorModuleDeviceManager::getInstance();
+    auto* devices = SensorModuleDeviceManager::getInstance();
 
     declareProperty (IDs::DeviceSerialNumber, juce::String());
     declareProperty (IDs::ConnectionType, 0);
@@ -61,10 +61,16 @@ SensorModuleDevice::SensorModuleDevice (const juce::ValueTree& deviceTree)
 
     link.getWatcher().onTimeout = [this] { disconnect(); };
     link.getWatcher().onReconnect = [this] { connect (false); };
+
+    if (devices != nullptr)
+        devices->addChangeListener (this);
 }
 
 SensorModuleDevice::~SensorModuleDevice()
 {
+    if (auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating())
+        devices->removeChangeListener (this);
+
     // Closed and freed before anything its callbacks reach goes: freeing waits for a callback still running.
     link.releaseAll();
     orientationStream.reset();
@@ -189,14 +195,47 @@ void SensorModuleDevice::connect (bool chooser)
         return;
     }
 
-    link.scanAndConnect (serialNumber, connectionType,
-                         [this] (bool listMade)
-                         {
-                             // Not found because nothing on the network can be heard: say so, rather than only
-                             // staying red.
-                             if (auto* list = SensorModuleDeviceManager::getInstanceWithoutCreating(); list && listMade)
-                                 sendConnectionProblem (list->getProblem());
-                         });
+    link.scanAndConnect (serialNumber, connectionType, [this] (bool listMade) { notFound (listMade); });
+}
+
+void SensorModuleDevice::notFound (bool listMade)
+{
+    // Switched on later, back in reach, or heard once the announcement port is free: connected when it is listed,
+    // without scanning the ports again and again meanwhile.
+    waitingToBeHeard = true;
+
+    // Not found because nothing on the network can be heard: say so, rather than only staying red.
+    if (auto* list = SensorModuleDeviceManager::getInstanceWithoutCreating(); list && listMade)
+        if (const auto problem = list->getProblem(); problem.isNotEmpty())
+            sendConnectionProblem (problem);
+}
+
+bool SensorModuleDevice::isListedByDiscovery() const
+{
+    auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating();
+    const auto serialNumber = tree[IDs::DeviceSerialNumber].toString();
+    return devices != nullptr && serialNumber.isNotEmpty() &&
+           devices->getDevice (serialNumber, DiscoveredDevice::any) != nullptr;
+}
+
+void SensorModuleDevice::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating();
+
+    // The port that was held is free: what was said about it is over.
+    if (devices != nullptr && devices->isListening() &&
+        getConnectionProblem() == SensorModuleDeviceManager::describePortInUse())
+        sendConnectionProblem ({});
+
+    const bool listed = isListedByDiscovery();
+    const bool firstHeard = listed && ! listedByDiscovery;
+    listedByDiscovery = listed;
+
+    // At once rather than at the watcher's next tick, which goes on trying while it stays disconnected.
+    if (firstHeard && getConnectionState() == disconnected &&
+        (waitingToBeHeard || link.getWatcher().isWirelessConnectionLost()) &&
+        ConnectionWatcher::isConnectionWatchingEnabled())
+        link.connectToListed (tree[IDs::DeviceSerialNumber].toString(), tree[IDs::ConnectionType]);
 }
 
 void SensorModuleDevice::showChooser()
@@ -217,6 +256,7 @@ void SensorModuleDevice::connectToDevice (std::shared_ptr<DiscoveredDevice> devi
 
 void SensorModuleDevice::linkOpened (const juce::String& serialNumber, int kind, const juce::String& name)
 {
+    waitingToBeHeard = false;
     setPropertyWithoutUndo (IDs::DeviceSerialNumber, serialNumber);
     setPropertyWithoutUndo (IDs::ConnectionType, kind);
 

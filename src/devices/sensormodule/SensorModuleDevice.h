@@ -33,7 +33,8 @@ class SensorModuleDevice final : public Device,
                                  public OrientationProcessor::Listener,
                                  public juce::AsyncUpdater,
                                  public DeviceConnectionClient,
-                                 public SensorModuleLink::Owner
+                                 public SensorModuleLink::Owner,
+                                 private juce::ChangeListener
 {
 public:
     static constexpr int scanBeforeConnectingMs = SensorModuleLink::scanBeforeConnectingMs;
@@ -153,11 +154,20 @@ private:
     void sendCommand (const std::string& command);
     static void deliverBattery (Device& device);
 
+    /** The stored module was not found: it is sought until it is heard, and what keeps it from being heard is said. */
+    void notFound (bool listMade);
+    bool isListedByDiscovery() const;
+
+    // The discovery's list changed: a module sought is connected as soon as it is listed.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
     juce::Value connectionState { juce::var (0) };
     OrientationProcessor orientationProcessor { 50.0f, 400.0f, 50.0f };
     ConnectionAnalyser connectionAnalyser { *this };
     std::shared_ptr<StreamAnalyser> orientationStream;
     bool autoConnectPending = true;
+    bool listedByDiscovery = false; // whether the discovery's list held the stored serial number at its last change
+    bool waitingToBeHeard = false;  // not found when sought: connected as soon as the discovery lists it
 
     // The latest battery reading, level and charging status packed together, for the message thread.
     std::atomic<juce::uint64> latestBattery { 0 };

@@ -41,9 +41,11 @@ bool SensorModuleDeviceManager::startListening()
 
 juce::String SensorModuleDeviceManager::getProblem() const
 {
-    if (isListening())
-        return {};
+    return isListening() ? juce::String() : describePortInUse();
+}
 
+juce::String SensorModuleDeviceManager::describePortInUse()
+{
     return "UDP port " + juce::String (announcementPort) +
            " is in use by another program, so gloves and modules on the network cannot be found. Korvel takes "
            "the port as soon as it is free.";

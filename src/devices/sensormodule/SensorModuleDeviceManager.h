@@ -56,6 +56,9 @@ public:
     /** While announcements cannot be heard, the sentence that says why; empty otherwise. */
     juce::String getProblem() const override;
 
+    /** The sentence getProblem gives while another program holds the announcement port. */
+    static juce::String describePortInUse();
+
     void timerCallback() override;
 
 private:

@@ -24,7 +24,7 @@ std::function<void (Message)> SensorModuleLink::deliverer()
 SensorModuleLink::SensorModuleLink (Device& d, Owner& o, const juce::Value& connectionState)
     : device (d),
       owner (o),
-      watcher (connectionState)
+      watcher (connectionState, &d)
 {
     using namespace sensorlink;
     quaternionCallback = deliverer<SENSORLINK_QuaternionMessage, &Owner::handleQuaternionMessage>();
@@ -123,6 +123,7 @@ void SensorModuleLink::connectTo (std::shared_ptr<DiscoveredDevice> discovered)
     catch (const std::exception& e)
     {
         std::cerr << "Korvel: cannot connect to " << discovered->name << ": " << e.what() << std::endl;
+        device.sendConnectionProblem ("Korvel cannot connect to " + discovered->name + ": " + e.what());
     }
 
     if (made == nullptr)
@@ -151,7 +152,11 @@ void SensorModuleLink::connectTo (std::shared_ptr<DiscoveredDevice> discovered)
                         return;
 
                     if (result != SENSORLINK_ResultOk)
+                    {
                         setState (disconnected);
+                        device.sendConnectionProblem ("The connection to " + name + " could not be opened (error " +
+                                                      juce::String ((int) result) + " of the sensor library).");
+                    }
                     else
                         opened (serialNumber, kind, name);
                 });

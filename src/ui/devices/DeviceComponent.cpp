@@ -1,11 +1,21 @@
 #include "ui/devices/DeviceComponent.h"
 
 #include "core/Alerts.h"
+#include "core/Clock.h"
 #include "devices/DeviceManager.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/look/ErrorCallout.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/sidebar/SidebarMenus.h"
+
+#include <utility>
+
+namespace
+{
+// A sentence of the reason wraps at this width rather than reaching across the screen.
+constexpr int maxCalloutWidth = 320;
+} // namespace
 
 DeviceComponent::DeviceComponent (Device& deviceToShow, bool connectButtonShown, bool batteryMeterShown)
     : deviceOwner (deviceToShow.weak_from_this().lock()),
@@ -57,9 +67,83 @@ DeviceComponent::DeviceComponent (Device& deviceToShow, bool connectButtonShown,
 
     connectButton.setTitle ("Connect Button");
     addAndMakeVisible (connectButton);
+
+    device.addStatusListener (&problemListener);
+    connectButton.state.addListener (&problemListener);
+    connectionProblemChanged (device.getConnectionProblem());
 }
 
-DeviceComponent::~DeviceComponent() { deviceManagerTree.removeListener (this); }
+DeviceComponent::~DeviceComponent()
+{
+    connectButton.state.removeListener (&problemListener);
+    device.removeStatusListener (&problemListener);
+    deviceManagerTree.removeListener (this);
+
+    if (auto* callout = problemCallout.getComponent())
+        callout->dismiss();
+}
+
+//==============================================================================
+void DeviceComponent::ProblemListener::statusChanged (int deviceUniqueId, const juce::Identifier& property,
+                                                      const juce::var& value)
+{
+    if (property == IDs::ConnectionProblem && deviceUniqueId == tile.device.getUniqueId())
+        tile.connectionProblemChanged (value.toString());
+}
+
+void DeviceComponent::ProblemListener::valueChanged (juce::Value& state)
+{
+    const int shown = state.getValue();
+
+    if (shown == ConnectionStateButton::connectedWireless || shown == ConnectionStateButton::connectedUsb)
+        tile.explainProblemUntil = 0;
+}
+
+void DeviceComponent::connectionProblemChanged (const juce::String& problem)
+{
+    // Where the performer hovers: the connect button, or the tile of a kind that has none.
+    auto& client = showConnectButton ? static_cast<juce::SettableTooltipClient&> (connectButton)
+                                     : static_cast<juce::SettableTooltipClient&> (*this);
+
+    if (problem.isEmpty())
+    {
+        if (std::exchange (showingProblem, false))
+            client.setTooltip (std::exchange (tooltipBeforeProblem, {}));
+
+        return;
+    }
+
+    if (! std::exchange (showingProblem, true))
+        tooltipBeforeProblem = client.getTooltip();
+
+    client.setTooltip (problem);
+
+    if (Clock::get().currentTimeMillis() < explainProblemUntil)
+    {
+        explainProblemUntil = 0;
+        showConnectionProblem();
+    }
+}
+
+void DeviceComponent::explainConnectionProblemAfterClick()
+{
+    explainProblemUntil = showConnectionProblem() ? 0 : Clock::get().currentTimeMillis() + explainAfterClickMs;
+}
+
+bool DeviceComponent::showConnectionProblem()
+{
+    const auto& problem = device.getConnectionProblem();
+
+    if (problem.isEmpty())
+        return false;
+
+    if (auto* old = problemCallout.getComponent())
+        old->dismiss();
+
+    auto& target = showConnectButton ? static_cast<juce::Component&> (connectButton) : *this;
+    problemCallout = &launchErrorCallout (target, problem, maxCalloutWidth);
+    return true;
+}
 
 void DeviceComponent::devicePropertyChanged (juce::ValueTree&, const juce::Identifier&) {}
 

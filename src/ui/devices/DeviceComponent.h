@@ -90,14 +90,49 @@ public:
 
     static constexpr int headerHeight = 21, cornerSize = 6;
 
+    /** How long after a click on the connect button a reason the device learns only then is still shown at once. */
+    static constexpr int explainAfterClickMs = 5000;
+
+    /**
+        Shows, pointing at the connect button (or at the tile, where it has
+        none), why the device cannot be reached; false when the device knows
+        of nothing that keeps it.
+    */
+    bool showConnectionProblem();
+
+    /** The callout of showConnectionProblem while it is on the screen, else nullptr. */
+    juce::CallOutBox* getConnectionProblemCallout() const noexcept { return problemCallout.getComponent(); }
+
 private:
     void showInspector();
     void showConvertMenu();
+    void connectionProblemChanged (const juce::String& problem);
+
+    /**
+        Hears the device's ConnectionProblem for every tile, apart from any
+        status listening of a kind's tile, and the connect button's state: an
+        attempt that connected has nothing left to explain.
+    */
+    struct ProblemListener final : Device::StatusListener,
+                                   juce::Value::Listener
+    {
+        explicit ProblemListener (DeviceComponent& t) : tile (t) {}
+        void statusChanged (int deviceUniqueId, const juce::Identifier& property, const juce::var& value) override;
+        void valueChanged (juce::Value& state) override;
+        DeviceComponent& tile;
+    };
 
     // Shares in owning the device, where it is shared, so that it outlives the tile.
     std::shared_ptr<Device> deviceOwner;
 
 protected:
+    /**
+        A kind's tile calls this when its connect button asked the device to
+        connect: a reason the device knows is shown now, and one it learns
+        from this attempt as soon as it does.
+    */
+    void explainConnectionProblemAfterClick();
+
     /** Where the device's picture goes: between the header and the bottom strip. */
     juce::Rectangle<int> getIconArea() const;
 
@@ -116,6 +151,12 @@ protected:
 private:
     const bool showConnectButton, showBatteryMeter;
     juce::ValueTree deviceManagerTree;
+
+    ProblemListener problemListener { *this };
+    juce::String tooltipBeforeProblem; // the tooltip a problem took the place of
+    bool showingProblem = false;
+    juce::int64 explainProblemUntil = 0;
+    juce::Component::SafePointer<juce::CallOutBox> problemCallout; // owned by the framework, which deletes it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceComponent)
 };

@@ -74,6 +74,10 @@ void DeviceLogComponent::watch (const juce::ValueTree& deviceNode)
     {
         device->addStatusListener (this);
         watched[id] = device;
+
+        // A problem the device met before the log opened is still in force: it belongs in the log as well.
+        if (const auto& problem = device->getConnectionProblem(); problem.isNotEmpty())
+            addLine (deviceNode[IDs::UserDeviceName].toString() + ": " + problem);
     }
 }
 
@@ -172,7 +176,7 @@ juce::String DeviceLogComponent::describeStatus (const juce::Identifier& propert
         return "connection attempt failed";
 
     if (property == IDs::ConnectionProblem)
-        return value.toString();
+        return value.toString().isNotEmpty() ? value.toString() : "the connection problem is over";
 
     return property.toString() + " " + value.toString();
 }

@@ -12,8 +12,9 @@
     The "Device Log Window" tool window's content: a line for every device of
     the project when it opens, then, while it is open, a line stamped with the
     local time for each device added or removed and each status change a
-    device reports (battery, charging, firmware, hand, LED colour); a battery
-    or charging report that repeats the last one adds no line. Keeps the
+    device reports (battery, charging, firmware, hand, LED colour, what keeps
+    it from being reached, also when that began before the log opened); a
+    battery or charging report that repeats the last one adds no line. Keeps the
     last maxLines lines in a read-only view. Message thread only: the devices
     tell their status listeners there.
 */

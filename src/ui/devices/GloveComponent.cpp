@@ -139,6 +139,7 @@ void GloveComponent::connectButtonClicked (const juce::ModifierKeys& modifiers)
     if (! modifiers.isPopupMenu() && ! modifiers.isCtrlDown())
     {
         glove.connect (false);
+        explainConnectionProblemAfterClick();
         return;
     }
 

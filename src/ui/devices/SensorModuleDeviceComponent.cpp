@@ -64,6 +64,9 @@ void SensorModuleDeviceComponent::connectButtonClicked (const juce::ModifierKeys
     if (! modifiers.isPopupMenu() && ! modifiers.isCtrlDown())
     {
         module.connect (false);
+
+        // Not reached (its announcements cannot be heard, say): the click says why rather than doing nothing.
+        explainConnectionProblemAfterClick();
         return;
     }
 

@@ -7,7 +7,11 @@ XsensComponent::XsensComponent (XsensController& suitToShow)
       suit (suitToShow)
 {
     connectButton.state.referTo (suit.getConnectionStateValue());
-    connectButton.onClickWithModifiers = [this] (const juce::ModifierKeys&) { suit.connect(); };
+    connectButton.onClickWithModifiers = [this] (const juce::ModifierKeys&)
+    {
+        suit.connect();
+        explainConnectionProblemAfterClick();
+    };
     startTimer (pollIntervalMs);
 }
 

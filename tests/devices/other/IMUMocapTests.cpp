@@ -323,11 +323,20 @@ TEST_F (IMUMocapTest, BusyPortIsReportedAndTriedAgainUntilFree)
     holder->setEnablePortReuse (false);
     ASSERT_TRUE (holder->bindToPort (port));
 
+    testing::internal::CaptureStderr();
     mocap = IMUMocap::create (juce::ValueTree (IDs::DEVICE), port);
     EXPECT_FALSE (mocap->isListening());
 
+    // Said where the performer looks (the tile, the Device Log), naming the port.
+    EXPECT_TRUE (testing_support::runMessageLoopUntil (
+        [&] { return mocap->getConnectionProblem().contains ("UDP port " + juce::String (port)); }))
+        << mocap->getConnectionProblem();
+
     holder.reset();
     ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return mocap->isListening(); }));
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return mocap->getConnectionProblem().isEmpty(); }))
+        << mocap->getConnectionProblem();
+    testing::internal::GetCapturedStderr();
     const auto values = send (R"({"hands_distance": 0.25})");
     EXPECT_FLOAT_EQ (values.at ("HandsDistance"), 0.25f);
 }

@@ -451,6 +451,10 @@ TEST_F (OscInterfaceTest, ABusyPortIsTriedAgainEvery1500MsUntilItIsFree)
     device->getTree().setProperty (IDs::ReceivePort, busyPort, nullptr);
     EXPECT_FALSE (device->isReceiving());
 
+    // Said where the performer looks (the tile, the Device Log), naming the port.
+    const auto problem = device->getConnectionProblem();
+    EXPECT_TRUE (problem.contains ("UDP port " + juce::String (busyPort))) << problem;
+
     advance (1499);
     EXPECT_FALSE (device->isReceiving());
     advance (1);
@@ -462,6 +466,7 @@ TEST_F (OscInterfaceTest, ABusyPortIsTriedAgainEvery1500MsUntilItIsFree)
     advance (1);
     ASSERT_TRUE (device->isReceiving());
     EXPECT_EQ (device->getBoundPort(), busyPort);
+    EXPECT_TRUE (device->getConnectionProblem().isEmpty()) << device->getConnectionProblem();
 
     OscMessage message ("/address");
     message.addFloat32 (0.5f);

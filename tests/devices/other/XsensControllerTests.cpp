@@ -197,9 +197,13 @@ TEST_F (XsensControllerTest, ReplyMovesTheListeningPortAndConnects)
     ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return suit->getListeningPort() == basePort + 3; }));
     EXPECT_EQ (state(), 1);
 
-    // The connect timer stopped with the reply.
-    advance (XsensController::connectTimeoutMs * 2);
-    EXPECT_EQ (state(), 1);
+    // The connect timer stopped with the reply: while packets come, the suit stays connected well past it.
+    for (int i = 0; i < 4; ++i)
+    {
+        sendPacket (SimulatedSuitStreamer::restingRecords());
+        advance (XsensController::connectTimeoutMs / 2);
+        EXPECT_EQ (state(), 1);
+    }
 
     // Connecting again starts over on the base port.
     suit->connect();
@@ -217,6 +221,11 @@ TEST_F (XsensControllerTest, WithoutReplyTheAttemptTimesOutAfterThreeSeconds)
 
     // The socket stays open: data still arrives.
     EXPECT_EQ (suit->getListeningPort(), basePort);
+
+    // The reason is said, and the streaming software is asked again.
+    EXPECT_TRUE (suit->getConnectionProblem().contains ("does not answer")) << suit->getConnectionProblem();
+    ASSERT_EQ (streamer.waitForHandshake(), basePort);
+    EXPECT_EQ (streamer.waitForHandshake(), basePort);
 }
 
 TEST_F (XsensControllerTest, AReplyNamingAPortAnotherProgramHoldsEndsTheAttemptAndKeepsListening)
@@ -250,6 +259,57 @@ TEST_F (XsensControllerTest, AReplyNamingAPortAnotherProgramHoldsEndsTheAttemptA
     testing::internal::GetCapturedStderr();
     EXPECT_EQ (state(), 0);
     EXPECT_EQ (suit->getListeningPort(), -1);
+}
+
+TEST_F (XsensControllerTest, AStreamThatStopsShowsTheSuitDisconnectedAndAsksTheStreamerAgainUntilItAnswers)
+{
+    connectWithReply (1);
+    sendPacket (SimulatedSuitStreamer::restingRecords());
+    advance (XsensController::silenceLimitMs);
+    EXPECT_EQ (state(), 1) << "not silent for long enough yet";
+
+    advance (XsensController::retryIntervalMs);
+    EXPECT_EQ (state(), 0) << "connected shown while nothing arrives";
+    const auto problem = suit->getConnectionProblem();
+    EXPECT_TRUE (problem.contains ("streaming software")) << problem;
+    EXPECT_EQ (streamer.waitForHandshake(), basePort) << "the streaming software is asked again at once";
+
+    // Not answering, it is asked again after each time-out, still shown disconnected.
+    advance (XsensController::connectTimeoutMs);
+    EXPECT_EQ (streamer.waitForHandshake(), basePort);
+    EXPECT_EQ (state(), 0);
+
+    // Started again, it answers: connected, and the reason is gone.
+    streamer.sendReply (1);
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return state() == 1; }));
+    EXPECT_EQ (suit->getListeningPort(), basePort + 1);
+    EXPECT_TRUE (suit->getConnectionProblem().isEmpty()) << suit->getConnectionProblem();
+    sendPacket (SimulatedSuitStreamer::restingRecords());
+}
+
+TEST_F (XsensControllerTest, AListeningPortHeldElsewhereIsNamedAndTakenAsSoonAsItIsFree)
+{
+    auto holder = std::make_unique<juce::DatagramSocket> (false);
+    holder->setEnablePortReuse (false);
+    ASSERT_TRUE (holder->bindToPort (basePort));
+
+    testing::internal::CaptureStderr();
+    suit->connect();
+    advance (4 * XsensController::retryIntervalMs);
+    const auto said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ (state(), 0);
+    EXPECT_EQ (suit->getListeningPort(), -1);
+    const auto problem = suit->getConnectionProblem();
+    EXPECT_TRUE (problem.contains ("UDP port " + juce::String (basePort)) && problem.contains ("in use")) << problem;
+
+    holder.reset();
+    advance (XsensController::retryIntervalMs);
+    EXPECT_EQ (suit->getListeningPort(), basePort) << "the port is taken at the next try once free";
+    EXPECT_EQ (streamer.waitForHandshake(), basePort) << "and the streaming software asked";
+    EXPECT_TRUE (suit->getConnectionProblem().isEmpty()) << suit->getConnectionProblem();
+
+    streamer.sendReply (2);
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return state() == 1; }));
 }
 
 TEST_F (XsensControllerTest, HighestPortOffsetMovesToBasePlus255)

@@ -1,3 +1,4 @@
+#include "devices/ConnectionWatcher.h"
 #include "devices/sensormodule/SensorModuleDevice.h"
 #include "support/GloveTest.h"
 #include "support/SensorModuleProjectTest.h"
@@ -202,6 +203,37 @@ TEST_F (SensorModuleEndToEndTest, AnAnnouncementPortHeldElsewhereIsNamedAndTaken
     advance (SensorModuleDevice::scanBeforeConnectingMs);
     EXPECT_TRUE (
         advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::connectedWireless; }, 1));
+}
+
+// The project's module, not found at load while another program holds the
+// announcement port, is connected by itself once the port is free, with no
+// click: its reason is said while the port is held and taken back after.
+TEST_F (SensorModuleEndToEndTest, TheStoredModuleConnectsByItselfOnceTheHeldAnnouncementPortIsFree)
+{
+    HeldUdpPort held (timing.announcementPort);
+    ASSERT_TRUE (held.isHeld());
+
+    startSimulator();
+    openModuleProject();
+    ASSERT_NE (module, nullptr);
+    advance (SensorModuleDevice::scanBeforeConnectingMs);
+    ASSERT_TRUE (advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::disconnected; }, 1));
+
+    const auto problem = module->getConnectionProblem();
+    EXPECT_TRUE (problem.contains ("UDP port") && problem.contains ("in use by another program")) << problem;
+
+    // Longer than the watcher waits between its tries and the scan before a connection: no try is left out.
+    advance (3 * ConnectionWatcher::tickIntervalMs);
+    EXPECT_EQ (module->getConnectionState(), SensorModuleDevice::disconnected);
+
+    held.release();
+    ASSERT_TRUE (
+        advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::connectedWireless; }, 20))
+        << "the module was not connected by itself once the port was free";
+    EXPECT_TRUE (module->getConnectionProblem().isEmpty()) << module->getConnectionProblem();
+    ASSERT_FALSE (status.valuesOf (IDs::ConnectionProblem).empty());
+    EXPECT_EQ (status.valuesOf (IDs::ConnectionProblem).back().toString(), juce::String())
+        << "the tile and the Device Log are told the problem is over";
 }
 
 // What the tile's connect button does: connecting and disconnecting while the

@@ -40,6 +40,9 @@ public:
         return std::make_unique<DeviceTilePage>();
     }
 
+    /** What a kind's tile does when its connect button asked the device to connect. */
+    void connectClicked() { explainConnectionProblemAfterClick(); }
+
     void layoutExtraControls (juce::Rectangle<int>& strip) override { bottomStrip = strip; }
     void layoutSideControls (juce::Rectangle<int>& column) override { sideColumn = column; }
     void devicePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
@@ -426,4 +429,62 @@ TEST_F (DeviceTileTest, ATileIsPaintedWithItsHeaderBodyAndIconInEitherTheme)
         EXPECT_EQ (image.getPixelAt (0, tileHeight - 1).getAlpha(), 0) << "rounded corner, theme " << theme;
         EXPECT_EQ (image.getPixelAt (0, 21), getThemedColour (25, 33)) << "square inner corner, theme " << theme;
     }
+}
+
+TEST_F (DeviceTileTest, AConnectionProblemIsTheConnectButtonsTooltipOrTheTilesWhileItLasts)
+{
+    auto device = addDevice();
+    HookedTile withButton (*device, true, false), without (*device, false, false);
+    without.setTooltip ("The tile's own words");
+
+    const juce::String problem ("UDP port 9999 is in use by another program.");
+    device->sendConnectionProblem (problem);
+    EXPECT_EQ (withButton.getConnectButton().getTooltip(), problem);
+    EXPECT_EQ (without.getTooltip(), problem) << "a tile without a connect button says it itself";
+
+    HookedTile madeLater (*device, true, false);
+    EXPECT_EQ (madeLater.getConnectButton().getTooltip(), problem) << "a tile made while it lasts shows it too";
+
+    // Another problem takes its place; when it is over, the tile's own words are back, not the first problem.
+    device->sendConnectionProblem ("Nothing has come from it for 5 seconds.");
+    EXPECT_EQ (without.getTooltip(), "Nothing has come from it for 5 seconds.");
+
+    device->sendConnectionProblem ({});
+    EXPECT_TRUE (withButton.getConnectButton().getTooltip().isEmpty());
+    EXPECT_EQ (without.getTooltip(), "The tile's own words");
+}
+
+TEST_F (DeviceTileTest, AConnectClickThatCannotConnectSaysWhyNowOrOnceTheDeviceKnows)
+{
+    const auto dismiss = [] (juce::CallOutBox* callout)
+    {
+        juce::Component::SafePointer<juce::CallOutBox> shown (callout);
+        callout->dismiss();
+        EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return shown == nullptr; }));
+    };
+
+    auto device = addDevice();
+    HookedTile tile (*device, true, false);
+    tile.setSize (tileWidth, tileHeight);
+
+    // Nothing known: nothing shown yet, but a reason the attempt meets within a few seconds is.
+    tile.connectClicked();
+    EXPECT_EQ (tile.getConnectionProblemCallout(), nullptr);
+    advance (DeviceComponent::explainAfterClickMs - 1000);
+    device->sendConnectionProblem ("UDP port 10000 is in use by another program.");
+    ASSERT_NE (tile.getConnectionProblemCallout(), nullptr) << "the click that could not connect said nothing";
+    dismiss (tile.getConnectionProblemCallout());
+
+    // Known already: said at once, every click.
+    tile.connectClicked();
+    ASSERT_NE (tile.getConnectionProblemCallout(), nullptr);
+    dismiss (tile.getConnectionProblemCallout());
+
+    // A reason that comes long after the click is not thrust at the performer; the tooltip still has it.
+    device->sendConnectionProblem ({});
+    tile.connectClicked();
+    advance (DeviceComponent::explainAfterClickMs + 1000);
+    device->sendConnectionProblem ("Nothing has come from it for 5 seconds.");
+    EXPECT_EQ (tile.getConnectionProblemCallout(), nullptr);
+    EXPECT_EQ (tile.getConnectButton().getTooltip(), "Nothing has come from it for 5 seconds.");
 }

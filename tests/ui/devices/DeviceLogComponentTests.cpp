@@ -123,6 +123,24 @@ TEST_F (DeviceLogTest, EachStatusChangeOfADeviceBecomesOneReadableLine)
     }
 }
 
+TEST_F (DeviceLogTest, AConnectionProblemIsLoggedAlsoWhenItBeganBeforeTheLogOpenedAndWhenItIsOver)
+{
+    auto module = addDevice ("Module");
+    ASSERT_NE (module, nullptr);
+    const juce::String problem ("UDP port 10000 is in use by another program.");
+    module->sendConnectionProblem (problem);
+
+    DeviceLogComponent log (project->getTree());
+    EXPECT_EQ (log.getLines(), juce::StringArray ("00:13:20  Module (Test Device)", "00:13:20  Module: " + problem));
+
+    module->sendConnectionProblem (problem);
+    EXPECT_EQ (log.getLines().size(), 2) << "the same problem again is no news";
+
+    module->sendConnectionProblem ({});
+    ASSERT_EQ (log.getLines().size(), 3);
+    EXPECT_EQ (log.getLines()[2], "00:13:20  Module: the connection problem is over");
+}
+
 TEST_F (DeviceLogTest, FollowsDevicesAddedAndRemovedAndLetsGoOfThem)
 {
     auto log = std::make_unique<DeviceLogComponent> (project->getTree());

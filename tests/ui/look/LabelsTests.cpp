@@ -260,3 +260,21 @@ TEST_F (Labels, ErrorCalloutIsOneLineOfWhiteTextATenthWiderOnEachSideThanItsMess
     EXPECT_TRUE (callout.expanded (20).intersects (widget));
     saveTestImage (renderComponent (*boxes[0]), "error-callout");
 }
+
+TEST_F (Labels, AnErrorCalloutGivenAWidthWrapsALongSentenceOntoLinesOfIt)
+{
+    TextBox box;
+    show (box, { 100, 100, 120, 24 });
+    const juce::String sentence ("UDP port 10000 is in use by another program, so gloves and modules on the network "
+                                 "cannot be found. Korvel takes the port as soon as it is free.");
+
+    launchErrorCallout (box, sentence, 320);
+    const auto boxes = findCallouts();
+    ASSERT_EQ (boxes.size(), 1);
+
+    auto* text = findChild<juce::Label> (*boxes[0]);
+    ASSERT_NE (text, nullptr);
+    EXPECT_EQ (text->getWidth(), 320);
+    EXPECT_GE (text->getHeight(), 3 * 12) << "room for the lines it takes";
+    saveTestImage (renderComponent (*boxes[0]), "error-callout-wrapped");
+}
