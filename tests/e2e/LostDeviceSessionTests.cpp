@@ -60,44 +60,6 @@ protected:
         return juce::String ("lost-devices/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     }
 
-    enum class Link
-    {
-        connected,    // green
-        disconnected, // red
-        other
-    };
-
-    Link tileLink()
-    {
-        const auto c = x->getPixel (at (connectButton.x, connectButton.y + 6));
-
-        if (c.getGreen() > 150 && c.getRed() < 150)
-            return Link::connected;
-
-        if (c.getRed() > 150 && c.getGreen() < 150)
-            return Link::disconnected;
-
-        return Link::other;
-    }
-
-    /** Waits until the first tile shows the link (or, with notThat, any other); milliseconds taken, or -1. */
-    int waitForTile (Link link, int timeoutMs, bool notThat = false)
-    {
-        const auto start = std::chrono::steady_clock::now();
-
-        while (std::chrono::steady_clock::now() < start + std::chrono::milliseconds (timeoutMs))
-        {
-            if ((tileLink() == link) != notThat)
-                return (int) std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() -
-                                                                                    start)
-                    .count();
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        }
-
-        return -1;
-    }
-
     /** The project with one IMU Module connected before over the network, under this serial number. */
     juce::File writeModuleProject (const juce::String& serial)
     {

@@ -245,23 +245,47 @@ protected:
         x->settle (500);
     }
 
-    /** Waits until the first tile's connect button turns green. */
-    bool waitForTileConnected (int timeoutMs)
+    /** What the first tile's connect button shows. */
+    enum class Link
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+        connected,    // green
+        disconnected, // red
+        other
+    };
 
-        while (std::chrono::steady_clock::now() < end)
+    Link tileLink()
+    {
+        const auto c = x->getPixel (at (connectButton.x, connectButton.y + 6));
+
+        if (c.getGreen() > 150 && c.getRed() < 150)
+            return Link::connected;
+
+        if (c.getRed() > 150 && c.getGreen() < 150)
+            return Link::disconnected;
+
+        return Link::other;
+    }
+
+    /** Waits until the first tile shows the link (or, with notThat, any other); milliseconds taken, or -1. */
+    int waitForTile (Link link, int timeoutMs, bool notThat = false)
+    {
+        const auto start = std::chrono::steady_clock::now();
+
+        while (std::chrono::steady_clock::now() < start + std::chrono::milliseconds (timeoutMs))
         {
-            const auto c = x->getPixel (at (connectButton.x, connectButton.y + 6));
-
-            if (c.getGreen() > 150 && c.getRed() < 150)
-                return true;
+            if ((tileLink() == link) != notThat)
+                return (int) std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() -
+                                                                                    start)
+                    .count();
 
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
         }
 
-        return false;
+        return -1;
     }
+
+    /** Waits until the first tile's connect button turns green. */
+    bool waitForTileConnected (int timeoutMs) { return waitForTile (Link::connected, timeoutMs) >= 0; }
 
     /**
         Clicks the first tile's connect button until the test says the device

@@ -18,14 +18,6 @@
 
 namespace
 {
-/** What the first tile's connect button shows. */
-enum class Link
-{
-    connected,    // green
-    disconnected, // red
-    other
-};
-
 class ReadmeWalkthrough : public PerformerSession
 {
 protected:
@@ -72,38 +64,6 @@ protected:
         }
 
         ASSERT_TRUE (file.replaceWithText (text));
-    }
-
-    Link tileLink()
-    {
-        const auto c = x->getPixel (at (connectButton.x, connectButton.y + 6));
-
-        if (c.getGreen() > 150 && c.getRed() < 150)
-            return Link::connected;
-
-        if (c.getRed() > 150 && c.getGreen() < 150)
-            return Link::disconnected;
-
-        return Link::other;
-    }
-
-    /** Waits until the tile shows the link; how long it took, in milliseconds, or -1 after the time-out. */
-    int waitForTile (Link link, int timeoutMs)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        const auto end = start + std::chrono::milliseconds (timeoutMs);
-
-        while (std::chrono::steady_clock::now() < end)
-        {
-            if (tileLink() == link)
-                return (int) std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() -
-                                                                                    start)
-                    .count();
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        }
-
-        return -1;
     }
 
     /** Maps one input by hand: its set's row and its row in the input browser, a MIDI output, the patch cord. */
