@@ -11,6 +11,7 @@
 #include "devices/gloves/DuverConnectionSettings.h"
 #include "devices/gloves/DuverGloveDeviceManager.h"
 #include "devices/gloves/GloveKinds.h"
+#include "devices/other/IMUMocap.h"
 #include "devices/other/OtherKinds.h"
 #include "devices/other/PhoneDiscoverer.h"
 #include "devices/other/XsensController.h"
@@ -187,6 +188,10 @@ void KorvelApplication::installLoopbackTargets()
     // The streaming software's handshake port, and the suit's base port.
     if (const auto suit = LoopbackTarget::fromEnvironment ("KORVEL_SUIT_HANDSHAKE_DOUBLE", 2))
         XsensController::setFactoryNetwork ({ { suit->address, suit->ports[0] }, suit->ports[1] });
+
+    // The port the mocap listens on.
+    if (const auto mocap = LoopbackTarget::fromEnvironment ("KORVEL_MOCAP_PORT_DOUBLE", 1))
+        IMUMocap::setFactoryPort (mocap->ports[0]);
 }
 
 void KorvelApplication::showMidiPortNoticeIfNeeded()

@@ -9,6 +9,7 @@
 #include "platform/UdpReceive.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 
@@ -89,10 +90,17 @@ IMUMocap::~IMUMocap()
     connectionAnalyser.stopTimer();
 }
 
+namespace
+{
+std::atomic<int> factoryPort { IMUMocap::defaultPort };
+} // namespace
+
+void IMUMocap::setFactoryPort (int port) { factoryPort.store (port); }
+
 void IMUMocap::registerKind()
 {
     DeviceManager::registerDeviceKind (IDs::IMUMocapDevice, "IMU Mocap",
-                                       [] (const juce::ValueTree& node) { return create (node); });
+                                       [] (const juce::ValueTree& node) { return create (node, factoryPort.load()); });
 }
 
 std::shared_ptr<IMUMocap> IMUMocap::create (const juce::ValueTree& deviceTree, int port)
