@@ -738,13 +738,7 @@ TEST_F (HandMappedDevice, TheSimulatedPhoneAppsTiltMovesItsMappedController)
     const auto answerPort = unusedLoopbackUdpPort();
     PeerProcess phone ({ KORVEL_PHONE_APP_SIM, "--port", "0", "--korvel-port", std::to_string (answerPort),
                          "--answer-only", "--rate", "25", "--stamp" });
-    const auto started = phone.readLine (10000);
-    ASSERT_TRUE (started.has_value()) << "the simulated phone app did not start";
-    const auto portAt = started->find (" on UDP port ");
-    ASSERT_NE (portAt, std::string::npos) << *started;
-    const auto phonePort = std::stoi (started->substr (portAt + 13));
-    extraEnvironment.push_back ("KORVEL_PHONE_DISCOVERY_DOUBLE=127.0.0.1:" + std::to_string (phonePort) + ":" +
-                                std::to_string (answerPort));
+    ASSERT_NO_FATAL_FAILURE (pointPhoneDiscoveryAt (phone, answerPort));
     startOnNewProject();
     addDevice (MenuEntry::sondi);
     shoot ("added");
@@ -810,13 +804,7 @@ TEST_F (HandMappedDevice, ASavedProjectOfASensorModuleAndAPhoneReopenedAndConnec
     const auto answerPort = unusedLoopbackUdpPort();
     PeerProcess phone ({ KORVEL_PHONE_APP_SIM, "--port", "0", "--korvel-port", std::to_string (answerPort),
                          "--answer-only", "--rate", "25" });
-    const auto started = phone.readLine (10000);
-    ASSERT_TRUE (started.has_value()) << "the simulated phone app did not start";
-    const auto portAt = started->find (" on UDP port ");
-    ASSERT_NE (portAt, std::string::npos) << *started;
-    const auto phonePort = std::stoi (started->substr (portAt + 13));
-    extraEnvironment.push_back ("KORVEL_PHONE_DISCOVERY_DOUBLE=127.0.0.1:" + std::to_string (phonePort) + ":" +
-                                std::to_string (answerPort));
+    ASSERT_NO_FATAL_FAILURE (pointPhoneDiscoveryAt (phone, answerPort));
 
     // A project that was last connected to both: the module over the network, the phone by its id.
     const auto project = user.home.getChildFile ("Module And Phone.korvel");
@@ -877,12 +865,5 @@ TEST_F (HandMappedDevice, ASavedProjectOfASensorModuleAndAPhoneReopenedAndConnec
     ASSERT_NO_FATAL_FAILURE (open());
     shoot ("reopened");
     EXPECT_EQ (title(), "[Module And Phone.korvel]");
-    x->pressKey ("ctrl+q");
-    const bool quit = korvel->waitForExit (15000);
-
-    if (! quit)
-        shoot ("failed-quit");
-
-    EXPECT_TRUE (quit) << "the program asked something before quitting";
-    EXPECT_EQ (project.loadFileAsString(), saved) << "quitting wrote nothing";
+    expectQuitAsksNothing (project, saved);
 }

@@ -245,6 +245,35 @@ protected:
         x->settle (500);
     }
 
+    /**
+        Points the program's phone discovery at a simulated phone app started
+        with "--port 0" and answering on answerPort: the app's first line names
+        the port it listens on. Before the program starts.
+    */
+    void pointPhoneDiscoveryAt (PeerProcess& phone, int answerPort)
+    {
+        const auto started = phone.readLine (10000);
+        ASSERT_TRUE (started.has_value()) << "the simulated phone app did not start";
+        const auto portAt = started->find (" on UDP port ");
+        ASSERT_NE (portAt, std::string::npos) << *started;
+        extraEnvironment.push_back (
+            "KORVEL_PHONE_DISCOVERY_DOUBLE=127.0.0.1:" + std::to_string (std::stoi (started->substr (portAt + 13))) +
+            ":" + std::to_string (answerPort));
+    }
+
+    /** Quits with Ctrl+Q and expects no question and the saved project left as it was. */
+    void expectQuitAsksNothing (const juce::File& project, const juce::String& saved)
+    {
+        x->pressKey ("ctrl+q");
+        const bool quit = korvel->waitForExit (15000);
+
+        if (! quit)
+            shoot ("failed-quit");
+
+        EXPECT_TRUE (quit) << "the program asked something before quitting";
+        EXPECT_EQ (project.loadFileAsString(), saved) << "quitting wrote nothing";
+    }
+
     /** What the first tile's connect button shows. */
     enum class Link
     {

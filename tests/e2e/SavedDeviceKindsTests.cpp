@@ -181,14 +181,7 @@ protected:
         startOnNewProject();
         ASSERT_NO_FATAL_FAILURE (openAndConnect (project, devices));
         EXPECT_EQ (title(), "[" + fileName.toStdString() + "]");
-        x->pressKey ("ctrl+q");
-        const bool quit = korvel->waitForExit (15000);
-
-        if (! quit)
-            shoot ("failed-quit");
-
-        EXPECT_TRUE (quit) << "the program asked something before quitting";
-        EXPECT_EQ (project.loadFileAsString(), saved) << "quitting wrote nothing";
+        expectQuitAsksNothing (project, saved);
     }
 
     /** Waits until the tile's connect button turns green; 0 is the first tile. */
@@ -255,13 +248,7 @@ TEST_F (SavedDeviceKinds, ARingASuitAPhoneAndAHandTrackerConnectedAgainLeaveThei
     const auto answerPort = unusedLoopbackUdpPort();
     PeerProcess phone ({ KORVEL_PHONE_APP_SIM, "--port", "0", "--korvel-port", std::to_string (answerPort),
                          "--answer-only", "--rate", "25" });
-    const auto started = phone.readLine (10000);
-    ASSERT_TRUE (started.has_value()) << "the simulated phone app did not start";
-    const auto portAt = started->find (" on UDP port ");
-    ASSERT_NE (portAt, std::string::npos) << *started;
-    extraEnvironment.push_back (
-        "KORVEL_PHONE_DISCOVERY_DOUBLE=127.0.0.1:" + std::to_string (std::stoi (started->substr (portAt + 13))) + ":" +
-        std::to_string (answerPort));
+    ASSERT_NO_FATAL_FAILURE (pointPhoneDiscoveryAt (phone, answerPort));
 
     // The simulated hand-tracking runtime in the vendor's library's place, telling of each frame it hands over.
     const auto framesSent = shots.getChildFile ("frames-sent.txt");
