@@ -76,6 +76,10 @@ public:
     /** The hardware port at the index, or nullptr while it is not in the table. */
     MidiOutputReference* getReference (int portIndex) const;
 
+    /** The channel most recently set on any MIDI output of this engine; new outputs take it. */
+    int getLastChannel() const noexcept { return lastChannel.load (std::memory_order_relaxed); }
+    void setLastChannel (int channel) noexcept { lastChannel.store (channel, std::memory_order_relaxed); }
+
     /** Sends what is due on every port now. For tests that step the sending threads by hand. */
     int processDueMessages();
 
@@ -98,6 +102,7 @@ private:
     LiveObjectSlot<WindowsMidiPort> virtualPort;
     std::atomic<bool> virtualPortUnavailable { false };
     std::atomic<int> virtualPortError { 0 };
+    std::atomic<int> lastChannel { 1 };
 
     JUCE_DECLARE_NON_COPYABLE (MidiOutputManager)
 };
