@@ -103,9 +103,6 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     Alerts::install (&windowAlerts);
     DeviceUserInterface::install (&deviceUserInterface);
     BatteryReportSaver::install();
-    registerGloveKinds();
-    registerRingKinds();
-    registerOtherKinds();
 
     if (const auto port = DatagramVirtualMidiDriver::portFromEnvironment())
     {
@@ -131,7 +128,12 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     if (settings.getPropertiesFile().getIntValue (IDs::ConsentToVersionCheck.toString()) == CrashReporter::consentGiven)
         checkForUpdates();
 
-    DeviceManager::getInstance();
+    if (auto* devices = DeviceManager::getInstance())
+    {
+        registerGloveKinds (*devices);
+        registerRingKinds (*devices);
+        registerOtherKinds (*devices);
+    }
 
     // Before the first project binds: its scenes make their music tools with these.
     if (auto* arrangements = ArrangementManager::getInstance())

@@ -6,6 +6,7 @@
 #include "core/OpenProject.h"
 #include "core/ThreadChecks.h"
 #include "devices/DeviceUsers.h"
+#include "devices/Glove.h"
 #include "devices/GloveTypeChooser.h"
 
 #include <algorithm>
@@ -15,66 +16,25 @@
 
 namespace
 {
-struct DeviceKind
-{
-    juce::Identifier type;
-    juce::String displayName;
-    DeviceManager::DeviceCreator creator;
-};
-
-// The factory's table, in the order in which types are matched. Kinds whose
-// classes are not built into this program have no creator.
-std::vector<DeviceKind> builtInDeviceKinds()
+// Kinds whose classes are not built into this program have no creator.
+std::vector<std::pair<juce::Identifier, juce::String>> knownDeviceKinds()
 {
     return {
-        { IDs::OndoGloveV2Device, "Ondo Glove", {} },
-        { IDs::OscInterfaceDevice, "OSC Interface", {} },
-        { IDs::MidiInterfaceDevice, "MIDI Interface", {} },
-        { IDs::SondiDevice, "Sondi", {} },
-        { IDs::DuverGloveDevice, "Ondo Glove", {} },
-        { IDs::MicrobitDevice, "Microbit", {} },
-        { IDs::XsensSuitDevice, "Xsens", {} },
-        { IDs::LeapMotionDevice, "Leap Motion", {} },
-        { IDs::HaloRingDevice, "Halo Ring", {} },
-        { IDs::SensorModuleDevice, "IMU Module", {} },
-        { IDs::IMUMocapDevice, "IMU Mocap", {} },
-        { IDs::OndoGloveDevice, "Ondo Glove (pioneer)", {} },
-        { IDs::GenericOndoGlove, "Ondo Glove", {} },
-        { IDs::DuvororevoDevice, "Duvororevo", {} },
+        { IDs::OndoGloveV2Device, "Ondo Glove" },
+        { IDs::OscInterfaceDevice, "OSC Interface" },
+        { IDs::MidiInterfaceDevice, "MIDI Interface" },
+        { IDs::SondiDevice, "Sondi" },
+        { IDs::DuverGloveDevice, "Ondo Glove" },
+        { IDs::MicrobitDevice, "Microbit" },
+        { IDs::XsensSuitDevice, "Xsens" },
+        { IDs::LeapMotionDevice, "Leap Motion" },
+        { IDs::HaloRingDevice, "Halo Ring" },
+        { IDs::SensorModuleDevice, "IMU Module" },
+        { IDs::IMUMocapDevice, "IMU Mocap" },
+        { IDs::OndoGloveDevice, "Ondo Glove (pioneer)" },
+        { IDs::GenericOndoGlove, "Ondo Glove" },
+        { IDs::DuvororevoDevice, "Duvororevo" },
     };
-}
-
-std::vector<DeviceKind>& getDeviceKinds()
-{
-    static std::vector<DeviceKind> kinds = builtInDeviceKinds();
-    return kinds;
-}
-
-std::function<bool (Device&)>& getGloveDisconnector()
-{
-    static std::function<bool (Device&)> disconnector;
-    return disconnector;
-}
-
-std::function<void (Device&)>& getGloveReconnector()
-{
-    static std::function<void (Device&)> reconnector;
-    return reconnector;
-}
-
-std::mutex& getDeviceKindsLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-const DeviceKind* findKind (const juce::Identifier& type)
-{
-    for (auto& kind : getDeviceKinds())
-        if (kind.type == type)
-            return &kind;
-
-    return nullptr;
 }
 } // namespace
 
@@ -84,6 +44,27 @@ DeviceManager::DeviceManager()
     devicesById.max_load_factor (1.0f);
     devicesById.rehash (8);
     treeDefaults.declare (IDs::CurrentDevice, -1);
+
+    for (auto& [type, name] : knownDeviceKinds())
+        kinds.push_back ({ type, name, {} });
+
+    gloveDisconnector = [] (Device& device)
+    {
+        auto* glove = dynamic_cast<Glove*> (&device);
+
+        if (glove == nullptr)
+            return false;
+
+        const auto wasConnected = glove->getConnectionState() != Glove::disconnected;
+        glove->disconnect();
+        return wasConnected;
+    };
+
+    gloveReconnector = [] (Device& device)
+    {
+        if (auto* glove = dynamic_cast<Glove*> (&device))
+            glove->connectAgain();
+    };
 
     if (auto* engine = Engine::getCurrent(); engine == nullptr || engine->getOptions().runsDeviceThread)
         deviceThread.start();
@@ -180,11 +161,19 @@ void DeviceManager::rebuildDeviceInputsForDevice (std::shared_ptr<Device> device
 }
 
 //==============================================================================
+const DeviceManager::DeviceKind* DeviceManager::findKind (const juce::Identifier& type) const
+{
+    for (auto& kind : kinds)
+        if (kind.type == type)
+            return &kind;
+
+    return nullptr;
+}
+
 void DeviceManager::registerDeviceKind (const juce::Identifier& type, const juce::String& displayName,
                                         DeviceCreator creator)
 {
-    const std::lock_guard<std::mutex> lock (getDeviceKindsLock());
-    auto& kinds = getDeviceKinds();
+    const std::lock_guard<std::mutex> lock (kindsLock);
 
     for (auto& kind : kinds)
     {
@@ -199,9 +188,9 @@ void DeviceManager::registerDeviceKind (const juce::Identifier& type, const juce
     kinds.push_back ({ type, displayName, std::move (creator) });
 }
 
-juce::String DeviceManager::getDeviceTypeDisplayName (const juce::Identifier& type)
+juce::String DeviceManager::getDeviceTypeDisplayName (const juce::Identifier& type) const
 {
-    const std::lock_guard<std::mutex> lock (getDeviceKindsLock());
+    const std::lock_guard<std::mutex> lock (kindsLock);
 
     if (auto* kind = findKind (type))
         return kind->displayName;
@@ -209,15 +198,9 @@ juce::String DeviceManager::getDeviceTypeDisplayName (const juce::Identifier& ty
     return "NAME-ERROR";
 }
 
-void DeviceManager::forgetRegisteredDeviceKinds()
+bool DeviceManager::isDeviceKindAvailable (const juce::Identifier& type) const
 {
-    const std::lock_guard<std::mutex> lock (getDeviceKindsLock());
-    getDeviceKinds() = builtInDeviceKinds();
-}
-
-bool DeviceManager::isDeviceKindAvailable (const juce::Identifier& type)
-{
-    const std::lock_guard<std::mutex> lock (getDeviceKindsLock());
+    const std::lock_guard<std::mutex> lock (kindsLock);
     auto* kind = findKind (type);
     return kind != nullptr && kind->creator != nullptr;
 }
@@ -230,7 +213,7 @@ std::shared_ptr<Device> DeviceManager::createDevice (juce::ValueTree deviceNode)
 
     if (typeText.isNotEmpty())
     {
-        const std::lock_guard<std::mutex> lock (getDeviceKindsLock());
+        const std::lock_guard<std::mutex> lock (kindsLock);
 
         if (auto* kind = findKind (typeText))
             creator = kind->creator;
@@ -552,7 +535,7 @@ void DeviceManager::convertDeviceType (int id, const juce::String& newType)
 std::vector<std::weak_ptr<Device>> DeviceManager::disconnectAllGloves()
 {
     std::vector<std::weak_ptr<Device>> wereConnected;
-    const auto disconnect = getGloveDisconnector();
+    const auto disconnect = gloveDisconnector;
 
     if (disconnect == nullptr)
         return wereConnected;
@@ -572,7 +555,7 @@ std::vector<std::weak_ptr<Device>> DeviceManager::disconnectAllGloves()
 
 void DeviceManager::reconnectGloves (const std::vector<std::weak_ptr<Device>>& gloves)
 {
-    const auto reconnect = getGloveReconnector();
+    const auto reconnect = gloveReconnector;
 
     if (reconnect == nullptr)
         return;
@@ -584,10 +567,10 @@ void DeviceManager::reconnectGloves (const std::vector<std::weak_ptr<Device>>& g
 
 std::function<bool (Device&)> DeviceManager::setGloveDisconnector (std::function<bool (Device&)> disconnector)
 {
-    return std::exchange (getGloveDisconnector(), std::move (disconnector));
+    return std::exchange (gloveDisconnector, std::move (disconnector));
 }
 
 std::function<void (Device&)> DeviceManager::setGloveReconnector (std::function<void (Device&)> reconnector)
 {
-    return std::exchange (getGloveReconnector(), std::move (reconnector));
+    return std::exchange (gloveReconnector, std::move (reconnector));
 }

@@ -101,7 +101,7 @@ protected:
              { IDs::OndoGloveV2Device, IDs::OscInterfaceDevice, IDs::MidiInterfaceDevice, IDs::SondiDevice,
                IDs::DuverGloveDevice, IDs::MicrobitDevice, IDs::XsensSuitDevice, IDs::LeapMotionDevice,
                IDs::HaloRingDevice, IDs::SensorModuleDevice, IDs::IMUMocapDevice, IDs::OndoGloveDevice })
-            if (DeviceManager::isDeviceKindAvailable (type))
+            if (DeviceManager::getInstance()->isDeviceKindAvailable (type))
                 devices.addNewDevice (type.toString(), 0);
 
         const auto test = devices.addNewDevice (TestDevice::type.toString(), 3);

@@ -67,7 +67,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
 {
     ApplicationSettings settings;
     settings.setValue (IDs::DefaultGloveType, IDs::DuverGloveDevice.toString());
-    DuverGlove::registerKind();
+    DuverGlove::registerKind (*DeviceManager::getInstance());
 
     SimulatedDuverGlove::Options options;
     options.usb = true;

@@ -8,7 +8,7 @@
 void DuverGloveTest::SetUp()
 {
     GloveTest::SetUp();
-    DuverGlove::registerKind();
+    DuverGlove::registerKind (*DeviceManager::getInstance());
     attemptTimeout = DuverHelpers::Connection::getAttemptTimeout();
 
     machine.add ("lo", "127.0.0.1");

@@ -91,10 +91,10 @@ IMUMocap::~IMUMocap()
     connectionAnalyser.stopTimer();
 }
 
-void IMUMocap::registerKind()
+void IMUMocap::registerKind (DeviceManager& devices)
 {
-    DeviceManager::registerDeviceKind (IDs::IMUMocapDevice, "IMU Mocap",
-                                       [] (const juce::ValueTree& node) { return create (node); });
+    devices.registerDeviceKind (IDs::IMUMocapDevice, "IMU Mocap",
+                                [] (const juce::ValueTree& node) { return create (node); });
 }
 
 std::shared_ptr<IMUMocap> IMUMocap::create (const juce::ValueTree& deviceTree, int port)

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <memory>
 
+class DeviceManager;
+
 /**
     The upper-body inertial mocap: JSON datagrams on UDP port 5000 give the
     pose of head, torso, shoulders, elbows, hands and forearms as movement
@@ -37,7 +39,7 @@ public:
     ~IMUMocap() override;
 
     /** Makes the device creatable by the device factory. */
-    static void registerKind();
+    static void registerKind (DeviceManager& devices);
     static std::shared_ptr<IMUMocap> create (const juce::ValueTree& deviceTree, int port = defaultPort);
 
     /** True while the last datagram came less than 300 ms ago. Any thread. */

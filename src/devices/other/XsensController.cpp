@@ -111,20 +111,20 @@ void XsensController::setFactoryNetwork (Network network)
     factoryNetwork = network;
 }
 
-void XsensController::registerKind()
+void XsensController::registerKind (DeviceManager& devices)
 {
-    DeviceManager::registerDeviceKind (IDs::XsensSuitDevice, "Xsens",
-                                       [] (const juce::ValueTree& node)
-                                       {
-                                           Network network;
+    devices.registerDeviceKind (IDs::XsensSuitDevice, "Xsens",
+                                [] (const juce::ValueTree& node)
+                                {
+                                    Network network;
 
-                                           {
-                                               const std::lock_guard<std::mutex> l (factoryNetworkLock);
-                                               network = factoryNetwork;
-                                           }
+                                    {
+                                        const std::lock_guard<std::mutex> l (factoryNetworkLock);
+                                        network = factoryNetwork;
+                                    }
 
-                                           return create (node, network);
-                                       });
+                                    return create (node, network);
+                                });
 }
 
 std::shared_ptr<XsensController> XsensController::create (const juce::ValueTree& deviceTree, Network network)

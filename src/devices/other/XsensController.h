@@ -13,6 +13,8 @@
 #include <atomic>
 #include <memory>
 
+class DeviceManager;
+
 /** Where the suit's handshake goes and which ports are listened on: the product broadcasts to 9999. */
 struct XsensNetwork
 {
@@ -54,7 +56,7 @@ public:
     ~XsensController() override;
 
     /** Makes the device creatable by the device factory. */
-    static void registerKind();
+    static void registerKind (DeviceManager& devices);
 
     /**
         Where the suits the device factory makes send their handshake and

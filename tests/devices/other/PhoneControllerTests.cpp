@@ -54,7 +54,7 @@ protected:
     {
         EngineTest::SetUp();
         PhoneDiscoverer::setPorts ({ 24990, 0 });
-        PhoneController::registerKind();
+        PhoneController::registerKind (*DeviceManager::getInstance());
     }
 
     void TearDown() override
@@ -113,7 +113,7 @@ TEST_F (PhoneControllerTest, OffersItsInputsAndOutputsInTheirGroups)
     auto& phone = addPhone();
     EXPECT_EQ (phone.getIconName(), "sondi");
     EXPECT_EQ (phone.getTree()[IDs::UserDeviceName].toString(), "Sondi");
-    EXPECT_EQ (DeviceManager::getDeviceTypeDisplayName (IDs::SondiDevice), "Sondi");
+    EXPECT_EQ (DeviceManager::getInstance()->getDeviceTypeDisplayName (IDs::SondiDevice), "Sondi");
     ASSERT_EQ (phone.getNumInputs(), 3 + 5 + 9 + 2 + 20 + 6 + 4);
 
     const std::tuple<int, const char*, const char*, DeviceInputType, const char*> cases[] = {

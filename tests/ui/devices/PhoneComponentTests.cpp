@@ -45,7 +45,7 @@ protected:
         addInstalledIconFolders();
         DeviceUserInterface::install (&ui);
         PhoneDiscoverer::setPorts ({ 24990, 0 });
-        PhoneController::registerKind();
+        PhoneController::registerKind (*DeviceManager::getInstance());
         PhoneDiscoverer::getInstance()->handleAnswer ("p1", "192.168.1.40", "Pixel");
         phone = std::dynamic_pointer_cast<PhoneController> (manager().addNewDevice (IDs::SondiDevice.toString(), 3));
         ASSERT_NE (phone, nullptr);
