@@ -172,23 +172,18 @@ void KorvelApplication::initialise (const juce::String& commandLine)
 void KorvelApplication::installLoopbackTargets()
 {
     // "/ahoy" port, answer port, and the base of the ports the gloves stream to.
+    auto& options = engine->getOptions();
+
     if (const auto glove = LoopbackTarget::fromEnvironment ("KORVEL_DUVER_DISCOVERY_DOUBLE", 3))
-    {
-        DuverGloveDeviceManager::setPorts ({ glove->ports[0], glove->ports[1] });
-        DuverGloveDeviceManager::setAhoyTarget (glove->address);
-        DuverHelpers::setReceivePortBase (glove->ports[2]);
-    }
+        options.duverGloves = { glove->address, { glove->ports[0], glove->ports[1], glove->ports[2] } };
 
     // Where the phones listen for the call-out, and where their answers come.
     if (const auto phone = LoopbackTarget::fromEnvironment ("KORVEL_PHONE_DISCOVERY_DOUBLE", 2))
-    {
-        PhoneDiscoverer::setPorts ({ phone->ports[0], phone->ports[1] });
-        PhoneDiscoverer::setCallOutTarget (phone->address);
-    }
+        options.phones = { phone->address, { phone->ports[0], phone->ports[1], -1 } };
 
     // The streaming software's handshake port, and the suit's base port.
     if (const auto suit = LoopbackTarget::fromEnvironment ("KORVEL_SUIT_HANDSHAKE_DOUBLE", 2))
-        XsensController::setFactoryNetwork ({ { suit->address, suit->ports[0] }, suit->ports[1] });
+        options.suitStreamer = { suit->address, { suit->ports[0], suit->ports[1], -1 } };
 }
 
 void KorvelApplication::showMidiPortNoticeIfNeeded()

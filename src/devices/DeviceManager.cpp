@@ -81,12 +81,6 @@ DeviceManager::~DeviceManager()
     deviceManagerTree.removeListener (this);
 }
 
-void DeviceManager::setStartsDeviceThread (bool shouldStart) noexcept
-{
-    if (auto* engine = Engine::getCurrent())
-        engine->getOptions().runsDeviceThread = shouldStart;
-}
-
 //==============================================================================
 void DeviceManager::shutdownTaskQueue()
 {

@@ -33,13 +33,6 @@ public:
 
     KORVEL_DECLARE_SERVICE (DeviceManager, EngineSlot::devices)
 
-    /**
-        Whether a manager the current engine makes from now on starts its
-        device thread. Tests switch this off and step the loop themselves
-        with runOnePass(); the next engine starts with the default again.
-    */
-    static void setStartsDeviceThread (bool shouldStart) noexcept;
-
     /** The engine stops: the device thread ends before any of the engine's services goes. */
     void ownerStopping() { shutdownTaskQueue(); }
 

@@ -52,16 +52,19 @@ int solosOfScene (const juce::ValueTree& scene)
 }
 } // namespace
 
-SoloManager::SoloManager()
+SoloManager::SoloManager() : engine (Engine::getCurrent())
 {
     // A Solo flag that binding adds with its default is no toggle.
-    PropertyOwner::setListenerExcludedFromConforming (this);
+    if (engine != nullptr)
+        engine->listenerExcludedFromConforming.store (this);
 }
 
 SoloManager::~SoloManager()
 {
     arrangementTree.removeListener (this);
-    PropertyOwner::setListenerExcludedFromConforming (nullptr);
+
+    if (engine != nullptr)
+        engine->listenerExcludedFromConforming.store (nullptr);
 }
 
 void SoloManager::setArrangementTree (const juce::ValueTree& arrangementNode)

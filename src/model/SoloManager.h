@@ -38,6 +38,7 @@ private:
     /** Adds direction for each soloed item of the subtree that came (+1) to or went (-1) from parent. */
     void countSubtree (const juce::ValueTree& node, const juce::ValueTree& parent, int direction);
 
+    Engine* const engine; // the one it serves, whose projects' nodes it leaves out of conforming
     juce::ValueTree arrangementTree;
     int countedSolos = 0;
 

@@ -90,6 +90,11 @@ public:
 private:
     MidiOutputManager();
 
+    /** Whether the ports start their sending threads, as the engine's options say. */
+    bool startsSenderThreads() const noexcept;
+
+    Engine* const engine; // the one it serves
+
     void timerCallback() override;
 
     juce::OwnedArray<MidiOutputReference> references; // device thread; position = port index

@@ -65,9 +65,10 @@ protected:
     {
         // The show holds devices that look for their peers by broadcast: here they call out to loopback.
         constexpr std::uint32_t loopback = 0x7f000001;
-        DuverGloveDeviceManager::setAhoyTarget (loopback);
-        PhoneDiscoverer::setCallOutTarget (loopback);
-        XsensController::setFactoryNetwork ({ { loopback, (std::uint16_t) XsensPacket::basePort } });
+        auto& options = Engine::getCurrent()->getOptions(); // the application's engine takes the test's options
+        options.duverGloves.address = loopback;
+        options.phones.address = loopback;
+        options.suitStreamer.address = loopback;
 
         TestDevice::registerKind();
         // Playing runs long enough for the version check: it asks a port on this machine that nobody holds.
@@ -81,10 +82,6 @@ protected:
     {
         alerts.reset();
         ApplicationTest::TearDown();
-
-        DuverGloveDeviceManager::setAhoyTarget (0);
-        PhoneDiscoverer::setCallOutTarget (0);
-        XsensController::setFactoryNetwork ({});
     }
 
     /**

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         ArrangementManagerTest::SetUp();
-        ScheduledMidiSender::setStartsThreads (false);
+        engine->getOptions().startsMidiSenderThreads = false;
         bindArrangementsWithScenes ({ 1 });
         testing_support::openVirtualPortQuietly();
         settle();

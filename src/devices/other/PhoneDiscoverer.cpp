@@ -11,9 +11,6 @@
 
 namespace
 {
-std::atomic<int> phonePort { PhoneDiscoverer::Ports().phone };
-std::atomic<int> answerPort { PhoneDiscoverer::Ports().answers };
-std::atomic<std::uint32_t> callOutTarget { 0 };
 
 constexpr const char* answerAddress = "/phone/info";
 
@@ -27,15 +24,16 @@ juce::String stringArgument (const OscMessage& message, int index)
 }
 } // namespace
 
-void PhoneDiscoverer::setPorts (Ports ports) noexcept
+PhoneDiscoverer::Ports PhoneDiscoverer::getPorts() const noexcept
 {
-    phonePort.store (ports.phone);
-    answerPort.store (ports.answers);
+    const auto network = engine != nullptr ? engine->getOptions().phones : Engine::Options::PeerNetwork {};
+    return { network.portOr (0, Ports().phone), network.portOr (1, Ports().answers) };
 }
 
-PhoneDiscoverer::Ports PhoneDiscoverer::getPorts() noexcept { return { phonePort.load(), answerPort.load() }; }
-
-void PhoneDiscoverer::setCallOutTarget (std::uint32_t address) noexcept { callOutTarget.store (address); }
+std::uint32_t PhoneDiscoverer::getCallOutTarget() const noexcept
+{
+    return engine != nullptr ? engine->getOptions().phones.address : 0;
+}
 
 PhoneDiscoverer::PhoneDiscoverer()
 {
@@ -61,7 +59,7 @@ PhoneDiscoverer::~PhoneDiscoverer()
 //==============================================================================
 void PhoneDiscoverer::bindAnswerPort()
 {
-    const auto port = answerPort.load();
+    const auto port = getPorts().answers;
 
     if (receiver.connectToPort (port))
     {
@@ -108,16 +106,17 @@ void PhoneDiscoverer::tick()
 
 void PhoneDiscoverer::callOut()
 {
-    const auto callOutTo = [] (const juce::IPAddress& local, const juce::String& destination)
+    const auto callOutTo =
+        [phonePort = getPorts().phone] (const juce::IPAddress& local, const juce::String& destination)
     {
         OscMessage whosThere ("/whos/there");
         whosThere.addString (local.toString().toStdString());
 
         for (int copy = 0; copy < copiesPerCallOut; ++copy)
-            send (whosThere, destination, phonePort.load());
+            send (whosThere, destination, phonePort);
     };
 
-    if (const auto target = callOutTarget.load(); target != 0)
+    if (const auto target = getCallOutTarget(); target != 0)
     {
         const juce::IPAddress address ((juce::uint32) target);
         callOutTo (address, address.toString());
@@ -158,14 +157,14 @@ void PhoneDiscoverer::handleAnswer (const juce::String& phoneId, const juce::Str
     {
         return;
     }
-    else if (auto added = addUdpDevice (name, phoneId, address, (juce::uint16) phonePort.load(),
-                                        (juce::uint16) answerPort.load()))
+    else if (auto added = addUdpDevice (name, phoneId, address, (juce::uint16) getPorts().phone,
+                                        (juce::uint16) getPorts().answers))
     {
         added->timeStamp = Clock::get().currentTimeMillis();
     }
 
     sendChangeMessage();
-    send (OscMessage ("/send/me/data"), address.toString(), phonePort.load());
+    send (OscMessage ("/send/me/data"), address.toString(), getPorts().phone);
 }
 
 bool PhoneDiscoverer::hasPhone (const juce::String& phoneId) const
@@ -181,7 +180,7 @@ void PhoneDiscoverer::sendToPhone (const juce::String& phoneId, const OscMessage
         return;
 
     for (auto& address : phone->ipAddresses)
-        send (message, address.toString(), phonePort.load());
+        send (message, address.toString(), getPorts().phone);
 }
 
 void PhoneDiscoverer::sendMeData (const juce::String& phoneId) { sendToPhone (phoneId, OscMessage ("/send/me/data")); }

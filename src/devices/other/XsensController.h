@@ -58,12 +58,6 @@ public:
     /** Makes the device creatable by the device factory. */
     static void registerKind (DeviceManager& devices);
 
-    /**
-        Where the suits the device factory makes send their handshake and
-        listen, in place of the broadcast to 9999: a streamer on this machine
-        in tests. Set at start-up, before any suit is made.
-    */
-    static void setFactoryNetwork (Network network);
     static std::shared_ptr<XsensController> create (const juce::ValueTree& deviceTree, Network network = {});
 
     /** The segment names in table order; the position inputs append "XPostion", "YPostion" and "ZPostion". */

@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        PhoneDiscoverer::setPorts ({ 24990, 0 });
+        engine->getOptions().phones.ports = { 24990, 0, -1 };
         PhoneController::registerKind (*DeviceManager::getInstance());
     }
 
@@ -62,7 +62,6 @@ protected:
         phones.clear();
         settle();
         EngineTest::TearDown();
-        PhoneDiscoverer::setPorts ({});
     }
 
     PhoneController& addPhone (const juce::String& phoneId = {})
@@ -447,7 +446,7 @@ TEST_F (PhoneControllerTest, TheSimulatedPhoneAppStreamsToItsDeviceAndTakesItsCo
     options.rateHz = 100;
     SimulatedPhoneApp app (options);
     ASSERT_TRUE (app.isRunning());
-    PhoneDiscoverer::setPorts ({ app.getPort(), 0 }); // commands go to the app's port
+    engine->getOptions().phones.ports[0] = app.getPort(); // commands go to the app's port
 
     ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return discoverer().hasPhone ("sim-phone-1"); }));
     EXPECT_EQ (discoverer().getDevice ("sim-phone-1", DiscoveredDevice::udp)->name, "Simulated Phone");
