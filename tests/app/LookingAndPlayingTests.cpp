@@ -70,7 +70,7 @@ protected:
         options.phones.address = loopback;
         options.suitStreamer.address = loopback;
 
-        TestDevice::registerKind();
+        makesTestDevices = true;
         // Playing runs long enough for the version check: it asks a port on this machine that nobody holds.
         storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined },
                          { IDs::VersionServiceAddress, "http://127.0.0.1:1" } });
