@@ -39,7 +39,7 @@ std::vector<std::pair<juce::Identifier, juce::String>> knownDeviceKinds()
 } // namespace
 
 //==============================================================================
-DeviceManager::DeviceManager()
+DeviceManager::DeviceManager (Engine& engine)
 {
     devicesById.max_load_factor (1.0f);
     devicesById.rehash (8);
@@ -66,7 +66,7 @@ DeviceManager::DeviceManager()
             glove->connectAgain();
     };
 
-    if (auto* engine = Engine::getCurrent(); engine == nullptr || engine->getOptions().runsDeviceThread)
+    if (engine.getOptions().runsDeviceThread)
         deviceThread.start();
 }
 

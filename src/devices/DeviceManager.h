@@ -32,6 +32,7 @@ public:
     ~DeviceManager() override;
 
     KORVEL_DECLARE_SERVICE (DeviceManager, EngineSlot::devices)
+    using OwnerType = Engine;
 
     /** The engine stops: the device thread ends before any of the engine's services goes. */
     void ownerStopping() { shutdownTaskQueue(); }
@@ -151,7 +152,8 @@ public:
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
 
 private:
-    DeviceManager();
+    /** Starts the device thread unless the engine's options say that the test steps it. */
+    explicit DeviceManager (Engine& engine);
 
     void deliverDeviceEvents();
 

@@ -52,19 +52,17 @@ int solosOfScene (const juce::ValueTree& scene)
 }
 } // namespace
 
-SoloManager::SoloManager() : engine (Engine::getCurrent())
+SoloManager::SoloManager (Engine& engineToServe) : engine (engineToServe)
 {
     // A Solo flag that binding adds with its default is no toggle.
-    if (engine != nullptr)
-        engine->listenerExcludedFromConforming.store (this);
+    engine.listenerExcludedFromConforming.store (this);
 }
 
 SoloManager::~SoloManager()
 {
     arrangementTree.removeListener (this);
 
-    if (engine != nullptr)
-        engine->listenerExcludedFromConforming.store (nullptr);
+    engine.listenerExcludedFromConforming.store (nullptr);
 }
 
 void SoloManager::setArrangementTree (const juce::ValueTree& arrangementNode)

@@ -4,12 +4,12 @@
 #include "core/ThreadChecks.h"
 #include "platform/MidiOutputPorts.h"
 
-MidiOutputManager::MidiOutputManager() : engine (Engine::getCurrent()) { startTimer (refreshIntervalMs); }
-
-bool MidiOutputManager::startsSenderThreads() const noexcept
+MidiOutputManager::MidiOutputManager (Engine& engineToServe) : engine (engineToServe)
 {
-    return engine == nullptr || engine->getOptions().startsMidiSenderThreads;
+    startTimer (refreshIntervalMs);
 }
+
+bool MidiOutputManager::startsSenderThreads() const noexcept { return engine.getOptions().startsMidiSenderThreads; }
 
 MidiOutputManager::~MidiOutputManager()
 {

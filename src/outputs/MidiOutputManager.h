@@ -36,6 +36,7 @@ public:
     ~MidiOutputManager() override;
 
     KORVEL_DECLARE_SERVICE (MidiOutputManager, EngineSlot::midiOutputs)
+    using OwnerType = Engine;
 
     /** The index of a port name: -100 for the virtual port, else 0, 1, 2 … in order of first request. Message thread.
      */
@@ -88,12 +89,12 @@ public:
     static const juce::File& getAnalogLabMidiPreferencesFile();
 
 private:
-    MidiOutputManager();
+    explicit MidiOutputManager (Engine& engineToServe);
 
     /** Whether the ports start their sending threads, as the engine's options say. */
     bool startsSenderThreads() const noexcept;
 
-    Engine* const engine; // the one it serves
+    Engine& engine; // the one it serves
 
     void timerCallback() override;
 

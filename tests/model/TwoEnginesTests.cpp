@@ -134,3 +134,14 @@ TEST (TwoEngines, TheSameProjectPlaysOnEachIntoItsOwnPortWithItsOwnSettings)
     EXPECT_TRUE (first.devices.isDeviceKindAvailable ("OnlyFirst"));
     EXPECT_FALSE (second.devices.isDeviceKindAvailable ("OnlyFirst"));
 }
+
+TEST (TwoEngines, AServiceMadeForAnEngineThatIsNotTheCurrentOneServesThatEngine)
+{
+    auto first = std::make_unique<Engine> (optionsWithPhonePort (24982));
+    auto second = std::make_unique<Engine> (optionsWithPhonePort (24983)); // the current one from now on
+
+    auto* phones = first->get<PhoneDiscoverer>();
+    ASSERT_NE (phones, nullptr);
+    EXPECT_EQ (phones->getPorts().phone, 24982) << "made with the first engine's options";
+    EXPECT_EQ (PhoneDiscoverer::getInstance()->getPorts().phone, 24983);
+}

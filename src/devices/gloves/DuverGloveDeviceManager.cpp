@@ -15,16 +15,16 @@ namespace
 
 DuverGloveDeviceManager::Ports DuverGloveDeviceManager::getPorts() const noexcept
 {
-    const auto network = engine != nullptr ? engine->getOptions().duverGloves : Engine::Options::PeerNetwork {};
+    const auto& network = engine.getOptions().duverGloves;
     return { network.portOr (0, Ports {}.ahoy), network.portOr (1, Ports {}.answers) };
 }
 
 std::uint32_t DuverGloveDeviceManager::getAhoyTarget() const noexcept
 {
-    return engine != nullptr ? engine->getOptions().duverGloves.address : 0;
+    return engine.getOptions().duverGloves.address;
 }
 
-DuverGloveDeviceManager::DuverGloveDeviceManager()
+DuverGloveDeviceManager::DuverGloveDeviceManager (Engine& engineToServe) : engine (engineToServe)
 {
     ahoySocket = std::make_shared<OscSocket>();
     ahoySocket->addListener (this);

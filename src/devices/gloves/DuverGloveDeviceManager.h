@@ -40,6 +40,7 @@ public:
     ~DuverGloveDeviceManager() override;
 
     KORVEL_DECLARE_SERVICE (DuverGloveDeviceManager, EngineSlot::duverGloveDiscovery)
+    using OwnerType = Engine;
 
     /** The ports of the engine's options (Engine::Options::duverGloves), or the gloves' own. */
     Ports getPorts() const noexcept;
@@ -72,7 +73,7 @@ public:
     static bool isProbedPortName (const std::string& portName);
 
 private:
-    DuverGloveDeviceManager();
+    explicit DuverGloveDeviceManager (Engine& engineToServe);
 
     void timerCallback() override;
     void sendAhoyBroadcasts();
@@ -86,7 +87,7 @@ private:
     void connectionStateChanged (int, const juce::String&) override {}
     void oscMessageReceived (const OscMessage& message) override;
 
-    Engine* const engine = Engine::getCurrent(); // the one it serves, whose options name its ports
+    Engine& engine; // the one it serves, whose options name its ports
     std::shared_ptr<OscSocket> ahoySocket;
     std::shared_ptr<UsbPass> usbPass;             // message thread; a new pass drops the probes of the old one
     std::shared_ptr<OscConnection> usbConnection; // the probes' thread: the serial connection of the current probe

@@ -26,16 +26,13 @@ juce::String stringArgument (const OscMessage& message, int index)
 
 PhoneDiscoverer::Ports PhoneDiscoverer::getPorts() const noexcept
 {
-    const auto network = engine != nullptr ? engine->getOptions().phones : Engine::Options::PeerNetwork {};
+    const auto& network = engine.getOptions().phones;
     return { network.portOr (0, Ports().phone), network.portOr (1, Ports().answers) };
 }
 
-std::uint32_t PhoneDiscoverer::getCallOutTarget() const noexcept
-{
-    return engine != nullptr ? engine->getOptions().phones.address : 0;
-}
+std::uint32_t PhoneDiscoverer::getCallOutTarget() const noexcept { return engine.getOptions().phones.address; }
 
-PhoneDiscoverer::PhoneDiscoverer()
+PhoneDiscoverer::PhoneDiscoverer (Engine& engineToServe) : engine (engineToServe)
 {
     ownedListeners = std::make_shared<const ListenerList>();
     publishedListeners.store (ownedListeners.get());

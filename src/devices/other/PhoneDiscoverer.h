@@ -59,6 +59,7 @@ public:
     ~PhoneDiscoverer() override;
 
     KORVEL_DECLARE_SERVICE (PhoneDiscoverer, EngineSlot::phoneDiscovery)
+    using OwnerType = Engine;
 
     /** The ports of the engine's options (Engine::Options::phones), or the phones' own. Message thread. */
     Ports getPorts() const noexcept;
@@ -106,9 +107,9 @@ public:
     int getAnswerPort() const { return receiver.getBoundPort(); }
 
 private:
-    PhoneDiscoverer();
+    explicit PhoneDiscoverer (Engine& engineToServe);
 
-    Engine* const engine = Engine::getCurrent(); // the one it serves, whose options name its ports
+    Engine& engine; // the one it serves, whose options name its ports
 
     enum TimerIds
     {
