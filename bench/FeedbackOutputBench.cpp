@@ -30,7 +30,7 @@ public:
 void BM_DeviceFeedbackSend (benchmark::State& state)
 {
     auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false });
-    DeviceManager::registerDeviceKind (
+    DeviceManager::getInstance()->registerDeviceKind (
         quietType, "Quiet", [] (const juce::ValueTree& node) { return std::make_shared<QuietDevice> (node); });
 
     auto& manager = *DeviceManager::getInstance();

@@ -178,7 +178,7 @@ private:
         PlatformSeams seams;
         seams.set<VirtualMidiDriver> (&driver);
         auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true }, seams);
-        registerGloveKinds();
+        registerGloveKinds (*DeviceManager::getInstance());
         return engine;
     }
 };

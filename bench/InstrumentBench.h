@@ -40,7 +40,7 @@ public:
     }
 
     const SceneInstrumentKinds& getInstrumentKinds() const noexcept { return kinds; }
-    const EngineFlags& getFlags() const noexcept { return engine->getFlags(); }
+    EngineFlags& getFlags() const noexcept { return engine->getFlags(); }
     SignalMonitor& getSignalMonitor() const noexcept { return engine->getSignalMonitor(); }
 
 private:

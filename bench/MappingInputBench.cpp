@@ -26,7 +26,8 @@ void BM_MappingInputValue (benchmark::State& state)
     node.setProperty (IDs::ShouldSendValueOnThresholdRelease, true, nullptr);
     node.setProperty (IDs::ToggleMode, kind == 3 ? 1 : 0, nullptr);
 
-    SceneFlags scene;
+    EngineFlags engineFlags;
+    SceneFlags scene { engineFlags };
     scene.setActiveFlag (true);
     SignalMonitor monitor;
     auto input = std::make_shared<MappingInput> (node, &scene, monitor);

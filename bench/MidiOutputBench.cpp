@@ -32,18 +32,13 @@ struct SteppedMidi
 {
     SteppedMidi()
     {
-        ScheduledMidiSender::setStartsThreads (false);
         PlatformSeams seams;
         seams.set<VirtualMidiDriver> (&driver);
-        engine = std::make_unique<Engine> (Engine::Options {}, seams);
+        engine = std::make_unique<Engine> (Engine::Options { .startsMidiSenderThreads = false }, seams);
         MidiOutputManager::getInstance()->openVirtualPort();
     }
 
-    ~SteppedMidi()
-    {
-        engine = nullptr;
-        ScheduledMidiSender::setStartsThreads (true);
-    }
+    ~SteppedMidi() { engine = nullptr; }
 
     NullVirtualMidiDriver driver;
     std::unique_ptr<Engine> engine; // with the manager whose port is stepped

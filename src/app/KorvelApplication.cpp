@@ -104,9 +104,6 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     Alerts::install (&windowAlerts);
     DeviceUserInterface::install (&deviceUserInterface);
     BatteryReportSaver::install();
-    registerGloveKinds();
-    registerRingKinds();
-    registerOtherKinds();
 
     if (const auto port = DatagramVirtualMidiDriver::portFromEnvironment())
     {
@@ -132,7 +129,12 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     if (settings.getPropertiesFile().getIntValue (IDs::ConsentToVersionCheck.toString()) == CrashReporter::consentGiven)
         checkForUpdates();
 
-    DeviceManager::getInstance();
+    if (auto* devices = DeviceManager::getInstance())
+    {
+        registerGloveKinds (*devices);
+        registerRingKinds (*devices);
+        registerOtherKinds (*devices);
+    }
 
     // Before the first project binds: its scenes make their music tools with these.
     if (auto* arrangements = ArrangementManager::getInstance())
@@ -171,27 +173,22 @@ void KorvelApplication::initialise (const juce::String& commandLine)
 void KorvelApplication::installLoopbackTargets()
 {
     // "/ahoy" port, answer port, and the base of the ports the gloves stream to.
+    auto& options = engine->getOptions();
+
     if (const auto glove = LoopbackTarget::fromEnvironment ("KORVEL_DUVER_DISCOVERY_DOUBLE", 3))
-    {
-        DuverGloveDeviceManager::setPorts ({ glove->ports[0], glove->ports[1] });
-        DuverGloveDeviceManager::setAhoyTarget (glove->address);
-        DuverHelpers::setReceivePortBase (glove->ports[2]);
-    }
+        options.duverGloves = { glove->address, { glove->ports[0], glove->ports[1], glove->ports[2] } };
 
     // Where the phones listen for the call-out, and where their answers come.
     if (const auto phone = LoopbackTarget::fromEnvironment ("KORVEL_PHONE_DISCOVERY_DOUBLE", 2))
-    {
-        PhoneDiscoverer::setPorts ({ phone->ports[0], phone->ports[1] });
-        PhoneDiscoverer::setCallOutTarget (phone->address);
-    }
+        options.phones = { phone->address, { phone->ports[0], phone->ports[1], -1 } };
 
     // The streaming software's handshake port, and the suit's base port.
     if (const auto suit = LoopbackTarget::fromEnvironment ("KORVEL_SUIT_HANDSHAKE_DOUBLE", 2))
-        XsensController::setFactoryNetwork ({ { suit->address, suit->ports[0] }, suit->ports[1] });
+        options.suitStreamer = { suit->address, { suit->ports[0], suit->ports[1], -1 } };
 
     // The port the mocap listens on.
     if (const auto mocap = LoopbackTarget::fromEnvironment ("KORVEL_MOCAP_PORT_DOUBLE", 1))
-        IMUMocap::setFactoryPort (mocap->ports[0]);
+        options.mocap = { mocap->address, { mocap->ports[0], -1, -1 } };
 }
 
 void KorvelApplication::showMidiPortNoticeIfNeeded()

@@ -186,7 +186,7 @@ private:
         gloves' "/ahoy", the phones' call-out and the suit's handshake at
         simulated peers on this machine instead of broadcasting them.
     */
-    static void installLoopbackTargets();
+    void installLoopbackTargets();
 
     void askWhetherToOpenNewerProject (const juce::String& projectVersion);
 

@@ -6,6 +6,12 @@
 #include "core/SignalMonitor.h"
 #include "platform/PlatformSeams.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
 /**
     The engine's services, in the order in which the engine destroys them.
     Each service class names its slot (KORVEL_DECLARE_SERVICE); the engine
@@ -102,6 +108,28 @@ public:
     {
         /** Whether the device manager starts its device thread; tests that step the loop by hand switch it off. */
         bool runsDeviceThread = true;
+
+        /** Whether the MIDI ports start their sending threads; tests that deliver what is due by hand switch it off. */
+        bool startsMidiSenderThreads = true;
+
+        /**
+            Where the engine finds a kind of peer on the network in place of
+            the real ones (a double on this machine): the address (host order)
+            it sends to in place of every network's broadcast address, 0 for
+            the broadcasts, and its ports, -1 for the kind's own.
+        */
+        struct PeerNetwork
+        {
+            std::uint32_t address = 0;
+            std::array<int, 3> ports { -1, -1, -1 };
+
+            int portOr (size_t index, int ownPort) const noexcept { return ports[index] >= 0 ? ports[index] : ownPort; }
+        };
+
+        PeerNetwork duverGloves {};  // the "/ahoy" port, the answers' port, the base of the ports they stream to
+        PeerNetwork phones {};       // the call-out port, the answers' port (0: any free one)
+        PeerNetwork suitStreamer {}; // the streaming software's handshake port, the base of the suit's ports
+        PeerNetwork mocap {};        // the port the inertial mocap listens on
     };
 
     /**
@@ -119,6 +147,20 @@ public:
     static Engine* getCurrent() noexcept { return static_cast<Engine*> (ServiceOwner::getCurrent()); }
 
     Options& getOptions() noexcept { return options; }
+
+    /** The current engine's options, or the defaults while none runs. Any thread. */
+    static Options getCurrentOptions() noexcept
+    {
+        auto* engine = getCurrent();
+        return engine != nullptr ? engine->options : Options {};
+    }
+
+    /**
+        The listener that conforming a node of this engine's project leaves
+        out of its "property added" messages: the solo manager, so that
+        binding does not count solo flags twice.
+    */
+    std::atomic<juce::ValueTree::Listener*> listenerExcludedFromConforming { nullptr };
 
     /** The platform's interfaces this engine uses in place of the system's own (a test's doubles). */
     PlatformSeams& getPlatformSeams() noexcept { return platformSeams; }

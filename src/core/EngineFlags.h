@@ -14,4 +14,10 @@ struct EngineFlags
 
     /** Mirror of the project root's GlobalMute; written on the message thread. */
     std::atomic<bool> globalMute { false };
+
+    /** The flags of the arrangement's current scene, only ever compared; written on the message thread. */
+    std::atomic<const void*> activeScene { nullptr };
+
+    /** Whether the current scene shuts the global scenes out; false while no scene is current. */
+    std::atomic<bool> activeSceneIgnoresGlobal { false };
 };

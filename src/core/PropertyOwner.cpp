@@ -1,18 +1,10 @@
 #include "core/PropertyOwner.h"
 
-namespace
-{
-std::atomic<juce::ValueTree::Listener*> excludedFromConforming { nullptr };
-}
+#include "core/Engine.h"
 
 PropertyOwner::PropertyOwner (juce::Identifier nodeTypeToUse) : nodeType (std::move (nodeTypeToUse)) {}
 
 PropertyOwner::~PropertyOwner() = default;
-
-void PropertyOwner::setListenerExcludedFromConforming (juce::ValueTree::Listener* listener) noexcept
-{
-    excludedFromConforming.store (listener);
-}
 
 void PropertyOwner::declareProperty (const juce::Identifier& name, const juce::var& defaultValue)
 {
@@ -41,7 +33,8 @@ void PropertyOwner::setTree (const juce::ValueTree& newTree)
 
 void PropertyOwner::conformTree()
 {
-    auto* excluded = excludedFromConforming.load();
+    auto* engine = Engine::getCurrent();
+    auto* excluded = engine != nullptr ? engine->listenerExcludedFromConforming.load() : nullptr;
 
     for (auto& declared : declaredProperties)
         if (! tree.hasProperty (declared.name))

@@ -51,13 +51,6 @@ public:
     */
     void setPropertyWithoutUndo (const juce::Identifier& name, const juce::var& value);
 
-    /**
-        The listener that conforming leaves out of its "property added" messages.
-        The solo manager installs itself here, so that binding does not count
-        solo flags twice.
-    */
-    static void setListenerExcludedFromConforming (juce::ValueTree::Listener* listener) noexcept;
-
 protected:
     juce::Identifier nodeType;
     juce::ValueTree tree;

@@ -19,7 +19,9 @@
 
     A service class declares itself with KORVEL_DECLARE_SERVICE; it may have a
     member ownerStopping(), which the owner calls on every service, in slot
-    order, before it destroys the first one.
+    order, before it destroys the first one. One that names its owner's class
+    as OwnerType is made with a reference to its owner (its engine), which it
+    keeps, rather than looking up the current one.
 */
 template <typename Slot>
 class ServiceOwner
@@ -71,7 +73,7 @@ public:
         }
 
         entry.beingMade = true;
-        auto* made = new Service();
+        auto* made = make<Service>();
         entry.beingMade = false;
 
         entry.destroy = [] (void* object) { delete static_cast<Service*> (object); };
@@ -170,6 +172,15 @@ protected:
     }
 
 private:
+    template <typename Service>
+    Service* make()
+    {
+        if constexpr (requires { typename Service::OwnerType; })
+            return new Service (static_cast<typename Service::OwnerType&> (*this));
+        else
+            return new Service();
+    }
+
     struct Entry
     {
         std::atomic<void*> object { nullptr };

@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <iostream>
 
 namespace ThreadChecks
@@ -33,8 +34,14 @@ void reportWrongThread (const char* requiredThread, const char* function) noexce
     std::cerr << "Korvel: " << function << " was called off " << requiredThread << "." << std::endl;
 
     if (auto* handler = installedHandler.load())
+    {
         handler (requiredThread, function);
-    else
-        jassertfalse;
+        return;
+    }
+
+    // A message alone goes unseen in a run that otherwise passes (the end-to-end tests play the built program):
+    // with the checks on, a broken rule ends the program where it was broken.
+    jassertfalse;
+    std::abort();
 }
 } // namespace ThreadChecks

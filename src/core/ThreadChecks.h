@@ -4,7 +4,8 @@
     Checks of the thread rules that the headers state ("Message thread.",
     "Device thread only."): a call on the wrong thread is named on the
     standard error stream and handed to the installed handler (the tests'
-    fails the test that made it), or else stops in the debugger.
+    fails the test that made it), or else ends the program (after stopping
+    in the debugger, where one is attached).
 
     They are compiled in where KORVEL_THREAD_CHECKS is 1 (every build the
     tests run, whatever its type) or, when that is not set, in debug builds;
@@ -28,10 +29,11 @@ bool isDeviceThread() noexcept;
 /** What a failed check does once it has named the call; called on the thread that made the call. */
 using WrongThreadHandler = void (*) (const char* requiredThread, const char* function);
 
-/** Installs the handler, for the life of the process; nullptr goes back to the framework's assertion. */
+/** Installs the handler, for the life of the process; nullptr goes back to ending the program. */
 void setWrongThreadHandler (WrongThreadHandler handler) noexcept;
 
-/** Names the function and the thread it needed on the standard error stream, then calls the handler. */
+/** Names the function and the thread it needed on the standard error stream, then calls the handler or ends the
+ * program. */
 void reportWrongThread (const char* requiredThread, const char* function) noexcept;
 } // namespace ThreadChecks
 

@@ -6,6 +6,7 @@
 #include "core/OpenProject.h"
 #include "core/ThreadChecks.h"
 #include "devices/DeviceUsers.h"
+#include "devices/Glove.h"
 #include "devices/GloveTypeChooser.h"
 
 #include <algorithm>
@@ -15,77 +16,57 @@
 
 namespace
 {
-struct DeviceKind
-{
-    juce::Identifier type;
-    juce::String displayName;
-    DeviceManager::DeviceCreator creator;
-};
-
-// The factory's table, in the order in which types are matched. Kinds whose
-// classes are not built into this program have no creator.
-std::vector<DeviceKind> builtInDeviceKinds()
+// Kinds whose classes are not built into this program have no creator.
+std::vector<std::pair<juce::Identifier, juce::String>> knownDeviceKinds()
 {
     return {
-        { IDs::OndoGloveV2Device, "Ondo Glove", {} },
-        { IDs::OscInterfaceDevice, "OSC Interface", {} },
-        { IDs::MidiInterfaceDevice, "MIDI Interface", {} },
-        { IDs::SondiDevice, "Sondi", {} },
-        { IDs::DuverGloveDevice, "Ondo Glove", {} },
-        { IDs::MicrobitDevice, "Microbit", {} },
-        { IDs::XsensSuitDevice, "Xsens", {} },
-        { IDs::LeapMotionDevice, "Leap Motion", {} },
-        { IDs::HaloRingDevice, "Halo Ring", {} },
-        { IDs::SensorModuleDevice, "IMU Module", {} },
-        { IDs::IMUMocapDevice, "IMU Mocap", {} },
-        { IDs::OndoGloveDevice, "Ondo Glove (pioneer)", {} },
-        { IDs::GenericOndoGlove, "Ondo Glove", {} },
-        { IDs::DuvororevoDevice, "Duvororevo", {} },
+        { IDs::OndoGloveV2Device, "Ondo Glove" },
+        { IDs::OscInterfaceDevice, "OSC Interface" },
+        { IDs::MidiInterfaceDevice, "MIDI Interface" },
+        { IDs::SondiDevice, "Sondi" },
+        { IDs::DuverGloveDevice, "Ondo Glove" },
+        { IDs::MicrobitDevice, "Microbit" },
+        { IDs::XsensSuitDevice, "Xsens" },
+        { IDs::LeapMotionDevice, "Leap Motion" },
+        { IDs::HaloRingDevice, "Halo Ring" },
+        { IDs::SensorModuleDevice, "IMU Module" },
+        { IDs::IMUMocapDevice, "IMU Mocap" },
+        { IDs::OndoGloveDevice, "Ondo Glove (pioneer)" },
+        { IDs::GenericOndoGlove, "Ondo Glove" },
+        { IDs::DuvororevoDevice, "Duvororevo" },
     };
-}
-
-std::vector<DeviceKind>& getDeviceKinds()
-{
-    static std::vector<DeviceKind> kinds = builtInDeviceKinds();
-    return kinds;
-}
-
-std::function<bool (Device&)>& getGloveDisconnector()
-{
-    static std::function<bool (Device&)> disconnector;
-    return disconnector;
-}
-
-std::function<void (Device&)>& getGloveReconnector()
-{
-    static std::function<void (Device&)> reconnector;
-    return reconnector;
-}
-
-std::mutex& getDeviceKindsLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-const DeviceKind* findKind (const juce::Identifier& type)
-{
-    for (auto& kind : getDeviceKinds())
-        if (kind.type == type)
-            return &kind;
-
-    return nullptr;
 }
 } // namespace
 
 //==============================================================================
-DeviceManager::DeviceManager()
+DeviceManager::DeviceManager (Engine& engine)
 {
     devicesById.max_load_factor (1.0f);
     devicesById.rehash (8);
     treeDefaults.declare (IDs::CurrentDevice, -1);
 
-    if (auto* engine = Engine::getCurrent(); engine == nullptr || engine->getOptions().runsDeviceThread)
+    for (auto& [type, name] : knownDeviceKinds())
+        kinds.push_back ({ type, name, {} });
+
+    gloveDisconnector = [] (Device& device)
+    {
+        auto* glove = dynamic_cast<Glove*> (&device);
+
+        if (glove == nullptr)
+            return false;
+
+        const auto wasConnected = glove->getConnectionState() != Glove::disconnected;
+        glove->disconnect();
+        return wasConnected;
+    };
+
+    gloveReconnector = [] (Device& device)
+    {
+        if (auto* glove = dynamic_cast<Glove*> (&device))
+            glove->connectAgain();
+    };
+
+    if (engine.getOptions().runsDeviceThread)
         deviceThread.start();
 }
 
@@ -98,12 +79,6 @@ DeviceManager::~DeviceManager()
     devices.waitForReaders();
 
     deviceManagerTree.removeListener (this);
-}
-
-void DeviceManager::setStartsDeviceThread (bool shouldStart) noexcept
-{
-    if (auto* engine = Engine::getCurrent())
-        engine->getOptions().runsDeviceThread = shouldStart;
 }
 
 //==============================================================================
@@ -180,11 +155,19 @@ void DeviceManager::rebuildDeviceInputsForDevice (std::shared_ptr<Device> device
 }
 
 //==============================================================================
+const DeviceManager::DeviceKind* DeviceManager::findKind (const juce::Identifier& type) const
+{
+    for (auto& kind : kinds)
+        if (kind.type == type)
+            return &kind;
+
+    return nullptr;
+}
+
 void DeviceManager::registerDeviceKind (const juce::Identifier& type, const juce::String& displayName,
                                         DeviceCreator creator)
 {
-    const std::lock_guard<std::mutex> lock (getDeviceKindsLock());
-    auto& kinds = getDeviceKinds();
+    const std::lock_guard<std::mutex> lock (kindsLock);
 
     for (auto& kind : kinds)
     {
@@ -199,9 +182,9 @@ void DeviceManager::registerDeviceKind (const juce::Identifier& type, const juce
     kinds.push_back ({ type, displayName, std::move (creator) });
 }
 
-juce::String DeviceManager::getDeviceTypeDisplayName (const juce::Identifier& type)
+juce::String DeviceManager::getDeviceTypeDisplayName (const juce::Identifier& type) const
 {
-    const std::lock_guard<std::mutex> lock (getDeviceKindsLock());
+    const std::lock_guard<std::mutex> lock (kindsLock);
 
     if (auto* kind = findKind (type))
         return kind->displayName;
@@ -209,15 +192,9 @@ juce::String DeviceManager::getDeviceTypeDisplayName (const juce::Identifier& ty
     return "NAME-ERROR";
 }
 
-void DeviceManager::forgetRegisteredDeviceKinds()
+bool DeviceManager::isDeviceKindAvailable (const juce::Identifier& type) const
 {
-    const std::lock_guard<std::mutex> lock (getDeviceKindsLock());
-    getDeviceKinds() = builtInDeviceKinds();
-}
-
-bool DeviceManager::isDeviceKindAvailable (const juce::Identifier& type)
-{
-    const std::lock_guard<std::mutex> lock (getDeviceKindsLock());
+    const std::lock_guard<std::mutex> lock (kindsLock);
     auto* kind = findKind (type);
     return kind != nullptr && kind->creator != nullptr;
 }
@@ -230,7 +207,7 @@ std::shared_ptr<Device> DeviceManager::createDevice (juce::ValueTree deviceNode)
 
     if (typeText.isNotEmpty())
     {
-        const std::lock_guard<std::mutex> lock (getDeviceKindsLock());
+        const std::lock_guard<std::mutex> lock (kindsLock);
 
         if (auto* kind = findKind (typeText))
             creator = kind->creator;
@@ -589,7 +566,7 @@ void DeviceManager::convertDeviceType (int id, const juce::String& newType)
 std::vector<std::weak_ptr<Device>> DeviceManager::disconnectAllGloves()
 {
     std::vector<std::weak_ptr<Device>> wereConnected;
-    const auto disconnect = getGloveDisconnector();
+    const auto disconnect = gloveDisconnector;
 
     if (disconnect == nullptr)
         return wereConnected;
@@ -609,7 +586,7 @@ std::vector<std::weak_ptr<Device>> DeviceManager::disconnectAllGloves()
 
 void DeviceManager::reconnectGloves (const std::vector<std::weak_ptr<Device>>& gloves)
 {
-    const auto reconnect = getGloveReconnector();
+    const auto reconnect = gloveReconnector;
 
     if (reconnect == nullptr)
         return;
@@ -621,10 +598,10 @@ void DeviceManager::reconnectGloves (const std::vector<std::weak_ptr<Device>>& g
 
 std::function<bool (Device&)> DeviceManager::setGloveDisconnector (std::function<bool (Device&)> disconnector)
 {
-    return std::exchange (getGloveDisconnector(), std::move (disconnector));
+    return std::exchange (gloveDisconnector, std::move (disconnector));
 }
 
 std::function<void (Device&)> DeviceManager::setGloveReconnector (std::function<void (Device&)> reconnector)
 {
-    return std::exchange (getGloveReconnector(), std::move (reconnector));
+    return std::exchange (gloveReconnector, std::move (reconnector));
 }

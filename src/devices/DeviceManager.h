@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -31,13 +32,7 @@ public:
     ~DeviceManager() override;
 
     KORVEL_DECLARE_SERVICE (DeviceManager, EngineSlot::devices)
-
-    /**
-        Whether a manager the current engine makes from now on starts its
-        device thread. Tests switch this off and step the loop themselves
-        with runOnePass(); the next engine starts with the default again.
-    */
-    static void setStartsDeviceThread (bool shouldStart) noexcept;
+    using OwnerType = Engine;
 
     /** The engine stops: the device thread ends before any of the engine's services goes. */
     void ownerStopping() { shutdownTaskQueue(); }
@@ -82,15 +77,14 @@ public:
     //==============================================================================
     // Devices
 
-    /** Makes a kind creatable by the factory; later registrations of a type replace earlier ones. */
-    static void registerDeviceKind (const juce::Identifier& type, const juce::String& displayName,
-                                    DeviceCreator creator);
-    static juce::String getDeviceTypeDisplayName (const juce::Identifier& type);
-    static bool isDeviceKindAvailable (const juce::Identifier& type);
-
-    /** Back to the factory's table with no kind registered: for a process that starts its engine afresh, as tests do.
-     */
-    static void forgetRegisteredDeviceKinds();
+    /**
+        Makes a kind creatable by this manager's factory; later registrations
+        of a type replace earlier ones. Each manager starts with the table of
+        known kinds and no creator: an engine makes the kinds registered with it.
+    */
+    void registerDeviceKind (const juce::Identifier& type, const juce::String& displayName, DeviceCreator creator);
+    juce::String getDeviceTypeDisplayName (const juce::Identifier& type) const;
+    bool isDeviceKindAvailable (const juce::Identifier& type) const;
 
     /**
         Binds the manager to the project's DEVICEMANGER node (created when
@@ -146,15 +140,16 @@ public:
     std::vector<std::weak_ptr<Device>> disconnectAllGloves();
 
     /** Has each glove that still exists seek its connection again, as after a lost wireless link. */
-    static void reconnectGloves (const std::vector<std::weak_ptr<Device>>& gloves);
+    void reconnectGloves (const std::vector<std::weak_ptr<Device>>& gloves);
 
     /**
-        How the glove kinds are disconnected (the function says whether the
-        glove was connected or connecting) and how they seek their connection
-        again; installed by the glove base class. Each returns the one it replaces.
+        How this manager's gloves are disconnected (the function says whether
+        the glove was connected or connecting) and how they seek their
+        connection again: the glove base class's own, unless replaced (a
+        test's). Each returns the one it replaces. Message thread.
     */
-    static std::function<bool (Device&)> setGloveDisconnector (std::function<bool (Device&)> disconnector);
-    static std::function<void (Device&)> setGloveReconnector (std::function<void (Device&)> reconnector);
+    std::function<bool (Device&)> setGloveDisconnector (std::function<bool (Device&)> disconnector);
+    std::function<void (Device&)> setGloveReconnector (std::function<void (Device&)> reconnector);
 
     /** A copy of the live device list, in creation order. */
     std::vector<std::shared_ptr<Device>> getDevices() const;
@@ -164,9 +159,26 @@ public:
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
 
 private:
-    DeviceManager();
+    /** Starts the device thread unless the engine's options say that the test steps it. */
+    explicit DeviceManager (Engine& engine);
 
     void deliverDeviceEvents();
+
+    struct DeviceKind
+    {
+        juce::Identifier type;
+        juce::String displayName;
+        DeviceCreator creator;
+    };
+
+    const DeviceKind* findKind (const juce::Identifier& type) const;
+
+    // The factory's table, in the order in which types are matched; registered on the message thread.
+    std::vector<DeviceKind> kinds;
+    mutable std::mutex kindsLock;
+
+    std::function<bool (Device&)> gloveDisconnector;
+    std::function<void (Device&)> gloveReconnector;
 
     //==============================================================================
     // Changed on the message thread, walked by the device thread on every pass without a lock.

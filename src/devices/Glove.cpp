@@ -50,31 +50,6 @@ Glove::Glove (const juce::ValueTree& deviceTree, const juce::Identifier& type, c
     connectionAnalyser.startTimer (ConnectionAnalyser::tickIntervalMs);
 
     orientationProcessor.addListener (this);
-
-    // The manager disconnects every glove at once (before a network set-up, for instance), and has them seek
-    // their connections again afterwards, through these.
-    [[maybe_unused]] static const bool disconnectorInstalled = []
-    {
-        DeviceManager::setGloveDisconnector (
-            [] (Device& device)
-            {
-                auto* glove = dynamic_cast<Glove*> (&device);
-
-                if (glove == nullptr)
-                    return false;
-
-                const auto wasConnected = glove->getConnectionState() != disconnected;
-                glove->disconnect();
-                return wasConnected;
-            });
-        DeviceManager::setGloveReconnector (
-            [] (Device& device)
-            {
-                if (auto* glove = dynamic_cast<Glove*> (&device))
-                    glove->connectAgain();
-            });
-        return true;
-    }();
 }
 
 Glove::~Glove()

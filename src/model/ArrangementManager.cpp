@@ -48,18 +48,11 @@ bool hasNodeUsingDevice (const juce::ValueTree& root, const juce::Identifier& ty
     return false;
 }
 
-/** The engine that makes the manager: a service is only ever made for the current engine. */
-Engine& engineMakingIt()
-{
-    auto* engine = Engine::getCurrent();
-    jassert (engine != nullptr);
-    return *engine;
-}
 } // namespace
 
-ArrangementManager::ArrangementManager()
+ArrangementManager::ArrangementManager (Engine& engine)
     : PropertyOwner (IDs::ARRANGEMENTMANAGER),
-      arrangement (engineMakingIt().getFlags(), engineMakingIt().getSignalMonitor(), instrumentKinds)
+      arrangement (engine.getFlags(), engine.getSignalMonitor(), instrumentKinds)
 {
     declareProperty (IDs::CurrentArrangement, -1);
     weakThis = this;

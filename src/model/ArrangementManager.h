@@ -28,6 +28,7 @@ public:
     ~ArrangementManager() override;
 
     KORVEL_DECLARE_SERVICE (ArrangementManager, EngineSlot::arrangements)
+    using OwnerType = Engine;
 
     //==============================================================================
     Arrangement& getArrangement() noexcept { return arrangement; }
@@ -100,7 +101,8 @@ public:
     void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
 
 private:
-    ArrangementManager();
+    /** Its scenes read and write the engine's flags and show in its signal monitor. */
+    explicit ArrangementManager (Engine& engine);
 
     /** Sets CurrentArrangement, announcing it when it already holds the index, so the switch always happens. */
     void makeCurrent (int index);

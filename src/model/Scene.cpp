@@ -119,14 +119,15 @@ class Scene::RetirableFlags final : public SceneFlags,
                                     public SafelyDeleted
 {
 public:
+    using SceneFlags::SceneFlags;
     void releaseOnDeviceThread() override {}
 };
 
-Scene::Scene (const juce::ValueTree& sceneTree, const EngineFlags& flagsOfEngine, SignalMonitor& monitor,
+Scene::Scene (const juce::ValueTree& sceneTree, EngineFlags& flagsOfEngine, SignalMonitor& monitor,
               const SceneInstrumentKinds& kinds)
     : PropertyOwner (IDs::SCENE),
       instrumentKinds (kinds),
-      flags (std::make_shared<RetirableFlags>()),
+      flags (std::make_shared<RetirableFlags> (flagsOfEngine)),
       engineFlags (flagsOfEngine),
       signalMonitor (monitor)
 {

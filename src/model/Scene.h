@@ -32,7 +32,7 @@ public:
     /** A scene whose outputs and music tools read the global mute and solo count of these flags, whose
         nodes feed the signal monitor, and which makes its music tools among the kinds given; all three
         outlive it. */
-    Scene (const juce::ValueTree& sceneTree, const EngineFlags& engineFlags, SignalMonitor& signalMonitor,
+    Scene (const juce::ValueTree& sceneTree, EngineFlags& engineFlags, SignalMonitor& signalMonitor,
            const SceneInstrumentKinds& instrumentKinds);
     ~Scene() override;
 

@@ -1,12 +1,5 @@
 #include "model/SceneFlags.h"
 
-namespace
-{
-// Only compared, never followed: the device thread reads the mirror below.
-std::atomic<const SceneFlags*> currentScene { nullptr };
-std::atomic<bool> currentIgnoresGlobal { false };
-} // namespace
-
 SceneFlags::~SceneFlags() { stopBeingCurrent(); }
 
 void SceneFlags::setActiveFlag (bool shouldBeActive) noexcept
@@ -15,8 +8,8 @@ void SceneFlags::setActiveFlag (bool shouldBeActive) noexcept
 
     if (shouldBeActive)
     {
-        currentIgnoresGlobal.store (ignoresGlobalScenes());
-        currentScene.store (this);
+        engineFlags.activeSceneIgnoresGlobal.store (ignoresGlobalScenes());
+        engineFlags.activeScene.store (this);
     }
     else
     {
@@ -30,17 +23,17 @@ void SceneFlags::setIgnoresGlobalScenesFlag (bool shouldIgnore) noexcept
 {
     ignoresGlobal.store (shouldIgnore);
 
-    if (currentScene.load() == this)
-        currentIgnoresGlobal.store (shouldIgnore);
+    if (engineFlags.activeScene.load() == this)
+        engineFlags.activeSceneIgnoresGlobal.store (shouldIgnore);
 }
 
 void SceneFlags::stopBeingCurrent() noexcept
 {
     // The arrangement may activate the new scene before it deactivates the old one.
-    const SceneFlags* self = this;
+    const void* self = this;
 
-    if (currentScene.compare_exchange_strong (self, nullptr))
-        currentIgnoresGlobal.store (false);
+    if (engineFlags.activeScene.compare_exchange_strong (self, nullptr))
+        engineFlags.activeSceneIgnoresGlobal.store (false);
 }
 
 bool SceneFlags::allowsSending() const noexcept
@@ -51,7 +44,7 @@ bool SceneFlags::allowsSending() const noexcept
     return isGlobal() && ! currentSceneIgnoresGlobalScenes();
 }
 
-bool SceneFlags::currentSceneIgnoresGlobalScenes() noexcept
+bool SceneFlags::currentSceneIgnoresGlobalScenes() const noexcept
 {
-    return currentIgnoresGlobal.load (std::memory_order_relaxed);
+    return engineFlags.activeSceneIgnoresGlobal.load (std::memory_order_relaxed);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/EngineFlags.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -9,11 +11,12 @@
     whether they may send: the scene is active, or it is global and the
     current scene does not ignore global scenes. The scene keeps them in step
     with its tree on the message thread; the device thread only reads them.
+    Which scene is current is its engine's: scenes of two engines never meet.
 */
 class SceneFlags
 {
 public:
-    SceneFlags() = default;
+    explicit SceneFlags (EngineFlags& flagsOfEngine) noexcept : engineFlags (flagsOfEngine) {}
     virtual ~SceneFlags();
 
     bool isActive() const noexcept { return active.load (std::memory_order_relaxed); }
@@ -28,12 +31,13 @@ public:
     /** Whether the nodes of this scene may send now; device thread. */
     bool allowsSending() const noexcept;
 
-    /** False while no scene is current. */
-    static bool currentSceneIgnoresGlobalScenes() noexcept;
+    /** Whether the current scene of this scene's engine shuts global scenes out; false while none is current. */
+    bool currentSceneIgnoresGlobalScenes() const noexcept;
 
 private:
     void stopBeingCurrent() noexcept;
 
+    EngineFlags& engineFlags;
     std::atomic<bool> active { false }, global { false }, ignoresGlobal { false };
 
     JUCE_DECLARE_NON_COPYABLE (SceneFlags)

@@ -52,16 +52,17 @@ int solosOfScene (const juce::ValueTree& scene)
 }
 } // namespace
 
-SoloManager::SoloManager()
+SoloManager::SoloManager (Engine& engineToServe) : engine (engineToServe)
 {
     // A Solo flag that binding adds with its default is no toggle.
-    PropertyOwner::setListenerExcludedFromConforming (this);
+    engine.listenerExcludedFromConforming.store (this);
 }
 
 SoloManager::~SoloManager()
 {
     arrangementTree.removeListener (this);
-    PropertyOwner::setListenerExcludedFromConforming (nullptr);
+
+    engine.listenerExcludedFromConforming.store (nullptr);
 }
 
 void SoloManager::setArrangementTree (const juce::ValueTree& arrangementNode)

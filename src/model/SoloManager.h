@@ -16,6 +16,7 @@ public:
     ~SoloManager() override;
 
     KORVEL_DECLARE_SERVICE (SoloManager, EngineSlot::solo)
+    using OwnerType = Engine;
 
     /** Counts the solos of this arrangement from now on; the arrangement object calls it whenever it is bound. */
     void setArrangementTree (const juce::ValueTree& arrangementNode);
@@ -33,11 +34,12 @@ public:
     void valueTreeParentChanged (juce::ValueTree&) override {}
 
 private:
-    SoloManager();
+    explicit SoloManager (Engine& engineToServe);
 
     /** Adds direction for each soloed item of the subtree that came (+1) to or went (-1) from parent. */
     void countSubtree (const juce::ValueTree& node, const juce::ValueTree& parent, int direction);
 
+    Engine& engine; // the one it serves, whose projects' nodes it leaves out of conforming
     juce::ValueTree arrangementTree;
     int countedSolos = 0;
 

@@ -78,7 +78,7 @@ void MidiOutputDevice::valueTreePropertyChanged (juce::ValueTree& changed, const
     else if (property == IDs::Channel)
     {
         channel.store ((int) changed.getProperty (property), relaxed);
-        lastMidiChannel = (int) changed.getProperty (property);
+        manager.setLastChannel ((int) changed.getProperty (property));
     }
     else if (property == IDs::MidiOutputPort)
         portIndex.store (manager.getPortIndex (changed.getProperty (property).toString()), relaxed);
@@ -239,7 +239,7 @@ const std::array<int, 126>& MidiOutputDevice::getPreferredControllerNumbers()
 
 void MidiOutputDevice::assignChannelAndNumber (juce::ValueTree& node)
 {
-    const auto newChannel = lastMidiChannel;
+    const auto newChannel = manager.getLastChannel();
     const auto occupiedChannel = juce::jlimit (1, 16, newChannel);
     std::set<int> occupied;
 

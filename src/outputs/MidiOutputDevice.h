@@ -56,14 +56,11 @@ public:
     /** The order in which controller numbers are offered to new outputs: each of 2..127 once. */
     static const std::array<int, 126>& getPreferredControllerNumbers();
 
-    /** The channel most recently set on any MIDI output; new outputs take it. Message thread. */
-    static inline int lastMidiChannel = 1;
-
     int getPortIndex() const noexcept { return portIndex.load (std::memory_order_relaxed); }
 
 private:
-    /** Gives a freshly made node the last channel and the first controller number free on it. */
-    static void assignChannelAndNumber (juce::ValueTree& node);
+    /** Gives a freshly made node the engine's last channel and the first controller number free on it. */
+    void assignChannelAndNumber (juce::ValueTree& node);
 
     struct StartedNote
     {

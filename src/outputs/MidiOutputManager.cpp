@@ -4,7 +4,9 @@
 #include "core/ThreadChecks.h"
 #include "platform/MidiOutputPorts.h"
 
-MidiOutputManager::MidiOutputManager() = default;
+MidiOutputManager::MidiOutputManager (Engine& engineToServe) : engine (engineToServe) {}
+
+bool MidiOutputManager::startsSenderThreads() const noexcept { return engine.getOptions().startsMidiSenderThreads; }
 
 MidiOutputManager::~MidiOutputManager()
 {
@@ -37,7 +39,7 @@ int MidiOutputManager::getPortIndex (const juce::String& portName)
     // Indices count the names handed out here, not the table on the device
     // thread, which may not have taken the previous reference yet.
     const auto index = (int) portIndexByName.size();
-    auto reference = std::make_unique<MidiOutputReference> (portName, index);
+    auto reference = std::make_unique<MidiOutputReference> (portName, index, startsSenderThreads());
     reference->triggerAsyncUpdate();
 
     // The port table changes only on the device thread. Shared so that the
@@ -193,7 +195,9 @@ void MidiOutputManager::openVirtualPort()
     auto* started = port.get();
 
     virtualPort.replace (std::move (port)).reset(); // the previous port, if any: no send can reach it any more
-    started->startSending (juce::Thread::Priority::highest);
+
+    if (startsSenderThreads())
+        started->startSending (juce::Thread::Priority::highest);
 }
 
 int MidiOutputManager::processDueMessages()

@@ -37,6 +37,7 @@ public:
     ~MidiOutputManager() override;
 
     KORVEL_DECLARE_SERVICE (MidiOutputManager, EngineSlot::midiOutputs)
+    using OwnerType = Engine;
 
     /** The index of a port name: -100 for the virtual port, else 0, 1, 2 … in order of first request. Message thread.
      */
@@ -80,6 +81,10 @@ public:
     /** The hardware port at the index, or nullptr while it is not in the table. */
     MidiOutputReference* getReference (int portIndex) const;
 
+    /** The channel most recently set on any MIDI output of this engine; new outputs take it. */
+    int getLastChannel() const noexcept { return lastChannel.load (std::memory_order_relaxed); }
+    void setLastChannel (int channel) noexcept { lastChannel.store (channel, std::memory_order_relaxed); }
+
     /** Sends what is due on every port now. For tests that step the sending threads by hand. */
     int processDueMessages();
 
@@ -88,7 +93,12 @@ public:
     static const juce::File& getAnalogLabMidiPreferencesFile();
 
 private:
-    MidiOutputManager();
+    explicit MidiOutputManager (Engine& engineToServe);
+
+    /** Whether the ports start their sending threads, as the engine's options say. */
+    bool startsSenderThreads() const noexcept;
+
+    Engine& engine; // the one it serves
 
     void timerCallback() override;
 
@@ -102,6 +112,7 @@ private:
     LiveObjectSlot<WindowsMidiPort> virtualPort;
     std::atomic<bool> virtualPortUnavailable { false };
     std::atomic<int> virtualPortError { 0 };
+    std::atomic<int> lastChannel { 1 };
 
     JUCE_DECLARE_NON_COPYABLE (MidiOutputManager)
 };

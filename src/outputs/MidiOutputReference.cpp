@@ -6,9 +6,10 @@
 
 #include <iostream>
 
-MidiOutputReference::MidiOutputReference (const juce::String& portName, int portIndex)
+MidiOutputReference::MidiOutputReference (const juce::String& portName, int portIndex, bool startsThread)
     : name (portName),
-      index (portIndex)
+      index (portIndex),
+      startsSenderThread (startsThread)
 {
 }
 
@@ -91,7 +92,9 @@ void MidiOutputReference::handleAsyncUpdate()
         setActiveState (true);
 
         // Only this thread replaces the port, so it is still the one just made.
-        started->startSending (juce::Thread::Priority::high);
+        if (startsSenderThread)
+            started->startSending (juce::Thread::Priority::high);
+
         return;
     }
 

@@ -16,7 +16,8 @@
 class MidiOutputReference final : public juce::AsyncUpdater
 {
 public:
-    MidiOutputReference (const juce::String& portName, int portIndex);
+    /** Without a sending thread (a test's, which delivers what is due by hand) unless startsThread. */
+    MidiOutputReference (const juce::String& portName, int portIndex, bool startsThread = true);
     ~MidiOutputReference() override;
 
     const juce::String& getName() const noexcept { return name; }
@@ -55,6 +56,7 @@ private:
     const int index;
     std::atomic<bool> active { false };
     std::atomic<bool> openFailureReported { false };
+    const bool startsSenderThread;
 
     JUCE_DECLARE_NON_COPYABLE (MidiOutputReference)
 };

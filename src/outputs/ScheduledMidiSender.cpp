@@ -12,8 +12,6 @@
 
 namespace
 {
-std::atomic<bool> startsThreads { true };
-
 constexpr size_t inboxMask = (size_t) ScheduledMidiSender::numPreparedMessages - 1;
 static_assert ((ScheduledMidiSender::numPreparedMessages & inboxMask) == 0, "the inbox wraps by a mask");
 
@@ -91,8 +89,6 @@ ScheduledMidiSender::~ScheduledMidiSender()
     }
 }
 
-void ScheduledMidiSender::setStartsThreads (bool shouldStart) noexcept { startsThreads.store (shouldStart); }
-
 bool ScheduledMidiSender::isNoteOff (const juce::uint8* bytes, int size) noexcept
 {
     if (size < 1)
@@ -105,11 +101,8 @@ bool ScheduledMidiSender::isNoteOff (const juce::uint8* bytes, int size) noexcep
 void ScheduledMidiSender::startSending (juce::Thread::Priority priority)
 {
     // The last step of the live path, scheduled as the device thread is.
-    if (startsThreads.load())
-    {
-        startLivePathThread (*this, priority);
-        sendsAtOnce.store (isThreadRunning());
-    }
+    startLivePathThread (*this, priority);
+    sendsAtOnce.store (isThreadRunning());
 }
 
 void ScheduledMidiSender::stopSending (int timeoutMs)

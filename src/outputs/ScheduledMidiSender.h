@@ -83,9 +83,6 @@ public:
     /** Messages dropped because the inbox was full (the sending thread held up for long). */
     int getNumDroppedMessages() const noexcept { return numDropped.load(); }
 
-    /** Whether senders made from now on start threads. Tests switch this off and step by hand. */
-    static void setStartsThreads (bool shouldStart) noexcept;
-
     /** Whether a late message is still sent: note-offs and note-ons of velocity 0. */
     static bool isNoteOff (const juce::uint8* bytes, int size) noexcept;
 

@@ -153,6 +153,7 @@ juce::StringArray Preset::getRequirements() const
 juce::StringArray Preset::getDeviceNames() const
 {
     juce::StringArray names;
+    auto* devices = DeviceManager::getInstance(); // the kinds' names are those the engine registered
 
     for (const auto& device : tree.getChildWithName (IDs::DEVICELIST))
     {
@@ -160,8 +161,8 @@ juce::StringArray Preset::getDeviceNames() const
             continue;
 
         const auto type = device[IDs::DeviceType].toString();
-        names.addIfNotAlreadyThere (juce::Identifier::isValidIdentifier (type)
-                                        ? DeviceManager::getDeviceTypeDisplayName (type)
+        names.addIfNotAlreadyThere (devices != nullptr && juce::Identifier::isValidIdentifier (type)
+                                        ? devices->getDeviceTypeDisplayName (type)
                                         : juce::String ("NAME-ERROR"));
     }
 

@@ -10,6 +10,7 @@
 #include "support/RecordingCrashReportingClient.h"
 #include "support/RecordingVirtualMidiDriver.h"
 #include "support/TemporaryUserFolders.h"
+#include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,11 @@ protected:
     KorvelApplication& construct()
     {
         app = std::make_unique<KorvelApplication> (oscPort);
+
+        // The application's engine is the one running now: the test's kind goes to its device factory.
+        if (makesTestDevices)
+            TestDevice::registerKind();
+
         return *app;
     }
 
@@ -109,4 +115,7 @@ protected:
     const int oscPort = findFreePort();
     std::unique_ptr<KorvelApplication> app;
     bool initialised = false;
+
+    /** Whether the application's engine makes the test device kind besides its own. Set before it is made. */
+    bool makesTestDevices = false;
 };

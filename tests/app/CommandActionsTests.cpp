@@ -38,7 +38,7 @@ class CommandActionTest : public ApplicationTest
 protected:
     void SetUp() override
     {
-        TestDevice::registerKind();
+        makesTestDevices = true;
         component = startShowingMainComponent();
         ASSERT_NE (component, nullptr);
         alerts = std::make_unique<ScriptedAlerts>();

@@ -347,7 +347,7 @@ TEST_F (KorvelApplicationTest, GlobalMuteOfTheProjectRootSetsTheEnginesMirror)
 
 TEST_F (KorvelApplicationTest, ShutdownRunsWhatTheDeviceThreadHasQueuedBeforeTheQuit)
 {
-    DeviceManager::setStartsDeviceThread (false); // the application's engine takes the test's options
+    Engine::getCurrent()->getOptions().runsDeviceThread = false; // the application's engine takes the test's options
     auto& application = construct();
     auto& devices = *DeviceManager::getInstance();
     auto* messages = juce::MessageManager::getInstance();

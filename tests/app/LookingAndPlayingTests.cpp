@@ -65,11 +65,12 @@ protected:
     {
         // The show holds devices that look for their peers by broadcast: here they call out to loopback.
         constexpr std::uint32_t loopback = 0x7f000001;
-        DuverGloveDeviceManager::setAhoyTarget (loopback);
-        PhoneDiscoverer::setCallOutTarget (loopback);
-        XsensController::setFactoryNetwork ({ { loopback, (std::uint16_t) XsensPacket::basePort } });
+        auto& options = Engine::getCurrent()->getOptions(); // the application's engine takes the test's options
+        options.duverGloves.address = loopback;
+        options.phones.address = loopback;
+        options.suitStreamer.address = loopback;
 
-        TestDevice::registerKind();
+        makesTestDevices = true;
         // Playing runs long enough for the version check: it asks a port on this machine that nobody holds.
         storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined },
                          { IDs::VersionServiceAddress, "http://127.0.0.1:1" } });
@@ -81,10 +82,6 @@ protected:
     {
         alerts.reset();
         ApplicationTest::TearDown();
-
-        DuverGloveDeviceManager::setAhoyTarget (0);
-        PhoneDiscoverer::setCallOutTarget (0);
-        XsensController::setFactoryNetwork ({});
     }
 
     /**
@@ -101,7 +98,7 @@ protected:
              { IDs::OndoGloveV2Device, IDs::OscInterfaceDevice, IDs::MidiInterfaceDevice, IDs::SondiDevice,
                IDs::DuverGloveDevice, IDs::MicrobitDevice, IDs::XsensSuitDevice, IDs::LeapMotionDevice,
                IDs::HaloRingDevice, IDs::SensorModuleDevice, IDs::IMUMocapDevice, IDs::OndoGloveDevice })
-            if (DeviceManager::isDeviceKindAvailable (type))
+            if (DeviceManager::getInstance()->isDeviceKindAvailable (type))
                 devices.addNewDevice (type.toString(), 0);
 
         const auto test = devices.addNewDevice (TestDevice::type.toString(), 3);

@@ -31,7 +31,7 @@ class PresetWorkflowTest : public ApplicationTest
 protected:
     void SetUp() override
     {
-        TestDevice::registerKind();
+        makesTestDevices = true;
         component = startShowingMainComponent();
         ASSERT_NE (component, nullptr);
         component->setSize (1240, 900);

@@ -492,9 +492,9 @@ struct RebindingListener final : DeviceInput::Listener
 // reaches a freed input; in any build, that the replaced inputs are freed.
 TEST_F (DeviceThreadTest, InputsRebuiltWhileAReceiveThreadQueuesValues)
 {
-    DeviceManager::registerDeviceKind (RebuildingDevice::type, "Rebuilding",
-                                       [] (const juce::ValueTree& node)
-                                       { return std::make_shared<RebuildingDevice> (node); });
+    DeviceManager::getInstance()->registerDeviceKind (RebuildingDevice::type, "Rebuilding",
+                                                      [] (const juce::ValueTree& node)
+                                                      { return std::make_shared<RebuildingDevice> (node); });
     juce::ValueTree node (IDs::DEVICE);
     node.setProperty (IDs::DeviceType, RebuildingDevice::type.toString(), nullptr);
     auto device = std::dynamic_pointer_cast<RebuildingDevice> (manager().createDevice (node));

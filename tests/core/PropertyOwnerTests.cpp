@@ -1,3 +1,4 @@
+#include "core/Engine.h"
 #include "core/PropertyOwner.h"
 #include "support/PropertyNames.h"
 
@@ -45,10 +46,10 @@ TEST (PropertyOwner, MissingPropertiesAreAppendedInDeclarationOrderWithDefaultTy
     CountingListener listener, excluded;
     t.addListener (&listener);
     t.addListener (&excluded);
-    PropertyOwner::setListenerExcludedFromConforming (&excluded);
+    Engine::getCurrent()->listenerExcludedFromConforming = &excluded;
 
     Owner owner (t);
-    PropertyOwner::setListenerExcludedFromConforming (nullptr);
+    Engine::getCurrent()->listenerExcludedFromConforming = nullptr;
 
     EXPECT_EQ (propertyNames (t), juce::StringArray ({ "Beta", "Alpha", "Gamma" }));
     EXPECT_EQ (t[beta].toString(), "kept");

@@ -48,6 +48,19 @@ TEST (ThreadChecks, AMessageThreadMethodCalledFromAnotherThreadFailsTheTestThatC
     EXPECT_THAT (said, ::testing::HasSubstr ("Korvel: scheduleForDeletion was called off the message thread.\n"));
 }
 
+TEST (ThreadChecks, WithoutAHandlerABrokenRuleEndsTheProgram)
+{
+    // The built program installs no handler: a broken rule there must not pass for a message on its error stream.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_DEATH (
+        {
+            ThreadChecks::setWrongThreadHandler (nullptr);
+            auto* deleter = SafeDeleter::getInstance();
+            runOnOtherThread ([deleter] { deleter->scheduleForDeletion (nullptr); });
+        },
+        "Korvel: scheduleForDeletion was called off the message thread.");
+}
+
 TEST_F (DeviceThreadTest, DeviceThreadCodeIsCheckedAgainstTheRunningDeviceThread)
 {
     EXPECT_FALSE (ThreadChecks::isDeviceThread()) << "the message thread is not the running device thread";

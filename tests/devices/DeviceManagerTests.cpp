@@ -68,12 +68,12 @@ protected:
     /** Makes a kind creatable as a TestDevice that keeps a copy of each node as the factory received it. */
     void registerRecordingKind (const juce::Identifier& type)
     {
-        DeviceManager::registerDeviceKind (type, "Recorded",
-                                           [this] (const juce::ValueTree& node)
-                                           {
-                                               receivedNodes.push_back (node.createCopy());
-                                               return std::make_shared<TestDevice> (node);
-                                           });
+        DeviceManager::getInstance()->registerDeviceKind (type, "Recorded",
+                                                          [this] (const juce::ValueTree& node)
+                                                          {
+                                                              receivedNodes.push_back (node.createCopy());
+                                                              return std::make_shared<TestDevice> (node);
+                                                          });
     }
 
     juce::ValueTree root { IDs::KORVEL };
@@ -102,11 +102,11 @@ TEST_F (DeviceManagerTest, FactoryTableNamesEveryKindAndNoneIsCreatableUntilItsC
 
     for (auto& [type, name] : table)
     {
-        EXPECT_EQ (DeviceManager::getDeviceTypeDisplayName (type), name) << type.toString();
-        EXPECT_FALSE (DeviceManager::isDeviceKindAvailable (type)) << type.toString();
+        EXPECT_EQ (DeviceManager::getInstance()->getDeviceTypeDisplayName (type), name) << type.toString();
+        EXPECT_FALSE (DeviceManager::getInstance()->isDeviceKindAvailable (type)) << type.toString();
     }
 
-    EXPECT_EQ (DeviceManager::getDeviceTypeDisplayName ("NoSuchDevice"), "NAME-ERROR");
+    EXPECT_EQ (DeviceManager::getInstance()->getDeviceTypeDisplayName ("NoSuchDevice"), "NAME-ERROR");
 }
 
 TEST_F (DeviceManagerTest, ProjectWithoutDeviceNodeGetsOneWithNoCurrentDevice)
@@ -463,9 +463,9 @@ public:
 TEST_F (DeviceManagerTest, DisconnectingAllGlovesReachesOnlyTheGloveKinds)
 {
     for (auto type : { IDs::DuverGloveDevice, IDs::OndoGloveV2Device })
-        DeviceManager::registerDeviceKind (type, "Ondo Glove",
-                                           [type] (const juce::ValueTree& node)
-                                           { return std::make_shared<FakeGlove> (node, type); });
+        DeviceManager::getInstance()->registerDeviceKind (type, "Ondo Glove",
+                                                          [type] (const juce::ValueTree& node)
+                                                          { return std::make_shared<FakeGlove> (node, type); });
 
     auto duver = manager().addNewDevice ("DuverGloveDevice", 0);
     addTestDevice();
@@ -473,23 +473,24 @@ TEST_F (DeviceManagerTest, DisconnectingAllGlovesReachesOnlyTheGloveKinds)
 
     // The first glove was connected, the second was not: only the first is handed back, to connect again later.
     std::vector<Device*> disconnected;
-    auto installed = DeviceManager::setGloveDisconnector (
+    auto installed = DeviceManager::getInstance()->setGloveDisconnector (
         [&] (Device& d)
         {
             disconnected.push_back (&d);
             return &d == duver.get();
         });
     const auto wereConnected = manager().disconnectAllGloves();
-    DeviceManager::setGloveDisconnector (std::move (installed));
+    DeviceManager::getInstance()->setGloveDisconnector (std::move (installed));
 
     EXPECT_EQ (disconnected, (std::vector<Device*> { duver.get(), ondo.get() }));
     ASSERT_EQ (wereConnected.size(), 1u);
     EXPECT_EQ (wereConnected[0].lock(), duver);
 
     std::vector<Device*> reconnected;
-    auto reconnector = DeviceManager::setGloveReconnector ([&] (Device& d) { reconnected.push_back (&d); });
-    DeviceManager::reconnectGloves (wereConnected);
-    DeviceManager::setGloveReconnector (std::move (reconnector));
+    auto reconnector =
+        DeviceManager::getInstance()->setGloveReconnector ([&] (Device& d) { reconnected.push_back (&d); });
+    DeviceManager::getInstance()->reconnectGloves (wereConnected);
+    DeviceManager::getInstance()->setGloveReconnector (std::move (reconnector));
     EXPECT_EQ (reconnected, (std::vector<Device*> { duver.get() }));
 }
 

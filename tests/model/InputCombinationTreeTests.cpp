@@ -57,9 +57,9 @@ protected:
     void SetUp() override
     {
         CombinationTest::SetUp();
-        DeviceManager::registerDeviceKind (GroupedDevice::type, "Grouped",
-                                           [] (const juce::ValueTree& node)
-                                           { return std::make_shared<GroupedDevice> (node); });
+        DeviceManager::getInstance()->registerDeviceKind (GroupedDevice::type, "Grouped",
+                                                          [] (const juce::ValueTree& node)
+                                                          { return std::make_shared<GroupedDevice> (node); });
         g = makeGrouped();
         h = makeGrouped();
     }

@@ -272,7 +272,7 @@ TEST_F (MappingInputTest, AnInactiveSceneSendsNothingButTheToggleStillAlternates
 
 TEST_F (MappingInputTest, AGlobalSceneSendsUnlessTheCurrentSceneIgnoresGlobalScenes)
 {
-    SceneFlags global;
+    SceneFlags global { sceneEngineFlags };
     global.setGlobalFlag (true);
     makeInput ({ { M1, T::Movement } }, {}, &global);
 
@@ -452,7 +452,7 @@ TEST_F (MappingInputTest, TwoEnginesKeepTheirOwnSelectedNodeAndHistory)
     // A second engine in the same process, with a node of its own selected in it.
     auto second = std::make_unique<Engine>();
     auto& theirs = second->getSignalMonitor();
-    SceneFlags theirScene;
+    SceneFlags theirScene { second->getFlags() };
     theirScene.setActiveFlag (true);
     juce::ValueTree theirNode (IDs::MAPPINGINPUT);
     auto theirInput = std::make_shared<MappingInput> (theirNode, &theirScene, theirs);

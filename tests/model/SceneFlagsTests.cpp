@@ -26,7 +26,8 @@ TEST (SceneFlags, NodesMaySendWhileTheSceneIsActiveOrGlobalAndNotShutOut)
 
     for (auto& c : cases)
     {
-        SceneFlags scene, other;
+        EngineFlags engine;
+        SceneFlags scene { engine }, other { engine };
         other.setIgnoresGlobalScenesFlag (c.current == ignoring);
 
         if (c.current != none)
@@ -45,9 +46,10 @@ TEST (SceneFlags, NodesMaySendWhileTheSceneIsActiveOrGlobalAndNotShutOut)
 
 TEST (SceneFlags, TheCurrentScenesIgnoreFlagActsAtOnceAndLeavesWithIt)
 {
-    SceneFlags global;
+    EngineFlags engine;
+    SceneFlags global { engine };
     global.setGlobalFlag (true);
-    auto current = std::make_unique<SceneFlags>();
+    auto current = std::make_unique<SceneFlags> (engine);
     current->setActiveFlag (true);
     EXPECT_TRUE (global.allowsSending());
 
@@ -55,7 +57,7 @@ TEST (SceneFlags, TheCurrentScenesIgnoreFlagActsAtOnceAndLeavesWithIt)
     EXPECT_FALSE (global.allowsSending());
 
     // A new scene activated before the old one is deactivated takes over.
-    SceneFlags next;
+    SceneFlags next { engine };
     next.setActiveFlag (true);
     EXPECT_TRUE (global.allowsSending());
     current->setActiveFlag (false);
@@ -66,7 +68,7 @@ TEST (SceneFlags, TheCurrentScenesIgnoreFlagActsAtOnceAndLeavesWithIt)
     EXPECT_TRUE (global.allowsSending());
 
     next.setIgnoresGlobalScenesFlag (true);
-    EXPECT_TRUE (SceneFlags::currentSceneIgnoresGlobalScenes());
+    EXPECT_TRUE (global.currentSceneIgnoresGlobalScenes());
     EXPECT_FALSE (global.allowsSending());
 
     current.reset();
@@ -75,15 +77,34 @@ TEST (SceneFlags, TheCurrentScenesIgnoreFlagActsAtOnceAndLeavesWithIt)
 
 TEST (SceneFlags, AGoneCurrentSceneShutsNoOneOut)
 {
-    SceneFlags global;
+    EngineFlags engine;
+    SceneFlags global { engine };
     global.setGlobalFlag (true);
 
     {
-        SceneFlags current;
+        SceneFlags current { engine };
         current.setIgnoresGlobalScenesFlag (true);
         current.setActiveFlag (true);
         EXPECT_FALSE (global.allowsSending());
     }
 
     EXPECT_TRUE (global.allowsSending());
+}
+
+TEST (SceneFlags, TheCurrentSceneOfOneEngineShutsOutOnlyThatEnginesGlobalScenes)
+{
+    EngineFlags first, second;
+    SceneFlags firstGlobal { first }, secondGlobal { second }, secondCurrent { second };
+    firstGlobal.setGlobalFlag (true);
+    secondGlobal.setGlobalFlag (true);
+
+    SceneFlags firstCurrent { first };
+    firstCurrent.setIgnoresGlobalScenesFlag (true);
+    firstCurrent.setActiveFlag (true);
+    secondCurrent.setActiveFlag (true); // made current after the first engine's, in the other engine
+
+    EXPECT_FALSE (firstGlobal.allowsSending()) << "the first engine's current scene shuts its global scenes out";
+    EXPECT_TRUE (secondGlobal.allowsSending()) << "the second engine's current scene does not";
+    EXPECT_TRUE (secondCurrent.isActive());
+    EXPECT_TRUE (firstCurrent.isActive());
 }

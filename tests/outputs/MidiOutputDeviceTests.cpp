@@ -61,7 +61,6 @@ protected:
     void SetUp() override
     {
         MidiOutputTest::SetUp();
-        MidiOutputDevice::lastMidiChannel = 1;
         openVirtualPort();
     }
 };
@@ -297,7 +296,7 @@ TEST_F (MidiOutputDeviceTest, NewOutputsTakeTheNextFreeControllerOnTheLastChanne
     EXPECT_EQ ((int) onChannel2->getTree()[IDs::MIDINumber], 20);
     EXPECT_EQ ((int) arrangement.addMidiOutput()->getTree()[IDs::MIDINumber], 22);
 
-    MidiOutputDevice::lastMidiChannel = 1;
+    midi().setLastChannel (1);
     auto next = arrangement.addMidiOutput();
     EXPECT_EQ ((int) next->getTree()[IDs::Channel], 1);
     EXPECT_EQ ((int) next->getTree()[IDs::MIDINumber], 20);

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         ArrangementManagerTest::SetUp();
-        ScheduledMidiSender::setStartsThreads (false);
+        engine->getOptions().startsMidiSenderThreads = false;
         bindArrangementsWithScenes ({ 1 });
         testing_support::openVirtualPortQuietly();
         settle();
@@ -67,7 +67,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
 {
     ApplicationSettings settings;
     settings.setValue (IDs::DefaultGloveType, IDs::DuverGloveDevice.toString());
-    DuverGlove::registerKind();
+    DuverGlove::registerKind (*DeviceManager::getInstance());
 
     SimulatedDuverGlove::Options options;
     options.usb = true;

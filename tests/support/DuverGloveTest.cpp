@@ -8,7 +8,7 @@
 void DuverGloveTest::SetUp()
 {
     GloveTest::SetUp();
-    DuverGlove::registerKind();
+    DuverGlove::registerKind (*DeviceManager::getInstance());
     attemptTimeout = DuverHelpers::Connection::getAttemptTimeout();
 
     machine.add ("lo", "127.0.0.1");
@@ -16,10 +16,8 @@ void DuverGloveTest::SetUp()
 
     ports.ahoy = findFreeUdpPort();
     ports.answers = findFreeUdpPort();
-    DuverGloveDeviceManager::setPorts (ports);
-
     streamPort = findFreeUdpPort();
-    DuverHelpers::setReceivePortBase (streamPort - 1);
+    engine->getOptions().duverGloves.ports = { ports.ahoy, ports.answers, streamPort - 1 };
 }
 
 void DuverGloveTest::TearDown()
@@ -27,9 +25,7 @@ void DuverGloveTest::TearDown()
     if (engine != nullptr) // a test may have ended it, for its serial devices to go after the probes
         settle();
 
-    GloveTest::TearDown(); // the engine goes, with the discovery
-    DuverGloveDeviceManager::setPorts ({});
-    DuverHelpers::setReceivePortBase (8000);
+    GloveTest::TearDown(); // the engine goes, with the discovery, and its options
     DuverHelpers::Connection::setAttemptTimeout (attemptTimeout);
 }
 

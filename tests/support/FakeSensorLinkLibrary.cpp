@@ -196,10 +196,16 @@ void FakeSensorLinkLibrary::playScanner()
 {
     table.port_scanner_new = [] (void (*callback) (SENSORLINK_Devices, void*), void* context)
     {
-        const std::lock_guard<std::mutex> l (state->lock);
-        ++state->scannersMade;
-        ++state->liveScanners;
-        auto* scanner = newHandle<SENSORLINK_PortScanner>();
+        SENSORLINK_PortScanner* scanner = nullptr;
+
+        // Not held with the scanners' lock: a scan's callback, which holds that, frees its list under this one.
+        {
+            const std::lock_guard<std::mutex> l (state->lock);
+            ++state->scannersMade;
+            ++state->liveScanners;
+            scanner = newHandle<SENSORLINK_PortScanner>();
+        }
+
         const std::lock_guard<std::mutex> s (state->scannerLock);
         state->scannerCallbacks[scanner] = { callback, context };
         return scanner;

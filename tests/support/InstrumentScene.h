@@ -15,7 +15,7 @@
 template <typename Tool>
 struct InstrumentScene
 {
-    InstrumentScene (int kind, const EngineFlags& engineFlags, SignalMonitor& signalMonitor,
+    InstrumentScene (int kind, EngineFlags& engineFlags, SignalMonitor& signalMonitor,
                      const SceneInstrumentKinds& kinds)
     {
         tree.appendChild (juce::ValueTree (IDs::INSTRUMENTLIST), nullptr);

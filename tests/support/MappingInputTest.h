@@ -53,7 +53,8 @@ protected:
 
     std::vector<std::string> sent() const { return receiver.getLines(); }
 
-    SceneFlags scene;
+    EngineFlags sceneEngineFlags; // which scene is current, for the scenes of the test
+    SceneFlags scene { sceneEngineFlags };
     juce::ValueTree node;
     std::shared_ptr<MappingInput> input;
     RecordingReceiver receiver;

@@ -11,17 +11,19 @@ void openVirtualPortQuietly()
 
 void openSteppedVirtualPort()
 {
-    ScheduledMidiSender::setStartsThreads (false);
+    if (auto* engine = Engine::getCurrent())
+        engine->getOptions().startsMidiSenderThreads = false;
+
     openVirtualPortQuietly();
 }
 
-void closeSteppedMidiOutput() { ScheduledMidiSender::setStartsThreads (true); }
+void closeSteppedMidiOutput() {}
 } // namespace testing_support
 
 void MidiOutputTest::SetUp()
 {
     EngineTest::SetUp();
-    ScheduledMidiSender::setStartsThreads (false);
+    engine->getOptions().startsMidiSenderThreads = false;
 }
 
 void MidiOutputTest::TearDown()

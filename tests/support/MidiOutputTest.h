@@ -15,7 +15,7 @@ void openVirtualPortQuietly();
     opened without diagnostics. */
 void openSteppedVirtualPort();
 
-/** Lets ports opened from now on start their threads again; the manager goes with its engine. */
+/** Nothing left to undo: the option goes with the test's engine. */
 void closeSteppedMidiOutput();
 } // namespace testing_support
 

@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         GloveTest::SetUp();
-        OndoGlove::registerKind();
+        OndoGlove::registerKind (*DeviceManager::getInstance());
         glove = std::dynamic_pointer_cast<OndoGlove> (manager().createDevice (ondoGloveNode()));
         ASSERT_NE (glove, nullptr);
         settle();

@@ -36,7 +36,7 @@ protected:
 
         ArrangementManagerTest::SetUp();
         testing_support::openSteppedVirtualPort();
-        registerGloveKinds();
+        registerGloveKinds (*DeviceManager::getInstance());
     }
 
     void TearDown() override

@@ -17,7 +17,7 @@ TestDevice::TestDevice (const juce::ValueTree& node) : StubDevice (type, "Test D
 
 void TestDevice::registerKind()
 {
-    DeviceManager::registerDeviceKind (
+    DeviceManager::getInstance()->registerDeviceKind (
         type, "Test Device", [] (const juce::ValueTree& node) { return std::make_shared<TestDevice> (node); });
 }
 

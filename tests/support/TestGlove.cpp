@@ -22,18 +22,18 @@ std::vector<HapticEffect> TestGlove::makeEffects()
 
 void TestGlove::registerAs (const juce::Identifier& gloveType, int generation)
 {
-    DeviceManager::registerDeviceKind (gloveType, "Test Glove",
-                                       [generation] (const juce::ValueTree& node)
-                                       { return std::make_shared<TestGlove> (node, generation); });
+    DeviceManager::getInstance()->registerDeviceKind (gloveType, "Test Glove",
+                                                      [generation] (const juce::ValueTree& node)
+                                                      { return std::make_shared<TestGlove> (node, generation); });
 }
 
 void TestGlove::registerKinds()
 {
-    DeviceManager::registerDeviceKind (
+    DeviceManager::getInstance()->registerDeviceKind (
         type, "Test Glove", [] (const juce::ValueTree& node) { return std::make_shared<TestGlove> (node, 0); });
-    DeviceManager::registerDeviceKind (type2025, "Test Glove 2025",
-                                       [] (const juce::ValueTree& node)
-                                       { return std::make_shared<TestGlove> (node, 1); });
+    DeviceManager::getInstance()->registerDeviceKind (type2025, "Test Glove 2025",
+                                                      [] (const juce::ValueTree& node)
+                                                      { return std::make_shared<TestGlove> (node, 1); });
 }
 
 juce::ValueTree TestGlove::makeNode (const juce::Identifier& gloveType, int hand)

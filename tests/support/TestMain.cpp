@@ -1,6 +1,5 @@
 #include "core/Engine.h"
 #include "core/ThreadChecks.h"
-#include "devices/DeviceManager.h"
 
 #if KORVEL_TESTS_USER_INTERFACE
 #include "ui/UserInterface.h"
@@ -73,9 +72,6 @@ public:
         juce::Typeface::clearTypefaceCache();
 #endif
         engine = nullptr;
-
-        // Kinds a test registered would make the next test's devices of its fakes.
-        DeviceManager::forgetRegisteredDeviceKinds();
 
 #if KORVEL_TESTS_FRESH_FRAMEWORK
         // A quit once asked for stays asked for in the framework's message

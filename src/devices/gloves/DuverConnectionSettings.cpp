@@ -1,14 +1,9 @@
 #include "devices/gloves/DuverConnectionSettings.h"
 
-#include <atomic>
+#include "core/Engine.h"
 
 namespace DuverHelpers
 {
-namespace
-{
-std::atomic<int> receivePortBase { 8000 };
-}
-
 ConnectionSettings ConnectionSettings::withReceivePortFromAddress() const
 {
     auto copy = *this;
@@ -44,9 +39,6 @@ juce::String describeConnection (const ConnectionSettings& settings)
 
 int receivePortForAddress (const juce::IPAddress& address) noexcept
 {
-    return receivePortBase.load() + (int) address.address[3];
+    return Engine::getCurrentOptions().duverGloves.portOr (2, 8000) + (int) address.address[3];
 }
-
-void setReceivePortBase (int base) noexcept { receivePortBase.store (base); }
-int getReceivePortBase() noexcept { return receivePortBase.load(); }
 } // namespace DuverHelpers

@@ -35,14 +35,10 @@ juce::String formatConnectionDetails (const ConnectionSettings& settings);
 /** The device name, a line break, then the connection details. */
 juce::String describeConnection (const ConnectionSettings& settings);
 
-/** 8000 plus the last byte of the glove's address: where a glove on Wi-Fi sends its stream. */
-int receivePortForAddress (const juce::IPAddress& address) noexcept;
-
 /**
-    Moves the 8000 of receivePortForAddress, for tests that must not meet a
-    port another program on the machine holds; the simulated glove is told the
-    same base.
+    8000 plus the last byte of the glove's address: where a glove on Wi-Fi
+    sends its stream. The engine's options may move the 8000
+    (Engine::Options::duverGloves), for a simulated glove told the same base.
 */
-void setReceivePortBase (int base) noexcept;
-int getReceivePortBase() noexcept;
+int receivePortForAddress (const juce::IPAddress& address) noexcept;
 } // namespace DuverHelpers

@@ -71,11 +71,10 @@ DuverGlove::~DuverGlove()
     closeBoard();
 }
 
-void DuverGlove::registerKind()
+void DuverGlove::registerKind (DeviceManager& devices)
 {
-    DeviceManager::registerDeviceKind (IDs::DuverGloveDevice, "Ondo Glove 2019",
-                                       [] (const juce::ValueTree& node)
-                                       { return std::make_shared<DuverGlove> (node); });
+    devices.registerDeviceKind (IDs::DuverGloveDevice, "Ondo Glove 2019",
+                                [] (const juce::ValueTree& node) { return std::make_shared<DuverGlove> (node); });
 }
 
 std::vector<HapticEffect> DuverGlove::makeHapticEffectList()

@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 
+class DeviceManager;
+
 /**
     The maker's 2019 data glove, reached over Wi-Fi or USB serial through its
     board (Duver) and found by DuverGloveDeviceManager.
@@ -31,7 +33,7 @@ public:
     ~DuverGlove() override;
 
     /** Makes the device factory create this kind for "DuverGloveDevice". */
-    static void registerKind();
+    static void registerKind (DeviceManager& devices);
 
     static std::vector<HapticEffect> makeHapticEffectList();
 

@@ -11,25 +11,20 @@
 
 namespace
 {
-std::atomic<int> ahoyPort { DuverGloveDeviceManager::Ports {}.ahoy };
-std::atomic<int> answerPort { DuverGloveDeviceManager::Ports {}.answers };
-std::atomic<std::uint32_t> ahoyTarget { 0 };
 } // namespace
 
-void DuverGloveDeviceManager::setPorts (Ports ports) noexcept
+DuverGloveDeviceManager::Ports DuverGloveDeviceManager::getPorts() const noexcept
 {
-    ahoyPort.store (ports.ahoy);
-    answerPort.store (ports.answers);
+    const auto& network = engine.getOptions().duverGloves;
+    return { network.portOr (0, Ports {}.ahoy), network.portOr (1, Ports {}.answers) };
 }
 
-void DuverGloveDeviceManager::setAhoyTarget (std::uint32_t address) noexcept { ahoyTarget.store (address); }
-
-DuverGloveDeviceManager::Ports DuverGloveDeviceManager::getPorts() noexcept
+std::uint32_t DuverGloveDeviceManager::getAhoyTarget() const noexcept
 {
-    return { ahoyPort.load(), answerPort.load() };
+    return engine.getOptions().duverGloves.address;
 }
 
-DuverGloveDeviceManager::DuverGloveDeviceManager()
+DuverGloveDeviceManager::DuverGloveDeviceManager (Engine& engineToServe) : engine (engineToServe)
 {
     ahoySocket = std::make_shared<OscSocket>();
     ahoySocket->addListener (this);
@@ -38,7 +33,7 @@ DuverGloveDeviceManager::DuverGloveDeviceManager()
     settings.connectionType = 0;
     settings.ipAddress = juce::IPAddress (0, 0, 0, 0);
     settings.sendPort = 9000;
-    settings.receivePort = answerPort.load();
+    settings.receivePort = getPorts().answers;
     listening = ahoySocket->open (settings);
 
     if (! listening)
@@ -101,12 +96,14 @@ void DuverGloveDeviceManager::discoverWifi()
 
 void DuverGloveDeviceManager::sendAhoyBroadcasts()
 {
-    if (const auto target = ahoyTarget.load(); target != 0)
+    const auto ahoyPort = getPorts().ahoy;
+
+    if (const auto target = getAhoyTarget(); target != 0)
     {
         // The glove answers to the address the question names: the target's own, on this machine.
         const auto address = juce::IPAddress ((juce::uint32) target).toString();
         const auto ahoy = DuverMessages::makeStringMessage ("/ahoy", address.toStdString());
-        OscUdpSender().sendTo (ahoy, address, ahoyPort.load());
+        OscUdpSender().sendTo (ahoy, address, ahoyPort);
         return;
     }
 
@@ -114,7 +111,7 @@ void DuverGloveDeviceManager::sendAhoyBroadcasts()
     {
         OscUdpSender sender;
         const auto ahoy = DuverMessages::makeStringMessage ("/ahoy", local.toString().toStdString());
-        sender.sendTo (ahoy, broadcastAddressOf (local).toString(), ahoyPort.load());
+        sender.sendTo (ahoy, broadcastAddressOf (local).toString(), ahoyPort);
     }
 }
 

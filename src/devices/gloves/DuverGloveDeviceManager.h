@@ -40,16 +40,17 @@ public:
     ~DuverGloveDeviceManager() override;
 
     KORVEL_DECLARE_SERVICE (DuverGloveDeviceManager, EngineSlot::duverGloveDiscovery)
+    using OwnerType = Engine;
 
-    static void setPorts (Ports ports) noexcept;
-    static Ports getPorts() noexcept;
+    /** The ports of the engine's options (Engine::Options::duverGloves), or the gloves' own. */
+    Ports getPorts() const noexcept;
 
     /**
-        Sends "/ahoy" to this one address (host order) in place of every
+        The one address (host order) "/ahoy" goes to in place of every
         network's broadcast address, so that a simulated glove on this machine
-        can be found; 0 goes back to the broadcasts. Set before the instance is made.
+        can be found; 0 for the broadcasts. The engine's options hold it.
     */
-    static void setAhoyTarget (std::uint32_t address) noexcept;
+    std::uint32_t getAhoyTarget() const noexcept;
 
     /** Five rounds of broadcasts, 150 ms apart. Message thread. */
     void discoverWifi();
@@ -72,7 +73,7 @@ public:
     static bool isProbedPortName (const std::string& portName);
 
 private:
-    DuverGloveDeviceManager();
+    explicit DuverGloveDeviceManager (Engine& engineToServe);
 
     void timerCallback() override;
     void sendAhoyBroadcasts();
@@ -86,6 +87,7 @@ private:
     void connectionStateChanged (int, const juce::String&) override {}
     void oscMessageReceived (const OscMessage& message) override;
 
+    Engine& engine; // the one it serves, whose options name its ports
     std::shared_ptr<OscSocket> ahoySocket;
     std::shared_ptr<UsbPass> usbPass;             // message thread; a new pass drops the probes of the old one
     std::shared_ptr<OscConnection> usbConnection; // the probes' thread: the serial connection of the current probe

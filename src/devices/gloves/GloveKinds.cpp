@@ -5,10 +5,10 @@
 #include "devices/gloves/OndoGlove.h"
 #include "devices/sensormodule/SensorModuleDevice.h"
 
-void registerGloveKinds()
+void registerGloveKinds (DeviceManager& devices)
 {
     // Each driver of this layer adds its kind here.
-    OndoGlove::registerKind();
-    DuverGlove::registerKind();
-    SensorModuleDevice::registerKind();
+    OndoGlove::registerKind (devices);
+    DuverGlove::registerKind (devices);
+    SensorModuleDevice::registerKind (devices);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+class DeviceManager;
+
 /**
-    Makes the glove drivers of this folder creatable by the device factory,
-    under the type names that projects store. The application calls it once,
-    before the first project is opened.
+    Makes the glove drivers of this folder creatable by the device factory
+    of an engine, under the type names that projects store. The application
+    calls it on its engine's device manager before the first project opens.
 */
-void registerGloveKinds();
+void registerGloveKinds (DeviceManager& devices);

@@ -23,10 +23,10 @@ std::shared_ptr<OndoGlove> OndoGlove::create (const juce::ValueTree& deviceTree)
     return makeSharedDeletedOnMessageThread<OndoGlove> (deviceTree);
 }
 
-void OndoGlove::registerKind()
+void OndoGlove::registerKind (DeviceManager& devices)
 {
-    DeviceManager::registerDeviceKind (IDs::OndoGloveV2Device, "Ondo Glove",
-                                       [] (const juce::ValueTree& node) { return create (node); });
+    devices.registerDeviceKind (IDs::OndoGloveV2Device, "Ondo Glove",
+                                [] (const juce::ValueTree& node) { return create (node); });
 }
 
 std::vector<HapticEffect> OndoGlove::makeHapticEffectList()

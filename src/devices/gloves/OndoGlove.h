@@ -11,6 +11,8 @@
 #include <chrono>
 #include <optional>
 
+class DeviceManager;
+
 /**
     The maker's 2025 data glove, reached over USB or UDP through a
     sensor-module link and found by the sensor-module discovery. Its
@@ -36,7 +38,7 @@ public:
     static std::shared_ptr<OndoGlove> create (const juce::ValueTree& deviceTree);
 
     /** Makes the factory create this glove for "OndoGloveV2Device". */
-    static void registerKind();
+    static void registerKind (DeviceManager& devices);
 
     ~OndoGlove() override;
 

@@ -90,17 +90,11 @@ IMUMocap::~IMUMocap()
     connectionAnalyser.stopTimer();
 }
 
-namespace
+void IMUMocap::registerKind (DeviceManager& devices)
 {
-std::atomic<int> factoryPort { IMUMocap::defaultPort };
-} // namespace
-
-void IMUMocap::setFactoryPort (int port) { factoryPort.store (port); }
-
-void IMUMocap::registerKind()
-{
-    DeviceManager::registerDeviceKind (IDs::IMUMocapDevice, "IMU Mocap",
-                                       [] (const juce::ValueTree& node) { return create (node, factoryPort.load()); });
+    devices.registerDeviceKind (IDs::IMUMocapDevice, "IMU Mocap",
+                                [] (const juce::ValueTree& node)
+                                { return create (node, Engine::getCurrentOptions().mocap.portOr (0, defaultPort)); });
 }
 
 std::shared_ptr<IMUMocap> IMUMocap::create (const juce::ValueTree& deviceTree, int port)

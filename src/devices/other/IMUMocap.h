@@ -12,6 +12,8 @@
 #include <atomic>
 #include <memory>
 
+class DeviceManager;
+
 /**
     The upper-body inertial mocap: JSON datagrams on UDP port 5000 give the
     pose of head, torso, shoulders, elbows, hands and forearms as movement
@@ -39,14 +41,7 @@ public:
     ~IMUMocap() override;
 
     /** Makes the device creatable by the device factory. */
-    static void registerKind();
-
-    /**
-        The UDP port the mocaps the device factory makes listen on, in place
-        of 5000: one of a test's own, so that two programs on one machine do
-        not take it from each other. Set at start-up, before any mocap is made.
-    */
-    static void setFactoryPort (int port);
+    static void registerKind (DeviceManager& devices);
     static std::shared_ptr<IMUMocap> create (const juce::ValueTree& deviceTree, int port = defaultPort);
 
     /** True while the last datagram came less than 300 ms ago. Any thread. */

@@ -98,10 +98,10 @@ LeapMotion::~LeapMotion()
     cameraImages[1].reset();
 }
 
-void LeapMotion::registerKind()
+void LeapMotion::registerKind (DeviceManager& devices)
 {
-    DeviceManager::registerDeviceKind (IDs::LeapMotionDevice, "Leap Motion",
-                                       [] (const juce::ValueTree& node) { return create (node); });
+    devices.registerDeviceKind (IDs::LeapMotionDevice, "Leap Motion",
+                                [] (const juce::ValueTree& node) { return create (node); });
 }
 
 std::shared_ptr<LeapMotion> LeapMotion::create (const juce::ValueTree& deviceTree)

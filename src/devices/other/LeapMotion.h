@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+class DeviceManager;
+
 /**
     The hand tracker as an input device: the hand frames of the runtime
     connection become finger flex, orientation, position and regions, palm
@@ -50,7 +52,7 @@ public:
     ~LeapMotion() override;
 
     /** Makes the device creatable by the device factory. */
-    static void registerKind();
+    static void registerKind (DeviceManager& devices);
     static std::shared_ptr<LeapMotion> create (const juce::ValueTree& deviceTree);
 
     /** The flex inputs, in the table's order: thumb 1, 2; index, middle, ring and little 1 to 3. */

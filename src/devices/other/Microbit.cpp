@@ -63,10 +63,10 @@ std::shared_ptr<Microbit> Microbit::create (const juce::ValueTree& deviceTree)
     return makeSharedDeletedOnMessageThread<Microbit> (deviceTree);
 }
 
-void Microbit::registerKind()
+void Microbit::registerKind (DeviceManager& devices)
 {
-    DeviceManager::registerDeviceKind (IDs::MicrobitDevice, "Microbit",
-                                       [] (const juce::ValueTree& node) { return create (node); });
+    devices.registerDeviceKind (IDs::MicrobitDevice, "Microbit",
+                                [] (const juce::ValueTree& node) { return create (node); });
 }
 
 Microbit::Microbit (const juce::ValueTree& deviceTree) : Device (IDs::MicrobitDevice, "Microbit")

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+class DeviceManager;
+
 /**
     A micro:bit board as an input device: its tilt, buttons, compass heading
     and edge-connector pins become inputs, with a drum hit found in the rise
@@ -67,7 +69,7 @@ public:
     ~Microbit() override;
 
     /** Makes the device creatable by the device factory. */
-    static void registerKind();
+    static void registerKind (DeviceManager& devices);
     static std::shared_ptr<Microbit> create (const juce::ValueTree& deviceTree);
 
     /** 0 down, 1 forwards, 2 up for a smoothed pitch 0 ... 1; -1 between the bands, where the last one holds. */

@@ -87,10 +87,10 @@ MidiInterface::~MidiInterface()
     stopTimer();
 }
 
-void MidiInterface::registerKind()
+void MidiInterface::registerKind (DeviceManager& devices)
 {
-    DeviceManager::registerDeviceKind (IDs::MidiInterfaceDevice, "MIDI Interface",
-                                       [] (const juce::ValueTree& node) { return create (node); });
+    devices.registerDeviceKind (IDs::MidiInterfaceDevice, "MIDI Interface",
+                                [] (const juce::ValueTree& node) { return create (node); });
 }
 
 std::shared_ptr<MidiInterface> MidiInterface::create (const juce::ValueTree& deviceTree)

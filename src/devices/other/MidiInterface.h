@@ -7,6 +7,8 @@
 #include <atomic>
 #include <memory>
 
+class DeviceManager;
+
 /**
     One MIDI input port of the computer as an input device: every note,
     controller, program change and pitch bend of the 16 channels is a named
@@ -30,7 +32,7 @@ public:
     ~MidiInterface() override;
 
     /** Makes the device creatable by the device factory. */
-    static void registerKind();
+    static void registerKind (DeviceManager& devices);
     static std::shared_ptr<MidiInterface> create (const juce::ValueTree& deviceTree);
 
     /** The input identifiers, shared by every MIDI interface; channel 1 ... 16, number 0 ... 127. */

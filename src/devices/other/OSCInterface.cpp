@@ -86,10 +86,10 @@ OSCInterface::~OSCInterface()
     cancelPendingUpdate();
 }
 
-void OSCInterface::registerKind()
+void OSCInterface::registerKind (DeviceManager& devices)
 {
-    DeviceManager::registerDeviceKind (IDs::OscInterfaceDevice, "OSC Interface",
-                                       [] (const juce::ValueTree& node) { return create (node); });
+    devices.registerDeviceKind (IDs::OscInterfaceDevice, "OSC Interface",
+                                [] (const juce::ValueTree& node) { return create (node); });
 }
 
 std::shared_ptr<OSCInterface> OSCInterface::create (const juce::ValueTree& deviceTree)

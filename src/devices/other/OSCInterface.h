@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class DeviceManager;
+
 /**
     A device whose inputs the user defines: OSC messages that any program or
     controller sends to its UDP port set the inputs whose address and
@@ -36,7 +38,7 @@ public:
     ~OSCInterface() override;
 
     /** Makes the device creatable by the device factory. */
-    static void registerKind();
+    static void registerKind (DeviceManager& devices);
     static std::shared_ptr<OSCInterface> create (const juce::ValueTree& deviceTree);
 
     /** Appends a new input with the defaults and asks for the inputs to be rebuilt; returns its node. Message

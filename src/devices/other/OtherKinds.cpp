@@ -8,13 +8,13 @@
 #include "devices/other/PhoneController.h"
 #include "devices/other/XsensController.h"
 
-void registerOtherKinds()
+void registerOtherKinds (DeviceManager& devices)
 {
-    OSCInterface::registerKind();
-    MidiInterface::registerKind();
-    Microbit::registerKind();
-    PhoneController::registerKind();
-    LeapMotion::registerKind();
-    XsensController::registerKind();
-    IMUMocap::registerKind();
+    OSCInterface::registerKind (devices);
+    MidiInterface::registerKind (devices);
+    Microbit::registerKind (devices);
+    PhoneController::registerKind (devices);
+    LeapMotion::registerKind (devices);
+    XsensController::registerKind (devices);
+    IMUMocap::registerKind (devices);
 }

@@ -64,10 +64,9 @@ std::shared_ptr<PhoneController> PhoneController::create (const juce::ValueTree&
     return makeSharedDeletedOnMessageThread<PhoneController> (deviceTree);
 }
 
-void PhoneController::registerKind()
+void PhoneController::registerKind (DeviceManager& devices)
 {
-    DeviceManager::registerDeviceKind (IDs::SondiDevice, "Sondi",
-                                       [] (const juce::ValueTree& node) { return create (node); });
+    devices.registerDeviceKind (IDs::SondiDevice, "Sondi", [] (const juce::ValueTree& node) { return create (node); });
 }
 
 PhoneController::PhoneController (const juce::ValueTree& deviceTree) : Device (IDs::SondiDevice, "Sondi")

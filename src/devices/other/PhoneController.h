@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 
+class DeviceManager;
+
 /**
     A phone running the Sondi app as an input device: its orientation, its
     gyroscope gestures (drum hits, flicks, a flat slap), the app's pads,
@@ -52,7 +54,7 @@ public:
     ~PhoneController() override;
 
     /** Makes the device creatable by the device factory. */
-    static void registerKind();
+    static void registerKind (DeviceManager& devices);
     static std::shared_ptr<PhoneController> create (const juce::ValueTree& deviceTree);
 
     /** The summary text of a Vibrate output's value: "Vibration: A", "B" or "C", else "Sondi Vibration". */

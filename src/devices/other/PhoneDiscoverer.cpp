@@ -12,9 +12,6 @@
 
 namespace
 {
-std::atomic<int> phonePort { PhoneDiscoverer::Ports().phone };
-std::atomic<int> answerPort { PhoneDiscoverer::Ports().answers };
-std::atomic<std::uint32_t> callOutTarget { 0 };
 
 constexpr const char* answerAddress = "/phone/info";
 
@@ -28,17 +25,15 @@ juce::String stringArgument (const OscMessage& message, int index)
 }
 } // namespace
 
-void PhoneDiscoverer::setPorts (Ports ports) noexcept
+PhoneDiscoverer::Ports PhoneDiscoverer::getPorts() const noexcept
 {
-    phonePort.store (ports.phone);
-    answerPort.store (ports.answers);
+    const auto& network = engine.getOptions().phones;
+    return { network.portOr (0, Ports().phone), network.portOr (1, Ports().answers) };
 }
 
-PhoneDiscoverer::Ports PhoneDiscoverer::getPorts() noexcept { return { phonePort.load(), answerPort.load() }; }
+std::uint32_t PhoneDiscoverer::getCallOutTarget() const noexcept { return engine.getOptions().phones.address; }
 
-void PhoneDiscoverer::setCallOutTarget (std::uint32_t address) noexcept { callOutTarget.store (address); }
-
-PhoneDiscoverer::PhoneDiscoverer()
+PhoneDiscoverer::PhoneDiscoverer (Engine& engineToServe) : engine (engineToServe)
 {
     ownedListeners = std::make_shared<const ListenerList>();
     publishedListeners.store (ownedListeners.get());
@@ -62,7 +57,7 @@ PhoneDiscoverer::~PhoneDiscoverer()
 //==============================================================================
 void PhoneDiscoverer::bindAnswerPort()
 {
-    const auto port = answerPort.load();
+    const auto port = getPorts().answers;
 
     if (receiver.connectToPort (port))
     {
@@ -98,7 +93,7 @@ juce::String PhoneDiscoverer::getProblem() const
     if (isListening())
         return {};
 
-    return "UDP port " + juce::String (answerPort.load()) +
+    return "UDP port " + juce::String (getPorts().answers) +
            " is in use by another program, so no phone can be heard. Korvel takes the port as soon as it is free.";
 }
 
@@ -123,16 +118,17 @@ void PhoneDiscoverer::tick()
 
 void PhoneDiscoverer::callOut()
 {
-    const auto callOutTo = [] (const juce::IPAddress& local, const juce::String& destination)
+    const auto callOutTo =
+        [phonePort = getPorts().phone] (const juce::IPAddress& local, const juce::String& destination)
     {
         OscMessage whosThere ("/whos/there");
         whosThere.addString (local.toString().toStdString());
 
         for (int copy = 0; copy < copiesPerCallOut; ++copy)
-            send (whosThere, destination, phonePort.load());
+            send (whosThere, destination, phonePort);
     };
 
-    if (const auto target = callOutTarget.load(); target != 0)
+    if (const auto target = getCallOutTarget(); target != 0)
     {
         const juce::IPAddress address ((juce::uint32) target);
         callOutTo (address, address.toString());
@@ -173,14 +169,14 @@ void PhoneDiscoverer::handleAnswer (const juce::String& phoneId, const juce::Str
     {
         return;
     }
-    else if (auto added = addUdpDevice (name, phoneId, address, (juce::uint16) phonePort.load(),
-                                        (juce::uint16) answerPort.load()))
+    else if (auto added = addUdpDevice (name, phoneId, address, (juce::uint16) getPorts().phone,
+                                        (juce::uint16) getPorts().answers))
     {
         added->timeStamp = Clock::get().currentTimeMillis();
     }
 
     sendChangeMessage();
-    send (OscMessage ("/send/me/data"), address.toString(), phonePort.load());
+    send (OscMessage ("/send/me/data"), address.toString(), getPorts().phone);
 }
 
 bool PhoneDiscoverer::hasPhone (const juce::String& phoneId) const
@@ -196,7 +192,7 @@ void PhoneDiscoverer::sendToPhone (const juce::String& phoneId, const OscMessage
         return;
 
     for (auto& address : phone->ipAddresses)
-        send (message, address.toString(), phonePort.load());
+        send (message, address.toString(), getPorts().phone);
 }
 
 void PhoneDiscoverer::sendMeData (const juce::String& phoneId) { sendToPhone (phoneId, OscMessage ("/send/me/data")); }

@@ -59,16 +59,18 @@ public:
     ~PhoneDiscoverer() override;
 
     KORVEL_DECLARE_SERVICE (PhoneDiscoverer, EngineSlot::phoneDiscovery)
+    using OwnerType = Engine;
 
-    static void setPorts (Ports ports) noexcept;
-    static Ports getPorts() noexcept;
+    /** The ports of the engine's options (Engine::Options::phones), or the phones' own. Message thread. */
+    Ports getPorts() const noexcept;
 
     /**
-        Sends "/whos/there" to this one address (host order), naming it, in
+        The one address (host order) "/whos/there" goes to, naming it, in
         place of every network's broadcast address, so that a simulated phone
-        on this machine can be found; 0 goes back to the broadcasts.
+        on this machine can be found; 0 for the broadcasts. The engine's
+        options hold it.
     */
-    static void setCallOutTarget (std::uint32_t address) noexcept;
+    std::uint32_t getCallOutTarget() const noexcept;
 
     /** Message thread. After removeListener returns, the listener is called no more. */
     void addListener (Listener* listener);
@@ -108,7 +110,9 @@ public:
     int getAnswerPort() const { return receiver.getBoundPort(); }
 
 private:
-    PhoneDiscoverer();
+    explicit PhoneDiscoverer (Engine& engineToServe);
+
+    Engine& engine; // the one it serves, whose options name its ports
 
     enum TimerIds
     {

@@ -1,5 +1,7 @@
 #include "devices/other/XsensController.h"
 
+#include "core/Engine.h"
+
 #include "core/DeviceEventSignal.h"
 #include "devices/DeletedOnMessageThread.h"
 #include "devices/DeviceManager.h"
@@ -99,32 +101,23 @@ XsensController::~XsensController()
     connectionAnalyser.stopTimer();
 }
 
-namespace
+void XsensController::registerKind (DeviceManager& devices)
 {
-std::mutex factoryNetworkLock;
-XsensNetwork factoryNetwork;
-} // namespace
+    devices.registerDeviceKind (IDs::XsensSuitDevice, "Xsens",
+                                [] (const juce::ValueTree& node)
+                                {
+                                    // Where the engine's options put the streaming software (a double on this machine).
+                                    const auto options = Engine::getCurrentOptions().suitStreamer;
+                                    Network network;
 
-void XsensController::setFactoryNetwork (Network network)
-{
-    const std::lock_guard<std::mutex> l (factoryNetworkLock);
-    factoryNetwork = network;
-}
+                                    if (options.address != 0)
+                                        network.handshakeTarget.address = options.address;
 
-void XsensController::registerKind()
-{
-    DeviceManager::registerDeviceKind (IDs::XsensSuitDevice, "Xsens",
-                                       [] (const juce::ValueTree& node)
-                                       {
-                                           Network network;
-
-                                           {
-                                               const std::lock_guard<std::mutex> l (factoryNetworkLock);
-                                               network = factoryNetwork;
-                                           }
-
-                                           return create (node, network);
-                                       });
+                                    network.handshakeTarget.port =
+                                        (std::uint16_t) options.portOr (0, network.handshakeTarget.port);
+                                    network.basePort = options.portOr (1, network.basePort);
+                                    return create (node, network);
+                                });
 }
 
 std::shared_ptr<XsensController> XsensController::create (const juce::ValueTree& deviceTree, Network network)

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <memory>
 
+class DeviceManager;
+
 /** Where the suit's handshake goes and which ports are listened on: the product broadcasts to 9999. */
 struct XsensNetwork
 {
@@ -63,14 +65,8 @@ public:
     ~XsensController() override;
 
     /** Makes the device creatable by the device factory. */
-    static void registerKind();
+    static void registerKind (DeviceManager& devices);
 
-    /**
-        Where the suits the device factory makes send their handshake and
-        listen, in place of the broadcast to 9999: a streamer on this machine
-        in tests. Set at start-up, before any suit is made.
-    */
-    static void setFactoryNetwork (Network network);
     static std::shared_ptr<XsensController> create (const juce::ValueTree& deviceTree, Network network = {});
 
     /** The segment names in table order; the position inputs append "XPostion", "YPostion" and "ZPostion". */

@@ -39,10 +39,10 @@ std::shared_ptr<HaloRing> HaloRing::create (const juce::ValueTree& deviceTree)
     return makeSharedDeletedOnMessageThread<HaloRing> (deviceTree);
 }
 
-void HaloRing::registerKind()
+void HaloRing::registerKind (DeviceManager& devices)
 {
-    DeviceManager::registerDeviceKind (IDs::HaloRingDevice, "Halo Ring",
-                                       [] (const juce::ValueTree& node) { return create (node); });
+    devices.registerDeviceKind (IDs::HaloRingDevice, "Halo Ring",
+                                [] (const juce::ValueTree& node) { return create (node); });
 }
 
 bool HaloRing::isRingFirmwareSupported (int major, int minor, int patch) noexcept

@@ -11,6 +11,8 @@
 #include <array>
 #include <atomic>
 
+class DeviceManager;
+
 /**
     A Halo ring as an input device: its orientation, three buttons, taps and
     face direction become inputs; its battery, charging and firmware version
@@ -47,7 +49,7 @@ public:
     ~HaloRing() override;
 
     /** Makes the ring creatable by the device factory. */
-    static void registerKind();
+    static void registerKind (DeviceManager& devices);
     static std::shared_ptr<HaloRing> create (const juce::ValueTree& deviceTree);
 
     /** v1.7.5 or later. */

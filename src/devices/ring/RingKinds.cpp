@@ -2,4 +2,4 @@
 
 #include "devices/ring/HaloRing.h"
 
-void registerRingKinds() { HaloRing::registerKind(); }
+void registerRingKinds (DeviceManager& devices) { HaloRing::registerKind (devices); }

@@ -40,10 +40,10 @@ std::shared_ptr<SensorModuleDevice> SensorModuleDevice::create (const juce::Valu
     return makeSharedDeletedOnMessageThread<SensorModuleDevice> (deviceTree);
 }
 
-void SensorModuleDevice::registerKind()
+void SensorModuleDevice::registerKind (DeviceManager& devices)
 {
-    DeviceManager::registerDeviceKind (IDs::SensorModuleDevice, "IMU Module",
-                                       [] (const juce::ValueTree& node) { return create (node); });
+    devices.registerDeviceKind (IDs::SensorModuleDevice, "IMU Module",
+                                [] (const juce::ValueTree& node) { return create (node); });
 }
 
 SensorModuleDevice::SensorModuleDevice (const juce::ValueTree& deviceTree)

@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+class DeviceManager;
+
 /**
     A generic inertial sensor module ("IMU Module"), reached over USB or UDP
     through a sensor-module link and found by the sensor-module discovery. Its quaternions become three orientation
@@ -69,7 +71,7 @@ public:
     static std::shared_ptr<SensorModuleDevice> create (const juce::ValueTree& deviceTree);
 
     /** Makes the factory create this device for "SensorModuleDevice". */
-    static void registerKind();
+    static void registerKind (DeviceManager& devices);
 
     ~SensorModuleDevice() override;
 

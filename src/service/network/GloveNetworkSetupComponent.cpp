@@ -53,7 +53,8 @@ GloveNetworkSetupComponent::~GloveNetworkSetupComponent()
     if (--openNetworkWizards == 0)
     {
         ConnectionWatcher::setConnectionWatchingEnabled (true);
-        DeviceManager::reconnectGloves (std::exchange (glovesToReconnect(), {}));
+        if (auto* devices = DeviceManager::getInstanceWithoutCreating())
+            devices->reconnectGloves (std::exchange (glovesToReconnect(), {}));
     }
 }
 

@@ -16,10 +16,12 @@ juce::String deviceLogName (const juce::ValueTree& deviceNode)
     const auto name = deviceNode[IDs::UserDeviceName].toString();
     const auto type = deviceNode[IDs::DeviceType].toString();
 
-    if (type.isEmpty() || ! DeviceManager::isDeviceKindAvailable (type))
+    auto* devices = DeviceManager::getInstanceWithoutCreating();
+
+    if (type.isEmpty() || devices == nullptr || ! devices->isDeviceKindAvailable (type))
         return name;
 
-    return name + " (" + DeviceManager::getDeviceTypeDisplayName (type) + ")";
+    return name + " (" + devices->getDeviceTypeDisplayName (type) + ")";
 }
 
 int deviceLogId (const juce::ValueTree& deviceNode) { return deviceNode.getProperty (IDs::DeviceUniqueId, -1); }

@@ -1,3 +1,4 @@
+#include "core/Engine.h"
 #include "devices/gloves/Duver.h"
 #include "devices/gloves/DuverConnection.h"
 #include "support/DuverBoardPeer.h"
@@ -234,7 +235,7 @@ TEST_F (DuverConnectionTest, HandShakeTellsTheGloveTheLocalAddressAndItsPort)
     FakeNetworkInterfaces machine;
     machine.add ("lo", "127.0.0.1");
     machine.add ("eth0", "10.1.1.1");
-    setReceivePortBase (receivePort - 1); // the glove is 127.0.0.1: base + 1
+    Engine::getCurrent()->getOptions().duverGloves.ports[2] = receivePort - 1; // the glove is 127.0.0.1: base + 1
 
     Duver duver (settings);
     auto connected = std::async (std::launch::async, [&] { return duver.connect(); });
@@ -251,7 +252,6 @@ TEST_F (DuverConnectionTest, HandShakeTellsTheGloveTheLocalAddressAndItsPort)
 
     EXPECT_TRUE (connected.get());
     EXPECT_EQ (duver.getSettings().receivePort, receivePort);
-    setReceivePortBase (8000);
 }
 
 TEST_F (DuverConnectionTest, HandShakeWithoutAnAdapterOnTheGlovesNetworkFailsWithTheReason)
@@ -278,11 +278,10 @@ TEST_F (DuverConnectionTest, HandShakeGivesUpAfterFivePassesWithApplyBetweenThem
     FakeNetworkInterfaces machine;
     machine.add ("lo", "127.0.0.1");
     Connection::setAttemptTimeout (20);
-    setReceivePortBase (receivePort - 1);
+    Engine::getCurrent()->getOptions().duverGloves.ports[2] = receivePort - 1;
 
     auto copy = settings;
     EXPECT_FALSE (Duver::configureSendAddress (copy));
-    setReceivePortBase (8000);
 
     std::vector<std::string> sent;
 

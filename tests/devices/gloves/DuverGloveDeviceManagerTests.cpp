@@ -52,11 +52,7 @@ TEST_F (DuverGloveDiscoveryTest, EveryLocalNetworkGetsItsBroadcastAndTheGloveIsL
 TEST_F (DuverGloveDiscoveryTest, WithATargetOnlyThatAddressIsAskedAndTheGloveIsListed)
 {
     // In place of the broadcasts on 127.0.0.2's network: one "/ahoy" to 127.0.0.1 alone, naming it.
-    DuverGloveDeviceManager::setAhoyTarget (0x7f000001u);
-    struct Broadcasts
-    {
-        ~Broadcasts() { DuverGloveDeviceManager::setAhoyTarget (0); }
-    } afterwards;
+    engine->getOptions().duverGloves.address = 0x7f000001u;
     SimulatedDuverGlove glove (gloveOptions());
     ASSERT_TRUE (glove.isRunning());
 

@@ -17,7 +17,7 @@ using Bytes = std::vector<juce::uint8>;
 TEST_F (MidiOutputTest, SimulatedDuverGlovePlaysANoteEndToEnd)
 {
     openVirtualPort();
-    DuverGlove::registerKind();
+    DuverGlove::registerKind (*DeviceManager::getInstance());
 
     SimulatedDuverGlove::Options options;
     options.usb = true;

@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         GloveTest::SetUp();
-        OndoGlove::registerKind();
+        OndoGlove::registerKind (*DeviceManager::getInstance());
     }
 
     void TearDown() override

@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        LeapMotion::registerKind();
+        LeapMotion::registerKind (*DeviceManager::getInstance());
         simulated.connect();
         device = addDevice();
         ASSERT_NE (device, nullptr);

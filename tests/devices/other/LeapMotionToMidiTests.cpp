@@ -21,7 +21,7 @@ protected:
     {
         MidiOutputTest::SetUp();
         openVirtualPort();
-        LeapMotion::registerKind();
+        LeapMotion::registerKind (*DeviceManager::getInstance());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::LeapMotionDevice.toString(), nullptr);

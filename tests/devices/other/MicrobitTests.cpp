@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        Microbit::registerKind();
+        Microbit::registerKind (*DeviceManager::getInstance());
     }
 
     void TearDown() override
@@ -94,7 +94,7 @@ protected:
 TEST_F (MicrobitTest, OffersItsInputsOutputAndPropertiesInTheirOrder)
 {
     createDevice ({});
-    EXPECT_EQ (DeviceManager::getDeviceTypeDisplayName (IDs::MicrobitDevice), "Microbit");
+    EXPECT_EQ (DeviceManager::getInstance()->getDeviceTypeDisplayName (IDs::MicrobitDevice), "Microbit");
     EXPECT_EQ (device->getIconName(), "microbit");
     EXPECT_EQ (node[IDs::UserDeviceName].toString(), "Microbit");
     EXPECT_EQ (node[IDs::Colour].toString(), "ffcc06c4");

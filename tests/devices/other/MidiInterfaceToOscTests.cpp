@@ -21,7 +21,7 @@ protected:
     {
         EngineTest::SetUp();
         settings = std::make_unique<ApplicationSettings>();
-        MidiInterface::registerKind();
+        MidiInterface::registerKind (*DeviceManager::getInstance());
         inputs.plug ("Keys");
 
         juce::ValueTree node (IDs::DEVICE);

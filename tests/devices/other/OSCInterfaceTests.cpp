@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        OSCInterface::registerKind();
+        OSCInterface::registerKind (*DeviceManager::getInstance());
     }
 
     void TearDown() override

@@ -16,7 +16,7 @@ protected:
     {
         MidiOutputTest::SetUp();
         openVirtualPort();
-        OSCInterface::registerKind();
+        OSCInterface::registerKind (*DeviceManager::getInstance());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::OscInterfaceDevice.toString(), nullptr);

@@ -53,8 +53,8 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        PhoneDiscoverer::setPorts ({ 24990, 0 });
-        PhoneController::registerKind();
+        engine->getOptions().phones.ports = { 24990, 0, -1 };
+        PhoneController::registerKind (*DeviceManager::getInstance());
     }
 
     void TearDown() override
@@ -62,7 +62,6 @@ protected:
         phones.clear();
         settle();
         EngineTest::TearDown();
-        PhoneDiscoverer::setPorts ({});
     }
 
     PhoneController& addPhone (const juce::String& phoneId = {})
@@ -113,7 +112,7 @@ TEST_F (PhoneControllerTest, OffersItsInputsAndOutputsInTheirGroups)
     auto& phone = addPhone();
     EXPECT_EQ (phone.getIconName(), "sondi");
     EXPECT_EQ (phone.getTree()[IDs::UserDeviceName].toString(), "Sondi");
-    EXPECT_EQ (DeviceManager::getDeviceTypeDisplayName (IDs::SondiDevice), "Sondi");
+    EXPECT_EQ (DeviceManager::getInstance()->getDeviceTypeDisplayName (IDs::SondiDevice), "Sondi");
     ASSERT_EQ (phone.getNumInputs(), 3 + 5 + 9 + 2 + 20 + 6 + 4);
 
     const std::tuple<int, const char*, const char*, DeviceInputType, const char*> cases[] = {
@@ -414,7 +413,7 @@ TEST_F (PhoneControllerTest, TwoValuesSentBeforeTheMessageThreadRunsReachTheSimu
     options.announceIntervalMs = 100;
     SimulatedPhoneApp app (options);
     ASSERT_TRUE (app.isRunning());
-    PhoneDiscoverer::setPorts ({ app.getPort(), 0 });
+    engine->getOptions().phones.ports[0] = app.getPort(); // the call-out goes to the app's port
     ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return discoverer().hasPhone ("sim-phone-1"); }));
     auto& phone = addPhone ("sim-phone-1");
 
@@ -525,7 +524,7 @@ TEST_F (PhoneControllerTest, TheSimulatedPhoneAppStreamsToItsDeviceAndTakesItsCo
     options.rateHz = 100;
     SimulatedPhoneApp app (options);
     ASSERT_TRUE (app.isRunning());
-    PhoneDiscoverer::setPorts ({ app.getPort(), 0 }); // commands go to the app's port
+    engine->getOptions().phones.ports[0] = app.getPort(); // commands go to the app's port
 
     ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return discoverer().hasPhone ("sim-phone-1"); }));
     EXPECT_EQ (discoverer().getDevice ("sim-phone-1", DiscoveredDevice::udp)->name, "Simulated Phone");

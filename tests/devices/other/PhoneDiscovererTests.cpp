@@ -57,14 +57,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        PhoneDiscoverer::setPorts ({ 24990, 0 }); // answers on any free port
-    }
-
-    void TearDown() override
-    {
-        EngineTest::TearDown();
-        PhoneDiscoverer::setPorts ({});
-        PhoneDiscoverer::setCallOutTarget (0);
+        engine->getOptions().phones.ports = { 24990, 0, -1 }; // answers on any free port
     }
 
     PhoneDiscoverer& discoverer() { return *PhoneDiscoverer::getInstance(); }
@@ -111,10 +104,10 @@ TEST_F (PhoneDiscovererTest, EveryThreeSecondsEachLocalNetworkGetsFiveCallOutsAn
 TEST_F (PhoneDiscovererTest, ACallOutTargetTakesThePlaceOfEveryNetworksBroadcast)
 {
     machine.add ("wlan0", "192.168.1.20");
-    PhoneDiscoverer::setCallOutTarget (0x7f000001);
+    engine->getOptions().phones.address = 0x7f000001;
     discoverer();
     advance (PhoneDiscoverer::callOutIntervalMs);
-    PhoneDiscoverer::setCallOutTarget (0);
+    engine->getOptions().phones.address = 0;
 
     const auto sent = sender.take();
     ASSERT_EQ (sent.size(), 5u);
@@ -306,7 +299,7 @@ TEST_F (PhoneDiscovererTest, APortInUseIsReportedAndTriedAgainUntilItIsFree)
     auto holder = std::make_unique<juce::DatagramSocket>();
     ASSERT_TRUE (holder->bindToPort (0));
     const auto port = holder->getBoundPort();
-    PhoneDiscoverer::setPorts ({ 24990, port });
+    engine->getOptions().phones.ports = { 24990, port, -1 };
 
     EXPECT_FALSE (discoverer().isListening());
     advance (PhoneDiscoverer::bindRetryIntervalMs);

@@ -561,7 +561,7 @@ TEST_F (XsensControllerTest, PostureClassTenSetsAllNineInputsOfItsHalfToZero)
 
 TEST_F (XsensControllerTest, DeviceMadeByTheFactoryStopsItsReceiverWhenDestroyed)
 {
-    XsensController::registerKind();
+    XsensController::registerKind (*DeviceManager::getInstance());
     suit->connect();
     ASSERT_EQ (streamer.waitForHandshake(), basePort);
 

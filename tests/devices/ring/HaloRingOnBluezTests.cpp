@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE (bluez.isReady()) << "dbus-daemon and python3-dbusmock are needed";
         stack = std::make_unique<BluezBleStack>();
         testing_support::handToEngine<BleStack> (stack.get());
-        registerRingKinds();
+        registerRingKinds (*DeviceManager::getInstance());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);

@@ -64,7 +64,7 @@ protected:
     void SetUp() override
     {
         GloveTest::SetUp();
-        SensorModuleDevice::registerKind();
+        SensorModuleDevice::registerKind (*DeviceManager::getInstance());
     }
 
     void TearDown() override
@@ -109,7 +109,7 @@ protected:
 TEST_F (SensorModuleDeviceTest, TheFactoryMakesOneWithItsInputsOutputsAndProperties)
 {
     ASSERT_NE (addModule(), nullptr);
-    EXPECT_EQ (DeviceManager::getDeviceTypeDisplayName (IDs::SensorModuleDevice), "IMU Module");
+    EXPECT_EQ (DeviceManager::getInstance()->getDeviceTypeDisplayName (IDs::SensorModuleDevice), "IMU Module");
     EXPECT_EQ (module->getTree()[IDs::UserDeviceName].toString(), "IMU Module");
     EXPECT_EQ (module->getTree()[IDs::DeviceSerialNumber].toString(), "");
     EXPECT_EQ ((int) module->getTree()[IDs::ConnectionType], 0);

@@ -14,7 +14,7 @@ struct LinkedKind
 {
     const char* name;
     const juce::Identifier& type;
-    void (*registerKind)();
+    void (*registerKind) (DeviceManager&);
     SensorModuleLink& (*linkOf) (Device&);
     juce::Value& (*stateOf) (Device&);
 };
@@ -35,7 +35,7 @@ class SensorModuleLinkTest : public GloveTest
 protected:
     std::shared_ptr<Device> add (const LinkedKind& kind)
     {
-        kind.registerKind();
+        kind.registerKind (manager());
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, kind.type.toString(), nullptr);
         auto device = manager().createDevice (node);

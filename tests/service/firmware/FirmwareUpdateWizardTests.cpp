@@ -495,8 +495,10 @@ TEST_F (FirmwareWizardTest, AFullUpdateLeavesTheChosenImageInTheGlovesFlash)
 
     click (begin, "Update Firmware");
     auto& updating = currentPage<UpdatingFirmwareComponent> (wizard);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return updating.getProgressText() == "Waiting For Bootloader Mode"; },
-                                      passTimeoutMs));
+    // The pass names the wait before it begins it: on a slow machine (under the sanitizer) the text shows first.
+    ASSERT_TRUE (runMessageLoopUntil (
+        [&] { return updating.getProgressText() == "Waiting For Bootloader Mode" && ! pause.requests().empty(); },
+        passTimeoutMs));
     EXPECT_NEAR (updating.getProgress(), 0.488, 1e-12);
     EXPECT_TRUE (glove.getGlove().isInBootloader()) << "it answered the command and restarted";
     EXPECT_EQ (pause.requests(), std::vector<int> { 5000 });

@@ -545,7 +545,7 @@ TEST_F (GloveNetworkSetupTest, OkLetsTheProjectsGlovesGoAndScansBehindTheOverlay
     auto glove = manager().addNewDevice (IDs::OndoGloveV2Device.toString(), 0);
     ASSERT_NE (glove, nullptr);
     int disconnected = 0;
-    auto installed = DeviceManager::setGloveDisconnector (
+    auto installed = DeviceManager::getInstance()->setGloveDisconnector (
         [&] (Device&)
         {
             ++disconnected;
@@ -567,5 +567,5 @@ TEST_F (GloveNetworkSetupTest, OkLetsTheProjectsGlovesGoAndScansBehindTheOverlay
     EXPECT_EQ (wizard.scans, 2);
     EXPECT_NE (wizard.getLoadingComponent(), nullptr);
 
-    DeviceManager::setGloveDisconnector (std::move (installed));
+    DeviceManager::getInstance()->setGloveDisconnector (std::move (installed));
 }

@@ -118,7 +118,7 @@ protected:
 
     static void registerAnyKind (const juce::Identifier& type)
     {
-        DeviceManager::registerDeviceKind (
+        DeviceManager::getInstance()->registerDeviceKind (
             type, "Any Kind", [] (const juce::ValueTree& node) { return std::make_shared<AnyKindDevice> (node); });
     }
 

@@ -38,7 +38,7 @@ protected:
         ProjectEngineTest::SetUp();
         addInstalledIconFolders();
         DeviceUserInterface::install (&ui);
-        Microbit::registerKind();
+        Microbit::registerKind (*DeviceManager::getInstance());
         device = std::dynamic_pointer_cast<Microbit> (manager().addNewDevice (IDs::MicrobitDevice.toString(), 3));
         ASSERT_NE (device, nullptr);
         device->getTree().setProperty (IDs::ConnectedMicrobitId, storedBoard, nullptr);

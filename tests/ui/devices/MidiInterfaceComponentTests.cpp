@@ -25,7 +25,7 @@ protected:
         ProjectEngineTest::SetUp();
         addInstalledIconFolders();
         DeviceUserInterface::install (&ui);
-        MidiInterface::registerKind();
+        MidiInterface::registerKind (*DeviceManager::getInstance());
     }
 
     void TearDown() override

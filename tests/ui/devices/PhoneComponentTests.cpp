@@ -44,8 +44,8 @@ protected:
         ProjectEngineTest::SetUp();
         addInstalledIconFolders();
         DeviceUserInterface::install (&ui);
-        PhoneDiscoverer::setPorts ({ 24990, 0 });
-        PhoneController::registerKind();
+        engine->getOptions().phones.ports = { 24990, 0, -1 };
+        PhoneController::registerKind (*DeviceManager::getInstance());
         PhoneDiscoverer::getInstance()->handleAnswer ("p1", "192.168.1.40", "Pixel");
         phone = std::dynamic_pointer_cast<PhoneController> (manager().addNewDevice (IDs::SondiDevice.toString(), 3));
         ASSERT_NE (phone, nullptr);
@@ -73,7 +73,6 @@ protected:
         settle();
         ProjectEngineTest::TearDown();
         DeviceUserInterface::uninstall (&ui);
-        PhoneDiscoverer::setPorts ({});
     }
 
     void deliver (const OscMessage& message)

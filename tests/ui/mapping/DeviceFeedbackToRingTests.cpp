@@ -32,7 +32,7 @@ protected:
         stack = std::make_unique<BluezBleStack>();
         testing_support::handToEngine<BleStack> (stack.get());
         DeviceUserInterface::install (&ui);
-        registerRingKinds();
+        registerRingKinds (*DeviceManager::getInstance());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);

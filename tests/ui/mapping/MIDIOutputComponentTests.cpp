@@ -14,8 +14,7 @@ protected:
     {
         OutputEditorTest::SetUp();
         ports.plug ("Synth A");
-        ports.plug ("Korvel");                 // the program's own port, as the system lists it
-        MidiOutputDevice::lastMidiChannel = 1; // new outputs take the channel set last, in any test
+        ports.plug ("Korvel"); // the program's own port, as the system lists it
         midi = addOutput (IDs::MIDIOUTPUT);
         editor = std::make_unique<MIDIOutputComponent>();
         show (*editor);

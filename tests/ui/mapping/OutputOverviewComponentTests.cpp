@@ -72,9 +72,9 @@ protected:
 
     std::shared_ptr<Device> addFeedbackDevice (int id)
     {
-        DeviceManager::registerDeviceKind (FeedbackViewDevice::type, "Feedback View Device",
-                                           [] (const juce::ValueTree& node)
-                                           { return std::make_shared<FeedbackViewDevice> (node); });
+        DeviceManager::getInstance()->registerDeviceKind (FeedbackViewDevice::type, "Feedback View Device",
+                                                          [] (const juce::ValueTree& node)
+                                                          { return std::make_shared<FeedbackViewDevice> (node); });
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, FeedbackViewDevice::type.toString(), nullptr);
         node.setProperty (IDs::DeviceUniqueId, id, nullptr);

@@ -28,7 +28,7 @@ protected:
     {
         EngineTest::SetUp();
         DeviceUserInterface::install (&ui);
-        LeapMotion::registerKind();
+        LeapMotion::registerKind (*DeviceManager::getInstance());
         simulated.connect();
 
         juce::ValueTree node (IDs::DEVICE);

@@ -29,7 +29,7 @@ protected:
         EngineTest::SetUp();
         DeviceUserInterface::install (&ui);
         installed = std::make_unique<InstalledRing>();
-        registerRingKinds();
+        registerRingKinds (*DeviceManager::getInstance());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);

@@ -1,0 +1,147 @@
+#include "core/Engine.h"
+#include "devices/DeviceManager.h"
+#include "devices/other/PhoneDiscoverer.h"
+#include "model/ArrangementManager.h"
+#include "model/Project.h"
+#include "outputs/MidiOutputManager.h"
+#include "support/MessageLoop.h"
+#include "support/RecordingVirtualMidiDriver.h"
+#include "support/TestDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+using MessageList = std::vector<std::vector<juce::uint8>>;
+
+/** One engine of the test's with the project open in it, playing into a MIDI port double of its own. */
+struct PlayingEngine
+{
+    PlayingEngine (Engine::Options options, const juce::ValueTree& projectTree)
+        : engine (std::make_unique<Engine> (options)),
+          devices (*DeviceManager::getInstance()),
+          midi (*MidiOutputManager::getInstance()),
+          phones (*PhoneDiscoverer::getInstance())
+    {
+        // Made while this engine is the one running: the double, the kind and the project are this engine's.
+        driver = std::make_unique<RecordingVirtualMidiDriver>();
+        devices.registerDeviceKind (TestDevice::type, "Test Device",
+                                    [] (const juce::ValueTree& node) { return std::make_shared<TestDevice> (node); });
+        midi.openVirtualPort();
+        project = std::make_unique<Project> (engine->getFlags());
+        project->loadProject (projectTree);
+        arrangements = ArrangementManager::getInstance();
+        arrangements->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
+        settle();
+    }
+
+    ~PlayingEngine()
+    {
+        project = nullptr;
+        settle();
+        engine = nullptr;
+        driver = nullptr;
+    }
+
+    void settle()
+    {
+        do
+            while (devices.getNumQueuedTasks() > 0)
+                devices.runOnePass();
+        while (testing_support::pumpMessages() > 0);
+
+        devices.runOnePass();
+    }
+
+    /** Presses the pad of the project; returns the MIDI messages this engine's port double got for it. */
+    MessageList press (float value)
+    {
+        auto pad = std::dynamic_pointer_cast<TestDevice> (devices.getDeviceWithUniqueId (21569));
+
+        if (pad == nullptr)
+        {
+            ADD_FAILURE() << "the project's pad was not made";
+            return {};
+        }
+
+        const auto before = driver->getSentBytes().size();
+        pad->setInputValueFloat (TestDevice::event1, value);
+        settle();
+        midi.processDueMessages();
+        const auto sent = driver->getSentBytes();
+        return { sent.begin() + (std::ptrdiff_t) before, sent.end() };
+    }
+
+    std::unique_ptr<Engine> engine;
+    DeviceManager& devices;
+    MidiOutputManager& midi;
+    PhoneDiscoverer& phones;
+    std::unique_ptr<RecordingVirtualMidiDriver> driver;
+    std::unique_ptr<Project> project;
+    ArrangementManager* arrangements = nullptr;
+};
+
+juce::ValueTree liveSet()
+{
+    const auto file = juce::File (KORVEL_TEST_DATA_DIR).getChildFile ("projects").getChildFile ("LiveSet.korvel");
+    const auto xml = juce::parseXML (file);
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
+Engine::Options optionsWithPhonePort (int port)
+{
+    Engine::Options options { .runsDeviceThread = false, .startsMidiSenderThreads = false };
+    options.phones = { 0x7f000001, { port, 0, -1 } }; // answers on any free port; no broadcast leaves the machine
+    return options;
+}
+} // namespace
+
+TEST (TwoEngines, TheSameProjectPlaysOnEachIntoItsOwnPortWithItsOwnSettings)
+{
+    const auto project = liveSet();
+    ASSERT_TRUE (project.isValid());
+
+    // The second is made while the first still runs, and becomes the one running.
+    PlayingEngine first (optionsWithPhonePort (24980), project.createCopy());
+    first.arrangements->getArrangement().setCurrentActiveScene (1); // "Verse": the pad sends controller 20 on 2
+    first.settle();
+
+    PlayingEngine second (optionsWithPhonePort (24981), project.createCopy());
+    second.arrangements->getArrangement().setCurrentActiveScene (2); // "Chorus": controller 21 on 3
+    second.settle();
+
+    ASSERT_NE (&first.devices, &second.devices);
+    ASSERT_NE (&first.midi, &second.midi);
+
+    EXPECT_EQ (first.phones.getPorts().phone, 24980);
+    EXPECT_EQ (second.phones.getPorts().phone, 24981);
+
+    EXPECT_EQ (first.press (1.0f), (MessageList { { 0xb1, 20, 127 } }));
+    EXPECT_EQ (second.driver->getSentBytes(), MessageList()) << "the first engine's pad plays into its own port only";
+
+    EXPECT_EQ (second.press (0.5f), (MessageList { { 0xb2, 21, 64 } }));
+    EXPECT_EQ (first.driver->getSentBytes(), (MessageList { { 0xb1, 20, 127 } }));
+
+    // The channel a new output takes is each engine's own.
+    first.midi.setLastChannel (7);
+    EXPECT_EQ (second.midi.getLastChannel(), 1);
+
+    // A kind registered with one engine's factory is unknown to the other's.
+    first.devices.registerDeviceKind ("OnlyFirst", "Only First",
+                                      [] (const juce::ValueTree& node) { return std::make_shared<TestDevice> (node); });
+    EXPECT_TRUE (first.devices.isDeviceKindAvailable ("OnlyFirst"));
+    EXPECT_FALSE (second.devices.isDeviceKindAvailable ("OnlyFirst"));
+}
+
+TEST (TwoEngines, AServiceMadeForAnEngineThatIsNotTheCurrentOneServesThatEngine)
+{
+    auto first = std::make_unique<Engine> (optionsWithPhonePort (24982));
+    auto second = std::make_unique<Engine> (optionsWithPhonePort (24983)); // the current one from now on
+
+    auto* phones = first->get<PhoneDiscoverer>();
+    ASSERT_NE (phones, nullptr);
+    EXPECT_EQ (phones->getPorts().phone, 24982) << "made with the first engine's options";
+    EXPECT_EQ (PhoneDiscoverer::getInstance()->getPorts().phone, 24983);
+}

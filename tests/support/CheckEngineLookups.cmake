@@ -1,0 +1,41 @@
+# cmake -DSOURCE_DIR=<src folder> -DCEILING=<count> -P CheckEngineLookups.cmake
+#
+# Counts the process-wide look-ups below the windows (the layers platform,
+# core, devices, outputs, model and music): a service's getInstance() or
+# getInstanceWithoutCreating(), the current engine or an object's
+# getCurrent(), and an interface's X::get(), one per source line. Code there
+# is handed what it uses instead; the count may only go down, never past the
+# ceiling the test is given, which is lowered as look-ups go.
+
+set(layers platform core devices outputs model music)
+set(lookup "getInstance(WithoutCreating)?\\(|Engine::getCurrent|getCurrent\\(\\)|::get\\(\\)")
+
+set(total 0)
+set(report "")
+foreach(layer ${layers})
+    file(GLOB_RECURSE sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+    foreach(source ${sources})
+        file(STRINGS ${source} lines REGEX "${lookup}")
+        list(LENGTH lines count)
+        if(count GREATER 0)
+            math(EXPR total "${total} + ${count}")
+            file(RELATIVE_PATH name ${SOURCE_DIR} ${source})
+            list(APPEND report "${count} ${name}")
+        endif()
+    endforeach()
+endforeach()
+
+if(total EQUAL 0 AND NOT CEILING EQUAL 0)
+    message(FATAL_ERROR "No look-up found under ${SOURCE_DIR}: the check would pass by finding nothing.")
+endif()
+
+if(total GREATER CEILING)
+    list(JOIN report "\n  " listed)
+    message(FATAL_ERROR "${total} process-wide look-ups below the windows, more than the ${CEILING} allowed: hand the "
+                        "object what it uses (a reference given when it is made) instead of looking it up.\n  ${listed}")
+endif()
+
+message(STATUS "${total} process-wide look-ups below the windows (at most ${CEILING})")
+if(total LESS CEILING)
+    message(STATUS "Fewer than the ceiling: lower it to ${total} in tests/CMakeLists.txt.")
+endif()
