@@ -12,7 +12,6 @@ KorvelWindow::KorvelWindow (const juce::String& name, juce::ApplicationCommandMa
       commandManager (commandManagerToUse)
 {
     setUsingNativeTitleBar (true);
-    setVisible (true);
     setResizable (true, true);
     updateMinimumSize();
 }
@@ -33,6 +32,9 @@ void KorvelWindow::setProjectContent (const juce::ValueTree& projectTree)
 {
     setContentOwned (new KorvelComponent (projectTree, commandManager, this), true);
     centreWithSize (scaledMinimum (minimumWidth), scaledMinimum (minimumHeight));
+
+    // Shown once it has its project and its place, rather than empty in a corner while the project loads.
+    setVisible (true);
 
     removeKeyListener (commandManager.getKeyMappings());
     addKeyListener (commandManager.getKeyMappings());

@@ -118,13 +118,14 @@ protected:
 
     /**
         Waits for the program's main window, a window other than the one it
-        replaces, that stays a moment, and gives it the focus.
+        replaces, that stays a moment where it is, and gives it the focus.
     */
     void findMainWindow()
     {
         const auto previous = mainWindow.id;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
         unsigned long candidate = 0;
+        juce::Rectangle<int> candidateBounds;
         int seenTimes = 0;
 
         while (std::chrono::steady_clock::now() < end)
@@ -136,8 +137,10 @@ protected:
                 if (it->bounds.getWidth() >= 1000 && it->id != previous)
                     found = *it;
 
-            seenTimes = (found.id != 0 && found.id == candidate) ? seenTimes + 1 : 0;
+            // The same window in the same place: one still being placed is not taken where it was a moment ago.
+            seenTimes = (found.id != 0 && found.id == candidate && found.bounds == candidateBounds) ? seenTimes + 1 : 0;
             candidate = found.id;
+            candidateBounds = found.bounds;
 
             if (seenTimes >= 5)
             {
