@@ -87,19 +87,15 @@ constexpr int initialGroupRoom = 16;
 } // namespace
 
 //==============================================================================
-Device::Device (juce::Identifier type, juce::String defaultUserDeviceName)
+Device::Device (DeviceManager& manager, juce::Identifier type, juce::String defaultUserDeviceName)
     : PropertyOwner (IDs::DEVICE),
+      deviceManager (manager),
       deviceType (std::move (type))
 {
     publish (std::make_shared<InputTable> (initialInputRoom, initialGroupRoom));
 
-    int freshId = 0;
-
-    if (auto* manager = DeviceManager::getInstance())
-        freshId = manager->generateUniqueDeviceId();
-
     declareProperty (IDs::DeviceType, deviceType.toString());
-    declareProperty (IDs::DeviceUniqueId, freshId);
+    declareProperty (IDs::DeviceUniqueId, deviceManager.generateUniqueDeviceId());
     declareProperty (IDs::UserDeviceName, defaultUserDeviceName);
     declareProperty (IDs::Mute, false);
 }
@@ -425,11 +421,7 @@ void Device::sendRemovalMessage()
         });
 }
 
-void Device::requestRebuildOfInputs()
-{
-    if (auto* manager = DeviceManager::getInstance())
-        manager->rebuildDeviceInputsForDevice (shared_from_this());
-}
+void Device::requestRebuildOfInputs() { deviceManager.rebuildDeviceInputsForDevice (shared_from_this()); }
 
 void Device::processQueuedEvents()
 {

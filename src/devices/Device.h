@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+class DeviceManager;
+
 namespace juce
 {
 class Component;
@@ -121,7 +123,8 @@ public:
         int groupId = -1;
     };
 
-    Device (juce::Identifier deviceType, juce::String defaultUserDeviceName);
+    /** A device of the manager's project; it reaches what it uses through its manager. */
+    Device (DeviceManager& manager, juce::Identifier deviceType, juce::String defaultUserDeviceName);
     ~Device() override;
 
     //==============================================================================
@@ -151,6 +154,7 @@ public:
 
     //==============================================================================
     const juce::Identifier& getDeviceType() const noexcept { return deviceType; }
+    DeviceManager& getDeviceManager() const noexcept { return deviceManager; }
     int getUniqueId() const noexcept { return uniqueId.load (std::memory_order_relaxed); }
     bool isMuted() const noexcept { return muted.load (std::memory_order_relaxed); }
 
@@ -243,6 +247,7 @@ public:
     int getNumQueuedEvents() const noexcept { return eventQueue.getNumReady(); }
 
 protected:
+    DeviceManager& deviceManager; // made the device, and outlives it
     juce::Identifier deviceType;
     juce::OwnedArray<DeviceOutput> outputs;
     InputEventFifo eventQueue;

@@ -39,7 +39,7 @@ std::vector<std::pair<juce::Identifier, juce::String>> knownDeviceKinds()
 } // namespace
 
 //==============================================================================
-DeviceManager::DeviceManager (Engine& engine)
+DeviceManager::DeviceManager (Engine& owner) : engine (owner)
 {
     devicesById.max_load_factor (1.0f);
     devicesById.rehash (8);
@@ -220,7 +220,7 @@ std::shared_ptr<Device> DeviceManager::createDevice (juce::ValueTree deviceNode)
         return nullptr;
     }
 
-    auto device = creator (deviceNode);
+    auto device = creator (deviceNode, *this);
 
     if (device == nullptr)
         return nullptr;

@@ -24,7 +24,8 @@
 class DeviceManager : public juce::ValueTree::Listener
 {
 public:
-    using DeviceCreator = std::function<std::shared_ptr<Device> (const juce::ValueTree& deviceNode)>;
+    using DeviceCreator =
+        std::function<std::shared_ptr<Device> (const juce::ValueTree& deviceNode, DeviceManager& manager)>;
 
     static constexpr int taskQueueSlots = DeviceThread::taskQueueSlots;
     static constexpr int intervalTimerCapacity = DeviceThread::intervalTimerCapacity;
@@ -156,6 +157,9 @@ public:
 
     juce::ValueTree& getDeviceManagerTree() noexcept { return deviceManagerTree; }
 
+    /** The engine this manager belongs to: what its devices use, they reach through it. */
+    Engine& getEngine() const noexcept { return engine; }
+
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
 
 private:
@@ -172,6 +176,8 @@ private:
     };
 
     const DeviceKind* findKind (const juce::Identifier& type) const;
+
+    Engine& engine;
 
     // The factory's table, in the order in which types are matched; registered on the message thread.
     std::vector<DeviceKind> kinds;

@@ -26,9 +26,9 @@ int blinkRestoreDelay (float seconds) noexcept
 } // namespace
 
 //==============================================================================
-Glove::Glove (const juce::ValueTree& deviceTree, const juce::Identifier& type, const juce::String& baseName,
-              int generation, std::vector<HapticEffect> effects)
-    : Device (type, getDefaultName (deviceTree, baseName)),
+Glove::Glove (DeviceManager& manager, const juce::ValueTree& deviceTree, const juce::Identifier& type,
+              const juce::String& baseName, int generation, std::vector<HapticEffect> effects)
+    : Device (manager, type, getDefaultName (deviceTree, baseName)),
       hapticEffects (std::move (effects)),
       gloveGeneration (generation)
 {

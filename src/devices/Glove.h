@@ -101,8 +101,8 @@ public:
     static constexpr juce::uint32 defaultGradientColour2 = 0xffea299a;
 
     /** generation: 1 for the 2025 glove, 0 for the 2019 glove, which also offers fade, flash and blink. */
-    Glove (const juce::ValueTree& deviceTree, const juce::Identifier& deviceType, const juce::String& baseName,
-           int generation, std::vector<HapticEffect> effects);
+    Glove (DeviceManager& manager, const juce::ValueTree& deviceTree, const juce::Identifier& deviceType,
+           const juce::String& baseName, int generation, std::vector<HapticEffect> effects);
     ~Glove() override;
 
     //==============================================================================

@@ -419,7 +419,7 @@ public:
     static inline const juce::Identifier type { "RebuildingTestDevice" };
     static inline const juce::Identifier moving { "Moving" }, state { "State" };
 
-    explicit RebuildingDevice (const juce::ValueTree& node) : StubDevice (type, "Rebuilding")
+    RebuildingDevice (DeviceManager& manager, const juce::ValueTree& node) : StubDevice (manager, type, "Rebuilding")
     {
         addInputs();
         setTree (node);
@@ -493,8 +493,8 @@ struct RebindingListener final : DeviceInput::Listener
 TEST_F (DeviceThreadTest, InputsRebuiltWhileAReceiveThreadQueuesValues)
 {
     DeviceManager::getInstance()->registerDeviceKind (RebuildingDevice::type, "Rebuilding",
-                                                      [] (const juce::ValueTree& node)
-                                                      { return std::make_shared<RebuildingDevice> (node); });
+                                                      [] (const juce::ValueTree& node, DeviceManager& manager)
+                                                      { return std::make_shared<RebuildingDevice> (manager, node); });
     juce::ValueTree node (IDs::DEVICE);
     node.setProperty (IDs::DeviceType, RebuildingDevice::type.toString(), nullptr);
     auto device = std::dynamic_pointer_cast<RebuildingDevice> (manager().createDevice (node));

@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        device = std::make_unique<TestDevice> (TestDevice::makeNode());
+        device = std::make_unique<TestDevice> (*DeviceManager::getInstance(), TestDevice::makeNode());
         device->getTree().setProperty (IDs::UserDeviceName, "Ondo Glove Left", nullptr);
         analyser = std::make_unique<ConnectionAnalyser> (*device);
     }
@@ -169,12 +169,14 @@ TEST_F (ConnectionAnalyserTest, EveryPacketIsCountedWhileTheTimerRuns)
 
     constexpr int numPackets = 1000000;
     std::atomic<bool> started { false }, done { false };
-    std::thread receiver ([&] {
-        started = true;
-        for (int i = 0; i < numPackets; ++i)
-            s->packetReceived();
-        done = true;
-    });
+    std::thread receiver (
+        [&]
+        {
+            started = true;
+            for (int i = 0; i < numPackets; ++i)
+                s->packetReceived();
+            done = true;
+        });
 
     while (! started)
         std::this_thread::yield();

@@ -69,10 +69,10 @@ protected:
     void registerRecordingKind (const juce::Identifier& type)
     {
         DeviceManager::getInstance()->registerDeviceKind (type, "Recorded",
-                                                          [this] (const juce::ValueTree& node)
+                                                          [this] (const juce::ValueTree& node, DeviceManager& manager)
                                                           {
                                                               receivedNodes.push_back (node.createCopy());
-                                                              return std::make_shared<TestDevice> (node);
+                                                              return std::make_shared<TestDevice> (manager, node);
                                                           });
     }
 
@@ -454,7 +454,11 @@ namespace
 class FakeGlove final : public StubDevice
 {
 public:
-    FakeGlove (const juce::ValueTree& node, juce::Identifier type) : StubDevice (type, "Glove") { setTree (node); }
+    FakeGlove (DeviceManager& manager, const juce::ValueTree& node, juce::Identifier type)
+        : StubDevice (manager, type, "Glove")
+    {
+        setTree (node);
+    }
 
     juce::String getIconName() const override { return "glove"; }
 };
@@ -464,8 +468,9 @@ TEST_F (DeviceManagerTest, DisconnectingAllGlovesReachesOnlyTheGloveKinds)
 {
     for (auto type : { IDs::DuverGloveDevice, IDs::OndoGloveV2Device })
         DeviceManager::getInstance()->registerDeviceKind (type, "Ondo Glove",
-                                                          [type] (const juce::ValueTree& node)
-                                                          { return std::make_shared<FakeGlove> (node, type); });
+                                                          [type] (const juce::ValueTree& node, DeviceManager& manager) {
+                                                              return std::make_shared<FakeGlove> (manager, node, type);
+                                                          });
 
     auto duver = manager().addNewDevice ("DuverGloveDevice", 0);
     addTestDevice();

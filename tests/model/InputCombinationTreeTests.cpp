@@ -14,7 +14,7 @@ class GroupedDevice : public StubDevice
 public:
     static inline const juce::Identifier type { "GroupedTestDevice" };
 
-    explicit GroupedDevice (const juce::ValueTree& node) : StubDevice (type, "Grouped")
+    GroupedDevice (DeviceManager& manager, const juce::ValueTree& node) : StubDevice (manager, type, "Grouped")
     {
         addInputs ((int) T::Event);
         setTree (node);
@@ -58,8 +58,8 @@ protected:
     {
         CombinationTest::SetUp();
         DeviceManager::getInstance()->registerDeviceKind (GroupedDevice::type, "Grouped",
-                                                          [] (const juce::ValueTree& node)
-                                                          { return std::make_shared<GroupedDevice> (node); });
+                                                          [] (const juce::ValueTree& node, DeviceManager& manager)
+                                                          { return std::make_shared<GroupedDevice> (manager, node); });
         g = makeGrouped();
         h = makeGrouped();
     }

@@ -28,7 +28,8 @@ struct PlayingEngine
         // Made while this engine is the one running: the double, the kind and the project are this engine's.
         driver = std::make_unique<RecordingVirtualMidiDriver>();
         devices.registerDeviceKind (TestDevice::type, "Test Device",
-                                    [] (const juce::ValueTree& node) { return std::make_shared<TestDevice> (node); });
+                                    [] (const juce::ValueTree& node, DeviceManager& manager)
+                                    { return std::make_shared<TestDevice> (manager, node); });
         midi.openVirtualPort();
         project = std::make_unique<Project> (engine->getFlags());
         project->loadProject (projectTree);
@@ -130,7 +131,8 @@ TEST (TwoEngines, TheSameProjectPlaysOnEachIntoItsOwnPortWithItsOwnSettings)
 
     // A kind registered with one engine's factory is unknown to the other's.
     first.devices.registerDeviceKind ("OnlyFirst", "Only First",
-                                      [] (const juce::ValueTree& node) { return std::make_shared<TestDevice> (node); });
+                                      [] (const juce::ValueTree& node, DeviceManager& manager)
+                                      { return std::make_shared<TestDevice> (manager, node); });
     EXPECT_TRUE (first.devices.isDeviceKindAvailable ("OnlyFirst"));
     EXPECT_FALSE (second.devices.isDeviceKindAvailable ("OnlyFirst"));
 }

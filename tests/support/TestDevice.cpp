@@ -2,7 +2,7 @@
 
 #include "devices/DeviceManager.h"
 
-TestDevice::TestDevice (const juce::ValueTree& node) : StubDevice (type, "Test Device")
+TestDevice::TestDevice (DeviceManager& manager, const juce::ValueTree& node) : StubDevice (manager, type, "Test Device")
 {
     addInputOfKind (event1, "Event 1", (int) DeviceInputType::Event);
     addInputOfKind (event2, "Event 2", (int) DeviceInputType::Event);
@@ -17,8 +17,9 @@ TestDevice::TestDevice (const juce::ValueTree& node) : StubDevice (type, "Test D
 
 void TestDevice::registerKind()
 {
-    DeviceManager::getInstance()->registerDeviceKind (
-        type, "Test Device", [] (const juce::ValueTree& node) { return std::make_shared<TestDevice> (node); });
+    DeviceManager::getInstance()->registerDeviceKind (type, "Test Device",
+                                                      [] (const juce::ValueTree& node, DeviceManager& manager)
+                                                      { return std::make_shared<TestDevice> (manager, node); });
 }
 
 juce::ValueTree TestDevice::makeNode()

@@ -20,7 +20,7 @@ public:
     static inline const juce::Identifier set1 { "Set1" };
     static inline const juce::Identifier ledOutput { "LEDColour" };
 
-    explicit TestDevice (const juce::ValueTree& node);
+    TestDevice (DeviceManager& manager, const juce::ValueTree& node);
 
     /** Makes the factory create TestDevice for DeviceType "TestDevice". */
     static void registerKind();

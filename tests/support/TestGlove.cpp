@@ -3,8 +3,8 @@
 #include "devices/DeviceManager.h"
 #include "support/SyntheticPostures.h"
 
-TestGlove::TestGlove (const juce::ValueTree& node, int generation)
-    : Glove (node, typeOf (node, generation), "Test Glove", generation, makeEffects())
+TestGlove::TestGlove (DeviceManager& manager, const juce::ValueTree& node, int generation)
+    : Glove (manager, node, typeOf (node, generation), "Test Glove", generation, makeEffects())
 {
     setTree (node);
 }
@@ -22,18 +22,20 @@ std::vector<HapticEffect> TestGlove::makeEffects()
 
 void TestGlove::registerAs (const juce::Identifier& gloveType, int generation)
 {
-    DeviceManager::getInstance()->registerDeviceKind (gloveType, "Test Glove",
-                                                      [generation] (const juce::ValueTree& node)
-                                                      { return std::make_shared<TestGlove> (node, generation); });
+    DeviceManager::getInstance()->registerDeviceKind (
+        gloveType, "Test Glove",
+        [generation] (const juce::ValueTree& node, DeviceManager& manager)
+        { return std::make_shared<TestGlove> (manager, node, generation); });
 }
 
 void TestGlove::registerKinds()
 {
-    DeviceManager::getInstance()->registerDeviceKind (
-        type, "Test Glove", [] (const juce::ValueTree& node) { return std::make_shared<TestGlove> (node, 0); });
+    DeviceManager::getInstance()->registerDeviceKind (type, "Test Glove",
+                                                      [] (const juce::ValueTree& node, DeviceManager& manager)
+                                                      { return std::make_shared<TestGlove> (manager, node, 0); });
     DeviceManager::getInstance()->registerDeviceKind (type2025, "Test Glove 2025",
-                                                      [] (const juce::ValueTree& node)
-                                                      { return std::make_shared<TestGlove> (node, 1); });
+                                                      [] (const juce::ValueTree& node, DeviceManager& manager)
+                                                      { return std::make_shared<TestGlove> (manager, node, 1); });
 }
 
 juce::ValueTree TestGlove::makeNode (const juce::Identifier& gloveType, int hand)

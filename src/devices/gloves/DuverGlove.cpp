@@ -32,8 +32,8 @@ bool readUseDuverCase()
 }
 } // namespace
 
-DuverGlove::DuverGlove (const juce::ValueTree& deviceTree)
-    : Glove (deviceTree, IDs::DuverGloveDevice, "Ondo Glove", 0, makeHapticEffectList()),
+DuverGlove::DuverGlove (DeviceManager& manager, const juce::ValueTree& deviceTree)
+    : Glove (manager, deviceTree, IDs::DuverGloveDevice, "Ondo Glove", 0, makeHapticEffectList()),
       connectionWatcher (getConnectionStateValue(), this)
 {
     useDuverCase.store (readUseDuverCase());
@@ -74,7 +74,8 @@ DuverGlove::~DuverGlove()
 void DuverGlove::registerKind (DeviceManager& devices)
 {
     devices.registerDeviceKind (IDs::DuverGloveDevice, "Ondo Glove 2019",
-                                [] (const juce::ValueTree& node) { return std::make_shared<DuverGlove> (node); });
+                                [] (const juce::ValueTree& node, DeviceManager& manager)
+                                { return std::make_shared<DuverGlove> (manager, node); });
 }
 
 std::vector<HapticEffect> DuverGlove::makeHapticEffectList()

@@ -29,7 +29,7 @@ class DuverGlove final : public Glove,
                          public DeviceConnectionClient
 {
 public:
-    explicit DuverGlove (const juce::ValueTree& deviceTree);
+    DuverGlove (DeviceManager& manager, const juce::ValueTree& deviceTree);
     ~DuverGlove() override;
 
     /** Makes the device factory create this kind for "DuverGloveDevice". */

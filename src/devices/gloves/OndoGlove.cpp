@@ -18,15 +18,16 @@ void postToMessageThread (std::function<void()> call) { juce::MessageManager::ca
 } // namespace
 
 //==============================================================================
-std::shared_ptr<OndoGlove> OndoGlove::create (const juce::ValueTree& deviceTree)
+std::shared_ptr<OndoGlove> OndoGlove::create (DeviceManager& manager, const juce::ValueTree& deviceTree)
 {
-    return makeSharedDeletedOnMessageThread<OndoGlove> (deviceTree);
+    return makeSharedDeletedOnMessageThread<OndoGlove> (manager, deviceTree);
 }
 
 void OndoGlove::registerKind (DeviceManager& devices)
 {
     devices.registerDeviceKind (IDs::OndoGloveV2Device, "Ondo Glove",
-                                [] (const juce::ValueTree& node) { return create (node); });
+                                [] (const juce::ValueTree& node, DeviceManager& manager)
+                                { return create (manager, node); });
 }
 
 std::vector<HapticEffect> OndoGlove::makeHapticEffectList()
@@ -53,8 +54,8 @@ std::vector<HapticEffect> OndoGlove::makeHapticEffectList()
              { 113, "Transition Ramp 5" } };
 }
 
-OndoGlove::OndoGlove (const juce::ValueTree& deviceTree)
-    : Glove (deviceTree, IDs::OndoGloveV2Device, "Ondo Glove", 1, makeHapticEffectList())
+OndoGlove::OndoGlove (DeviceManager& manager, const juce::ValueTree& deviceTree)
+    : Glove (manager, deviceTree, IDs::OndoGloveV2Device, "Ondo Glove", 1, makeHapticEffectList())
 {
     flexValues.insertMultiple (0, 0.0f, numFlexSensors);
 

@@ -35,7 +35,7 @@ public:
     static constexpr int scanBeforeConnectingMs = SensorModuleLink::scanBeforeConnectingMs;
     static constexpr int selfTestTimeoutMs = 5000;
 
-    static std::shared_ptr<OndoGlove> create (const juce::ValueTree& deviceTree);
+    static std::shared_ptr<OndoGlove> create (DeviceManager& manager, const juce::ValueTree& deviceTree);
 
     /** Makes the factory create this glove for "OndoGloveV2Device". */
     static void registerKind (DeviceManager& devices);
@@ -175,7 +175,7 @@ public:
     static std::optional<float> percentOfSignalStrength (int dBm) noexcept;
 
 private:
-    explicit OndoGlove (const juce::ValueTree& deviceTree);
+    OndoGlove (DeviceManager& manager, const juce::ValueTree& deviceTree);
     template <typename Type, typename... Args>
     friend std::shared_ptr<Type> makeSharedDeletedOnMessageThread (Args&&...);
 

@@ -18,8 +18,8 @@ constexpr float batteryVoltsSpan = 0.6999998f;
 } // namespace
 
 //==============================================================================
-OscBoardGlove::OscBoardGlove (const juce::ValueTree& deviceTree)
-    : Device (IDs::OndoGloveDevice, (int) deviceTree[IDs::Hand] != 0 ? "Glove Right" : "Glove Left")
+OscBoardGlove::OscBoardGlove (DeviceManager& manager, const juce::ValueTree& deviceTree)
+    : Device (manager, IDs::OndoGloveDevice, (int) deviceTree[IDs::Hand] != 0 ? "Glove Right" : "Glove Left")
 {
     addInputs();
     addOutputs();

@@ -77,7 +77,7 @@ public:
     };
 
     /** Binds to the node; the glove does not connect until asked to. */
-    explicit OscBoardGlove (const juce::ValueTree& deviceTree);
+    OscBoardGlove (DeviceManager& manager, const juce::ValueTree& deviceTree);
     ~OscBoardGlove() override;
 
     //==============================================================================

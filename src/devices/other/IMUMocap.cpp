@@ -63,8 +63,8 @@ bool isFinitePose (const EulerAngles& e) noexcept
 } // namespace
 
 //==============================================================================
-IMUMocap::IMUMocap (const juce::ValueTree& deviceTree, int portToUse)
-    : Device (IDs::IMUMocapDevice, "IMU Mocap"),
+IMUMocap::IMUMocap (DeviceManager& manager, const juce::ValueTree& deviceTree, int portToUse)
+    : Device (manager, IDs::IMUMocapDevice, "IMU Mocap"),
       juce::Thread ("IMU Mocap"),
       port (portToUse)
 {
@@ -92,14 +92,15 @@ IMUMocap::~IMUMocap()
 
 void IMUMocap::registerKind (DeviceManager& devices)
 {
-    devices.registerDeviceKind (IDs::IMUMocapDevice, "IMU Mocap",
-                                [] (const juce::ValueTree& node)
-                                { return create (node, Engine::getCurrentOptions().mocap.portOr (0, defaultPort)); });
+    devices.registerDeviceKind (
+        IDs::IMUMocapDevice, "IMU Mocap",
+        [] (const juce::ValueTree& node, DeviceManager& manager)
+        { return create (manager, node, manager.getEngine().getOptions().mocap.portOr (0, defaultPort)); });
 }
 
-std::shared_ptr<IMUMocap> IMUMocap::create (const juce::ValueTree& deviceTree, int port)
+std::shared_ptr<IMUMocap> IMUMocap::create (DeviceManager& manager, const juce::ValueTree& deviceTree, int port)
 {
-    auto made = makeSharedDeletedOnMessageThread<IMUMocap> (deviceTree, port);
+    auto made = makeSharedDeletedOnMessageThread<IMUMocap> (manager, deviceTree, port);
 
     // The thread binds the port itself, and keeps trying while another program holds it. It starts once the device
     // is shared, so that what it finds of the port can reach the message thread.

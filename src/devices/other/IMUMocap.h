@@ -37,12 +37,13 @@ public:
     static constexpr int waitIntervalMs = 100;
     static constexpr int retryIntervalMs = 500;
 
-    explicit IMUMocap (const juce::ValueTree& deviceTree, int port = defaultPort);
+    IMUMocap (DeviceManager& manager, const juce::ValueTree& deviceTree, int port = defaultPort);
     ~IMUMocap() override;
 
     /** Makes the device creatable by the device factory. */
     static void registerKind (DeviceManager& devices);
-    static std::shared_ptr<IMUMocap> create (const juce::ValueTree& deviceTree, int port = defaultPort);
+    static std::shared_ptr<IMUMocap> create (DeviceManager& manager, const juce::ValueTree& deviceTree,
+                                             int port = defaultPort);
 
     /** True while the last datagram came less than 300 ms ago. Any thread. */
     bool isReceivingData() const noexcept;

@@ -64,7 +64,8 @@ int regionOf (float position) noexcept { return juce::jlimit (0, 2, (int) std::f
 } // namespace
 
 //==============================================================================
-LeapMotion::LeapMotion (const juce::ValueTree& deviceTree) : Device (IDs::LeapMotionDevice, "Leap Motion")
+LeapMotion::LeapMotion (DeviceManager& manager, const juce::ValueTree& deviceTree)
+    : Device (manager, IDs::LeapMotionDevice, "Leap Motion")
 {
     declareProperty (IDs::PostureTrainingSet, juce::String());
     declareProperty (IDs::HandToUse, (int) nearestHand);
@@ -101,12 +102,13 @@ LeapMotion::~LeapMotion()
 void LeapMotion::registerKind (DeviceManager& devices)
 {
     devices.registerDeviceKind (IDs::LeapMotionDevice, "Leap Motion",
-                                [] (const juce::ValueTree& node) { return create (node); });
+                                [] (const juce::ValueTree& node, DeviceManager& manager)
+                                { return create (manager, node); });
 }
 
-std::shared_ptr<LeapMotion> LeapMotion::create (const juce::ValueTree& deviceTree)
+std::shared_ptr<LeapMotion> LeapMotion::create (DeviceManager& manager, const juce::ValueTree& deviceTree)
 {
-    return makeSharedDeletedOnMessageThread<LeapMotion> (deviceTree);
+    return makeSharedDeletedOnMessageThread<LeapMotion> (manager, deviceTree);
 }
 
 const std::array<juce::Identifier, LeapMotion::numFlexInputs>& LeapMotion::getFlexInputs()

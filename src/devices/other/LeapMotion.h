@@ -48,12 +48,12 @@ public:
         std::vector<std::uint8_t> grey;
     };
 
-    explicit LeapMotion (const juce::ValueTree& deviceTree);
+    LeapMotion (DeviceManager& manager, const juce::ValueTree& deviceTree);
     ~LeapMotion() override;
 
     /** Makes the device creatable by the device factory. */
     static void registerKind (DeviceManager& devices);
-    static std::shared_ptr<LeapMotion> create (const juce::ValueTree& deviceTree);
+    static std::shared_ptr<LeapMotion> create (DeviceManager& manager, const juce::ValueTree& deviceTree);
 
     /** The flex inputs, in the table's order: thumb 1, 2; index, middle, ring and little 1 to 3. */
     static const std::array<juce::Identifier, numFlexInputs>& getFlexInputs();

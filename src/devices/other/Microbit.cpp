@@ -58,18 +58,20 @@ const juce::Identifier& Microbit::getPinInput (int pinIndex)
     return *pinInputs[juce::jlimit (0, numPins - 1, pinIndex)];
 }
 
-std::shared_ptr<Microbit> Microbit::create (const juce::ValueTree& deviceTree)
+std::shared_ptr<Microbit> Microbit::create (DeviceManager& manager, const juce::ValueTree& deviceTree)
 {
-    return makeSharedDeletedOnMessageThread<Microbit> (deviceTree);
+    return makeSharedDeletedOnMessageThread<Microbit> (manager, deviceTree);
 }
 
 void Microbit::registerKind (DeviceManager& devices)
 {
     devices.registerDeviceKind (IDs::MicrobitDevice, "Microbit",
-                                [] (const juce::ValueTree& node) { return create (node); });
+                                [] (const juce::ValueTree& node, DeviceManager& manager)
+                                { return create (manager, node); });
 }
 
-Microbit::Microbit (const juce::ValueTree& deviceTree) : Device (IDs::MicrobitDevice, "Microbit")
+Microbit::Microbit (DeviceManager& manager, const juce::ValueTree& deviceTree)
+    : Device (manager, IDs::MicrobitDevice, "Microbit")
 {
     MicrobitManager::getInstance();
 

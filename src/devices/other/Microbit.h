@@ -65,12 +65,12 @@ public:
     /** The default LED colour, as the Colour property stores it. */
     static constexpr const char* defaultColour = "ffcc06c4";
 
-    explicit Microbit (const juce::ValueTree& deviceTree);
+    Microbit (DeviceManager& manager, const juce::ValueTree& deviceTree);
     ~Microbit() override;
 
     /** Makes the device creatable by the device factory. */
     static void registerKind (DeviceManager& devices);
-    static std::shared_ptr<Microbit> create (const juce::ValueTree& deviceTree);
+    static std::shared_ptr<Microbit> create (DeviceManager& manager, const juce::ValueTree& deviceTree);
 
     /** 0 down, 1 forwards, 2 up for a smoothed pitch 0 ... 1; -1 between the bands, where the last one holds. */
     static int directionFromPitch (float pitch) noexcept;

@@ -73,7 +73,8 @@ public:
 };
 
 //==============================================================================
-MidiInterface::MidiInterface (const juce::ValueTree& deviceTree) : Device (IDs::MidiInterfaceDevice, "MIDI Device")
+MidiInterface::MidiInterface (DeviceManager& manager, const juce::ValueTree& deviceTree)
+    : Device (manager, IDs::MidiInterfaceDevice, "MIDI Device")
 {
     declareProperty (IDs::MidiDeviceName, juce::String());
     buildInputs();
@@ -90,12 +91,13 @@ MidiInterface::~MidiInterface()
 void MidiInterface::registerKind (DeviceManager& devices)
 {
     devices.registerDeviceKind (IDs::MidiInterfaceDevice, "MIDI Interface",
-                                [] (const juce::ValueTree& node) { return create (node); });
+                                [] (const juce::ValueTree& node, DeviceManager& manager)
+                                { return create (manager, node); });
 }
 
-std::shared_ptr<MidiInterface> MidiInterface::create (const juce::ValueTree& deviceTree)
+std::shared_ptr<MidiInterface> MidiInterface::create (DeviceManager& manager, const juce::ValueTree& deviceTree)
 {
-    return makeSharedDeletedOnMessageThread<MidiInterface> (deviceTree);
+    return makeSharedDeletedOnMessageThread<MidiInterface> (manager, deviceTree);
 }
 
 const juce::Identifier& MidiInterface::noteInput (int channel, int note)

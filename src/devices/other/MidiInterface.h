@@ -28,12 +28,12 @@ public:
     static constexpr int resolveIntervalMs = 500;
     static constexpr int activityWindowMs = 1000;
 
-    explicit MidiInterface (const juce::ValueTree& deviceTree);
+    MidiInterface (DeviceManager& manager, const juce::ValueTree& deviceTree);
     ~MidiInterface() override;
 
     /** Makes the device creatable by the device factory. */
     static void registerKind (DeviceManager& devices);
-    static std::shared_ptr<MidiInterface> create (const juce::ValueTree& deviceTree);
+    static std::shared_ptr<MidiInterface> create (DeviceManager& manager, const juce::ValueTree& deviceTree);
 
     /** The input identifiers, shared by every MIDI interface; channel 1 ... 16, number 0 ... 127. */
     static const juce::Identifier& noteInput (int channel, int note);

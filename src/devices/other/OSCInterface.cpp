@@ -56,7 +56,8 @@ int qualifierSetIndex (float value) noexcept
 } // namespace
 
 //==============================================================================
-OSCInterface::OSCInterface (const juce::ValueTree& deviceTree) : Device (IDs::OscInterfaceDevice, "OSC Device")
+OSCInterface::OSCInterface (DeviceManager& manager, const juce::ValueTree& deviceTree)
+    : Device (manager, IDs::OscInterfaceDevice, "OSC Device")
 {
     prepareTimer (bindRetryTimerId);
 
@@ -89,12 +90,13 @@ OSCInterface::~OSCInterface()
 void OSCInterface::registerKind (DeviceManager& devices)
 {
     devices.registerDeviceKind (IDs::OscInterfaceDevice, "OSC Interface",
-                                [] (const juce::ValueTree& node) { return create (node); });
+                                [] (const juce::ValueTree& node, DeviceManager& manager)
+                                { return create (manager, node); });
 }
 
-std::shared_ptr<OSCInterface> OSCInterface::create (const juce::ValueTree& deviceTree)
+std::shared_ptr<OSCInterface> OSCInterface::create (DeviceManager& manager, const juce::ValueTree& deviceTree)
 {
-    return makeSharedDeletedOnMessageThread<OSCInterface> (deviceTree);
+    return makeSharedDeletedOnMessageThread<OSCInterface> (manager, deviceTree);
 }
 
 std::shared_ptr<OSCInput> OSCInterface::makeDefinition (const juce::ValueTree& node) const

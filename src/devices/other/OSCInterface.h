@@ -34,12 +34,12 @@ public:
     static constexpr int bindRetryTimerId = 1;
     static constexpr int bindRetryIntervalMs = 1500;
 
-    explicit OSCInterface (const juce::ValueTree& deviceTree);
+    OSCInterface (DeviceManager& manager, const juce::ValueTree& deviceTree);
     ~OSCInterface() override;
 
     /** Makes the device creatable by the device factory. */
     static void registerKind (DeviceManager& devices);
-    static std::shared_ptr<OSCInterface> create (const juce::ValueTree& deviceTree);
+    static std::shared_ptr<OSCInterface> create (DeviceManager& manager, const juce::ValueTree& deviceTree);
 
     /** Appends a new input with the defaults and asks for the inputs to be rebuilt; returns its node. Message
      * thread. */

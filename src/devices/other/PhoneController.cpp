@@ -59,17 +59,20 @@ const juce::Identifier& PhoneController::getPostureInput (int index) { return po
 const juce::Identifier& PhoneController::getSliderInput (int index) { return sliderInputs[(size_t) index]; }
 const juce::Identifier& PhoneController::getButtonInput (int index) { return buttonInputs[(size_t) index]; }
 
-std::shared_ptr<PhoneController> PhoneController::create (const juce::ValueTree& deviceTree)
+std::shared_ptr<PhoneController> PhoneController::create (DeviceManager& manager, const juce::ValueTree& deviceTree)
 {
-    return makeSharedDeletedOnMessageThread<PhoneController> (deviceTree);
+    return makeSharedDeletedOnMessageThread<PhoneController> (manager, deviceTree);
 }
 
 void PhoneController::registerKind (DeviceManager& devices)
 {
-    devices.registerDeviceKind (IDs::SondiDevice, "Sondi", [] (const juce::ValueTree& node) { return create (node); });
+    devices.registerDeviceKind (IDs::SondiDevice, "Sondi",
+                                [] (const juce::ValueTree& node, DeviceManager& manager)
+                                { return create (manager, node); });
 }
 
-PhoneController::PhoneController (const juce::ValueTree& deviceTree) : Device (IDs::SondiDevice, "Sondi")
+PhoneController::PhoneController (DeviceManager& manager, const juce::ValueTree& deviceTree)
+    : Device (manager, IDs::SondiDevice, "Sondi")
 {
     if (auto* discoverer = PhoneDiscoverer::getInstance())
     {

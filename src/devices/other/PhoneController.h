@@ -50,12 +50,12 @@ public:
     static const juce::Identifier& getSliderInput (int index);
     static const juce::Identifier& getButtonInput (int index);
 
-    explicit PhoneController (const juce::ValueTree& deviceTree);
+    PhoneController (DeviceManager& manager, const juce::ValueTree& deviceTree);
     ~PhoneController() override;
 
     /** Makes the device creatable by the device factory. */
     static void registerKind (DeviceManager& devices);
-    static std::shared_ptr<PhoneController> create (const juce::ValueTree& deviceTree);
+    static std::shared_ptr<PhoneController> create (DeviceManager& manager, const juce::ValueTree& deviceTree);
 
     /** The summary text of a Vibrate output's value: "Vibration: A", "B" or "C", else "Sondi Vibration". */
     static juce::String vibrationSummary (const juce::var& outputValue);

@@ -68,8 +68,8 @@ constexpr int neck = 9, head = 10, leftLowerArm = 15, rightLowerArm = 16, leftHa
 } // namespace
 
 //==============================================================================
-XsensController::XsensController (const juce::ValueTree& deviceTree, Network networkToUse)
-    : Device (IDs::XsensSuitDevice, "Xsens"),
+XsensController::XsensController (DeviceManager& manager, const juce::ValueTree& deviceTree, Network networkToUse)
+    : Device (manager, IDs::XsensSuitDevice, "Xsens"),
       juce::Thread ("XsensDataReceiver"),
       network (networkToUse),
       lowerBodyClassifier ((int) std::size (lowerBodySegments) * 3, this),
@@ -104,10 +104,10 @@ XsensController::~XsensController()
 void XsensController::registerKind (DeviceManager& devices)
 {
     devices.registerDeviceKind (IDs::XsensSuitDevice, "Xsens",
-                                [] (const juce::ValueTree& node)
+                                [] (const juce::ValueTree& node, DeviceManager& manager)
                                 {
                                     // Where the engine's options put the streaming software (a double on this machine).
-                                    const auto options = Engine::getCurrentOptions().suitStreamer;
+                                    const auto options = manager.getEngine().getOptions().suitStreamer;
                                     Network network;
 
                                     if (options.address != 0)
@@ -116,13 +116,14 @@ void XsensController::registerKind (DeviceManager& devices)
                                     network.handshakeTarget.port =
                                         (std::uint16_t) options.portOr (0, network.handshakeTarget.port);
                                     network.basePort = options.portOr (1, network.basePort);
-                                    return create (node, network);
+                                    return create (manager, node, network);
                                 });
 }
 
-std::shared_ptr<XsensController> XsensController::create (const juce::ValueTree& deviceTree, Network network)
+std::shared_ptr<XsensController> XsensController::create (DeviceManager& manager, const juce::ValueTree& deviceTree,
+                                                          Network network)
 {
-    return makeSharedDeletedOnMessageThread<XsensController> (deviceTree, network);
+    return makeSharedDeletedOnMessageThread<XsensController> (manager, deviceTree, network);
 }
 
 const juce::String& XsensController::getSegmentName (int segment)

@@ -61,13 +61,14 @@ public:
 
     using Network = XsensNetwork;
 
-    explicit XsensController (const juce::ValueTree& deviceTree, Network network = {});
+    XsensController (DeviceManager& manager, const juce::ValueTree& deviceTree, Network network = {});
     ~XsensController() override;
 
     /** Makes the device creatable by the device factory. */
     static void registerKind (DeviceManager& devices);
 
-    static std::shared_ptr<XsensController> create (const juce::ValueTree& deviceTree, Network network = {});
+    static std::shared_ptr<XsensController> create (DeviceManager& manager, const juce::ValueTree& deviceTree,
+                                                    Network network = {});
 
     /** The segment names in table order; the position inputs append "XPostion", "YPostion" and "ZPostion". */
     static const juce::String& getSegmentName (int segment);

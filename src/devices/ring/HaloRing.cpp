@@ -34,15 +34,16 @@ juce::String darkDisplay()
 } // namespace
 
 //==============================================================================
-std::shared_ptr<HaloRing> HaloRing::create (const juce::ValueTree& deviceTree)
+std::shared_ptr<HaloRing> HaloRing::create (DeviceManager& manager, const juce::ValueTree& deviceTree)
 {
-    return makeSharedDeletedOnMessageThread<HaloRing> (deviceTree);
+    return makeSharedDeletedOnMessageThread<HaloRing> (manager, deviceTree);
 }
 
 void HaloRing::registerKind (DeviceManager& devices)
 {
     devices.registerDeviceKind (IDs::HaloRingDevice, "Halo Ring",
-                                [] (const juce::ValueTree& node) { return create (node); });
+                                [] (const juce::ValueTree& node, DeviceManager& manager)
+                                { return create (manager, node); });
 }
 
 bool HaloRing::isRingFirmwareSupported (int major, int minor, int patch) noexcept
@@ -53,7 +54,8 @@ bool HaloRing::isRingFirmwareSupported (int major, int minor, int patch) noexcep
     return major == 1 && (minor > 7 || (minor == 7 && patch >= 5));
 }
 
-HaloRing::HaloRing (const juce::ValueTree& deviceTree) : Device (IDs::HaloRingDevice, "Halo Ring")
+HaloRing::HaloRing (DeviceManager& manager, const juce::ValueTree& deviceTree)
+    : Device (manager, IDs::HaloRingDevice, "Halo Ring")
 {
     declareProperty (IDs::DeviceAddress, juce::String());
     declareProperty (IDs::HandToUse, rightHand);

@@ -45,12 +45,12 @@ public:
 
     static constexpr const char* firmwareAlertTitle = "Please Update Your Halo Device to the Latest Firmware";
 
-    explicit HaloRing (const juce::ValueTree& deviceTree);
+    HaloRing (DeviceManager& manager, const juce::ValueTree& deviceTree);
     ~HaloRing() override;
 
     /** Makes the ring creatable by the device factory. */
     static void registerKind (DeviceManager& devices);
-    static std::shared_ptr<HaloRing> create (const juce::ValueTree& deviceTree);
+    static std::shared_ptr<HaloRing> create (DeviceManager& manager, const juce::ValueTree& deviceTree);
 
     /** v1.7.5 or later. */
     static bool isRingFirmwareSupported (int major, int minor, int patch) noexcept;

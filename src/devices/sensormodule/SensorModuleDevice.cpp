@@ -35,19 +35,21 @@ std::string_view textOf (const Record& record) noexcept
 } // namespace
 
 //==============================================================================
-std::shared_ptr<SensorModuleDevice> SensorModuleDevice::create (const juce::ValueTree& deviceTree)
+std::shared_ptr<SensorModuleDevice> SensorModuleDevice::create (DeviceManager& manager,
+                                                                const juce::ValueTree& deviceTree)
 {
-    return makeSharedDeletedOnMessageThread<SensorModuleDevice> (deviceTree);
+    return makeSharedDeletedOnMessageThread<SensorModuleDevice> (manager, deviceTree);
 }
 
 void SensorModuleDevice::registerKind (DeviceManager& devices)
 {
     devices.registerDeviceKind (IDs::SensorModuleDevice, "IMU Module",
-                                [] (const juce::ValueTree& node) { return create (node); });
+                                [] (const juce::ValueTree& node, DeviceManager& manager)
+                                { return create (manager, node); });
 }
 
-SensorModuleDevice::SensorModuleDevice (const juce::ValueTree& deviceTree)
-    : Device (IDs::SensorModuleDevice, "IMU Module")
+SensorModuleDevice::SensorModuleDevice (DeviceManager& manager, const juce::ValueTree& deviceTree)
+    : Device (manager, IDs::SensorModuleDevice, "IMU Module")
 {
     auto* devices = SensorModuleDeviceManager::getInstance();
 

@@ -68,7 +68,7 @@ public:
         numInputs
     };
 
-    static std::shared_ptr<SensorModuleDevice> create (const juce::ValueTree& deviceTree);
+    static std::shared_ptr<SensorModuleDevice> create (DeviceManager& manager, const juce::ValueTree& deviceTree);
 
     /** Makes the factory create this device for "SensorModuleDevice". */
     static void registerKind (DeviceManager& devices);
@@ -143,7 +143,7 @@ public:
     void handleSerialAccessoryMessage (const sensorlink::SENSORLINK_SerialAccessoryMessage& message) noexcept override;
 
 private:
-    explicit SensorModuleDevice (const juce::ValueTree& deviceTree);
+    SensorModuleDevice (DeviceManager& manager, const juce::ValueTree& deviceTree);
     template <typename Type, typename... Args>
     friend std::shared_ptr<Type> makeSharedDeletedOnMessageThread (Args&&...);
 

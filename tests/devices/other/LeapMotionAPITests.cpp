@@ -302,7 +302,7 @@ TEST_F (LeapMotionAPITest, ADeviceOutlivingTheConnectionMakesNoNewOne)
 {
     juce::ValueTree node (IDs::DEVICE);
     node.setProperty (IDs::DeviceType, IDs::LeapMotionDevice.toString(), nullptr);
-    auto device = LeapMotion::create (node);
+    auto device = LeapMotion::create (*DeviceManager::getInstance(), node);
 
     api->removeListener (&listener);
     api = nullptr;

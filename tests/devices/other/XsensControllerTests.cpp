@@ -114,7 +114,7 @@ protected:
         XsensController::Network network;
         network.handshakeTarget = { 0x7F000001u, (std::uint16_t) streamer.getHandshakePort() };
         network.basePort = basePort;
-        suit = XsensController::create (juce::ValueTree (IDs::DEVICE), network);
+        suit = XsensController::create (*DeviceManager::getInstance(), juce::ValueTree (IDs::DEVICE), network);
     }
 
     void TearDown() override
@@ -253,7 +253,7 @@ TEST_F (XsensControllerTest, AReplyNamingAPortAnotherProgramHoldsEndsTheAttemptA
     XsensController::Network network;
     network.handshakeTarget = { 0x7F000001u, (std::uint16_t) streamer.getHandshakePort() };
     network.basePort = basePort;
-    suit = XsensController::create (juce::ValueTree (IDs::DEVICE), network);
+    suit = XsensController::create (*DeviceManager::getInstance(), juce::ValueTree (IDs::DEVICE), network);
     testing::internal::CaptureStderr();
     suit->connect();
     testing::internal::GetCapturedStderr();

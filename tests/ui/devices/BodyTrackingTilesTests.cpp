@@ -30,7 +30,7 @@ std::shared_ptr<XsensController> makeSuit()
     XsensController::Network network;
     network.handshakeTarget = { 0x7F000001u, (std::uint16_t) freeUdpPort() };
     network.basePort = freeUdpPort();
-    return XsensController::create (juce::ValueTree (IDs::DEVICE), network);
+    return XsensController::create (*DeviceManager::getInstance(), juce::ValueTree (IDs::DEVICE), network);
 }
 
 /** Pixels of the area drawn in anything but black: the bones are smoothed across two pixels. */
@@ -143,7 +143,7 @@ TEST_F (BodyTrackingTilesTest, SuitInspectorFeedsTheFigureFromSegmentPositions)
 
 TEST_F (BodyTrackingTilesTest, MocapTileDropsToNoSignalThreeHundredMillisecondsAfterTheLastDatagram)
 {
-    auto mocap = IMUMocap::create (juce::ValueTree (IDs::DEVICE), freeUdpPort());
+    auto mocap = IMUMocap::create (*DeviceManager::getInstance(), juce::ValueTree (IDs::DEVICE), freeUdpPort());
     IMUMocapComponent tile (*mocap);
     EXPECT_EQ (tile.getIconScale(), 0.6f);
     tile.setBounds (0, 0, 158, 181);
@@ -172,7 +172,7 @@ TEST_F (BodyTrackingTilesTest, MocapTileDropsToNoSignalThreeHundredMillisecondsA
 TEST_F (BodyTrackingTilesTest, ConnectionInfoOpensTheAnalysisWindowTitledWithTheDeviceName)
 {
     auto suit = makeSuit();
-    auto mocap = IMUMocap::create (juce::ValueTree (IDs::DEVICE), freeUdpPort());
+    auto mocap = IMUMocap::create (*DeviceManager::getInstance(), juce::ValueTree (IDs::DEVICE), freeUdpPort());
     suit->getTree().setProperty (IDs::UserDeviceName, "Dancer", nullptr);
     XsensInspectorComponent suitPage (*suit);
     IMUMocapInspectorComponent mocapPage (*mocap);

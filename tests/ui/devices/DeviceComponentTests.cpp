@@ -59,7 +59,8 @@ public:
 class AnyKindDevice final : public StubDevice
 {
 public:
-    explicit AnyKindDevice (const juce::ValueTree& node) : StubDevice (node[IDs::DeviceType].toString(), "Any Kind")
+    AnyKindDevice (DeviceManager& manager, const juce::ValueTree& node)
+        : StubDevice (manager, node[IDs::DeviceType].toString(), "Any Kind")
     {
         setTree (node);
     }
@@ -118,8 +119,9 @@ protected:
 
     static void registerAnyKind (const juce::Identifier& type)
     {
-        DeviceManager::getInstance()->registerDeviceKind (
-            type, "Any Kind", [] (const juce::ValueTree& node) { return std::make_shared<AnyKindDevice> (node); });
+        DeviceManager::getInstance()->registerDeviceKind (type, "Any Kind",
+                                                          [] (const juce::ValueTree& node, DeviceManager& manager)
+                                                          { return std::make_shared<AnyKindDevice> (manager, node); });
     }
 
     InspectorContainerComponent& area() { return *InspectorContainerComponent::getInstance(); }

@@ -16,7 +16,8 @@ class FeedbackViewDevice : public StubDevice
 {
 public:
     static inline const juce::Identifier type { "FeedbackViewDevice" };
-    explicit FeedbackViewDevice (const juce::ValueTree& node) : StubDevice (type, "Feedback View Device")
+    FeedbackViewDevice (DeviceManager& manager, const juce::ValueTree& node)
+        : StubDevice (manager, type, "Feedback View Device")
     {
         setTree (node);
     }
@@ -72,9 +73,10 @@ protected:
 
     std::shared_ptr<Device> addFeedbackDevice (int id)
     {
-        DeviceManager::getInstance()->registerDeviceKind (FeedbackViewDevice::type, "Feedback View Device",
-                                                          [] (const juce::ValueTree& node)
-                                                          { return std::make_shared<FeedbackViewDevice> (node); });
+        DeviceManager::getInstance()->registerDeviceKind (
+            FeedbackViewDevice::type, "Feedback View Device",
+            [] (const juce::ValueTree& node, DeviceManager& manager)
+            { return std::make_shared<FeedbackViewDevice> (manager, node); });
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, FeedbackViewDevice::type.toString(), nullptr);
         node.setProperty (IDs::DeviceUniqueId, id, nullptr);

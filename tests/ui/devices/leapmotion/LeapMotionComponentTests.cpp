@@ -316,13 +316,14 @@ TEST (LeapMotionWithoutRuntimeTest, TheTileSaysTheRuntimeIsMissing)
     RecordingDeviceUserInterface ui;
     DeviceUserInterface::install (&ui);
     {
-        auto device = LeapMotion::create (
-            []
-            {
-                juce::ValueTree node (IDs::DEVICE);
-                node.setProperty (IDs::DeviceType, IDs::LeapMotionDevice.toString(), nullptr);
-                return node;
-            }());
+        auto device =
+            LeapMotion::create (*DeviceManager::getInstance(),
+                                []
+                                {
+                                    juce::ValueTree node (IDs::DEVICE);
+                                    node.setProperty (IDs::DeviceType, IDs::LeapMotionDevice.toString(), nullptr);
+                                    return node;
+                                }());
         LeapMotionComponent tile (*device);
         EXPECT_EQ (tile.getPostureLabel().getText(), LeapMotionComponent::noRuntimeText);
         EXPECT_EQ (tile.getTooltip(), LeapMotionComponent::noRuntimeTooltip);
