@@ -46,7 +46,7 @@ std::atomic<InstanceLock*> instanceLock { nullptr };
 } // namespace
 
 KorvelApplication::KorvelApplication (int oscControlPort)
-    : oscControl (std::make_unique<KorvelOscControl> (oscControlPort))
+    : oscControl (std::make_unique<KorvelOscControl> (*engine, oscControlPort))
 {
     newVersionAvailable = false;
 

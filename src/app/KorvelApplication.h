@@ -208,7 +208,7 @@ private:
     Project project { engine->getFlags() }; // the root tree with its defaults: KORVEL, version, GlobalMute, PerformMode
     EngineBinding engineBinding { project };
     // Remote controls: released at shutdown, before the engine they act on.
-    std::unique_ptr<KorvelMidiControl> midiControl { std::make_unique<KorvelMidiControl>() };
+    std::unique_ptr<KorvelMidiControl> midiControl { std::make_unique<KorvelMidiControl> (*engine) };
     std::unique_ptr<KorvelOscControl> oscControl; // made in the constructor's list, with its port
     GloveTypeDialog gloveTypeDialog;
     PresetFileSaveDialog presetSaveDialog;

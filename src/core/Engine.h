@@ -243,6 +243,32 @@ public:
         return nullptr;
     }
 
+    /** What this engine offers for the interface, or else an engine it was made inside, or nullptr. Never locks. */
+    template <typename Interface>
+    Interface* findProvidedHereOrOuter() const noexcept
+    {
+        for (auto* engine = this; engine != nullptr; engine = static_cast<const Engine*> (engine->getOuter()))
+            if (auto* found = engine->findProvided<Interface>())
+                return found;
+
+        return nullptr;
+    }
+
+    /**
+        The platform's interface as this engine uses it: the object its seams
+        were handed (or those of an engine it was made inside), else the
+        system's own (Interface::system()). Any thread; never locks.
+    */
+    template <typename Interface>
+    Interface& getPlatform() const noexcept
+    {
+        for (auto* engine = this; engine != nullptr; engine = static_cast<const Engine*> (engine->getOuter()))
+            if (auto* found = engine->platformSeams.template get<Interface>())
+                return *found;
+
+        return Interface::system();
+    }
+
     /** The current engine's part of the behaviour for the interface, or nullptr. Any thread; never locks. */
     template <typename Part>
     static Part* getBehaviourPart() noexcept

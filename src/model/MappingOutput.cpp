@@ -77,27 +77,37 @@ MappingOutput::~MappingOutput() { tree.removeListener (this); }
 //==============================================================================
 std::shared_ptr<OutputDevice> MappingOutput::createOutputDevice (const juce::ValueTree& child) const
 {
+    // The output devices are handed the engine they serve; until the mapping output is handed it too, it is the
+    // running engine whose flags it was given.
+    auto* engine = Engine::getCurrent();
+
+    while (engine != nullptr && &engine->getFlags() != &flags)
+        engine = static_cast<Engine*> (engine->getOuter());
+
+    if (engine == nullptr)
+        return nullptr;
+
     if (child.hasType (IDs::MIDIOUTPUT))
     {
         // A closing engine has no MIDI ports left to send through: no output is made.
-        auto* midiOutputs = MidiOutputManager::getInstance();
+        auto* midiOutputs = engine->get<MidiOutputManager>();
         return midiOutputs != nullptr ? std::make_shared<MidiOutputDevice> (child, *midiOutputs, flags) : nullptr;
     }
 
     if (child.hasType (IDs::OSCOUTPUT))
-        return std::make_shared<OscOutputDevice> (child, flags);
+        return std::make_shared<OscOutputDevice> (child, *engine);
 
     if (child.hasType (IDs::SCENESWITCHOUTPUT))
-        return std::make_shared<SceneSwitchOutputDevice> (child, flags);
+        return std::make_shared<SceneSwitchOutputDevice> (child, *engine);
 
     if (child.hasType (IDs::DEVICEFEEDBACKOUTPUT))
-        return std::make_shared<DeviceFeedbackOutputDevice> (child, flags);
+        return std::make_shared<DeviceFeedbackOutputDevice> (child, *engine);
 
     if (child.hasType (IDs::GLOBALMUTEOUTPUT))
-        return std::make_shared<GlobalMuteOutputDevice> (child, flags);
+        return std::make_shared<GlobalMuteOutputDevice> (child, *engine);
 
     if (child.hasType (IDs::SYSTEMCONTROLOUTPUT))
-        return std::make_shared<SystemControlOutputDevice> (child, flags);
+        return std::make_shared<SystemControlOutputDevice> (child, *engine);
 
     if (child.hasType (IDs::SPEECHOUTPUT))
         return std::make_shared<SpeechOutputDevice> (child, flags);

@@ -4,6 +4,7 @@
 #include "core/IntervalTimer.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
+#include "devices/DeviceManager.h"
 #include "music/InstrumentParameter.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OutputIDs.h"
@@ -27,15 +28,16 @@ public:
         if (armed)
             return;
 
-        auto* thread = DeviceThread::getCurrent();
+        // This runs on the device thread of the engine whose ports the machine plays into.
+        auto* devices = owner.midi.getEngine().find<DeviceManager>();
 
-        if (thread == nullptr)
+        if (devices == nullptr)
             return;
 
         armed = true;
         finished = false;
         started = false;
-        thread->addIntervalTimer (owner.strumTimer);
+        devices->getDeviceThread().addIntervalTimer (owner.strumTimer);
     }
 
     /** Device thread: polled no more; the owner may go once its release has run. */

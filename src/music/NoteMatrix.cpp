@@ -4,6 +4,7 @@
 #include "core/EventSequenceTimer.h"
 #include "core/ModelIDs.h"
 #include "core/SignalMonitor.h"
+#include "devices/DeviceManager.h"
 #include "music/InstrumentParameter.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OutputIDs.h"
@@ -287,9 +288,9 @@ void NoteMatrix::playCurrentMelody()
                 return;
 
             const auto count = melodies[(size_t) index]->getNumNotes();
-            auto* thread = DeviceThread::getCurrent();
+            auto* devices = midi.getEngine().find<DeviceManager>();
 
-            if (count <= 0 || thread == nullptr)
+            if (count <= 0 || devices == nullptr)
                 return;
 
             // Made once per request, which a performer asks for by hand: not the live path of movements.
@@ -300,7 +301,7 @@ void NoteMatrix::playCurrentMelody()
                     m->playSequenceStep (index, step);
             };
 
-            thread->addIntervalTimer (std::move (sequence));
+            devices->getDeviceThread().addIntervalTimer (std::move (sequence));
         },
         DeviceThread::Delivery::droppable);
 }

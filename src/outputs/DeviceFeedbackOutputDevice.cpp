@@ -12,9 +12,10 @@ juce::Identifier identifierOf (const juce::var& text)
 }
 } // namespace
 
-DeviceFeedbackOutputDevice::DeviceFeedbackOutputDevice (const juce::ValueTree& node, const EngineFlags& flags)
+DeviceFeedbackOutputDevice::DeviceFeedbackOutputDevice (const juce::ValueTree& node, Engine& engineToUse)
     : PropertyOwner (IDs::DEVICEFEEDBACKOUTPUT),
-      OutputDevice (flags)
+      OutputDevice (engineToUse.getFlags()),
+      engine (engineToUse)
 {
     declareProperty (IDs::DeviceUniqueId, -1);
     declareProperty (IDs::OutputIdentifier, "NULL");
@@ -84,7 +85,7 @@ void DeviceFeedbackOutputDevice::setFeedback (const juce::var& identifierText, c
 
 void DeviceFeedbackOutputDevice::sendValueToOutput (float value)
 {
-    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    auto* manager = engine.find<DeviceManager>();
 
     if (manager == nullptr)
         return;
@@ -119,7 +120,7 @@ void DeviceFeedbackOutputDevice::listenToDevice (int id)
 {
     stopListening();
 
-    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    auto* manager = engine.find<DeviceManager>();
 
     if (id == -1 || manager == nullptr)
         return;
@@ -142,7 +143,7 @@ void DeviceFeedbackOutputDevice::stopListening()
 void DeviceFeedbackOutputDevice::validate()
 {
     const auto id = getDeviceUniqueId();
-    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    auto* manager = engine.find<DeviceManager>();
     const auto missing = id != -1 && (manager == nullptr || ! manager->getDeviceTreeWithUniqueId (id).isValid());
 
     deviceMissing.store (missing);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Engine.h"
 #include "core/SpinLockedValue.h"
 #include "devices/Device.h"
 #include "outputs/OutputDevice.h"
@@ -15,7 +16,8 @@ class DeviceFeedbackOutputDevice final : public OutputDevice,
                                          public Device::Listener
 {
 public:
-    DeviceFeedbackOutputDevice (const juce::ValueTree& node, const EngineFlags& flags);
+    /** Finds its device among the engine's. */
+    DeviceFeedbackOutputDevice (const juce::ValueTree& node, Engine& engine);
     ~DeviceFeedbackOutputDevice() override;
 
     void refreshFromTree() override;
@@ -37,6 +39,8 @@ public:
     std::shared_ptr<Device> getListenedDevice() const { return listenedDevice.lock(); }
 
 private:
+    Engine& engine;
+
     /** What goes with every value; replaced as one, so that a send never sees a half-written one. */
     struct Feedback
     {

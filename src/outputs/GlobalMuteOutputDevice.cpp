@@ -1,19 +1,26 @@
 #include "outputs/GlobalMuteOutputDevice.h"
 
 #include "core/ModelIDs.h"
-#include "core/OpenProject.h"
+#include "devices/DeviceManager.h"
 
-GlobalMuteOutputDevice::GlobalMuteOutputDevice (const juce::ValueTree& node, const EngineFlags& flags)
+GlobalMuteOutputDevice::GlobalMuteOutputDevice (const juce::ValueTree& node, Engine& engine)
     : PropertyOwner (IDs::GLOBALMUTEOUTPUT),
-      OutputDevice (flags),
-      changes (
-          [] (bool mute)
-          {
-              if (auto* project = OpenProject::getCurrent())
-                  project->getTree().setProperty (IDs::GlobalMute, mute, nullptr);
-          })
+      OutputDevice (engine.getFlags()),
+      changes ([&engine] (bool mute) { setGlobalMute (engine, mute); })
 {
     setTree (node);
+}
+
+void GlobalMuteOutputDevice::setGlobalMute (Engine& engine, bool mute)
+{
+    // The open project is the tree the engine's devices are bound to: its root holds the global mute.
+    auto* devices = engine.find<DeviceManager>();
+
+    if (devices == nullptr)
+        return;
+
+    if (auto root = devices->getDeviceManagerTree().getParent(); root.hasType (IDs::KORVEL))
+        root.setProperty (IDs::GlobalMute, mute, nullptr);
 }
 
 void GlobalMuteOutputDevice::sendValueToOutput (float value) { changes.post (value > 0.0f); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Engine.h"
 #include "core/MessageThreadMailbox.h"
 #include "outputs/OutputDevice.h"
 
@@ -11,7 +12,8 @@
 class GlobalMuteOutputDevice final : public OutputDevice
 {
 public:
-    GlobalMuteOutputDevice (const juce::ValueTree& node, const EngineFlags& flags);
+    /** Mutes the project the engine's devices are bound to. */
+    GlobalMuteOutputDevice (const juce::ValueTree& node, Engine& engine);
 
     void refreshFromTree() override { bindMuteAndSolo(); }
 
@@ -19,6 +21,9 @@ public:
     void sendValueToOutput (float value) override;
 
     bool ignoresGlobalMute() const override { return true; }
+
+    /** Sets GlobalMute on the project the engine's devices are bound to, if any. Message thread. */
+    static void setGlobalMute (Engine& engine, bool mute);
 
 private:
     MessageThreadMailbox<bool, 16> changes;

@@ -1,25 +1,27 @@
 #include "outputs/KorvelMidiControl.h"
 
 #include "core/ApplicationSettings.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "outputs/ArrangementControl.h"
 #include "outputs/MidiOutputManager.h"
 
 #include <algorithm>
 
-KorvelMidiControl::KorvelMidiControl()
-    : KorvelMidiControl (
-          [] (const juce::String& inputName, const juce::MidiMessage& message)
-          {
-              if (auto* control = ArrangementControl::get())
-                  control->assignMidiMessage (inputName, message);
-          })
+KorvelMidiControl::KorvelMidiControl (Engine& engineToUse)
+    : KorvelMidiControl (engineToUse,
+                         [&engineToUse] (const juce::String& inputName, const juce::MidiMessage& message)
+                         {
+                             if (auto* control = engineToUse.findBehaviourPart<ArrangementControl>())
+                                 control->assignMidiMessage (inputName, message);
+                         })
 {
 }
 
-KorvelMidiControl::KorvelMidiControl (MessageHandler h)
-    : handler (std::move (h)),
-      settings (ApplicationSettings::getCurrent())
+KorvelMidiControl::KorvelMidiControl (Engine& engineToUse, MessageHandler h)
+    : engine (engineToUse),
+      handler (std::move (h)),
+      settings (engine.findProvidedHereOrOuter<ApplicationSettings>())
 {
     weakThis = this; // not in the initialiser list: the master reference is constructed after it
 
@@ -45,7 +47,8 @@ KorvelMidiControl::~KorvelMidiControl()
 
 void KorvelMidiControl::timerCallback()
 {
-    const auto devices = MidiInputPorts::get().getAvailableDevices();
+    auto& ports = engine.getPlatform<MidiInputPorts>();
+    const auto devices = ports.getAvailableDevices();
 
     // An input that went away is closed and forgotten, so that it opens again
     // when it is plugged back in.
@@ -68,7 +71,7 @@ void KorvelMidiControl::timerCallback()
             continue;
 
         // One that fails to open is tried again at the next tick.
-        if (auto input = MidiInputPorts::get().openDevice (device.identifier, *this))
+        if (auto input = ports.openDevice (device.identifier, *this))
         {
             input->start();
             openInputs.push_back (std::move (input));

@@ -10,6 +10,7 @@
 #include <vector>
 
 class ApplicationSettings;
+class Engine;
 
 /**
     Remote control by MIDI: opens every MIDI input of the system except the
@@ -28,11 +29,14 @@ public:
 
     static constexpr int scanIntervalMs = 1000;
 
-    /** Hands the messages to the arrangement manager; opens nothing before the first tick of its timer. */
-    KorvelMidiControl();
+    /**
+        Opens the engine's MIDI inputs and hands the messages to its
+        arrangement manager; opens nothing before the first tick of its timer.
+    */
+    explicit KorvelMidiControl (Engine& engine);
 
     /** Hands the messages to the handler instead. */
-    explicit KorvelMidiControl (MessageHandler handler);
+    KorvelMidiControl (Engine& engine, MessageHandler handler);
     ~KorvelMidiControl() override;
 
     juce::StringArray getOpenInputNames() const { return openInputNames; }
@@ -45,6 +49,7 @@ private:
     void settingChanged (const juce::Identifier& key, const juce::var& value) override;
     void timerCallback() override;
 
+    Engine& engine;
     MessageHandler handler;
     ApplicationSettings* settings;
 

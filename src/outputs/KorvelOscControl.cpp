@@ -1,20 +1,22 @@
 #include "outputs/KorvelOscControl.h"
 
 #include "core/ModelIDs.h"
-#include "core/OpenProject.h"
 #include "outputs/ArrangementControl.h"
+#include "outputs/GlobalMuteOutputDevice.h"
 
 #include <iostream>
 
 namespace
 {
-juce::ValueTree getArrangementTree()
+juce::ValueTree getArrangementTree (ArrangementControl* control)
 {
-    auto* control = ArrangementControl::get();
     return control != nullptr ? control->getCurrentArrangementTree() : juce::ValueTree();
 }
 
-int getCurrentSceneIndex() { return (int) getArrangementTree().getProperty (IDs::CurrentScene, 0); }
+int getCurrentSceneIndex (ArrangementControl* control)
+{
+    return (int) getArrangementTree (control).getProperty (IDs::CurrentScene, 0);
+}
 
 /** A switch posted to be carried out in a later turn of the message loop. */
 struct KorvelOscControlMessage final : public juce::Message
@@ -35,7 +37,7 @@ int step (int index, int count, bool forward)
 }
 } // namespace
 
-KorvelOscControl::KorvelOscControl (int port)
+KorvelOscControl::KorvelOscControl (Engine& engineToControl, int port) : engine (engineToControl)
 {
     receiver.addListener (this);
 
@@ -61,15 +63,15 @@ void KorvelOscControl::oscMessageReceived (const OscMessage& message)
 void KorvelOscControl::carryOut (const OscControlCommand& command)
 {
     using Kind = OscControlCommand::Kind;
-    auto* control = ArrangementControl::get();
+    auto* control = engine.findBehaviourPart<ArrangementControl>();
 
     const auto postRequest = [this] (const juce::Identifier& kind, int index)
     { postMessage (new KorvelOscControlMessage (kind, index)); };
 
     const auto stepScene = [&] (bool forward)
     {
-        if (const auto count = getArrangementTree().getNumChildren(); count > 0)
-            postRequest (IDs::SCENE, step (getCurrentSceneIndex(), count, forward));
+        if (const auto count = getArrangementTree (control).getNumChildren(); count > 0)
+            postRequest (IDs::SCENE, step (getCurrentSceneIndex (control), count, forward));
     };
 
     const auto stepArrangement = [&] (bool forward)
@@ -84,7 +86,7 @@ void KorvelOscControl::carryOut (const OscControlCommand& command)
     // Sets one flag of a scene of the current arrangement and, when it is set, clears the other.
     const auto setSceneFlag = [&] (const juce::Identifier& flag, const juce::Identifier& exclusiveWith)
     {
-        auto scene = getArrangementTree().getChild (command.index);
+        auto scene = getArrangementTree (control).getChild (command.index);
 
         if (! scene.isValid())
             return;
@@ -105,22 +107,19 @@ void KorvelOscControl::carryOut (const OscControlCommand& command)
 
         case Kind::sendInitialisers:
             if (control != nullptr)
-                control->sendInitialisersOfScene (getCurrentSceneIndex());
+                control->sendInitialisersOfScene (getCurrentSceneIndex (control));
             break;
 
         case Kind::sendExitMessages:
             if (control != nullptr)
-                control->sendExitMessagesOfScene (getCurrentSceneIndex());
+                control->sendExitMessagesOfScene (getCurrentSceneIndex (control));
             break;
 
         case Kind::arrangement: postRequest (IDs::ARRANGEMENT, command.index); break;
         case Kind::arrangementNext: stepArrangement (true); break;
         case Kind::arrangementPrevious: stepArrangement (false); break;
 
-        case Kind::globalMute:
-            if (auto* project = OpenProject::getCurrent())
-                project->getTree().setProperty (IDs::GlobalMute, command.value != 0, nullptr);
-            break;
+        case Kind::globalMute: GlobalMuteOutputDevice::setGlobalMute (engine, command.value != 0); break;
     }
 }
 
@@ -128,14 +127,14 @@ void KorvelOscControl::handleMessage (const juce::Message& message)
 {
     const auto* request = dynamic_cast<const KorvelOscControlMessage*> (&message);
 
-    auto* control = ArrangementControl::get();
+    auto* control = engine.findBehaviourPart<ArrangementControl>();
 
     if (request == nullptr || request->index < 0 || control == nullptr)
         return;
 
     if (request->kind == IDs::SCENE)
     {
-        if (request->index < getArrangementTree().getNumChildren())
+        if (request->index < getArrangementTree (control).getNumChildren())
             control->setCurrentActiveScene (request->index);
     }
     else if (request->kind == IDs::ARRANGEMENT)

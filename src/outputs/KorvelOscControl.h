@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Engine.h"
 #include "core/MessageThreadMailbox.h"
 #include "outputs/OscControlCommand.h"
 #include "outputs/OscReceiver.h"
@@ -25,8 +26,12 @@ public:
     /** Requests waiting for the message thread at most: a flood beyond them is dropped, not queued without end. */
     static constexpr int maxWaitingRequests = 256;
 
-    /** Listens at once; a port that cannot be had leaves the control deaf, which it says on standard error. */
-    explicit KorvelOscControl (int port = defaultPort);
+    /**
+        Listens at once and acts on the engine's arrangements and project; a
+        port that cannot be had leaves the control deaf, which it says on
+        standard error.
+    */
+    explicit KorvelOscControl (Engine& engine, int port = defaultPort);
     ~KorvelOscControl() override;
 
     /** The port listened on (the one the system chose for port 0); -1 when not listening. */
@@ -36,6 +41,8 @@ private:
     void oscMessageReceived (const OscMessage& message) override;
     void handleMessage (const juce::Message& message) override;
     void carryOut (const OscControlCommand& command);
+
+    Engine& engine;
 
     MessageThreadMailbox<OscControlCommand, maxWaitingRequests> requests { [this] (OscControlCommand& command)
                                                                            { carryOut (command); } };

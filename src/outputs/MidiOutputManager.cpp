@@ -1,8 +1,9 @@
 #include "outputs/MidiOutputManager.h"
 
-#include "core/DeviceThread.h"
 #include "core/ThreadChecks.h"
+#include "devices/DeviceManager.h"
 #include "platform/MidiOutputPorts.h"
+#include "platform/VirtualMidiDriver.h"
 
 MidiOutputManager::MidiOutputManager (Engine& engineToServe) : engine (engineToServe) {}
 
@@ -39,17 +40,18 @@ int MidiOutputManager::getPortIndex (const juce::String& portName)
     // Indices count the names handed out here, not the table on the device
     // thread, which may not have taken the previous reference yet.
     const auto index = (int) portIndexByName.size();
-    auto reference = std::make_unique<MidiOutputReference> (portName, index, startsSenderThreads());
+    auto reference = std::make_unique<MidiOutputReference> (engine.getPlatform<MidiOutputPorts>(), *this, portName,
+                                                            index, startsSenderThreads());
     reference->triggerAsyncUpdate();
 
     // The port table changes only on the device thread. Shared so that the
     // task stays copyable; a task that never runs deletes the reference.
     auto holder = std::make_shared<std::unique_ptr<MidiOutputReference>> (std::move (reference));
 
-    DeviceThread::post (
-        [holder]
+    postToDeviceThread (
+        [&served = engine, holder]
         {
-            if (auto* midiOutputs = getInstanceWithoutCreating())
+            if (auto* midiOutputs = served.find<MidiOutputManager>())
                 midiOutputs->addReference (std::move (*holder));
         });
 
@@ -175,20 +177,29 @@ void MidiOutputManager::refreshPortStates (const juce::Array<juce::MidiDeviceInf
 void MidiOutputManager::timerCallback()
 {
     // Read here, handed to the port table on the device thread.
-    auto available = MidiOutputPorts::get().getAvailableDevices();
+    auto available = engine.getPlatform<MidiOutputPorts>().getAvailableDevices();
 
-    DeviceThread::post (
-        [available = std::move (available)]
+    postToDeviceThread (
+        [&served = engine, available = std::move (available)]
         {
-            if (auto* midiOutputs = getInstanceWithoutCreating())
+            if (auto* midiOutputs = served.find<MidiOutputManager>())
                 midiOutputs->refreshPortStates (available);
         });
+}
+
+void MidiOutputManager::postToDeviceThread (std::function<void()> task)
+{
+    // The device manager goes before the ports: a task still queued then has run by the time they go.
+    if (auto* devices = engine.find<DeviceManager>())
+        devices->callOnDeviceThread (std::move (task));
+    else if (task)
+        task();
 }
 
 //==============================================================================
 void MidiOutputManager::openVirtualPort()
 {
-    auto port = std::make_unique<WindowsMidiPort>();
+    auto port = std::make_unique<WindowsMidiPort> (engine.getPlatform<VirtualMidiDriver>());
     port->open (virtualPortName);
     virtualPortError = port->getCreationError();
     virtualPortUnavailable = ! port->hasPort();

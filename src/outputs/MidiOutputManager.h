@@ -9,6 +9,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -85,6 +86,9 @@ public:
     int getLastChannel() const noexcept { return lastChannel.load (std::memory_order_relaxed); }
     void setLastChannel (int channel) noexcept { lastChannel.store (channel, std::memory_order_relaxed); }
 
+    /** The engine whose ports these are: the music tools reach its device thread through it. */
+    Engine& getEngine() const noexcept { return engine; }
+
     /** Sends what is due on every port now. For tests that step the sending threads by hand. */
     int processDueMessages();
 
@@ -99,6 +103,9 @@ private:
     bool startsSenderThreads() const noexcept;
 
     Engine& engine; // the one it serves
+
+    /** Runs the task on the engine's device thread, or at once while it has none. */
+    void postToDeviceThread (std::function<void()> task);
 
     void timerCallback() override;
 

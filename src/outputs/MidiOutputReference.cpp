@@ -1,13 +1,15 @@
 #include "outputs/MidiOutputReference.h"
 
 #include "core/Clock.h"
-#include "outputs/MidiOutputManager.h"
 #include "platform/MidiOutputPorts.h"
 
 #include <iostream>
 
-MidiOutputReference::MidiOutputReference (const juce::String& portName, int portIndex, bool startsThread)
-    : name (portName),
+MidiOutputReference::MidiOutputReference (MidiOutputPorts& portsToOpen, juce::ChangeBroadcaster& changes,
+                                          const juce::String& portName, int portIndex, bool startsThread)
+    : ports (portsToOpen),
+      stateChanges (changes),
+      name (portName),
       index (portIndex),
       startsSenderThread (startsThread)
 {
@@ -24,8 +26,7 @@ void MidiOutputReference::setActiveState (bool isNowActive)
     active.store (isNowActive);
 
     // The broadcaster's message reaches the port choosers on the message thread.
-    if (auto* manager = MidiOutputManager::getInstanceWithoutCreating())
-        manager->sendChangeMessage();
+    stateChanges.sendChangeMessage();
 }
 
 bool MidiOutputReference::hasOutput() const
@@ -64,8 +65,6 @@ void MidiOutputReference::replaceOutput (std::unique_ptr<HardwareMidiPort> newOu
 
 void MidiOutputReference::handleAsyncUpdate()
 {
-    auto& ports = MidiOutputPorts::get();
-
     for (const auto& info : ports.getAvailableDevices())
     {
         if (info.name != name)

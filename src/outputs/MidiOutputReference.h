@@ -8,6 +8,8 @@
 #include <atomic>
 #include <memory>
 
+class MidiOutputPorts;
+
 /**
     One hardware MIDI output that some sender asked for by name: opened on the
     message thread, sent through on the device thread, marked inactive while
@@ -16,8 +18,13 @@
 class MidiOutputReference final : public juce::AsyncUpdater
 {
 public:
-    /** Without a sending thread (a test's, which delivers what is due by hand) unless startsThread. */
-    MidiOutputReference (const juce::String& portName, int portIndex, bool startsThread = true);
+    /**
+        Opens the port among the ports given and tells the port choosers of
+        its changes through stateChanges. Without a sending thread (a test's,
+        which delivers what is due by hand) unless startsThread.
+    */
+    MidiOutputReference (MidiOutputPorts& ports, juce::ChangeBroadcaster& stateChanges, const juce::String& portName,
+                         int portIndex, bool startsThread = true);
     ~MidiOutputReference() override;
 
     const juce::String& getName() const noexcept { return name; }
@@ -48,6 +55,9 @@ public:
 
 private:
     void replaceOutput (std::unique_ptr<HardwareMidiPort> newOutput);
+
+    MidiOutputPorts& ports;
+    juce::ChangeBroadcaster& stateChanges;
 
     // Replaced on the message thread; the device thread sends through it without a lock.
     LiveObjectSlot<HardwareMidiPort> output;

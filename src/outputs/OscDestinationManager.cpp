@@ -4,9 +4,9 @@
 #include "core/ModelIDs.h"
 #include "outputs/OutputIDs.h"
 
-OscDestinationManager::OscDestinationManager()
+OscDestinationManager::OscDestinationManager (Engine& engineToServe) : engine (engineToServe)
 {
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (auto* settings = engine.findProvidedHereOrOuter<ApplicationSettings>())
         destinations = settings->getXmlValue (IDs::OscDestinationList);
 
     if (! destinations.hasType (IDs::OSCDESTINATIONLIST))
@@ -45,6 +45,7 @@ juce::ValueTree OscDestinationManager::getDestinationWithUniqueId (const juce::S
 
 void OscDestinationManager::store()
 {
-    if (auto* settings = ApplicationSettings::getCurrent())
+    // Found each time: the settings may go before the engine does.
+    if (auto* settings = engine.findProvidedHereOrOuter<ApplicationSettings>())
         settings->setXmlValue (IDs::OscDestinationList, destinations);
 }

@@ -12,10 +12,12 @@
 class OscDestinationManager : private juce::ValueTree::Listener
 {
 public:
-    OscDestinationManager();
+    /** Reads the list from the settings the engine was given, and writes it back there. */
+    explicit OscDestinationManager (Engine& engineToServe);
     ~OscDestinationManager() override;
 
     KORVEL_DECLARE_SERVICE (OscDestinationManager, EngineSlot::oscDestinations)
+    using OwnerType = Engine;
 
     /** Appends "Destination" at 127.0.0.1:9000 with a new id, and stores the list. */
     juce::ValueTree addNewDestination();
@@ -30,6 +32,8 @@ public:
     juce::ValueTree destinations;
 
 private:
+    Engine& engine; // the one it serves, whose settings keep the list
+
     void store();
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { store(); }

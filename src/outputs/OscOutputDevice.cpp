@@ -4,15 +4,16 @@
 #include "core/ModelIDs.h"
 #include "core/TextValidation.h"
 #include "outputs/OscDestinationManager.h"
+#include "platform/HostResolver.h"
 
 #include <cmath>
 #include <limits>
 
 namespace
 {
-int defaultOutputType()
+int defaultOutputType (const Engine& engine)
 {
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (auto* settings = engine.findProvidedHereOrOuter<ApplicationSettings>())
         return settings->getPropertiesFile().getIntValue (IDs::OscOutputsDefaultType.toString(), 1);
 
     return OscOutputDevice::ownTarget;
@@ -30,11 +31,13 @@ std::int32_t truncateToInt32 (float value)
 }
 } // namespace
 
-OscOutputDevice::OscOutputDevice (const juce::ValueTree& node, const EngineFlags& flags)
+OscOutputDevice::OscOutputDevice (const juce::ValueTree& node, Engine& engine)
     : PropertyOwner (IDs::OSCOUTPUT),
-      OutputDevice (flags)
+      OutputDevice (engine.getFlags()),
+      sender (engine.getPlatform<HostResolver>())
 {
-    if (auto* manager = OscDestinationManager::getInstance())
+    // None once the engine is closing: the output then has no named destinations to follow.
+    if (auto* manager = engine.get<OscDestinationManager>())
         destinationList = manager->destinations;
 
     destinationList.addListener (this);
@@ -42,7 +45,7 @@ OscOutputDevice::OscOutputDevice (const juce::ValueTree& node, const EngineFlags
     declareProperty (IDs::AddressPattern, "/address");
     declareProperty (IDs::IPAddress, "127.0.0.1");
     declareProperty (IDs::SendPort, 9000);
-    declareProperty (IDs::OscOutputType, defaultOutputType());
+    declareProperty (IDs::OscOutputType, defaultOutputType (engine));
     declareProperty (IDs::OscDestination, juce::String());
     declareProperty (IDs::IgnoreReceivedValue, false);
     declareProperty (IDs::SendValueType, 0);

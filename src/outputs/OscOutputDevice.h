@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Engine.h"
 #include "outputs/OscMessage.h"
 #include "outputs/OscUdpSender.h"
 #include "outputs/OutputDevice.h"
@@ -22,7 +23,8 @@ public:
         namedDestination = 2
     };
 
-    OscOutputDevice (const juce::ValueTree& node, const EngineFlags& flags);
+    /** Reads the engine's named destinations and settings, and looks host names up with its resolver. */
+    OscOutputDevice (const juce::ValueTree& node, Engine& engine);
     ~OscOutputDevice() override;
 
     void refreshFromTree() override;

@@ -141,7 +141,13 @@ struct OscUdpSender::Target
     std::uint64_t request = 0; // the setTarget that a look-up answers
 };
 
-OscUdpSender::OscUdpSender() : target (std::make_shared<Target>()) {}
+OscUdpSender::OscUdpSender() : resolver (nullptr), target (std::make_shared<Target>()) {}
+
+OscUdpSender::OscUdpSender (HostResolver& resolverToUse)
+    : resolver (&resolverToUse),
+      target (std::make_shared<Target>())
+{
+}
 
 OscUdpSender::~OscUdpSender()
 {
@@ -217,7 +223,7 @@ void OscUdpSender::setTarget (const juce::String& hostToUse, int port)
     l.unlock();
 
     BackgroundLookUps::get().add (
-        [held = target, request, host, port]
+        [held = target, request, host, port, handed = resolver]
         {
             {
                 const std::lock_guard<std::mutex> wanted (held->lock);
@@ -226,7 +232,9 @@ void OscUdpSender::setTarget (const juce::String& hostToUse, int port)
                     return;
             }
 
-            const auto address = HostResolver::get().lookUpIPv4 (host);
+            // A sender made without a resolver asks the running engine's (the drivers' senders, for now).
+            auto& names = handed != nullptr ? *handed : HostResolver::get();
+            const auto address = names.lookUpIPv4 (host);
 
             {
                 const std::lock_guard<std::mutex> answer (held->lock);

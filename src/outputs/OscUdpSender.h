@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class HostResolver;
+
 /**
     Sends single OSC packets as UDP datagrams, broadcasts allowed: the sending
     end of the OSC output device, of the UDP connection and of the drivers.
@@ -29,7 +31,12 @@ public:
         unknownHost  // the host name could not be found
     };
 
+    /** Looks host names up with the running engine's resolver. */
     OscUdpSender();
+
+    /** Looks host names up with the resolver given, which outlives the sender. */
+    explicit OscUdpSender (HostResolver& resolverToUse);
+
     ~OscUdpSender();
 
     /**
@@ -56,6 +63,7 @@ private:
 
     bool sendTo (const OscContent& content, const UdpEndpoint& endpoint);
 
+    HostResolver* const resolver;   // nullptr: the running engine's
     std::shared_ptr<Target> target; // shared with a look-up that may outlive the sender
     UdpSendSocket socket;
 

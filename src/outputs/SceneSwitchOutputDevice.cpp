@@ -1,24 +1,24 @@
 #include "outputs/SceneSwitchOutputDevice.h"
 
-#include "core/DeviceThread.h"
 #include "core/ModelIDs.h"
+#include "devices/DeviceManager.h"
 #include "outputs/ArrangementControl.h"
 
-SceneSwitchOutputDevice::SceneSwitchOutputDevice (const juce::ValueTree& node, const EngineFlags& flags)
+SceneSwitchOutputDevice::SceneSwitchOutputDevice (const juce::ValueTree& node, Engine& engine)
     : PropertyOwner (IDs::SCENESWITCHOUTPUT),
-      OutputDevice (flags),
+      OutputDevice (engine.getFlags()),
       // Through the message thread and back, so that the switch follows whatever
       // the device thread has queued by then; the arrangement posts once more.
       switches (
-          [] (int target)
+          [&engine] (int target)
           {
               const auto index = target > 0 ? target - 1 : -1;
 
-              if (auto* thread = DeviceThread::getCurrent())
-                  thread->call (
-                      [index]
+              if (auto* devices = engine.find<DeviceManager>())
+                  devices->callOnDeviceThread (
+                      [&engine, index]
                       {
-                          if (auto* arrangements = ArrangementControl::get())
+                          if (auto* arrangements = engine.findBehaviourPart<ArrangementControl>())
                               arrangements->setCurrentActiveScene (index);
                       });
           })
@@ -41,10 +41,9 @@ void SceneSwitchOutputDevice::valueTreePropertyChanged (juce::ValueTree& changed
 
 void SceneSwitchOutputDevice::sendValueToOutput (float) { switches.post (sceneToSwitchTo.load()); }
 
-juce::String SceneSwitchOutputDevice::getTargetSceneTitle (const juce::ValueTree& node)
+juce::String SceneSwitchOutputDevice::getTargetSceneTitle (const juce::ValueTree& node,
+                                                           ArrangementControl* arrangements)
 {
-    auto* arrangements = ArrangementControl::get();
-
     if (arrangements == nullptr)
         return {};
 

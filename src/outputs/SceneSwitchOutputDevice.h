@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/Engine.h"
 #include "core/MessageThreadMailbox.h"
 #include "outputs/OutputDevice.h"
 
 #include <atomic>
+
+class ArrangementControl;
 
 /**
     The scene-switch output: every value that reaches it, whatever the value,
@@ -14,7 +17,8 @@
 class SceneSwitchOutputDevice final : public OutputDevice
 {
 public:
-    SceneSwitchOutputDevice (const juce::ValueTree& node, const EngineFlags& flags);
+    /** Switches the scenes of the engine's arrangements. */
+    SceneSwitchOutputDevice (const juce::ValueTree& node, Engine& engine);
 
     void refreshFromTree() override;
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
@@ -26,7 +30,7 @@ public:
     int getSceneToSwitchTo() const noexcept { return sceneToSwitchTo.load(); }
 
     /** The title of the node's target scene in the current arrangement; empty when there is no such scene. */
-    static juce::String getTargetSceneTitle (const juce::ValueTree& node);
+    static juce::String getTargetSceneTitle (const juce::ValueTree& node, ArrangementControl* arrangements);
 
 private:
     std::atomic<int> sceneToSwitchTo { 1 };

@@ -10,21 +10,26 @@ namespace
 // A gesture may fire many times a second: one refusal on screen at a time is enough.
 bool refusalShown = false;
 
-void tellOfRefusal (const juce::String& message)
+void tellOfRefusal (const Engine& engine, const juce::String& message)
 {
     if (refusalShown)
         return;
 
     refusalShown = true;
     AlertSpec spec { "File Not Opened", message, AlertSpec::Icon::warning, { { "OK", 1 } } };
-    Alerts::get().show (spec, [] (int) { refusalShown = false; });
+    const auto shown = [] (int) { refusalShown = false; };
+
+    // Without windows to ask (a test's engine), the log has it and no answer ever comes.
+    static LoggedAlerts logged;
+    auto* alerts = engine.findBehaviourPart<Alerts>();
+    (alerts != nullptr ? *alerts : static_cast<Alerts&> (logged)).show (spec, shown);
 }
 } // namespace
 
-SystemControlOutputDevice::SystemControlOutputDevice (const juce::ValueTree& node, const EngineFlags& flags)
+SystemControlOutputDevice::SystemControlOutputDevice (const juce::ValueTree& node, Engine& engine)
     : PropertyOwner (IDs::SYSTEMCONTROLOUTPUT),
-      OutputDevice (flags),
-      filesToOpen ([] (juce::String& path) { openFile (path); })
+      OutputDevice (engine.getFlags()),
+      filesToOpen ([&engine] (juce::String& path) { openFile (engine, path); })
 {
     declareProperty (IDs::Action, IDs::KeynoteNextSlide.toString());
     declareProperty (IDs::FilePath, juce::String());
@@ -65,7 +70,7 @@ void SystemControlOutputDevice::sendValueToOutput (float)
     filesToOpen.post (filePath.get());
 }
 
-void SystemControlOutputDevice::openFile (const juce::String& path)
+void SystemControlOutputDevice::openFile (Engine& engine, const juce::String& path)
 {
     if (path.isEmpty())
         return;
@@ -85,7 +90,7 @@ void SystemControlOutputDevice::openFile (const juce::String& path)
     std::cerr << "Korvel: Load File: " << outcome.message << std::endl;
 
     if (outcome.status == FileOpener::Outcome::refusedProgram)
-        tellOfRefusal (outcome.message);
+        tellOfRefusal (engine, outcome.message);
 }
 
 juce::String SystemControlOutputDevice::getActionName (const juce::ValueTree& node)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Engine.h"
 #include "core/MessageThreadMailbox.h"
 #include "core/SpinLockedValue.h"
 #include "outputs/OutputDevice.h"
@@ -12,7 +13,8 @@
 class SystemControlOutputDevice final : public OutputDevice
 {
 public:
-    SystemControlOutputDevice (const juce::ValueTree& node, const EngineFlags& flags);
+    /** Opens files through the engine's platform and tells of a refusal through its alerts. */
+    SystemControlOutputDevice (const juce::ValueTree& node, Engine& engine);
 
     void refreshFromTree() override;
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
@@ -32,7 +34,7 @@ public:
 
 private:
     /** A missing file is left alone, a program refused and the user told why. Message thread. */
-    static void openFile (const juce::String& path);
+    static void openFile (Engine& engine, const juce::String& path);
 
     void setAction (const juce::var& text);
 

@@ -4,7 +4,11 @@
 #include <cstring>
 #include <string>
 
-WindowsMidiPort::WindowsMidiPort() : ScheduledMidiSender ("Windows Midi Out") {}
+WindowsMidiPort::WindowsMidiPort (VirtualMidiDriver& driverToUse)
+    : ScheduledMidiSender ("Windows Midi Out"),
+      driver (driverToUse)
+{
+}
 
 WindowsMidiPort::~WindowsMidiPort()
 {
@@ -14,14 +18,16 @@ WindowsMidiPort::~WindowsMidiPort()
 
 void WindowsMidiPort::open (const juce::String& portName)
 {
-    auto& driver = VirtualMidiDriver::get();
-
     // What the port is really made with here, not the Windows driver the program was first written for.
     std::printf ("virtual MIDI port through the %s\n", driver.getFacilityName().toRawUTF8());
     std::printf ("using library-version: %s\n", driver.getVersion().toRawUTF8());
     std::printf ("using driver-version:  %s\n", driver.getDriverVersion().toRawUTF8());
 
-    portHandle = driver.createPort (portName, &WindowsMidiPort::echoReceivedData, 0xffff, true);
+    portHandle = driver.createPort (
+        portName,
+        [&echoingDriver = driver] (VirtualMidiDriver::Port& port, const juce::uint8* data, int size)
+        { echoReceivedData (echoingDriver, port, data, size); },
+        0xffff, true);
     creationError = portHandle == nullptr ? driver.getLastError() : 0;
 
     if (portHandle == nullptr)
@@ -36,7 +42,8 @@ void WindowsMidiPort::deliver (const juce::uint8* bytes, int size)
         portHandle->sendData (bytes, size);
 }
 
-void WindowsMidiPort::echoReceivedData (VirtualMidiDriver::Port& port, const juce::uint8* data, int size)
+void WindowsMidiPort::echoReceivedData (VirtualMidiDriver& driver, VirtualMidiDriver::Port& port,
+                                        const juce::uint8* data, int size)
 {
     if (data == nullptr || size <= 0)
     {
@@ -47,7 +54,7 @@ void WindowsMidiPort::echoReceivedData (VirtualMidiDriver::Port& port, const juc
 
     if (! port.sendData (data, size))
     {
-        std::printf ("error sending data: %d\n", VirtualMidiDriver::get().getLastError());
+        std::printf ("error sending data: %d\n", driver.getLastError());
         std::fflush (stdout);
         return;
     }

@@ -13,7 +13,8 @@
 class WindowsMidiPort final : public ScheduledMidiSender
 {
 public:
-    WindowsMidiPort();
+    /** A port to be made through the driver given. */
+    explicit WindowsMidiPort (VirtualMidiDriver& driverToUse);
     ~WindowsMidiPort() override;
 
     /**
@@ -29,11 +30,13 @@ public:
     int getCreationError() const noexcept { return creationError; }
 
     /** The driver's receive callback: sends the received bytes straight back out of the port. */
-    static void echoReceivedData (VirtualMidiDriver::Port& port, const juce::uint8* data, int size);
+    static void echoReceivedData (VirtualMidiDriver& driver, VirtualMidiDriver::Port& port, const juce::uint8* data,
+                                  int size);
 
 private:
     void deliver (const juce::uint8* bytes, int size) override;
 
+    VirtualMidiDriver& driver;
     std::unique_ptr<VirtualMidiDriver::Port> portHandle;
     int creationError = 0;
 };

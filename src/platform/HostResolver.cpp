@@ -28,9 +28,14 @@ HostResolver& HostResolver::get() noexcept
     if (auto* inUse = PlatformSeams::findInUse<HostResolver>())
         return *inUse;
 
+    return system();
+}
+
+HostResolver& HostResolver::system() noexcept
+{
     // Never destroyed: a look-up still running on its own thread at exit may reach it.
-    static auto* system = new SystemHostResolver();
-    return *system;
+    static auto* systemOwn = new SystemHostResolver();
+    return *systemOwn;
 }
 
 //==============================================================================

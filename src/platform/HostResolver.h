@@ -24,6 +24,9 @@ public:
 
     /** The resolver in use: the system's, unless the running engine was handed another (a test's double). */
     static HostResolver& get() noexcept;
+
+    /** The system's name service, which an engine uses unless its seams were handed another. */
+    static HostResolver& system() noexcept;
 };
 
 /** The system's name service. */

@@ -62,5 +62,14 @@ public:
 
 MidiInputPorts& MidiInputPorts::get() noexcept
 {
-    return PlatformSeams::inUseOrSystem<MidiInputPorts, FrameworkMidiInputPorts>();
+    if (auto* inUse = PlatformSeams::findInUse<MidiInputPorts>())
+        return *inUse;
+
+    return system();
+}
+
+MidiInputPorts& MidiInputPorts::system() noexcept
+{
+    static FrameworkMidiInputPorts systemOwn;
+    return systemOwn;
 }

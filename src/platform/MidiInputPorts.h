@@ -24,4 +24,7 @@ public:
 
     /** The inputs in use: the system's, unless the running engine was handed another (a test's double). */
     static MidiInputPorts& get() noexcept;
+
+    /** The system's own, which an engine uses unless its seams were handed another. */
+    static MidiInputPorts& system() noexcept;
 };

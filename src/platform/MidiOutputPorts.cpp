@@ -44,5 +44,14 @@ public:
 
 MidiOutputPorts& MidiOutputPorts::get() noexcept
 {
-    return PlatformSeams::inUseOrSystem<MidiOutputPorts, FrameworkMidiOutputPorts>();
+    if (auto* inUse = PlatformSeams::findInUse<MidiOutputPorts>())
+        return *inUse;
+
+    return system();
+}
+
+MidiOutputPorts& MidiOutputPorts::system() noexcept
+{
+    static FrameworkMidiOutputPorts systemOwn;
+    return systemOwn;
 }

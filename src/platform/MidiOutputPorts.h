@@ -23,4 +23,7 @@ public:
 
     /** The ports in use: the system's, unless the running engine was handed another (a test's double). */
     static MidiOutputPorts& get() noexcept;
+
+    /** The system's own, which an engine uses unless its seams were handed another. */
+    static MidiOutputPorts& system() noexcept;
 };

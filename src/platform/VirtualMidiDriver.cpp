@@ -5,5 +5,14 @@
 
 VirtualMidiDriver& VirtualMidiDriver::get() noexcept
 {
-    return PlatformSeams::inUseOrSystem<VirtualMidiDriver, AlsaVirtualMidiDriver>();
+    if (auto* inUse = PlatformSeams::findInUse<VirtualMidiDriver>())
+        return *inUse;
+
+    return system();
+}
+
+VirtualMidiDriver& VirtualMidiDriver::system() noexcept
+{
+    static AlsaVirtualMidiDriver systemOwn;
+    return systemOwn;
 }

@@ -49,4 +49,7 @@ public:
 
     /** The driver in use: the system's, unless the running engine was handed another (a test's double). */
     static VirtualMidiDriver& get() noexcept;
+
+    /** The system's own, which an engine uses unless its seams were handed another. */
+    static VirtualMidiDriver& system() noexcept;
 };

@@ -3,6 +3,7 @@
 #include "devices/other/PhoneDiscoverer.h"
 #include "model/ArrangementManager.h"
 #include "model/Project.h"
+#include "outputs/GlobalMuteOutputDevice.h"
 #include "outputs/MidiOutputManager.h"
 #include "support/MessageLoop.h"
 #include "support/RecordingVirtualMidiDriver.h"
@@ -146,4 +147,39 @@ TEST (TwoEngines, AServiceMadeForAnEngineThatIsNotTheCurrentOneServesThatEngine)
     ASSERT_NE (phones, nullptr);
     EXPECT_EQ (phones->getPorts().phone, 24982) << "made with the first engine's options";
     EXPECT_EQ (PhoneDiscoverer::getInstance()->getPorts().phone, 24983);
+}
+
+TEST (TwoEngines, OutputsMadeForAnEngineThatIsNotTheCurrentOneUseThatEnginesPortAndProject)
+{
+    const Engine::Options options { .runsDeviceThread = false, .startsMidiSenderThreads = false };
+
+    // Each engine with its own port double and project, made while it is the one running.
+    auto first = std::make_unique<Engine> (options);
+    auto firstDriver = std::make_unique<RecordingVirtualMidiDriver>();
+    auto firstProject = std::make_unique<Project> (first->getFlags());
+    firstProject->loadProject (Project::createEmptyProjectTree());
+
+    auto second = std::make_unique<Engine> (options);
+    auto secondDriver = std::make_unique<RecordingVirtualMidiDriver>();
+    auto secondProject = std::make_unique<Project> (second->getFlags());
+    secondProject->loadProject (Project::createEmptyProjectTree());
+
+    first->get<MidiOutputManager>()->openVirtualPort();
+    EXPECT_TRUE (firstDriver->hasOpenPort());
+    EXPECT_FALSE (secondDriver->hasOpenPort());
+
+    juce::ValueTree muteNode (IDs::GLOBALMUTEOUTPUT);
+    auto mute = std::make_shared<GlobalMuteOutputDevice> (muteNode, *first);
+    mute->sendValueToOutput (1.0f);
+    testing_support::pumpMessages();
+    EXPECT_TRUE ((bool) firstProject->getTree()[IDs::GlobalMute]);
+    EXPECT_TRUE (first->getFlags().globalMute.load());
+    EXPECT_FALSE ((bool) secondProject->getTree()[IDs::GlobalMute]) << "the project opened last is the other engine's";
+
+    // The engines go before the doubles their ports were made with.
+    mute = nullptr;
+    secondProject = nullptr;
+    firstProject = nullptr;
+    second = nullptr;
+    first = nullptr;
 }

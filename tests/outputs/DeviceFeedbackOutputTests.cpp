@@ -25,7 +25,7 @@ protected:
     std::shared_ptr<DeviceFeedbackOutputDevice> makeOutput (int deviceId)
     {
         node.setProperty (IDs::DeviceUniqueId, deviceId, nullptr);
-        return std::make_shared<DeviceFeedbackOutputDevice> (node, engine->getFlags());
+        return std::make_shared<DeviceFeedbackOutputDevice> (node, *engine);
     }
 
     bool valid() const { return (bool) node[IDs::Valid]; }
@@ -36,7 +36,7 @@ protected:
 
 TEST_F (DeviceFeedbackOutput, NewNodeNamesNoDeviceAndIsValid)
 {
-    auto output = std::make_shared<DeviceFeedbackOutputDevice> (node, engine->getFlags());
+    auto output = std::make_shared<DeviceFeedbackOutputDevice> (node, *engine);
 
     const juce::Identifier order[] = { IDs::Mute,        IDs::Solo, IDs::DeviceUniqueId, IDs::OutputIdentifier,
                                        IDs::OutputValue, IDs::Valid };
@@ -119,7 +119,7 @@ TEST_F (DeviceFeedbackOutput, OutputLoadedWithItsDeviceNamedHearsTheDevicesRemov
     node.setProperty (IDs::DeviceUniqueId, device->getUniqueId(), nullptr);
     node.setProperty (IDs::OutputIdentifier, TestDevice::ledOutput.toString(), nullptr);
     auto loaded = juce::ValueTree::fromXml (node.toXmlString()); // ids come back as text
-    auto output = std::make_shared<DeviceFeedbackOutputDevice> (loaded, engine->getFlags());
+    auto output = std::make_shared<DeviceFeedbackOutputDevice> (loaded, *engine);
 
     EXPECT_EQ (output->getListenedDevice(), device);
     output->sendValueToOutput (0.5f);
@@ -194,7 +194,7 @@ TEST (DeviceFeedbackOutputThreads, SettingsReplacedWhileTheDeviceThreadSends)
 
     juce::ValueTree node (IDs::DEVICEFEEDBACKOUTPUT);
     node.setProperty (IDs::DeviceUniqueId, device->getUniqueId(), nullptr);
-    auto output = std::make_shared<DeviceFeedbackOutputDevice> (node, engine->getFlags());
+    auto output = std::make_shared<DeviceFeedbackOutputDevice> (node, *engine);
 
     std::atomic<bool> stop { false };
     std::atomic<int> sends { 0 };

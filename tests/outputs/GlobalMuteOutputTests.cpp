@@ -21,7 +21,7 @@ protected:
 TEST_F (GlobalMuteOutput, ValueAboveZeroMutesAnyOtherUnmutesOnTheMessageThread)
 {
     juce::ValueTree node (IDs::GLOBALMUTEOUTPUT);
-    auto output = std::make_shared<GlobalMuteOutputDevice> (node, engine->getFlags());
+    auto output = std::make_shared<GlobalMuteOutputDevice> (node, *engine);
     EXPECT_EQ (node.getNumProperties(), 2); // Mute and Solo only
 
     const std::pair<float, bool> cases[] = {
@@ -43,7 +43,7 @@ TEST_F (GlobalMuteOutput, ValueAboveZeroMutesAnyOtherUnmutesOnTheMessageThread)
 TEST_F (GlobalMuteOutput, StillActsWhileTheGlobalMuteSilencesTheOtherOutputs)
 {
     juce::ValueTree muteNode (IDs::GLOBALMUTEOUTPUT), speechNode (IDs::SPEECHOUTPUT);
-    auto muteOutput = std::make_shared<GlobalMuteOutputDevice> (muteNode, engine->getFlags());
+    auto muteOutput = std::make_shared<GlobalMuteOutputDevice> (muteNode, *engine);
     auto other = std::make_shared<SpeechOutputDevice> (speechNode, engine->getFlags());
 
     muteOutput->sendIfNotSilenced (1.0f, false);

@@ -1,5 +1,6 @@
 #include "core/ApplicationSettings.h"
 #include "core/Clock.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "outputs/KorvelMidiControl.h"
 #include "support/ArrangementManagerTest.h"
@@ -24,6 +25,7 @@ protected:
     std::unique_ptr<KorvelMidiControl> makeControl()
     {
         return std::make_unique<KorvelMidiControl> (
+            *Engine::getCurrent(),
             [this] (const juce::String& input, const juce::MidiMessage& message)
             {
                 received.push_back ({ input,
@@ -151,7 +153,7 @@ TEST_F (KorvelMidiControlWithArrangements, TheArrangementManagerLearnsAndSwitche
 {
     bindArrangementsWithScenes ({ 1, 1 });
     inputs.plug ("Keys");
-    KorvelMidiControl control;
+    KorvelMidiControl control (*engine);
     advance (KorvelMidiControl::scanIntervalMs);
 
     arrangements().listenForMidiAssignment (managerNode.getChild (1));

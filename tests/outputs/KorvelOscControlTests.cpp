@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         ArrangementManagerTest::SetUp();
-        control = std::make_unique<KorvelOscControl> (0);
+        control = std::make_unique<KorvelOscControl> (*engine, 0);
         ASSERT_GT (control->getBoundPort(), 0);
         project->getTree().addListener (this);
     }
@@ -326,7 +326,7 @@ TEST_F (OscControlTest, ThePortIsItsAlone)
     EXPECT_FALSE (other.bindToPort (control->getBoundPort()));
 
     // And a port held by another program leaves a second control deaf.
-    KorvelOscControl second (control->getBoundPort());
+    KorvelOscControl second (*engine, control->getBoundPort());
     EXPECT_EQ (second.getBoundPort(), -1);
 }
 
@@ -335,7 +335,7 @@ TEST_F (OscControlTest, ListensOnPort8888ByDefault)
 {
     bindArrangementsWithScenes ({ 3 });
     control = nullptr;
-    KorvelOscControl onDefaultPort;
+    KorvelOscControl onDefaultPort (*engine);
 
     if (onDefaultPort.getBoundPort() == -1)
         GTEST_SKIP() << "UDP port 8888 is taken by another program on this machine";

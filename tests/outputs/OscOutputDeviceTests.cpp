@@ -54,7 +54,7 @@ protected:
         juce::ValueTree node (IDs::OSCOUTPUT);
         node.setProperty (IDs::AddressPattern, line, nullptr);
         node.setProperty (IDs::SendPort, port < 0 ? peer.port() : port, nullptr);
-        outputs.push_back (std::make_shared<OscOutputDevice> (node, engine->getFlags()));
+        outputs.push_back (std::make_shared<OscOutputDevice> (node, *engine));
         return outputs.back();
     }
 
@@ -77,7 +77,7 @@ TEST_F (OscOutputTest, FreshNodeGetsItsPropertiesInOrderAndTheDefaultTypeFromThe
 {
     settings->setValue (IDs::OscOutputsDefaultType, 2);
     juce::ValueTree node (IDs::OSCOUTPUT);
-    outputs.push_back (std::make_shared<OscOutputDevice> (node, engine->getFlags()));
+    outputs.push_back (std::make_shared<OscOutputDevice> (node, *engine));
 
     const juce::Identifier expected[] = {
         IDs::Mute,          IDs::Solo,           IDs::AddressPattern,      IDs::IPAddress,    IDs::SendPort,

@@ -68,7 +68,7 @@ TEST_F (SceneSwitchOutput, ATargetTheArrangementLacksSwitchesNothingAndHasNoTitl
         SCOPED_TRACE (c.target);
         arrangementNode().setProperty (IDs::CurrentScene, 1, nullptr);
         auto output = makeSwitch (c.target);
-        EXPECT_EQ (SceneSwitchOutputDevice::getTargetSceneTitle (switchNode), c.title);
+        EXPECT_EQ (SceneSwitchOutputDevice::getTargetSceneTitle (switchNode, &arrangements()), c.title);
 
         send (output, 1.0f);
         settle();
@@ -103,7 +103,7 @@ TEST_F (SceneSwitchOutput, WithoutAnArrangementManagerTheDeviceThreadMakesNone)
 TEST_F (SceneSwitchOutput, NewNodeHasItsPropertiesInOrder)
 {
     juce::ValueTree node (IDs::SCENESWITCHOUTPUT);
-    SceneSwitchOutputDevice output (node, engine->getFlags());
+    SceneSwitchOutputDevice output (node, *engine);
     ASSERT_EQ (node.getNumProperties(), 3);
     EXPECT_EQ (node.getPropertyName (2), IDs::SceneToSwitchTo);
     EXPECT_EQ ((int) node[IDs::SceneToSwitchTo], 1);

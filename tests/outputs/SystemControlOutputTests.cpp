@@ -1,3 +1,4 @@
+#include "core/Engine.h"
 #include "devices/DeviceIDs.h"
 #include "outputs/SpeechOutputDevice.h"
 #include "outputs/SystemControlOutputDevice.h"
@@ -19,10 +20,11 @@ protected:
     {
         node.setProperty (IDs::Action, IDs::LoadFile.toString(), nullptr);
         node.setProperty (IDs::FilePath, path, nullptr);
-        return std::make_shared<SystemControlOutputDevice> (node, flags);
+        return std::make_shared<SystemControlOutputDevice> (node, engine);
     }
 
-    EngineFlags flags;
+    Engine& engine = *Engine::getCurrent(); // the test's own, made for every test
+    EngineFlags& flags = engine.getFlags();
     juce::ValueTree node { IDs::SYSTEMCONTROLOUTPUT };
     testing_support::TemporaryFolder folder;
     RecordingFileOpener opener;
@@ -42,7 +44,7 @@ std::vector<juce::Identifier> propertyNames (const juce::ValueTree& node)
 
 TEST_F (SystemControlOutput, FreshNodesCarryTheirPropertiesInOrderWithDefaults)
 {
-    auto systemControl = std::make_shared<SystemControlOutputDevice> (node, flags);
+    auto systemControl = std::make_shared<SystemControlOutputDevice> (node, engine);
     EXPECT_EQ (propertyNames (node),
                (std::vector<juce::Identifier> { IDs::Mute, IDs::Solo, IDs::Action, IDs::FilePath }));
     EXPECT_EQ (node[IDs::Action].toString(), "KeynoteNextSlide");
@@ -150,7 +152,7 @@ TEST_F (SystemControlOutput, ActionNames)
     }
 
     // An output bound to an empty Action is no action at all.
-    auto output = std::make_shared<SystemControlOutputDevice> (node, flags);
+    auto output = std::make_shared<SystemControlOutputDevice> (node, engine);
     EXPECT_TRUE (output->getAction().isNull());
 }
 

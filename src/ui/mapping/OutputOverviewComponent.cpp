@@ -3,6 +3,7 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
+#include "outputs/ArrangementControl.h"
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/OutputIDs.h"
 #include "outputs/SceneSwitchOutputDevice.h"
@@ -133,7 +134,8 @@ void OutputOverviewComponent::resized()
     else if (type == IDs::OSCOUTPUT)
         summaryLabel.setText (output[IDs::AddressPattern].toString(), juce::dontSendNotification);
     else if (type == IDs::SCENESWITCHOUTPUT)
-        summaryLabel.setText (SceneSwitchOutputDevice::getTargetSceneTitle (output), juce::dontSendNotification);
+        summaryLabel.setText (SceneSwitchOutputDevice::getTargetSceneTitle (output, ArrangementControl::get()),
+                              juce::dontSendNotification);
     else if (type == IDs::GLOBALMUTEOUTPUT)
         summaryLabel.setText ("Global Mute", juce::dontSendNotification);
     else if (type == IDs::DEVICEFEEDBACKOUTPUT && ! updateFeedbackSummary())

@@ -5,6 +5,7 @@
 #include "devices/DeviceManager.h"
 #include "model/MappingOutput.h"
 #include "model/UndoController.h"
+#include "outputs/ArrangementControl.h"
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/OutputIDs.h"
 #include "outputs/SceneSwitchOutputDevice.h"
@@ -415,7 +416,7 @@ void MappingOutputComponent::updateSingleOutputSummary()
         renewDeviceFeedbackSummary (output);
     }
     else if (type == IDs::SCENESWITCHOUTPUT)
-        setSummary (SceneSwitchOutputDevice::getTargetSceneTitle (output));
+        setSummary (SceneSwitchOutputDevice::getTargetSceneTitle (output, ArrangementControl::get()));
     else if (type == IDs::GLOBALMUTEOUTPUT)
         setSummary ("Global Mute");
     else if (type == IDs::SYSTEMCONTROLOUTPUT)

@@ -222,7 +222,7 @@ TEST_F (OscDestinationListTest, DestinationsEditedHereComeBackAfterARestart)
     component.reset();
     settings.reset();
     settings = std::make_unique<ApplicationSettings>();
-    OscDestinationManager restarted;
+    OscDestinationManager restarted (*engine);
 
     ASSERT_EQ (restarted.destinations.getNumChildren(), 2);
     const auto first = restarted.destinations.getChild (0);

@@ -1,3 +1,4 @@
+#include "outputs/ArrangementControl.h"
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/OutputIDs.h"
 #include "outputs/SceneSwitchOutputDevice.h"
@@ -119,7 +120,7 @@ TEST_F (OutputOverviewTest, EachRowSummarisesItsOutputBesideItsOwnSwitches)
     const std::pair<juce::ValueTree, juce::String> summaries[] = {
         { midi, MidiOutputDevice::getSummaryText (midi) },
         { osc, "/fader/3" },
-        { sceneSwitch, SceneSwitchOutputDevice::getTargetSceneTitle (sceneSwitch) },
+        { sceneSwitch, SceneSwitchOutputDevice::getTargetSceneTitle (sceneSwitch, ArrangementControl::get()) },
         { mute, "Global Mute" },
         { system, "" },
         { speech, "" },

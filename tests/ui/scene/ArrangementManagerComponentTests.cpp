@@ -24,7 +24,7 @@ protected:
         bindArrangements (3, 1);
         settle();
         inputs.plug ("Pad Controller");
-        control = std::make_unique<KorvelMidiControl>();
+        control = std::make_unique<KorvelMidiControl> (*engine);
         advance (KorvelMidiControl::scanIntervalMs);
         component = std::make_unique<ArrangementManagerComponent>();
         settle();
