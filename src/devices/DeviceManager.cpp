@@ -39,7 +39,7 @@ std::vector<std::pair<juce::Identifier, juce::String>> knownDeviceKinds()
 } // namespace
 
 //==============================================================================
-DeviceManager::DeviceManager (Engine& engine)
+DeviceManager::DeviceManager (Engine& engineToServe) : engine (engineToServe)
 {
     devicesById.max_load_factor (1.0f);
     devicesById.rehash (8);

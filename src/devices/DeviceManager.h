@@ -151,6 +151,17 @@ public:
     std::function<bool (Device&)> setGloveDisconnector (std::function<bool (Device&)> disconnector);
     std::function<void (Device&)> setGloveReconnector (std::function<void (Device&)> reconnector);
 
+    /**
+        Whether the gloves' connection watchers react to a lost connection
+        (true at start): the glove network set-up wizards switch it off while
+        they exist, since they take the gloves off their connections. Any thread.
+    */
+    void setConnectionWatchingEnabled (bool enabled) noexcept { connectionWatching.store (enabled); }
+    bool isConnectionWatchingEnabled() const noexcept { return connectionWatching.load(); }
+
+    /** The engine this manager serves; the kinds hand it to the devices they make. */
+    Engine& getEngine() noexcept { return engine; }
+
     /** A copy of the live device list, in creation order. */
     std::vector<std::shared_ptr<Device>> getDevices() const;
 
@@ -163,6 +174,9 @@ private:
     explicit DeviceManager (Engine& engine);
 
     void deliverDeviceEvents();
+
+    Engine& engine;
+    std::atomic<bool> connectionWatching { true };
 
     struct DeviceKind
     {

@@ -26,9 +26,10 @@ int blinkRestoreDelay (float seconds) noexcept
 } // namespace
 
 //==============================================================================
-Glove::Glove (const juce::ValueTree& deviceTree, const juce::Identifier& type, const juce::String& baseName,
-              int generation, std::vector<HapticEffect> effects)
+Glove::Glove (const juce::ValueTree& deviceTree, DeviceManager& devices, const juce::Identifier& type,
+              const juce::String& baseName, int generation, std::vector<HapticEffect> effects)
     : Device (type, getDefaultName (deviceTree, baseName)),
+      deviceManager (devices),
       hapticEffects (std::move (effects)),
       gloveGeneration (generation)
 {

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+class DeviceManager;
+
 /**
     Base of the maker's data gloves. It turns what a glove reports (orientation,
     gyroscope, eight flex sensors, a button, the battery) into the glove's 63
@@ -100,9 +102,12 @@ public:
     static constexpr juce::uint32 defaultFeedbackColour = 0xff25cdbd;
     static constexpr juce::uint32 defaultGradientColour2 = 0xffea299a;
 
-    /** generation: 1 for the 2025 glove, 0 for the 2019 glove, which also offers fade, flash and blink. */
-    Glove (const juce::ValueTree& deviceTree, const juce::Identifier& deviceType, const juce::String& baseName,
-           int generation, std::vector<HapticEffect> effects);
+    /**
+        generation: 1 for the 2025 glove, 0 for the 2019 glove, which also
+        offers fade, flash and blink. The manager is the one that makes it.
+    */
+    Glove (const juce::ValueTree& deviceTree, DeviceManager& devices, const juce::Identifier& deviceType,
+           const juce::String& baseName, int generation, std::vector<HapticEffect> effects);
     ~Glove() override;
 
     //==============================================================================
@@ -236,6 +241,7 @@ public:
     PostureClassifier& getPostureClassifier() noexcept { return postureClassifier; }
     OrientationProcessor& getOrientationProcessor() noexcept { return orientationProcessor; }
     BatteryReport& getBatteryReport() noexcept { return batteryReport; }
+    DeviceManager& getDeviceManager() noexcept { return deviceManager; }
     const std::vector<HapticEffect>& getHapticEffects() const noexcept { return hapticEffects; }
 
     /** The connection state as a value the user interface can follow; changed on the message thread only. */
@@ -304,6 +310,7 @@ private:
     bool onMessageThread() const noexcept;
 
     //==============================================================================
+    DeviceManager& deviceManager;
     std::vector<HapticEffect> hapticEffects;
     const int gloveGeneration;
 

@@ -3,8 +3,8 @@
 #include "devices/DeviceManager.h"
 #include "support/SyntheticPostures.h"
 
-TestGlove::TestGlove (const juce::ValueTree& node, int generation)
-    : Glove (node, typeOf (node, generation), "Test Glove", generation, makeEffects())
+TestGlove::TestGlove (const juce::ValueTree& node, DeviceManager& devices, int generation)
+    : Glove (node, devices, typeOf (node, generation), "Test Glove", generation, makeEffects())
 {
     setTree (node);
 }
@@ -22,18 +22,21 @@ std::vector<HapticEffect> TestGlove::makeEffects()
 
 void TestGlove::registerAs (const juce::Identifier& gloveType, int generation)
 {
-    DeviceManager::getInstance()->registerDeviceKind (gloveType, "Test Glove",
-                                                      [generation] (const juce::ValueTree& node)
-                                                      { return std::make_shared<TestGlove> (node, generation); });
+    auto& devices = *DeviceManager::getInstance();
+    devices.registerDeviceKind (gloveType, "Test Glove",
+                                [&devices, generation] (const juce::ValueTree& node)
+                                { return std::make_shared<TestGlove> (node, devices, generation); });
 }
 
 void TestGlove::registerKinds()
 {
-    DeviceManager::getInstance()->registerDeviceKind (
-        type, "Test Glove", [] (const juce::ValueTree& node) { return std::make_shared<TestGlove> (node, 0); });
-    DeviceManager::getInstance()->registerDeviceKind (type2025, "Test Glove 2025",
-                                                      [] (const juce::ValueTree& node)
-                                                      { return std::make_shared<TestGlove> (node, 1); });
+    auto& devices = *DeviceManager::getInstance();
+    devices.registerDeviceKind (type, "Test Glove",
+                                [&devices] (const juce::ValueTree& node)
+                                { return std::make_shared<TestGlove> (node, devices, 0); });
+    devices.registerDeviceKind (type2025, "Test Glove 2025",
+                                [&devices] (const juce::ValueTree& node)
+                                { return std::make_shared<TestGlove> (node, devices, 1); });
 }
 
 juce::ValueTree TestGlove::makeNode (const juce::Identifier& gloveType, int hand)

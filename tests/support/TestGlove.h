@@ -47,7 +47,7 @@ public:
         }
     };
 
-    TestGlove (const juce::ValueTree& node, int generation);
+    TestGlove (const juce::ValueTree& node, DeviceManager& devices, int generation);
 
     /** Three effects whose codes differ from their positions. */
     static std::vector<HapticEffect> makeEffects();

@@ -32,9 +32,9 @@ bool readUseDuverCase()
 }
 } // namespace
 
-DuverGlove::DuverGlove (const juce::ValueTree& deviceTree)
-    : Glove (deviceTree, IDs::DuverGloveDevice, "Ondo Glove", 0, makeHapticEffectList()),
-      connectionWatcher (getConnectionStateValue(), this)
+DuverGlove::DuverGlove (const juce::ValueTree& deviceTree, DeviceManager& devices)
+    : Glove (deviceTree, devices, IDs::DuverGloveDevice, "Ondo Glove", 0, makeHapticEffectList()),
+      connectionWatcher (getConnectionStateValue(), devices, this)
 {
     useDuverCase.store (readUseDuverCase());
     flexValues.resize (numFlexSensors);
@@ -74,7 +74,8 @@ DuverGlove::~DuverGlove()
 void DuverGlove::registerKind (DeviceManager& devices)
 {
     devices.registerDeviceKind (IDs::DuverGloveDevice, "Ondo Glove 2019",
-                                [] (const juce::ValueTree& node) { return std::make_shared<DuverGlove> (node); });
+                                [&devices] (const juce::ValueTree& node)
+                                { return std::make_shared<DuverGlove> (node, devices); });
 }
 
 std::vector<HapticEffect> DuverGlove::makeHapticEffectList()
@@ -217,7 +218,7 @@ void DuverGlove::startConnect (const ConnectRequest& request)
     // The board of the old connection goes first: the new one may need its port.
     closeBoard();
 
-    auto waits = std::make_shared<WaitControl>();
+    auto waits = std::make_shared<WaitControl> (Timeouts::of (getDeviceManager().getEngine().getOptions()));
     int job = 0;
 
     {

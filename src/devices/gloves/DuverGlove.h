@@ -29,7 +29,8 @@ class DuverGlove final : public Glove,
                          public DeviceConnectionClient
 {
 public:
-    explicit DuverGlove (const juce::ValueTree& deviceTree);
+    /** Made by the manager's factory; it waits on its exchanges as long as the manager's engine's options say. */
+    DuverGlove (const juce::ValueTree& deviceTree, DeviceManager& devices);
     ~DuverGlove() override;
 
     /** Makes the device factory create this kind for "DuverGloveDevice". */

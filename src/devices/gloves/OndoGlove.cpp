@@ -18,15 +18,15 @@ void postToMessageThread (std::function<void()> call) { juce::MessageManager::ca
 } // namespace
 
 //==============================================================================
-std::shared_ptr<OndoGlove> OndoGlove::create (const juce::ValueTree& deviceTree)
+std::shared_ptr<OndoGlove> OndoGlove::create (const juce::ValueTree& deviceTree, DeviceManager& devices)
 {
-    return makeSharedDeletedOnMessageThread<OndoGlove> (deviceTree);
+    return makeSharedDeletedOnMessageThread<OndoGlove> (deviceTree, devices);
 }
 
 void OndoGlove::registerKind (DeviceManager& devices)
 {
     devices.registerDeviceKind (IDs::OndoGloveV2Device, "Ondo Glove",
-                                [] (const juce::ValueTree& node) { return create (node); });
+                                [&devices] (const juce::ValueTree& node) { return create (node, devices); });
 }
 
 std::vector<HapticEffect> OndoGlove::makeHapticEffectList()
@@ -53,8 +53,8 @@ std::vector<HapticEffect> OndoGlove::makeHapticEffectList()
              { 113, "Transition Ramp 5" } };
 }
 
-OndoGlove::OndoGlove (const juce::ValueTree& deviceTree)
-    : Glove (deviceTree, IDs::OndoGloveV2Device, "Ondo Glove", 1, makeHapticEffectList())
+OndoGlove::OndoGlove (const juce::ValueTree& deviceTree, DeviceManager& devices)
+    : Glove (deviceTree, devices, IDs::OndoGloveV2Device, "Ondo Glove", 1, makeHapticEffectList())
 {
     flexValues.insertMultiple (0, 0.0f, numFlexSensors);
 
@@ -67,8 +67,7 @@ OndoGlove::OndoGlove (const juce::ValueTree& deviceTree)
         dropConnection();
 
         // Still announcing itself, it is back (restarted, say): connected again at once, not a tick later.
-        if (watcher.isWirelessConnectionLost() && ConnectionWatcher::isConnectionWatchingEnabled() &&
-            isListedByDiscovery())
+        if (watcher.isWirelessConnectionLost() && watcher.isConnectionWatchingEnabled() && isListedByDiscovery())
             connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false);
     };
     watcher.onReconnect = [this] { connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false); };
@@ -138,7 +137,7 @@ void OndoGlove::changeListenerCallback (juce::ChangeBroadcaster*)
 
     // At once rather than at the watcher's next tick, which goes on trying while it stays disconnected.
     if (firstHeard && getConnectionState() == disconnected && link.getWatcher().isWirelessConnectionLost() &&
-        ConnectionWatcher::isConnectionWatchingEnabled())
+        link.getWatcher().isConnectionWatchingEnabled())
         connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false);
 
     showAnnouncedConnectionStrength();

@@ -35,7 +35,7 @@ public:
     static constexpr int scanBeforeConnectingMs = SensorModuleLink::scanBeforeConnectingMs;
     static constexpr int selfTestTimeoutMs = 5000;
 
-    static std::shared_ptr<OndoGlove> create (const juce::ValueTree& deviceTree);
+    static std::shared_ptr<OndoGlove> create (const juce::ValueTree& deviceTree, DeviceManager& devices);
 
     /** Makes the factory create this glove for "OndoGloveV2Device". */
     static void registerKind (DeviceManager& devices);
@@ -175,7 +175,7 @@ public:
     static std::optional<float> percentOfSignalStrength (int dBm) noexcept;
 
 private:
-    explicit OndoGlove (const juce::ValueTree& deviceTree);
+    OndoGlove (const juce::ValueTree& deviceTree, DeviceManager& devices);
     template <typename Type, typename... Args>
     friend std::shared_ptr<Type> makeSharedDeletedOnMessageThread (Args&&...);
 
@@ -204,7 +204,7 @@ private:
     bool listedByDiscovery = false; // whether the discovery's list held the glove's serial number at its last change
 
     // Last: connections are freed first, while everything their callbacks reach still exists.
-    SensorModuleLink link { *this, *this, getConnectionStateValue() };
+    SensorModuleLink link { *this, *this, getConnectionStateValue(), getDeviceManager() };
 
     JUCE_DECLARE_NON_COPYABLE (OndoGlove)
 };

@@ -35,19 +35,21 @@ std::string_view textOf (const Record& record) noexcept
 } // namespace
 
 //==============================================================================
-std::shared_ptr<SensorModuleDevice> SensorModuleDevice::create (const juce::ValueTree& deviceTree)
+std::shared_ptr<SensorModuleDevice> SensorModuleDevice::create (const juce::ValueTree& deviceTree,
+                                                                DeviceManager& devices)
 {
-    return makeSharedDeletedOnMessageThread<SensorModuleDevice> (deviceTree);
+    return makeSharedDeletedOnMessageThread<SensorModuleDevice> (deviceTree, devices);
 }
 
 void SensorModuleDevice::registerKind (DeviceManager& devices)
 {
     devices.registerDeviceKind (IDs::SensorModuleDevice, "IMU Module",
-                                [] (const juce::ValueTree& node) { return create (node); });
+                                [&devices] (const juce::ValueTree& node) { return create (node, devices); });
 }
 
-SensorModuleDevice::SensorModuleDevice (const juce::ValueTree& deviceTree)
-    : Device (IDs::SensorModuleDevice, "IMU Module")
+SensorModuleDevice::SensorModuleDevice (const juce::ValueTree& deviceTree, DeviceManager& deviceManager)
+    : Device (IDs::SensorModuleDevice, "IMU Module"),
+      link (*this, *this, connectionState, deviceManager)
 {
     auto* devices = SensorModuleDeviceManager::getInstance();
 
@@ -234,7 +236,7 @@ void SensorModuleDevice::changeListenerCallback (juce::ChangeBroadcaster*)
     // At once rather than at the watcher's next tick, which goes on trying while it stays disconnected.
     if (firstHeard && getConnectionState() == disconnected &&
         (waitingToBeHeard || link.getWatcher().isWirelessConnectionLost()) &&
-        ConnectionWatcher::isConnectionWatchingEnabled())
+        link.getWatcher().isConnectionWatchingEnabled())
         link.connectToListed (tree[IDs::DeviceSerialNumber].toString(), tree[IDs::ConnectionType]);
 }
 

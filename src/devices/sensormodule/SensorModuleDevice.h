@@ -68,7 +68,7 @@ public:
         numInputs
     };
 
-    static std::shared_ptr<SensorModuleDevice> create (const juce::ValueTree& deviceTree);
+    static std::shared_ptr<SensorModuleDevice> create (const juce::ValueTree& deviceTree, DeviceManager& devices);
 
     /** Makes the factory create this device for "SensorModuleDevice". */
     static void registerKind (DeviceManager& devices);
@@ -143,7 +143,7 @@ public:
     void handleSerialAccessoryMessage (const sensorlink::SENSORLINK_SerialAccessoryMessage& message) noexcept override;
 
 private:
-    explicit SensorModuleDevice (const juce::ValueTree& deviceTree);
+    SensorModuleDevice (const juce::ValueTree& deviceTree, DeviceManager& devices);
     template <typename Type, typename... Args>
     friend std::shared_ptr<Type> makeSharedDeletedOnMessageThread (Args&&...);
 
@@ -178,7 +178,7 @@ private:
     // Last: connections are freed first, while everything their callbacks reach still exists. A module that goes
     // silent (switched off, out of range, restarted) is disconnected, and one that was on the network is sought
     // again until it is back, as the gloves are.
-    SensorModuleLink link { *this, *this, connectionState };
+    SensorModuleLink link;
 
     JUCE_DECLARE_NON_COPYABLE (SensorModuleDevice)
 };

@@ -348,7 +348,7 @@ TEST_F (OndoGloveTest, ReadersOnOtherThreadsNeverSeeAFreedConnectionAndOnlyTheMe
 TEST_F (OndoGloveTest, WhicheverThreadLetsGoLastTheGloveAndItsConnectionGoOnTheMessageThread)
 {
     // Made as the factory makes it, and held by nobody else.
-    auto only = OndoGlove::create (gloveNode());
+    auto only = OndoGlove::create (gloveNode(), manager());
     only->connectToDevice (std::make_shared<USBDiscoveredDevice> ("Ondo Glove Left", "U", "/dev/ttyACM0"));
     ASSERT_NE (only->getConnection(), nullptr);
     std::weak_ptr<Device> weak = only;

@@ -356,7 +356,7 @@ TEST_F (SensorModuleDeviceTest, TheBatteryReachesTheStatusListenersOnTheMessageT
 
 TEST_F (SensorModuleDeviceTest, FeedbackSendsColourHeadingAndStrobeCommands)
 {
-    module = SensorModuleDevice::create (moduleNode());
+    module = SensorModuleDevice::create (moduleNode(), manager());
     module->setLEDColour (ArgbColour (0xff25cdbd));
     EXPECT_TRUE (library.sentCommands().empty()) << "nothing without a connection";
     module.reset();
