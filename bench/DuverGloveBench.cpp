@@ -29,7 +29,7 @@ struct DuverRig
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::DuverGloveDevice.toString(), nullptr);
         node.setProperty (IDs::Hand, 1, nullptr);
-        glove = std::make_shared<DuverGlove> (node);
+        glove = std::make_shared<DuverGlove> (node, *engine.get<DeviceManager>());
 
         DuverHelpers::ConnectionSettings settings;
         settings.connectionType = 1;

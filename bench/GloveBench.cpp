@@ -17,7 +17,11 @@ namespace
 /** A glove whose hardware takes everything and does nothing. */
 struct SilentGlove final : Glove
 {
-    SilentGlove() : Glove (makeNode(), "SilentGlove", "Silent Glove", 0, { { 14, "Pulse" } }) { setTree (makeNode()); }
+    explicit SilentGlove (DeviceManager& devices)
+        : Glove (makeNode(), devices, "SilentGlove", "Silent Glove", 0, { { 14, "Pulse" } })
+    {
+        setTree (makeNode());
+    }
 
     static juce::ValueTree makeNode()
     {
@@ -49,7 +53,7 @@ struct GloveRig
 
     GloveRig()
     {
-        glove = std::make_shared<SilentGlove>();
+        glove = std::make_shared<SilentGlove> (*engine.get<DeviceManager>());
 
         trainOnSyntheticPostures (*glove, postures, 50);
 

@@ -31,7 +31,6 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
 #include "ui/ProjectFileDialogs.h"
-#include "ui/devices/BatteryReportSaver.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 
@@ -103,7 +102,7 @@ void KorvelApplication::initialise (const juce::String& commandLine)
 
     Alerts::install (&windowAlerts);
     DeviceUserInterface::install (&deviceUserInterface);
-    BatteryReportSaver::install();
+    engine->getBehaviour().set<BatteryReport::Writer> (&batteryReportSaver);
 
     if (const auto port = DatagramVirtualMidiDriver::portFromEnvironment())
     {

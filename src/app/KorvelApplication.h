@@ -19,6 +19,7 @@
 #include "ui/NoticeWindow.h"
 #include "ui/UserInterface.h"
 #include "ui/WindowAlerts.h"
+#include "ui/devices/BatteryReportSaver.h"
 #include "ui/devices/GloveTypeDialog.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
 #include "ui/look/KorvelLookAndFeel.h"
@@ -218,6 +219,7 @@ private:
     std::unique_ptr<DatagramVirtualMidiDriver> midiPortDouble; // only when a test of the whole program asks for it
     std::unique_ptr<DatagramMidiInputPorts> midiInputDouble;   // likewise
     WindowAlerts windowAlerts;
+    BatteryReportSaver batteryReportSaver;
     std::unique_ptr<KorvelWindow> mainWindow;
     std::unique_ptr<NoticeWindow> midiPortNotice;
     std::function<void()> afterMidiPortNotice; // what waits for the notice to be closed

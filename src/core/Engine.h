@@ -130,6 +130,12 @@ public:
         PeerNetwork phones {};       // the call-out port, the answers' port (0: any free one)
         PeerNetwork suitStreamer {}; // the streaming software's handshake port, the base of the suit's ports
         PeerNetwork mocap {};        // the port the inertial mocap listens on
+
+        /** How long opening a serial port waits for the port's thread, in ms; a busy machine may need more. */
+        int serialOpenTimeoutMs = 100;
+
+        /** How long one command or query to a 2019 glove waits for its answer before trying again, in ms. */
+        int duverAttemptTimeoutMs = 200;
     };
 
     /**

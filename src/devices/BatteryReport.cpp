@@ -4,6 +4,7 @@
 #include "core/ApplicationVersion.h"
 #include "core/SafeFileWrite.h"
 #include "devices/DeviceIDs.h"
+#include "devices/DeviceManager.h"
 #include "devices/Glove.h"
 #include "devices/GloveDeviceInfo.h"
 #include "devices/ReportPageHead.h"
@@ -14,12 +15,6 @@
 
 namespace
 {
-BatteryReport::Writer& installedWriter()
-{
-    static BatteryReport::Writer writer;
-    return writer;
-}
-
 constexpr int averageWindow = 60; // samples in one point of the average line
 
 juce::String twoDigits (int value) { return juce::String (value).paddedLeft ('0', 2); }
@@ -48,8 +43,6 @@ juce::String datasetText (const juce::String& points, ArgbColour colour)
 }
 } // namespace
 
-void BatteryReport::setWriter (Writer writer) { installedWriter() = std::move (writer); }
-
 void BatteryReport::save()
 {
     if (samples.empty())
@@ -62,8 +55,8 @@ void BatteryReport::save()
         return;
     }
 
-    if (auto& writer = installedWriter())
-        writer (*this);
+    if (auto* writer = glove.getDeviceManager().getEngine().findBehaviourPart<Writer>())
+        writer->write (*this);
     else
         std::cerr << "Korvel: battery reports cannot be written by this build\n";
 }

@@ -14,12 +14,19 @@ class Glove;
     into one zip archive. The history lives and is read on the message thread.
 
     The engine writes the table, the page and the archive; asking where to
-    save them belongs to the windows, which install the writer.
+    save them belongs to the windows, which hand the writer to the engine's
+    behaviour.
 */
 class BatteryReport
 {
 public:
-    using Writer = std::function<void (BatteryReport&)>;
+    /** Saves a report where the user chooses: the windows' part of the engine's behaviour. */
+    class Writer
+    {
+    public:
+        virtual ~Writer() = default;
+        virtual void write (BatteryReport& report) = 0;
+    };
 
     explicit BatteryReport (Glove& glove) : glove (glove) {}
 
@@ -27,10 +34,8 @@ public:
     const std::vector<BatterySample>& getSamples() const noexcept { return samples; }
     Glove& getGlove() noexcept { return glove; }
 
-    /** Writes the report where the user chooses; with no samples it says why there is none. */
+    /** Writes the report through the glove's engine's writer; with no samples it says why there is none. */
     void save();
-
-    static void setWriter (Writer writer);
 
     //==============================================================================
     /** "battery report [<local time>]": the base name of one report's files. */

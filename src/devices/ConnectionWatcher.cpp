@@ -1,13 +1,10 @@
 #include "devices/ConnectionWatcher.h"
 
-#include "devices/Device.h"
+#include "devices/DeviceManager.h"
 
-namespace
-{
-std::atomic<bool> connectionWatchingEnabled { true };
-}
-
-ConnectionWatcher::ConnectionWatcher (const juce::Value& state, Device* deviceToTell) : device (deviceToTell)
+ConnectionWatcher::ConnectionWatcher (const juce::Value& state, DeviceManager& deviceManager, Device* deviceToTell)
+    : devices (deviceManager),
+      device (deviceToTell)
 {
     connectionState.referTo (state);
     startTimer (tickIntervalMs);
@@ -30,12 +27,7 @@ void ConnectionWatcher::clearConnectionLost()
 
 void ConnectionWatcher::messageReceived() noexcept { lastMessageTime.store (Clock::get().currentTimeMillis()); }
 
-void ConnectionWatcher::setConnectionWatchingEnabled (bool enabled) noexcept
-{
-    connectionWatchingEnabled.store (enabled);
-}
-
-bool ConnectionWatcher::isConnectionWatchingEnabled() noexcept { return connectionWatchingEnabled.load(); }
+bool ConnectionWatcher::isConnectionWatchingEnabled() const noexcept { return devices.isConnectionWatchingEnabled(); }
 
 void ConnectionWatcher::timerCallback()
 {
@@ -43,7 +35,7 @@ void ConnectionWatcher::timerCallback()
 
     if (state == 0 && wirelessConnectionLost)
     {
-        if (connectionWatchingEnabled.load() && onReconnect)
+        if (isConnectionWatchingEnabled() && onReconnect)
             onReconnect();
 
         return;

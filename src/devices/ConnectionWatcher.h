@@ -7,6 +7,7 @@
 #include <atomic>
 
 class Device;
+class DeviceManager;
 #include <functional>
 
 /**
@@ -19,7 +20,8 @@ class Device;
     5 s times out; a wireless one is then offered a reconnection at each tick
     while its state is 0. The timer and the callbacks run on the message thread.
     Given its device, it also says there why the device was disconnected, and
-    forgets that once a connection has been made again.
+    forgets that once a connection has been made again. It reconnects only
+    while the manager of the devices lets connections be watched.
 */
 class ConnectionWatcher : private ClockTimer
 {
@@ -33,7 +35,7 @@ public:
         "restarting. A device on the network is connected again as soon as it is heard.";
 
     /** Refers to the glove's connection-state value (0 off, 1 wireless, 2 USB, 3 connecting) and starts. */
-    explicit ConnectionWatcher (const juce::Value& connectionState, Device* device = nullptr);
+    ConnectionWatcher (const juce::Value& connectionState, DeviceManager& devices, Device* device = nullptr);
     ~ConnectionWatcher() override;
 
     /** What the kind does when its glove timed out, and how it reconnects a lost wireless glove. */
@@ -56,18 +58,14 @@ public:
     bool isWirelessConnectionLost() const noexcept { return wirelessConnectionLost; }
     juce::int64 getLastMessageTime() const noexcept { return lastMessageTime.load(); }
 
-    /**
-        Whether the watchers react to a lost connection, for the whole program
-        (true at start): the glove network set-up wizards switch it off while
-        they exist, since they take the gloves off their connections.
-    */
-    static void setConnectionWatchingEnabled (bool enabled) noexcept;
-    static bool isConnectionWatchingEnabled() noexcept;
+    /** Whether the manager lets lost connections be sought again now (its setConnectionWatchingEnabled). */
+    bool isConnectionWatchingEnabled() const noexcept;
 
 private:
     void timerCallback() override;
 
     juce::Value connectionState;
+    DeviceManager& devices;
     Device* const device;
     std::atomic<juce::int64> lastMessageTime { 0 };
     bool wirelessConnectionLost = false;

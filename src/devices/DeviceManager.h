@@ -152,6 +152,14 @@ public:
     std::function<bool (Device&)> setGloveDisconnector (std::function<bool (Device&)> disconnector);
     std::function<void (Device&)> setGloveReconnector (std::function<void (Device&)> reconnector);
 
+    /**
+        Whether the gloves' connection watchers react to a lost connection
+        (true at start): the glove network set-up wizards switch it off while
+        they exist, since they take the gloves off their connections. Any thread.
+    */
+    void setConnectionWatchingEnabled (bool enabled) noexcept { connectionWatching.store (enabled); }
+    bool isConnectionWatchingEnabled() const noexcept { return connectionWatching.load(); }
+
     /** A copy of the live device list, in creation order. */
     std::vector<std::shared_ptr<Device>> getDevices() const;
 
@@ -168,6 +176,9 @@ private:
 
     void deliverDeviceEvents();
 
+    Engine& engine;
+    std::atomic<bool> connectionWatching { true };
+
     struct DeviceKind
     {
         juce::Identifier type;
@@ -176,8 +187,6 @@ private:
     };
 
     const DeviceKind* findKind (const juce::Identifier& type) const;
-
-    Engine& engine;
 
     // The factory's table, in the order in which types are matched; registered on the message thread.
     std::vector<DeviceKind> kinds;

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+class DeviceManager;
+
 /**
     Base of the maker's data gloves. It turns what a glove reports (orientation,
     gyroscope, eight flex sensors, a button, the battery) into the glove's 63

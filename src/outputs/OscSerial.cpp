@@ -4,7 +4,9 @@
 
 #include <juce_events/juce_events.h>
 
-OscSerial::OscSerial() : decoder ([this] (const std::uint8_t* frame, std::size_t size) { frameReceived (frame, size); })
+OscSerial::OscSerial (int openTimeoutMs)
+    : decoder ([this] (const std::uint8_t* frame, std::size_t size) { frameReceived (frame, size); }),
+      port (openTimeoutMs)
 {
     port.addListener (this);
 }

@@ -11,7 +11,8 @@
 class OscSerial final : public OscConnection, private SerialPort::Listener
 {
 public:
-    OscSerial();
+    /** Opening waits this long for the serial port's thread. */
+    explicit OscSerial (int openTimeoutMs = SerialPort::defaultOpenTimeoutMs);
     ~OscSerial() override;
 
     /** Opens the settings' serial port at 115200 baud, 8 data bits, one stop bit, no parity. */

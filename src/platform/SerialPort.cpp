@@ -16,8 +16,6 @@
 
 namespace
 {
-std::atomic<int> openTimeoutMs{100};
-
 // The I/O thread is a receiving thread: it counts what went wrong, and the message thread tells.
 LiveTally readFailures { "serial ports were closed after a read failed (unplugged?)" };
 LiveTally openFailures { "serial ports could not be opened" };
@@ -43,7 +41,7 @@ bool writeAll (int fd, const char* data, std::size_t size)
 }
 } // namespace
 
-SerialPort::SerialPort()
+SerialPort::SerialPort (int openTimeout) : openTimeoutMs (std::max (0, openTimeout))
 {
     ioThread = std::thread ([this] { run(); });
 }
@@ -58,8 +56,6 @@ SerialPort::~SerialPort()
 }
 
 void SerialPort::setOpenTimeout (int milliseconds) noexcept { openTimeoutMs = std::max (0, milliseconds); }
-
-int SerialPort::getOpenTimeout() noexcept { return openTimeoutMs; }
 
 std::vector<std::string> SerialPort::getAvailablePorts()
 {

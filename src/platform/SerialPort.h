@@ -50,7 +50,10 @@ public:
         virtual void serialPortStateChanged (const SerialPortConfig& config, bool open, const std::string& message) = 0;
     };
 
-    SerialPort();
+    static constexpr int defaultOpenTimeoutMs = 100;
+
+    /** open waits this long for the I/O thread: 100 ms, unless a slow machine or a test needs more. */
+    explicit SerialPort (int openTimeoutMs = defaultOpenTimeoutMs);
     ~SerialPort();
 
     /** The names of the serial ports present, in the system's order. */
@@ -61,8 +64,8 @@ public:
     void removeListener (Listener* listener);
 
     /**
-        Opens a port on the I/O thread and waits up to 100 ms for the result,
-        which listeners also hear, once. A port not present is reported at once.
+        Opens a port on the I/O thread and waits up to the open time-out for the
+        result, which listeners also hear, once. A port not present is reported at once.
     */
     bool open (const SerialPortConfig& config);
 
@@ -74,9 +77,8 @@ public:
 
     bool isRunning() const noexcept { return running.load(); }
 
-    /** How long open waits for the I/O thread: 100 ms, unless a slow machine or a test needs more. */
-    static void setOpenTimeout (int milliseconds) noexcept;
-    static int getOpenTimeout() noexcept;
+    /** Changes how long open waits from now on. */
+    void setOpenTimeout (int milliseconds) noexcept;
 
 private:
     struct OpenRequest
@@ -99,6 +101,7 @@ private:
     bool openPort (SerialPortConfig& config);
     void notifyState (const SerialPortConfig& config, bool open, const std::string& message);
 
+    std::atomic<int> openTimeoutMs;
     std::atomic<bool> exitRequested{false}, running{false};
 
     std::mutex mutex;

@@ -10,7 +10,7 @@ protected:
     {
         GloveTest::SetUp();
         glove = addGlove();
-        watcher = std::make_unique<ConnectionWatcher> (glove->getConnectionStateValue());
+        watcher = std::make_unique<ConnectionWatcher> (glove->getConnectionStateValue(), manager());
         watcher->onTimeout = [this]
         {
             ++timeouts;
@@ -22,7 +22,6 @@ protected:
     void TearDown() override
     {
         watcher = nullptr;
-        ConnectionWatcher::setConnectionWatchingEnabled (true);
         GloveTest::TearDown();
     }
 
@@ -95,11 +94,12 @@ TEST_F (ConnectionWatcherTest, NoReconnectionWhileGloveSetUpIsOpen)
     advance (6000);
     ASSERT_EQ (timeouts, 1);
 
-    ConnectionWatcher::setConnectionWatchingEnabled (false);
+    manager().setConnectionWatchingEnabled (false);
+    EXPECT_FALSE (watcher->isConnectionWatchingEnabled());
     advance (9000);
     EXPECT_EQ (reconnections, 0);
 
-    ConnectionWatcher::setConnectionWatchingEnabled (true);
+    manager().setConnectionWatchingEnabled (true);
     advance (3000);
     EXPECT_EQ (reconnections, 1);
 }

@@ -562,13 +562,19 @@ TEST_F (GloveBaseTest, SavingABatteryReportWithoutReadingsSaysWhy)
     EXPECT_EQ (alerts.shown[0].message,
                "There has not been any battery information received, so no report can be produced");
 
-    int written = 0;
-    BatteryReport::setWriter ([&] (BatteryReport& report) { written = (int) report.getSamples().size(); });
+    // The engine's writer is handed the report; the glove's engine is the test's.
+    struct CountingWriter final : public BatteryReport::Writer
+    {
+        void write (BatteryReport& report) override { written = (int) report.getSamples().size(); }
+        int written = 0;
+    } writer;
+
+    engine->getBehaviour().set<BatteryReport::Writer> (&writer);
     glove->updateBattery ({ 60.0f, 1.0f, 3.65f, 0.0f, false });
     testing_support::pumpMessages();
     glove->saveBatteryReport();
-    BatteryReport::setWriter (nullptr);
-    EXPECT_EQ (written, 1);
+    engine->getBehaviour().clear<BatteryReport::Writer> (&writer);
+    EXPECT_EQ (writer.written, 1);
     EXPECT_EQ (alerts.shown.size(), 1u);
 }
 

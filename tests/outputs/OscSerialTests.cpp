@@ -29,11 +29,10 @@ struct OscSerialTest : public ::testing::Test
         settings.serialPortName = device.getName();
     }
 
-    ScopedSerialOpenTimeout generousWait{10000};
     PseudoTerminal device;
     ScopedSerialDevices devices{{device.getName()}};
     OscRecorder recorder;
-    OscSerial connection;
+    OscSerial connection { 10000 }; // a busy machine may not run the port's thread within the usual 100 ms
     OscConnectionSettings settings;
 };
 } // namespace

@@ -88,13 +88,12 @@ struct SerialPortTest : public ::testing::Test
         port.addListener (&recorder);
     }
 
-    ScopedSerialOpenTimeout generousWait { 10000 };
     PseudoTerminal device, other;
     juce::TemporaryFile plainFile;
     ScopedSerialDevices devices { { device.getName(), other.getName(), "/dev/korvel-listed-but-absent",
                                     plainFile.getFile().getFullPathName().toStdString() } };
     SerialRecorder recorder;
-    SerialPort port;
+    SerialPort port { 10000 }; // a busy machine may not run the I/O thread within the usual 100 ms
 };
 } // namespace
 
@@ -180,12 +179,11 @@ TEST_F (SerialPortTest, OpenThatOutlivesItsWaitIsReportedOnceAndNeverOpensLater)
     // the time open looks: either way one outcome is reported, and it holds.
     bool opened;
 
-    {
-        ScopedSerialOpenTimeout noWait (0);
-        testing::internal::CaptureStdout();
-        opened = port.open (configFor (device.getName()));
-        testing::internal::GetCapturedStdout();
-    }
+    port.setOpenTimeout (0);
+    testing::internal::CaptureStdout();
+    opened = port.open (configFor (device.getName()));
+    testing::internal::GetCapturedStdout();
+    port.setOpenTimeout (10000);
 
     ASSERT_TRUE (port.open (configFor (other.getName()))); // every earlier request is done by now
 
@@ -231,7 +229,7 @@ TEST_F (SerialPortTest, CloseAndDestructionCloseEveryPort)
     EXPECT_TRUE (device.waitUntilSlaveClosed());
 
     {
-        SerialPort another;
+        SerialPort another { 10000 };
         ASSERT_TRUE (another.open (configFor (other.getName())));
     }
 
@@ -255,7 +253,7 @@ TEST_F (SerialPortTest, WritesBeforeACloseGoOutAndAClosedPortOpensAgainAtOnce)
     EXPECT_TRUE (states[2].open);
 
     {
-        SerialPort another;
+        SerialPort another { 10000 };
         ASSERT_TRUE (another.open (configFor (other.getName())));
         another.write (other.getName(), "last words", 10);
     }

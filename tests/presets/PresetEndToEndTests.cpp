@@ -59,7 +59,6 @@ protected:
     // They outlive the engine, whose device discovery may still probe the serial ports until it goes.
     std::unique_ptr<SimulatedDuverGlove> board;
     std::unique_ptr<ScopedSerialDevices> present;
-    std::unique_ptr<ScopedSerialOpenTimeout> openTimeout;
 };
 } // namespace
 
@@ -73,7 +72,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
     options.usb = true;
     board = std::make_unique<SimulatedDuverGlove> (options);
     present = std::make_unique<ScopedSerialDevices> (std::vector<std::string> { board->getPortName() });
-    openTimeout = std::make_unique<ScopedSerialOpenTimeout> (testing_support::scaledTimeout (5000));
+    engine->getOptions().serialOpenTimeoutMs = testing_support::scaledTimeout (5000);
 
     // The scene that is saved: the glove's average flex moves controller 74 on channel 1.
     auto made = manager().createDevice (TestGlove::makeNode (IDs::DuverGloveDevice, 0));

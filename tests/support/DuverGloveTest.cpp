@@ -9,7 +9,7 @@ void DuverGloveTest::SetUp()
 {
     GloveTest::SetUp();
     DuverGlove::registerKind (*DeviceManager::getInstance());
-    attemptTimeout = DuverHelpers::Connection::getAttemptTimeout();
+    engine->getOptions().serialOpenTimeoutMs = 5000; // a busy machine may not run the port's thread within 100 ms
 
     machine.add ("lo", "127.0.0.1");
     machine.add ("sim0", "127.0.0.2");
@@ -26,7 +26,6 @@ void DuverGloveTest::TearDown()
         settle();
 
     GloveTest::TearDown(); // the engine goes, with the discovery, and its options
-    DuverHelpers::Connection::setAttemptTimeout (attemptTimeout);
 }
 
 std::shared_ptr<DuverGlove> DuverGloveTest::addDuverGlove (int hand)

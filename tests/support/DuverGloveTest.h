@@ -36,7 +36,7 @@ protected:
 
     /** A loaded machine may answer later than a glove does: every attempt waits 5 s, for tests that count what was
      * sent and so expect each message to go once. */
-    static void answerPatiently() { DuverHelpers::Connection::setAttemptTimeout (5000); }
+    void answerPatiently() { engine->getOptions().duverAttemptTimeoutMs = 5000; }
 
     /** Runs the message loop until the glove's connection state is the given one. */
     bool waitForState (DuverGlove& glove, int state, int timeoutMs = 20000);
@@ -46,7 +46,5 @@ protected:
     FakeNetworkInterfaces machine;
     int streamPort = 0; // where the glove at 127.0.0.1 sends
     DuverGloveDeviceManager::Ports ports;
-    ScopedSerialOpenTimeout serialOpenTimeout { 5000 };
-    int attemptTimeout = 0; // as the test found it
     testing_support::TemporaryFolder links;
 };

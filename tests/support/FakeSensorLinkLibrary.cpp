@@ -25,6 +25,7 @@ struct FakeSensorLinkLibrary::State
     std::vector<std::pair<void (*) (SENSORLINK_NetworkAnnouncementMessage, void*), void*>> listeners;
     int scannersMade = 0;
     int liveScanners = 0;
+    int liveListeners = 0;
     std::optional<SENSORLINK_Result> openResult;
     std::vector<std::thread::id> freeingThreads;
     std::map<const void*, SENSORLINK_ConnectionType> types;
@@ -250,8 +251,17 @@ void FakeSensorLinkLibrary::playScanner()
 
 void FakeSensorLinkLibrary::playAnnouncements()
 {
-    table.network_announcement_new = [] { return newHandle<SENSORLINK_NetworkAnnouncement>(); };
-    table.network_announcement_free = [] (SENSORLINK_NetworkAnnouncement*) {};
+    table.network_announcement_new = []
+    {
+        const std::lock_guard<std::mutex> l (state->lock);
+        ++state->liveListeners;
+        return newHandle<SENSORLINK_NetworkAnnouncement>();
+    };
+    table.network_announcement_free = [] (SENSORLINK_NetworkAnnouncement*)
+    {
+        const std::lock_guard<std::mutex> l (state->lock);
+        --state->liveListeners;
+    };
     table.network_announcement_add_callback = [] (SENSORLINK_NetworkAnnouncement*,
                                                   void (*callback) (SENSORLINK_NetworkAnnouncementMessage, void*),
                                                   void* context)
@@ -346,6 +356,12 @@ int FakeSensorLinkLibrary::numFreedConnections() const
 {
     const std::lock_guard<std::mutex> l (state->lock);
     return state->freedConnections;
+}
+
+int FakeSensorLinkLibrary::numLiveListeners() const
+{
+    const std::lock_guard<std::mutex> l (state->lock);
+    return state->liveListeners;
 }
 
 int FakeSensorLinkLibrary::numPings() const

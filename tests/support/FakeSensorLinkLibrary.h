@@ -86,6 +86,9 @@ public:
     int numScannersMade() const;
     int numLiveScanners() const;
 
+    /** Announcement listeners made and not yet freed. */
+    int numLiveListeners() const;
+
     static SENSORLINK_Device usbDevice (const std::string& name, const std::string& serial, const std::string& port);
     static SENSORLINK_Device deviceOfType (int type, const std::string& name, const std::string& serial);
     static SENSORLINK_NetworkAnnouncementMessage announcement (const std::string& name, const std::string& serial,

@@ -49,17 +49,3 @@ public:
 private:
     std::vector<std::string> names;
 };
-
-/**
-    Lets a serial open wait this long for the I/O thread while it lives: on a
-    busy test machine the thread may not run within the usual 100 ms.
-*/
-class ScopedSerialOpenTimeout
-{
-public:
-    explicit ScopedSerialOpenTimeout (int milliseconds) { SerialPort::setOpenTimeout (milliseconds); }
-    ~ScopedSerialOpenTimeout() { SerialPort::setOpenTimeout (previous); }
-
-private:
-    int previous = SerialPort::getOpenTimeout();
-};

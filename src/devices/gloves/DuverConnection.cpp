@@ -9,11 +9,6 @@
 
 namespace DuverHelpers
 {
-namespace
-{
-std::atomic<int> attemptTimeoutMs { 200 };
-}
-
 void WaitControl::cancel()
 {
     {
@@ -32,7 +27,7 @@ Connection::Connection (const ConnectionSettings& s, std::shared_ptr<WaitControl
     if (settings.isWifi())
         transport = std::make_shared<OscSocket>();
     else
-        transport = std::make_shared<OscSerial>();
+        transport = std::make_shared<OscSerial> (waits->timeouts.serialOpenMs);
 
     pending.reserve (handOverSlots);
     transport->addListener (this);
@@ -61,9 +56,6 @@ bool Connection::send (const OscContent& content)
     return true;
 }
 
-void Connection::setAttemptTimeout (int milliseconds) noexcept { attemptTimeoutMs.store (milliseconds); }
-int Connection::getAttemptTimeout() noexcept { return attemptTimeoutMs.load(); }
-
 void Connection::registerAttempt (std::shared_ptr<AcknowledgedMessage> registration)
 {
     const std::lock_guard<std::mutex> l (senderLock);
@@ -85,7 +77,7 @@ std::shared_ptr<Connection::AcknowledgedMessage> Connection::attempt (const OscM
     send (message);
 
     std::unique_lock<std::mutex> l (waits->mutex);
-    const auto answered = waits->signal.wait_for (l, std::chrono::milliseconds (attemptTimeoutMs.load()),
+    const auto answered = waits->signal.wait_for (l, std::chrono::milliseconds (waits->timeouts.attemptMs),
                                                   [&] { return registration->answered || waits->cancelled.load(); }) &&
                           registration->answered;
 

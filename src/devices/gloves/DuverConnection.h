@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Engine.h"
 #include "devices/gloves/DuverConnectionSettings.h"
 #include "devices/gloves/DuverPacketRateCounter.h"
 #include "outputs/OscConnection.h"
@@ -13,15 +14,32 @@
 
 namespace DuverHelpers
 {
+/** How long a connection waits: for each attempt's answer, and for its serial port to open. */
+struct Timeouts
+{
+    int attemptMs = 200;
+    int serialOpenMs = 100;
+
+    /** The engine's, from its options. */
+    static Timeouts of (const Engine::Options& options) noexcept
+    {
+        return { options.duverAttemptTimeoutMs, options.serialOpenTimeoutMs };
+    }
+};
+
 /**
-    What the waits of a connection sleep on, shareable between the temporary
-    connections of one connect procedure: cancelling it wakes every wait at
-    once and makes further attempts give up, so a glove that is being removed
-    never holds up the thread that removes it.
+    What the waits of a connection sleep on, and how long, shareable between
+    the temporary connections of one connect procedure: cancelling it wakes
+    every wait at once and makes further attempts give up, so a glove that is
+    being removed never holds up the thread that removes it.
 */
 class WaitControl
 {
 public:
+    explicit WaitControl (Timeouts waitTimes = {}) noexcept : timeouts (waitTimes) {}
+
+    const Timeouts timeouts;
+
     void cancel();
     bool isCancelled() const noexcept { return cancelled.load(); }
 
@@ -85,7 +103,7 @@ public:
 
     static constexpr int handOverSlots = 1024;
 
-    /** Makes the transport (not yet open); waits share the given control, or one of their own. */
+    /** Makes the transport (not yet open); waits share the given control, or one of their own with the usual times. */
     explicit Connection (const ConnectionSettings& settings, std::shared_ptr<WaitControl> waits = nullptr);
     ~Connection() override;
 
@@ -113,10 +131,6 @@ public:
 
     /** Answers the oldest waiting exchange of the message's address, then hands the message to the listeners. */
     void oscMessageReceived (const OscMessage& message) override;
-
-    /** How long one attempt waits for its answer: 200 ms, unless a test needs less. */
-    static void setAttemptTimeout (int milliseconds) noexcept;
-    static int getAttemptTimeout() noexcept;
 
 private:
     /** Registers, sends and waits once; the registration, answered or not. */

@@ -34,7 +34,7 @@ bool readUseDuverCase()
 
 DuverGlove::DuverGlove (DeviceManager& manager, const juce::ValueTree& deviceTree)
     : Glove (manager, deviceTree, IDs::DuverGloveDevice, "Ondo Glove", 0, makeHapticEffectList()),
-      connectionWatcher (getConnectionStateValue(), this)
+      connectionWatcher (getConnectionStateValue(), manager, this)
 {
     useDuverCase.store (readUseDuverCase());
     flexValues.resize (numFlexSensors);
@@ -218,7 +218,7 @@ void DuverGlove::startConnect (const ConnectRequest& request)
     // The board of the old connection goes first: the new one may need its port.
     closeBoard();
 
-    auto waits = std::make_shared<WaitControl>();
+    auto waits = std::make_shared<WaitControl> (Timeouts::of (getDeviceManager().getEngine().getOptions()));
     int job = 0;
 
     {

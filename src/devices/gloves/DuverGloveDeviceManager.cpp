@@ -199,7 +199,7 @@ void DuverGloveDeviceManager::queueProbe (std::weak_ptr<UsbPass> pass, const std
                 probedPort = portName;
             }
 
-            usbConnection = std::make_shared<OscSerial>();
+            usbConnection = std::make_shared<OscSerial> (engine.getOptions().serialOpenTimeoutMs);
             usbConnection->addListener (this);
 
             OscConnectionSettings settings;

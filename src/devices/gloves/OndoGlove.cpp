@@ -68,8 +68,7 @@ OndoGlove::OndoGlove (DeviceManager& manager, const juce::ValueTree& deviceTree)
         dropConnection();
 
         // Still announcing itself, it is back (restarted, say): connected again at once, not a tick later.
-        if (watcher.isWirelessConnectionLost() && ConnectionWatcher::isConnectionWatchingEnabled() &&
-            isListedByDiscovery())
+        if (watcher.isWirelessConnectionLost() && watcher.isConnectionWatchingEnabled() && isListedByDiscovery())
             connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false);
     };
     watcher.onReconnect = [this] { connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false); };
@@ -139,7 +138,7 @@ void OndoGlove::changeListenerCallback (juce::ChangeBroadcaster*)
 
     // At once rather than at the watcher's next tick, which goes on trying while it stays disconnected.
     if (firstHeard && getConnectionState() == disconnected && link.getWatcher().isWirelessConnectionLost() &&
-        ConnectionWatcher::isConnectionWatchingEnabled())
+        link.getWatcher().isConnectionWatchingEnabled())
         connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false);
 
     showAnnouncedConnectionStrength();

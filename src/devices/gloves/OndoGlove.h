@@ -204,7 +204,7 @@ private:
     bool listedByDiscovery = false; // whether the discovery's list held the glove's serial number at its last change
 
     // Last: connections are freed first, while everything their callbacks reach still exists.
-    SensorModuleLink link { *this, *this, getConnectionStateValue() };
+    SensorModuleLink link { *this, *this, getConnectionStateValue(), getDeviceManager() };
 
     JUCE_DECLARE_NON_COPYABLE (OndoGlove)
 };

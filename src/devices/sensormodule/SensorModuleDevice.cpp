@@ -49,7 +49,8 @@ void SensorModuleDevice::registerKind (DeviceManager& devices)
 }
 
 SensorModuleDevice::SensorModuleDevice (DeviceManager& manager, const juce::ValueTree& deviceTree)
-    : Device (manager, IDs::SensorModuleDevice, "IMU Module")
+    : Device (manager, IDs::SensorModuleDevice, "IMU Module"),
+      link (*this, *this, connectionState, manager)
 {
     auto* devices = SensorModuleDeviceManager::getInstance();
 
@@ -236,7 +237,7 @@ void SensorModuleDevice::changeListenerCallback (juce::ChangeBroadcaster*)
     // At once rather than at the watcher's next tick, which goes on trying while it stays disconnected.
     if (firstHeard && getConnectionState() == disconnected &&
         (waitingToBeHeard || link.getWatcher().isWirelessConnectionLost()) &&
-        ConnectionWatcher::isConnectionWatchingEnabled())
+        link.getWatcher().isConnectionWatchingEnabled())
         link.connectToListed (tree[IDs::DeviceSerialNumber].toString(), tree[IDs::ConnectionType]);
 }
 

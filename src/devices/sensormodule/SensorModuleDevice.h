@@ -178,7 +178,7 @@ private:
     // Last: connections are freed first, while everything their callbacks reach still exists. A module that goes
     // silent (switched off, out of range, restarted) is disconnected, and one that was on the network is sought
     // again until it is back, as the gloves are.
-    SensorModuleLink link { *this, *this, connectionState };
+    SensorModuleLink link;
 
     JUCE_DECLARE_NON_COPYABLE (SensorModuleDevice)
 };

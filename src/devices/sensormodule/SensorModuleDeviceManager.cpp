@@ -33,7 +33,7 @@ bool SensorModuleDeviceManager::startListening()
 {
     // A listener whose port was taken stays inert: let go of it, so that a new one binds the port afresh.
     networkAnnouncement.reset();
-    networkAnnouncement = sensorlink::getSharedNetworkAnnouncement();
+    networkAnnouncement = std::make_unique<sensorlink::NetworkAnnouncement>();
     announcementCallbackId = networkAnnouncement->addCallback (announcementCallback);
     ticksUntilListenRetry = listenRetryIntervalMs / refreshIntervalMs;
     return isListening();

@@ -66,13 +66,13 @@ private:
 
     void announcementReceived (const sensorlink::SENSORLINK_NetworkAnnouncementMessage& message) noexcept;
 
-    /** Takes the program's announcement listener and registers with it; false when its port could not be bound. */
+    /** Makes its own announcement listener and registers with it; false when its port could not be bound. */
     bool startListening();
     static void copyAnnouncedState (DiscoveredDevice& device,
                                     const sensorlink::SENSORLINK_NetworkAnnouncementMessage& message) noexcept;
 
     std::atomic<bool> refreshed { false };
-    std::shared_ptr<sensorlink::NetworkAnnouncement> networkAnnouncement;
+    std::unique_ptr<sensorlink::NetworkAnnouncement> networkAnnouncement;
     sensorlink::NetworkAnnouncement::Callback announcementCallback;
     uint64_t announcementCallbackId = SENSORLINK_INVALID_CALLBACK_ID;
     std::unique_ptr<sensorlink::PortScanner> portScanner;

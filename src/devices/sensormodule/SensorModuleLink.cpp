@@ -21,10 +21,10 @@ std::function<void (Message)> SensorModuleLink::deliverer()
     };
 }
 
-SensorModuleLink::SensorModuleLink (Device& d, Owner& o, const juce::Value& connectionState)
+SensorModuleLink::SensorModuleLink (Device& d, Owner& o, const juce::Value& connectionState, DeviceManager& devices)
     : device (d),
       owner (o),
-      watcher (connectionState, &d)
+      watcher (connectionState, devices, &d)
 {
     using namespace sensorlink;
     quaternionCallback = deliverer<SENSORLINK_QuaternionMessage, &Owner::handleQuaternionMessage>();

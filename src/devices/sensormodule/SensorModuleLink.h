@@ -55,8 +55,11 @@ public:
         virtual void linkOpened (const juce::String& serialNumber, int kind, const juce::String& name) = 0;
     };
 
-    /** The watcher watches the device's connection-state value, which the owner keeps as the link reports. */
-    SensorModuleLink (Device& device, Owner& owner, const juce::Value& connectionState);
+    /**
+        The watcher watches the device's connection-state value, which the
+        owner keeps as the link reports, while the device's manager lets it.
+    */
+    SensorModuleLink (Device& device, Owner& owner, const juce::Value& connectionState, DeviceManager& devices);
 
     /** Frees every connection: the owner's handlers must still work until it returns. Message thread. */
     ~SensorModuleLink();

@@ -86,19 +86,4 @@ NetworkAnnouncement::toUdpConnectionConfig (const SENSORLINK_NetworkAnnouncement
 {
     return flat().network_announcement_message_to_udp_connection_config (message);
 }
-
-std::shared_ptr<NetworkAnnouncement> getSharedNetworkAnnouncement()
-{
-    static juce::SpinLock lock;
-    static std::weak_ptr<NetworkAnnouncement> shared;
-
-    const juce::SpinLock::ScopedLockType sl (lock);
-
-    if (auto existing = shared.lock())
-        return existing;
-
-    auto made = std::make_shared<NetworkAnnouncement>();
-    shared = made;
-    return made;
-}
 } // namespace sensorlink

@@ -64,10 +64,4 @@ public:
 private:
     SENSORLINK_NetworkAnnouncement* listener = nullptr;
 };
-
-/**
-    The one listener of the program, shared by its users: it is made on the
-    first request and closes when its last user lets go. Any thread.
-*/
-std::shared_ptr<NetworkAnnouncement> getSharedNetworkAnnouncement();
 } // namespace sensorlink

@@ -63,6 +63,9 @@ void DuverConfigurationComponent::configureGloves()
     if (! readyToConfigure (gloves.size()))
         return;
 
+    // The run waits on the gloves as long as the engine's options say when it starts.
+    waits = std::make_shared<DuverHelpers::WaitControl> (DuverHelpers::Timeouts::of (Engine::getCurrentOptions()));
+
     runConfiguration (
         [this, list = gloves, choice = getWifiChoice(), magnetometer = readMagnetometerEnabled(), w = waits,
          stop = closing]() mutable -> std::function<void()>

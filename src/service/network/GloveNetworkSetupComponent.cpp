@@ -2,7 +2,6 @@
 
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
-#include "devices/ConnectionWatcher.h"
 #include "devices/DeviceManager.h"
 #include "service/network/BeginComponent.h"
 #include "service/network/ConnectionTypeSelectionComponent.h"
@@ -30,7 +29,8 @@ std::vector<std::weak_ptr<Device>>& glovesToReconnect()
 GloveNetworkSetupComponent::GloveNetworkSetupComponent() : WizardComponent (title, "network_manage_24px")
 {
     if (openNetworkWizards++ == 0)
-        ConnectionWatcher::setConnectionWatchingEnabled (false);
+        if (auto* devices = DeviceManager::getInstanceWithoutCreating())
+            devices->setConnectionWatchingEnabled (false);
 
     scanResults = std::make_shared<ConfigScreens::GloveScanResultsComponent> (*this);
     connectionType = std::make_shared<ConfigScreens::ConnectionTypeSelectionComponent> (*this);
@@ -52,9 +52,11 @@ GloveNetworkSetupComponent::~GloveNetworkSetupComponent()
 
     if (--openNetworkWizards == 0)
     {
-        ConnectionWatcher::setConnectionWatchingEnabled (true);
         if (auto* devices = DeviceManager::getInstanceWithoutCreating())
+        {
+            devices->setConnectionWatchingEnabled (true);
             devices->reconnectGloves (std::exchange (glovesToReconnect(), {}));
+        }
     }
 }
 

@@ -41,8 +41,3 @@ void BatteryReportSaver::save (BatteryReport& report)
                                 nullptr);
         });
 }
-
-void BatteryReportSaver::install()
-{
-    BatteryReport::setWriter ([] (BatteryReport& report) { save (report); });
-}

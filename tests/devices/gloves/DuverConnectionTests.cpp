@@ -26,13 +26,17 @@ protected:
         settings.deviceName = "Ondo Glove (Right)";
     }
 
-    void TearDown() override { Connection::setAttemptTimeout (200); }
-
-    std::unique_ptr<Connection> open()
+    /** Each attempt waits as long as the test asks. */
+    std::unique_ptr<Connection> open (int attemptMs = Timeouts {}.attemptMs)
     {
-        auto c = std::make_unique<Connection> (settings);
+        auto c = std::make_unique<Connection> (settings, waitingFor (attemptMs));
         EXPECT_TRUE (c->open());
         return c;
+    }
+
+    static std::shared_ptr<WaitControl> waitingFor (int attemptMs)
+    {
+        return std::make_shared<WaitControl> (Timeouts { .attemptMs = attemptMs });
     }
 
     DuverBoardPeer board;
@@ -43,8 +47,7 @@ protected:
 
 TEST_F (DuverConnectionTest, RetriesMakeOneAttemptMoreThanTheirNumber)
 {
-    Connection::setAttemptTimeout (20);
-    auto connection = open();
+    auto connection = open (20);
 
     for (int retries : { 0, 5 })
     {
@@ -59,8 +62,7 @@ TEST_F (DuverConnectionTest, RetriesMakeOneAttemptMoreThanTheirNumber)
 
 TEST_F (DuverConnectionTest, AnswerOfTheSameAddressAcknowledgesAndAQueryReturnsIt)
 {
-    Connection::setAttemptTimeout (5000);
-    auto connection = open();
+    auto connection = open (5000);
 
     auto acknowledged =
         std::async (std::launch::async, [&] { return connection->sendAcknowledged (OscMessage ("/unmute"), 0); });
@@ -87,8 +89,7 @@ TEST_F (DuverConnectionTest, AnswerOfTheSameAddressAcknowledgesAndAQueryReturnsI
 
 TEST_F (DuverConnectionTest, LateAnswerSatisfiesTheRetryOfTheSameAddress)
 {
-    Connection::setAttemptTimeout (300);
-    auto connection = open();
+    auto connection = open (300);
 
     // Retries to spare: on a busy machine the answer may reach the third attempt or a later one rather than the
     // second, and any retry it reaches is what is checked.
@@ -104,8 +105,7 @@ TEST_F (DuverConnectionTest, LateAnswerSatisfiesTheRetryOfTheSameAddress)
 
 TEST_F (DuverConnectionTest, OfTwoWaitingOnOneAddressTheOlderIsAnswered)
 {
-    Connection::setAttemptTimeout (1500);
-    auto connection = open();
+    auto connection = open (1500);
 
     auto older =
         std::async (std::launch::async, [&] { return connection->sendAndWaitForReply (OscMessage ("/name"), 0); });
@@ -124,8 +124,7 @@ TEST_F (DuverConnectionTest, OfTwoWaitingOnOneAddressTheOlderIsAnswered)
 
 TEST_F (DuverConnectionTest, CancellingEndsTheWaitsAtOnceAndForGood)
 {
-    Connection::setAttemptTimeout (60000);
-    auto waits = std::make_shared<WaitControl>();
+    auto waits = waitingFor (60000);
     Connection connection (settings, waits);
     ASSERT_TRUE (connection.open());
 
@@ -277,11 +276,10 @@ TEST_F (DuverConnectionTest, HandShakeGivesUpAfterFivePassesWithApplyBetweenThem
 {
     FakeNetworkInterfaces machine;
     machine.add ("lo", "127.0.0.1");
-    Connection::setAttemptTimeout (20);
     Engine::getCurrent()->getOptions().duverGloves.ports[2] = receivePort - 1;
 
     auto copy = settings;
-    EXPECT_FALSE (Duver::configureSendAddress (copy));
+    EXPECT_FALSE (Duver::configureSendAddress (copy, waitingFor (20)));
 
     std::vector<std::string> sent;
 

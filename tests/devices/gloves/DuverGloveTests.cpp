@@ -339,16 +339,15 @@ TEST_F (DuverGloveTest, GloveRemovedDuringAConnectIsNotWaitedFor)
     const auto device = discover ("AB12CD34", DiscoveredDevice::udp);
     ASSERT_NE (device, nullptr);
 
+    // Cancelling wakes the waits: the destructor only joins a finishing thread.
+    engine->getOptions().duverAttemptTimeoutMs = 60000;
     board.holdAnswers();
     glove->connectToDevice (device);
     ASSERT_TRUE (board.waitForReceived ("/wifi/send/ip", 1));
 
-    // Cancelling wakes the waits: the destructor only joins a finishing thread.
-    DuverHelpers::Connection::setAttemptTimeout (60000);
     manager().removeDeviceWithUniqueId (glove->getUniqueId());
     glove.reset();
     settle();
-    DuverHelpers::Connection::setAttemptTimeout (200);
 }
 
 TEST_F (DuverGloveTest, UsbGloveIsPreferredToTheNetworkEntryOfItsSerialNumber)
@@ -378,7 +377,7 @@ TEST_F (DuverGloveTest, IncompleteIdentityConnectsNothing)
     SimulatedDuverGlove board (options);
     board.ignore ("/bootloader");
     ScopedSerialDevices present ({ board.getPortName() });
-    DuverHelpers::Connection::setAttemptTimeout (20);
+    engine->getOptions().duverAttemptTimeoutMs = 20;
 
     auto glove = addDuverGlove (0);
     glove->connectToDevice (
@@ -386,7 +385,6 @@ TEST_F (DuverGloveTest, IncompleteIdentityConnectsNothing)
     EXPECT_TRUE (waitForState (*glove, Glove::disconnected));
     EXPECT_TRUE (glove->getTree()[IDs::SerialNumber].toString().isEmpty());
     EXPECT_EQ (board.countReceived ("/quaternion"), 0);
-    DuverHelpers::Connection::setAttemptTimeout (200);
 }
 
 TEST_F (DuverGloveTest, NewGloveConnectsOnlyWhenAskedAloud)

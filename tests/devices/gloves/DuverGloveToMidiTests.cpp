@@ -23,7 +23,7 @@ TEST_F (MidiOutputTest, SimulatedDuverGlovePlaysANoteEndToEnd)
     options.usb = true;
     SimulatedDuverGlove board (options);
     ScopedSerialDevices present ({ board.getPortName() });
-    ScopedSerialOpenTimeout openTimeout (testing_support::scaledTimeout (5000));
+    engine->getOptions().serialOpenTimeoutMs = testing_support::scaledTimeout (5000);
 
     auto glove =
         std::dynamic_pointer_cast<DuverGlove> (manager().createDevice (TestGlove::makeNode (IDs::DuverGloveDevice, 0)));

@@ -78,7 +78,9 @@ protected:
     DuverNetworkSetup::Outcome run (std::vector<DuverGloveDetails> gloves, const GloveWifiChoice& choice,
                                     bool magnetometer = true)
     {
-        DuverNetworkSetup setup (waits, stop);
+        // Each run waits as long as the engine's options say when it starts, as the wizard's do.
+        DuverNetworkSetup setup (
+            std::make_shared<DuverHelpers::WaitControl> (DuverHelpers::Timeouts::of (engine->getOptions())), stop);
         return std::async (std::launch::async, [&] { return setup.run (std::move (gloves), choice, magnetometer); })
             .get();
     }
@@ -103,7 +105,6 @@ protected:
     std::vector<std::unique_ptr<SimulatedDuverGlove>> boards;
     std::vector<std::string> portNames;
     std::unique_ptr<ScopedSerialDevices> present;
-    std::shared_ptr<DuverHelpers::WaitControl> waits = std::make_shared<DuverHelpers::WaitControl>();
     std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>> (false);
 };
 } // namespace

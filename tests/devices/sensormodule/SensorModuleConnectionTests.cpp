@@ -157,22 +157,3 @@ TEST (SensorModuleConnection, ConfigurationsNameThemselvesThroughTheLibrary)
     const UsbConnectionConfig longName (std::string (400, 'x'));
     EXPECT_EQ (std::string (longName.port_name).size(), 255u);
 }
-
-TEST (SensorModuleConnection, TheNetworkListenerIsSharedWhileItHasUsers)
-{
-    FakeSensorLinkLibrary library;
-
-    auto first = getSharedNetworkAnnouncement();
-    auto second = getSharedNetworkAnnouncement();
-    EXPECT_EQ (first, second);
-
-    const auto* address = first.get();
-    first.reset();
-    second.reset();
-
-    auto third = getSharedNetworkAnnouncement();
-    std::weak_ptr<NetworkAnnouncement> weak = third;
-    third.reset();
-    EXPECT_TRUE (weak.expired()) << "the last user closed it";
-    (void) address;
-}

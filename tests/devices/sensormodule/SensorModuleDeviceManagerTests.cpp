@@ -107,17 +107,21 @@ TEST_F (SensorModuleDeviceManagerTest, AnAnnouncementBetweenTicksUpdatesItsEntry
 TEST_F (SensorModuleDeviceManagerTest, EachEngineHasItsOwnAndItGoesWithItsEngine)
 {
     auto* outer = &discovery();
+    EXPECT_EQ (library.numLiveListeners(), 1);
 
     {
         Engine inner;
         EXPECT_EQ (SensorModuleDeviceManager::getInstanceWithoutCreating(), nullptr) << "a new engine starts empty";
         EXPECT_NE (SensorModuleDeviceManager::getInstance(), outer);
+        EXPECT_EQ (library.numLiveListeners(), 2) << "each listens for announcements with a listener of its own";
     }
 
     EXPECT_EQ (SensorModuleDeviceManager::getInstanceWithoutCreating(), outer);
+    EXPECT_EQ (library.numLiveListeners(), 1) << "the inner one's went with it";
 
     auto* engineOfTest = engine.get();
     engine = nullptr;
     EXPECT_NE (Engine::getCurrent(), engineOfTest);
     EXPECT_EQ (SensorModuleDeviceManager::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (library.numLiveListeners(), 0);
 }

@@ -1,6 +1,5 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
-#include "devices/ConnectionWatcher.h"
 #include "service/network/BeginComponent.h"
 #include "service/network/ConnectionTypeSelectionComponent.h"
 #include "service/network/DuverConfigurationComponent.h"
@@ -42,6 +41,8 @@ public:
 class GloveNetworkSetupTest : public EngineTest
 {
 protected:
+    void SetUp() override {} // the engine is made with the members, before the wizard
+
     void TearDown() override
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
@@ -56,6 +57,8 @@ protected:
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
     // Before the wizard, whose pages take their icons when they are made.
     const bool iconsFound = (testing_support::addInstalledIconFolders(), true);
+    // Before the wizard, which takes the gloves of the engine it opens in off their watch.
+    const bool engineMade = (EngineTest::SetUp(), true);
     std::unique_ptr<CountingWizard> owned = std::make_unique<CountingWizard>();
     CountingWizard& wizard = *owned;
 };
@@ -88,14 +91,14 @@ TEST_F (GloveNetworkSetupTest, OpensOnTheBeginPageAndKeepsGlovesFromReconnecting
     ASSERT_NE (wizard.getCurrentPage(), nullptr);
     EXPECT_TRUE (
         showsText (*wizard.getCurrentPage(), "Switch on the glove(s) you want to configure and connect via USB"));
-    EXPECT_FALSE (ConnectionWatcher::isConnectionWatchingEnabled());
+    EXPECT_FALSE (manager().isConnectionWatchingEnabled());
 
     {
         CountingWizard second;
-        EXPECT_FALSE (ConnectionWatcher::isConnectionWatchingEnabled());
+        EXPECT_FALSE (manager().isConnectionWatchingEnabled());
     }
 
-    EXPECT_FALSE (ConnectionWatcher::isConnectionWatchingEnabled()) << "the first wizard is still open";
+    EXPECT_FALSE (manager().isConnectionWatchingEnabled()) << "the first wizard is still open";
 }
 
 TEST_F (GloveNetworkSetupTest, TheClosedWizardLetsGlovesReconnectAgain)
@@ -104,9 +107,9 @@ TEST_F (GloveNetworkSetupTest, TheClosedWizardLetsGlovesReconnectAgain)
         CountingWizard other;
     }
 
-    EXPECT_FALSE (ConnectionWatcher::isConnectionWatchingEnabled());
+    EXPECT_FALSE (manager().isConnectionWatchingEnabled());
     owned.reset();
-    EXPECT_TRUE (ConnectionWatcher::isConnectionWatchingEnabled());
+    EXPECT_TRUE (manager().isConnectionWatchingEnabled());
 }
 
 TEST_F (GloveNetworkSetupTest, StoredRegionOutsideOneToThreeReadsAsEurope)

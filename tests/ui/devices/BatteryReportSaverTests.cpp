@@ -20,12 +20,12 @@ protected:
         TestGlove::registerKinds();
         glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type.toString(), 0));
         ASSERT_NE (glove, nullptr);
-        BatteryReportSaver::install();
+        engine->getBehaviour().set<BatteryReport::Writer> (&saver);
     }
 
     void TearDown() override
     {
-        BatteryReport::setWriter (nullptr);
+        engine->getBehaviour().clear<BatteryReport::Writer> (&saver);
 
         // The report's table and page stay in the temporary folder, as for the user; the test's go.
         for (const auto& spec : choosers.asked)
@@ -40,6 +40,7 @@ protected:
     }
 
     std::shared_ptr<TestGlove> glove;
+    BatteryReportSaver saver;
     ScriptedFileChoosers choosers;
     testing_support::TemporaryFolder folder;
 };
