@@ -2,15 +2,14 @@
 
 #include "devices/DeviceManager.h"
 
-#include <functional>
-
 /**
-    Hands a task to the current engine's device thread. An engine already
-    taken down has no device thread, and no devices for the task to reach:
-    the task is dropped. Any thread.
+    The device manager of the engine a scene belongs to. The engine makes it
+    on first use and destroys it after the arrangements, so every scene and
+    node of the engine can keep a reference to it.
 */
-inline void postToDeviceThread (std::function<void()> task)
+inline DeviceManager& devicesOf (Engine& engine)
 {
-    if (auto* devices = DeviceManager::getInstance())
-        devices->callOnDeviceThread (std::move (task));
+    auto* devices = engine.get<DeviceManager>();
+    jassert (devices != nullptr); // asked for after the engine closed to new services
+    return *devices;
 }

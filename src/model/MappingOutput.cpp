@@ -8,7 +8,7 @@
 #include "core/ThreadChecks.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
-#include "model/DeviceThreadTask.h"
+#include "model/EngineDevices.h"
 #include "outputs/DeviceFeedbackOutputDevice.h"
 #include "outputs/GlobalMuteOutputDevice.h"
 #include "outputs/MidiOutputDevice.h"
@@ -39,9 +39,11 @@ bool isEmptyTree (const juce::ValueTree& tree)
 }
 } // namespace
 
-MappingOutput::MappingOutput (const juce::ValueTree& treeToUse, const EngineFlags& engineFlags)
+MappingOutput::MappingOutput (const juce::ValueTree& treeToUse, Engine& engineToUse)
     : PropertyOwner (IDs::MAPPINGOUTPUT),
-      flags (engineFlags)
+      engine (engineToUse),
+      deviceManager (devicesOf (engineToUse)),
+      flags (engineToUse.getFlags())
 {
     createPorts (1, 0);
 
@@ -61,7 +63,7 @@ MappingOutput::MappingOutput (const juce::ValueTree& treeToUse, const EngineFlag
     if (! wasEmpty || ! tree.isValid())
         return;
 
-    auto* settings = ApplicationSettings::getCurrent();
+    auto* settings = engine.findProvidedHereOrOuter<ApplicationSettings>();
     const auto initialContent =
         settings != nullptr ? settings->getPropertiesFile().getIntValue (IDs::MappingOutputInitialContent.toString())
                             : 0;
@@ -80,7 +82,7 @@ std::shared_ptr<OutputDevice> MappingOutput::createOutputDevice (const juce::Val
     if (child.hasType (IDs::MIDIOUTPUT))
     {
         // A closing engine has no MIDI ports left to send through: no output is made.
-        auto* midiOutputs = MidiOutputManager::getInstance();
+        auto* midiOutputs = engine.get<MidiOutputManager>();
         return midiOutputs != nullptr ? std::make_shared<MidiOutputDevice> (child, *midiOutputs, flags) : nullptr;
     }
 
@@ -156,7 +158,7 @@ void MappingOutput::valueTreePropertyChanged (juce::ValueTree& changed, const ju
             outputValue.store ((double) changed.getProperty (property), relaxed);
         else if (property == IDs::SendMessageButtonPressed)
         {
-            postToDeviceThread (
+            deviceManager.callOnDeviceThread (
                 [weak = weak_from_this()]
                 {
                     if (auto self = weak.lock())
@@ -292,7 +294,7 @@ void MappingOutput::releaseOnDeviceThread()
 }
 
 //==============================================================================
-bool MappingOutput::canBeInitialiserOrExitMessage (const juce::ValueTree& mappingOutputNode)
+bool MappingOutput::canBeInitialiserOrExitMessage (const juce::ValueTree& mappingOutputNode, Alerts& alerts)
 {
     if (! mappingOutputNode.getChildWithName (IDs::SCENESWITCHOUTPUT).isValid())
         return true;
@@ -303,6 +305,6 @@ bool MappingOutput::canBeInitialiserOrExitMessage (const juce::ValueTree& mappin
                    "exit messages. Please remove the scene switch and try again";
     spec.icon = AlertSpec::Icon::none;
     spec.buttons = { { "OK", 0 } };
-    Alerts::get().show (spec, {});
+    alerts.show (spec, {});
     return false;
 }
