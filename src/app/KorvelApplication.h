@@ -206,7 +206,7 @@ private:
     juce::Value newVersionAvailable { juce::var (false) };
     CrashReporter crashReporter { settings }; // starts at once when consent was given
     juce::ApplicationCommandManager commandManager;
-    Project project { engine->getFlags() }; // the root tree with its defaults: KORVEL, version, GlobalMute, PerformMode
+    Project project { *engine }; // the root tree with its defaults: KORVEL, version, GlobalMute, PerformMode
     EngineBinding engineBinding { project };
     // Remote controls: released at shutdown, before the engine they act on.
     std::unique_ptr<KorvelMidiControl> midiControl { std::make_unique<KorvelMidiControl> (*engine) };

@@ -4,13 +4,29 @@
 
 #include <iostream>
 
+namespace
+{
+Alerts& loggedAlerts() noexcept
+{
+    static LoggedAlerts logged;
+    return logged;
+}
+} // namespace
+
 Alerts& Alerts::get() noexcept
 {
     if (auto* installed = Engine::getBehaviourPart<Alerts>())
         return *installed;
 
-    static LoggedAlerts logged;
-    return logged;
+    return loggedAlerts();
+}
+
+Alerts& Engine::getAlerts() const noexcept
+{
+    if (auto* installed = findBehaviourPart<Alerts>())
+        return *installed;
+
+    return loggedAlerts();
 }
 
 void Alerts::install (Alerts* alertsToUse) noexcept { Engine::installBehaviourPart<Alerts> (alertsToUse); }

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 
+class Alerts;
+
 /**
     The engine's services, in the order in which the engine destroys them.
     Each service class names its slot (KORVEL_DECLARE_SERVICE); the engine
@@ -204,6 +206,17 @@ public:
         return provided.get<Interface>();
     }
 
+    /** What this engine offers for the interface, or else an engine it was made inside, or nullptr. */
+    template <typename Interface>
+    Interface* findProvidedHereOrOuter() const noexcept
+    {
+        for (auto* engine = this; engine != nullptr; engine = static_cast<const Engine*> (engine->getOuter()))
+            if (auto* found = engine->findProvided<Interface>())
+                return found;
+
+        return nullptr;
+    }
+
     /**
         What the current engine offers for the interface, or else an engine it
         was made inside (the settings a test made, for the program it runs).
@@ -249,17 +262,6 @@ public:
         return nullptr;
     }
 
-    /** What this engine offers for the interface, or else an engine it was made inside, or nullptr. Never locks. */
-    template <typename Interface>
-    Interface* findProvidedHereOrOuter() const noexcept
-    {
-        for (auto* engine = this; engine != nullptr; engine = static_cast<const Engine*> (engine->getOuter()))
-            if (auto* found = engine->findProvided<Interface>())
-                return found;
-
-        return nullptr;
-    }
-
     /**
         The platform's interface as this engine uses it: the object its seams
         were handed (or those of an engine it was made inside), else the
@@ -274,6 +276,8 @@ public:
 
         return Interface::system();
     }
+    /** The alerts of the behaviour, or, while the program has installed none, a log on standard error. */
+    Alerts& getAlerts() const noexcept;
 
     /** The current engine's part of the behaviour for the interface, or nullptr. Any thread; never locks. */
     template <typename Part>

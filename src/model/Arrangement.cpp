@@ -3,7 +3,7 @@
 #include "core/Alerts.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
-#include "model/DeviceThreadTask.h"
+#include "model/EngineDevices.h"
 #include "model/SceneInstrument.h"
 #include "model/SoloManager.h"
 #include "outputs/OutputIDs.h"
@@ -72,10 +72,11 @@ private:
 };
 } // namespace
 
-Arrangement::Arrangement (EngineFlags& flags, SignalMonitor& monitor, const SceneInstrumentKinds& kinds)
+Arrangement::Arrangement (Engine& engineToUse, const SceneInstrumentKinds& kinds)
     : PropertyOwner (IDs::ARRANGEMENT),
-      engineFlags (flags),
-      signalMonitor (monitor),
+      engine (engineToUse),
+      devices (devicesOf (engineToUse)),
+      engineFlags (engineToUse.getFlags()),
       instrumentKinds (kinds)
 {
     declareProperty (IDs::NumScenes, 0);
@@ -98,7 +99,8 @@ Arrangement::~Arrangement()
 //==============================================================================
 void Arrangement::refreshFromTree()
 {
-    if (auto* solo = SoloManager::getInstance())
+    // None once the engine has closed to new services without having made it.
+    if (auto* solo = engine.get<SoloManager>())
         solo->setArrangementTree (tree);
 
     postSoloCount ((int) tree[IDs::SoloCount]);
@@ -113,8 +115,7 @@ void Arrangement::refreshFromTree()
     currentSceneIndex.exchange ((int) tree[IDs::CurrentScene]);
 
     for (int i = 0; i < tree.getNumChildren(); ++i)
-        scenes.add (new Scene (tree.getChild (i), engineFlags, signalMonitor, instrumentKinds))
-            ->setActive (i == currentSceneIndex.load());
+        scenes.add (new Scene (tree.getChild (i), engine, instrumentKinds))->setActive (i == currentSceneIndex.load());
 }
 
 void Arrangement::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
@@ -141,13 +142,13 @@ void Arrangement::activateCurrentScene()
 
 void Arrangement::postSoloCount (int count)
 {
-    postToDeviceThread ([&flags = engineFlags, count] { flags.soloCount.store (count); });
+    devices.callOnDeviceThread ([&flags = engineFlags, count] { flags.soloCount.store (count); });
 }
 
 void Arrangement::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     if (parent == tree && child.hasType (IDs::SCENE))
-        scenes.insert (parent.indexOf (child), new Scene (child, engineFlags, signalMonitor, instrumentKinds));
+        scenes.insert (parent.indexOf (child), new Scene (child, engine, instrumentKinds));
 }
 
 void Arrangement::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex)
@@ -420,7 +421,9 @@ bool Arrangement::associatedFileExists (const juce::String& path)
     return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).exists();
 }
 
-void Arrangement::openAssociatedFiles (const juce::ValueTree& arrangementNode)
+void Arrangement::openAssociatedFiles() { openAssociatedFiles (tree, engine.getAlerts()); }
+
+void Arrangement::openAssociatedFiles (const juce::ValueTree& arrangementNode, Alerts& alerts)
 {
     juce::StringArray problems;
 
@@ -445,5 +448,5 @@ void Arrangement::openAssociatedFiles (const juce::ValueTree& arrangementNode)
                      problems.joinIntoString ("\n"),
                      AlertSpec::Icon::warning,
                      { { "OK", 1 } } };
-    Alerts::get().show (spec, {});
+    alerts.show (spec, {});
 }

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <memory>
 
+class Alerts;
+class DeviceManager;
+class Engine;
 class SceneInstrument;
 class SceneInstrumentKinds;
 
@@ -25,9 +28,9 @@ class SceneInstrumentKinds;
 class Arrangement : public PropertyOwner
 {
 public:
-    /** An arrangement that hands its SoloCount to the engine's flags; its scenes read those flags, feed the
-        engine's signal monitor and make their music tools among the kinds given, which outlive it. */
-    Arrangement (EngineFlags& engineFlags, SignalMonitor& signalMonitor, const SceneInstrumentKinds& instrumentKinds);
+    /** An arrangement of the engine, which hands its SoloCount to the engine's flags and makes its scenes in
+        that engine, with their music tools among the kinds given; the engine and the kinds outlive it. */
+    Arrangement (Engine& engine, const SceneInstrumentKinds& instrumentKinds);
     ~Arrangement() override;
 
     //==============================================================================
@@ -86,7 +89,7 @@ public:
     juce::StringArray getAssociatedFiles() const { return getAssociatedFiles (tree); }
     void addAssociatedFile (const juce::String& path) { addAssociatedFile (tree, path); }
     void removeAssociatedFile (const juce::String& path) { removeAssociatedFile (tree, path); }
-    void openAssociatedFiles() { openAssociatedFiles (tree); }
+    void openAssociatedFiles();
 
     /*
         The files that belong with an arrangement in performance, kept in its
@@ -117,9 +120,10 @@ public:
     /**
         Opens each associated file or folder that exists with the desktop's
         default application; paths that do not exist are passed over. A file
-        that is a program is not started, and the user is told which and why.
+        that is a program is not started, and the user is told through the
+        alerts which and why.
     */
-    static void openAssociatedFiles (const juce::ValueTree& arrangementNode);
+    static void openAssociatedFiles (const juce::ValueTree& arrangementNode, Alerts& alerts);
 
     //==============================================================================
     /** Makes the scene the start-up scene of its arrangement, or no longer one. */
@@ -135,8 +139,9 @@ private:
     void activateCurrentScene();
     void postSoloCount (int count);
 
+    Engine& engine;
+    DeviceManager& devices;
     EngineFlags& engineFlags;
-    SignalMonitor& signalMonitor;
     const SceneInstrumentKinds& instrumentKinds;
     juce::OwnedArray<Scene> scenes;
     std::atomic<int> currentSceneIndex { -1 };

@@ -50,16 +50,17 @@ bool hasNodeUsingDevice (const juce::ValueTree& root, const juce::Identifier& ty
 
 } // namespace
 
-ArrangementManager::ArrangementManager (Engine& engine)
+ArrangementManager::ArrangementManager (Engine& engineToUse)
     : PropertyOwner (IDs::ARRANGEMENTMANAGER),
-      arrangement (engine.getFlags(), engine.getSignalMonitor(), instrumentKinds)
+      engine (engineToUse),
+      arrangement (engineToUse, instrumentKinds)
 {
     declareProperty (IDs::CurrentArrangement, -1);
     weakThis = this;
     DeviceUsers::install (this);
     ArrangementControl::install (this);
 
-    if (auto* processors = ProcessorFactory::getInstance())
+    if (auto* processors = engine.get<ProcessorFactory>())
         processors->loadProcessors();
 }
 
@@ -328,7 +329,7 @@ void ArrangementManager::assignMidiMessage (const juce::String& deviceName, cons
                          "unassigned so the new one is unique",
                          AlertSpec::Icon::none,
                          { { "OK", 0 } } };
-        Alerts::get().show (spec, {});
+        engine.getAlerts().show (spec, {});
     }
 }
 

@@ -101,12 +101,13 @@ public:
     void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
 
 private:
-    /** Its scenes read and write the engine's flags and show in its signal monitor. */
+    /** Its arrangement and scenes are made in the engine it keeps. */
     explicit ArrangementManager (Engine& engine);
 
     /** Sets CurrentArrangement, announcing it when it already holds the index, so the switch always happens. */
     void makeCurrent (int index);
 
+    Engine& engine;
     SceneInstrumentKinds instrumentKinds; // before the arrangement, whose scenes make their tools with it
     Arrangement arrangement;
     juce::ValueTree arrangementAwaitingMidiAssignment;

@@ -37,14 +37,15 @@ void AutoSaver::timerCallback()
         return;
 
     lastSaveFailed = true;
-    Alerts::get().show ({ "Auto-Save Failed",
-                          "Korvel could not write an auto-save of \"" + getProjectName() + "\" into " +
-                              getAutoSaveFolder().getFullPathName() +
-                              ". Check that the disk has free space and that this folder may be written to. Korvel "
-                              "keeps trying every second; save the project yourself to be sure to keep your changes.",
-                          AlertSpec::Icon::warning,
-                          { { "OK", 0 } } },
-                        nullptr);
+    project.getEngine().getAlerts().show (
+        { "Auto-Save Failed",
+          "Korvel could not write an auto-save of \"" + project.getProjectName() + "\" into " +
+              getAutoSaveFolder().getFullPathName() +
+              ". Check that the disk has free space and that this folder may be written to. Korvel "
+              "keeps trying every second; save the project yourself to be sure to keep your changes.",
+          AlertSpec::Icon::warning,
+          { { "OK", 0 } } },
+        nullptr);
 }
 
 bool AutoSaver::saveUnsavedWork() { return project.isSaved() || saveNow(); }

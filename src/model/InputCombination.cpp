@@ -1,12 +1,10 @@
 #include "model/InputCombination.h"
 
 #include "core/Clock.h"
-#include "core/DeviceThread.h"
 #include "core/IntervalTimer.h"
 #include "core/ModelIDs.h"
 #include "core/ThreadChecks.h"
 #include "devices/DeviceManager.h"
-#include "model/DeviceThreadTask.h"
 
 #include <cmath>
 #include <limits>
@@ -17,6 +15,7 @@ constexpr int eventType = (int) DeviceInputType::Event;
 constexpr int qualifierType = (int) DeviceInputType::Qualifier;
 constexpr int movementType = (int) DeviceInputType::Movement;
 
+// The editors add inputs to a stored rule, with the devices of the current engine.
 std::shared_ptr<Device> findDevice (int deviceUniqueId)
 {
     auto* manager = DeviceManager::getInstanceWithoutCreating();
@@ -64,7 +63,9 @@ public:
     std::weak_ptr<InputCombination> owner;
 };
 
-InputCombination::InputCombination() : PropertyOwner (IDs::INPUTCOMBINATION)
+InputCombination::InputCombination (DeviceManager& devicesToUse)
+    : PropertyOwner (IDs::INPUTCOMBINATION),
+      devices (devicesToUse)
 {
     declareProperty (IDs::Valid, true);
     declareProperty (IDs::InputEventThreshold, (double) 0.4f);
@@ -178,7 +179,7 @@ void InputCombination::removeAllInputIdentifiers()
     KORVEL_ASSERT_DEVICE_THREAD;
     for (auto& identifier : identifiers)
     {
-        if (auto device = findDevice (identifier->getDeviceUniqueId()))
+        if (auto device = devices.getDeviceWithUniqueId (identifier->getDeviceUniqueId()))
         {
             const auto index = identifier->getInputId().isEmpty()
                                    ? -1
@@ -262,7 +263,7 @@ void InputCombination::refreshFromTree()
 
     std::weak_ptr<InputCombination> weak = weak_from_this();
 
-    postToDeviceThread (
+    devices.callOnDeviceThread (
         [weak]
         {
             if (auto self = weak.lock())
@@ -311,7 +312,7 @@ void InputCombination::addInputIdentifier (const juce::ValueTree& child)
     if (beingDeleted.load() || ! child.hasType (IDs::INPUTIDENTIFIER))
         return;
 
-    auto identifier = InputIdentifier::create (child);
+    auto identifier = InputIdentifier::create (child, devices);
     const auto deviceUniqueId = (int) child.getProperty (IDs::DeviceUniqueId);
     const auto inputId = inputIdOf (child);
 
@@ -319,7 +320,7 @@ void InputCombination::addInputIdentifier (const juce::ValueTree& child)
 
     std::weak_ptr<InputCombination> weak = weak_from_this();
 
-    postToDeviceThread (
+    devices.callOnDeviceThread (
         [weak, deviceUniqueId, inputId, identifier]() mutable
         {
             auto held = std::move (identifier);
@@ -331,7 +332,7 @@ void InputCombination::addInputIdentifier (const juce::ValueTree& child)
                 return;
             }
 
-            auto device = findDevice (deviceUniqueId);
+            auto device = self->devices.getDeviceWithUniqueId (deviceUniqueId);
             const auto index = device != nullptr ? device->getIndexOfInput (inputId) : -1;
 
             // One missing input makes the whole combination invalid; a success never
@@ -361,7 +362,7 @@ void InputCombination::removeInputIdentifier (const juce::ValueTree& child)
 
     std::weak_ptr<InputCombination> weak = weak_from_this();
 
-    postToDeviceThread (
+    devices.callOnDeviceThread (
         [weak, deviceUniqueId, inputId, inputText]
         {
             auto self = weak.lock();
@@ -389,7 +390,7 @@ void InputCombination::removeInputIdentifier (const juce::ValueTree& child)
                 if (namesInput (remaining))
                     return;
 
-            if (auto device = findDevice (deviceUniqueId))
+            if (auto device = self->devices.getDeviceWithUniqueId (deviceUniqueId))
                 device->removeInputListener (device->getIndexOfInput (inputId), self.get());
         });
 }
@@ -578,8 +579,7 @@ void InputCombination::keepWindowsPolled (juce::uint32 now)
 
     windows->owner = weak_from_this();
 
-    if (auto* thread = DeviceThread::getCurrent())
-        thread->addIntervalTimer (windows);
+    devices.addIntervalTimer (windows);
 }
 
 void InputCombination::processState (bool on, int position)

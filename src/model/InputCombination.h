@@ -8,6 +8,8 @@
 #include <atomic>
 #include <memory>
 
+class DeviceManager;
+
 /**
     The rule that turns the events of several device inputs into what a mapping
     input or a music tool acts on: events gated by the other event inputs'
@@ -45,7 +47,8 @@ public:
     */
     static constexpr int maxPendingEventEnds = 8;
 
-    InputCombination();
+    /** A combination of inputs of the manager's devices, timed on its device thread; the manager outlives it. */
+    explicit InputCombination (DeviceManager& devices);
     ~InputCombination() override;
 
     //==============================================================================
@@ -130,6 +133,7 @@ private:
     static void postSetValid (std::weak_ptr<InputCombination> combination, bool valid);
     static juce::Identifier inputIdOf (const juce::ValueTree& child);
 
+    DeviceManager& devices;
     juce::Array<std::shared_ptr<InputIdentifier>> identifiers;
     juce::ListenerList<Listener> listeners;
     std::atomic<bool> invalid { false };

@@ -2,9 +2,10 @@
 
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
-#include "model/DeviceThreadTask.h"
 
-InputIdentifier::InputIdentifier() : PropertyOwner (IDs::INPUTIDENTIFIER)
+InputIdentifier::InputIdentifier (DeviceManager& devicesToUse)
+    : PropertyOwner (IDs::INPUTIDENTIFIER),
+      devices (devicesToUse)
 {
     declareProperty (IDs::DeviceUniqueId, 0);
     declareProperty (IDs::InputId, "Unknown");
@@ -12,9 +13,9 @@ InputIdentifier::InputIdentifier() : PropertyOwner (IDs::INPUTIDENTIFIER)
     declareProperty (IDs::Inverted, false);
 }
 
-std::shared_ptr<InputIdentifier> InputIdentifier::create (const juce::ValueTree& node)
+std::shared_ptr<InputIdentifier> InputIdentifier::create (const juce::ValueTree& node, DeviceManager& devices)
 {
-    auto identifier = std::make_shared<InputIdentifier>();
+    auto identifier = std::make_shared<InputIdentifier> (devices);
     identifier->setTree (node);
     return identifier;
 }
@@ -61,7 +62,7 @@ void InputIdentifier::refreshFromTree()
     if (weak.expired())
         return; // not yet owned: create() binds once it is
 
-    postToDeviceThread (
+    devices.callOnDeviceThread (
         [weak]
         {
             auto self = weak.lock();
@@ -69,8 +70,7 @@ void InputIdentifier::refreshFromTree()
             if (self == nullptr)
                 return;
 
-            auto* manager = DeviceManager::getInstanceWithoutCreating();
-            auto device = manager != nullptr ? manager->getDeviceWithUniqueId (self->deviceUniqueId) : nullptr;
+            auto device = self->devices.getDeviceWithUniqueId (self->deviceUniqueId);
 
             if (device == nullptr)
             {

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <memory>
 
+class DeviceManager;
+
 /**
     One device input named by an input combination: the live side of an
     INPUTIDENTIFIER node. Held only by its combination; the device thread reads
@@ -14,11 +16,13 @@ class InputIdentifier : public PropertyOwner,
                         public std::enable_shared_from_this<InputIdentifier>
 {
 public:
-    /** Makes an identifier bound to the node. Always create identifiers this way. */
-    static std::shared_ptr<InputIdentifier> create (const juce::ValueTree& node);
+    /** Makes an identifier bound to the node, naming an input of the manager's devices. Always create
+        identifiers this way. */
+    static std::shared_ptr<InputIdentifier> create (const juce::ValueTree& node, DeviceManager& devices);
 
-    /** Declares the properties; binding follows in create(), once a shared pointer exists. */
-    InputIdentifier();
+    /** Declares the properties; binding follows in create(), once a shared pointer exists. The manager
+        outlives the identifier. */
+    explicit InputIdentifier (DeviceManager& devices);
 
     /** A new INPUTIDENTIFIER node; the display name is not stored. */
     static juce::ValueTree createTree (int deviceUniqueId, const juce::String& displayName, const juce::String& inputId,
@@ -48,6 +52,7 @@ public:
     bool isInverted() const noexcept { return inverted.load (std::memory_order_relaxed); }
 
 private:
+    DeviceManager& devices;
     std::atomic<int> inputType { 3 };
     int deviceUniqueId = 0;
     juce::String inputId;

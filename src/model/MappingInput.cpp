@@ -4,7 +4,7 @@
 #include "core/Palette.h"
 #include "core/SignalMonitor.h"
 #include "core/ThreadChecks.h"
-#include "devices/DeviceManager.h"
+#include "model/EngineDevices.h"
 #include "model/ValueMapperProperties.h"
 #include "model/ValueRamp.h"
 
@@ -35,13 +35,14 @@ public:
 };
 
 //==============================================================================
-MappingInput::MappingInput (const juce::ValueTree& node, SceneFlags* sceneToUse, SignalMonitor& monitor)
+MappingInput::MappingInput (const juce::ValueTree& node, SceneFlags* sceneToUse, Engine& engine)
     : PropertyOwner (IDs::MAPPINGINPUT),
       scene (sceneToUse),
-      signalMonitor (monitor)
+      signalMonitor (engine.getSignalMonitor()),
+      devices (devicesOf (engine))
 {
     createPorts (0, 2);
-    combination = std::make_shared<InputCombination>();
+    combination = std::make_shared<InputCombination> (devices);
     resetRamp = std::make_shared<ResetRamp>();
 
     // Both defaults are drawn for every node, also one that has its own values.
@@ -210,17 +211,12 @@ void MappingInput::movementEnded (const std::shared_ptr<InputCombination>&)
         return;
     }
 
-    auto* manager = DeviceManager::getInstanceWithoutCreating();
-
-    if (manager == nullptr)
-        return;
-
     if (isResetRampRunning())
         resetRamp->stop();
 
     resetRamp->node = weak_from_this();
     resetRamp->restart (lastMappedValue.load (std::memory_order_relaxed), target, rampMs);
-    manager->addIntervalTimer (resetRamp);
+    devices.addIntervalTimer (resetRamp);
 }
 
 //==============================================================================
@@ -356,12 +352,7 @@ void MappingInput::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& chi
 
 void MappingInput::postSend (int port)
 {
-    auto* manager = DeviceManager::getInstanceWithoutCreating();
-
-    if (manager == nullptr)
-        return;
-
-    manager->callOnDeviceThread (
+    devices.callOnDeviceThread (
         [weak = weak_from_this(), port]
         {
             auto self = weak.lock();
@@ -426,14 +417,13 @@ void MappingInput::updateTypeFromInputs (juce::ValueTree node)
         node.sendPropertyChangeMessage (IDs::Type); // the editors refresh all the same
 }
 
-void MappingInput::generateAutoName (juce::ValueTree node)
+void MappingInput::generateAutoName (juce::ValueTree node, DeviceManager& devices)
 {
     KORVEL_ASSERT_MESSAGE_THREAD;
 
     if (! (bool) node.getProperty (IDs::ShouldAutoGenerateName))
         return;
 
-    auto* manager = DeviceManager::getInstanceWithoutCreating();
     const auto combinationTree = node.getChildWithName (IDs::INPUTCOMBINATION);
     juce::String text;
 
@@ -444,9 +434,7 @@ void MappingInput::generateAutoName (juce::ValueTree node)
         if (i > 0)
             text << " + ";
 
-        const auto device = manager != nullptr
-                                ? manager->getDeviceWithUniqueId ((int) child.getProperty (IDs::DeviceUniqueId))
-                                : nullptr;
+        const auto device = devices.getDeviceWithUniqueId ((int) child.getProperty (IDs::DeviceUniqueId));
 
         if (device == nullptr)
             continue;

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <memory>
 
+class DeviceManager;
+class Engine;
 class SignalMonitor;
 
 /**
@@ -55,10 +57,11 @@ public:
 
     /**
         The scene may be null: the node then computes but never sends. The
-        signal monitor (the engine's) outlives the node, which feeds it while
-        the editors have it selected.
+        engine outlives the node, which feeds its signal monitor while the
+        editors have it selected and runs its reset ramps and button sends on
+        the engine's device thread.
     */
-    MappingInput (const juce::ValueTree& node, SceneFlags* scene, SignalMonitor& signalMonitor);
+    MappingInput (const juce::ValueTree& node, SceneFlags* scene, Engine& engine);
     ~MappingInput() override;
 
     bool canSend() const noexcept;
@@ -70,8 +73,8 @@ public:
     /** Keeps Type at 1 while the combination has a movement input, else 0. Message thread. */
     static void updateTypeFromInputs (juce::ValueTree mappingInputNode);
 
-    /** Names the node after its inputs, unless ShouldAutoGenerateName is off. Message thread. */
-    static void generateAutoName (juce::ValueTree mappingInputNode);
+    /** Names the node after its inputs on the devices, unless ShouldAutoGenerateName is off. Message thread. */
+    static void generateAutoName (juce::ValueTree mappingInputNode, DeviceManager& devices);
 
     //==============================================================================
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
@@ -132,6 +135,7 @@ private:
 
     SceneFlags* const scene;
     SignalMonitor& signalMonitor;
+    DeviceManager& devices;
     std::shared_ptr<InputCombination> combination;
 
     // Written on the message thread as one set, read on the device thread without a lock.

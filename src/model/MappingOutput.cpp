@@ -8,7 +8,7 @@
 #include "core/ThreadChecks.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
-#include "model/DeviceThreadTask.h"
+#include "model/EngineDevices.h"
 #include "outputs/DeviceFeedbackOutputDevice.h"
 #include "outputs/GlobalMuteOutputDevice.h"
 #include "outputs/MidiOutputDevice.h"
@@ -39,9 +39,11 @@ bool isEmptyTree (const juce::ValueTree& tree)
 }
 } // namespace
 
-MappingOutput::MappingOutput (const juce::ValueTree& treeToUse, const EngineFlags& engineFlags)
+MappingOutput::MappingOutput (const juce::ValueTree& treeToUse, Engine& engineToUse)
     : PropertyOwner (IDs::MAPPINGOUTPUT),
-      flags (engineFlags)
+      engine (engineToUse),
+      deviceManager (devicesOf (engineToUse)),
+      flags (engineToUse.getFlags())
 {
     createPorts (1, 0);
 
@@ -61,7 +63,7 @@ MappingOutput::MappingOutput (const juce::ValueTree& treeToUse, const EngineFlag
     if (! wasEmpty || ! tree.isValid())
         return;
 
-    auto* settings = ApplicationSettings::getCurrent();
+    auto* settings = engine.findProvidedHereOrOuter<ApplicationSettings>();
     const auto initialContent =
         settings != nullptr ? settings->getPropertiesFile().getIntValue (IDs::MappingOutputInitialContent.toString())
                             : 0;
@@ -77,37 +79,27 @@ MappingOutput::~MappingOutput() { tree.removeListener (this); }
 //==============================================================================
 std::shared_ptr<OutputDevice> MappingOutput::createOutputDevice (const juce::ValueTree& child) const
 {
-    // The output devices are handed the engine they serve; until the mapping output is handed it too, it is the
-    // running engine whose flags it was given.
-    auto* engine = Engine::getCurrent();
-
-    while (engine != nullptr && &engine->getFlags() != &flags)
-        engine = static_cast<Engine*> (engine->getOuter());
-
-    if (engine == nullptr)
-        return nullptr;
-
     if (child.hasType (IDs::MIDIOUTPUT))
     {
         // A closing engine has no MIDI ports left to send through: no output is made.
-        auto* midiOutputs = engine->get<MidiOutputManager>();
+        auto* midiOutputs = engine.get<MidiOutputManager>();
         return midiOutputs != nullptr ? std::make_shared<MidiOutputDevice> (child, *midiOutputs, flags) : nullptr;
     }
 
     if (child.hasType (IDs::OSCOUTPUT))
-        return std::make_shared<OscOutputDevice> (child, *engine);
+        return std::make_shared<OscOutputDevice> (child, engine);
 
     if (child.hasType (IDs::SCENESWITCHOUTPUT))
-        return std::make_shared<SceneSwitchOutputDevice> (child, *engine);
+        return std::make_shared<SceneSwitchOutputDevice> (child, engine);
 
     if (child.hasType (IDs::DEVICEFEEDBACKOUTPUT))
-        return std::make_shared<DeviceFeedbackOutputDevice> (child, *engine);
+        return std::make_shared<DeviceFeedbackOutputDevice> (child, engine);
 
     if (child.hasType (IDs::GLOBALMUTEOUTPUT))
-        return std::make_shared<GlobalMuteOutputDevice> (child, *engine);
+        return std::make_shared<GlobalMuteOutputDevice> (child, engine);
 
     if (child.hasType (IDs::SYSTEMCONTROLOUTPUT))
-        return std::make_shared<SystemControlOutputDevice> (child, *engine);
+        return std::make_shared<SystemControlOutputDevice> (child, engine);
 
     if (child.hasType (IDs::SPEECHOUTPUT))
         return std::make_shared<SpeechOutputDevice> (child, flags);
@@ -166,7 +158,7 @@ void MappingOutput::valueTreePropertyChanged (juce::ValueTree& changed, const ju
             outputValue.store ((double) changed.getProperty (property), relaxed);
         else if (property == IDs::SendMessageButtonPressed)
         {
-            postToDeviceThread (
+            deviceManager.callOnDeviceThread (
                 [weak = weak_from_this()]
                 {
                     if (auto self = weak.lock())
@@ -302,7 +294,7 @@ void MappingOutput::releaseOnDeviceThread()
 }
 
 //==============================================================================
-bool MappingOutput::canBeInitialiserOrExitMessage (const juce::ValueTree& mappingOutputNode)
+bool MappingOutput::canBeInitialiserOrExitMessage (const juce::ValueTree& mappingOutputNode, Alerts& alerts)
 {
     if (! mappingOutputNode.getChildWithName (IDs::SCENESWITCHOUTPUT).isValid())
         return true;
@@ -313,6 +305,6 @@ bool MappingOutput::canBeInitialiserOrExitMessage (const juce::ValueTree& mappin
                    "exit messages. Please remove the scene switch and try again";
     spec.icon = AlertSpec::Icon::none;
     spec.buttons = { { "OK", 0 } };
-    Alerts::get().show (spec, {});
+    alerts.show (spec, {});
     return false;
 }

@@ -8,6 +8,10 @@
 #include <atomic>
 #include <memory>
 
+class Alerts;
+class DeviceManager;
+class Engine;
+
 /**
     The node of a scene at which values leave the mapping engine: one receive
     port and one output device per child node. It applies its own mute and
@@ -22,7 +26,9 @@ class MappingOutput : public PropertyOwner,
                       public std::enable_shared_from_this<MappingOutput>
 {
 public:
-    MappingOutput (const juce::ValueTree& tree, const EngineFlags& engineFlags);
+    /** An output of the engine, which outlives it: its devices read the engine's flags and send through its
+        MIDI ports, and its send button sends on the engine's device thread. */
+    MappingOutput (const juce::ValueTree& tree, Engine& engine);
     ~MappingOutput() override;
 
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
@@ -54,11 +60,11 @@ public:
     std::shared_ptr<OutputDevice> getDevice (int index) const;
 
     /**
-        False, after telling the user why, when the node holds a scene switch:
-        such an output can be neither initialiser nor exit message. The editors
-        ask before they set either.
+        False, after telling the user why through the alerts, when the node
+        holds a scene switch: such an output can be neither initialiser nor
+        exit message. The editors ask before they set either.
     */
-    static bool canBeInitialiserOrExitMessage (const juce::ValueTree& mappingOutputNode);
+    static bool canBeInitialiserOrExitMessage (const juce::ValueTree& mappingOutputNode, Alerts& alerts);
 
     /** Makes the output device of a child node; nullptr for a type that is no output kind here. */
     std::shared_ptr<OutputDevice> createOutputDevice (const juce::ValueTree& child) const;
@@ -70,6 +76,8 @@ private:
 
     void retire (std::shared_ptr<OutputDevice> device);
 
+    Engine& engine;
+    DeviceManager& deviceManager;
     const EngineFlags& flags;
     juce::int64 uniqueId = 0;
 

@@ -32,7 +32,10 @@ private:
 };
 } // namespace
 
-Project::Project (EngineFlags& flags) : engineFlags (flags), rootDefaults (IDs::KORVEL)
+Project::Project (Engine& engineToUse)
+    : engine (engineToUse),
+      engineFlags (engineToUse.getFlags()),
+      rootDefaults (IDs::KORVEL)
 {
     rootDefaults.declare (IDs::version, getApplicationVersion())
         .declare (IDs::GlobalMute, false)
@@ -73,7 +76,7 @@ void Project::loadProject (juce::ValueTree projectRoot)
         file = juce::File();
     }
 
-    auto* devices = DeviceManager::getInstance();
+    auto* devices = engine.get<DeviceManager>();
 
     // An engine already taken down has nothing to open the project into.
     if (devices == nullptr)
@@ -91,7 +94,7 @@ void Project::loadProject (juce::ValueTree projectRoot)
     bool upgradeChangedIt = false;
     {
         ChangeWatcher watcher (root);
-        ProjectUpgrade::upgradeProjectTree (root);
+        ProjectUpgrade::upgradeProjectTree (root, engine.getAlerts());
         upgradeChangedIt = watcher.changed;
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/EngineFlags.h"
+#include "core/Engine.h"
 #include "core/OpenProject.h"
 #include "core/ValueTreeDefaults.h"
 
@@ -21,8 +21,9 @@ public:
         virtual void projectLoaded (juce::ValueTree& projectRoot) = 0;
     };
 
-    /** Starts with an empty project that nothing is bound to yet; its GlobalMute reaches these flags. */
-    explicit Project (EngineFlags& engineFlags);
+    /** Starts with an empty project of the engine that nothing is bound to yet; its GlobalMute reaches the
+        engine's flags and its devices are the engine's. The engine outlives it. */
+    explicit Project (Engine& engine);
     ~Project() override;
 
     /** The project of the running application, or nullptr when there is none. */
@@ -32,6 +33,9 @@ public:
     static juce::ValueTree createEmptyProjectTree();
 
     juce::ValueTree& getTree() noexcept override { return root; }
+
+    /** The engine the project was made for. */
+    Engine& getEngine() const noexcept { return engine; }
 
     /**
         Makes the tree the open project: removes all devices, upgrades the tree
@@ -72,6 +76,7 @@ private:
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { saved = false; }
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { saved = false; }
 
+    Engine& engine;
     EngineFlags& engineFlags;
     juce::ValueTree root;
     juce::File file;

@@ -28,7 +28,7 @@ juce::int64 readIndex (const juce::var& value)
     return value.isString() ? value.toString().getLargeIntValue() : (juce::int64) value;
 }
 
-void showUnsupportedGloveAlert()
+void showUnsupportedGloveAlert (Alerts& alerts)
 {
     AlertSpec spec;
     spec.title = "Project Contains Unsupported Glove";
@@ -36,10 +36,10 @@ void showUnsupportedGloveAlert()
                    "converted to the latest glove design for compatability but this will not allow the old glove to "
                    "connect to it";
     spec.buttons = { { "OK", 0 } };
-    Alerts::get().show (spec, {});
+    alerts.show (spec, {});
 }
 
-void upgradeDevice (juce::ValueTree& device)
+void upgradeDevice (juce::ValueTree& device, Alerts& alerts)
 {
     if (! device.hasProperty (IDs::DeviceUniqueId))
     {
@@ -50,7 +50,7 @@ void upgradeDevice (juce::ValueTree& device)
 
     if (device[IDs::DeviceType].toString() == IDs::OndoGloveDevice.toString())
     {
-        showUnsupportedGloveAlert();
+        showUnsupportedGloveAlert (alerts);
         device.setProperty (IDs::DeviceType, IDs::OndoGloveV2Device.toString(), nullptr);
     }
 }
@@ -149,12 +149,12 @@ juce::String nearestPaletteColourText (const juce::String& text)
 }
 } // namespace
 
-void ProjectUpgrade::upgradeProjectTree (juce::ValueTree& tree, const UniqueIdSource& newUniqueId)
+void ProjectUpgrade::upgradeProjectTree (juce::ValueTree& tree, Alerts& alerts, const UniqueIdSource& newUniqueId)
 {
     const auto type = tree.getType();
 
     if (type == IDs::DEVICE)
-        upgradeDevice (tree);
+        upgradeDevice (tree, alerts);
     else if (type == IDs::INPUTIDENTIFIER)
         upgradeInputIdentifier (tree);
     else if (type == IDs::DEVICEFEEDBACKOUTPUT)
@@ -173,7 +173,7 @@ void ProjectUpgrade::upgradeProjectTree (juce::ValueTree& tree, const UniqueIdSo
     for (int i = 0; i < tree.getNumChildren(); ++i)
     {
         auto child = tree.getChild (i);
-        upgradeProjectTree (child, newUniqueId);
+        upgradeProjectTree (child, alerts, newUniqueId);
     }
 }
 

@@ -6,12 +6,15 @@
 
 #include <functional>
 
+class Alerts;
+
 /**
     Brings a project or preset tree written by an older version of the program
     into the current form, in place and without undo; the tree's listeners
     hear of every change. A tree in the current form only has its scene and
     label colours mapped to the palette again. A glove design that is no
-    longer supported is converted, and each one says so in an alert.
+    longer supported is converted, and each one says so in an alert of the
+    alerts the caller hands in.
     Message thread.
 */
 namespace ProjectUpgrade
@@ -20,7 +23,7 @@ namespace ProjectUpgrade
 using UniqueIdSource = std::function<juce::int64()>;
 
 /** Upgrades the tree and all its descendants. */
-void upgradeProjectTree (juce::ValueTree& tree, const UniqueIdSource& newUniqueId);
+void upgradeProjectTree (juce::ValueTree& tree, Alerts& alerts, const UniqueIdSource& newUniqueId);
 
 /** Gives the mapping outputs of a scene that share a UniqueId with one of its mapping inputs new ids, and their cords
  * too. */
@@ -30,7 +33,10 @@ void upgradeSceneConnections (juce::ValueTree& scene, const UniqueIdSource& newU
  */
 void upgradeSceneColours (juce::ValueTree& scene);
 
-inline void upgradeProjectTree (juce::ValueTree& tree) { upgradeProjectTree (tree, SceneNode::generateUniqueId); }
+inline void upgradeProjectTree (juce::ValueTree& tree, Alerts& alerts)
+{
+    upgradeProjectTree (tree, alerts, SceneNode::generateUniqueId);
+}
 
 inline void upgradeSceneConnections (juce::ValueTree& scene)
 {

@@ -3,7 +3,7 @@
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "devices/DeviceManager.h"
-#include "model/DeviceThreadTask.h"
+#include "model/EngineDevices.h"
 #include "model/MappingInput.h"
 #include "model/MappingOutput.h"
 #include "model/SceneInstrument.h"
@@ -123,13 +123,14 @@ public:
     void releaseOnDeviceThread() override {}
 };
 
-Scene::Scene (const juce::ValueTree& sceneTree, EngineFlags& flagsOfEngine, SignalMonitor& monitor,
-              const SceneInstrumentKinds& kinds)
+Scene::Scene (const juce::ValueTree& sceneTree, Engine& engineToUse, const SceneInstrumentKinds& kinds)
     : PropertyOwner (IDs::SCENE),
+      engine (engineToUse),
+      devices (devicesOf (engineToUse)),
       instrumentKinds (kinds),
-      flags (std::make_shared<RetirableFlags> (flagsOfEngine)),
-      engineFlags (flagsOfEngine),
-      signalMonitor (monitor)
+      flags (std::make_shared<RetirableFlags> (engineToUse.getFlags())),
+      engineFlags (engineToUse.getFlags()),
+      signalMonitor (engineToUse.getSignalMonitor())
 {
     declareProperty (IDs::Title, "Scene " + juce::String (sceneTree.getParent().indexOf (sceneTree) + 1));
     declareProperty (IDs::IsGlobal, 0);
@@ -206,7 +207,7 @@ void Scene::postOutputMessages (bool initialisers)
     // not yet deleted, sends nothing.
     for (auto& output : mappingOutputs)
     {
-        postToDeviceThread (
+        devices.callOnDeviceThread (
             [weakOutput = std::weak_ptr<MappingOutput> (output), initialisers]
             {
                 auto target = weakOutput.lock();
@@ -248,16 +249,16 @@ void Scene::refreshFromTree()
         return;
 
     for (const auto& child : tree.getChildWithName (IDs::MAPPINGINPUTLIST))
-        mappingInputs.add (std::make_shared<MappingInput> (child, flags.get(), signalMonitor));
+        mappingInputs.add (std::make_shared<MappingInput> (child, flags.get(), engine));
 
     for (const auto& child : tree.getChildWithName (IDs::MAPPINGOUTPUTLIST))
-        mappingOutputs.add (std::make_shared<MappingOutput> (child, engineFlags));
+        mappingOutputs.add (std::make_shared<MappingOutput> (child, engine));
 
     for (auto child : tree.getChildWithName (IDs::INSTRUMENTLIST))
         createInstrumentAt (child, instruments.size());
 
     for (const auto& child : tree.getChildWithName (IDs::SIGNALPROCESSORLIST))
-        signalProcessors.add (std::make_shared<SignalProcessor> (child));
+        signalProcessors.add (std::make_shared<SignalProcessor> (child, engine));
 
     // Cords last, so that every node they name exists.
     for (const auto& cord : tree.getChildWithName (IDs::CONNECTEDNODELIST))
@@ -276,14 +277,14 @@ void Scene::createInstrumentAt (juce::ValueTree& node, int index)
 
 void Scene::createMappingInputAt (const juce::ValueTree& node, int index)
 {
-    auto input = std::make_shared<MappingInput> (node, flags.get(), signalMonitor);
+    auto input = std::make_shared<MappingInput> (node, flags.get(), engine);
     mappingInputs.insert (index, input);
     connectCordsOfNode (input->getUniqueId());
 }
 
 void Scene::createMappingOutputAt (const juce::ValueTree& node, int index)
 {
-    auto output = std::make_shared<MappingOutput> (node, engineFlags);
+    auto output = std::make_shared<MappingOutput> (node, engine);
     mappingOutputs.insert (index, output);
 
     // Cords already in the tree that name the node, as after an undo, take hold again.
@@ -292,7 +293,7 @@ void Scene::createMappingOutputAt (const juce::ValueTree& node, int index)
 
 void Scene::createSignalProcessorAt (const juce::ValueTree& node, int index)
 {
-    auto processor = std::make_shared<SignalProcessor> (node);
+    auto processor = std::make_shared<SignalProcessor> (node, engine);
     signalProcessors.insert (index, processor);
     connectCordsOfNode (processor->getUniqueId());
 }

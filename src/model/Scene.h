@@ -9,6 +9,8 @@
 #include <atomic>
 #include <memory>
 
+class DeviceManager;
+class Engine;
 class SceneInstrument;
 class SceneInstrumentKinds;
 class MappingInput;
@@ -29,11 +31,10 @@ class SignalProcessor;
 class Scene : public PropertyOwner
 {
 public:
-    /** A scene whose outputs and music tools read the global mute and solo count of these flags, whose
-        nodes feed the signal monitor, and which makes its music tools among the kinds given; all three
-        outlive it. */
-    Scene (const juce::ValueTree& sceneTree, EngineFlags& engineFlags, SignalMonitor& signalMonitor,
-           const SceneInstrumentKinds& instrumentKinds);
+    /** A scene of the engine: its outputs and music tools read the engine's global mute and solo count,
+        its nodes feed the engine's signal monitor and reach its devices, and it makes its music tools among
+        the kinds given. The engine and the kinds outlive it. */
+    Scene (const juce::ValueTree& sceneTree, Engine& engine, const SceneInstrumentKinds& instrumentKinds);
     ~Scene() override;
 
     //==============================================================================
@@ -55,6 +56,10 @@ public:
 
     /** What the editors' signal displays show; the scene's nodes write it on the device thread. */
     SignalMonitor& getSignalMonitor() const noexcept { return signalMonitor; }
+
+    /** The engine the scene belongs to, and its device manager; both outlive the scene. */
+    Engine& getEngine() const noexcept { return engine; }
+    DeviceManager& getDeviceManager() const noexcept { return devices; }
 
     /**
         Message thread, by the arrangement whenever its current scene changes.
@@ -166,6 +171,8 @@ private:
     void connectCordsOfNode (juce::int64 uniqueId);
     bool hasCordLike (const juce::ValueTree& cord) const;
 
+    Engine& engine;
+    DeviceManager& devices;
     const SceneInstrumentKinds& instrumentKinds;
 
     class RetirableFlags;

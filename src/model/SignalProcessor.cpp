@@ -1,9 +1,10 @@
 #include "model/SignalProcessor.h"
 
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "model/ProcessorFactory.h"
 
-SignalProcessor::SignalProcessor (const juce::ValueTree& node) : PropertyOwner (IDs::SIGNALPROCESSOR)
+SignalProcessor::SignalProcessor (const juce::ValueTree& node, Engine& engine) : PropertyOwner (IDs::SIGNALPROCESSOR)
 {
     declareProperty (IDs::UniqueId, SceneNode::generateUniqueId());
     declareProperty (IDs::LabelColour, "ffffffff");
@@ -17,7 +18,8 @@ SignalProcessor::SignalProcessor (const juce::ValueTree& node) : PropertyOwner (
 
     auto nodeToBind = node;
 
-    if (auto* factory = ProcessorFactory::getInstance())
+    // None once the engine has closed to new services: the node then keeps its place without ports.
+    if (auto* factory = engine.get<ProcessorFactory>())
         processor = factory->create (nodeToBind.getProperty (IDs::ProcessorId).toString());
 
     if (processor != nullptr)

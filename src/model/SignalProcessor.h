@@ -9,6 +9,8 @@
 #include <atomic>
 #include <memory>
 
+class Engine;
+
 /**
     A node of a scene that hands the values arriving on its receive ports to a
     processor, created by name through the processor factory, and sends what
@@ -24,8 +26,9 @@ class SignalProcessor : public PropertyOwner,
                         public SafelyDeleted
 {
 public:
-    /** Builds the node's processor and ports and binds to the node. Message thread. */
-    explicit SignalProcessor (const juce::ValueTree& node);
+    /** Builds the node's processor with the engine's processor factory, makes its ports and binds to the node.
+        Message thread. */
+    SignalProcessor (const juce::ValueTree& node, Engine& engine);
     ~SignalProcessor() override;
 
     /** Rebuilds the parameter bindings. */

@@ -74,7 +74,7 @@ ChordMachine::ChordMachine (juce::ValueTree& node, Scene* scene, MidiOutputManag
 
     for (auto& combination : combinations)
     {
-        combination = std::make_shared<InputCombination>();
+        combination = std::make_shared<InputCombination> (getDeviceManager());
         combination->addListener (this);
     }
 

@@ -14,6 +14,7 @@ Instrument::Instrument (const juce::Identifier& type, const juce::String& displa
     : sceneFlags (scene != nullptr ? scene->getFlags() : nullptr),
       engineFlags (scene != nullptr ? &scene->getEngineFlags() : nullptr),
       signalMonitor (scene != nullptr ? &scene->getSignalMonitor() : nullptr),
+      devices (scene->getDeviceManager()),
       deviceThreadHandle (std::make_shared<DeviceThreadHandle> (this))
 {
     // Drawn for every tool, also one loaded with a colour of its own, so that new tools keep cycling.
@@ -46,7 +47,7 @@ std::shared_ptr<InstrumentParameter> Instrument::addParameter (const juce::Ident
                                                                float outputMax)
 {
     auto parameter =
-        std::make_shared<InstrumentParameter> (parameterId, displayName, outputMin, outputMax, signalMonitor);
+        std::make_shared<InstrumentParameter> (parameterId, displayName, outputMin, outputMax, signalMonitor, devices);
     parameters.push_back (parameter);
     return parameter;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class DeviceManager;
 class InstrumentParameter;
 class Scene;
 class SceneFlags;
@@ -27,7 +28,8 @@ class SignalMonitor;
 class Instrument : public SceneInstrument
 {
 public:
-    /** Declares the common properties; Type is the kind's identifier text, Name defaults to displayName. */
+    /** Declares the common properties; Type is the kind's identifier text, Name defaults to displayName.
+        The scene making the tool hands it its engine's devices, whose inputs the tool's combinations hear. */
     Instrument (const juce::Identifier& type, const juce::String& displayName, Scene* scene);
     ~Instrument() override;
 
@@ -80,6 +82,9 @@ protected:
 
     const std::shared_ptr<DeviceThreadHandle>& getDeviceThreadHandle() const noexcept { return deviceThreadHandle; }
 
+    /** The device manager of the scene's engine, which outlives the tool. */
+    DeviceManager& getDeviceManager() const noexcept { return devices; }
+
     /** The engine's signal monitor, which the tool's parameters and melodies feed; nullptr without a scene. */
     SignalMonitor* getSignalMonitor() const noexcept { return signalMonitor; }
 
@@ -102,6 +107,7 @@ private:
     SceneFlags* const sceneFlags;
     const EngineFlags* const engineFlags;
     SignalMonitor* const signalMonitor;
+    DeviceManager& devices;
     const std::shared_ptr<DeviceThreadHandle> deviceThreadHandle;
     std::vector<std::shared_ptr<InstrumentParameter>> parameters;
 

@@ -6,11 +6,11 @@
 #include "model/ValueMapperProperties.h"
 
 InstrumentParameter::InstrumentParameter (const juce::Identifier& id, const juce::String& displayName, float outputMin,
-                                          float outputMax, SignalMonitor* monitor)
+                                          float outputMax, SignalMonitor* monitor, DeviceManager& devices)
     : PropertyOwner (IDs::INSTRUMENTPARAMETER),
       parameterId (id),
       signalMonitor (monitor),
-      combination (std::make_shared<InputCombination>())
+      combination (std::make_shared<InputCombination> (devices))
 {
     declareProperty (IDs::parameterName, displayName);
     declareProperty (IDs::parameterId, id.toString());

@@ -29,9 +29,10 @@ class InstrumentParameter : public PropertyOwner,
 public:
     using ValueCallback = std::function<void (float)>;
 
-    /** The signal monitor (the engine's, which outlives the parameter) may be null: nothing then shows it. */
+    /** The signal monitor (the engine's, which outlives the parameter) may be null: nothing then shows it.
+        The combination hears inputs of the devices given, which outlive the parameter. */
     InstrumentParameter (const juce::Identifier& parameterId, const juce::String& displayName, float outputMin,
-                         float outputMax, SignalMonitor* signalMonitor);
+                         float outputMax, SignalMonitor* signalMonitor, DeviceManager& devices);
     ~InstrumentParameter() override;
 
     const juce::Identifier& getParameterId() const noexcept { return parameterId; }

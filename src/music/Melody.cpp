@@ -19,11 +19,11 @@ int drawRandom() noexcept
 }
 } // namespace
 
-Melody::Melody (NoteMatrix* ownerToUse, SignalMonitor* monitor)
+Melody::Melody (NoteMatrix* ownerToUse, SignalMonitor* monitor, DeviceManager& devices)
     : PropertyOwner (IDs::MELODY),
       owner (ownerToUse),
       signalMonitor (monitor),
-      inputCombination (std::make_shared<InputCombination>())
+      inputCombination (std::make_shared<InputCombination> (devices))
 {
     declareProperty (IDs::NoteLengthInMs, 1000);
     declareProperty (IDs::Velocity, 100);

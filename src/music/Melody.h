@@ -40,8 +40,9 @@ public:
         random = 5
     };
 
-    /** owner previews the notes added; nullptr previews nothing. */
-    Melody (NoteMatrix* owner, SignalMonitor* signalMonitor);
+    /** owner previews the notes added; nullptr previews nothing. The combination hears inputs of the devices
+        given, which outlive the melody. */
+    Melody (NoteMatrix* owner, SignalMonitor* signalMonitor, DeviceManager& devices);
     ~Melody() override;
 
     /**

@@ -33,7 +33,7 @@ NoteMatrix::NoteMatrix (juce::ValueTree& node, Scene* scene, MidiOutputManager& 
 
     for (auto& melody : melodies)
     {
-        melody = std::make_unique<Melody> (this, getSignalMonitor());
+        melody = std::make_unique<Melody> (this, getSignalMonitor(), getDeviceManager());
         melody->getInputCombination()->addListener (this);
     }
 

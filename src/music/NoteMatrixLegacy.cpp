@@ -43,9 +43,9 @@ NoteMatrixLegacy::NoteMatrixLegacy (juce::ValueTree& node, Scene* scene, MidiOut
     addRequiredChildType (IDs::COLUMNINPUT);
     addRequiredChildType (IDs::QUALIFIERLIST);
 
-    rowInput = std::make_shared<InputCombination>();
-    columnInput = std::make_shared<InputCombination>();
-    qualifiers = std::make_shared<InputCombination>();
+    rowInput = std::make_shared<InputCombination> (getDeviceManager());
+    columnInput = std::make_shared<InputCombination> (getDeviceManager());
+    qualifiers = std::make_shared<InputCombination> (getDeviceManager());
 
     columnInput->addListener (this);
     rowInput->addListener (this);

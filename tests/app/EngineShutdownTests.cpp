@@ -115,7 +115,7 @@ protected:
 
 TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServiceOutlivesTheEngine)
 {
-    Project project { engine->getFlags() };
+    Project project { *engine };
     EngineBinding binding (project);
     project.loadProject (makeProjectTree());
     testing_support::pumpMessages();

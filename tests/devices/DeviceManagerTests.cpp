@@ -501,7 +501,7 @@ TEST_F (DeviceManagerTest, DisconnectingAllGlovesReachesOnlyTheGloveKinds)
 
 TEST_F (DeviceManagerTest, ConversionReloadsTheProjectWithTheNodeRetypedAndItsIdKept)
 {
-    Project project { engine->getFlags() };
+    Project project { *engine };
     project.loadProject (Project::createEmptyProjectTree());
 
     auto device = addTestDevice();
@@ -541,7 +541,7 @@ TEST_F (DeviceManagerTest, ConversionReloadsTheProjectWithTheNodeRetypedAndItsId
 
 TEST_F (DeviceManagerTest, ConversionToAKindNotAvailableOrOfAMissingDeviceChangesNothing)
 {
-    Project project { engine->getFlags() };
+    Project project { *engine };
     project.loadProject (Project::createEmptyProjectTree());
     auto device = addTestDevice();
     const auto treeBefore = project.getTree();

@@ -36,7 +36,7 @@ protected:
 
         juce::ValueTree node (IDs::MAPPINGOUTPUT);
         node.appendChild (feedback, nullptr);
-        output = std::make_shared<MappingOutput> (node, engine->getFlags());
+        output = std::make_shared<MappingOutput> (node, *engine);
     }
 
     void send (float value)

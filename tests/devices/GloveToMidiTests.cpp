@@ -27,7 +27,7 @@ protected:
         glove =
             std::dynamic_pointer_cast<TestGlove> (manager().createDevice (TestGlove::makeNode (TestGlove::type, 1)));
         ASSERT_NE (glove, nullptr);
-        scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+        scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
         scene->setActive (true);
     }
 

@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (auto tree = valueTreeFromXml (std::move (xml)); tree.isValid())
     {
         juce::int64 nextId = 1;
-        ProjectUpgrade::upgradeProjectTree (tree, [&nextId] { return nextId++; });
+        LoggedAlerts alerts;
+        ProjectUpgrade::upgradeProjectTree (tree, alerts, [&nextId] { return nextId++; });
 
         // Written back as a save would write it, it reads once more, unless the upgrade nested it too deeply.
         if (auto written = tree.createXml())

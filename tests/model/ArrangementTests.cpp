@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         SceneTest::SetUp();
-        arrangement = std::make_unique<Arrangement> (flags(), signalMonitor(), instrumentKinds);
+        arrangement = std::make_unique<Arrangement> (*engine, instrumentKinds);
     }
 
     void TearDown() override

@@ -24,7 +24,7 @@ protected:
         setenv ("TZ", "UTC", 1);
         tzset();
         EngineTest::SetUp();
-        project = std::make_unique<Project> (engine->getFlags());
+        project = std::make_unique<Project> (*engine);
     }
 
     void TearDown() override
@@ -110,7 +110,7 @@ TEST_F (AutoSaverTest, OnlyAKorvelExtensionIsLeftOutOfTheName)
     for (const auto& c : cases)
     {
         AutoSaver::getAutoSaveFolder().deleteRecursively();
-        project = std::make_unique<Project> (engine->getFlags());
+        project = std::make_unique<Project> (*engine);
         if (c.projectFile.isNotEmpty())
             project->setFile (folders.getRoot().getChildFile (c.projectFile));
         edit();

@@ -237,7 +237,7 @@ TEST_F (DeviceThreadTest, CombinationPassesAnEventOnTheRealDeviceThread)
         InputIdentifier::createTree (device->getUniqueId(), {}, E1.toString(), (int) DeviceInputType::Event), nullptr);
 
     RecordingCombinationListener recorder;
-    auto combination = std::make_shared<InputCombination>();
+    auto combination = std::make_shared<InputCombination> (manager());
     combination->addListener (&recorder);
     combination->setTree (tree);
     ASSERT_TRUE (waitForDeviceThread());

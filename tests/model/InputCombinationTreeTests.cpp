@@ -131,7 +131,7 @@ protected:
     void bindSpecs (const juce::StringArray& specs)
     {
         tree = makeTree (specs);
-        combination = std::make_shared<InputCombination>();
+        combination = std::make_shared<InputCombination> (manager());
         combination->addListener (&recorder);
         combination->setTree (tree);
         settle();
@@ -316,7 +316,7 @@ TEST_F (InputCombinationTree, ChangingAnInputIdWaitsForTheNextRebuild)
 TEST_F (InputCombinationTree, RebuildsBeforeTheDeviceThreadCaughtUpRegisterEachInputOnce)
 {
     tree = makeTree ({ "g:M:3" });
-    combination = std::make_shared<InputCombination>();
+    combination = std::make_shared<InputCombination> (manager());
     combination->addListener (&recorder);
     combination->setTree (tree);
     tree.sendPropertyChangeMessage (IDs::INPUTCOMBINATION);
@@ -384,7 +384,7 @@ TEST_F (InputCombinationTree, NothingRegistersForACombinationBeingDeletedOrGone)
     EXPECT_EQ (combination->getNumIdentifiers(), 1);
 
     // A combination released before the device thread ran its registration.
-    auto other = std::make_shared<InputCombination>();
+    auto other = std::make_shared<InputCombination> (manager());
     other->setTree (makeTree ({ "g:U1:1" }));
     other.reset();
     settle();

@@ -266,7 +266,7 @@ TEST_F (MappingInputTest, AnInactiveSceneSendsNothingButTheToggleStillAlternates
     send (E1, 1.0f);
     EXPECT_EQ (sent(), (std::vector<std::string> { "1 20 @300" }));
 
-    auto orphan = std::make_shared<MappingInput> (juce::ValueTree (IDs::MAPPINGINPUT), nullptr, signalMonitor());
+    auto orphan = std::make_shared<MappingInput> (juce::ValueTree (IDs::MAPPINGINPUT), nullptr, *engine);
     EXPECT_FALSE (orphan->canSend());
 }
 
@@ -388,7 +388,7 @@ TEST_F (MappingInputTest, LiveInputLeavesTheProjectSavedAndAnEditDoesNot)
         int count = 0;
     } announcements;
 
-    Project project { engine->getFlags() }; // loading none: that would take the test device away
+    Project project { *engine }; // loading none: that would take the test device away
     makeInput ({ { E1, T::Event } }, { { IDs::ToggleMode, 2 } });
     project.getTree().appendChild (node, nullptr);
     project.setSaved (true);
@@ -413,7 +413,7 @@ TEST_F (MappingInputTest, LiveInputLeavesTheProjectSavedAndAnEditDoesNot)
 TEST_F (MappingInputTest, TheSelectedNodeFeedsTheSignalMonitor)
 {
     auto& monitor = signalMonitor();
-    auto other = std::make_shared<MappingInput> (juce::ValueTree (IDs::MAPPINGINPUT), &scene, monitor);
+    auto other = std::make_shared<MappingInput> (juce::ValueTree (IDs::MAPPINGINPUT), &scene, *engine);
     makeInput ({ { M1, T::Movement } }, { { IDs::InputValueMode, 1 } });
     const auto start = monitor.getHistoryPosition();
 
@@ -455,7 +455,7 @@ TEST_F (MappingInputTest, TwoEnginesKeepTheirOwnSelectedNodeAndHistory)
     SceneFlags theirScene { second->getFlags() };
     theirScene.setActiveFlag (true);
     juce::ValueTree theirNode (IDs::MAPPINGINPUT);
-    auto theirInput = std::make_shared<MappingInput> (theirNode, &theirScene, theirs);
+    auto theirInput = std::make_shared<MappingInput> (theirNode, &theirScene, *second);
     theirNode.sendPropertyChangeMessage (IDs::SelectedAsCurrentMovementSignalSource);
 
     EXPECT_EQ (ours.currentMovementSignalSource.load(), static_cast<SignalSource*> (input.get()));

@@ -161,7 +161,7 @@ TEST_F (CombinationTest, AutoNamesJoinTheInputsWithTheirHands)
         juce::ValueTree node (IDs::MAPPINGINPUT);
         node.setProperty (IDs::ShouldAutoGenerateName, true, nullptr);
         node.appendChild (makeCombinationTree (c.inputs), nullptr);
-        MappingInput::generateAutoName (node);
+        MappingInput::generateAutoName (node, manager());
         EXPECT_EQ (node.getProperty (IDs::Name).toString(), c.name);
     }
 
@@ -169,11 +169,11 @@ TEST_F (CombinationTest, AutoNamesJoinTheInputsWithTheirHands)
     juce::ValueTree node (IDs::MAPPINGINPUT);
     node.setProperty (IDs::ShouldAutoGenerateName, true, nullptr);
     node.appendChild (makeCombinationTree ({ { TestDevice::movement1, T::Movement, true } }), nullptr);
-    MappingInput::generateAutoName (node);
+    MappingInput::generateAutoName (node, manager());
     EXPECT_EQ (node.getProperty (IDs::Name).toString(), "~Movement 1");
 
     node.setProperty (IDs::ShouldAutoGenerateName, false, nullptr);
     node.setProperty (IDs::Name, "Mine", nullptr);
-    MappingInput::generateAutoName (node);
+    MappingInput::generateAutoName (node, manager());
     EXPECT_EQ (node.getProperty (IDs::Name).toString(), "Mine");
 }

@@ -52,7 +52,7 @@ protected:
 
     std::shared_ptr<MappingOutput> make (const juce::ValueTree& node)
     {
-        return std::make_shared<MappingOutput> (node, engine->getFlags());
+        return std::make_shared<MappingOutput> (node, *engine);
     }
 
     /** The controller numbers that reached the virtual port since the last call. */
@@ -114,7 +114,7 @@ TEST_F (MappingOutputTest, MuteSoloAndGlobalMuteSilenceWhatTheyShould)
 
 TEST_F (MappingOutputTest, UnderTheGlobalMuteOnlyTheGlobalMuteOutputSends)
 {
-    Project project { engine->getFlags() };
+    Project project { *engine };
     project.loadProject (Project::createEmptyProjectTree());
     project.getTree().setProperty (IDs::GlobalMute, true, nullptr);
     ASSERT_TRUE (flags().globalMute.load());
@@ -331,11 +331,11 @@ TEST_F (MappingOutputTest, SceneSwitchChildForbidsInitialiserWithAnAlert)
 {
     ScriptedAlerts alerts;
     auto node = mappingOutputNode ({ 1 });
-    EXPECT_TRUE (MappingOutput::canBeInitialiserOrExitMessage (node));
+    EXPECT_TRUE (MappingOutput::canBeInitialiserOrExitMessage (node, alerts));
     EXPECT_TRUE (alerts.shown.empty());
 
     node.appendChild (juce::ValueTree (IDs::SCENESWITCHOUTPUT), nullptr);
-    EXPECT_FALSE (MappingOutput::canBeInitialiserOrExitMessage (node));
+    EXPECT_FALSE (MappingOutput::canBeInitialiserOrExitMessage (node, alerts));
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].title, "Scene Switches can't be Initialisers or Exit Messages");
     EXPECT_TRUE (alerts.shown[0].message.startsWith ("One of the items in your mapping output is a scene switch"));

@@ -47,7 +47,7 @@ TEST_F (ProjectTest, NewProjectIsAnUntitledSavedKorvelTreeWithBothManagers)
     EXPECT_EQ (Project::getCurrent(), nullptr);
     EXPECT_EQ (getProjectName(), "Untitled Project");
 
-    Project project { engine->getFlags() };
+    Project project { *engine };
     EXPECT_EQ (Project::getCurrent(), &project);
     EXPECT_TRUE (project.isSaved());
     EXPECT_FALSE (project.hasFile());
@@ -69,7 +69,7 @@ TEST_F (ProjectTest, NewProjectIsAnUntitledSavedKorvelTreeWithBothManagers)
 
 TEST_F (ProjectTest, LoadingReplacesTheDevicesStampsTheVersionAndShapesTheRoot)
 {
-    Project project { engine->getFlags() };
+    Project project { *engine };
     LoadRecorder recorder;
     project.addListener (&recorder);
     project.loadProject (projectWithDevices (1));
@@ -114,7 +114,7 @@ TEST_F (ProjectTest, LoadingReplacesTheDevicesStampsTheVersionAndShapesTheRoot)
 
 TEST_F (ProjectTest, GlobalMuteFlagFollowsTheRoot)
 {
-    Project project { engine->getFlags() };
+    Project project { *engine };
     project.loadProject (Project::createEmptyProjectTree());
     EXPECT_FALSE (flags().globalMute.load());
 
@@ -130,7 +130,7 @@ TEST_F (ProjectTest, GlobalMuteFlagFollowsTheRoot)
 
 TEST_F (ProjectTest, TreeThatIsNotAProjectOpensAnEmptyProjectInstead)
 {
-    Project project { engine->getFlags() };
+    Project project { *engine };
     project.setFile (fileNamed ("Preset.korvel"));
     project.loadProject (projectWithDevices (1));
 
@@ -150,7 +150,7 @@ TEST_F (ProjectTest, TreeThatIsNotAProjectOpensAnEmptyProjectInstead)
 
 TEST_F (ProjectTest, ProjectWithDevicesIsWrittenAsXmlAndReadBackEqual)
 {
-    Project project { engine->getFlags() };
+    Project project { *engine };
     project.loadProject (projectWithDevices (3));
     project.getTree()
         .getChildWithName (IDs::DEVICEMANGER)
@@ -200,7 +200,7 @@ TEST_F (ProjectTest, ProjectWithDevicesIsWrittenAsXmlAndReadBackEqual)
 TEST_F (ProjectTest, WriteThatFailsHalfwayLeavesTheEarlierFileWhole)
 {
     ApplicationSettings settings;
-    Project project { engine->getFlags() };
+    Project project { *engine };
     project.loadProject (projectWithDevices (1));
     const auto file = fileNamed ("Live.korvel");
     ASSERT_TRUE (writeValueTreeToXmlFile (project.getTree(), file, true));
@@ -305,7 +305,7 @@ TEST_F (ProjectTest, AnEleventhRecentFilePushesTheOldestOut)
 
 TEST_F (ProjectTest, SwitchingScenesAndAGloveNotingHowItConnectedAreNoEdits)
 {
-    Project project { engine->getFlags() };
+    Project project { *engine };
     project.loadProject (projectWithDevices (1));
     project.setSaved (true);
     auto device = project.getTree().getChildWithName (IDs::DEVICEMANGER).getChild (0);
@@ -325,7 +325,7 @@ TEST_F (ProjectTest, SwitchingScenesAndAGloveNotingHowItConnectedAreNoEdits)
 
 TEST_F (ProjectTest, WhatPlayingOrLookingChangesIsNoEditButTheSameNameElsewhereAndEveryUserChangeAre)
 {
-    Project project { engine->getFlags() };
+    Project project { *engine };
     project.loadProject (projectWithDevices (1));
     auto device = project.getTree().getChildWithName (IDs::DEVICEMANGER).getChild (0);
 

@@ -37,7 +37,7 @@ juce::ValueTree node (const juce::Identifier& type, std::initializer_list<std::p
 juce::ValueTree upgraded (juce::ValueTree tree)
 {
     CountingIds ids;
-    ProjectUpgrade::upgradeProjectTree (tree, std::ref (ids));
+    ProjectUpgrade::upgradeProjectTree (tree, Alerts::get(), std::ref (ids));
     return tree;
 }
 
@@ -281,7 +281,7 @@ TEST_F (ProjectOpeningTest, AProjectIsNewerOnlyWhenItsVersionIsLaterThanTheProgr
 
 TEST_F (ProjectOpeningTest, AFreshlyOpenedProjectIsSavedUnlessTheUpgradeChangedIt)
 {
-    Project project { engine->getFlags() };
+    Project project { *engine };
     project.setSaved (false);
 
     // Saved by this version: nothing to upgrade, nothing to save.

@@ -10,7 +10,7 @@ protected:
     void SetUp() override
     {
         SceneTest::SetUp();
-        scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+        scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
     }
 
     void TearDown() override

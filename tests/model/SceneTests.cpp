@@ -56,9 +56,9 @@ TEST_F (SceneObjectsTest, TitleCountsThePositionAmongTheSiblings)
 
     arrangement.getChild (1).setProperty (IDs::Title, "Chorus", nullptr);
 
-    const Scene third (arrangement.getChild (2), flags(), signalMonitor(), instrumentKinds);
-    const Scene named (arrangement.getChild (1), flags(), signalMonitor(), instrumentKinds);
-    const Scene alone (sceneTree, flags(), signalMonitor(), instrumentKinds);
+    const Scene third (arrangement.getChild (2), *engine, instrumentKinds);
+    const Scene named (arrangement.getChild (1), *engine, instrumentKinds);
+    const Scene alone (sceneTree, *engine, instrumentKinds);
 
     EXPECT_EQ (third.getTree()[IDs::Title].toString(), "Scene 3");
     EXPECT_EQ (named.getTree()[IDs::Title].toString(), "Chorus");
@@ -82,7 +82,7 @@ TEST_F (SceneObjectsTest, MusicToolsFollowTheirNodesAndUnknownKindsKeepTheirPlac
     list.appendChild (makeInstrumentNode ("unknown", "HARP"), nullptr);
     list.appendChild (makeInstrumentNode ("b"), nullptr);
 
-    scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+    scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
     EXPECT_EQ (instrumentNames().joinIntoString (","), "a,-,b");
 
     // Added in the middle, after the unknown one: the later ones shift with their nodes.
@@ -105,7 +105,7 @@ TEST_F (SceneObjectsTest, MusicToolsFollowTheirNodesAndUnknownKindsKeepTheirPlac
 
 TEST_F (SceneObjectsTest, ANewMusicToolIsAnnouncedOnItsNode)
 {
-    scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+    scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
     AnnouncementRecorder recorder;
     sceneTree.addListener (&recorder);
 
@@ -123,7 +123,7 @@ TEST_F (SceneObjectsTest, FlagsFollowTheTreeAndDeactivationTellsTheMusicTools)
 {
     sceneTree.getOrCreateChildWithName (IDs::INSTRUMENTLIST, nullptr).appendChild (makeInstrumentNode ("a"), nullptr);
     sceneTree.setProperty (IDs::IsGlobal, 2, nullptr); // any non-zero value counts
-    scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+    scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
 
     EXPECT_TRUE (scene->isGlobal());
     EXPECT_FALSE (scene->isActive());
@@ -153,7 +153,7 @@ TEST_F (SceneObjectsTest, MappingInputsFollowTheirListAndSendAsTheirSceneAllows)
     for (juce::int64 id : { 11, 12 })
         list.appendChild (juce::ValueTree (IDs::MAPPINGINPUT, { { IDs::UniqueId, id } }), nullptr);
 
-    scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+    scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
     AnnouncementRecorder recorder;
     sceneTree.addListener (&recorder);
 
@@ -205,7 +205,7 @@ TEST_F (SceneObjectsTest, ObjectsAreRetiredThroughTheDeviceThreadWhenTheSceneGoe
     auto list = sceneTree.getOrCreateChildWithName (IDs::INSTRUMENTLIST, nullptr);
     list.appendChild (makeInstrumentNode ("a"), nullptr);
     list.appendChild (makeInstrumentNode ("b"), nullptr);
-    scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+    scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
 
     // A list replaced as a whole rebuilds every object.
     sceneTree.removeChild (list, nullptr);
@@ -230,7 +230,7 @@ protected:
     void SetUp() override
     {
         SceneObjectsTest::SetUp();
-        scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+        scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
 
         for (juce::int64 id : { 1, 2, 3 })
             processorList().appendChild (makeProcessorNode (id), nullptr);
@@ -298,7 +298,7 @@ TEST_F (ScenePatchTest, CordsConnectAndDisconnectPortsAsTheyComeAndGo)
     EXPECT_EQ (cordList().getNumChildren(), 4);
 
     // A scene built on the tree connects the cords it finds.
-    scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+    scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
     EXPECT_EQ (play (1, 2, { 0.5f, 1.0f }), (std::vector<float> { 0.5f, 1.0f }));
 
     cordList().removeChild (0, nullptr);
@@ -376,7 +376,7 @@ protected:
 
 TEST_F (SceneMessagesTest, DeactivationSendsExactlyTheExitMessages)
 {
-    scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+    scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
     outputList().appendChild (makeFeedbackOutputNode (device, "first", 0.25, true, false), nullptr);
     outputList().appendChild (makeFeedbackOutputNode (device, "second", 0.75, false, true), nullptr);
 
@@ -401,7 +401,7 @@ TEST_F (SceneMessagesTest, MessagesGoOutInOutputOrderAsTheFlagsAreOnTheDeviceThr
     for (auto name : { "a", "b", "c" })
         outputList().appendChild (makeFeedbackOutputNode (device, name, 1.0, true), nullptr);
 
-    scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+    scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
     outputList().moveChild (2, 0, nullptr);
     outputList().getChild (1).setProperty (IDs::OutputValue, 0.5, nullptr);
 
@@ -501,7 +501,7 @@ TEST_F (SceneEndToEndTest, AnInputCordedToAnOutputTurnsADeviceEventIntoMidiBytes
 {
     using Bytes = std::vector<std::vector<juce::uint8>>;
 
-    scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+    scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
 
     const auto inputNode = addEventInput (100);
     const auto outputNode = addControllerOutput();
@@ -529,7 +529,7 @@ TEST_F (SceneEndToEndTest, AnInvertBetweenInputAndOutputInvertsWhatReachesTheMid
 {
     using Bytes = std::vector<std::vector<juce::uint8>>;
 
-    scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+    scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
 
     const auto inputNode = addEventInput (100);
     const auto outputNode = addControllerOutput();

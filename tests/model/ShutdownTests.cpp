@@ -23,7 +23,7 @@ protected:
         auto list = sceneTree.getOrCreateChildWithName (IDs::INSTRUMENTLIST, nullptr);
         list.appendChild (makeInstrumentNode ("a"), nullptr);
         list.appendChild (makeInstrumentNode ("b"), nullptr);
-        return std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+        return std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
     }
 
     juce::ValueTree sceneTree { IDs::SCENE };

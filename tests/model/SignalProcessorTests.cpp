@@ -75,7 +75,7 @@ TEST_F (SignalProcessorTest, NewInvertNodeGetsItsPortsDescriptionAndParameters)
 {
     loadProcessors();
     auto tree = processorNode ("invert");
-    SignalProcessor node (tree);
+    SignalProcessor node (tree, *engine);
 
     EXPECT_EQ (tree[IDs::Description].toString(), "inverts a signal");
     EXPECT_TRUE (tree[IDs::Active].isBool() && (bool) tree[IDs::Active]);
@@ -117,7 +117,7 @@ TEST_F (SignalProcessorTest, StoredParametersWithTheProcessorsIdsKeepTheirValues
     parameters.appendChild (minValue, nullptr);
     tree.appendChild (parameters, nullptr);
 
-    SignalProcessor node (tree);
+    SignalProcessor node (tree, *engine);
 
     EXPECT_EQ (node.getNumParameterBindings(), 2);
     EXPECT_EQ (tree.getChildWithName (IDs::PARAMETERS), parameters) << "the stored node is kept";
@@ -147,7 +147,7 @@ TEST_F (SignalProcessorTest, StoredParametersThatDifferAreReplacedByTheDefaults)
             parameters.appendChild (storedParameter (id, 0.75, 1), nullptr);
         tree.appendChild (parameters, nullptr);
 
-        SignalProcessor node (tree);
+        SignalProcessor node (tree, *engine);
 
         const auto stored = tree.getChildWithName (IDs::PARAMETERS);
         ASSERT_EQ (stored.getNumChildren(), 2) << ids.size();
@@ -162,9 +162,9 @@ TEST_F (SignalProcessorTest, EditingAStoredValueChangesTheLiveParameterInItsOwnK
     test_processors::install (test_processors::scaler, "scaler.processor");
     loadProcessors();
     auto invertTree = processorNode ("invert");
-    SignalProcessor invert (invertTree);
+    SignalProcessor invert (invertTree, *engine);
     auto scalerTree = processorNode ("scaler");
-    SignalProcessor scaler (scalerTree);
+    SignalProcessor scaler (scalerTree, *engine);
 
     parameterNode (invert, "minValue").setProperty (IDs::Value, 0.25, nullptr);
     EXPECT_EQ (live<FloatProcessorParameter> (invert, "minValue").value.load(), 0.25f);
@@ -193,7 +193,7 @@ TEST_F (SignalProcessorTest, PluginProcessorRunsInANode)
     test_processors::install (test_processors::scaler, "scaler.processor");
     loadProcessors();
     auto tree = processorNode ("scaler");
-    SignalProcessor node (tree);
+    SignalProcessor node (tree, *engine);
 
     EXPECT_EQ (tree[IDs::Description].toString(), "scales a signal");
     EXPECT_EQ ((int) tree[IDs::NumReceivePorts], 1);
@@ -214,7 +214,7 @@ TEST_F (SignalProcessorTest, InvertBetweenTwoNodesInvertsValuesEndToEnd)
 {
     loadProcessors();
     auto tree = processorNode ("invert");
-    SignalProcessor node (tree);
+    SignalProcessor node (tree, *engine);
 
     EXPECT_EQ (sendThrough (node, { 0.0f, 31.75f, 127.0f }), (std::vector<float> { 127.0f, 95.25f, 0.0f }));
 
@@ -229,7 +229,7 @@ TEST_F (SignalProcessorTest, WarmValuePathAllocatesNothing)
 {
     loadProcessors();
     auto tree = processorNode ("invert");
-    SignalProcessor node (tree);
+    SignalProcessor node (tree, *engine);
     EndNode source (0, 1), sink (1, 0);
     source.connectSendPort (0, node.getReceivePort (0));
     node.connectSendPort (0, sink.getReceivePort (0));
@@ -263,7 +263,7 @@ TEST_F (SignalProcessorTest, NodeWithoutItsProcessorKeepsWhatItStoresAndPassesNo
         tree.appendChild (parameters, nullptr);
         const auto before = parameters.createCopy();
 
-        SignalProcessor node (tree);
+        SignalProcessor node (tree, *engine);
 
         EXPECT_EQ (node.getProcessor(), nullptr);
         EXPECT_FALSE ((bool) tree[IDs::Active]);
@@ -286,7 +286,7 @@ TEST_F (SignalProcessorTest, NodeWithoutItsProcessorKeepsWhatItStoresAndPassesNo
 TEST_F (SignalProcessorTest, RetiredNodeDropsValuesAndIsDeletedAfterItsRelease)
 {
     loadProcessors();
-    auto node = std::make_shared<SignalProcessor> (processorNode ("invert"));
+    auto node = std::make_shared<SignalProcessor> (processorNode ("invert"), *engine);
     std::weak_ptr<SignalProcessor> watch = node;
 
     EndNode source (0, 1), sink (1, 0);
@@ -346,10 +346,10 @@ TEST_F (SignalPathTest, InvertCordedIntoAMappingOutputInvertsWhatItsMidiOutputSe
     controller.setProperty (IDs::MIDINumber, 7, nullptr);
     juce::ValueTree outputNode (IDs::MAPPINGOUTPUT);
     outputNode.appendChild (controller, nullptr);
-    auto output = std::make_shared<MappingOutput> (outputNode, engine->getFlags());
+    auto output = std::make_shared<MappingOutput> (outputNode, *engine);
 
-    auto invert =
-        std::make_shared<SignalProcessor> (juce::ValueTree (IDs::SIGNALPROCESSOR, { { IDs::ProcessorId, "invert" } }));
+    auto invert = std::make_shared<SignalProcessor> (
+        juce::ValueTree (IDs::SIGNALPROCESSOR, { { IDs::ProcessorId, "invert" } }), *engine);
     EndNode source (0, 1);
     source.connectSendPort (0, invert->getReceivePort (0));
     invert->connectSendPort (0, output->getReceivePort (0));

@@ -1,8 +1,10 @@
 #include "core/Engine.h"
+#include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/other/PhoneDiscoverer.h"
 #include "model/ArrangementManager.h"
 #include "model/Project.h"
+#include "model/Scene.h"
 #include "outputs/GlobalMuteOutputDevice.h"
 #include "outputs/MidiOutputManager.h"
 #include "support/MessageLoop.h"
@@ -32,7 +34,7 @@ struct PlayingEngine
                                     [] (const juce::ValueTree& node, DeviceManager& manager)
                                     { return std::make_shared<TestDevice> (manager, node); });
         midi.openVirtualPort();
-        project = std::make_unique<Project> (engine->getFlags());
+        project = std::make_unique<Project> (*engine);
         project->loadProject (projectTree);
         arrangements = ArrangementManager::getInstance();
         arrangements->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
@@ -138,6 +140,39 @@ TEST (TwoEngines, TheSameProjectPlaysOnEachIntoItsOwnPortWithItsOwnSettings)
     EXPECT_FALSE (second.devices.isDeviceKindAvailable ("OnlyFirst"));
 }
 
+TEST (TwoEngines, AnOlderEnginesSceneBindsItsInputsToItsOwnDevicesWhileANewerOneRuns)
+{
+    const auto project = liveSet();
+    ASSERT_TRUE (project.isValid());
+
+    PlayingEngine first (optionsWithPhonePort (24983), project.createCopy());
+    first.arrangements->getArrangement().setCurrentActiveScene (1); // "Verse": the pad sends controller 20 on 2
+    first.settle();
+
+    // The second, the one running from now on, has the same scenes but none of the devices.
+    auto withoutDevices = project.createCopy();
+    withoutDevices.getChildWithName (IDs::DEVICEMANGER).removeAllChildren (nullptr);
+    PlayingEngine second (optionsWithPhonePort (24984), withoutDevices);
+
+    // The first engine's verse lets go of its pad and names it again: it must find the pad among its own
+    // engine's devices, not the running engine's.
+    auto* verse = first.arrangements->getArrangement().getCurrentScene();
+    ASSERT_NE (verse, nullptr);
+    auto combination =
+        verse->getTree().getChildWithName (IDs::MAPPINGINPUTLIST).getChild (0).getChildWithName (IDs::INPUTCOMBINATION);
+    ASSERT_EQ (combination.getNumChildren(), 1);
+    const auto pad = combination.getChild (0).createCopy();
+
+    combination.removeAllChildren (nullptr);
+    combination.appendChild (pad, nullptr);
+    first.settle();
+    second.settle();
+
+    EXPECT_TRUE ((bool) combination[IDs::Valid]);
+    EXPECT_EQ (first.press (1.0f), (MessageList { { 0xb1, 20, 127 } }));
+    EXPECT_EQ (second.driver->getSentBytes(), MessageList());
+}
+
 TEST (TwoEngines, AServiceMadeForAnEngineThatIsNotTheCurrentOneServesThatEngine)
 {
     auto first = std::make_unique<Engine> (optionsWithPhonePort (24982));
@@ -156,12 +191,12 @@ TEST (TwoEngines, OutputsMadeForAnEngineThatIsNotTheCurrentOneUseThatEnginesPort
     // Each engine with its own port double and project, made while it is the one running.
     auto first = std::make_unique<Engine> (options);
     auto firstDriver = std::make_unique<RecordingVirtualMidiDriver>();
-    auto firstProject = std::make_unique<Project> (first->getFlags());
+    auto firstProject = std::make_unique<Project> (*first);
     firstProject->loadProject (Project::createEmptyProjectTree());
 
     auto second = std::make_unique<Engine> (options);
     auto secondDriver = std::make_unique<RecordingVirtualMidiDriver>();
-    auto secondProject = std::make_unique<Project> (second->getFlags());
+    auto secondProject = std::make_unique<Project> (*second);
     secondProject->loadProject (Project::createEmptyProjectTree());
 
     first->get<MidiOutputManager>()->openVirtualPort();

@@ -153,7 +153,7 @@ TEST_F (ChordMachineTest, ScenesBuildMachinesByTypeAndNothingForAnUnknownType)
     Scene::createInstrument (sceneTree, 0, nullptr);
 
     // Rebuilt from the tree as a loaded scene is.
-    scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+    scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
     ASSERT_EQ (scene->getNumInstruments(), 3);
     EXPECT_NE (std::dynamic_pointer_cast<ChordMachine> (scene->getInstrument (0)), nullptr);
     EXPECT_EQ (scene->getInstrument (1), nullptr);
@@ -475,7 +475,7 @@ TEST_F (ChordMachineTest, AMachineOfAGlobalSceneStopsPlayingWhileAnExclusiveScen
 {
     juce::ValueTree globalTree (IDs::SCENE, { { IDs::IsGlobal, 1 } });
     globalTree.appendChild (juce::ValueTree (IDs::INSTRUMENTLIST), nullptr);
-    Scene global (globalTree, flags(), signalMonitor(), instrumentKinds);
+    Scene global (globalTree, *engine, instrumentKinds);
     auto machine = addMachine (&global);
     setUpChord (machine, 0, { 72 });
 

@@ -15,7 +15,8 @@ protected:
     std::shared_ptr<InstrumentParameter> makeParameter (double inputMin, double inputMax, double outputMin,
                                                         double outputMax, double warpFactor)
     {
-        auto parameter = std::make_shared<InstrumentParameter> ("Velocity", "Velocity", 0.0f, 127.0f, &signalMonitor());
+        auto parameter =
+            std::make_shared<InstrumentParameter> ("Velocity", "Velocity", 0.0f, 127.0f, &signalMonitor(), manager());
         node = juce::ValueTree (IDs::INSTRUMENTPARAMETER, { { IDs::parameterId, "Velocity" },
                                                             { IDs::InputMin, inputMin },
                                                             { IDs::InputMax, inputMax },
@@ -98,7 +99,7 @@ TEST_F (InstrumentParameterTest, FollowsItsNodeAndIgnoresEventsAndOtherCombinati
     EXPECT_EQ (move (*parameter, 0.9f), 7.0f);
 
     // Events and movement of a combination that is not its own change nothing and call nobody.
-    auto other = std::make_shared<InputCombination>();
+    auto other = std::make_shared<InputCombination> (manager());
     parameter->movementInputReceived (other, 1.0f);
     parameter->eventReceived (parameter->getCombination(), 1.0f);
     parameter->eventEnded (parameter->getCombination());

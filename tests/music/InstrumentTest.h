@@ -27,7 +27,7 @@ protected:
 
         device = addProjectDevice();
         sceneTree.appendChild (juce::ValueTree (IDs::INSTRUMENTLIST), nullptr);
-        scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+        scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
         scene->setActive (true);
         settle();
         origin = clock->getMillisecondCounter();

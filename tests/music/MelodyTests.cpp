@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         InstrumentTest::SetUp();
-        owned = std::make_unique<Melody> (nullptr, &signalMonitor());
+        owned = std::make_unique<Melody> (nullptr, &signalMonitor(), manager());
     }
 
     void TearDown() override

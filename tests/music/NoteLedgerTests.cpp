@@ -385,7 +385,7 @@ TEST_F (DeviceThreadTest, AChordMachineEditedWhileItPlaysAndThenQuitLeavesNoNote
     registerInstrumentKinds (instrumentKinds, *MidiOutputManager::getInstance());
     auto device = addTestDevice();
 
-    auto playing = std::make_unique<InstrumentScene<ChordMachine>> (0, flags(), signalMonitor(), instrumentKinds);
+    auto playing = std::make_unique<InstrumentScene<ChordMachine>> (0, *engine, instrumentKinds);
     auto node = playing->tool->getTree();
     const auto chord = [&node] (int index) { return node.getChildWithName (IDs::CHORDLIST).getChild (index); };
     const std::pair<juce::Identifier, DeviceInputType> inputs[] = {

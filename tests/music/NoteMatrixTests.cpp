@@ -498,7 +498,7 @@ TEST_F (DeviceThreadTest, AMelodyEditedWhileItPlaysOnTheDeviceThreadOnlyEverPlay
     registerInstrumentKinds (instrumentKinds, *MidiOutputManager::getInstance());
     auto device = addTestDevice();
 
-    auto playing = std::make_unique<InstrumentScene<NoteMatrix>> (1, flags(), signalMonitor(), instrumentKinds);
+    auto playing = std::make_unique<InstrumentScene<NoteMatrix>> (1, *engine, instrumentKinds);
     auto& matrix = playing->tool;
     ASSERT_NE (matrix, nullptr);
 

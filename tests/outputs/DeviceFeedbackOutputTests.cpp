@@ -188,7 +188,7 @@ TEST (DeviceFeedbackOutputThreads, SettingsReplacedWhileTheDeviceThreadSends)
 {
     auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
     TestDevice::registerKind();
-    Project project { engine->getFlags() };
+    Project project { *engine };
     project.loadProject (Project::createEmptyProjectTree());
     auto device = DeviceManager::getInstance()->addNewDevice (TestDevice::type.toString(), 3);
 

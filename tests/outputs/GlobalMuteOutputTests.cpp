@@ -77,7 +77,7 @@ TEST_F (GlobalMuteOutput, InAMappingOutputOnlyItActsWhileTheGlobalMuteIsOn)
     loadFile.setProperty (IDs::FilePath, document.getFullPathName(), nullptr);
     node.appendChild (loadFile, nullptr);
     node.appendChild (juce::ValueTree (IDs::GLOBALMUTEOUTPUT), nullptr);
-    auto mappingOutput = std::make_shared<MappingOutput> (node, engine->getFlags());
+    auto mappingOutput = std::make_shared<MappingOutput> (node, *engine);
 
     const auto send = [&] (float value)
     {

@@ -347,7 +347,7 @@ TEST_F (OscOutputOnTheDeviceThread, AnOutputAimedAtAnUnknownHostHoldsUpNoOtherOu
     juce::ValueTree node (IDs::MAPPINGOUTPUT);
     node.appendChild (makeOscNode ("/lost $", "no-such-synth", 9000), nullptr);
     node.appendChild (makeOscNode ("/kept $", "127.0.0.1", peer.port()), nullptr);
-    auto mapping = std::make_shared<MappingOutput> (node, engine->getFlags());
+    auto mapping = std::make_shared<MappingOutput> (node, *engine);
     auto lost = std::dynamic_pointer_cast<OscOutputDevice> (mapping->getDevice (0));
     ASSERT_NE (lost, nullptr);
 

@@ -15,7 +15,7 @@ protected:
         switchNode = juce::ValueTree (IDs::SCENESWITCHOUTPUT, { { IDs::SceneToSwitchTo, target } });
         juce::ValueTree node (IDs::MAPPINGOUTPUT);
         node.appendChild (switchNode, nullptr);
-        return std::make_shared<MappingOutput> (node, engine->getFlags());
+        return std::make_shared<MappingOutput> (node, *engine);
     }
 
     void send (const std::shared_ptr<MappingOutput>& output, float value)

@@ -78,7 +78,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
     auto made = manager().createDevice (TestGlove::makeNode (IDs::DuverGloveDevice, 0));
     ASSERT_NE (made, nullptr);
     juce::ValueTree sceneTree (IDs::SCENE);
-    auto shaped = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(),
+    auto shaped = std::make_unique<Scene> (sceneTree, *engine,
                                            instrumentKinds); // gives the nodes their ids as they are added
     ASSERT_TRUE (testing_support::addMidiMapping (sceneTree, made->getUniqueId(), IDs::FlexAverage,
                                                   DeviceInputType::Movement, MidiOutputDevice::controlChange, 74, 0));

@@ -38,7 +38,7 @@ juce::ValueTree CombinationTest::makeCombinationTree (const std::vector<Input>& 
 void CombinationTest::bind (const std::vector<Input>& inputs)
 {
     tree = makeCombinationTree (inputs);
-    combination = std::make_shared<InputCombination>();
+    combination = std::make_shared<InputCombination> (manager());
     combination->addListener (&recorder);
     combination->setTree (tree);
     settle();

@@ -50,7 +50,7 @@ std::shared_ptr<TestDevice> EngineTest::addTestDevice()
 void ProjectEngineTest::SetUp()
 {
     EngineTest::SetUp();
-    project = std::make_unique<Project> (engine->getFlags());
+    project = std::make_unique<Project> (*engine);
     project->loadProject (Project::createEmptyProjectTree());
 }
 

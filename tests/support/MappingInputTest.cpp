@@ -47,7 +47,7 @@ std::shared_ptr<MappingInput> MappingInputTest::makeInput (const std::vector<Inp
     for (auto& [name, value] : properties)
         node.setProperty (name, value, nullptr);
 
-    input = std::make_shared<MappingInput> (node, sceneToUse != nullptr ? sceneToUse : &scene, signalMonitor());
+    input = std::make_shared<MappingInput> (node, sceneToUse != nullptr ? sceneToUse : &scene, *engine);
 
     for (int port = 0; port < input->getNumSendPorts(); ++port)
         input->connectSendPort (port, receiver.makePort (port));

@@ -22,7 +22,7 @@ protected:
         EngineTest::SetUp();
         settings = std::make_unique<ApplicationSettings>();
         settings->getRecentFiles().clear();
-        project = std::make_unique<Project> (engine->getFlags());
+        project = std::make_unique<Project> (*engine);
         project->loadProject (makeProject());
     }
 

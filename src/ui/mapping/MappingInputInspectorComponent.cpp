@@ -1,6 +1,7 @@
 #include "ui/mapping/MappingInputInspectorComponent.h"
 
 #include "core/ModelIDs.h"
+#include "devices/DeviceManager.h"
 #include "model/MappingInput.h"
 #include "model/UndoController.h"
 #include "ui/look/Tooltips.h"
@@ -90,7 +91,8 @@ void MappingInputInspectorComponent::valueTreePropertyChanged (juce::ValueTree&,
     else if (property == IDs::ShouldAutoGenerateName)
     {
         autoNameButton.setToggleState ((bool) tree[IDs::ShouldAutoGenerateName], juce::dontSendNotification);
-        MappingInput::generateAutoName (tree);
+        if (auto* devices = DeviceManager::getInstanceWithoutCreating())
+            MappingInput::generateAutoName (tree, *devices);
     }
     else if (property == IDs::MovementThresholdEnabled)
     {
@@ -98,7 +100,8 @@ void MappingInputInspectorComponent::valueTreePropertyChanged (juce::ValueTree&,
     }
     else if (property == IDs::Inverted)
     {
-        MappingInput::generateAutoName (tree);
+        if (auto* devices = DeviceManager::getInstanceWithoutCreating())
+            MappingInput::generateAutoName (tree, *devices);
     }
 }
 

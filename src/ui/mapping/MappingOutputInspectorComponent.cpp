@@ -1,5 +1,6 @@
 #include "ui/mapping/MappingOutputInspectorComponent.h"
 
+#include "core/Alerts.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "model/MappingOutput.h"
@@ -130,7 +131,7 @@ void MappingOutputInspectorComponent::toggleFlag (const juce::Identifier& proper
     const auto isOn = (bool) tree[property];
 
     // Turning off always works; turning on asks the model, which tells the user when a scene switch forbids it.
-    if (isOn || MappingOutput::canBeInitialiserOrExitMessage (tree))
+    if (isOn || MappingOutput::canBeInitialiserOrExitMessage (tree, Alerts::get()))
         tree.setProperty (property, ! isOn, UndoController::getUndoManager());
 }
 

@@ -1,5 +1,6 @@
 #include "ui/scene/AssociatedFilesViewerComponent.h"
 
+#include "core/Alerts.h"
 #include "core/ModelIDs.h"
 #include "model/Arrangement.h"
 #include "ui/FileChoosers.h"
@@ -93,7 +94,7 @@ void AssociatedFilesViewerComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &openButton)
     {
-        Arrangement::openAssociatedFiles (arrangement);
+        Arrangement::openAssociatedFiles (arrangement, Alerts::get());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
+#include "devices/DeviceManager.h"
 #include "model/MappingInput.h"
 #include "model/UndoController.h"
 #include "ui/InspectorContainerComponent.h"
@@ -154,12 +155,14 @@ void MappingInputComponent::valueTreePropertyChanged (juce::ValueTree& node, con
 
 void MappingInputComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
 {
-    MappingInput::generateAutoName (tree);
+    if (auto* devices = DeviceManager::getInstanceWithoutCreating())
+        MappingInput::generateAutoName (tree, *devices);
 }
 
 void MappingInputComponent::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
 {
-    MappingInput::generateAutoName (tree);
+    if (auto* devices = DeviceManager::getInstanceWithoutCreating())
+        MappingInput::generateAutoName (tree, *devices);
 }
 
 std::unique_ptr<InspectorComponent> MappingInputComponent::createInspectorComponent()

@@ -1,5 +1,6 @@
 #include "ui/scene/MappingOutputComponent.h"
 
+#include "core/Alerts.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
@@ -277,12 +278,12 @@ void MappingOutputComponent::showMenu()
     {
         case initialiserItem:
             // The model refuses (and says why) a node that cannot start a scene; clearing always works.
-            if (initialiser || MappingOutput::canBeInitialiserOrExitMessage (tree))
+            if (initialiser || MappingOutput::canBeInitialiserOrExitMessage (tree, Alerts::get()))
                 tree.setProperty (IDs::Initialiser, ! initialiser, nullptr);
             break;
 
         case exitMessageItem:
-            if (exitMessage || MappingOutput::canBeInitialiserOrExitMessage (tree))
+            if (exitMessage || MappingOutput::canBeInitialiserOrExitMessage (tree, Alerts::get()))
                 tree.setProperty (IDs::ExitMessage, ! exitMessage, nullptr);
             break;
 

@@ -30,7 +30,7 @@ TEST_F (MidiOutputTest, SimulatedDuverGlovePlaysANoteEndToEnd)
     ASSERT_NE (glove, nullptr);
 
     juce::ValueTree sceneTree (IDs::SCENE);
-    auto scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+    auto scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
     scene->setActive (true);
 
     ASSERT_TRUE (testing_support::addMidiMapping (sceneTree, glove->getUniqueId(), IDs::ButtonDown,

@@ -29,7 +29,7 @@ protected:
         device = std::dynamic_pointer_cast<LeapMotion> (manager().createDevice (node));
         ASSERT_NE (device, nullptr);
 
-        scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+        scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
         scene->setActive (true);
         simulated.connect();
     }

@@ -31,7 +31,7 @@ protected:
         ASSERT_NE (device, nullptr);
         ASSERT_TRUE (device->hasOpenInput());
 
-        scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
+        scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
         scene->setActive (true);
     }
 

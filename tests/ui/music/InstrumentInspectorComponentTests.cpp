@@ -97,7 +97,7 @@ TEST (InstrumentInspector, ANoteMatrixsParametersAreChosenOneAtATime)
     registerInstrumentKinds (kinds, *MidiOutputManager::getInstance());
     {
         auto& engine = *Engine::getCurrent();
-        InstrumentScene<NoteMatrix> matrix (1, engine.getFlags(), engine.getSignalMonitor(), kinds);
+        InstrumentScene<NoteMatrix> matrix (1, engine, kinds);
         auto node = matrix.tree.getChildWithName (IDs::INSTRUMENTLIST).getChild (0);
         BareInstrumentPage page (node);
         page.setSize (1400, 400);

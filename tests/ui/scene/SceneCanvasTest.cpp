@@ -25,10 +25,7 @@ void SceneCanvasTest::TearDown()
     SceneTest::TearDown();
 }
 
-void SceneCanvasTest::bindSceneModel()
-{
-    scene = std::make_unique<Scene> (sceneTree, engine->getFlags(), engine->getSignalMonitor(), instrumentKinds);
-}
+void SceneCanvasTest::bindSceneModel() { scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds); }
 
 SceneComponent& SceneCanvasTest::makeCanvas (int width)
 {
