@@ -5,6 +5,7 @@
 // by its nature; the suit's decoding must not.
 
 #include "core/Engine.h"
+#include "devices/DeviceManager.h"
 #include "devices/other/IMUMocap.h"
 #include "devices/other/XsensController.h"
 #include "support/AllocationCounter.h"
@@ -27,7 +28,8 @@ void BM_SuitPacket (benchmark::State& state)
     Engine engine { Engine::Options { .runsDeviceThread = false } };
     XsensController::Network network;
     network.handshakeTarget = { 0x7F000001u, 9 };
-    auto suit = std::make_unique<XsensController> (juce::ValueTree (IDs::DEVICE), network);
+    auto suit =
+        std::make_unique<XsensController> (*engine.get<DeviceManager>(), juce::ValueTree (IDs::DEVICE), network);
 
     const auto bytes = SimulatedSuitStreamer::makePacket (SimulatedSuitStreamer::restingRecords());
     XsensPacket::Records records;
@@ -48,7 +50,7 @@ void BM_SuitPacket (benchmark::State& state)
 void BM_MocapPose (benchmark::State& state)
 {
     Engine engine { Engine::Options { .runsDeviceThread = false } };
-    auto mocap = std::make_unique<IMUMocap> (juce::ValueTree (IDs::DEVICE), 0);
+    auto mocap = std::make_unique<IMUMocap> (*engine.get<DeviceManager>(), juce::ValueTree (IDs::DEVICE), 0);
     const auto text = SimulatedMocapSender::fullPose (10.0);
     const auto* utf8 = text.toRawUTF8();
     const auto size = std::strlen (utf8);

@@ -94,8 +94,7 @@ void BM_ChordMachineEventToMidiPort (benchmark::State& state)
     for (int d = 0; d < numDevices; ++d)
         devices.push_back (DeviceManager::getInstance()->createDevice (TestDevice::makeNode()));
 
-    InstrumentScene<ChordMachine> playing (0, running.getFlags(), running.getSignalMonitor(),
-                                           running.getInstrumentKinds());
+    InstrumentScene<ChordMachine> playing (0, running.getEngine(), running.getInstrumentKinds());
     auto& machine = playing.tool;
     machine->getTree().setProperty (IDs::Mode, (int) state.range (0), nullptr);
 

@@ -113,18 +113,20 @@ void BM_DeviceThreadThroughput (benchmark::State& state)
         const auto producerCount = std::min (numDevices, 2);
 
         for (int p = 0; p < producerCount; ++p)
-            producers.emplace_back ([&, p] {
-                for (int i = 0; i < perDevice; ++i)
-                    for (int d = p; d < numDevices; d += producerCount)
-                    {
-                        auto& device = *devices[(size_t) d];
+            producers.emplace_back (
+                [&, p]
+                {
+                    for (int i = 0; i < perDevice; ++i)
+                        for (int d = p; d < numDevices; d += producerCount)
+                        {
+                            auto& device = *devices[(size_t) d];
 
-                        while (device.getNumQueuedEvents() >= InputEventFifo::capacity - 1)
-                            std::this_thread::yield();
+                            while (device.getNumQueuedEvents() >= InputEventFifo::capacity - 1)
+                                std::this_thread::yield();
 
-                        device.setInputValueFloat (TestDevice::movement1, (float) i);
-                    }
-            });
+                            device.setInputValueFloat (TestDevice::movement1, (float) i);
+                        }
+                });
 
         for (auto& p : producers)
             p.join();
@@ -140,7 +142,13 @@ void BM_DeviceThreadThroughput (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_DeviceThreadLatency)->Arg (1)->Arg (10)->Arg (100)->Iterations (3000)->UseRealTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_DeviceThreadLatency)
+    ->Arg (1)
+    ->Arg (10)
+    ->Arg (100)
+    ->Iterations (3000)
+    ->UseRealTime()
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_DeviceThreadThroughput)->Arg (1)->Arg (10)->Arg (100)->UseRealTime()->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)

@@ -29,7 +29,7 @@ struct DuverRig
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::DuverGloveDevice.toString(), nullptr);
         node.setProperty (IDs::Hand, 1, nullptr);
-        glove = std::make_shared<DuverGlove> (node, *engine.get<DeviceManager>());
+        glove = std::make_shared<DuverGlove> (*engine.get<DeviceManager>(), node);
 
         DuverHelpers::ConnectionSettings settings;
         settings.connectionType = 1;

@@ -17,7 +17,10 @@ const juce::Identifier quietType { "QuietDevice" };
 class QuietDevice final : public StubDevice
 {
 public:
-    explicit QuietDevice (const juce::ValueTree& node) : StubDevice (quietType, "Quiet") { setTree (node); }
+    QuietDevice (DeviceManager& manager, const juce::ValueTree& node) : StubDevice (manager, quietType, "Quiet")
+    {
+        setTree (node);
+    }
 
     void outputValueReceived (juce::Identifier& output, juce::var value, float x) override
     {
@@ -30,8 +33,9 @@ public:
 void BM_DeviceFeedbackSend (benchmark::State& state)
 {
     auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false });
-    DeviceManager::getInstance()->registerDeviceKind (
-        quietType, "Quiet", [] (const juce::ValueTree& node) { return std::make_shared<QuietDevice> (node); });
+    DeviceManager::getInstance()->registerDeviceKind (quietType, "Quiet",
+                                                      [] (const juce::ValueTree& node, DeviceManager& manager)
+                                                      { return std::make_shared<QuietDevice> (manager, node); });
 
     auto& manager = *DeviceManager::getInstance();
     std::shared_ptr<Device> target;
@@ -48,7 +52,7 @@ void BM_DeviceFeedbackSend (benchmark::State& state)
     node.setProperty (IDs::DeviceUniqueId, target->getUniqueId(), nullptr);
     node.setProperty (IDs::OutputIdentifier, "LEDColour", nullptr);
     node.setProperty (IDs::OutputValue, "ff00ff00", nullptr);
-    auto output = std::make_shared<DeviceFeedbackOutputDevice> (node, engine->getFlags());
+    auto output = std::make_shared<DeviceFeedbackOutputDevice> (node, *engine);
     float value = 0.0f;
 
     for (auto _ : state)

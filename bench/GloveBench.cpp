@@ -18,7 +18,7 @@ namespace
 struct SilentGlove final : Glove
 {
     explicit SilentGlove (DeviceManager& devices)
-        : Glove (makeNode(), devices, "SilentGlove", "Silent Glove", 0, { { 14, "Pulse" } })
+        : Glove (devices, makeNode(), "SilentGlove", "Silent Glove", 0, { { 14, "Pulse" } })
     {
         setTree (makeNode());
     }

@@ -168,7 +168,7 @@ public:
     }
 
     std::unique_ptr<Engine> engine;
-    std::unique_ptr<Project> project = std::make_unique<Project> (engine->getFlags());
+    std::unique_ptr<Project> project = std::make_unique<Project> (*engine);
     std::shared_ptr<OndoGlove> glove;
     const std::uint16_t hostPort = (std::uint16_t) sensorlink_test::freeUdpPort();
 

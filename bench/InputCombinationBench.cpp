@@ -42,7 +42,7 @@ void BM_CombinationMovementDispatch (benchmark::State& state)
                       nullptr);
 
     SinkListener sink;
-    auto combination = std::make_shared<InputCombination>();
+    auto combination = std::make_shared<InputCombination> (*manager);
     combination->addListener (&sink);
     combination->setTree (tree);
 

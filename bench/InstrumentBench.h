@@ -40,6 +40,7 @@ public:
     }
 
     const SceneInstrumentKinds& getInstrumentKinds() const noexcept { return kinds; }
+    Engine& getEngine() const noexcept { return *engine; }
     EngineFlags& getFlags() const noexcept { return engine->getFlags(); }
     SignalMonitor& getSignalMonitor() const noexcept { return engine->getSignalMonitor(); }
 

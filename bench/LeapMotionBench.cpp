@@ -5,6 +5,7 @@
 
 #include "core/Engine.h"
 #include "devices/DeviceIDs.h"
+#include "devices/DeviceManager.h"
 #include "devices/other/LeapMotion.h"
 #include "support/AllocationCounter.h"
 #include "support/LeapHandRecord.h"
@@ -26,7 +27,7 @@ struct LeapMotionRig
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::LeapMotionDevice.toString(), nullptr);
         node.setProperty (IDs::HandToUse, (int) LeapMotion::rightHandOnly, nullptr);
-        device = std::make_shared<LeapMotion> (node);
+        device = std::make_shared<LeapMotion> (*engine.get<DeviceManager>(), node);
     }
 
     ~LeapMotionRig() { device.reset(); }

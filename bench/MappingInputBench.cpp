@@ -2,6 +2,7 @@
 // the change step, the warp curve or the threshold rule, and the send along
 // one patch cord.
 
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "core/SignalMonitor.h"
 #include "model/MappingInput.h"
@@ -26,11 +27,10 @@ void BM_MappingInputValue (benchmark::State& state)
     node.setProperty (IDs::ShouldSendValueOnThresholdRelease, true, nullptr);
     node.setProperty (IDs::ToggleMode, kind == 3 ? 1 : 0, nullptr);
 
-    EngineFlags engineFlags;
-    SceneFlags scene { engineFlags };
+    Engine engine { Engine::Options { .runsDeviceThread = false } };
+    SceneFlags scene { engine.getFlags() };
     scene.setActiveFlag (true);
-    SignalMonitor monitor;
-    auto input = std::make_shared<MappingInput> (node, &scene, monitor);
+    auto input = std::make_shared<MappingInput> (node, &scene, engine);
     Sink sink;
     auto port0 = std::make_shared<ReceivePort> (0), port1 = std::make_shared<ReceivePort> (1);
     port0->addListener (&sink);

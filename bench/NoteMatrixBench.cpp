@@ -61,8 +61,7 @@ void BM_NoteMatrixMovementToMidiPort (benchmark::State& state)
 
     auto device = DeviceManager::getInstance()->createDevice (TestDevice::makeNode());
 
-    InstrumentScene<NoteMatrix> playing (1, running.getFlags(), running.getSignalMonitor(),
-                                         running.getInstrumentKinds());
+    InstrumentScene<NoteMatrix> playing (1, running.getEngine(), running.getInstrumentKinds());
     auto& matrix = playing.tool;
 
     auto melody = matrix->getTree().getChildWithName (IDs::MELODYLIST).getChild (0);

@@ -1,7 +1,9 @@
 // Per-sample cost of the orientation processor and of counting a packet, as
 // a glove's receive thread pays them.
 
+#include "core/Engine.h"
 #include "devices/ConnectionAnalyser.h"
+#include "devices/DeviceManager.h"
 #include "devices/orientation/OrientationProcessor.h"
 #include "support/TestDevice.h"
 
@@ -58,7 +60,8 @@ BENCHMARK (BM_GyroscopeSample);
 
 void BM_PacketReceived (benchmark::State& state)
 {
-    TestDevice device (TestDevice::makeNode());
+    Engine engine { Engine::Options { .runsDeviceThread = false } };
+    TestDevice device (*engine.get<DeviceManager>(), TestDevice::makeNode());
     auto analyser = std::make_unique<ConnectionAnalyser> (device);
     auto stream = analyser->addStream ("Orientation", 50.0f);
 

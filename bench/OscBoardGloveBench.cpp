@@ -35,7 +35,7 @@ struct BoardGloveRig
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::OndoGloveDevice.toString(), nullptr);
-        glove = std::make_shared<OscBoardGlove> (node);
+        glove = std::make_shared<OscBoardGlove> (*engine.get<DeviceManager>(), node);
         glove->getBoard().connect ("127.0.0.1", sink.getBoundPort(), 0);
     }
 

@@ -4,6 +4,7 @@
 // allocations each makes.
 
 #include "core/Engine.h"
+#include "devices/DeviceManager.h"
 #include "devices/other/OSCInterface.h"
 #include "devices/other/OscInterfaceIDs.h"
 #include "support/AllocationCounter.h"
@@ -22,7 +23,7 @@ struct OscInterfaceRig
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::OscInterfaceDevice.toString(), nullptr);
         node.setProperty (IDs::ReceivePort, 0, nullptr);
-        device = std::make_shared<OSCInterface> (node);
+        device = std::make_shared<OSCInterface> (*engine.get<DeviceManager>(), node);
 
         for (int i = 0; i < 10; ++i)
             device->addOscInput().setProperty (IDs::AddressPattern, "/fader/" + juce::String (i), nullptr);

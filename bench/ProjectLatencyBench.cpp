@@ -249,7 +249,7 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
     MidiOutputManager::getInstance()->openVirtualPort();
 
     const auto memoryBefore = residentMegabytes();
-    auto project = std::make_unique<Project> (engine->getFlags());
+    auto project = std::make_unique<Project> (*engine);
     project->loadProject (makeProject (numDevices));
     ArrangementManager::getInstance()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
     waitForDeviceThread();

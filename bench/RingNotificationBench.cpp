@@ -5,6 +5,7 @@
 // allocations made beside the time.
 
 #include "core/Engine.h"
+#include "devices/DeviceManager.h"
 #include "devices/ring/HaloRing.h"
 #include "devices/ring/HaloRingIDs.h"
 #include "support/AllocationCounter.h"
@@ -54,7 +55,7 @@ void BM_RingDataStreamRecord (benchmark::State& state)
     {
         Engine engine (Engine::Options {}, seams); // its ring discoverer goes before the stack
         juce::ValueTree node (IDs::DEVICE);
-        auto device = HaloRing::create (node);
+        auto device = HaloRing::create (*engine.get<DeviceManager>(), node);
         settle (stack);
         ring.advertise();
         settle (stack);

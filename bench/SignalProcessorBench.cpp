@@ -1,6 +1,7 @@
 // One value through a signal processor node: in at its receive port, through
 // the processor, out along its send port's cord, as the device thread carries it.
 
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "model/InvertProcessor.h"
 #include "model/ProcessorFactory.h"
@@ -29,7 +30,8 @@ void BM_InvertProcessorNode (benchmark::State& state)
     if (factory->getProcessorInfos().isEmpty())
         factory->registerCoreProcessor<InvertProcessor>();
 
-    SignalProcessor node (juce::ValueTree (IDs::SIGNALPROCESSOR, { { IDs::ProcessorId, "invert" } }));
+    Engine engine { Engine::Options { .runsDeviceThread = false } };
+    SignalProcessor node (juce::ValueTree (IDs::SIGNALPROCESSOR, { { IDs::ProcessorId, "invert" } }), engine);
     EndNode source (0, 1), sink (1, 0);
     source.connectSendPort (0, node.getReceivePort (0));
     node.connectSendPort (0, sink.getReceivePort (0));
