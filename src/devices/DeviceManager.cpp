@@ -88,23 +88,12 @@ DeviceUserInterface* DeviceManager::getUserInterface() const noexcept
     return engine.findBehaviourPart<DeviceUserInterface>();
 }
 
-Alerts& DeviceManager::getAlerts() const noexcept
-{
-    if (auto* installed = engine.findBehaviourPart<Alerts>())
-        return *installed;
-
-    static LoggedAlerts logged;
-    return logged;
-}
+Alerts& DeviceManager::getAlerts() const noexcept { return engine.getAlerts(); }
 
 ApplicationSettings* DeviceManager::getSettings() const noexcept
 {
     // A test that runs the whole program hands its settings to the engine the program's engine is made inside.
-    for (auto* e = &engine; e != nullptr; e = static_cast<Engine*> (e->getOuter()))
-        if (auto* settings = e->findProvided<ApplicationSettings>())
-            return settings;
-
-    return nullptr;
+    return engine.findProvidedHereOrOuter<ApplicationSettings>();
 }
 
 GloveTypeChooser* DeviceManager::getGloveTypeChooser() const noexcept

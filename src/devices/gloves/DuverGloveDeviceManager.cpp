@@ -39,16 +39,12 @@ DuverGloveDeviceManager::DuverGloveDeviceManager (Engine& engineToServe) : engin
 
     if (! listening)
     {
-        const AlertSpec alert { "Connection Error",
-                                "Duver Ahoy connection not be opened\nMake sure that port: " +
-                                    juce::String (settings.receivePort) + " is free",
-                                AlertSpec::Icon::warning,
-                                { { "OK", 1 } } };
-
-        if (auto* alerts = engine.findBehaviourPart<Alerts>())
-            alerts->show (alert, [] (int) {});
-        else
-            LoggedAlerts().show (alert, {});
+        engine.getAlerts().show ({ "Connection Error",
+                                   "Duver Ahoy connection not be opened\nMake sure that port: " +
+                                       juce::String (settings.receivePort) + " is free",
+                                   AlertSpec::Icon::warning,
+                                   { { "OK", 1 } } },
+                                 [] (int) {});
     }
 
     discoverWifi();
