@@ -47,11 +47,12 @@ void BatteryReport::save()
 {
     if (samples.empty())
     {
-        Alerts::get().show ({ "Battery Report",
-                              "There has not been any battery information received, so no report can be produced",
-                              AlertSpec::Icon::none,
-                              { { "OK", 0 } } },
-                            nullptr);
+        glove.getDeviceManager().getAlerts().show (
+            { "Battery Report",
+              "There has not been any battery information received, so no report can be produced",
+              AlertSpec::Icon::none,
+              { { "OK", 0 } } },
+            nullptr);
         return;
     }
 
@@ -144,9 +145,7 @@ juce::File BatteryReport::createHtml (const juce::String& baseName, ArgbColour c
 
     // The glove's name, serial number and versions come from the glove: written as text, never as markup.
     const auto value = [&line] (const juce::String& label, const juce::String& text)
-    {
-        line (20, "<b>" + label + ":</b> " + ReportPageHead::escapeText (text) + "<br>");
-    };
+    { line (20, "<b>" + label + ":</b> " + ReportPageHead::escapeText (text) + "<br>"); };
 
     line (0, "<div class=\"row\">");
     cardStart ("Test Information");

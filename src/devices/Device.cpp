@@ -110,7 +110,7 @@ Device::~Device()
 
 juce::Component* Device::createDeviceComponent()
 {
-    if (auto* ui = DeviceUserInterface::get())
+    if (auto* ui = deviceManager.getUserInterface())
         return ui->createTile (*this);
 
     return nullptr;
@@ -207,13 +207,14 @@ DeviceOutput* Device::addOutput (const juce::Identifier& identifier, const juce:
     output->identifier = identifier;
     output->displayName = displayName;
     output->defaultValue = defaultValue;
+    output->deviceManager = &deviceManager;
     return outputs.add (output);
 }
 
 std::shared_ptr<DeviceOutputComponent> DeviceOutput::getEditor()
 {
-    if (editor == nullptr)
-        if (auto* ui = DeviceUserInterface::get())
+    if (editor == nullptr && deviceManager != nullptr)
+        if (auto* ui = deviceManager->getUserInterface())
             editor = ui->createFeedbackEditor (DeviceUserInterface::FeedbackEditor::generic());
 
     return editor;

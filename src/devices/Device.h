@@ -77,6 +77,7 @@ struct DeviceOutput
     juce::String displayName;
     juce::var defaultValue;
     std::shared_ptr<DeviceOutputComponent> editor;
+    DeviceManager* deviceManager = nullptr; // of the device whose output this is: its user interface makes editors
 
     /**
         The editor of the output's value, shared by every feedback node that

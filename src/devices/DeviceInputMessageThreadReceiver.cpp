@@ -16,6 +16,7 @@ std::shared_ptr<Device> findReceiverDevice (const std::weak_ptr<Device>& held, D
 
 DeviceInputMessageThreadReceiver::DeviceInputMessageThreadReceiver (Device& deviceToListenTo)
     : device (deviceToListenTo),
+      manager (deviceToListenTo.getDeviceManager()),
       heldDevice (deviceToListenTo.weak_from_this()),
       deviceUniqueId (deviceToListenTo.getUniqueId()),
       client (std::make_shared<DeviceInputClient> (this))
@@ -30,17 +31,14 @@ DeviceInputMessageThreadReceiver::~DeviceInputMessageThreadReceiver()
     client->receiver = nullptr;
 
     // The client stays registered until this task runs, so the task keeps it alive.
-    if (auto* manager = DeviceManager::getInstanceWithoutCreating())
-    {
-        manager->callOnDeviceThread (
-            [manager, c = client, held = heldDevice, id = deviceUniqueId]() mutable
-            {
-                if (auto d = findReceiverDevice (held, *manager, id))
-                    d->removeListenerFromAllInputs (c.get());
+    manager.callOnDeviceThread (
+        [&m = manager, c = client, held = heldDevice, id = deviceUniqueId]() mutable
+        {
+            if (auto d = findReceiverDevice (held, m, id))
+                d->removeListenerFromAllInputs (c.get());
 
-                c.reset();
-            });
-    }
+            c.reset();
+        });
 
     inputIdentifiersByIndex.clear();
     client.reset();
@@ -52,23 +50,17 @@ void DeviceInputMessageThreadReceiver::stopReceiving() { client->stopTimer(); }
 
 void DeviceInputMessageThreadReceiver::addInputListener (const juce::Identifier& input)
 {
-    if (auto* manager = DeviceManager::getInstance())
-        manager->addDeviceInputListener (deviceUniqueId, input, client.get());
+    manager.addDeviceInputListener (deviceUniqueId, input, client.get());
 
     inputIdentifiersByIndex[device.getIndexOfInput (input)] = input;
 }
 
 void DeviceInputMessageThreadReceiver::requestResetOfListeners()
 {
-    auto* manager = DeviceManager::getInstance();
-
-    if (manager == nullptr)
-        return; // the engine is closing: its devices and their listeners go with it
-
-    manager->callOnDeviceThread (
-        [manager, c = client, held = heldDevice, id = deviceUniqueId]() mutable
+    manager.callOnDeviceThread (
+        [&m = manager, c = client, held = heldDevice, id = deviceUniqueId]() mutable
         {
-            auto d = findReceiverDevice (held, *manager, id);
+            auto d = findReceiverDevice (held, m, id);
 
             if (d == nullptr)
                 return;

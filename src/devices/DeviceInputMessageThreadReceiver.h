@@ -45,6 +45,7 @@ public:
 
 private:
     Device& device;
+    DeviceManager& manager; // the device's, which outlives the windows that show it
     // The device may outlive its place in the manager's list (a window can hold it while it closes): the
     // client leaves its inputs through this, not through a look-up by id that no longer finds it.
     const std::weak_ptr<Device> heldDevice;

@@ -5,6 +5,7 @@
 #include "core/ModelIDs.h"
 #include "core/OpenProject.h"
 #include "core/ThreadChecks.h"
+#include "devices/DeviceUserInterface.h"
 #include "devices/DeviceUsers.h"
 #include "devices/Glove.h"
 #include "devices/GloveTypeChooser.h"
@@ -80,6 +81,27 @@ DeviceManager::~DeviceManager()
 
     deviceManagerTree.removeListener (this);
 }
+
+//==============================================================================
+DeviceUserInterface* DeviceManager::getUserInterface() const noexcept
+{
+    return engine.findBehaviourPart<DeviceUserInterface>();
+}
+
+Alerts& DeviceManager::getAlerts() const noexcept { return engine.getAlerts(); }
+
+ApplicationSettings* DeviceManager::getSettings() const noexcept
+{
+    // A test that runs the whole program hands its settings to the engine the program's engine is made inside.
+    return engine.findProvidedHereOrOuter<ApplicationSettings>();
+}
+
+GloveTypeChooser* DeviceManager::getGloveTypeChooser() const noexcept
+{
+    return engine.findBehaviourPart<GloveTypeChooser>();
+}
+
+DeviceUsers* DeviceManager::getDeviceUsers() const noexcept { return engine.findBehaviourPart<DeviceUsers>(); }
 
 //==============================================================================
 void DeviceManager::shutdownTaskQueue()
@@ -270,7 +292,7 @@ void DeviceManager::setProjectTree (juce::ValueTree projectRoot)
     spec.title = notCreated.size() == 1 ? "Device Not Available" : "Devices Not Available";
     spec.message = describeDevicesNotCreated (notCreated);
     spec.buttons = { { "OK", 0 } };
-    Alerts::get().show (spec, {});
+    getAlerts().show (spec, {});
 }
 
 juce::String DeviceManager::describeDevicesNotCreated (const juce::Array<juce::ValueTree>& nodes)
@@ -313,7 +335,7 @@ void DeviceManager::askForGloveType (std::function<void (juce::String)> callback
 {
     juce::String preferred;
 
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (auto* settings = getSettings())
         preferred = settings->getText (IDs::DefaultGloveType);
 
     for (auto& gloveType : { IDs::OndoGloveDevice, IDs::OndoGloveV2Device, IDs::DuverGloveDevice })
@@ -325,7 +347,7 @@ void DeviceManager::askForGloveType (std::function<void (juce::String)> callback
         }
     }
 
-    if (auto* chooser = GloveTypeChooser::get())
+    if (auto* chooser = getGloveTypeChooser())
         chooser->chooseGloveType (std::move (callback));
     else
         std::cerr << "Korvel: cannot ask which glove to add: no glove chooser is available." << std::endl;
@@ -467,7 +489,7 @@ void DeviceManager::askToRemoveDevice (juce::ValueTree deviceNode)
         self->deviceManagerTree.removeChild (deviceNode, nullptr);
     };
 
-    auto* users = DeviceUsers::get();
+    auto* users = getDeviceUsers();
 
     if (users == nullptr || users->countEntitiesThatUseDevice (id) <= 0)
     {
@@ -484,17 +506,17 @@ void DeviceManager::askToRemoveDevice (juce::ValueTree deviceNode)
     question.icon = AlertSpec::Icon::none;
     question.buttons = { { "Continue", 1 }, { "Cancel", 0 } };
 
-    Alerts::get().show (question,
-                        [id, remove] (int result) mutable
-                        {
-                            if (result != 1)
-                                return;
+    getAlerts().show (question,
+                      [self = juce::WeakReference<DeviceManager> (this), id, remove] (int result) mutable
+                      {
+                          if (result != 1 || self == nullptr)
+                              return;
 
-                            if (auto* u = DeviceUsers::get())
-                                u->removeAllEntitiesThatUseDevice (id);
+                          if (auto* u = self->getDeviceUsers())
+                              u->removeAllEntitiesThatUseDevice (id);
 
-                            remove();
-                        });
+                          remove();
+                      });
 }
 
 bool DeviceManager::removeCurrentDevice()

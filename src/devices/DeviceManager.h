@@ -15,6 +15,12 @@
 #include <unordered_map>
 #include <vector>
 
+class Alerts;
+class ApplicationSettings;
+class DeviceUsers;
+class DeviceUserInterface;
+class GloveTypeChooser;
+
 /**
     Owner of every device of the open project, of the device factory and of the
     device thread: the engine's thread, which runs posted tasks, drains the
@@ -167,6 +173,24 @@ public:
 
     /** The engine this manager belongs to: what its devices use, they reach through it. */
     Engine& getEngine() const noexcept { return engine; }
+
+    //==============================================================================
+    // What the engine was handed by the program, as the devices and their manager reach it
+
+    /** The windows' part for devices, or nullptr while the program has installed none (a test's engine). */
+    DeviceUserInterface* getUserInterface() const noexcept;
+
+    /** Where questions and failures reach the user; a log on standard error while none is installed. */
+    Alerts& getAlerts() const noexcept;
+
+    /** The application's settings this engine (or one it runs inside) was handed, or nullptr. */
+    ApplicationSettings* getSettings() const noexcept;
+
+    /** What asks the user which glove to add, or nullptr while none is installed. */
+    GloveTypeChooser* getGloveTypeChooser() const noexcept;
+
+    /** What the mappings know of their use of devices, or nullptr until the arrangements are installed. */
+    DeviceUsers* getDeviceUsers() const noexcept;
 
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
 

@@ -131,7 +131,7 @@ void Glove::addOutputWithEditor (const juce::Identifier& identifier, const juce:
 {
     auto* output = addOutput (identifier, displayName, defaultValue);
 
-    if (auto* ui = DeviceUserInterface::get())
+    if (auto* ui = deviceManager.getUserInterface())
         output->editor = ui->createFeedbackEditor (editor);
 }
 
@@ -227,34 +227,34 @@ void Glove::importFromPresetDevice (const juce::ValueTree& presetDevice)
     std::weak_ptr<Device> weak = weak_from_this();
     const auto preset = presetDevice.createCopy();
 
-    Alerts::get().show (question,
-                        [weak, preset] (int result)
-                        {
-                            auto device = weak.lock();
+    deviceManager.getAlerts().show (
+        question,
+        [weak, preset] (int result)
+        {
+            auto device = weak.lock();
 
-                            if (device == nullptr)
-                                return;
+            if (device == nullptr)
+                return;
 
-                            auto& glove = static_cast<Glove&> (*device);
+            auto& glove = static_cast<Glove&> (*device);
 
-                            if (result == 1)
-                            {
-                                for (int i = 0; i < numPostures; ++i)
-                                    if (const auto& name = getPostureNameProperty (i); preset.hasProperty (name))
-                                        glove.setPropertyWithoutUndo (name, preset[name]);
+            if (result == 1)
+            {
+                for (int i = 0; i < numPostures; ++i)
+                    if (const auto& name = getPostureNameProperty (i); preset.hasProperty (name))
+                        glove.setPropertyWithoutUndo (name, preset[name]);
 
-                                if (preset.hasProperty (IDs::PostureTrainingSet))
-                                    glove.setPropertyWithoutUndo (IDs::PostureTrainingSet,
-                                                                  preset[IDs::PostureTrainingSet]);
-                            }
+                if (preset.hasProperty (IDs::PostureTrainingSet))
+                    glove.setPropertyWithoutUndo (IDs::PostureTrainingSet, preset[IDs::PostureTrainingSet]);
+            }
 
-                            glove.refreshFromTree();
-                        });
+            glove.refreshFromTree();
+        });
 }
 
 juce::Component* Glove::createDeviceFeedbackSummaryComponent (juce::Identifier& output, juce::ValueTree& outputTree)
 {
-    auto* ui = DeviceUserInterface::get();
+    auto* ui = deviceManager.getUserInterface();
 
     if (ui == nullptr)
         return nullptr;
@@ -402,7 +402,7 @@ void Glove::toggleCalibration()
     }
 
     // One window at a time: a second toggle while it is open leaves the calibration starting.
-    auto* ui = DeviceUserInterface::get();
+    auto* ui = deviceManager.getUserInterface();
 
     if (calibrationWindowOpen || ui == nullptr)
         return;

@@ -302,6 +302,30 @@ TEST_F (DeviceManagerTest, UnusedDeviceIsRemovedAtOnceAndItsObjectAfterTheAnnoun
     EXPECT_EQ (manager().getDeviceWithUniqueId (id), nullptr);
 }
 
+TEST_F (DeviceManagerTest, AManagerAsksItsOwnEnginesUsersAndAlertsWhileANewerEngineRuns)
+{
+    ScriptedAlerts alerts;
+    FakeDeviceUsers users;
+    auto& devices = manager();
+    auto device = addTestDevice();
+    users.usedIds.insert (device->getUniqueId());
+
+    // A newer engine (a test running the program) with parts of its own, in which nothing uses the device.
+    Engine newer;
+    ScriptedAlerts newerAlerts;
+    FakeDeviceUsers newerUsers;
+
+    devices.askToRemoveDevice (device->getTree());
+    EXPECT_EQ (alerts.shown.size(), 1u);
+    EXPECT_TRUE (newerAlerts.shown.empty());
+    EXPECT_EQ (devicesNode().getNumChildren(), 1) << "removed only once the question is answered";
+
+    ASSERT_TRUE (alerts.answer ("Continue"));
+    EXPECT_EQ (devicesNode().getNumChildren(), 0);
+    EXPECT_EQ (users.log.size(), 1);
+    EXPECT_TRUE (newerUsers.log.isEmpty());
+}
+
 TEST_F (DeviceManagerTest, UsedDeviceAsksFirstAndCancelChangesNothing)
 {
     ScriptedAlerts alerts;

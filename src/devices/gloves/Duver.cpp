@@ -73,7 +73,7 @@ void Duver::close() { connection->close(); }
 
 bool Duver::configureSendAddress (ConnectionSettings& settings, std::shared_ptr<WaitControl> waits)
 {
-    settings.receivePort = receivePortForAddress (settings.ipAddress);
+    settings.receivePort = receivePortForAddress (settings.ipAddress, settings.firstReceivePort);
 
     Connection temporary (settings, std::move (waits));
     temporary.open();

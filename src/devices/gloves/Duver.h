@@ -75,7 +75,8 @@ public:
 
     /**
         Tells a glove on Wi-Fi the local address on its network and the port
-        to send to (8000 + its last address byte, stored into the settings).
+        to send to (the settings' first receive port + its last address byte,
+        stored into the settings).
         False when no local adapter is on its network or it did not
         acknowledge both in five passes. Blocks: never on the message thread.
     */

@@ -1,13 +1,11 @@
 #include "devices/gloves/DuverConnectionSettings.h"
 
-#include "core/Engine.h"
-
 namespace DuverHelpers
 {
 ConnectionSettings ConnectionSettings::withReceivePortFromAddress() const
 {
     auto copy = *this;
-    copy.receivePort = receivePortForAddress (ipAddress);
+    copy.receivePort = receivePortForAddress (ipAddress, firstReceivePort);
     return copy;
 }
 
@@ -37,8 +35,8 @@ juce::String describeConnection (const ConnectionSettings& settings)
     return settings.deviceName + "\n" + formatConnectionDetails (settings);
 }
 
-int receivePortForAddress (const juce::IPAddress& address) noexcept
+int receivePortForAddress (const juce::IPAddress& address, int firstReceivePort) noexcept
 {
-    return Engine::getCurrentOptions().duverGloves.portOr (2, 8000) + (int) address.address[3];
+    return firstReceivePort + (int) address.address[3];
 }
 } // namespace DuverHelpers

@@ -21,6 +21,13 @@ struct ConnectionSettings
     std::string serialPortName;
     juce::String deviceName;
 
+    /**
+        On Wi-Fi, the glove is told to send to this plus the last byte of its
+        address; the engine's options may move it (Engine::Options::duverGloves),
+        for a simulated glove told the same base.
+    */
+    int firstReceivePort = 8000;
+
     bool isWifi() const noexcept { return connectionType == 0; }
 
     /** A copy whose receive port is the one the glove is told to send to (see receivePortForAddress). */
@@ -35,10 +42,6 @@ juce::String formatConnectionDetails (const ConnectionSettings& settings);
 /** The device name, a line break, then the connection details. */
 juce::String describeConnection (const ConnectionSettings& settings);
 
-/**
-    8000 plus the last byte of the glove's address: where a glove on Wi-Fi
-    sends its stream. The engine's options may move the 8000
-    (Engine::Options::duverGloves), for a simulated glove told the same base.
-*/
-int receivePortForAddress (const juce::IPAddress& address) noexcept;
+/** The first port plus the last byte of the glove's address: where a glove on Wi-Fi sends its stream. */
+int receivePortForAddress (const juce::IPAddress& address, int firstReceivePort) noexcept;
 } // namespace DuverHelpers

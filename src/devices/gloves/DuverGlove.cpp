@@ -1,6 +1,7 @@
 #include "devices/gloves/DuverGlove.h"
 
 #include "core/ApplicationSettings.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "core/ThreadChecks.h"
 #include "devices/DeviceManager.h"
@@ -23,9 +24,9 @@ namespace
 constexpr int echoPeriodMs = 1000;
 constexpr int handQueries = 5;
 
-bool readUseDuverCase()
+bool readUseDuverCase (const DeviceManager& devices)
 {
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (auto* settings = devices.getSettings())
         return settings->getPropertiesFile().getBoolValue (IDs::DuverGloveUseDUVERCase.toString(), false);
 
     return false;
@@ -36,7 +37,7 @@ DuverGlove::DuverGlove (DeviceManager& manager, const juce::ValueTree& deviceTre
     : Glove (manager, deviceTree, IDs::DuverGloveDevice, "Ondo Glove", 0, makeHapticEffectList()),
       connectionWatcher (getConnectionStateValue(), manager, this)
 {
-    useDuverCase.store (readUseDuverCase());
+    useDuverCase.store (readUseDuverCase (manager));
     flexValues.resize (numFlexSensors);
     setTree (deviceTree);
 
@@ -51,7 +52,7 @@ DuverGlove::DuverGlove (DeviceManager& manager, const juce::ValueTree& deviceTre
 
 DuverGlove::~DuverGlove()
 {
-    if (auto* ui = DeviceUserInterface::get())
+    if (auto* ui = deviceManager.getUserInterface())
         ui->closeDiscoveryWindow (*this);
 
     connectionWatcher.onTimeout = nullptr;
@@ -116,7 +117,7 @@ void DuverGlove::searchAndConnect (const juce::String& serial, bool openWindowWh
 {
     setConnectionState (connecting);
 
-    if (auto* discovery = DuverGloveDeviceManager::getInstance())
+    if (auto* discovery = getDiscovery())
         discovery->discoverUsb();
 
     ClockTimer::callAfterDelay (2000,
@@ -130,7 +131,7 @@ void DuverGlove::searchAndConnect (const juce::String& serial, bool openWindowWh
 
 void DuverGlove::connectToDeviceWithSerialNumber (const juce::String& serial, bool openWindowWhenMissing)
 {
-    auto* discovery = DuverGloveDeviceManager::getInstance();
+    auto* discovery = getDiscovery();
 
     if (discovery != nullptr)
     {
@@ -232,8 +233,12 @@ void DuverGlove::startConnect (const ConnectRequest& request)
         finishedConnect.reset();
     }
 
+    auto withPorts = request;
+    withPorts.settings.firstReceivePort =
+        DuverGloveDeviceManager::portsFor (deviceManager.getEngine().getOptions()).streams;
+
     connectsInProgress.fetch_add (1);
-    connector.addJob ([this, request, waits, job] { runConnect (request, waits, job); });
+    connector.addJob ([this, withPorts, waits, job] { runConnect (withPorts, waits, job); });
 }
 
 void DuverGlove::runConnect (const ConnectRequest& request, std::shared_ptr<WaitControl> waits, int job)
@@ -369,8 +374,8 @@ DuverHelpers::ConnectionSettings DuverGlove::getCurrentConnectionSettings() cons
 //==============================================================================
 void DuverGlove::showDeviceDiscoveryWindow()
 {
-    auto* ui = DeviceUserInterface::get();
-    auto* discovery = DuverGloveDeviceManager::getInstance();
+    auto* ui = deviceManager.getUserInterface();
+    auto* discovery = getDiscovery();
 
     if (ui == nullptr || discovery == nullptr)
         return;
@@ -379,6 +384,11 @@ void DuverGlove::showDeviceDiscoveryWindow()
     ui->showDiscoveryWindow (*this, *discovery,
                              { "Available Ondo Gloves...", getDeviceNameFilter(),
                                right ? "ondo_glove_2019_right" : "ondo_glove_2019_left", 1.0f });
+}
+
+DuverGloveDeviceManager* DuverGlove::getDiscovery() const
+{
+    return deviceManager.getEngine().get<DuverGloveDeviceManager>();
 }
 
 juce::String DuverGlove::getDeviceNameFilter() const

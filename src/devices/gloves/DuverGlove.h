@@ -14,6 +14,7 @@
 #include <mutex>
 
 class DeviceManager;
+class DuverGloveDeviceManager;
 
 /**
     The maker's 2019 data glove, reached over Wi-Fi or USB serial through its
@@ -94,6 +95,9 @@ public:
     void connectionStateChanged (Duver::ConnectionState state, const juce::String& text) override;
 
 private:
+    /** The engine's finder of 2019 gloves, made on first use; nullptr once the engine has begun to go. */
+    DuverGloveDeviceManager* getDiscovery() const;
+
     struct ConnectRequest
     {
         DuverHelpers::ConnectionSettings settings;

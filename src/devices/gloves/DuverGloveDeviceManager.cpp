@@ -13,10 +13,11 @@ namespace
 {
 } // namespace
 
-DuverGloveDeviceManager::Ports DuverGloveDeviceManager::getPorts() const noexcept
+DuverGloveDeviceManager::Ports DuverGloveDeviceManager::portsFor (const Engine::Options& options) noexcept
 {
-    const auto& network = engine.getOptions().duverGloves;
-    return { network.portOr (0, Ports {}.ahoy), network.portOr (1, Ports {}.answers) };
+    const auto& network = options.duverGloves;
+    const Ports own;
+    return { network.portOr (0, own.ahoy), network.portOr (1, own.answers), network.portOr (2, own.streams) };
 }
 
 std::uint32_t DuverGloveDeviceManager::getAhoyTarget() const noexcept
@@ -38,12 +39,12 @@ DuverGloveDeviceManager::DuverGloveDeviceManager (Engine& engineToServe) : engin
 
     if (! listening)
     {
-        Alerts::get().show ({ "Connection Error",
-                              "Duver Ahoy connection not be opened\nMake sure that port: " +
-                                  juce::String (settings.receivePort) + " is free",
-                              AlertSpec::Icon::warning,
-                              { { "OK", 1 } } },
-                            [] (int) {});
+        engine.getAlerts().show ({ "Connection Error",
+                                   "Duver Ahoy connection not be opened\nMake sure that port: " +
+                                       juce::String (settings.receivePort) + " is free",
+                                   AlertSpec::Icon::warning,
+                                   { { "OK", 1 } } },
+                                 [] (int) {});
     }
 
     discoverWifi();
@@ -86,12 +87,8 @@ void DuverGloveDeviceManager::discoverWifi()
 {
     KORVEL_ASSERT_MESSAGE_THREAD;
     for (int round = 0; round < 5; ++round)
-        ClockTimer::callAfterDelay (round * 150,
-                                    []
-                                    {
-                                        if (auto* manager = getInstanceWithoutCreating())
-                                            manager->sendAhoyBroadcasts();
-                                    });
+        ClockTimer::callAfterDelay (
+            round * 150, whileAlive ([] (DuverGloveDeviceManager& manager) { manager.sendAhoyBroadcasts(); }));
 }
 
 void DuverGloveDeviceManager::sendAhoyBroadcasts()
@@ -148,21 +145,14 @@ void DuverGloveDeviceManager::discoverUsb()
     {
         for (auto& name : ports)
         {
-            ClockTimer::callAfterDelay (probe++ * probeSpacingMs,
-                                        [pass, name]
-                                        {
-                                            if (auto* manager = getInstanceWithoutCreating())
-                                                manager->queueProbe (pass, name);
-                                        });
+            ClockTimer::callAfterDelay (
+                probe++ * probeSpacingMs,
+                whileAlive ([pass, name] (DuverGloveDeviceManager& manager) { manager.queueProbe (pass, name); }));
         }
     }
 
-    ClockTimer::callAfterDelay (probe * probeSpacingMs,
-                                [pass]
-                                {
-                                    if (auto* manager = getInstanceWithoutCreating())
-                                        manager->queueProbe (pass, {});
-                                });
+    ClockTimer::callAfterDelay (probe * probeSpacingMs, whileAlive ([pass] (DuverGloveDeviceManager& manager)
+                                                                    { manager.queueProbe (pass, {}); }));
 }
 
 void DuverGloveDeviceManager::closeProbeConnection()
@@ -220,20 +210,15 @@ void DuverGloveDeviceManager::oscMessageReceived (const OscMessage& message)
 {
     if (auto wifi = DuverMessages::readWifiAnswer (message))
     {
-        juce::MessageManager::callAsync (
-            [answer = std::move (*wifi)]
+        juce::MessageManager::callAsync (whileAlive (
+            [answer = std::move (*wifi)] (DuverGloveDeviceManager& manager)
             {
-                auto* manager = getInstanceWithoutCreating();
-
-                if (manager == nullptr)
-                    return;
-
-                manager->addUdpDevice (juce::String (answer.name.displayName),
-                                       juce::String::fromUTF8 (answer.name.serialNumber.c_str()),
-                                       juce::IPAddress (juce::String (answer.ipAddress)),
-                                       (juce::uint16) answer.thirdArgument, (juce::uint16) answer.secondArgument);
-                manager->sendChangeMessage();
-            });
+                manager.addUdpDevice (juce::String (answer.name.displayName),
+                                      juce::String::fromUTF8 (answer.name.serialNumber.c_str()),
+                                      juce::IPAddress (juce::String (answer.ipAddress)),
+                                      (juce::uint16) answer.thirdArgument, (juce::uint16) answer.secondArgument);
+                manager.sendChangeMessage();
+            }));
     }
     else if (auto usb = DuverMessages::readUsbAnswer (message))
     {
@@ -244,17 +229,12 @@ void DuverGloveDeviceManager::oscMessageReceived (const OscMessage& message)
             port = probedPort;
         }
 
-        juce::MessageManager::callAsync (
-            [name = std::move (*usb), port]
+        juce::MessageManager::callAsync (whileAlive (
+            [name = std::move (*usb), port] (DuverGloveDeviceManager& manager)
             {
-                auto* manager = getInstanceWithoutCreating();
-
-                if (manager == nullptr)
-                    return;
-
-                manager->addUsbDevice (juce::String (name.displayName),
-                                       juce::String::fromUTF8 (name.serialNumber.c_str()), juce::String (port));
-                manager->sendChangeMessage();
-            });
+                manager.addUsbDevice (juce::String (name.displayName),
+                                      juce::String::fromUTF8 (name.serialNumber.c_str()), juce::String (port));
+                manager.sendChangeMessage();
+            }));
     }
 }

@@ -31,6 +31,7 @@ public:
     {
         int ahoy = 24936;    // where gloves listen for "/ahoy"
         int answers = 28537; // where their answers come
+        int streams = 8000;  // the first of the ports they stream to (plus the last byte of their address)
     };
 
     static constexpr int timerIntervalMs = 2000;
@@ -43,7 +44,8 @@ public:
     using OwnerType = Engine;
 
     /** The ports of the engine's options (Engine::Options::duverGloves), or the gloves' own. */
-    Ports getPorts() const noexcept;
+    Ports getPorts() const noexcept { return portsFor (engine.getOptions()); }
+    static Ports portsFor (const Engine::Options& options) noexcept;
 
     /**
         The one address (host order) "/ahoy" goes to in place of every
@@ -88,6 +90,20 @@ private:
     void oscMessageReceived (const OscMessage& message) override;
 
     Engine& engine; // the one it serves, whose options name its ports
+
+    // Stands for this manager in what it leaves for later on the message thread: those calls find it gone with it.
+    const std::shared_ptr<DuverGloveDeviceManager*> self = std::make_shared<DuverGloveDeviceManager*> (this);
+
+    /** The call, made later on the message thread while this manager still exists. */
+    template <typename Call>
+    std::function<void()> whileAlive (Call call) const
+    {
+        return [weak = std::weak_ptr<DuverGloveDeviceManager*> (self), call = std::move (call)]() mutable
+        {
+            if (const auto alive = weak.lock())
+                call (**alive);
+        };
+    }
     std::shared_ptr<OscSocket> ahoySocket;
     std::shared_ptr<UsbPass> usbPass;             // message thread; a new pass drops the probes of the old one
     std::shared_ptr<OscConnection> usbConnection; // the probes' thread: the serial connection of the current probe

@@ -73,19 +73,19 @@ OndoGlove::OndoGlove (DeviceManager& manager, const juce::ValueTree& deviceTree)
     };
     watcher.onReconnect = [this] { connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false); };
 
-    if (auto* devices = discovery())
+    if (auto* devices = link.getDiscovery())
         devices->addChangeListener (this);
 }
 
 OndoGlove::~OndoGlove()
 {
-    if (auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating())
+    if (auto* devices = link.findDiscovery())
         devices->removeChangeListener (this);
 
     // Before anything the connections' callbacks reach goes: freeing waits for a callback still running.
     link.releaseAll();
 
-    if (auto* ui = DeviceUserInterface::get())
+    if (auto* ui = deviceManager.getUserInterface())
         ui->closeDiscoveryWindow (*this);
 }
 
@@ -124,7 +124,7 @@ void OndoGlove::scanAndConnect (const juce::String& serialNumber, bool openWindo
 
 bool OndoGlove::isListedByDiscovery() const
 {
-    auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating();
+    auto* devices = link.findDiscovery();
     const auto serialNumber = tree[IDs::SerialNumber].toString();
     return devices != nullptr && serialNumber.isNotEmpty() &&
            devices->getDevice (serialNumber, DiscoveredDevice::any) != nullptr;
@@ -155,7 +155,7 @@ void OndoGlove::notFound (bool listMade, bool openWindowWhenMissing)
     // Switched on later, or back in reach: it is connected when it is heard.
     link.getWatcher().markConnectionLost();
 
-    auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating();
+    auto* devices = link.findDiscovery();
 
     if (! listMade || devices == nullptr)
         return;
@@ -207,7 +207,7 @@ std::optional<float> OndoGlove::percentOfSignalStrength (int dBm) noexcept
 
 void OndoGlove::showAnnouncedConnectionStrength()
 {
-    auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating();
+    auto* devices = link.findDiscovery();
     std::optional<float> percent;
 
     // Only a glove on the network has a wireless link; over USB there is nothing to measure.
@@ -435,15 +435,15 @@ void OndoGlove::openFirmwareUpdater()
 {
     const auto current = deviceInfo.firmwareVersion.isNotEmpty() ? deviceInfo.firmwareVersion : "an unknown version";
 
-    if (auto* ui = DeviceUserInterface::get())
+    if (auto* ui = deviceManager.getUserInterface())
         ui->openFirmwareUpdater (tree[IDs::SerialNumber].toString(), current);
 }
 
 //==============================================================================
 void OndoGlove::showDeviceDiscoveryWindow()
 {
-    auto* ui = DeviceUserInterface::get();
-    auto* devices = discovery();
+    auto* ui = deviceManager.getUserInterface();
+    auto* devices = link.getDiscovery();
 
     if (ui == nullptr || devices == nullptr)
         return;

@@ -195,7 +195,6 @@ private:
 
     void sendFeedback (const std::string& command, bool asList);
     std::vector<std::string> exchange (std::vector<std::string> commands);
-    static SensorModuleDeviceManager* discovery() { return SensorModuleDeviceManager::getInstance(); }
 
     GloveDeviceInfo deviceInfo;
     bool versionsAnswered = false; // the version requests of the latest connection came back

@@ -1,6 +1,7 @@
 #include "devices/gloves/OscBoardGlove.h"
 
 #include "core/ModelIDs.h"
+#include "devices/DeviceManager.h"
 #include "devices/DeviceUserInterface.h"
 #include "devices/FeedbackValues.h"
 #include "devices/Glove.h"
@@ -75,7 +76,7 @@ void OscBoardGlove::addInputs()
 void OscBoardGlove::addOutputs()
 {
     using Editor = DeviceUserInterface::FeedbackEditor;
-    auto* ui = DeviceUserInterface::get();
+    auto* ui = deviceManager.getUserInterface();
     const ArgbColour defaultColour (Glove::defaultFeedbackColour);
 
     auto add = [&] (const juce::Identifier& id, const juce::String& name, const juce::var& value, const Editor& editor)
@@ -195,7 +196,7 @@ void OscBoardGlove::importFromPresetDevice (const juce::ValueTree& presetDevice)
 juce::Component* OscBoardGlove::createDeviceFeedbackSummaryComponent (juce::Identifier& output,
                                                                       juce::ValueTree& outputTree)
 {
-    auto* ui = DeviceUserInterface::get();
+    auto* ui = deviceManager.getUserInterface();
 
     if (ui == nullptr)
         return nullptr;

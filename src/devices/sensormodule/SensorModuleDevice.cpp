@@ -52,7 +52,7 @@ SensorModuleDevice::SensorModuleDevice (DeviceManager& manager, const juce::Valu
     : Device (manager, IDs::SensorModuleDevice, "IMU Module"),
       link (*this, *this, connectionState, manager)
 {
-    auto* devices = SensorModuleDeviceManager::getInstance();
+    auto* devices = link.getDiscovery();
 
     declareProperty (IDs::DeviceSerialNumber, juce::String());
     declareProperty (IDs::ConnectionType, 0);
@@ -71,7 +71,7 @@ SensorModuleDevice::SensorModuleDevice (DeviceManager& manager, const juce::Valu
 
 SensorModuleDevice::~SensorModuleDevice()
 {
-    if (auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating())
+    if (auto* devices = link.findDiscovery())
         devices->removeChangeListener (this);
 
     // Closed and freed before anything its callbacks reach goes: freeing waits for a callback still running.
@@ -81,7 +81,7 @@ SensorModuleDevice::~SensorModuleDevice()
     orientationProcessor.removeListener (this);
     cancelPendingUpdate();
 
-    if (auto* ui = DeviceUserInterface::get())
+    if (auto* ui = deviceManager.getUserInterface())
         ui->closeDiscoveryWindow (*this);
 }
 
@@ -114,7 +114,7 @@ void SensorModuleDevice::addInputsAndOutputs()
     jassert (getNumInputs() == numInputs);
 
     using Editor = DeviceUserInterface::FeedbackEditor;
-    auto* ui = DeviceUserInterface::get();
+    auto* ui = deviceManager.getUserInterface();
 
     const auto addOutputWithEditor =
         [&] (const juce::Identifier& id, const juce::String& name, const juce::var& value, const Editor& editor)
@@ -152,7 +152,7 @@ void SensorModuleDevice::handleAsyncUpdate()
 juce::Component* SensorModuleDevice::createDeviceFeedbackSummaryComponent (juce::Identifier& output,
                                                                            juce::ValueTree& outputTree)
 {
-    auto* ui = DeviceUserInterface::get();
+    auto* ui = deviceManager.getUserInterface();
 
     if (ui == nullptr)
         return nullptr;
@@ -208,14 +208,14 @@ void SensorModuleDevice::notFound (bool listMade)
     waitingToBeHeard = true;
 
     // Not found because nothing on the network can be heard: say so, rather than only staying red.
-    if (auto* list = SensorModuleDeviceManager::getInstanceWithoutCreating(); list && listMade)
+    if (auto* list = link.findDiscovery(); list && listMade)
         if (const auto problem = list->getProblem(); problem.isNotEmpty())
             sendConnectionProblem (problem);
 }
 
 bool SensorModuleDevice::isListedByDiscovery() const
 {
-    auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating();
+    auto* devices = link.findDiscovery();
     const auto serialNumber = tree[IDs::DeviceSerialNumber].toString();
     return devices != nullptr && serialNumber.isNotEmpty() &&
            devices->getDevice (serialNumber, DiscoveredDevice::any) != nullptr;
@@ -223,7 +223,7 @@ bool SensorModuleDevice::isListedByDiscovery() const
 
 void SensorModuleDevice::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating();
+    auto* devices = link.findDiscovery();
 
     // The port that was held is free: what was said about it is over.
     if (devices != nullptr && devices->isListening() &&
@@ -243,8 +243,8 @@ void SensorModuleDevice::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void SensorModuleDevice::showChooser()
 {
-    auto* ui = DeviceUserInterface::get();
-    auto* devices = SensorModuleDeviceManager::getInstance();
+    auto* ui = deviceManager.getUserInterface();
+    auto* devices = link.getDiscovery();
 
     if (ui == nullptr || devices == nullptr)
         return;

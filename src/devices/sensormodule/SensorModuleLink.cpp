@@ -3,6 +3,7 @@
 #include "core/LivePathThread.h"
 #include "core/ThreadChecks.h"
 #include "devices/Device.h"
+#include "devices/DeviceManager.h"
 #include "devices/sensormodule/DeliveryTurn.h"
 #include "devices/sensormodule/SensorModuleDeviceManager.h"
 
@@ -43,10 +44,21 @@ SensorModuleLink::~SensorModuleLink()
 }
 
 //==============================================================================
+SensorModuleDeviceManager* SensorModuleLink::getDiscovery() const
+{
+    return device.getDeviceManager().getEngine().get<SensorModuleDeviceManager>();
+}
+
+SensorModuleDeviceManager* SensorModuleLink::findDiscovery() const noexcept
+{
+    return device.getDeviceManager().getEngine().find<SensorModuleDeviceManager>();
+}
+
+//==============================================================================
 void SensorModuleLink::scanAndConnect (const juce::String& serialNumber, int kind,
                                        std::function<void (bool listMade)> whenMissing)
 {
-    auto* devices = SensorModuleDeviceManager::getInstance();
+    auto* devices = getDiscovery();
 
     if (devices == nullptr)
         return;
@@ -58,7 +70,7 @@ void SensorModuleLink::scanAndConnect (const juce::String& serialNumber, int kin
         scanBeforeConnectingMs,
         [this, weak = device.weak_from_this(), serialNumber, kind, whenMissing = std::move (whenMissing)]
         {
-            auto* list = SensorModuleDeviceManager::getInstanceWithoutCreating();
+            auto* list = findDiscovery();
 
             if (list != nullptr)
                 list->stopPortScanner();
@@ -81,7 +93,7 @@ void SensorModuleLink::scanAndConnect (const juce::String& serialNumber, int kin
 
 bool SensorModuleLink::connectToListed (const juce::String& serialNumber, int kind)
 {
-    auto* devices = SensorModuleDeviceManager::getInstanceWithoutCreating();
+    auto* devices = findDiscovery();
     std::shared_ptr<DiscoveredDevice> listed;
 
     if (devices != nullptr)

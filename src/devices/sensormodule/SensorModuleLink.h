@@ -11,6 +11,7 @@
 #include <memory>
 
 class Device;
+class SensorModuleDeviceManager;
 
 /**
     The connection of a device reached through the sensor connection library
@@ -100,6 +101,12 @@ public:
 
     /** Stamped by every message; the owner says what a silent connection does and how it is sought again. */
     ConnectionWatcher& getWatcher() noexcept { return watcher; }
+
+    /** The device's engine's discovery, made now when missing; nullptr once that engine has begun to go. */
+    SensorModuleDeviceManager* getDiscovery() const;
+
+    /** The device's engine's discovery when it exists; makes nothing. */
+    SensorModuleDeviceManager* findDiscovery() const noexcept;
 
 private:
     void setState (int state) { owner.linkStateChanged (state); }

@@ -234,7 +234,7 @@ TEST_F (DuverConnectionTest, HandShakeTellsTheGloveTheLocalAddressAndItsPort)
     FakeNetworkInterfaces machine;
     machine.add ("lo", "127.0.0.1");
     machine.add ("eth0", "10.1.1.1");
-    Engine::getCurrent()->getOptions().duverGloves.ports[2] = receivePort - 1; // the glove is 127.0.0.1: base + 1
+    settings.firstReceivePort = receivePort - 1; // the glove is 127.0.0.1: first port + 1
 
     Duver duver (settings);
     auto connected = std::async (std::launch::async, [&] { return duver.connect(); });
@@ -276,7 +276,7 @@ TEST_F (DuverConnectionTest, HandShakeGivesUpAfterFivePassesWithApplyBetweenThem
 {
     FakeNetworkInterfaces machine;
     machine.add ("lo", "127.0.0.1");
-    Engine::getCurrent()->getOptions().duverGloves.ports[2] = receivePort - 1;
+    settings.firstReceivePort = receivePort - 1;
 
     auto copy = settings;
     EXPECT_FALSE (Duver::configureSendAddress (copy, waitingFor (20)));

@@ -69,6 +69,30 @@ TEST_F (DuverGloveDiscoveryTest, WithATargetOnlyThatAddressIsAskedAndTheGloveIsL
     EXPECT_EQ (asked, (std::set<std::string> { "127.0.0.1" }));
 }
 
+TEST_F (DuverGloveDiscoveryTest, ADiscoveryWhoseEngineIsNoLongerTheNewestStillAsksAndListsForItself)
+{
+    SimulatedDuverGlove glove (gloveOptions());
+    ASSERT_TRUE (glove.isRunning());
+    auto& own = discovery();
+
+    // An engine made later (a test running the program) is the current one now: the rounds and the answers
+    // that the first engine's discovery left for later still reach that discovery, not the newer engine.
+    Engine later;
+    std::shared_ptr<DiscoveredDevice> found;
+
+    testing_support::runMessageLoopUntil (
+        [&]
+        {
+            advance (DuverGloveDeviceManager::probeSpacingMs);
+            found = own.getDevice ("AB12CD34", DiscoveredDevice::udp);
+            return found != nullptr;
+        },
+        10000);
+
+    EXPECT_NE (found, nullptr);
+    EXPECT_EQ (later.find<DuverGloveDeviceManager>(), nullptr) << "the newer engine made no discovery of its own";
+}
+
 TEST_F (DuverGloveDiscoveryTest, AnswersNeedAKnownNameAndAnEightCharacterSerial)
 {
     discovery();

@@ -1,5 +1,6 @@
 #include "core/ModelIDs.h"
 #include "devices/Device.h"
+#include "devices/DeviceManager.h"
 #include "devices/FeedbackValues.h"
 #include "outputs/OutputIDs.h"
 #include "support/ComponentImages.h"
@@ -225,10 +226,12 @@ TEST_F (DeviceOutputEditorsTest, StoringTheValueAlreadyThereAnnouncesNothingAndA
 
 TEST (DeviceOutputRecord, AnOutputWithoutAnEditorGetsOneGenericSliderEditorForGood)
 {
+    Engine engine (Engine::Options { .runsDeviceThread = false });
     WindowDeviceUserInterface ui;
-    DeviceUserInterface::install (&ui);
+    engine.getBehaviour().set<DeviceUserInterface> (&ui);
 
     DeviceOutput output;
+    output.deviceManager = engine.get<DeviceManager>();
     auto first = output.getEditor();
     EXPECT_NE (dynamic_cast<GenericDeviceOutputComponent*> (first.get()), nullptr);
     EXPECT_EQ (output.getEditor(), first);
@@ -237,5 +240,6 @@ TEST (DeviceOutputRecord, AnOutputWithoutAnEditorGetsOneGenericSliderEditorForGo
     colour.setEditor (ui.createFeedbackEditor (DeviceUserInterface::FeedbackEditor::colour()));
     EXPECT_NE (dynamic_cast<ColourSelectorDeviceOutputComponent*> (colour.getEditor().get()), nullptr);
 
-    DeviceUserInterface::uninstall (&ui);
+    DeviceOutput withoutDevice;
+    EXPECT_EQ (withoutDevice.getEditor(), nullptr) << "no device: no user interface to make one";
 }
