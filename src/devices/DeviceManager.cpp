@@ -5,6 +5,7 @@
 #include "core/ModelIDs.h"
 #include "core/OpenProject.h"
 #include "core/ThreadChecks.h"
+#include "devices/DeviceUserInterface.h"
 #include "devices/DeviceUsers.h"
 #include "devices/Glove.h"
 #include "devices/GloveTypeChooser.h"
@@ -79,6 +80,20 @@ DeviceManager::~DeviceManager()
     devices.waitForReaders();
 
     deviceManagerTree.removeListener (this);
+}
+
+DeviceUserInterface* DeviceManager::getUserInterface() const noexcept
+{
+    return engine.findBehaviourPart<DeviceUserInterface>();
+}
+
+Alerts& DeviceManager::getAlerts() const noexcept
+{
+    if (auto* installed = engine.findBehaviourPart<Alerts>())
+        return *installed;
+
+    static LoggedAlerts logged;
+    return logged;
 }
 
 //==============================================================================

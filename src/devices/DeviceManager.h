@@ -15,6 +15,9 @@
 #include <unordered_map>
 #include <vector>
 
+class Alerts;
+class DeviceUserInterface;
+
 /**
     Owner of every device of the open project, of the device factory and of the
     device thread: the engine's thread, which runs posted tasks, drains the
@@ -167,6 +170,12 @@ public:
 
     /** The engine this manager belongs to: what its devices use, they reach through it. */
     Engine& getEngine() const noexcept { return engine; }
+
+    /** The windows' side of the devices in this engine, or nullptr where none was installed (a test's engine). */
+    DeviceUserInterface* getUserInterface() const noexcept;
+
+    /** Where this engine's alerts go: the program's windows, a test's script, or else the log. */
+    Alerts& getAlerts() const noexcept;
 
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
 

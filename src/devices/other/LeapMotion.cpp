@@ -76,7 +76,7 @@ LeapMotion::LeapMotion (DeviceManager& manager, const juce::ValueTree& deviceTre
     buildInputs();
     features.resize (numFlexInputs);
 
-    if (auto* api = LeapMotionAPI::getInstance())
+    if (auto* api = deviceManager.getEngine().get<LeapMotionAPI>())
     {
         api->addListener (this);
 
@@ -91,7 +91,7 @@ LeapMotion::LeapMotion (DeviceManager& manager, const juce::ValueTree& deviceTre
 LeapMotion::~LeapMotion()
 {
     // After this no frame reaches the device, so nothing below is touched from the runtime thread.
-    if (auto* api = LeapMotionAPI::getInstanceWithoutCreating())
+    if (auto* api = deviceManager.getEngine().find<LeapMotionAPI>())
         api->removeListener (this);
 
     const std::lock_guard<std::mutex> lock (cameraExchange.readerLock);
