@@ -96,5 +96,6 @@ private:
     // waits for an event still being handed to it.
     PublishedListenerList<Listener> listeners;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (LeapMotionAPI)
     JUCE_DECLARE_NON_COPYABLE (LeapMotionAPI)
 };

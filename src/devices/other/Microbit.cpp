@@ -73,7 +73,7 @@ void Microbit::registerKind (DeviceManager& devices)
 Microbit::Microbit (DeviceManager& manager, const juce::ValueTree& deviceTree)
     : Device (manager, IDs::MicrobitDevice, "Microbit")
 {
-    deviceManager.getEngine().get<MicrobitManager>();
+    boards = deviceManager.getEngine().get<MicrobitManager>();
 
     declareProperty (IDs::ConnectedMicrobitId, juce::String());
     declareProperty (IDs::MicrobitModel, 1);
@@ -89,7 +89,9 @@ Microbit::Microbit (DeviceManager& manager, const juce::ValueTree& deviceTree)
 Microbit::~Microbit()
 {
     // A transport may have registered the device: it must not report to it any more.
-    if (auto* manager = deviceManager.getEngine().find<MicrobitManager>())
+    auto* manager = boards.get();
+
+    if (manager != nullptr)
         manager->removeListener (this);
 
     connectionUpdate.cancelPendingUpdate();
@@ -97,7 +99,8 @@ Microbit::~Microbit()
     orientationStream.reset();
     magnetometerStream.reset();
 
-    if (auto* ui = deviceManager.getUserInterface())
+    // A device that outlives its engine finds the list gone, and must not reach its manager either.
+    if (auto* ui = manager != nullptr ? deviceManager.getUserInterface() : nullptr)
         ui->closeDiscoveryWindow (*this);
 }
 

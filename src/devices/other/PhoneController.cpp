@@ -76,6 +76,7 @@ PhoneController::PhoneController (DeviceManager& manager, const juce::ValueTree&
 {
     if (auto* discoverer = deviceManager.getEngine().get<PhoneDiscoverer>())
     {
+        discovery = discoverer;
         discoverer->addListener (this);
         discoverer->addChangeListener (this);
     }
@@ -96,8 +97,10 @@ PhoneController::~PhoneController()
 {
     linkTimer = nullptr;
 
-    // Once this returns, the receive thread relays nothing more to the device.
-    if (auto* discoverer = deviceManager.getEngine().find<PhoneDiscoverer>())
+    // Once this returns, the receive thread relays nothing more to the device; gone with the engine, it relays none.
+    auto* discoverer = discovery.get();
+
+    if (discoverer != nullptr)
     {
         discoverer->removeChangeListener (this);
         discoverer->removeListener (this);
@@ -107,7 +110,8 @@ PhoneController::~PhoneController()
     gyroscopeStream.reset();
     connectionAnalyser.stopTimer();
 
-    if (auto* ui = deviceManager.getUserInterface())
+    // A device that outlives its engine finds the discovery gone, and must not reach its manager either.
+    if (auto* ui = discoverer != nullptr ? deviceManager.getUserInterface() : nullptr)
         ui->closeDiscoveryWindow (*this);
 }
 

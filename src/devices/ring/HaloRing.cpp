@@ -61,7 +61,10 @@ HaloRing::HaloRing (DeviceManager& manager, const juce::ValueTree& deviceTree)
     declareProperty (IDs::HandToUse, rightHand);
 
     if (auto* discoverer = deviceManager.getEngine().get<HaloRingDiscoverer>())
+    {
+        discovery = discoverer;
         discoverer->addListener (this);
+    }
 
     addInputsAndOutputs();
     dataStreamAnalyser = connectionAnalyser.addStream ("Data Stream", 100.0f);
@@ -73,14 +76,17 @@ HaloRing::~HaloRing()
 {
     stopTimer();
 
-    if (auto* discoverer = deviceManager.getEngine().find<HaloRingDiscoverer>())
+    auto* discoverer = discovery.get();
+
+    if (discoverer != nullptr)
         discoverer->removeListener (this);
 
     apiDevice = nullptr;
     dataStreamAnalyser.reset();
     connectionAnalyser.stopTimer();
 
-    if (auto* ui = deviceManager.getUserInterface())
+    // A device that outlives its engine finds the discovery gone, and must not reach its manager either.
+    if (auto* ui = discoverer != nullptr ? deviceManager.getUserInterface() : nullptr)
         ui->closeDiscoveryWindow (*this);
 }
 
