@@ -263,6 +263,22 @@ public:
     }
 
     /**
+        The platform's object for the interface in this engine's seams, or else
+        in those of an engine it was made inside; nullptr for the system's own
+        (for an interface whose user makes the system's own itself). Any
+        thread; never locks.
+    */
+    template <typename Interface>
+    Interface* findPlatformSeam() const noexcept
+    {
+        for (auto* engine = this; engine != nullptr; engine = static_cast<const Engine*> (engine->getOuter()))
+            if (auto* found = engine->platformSeams.template get<Interface>())
+                return found;
+
+        return nullptr;
+    }
+
+    /**
         The platform's interface as this engine uses it: the object its seams
         were handed (or those of an engine it was made inside), else the
         system's own (Interface::system()). Any thread; never locks.

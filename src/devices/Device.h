@@ -248,7 +248,8 @@ public:
     int getNumQueuedEvents() const noexcept { return eventQueue.getNumReady(); }
 
 protected:
-    DeviceManager& deviceManager; // made the device, and outlives it
+    DeviceManager&
+        deviceManager; // made the device; a device still held when its engine has gone does not reach it on its way out
     juce::Identifier deviceType;
     juce::OwnedArray<DeviceOutput> outputs;
     InputEventFifo eventQueue;

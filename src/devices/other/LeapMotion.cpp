@@ -76,8 +76,9 @@ LeapMotion::LeapMotion (DeviceManager& manager, const juce::ValueTree& deviceTre
     buildInputs();
     features.resize (numFlexInputs);
 
-    if (auto* api = LeapMotionAPI::getInstance())
+    if (auto* api = deviceManager.getEngine().get<LeapMotionAPI>())
     {
+        runtimeConnection = api;
         api->addListener (this);
 
         if (! api->isServiceConnected())
@@ -91,7 +92,7 @@ LeapMotion::LeapMotion (DeviceManager& manager, const juce::ValueTree& deviceTre
 LeapMotion::~LeapMotion()
 {
     // After this no frame reaches the device, so nothing below is touched from the runtime thread.
-    if (auto* api = LeapMotionAPI::getInstanceWithoutCreating())
+    if (auto* api = runtimeConnection.get())
         api->removeListener (this);
 
     const std::lock_guard<std::mutex> lock (cameraExchange.readerLock);

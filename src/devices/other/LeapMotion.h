@@ -143,5 +143,8 @@ private:
     // The classifier's frame, reused for every tracking frame.
     juce::Array<float> features;
 
+    // The engine's runtime connection; a device may outlive its engine, and with it the connection.
+    juce::WeakReference<LeapMotionAPI> runtimeConnection;
+
     JUCE_DECLARE_NON_COPYABLE (LeapMotion)
 };

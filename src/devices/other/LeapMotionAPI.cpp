@@ -8,9 +8,9 @@ namespace
 constexpr std::uint32_t longestSerial = 4096;
 } // namespace
 
-LeapMotionAPI::LeapMotionAPI() : juce::Thread ("LeapMotionAPI")
+LeapMotionAPI::LeapMotionAPI (Engine& engineToServe) : juce::Thread ("LeapMotionAPI"), engine (engineToServe)
 {
-    runtime = LeapRuntime::getInstalled();
+    runtime = engine.findPlatformSeam<LeapRuntime>();
 
     if (runtime == nullptr)
     {

@@ -47,6 +47,7 @@ public:
     ~LeapMotionAPI() override;
 
     KORVEL_DECLARE_SERVICE (LeapMotionAPI, EngineSlot::handTrackerRuntime)
+    using OwnerType = Engine;
 
     /** Creates and opens the connection and starts the thread, unless it runs; returns the handle's address. */
     leap::Connection* openConnection();
@@ -72,7 +73,10 @@ public:
     void pollOnce();
 
 private:
-    LeapMotionAPI();
+    /** Connects through the runtime the engine's platform was handed, or else the system's. */
+    explicit LeapMotionAPI (Engine& engineToServe);
+
+    Engine& engine; // the one it serves
 
     void dispatch (const leap::ConnectionMessage& message);
     void reportDevice (const leap::DeviceEvent& event);
@@ -92,5 +96,6 @@ private:
     // waits for an event still being handed to it.
     PublishedListenerList<Listener> listeners;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (LeapMotionAPI)
     JUCE_DECLARE_NON_COPYABLE (LeapMotionAPI)
 };

@@ -73,7 +73,7 @@ void Microbit::registerKind (DeviceManager& devices)
 Microbit::Microbit (DeviceManager& manager, const juce::ValueTree& deviceTree)
     : Device (manager, IDs::MicrobitDevice, "Microbit")
 {
-    MicrobitManager::getInstance();
+    boards = deviceManager.getEngine().get<MicrobitManager>();
 
     declareProperty (IDs::ConnectedMicrobitId, juce::String());
     declareProperty (IDs::MicrobitModel, 1);
@@ -89,7 +89,9 @@ Microbit::Microbit (DeviceManager& manager, const juce::ValueTree& deviceTree)
 Microbit::~Microbit()
 {
     // A transport may have registered the device: it must not report to it any more.
-    if (auto* manager = MicrobitManager::getInstanceWithoutCreating())
+    auto* manager = boards.get();
+
+    if (manager != nullptr)
         manager->removeListener (this);
 
     connectionUpdate.cancelPendingUpdate();
@@ -97,7 +99,8 @@ Microbit::~Microbit()
     orientationStream.reset();
     magnetometerStream.reset();
 
-    if (auto* ui = DeviceUserInterface::get())
+    // A device that outlives its engine finds the list gone, and must not reach its manager either.
+    if (auto* ui = manager != nullptr ? deviceManager.getUserInterface() : nullptr)
         ui->closeDiscoveryWindow (*this);
 }
 
@@ -133,7 +136,7 @@ void Microbit::addInputsAndOutputs()
 
     auto* forwards = addOutput (IDs::SetForwards, "Set Forwards", 0);
 
-    if (auto* ui = DeviceUserInterface::get())
+    if (auto* ui = deviceManager.getUserInterface())
         forwards->editor = ui->createFeedbackEditor (DeviceUserInterface::FeedbackEditor::empty());
 }
 
@@ -177,7 +180,7 @@ bool Microbit::accepts (const std::string& reportedId) const noexcept
 
 juce::Component* Microbit::createDeviceFeedbackSummaryComponent (juce::Identifier& output, juce::ValueTree&)
 {
-    auto* ui = DeviceUserInterface::get();
+    auto* ui = deviceManager.getUserInterface();
 
     if (ui != nullptr && output == IDs::SetForwards)
         return ui->createTextSummary ("Set Forwards");
@@ -196,7 +199,7 @@ void Microbit::updateConnectionState()
 {
     auto isListed = [this]
     {
-        auto* manager = MicrobitManager::getInstanceWithoutCreating();
+        auto* manager = deviceManager.getEngine().find<MicrobitManager>();
         const auto id = tree[IDs::ConnectedMicrobitId].toString();
 
         if (manager == nullptr || id.isEmpty())
@@ -243,8 +246,8 @@ void Microbit::disconnect()
 
 void Microbit::openConnectionWindow()
 {
-    auto* ui = DeviceUserInterface::get();
-    auto* manager = MicrobitManager::getInstance();
+    auto* ui = deviceManager.getUserInterface();
+    auto* manager = deviceManager.getEngine().get<MicrobitManager>();
 
     if (ui == nullptr || manager == nullptr)
         return;

@@ -157,5 +157,8 @@ private:
     std::atomic<int> lastHeading { 0 }, forwardHeading { 0 };
     ConnectionUpdate connectionUpdate { *this };
 
+    // The engine's list of boards; a device may outlive its engine, and with it the list.
+    juce::WeakReference<MicrobitManager> boards;
+
     JUCE_DECLARE_NON_COPYABLE (Microbit)
 };

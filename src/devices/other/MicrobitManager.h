@@ -49,5 +49,6 @@ private:
     mutable std::mutex listenerLock;
     juce::Array<Listener*> listeners;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MicrobitManager)
     JUCE_DECLARE_NON_COPYABLE (MicrobitManager)
 };

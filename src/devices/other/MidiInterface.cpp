@@ -156,7 +156,7 @@ void MidiInterface::openInput (const juce::String& portIdentifier)
     closeInput();
 
     auto next = std::make_unique<OpenPort> (*this);
-    next->port = MidiInputPorts::get().openDevice (portIdentifier, *next);
+    next->port = deviceManager.getEngine().getPlatform<MidiInputPorts>().openDevice (portIdentifier, *next);
 
     if (next->port == nullptr)
         return;
@@ -186,7 +186,7 @@ void MidiInterface::resolvePort()
     juce::String identifier;
 
     // Of two ports with the same name, the one listed last is used.
-    for (const auto& info : MidiInputPorts::get().getAvailableDevices())
+    for (const auto& info : deviceManager.getEngine().getPlatform<MidiInputPorts>().getAvailableDevices())
         if (storedName.isNotEmpty() && info.name == storedName)
             identifier = info.identifier;
 

@@ -74,8 +74,9 @@ void PhoneController::registerKind (DeviceManager& devices)
 PhoneController::PhoneController (DeviceManager& manager, const juce::ValueTree& deviceTree)
     : Device (manager, IDs::SondiDevice, "Sondi")
 {
-    if (auto* discoverer = PhoneDiscoverer::getInstance())
+    if (auto* discoverer = deviceManager.getEngine().get<PhoneDiscoverer>())
     {
+        discovery = discoverer;
         discoverer->addListener (this);
         discoverer->addChangeListener (this);
     }
@@ -96,8 +97,10 @@ PhoneController::~PhoneController()
 {
     linkTimer = nullptr;
 
-    // Once this returns, the receive thread relays nothing more to the device.
-    if (auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating())
+    // Once this returns, the receive thread relays nothing more to the device; gone with the engine, it relays none.
+    auto* discoverer = discovery.get();
+
+    if (discoverer != nullptr)
     {
         discoverer->removeChangeListener (this);
         discoverer->removeListener (this);
@@ -107,7 +110,8 @@ PhoneController::~PhoneController()
     gyroscopeStream.reset();
     connectionAnalyser.stopTimer();
 
-    if (auto* ui = DeviceUserInterface::get())
+    // A device that outlives its engine finds the discovery gone, and must not reach its manager either.
+    if (auto* ui = discoverer != nullptr ? deviceManager.getUserInterface() : nullptr)
         ui->closeDiscoveryWindow (*this);
 }
 
@@ -148,7 +152,7 @@ void PhoneController::addInputsAndOutputs()
         addInputToGroup (buttons, buttonInputs[(size_t) i], "Button " + juce::String (i + 1), phoneQualifier);
 
     using Editor = DeviceUserInterface::FeedbackEditor;
-    auto* ui = DeviceUserInterface::get();
+    auto* ui = deviceManager.getUserInterface();
 
     const auto addOutputWithEditor =
         [&] (const juce::Identifier& id, const juce::String& name, const juce::var& value, const Editor& editor)
@@ -184,11 +188,11 @@ void PhoneController::clearConnectionProperties (juce::ValueTree& deviceTree)
 
 void PhoneController::connect (bool openWindow)
 {
-    auto* discoverer = PhoneDiscoverer::getInstance();
+    auto* discoverer = deviceManager.getEngine().get<PhoneDiscoverer>();
 
     if (openWindow)
     {
-        if (auto* ui = DeviceUserInterface::get(); ui != nullptr && discoverer != nullptr)
+        if (auto* ui = deviceManager.getUserInterface(); ui != nullptr && discoverer != nullptr)
         {
             DeviceUserInterface::DiscoveryWindow window { "Available Devices...", {}, "sondi", 0.6f };
             window.serialNumberLength = 12;
@@ -260,7 +264,7 @@ void PhoneController::checkLink()
 
 void PhoneController::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating();
+    auto* discoverer = deviceManager.getEngine().find<PhoneDiscoverer>();
     const auto& id = connectedPhoneId.get();
 
     if (source != discoverer || discoverer == nullptr)
@@ -286,7 +290,7 @@ void PhoneController::setForwards()
 {
     forwardYaw.store (currentYaw.load());
 
-    if (auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating())
+    if (auto* discoverer = deviceManager.getEngine().find<PhoneDiscoverer>())
         discoverer->sendSetForwards (juce::String (connectedPhoneId.get()), forwardYaw.load());
 }
 
@@ -302,7 +306,7 @@ juce::String PhoneController::vibrationSummary (const juce::var& outputValue)
 juce::Component* PhoneController::createDeviceFeedbackSummaryComponent (juce::Identifier& output,
                                                                         juce::ValueTree& outputTree)
 {
-    auto* ui = DeviceUserInterface::get();
+    auto* ui = deviceManager.getUserInterface();
 
     if (ui == nullptr)
         return nullptr;
@@ -341,7 +345,7 @@ void PhoneController::outputValueReceived (juce::Identifier& output, juce::var v
 
 void PhoneController::send (const Command& command)
 {
-    auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating();
+    auto* discoverer = deviceManager.getEngine().find<PhoneDiscoverer>();
 
     switch (command.kind)
     {

@@ -146,5 +146,8 @@ private:
     juce::int64 boundTime = 0;
     std::unique_ptr<LinkTimer> linkTimer;
 
+    // The engine's discovery the device listens to; a device may outlive its engine, and with it the discovery.
+    juce::WeakReference<PhoneDiscoverer> discovery;
+
     JUCE_DECLARE_NON_COPYABLE (PhoneController)
 };

@@ -119,7 +119,7 @@ void PhoneDiscoverer::tick()
 void PhoneDiscoverer::callOut()
 {
     const auto callOutTo =
-        [phonePort = getPorts().phone] (const juce::IPAddress& local, const juce::String& destination)
+        [this, phonePort = getPorts().phone] (const juce::IPAddress& local, const juce::String& destination)
     {
         OscMessage whosThere ("/whos/there");
         whosThere.addString (local.toString().toStdString());
@@ -139,9 +139,9 @@ void PhoneDiscoverer::callOut()
         callOutTo (local, broadcastAddressOf (local).toString());
 }
 
-void PhoneDiscoverer::send (const OscMessage& message, const juce::String& host, int port)
+void PhoneDiscoverer::send (const OscMessage& message, const juce::String& host, int port) const
 {
-    if (auto* sender = PhoneDatagramSender::get())
+    if (auto* sender = engine.findBehaviourPart<PhoneDatagramSender>())
     {
         sender->send (message, host, port);
         return;

@@ -124,7 +124,7 @@ private:
     void bindAnswerPort();
     void callOut();
     void sendToPhone (const juce::String& phoneId, const OscMessage& message);
-    static void send (const OscMessage& message, const juce::String& host, int port);
+    void send (const OscMessage& message, const juce::String& host, int port) const;
 
     void oscMessageReceived (const OscMessage& message) override;
     void oscMessageReceivedFrom (const OscMessage& message, const juce::String& senderAddress) override;

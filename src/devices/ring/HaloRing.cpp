@@ -60,8 +60,11 @@ HaloRing::HaloRing (DeviceManager& manager, const juce::ValueTree& deviceTree)
     declareProperty (IDs::DeviceAddress, juce::String());
     declareProperty (IDs::HandToUse, rightHand);
 
-    if (auto* discoverer = HaloRingDiscoverer::getInstance())
+    if (auto* discoverer = deviceManager.getEngine().get<HaloRingDiscoverer>())
+    {
+        discovery = discoverer;
         discoverer->addListener (this);
+    }
 
     addInputsAndOutputs();
     dataStreamAnalyser = connectionAnalyser.addStream ("Data Stream", 100.0f);
@@ -73,14 +76,17 @@ HaloRing::~HaloRing()
 {
     stopTimer();
 
-    if (auto* discoverer = HaloRingDiscoverer::getInstanceWithoutCreating())
+    auto* discoverer = discovery.get();
+
+    if (discoverer != nullptr)
         discoverer->removeListener (this);
 
     apiDevice = nullptr;
     dataStreamAnalyser.reset();
     connectionAnalyser.stopTimer();
 
-    if (auto* ui = DeviceUserInterface::get())
+    // A device that outlives its engine finds the discovery gone, and must not reach its manager either.
+    if (auto* ui = discoverer != nullptr ? deviceManager.getUserInterface() : nullptr)
         ui->closeDiscoveryWindow (*this);
 }
 
@@ -136,7 +142,7 @@ void HaloRing::addInputsAndOutputs()
     for (size_t i = 0; i < directionInputs.size(); ++i)
         directionInputs[i] = getIndexOfInput (*DirectionInputs::facing[i]);
 
-    auto* ui = DeviceUserInterface::get();
+    auto* ui = deviceManager.getUserInterface();
     auto* forwards = addOutput (IDs::SetForwards, "Set Forwards", 0);
 
     if (ui != nullptr)
@@ -161,7 +167,7 @@ void HaloRing::refreshFromTree() { hand.store ((int) tree.getProperty (IDs::Hand
 
 juce::Component* HaloRing::createDeviceFeedbackSummaryComponent (juce::Identifier& output, juce::ValueTree&)
 {
-    auto* ui = DeviceUserInterface::get();
+    auto* ui = deviceManager.getUserInterface();
 
     if (ui == nullptr)
         return nullptr;
@@ -201,7 +207,7 @@ void HaloRing::connect (bool showWindow)
     if (address.isEmpty() || showWindow)
         return openConnectionWindow();
 
-    auto* discoverer = HaloRingDiscoverer::getInstance();
+    auto* discoverer = deviceManager.getEngine().get<HaloRingDiscoverer>();
 
     if (discoverer == nullptr)
         return;
@@ -214,8 +220,8 @@ void HaloRing::connect (bool showWindow)
 
 void HaloRing::openConnectionWindow()
 {
-    auto* ui = DeviceUserInterface::get();
-    auto* discoverer = HaloRingDiscoverer::getInstance();
+    auto* ui = deviceManager.getUserInterface();
+    auto* discoverer = deviceManager.getEngine().get<HaloRingDiscoverer>();
 
     if (ui == nullptr || discoverer == nullptr)
         return;
@@ -227,7 +233,7 @@ void HaloRing::openConnectionWindow()
 
 void HaloRing::connectToDevice (std::shared_ptr<DiscoveredDevice> device)
 {
-    auto* discoverer = HaloRingDiscoverer::getInstance();
+    auto* discoverer = deviceManager.getEngine().get<HaloRingDiscoverer>();
 
     if (device == nullptr || discoverer == nullptr)
         return;
@@ -472,5 +478,5 @@ void HaloRing::checkFirmwareVersion (int major, int minor, int patch)
                    version + ". You can update using the Halo Softwave app.";
     spec.icon = AlertSpec::Icon::none;
     spec.buttons = { { "OK", 0 } };
-    Alerts::get().show (spec, {});
+    deviceManager.getAlerts().show (spec, {});
 }

@@ -137,5 +137,8 @@ private:
     // Made here, on the message thread: other threads only copy it.
     const juce::WeakReference<HaloRing> weakThis { this };
 
+    // The engine's ring discovery; a device may outlive its engine, and with it the discovery.
+    juce::WeakReference<HaloRingDiscoverer> discovery;
+
     JUCE_DECLARE_NON_COPYABLE (HaloRing)
 };

@@ -7,9 +7,9 @@ namespace ids = halo::BleIDs;
 
 namespace
 {
-BleStack& stackToUse (std::unique_ptr<BleStack>& systemStack)
+BleStack& stackToUse (const Engine& engine, std::unique_ptr<BleStack>& systemStack)
 {
-    if (auto* installed = BleStack::getInstalled())
+    if (auto* installed = engine.findPlatformSeam<BleStack>())
         return *installed;
 
     systemStack = BleStack::createSystemStack();
@@ -19,7 +19,9 @@ BleStack& stackToUse (std::unique_ptr<BleStack>& systemStack)
 bool isRing (const juce::ValueTree& node) { return node[ids::name].toString().contains (HaloRingDiscoverer::nameMark); }
 } // namespace
 
-HaloRingDiscoverer::HaloRingDiscoverer() : adapter (stackToUse (systemStack))
+HaloRingDiscoverer::HaloRingDiscoverer (Engine& engineToServe)
+    : engine (engineToServe),
+      adapter (stackToUse (engine, systemStack))
 {
     adapterListener.onPropertyChanged = [this] (juce::ValueTree& tree, const juce::Identifier& property) {
         onMessageThread ([tree, property] (HaloRingDiscoverer& d) mutable

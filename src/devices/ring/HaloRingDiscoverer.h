@@ -32,6 +32,7 @@ public:
     ~HaloRingDiscoverer() override;
 
     KORVEL_DECLARE_SERVICE (HaloRingDiscoverer, EngineSlot::haloRingDiscovery)
+    using OwnerType = Engine;
 
     /** Null and already listed ones are ignored. */
     void addListener (Listener* listener);
@@ -40,7 +41,10 @@ public:
     halo::BleAdapter& getAdapter() noexcept { return adapter; }
 
 private:
-    HaloRingDiscoverer();
+    /** Scans through the Bluetooth stack the engine's platform was handed, or else the system's. */
+    explicit HaloRingDiscoverer (Engine& engineToServe);
+
+    Engine& engine; // the one it serves
 
     void adapterPropertyChanged (juce::ValueTree& tree, const juce::Identifier& property);
     void adapterChildAdded (juce::ValueTree& parent, juce::ValueTree& child);
