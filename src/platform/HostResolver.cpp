@@ -23,13 +23,7 @@ std::optional<std::uint32_t> HostResolver::parseNumericIPv4 (const juce::String&
     return ntohl (address.s_addr);
 }
 
-HostResolver& HostResolver::get() noexcept
-{
-    if (auto* inUse = PlatformSeams::findInUse<HostResolver>())
-        return *inUse;
-
-    return system();
-}
+HostResolver& HostResolver::get() noexcept { return PlatformSeams::inUseOrOwnSystem<HostResolver>(); }
 
 HostResolver& HostResolver::system() noexcept
 {

@@ -60,13 +60,7 @@ public:
 };
 } // namespace
 
-MidiInputPorts& MidiInputPorts::get() noexcept
-{
-    if (auto* inUse = PlatformSeams::findInUse<MidiInputPorts>())
-        return *inUse;
-
-    return system();
-}
+MidiInputPorts& MidiInputPorts::get() noexcept { return PlatformSeams::inUseOrOwnSystem<MidiInputPorts>(); }
 
 MidiInputPorts& MidiInputPorts::system() noexcept
 {

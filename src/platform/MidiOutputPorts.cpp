@@ -42,13 +42,7 @@ public:
 };
 } // namespace
 
-MidiOutputPorts& MidiOutputPorts::get() noexcept
-{
-    if (auto* inUse = PlatformSeams::findInUse<MidiOutputPorts>())
-        return *inUse;
-
-    return system();
-}
+MidiOutputPorts& MidiOutputPorts::get() noexcept { return PlatformSeams::inUseOrOwnSystem<MidiOutputPorts>(); }
 
 MidiOutputPorts& MidiOutputPorts::system() noexcept
 {

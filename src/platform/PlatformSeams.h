@@ -78,6 +78,16 @@ public:
         return nullptr;
     }
 
+    /** What the get() of an interface that names its system's own (Interface::system()) gives. */
+    template <typename Interface>
+    static Interface& inUseOrOwnSystem() noexcept
+    {
+        if (auto* found = findInUse<Interface>())
+            return *found;
+
+        return Interface::system();
+    }
+
     /** What the interface's get() gives: the object in use, or the system's own, made at first use. */
     template <typename Interface, typename SystemImplementation>
     static Interface& inUseOrSystem() noexcept

@@ -3,13 +3,7 @@
 #include "platform/AlsaVirtualMidiDriver.h"
 #include "platform/PlatformSeams.h"
 
-VirtualMidiDriver& VirtualMidiDriver::get() noexcept
-{
-    if (auto* inUse = PlatformSeams::findInUse<VirtualMidiDriver>())
-        return *inUse;
-
-    return system();
-}
+VirtualMidiDriver& VirtualMidiDriver::get() noexcept { return PlatformSeams::inUseOrOwnSystem<VirtualMidiDriver>(); }
 
 VirtualMidiDriver& VirtualMidiDriver::system() noexcept
 {
