@@ -1,6 +1,7 @@
 #include "app/CrashReporter.h"
 
 #include "core/ApplicationVersion.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "core/SettingsInterface.h"
 #include "platform/CrashReportingClient.h"
@@ -8,12 +9,21 @@
 
 #include <iostream>
 
+namespace
+{
+CrashReportingClient& clientOfTheEngine()
+{
+    auto* engine = Engine::getCurrent();
+    return engine != nullptr ? engine->getPlatform<CrashReportingClient>() : CrashReportingClient::system();
+}
+} // namespace
+
 CrashReporter::CrashReporter (ondo::SettingsInterface& settingsToRead) : settings (settingsToRead) { initialise(); }
 
 CrashReporter::~CrashReporter()
 {
     if (started)
-        CrashReportingClient::get().close();
+        clientOfTheEngine().close();
 }
 
 void CrashReporter::initialise()
@@ -24,7 +34,7 @@ void CrashReporter::initialise()
     if (settings.getPropertiesFile().getIntValue (IDs::ConsentToCrashReports.toString()) != consentGiven)
         return;
 
-    auto& client = CrashReportingClient::get();
+    auto& client = clientOfTheEngine();
     client.newOptions();
     client.setEndpoint (getEndpoint().toStdString());
 

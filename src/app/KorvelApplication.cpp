@@ -197,7 +197,8 @@ void KorvelApplication::showMidiPortNoticeIfNeeded()
     if (midiOutputs == nullptr || ! midiOutputs->isVirtualPortUnavailable())
         return;
 
-    const auto notice = MidiPortNotice::describe (MidiSequencer::get().getStatus(), midiOutputs->getVirtualPortError());
+    const auto notice =
+        MidiPortNotice::describe (engine->getPlatform<MidiSequencer>().getStatus(), midiOutputs->getVirtualPortError());
     midiPortNotice =
         std::make_unique<NoticeWindow> (notice.title, std::make_unique<NoticeComponent> (notice.title, notice.text));
 

@@ -9,16 +9,6 @@ Engine::Options optionsOfCurrent()
     auto* current = Engine::getCurrent();
     return current != nullptr ? current->getOptions() : Engine::Options {};
 }
-
-PlatformSeams* platformSeamsAtDepth (int depth) noexcept
-{
-    auto* engine = Engine::getCurrent();
-
-    for (; engine != nullptr && depth > 0; --depth)
-        engine = static_cast<Engine*> (engine->getOuter());
-
-    return engine != nullptr ? &engine->getPlatformSeams() : nullptr;
-}
 } // namespace
 
 Engine::Engine() : Engine (optionsOfCurrent()) {}
@@ -27,7 +17,6 @@ Engine::Engine (Options engineOptions, const PlatformSeams& seams)
     : EnginePlatformSeams (seams),
       options (engineOptions)
 {
-    PlatformSeams::setEngineChain (&platformSeamsAtDepth);
 }
 
 Engine::~Engine()

@@ -99,8 +99,8 @@ struct EnginePlatformSeams
     The program makes one at start-up and destroys it at the end; every test
     runs with a fresh one. A service's getInstance() reaches the current
     engine, the one made last. The engine keeps the platform's seams it was
-    handed (a test's doubles); the platform's interfaces find them while the
-    engine is current.
+    handed (a test's doubles); what belongs to the engine reaches them
+    through it (getPlatform()).
 */
 class Engine final : private EnginePlatformSeams,
                      public ServiceOwner<EngineSlot>

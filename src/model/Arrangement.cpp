@@ -421,9 +421,12 @@ bool Arrangement::associatedFileExists (const juce::String& path)
     return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).exists();
 }
 
-void Arrangement::openAssociatedFiles() { openAssociatedFiles (tree, engine.getAlerts()); }
+void Arrangement::openAssociatedFiles()
+{
+    openAssociatedFiles (tree, engine.getAlerts(), engine.getPlatform<FileOpener>());
+}
 
-void Arrangement::openAssociatedFiles (const juce::ValueTree& arrangementNode, Alerts& alerts)
+void Arrangement::openAssociatedFiles (const juce::ValueTree& arrangementNode, Alerts& alerts, FileOpener& opener)
 {
     juce::StringArray problems;
 
@@ -432,7 +435,7 @@ void Arrangement::openAssociatedFiles (const juce::ValueTree& arrangementNode, A
         if (! associatedFileExists (path))
             continue;
 
-        const auto outcome = FileOpener::openDocument (juce::File (path));
+        const auto outcome = opener.openDocument (juce::File (path));
 
         if (outcome.wasOpened() || outcome.status == FileOpener::Outcome::notFound)
             continue;

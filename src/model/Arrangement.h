@@ -9,6 +9,7 @@
 class Alerts;
 class DeviceManager;
 class Engine;
+class FileOpener;
 class SceneInstrument;
 class SceneInstrumentKinds;
 
@@ -118,12 +119,12 @@ public:
     static bool associatedFileExists (const juce::String& path);
 
     /**
-        Opens each associated file or folder that exists with the desktop's
-        default application; paths that do not exist are passed over. A file
-        that is a program is not started, and the user is told through the
-        alerts which and why.
+        Opens each associated file or folder that exists with the opener (the
+        desktop's default application); paths that do not exist are passed
+        over. A file that is a program is not started, and the user is told
+        through the alerts which and why.
     */
-    static void openAssociatedFiles (const juce::ValueTree& arrangementNode, Alerts& alerts);
+    static void openAssociatedFiles (const juce::ValueTree& arrangementNode, Alerts& alerts, FileOpener& opener);
 
     //==============================================================================
     /** Makes the scene the start-up scene of its arrangement, or no longer one. */

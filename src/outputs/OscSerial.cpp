@@ -4,9 +4,9 @@
 
 #include <juce_events/juce_events.h>
 
-OscSerial::OscSerial (int openTimeoutMs)
+OscSerial::OscSerial (SerialDeviceList& devices, int openTimeoutMs)
     : decoder ([this] (const std::uint8_t* frame, std::size_t size) { frameReceived (frame, size); }),
-      port (openTimeoutMs)
+      port (devices, openTimeoutMs)
 {
     port.addListener (this);
 }

@@ -11,8 +11,8 @@
 class OscSerial final : public OscConnection, private SerialPort::Listener
 {
 public:
-    /** Opening waits this long for the serial port's thread. */
-    explicit OscSerial (int openTimeoutMs = SerialPort::defaultOpenTimeoutMs);
+    /** Opens only the ports the device list names; opening waits this long for the serial port's thread. */
+    explicit OscSerial (SerialDeviceList& devices, int openTimeoutMs = SerialPort::defaultOpenTimeoutMs);
     ~OscSerial() override;
 
     /** Opens the settings' serial port at 115200 baud, 8 data bits, one stop bit, no parity. */

@@ -141,11 +141,9 @@ struct OscUdpSender::Target
     std::uint64_t request = 0; // the setTarget that a look-up answers
 };
 
-OscUdpSender::OscUdpSender() : resolver (nullptr), target (std::make_shared<Target>()) {}
+OscUdpSender::OscUdpSender() : OscUdpSender (HostResolver::system()) {}
 
-OscUdpSender::OscUdpSender (HostResolver& resolverToUse)
-    : resolver (&resolverToUse),
-      target (std::make_shared<Target>())
+OscUdpSender::OscUdpSender (HostResolver& resolverToUse) : resolver (resolverToUse), target (std::make_shared<Target>())
 {
 }
 
@@ -223,7 +221,7 @@ void OscUdpSender::setTarget (const juce::String& hostToUse, int port)
     l.unlock();
 
     BackgroundLookUps::get().add (
-        [held = target, request, host, port, handed = resolver]
+        [held = target, request, host, port, names = &resolver]
         {
             {
                 const std::lock_guard<std::mutex> wanted (held->lock);
@@ -232,9 +230,7 @@ void OscUdpSender::setTarget (const juce::String& hostToUse, int port)
                     return;
             }
 
-            // A sender made without a resolver asks the running engine's (the drivers' senders, for now).
-            auto& names = handed != nullptr ? *handed : HostResolver::get();
-            const auto address = names.lookUpIPv4 (host);
+            const auto address = names->lookUpIPv4 (host);
 
             {
                 const std::lock_guard<std::mutex> answer (held->lock);

@@ -31,7 +31,7 @@ public:
         unknownHost  // the host name could not be found
     };
 
-    /** Looks host names up with the running engine's resolver. */
+    /** Looks host names up with the system's name service: a sender that belongs to no engine. */
     OscUdpSender();
 
     /** Looks host names up with the resolver given, which outlives the sender. */
@@ -63,7 +63,7 @@ private:
 
     bool sendTo (const OscContent& content, const UdpEndpoint& endpoint);
 
-    HostResolver* const resolver;   // nullptr: the running engine's
+    HostResolver& resolver;
     std::shared_ptr<Target> target; // shared with a look-up that may outlive the sender
     UdpSendSocket socket;
 

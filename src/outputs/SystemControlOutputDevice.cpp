@@ -76,7 +76,7 @@ void SystemControlOutputDevice::openFile (Engine& engine, const juce::String& pa
         return;
 
     const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    const auto outcome = FileOpener::openDocument (file);
+    const auto outcome = engine.getPlatform<FileOpener>().openDocument (file);
 
     if (outcome.wasOpened())
         return;

@@ -1,7 +1,5 @@
 #include "platform/AlsaVirtualMidiDriver.h"
 
-#include "platform/MidiSequencer.h"
-
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <alsa/asoundlib.h>
@@ -81,7 +79,7 @@ std::unique_ptr<VirtualMidiDriver::Port> AlsaVirtualMidiDriver::createPort (cons
     // The framework reports no reason when the sequencer cannot be opened (and
     // keeps a half-made port), so ask the sequencer first: whether it is there
     // and may be used, then whether it opens.
-    if (const auto status = MidiSequencer::get().getStatus(); status.state != MidiSequencer::State::available)
+    if (const auto status = sequencer.getStatus(); status.state != MidiSequencer::State::available)
     {
         lastError = status.error != 0 ? status.error : ENODEV;
         return nullptr;

@@ -221,11 +221,4 @@ public:
 
     /** The system's stack: BlueZ on the system bus (DBUS_SYSTEM_BUS_ADDRESS names another). */
     static std::unique_ptr<BleStack> createSystemStack();
-
-    /**
-        The stack the running engine was handed (a test's) for the program's
-        adapter to use in place of the system's, or nullptr. It must outlive
-        the adapters made meanwhile.
-    */
-    static BleStack* getInstalled() noexcept;
 };

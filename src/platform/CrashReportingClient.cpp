@@ -1,7 +1,5 @@
 #include "platform/CrashReportingClient.h"
 
-#include "platform/PlatformSeams.h"
-
 #include <juce_core/juce_core.h>
 
 #include <csignal>
@@ -12,9 +10,10 @@
 #include <iostream>
 #include <unistd.h>
 
-CrashReportingClient& CrashReportingClient::get() noexcept
+CrashReportingClient& CrashReportingClient::system() noexcept
 {
-    return PlatformSeams::inUseOrSystem<CrashReportingClient, LocalCrashHandler>();
+    static LocalCrashHandler systemOwn;
+    return systemOwn;
 }
 
 namespace

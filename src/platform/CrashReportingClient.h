@@ -27,8 +27,8 @@ public:
     /** Stops catching crashes. */
     virtual void close() = 0;
 
-    /** The client in use: the local crash handler, unless the running engine was handed another (a test's double). */
-    static CrashReportingClient& get() noexcept;
+    /** The local crash handler, which an engine uses unless its seams were handed another. */
+    static CrashReportingClient& system() noexcept;
 };
 
 /**

@@ -1,7 +1,5 @@
 #include "platform/FileOpener.h"
 
-#include "platform/PlatformSeams.h"
-
 #if JUCE_LINUX || JUCE_MAC
 #include <spawn.h>
 #include <sys/wait.h>
@@ -68,7 +66,7 @@ FileOpener::Outcome FileOpener::openDocument (const juce::File& file)
                  "The file \"" + file.getFileName() +
                      "\" is a program, not a document, so it was not started. Only documents can be opened." };
 
-    const auto result = get().launch (file);
+    const auto result = launch (file);
 
     if (result.failed())
         return { Outcome::failed,
@@ -77,7 +75,11 @@ FileOpener::Outcome FileOpener::openDocument (const juce::File& file)
     return { Outcome::opened, {} };
 }
 
-FileOpener& FileOpener::get() noexcept { return PlatformSeams::inUseOrSystem<FileOpener, DesktopFileOpener>(); }
+FileOpener& FileOpener::system() noexcept
+{
+    static DesktopFileOpener systemOwn;
+    return systemOwn;
+}
 
 //==============================================================================
 DesktopFileOpener::DesktopFileOpener (juce::String openerCommand) : command (std::move (openerCommand)) {}

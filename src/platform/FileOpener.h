@@ -34,17 +34,17 @@ public:
     virtual juce::Result launch (const juce::File& document) = 0;
 
     /**
-        Opens the file with the installed opener unless it is missing or is a
-        program. Reads the file's first bytes, so keep it off the device thread.
+        Opens the file with this opener unless it is missing or is a program.
+        Reads the file's first bytes, so keep it off the device thread.
     */
-    static Outcome openDocument (const juce::File& file);
+    Outcome openDocument (const juce::File& file);
 
     /** Whether opening the file would start a program: by its type, or by the first bytes of an executable or script.
      */
     static bool isProgram (const juce::File& file);
 
-    /** The opener in use: the desktop's, unless the running engine was handed another (a test's double). */
-    static FileOpener& get() noexcept;
+    /** The desktop's opener, which an engine uses unless its seams were handed another. */
+    static FileOpener& system() noexcept;
 };
 
 /**

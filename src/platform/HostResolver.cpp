@@ -1,7 +1,5 @@
 #include "platform/HostResolver.h"
 
-#include "platform/PlatformSeams.h"
-
 #if JUCE_WINDOWS
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -22,8 +20,6 @@ std::optional<std::uint32_t> HostResolver::parseNumericIPv4 (const juce::String&
 
     return ntohl (address.s_addr);
 }
-
-HostResolver& HostResolver::get() noexcept { return PlatformSeams::inUseOrOwnSystem<HostResolver>(); }
 
 HostResolver& HostResolver::system() noexcept
 {

@@ -22,9 +22,6 @@ public:
     /** A dotted IPv4 address ("192.168.1.20") read without any look-up; nothing for a name. Never blocks. */
     static std::optional<std::uint32_t> parseNumericIPv4 (const juce::String& host);
 
-    /** The resolver in use: the system's, unless the running engine was handed another (a test's double). */
-    static HostResolver& get() noexcept;
-
     /** The system's name service, which an engine uses unless its seams were handed another. */
     static HostResolver& system() noexcept;
 };

@@ -1,7 +1,5 @@
 #include "platform/LeapRuntime.h"
 
-#include "platform/PlatformSeams.h"
-
 #include <dlfcn.h>
 #include <link.h>
 
@@ -160,5 +158,3 @@ std::unique_ptr<LeapRuntime> LeapRuntime::openLibrary (const juce::File& file)
     // A full path keeps the loader from searching its folders for the name.
     return LoadedLeapRuntime::load (file.getFullPathName(), false);
 }
-
-LeapRuntime* LeapRuntime::getInstalled() noexcept { return PlatformSeams::findInUse<LeapRuntime>(); }

@@ -51,11 +51,4 @@ public:
 
     /** The file the runtime was loaded from, where the loader can tell. */
     virtual juce::String getLibraryPath() const { return {}; }
-
-    /**
-        The runtime the running engine was handed (a test's) for the program
-        to use in place of the system's, or nullptr. It must outlive the
-        connection made meanwhile.
-    */
-    static LeapRuntime* getInstalled() noexcept;
 };

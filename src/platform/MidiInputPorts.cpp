@@ -1,7 +1,6 @@
 #include "platform/MidiInputPorts.h"
 
 #include "platform/MidiSequencer.h"
-#include "platform/PlatformSeams.h"
 
 namespace
 {
@@ -36,12 +35,15 @@ private:
     std::unique_ptr<juce::MidiInput> input;
 };
 
+/** Lists the ports only while the sequencer it is handed can be used. */
 class FrameworkMidiInputPorts final : public MidiInputPorts
 {
 public:
+    explicit FrameworkMidiInputPorts (MidiSequencer& sequencerToAsk) noexcept : sequencer (sequencerToAsk) {}
+
     juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override
     {
-        if (! MidiSequencer::isPresent())
+        if (! sequencer.isPresent())
             return {};
 
         return juce::MidiInput::getAvailableDevices();
@@ -57,13 +59,14 @@ public:
 
         return port;
     }
+
+private:
+    MidiSequencer& sequencer;
 };
 } // namespace
 
-MidiInputPorts& MidiInputPorts::get() noexcept { return PlatformSeams::inUseOrOwnSystem<MidiInputPorts>(); }
-
 MidiInputPorts& MidiInputPorts::system() noexcept
 {
-    static FrameworkMidiInputPorts systemOwn;
+    static FrameworkMidiInputPorts systemOwn { MidiSequencer::system() };
     return systemOwn;
 }

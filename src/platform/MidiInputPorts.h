@@ -22,9 +22,6 @@ public:
     virtual std::unique_ptr<MidiInputPort> openDevice (const juce::String& identifier,
                                                        MidiInputPort::Callback& callback) = 0;
 
-    /** The inputs in use: the system's, unless the running engine was handed another (a test's double). */
-    static MidiInputPorts& get() noexcept;
-
     /** The system's own, which an engine uses unless its seams were handed another. */
     static MidiInputPorts& system() noexcept;
 };

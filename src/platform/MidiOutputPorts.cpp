@@ -1,7 +1,6 @@
 #include "platform/MidiOutputPorts.h"
 
 #include "platform/MidiSequencer.h"
-#include "platform/PlatformSeams.h"
 
 namespace
 {
@@ -21,12 +20,15 @@ private:
     std::unique_ptr<juce::MidiOutput> output;
 };
 
+/** Lists the ports only while the sequencer it is handed can be used. */
 class FrameworkMidiOutputPorts final : public MidiOutputPorts
 {
 public:
+    explicit FrameworkMidiOutputPorts (MidiSequencer& sequencerToAsk) noexcept : sequencer (sequencerToAsk) {}
+
     juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override
     {
-        if (! MidiSequencer::isPresent())
+        if (! sequencer.isPresent())
             return {};
 
         return juce::MidiOutput::getAvailableDevices();
@@ -39,13 +41,14 @@ public:
 
         return nullptr;
     }
+
+private:
+    MidiSequencer& sequencer;
 };
 } // namespace
 
-MidiOutputPorts& MidiOutputPorts::get() noexcept { return PlatformSeams::inUseOrOwnSystem<MidiOutputPorts>(); }
-
 MidiOutputPorts& MidiOutputPorts::system() noexcept
 {
-    static FrameworkMidiOutputPorts systemOwn;
+    static FrameworkMidiOutputPorts systemOwn { MidiSequencer::system() };
     return systemOwn;
 }

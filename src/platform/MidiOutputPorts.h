@@ -21,9 +21,6 @@ public:
     /** Opens an output by its identifier; nullptr when that fails. */
     virtual std::unique_ptr<MidiOutputPort> openDevice (const juce::String& identifier) = 0;
 
-    /** The ports in use: the system's, unless the running engine was handed another (a test's double). */
-    static MidiOutputPorts& get() noexcept;
-
     /** The system's own, which an engine uses unless its seams were handed another. */
     static MidiOutputPorts& system() noexcept;
 };

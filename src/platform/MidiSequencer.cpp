@@ -1,7 +1,5 @@
 #include "platform/MidiSequencer.h"
 
-#include "platform/PlatformSeams.h"
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -33,9 +31,10 @@ public:
 };
 } // namespace
 
-MidiSequencer& MidiSequencer::get() noexcept
+MidiSequencer& MidiSequencer::system() noexcept
 {
-    return PlatformSeams::inUseOrSystem<MidiSequencer, SystemMidiSequencer>();
+    static SystemMidiSequencer systemOwn;
+    return systemOwn;
 }
 
 juce::String MidiSequencer::describe (const Status& status)
@@ -56,7 +55,7 @@ juce::String MidiSequencer::describe (const Status& status)
 bool MidiSequencer::isPresent()
 {
     static std::atomic<bool> reportedMissing { false };
-    const auto status = get().getStatus();
+    const auto status = getStatus();
 
     if (status.state == State::available)
         return true;

@@ -37,11 +37,11 @@ public:
         make the ALSA library print an error, over and over; this says why on
         standard error, once, instead.
     */
-    static bool isPresent();
+    bool isPresent();
 
     /** One line for the diagnostics: what keeps the sequencer from being used. */
     static juce::String describe (const Status& status);
 
-    /** The sequencer in use: the system's, unless the running engine was handed another (a test's double). */
-    static MidiSequencer& get() noexcept;
+    /** The system's own, which an engine uses unless its seams were handed another. */
+    static MidiSequencer& system() noexcept;
 };

@@ -2,12 +2,12 @@
 
 #include "platform/NetworkInterfaceList.h"
 
-juce::Array<juce::IPAddress> getNetworkAdapterAddresses()
+juce::Array<juce::IPAddress> getNetworkAdapterAddresses (NetworkInterfaceList& adapters)
 {
     std::vector<NetworkInterfaceAddress> listed;
     juce::Array<juce::IPAddress> addresses;
 
-    if (! NetworkInterfaceList::get().getIPv4Addresses (listed))
+    if (! adapters.getIPv4Addresses (listed))
         return addresses;
 
     for (auto& entry : listed)
@@ -17,16 +17,16 @@ juce::Array<juce::IPAddress> getNetworkAdapterAddresses()
     return addresses;
 }
 
-juce::Array<juce::IPAddress> getLocalIPv4Addresses()
+juce::Array<juce::IPAddress> getLocalIPv4Addresses (NetworkInterfaceList& adapters)
 {
-    auto addresses = getNetworkAdapterAddresses();
+    auto addresses = getNetworkAdapterAddresses (adapters);
     addresses.removeAllInstancesOf (juce::IPAddress::local());
     return addresses;
 }
 
-juce::IPAddress findLocalAddressInSubnet (const juce::IPAddress& address)
+juce::IPAddress findLocalAddressInSubnet (NetworkInterfaceList& adapters, const juce::IPAddress& address)
 {
-    for (auto& candidate : getNetworkAdapterAddresses())
+    for (auto& candidate : getNetworkAdapterAddresses (adapters))
         if (candidate.address[0] == address.address[0] && candidate.address[1] == address.address[1] &&
             candidate.address[2] == address.address[2])
             return candidate;

@@ -1,7 +1,5 @@
 #include "platform/NetworkInterfaceList.h"
 
-#include "platform/PlatformSeams.h"
-
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -11,9 +9,10 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
-NetworkInterfaceList& NetworkInterfaceList::get() noexcept
+NetworkInterfaceList& NetworkInterfaceList::system() noexcept
 {
-    return PlatformSeams::inUseOrSystem<NetworkInterfaceList, SystemNetworkInterfaceList>();
+    static SystemNetworkInterfaceList systemOwn;
+    return systemOwn;
 }
 
 bool SystemNetworkInterfaceList::getIPv4Addresses (std::vector<NetworkInterfaceAddress>& result)

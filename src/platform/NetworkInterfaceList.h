@@ -24,8 +24,8 @@ public:
     /** The IPv4 addresses of all adapters in the system's order; false when the system could not list them. */
     virtual bool getIPv4Addresses (std::vector<NetworkInterfaceAddress>& result) = 0;
 
-    /** The list in use: the system's, unless the running engine was handed another (a test's double). */
-    static NetworkInterfaceList& get() noexcept;
+    /** The system's own, which an engine uses unless its seams were handed another. */
+    static NetworkInterfaceList& system() noexcept;
 };
 
 /** The system's adapters, read from the operating system's interface list. */

@@ -20,9 +20,8 @@ class WifiScanner;
     The platform's replaceable interfaces as one engine uses them: one pointer
     per interface, nullptr meaning the system's own. The engine is handed a set
     when it is made and keeps it; a test hands its doubles to its engine's set,
-    so that they go with that engine and no other test meets them. Each
-    interface's get() finds the running engine's object (or that of an engine
-    it was made inside), and the system's own where there is none.
+    so that they go with that engine and no other test meets them. Code
+    reaches an interface through the engine it belongs to, or is handed it.
 */
 class PlatformSeams final
 {
@@ -59,53 +58,6 @@ public:
     {
         return slot<Interface>().compare_exchange_strong (object, replacement, std::memory_order_acq_rel);
     }
-
-    //==============================================================================
-    /**
-        The running engine's set (depth 0), or that of the engine it was made
-        inside (depth 1, and so on outwards), or nullptr. Any thread; never locks.
-    */
-    static PlatformSeams* ofRunningEngine (int depth = 0) noexcept;
-
-    /** The object for the interface in the running engine's set, or the nearest outer one's; nullptr for none. */
-    template <typename Interface>
-    static Interface* findInUse() noexcept
-    {
-        for (int depth = 0; auto* seams = ofRunningEngine (depth); ++depth)
-            if (auto* found = seams->get<Interface>())
-                return found;
-
-        return nullptr;
-    }
-
-    /** What the get() of an interface that names its system's own (Interface::system()) gives. */
-    template <typename Interface>
-    static Interface& inUseOrOwnSystem() noexcept
-    {
-        if (auto* found = findInUse<Interface>())
-            return *found;
-
-        return Interface::system();
-    }
-
-    /** What the interface's get() gives: the object in use, or the system's own, made at first use. */
-    template <typename Interface, typename SystemImplementation>
-    static Interface& inUseOrSystem() noexcept
-    {
-        if (auto* found = findInUse<Interface>())
-            return *found;
-
-        static SystemImplementation system;
-        return system;
-    }
-
-    /**
-        How the platform finds the running engines, which it cannot name: the
-        engine's layer gives it a function returning the set at a depth (as
-        ofRunningEngine() does) before its first engine runs.
-    */
-    using EngineChain = PlatformSeams* (*) (int depth) noexcept;
-    static void setEngineChain (EngineChain chain) noexcept;
 
 private:
     template <typename Interface>

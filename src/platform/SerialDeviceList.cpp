@@ -1,14 +1,13 @@
 #include "platform/SerialDeviceList.h"
 
-#include "platform/PlatformSeams.h"
-
 #include <libserialport.h>
 
 #include <iostream>
 
-SerialDeviceList& SerialDeviceList::get() noexcept
+SerialDeviceList& SerialDeviceList::system() noexcept
 {
-    return PlatformSeams::inUseOrSystem<SerialDeviceList, SystemSerialDeviceList>();
+    static SystemSerialDeviceList systemOwn;
+    return systemOwn;
 }
 
 std::vector<SerialDeviceInfo> SystemSerialDeviceList::getDevices()

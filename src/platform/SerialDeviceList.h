@@ -22,8 +22,8 @@ public:
     /** The devices present, in the system's order. */
     virtual std::vector<SerialDeviceInfo> getDevices() = 0;
 
-    /** The list in use: the system's, unless the running engine was handed another (a test's double). */
-    static SerialDeviceList& get() noexcept;
+    /** The system's own, which an engine uses unless its seams were handed another. */
+    static SerialDeviceList& system() noexcept;
 };
 
 /** The serial devices the operating system knows, with their descriptions. */

@@ -41,7 +41,9 @@ bool writeAll (int fd, const char* data, std::size_t size)
 }
 } // namespace
 
-SerialPort::SerialPort (int openTimeout) : openTimeoutMs (std::max (0, openTimeout))
+SerialPort::SerialPort (SerialDeviceList& devices, int openTimeout)
+    : deviceList (devices),
+      openTimeoutMs (std::max (0, openTimeout))
 {
     ioThread = std::thread ([this] { run(); });
 }
@@ -57,19 +59,19 @@ SerialPort::~SerialPort()
 
 void SerialPort::setOpenTimeout (int milliseconds) noexcept { openTimeoutMs = std::max (0, milliseconds); }
 
-std::vector<std::string> SerialPort::getAvailablePorts()
+std::vector<std::string> SerialPort::getAvailablePorts (SerialDeviceList& devices)
 {
     std::vector<std::string> names;
 
-    for (auto& device : SerialDeviceList::get().getDevices())
+    for (auto& device : devices.getDevices())
         names.push_back (device.name);
 
     return names;
 }
 
-bool SerialPort::isPortAvailable (const std::string& portName)
+bool SerialPort::isPortAvailable (SerialDeviceList& devices, const std::string& portName)
 {
-    const auto names = getAvailablePorts();
+    const auto names = getAvailablePorts (devices);
     return std::find (names.begin(), names.end(), portName) != names.end();
 }
 
@@ -98,7 +100,7 @@ void SerialPort::notifyState (const SerialPortConfig& config, bool open, const s
 
 bool SerialPort::open (const SerialPortConfig& config)
 {
-    if (!isPortAvailable (config.portName))
+    if (! isPortAvailable (deviceList, config.portName))
     {
         const std::lock_guard<std::mutex> l (mutex);
         notifyState (config, false, "Serial port error: Port does not exist: " + config.portName);

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+class SerialDeviceList;
+
 /** One serial port to open, and its handle once open. */
 struct SerialPortConfig
 {
@@ -52,13 +54,16 @@ public:
 
     static constexpr int defaultOpenTimeoutMs = 100;
 
-    /** open waits this long for the I/O thread: 100 ms, unless a slow machine or a test needs more. */
-    explicit SerialPort (int openTimeoutMs = defaultOpenTimeoutMs);
+    /**
+        Opens only the ports the device list names. open waits this long for
+        the I/O thread: 100 ms, unless a slow machine or a test needs more.
+    */
+    explicit SerialPort (SerialDeviceList& devices, int openTimeoutMs = defaultOpenTimeoutMs);
     ~SerialPort();
 
-    /** The names of the serial ports present, in the system's order. */
-    static std::vector<std::string> getAvailablePorts();
-    static bool isPortAvailable (const std::string& portName);
+    /** The names of the serial ports the list has, in its order. */
+    static std::vector<std::string> getAvailablePorts (SerialDeviceList& devices);
+    static bool isPortAvailable (SerialDeviceList& devices, const std::string& portName);
 
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
@@ -101,6 +106,7 @@ private:
     bool openPort (SerialPortConfig& config);
     void notifyState (const SerialPortConfig& config, bool open, const std::string& message);
 
+    SerialDeviceList& deviceList;
     std::atomic<int> openTimeoutMs;
     std::atomic<bool> exitRequested{false}, running{false};
 

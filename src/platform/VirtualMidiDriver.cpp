@@ -1,12 +1,9 @@
 #include "platform/VirtualMidiDriver.h"
 
 #include "platform/AlsaVirtualMidiDriver.h"
-#include "platform/PlatformSeams.h"
-
-VirtualMidiDriver& VirtualMidiDriver::get() noexcept { return PlatformSeams::inUseOrOwnSystem<VirtualMidiDriver>(); }
 
 VirtualMidiDriver& VirtualMidiDriver::system() noexcept
 {
-    static AlsaVirtualMidiDriver systemOwn;
+    static AlsaVirtualMidiDriver systemOwn { MidiSequencer::system() };
     return systemOwn;
 }

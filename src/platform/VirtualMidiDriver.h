@@ -47,9 +47,6 @@ public:
     /** The system's error code of the last failure. */
     virtual int getLastError() = 0;
 
-    /** The driver in use: the system's, unless the running engine was handed another (a test's double). */
-    static VirtualMidiDriver& get() noexcept;
-
     /** The system's own, which an engine uses unless its seams were handed another. */
     static VirtualMidiDriver& system() noexcept;
 };

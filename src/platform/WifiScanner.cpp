@@ -1,7 +1,5 @@
 #include "platform/WifiScanner.h"
 
-#include "platform/PlatformSeams.h"
-
 #include <juce_core/juce_core.h>
 #include <sdbus-c++/sdbus-c++.h>
 
@@ -52,9 +50,10 @@ struct NetworkManagerWifiScanner::Bus
     std::unique_ptr<sdbus::IConnection> connection = sdbus::createSystemBusConnection();
 };
 
-WifiScanner& WifiScanner::get() noexcept
+WifiScanner& WifiScanner::system() noexcept
 {
-    return PlatformSeams::inUseOrSystem<WifiScanner, NetworkManagerWifiScanner>();
+    static NetworkManagerWifiScanner systemOwn;
+    return systemOwn;
 }
 
 int WifiScanner::channelOfFrequency (unsigned int megahertz) noexcept

@@ -26,8 +26,8 @@ public:
 
     virtual std::vector<WifiNetworkInfo> scan() = 0;
 
-    /** The scanner in use: the system's, unless the running engine was handed another (a test's double). */
-    static WifiScanner& get() noexcept;
+    /** The system's own, read from NetworkManager, which an engine uses unless its seams were handed another. */
+    static WifiScanner& system() noexcept;
 
     /** The channel of a frequency in MHz: 1-14 for 2.4 GHz, 32-177 for 5 GHz, else 0. */
     static int channelOfFrequency (unsigned int megahertz) noexcept;

@@ -3,6 +3,7 @@
 #include "core/Alerts.h"
 #include "core/ApplicationVersion.h"
 #include "core/Clock.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
@@ -80,7 +81,10 @@ void offerToOpen (std::vector<juce::File> files, size_t next = 0)
                         {
                             if (result == 1)
                             {
-                                const auto outcome = FileOpener::openDocument (file);
+                                auto* engine = Engine::getCurrent();
+                                auto& opener =
+                                    engine != nullptr ? engine->getPlatform<FileOpener>() : FileOpener::system();
+                                const auto outcome = opener.openDocument (file);
 
                                 if (! outcome.wasOpened())
                                     showPresetAlert ("Cannot Open File", outcome.message);

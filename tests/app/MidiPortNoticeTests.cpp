@@ -2,6 +2,7 @@
 #include "app/CommandIDs.h"
 #include "app/MidiPortNotice.h"
 #include "outputs/MidiOutputManager.h"
+#include "platform/AlsaVirtualMidiDriver.h"
 #include "support/FakeMidiSequencer.h"
 #include "support/HandedToEngine.h"
 #include "ui/look/MidiPortComboBox.h"
@@ -25,15 +26,28 @@ int countNoticeWindows()
 class MidiPortNoticeTest : public ApplicationTest
 {
 protected:
-    // The system's own driver, so that the port is made (or not) through the sequencer layer's double.
-    void useSystemDriver() { testing_support::takeFromEngines<VirtualMidiDriver> (&virtualMidi); }
+    // The system's kind of driver, so that the port is made (or not) through the sequencer layer's double.
+    void useSystemDriver (MidiSequencer& sequencer)
+    {
+        systemDriver = std::make_unique<AlsaVirtualMidiDriver> (sequencer);
+        testing_support::takeFromEngines<VirtualMidiDriver> (&virtualMidi);
+        testing_support::handToEngine<VirtualMidiDriver> (systemDriver.get());
+    }
+
+    ~MidiPortNoticeTest() override
+    {
+        if (systemDriver != nullptr)
+            testing_support::takeFromEngines<VirtualMidiDriver> (systemDriver.get());
+    }
+
+    std::unique_ptr<AlsaVirtualMidiDriver> systemDriver;
 };
 } // namespace
 
 TEST_F (MidiPortNoticeTest, WithoutASequencerTheProgramSaysWhyOnceAndItsPortShowsAsUnavailable)
 {
     FakeMidiSequencer sequencer ({ State::notLoaded, ENOENT });
-    useSystemDriver();
+    useSystemDriver (sequencer);
     testing::internal::CaptureStdout();
     ASSERT_NE (startShowingMainComponent(), nullptr);
     const auto diagnostics = testing::internal::GetCapturedStdout();
@@ -86,7 +100,7 @@ TEST_F (MidiPortNoticeTest, WithoutASequencerTheProgramSaysWhyOnceAndItsPortShow
 TEST_F (MidiPortNoticeTest, AtAFirstStartTheQuestionsComeOneAfterTheOtherOnceTheNoticeIsClosed)
 {
     FakeMidiSequencer sequencer ({ State::notLoaded, ENOENT });
-    useSystemDriver();
+    useSystemDriver (sequencer);
     start(); // the crash-report question was never answered
 
     // The notice alone first: no question lies over it.

@@ -163,31 +163,32 @@ public:
     const std::uint32_t address;
 };
 
-TEST (Engine, ThePlatformSeamsItIsHandedServeWhileItRunsAndEnginesMadeInsideFallBackOnThem)
+TEST (Engine, ThePlatformSeamsItIsHandedServeItAndEnginesMadeInsideFallBackOnThem)
 {
     OneAddressResolver outerResolver (1), innerResolver (2);
-    auto* system = &HostResolver::get();
-    ASSERT_EQ (dynamic_cast<SystemHostResolver*> (system), system) << "no engine here was handed a resolver";
+    auto& testsEngine = *Engine::getCurrent();
+    ASSERT_EQ (&testsEngine.getPlatform<HostResolver>(), &HostResolver::system()) << "no resolver handed here";
 
     PlatformSeams seams;
     seams.set<HostResolver> (&outerResolver);
 
     {
         Engine outer (Engine::Options {}, seams);
-        EXPECT_EQ (HostResolver::get().lookUpIPv4 ("stage"), 1u);
+        EXPECT_EQ (outer.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u);
 
         {
             Engine inner;
-            EXPECT_EQ (HostResolver::get().lookUpIPv4 ("stage"), 1u) << "from the engine it was made inside";
+            EXPECT_EQ (inner.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u)
+                << "from the engine it was made inside";
 
             inner.getPlatformSeams().set<HostResolver> (&innerResolver);
-            EXPECT_EQ (HostResolver::get().lookUpIPv4 ("stage"), 2u) << "its own first";
+            EXPECT_EQ (inner.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 2u) << "its own first";
+            EXPECT_EQ (outer.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u) << "the outer one keeps its own";
         }
 
-        EXPECT_EQ (HostResolver::get().lookUpIPv4 ("stage"), 1u) << "the inner one's went with it";
+        EXPECT_EQ (&testsEngine.getPlatform<HostResolver>(), &HostResolver::system())
+            << "an engine around it never meets what it was handed";
     }
-
-    EXPECT_EQ (&HostResolver::get(), system) << "nothing outlives the engine it was handed to";
 }
 
 TEST (Engine, AnEngineMadeInsideAnotherTakesItsOptionsAndItsClockAndSettings)

@@ -32,7 +32,7 @@ struct OscSerialTest : public ::testing::Test
     PseudoTerminal device;
     ScopedSerialDevices devices{{device.getName()}};
     OscRecorder recorder;
-    OscSerial connection { 10000 }; // a busy machine may not run the port's thread within the usual 100 ms
+    OscSerial connection { devices, 10000 }; // a busy machine may not run the port's thread within the usual 100 ms
     OscConnectionSettings settings;
 };
 } // namespace

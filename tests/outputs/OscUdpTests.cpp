@@ -290,7 +290,7 @@ TEST (OscUdpSender, SendsNothingWithoutAUsableTarget)
 TEST (OscUdpSender, HostNamesAreLookedUpOnceOnAThreadOfTheirOwnAndSendNothingUntilFound)
 {
     BlockingHostResolver resolver;
-    OscUdpSender sender;
+    OscUdpSender sender (resolver);
     UdpPeer peer;
     const OscMessage m ("/named");
 
@@ -338,7 +338,7 @@ TEST (OscUdpSender, ALateAnswerNeitherOverridesANewerTargetNorReachesADeletedSen
     UdpPeer peer;
     const OscMessage m ("/newer");
 
-    OscUdpSender sender;
+    OscUdpSender sender (resolver);
     sender.setTarget ("slow.example", 9);
     ASSERT_TRUE (resolver.waitUntilAsked ("slow.example"));
 

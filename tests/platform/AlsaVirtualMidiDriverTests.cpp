@@ -6,7 +6,7 @@
 // Machines without a sequencer (CI) take the failure path, which start-up must survive.
 TEST (AlsaVirtualMidiDriver, CreatesAWorkingPortOrFailsWithTheSystemsReason)
 {
-    AlsaVirtualMidiDriver driver;
+    AlsaVirtualMidiDriver driver (MidiSequencer::system());
     EXPECT_TRUE (driver.getVersion().startsWith ("ALSA library "));
     EXPECT_TRUE (driver.getDriverVersion().isNotEmpty());
 
@@ -42,10 +42,10 @@ TEST (AlsaVirtualMidiDriver, ASequencerThatCannotBeUsedMakesNoPortAndGivesItsRea
     for (const auto& c : cases)
     {
         FakeMidiSequencer sequencer (c.status);
-        AlsaVirtualMidiDriver driver;
+        AlsaVirtualMidiDriver driver (sequencer);
         EXPECT_EQ (driver.getFacilityName(), "ALSA sequencer");
         EXPECT_EQ (driver.createPort ("Korvel", {}, 0xffff, true), nullptr);
         EXPECT_EQ (driver.getLastError(), c.error);
-        EXPECT_FALSE (MidiSequencer::isPresent());
+        EXPECT_FALSE (sequencer.isPresent());
     }
 }

@@ -61,23 +61,23 @@ TEST (FileOpener, OpensDocumentsAndRefusesProgramsAndMissingFiles)
     const auto document = writeFile (folder, "cue sheet.pdf", "%PDF", 4);
     const auto program = writeFile (folder, "cue sheet.pdf.exe", "MZ", 2);
 
-    auto outcome = FileOpener::openDocument (document);
+    auto outcome = opener.openDocument (document);
     EXPECT_TRUE (outcome.wasOpened());
     EXPECT_TRUE (outcome.message.isEmpty());
     ASSERT_EQ (opener.launched.size(), 1u);
     EXPECT_EQ (opener.launched[0], document);
 
-    outcome = FileOpener::openDocument (program);
+    outcome = opener.openDocument (program);
     EXPECT_EQ (outcome.status, FileOpener::Outcome::refusedProgram);
     EXPECT_TRUE (outcome.message.contains ("\"cue sheet.pdf.exe\" is a program")) << outcome.message;
 
     for (const auto& missing : { folder.getChildFile ("gone.pdf"), juce::File() })
-        EXPECT_EQ (FileOpener::openDocument (missing).status, FileOpener::Outcome::notFound);
+        EXPECT_EQ (opener.openDocument (missing).status, FileOpener::Outcome::notFound);
 
     EXPECT_EQ (opener.launched.size(), 1u);
 
     opener.failWith = "no application for PDF";
-    outcome = FileOpener::openDocument (document);
+    outcome = opener.openDocument (document);
     EXPECT_EQ (outcome.status, FileOpener::Outcome::failed);
     EXPECT_TRUE (outcome.message.contains ("no application for PDF")) << outcome.message;
 }

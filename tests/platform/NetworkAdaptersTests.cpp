@@ -24,8 +24,8 @@ TEST (NetworkAdapters, OnlyLoopbackGivesOneAdapterAddressAndNoLocalOne)
     FakeInterfaces machine;
     machine.add ("lo", "127.0.0.1", true);
 
-    EXPECT_EQ (texts (getNetworkAdapterAddresses()), juce::StringArray ({ "127.0.0.1" }));
-    EXPECT_TRUE (getLocalIPv4Addresses().isEmpty());
+    EXPECT_EQ (texts (getNetworkAdapterAddresses (machine)), juce::StringArray ({ "127.0.0.1" }));
+    EXPECT_TRUE (getLocalIPv4Addresses (machine).isEmpty());
 }
 
 TEST (NetworkAdapters, AdaptersThatAreDownAndRepeatedAddressesContributeNothing)
@@ -37,9 +37,9 @@ TEST (NetworkAdapters, AdaptersThatAreDownAndRepeatedAddressesContributeNothing)
     machine.add ("eth0", "192.168.2.5", true);
     machine.add ("br0", "192.168.1.20", true);
 
-    EXPECT_EQ (texts (getNetworkAdapterAddresses()),
+    EXPECT_EQ (texts (getNetworkAdapterAddresses (machine)),
                juce::StringArray ({ "127.0.0.1", "192.168.1.20", "192.168.2.5" }));
-    EXPECT_EQ (texts (getLocalIPv4Addresses()), juce::StringArray ({ "192.168.1.20", "192.168.2.5" }));
+    EXPECT_EQ (texts (getLocalIPv4Addresses (machine)), juce::StringArray ({ "192.168.1.20", "192.168.2.5" }));
 }
 
 TEST (NetworkAdapters, SubnetLookupMatchesTheFirstThreeBytes)
@@ -50,10 +50,10 @@ TEST (NetworkAdapters, SubnetLookupMatchesTheFirstThreeBytes)
     machine.add ("eth2", "192.168.2.9", true);
     machine.add ("wlan0", "10.0.0.7", false);
 
-    EXPECT_EQ (findLocalAddressInSubnet (juce::IPAddress ("192.168.2.200")).toString(), "192.168.2.5");
-    EXPECT_EQ (findLocalAddressInSubnet (juce::IPAddress ("192.168.1.1")).toString(), "192.168.1.20");
-    EXPECT_EQ (findLocalAddressInSubnet (juce::IPAddress ("10.0.0.1")).toString(), "0.0.0.0");
-    EXPECT_EQ (findLocalAddressInSubnet (juce::IPAddress ("172.16.0.1")).toString(), "0.0.0.0");
+    EXPECT_EQ (findLocalAddressInSubnet (machine, juce::IPAddress ("192.168.2.200")).toString(), "192.168.2.5");
+    EXPECT_EQ (findLocalAddressInSubnet (machine, juce::IPAddress ("192.168.1.1")).toString(), "192.168.1.20");
+    EXPECT_EQ (findLocalAddressInSubnet (machine, juce::IPAddress ("10.0.0.1")).toString(), "0.0.0.0");
+    EXPECT_EQ (findLocalAddressInSubnet (machine, juce::IPAddress ("172.16.0.1")).toString(), "0.0.0.0");
 }
 
 TEST (NetworkAdapters, BroadcastAddressKeepsTheFirstThreeBytes)
@@ -68,20 +68,21 @@ TEST (NetworkAdapters, SystemThatCannotListAdaptersGivesAnEmptyList)
     machine.add ("eth0", "192.168.1.20", true);
     machine.fails = true;
 
-    EXPECT_TRUE (getNetworkAdapterAddresses().isEmpty());
-    EXPECT_EQ (findLocalAddressInSubnet (juce::IPAddress ("192.168.1.1")).toString(), "0.0.0.0");
+    EXPECT_TRUE (getNetworkAdapterAddresses (machine).isEmpty());
+    EXPECT_EQ (findLocalAddressInSubnet (machine, juce::IPAddress ("192.168.1.1")).toString(), "0.0.0.0");
 }
 
 TEST (NetworkAdapters, RealSystemListsItsLoopbackAdapter)
 {
+    SystemNetworkInterfaceList system;
     std::vector<NetworkInterfaceAddress> listed;
-    ASSERT_TRUE (SystemNetworkInterfaceList().getIPv4Addresses (listed));
+    ASSERT_TRUE (system.getIPv4Addresses (listed));
 
     auto loopback =
         std::find_if (listed.begin(), listed.end(), [] (auto& a) { return a.address == juce::IPAddress::local(); });
     ASSERT_NE (loopback, listed.end());
     EXPECT_TRUE (loopback->isUp);
 
-    EXPECT_TRUE (getNetworkAdapterAddresses().contains (juce::IPAddress::local()));
-    EXPECT_FALSE (getLocalIPv4Addresses().contains (juce::IPAddress::local()));
+    EXPECT_TRUE (getNetworkAdapterAddresses (system).contains (juce::IPAddress::local()));
+    EXPECT_FALSE (getLocalIPv4Addresses (system).contains (juce::IPAddress::local()));
 }

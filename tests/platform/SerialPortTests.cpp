@@ -93,7 +93,7 @@ struct SerialPortTest : public ::testing::Test
     ScopedSerialDevices devices { { device.getName(), other.getName(), "/dev/korvel-listed-but-absent",
                                     plainFile.getFile().getFullPathName().toStdString() } };
     SerialRecorder recorder;
-    SerialPort port { 10000 }; // a busy machine may not run the I/O thread within the usual 100 ms
+    SerialPort port { devices, 10000 }; // a busy machine may not run the I/O thread within the usual 100 ms
 };
 } // namespace
 
@@ -229,7 +229,7 @@ TEST_F (SerialPortTest, CloseAndDestructionCloseEveryPort)
     EXPECT_TRUE (device.waitUntilSlaveClosed());
 
     {
-        SerialPort another { 10000 };
+        SerialPort another { devices, 10000 };
         ASSERT_TRUE (another.open (configFor (other.getName())));
     }
 
@@ -253,7 +253,7 @@ TEST_F (SerialPortTest, WritesBeforeACloseGoOutAndAClosedPortOpensAgainAtOnce)
     EXPECT_TRUE (states[2].open);
 
     {
-        SerialPort another { 10000 };
+        SerialPort another { devices, 10000 };
         ASSERT_TRUE (another.open (configFor (other.getName())));
         another.write (other.getName(), "last words", 10);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PlatformSeams.h"
+#include "core/Engine.h"
 
 #include <cstdio>
 
@@ -14,8 +14,8 @@ namespace testing_support
 template <typename Interface>
 void handToEngine (Interface* object) noexcept
 {
-    if (auto* seams = PlatformSeams::ofRunningEngine())
-        seams->template set<Interface> (object);
+    if (auto* engine = Engine::getCurrent())
+        engine->getPlatformSeams().template set<Interface> (object);
     else
         std::fprintf (stderr, "A test double was made with no engine running: nothing uses it.\n");
 }
@@ -25,7 +25,7 @@ template <typename Interface>
 void takeFromEngines (Interface* object) noexcept
 {
     // Only from the engines still running: the one it was handed to may have gone first.
-    for (int depth = 0; auto* seams = PlatformSeams::ofRunningEngine (depth); ++depth)
-        seams->template replace<Interface> (object, nullptr);
+    for (auto* engine = Engine::getCurrent(); engine != nullptr; engine = static_cast<Engine*> (engine->getOuter()))
+        engine->getPlatformSeams().template replace<Interface> (object, nullptr);
 }
 } // namespace testing_support

@@ -78,7 +78,7 @@ bool Duver::configureSendAddress (ConnectionSettings& settings, std::shared_ptr<
     Connection temporary (settings, std::move (waits));
     temporary.open();
 
-    const auto local = findLocalAddressInSubnet (settings.ipAddress);
+    const auto local = findLocalAddressInSubnet (temporary.getWaitControl().machine.adapters, settings.ipAddress);
 
     if (local == juce::IPAddress (0, 0, 0, 0))
         return false;

@@ -2,6 +2,8 @@
 
 #include "outputs/OscSerial.h"
 #include "outputs/OscSocket.h"
+#include "platform/NetworkInterfaceList.h"
+#include "platform/SerialDeviceList.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +11,13 @@
 
 namespace DuverHelpers
 {
+Machine Machine::system() noexcept { return { SerialDeviceList::system(), NetworkInterfaceList::system() }; }
+
+Machine Machine::of (const Engine& engine) noexcept
+{
+    return { engine.getPlatform<SerialDeviceList>(), engine.getPlatform<NetworkInterfaceList>() };
+}
+
 void WaitControl::cancel()
 {
     {
@@ -27,7 +36,7 @@ Connection::Connection (const ConnectionSettings& s, std::shared_ptr<WaitControl
     if (settings.isWifi())
         transport = std::make_shared<OscSocket>();
     else
-        transport = std::make_shared<OscSerial> (waits->timeouts.serialOpenMs);
+        transport = std::make_shared<OscSerial> (waits->machine.serialDevices, waits->timeouts.serialOpenMs);
 
     pending.reserve (handOverSlots);
     transport->addListener (this);

@@ -12,6 +12,9 @@
 #include <mutex>
 #include <vector>
 
+class NetworkInterfaceList;
+class SerialDeviceList;
+
 namespace DuverHelpers
 {
 /** How long a connection waits: for each attempt's answer, and for its serial port to open. */
@@ -27,18 +30,37 @@ struct Timeouts
     }
 };
 
+/** What the connections reach the computer's serial devices and network adapters through. */
+struct Machine
+{
+    SerialDeviceList& serialDevices;
+    NetworkInterfaceList& adapters;
+
+    /** The system's own. */
+    static Machine system() noexcept;
+
+    /** The engine's, as it has them now. */
+    static Machine of (const Engine& engine) noexcept;
+};
+
 /**
     What the waits of a connection sleep on, and how long, shareable between
     the temporary connections of one connect procedure: cancelling it wakes
     every wait at once and makes further attempts give up, so a glove that is
-    being removed never holds up the thread that removes it.
+    being removed never holds up the thread that removes it. The connections
+    of the procedure reach the computer through the same machine.
 */
 class WaitControl
 {
 public:
-    explicit WaitControl (Timeouts waitTimes = {}) noexcept : timeouts (waitTimes) {}
+    explicit WaitControl (Timeouts waitTimes = {}, Machine machineToUse = Machine::system()) noexcept
+        : timeouts (waitTimes),
+          machine (machineToUse)
+    {
+    }
 
     const Timeouts timeouts;
+    const Machine machine;
 
     void cancel();
     bool isCancelled() const noexcept { return cancelled.load(); }

@@ -219,7 +219,8 @@ void DuverGlove::startConnect (const ConnectRequest& request)
     // The board of the old connection goes first: the new one may need its port.
     closeBoard();
 
-    auto waits = std::make_shared<WaitControl> (Timeouts::of (getDeviceManager().getEngine().getOptions()));
+    auto& engine = getDeviceManager().getEngine();
+    auto waits = std::make_shared<WaitControl> (Timeouts::of (engine.getOptions()), Machine::of (engine));
     int job = 0;
 
     {

@@ -7,6 +7,8 @@
 #include "outputs/OscSocket.h"
 #include "outputs/OscUdpSender.h"
 #include "platform/NetworkAdapters.h"
+#include "platform/NetworkInterfaceList.h"
+#include "platform/SerialDeviceList.h"
 #include "platform/SerialPort.h"
 
 namespace
@@ -104,7 +106,7 @@ void DuverGloveDeviceManager::sendAhoyBroadcasts()
         return;
     }
 
-    for (auto& local : getLocalIPv4Addresses())
+    for (auto& local : getLocalIPv4Addresses (engine.getPlatform<NetworkInterfaceList>()))
     {
         OscUdpSender sender;
         const auto ahoy = DuverMessages::makeStringMessage ("/ahoy", local.toString().toStdString());
@@ -133,7 +135,7 @@ void DuverGloveDeviceManager::discoverUsb()
 
     std::vector<std::string> ports;
 
-    for (auto& name : SerialPort::getAvailablePorts())
+    for (auto& name : SerialPort::getAvailablePorts (engine.getPlatform<SerialDeviceList>()))
         if (isProbedPortName (name))
             ports.push_back (name);
 
@@ -181,7 +183,7 @@ void DuverGloveDeviceManager::queueProbe (std::weak_ptr<UsbPass> pass, const std
             closeProbeConnection();
 
             // An empty name ends the pass.
-            if (portName.empty() || ! SerialPort::isPortAvailable (portName))
+            if (portName.empty() || ! SerialPort::isPortAvailable (engine.getPlatform<SerialDeviceList>(), portName))
                 return;
 
             {
@@ -189,7 +191,8 @@ void DuverGloveDeviceManager::queueProbe (std::weak_ptr<UsbPass> pass, const std
                 probedPort = portName;
             }
 
-            usbConnection = std::make_shared<OscSerial> (engine.getOptions().serialOpenTimeoutMs);
+            usbConnection = std::make_shared<OscSerial> (engine.getPlatform<SerialDeviceList>(),
+                                                         engine.getOptions().serialOpenTimeoutMs);
             usbConnection->addListener (this);
 
             OscConnectionSettings settings;

@@ -20,7 +20,10 @@ float floatOrZero (const OscArgument& a) noexcept { return a.isFloat32() ? a.get
 bool isValidPort (int port) noexcept { return port >= 1 && port <= 65535; }
 } // namespace
 
-OscBoard::OscBoard() : rgbMessage ("/outputs/rgb/" + std::to_string (rgbOutput))
+OscBoard::OscBoard (Engine& engine)
+    : sender (engine.getPlatform<HostResolver>()),
+      boardFinder (engine),
+      rgbMessage ("/outputs/rgb/" + std::to_string (rgbOutput))
 {
     const std::uint8_t black[3] = {};
     OscArgument blob;

@@ -45,7 +45,8 @@ public:
         virtual void connectionAttemptFailed (OscBoard& board) = 0;
     };
 
-    OscBoard();
+    /** Finds its board on the engine's network adapters and looks its host name up with the engine's resolver. */
+    explicit OscBoard (Engine& engine);
     ~OscBoard() override;
 
     /** Drops the connection and pings for the board; the outcome comes as boardConnected or connectionAttemptFailed. */

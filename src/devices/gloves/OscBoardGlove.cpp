@@ -20,7 +20,8 @@ constexpr float batteryVoltsSpan = 0.6999998f;
 
 //==============================================================================
 OscBoardGlove::OscBoardGlove (DeviceManager& manager, const juce::ValueTree& deviceTree)
-    : Device (manager, IDs::OndoGloveDevice, (int) deviceTree[IDs::Hand] != 0 ? "Glove Right" : "Glove Left")
+    : Device (manager, IDs::OndoGloveDevice, (int) deviceTree[IDs::Hand] != 0 ? "Glove Right" : "Glove Left"),
+      board (manager.getEngine())
 {
     addInputs();
     addOutputs();

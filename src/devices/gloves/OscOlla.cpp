@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-OscOlla::OscOlla() { receiver.addListener (this); }
+OscOlla::OscOlla (Engine& engineToServe) : engine (engineToServe) { receiver.addListener (this); }
 
 OscOlla::~OscOlla()
 {
@@ -76,7 +76,7 @@ void OscOlla::setBoardRemoteAddress()
 {
     std::vector<NetworkInterfaceAddress> addresses;
 
-    if (! NetworkInterfaceList::get().getIPv4Addresses (addresses))
+    if (! engine.getPlatform<NetworkInterfaceList>().getIPv4Addresses (addresses))
         std::cerr << "Korvel: the computer's network addresses could not be listed\n";
 
     for (auto& entry : addresses)

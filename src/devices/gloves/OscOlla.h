@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "core/Engine.h"
 #include "outputs/OscReceiver.h"
 #include "outputs/OscUdpSender.h"
 
@@ -39,7 +40,8 @@ public:
         const int kind;
     };
 
-    OscOlla();
+    /** Tells the boards the addresses of the engine's network adapters. */
+    explicit OscOlla (Engine& engine);
     ~OscOlla() override;
 
     /** Listens on the receive port, pings the send port of every board in reach and waits for the reply. */
@@ -65,6 +67,7 @@ private:
     void handleMessage (const juce::Message& message) override;
     void disconnectSockets();
 
+    Engine& engine;
     juce::ListenerList<Listener> listeners;
     juce::String broadcastAddress { "255.255.255.255" };
     std::atomic<bool> waiting { false };

@@ -4,6 +4,7 @@
 #include "outputs/OscUdpSender.h"
 #include "platform/HostResolver.h"
 #include "platform/NetworkAdapters.h"
+#include "platform/NetworkInterfaceList.h"
 
 #include <algorithm>
 #include <iostream>
@@ -135,7 +136,7 @@ void PhoneDiscoverer::callOut()
         return;
     }
 
-    for (auto& local : getLocalIPv4Addresses())
+    for (auto& local : getLocalIPv4Addresses (engine.getPlatform<NetworkInterfaceList>()))
         callOutTo (local, broadcastAddressOf (local).toString());
 }
 

@@ -64,7 +64,10 @@ void DuverConfigurationComponent::configureGloves()
         return;
 
     // The run waits on the gloves as long as the engine's options say when it starts.
-    waits = std::make_shared<DuverHelpers::WaitControl> (DuverHelpers::Timeouts::of (Engine::getCurrentOptions()));
+    auto* engine = Engine::getCurrent();
+    waits = std::make_shared<DuverHelpers::WaitControl> (DuverHelpers::Timeouts::of (Engine::getCurrentOptions()),
+                                                         engine != nullptr ? DuverHelpers::Machine::of (*engine)
+                                                                           : DuverHelpers::Machine::system());
 
     runConfiguration (
         [this, list = gloves, choice = getWifiChoice(), magnetometer = readMagnetometerEnabled(), w = waits,

@@ -1,5 +1,6 @@
 #include "service/wifi/WifiAnalyserComponent.h"
 
+#include "core/Engine.h"
 #include "ui/look/PanelDrawing.h"
 
 WifiAnalyserComponent::WifiAnalyserComponent() : juce::Thread ("WifiScannerThread")
@@ -84,7 +85,9 @@ void WifiAnalyserComponent::run()
 void WifiAnalyserComponent::scanForWifiNetworks()
 {
     scanPending = true;
-    auto list = std::make_shared<const NetworkList> (WifiScanner::get().scan());
+    auto* engine = Engine::getCurrent();
+    auto& scanner = engine != nullptr ? engine->getPlatform<WifiScanner>() : WifiScanner::system();
+    auto list = std::make_shared<const NetworkList> (scanner.scan());
 
     if (list->empty())
     {

@@ -1,5 +1,6 @@
 #include "ui/look/MidiPortComboBox.h"
 
+#include "core/Engine.h"
 #include "outputs/MidiOutputManager.h"
 #include "platform/MidiInputPorts.h"
 #include "platform/MidiOutputPorts.h"
@@ -10,10 +11,9 @@ namespace
 template <typename MidiDeviceClass>
 juce::Array<juce::MidiDeviceInfo> listPorts()
 {
-    if constexpr (std::is_same_v<MidiDeviceClass, juce::MidiInput>)
-        return MidiInputPorts::get().getAvailableDevices();
-    else
-        return MidiOutputPorts::get().getAvailableDevices();
+    using Ports = std::conditional_t<std::is_same_v<MidiDeviceClass, juce::MidiInput>, MidiInputPorts, MidiOutputPorts>;
+    auto* engine = Engine::getCurrent();
+    return (engine != nullptr ? engine->getPlatform<Ports>() : Ports::system()).getAvailableDevices();
 }
 } // namespace
 

@@ -1,8 +1,10 @@
 #include "ui/scene/AssociatedFilesViewerComponent.h"
 
 #include "core/Alerts.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "model/Arrangement.h"
+#include "platform/FileOpener.h"
 #include "ui/FileChoosers.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/AssociatedFileComponent.h"
@@ -94,7 +96,9 @@ void AssociatedFilesViewerComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &openButton)
     {
-        Arrangement::openAssociatedFiles (arrangement, Alerts::get());
+        auto* engine = Engine::getCurrent();
+        Arrangement::openAssociatedFiles (arrangement, Alerts::get(),
+                                          engine != nullptr ? engine->getPlatform<FileOpener>() : FileOpener::system());
     }
 }
 

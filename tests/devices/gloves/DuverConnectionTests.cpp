@@ -34,9 +34,10 @@ protected:
         return c;
     }
 
-    static std::shared_ptr<WaitControl> waitingFor (int attemptMs)
+    /** Waits as long as the test asks, on the test engine's machine. */
+    static std::shared_ptr<WaitControl> waitingFor (int attemptMs = Timeouts {}.attemptMs)
     {
-        return std::make_shared<WaitControl> (Timeouts { .attemptMs = attemptMs });
+        return std::make_shared<WaitControl> (Timeouts { .attemptMs = attemptMs }, Machine::of (*Engine::getCurrent()));
     }
 
     DuverBoardPeer board;
@@ -236,7 +237,7 @@ TEST_F (DuverConnectionTest, HandShakeTellsTheGloveTheLocalAddressAndItsPort)
     machine.add ("eth0", "10.1.1.1");
     settings.firstReceivePort = receivePort - 1; // the glove is 127.0.0.1: first port + 1
 
-    Duver duver (settings);
+    Duver duver (settings, waitingFor());
     auto connected = std::async (std::launch::async, [&] { return duver.connect(); });
 
     const auto ip = board.read();
@@ -261,7 +262,7 @@ TEST_F (DuverConnectionTest, HandShakeWithoutAnAdapterOnTheGlovesNetworkFailsWit
     settings.sendPort = 9000;
 
     RecordingBoardListener listener;
-    Duver duver (settings);
+    Duver duver (settings, waitingFor());
     duver.addListener (&listener);
     EXPECT_FALSE (duver.connect());
 

@@ -80,7 +80,9 @@ protected:
     {
         // Each run waits as long as the engine's options say when it starts, as the wizard's do.
         DuverNetworkSetup setup (
-            std::make_shared<DuverHelpers::WaitControl> (DuverHelpers::Timeouts::of (engine->getOptions())), stop);
+            std::make_shared<DuverHelpers::WaitControl> (DuverHelpers::Timeouts::of (engine->getOptions()),
+                                                         DuverHelpers::Machine::of (*engine)),
+            stop);
         return std::async (std::launch::async, [&] { return setup.run (std::move (gloves), choice, magnetometer); })
             .get();
     }

@@ -80,7 +80,7 @@ protected:
 
     int receivePort = LoopbackOscBoard::findFreeUdpPort();
     LoopbackOscBoard peer;
-    OscBoard board;
+    OscBoard board { *Engine::getCurrent() };
     SteppedPulseTimer timer { board };
 };
 

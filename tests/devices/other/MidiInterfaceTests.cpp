@@ -401,7 +401,8 @@ class MidiInterfaceOnSequencerTest : public EngineTest
 
 TEST_F (MidiInterfaceOnSequencerTest, ReadsANoteFromARealPort)
 {
-    if (const auto status = MidiSequencer::get().getStatus(); status.state != MidiSequencer::State::available)
+    if (const auto status = engine->getPlatform<MidiSequencer>().getStatus();
+        status.state != MidiSequencer::State::available)
         GTEST_SKIP() << "no real MIDI port to read from: " << MidiSequencer::describe (status);
 
     // A port of the test's own that other programs read from lists as an input.

@@ -1,5 +1,0 @@
-#include "platform/BleStack.h"
-
-#include "platform/PlatformSeams.h"
-
-BleStack* BleStack::getInstalled() noexcept { return PlatformSeams::findInUse<BleStack>(); }
