@@ -342,7 +342,9 @@ int send_hello_get_bl_properties (BootloaderRun& run)
     {
         const auto now = run.clock.nowMs();
 
-        if (first || now - lastHello > options.helloIntervalMs)
+        // A reply that came while this thread was held up answers the hello already sent: another one would reach the
+        // boot loader after its answer, as the first byte of a packet.
+        if (first || (now - lastHello > options.helloIntervalMs && ! comm_data_is_available (run, handle)))
         {
             first = false;
             lastHello = now;

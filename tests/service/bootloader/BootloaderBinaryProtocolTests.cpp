@@ -175,6 +175,22 @@ TEST (BootloaderBinaryProtocol, TheHelloReplyOfThePic32MzCarriesItsPropertiesAnd
     EXPECT_EQ (line.recorder.ranges, (std::vector<std::uint32_t> { 15000 }));
 }
 
+// On a busy machine the host's thread can be held up past the hello interval while the answer arrives: the boot loader
+// heard the hello already, and takes whatever comes after its answer as a packet.
+TEST (BootloaderBinaryProtocol, AnAnswerThatCameWhileTheHostWasHeldUpIsTakenWithoutAnotherHello)
+{
+    ProtocolLine line;
+    line.driver.answerDelayMs = 5;
+    ASSERT_EQ (line.open(), 0);
+    line.clock.heldUpMs = 300;
+
+    ASSERT_EQ (line.hello(), 0) << line.recorder.log;
+    EXPECT_EQ (line.driver.written, (Bytes { 0xC1 }));
+    EXPECT_EQ (line.bootloader.getHellosAnswered(), 1);
+    EXPECT_EQ (line.erase(), 0) << line.recorder.log;
+    EXPECT_EQ (line.bootloader.getErasedPages(), 1);
+}
+
 TEST (BootloaderBinaryProtocol, DeviceIdsOfElevenBitsComeThrough)
 {
     for (const std::uint16_t id : { 695, 843, 876, 1234, 2047 })

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+
+#include <poll.h>
 
 using namespace bootloader_test;
 using Bytes = std::vector<std::uint8_t>;
@@ -474,6 +477,58 @@ TEST (BootloaderHostRun, AWriteThroughAPseudoTerminalLeavesTheFirmwareInFlash)
         EXPECT_EQ (recorder.milestones(), firmwareWriteEvents);
         peer.withBootloader ([] (SimulatedBootloader& b) { EXPECT_TRUE (b.getMainFlash() == expectedMainFlash()); });
     }
+}
+
+// On a busy machine the boot loader's thread can be held up past the host's hello interval: a hello sent before its
+// answer was out is one a boot loader that answers at once never gets, and the write after it must not take it in.
+TEST (BootloaderHostRun, AHelloSentWhileThePseudoTerminalsAnswerLaggedIsNotTakenIntoTheWrite)
+{
+    PseudoTerminalBootloader peer;
+    ASSERT_FALSE (peer.getPortName().empty());
+    auto& driver = BootloaderSerialDriver::get();
+    const auto handle = driver.open (peer.getPortName());
+    ASSERT_GE (handle, 0);
+    ASSERT_TRUE (driver.configure (handle, 115200));
+
+    const Bytes hellos = { 0xC1, 0xC1 };
+    ASSERT_EQ (driver.write (handle, hellos.data(), hellos.size()), 2);
+    const auto answer = peer.withBootloader ([] (SimulatedBootloader& b) { return b.makeHelloReply(); });
+    Bytes received;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+
+    while (received.size() < answer.size() && std::chrono::steady_clock::now() < deadline)
+    {
+        pollfd p { handle, POLLIN, 0 };
+        std::uint8_t bytes[16];
+
+        if (::poll (&p, 1, 100) > 0)
+            if (const auto n = driver.read (handle, bytes, std::min (sizeof (bytes), answer.size() - received.size()));
+                n > 0)
+                received.insert (received.end(), bytes, bytes + n);
+    }
+
+    ASSERT_EQ (received, answer);
+
+    bootloader::BootLoaderProperties properties;
+    properties.deviceId = 843;
+    properties.versionMajor = 1, properties.versionMinor = 2, properties.versionPatch = 3;
+    properties.placement = 2, properties.size = 2;
+    TemporaryDirectory folder;
+    auto options = SimulatedLine::programOptions();
+    options.portName.clear();
+    options.portHandle = handle;
+    options.contactedBootLoader = &properties;
+    options.hexFilePath = folder.write ("firmware.hex", hexText (firmware)).string();
+    HostRecorder recorder (options);
+
+    EXPECT_EQ (runBootloaderHost (&options), 0) << recorder.log;
+    driver.close (handle);
+    peer.withBootloader (
+        [] (SimulatedBootloader& b)
+        {
+            EXPECT_EQ (b.getHellosAnswered(), 1);
+            EXPECT_TRUE (b.getMainFlash() == expectedMainFlash());
+        });
 }
 
 TEST (BootloaderHostRun, TheTextProtocolRunsThroughAPseudoTerminal)

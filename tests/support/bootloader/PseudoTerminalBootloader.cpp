@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 PseudoTerminalBootloader::PseudoTerminalBootloader (SimulatedBootloaderSettings settings)
-    : bootloader (std::move (settings))
+    : bootloader (onRealTimeLine (std::move (settings)))
 {
     master = posix_openpt (O_RDWR | O_NOCTTY | O_CLOEXEC);
 

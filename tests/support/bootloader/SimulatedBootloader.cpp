@@ -101,16 +101,21 @@ void SimulatedBootloader::receiveBinary (std::uint8_t byte, std::vector<std::uin
             const auto reply = helloReplyOverride.empty() ? makeHelloReply() : helloReplyOverride;
             out.insert (out.end(), reply.begin(), reply.end());
             helloDone = true;
+            packetSinceHello = false;
             ++hellosAnswered;
         }
 
         return;
     }
 
+    if (settings.dropsHellosBeforeFirstPacket && ! packetSinceHello && pending.empty() && byte == settings.helloCommand)
+        return;
+
     pending.push_back (byte);
 
     if (pending.size() >= 5 && pending.size() == 5 + packetDataBytes() + 1)
     {
+        packetSinceHello = true;
         handlePacket (out);
         pending.clear();
     }

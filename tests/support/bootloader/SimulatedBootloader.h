@@ -38,8 +38,19 @@ struct SimulatedBootloaderSettings
     std::string password; // when set, nothing is erased or written before it came
     bool echo = false;    // the line echoes every byte the host sends
 
+    // Hellos between the hello's answer and the first packet are dropped. On a line in real time a busy machine can
+    // hold the answer back past the host's next hello, which a boot loader that answers at once never gets.
+    bool dropsHellosBeforeFirstPacket = false;
+
     std::string textVersion = "2.1";
 };
+
+/** The settings as a boot loader on a line in real time (a pseudo-terminal) takes them. */
+inline SimulatedBootloaderSettings onRealTimeLine (SimulatedBootloaderSettings settings)
+{
+    settings.dropsHellosBeforeFirstPacket = true;
+    return settings;
+}
 
 /**
     A PIC32 serial boot loader in software, byte in, bytes out: the binary
@@ -121,7 +132,7 @@ private:
     SimulatedBootloaderSettings settings;
     std::vector<std::uint8_t> mainFlash, bootFlash;
 
-    bool helloDone = false;
+    bool helloDone = false, packetSinceHello = false;
     std::vector<std::uint8_t> pending;
     std::deque<char> injectedStatuses;
     std::vector<std::uint8_t> debugReport;

@@ -74,7 +74,7 @@ int SimulatedSerialDriver::write (int h, const std::uint8_t* data, std::size_t s
     written.insert (written.end(), data, data + taken);
 
     if (bootloader != nullptr)
-        deliver (bootloader->receive (data, taken), clock.now);
+        deliver (bootloader->receive (data, taken), clock.now + answerDelayMs);
 
     return (int) taken;
 }

@@ -14,16 +14,23 @@ class ManualBootloaderClock final : public BootloaderClock
 {
 public:
     std::uint64_t nowMs() override { return now; }
-    void sleepMs (std::uint32_t milliseconds) override { now += milliseconds; }
+    void sleepMs (std::uint32_t milliseconds) override
+    {
+        now += milliseconds + heldUpMs;
+        heldUpMs = 0;
+    }
 
     std::uint64_t now = 1000;
+
+    /** Added to the next pause once, as a busy machine holds the host's thread up. */
+    std::uint32_t heldUpMs = 0;
 };
 
 /**
     A serial port in memory for the boot-loader host: what the host writes goes
     to a simulated boot loader (when one is attached) whose answer arrives at
-    once; bytes can also be scheduled to arrive at a later time of the manual
-    clock. It records what the host asked of the port (opens, bit rates,
+    once or after the answer delay; bytes can also be scheduled to arrive at a
+    later time of the manual clock. It records what the host asked of the port (opens, bit rates,
     purges, closes, DTR and RTS changes with their times), which a
     pseudo-terminal cannot show.
 */
@@ -52,6 +59,8 @@ public:
     bool refuseConfigure = false;
     bool refuseLines = false;
     int writeLimit = -1; // bytes a write takes at most; -1 for all
+
+    std::uint32_t answerDelayMs = 0; // how long the boot loader's answer takes to arrive
 
     // What the host did.
     struct LineChange

@@ -45,7 +45,7 @@ class SimulatedUpdatableGlove
 public:
     explicit SimulatedUpdatableGlove (Simulator::Options options = gloveOptions(),
                                       SimulatedBootloaderSettings settings = {})
-        : bootloader (std::move (settings))
+        : bootloader (onRealTimeLine (std::move (settings)))
     {
         options.bootloader = [this] (const std::uint8_t* bytes, std::size_t count)
         {
