@@ -216,7 +216,10 @@ private:
     AttachmentUnpackProgressWindow attachmentUnpackProgress;
     WindowDeviceUserInterface deviceUserInterface {
         [this] (const juce::String& serialNumber, const juce::String& currentVersion)
-        { OndoGloveFirmwareUpdater::openInWindow (*engine, serialNumber, currentVersion); },
+        {
+            if (engine != nullptr) // gone at the end of shutdown()
+                OndoGloveFirmwareUpdater::openInWindow (*engine, serialNumber, currentVersion);
+        },
         &GloveHealthcheckComponent::openInWindow
     };
     std::unique_ptr<DatagramVirtualMidiDriver> midiPortDouble; // only when a test of the whole program asks for it
