@@ -71,10 +71,15 @@ TEST_F (OndoGloveFirmwareUpdaterTest, OpeningTheWizardDisconnectsEveryGlove)
     connect();
     ASSERT_NE (glove->getConnection(), nullptr);
 
-    OndoGloveFirmwareUpdater wizard (*engine, serialNumber, "v1.3.1");
+    {
+        // A newer engine runs meanwhile: the gloves that let go are those of the engine the wizard was made with.
+        const Engine newer;
+        OndoGloveFirmwareUpdater wizard (*engine, serialNumber, "v1.3.1");
 
-    EXPECT_EQ (glove->getConnectionState(), Glove::disconnected);
-    EXPECT_EQ (glove->getConnection(), nullptr);
+        EXPECT_EQ (glove->getConnectionState(), Glove::disconnected);
+        EXPECT_EQ (glove->getConnection(), nullptr);
+    }
+
     manager().setProjectTree ({});
 }
 

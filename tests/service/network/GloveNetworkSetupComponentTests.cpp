@@ -114,6 +114,23 @@ TEST_F (GloveNetworkSetupTest, TheClosedWizardLetsGlovesReconnectAgain)
     EXPECT_TRUE (manager().isConnectionWatchingEnabled());
 }
 
+TEST_F (GloveNetworkSetupTest, AWizardTakesOffTheirWatchTheGlovesOfTheEngineItWasMadeWithWhileANewerOneRuns)
+{
+    owned.reset();
+    auto& ownDevices = *engine->find<DeviceManager>();
+    Engine newer (Engine::Options { .runsDeviceThread = false });
+    auto* newerDevices = newer.get<DeviceManager>();
+    ASSERT_NE (newerDevices, nullptr);
+
+    {
+        CountingWizard olderEngines (*engine);
+        EXPECT_FALSE (ownDevices.isConnectionWatchingEnabled());
+        EXPECT_TRUE (newerDevices->isConnectionWatchingEnabled());
+    }
+
+    EXPECT_TRUE (ownDevices.isConnectionWatchingEnabled());
+}
+
 TEST_F (GloveNetworkSetupTest, StoredRegionOutsideOneToThreeReadsAsEurope)
 {
     struct Case
