@@ -214,8 +214,14 @@ private:
     GloveTypeDialog gloveTypeDialog;
     PresetFileSaveDialog presetSaveDialog;
     AttachmentUnpackProgressWindow attachmentUnpackProgress;
-    WindowDeviceUserInterface deviceUserInterface { &OndoGloveFirmwareUpdater::openInWindow,
-                                                    &GloveHealthcheckComponent::openInWindow };
+    WindowDeviceUserInterface deviceUserInterface {
+        [this] (const juce::String& serialNumber, const juce::String& currentVersion)
+        {
+            if (engine != nullptr) // gone at the end of shutdown()
+                OndoGloveFirmwareUpdater::openInWindow (*engine, serialNumber, currentVersion);
+        },
+        &GloveHealthcheckComponent::openInWindow
+    };
     std::unique_ptr<DatagramVirtualMidiDriver> midiPortDouble; // only when a test of the whole program asks for it
     std::unique_ptr<DatagramMidiInputPorts> midiInputDouble;   // likewise
     WindowAlerts windowAlerts;

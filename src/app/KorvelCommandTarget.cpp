@@ -338,7 +338,10 @@ bool KorvelCommandTarget::perform (const InvocationInfo& info)
         case performMode:
             projectTree.setProperty (IDs::PerformMode, ! (bool) projectTree.getProperty (IDs::PerformMode), nullptr);
             return true;
-        case gloveNetworkSetup: openGloveNetworkSetup(); return true;
+        case gloveNetworkSetup:
+            if (auto* app = KorvelApplication::getApp())
+                openGloveNetworkSetup (app->getProject().getEngine());
+            return true;
         case gloveFirmwareUpdate:
             if (auto* ui = DeviceUserInterface::get())
                 ui->openFirmwareUpdater ({}, {});

@@ -54,6 +54,11 @@ std::string SimulatedDuverGlove::getPortName() const
     return terminal != nullptr ? terminal->getName() : std::string();
 }
 
+bool SimulatedDuverGlove::waitUntilPortReleased (int timeoutMs) const
+{
+    return terminal != nullptr && terminal->waitUntilSlaveClosed (timeoutMs);
+}
+
 juce::String SimulatedDuverGlove::getStreamTarget() const
 {
     const std::lock_guard<std::mutex> l (lock);

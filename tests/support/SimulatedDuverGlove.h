@@ -67,6 +67,9 @@ public:
     /** The name of the pseudo-terminal the program opens (USB). */
     std::string getPortName() const;
 
+    /** Waits until nothing holds its pseudo-terminal open (USB); false when the time ran out. */
+    bool waitUntilPortReleased (int timeoutMs = 5000) const;
+
     //==============================================================================
     // What the board sends
     void sendQuaternion (float w, float x, float y, float z);

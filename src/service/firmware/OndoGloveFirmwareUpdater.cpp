@@ -19,12 +19,12 @@ juce::MemoryBlock OndoGloveFirmwareUpdater::getCarriedFirmwareImage()
     return { BinaryData::ondoGloveWristFirmware, (size_t) BinaryData::ondoGloveWristFirmwareSize };
 }
 
-OndoGloveFirmwareUpdater::OndoGloveFirmwareUpdater (const juce::String& serialNumber,
+OndoGloveFirmwareUpdater::OndoGloveFirmwareUpdater (Engine& engine, const juce::String& serialNumber,
                                                     const juce::String& currentFirmwareVersion)
     : WizardComponent (title, "published_with_changes_24px")
 {
     // The update needs the glove's port, and the glove must not be reconnected underneath it.
-    if (auto* devices = DeviceManager::getInstanceWithoutCreating())
+    if (auto* devices = engine.find<DeviceManager>())
         devices->disconnectAllGloves();
 
     // A folder of this wizard's own: another wizard's closing cannot delete the image this one flashes, and no
@@ -71,11 +71,12 @@ void OndoGloveFirmwareUpdater::showResult (const juce::String& text)
     showPage (resultPage);
 }
 
-juce::DialogWindow* OndoGloveFirmwareUpdater::openInWindow (const juce::String& serialNumber,
+juce::DialogWindow* OndoGloveFirmwareUpdater::openInWindow (Engine& engine, const juce::String& serialNumber,
                                                             const juce::String& currentFirmwareVersion)
 {
     if (auto* windows = DialogWindowManager::getInstance())
-        return windows->openDialogWindow (title, new OndoGloveFirmwareUpdater (serialNumber, currentFirmwareVersion));
+        return windows->openDialogWindow (title,
+                                          new OndoGloveFirmwareUpdater (engine, serialNumber, currentFirmwareVersion));
 
     return nullptr;
 }

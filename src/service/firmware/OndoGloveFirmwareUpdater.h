@@ -6,6 +6,7 @@
 #include <memory>
 
 class BootloaderConversation;
+class Engine;
 
 /**
     The wizard that updates a 2025 glove's wrist firmware with the image the
@@ -33,12 +34,13 @@ public:
         resultPage = 2
     };
 
-    /** Both empty when no particular glove is to be updated. */
-    OndoGloveFirmwareUpdater (const juce::String& serialNumber, const juce::String& currentFirmwareVersion);
+    /** Both empty when no particular glove is to be updated; the engine's gloves let go of their ports. */
+    OndoGloveFirmwareUpdater (Engine& engine, const juce::String& serialNumber,
+                              const juce::String& currentFirmwareVersion);
     ~OndoGloveFirmwareUpdater() override;
 
     /** Opens a new wizard in its tool window. */
-    static juce::DialogWindow* openInWindow (const juce::String& serialNumber,
+    static juce::DialogWindow* openInWindow (Engine& engine, const juce::String& serialNumber,
                                              const juce::String& currentFirmwareVersion);
 
     /** The carried image: Intel-HEX text. */

@@ -12,9 +12,9 @@ namespace Healthcheck
 {
 namespace
 {
-void storeSetting (const juce::Identifier& key, const juce::var& value)
+void storeSetting (ApplicationSettings* settings, const juce::Identifier& key, const juce::var& value)
 {
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (settings != nullptr)
         settings->setValue (key, value);
 }
 
@@ -49,17 +49,19 @@ BeginComponent::BeginComponent (GloveHealthcheckComponent& wizardToRun)
     setUpCaption (nameLabel, "Name (optional):", 12.0f, false);
     addAndMakeVisible (nameLabel);
 
-    const auto* settings = ApplicationSettings::getCurrent();
+    const auto* settings = wizard.getSettings();
     nameBox.setText (settings != nullptr ? settings->getText (IDs::DuverGloveHealthCheckTesterName) : juce::String(),
                      juce::dontSendNotification);
-    nameBox.onTextChange = [this] { storeSetting (IDs::DuverGloveHealthCheckTesterName, nameBox.getText()); };
+    nameBox.onTextChange = [this]
+    { storeSetting (wizard.getSettings(), IDs::DuverGloveHealthCheckTesterName, nameBox.getText()); };
     addAndMakeVisible (nameBox);
 
     testType.addItem ("Perform Full Test", fullTestId);
     testType.addItem ("Test Vudari Only", withoutSelfTestId);
     // A stored type that names neither item leaves the box without a selection.
-    testType.setSelectedId (getStoredTestType(), juce::dontSendNotification);
-    testType.onChange = [this] { storeSetting (IDs::GloveHealthCheckTestType, testType.getSelectedId()); };
+    testType.setSelectedId (getStoredTestType (settings), juce::dontSendNotification);
+    testType.onChange = [this]
+    { storeSetting (wizard.getSettings(), IDs::GloveHealthCheckTestType, testType.getSelectedId()); };
     addAndMakeVisible (testType);
 
     timedButton.onClick = [this] { begin (true); };

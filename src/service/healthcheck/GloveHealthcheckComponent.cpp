@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/SafeFileWrite.h"
 #include "devices/DeviceIDs.h"
+#include "devices/DeviceManager.h"
 #include "devices/GloveInputs.h"
 #include "service/healthcheck/BeginComponent.h"
 #include "service/healthcheck/ButtonTestComponent.h"
@@ -81,6 +82,11 @@ GloveHealthcheckComponent::GloveHealthcheckComponent (Glove& gloveToCheck)
 }
 
 GloveHealthcheckComponent::~GloveHealthcheckComponent() { glove.removeListener (this); }
+
+ApplicationSettings* GloveHealthcheckComponent::getSettings() const noexcept
+{
+    return glove.getDeviceManager().getSettings();
+}
 
 juce::DialogWindow* GloveHealthcheckComponent::openInWindow (Glove& glove)
 {
@@ -266,7 +272,9 @@ void GloveHealthcheckComponent::createHtmlReport()
 
     FileChoosers::get().choose (
         spec,
-        [self, report] (const juce::File& chosen)
+        // The answer may come once the glove's engine has gone.
+        [self, report,
+         devices = juce::WeakReference<DeviceManager> (&glove.getDeviceManager())] (const juce::File& chosen)
         {
             // An empty answer is a cancel, or a dialog that returned no file: nothing is
             // written.
@@ -295,13 +303,14 @@ void GloveHealthcheckComponent::createHtmlReport()
                     // elsewhere rather than lost.
                     std::cerr << "The health check report could not be written to "
                               << chosen.getFullPathName().toStdString() << "\n";
-                    Alerts::get().show ({ "Save Glove Health Check File",
-                                          "The health check report could not be saved as \"" +
-                                              chosen.getFullPathName() +
-                                              "\". The results are kept: please save them somewhere else.",
-                                          AlertSpec::Icon::warning,
-                                          { { "OK", 0 } } },
-                                        nullptr);
+                    if (devices != nullptr)
+                        devices->getAlerts().show ({ "Save Glove Health Check File",
+                                                     "The health check report could not be saved as \"" +
+                                                         chosen.getFullPathName() +
+                                                         "\". The results are kept: please save them somewhere else.",
+                                                     AlertSpec::Icon::warning,
+                                                     { { "OK", 0 } } },
+                                                   nullptr);
                     return;
                 }
 

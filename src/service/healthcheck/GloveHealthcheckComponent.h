@@ -8,6 +8,8 @@
 #include <map>
 #include <vector>
 
+class ApplicationSettings;
+
 /**
     The glove health check: a seven-page wizard that walks a tester through the
     checks of one glove and carries the results record that its pages write and
@@ -89,6 +91,9 @@ public:
     void setReportEnvironment (ReportEnvironment environment) { reportEnvironment = std::move (environment); }
 
     Glove& getGlove() const noexcept { return glove; }
+
+    /** The settings of the engine whose glove is checked, or nullptr when it has none. */
+    ApplicationSettings* getSettings() const noexcept;
     const juce::String& getTesterName() const noexcept { return testerName; }
     const std::array<std::vector<float>, numFlexSensors>& getSensorTimeSeries() const noexcept
     {

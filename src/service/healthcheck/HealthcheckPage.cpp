@@ -21,9 +21,9 @@ void drawIcon (juce::Graphics& g, const juce::String& iconName, juce::Colour col
         icon->drawWithin (g, area, juce::RectanglePlacement::centred, 1.0f);
 }
 
-int getStoredTestType()
+int getStoredTestType (const ApplicationSettings* settings)
 {
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (settings != nullptr)
         return settings->getPropertiesFile().getIntValue (IDs::GloveHealthCheckTestType.toString(), 1);
 
     return 1;

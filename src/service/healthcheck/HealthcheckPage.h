@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class ApplicationSettings;
 class GloveHealthcheckComponent;
 
 /** What the health check's pages share: how their captions look and where the wizard moves on to. */
@@ -20,6 +21,9 @@ inline void setUpTitle (juce::Label& label, const juce::String& text) { setUpCap
 /** Paints a named icon of the icon set in the colour, fitted and centred in the area. */
 void drawIcon (juce::Graphics& g, const juce::String& iconName, juce::Colour colour, juce::Rectangle<float> area);
 
-/** The stored test type: 1 the full test, 2 without the glove's self test (any other value counts as 2). */
-int getStoredTestType();
+/**
+    The test type stored in the settings: 1 the full test, 2 without the
+    glove's self test (any other value counts as 2); 1 without settings.
+*/
+int getStoredTestType (const ApplicationSettings* settings);
 } // namespace Healthcheck

@@ -44,7 +44,7 @@ void VibrationMotorTestComponent::answer (bool felt)
     stopTimer();
     wizard.setVibrationMotorDetected (felt);
 
-    const auto selfTestFollows = glove.supportsSelfTest() && getStoredTestType() == 1;
+    const auto selfTestFollows = glove.supportsSelfTest() && getStoredTestType (wizard.getSettings()) == 1;
     wizard.showPage (selfTestFollows ? GloveHealthcheckComponent::selfTestPage
                                      : GloveHealthcheckComponent::saveResultsPage);
 }

@@ -15,17 +15,17 @@ const juce::String gloveNetworkText = "Set up your glove(s) to connect directly 
                                       "connect your computer to.";
 const juce::String openGloveNetworkText = " That network has no password: anyone nearby can join it.";
 
-int readStoredInt (const juce::Identifier& key, int missing)
+int readStoredInt (const ApplicationSettings* settings, const juce::Identifier& key, int missing)
 {
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (settings != nullptr)
         return settings->getPropertiesFile().getIntValue (key.toString(), missing);
 
     return missing;
 }
 
-void storeInt (const juce::Identifier& key, int value)
+void storeInt (ApplicationSettings* settings, const juce::Identifier& key, int value)
 {
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (settings != nullptr)
         settings->setValue (key, value);
 }
 } // namespace
@@ -59,19 +59,20 @@ ConnectionTypeSelectionComponent::ConnectionTypeSelectionComponent (GloveNetwork
     magnetometer.addItem ("Enable", 2);
 
     // A stored value that names no item leaves the box without a selection, and nothing is written.
-    region.setSelectedId (readStoredInt (IDs::DuverZaridUouterRegion, 0), juce::dontSendNotification);
-    magnetometer.setSelectedItemIndex (readStoredInt (IDs::DuverGloveEnableMagnetometer, -1),
+    region.setSelectedId (readStoredInt (wizard.getSettings(), IDs::DuverZaridUouterRegion, 0),
+                          juce::dontSendNotification);
+    magnetometer.setSelectedItemIndex (readStoredInt (wizard.getSettings(), IDs::DuverGloveEnableMagnetometer, -1),
                                        juce::dontSendNotification);
 
     region.onChange = [this]
     {
         if (region.getSelectedId() != 0)
-            storeInt (IDs::DuverZaridUouterRegion, region.getSelectedId());
+            storeInt (wizard.getSettings(), IDs::DuverZaridUouterRegion, region.getSelectedId());
     };
     magnetometer.onChange = [this]
     {
         if (magnetometer.getSelectedItemIndex() >= 0)
-            storeInt (IDs::DuverGloveEnableMagnetometer, magnetometer.getSelectedItemIndex());
+            storeInt (wizard.getSettings(), IDs::DuverGloveEnableMagnetometer, magnetometer.getSelectedItemIndex());
     };
     gloveNetworkButton->onClick = [this]
     {

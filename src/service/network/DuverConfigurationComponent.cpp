@@ -7,17 +7,20 @@
 
 namespace
 {
-bool readMagnetometerEnabled()
+bool readMagnetometerEnabled (const ApplicationSettings* settings)
 {
     // The stored index of the chooser: 0 Disable, 1 Enable; the first default is true, which reads as 1.
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (settings != nullptr)
         return settings->getPropertiesFile().getIntValue (IDs::DuverGloveEnableMagnetometer.toString(), 1) != 0;
 
     return true;
 }
 } // namespace
 
-DuverConfigurationComponent::DuverConfigurationComponent() = default;
+DuverConfigurationComponent::DuverConfigurationComponent (Engine& engineToUse)
+    : GloveNetworkSetupComponent (engineToUse)
+{
+}
 
 DuverConfigurationComponent::~DuverConfigurationComponent()
 {
@@ -30,7 +33,7 @@ DuverConfigurationComponent::~DuverConfigurationComponent()
 void DuverConfigurationComponent::checkForConnectedGloves()
 {
     gloves.clear();
-    if (auto* discovery = DuverGloveDeviceManager::getInstance())
+    if (auto* discovery = getEngine().get<DuverGloveDeviceManager>())
         discovery->discoverUsb();
 
     scanStep.startTimer (scanDelayMs);
@@ -44,7 +47,7 @@ void DuverConfigurationComponent::ScanStep::timerCallback()
 
 void DuverConfigurationComponent::showFoundGloves()
 {
-    auto* discovery = DuverGloveDeviceManager::getInstanceWithoutCreating();
+    auto* discovery = getEngine().find<DuverGloveDeviceManager>();
 
     if (discovery == nullptr)
         return;
@@ -64,14 +67,12 @@ void DuverConfigurationComponent::configureGloves()
         return;
 
     // The run waits on the gloves as long as the engine's options say when it starts.
-    auto* engine = Engine::getCurrent();
-    waits = std::make_shared<DuverHelpers::WaitControl> (DuverHelpers::Timeouts::of (Engine::getCurrentOptions()),
-                                                         engine != nullptr ? DuverHelpers::Machine::of (*engine)
-                                                                           : DuverHelpers::Machine::system());
+    waits = std::make_shared<DuverHelpers::WaitControl> (DuverHelpers::Timeouts::of (getEngine().getOptions()),
+                                                         DuverHelpers::Machine::of (getEngine()));
 
     runConfiguration (
-        [this, list = gloves, choice = getWifiChoice(), magnetometer = readMagnetometerEnabled(), w = waits,
-         stop = closing]() mutable -> std::function<void()>
+        [this, list = gloves, choice = getWifiChoice(), magnetometer = readMagnetometerEnabled (getSettings()),
+         w = waits, stop = closing]() mutable -> std::function<void()>
         {
             // Only the returned function, run while the wizard exists, may reach it.
             auto outcome = DuverNetworkSetup (w, stop).run (std::move (list), choice, magnetometer);

@@ -15,7 +15,7 @@
 class DuverConfigurationComponent final : public GloveNetworkSetupComponent
 {
 public:
-    DuverConfigurationComponent();
+    explicit DuverConfigurationComponent (Engine& engineToUse);
     ~DuverConfigurationComponent() override;
 
     void checkForConnectedGloves() override;

@@ -6,22 +6,27 @@
 #include "service/network/OndoGloveNetworkSetupComponent.h"
 #include "ui/DialogWindowManager.h"
 
-void openGloveNetworkSetup()
+void openGloveNetworkSetup (Engine& engine)
 {
-    auto* devices = DeviceManager::getInstance();
+    auto* devices = engine.get<DeviceManager>();
 
     if (devices == nullptr)
         return;
 
     devices->askForGloveType (
-        [] (juce::String gloveType)
+        // The answer may come once the engine has gone.
+        [weakDevices = juce::WeakReference<DeviceManager> (devices)] (juce::String gloveType)
         {
+            if (weakDevices == nullptr)
+                return;
+
+            auto& engine = weakDevices->getEngine();
             GloveNetworkSetupComponent* wizard = nullptr;
 
             if (gloveType == IDs::DuverGloveDevice.toString())
-                wizard = new DuverConfigurationComponent();
+                wizard = new DuverConfigurationComponent (engine);
             else
-                wizard = new OndoGloveNetworkSetupComponent();
+                wizard = new OndoGloveNetworkSetupComponent (engine);
 
             if (auto* windows = DialogWindowManager::getInstance())
                 windows->openDialogWindow (GloveNetworkSetupComponent::title, wizard);

@@ -26,10 +26,12 @@ std::vector<std::weak_ptr<Device>>& glovesToReconnect()
 }
 } // namespace
 
-GloveNetworkSetupComponent::GloveNetworkSetupComponent() : WizardComponent (title, "network_manage_24px")
+GloveNetworkSetupComponent::GloveNetworkSetupComponent (Engine& engineToUse)
+    : WizardComponent (title, "network_manage_24px"),
+      engine (engineToUse)
 {
     if (openNetworkWizards++ == 0)
-        if (auto* devices = DeviceManager::getInstanceWithoutCreating())
+        if (auto* devices = engine.find<DeviceManager>())
             devices->setConnectionWatchingEnabled (false);
 
     scanResults = std::make_shared<ConfigScreens::GloveScanResultsComponent> (*this);
@@ -52,7 +54,7 @@ GloveNetworkSetupComponent::~GloveNetworkSetupComponent()
 
     if (--openNetworkWizards == 0)
     {
-        if (auto* devices = DeviceManager::getInstanceWithoutCreating())
+        if (auto* devices = engine.find<DeviceManager>())
         {
             devices->setConnectionWatchingEnabled (true);
             devices->reconnectGloves (std::exchange (glovesToReconnect(), {}));
@@ -69,7 +71,7 @@ std::shared_ptr<juce::Component> GloveNetworkSetupComponent::createLoadingCompon
 void GloveNetworkSetupComponent::startScan (bool disconnectGloves)
 {
     if (disconnectGloves)
-        if (auto* devices = DeviceManager::getInstanceWithoutCreating())
+        if (auto* devices = engine.find<DeviceManager>())
             for (auto& glove : devices->disconnectAllGloves())
                 glovesToReconnect().push_back (glove);
 
@@ -90,11 +92,17 @@ void GloveNetworkSetupComponent::showProcessCompletion (bool success, const juce
     showPage (completionPage);
 }
 
-std::int32_t GloveNetworkSetupComponent::getStoredWifiRegion()
+ApplicationSettings* GloveNetworkSetupComponent::getSettings() const noexcept
+{
+    // A test that runs the whole program hands its settings to the engine the program's engine is made inside.
+    return engine.findProvidedHereOrOuter<ApplicationSettings>();
+}
+
+std::int32_t GloveNetworkSetupComponent::getStoredWifiRegion() const
 {
     auto region = -1;
 
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (auto* settings = getSettings())
         region = settings->getPropertiesFile().getIntValue (IDs::DuverZaridUouterRegion.toString(), -1);
 
     return region >= 1 && region <= 3 ? region : 2;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Engine.h"
 #include "devices/gloves/GloveWifiChoice.h"
 #include "ui/WizardComponent.h"
 
@@ -9,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <thread>
+
+class ApplicationSettings;
 
 namespace ConfigScreens
 {
@@ -56,8 +59,14 @@ public:
         routerNetwork = 2
     };
 
-    GloveNetworkSetupComponent();
+    /** Takes the gloves of the engine off their connection watch while it is open. */
+    explicit GloveNetworkSetupComponent (Engine& engineToUse);
     ~GloveNetworkSetupComponent() override;
+
+    Engine& getEngine() const noexcept { return engine; }
+
+    /** The settings of the engine the wizard serves, or nullptr when it has none. */
+    ApplicationSettings* getSettings() const noexcept;
 
     /** The "Scanning..." overlay, or "Configuring..." while the gloves are being configured. */
     std::shared_ptr<juce::Component> createLoadingComponent() override;
@@ -84,7 +93,7 @@ public:
     void showProcessCompletion (bool success, const juce::String& heading, const juce::String& networkName);
 
     /** The stored Wi-Fi region when it is 1 (USA), 2 (Europe) or 3 (Japan), else 2. */
-    static std::int32_t getStoredWifiRegion();
+    std::int32_t getStoredWifiRegion() const;
 
     /** Whether a configuration is running. */
     bool isConfiguring() const noexcept { return configuring; }
@@ -129,6 +138,7 @@ protected:
     void finishConfiguration();
 
 private:
+    Engine& engine;
     std::shared_ptr<ConfigScreens::GloveScanResultsComponent> scanResults;
     std::shared_ptr<ConfigScreens::ConnectionTypeSelectionComponent> connectionType;
     std::shared_ptr<ConfigScreens::NetworkDetailsComponent> networkDetails;

@@ -8,9 +8,9 @@ namespace ConfigScreens
 {
 namespace
 {
-void storeRouterName (const juce::String& name)
+void storeRouterName (ApplicationSettings* settings, const juce::String& name)
 {
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (settings != nullptr)
         settings->setValue (IDs::DuverConfigRouterName, name);
 }
 } // namespace
@@ -27,7 +27,7 @@ NetworkDetailsComponent::NetworkDetailsComponent (GloveNetworkSetupComponent& w)
 
     ssid.onFocusLost = [this]
     {
-        storeRouterName (ssid.getText());
+        storeRouterName (wizard.getSettings(), ssid.getText());
         wizard.routerNetworkName = ssid.getText();
     };
     password.onFocusLost = [this] { wizard.routerPassword = password.getText(); };
@@ -35,7 +35,7 @@ NetworkDetailsComponent::NetworkDetailsComponent (GloveNetworkSetupComponent& w)
     // Only the network name is stored; the password stays in this window.
     configure.onClick = [this]
     {
-        storeRouterName (ssid.getText());
+        storeRouterName (wizard.getSettings(), ssid.getText());
         wizard.routerNetworkName = ssid.getText();
         wizard.routerPassword = password.getText();
         wizard.configureGloves();
@@ -63,7 +63,7 @@ void NetworkDetailsComponent::resized()
     // The last network named is offered again each time the page is laid out.
     juce::String stored;
 
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (auto* settings = wizard.getSettings())
         stored = settings->getText (IDs::DuverConfigRouterName);
 
     ssid.setText (stored, true);

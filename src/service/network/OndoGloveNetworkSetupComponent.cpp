@@ -5,7 +5,10 @@
 #include "devices/sensormodule/SensorModuleConnection.h"
 #include "devices/sensormodule/SensorModuleDeviceManager.h"
 
-OndoGloveNetworkSetupComponent::OndoGloveNetworkSetupComponent() = default;
+OndoGloveNetworkSetupComponent::OndoGloveNetworkSetupComponent (Engine& engineToUse)
+    : GloveNetworkSetupComponent (engineToUse)
+{
+}
 
 OndoGloveNetworkSetupComponent::~OndoGloveNetworkSetupComponent()
 {
@@ -16,31 +19,33 @@ OndoGloveNetworkSetupComponent::~OndoGloveNetworkSetupComponent()
 
 void OndoGloveNetworkSetupComponent::checkForConnectedGloves()
 {
-    if (auto* discovery = SensorModuleDeviceManager::getInstance())
+    if (auto* discovery = getEngine().get<SensorModuleDeviceManager>())
         discovery->beginPortScanner();
 
-    ClockTimer::callAfterDelay (scanDelayMs,
-                                [self = juce::Component::SafePointer<OndoGloveNetworkSetupComponent> (this)]
-                                {
-                                    std::vector<std::shared_ptr<DiscoveredDevice>> found;
+    ClockTimer::callAfterDelay (
+        scanDelayMs,
+        // The engine releases the calls still waiting when it goes.
+        [self = juce::Component::SafePointer<OndoGloveNetworkSetupComponent> (this), engine = &getEngine()]
+        {
+            std::vector<std::shared_ptr<DiscoveredDevice>> found;
 
-                                    if (auto* discovery = SensorModuleDeviceManager::getInstanceWithoutCreating())
-                                    {
-                                        found = OndoGloveNetworkSetup::findGlovesOnUsb (*discovery);
-                                        discovery->stopPortScanner();
-                                    }
+            if (auto* discovery = engine->find<SensorModuleDeviceManager>())
+            {
+                found = OndoGloveNetworkSetup::findGlovesOnUsb (*discovery);
+                discovery->stopPortScanner();
+            }
 
-                                    if (self == nullptr)
-                                        return;
+            if (self == nullptr)
+                return;
 
-                                    juce::StringArray names;
+            juce::StringArray names;
 
-                                    for (auto& device : found)
-                                        names.add (OndoGloveNetworkSetup::displayName (*device));
+            for (auto& device : found)
+                names.add (OndoGloveNetworkSetup::displayName (*device));
 
-                                    self->foundGloves = std::move (found);
-                                    self->showScanResults (names);
-                                });
+            self->foundGloves = std::move (found);
+            self->showScanResults (names);
+        });
 }
 
 void OndoGloveNetworkSetupComponent::configureGloves()

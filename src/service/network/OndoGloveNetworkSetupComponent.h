@@ -19,7 +19,7 @@ class SensorModuleConnection;
 class OndoGloveNetworkSetupComponent final : public GloveNetworkSetupComponent
 {
 public:
-    OndoGloveNetworkSetupComponent();
+    explicit OndoGloveNetworkSetupComponent (Engine& engineToUse);
     ~OndoGloveNetworkSetupComponent() override;
 
     void checkForConnectedGloves() override;

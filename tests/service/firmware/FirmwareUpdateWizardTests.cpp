@@ -151,7 +151,7 @@ protected:
 
 TEST_F (FirmwareWizardTest, TheGlovesOwnPageWaitsForThatGloveOnUsbOrASerialPort)
 {
-    OndoGloveFirmwareUpdater wizard (serialNumber, "v1.3.1");
+    OndoGloveFirmwareUpdater wizard (*engine, serialNumber, "v1.3.1");
     auto& page = currentPage<DeviceSpecificBeginComponent> (wizard);
     auto* button = findChild<juce::TextButton> (page, "Update Firmware");
     auto *tick = findIcon (page, "task_alt_24px"), *cross = findIcon (page, "cancel_24px");
@@ -210,7 +210,7 @@ TEST_F (FirmwareWizardTest, TheGlovesOwnPageWaitsForThatGloveOnUsbOrASerialPort)
 
 TEST_F (FirmwareWizardTest, ThePagesAreLaidOutInRowsThatFitTheWizard)
 {
-    OndoGloveFirmwareUpdater forGlove (serialNumber, "v1.3.1");
+    OndoGloveFirmwareUpdater forGlove (*engine, serialNumber, "v1.3.1");
     auto& glovePage = currentPage<DeviceSpecificBeginComponent> (forGlove);
     ASSERT_EQ (glovePage.getBounds(), juce::Rectangle<int> (24, 47, 432, 99)) << "the wizard's page area";
 
@@ -246,7 +246,7 @@ TEST_F (FirmwareWizardTest, ThePagesAreLaidOutInRowsThatFitTheWizard)
     EXPECT_EQ (findChild<juce::TextButton> (glovePage, "Update Firmware")->getBounds(),
                juce::Rectangle<int> (150, 100, 120, 20));
 
-    OndoGloveFirmwareUpdater forAny ("", "");
+    OndoGloveFirmwareUpdater forAny (*engine, "", "");
     auto& anyPage = currentPage<GenericBeginComponent> (forAny);
     const std::pair<juce::Component*, juce::Rectangle<int>> anyRows[] = {
         { findChild<juce::ComboBox> (anyPage), { 110, 0, 322, 20 } },
@@ -278,7 +278,7 @@ TEST_F (FirmwareWizardTest, ThePagesAreLaidOutInRowsThatFitTheWizard)
 
 TEST_F (FirmwareWizardTest, TheAnyGlovePageListsTheWiredGlovesAndKeepsAChoiceBeyondTheFirst)
 {
-    OndoGloveFirmwareUpdater wizard ("", "");
+    OndoGloveFirmwareUpdater wizard (*engine, "", "");
     auto& page = currentPage<GenericBeginComponent> (wizard);
     auto* box = findChild<juce::ComboBox> (page);
     auto* button = findChild<juce::TextButton> (page, "Update Firmware");
@@ -348,14 +348,14 @@ TEST_F (FirmwareWizardTest, UpdateFirmwareGoesOnWithTheChosenGloveOrSaysItHasNon
     for (const auto* serial : { "", serialNumber })
     {
         SCOPED_TRACE (serial);
-        OndoGloveFirmwareUpdater wizard (serial, "v1.3.1");
+        OndoGloveFirmwareUpdater wizard (*engine, serial, "v1.3.1");
         click (*wizard.getCurrentPage(), "Update Firmware");
         EXPECT_EQ (wizard.getResultText(), "Could not read connection info");
         EXPECT_NE (dynamic_cast<ResultComponent*> (wizard.getCurrentPage()), nullptr);
     }
 
     // The chosen glove: the scanner stops, the glove is kept and the update starts, here on a port that is not there.
-    OndoGloveFirmwareUpdater wizard ("", "");
+    OndoGloveFirmwareUpdater wizard (*engine, "", "");
     auto& page = currentPage<GenericBeginComponent> (wizard);
     wizard.setFirmwareFilePath (image);
     scan ({ left, right });
@@ -366,8 +366,8 @@ TEST_F (FirmwareWizardTest, UpdateFirmwareGoesOnWithTheChosenGloveOrSaysItHasNon
     EXPECT_FALSE (page.isScanning());
     EXPECT_EQ (portOf (wizard.getConnectionConfig()), "serial /dev/korvel-no-glove-3");
     // The update has started: its page shows, or already the result it came to on the missing port (below).
-    EXPECT_TRUE (dynamic_cast<UpdatingFirmwareComponent*> (wizard.getCurrentPage()) != nullptr
-                 || dynamic_cast<ResultComponent*> (wizard.getCurrentPage()) != nullptr);
+    EXPECT_TRUE (dynamic_cast<UpdatingFirmwareComponent*> (wizard.getCurrentPage()) != nullptr ||
+                 dynamic_cast<ResultComponent*> (wizard.getCurrentPage()) != nullptr);
 
     scan ({ left });
     EXPECT_EQ (portOf (wizard.getConnectionConfig()), "serial /dev/korvel-no-glove-3") << "a late list changes nothing";
@@ -379,7 +379,7 @@ TEST_F (FirmwareWizardTest, UpdateFirmwareGoesOnWithTheChosenGloveOrSaysItHasNon
 TEST_F (FirmwareWizardTest, SelectTakesAnExistingHexFileAndShowsItsName)
 {
     ScriptedFileChoosers choosers;
-    OndoGloveFirmwareUpdater wizard ("", "");
+    OndoGloveFirmwareUpdater wizard (*engine, "", "");
     auto& page = currentPage<GenericBeginComponent> (wizard);
     const auto carried = wizard.getFirmwareFilePath();
     const auto chosen = writeImageFile ("my firmware.hex");
@@ -416,7 +416,7 @@ TEST_F (FirmwareWizardTest, SelectTakesAnExistingHexFileAndShowsItsName)
 
 TEST_F (FirmwareWizardTest, EachStepMovesTheBarAFifthOfTheWayLeftAndTheLastFillsIt)
 {
-    OndoGloveFirmwareUpdater wizard ("", "");
+    OndoGloveFirmwareUpdater wizard (*engine, "", "");
     UpdatingFirmwareComponent page (wizard);
     EXPECT_EQ (page.getProgress(), 0.0);
 
@@ -459,7 +459,7 @@ TEST_F (FirmwareWizardTest, AnUpdateWithoutAnImageFileEndsAtOnce)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        OndoGloveFirmwareUpdater wizard (serialNumber, "v1.3.1");
+        OndoGloveFirmwareUpdater wizard (*engine, serialNumber, "v1.3.1");
         wizard.setConnectionConfig (std::make_shared<sensorlink::UsbConnectionConfig> ("/dev/korvel-no-glove"));
         wizard.setFirmwareFilePath (c.path);
         wizard.showPage (OndoGloveFirmwareUpdater::updatingPage);
@@ -486,7 +486,7 @@ TEST_F (FirmwareWizardTest, AFullUpdateLeavesTheChosenImageInTheGlovesFlash)
     ScriptedFileChoosers choosers;
     library.setPortNames ({ "Bluetooth-Incoming-Port", "/dev/korvel-no-such-port", glove.getPortName() });
 
-    OndoGloveFirmwareUpdater wizard ("", "");
+    OndoGloveFirmwareUpdater wizard (*engine, "", "");
     auto& begin = currentPage<GenericBeginComponent> (wizard);
     scan ({ Library::usbDevice ("Ondo Glove Right", "OG-2025-0042", glove.getPortName()) });
     choosers.answerWith = juce::File (writeImageFile());
@@ -528,7 +528,7 @@ TEST_F (FirmwareWizardTest, WithNoPortToTryTheGloveIsLeftInItsBootLoaderAndTheUp
     HeldPause pause;
     library.setPortNames ({ "Bluetooth-Incoming-Port" });
 
-    OndoGloveFirmwareUpdater wizard (serialNumber, "v1.3.1");
+    OndoGloveFirmwareUpdater wizard (*engine, serialNumber, "v1.3.1");
     wizard.setFirmwareFilePath (writeImageFile());
     scan ({ Library::usbDevice ("Ondo Glove Right", serialNumber, glove.getPortName()) });
     click (*wizard.getCurrentPage(), "Update Firmware");
@@ -546,7 +546,7 @@ TEST_F (FirmwareWizardTest, ClosingTheWizardDuringAnUpdateLetsThePassEndWithoutI
     HeldPause pause (false);
     library.setPortNames ({ glove.getPortName() });
 
-    auto wizard = std::make_unique<OndoGloveFirmwareUpdater> (serialNumber, "v1.3.1");
+    auto wizard = std::make_unique<OndoGloveFirmwareUpdater> (*engine, serialNumber, "v1.3.1");
     wizard->setFirmwareFilePath (writeImageFile());
     scan ({ Library::usbDevice ("Ondo Glove Right", serialNumber, glove.getPortName()) });
     click (*wizard->getCurrentPage(), "Update Firmware");
@@ -591,7 +591,7 @@ TEST_F (FirmwareWizardTest, AnUpdateCutOffHalfWayIsFinishedFromTheWizardAndTheWh
         glove.withBootloader ([] (SimulatedBootloader& b) { b.stopAfterRows (12); });
 
         {
-            OndoGloveFirmwareUpdater wizard (serialNumber, "v1.3.1");
+            OndoGloveFirmwareUpdater wizard (*engine, serialNumber, "v1.3.1");
             wizard.setFirmwareFilePath (image);
             scan ({ Library::usbDevice ("Ondo Glove Right", serialNumber, glove.getPortName()) });
             click (*wizard.getCurrentPage(), "Update Firmware");
@@ -610,7 +610,7 @@ TEST_F (FirmwareWizardTest, AnUpdateCutOffHalfWayIsFinishedFromTheWizardAndTheWh
         // Switched off and on again, the glove starts in its boot loader: the application is half written.
         glove.withBootloader ([] (SimulatedBootloader& b) { b.restart(); });
 
-        OndoGloveFirmwareUpdater wizard (f.serial, "v1.3.1");
+        OndoGloveFirmwareUpdater wizard (*engine, f.serial, "v1.3.1");
         auto& begin = *wizard.getCurrentPage();
         wizard.setFirmwareFilePath (image);
         scan ({});
@@ -681,7 +681,7 @@ TEST_F (FirmwareWizardTest, TryAgainAfterFailedUpdatesFindsTheGloveAgainAndALate
                             juce::String (glove.getPortName()) +
                             " after 1 of 3 pages. Open the update again to finish it.";
 
-        OndoGloveFirmwareUpdater wizard (p.serial, "v1.3.1");
+        OndoGloveFirmwareUpdater wizard (*engine, p.serial, "v1.3.1");
         auto& begin = *wizard.getCurrentPage();
         wizard.setFirmwareFilePath (image);
         const auto offered = [&begin]

@@ -35,8 +35,8 @@ TEST_F (OndoGloveFirmwareUpdaterTest, TheWizardWritesTheCarriedImageIntoAFolderO
     ASSERT_GT (image.getSize(), 0u);
     EXPECT_TRUE (image.toString().startsWith (":")) << "Intel-HEX text";
 
-    auto first = std::make_unique<OndoGloveFirmwareUpdater> ("", "");
-    auto second = std::make_unique<OndoGloveFirmwareUpdater> ("", "");
+    auto first = std::make_unique<OndoGloveFirmwareUpdater> (*engine, "", "");
+    auto second = std::make_unique<OndoGloveFirmwareUpdater> (*engine, "", "");
     const juce::File file (first->getFirmwareFilePath());
     const juce::File otherFile (second->getFirmwareFilePath());
 
@@ -71,16 +71,21 @@ TEST_F (OndoGloveFirmwareUpdaterTest, OpeningTheWizardDisconnectsEveryGlove)
     connect();
     ASSERT_NE (glove->getConnection(), nullptr);
 
-    OndoGloveFirmwareUpdater wizard (serialNumber, "v1.3.1");
+    {
+        // A newer engine runs meanwhile: the gloves that let go are those of the engine the wizard was made with.
+        const Engine newer;
+        OndoGloveFirmwareUpdater wizard (*engine, serialNumber, "v1.3.1");
 
-    EXPECT_EQ (glove->getConnectionState(), Glove::disconnected);
-    EXPECT_EQ (glove->getConnection(), nullptr);
+        EXPECT_EQ (glove->getConnectionState(), Glove::disconnected);
+        EXPECT_EQ (glove->getConnection(), nullptr);
+    }
+
     manager().setProjectTree ({});
 }
 
 TEST_F (OndoGloveFirmwareUpdaterTest, ItsPagesNameTheGloveOrAnyGloveAndTheResultComesLast)
 {
-    OndoGloveFirmwareUpdater forGlove (serialNumber, "v1.3.1");
+    OndoGloveFirmwareUpdater forGlove (*engine, serialNumber, "v1.3.1");
     EXPECT_EQ (forGlove.getWidth(), 480);
     EXPECT_EQ (forGlove.getHeight(), 170);
     EXPECT_EQ (forGlove.getResultText(), "Not started yet");
@@ -91,7 +96,7 @@ TEST_F (OndoGloveFirmwareUpdaterTest, ItsPagesNameTheGloveOrAnyGloveAndTheResult
         << pageTexts (forGlove).joinIntoString ("|");
     testing_support::saveTestImage (testing_support::renderComponent (forGlove), "OndoGloveFirmwareUpdater");
 
-    OndoGloveFirmwareUpdater forAny ("", "");
+    OndoGloveFirmwareUpdater forAny (*engine, "", "");
     ASSERT_NE (dynamic_cast<FirmwareScreens::GenericBeginComponent*> (forAny.getCurrentPage()), nullptr);
     EXPECT_TRUE (pageTexts (forAny).contains ("ondo-Glove-Wrist-Firmware-v1.3.2.hex"));
 
@@ -110,7 +115,8 @@ TEST_F (OndoGloveFirmwareUpdaterTest, ItsPagesNameTheGloveOrAnyGloveAndTheResult
 
 TEST_F (OndoGloveFirmwareUpdaterTest, TheWindowInterfaceOpensTheWizardInItsToolWindow)
 {
-    WindowDeviceUserInterface windows (&OndoGloveFirmwareUpdater::openInWindow);
+    WindowDeviceUserInterface windows ([this] (const juce::String& serial, const juce::String& version)
+                                       { OndoGloveFirmwareUpdater::openInWindow (*engine, serial, version); });
     windows.openFirmwareUpdater (serialNumber, "v1.2.0");
 
     auto& opened = DialogWindowManager::getInstance()->getWindows();

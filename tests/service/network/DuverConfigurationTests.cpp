@@ -25,6 +25,12 @@ namespace
 class DuverConfigurationTest : public DuverGloveTest
 {
 protected:
+    void SetUp() override
+    {
+        DuverGloveTest::SetUp();
+        wizard = std::make_unique<DuverConfigurationComponent> (*engine);
+    }
+
     void TearDown() override
     {
         wizard.reset();
@@ -50,12 +56,15 @@ protected:
         return *boards.back();
     }
 
+    /** The discovery drops the boards of a previous round once they have been silent for long enough. */
+    void forgetUnpluggedBoards()
+    {
+        advance ((DuverGloveDeviceManager::maxSilenceSeconds + 1) * 1000 + DuverGloveDeviceManager::timerIntervalMs);
+    }
+
     /** Runs the wizard's scan: each probe falls due in turn and the glove it finds is listed before the next. */
     void scan (std::size_t expected)
     {
-        // The discovery the scan makes lives in an engine of the scan's own, which ends with the scan: the
-        // probes let go of the ports before the wizard opens them.
-        auto scanning = std::make_unique<Engine>();
         wizard->startScan (false);
         int elapsed = 0;
         auto step = [&] (int ms)
@@ -76,7 +85,13 @@ protected:
         step (DuverConfigurationComponent::scanDelayMs - elapsed);
         ASSERT_EQ (wizard->getCurrentPage(), &wizard->getScanResultsPage());
 
-        scanning = nullptr;
+        // The probes run on the discovery's own thread: the wizard opens the ports only once the last of the
+        // three sweeps has asked every board and let its port go.
+        for (auto& board : boards)
+            ASSERT_TRUE (board->waitForReceived ("/ahoy", 3 * 2));
+
+        for (auto& board : boards)
+            ASSERT_TRUE (board->waitUntilPortReleased());
     }
 
     void configure (int type, const juce::String& ssid = {}, const juce::String& password = {})
@@ -110,7 +125,7 @@ protected:
     std::vector<std::string> portLinks;
     int linksMade = 0;
     std::unique_ptr<ScopedSerialDevices> present;
-    std::unique_ptr<DuverConfigurationComponent> wizard = std::make_unique<DuverConfigurationComponent>();
+    std::unique_ptr<DuverConfigurationComponent> wizard;
 };
 } // namespace
 
@@ -304,7 +319,8 @@ TEST_F (DuverConfigurationTest, AFailureStopsTheRunWithItsOwnTextAndNoGloveIsRes
         present.reset();
         boards.clear();
         portLinks.clear();
-        wizard = std::make_unique<DuverConfigurationComponent>();
+        forgetUnpluggedBoards();
+        wizard = std::make_unique<DuverConfigurationComponent> (*engine);
 
         plugIn (firstAdjustments[i]);
         plugIn (cases[i].adjustSecond);
@@ -355,7 +371,8 @@ TEST_F (DuverConfigurationTest, AGloveThatCannotBeOpenedEndsTheRunWithItsPhasesT
         present.reset();
         boards.clear();
         portLinks.clear();
-        wizard = std::make_unique<DuverConfigurationComponent>();
+        forgetUnpluggedBoards();
+        wizard = std::make_unique<DuverConfigurationComponent> (*engine);
 
         // The second glove's answers are held while the first is unplugged: the wait must outlast that.
         answerPatiently();
@@ -412,7 +429,7 @@ TEST_F (DuverConfigurationTest, ARunThroughThePagesMakesTheFirstGloveTheHostOfTh
     // Drawn with the program's icons, for the pictures kept.
     UserInterface userInterface;
     testing_support::addInstalledIconFolders();
-    wizard = std::make_unique<DuverConfigurationComponent>();
+    wizard = std::make_unique<DuverConfigurationComponent> (*engine);
     plugIn();
     plugIn();
     auto keep = [this] (const juce::String& name)

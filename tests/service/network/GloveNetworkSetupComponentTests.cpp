@@ -28,6 +28,8 @@ namespace
 class CountingWizard final : public GloveNetworkSetupComponent
 {
 public:
+    explicit CountingWizard (Engine& engine) : GloveNetworkSetupComponent (engine) {}
+
     void checkForConnectedGloves() override { ++scans; }
     void configureGloves() override { ++configurations; }
     bool hasMagnetometerOption() const override { return magnetometer; }
@@ -59,7 +61,7 @@ protected:
     const bool iconsFound = (testing_support::addInstalledIconFolders(), true);
     // Before the wizard, which takes the gloves of the engine it opens in off their watch.
     const bool engineMade = (EngineTest::SetUp(), true);
-    std::unique_ptr<CountingWizard> owned = std::make_unique<CountingWizard>();
+    std::unique_ptr<CountingWizard> owned = std::make_unique<CountingWizard> (*engine);
     CountingWizard& wizard = *owned;
 };
 
@@ -94,7 +96,7 @@ TEST_F (GloveNetworkSetupTest, OpensOnTheBeginPageAndKeepsGlovesFromReconnecting
     EXPECT_FALSE (manager().isConnectionWatchingEnabled());
 
     {
-        CountingWizard second;
+        CountingWizard second (*engine);
         EXPECT_FALSE (manager().isConnectionWatchingEnabled());
     }
 
@@ -104,12 +106,29 @@ TEST_F (GloveNetworkSetupTest, OpensOnTheBeginPageAndKeepsGlovesFromReconnecting
 TEST_F (GloveNetworkSetupTest, TheClosedWizardLetsGlovesReconnectAgain)
 {
     {
-        CountingWizard other;
+        CountingWizard other (*engine);
     }
 
     EXPECT_FALSE (manager().isConnectionWatchingEnabled());
     owned.reset();
     EXPECT_TRUE (manager().isConnectionWatchingEnabled());
+}
+
+TEST_F (GloveNetworkSetupTest, AWizardTakesOffTheirWatchTheGlovesOfTheEngineItWasMadeWithWhileANewerOneRuns)
+{
+    owned.reset();
+    auto& ownDevices = *engine->find<DeviceManager>();
+    Engine newer (Engine::Options { .runsDeviceThread = false });
+    auto* newerDevices = newer.get<DeviceManager>();
+    ASSERT_NE (newerDevices, nullptr);
+
+    {
+        CountingWizard olderEngines (*engine);
+        EXPECT_FALSE (ownDevices.isConnectionWatchingEnabled());
+        EXPECT_TRUE (newerDevices->isConnectionWatchingEnabled());
+    }
+
+    EXPECT_TRUE (ownDevices.isConnectionWatchingEnabled());
 }
 
 TEST_F (GloveNetworkSetupTest, StoredRegionOutsideOneToThreeReadsAsEurope)
@@ -124,11 +143,11 @@ TEST_F (GloveNetworkSetupTest, StoredRegionOutsideOneToThreeReadsAsEurope)
          { Case { 0, 2 }, Case { 4, 2 }, Case { -1, 2 }, Case { "x", 2 }, Case { 1, 1 }, Case { 2, 2 }, Case { 3, 3 } })
     {
         settings.setValue (IDs::DuverZaridUouterRegion, c.stored);
-        EXPECT_EQ (GloveNetworkSetupComponent::getStoredWifiRegion(), c.region) << c.stored.toString();
+        EXPECT_EQ (wizard.getStoredWifiRegion(), c.region) << c.stored.toString();
     }
 
     settings.getPropertiesFile().removeValue (IDs::DuverZaridUouterRegion.toString());
-    EXPECT_EQ (GloveNetworkSetupComponent::getStoredWifiRegion(), 2);
+    EXPECT_EQ (wizard.getStoredWifiRegion(), 2);
 }
 
 TEST_F (GloveNetworkSetupTest, ScanResultsOfferContinueOnlyWhenGlovesWereFound)
@@ -268,7 +287,7 @@ TEST_F (GloveNetworkSetupTest, SuccessClosesTheWindowAndFailureRestartsFromTheBe
     EXPECT_NE (wizard.getCurrentPage(), &completion);
     EXPECT_NE (dynamic_cast<ConfigScreens::BeginComponent*> (wizard.getCurrentPage()), nullptr) << "the begin page";
 
-    auto* inWindow = new CountingWizard();
+    auto* inWindow = new CountingWizard (*engine);
     auto* window = DialogWindowManager::getInstance()->openDialogWindow (GloveNetworkSetupComponent::title, inWindow);
     juce::Component::SafePointer<juce::DialogWindow> safeWindow (window);
     inWindow->showProcessCompletion (true, "Glove succesfully configured!", "Stage Net");
@@ -291,7 +310,7 @@ TEST_F (GloveNetworkSetupTest, TheCommandOpensTheWizardOfTheChosenGloveType)
     {
         settings.setValue (IDs::DefaultGloveType, c.type.toString());
         const auto before = DialogWindowManager::getInstance()->getWindows().size();
-        openGloveNetworkSetup();
+        openGloveNetworkSetup (*engine);
 
         auto& windows = DialogWindowManager::getInstance()->getWindows();
         ASSERT_EQ (windows.size(), before + 1);
@@ -329,7 +348,7 @@ TEST_F (GloveNetworkSetupTest, ChoosersOpenOnTheStoredItemAndStoreTheNewOne)
     {
         SCOPED_TRACE (juce::String (c.name) + " " + juce::String (c.stored));
         settings.setValue (c.key, c.stored);
-        CountingWizard fresh;
+        CountingWizard fresh (*engine);
         auto& types = fresh.getConnectionTypePage();
         auto& box = c.key == IDs::DuverZaridUouterRegion ? types.getRegionBox() : types.getMagnetometerBox();
         EXPECT_EQ (box.getText(), c.shown);
@@ -366,7 +385,7 @@ TEST_F (GloveNetworkSetupTest, GloveNetworkSkipsTheDetailsPageAndKeepsTheRouterC
 
 TEST_F (GloveNetworkSetupTest, TheNetworkNameIsStoredWhenItsBoxLosesTheFocusAndThePasswordShowsAsDots)
 {
-    auto* inWindow = new CountingWizard();
+    auto* inWindow = new CountingWizard (*engine);
     DialogWindowManager::getInstance()->openDialogWindow (GloveNetworkSetupComponent::title, inWindow);
     inWindow->showPage (GloveNetworkSetupComponent::networkDetailsPage);
     auto& details = inWindow->getNetworkDetailsPage();
@@ -521,7 +540,7 @@ TEST_F (GloveNetworkSetupTest, TextsTakeTheThemesTextColour)
     for (int theme : { 0, 1 })
     {
         testing_support::ThemeScope scope (theme);
-        CountingWizard themed;
+        CountingWizard themed (*engine);
         const auto text = getColourForId (theme == 1 ? 41 : 20);
         auto& details = themed.getNetworkDetailsPage();
         EXPECT_EQ (details.getSsidBox().findColour (juce::TextEditor::textColourId), text);

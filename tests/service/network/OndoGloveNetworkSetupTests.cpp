@@ -32,6 +32,12 @@ class OndoGloveNetworkSetupTest : public GloveTest
 protected:
     using Simulator = sensorlink_test::SimulatedModule;
 
+    void SetUp() override
+    {
+        GloveTest::SetUp();
+        wizard = std::make_unique<OndoGloveNetworkSetupComponent> (*engine);
+    }
+
     void TearDown() override
     {
         wizard.reset();
@@ -86,7 +92,7 @@ protected:
     FakeSensorLinkLibrary library { { false, true, true } };
     std::vector<std::unique_ptr<Simulator>> gloves;
     std::vector<SENSORLINK_Device> scanned;
-    std::unique_ptr<OndoGloveNetworkSetupComponent> wizard = std::make_unique<OndoGloveNetworkSetupComponent>();
+    std::unique_ptr<OndoGloveNetworkSetupComponent> wizard;
 };
 } // namespace
 
@@ -217,7 +223,7 @@ TEST_F (OndoGloveNetworkSetupTest, EachUnconfirmedValueNamesTheStepThatFailed)
         wizard.reset();
         gloves.clear();
         scanned.clear();
-        wizard = std::make_unique<OndoGloveNetworkSetupComponent>();
+        wizard = std::make_unique<OndoGloveNetworkSetupComponent> (*engine);
 
         for (int i = 0; i < 3; ++i)
         {
@@ -271,7 +277,7 @@ TEST_F (OndoGloveNetworkSetupTest, ARunThroughThePagesByTheirButtonsConfiguresTh
     // Drawn with the program's icons, for the pictures kept.
     UserInterface userInterface;
     testing_support::addInstalledIconFolders();
-    wizard = std::make_unique<OndoGloveNetworkSetupComponent>();
+    wizard = std::make_unique<OndoGloveNetworkSetupComponent> (*engine);
     plugIn();
     plugIn();
     auto keep = [this] (const juce::String& name)
