@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DeviceThread.h"
 #include "core/EngineFlags.h"
 #include "core/InterfaceTable.h"
 #include "core/ServiceOwner.h"
@@ -292,6 +293,18 @@ public:
 
         return Interface::system();
     }
+
+    /**
+        Posts to this engine's device thread (the one its device manager
+        offers); while there is none, a task that must not be lost runs at
+        once. Any thread.
+    */
+    void postToDeviceThread (std::function<void()> task,
+                             DeviceThread::Delivery delivery = DeviceThread::Delivery::neverLost)
+    {
+        DeviceThread::post (findProvided<DeviceThread>(), std::move (task), delivery);
+    }
+
     /** The alerts of the behaviour, or, while the program has installed none, a log on standard error. */
     Alerts& getAlerts() const noexcept;
 

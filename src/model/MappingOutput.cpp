@@ -138,7 +138,7 @@ void MappingOutput::retire (std::shared_ptr<OutputDevice> device)
 
     // A processValue on the device thread may still hold a copy; the device
     // must not be destroyed there, since it lets go of the tree on destruction.
-    SafeDeleter::retire (std::make_shared<RetiredOutputDevice> (std::move (device)));
+    SafeDeleter::retire (engine, std::make_shared<RetiredOutputDevice> (std::move (device)));
 }
 
 //==============================================================================
