@@ -164,13 +164,6 @@ public:
         return engine != nullptr ? engine->options : Options {};
     }
 
-    /**
-        The listener that conforming a node of this engine's project leaves
-        out of its "property added" messages: the solo manager, so that
-        binding does not count solo flags twice.
-    */
-    std::atomic<juce::ValueTree::Listener*> listenerExcludedFromConforming { nullptr };
-
     /** The platform's interfaces this engine uses in place of the system's own (a test's doubles). */
     PlatformSeams& getPlatformSeams() noexcept { return platformSeams; }
     EngineBehaviour& getBehaviour() noexcept { return behaviour; }

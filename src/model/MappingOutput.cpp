@@ -46,6 +46,7 @@ MappingOutput::MappingOutput (const juce::ValueTree& treeToUse, Engine& engineTo
       flags (engineToUse.getFlags())
 {
     createPorts (1, 0);
+    leaveSoloCounterOutOfConforming (flags);
 
     declareProperty (IDs::UniqueId, SceneNode::generateUniqueId());
     declareProperty (IDs::LabelColour, juce::String::toHexString (getNextLabelColour().getARGB()));

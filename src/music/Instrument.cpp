@@ -20,6 +20,8 @@ Instrument::Instrument (const juce::Identifier& type, const juce::String& displa
       engine (devices.getEngine()),
       deviceThreadHandle (std::make_shared<DeviceThreadHandle> (this))
 {
+    leaveSoloCounterOutOfConforming (engine.getFlags());
+
     // Drawn for every tool, also one loaded with a colour of its own, so that new tools keep cycling.
     declareProperty (IDs::LabelColour, juce::String::toHexString (getNextLabelColour().getARGB()));
     declareProperty (IDs::Mute, false);
