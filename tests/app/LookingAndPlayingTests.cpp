@@ -270,7 +270,7 @@ TEST_F (LookingAndPlayingTest, AShowOpenedPlayedAndClickedThroughIsNoEditAndQuit
         }
     }
 
-    const auto scene = ArrangementManager::getCurrentSceneTree();
+    const auto scene = ArrangementManager::getInstance()->getCurrentSceneTree();
     int nodes = (int) DeviceManager::getInstance()->getDevices().size();
 
     for (const auto& list : { IDs::MAPPINGINPUTLIST, IDs::MAPPINGOUTPUTLIST, IDs::INSTRUMENTLIST })
