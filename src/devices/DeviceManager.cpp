@@ -559,7 +559,7 @@ void DeviceManager::convertDeviceType (int id, const juce::String& newType)
         return;
     }
 
-    auto* project = OpenProject::getCurrent();
+    auto* project = engine.findProvided<OpenProject>();
 
     if (project == nullptr)
     {
