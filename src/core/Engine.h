@@ -157,13 +157,6 @@ public:
 
     Options& getOptions() noexcept { return options; }
 
-    /** The current engine's options, or the defaults while none runs. Any thread. */
-    static Options getCurrentOptions() noexcept
-    {
-        auto* engine = getCurrent();
-        return engine != nullptr ? engine->options : Options {};
-    }
-
     /** The platform's interfaces this engine uses in place of the system's own (a test's doubles). */
     PlatformSeams& getPlatformSeams() noexcept { return platformSeams; }
     EngineBehaviour& getBehaviour() noexcept { return behaviour; }

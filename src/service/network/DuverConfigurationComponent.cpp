@@ -64,7 +64,9 @@ void DuverConfigurationComponent::configureGloves()
         return;
 
     // The run waits on the gloves as long as the engine's options say when it starts.
-    waits = std::make_shared<DuverHelpers::WaitControl> (DuverHelpers::Timeouts::of (Engine::getCurrentOptions()));
+    auto* engine = Engine::getCurrent();
+    const auto options = engine != nullptr ? engine->getOptions() : Engine::Options {};
+    waits = std::make_shared<DuverHelpers::WaitControl> (DuverHelpers::Timeouts::of (options));
 
     runConfiguration (
         [this, list = gloves, choice = getWifiChoice(), magnetometer = readMagnetometerEnabled(), w = waits,
