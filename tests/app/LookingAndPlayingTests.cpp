@@ -124,7 +124,10 @@ protected:
         testing_support::pumpMessages();
 
         const auto addInput = [id] (juce::ValueTree combination, const juce::Identifier& input, DeviceInputType type)
-        { InputCombination::addInputToTree (combination, id, {}, input.toString(), (int) type); };
+        {
+            InputCombination::addInputToTree (*DeviceManager::getInstance(), combination, id, {}, input.toString(),
+                                              (int) type);
+        };
 
         auto chord = tools.getChild (0).getChildWithName (IDs::CHORDLIST).getChild (0);
 
