@@ -109,7 +109,8 @@ void BM_ChordMachineEventToMidiPort (benchmark::State& state)
 
         auto combination = chord.getChildWithName (IDs::INPUTCOMBINATION);
         const auto& input = i % 2 == 0 ? TestDevice::event1 : TestDevice::event2;
-        InputCombination::addInputToTree (combination, devices[(size_t) (i / 2)]->getUniqueId(), {}, input.toString(),
+        InputCombination::addInputToTree (devices[(size_t) (i / 2)]->getDeviceManager(), combination,
+                                          devices[(size_t) (i / 2)]->getUniqueId(), {}, input.toString(),
                                           (int) DeviceInputType::Event);
     }
 

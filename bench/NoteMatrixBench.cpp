@@ -72,8 +72,8 @@ void BM_NoteMatrixMovementToMidiPort (benchmark::State& state)
         NoteMatrix::addNoteToMelody (melody, lowestNote + i);
 
     auto combination = melody.getChildWithName (IDs::INPUTCOMBINATION);
-    InputCombination::addInputToTree (combination, device->getUniqueId(), {}, TestDevice::movement1.toString(),
-                                      (int) DeviceInputType::Movement);
+    InputCombination::addInputToTree (device->getDeviceManager(), combination, device->getUniqueId(), {},
+                                      TestDevice::movement1.toString(), (int) DeviceInputType::Movement);
 
     waitForDeviceThread();
     settleMessagesFor (500); // the previews of the added notes are over

@@ -110,8 +110,9 @@ void CommandActions::selectAll()
         return;
     }
 
-    if (auto scene = ArrangementManager::getCurrentSceneTree(); scene.isValid())
-        scene.sendPropertyChangeMessage (IDs::SelectAll);
+    if (auto* arrangements = ArrangementManager::getInstanceWithoutCreating())
+        if (auto scene = arrangements->getCurrentSceneTree(); scene.isValid())
+            scene.sendPropertyChangeMessage (IDs::SelectAll);
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "core/Alerts.h"
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
+#include "devices/DeviceManager.h"
 #include "devices/DeviceUserInterface.h"
 #include "model/ArrangementManager.h"
 #include "model/AutoSaver.h"
@@ -13,6 +14,7 @@
 #include "model/ProjectFiles.h"
 #include "model/Scene.h"
 #include "model/UndoController.h"
+#include "service/network/GloveNetworkSetupCommand.h"
 #include "service/wifi/WifiAnalyserComponent.h"
 #include "ui/ApplicationCommands.h"
 #include "ui/DialogWindowManager.h"
@@ -23,7 +25,6 @@
 #include "ui/WebPages.h"
 #include "ui/WelcomeComponent.h"
 #include "ui/devices/DeviceLogComponent.h"
-#include "service/network/GloveNetworkSetupCommand.h"
 #include "ui/mapping/OscDestinationListComponent.h"
 #include "ui/scene/ArrangementManagerComponent.h"
 #include "ui/scene/MappingOverviewComponent.h"
@@ -343,8 +344,9 @@ bool KorvelCommandTarget::perform (const InvocationInfo& info)
                 openGloveNetworkSetup (app->getProject().getEngine());
             return true;
         case gloveFirmwareUpdate:
-            if (auto* ui = DeviceUserInterface::get())
-                ui->openFirmwareUpdater ({}, {});
+            if (auto* devices = DeviceManager::getInstance())
+                if (auto* ui = devices->getUserInterface())
+                    ui->openFirmwareUpdater ({}, {});
             return true;
         case checkForUpdates:
             if (auto* app = KorvelApplication::getApp())

@@ -8,11 +8,27 @@
 #include <algorithm>
 #include <iostream>
 #include <limits>
+#include <utility>
 
 namespace
 {
-std::atomic<DeviceThread*> currentThread { nullptr };
-}
+// Every engine has a device thread: whether a thread may run device-thread code is a mark the thread
+// carries, not a comparison with one process-wide thread.
+std::atomic<int> numRunningThreads { 0 };
+thread_local const DeviceThread* deviceThreadWorkHere = nullptr;
+
+struct DeviceThreadWork
+{
+    explicit DeviceThreadWork (const DeviceThread* thread) noexcept
+        : previous (std::exchange (deviceThreadWorkHere, thread))
+    {
+    }
+
+    ~DeviceThreadWork() { deviceThreadWorkHere = previous; }
+
+    const DeviceThread* const previous;
+};
+} // namespace
 
 DeviceThread::DeviceThread (std::function<void()> deliver)
     : juce::Thread ("DeviceManager"),
@@ -21,7 +37,6 @@ DeviceThread::DeviceThread (std::function<void()> deliver)
     // Ramps start on the device thread: room for them up front keeps that from allocating.
     intervalTimers.reserve (intervalTimerCapacity);
     overflow.reserve (64);
-    currentThread.store (this);
 }
 
 DeviceThread::~DeviceThread()
@@ -29,22 +44,24 @@ DeviceThread::~DeviceThread()
     stop();
     shutdownTaskQueue();
 
-    auto* self = this;
-    currentThread.compare_exchange_strong (self, nullptr);
-
     if (const auto dropped = droppedTasks.load(); dropped > 0)
         std::cerr << "Korvel: the device thread fell behind and dropped " << dropped << " request(s) in all."
                   << std::endl;
 }
 
-DeviceThread* DeviceThread::getCurrent() noexcept { return currentThread.load(); }
-
-void DeviceThread::post (std::function<void()> task, Delivery delivery)
+void DeviceThread::post (DeviceThread* thread, std::function<void()> task, Delivery delivery)
 {
-    if (auto* thread = getCurrent())
+    if (thread != nullptr)
         thread->call (std::move (task), delivery);
     else if (delivery == Delivery::neverLost && task)
         task();
+}
+
+int DeviceThread::getNumRunning() noexcept { return numRunningThreads.load(); }
+
+bool DeviceThread::isCallingThreadADeviceThread() noexcept
+{
+    return deviceThreadWorkHere != nullptr || numRunningThreads.load() == 0;
 }
 
 //==============================================================================
@@ -52,6 +69,10 @@ void DeviceThread::start()
 {
     if (isThreadRunning())
         return;
+
+    // Counted before it starts, so that no other thread passes for it once it runs.
+    if (! countedAsRunning.exchange (true))
+        numRunningThreads.fetch_add (1);
 
     realtime.store (startLivePathThread (*this, Priority::highest));
 }
@@ -61,6 +82,9 @@ void DeviceThread::stop()
     signalThreadShouldExit();
     DeviceEventSignal::wakeUp();
     waitForThreadToExit (-1);
+
+    if (countedAsRunning.exchange (false))
+        numRunningThreads.fetch_sub (1);
 }
 
 //==============================================================================
@@ -78,6 +102,7 @@ bool DeviceThread::call (std::function<void()> task, Delivery delivery)
         }
 
         // The loop has ended for good: nothing can race the task any more.
+        const DeviceThreadWork work (this);
         task();
         return true;
     }
@@ -178,6 +203,8 @@ bool DeviceThread::runTaskIfAny()
 
 void DeviceThread::runRemainingTasks()
 {
+    const DeviceThreadWork work (this);
+
     while (runTaskIfAny()) {}
 }
 
@@ -243,6 +270,7 @@ int DeviceThread::getMillisecondsUntilNextTimer() const
 
 void DeviceThread::runOnePass()
 {
+    const DeviceThreadWork work (this);
     runTaskIfAny();
 
     if (acceptingTasks.load() && deliverEvents)
@@ -253,6 +281,8 @@ void DeviceThread::runOnePass()
 
 void DeviceThread::run()
 {
+    const DeviceThreadWork work (this);
+
     for (;;)
     {
         // Noted before the exit flag is read: stop() sets the flag, then counts its wake-up.

@@ -15,8 +15,8 @@
     The engine's thread: runs the tasks posted to it, hands each pass to its
     owner to deliver the devices' queued events, and polls the interval timers.
     Between passes it sleeps until something is queued or a timer falls due.
-    The device manager owns the one that runs; the layers below it reach it
-    through getCurrent().
+    Each engine's device manager owns one; the layers below it reach it
+    through their engine.
 
     Tasks come in two kinds. A task that must never be lost (registering and
     removing listeners, retiring objects, shutdown work) waits in an overflow
@@ -43,11 +43,18 @@ public:
     /** Stops the thread and runs what is still queued. */
     ~DeviceThread() override;
 
-    /** The device thread of the running engine, or nullptr when there is none. */
-    static DeviceThread* getCurrent() noexcept;
+    /** Posts to the thread; without one a task that must not be lost runs at once. Any thread. */
+    static void post (DeviceThread* thread, std::function<void()> task, Delivery delivery = Delivery::neverLost);
 
-    /** Posts to the current device thread; without one a task that must not be lost runs at once. Any thread. */
-    static void post (std::function<void()> task, Delivery delivery = Delivery::neverLost);
+    /**
+        Whether the calling thread may run device-thread code: a device thread
+        (or a thread stepping one's loop, or running its work once it has
+        stopped), or any thread while no device thread runs.
+    */
+    static bool isCallingThreadADeviceThread() noexcept;
+
+    /** How many device threads run in this process (one per engine whose thread was started). */
+    static int getNumRunning() noexcept;
 
     /** Starts the system thread; tests that step the loop never call it. */
     void start();
@@ -106,6 +113,7 @@ private:
     std::atomic<int> droppedTasks { 0 };
     std::atomic<bool> dropReported { false };
     std::atomic<bool> realtime { false };
+    std::atomic<bool> countedAsRunning { false };
 
     std::vector<std::shared_ptr<IntervalTimer>> intervalTimers;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DeviceThread.h"
 #include "core/EngineFlags.h"
 #include "core/InterfaceTable.h"
 #include "core/ServiceOwner.h"
@@ -156,20 +157,6 @@ public:
 
     Options& getOptions() noexcept { return options; }
 
-    /** The current engine's options, or the defaults while none runs. Any thread. */
-    static Options getCurrentOptions() noexcept
-    {
-        auto* engine = getCurrent();
-        return engine != nullptr ? engine->options : Options {};
-    }
-
-    /**
-        The listener that conforming a node of this engine's project leaves
-        out of its "property added" messages: the solo manager, so that
-        binding does not count solo flags twice.
-    */
-    std::atomic<juce::ValueTree::Listener*> listenerExcludedFromConforming { nullptr };
-
     /** The platform's interfaces this engine uses in place of the system's own (a test's doubles). */
     PlatformSeams& getPlatformSeams() noexcept { return platformSeams; }
     EngineBehaviour& getBehaviour() noexcept { return behaviour; }
@@ -292,6 +279,18 @@ public:
 
         return Interface::system();
     }
+
+    /**
+        Posts to this engine's device thread (the one its device manager
+        offers); while there is none, a task that must not be lost runs at
+        once. Any thread.
+    */
+    void postToDeviceThread (std::function<void()> task,
+                             DeviceThread::Delivery delivery = DeviceThread::Delivery::neverLost)
+    {
+        DeviceThread::post (findProvided<DeviceThread>(), std::move (task), delivery);
+    }
+
     /** The alerts of the behaviour, or, while the program has installed none, a log on standard error. */
     Alerts& getAlerts() const noexcept;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <atomic>
 
 /**
@@ -20,4 +22,11 @@ struct EngineFlags
 
     /** Whether the current scene shuts the global scenes out; false while no scene is current. */
     std::atomic<bool> activeSceneIgnoresGlobal { false };
+
+    /**
+        The listener that conforming a node of this engine's outputs and
+        tools leaves out of its "property added" messages: the solo manager,
+        so that binding does not count solo flags twice. Message thread.
+    */
+    std::atomic<juce::ValueTree::Listener*> listenerExcludedFromConforming { nullptr };
 };

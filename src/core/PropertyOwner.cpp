@@ -1,6 +1,6 @@
 #include "core/PropertyOwner.h"
 
-#include "core/Engine.h"
+#include "core/EngineFlags.h"
 
 PropertyOwner::PropertyOwner (juce::Identifier nodeTypeToUse) : nodeType (std::move (nodeTypeToUse)) {}
 
@@ -33,8 +33,7 @@ void PropertyOwner::setTree (const juce::ValueTree& newTree)
 
 void PropertyOwner::conformTree()
 {
-    auto* engine = Engine::getCurrent();
-    auto* excluded = engine != nullptr ? engine->listenerExcludedFromConforming.load() : nullptr;
+    auto* excluded = conformingFlags != nullptr ? conformingFlags->listenerExcludedFromConforming.load() : nullptr;
 
     for (auto& declared : declaredProperties)
         if (! tree.hasProperty (declared.name))

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+struct EngineFlags;
+
 /**
     Base of every model object that stands for one node of the project tree.
 
@@ -52,6 +54,9 @@ public:
     void setPropertyWithoutUndo (const juce::Identifier& name, const juce::var& value);
 
 protected:
+    /** Conforming then leaves the engine's solo counter out of its messages: a default is no toggle. */
+    void leaveSoloCounterOutOfConforming (const EngineFlags& flags) noexcept { conformingFlags = &flags; }
+
     juce::Identifier nodeType;
     juce::ValueTree tree;
     juce::NamedValueSet declaredProperties;
@@ -59,6 +64,8 @@ protected:
 
 private:
     void conformTree();
+
+    const EngineFlags* conformingFlags = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (PropertyOwner)
 };

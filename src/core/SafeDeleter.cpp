@@ -1,9 +1,8 @@
 #include "core/SafeDeleter.h"
 
-#include "core/DeviceThread.h"
 #include "core/ThreadChecks.h"
 
-SafeDeleter::SafeDeleter() { startTimer (sweepIntervalMs); }
+SafeDeleter::SafeDeleter (Engine& owner) : engine (owner) { startTimer (sweepIntervalMs); }
 
 SafeDeleter::~SafeDeleter()
 {
@@ -20,7 +19,7 @@ void SafeDeleter::scheduleForDeletion (std::shared_ptr<SafelyDeleted> object)
     object->prepareForDeletion();
     scheduled.push_back (object);
 
-    DeviceThread::post (
+    engine.postToDeviceThread (
         [held = std::move (object)]() mutable
         {
             auto* raw = held.get();
@@ -38,22 +37,19 @@ void SafeDeleter::scheduleForDeletion (std::shared_ptr<SafelyDeleted> object)
         });
 }
 
-void SafeDeleter::retire (std::shared_ptr<SafelyDeleted> object)
+void SafeDeleter::retire (Engine& engine, std::shared_ptr<SafelyDeleted> object)
 {
     if (object == nullptr)
         return;
 
     // Retiring while the engine goes is expected (the scenes go then): no word on the console for it.
-    auto* engine = Engine::getCurrent();
-    auto* deleter = engine == nullptr                 ? nullptr
-                    : engine->isClosedToNewServices() ? engine->find<SafeDeleter>()
-                                                      : engine->get<SafeDeleter>();
+    auto* deleter = engine.isClosedToNewServices() ? engine.find<SafeDeleter>() : engine.get<SafeDeleter>();
 
     if (deleter != nullptr)
         return deleter->scheduleForDeletion (std::move (object));
 
     object->prepareForDeletion();
-    DeviceThread::post ([held = std::move (object)] { held->releaseOnDeviceThread(); });
+    engine.postToDeviceThread ([held = std::move (object)] { held->releaseOnDeviceThread(); });
 }
 
 void SafeDeleter::timerCallback()

@@ -20,6 +20,7 @@ public:
     ~SafeDeleter() override;
 
     KORVEL_DECLARE_SERVICE (SafeDeleter, EngineSlot::deleter)
+    using OwnerType = Engine;
 
     /**
         Message thread. Pass a pointer that shares ownership with the whole
@@ -29,11 +30,12 @@ public:
     void scheduleForDeletion (std::shared_ptr<SafelyDeleted> object);
 
     /**
-        Message thread. Hands the object to the deleter; once the deleter is
-        gone for good (after shutdown) the object is released on the device
-        thread, or at once when that has stopped, and dies with its last holder.
+        Message thread. Hands the object to the engine's deleter; once the
+        deleter is gone for good (after shutdown) the object is released on
+        the engine's device thread, or at once when that has stopped, and dies
+        with its last holder.
     */
-    static void retire (std::shared_ptr<SafelyDeleted> object);
+    static void retire (Engine& engine, std::shared_ptr<SafelyDeleted> object);
 
     /** The sweep: drops the objects the device thread has released. */
     void timerCallback() override;
@@ -41,8 +43,9 @@ public:
     int getNumScheduled() const noexcept { return (int) scheduled.size(); }
 
 private:
-    SafeDeleter();
+    explicit SafeDeleter (Engine& engine);
 
+    Engine& engine;
     std::vector<std::shared_ptr<SafelyDeleted>> scheduled;
 
     JUCE_DECLARE_NON_COPYABLE (SafeDeleter)

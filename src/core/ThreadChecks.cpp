@@ -21,11 +21,7 @@ bool isMessageThread() noexcept
     return messages == nullptr || messages->isThisTheMessageThread();
 }
 
-bool isDeviceThread() noexcept
-{
-    auto* thread = DeviceThread::getCurrent();
-    return thread == nullptr || ! thread->isRunning() || thread->isThisTheDeviceThread();
-}
+bool isDeviceThread() noexcept { return DeviceThread::isCallingThreadADeviceThread(); }
 
 void setWrongThreadHandler (WrongThreadHandler handler) noexcept { installedHandler.store (handler); }
 

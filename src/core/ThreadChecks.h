@@ -20,9 +20,9 @@ namespace ThreadChecks
 bool isMessageThread() noexcept;
 
 /**
-    Whether the calling thread may run device-thread code: the device thread
-    itself, or any thread while no device thread runs (a test stepping the
-    loop by hand, or the engine after its thread has stopped).
+    Whether the calling thread may run device-thread code: a device thread
+    itself (of any engine), or any thread while no device thread runs (a test
+    stepping the loop by hand, or an engine after its thread has stopped).
 */
 bool isDeviceThread() noexcept;
 

@@ -414,7 +414,7 @@ void Device::sendRemovalMessage()
             inputs.push_back (table->entries[(size_t) i].input);
     }
 
-    DeviceThread::post (
+    deviceManager.callOnDeviceThread (
         [id, inputs = std::move (inputs)]
         {
             for (auto& input : inputs)

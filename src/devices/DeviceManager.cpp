@@ -67,6 +67,8 @@ DeviceManager::DeviceManager (Engine& owner) : engine (owner)
             glove->connectAgain();
     };
 
+    engine.provide<DeviceThread> (&deviceThread);
+
     if (engine.getOptions().runsDeviceThread)
         deviceThread.start();
 }
@@ -80,6 +82,9 @@ DeviceManager::~DeviceManager()
     devices.waitForReaders();
 
     deviceManagerTree.removeListener (this);
+
+    // From here on what the engine's layers post runs at once, as the stopped thread would run it.
+    engine.withdraw<DeviceThread> (&deviceThread);
 }
 
 //==============================================================================
@@ -554,7 +559,7 @@ void DeviceManager::convertDeviceType (int id, const juce::String& newType)
         return;
     }
 
-    auto* project = OpenProject::getCurrent();
+    auto* project = engine.findProvided<OpenProject>();
 
     if (project == nullptr)
     {

@@ -3,8 +3,6 @@
 #include "core/Engine.h"
 #include "devices/Device.h"
 
-DeviceUserInterface* DeviceUserInterface::get() noexcept { return Engine::getBehaviourPart<DeviceUserInterface>(); }
-
 void DeviceUserInterface::install (DeviceUserInterface* interfaceToUse) noexcept
 {
     Engine::installBehaviourPart<DeviceUserInterface> (interfaceToUse);

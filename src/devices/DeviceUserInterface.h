@@ -127,8 +127,7 @@ public:
     /** Opens the health-check wizard for the glove; the glove's inspector has checked that it may run. */
     virtual void openHealthCheck (Glove&) {}
 
-    /** The interface the current engine was given, or nullptr. */
-    static DeviceUserInterface* get() noexcept;
+    /** Hands the interface to the current engine (a device manager finds it with getUserInterface()). */
     static void install (DeviceUserInterface* interfaceToUse) noexcept;
     static void uninstall (DeviceUserInterface* interfaceToRemove) noexcept;
 

@@ -90,14 +90,9 @@ int ArrangementManager::getNumArrangements() const
     return count;
 }
 
-juce::ValueTree ArrangementManager::getCurrentSceneTree()
+juce::ValueTree ArrangementManager::getCurrentSceneTree() const
 {
-    auto* manager = getInstanceWithoutCreating();
-
-    if (manager == nullptr)
-        return {};
-
-    const auto& bound = manager->arrangement.getTree();
+    const auto& bound = arrangement.getTree();
     const auto index = (int) bound[IDs::CurrentScene];
 
     return juce::isPositiveAndBelow (index, bound.getNumChildren()) ? bound.getChild (index) : juce::ValueTree();

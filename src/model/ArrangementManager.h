@@ -47,7 +47,7 @@ public:
     void sendExitMessagesOfScene (int index) override { arrangement.sendExitMessagesOfScene (index); }
 
     /** The current scene's node of the bound arrangement, or an invalid node. */
-    static juce::ValueTree getCurrentSceneTree();
+    juce::ValueTree getCurrentSceneTree() const;
 
     /**
         Asks for another arrangement to become current, starting at its start-up

@@ -15,13 +15,6 @@ constexpr int eventType = (int) DeviceInputType::Event;
 constexpr int qualifierType = (int) DeviceInputType::Qualifier;
 constexpr int movementType = (int) DeviceInputType::Movement;
 
-// The editors add inputs to a stored rule, with the devices of the current engine.
-std::shared_ptr<Device> findDevice (int deviceUniqueId)
-{
-    auto* manager = DeviceManager::getInstanceWithoutCreating();
-    return manager != nullptr ? manager->getDeviceWithUniqueId (deviceUniqueId) : nullptr;
-}
-
 // Whether a millisecond counter has reached the time, across its wrap.
 bool hasReached (juce::uint32 now, juce::uint32 time) noexcept { return (juce::int32) (now - time) >= 0; }
 
@@ -90,13 +83,13 @@ juce::Identifier InputCombination::inputIdOf (const juce::ValueTree& child)
 }
 
 //==============================================================================
-void InputCombination::addInputToTree (juce::ValueTree& combinationTree, int deviceUniqueId,
+void InputCombination::addInputToTree (DeviceManager& devices, juce::ValueTree& combinationTree, int deviceUniqueId,
                                        const juce::String& displayName, const juce::String& inputId, int inputType)
 {
     auto node = InputIdentifier::createTree (deviceUniqueId, displayName, inputId, inputType);
     const auto kind = (int) node.getProperty (IDs::InputType);
 
-    const auto device = findDevice (deviceUniqueId);
+    const auto device = devices.getDeviceWithUniqueId (deviceUniqueId);
     const auto group = device != nullptr ? device->getGroupOfInput (inputIdOf (node)) : -1;
 
     if (kind == movementType)
@@ -109,12 +102,12 @@ void InputCombination::addInputToTree (juce::ValueTree& combinationTree, int dev
         removeInputsOfType (combinationTree, movementType);
 
         if (device != nullptr)
-            removeInputsInGroup (combinationTree, deviceUniqueId, group, eventType);
+            removeInputsInGroup (devices, combinationTree, deviceUniqueId, group, eventType);
     }
     else if (kind == qualifierType)
     {
         if (device != nullptr)
-            removeInputsInGroup (combinationTree, deviceUniqueId, group, qualifierType);
+            removeInputsInGroup (devices, combinationTree, deviceUniqueId, group, qualifierType);
     }
 
     combinationTree.appendChild (node, nullptr);
@@ -132,10 +125,10 @@ void InputCombination::removeInputsOfType (juce::ValueTree combinationTree, int 
         combinationTree.removeChild (child, nullptr);
 }
 
-void InputCombination::removeInputsInGroup (juce::ValueTree combinationTree, int deviceUniqueId, int group,
-                                            int inputType)
+void InputCombination::removeInputsInGroup (DeviceManager& devices, juce::ValueTree combinationTree, int deviceUniqueId,
+                                            int group, int inputType)
 {
-    const auto device = findDevice (deviceUniqueId);
+    const auto device = devices.getDeviceWithUniqueId (deviceUniqueId);
 
     if (device == nullptr)
         return;

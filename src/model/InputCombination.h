@@ -54,11 +54,15 @@ public:
     //==============================================================================
     // Editing the stored rule (message thread, no undo)
 
-    /** Appends an input, first removing the inputs that the new one excludes. */
-    static void addInputToTree (juce::ValueTree& combinationTree, int deviceUniqueId, const juce::String& displayName,
-                                const juce::String& inputId, int inputType);
+    /**
+        Appends an input of one of the manager's devices, first removing the
+        inputs that the new one excludes (by the groups of the device's inputs).
+    */
+    static void addInputToTree (DeviceManager& devices, juce::ValueTree& combinationTree, int deviceUniqueId,
+                                const juce::String& displayName, const juce::String& inputId, int inputType);
     static void removeInputsOfType (juce::ValueTree combinationTree, int inputType);
-    static void removeInputsInGroup (juce::ValueTree combinationTree, int deviceUniqueId, int group, int inputType);
+    static void removeInputsInGroup (DeviceManager& devices, juce::ValueTree combinationTree, int deviceUniqueId,
+                                     int group, int inputType);
     static bool hasOnlyStateInputs (const juce::ValueTree& combinationTree);
 
     //==============================================================================

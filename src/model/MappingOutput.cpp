@@ -46,6 +46,7 @@ MappingOutput::MappingOutput (const juce::ValueTree& treeToUse, Engine& engineTo
       flags (engineToUse.getFlags())
 {
     createPorts (1, 0);
+    leaveSoloCounterOutOfConforming (flags);
 
     declareProperty (IDs::UniqueId, SceneNode::generateUniqueId());
     declareProperty (IDs::LabelColour, juce::String::toHexString (getNextLabelColour().getARGB()));
@@ -138,7 +139,7 @@ void MappingOutput::retire (std::shared_ptr<OutputDevice> device)
 
     // A processValue on the device thread may still hold a copy; the device
     // must not be destroyed there, since it lets go of the tree on destruction.
-    SafeDeleter::retire (std::make_shared<RetiredOutputDevice> (std::move (device)));
+    SafeDeleter::retire (engine, std::make_shared<RetiredOutputDevice> (std::move (device)));
 }
 
 //==============================================================================

@@ -43,10 +43,12 @@ Project::Project (Engine& engineToUse)
 
     root = createEmptyProjectTree();
     root.addListener (this);
+    engine.provide<OpenProject> (this);
 }
 
 Project::~Project()
 {
+    engine.withdraw<OpenProject> (this);
     stopBeingCurrent();
     root.removeListener (this);
 }

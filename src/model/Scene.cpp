@@ -15,25 +15,25 @@
 namespace
 {
 template <typename ObjectType>
-void retire (std::shared_ptr<ObjectType> object)
+void retire (Engine& engine, std::shared_ptr<ObjectType> object)
 {
-    SafeDeleter::retire (std::move (object));
+    SafeDeleter::retire (engine, std::move (object));
 }
 
 template <typename ObjectType>
-void retireAll (juce::Array<std::shared_ptr<ObjectType>>& objects)
+void retireAll (Engine& engine, juce::Array<std::shared_ptr<ObjectType>>& objects)
 {
     for (auto& object : objects)
-        retire (object);
+        retire (engine, object);
 
     objects.clear();
 }
 
 template <typename ObjectType>
-void retireAt (juce::Array<std::shared_ptr<ObjectType>>& objects, int index)
+void retireAt (Engine& engine, juce::Array<std::shared_ptr<ObjectType>>& objects, int index)
 {
     if (juce::isPositiveAndBelow (index, objects.size()))
-        retire (objects.removeAndReturn (index));
+        retire (engine, objects.removeAndReturn (index));
 }
 
 template <typename ObjectType>
@@ -159,15 +159,15 @@ Scene::~Scene()
     retireAllObjects();
 
     // Its release task runs after those of the nodes: the flags go only once no node can read them.
-    retire (std::move (flags));
+    retire (engine, std::move (flags));
 }
 
 void Scene::retireAllObjects()
 {
-    retireAll (mappingInputs);
-    retireAll (mappingOutputs);
-    retireAll (signalProcessors);
-    retireAll (instruments);
+    retireAll (engine, mappingInputs);
+    retireAll (engine, mappingOutputs);
+    retireAll (engine, signalProcessors);
+    retireAll (engine, instruments);
 }
 
 //==============================================================================
@@ -365,19 +365,19 @@ void Scene::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& chi
     }
     else if (listType == IDs::MAPPINGINPUTLIST)
     {
-        retireAt (mappingInputs, formerIndex);
+        retireAt (engine, mappingInputs, formerIndex);
     }
     else if (listType == IDs::MAPPINGOUTPUTLIST)
     {
-        retireAt (mappingOutputs, formerIndex);
+        retireAt (engine, mappingOutputs, formerIndex);
     }
     else if (listType == IDs::INSTRUMENTLIST)
     {
-        retireAt (instruments, formerIndex);
+        retireAt (engine, instruments, formerIndex);
     }
     else if (listType == IDs::SIGNALPROCESSORLIST)
     {
-        retireAt (signalProcessors, formerIndex);
+        retireAt (engine, signalProcessors, formerIndex);
     }
 }
 

@@ -55,14 +55,14 @@ int solosOfScene (const juce::ValueTree& scene)
 SoloManager::SoloManager (Engine& engineToServe) : engine (engineToServe)
 {
     // A Solo flag that binding adds with its default is no toggle.
-    engine.listenerExcludedFromConforming.store (this);
+    engine.getFlags().listenerExcludedFromConforming.store (this);
 }
 
 SoloManager::~SoloManager()
 {
     arrangementTree.removeListener (this);
 
-    engine.listenerExcludedFromConforming.store (nullptr);
+    engine.getFlags().listenerExcludedFromConforming.store (nullptr);
 }
 
 void SoloManager::setArrangementTree (const juce::ValueTree& arrangementNode)

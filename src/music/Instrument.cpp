@@ -1,8 +1,10 @@
 #include "music/Instrument.h"
 
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "core/Palette.h"
 #include "devices/DeviceIDs.h"
+#include "devices/DeviceManager.h"
 #include "model/Scene.h"
 #include "music/InstrumentParameter.h"
 #include "outputs/MidiOutputManager.h"
@@ -15,8 +17,11 @@ Instrument::Instrument (const juce::Identifier& type, const juce::String& displa
       engineFlags (scene != nullptr ? &scene->getEngineFlags() : nullptr),
       signalMonitor (scene != nullptr ? &scene->getSignalMonitor() : nullptr),
       devices (scene->getDeviceManager()),
+      engine (devices.getEngine()),
       deviceThreadHandle (std::make_shared<DeviceThreadHandle> (this))
 {
+    leaveSoloCounterOutOfConforming (engine.getFlags());
+
     // Drawn for every tool, also one loaded with a colour of its own, so that new tools keep cycling.
     declareProperty (IDs::LabelColour, juce::String::toHexString (getNextLabelColour().getARGB()));
     declareProperty (IDs::Mute, false);
@@ -33,7 +38,7 @@ Instrument::~Instrument() { stopDeviceThreadCalls(); }
 
 void Instrument::callOnDeviceThread (std::function<void()> call, DeviceThread::Delivery delivery)
 {
-    DeviceThread::post (
+    engine.postToDeviceThread (
         [handle = deviceThreadHandle, call = std::move (call)]
         {
             if (handle->instrument.load() != nullptr)

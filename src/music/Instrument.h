@@ -10,6 +10,7 @@
 #include <vector>
 
 class DeviceManager;
+class Engine;
 class InstrumentParameter;
 class Scene;
 class SceneFlags;
@@ -108,6 +109,7 @@ private:
     const EngineFlags* const engineFlags;
     SignalMonitor* const signalMonitor;
     DeviceManager& devices;
+    Engine& engine; // its device thread runs the tool's calls
     const std::shared_ptr<DeviceThreadHandle> deviceThreadHandle;
     std::vector<std::shared_ptr<InstrumentParameter>> parameters;
 

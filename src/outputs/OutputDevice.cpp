@@ -5,6 +5,7 @@
 
 OutputDevice::OutputDevice (const EngineFlags& flags) : engineFlags (flags)
 {
+    leaveSoloCounterOutOfConforming (flags);
     declareProperty (IDs::Mute, false);
     declareProperty (IDs::Solo, false);
 }

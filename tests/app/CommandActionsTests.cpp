@@ -311,7 +311,8 @@ TEST_F (CommandActionTest, ClipboardCommandsServeAFocusedTextEditorFirstAndTheSc
 
     // Unreplaced, Paste reaches the scene editor's own clipboard.
     CommandActions::getSceneClipboard() = sceneEditorsClipboard;
-    const auto outputs = ArrangementManager::getCurrentSceneTree().getChildWithName (IDs::MAPPINGOUTPUTLIST);
+    const auto outputs =
+        ArrangementManager::getInstance()->getCurrentSceneTree().getChildWithName (IDs::MAPPINGOUTPUTLIST);
     const auto before = outputs.getNumChildren();
     copyTreeToSceneItemClipboard (juce::ValueTree (IDs::MAPPINGOUTPUT, { { IDs::UniqueId, 4242 } }));
     EXPECT_TRUE (run (CommandIDs::paste));
@@ -327,7 +328,7 @@ TEST_F (CommandActionTest, ClipboardCommandsServeAFocusedTextEditorFirstAndTheSc
         juce::StringArray properties;
     } heard;
 
-    auto scene = ArrangementManager::getCurrentSceneTree();
+    auto scene = ArrangementManager::getInstance()->getCurrentSceneTree();
     scene.addListener (&heard);
     EXPECT_TRUE (run (CommandIDs::selectAll));
     scene.removeListener (&heard);
@@ -359,21 +360,21 @@ TEST_F (CommandActionTest, ToolWindowsOpenUnderTheirTitlesWithTheirOwnViews)
         bool (*isItsView) (juce::Component*);
     };
 
-    for (auto c : {
-             Case { CommandIDs::showStyleGuide, "Style Guide",
-                    [] (juce::Component* v) { return dynamic_cast<StyleGuideComponent*> (v) != nullptr; } },
-             Case { CommandIDs::showWelcomeWindow, "Welcome Window",
-                    [] (juce::Component* v) { return dynamic_cast<WelcomeComponent*> (v) != nullptr; } },
-             Case { CommandIDs::midiMappingOverview, "MIDI Mapping Overview",
-                    [] (juce::Component* v) { return dynamic_cast<MappingOverviewComponent*> (v) != nullptr; } },
-             Case { CommandIDs::arrangementManager, "Arrangement Manager",
-                    [] (juce::Component* v) { return dynamic_cast<ArrangementManagerComponent*> (v) != nullptr; } },
-             Case { CommandIDs::oscDestinations, "OSC Destinations",
-                    [] (juce::Component* v) { return dynamic_cast<OscDestinationListComponent*> (v) != nullptr; } },
-             Case { CommandIDs::wifiAnalyser, "Wi-Fi Network Analyser",
-                    [] (juce::Component* v) { return dynamic_cast<WifiAnalyserComponent*> (v) != nullptr; } },
-             Case { CommandIDs::showDeviceLog, "Device Log Window",
-                    [] (juce::Component* v) { return dynamic_cast<DeviceLogComponent*> (v) != nullptr; } } })
+    for (auto c :
+         { Case { CommandIDs::showStyleGuide, "Style Guide",
+                  [] (juce::Component* v) { return dynamic_cast<StyleGuideComponent*> (v) != nullptr; } },
+           Case { CommandIDs::showWelcomeWindow, "Welcome Window",
+                  [] (juce::Component* v) { return dynamic_cast<WelcomeComponent*> (v) != nullptr; } },
+           Case { CommandIDs::midiMappingOverview, "MIDI Mapping Overview",
+                  [] (juce::Component* v) { return dynamic_cast<MappingOverviewComponent*> (v) != nullptr; } },
+           Case { CommandIDs::arrangementManager, "Arrangement Manager",
+                  [] (juce::Component* v) { return dynamic_cast<ArrangementManagerComponent*> (v) != nullptr; } },
+           Case { CommandIDs::oscDestinations, "OSC Destinations",
+                  [] (juce::Component* v) { return dynamic_cast<OscDestinationListComponent*> (v) != nullptr; } },
+           Case { CommandIDs::wifiAnalyser, "Wi-Fi Network Analyser",
+                  [] (juce::Component* v) { return dynamic_cast<WifiAnalyserComponent*> (v) != nullptr; } },
+           Case { CommandIDs::showDeviceLog, "Device Log Window",
+                  [] (juce::Component* v) { return dynamic_cast<DeviceLogComponent*> (v) != nullptr; } } })
     {
         SCOPED_TRACE (c.title);
         EXPECT_TRUE (run (c.id));

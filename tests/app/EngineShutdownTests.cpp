@@ -59,9 +59,8 @@ public:
     void releaseOnDeviceThread() override
     {
         ++record.released;
-        auto* thread = DeviceThread::getCurrent();
         record.releasedOnThisThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-        record.deviceThreadRunningAtRelease = thread != nullptr && thread->isRunning();
+        record.deviceThreadRunningAtRelease = DeviceThread::getNumRunning() > 0;
         record.arrangementManagerGoneAtRelease = ArrangementManager::getInstanceWithoutCreating() == nullptr;
         record.deviceManagerAliveAtRelease = DeviceManager::getInstanceWithoutCreating() != nullptr;
         record.arrangementManagerMadeAgainAtRelease = ArrangementManager::getInstance() != nullptr;
@@ -121,8 +120,8 @@ TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
     testing_support::pumpMessages();
 
     // The engine as the running program has it.
-    ASSERT_NE (DeviceThread::getCurrent(), nullptr);
-    ASSERT_TRUE (DeviceThread::getCurrent()->isRunning());
+    ASSERT_TRUE (DeviceManager::getInstance()->isDeviceThreadRunning());
+    ASSERT_EQ (DeviceThread::getNumRunning(), 1);
     ASSERT_EQ (DeviceManager::getInstance()->getDevices().size(), 1u);
     ASSERT_EQ (ArrangementManager::getInstance()->getArrangement().getNumScenes(), 2);
     const bool deleterMade = GetParam();
@@ -160,7 +159,7 @@ TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
     EXPECT_EQ (record.deleted, 2);
     EXPECT_EQ (record.deviceManagerGoneAtDeletion, deleterMade);
 
-    EXPECT_EQ (DeviceThread::getCurrent(), nullptr);
+    EXPECT_EQ (DeviceThread::getNumRunning(), 0);
     EXPECT_EQ (ArrangementManager::getInstanceWithoutCreating(), nullptr);
     EXPECT_EQ (DeviceManager::getInstanceWithoutCreating(), nullptr);
     EXPECT_EQ (SafeDeleter::getInstanceWithoutCreating(), nullptr);

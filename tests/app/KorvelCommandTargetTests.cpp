@@ -526,10 +526,11 @@ TEST_F (CommandTest, AGlovesHealthCheckOpensInItsToolWindowAndClosesWhenTheGlove
     auto device = DeviceManager::getInstance()->addNewDevice (TestGlove::type2025.toString(), 0);
     auto* glove = dynamic_cast<Glove*> (device.get());
     ASSERT_NE (glove, nullptr);
-    ASSERT_NE (DeviceUserInterface::get(), nullptr);
+    auto* ui = glove->getDeviceManager().getUserInterface();
+    ASSERT_NE (ui, nullptr);
 
     // What the glove's inspector asks for once the glove may be checked.
-    DeviceUserInterface::get()->openHealthCheck (*glove);
+    ui->openHealthCheck (*glove);
 
     const auto& windows = DialogWindowManager::getInstance()->getWindows();
     ASSERT_FALSE (windows.isEmpty());

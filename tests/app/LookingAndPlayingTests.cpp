@@ -124,7 +124,10 @@ protected:
         testing_support::pumpMessages();
 
         const auto addInput = [id] (juce::ValueTree combination, const juce::Identifier& input, DeviceInputType type)
-        { InputCombination::addInputToTree (combination, id, {}, input.toString(), (int) type); };
+        {
+            InputCombination::addInputToTree (*DeviceManager::getInstance(), combination, id, {}, input.toString(),
+                                              (int) type);
+        };
 
         auto chord = tools.getChild (0).getChildWithName (IDs::CHORDLIST).getChild (0);
 
@@ -270,7 +273,7 @@ TEST_F (LookingAndPlayingTest, AShowOpenedPlayedAndClickedThroughIsNoEditAndQuit
         }
     }
 
-    const auto scene = ArrangementManager::getCurrentSceneTree();
+    const auto scene = ArrangementManager::getInstance()->getCurrentSceneTree();
     int nodes = (int) DeviceManager::getInstance()->getDevices().size();
 
     for (const auto& list : { IDs::MAPPINGINPUTLIST, IDs::MAPPINGOUTPUTLIST, IDs::INSTRUMENTLIST })

@@ -1,4 +1,4 @@
-#include "core/Engine.h"
+#include "core/EngineFlags.h"
 #include "core/PropertyOwner.h"
 #include "support/PropertyNames.h"
 
@@ -12,8 +12,11 @@ const juce::Identifier alpha ("Alpha"), beta ("Beta"), gammaId ("Gamma");
 class Owner final : public PropertyOwner
 {
 public:
-    explicit Owner (const juce::ValueTree& t) : PropertyOwner (node)
+    explicit Owner (const juce::ValueTree& t, const EngineFlags* flags = nullptr) : PropertyOwner (node)
     {
+        if (flags != nullptr)
+            leaveSoloCounterOutOfConforming (*flags);
+
         declareProperty (alpha, 7);
         declareProperty (beta, "text");
         declareProperty (gammaId, true);
@@ -46,10 +49,10 @@ TEST (PropertyOwner, MissingPropertiesAreAppendedInDeclarationOrderWithDefaultTy
     CountingListener listener, excluded;
     t.addListener (&listener);
     t.addListener (&excluded);
-    Engine::getCurrent()->listenerExcludedFromConforming = &excluded;
+    EngineFlags flags;
+    flags.listenerExcludedFromConforming = &excluded;
 
-    Owner owner (t);
-    Engine::getCurrent()->listenerExcludedFromConforming = nullptr;
+    Owner owner (t, &flags);
 
     EXPECT_EQ (propertyNames (t), juce::StringArray ({ "Beta", "Alpha", "Gamma" }));
     EXPECT_EQ (t[beta].toString(), "kept");

@@ -1,8 +1,10 @@
 #include "core/SafeDeleter.h"
 #include "support/EngineTest.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -177,4 +179,40 @@ TEST_F (SafeDeleterOnDeviceThreadTest, ObjectsAreReleasedOnTheDeviceThreadAndDel
 
     EXPECT_EQ (released, count);
     EXPECT_EQ (deleted, count);
+}
+
+TEST (SafeDeleterOfTwoEngines, AnObjectIsReleasedOnTheDeviceThreadOfTheEngineThatRetiredIt)
+{
+    auto journal = std::make_shared<DeletionJournal>();
+    Engine first (Engine::Options { .runsDeviceThread = true });
+    Engine second (Engine::Options { .runsDeviceThread = true }); // made last
+    const std::pair<Engine*, std::string> retiring[] = { { &first, "a" }, { &second, "b" } };
+    std::map<std::string, juce::Thread::ThreadID> threadOfEngine;
+
+    for (const auto& [engine, name] : retiring)
+    {
+        ASSERT_NE (engine->get<DeviceManager>(), nullptr);
+        SafeDeleter::retire (*engine, std::make_shared<Retiree> (name, journal));
+
+        // Tasks run in order: once this one has run, so has the release.
+        auto done = std::make_shared<juce::WaitableEvent>();
+        engine->postToDeviceThread (
+            [done, &thread = threadOfEngine[name]]
+            {
+                thread = juce::Thread::getCurrentThreadId();
+                done->signal();
+            });
+        ASSERT_TRUE (done->wait (5000));
+    }
+
+    EXPECT_NE (threadOfEngine["a"], threadOfEngine["b"]);
+    EXPECT_THAT (journal->events(), testing::IsSupersetOf ({ "a released", "b released" }));
+
+    const std::lock_guard<std::mutex> lock (journal->mutex);
+
+    for (const auto& entry : journal->entries)
+        if (entry.what.ends_with (" released"))
+        {
+            EXPECT_EQ (entry.thread, threadOfEngine[entry.what.substr (0, 1)]) << entry.what;
+        }
 }

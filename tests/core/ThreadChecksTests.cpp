@@ -86,3 +86,40 @@ TEST_F (EngineTest, WhileATestStepsTheLoopItsThreadRunsDeviceThreadCode)
     runDeviceThread();
     EXPECT_TRUE (checked);
 }
+
+TEST (ThreadChecks, EachEngineRunsItsDeviceThreadCodeOnItsOwnThreadWhileAnotherEngineRuns)
+{
+    Engine first (Engine::Options { .runsDeviceThread = true });
+    Engine second (Engine::Options { .runsDeviceThread = true });
+    Engine* engines[] = { &first, &second };
+
+    for (auto* engine : engines)
+        ASSERT_NE (engine->get<DeviceManager>(), nullptr);
+
+    EXPECT_FALSE (ThreadChecks::isDeviceThread()) << "the message thread is neither engine's device thread";
+
+    for (auto* engine : engines)
+    {
+        auto* devices = engine->find<DeviceManager>();
+        auto done = std::make_shared<juce::WaitableEvent>();
+        std::atomic<bool> checked { false }, onItsOwnThread { false };
+
+        engine->postToDeviceThread (
+            [&, done]
+            {
+                checked = ThreadChecks::isDeviceThread();
+                onItsOwnThread = devices->isThisTheDeviceThread();
+                done->signal();
+            });
+
+        ASSERT_TRUE (done->wait (5000));
+        EXPECT_TRUE (checked.load());
+        EXPECT_TRUE (onItsOwnThread.load()) << "a task goes to the thread of the engine it was posted to";
+    }
+
+    // One engine's thread stopping leaves the other's rule in force; once none runs, any thread may step a loop.
+    first.find<DeviceManager>()->shutdownTaskQueue();
+    EXPECT_FALSE (ThreadChecks::isDeviceThread());
+    second.find<DeviceManager>()->shutdownTaskQueue();
+    EXPECT_TRUE (ThreadChecks::isDeviceThread());
+}

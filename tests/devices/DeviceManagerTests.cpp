@@ -563,6 +563,28 @@ TEST_F (DeviceManagerTest, ConversionReloadsTheProjectWithTheNodeRetypedAndItsId
     device->removeListener (&oldDevice);
 }
 
+TEST_F (DeviceManagerTest, ConversionReloadsTheProjectOfItsOwnEngineWhileAnotherEngineHasAProject)
+{
+    Project project { *engine };
+    project.loadProject (Project::createEmptyProjectTree());
+    auto& devices = manager();
+    const auto id = addTestDevice()->getUniqueId();
+    registerRecordingKind (IDs::SondiDevice);
+
+    // Another engine with its project, both made later.
+    Engine other (Engine::Options { .runsDeviceThread = false });
+    Project otherProject { other };
+    otherProject.loadProject (Project::createEmptyProjectTree());
+    const auto otherDevicesBefore = otherProject.getTree().getChildWithName (IDs::DEVICEMANGER).createCopy();
+
+    devices.convertDeviceType (id, "SondiDevice");
+
+    ASSERT_EQ (receivedNodes.size(), 1u);
+    EXPECT_EQ ((int) receivedNodes[0].getProperty (IDs::DeviceUniqueId), id);
+    EXPECT_EQ (devices.getDeviceManagerTree(), project.getTree().getChildWithName (IDs::DEVICEMANGER));
+    EXPECT_TRUE (otherProject.getTree().getChildWithName (IDs::DEVICEMANGER).isEquivalentTo (otherDevicesBefore));
+}
+
 TEST_F (DeviceManagerTest, ConversionToAKindNotAvailableOrOfAMissingDeviceChangesNothing)
 {
     Project project { *engine };

@@ -65,7 +65,7 @@ TEST_F (ArrangementManagerTests, EmptyProjectGetsNewArrangementWithOneCurrentSce
     ASSERT_EQ (arrangement.getNumScenes(), 1);
     EXPECT_EQ ((int) child (0)[IDs::CurrentScene], 0);
     EXPECT_TRUE (arrangement.getScene (0)->isActive());
-    EXPECT_EQ (ArrangementManager::getCurrentSceneTree(), child (0).getChild (0));
+    EXPECT_EQ (arrangements().getCurrentSceneTree(), child (0).getChild (0));
     EXPECT_TRUE (alerts.shown.empty());
 }
 
@@ -108,7 +108,7 @@ TEST_F (ArrangementManagerTests, SwitchingIsPostedAndStartsAtTheStartUpScene)
     EXPECT_EQ (boundName(), "B");
     EXPECT_EQ (currentProperty(), 1);
     EXPECT_EQ (currentSceneTitle(), "B3");
-    EXPECT_EQ (ArrangementManager::getCurrentSceneTree(), child (1).getChild (2));
+    EXPECT_EQ (arrangements().getCurrentSceneTree(), child (1).getChild (2));
 
     // Without a start-up scene the arrangement keeps its current scene.
     child (2).setProperty (IDs::CurrentScene, 1, nullptr);

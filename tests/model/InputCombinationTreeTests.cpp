@@ -192,9 +192,9 @@ TEST_F (InputCombinationTree, AddingAnInputRemovesWhatItExcludes)
         SCOPED_TRACE (rule.description);
         auto t = makeTree (rule.before);
         const auto added = nodeFor (rule.added);
-        InputCombination::addInputToTree (t, (int) added.getProperty (IDs::DeviceUniqueId), "display name",
-                                          added.getProperty (IDs::InputId).toString(),
-                                          (int) added.getProperty (IDs::InputType));
+        InputCombination::addInputToTree (
+            *DeviceManager::getInstance(), t, (int) added.getProperty (IDs::DeviceUniqueId), "display name",
+            added.getProperty (IDs::InputId).toString(), (int) added.getProperty (IDs::InputType));
         EXPECT_EQ (specsOf (t), rule.after);
     }
 }
@@ -215,7 +215,7 @@ TEST_F (InputCombinationTree, StaticHelpers)
     EXPECT_EQ (specsOf (t), juce::StringArray ({ "g:LQ1:2", "g:M:3" }));
 
     t = makeTree ({ "g:L1:1", "g:L2:1", "g:R1:1", "h:L1:1", "g:LQ1:2" });
-    InputCombination::removeInputsInGroup (t, g->getUniqueId(), 0, 1);
+    InputCombination::removeInputsInGroup (g->getDeviceManager(), t, g->getUniqueId(), 0, 1);
     EXPECT_EQ (specsOf (t), juce::StringArray ({ "g:R1:1", "h:L1:1", "g:LQ1:2" }));
 }
 
@@ -265,7 +265,7 @@ TEST_F (InputCombinationTree, AnyInputThatFailsToRegisterLeavesTheCombinationInv
 TEST_F (InputCombinationTree, FollowsChildrenAddedAndRemoved)
 {
     bindSpecs ({ "g:L1:1", "g:LQ1:2" });
-    InputCombination::addInputToTree (tree, g->getUniqueId(), {}, "L2", 1);
+    InputCombination::addInputToTree (g->getDeviceManager(), tree, g->getUniqueId(), {}, "L2", 1);
     settle();
     ASSERT_EQ (combination->getNumIdentifiers(), 2);
     EXPECT_EQ (combination->getIdentifier (0)->getInputId(), "LQ1");
@@ -377,7 +377,7 @@ TEST_F (InputCombinationTree, NothingRegistersForACombinationBeingDeletedOrGone)
 {
     bindSpecs ({ "g:M:3" });
     combination->setBeingDeleted();
-    InputCombination::addInputToTree (tree, g->getUniqueId(), {}, "LQ1", 2);
+    InputCombination::addInputToTree (g->getDeviceManager(), tree, g->getUniqueId(), {}, "LQ1", 2);
     tree.sendPropertyChangeMessage (IDs::INPUTCOMBINATION);
     settle();
     EXPECT_EQ (listenersOn (*g, "LQ1"), 0);

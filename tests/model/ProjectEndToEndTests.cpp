@@ -60,7 +60,7 @@ protected:
 
     juce::String boundName() { return arrangements().getArrangement().getTree()[IDs::Name].toString(); }
 
-    juce::String currentSceneTitle() { return ArrangementManager::getCurrentSceneTree()[IDs::Title].toString(); }
+    juce::String currentSceneTitle() { return arrangements().getCurrentSceneTree()[IDs::Title].toString(); }
 
     RecordingVirtualMidiDriver driver;
     FakeMidiOutputPorts hardware;

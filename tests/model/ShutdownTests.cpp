@@ -44,11 +44,7 @@ ServiceCase service (const char* name)
              [] { return Type::getInstanceWithoutCreating() != nullptr; } };
 }
 
-bool aDeviceThreadRuns()
-{
-    auto* thread = DeviceThread::getCurrent();
-    return thread != nullptr && thread->isRunning();
-}
+bool aDeviceThreadRuns() { return DeviceThread::getNumRunning() > 0; }
 
 std::vector<ServiceCase> engineServices()
 {

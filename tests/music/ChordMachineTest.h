@@ -28,8 +28,8 @@ protected:
             ChordMachine::addNoteToChord (chord, note);
 
         auto combination = chord.getChildWithName (IDs::INPUTCOMBINATION);
-        InputCombination::addInputToTree (combination, device->getUniqueId(), {}, input.toString(),
-                                          (int) DeviceInputType::Event);
+        InputCombination::addInputToTree (device->getDeviceManager(), combination, device->getUniqueId(), {},
+                                          input.toString(), (int) DeviceInputType::Event);
         settle();
         runFor (2000); // the auditions of the added notes go out and are forgotten
         takeMidi();

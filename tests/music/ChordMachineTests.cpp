@@ -377,8 +377,8 @@ TEST_F (ChordMachineTest, AHeldChordEndsWhereItBeganWhateverHappensBeforeItsRele
         ChordMachine::addNoteToChord (chordNode (machine, 0), 60);
         ChordMachine::addNoteToChord (chordNode (machine, 0), 64);
         auto combination = chordNode (machine, 0).getChildWithName (IDs::INPUTCOMBINATION);
-        InputCombination::addInputToTree (combination, device->getUniqueId(), {}, TestDevice::qualifier1.toString(),
-                                          (int) DeviceInputType::Qualifier);
+        InputCombination::addInputToTree (device->getDeviceManager(), combination, device->getUniqueId(), {},
+                                          TestDevice::qualifier1.toString(), (int) DeviceInputType::Qualifier);
         settle();
         runFor (2000);
         takeMidi();
@@ -544,8 +544,8 @@ TEST_F (ChordMachineTest, AVelocityParameterWithAnInputOverridesTheChordsVelocit
     takeMidi();
 
     auto combination = velocityNode.getChildWithName (IDs::INPUTCOMBINATION);
-    InputCombination::addInputToTree (combination, device->getUniqueId(), {}, TestDevice::movement1.toString(),
-                                      (int) DeviceInputType::Movement);
+    InputCombination::addInputToTree (device->getDeviceManager(), combination, device->getUniqueId(), {},
+                                      TestDevice::movement1.toString(), (int) DeviceInputType::Movement);
     settle();
     device->setInputValueFloat (TestDevice::movement1, 0.1507f);
     settle();

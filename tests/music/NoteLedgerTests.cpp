@@ -131,7 +131,8 @@ protected:
 
     void addInputTo (juce::ValueTree combination, const juce::Identifier& input, DeviceInputType type)
     {
-        InputCombination::addInputToTree (combination, device->getUniqueId(), {}, input.toString(), (int) type);
+        InputCombination::addInputToTree (device->getDeviceManager(), combination, device->getUniqueId(), {},
+                                          input.toString(), (int) type);
     }
 
     void removeInstrument (int index = 0)
@@ -398,8 +399,8 @@ TEST_F (DeviceThreadTest, AChordMachineEditedWhileItPlaysAndThenQuitLeavesNoNote
             ChordMachine::addNoteToChord (chord (i), note + i);
 
         auto combination = chord (i).getChildWithName (IDs::INPUTCOMBINATION);
-        InputCombination::addInputToTree (combination, device->getUniqueId(), {}, inputs[i].first.toString(),
-                                          (int) inputs[i].second);
+        InputCombination::addInputToTree (device->getDeviceManager(), combination, device->getUniqueId(), {},
+                                          inputs[i].first.toString(), (int) inputs[i].second);
     }
 
     ASSERT_TRUE (waitForDeviceThread());

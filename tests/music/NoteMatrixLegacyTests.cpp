@@ -24,7 +24,8 @@ protected:
                    const juce::Identifier& input, DeviceInputType type)
     {
         auto combination = grid->getTree().getChildWithName (childType);
-        InputCombination::addInputToTree (combination, device->getUniqueId(), {}, input.toString(), (int) type);
+        InputCombination::addInputToTree (device->getDeviceManager(), combination, device->getUniqueId(), {},
+                                          input.toString(), (int) type);
         settle();
     }
 

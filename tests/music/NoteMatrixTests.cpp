@@ -60,7 +60,8 @@ protected:
     void addInput (juce::ValueTree melody, const juce::Identifier& input, DeviceInputType type)
     {
         auto combination = melody.getChildWithName (IDs::INPUTCOMBINATION);
-        InputCombination::addInputToTree (combination, device->getUniqueId(), {}, input.toString(), (int) type);
+        InputCombination::addInputToTree (device->getDeviceManager(), combination, device->getUniqueId(), {},
+                                          input.toString(), (int) type);
         settle();
     }
 
@@ -505,8 +506,8 @@ TEST_F (DeviceThreadTest, AMelodyEditedWhileItPlaysOnTheDeviceThreadOnlyEverPlay
     auto melody = matrix->getTree().getChildWithName (IDs::MELODYLIST).getChild (0);
     melody.setProperty (IDs::NoteLengthInMs, 20, nullptr);
     auto combination = melody.getChildWithName (IDs::INPUTCOMBINATION);
-    InputCombination::addInputToTree (combination, device->getUniqueId(), {}, TestDevice::movement1.toString(),
-                                      (int) DeviceInputType::Movement);
+    InputCombination::addInputToTree (device->getDeviceManager(), combination, device->getUniqueId(), {},
+                                      TestDevice::movement1.toString(), (int) DeviceInputType::Movement);
 
     for (int note = 60; note < 68; ++note)
         NoteMatrix::addNoteToMelody (melody, note);

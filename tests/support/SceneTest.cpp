@@ -7,9 +7,12 @@
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OutputIDs.h"
 
-TestInstrument::TestInstrument (juce::ValueTree& node, std::shared_ptr<Journal> journalToUse)
+TestInstrument::TestInstrument (juce::ValueTree& node, std::shared_ptr<Journal> journalToUse, Scene* scene)
     : journal (std::move (journalToUse))
 {
+    if (scene != nullptr)
+        leaveSoloCounterOutOfConforming (scene->getEngineFlags());
+
     declareProperty (IDs::Type, juce::String());
     declareProperty (IDs::Solo, false);
     declareProperty (IDs::Name, juce::String());
@@ -21,8 +24,8 @@ TestInstrument::~TestInstrument() { journal->note (name + " deleted"); }
 
 void TestInstrument::registerKind (SceneInstrumentKinds& kinds, std::shared_ptr<Journal> journal)
 {
-    kinds.add (IDs::NOTEMATRIX.toString(),
-               [journal] (juce::ValueTree& node, Scene*) { return std::make_shared<TestInstrument> (node, journal); });
+    kinds.add (IDs::NOTEMATRIX.toString(), [journal] (juce::ValueTree& node, Scene* scene)
+               { return std::make_shared<TestInstrument> (node, journal, scene); });
 }
 
 void TestInstrument::sceneDeactivated() { journal->note (name + " deactivated"); }

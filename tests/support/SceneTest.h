@@ -44,7 +44,7 @@ public:
         juce::StringArray entries;
     };
 
-    TestInstrument (juce::ValueTree& node, std::shared_ptr<Journal> journalToUse);
+    TestInstrument (juce::ValueTree& node, std::shared_ptr<Journal> journalToUse, Scene* scene = nullptr);
     ~TestInstrument() override;
 
     /** Makes scenes of these kinds create TestInstrument for the NOTEMATRIX kind. */

@@ -1,6 +1,7 @@
 #include "ui/devices/GloveInspectorComponent.h"
 
 #include "core/Alerts.h"
+#include "devices/DeviceManager.h"
 #include "devices/gloves/OndoGlove.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/devices/ConnectionAnalysisComponent.h"
@@ -161,7 +162,7 @@ void GloveInspectorComponent::runHealthCheck()
     }
 
     // The wizard belongs to the service tools above this layer: the application installed how to open it.
-    if (auto* ui = DeviceUserInterface::get())
+    if (auto* ui = glove.getDeviceManager().getUserInterface())
         ui->openHealthCheck (glove);
 }
 

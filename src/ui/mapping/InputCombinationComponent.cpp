@@ -77,14 +77,16 @@ int InputCombinationComponent::getWidthForColumns (int numColumns) noexcept
 //==============================================================================
 void InputCombinationComponent::addDroppedInput (int deviceUniqueId, const juce::Identifier& inputId, int kind)
 {
-    const auto deviceTree = findDeviceTree (deviceUniqueId);
+    auto* devices = DeviceManager::getInstanceWithoutCreating();
+    const auto deviceTree =
+        devices != nullptr ? devices->getDeviceTreeWithUniqueId (deviceUniqueId) : juce::ValueTree();
 
     if (! deviceTree.isValid())
         return;
 
     if (allowedTypes.contains (kind))
     {
-        InputCombination::addInputToTree (tree, deviceUniqueId, deviceTree[IDs::DeviceType].toString(),
+        InputCombination::addInputToTree (*devices, tree, deviceUniqueId, deviceTree[IDs::DeviceType].toString(),
                                           inputId.toString(), kind);
         return;
     }

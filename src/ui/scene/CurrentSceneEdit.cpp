@@ -14,5 +14,5 @@ juce::ValueTree beginCurrentSceneEdit (const juce::String& transactionName)
         manager->getArrangement().addScene();
 
     beginSceneUndoStep (transactionName);
-    return ArrangementManager::getCurrentSceneTree();
+    return manager->getCurrentSceneTree();
 }

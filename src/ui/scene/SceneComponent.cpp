@@ -885,7 +885,7 @@ void SceneComponent::dropDeviceInput (const juce::Array<juce::var>& values)
     auto combination = input.getChildWithName (IDs::INPUTCOMBINATION);
 
     if (combination.isValid())
-        InputCombination::addInputToTree (combination, deviceId, device[IDs::DeviceType].toString(), inputId,
+        InputCombination::addInputToTree (*devices, combination, deviceId, device[IDs::DeviceType].toString(), inputId,
                                           inputType);
 }
 

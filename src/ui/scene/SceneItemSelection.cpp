@@ -250,7 +250,8 @@ void pasteSceneItems()
     Scene::renewUniqueIds (copies);
 
     auto* undoManager = beginSceneUndoStep (SceneItemUndoSteps::paste);
-    auto sceneTree = ArrangementManager::getCurrentSceneTree();
+    auto* arrangements = ArrangementManager::getInstanceWithoutCreating();
+    auto sceneTree = arrangements != nullptr ? arrangements->getCurrentSceneTree() : juce::ValueTree();
 
     for (const auto& copy : copies)
     {

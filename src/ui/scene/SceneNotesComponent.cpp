@@ -70,7 +70,8 @@ void SceneNotesComponent::writePendingText()
 
 void SceneNotesComponent::refreshFromCurrentScene()
 {
-    const auto current = ArrangementManager::getCurrentSceneTree();
+    auto* arrangements = ArrangementManager::getInstanceWithoutCreating();
+    const auto current = arrangements != nullptr ? arrangements->getCurrentSceneTree() : juce::ValueTree();
 
     if (! current.isValid())
         return;

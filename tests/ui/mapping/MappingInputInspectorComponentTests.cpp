@@ -56,7 +56,8 @@ protected:
     void addGloveInput (const juce::Identifier& inputId, int kind)
     {
         auto combination = node.getChildWithName (IDs::INPUTCOMBINATION);
-        InputCombination::addInputToTree (combination, gloveId, {}, inputId.toString(), kind);
+        InputCombination::addInputToTree (*DeviceManager::getInstance(), combination, gloveId, {}, inputId.toString(),
+                                          kind);
     }
 
     /** The titles of the panels shown, left to right. */

@@ -42,7 +42,8 @@ protected:
     void addInput (int chordIndex, int kind, const juce::String& inputId = "Button1")
     {
         auto combination = chord (chordIndex).getChildWithName (IDs::INPUTCOMBINATION);
-        InputCombination::addInputToTree (combination, 12345, TestGlove::type.toString(), inputId, kind);
+        InputCombination::addInputToTree (*DeviceManager::getInstance(), combination, 12345, TestGlove::type.toString(),
+                                          inputId, kind);
     }
 
     juce::ValueTree parameter (const juce::Identifier& id)
@@ -229,7 +230,8 @@ TEST_F (ChordMachineInspectorTest, AVelocityInputTurnsTheEditorsDialIntoADisplay
     auto combination = parameter (IDs::Velocity).getChildWithName (IDs::INPUTCOMBINATION);
     ASSERT_TRUE (combination.isValid());
 
-    InputCombination::addInputToTree (combination, 12345, TestGlove::type.toString(), "Roll", 3);
+    InputCombination::addInputToTree (*DeviceManager::getInstance(), combination, 12345, TestGlove::type.toString(),
+                                      "Roll", 3);
     EXPECT_TRUE (p.isParameterDrivenByInput (IDs::Velocity));
     dial.setValue (dial.getMinimum() + 3.0);
     pumpMessages();

@@ -409,8 +409,10 @@ TEST_F (NoteMatrixPageTest, DrivenParametersShowTheirLiveValuesAndWriteNothing)
 
     auto velocityInputs = parameter (IDs::Velocity).getChildWithName (IDs::INPUTCOMBINATION);
     auto lengthInputs = parameter (IDs::NoteLength).getChildWithName (IDs::INPUTCOMBINATION);
-    InputCombination::addInputToTree (velocityInputs, 12345, TestGlove::type.toString(), "Roll", 3);
-    InputCombination::addInputToTree (lengthInputs, 12345, TestGlove::type.toString(), "Pitch", 3);
+    InputCombination::addInputToTree (*DeviceManager::getInstance(), velocityInputs, 12345, TestGlove::type.toString(),
+                                      "Roll", 3);
+    InputCombination::addInputToTree (*DeviceManager::getInstance(), lengthInputs, 12345, TestGlove::type.toString(),
+                                      "Pitch", 3);
 
     edit.parameterValueChanged (IDs::NoteLength, 250.9f);
     edit.parameterValueChanged (IDs::Velocity, 33.0f);

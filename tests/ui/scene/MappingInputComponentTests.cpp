@@ -64,7 +64,8 @@ protected:
     void addGloveInput (juce::ValueTree node, const juce::Identifier& inputId, int kind)
     {
         auto combination = node.getChildWithName (IDs::INPUTCOMBINATION);
-        InputCombination::addInputToTree (combination, gloveId, {}, inputId.toString(), kind);
+        InputCombination::addInputToTree (*DeviceManager::getInstance(), combination, gloveId, {}, inputId.toString(),
+                                          kind);
     }
 
     static void press (MappingInputComponent& tile, juce::ModifierKeys mods = {})

@@ -149,7 +149,8 @@ TEST_F (ProcessorSelectorTest, AChoiceMakesASceneWhenThereIsNoneAndIsOneUndoStep
     EXPECT_TRUE (testing_support::runMessageLoopUntil ([this] { return area.getProcessorCallOut() == nullptr; }));
 
     ASSERT_EQ (arrangements().getArrangement().getNumScenes(), 1);
-    const auto processors = ArrangementManager::getCurrentSceneTree().getChildWithName (IDs::SIGNALPROCESSORLIST);
+    const auto processors =
+        ArrangementManager::getInstance()->getCurrentSceneTree().getChildWithName (IDs::SIGNALPROCESSORLIST);
     ASSERT_EQ (processors.getNumChildren(), 1);
     EXPECT_EQ (processors.getChild (0)[IDs::ProcessorId].toString(), "scaler");
     EXPECT_EQ ((int) processors.getChild (0)[IDs::NumSendPorts], 2) << "the processor model completes the node";
