@@ -3,7 +3,7 @@
 #include "core/DeviceThread.h"
 #include "core/ThreadChecks.h"
 
-SafeDeleter::SafeDeleter() { startTimer (sweepIntervalMs); }
+SafeDeleter::SafeDeleter (Engine& engine) : ClockTimer (engine.getClock()) { startTimer (sweepIntervalMs); }
 
 SafeDeleter::~SafeDeleter()
 {

@@ -20,6 +20,7 @@ public:
     ~SafeDeleter() override;
 
     KORVEL_DECLARE_SERVICE (SafeDeleter, EngineSlot::deleter)
+    using OwnerType = Engine;
 
     /**
         Message thread. Pass a pointer that shares ownership with the whole
@@ -41,7 +42,7 @@ public:
     int getNumScheduled() const noexcept { return (int) scheduled.size(); }
 
 private:
-    SafeDeleter();
+    explicit SafeDeleter (Engine& engine);
 
     std::vector<std::shared_ptr<SafelyDeleted>> scheduled;
 

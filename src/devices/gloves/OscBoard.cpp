@@ -20,7 +20,10 @@ float floatOrZero (const OscArgument& a) noexcept { return a.isFloat32() ? a.get
 bool isValidPort (int port) noexcept { return port >= 1 && port <= 65535; }
 } // namespace
 
-OscBoard::OscBoard() : rgbMessage ("/outputs/rgb/" + std::to_string (rgbOutput))
+OscBoard::OscBoard (Clock& clockToUse)
+    : ClockTimer (clockToUse),
+      clock (clockToUse),
+      rgbMessage ("/outputs/rgb/" + std::to_string (rgbOutput))
 {
     const std::uint8_t black[3] = {};
     OscArgument blob;
@@ -35,7 +38,7 @@ OscBoard::OscBoard() : rgbMessage ("/outputs/rgb/" + std::to_string (rgbOutput))
 
     receiver.addListener (this);
     boardFinder.addListener (this);
-    lastRateTime = Clock::get().getMillisecondCounterHiRes();
+    lastRateTime = clock.getMillisecondCounterHiRes();
     startTimer (rateIntervalMs);
 }
 
@@ -225,7 +228,7 @@ void OscBoard::noReplyToPing()
 
 void OscBoard::rateTimerCallback()
 {
-    const auto now = Clock::get().getMillisecondCounterHiRes();
+    const auto now = clock.getMillisecondCounterHiRes();
     const auto elapsed = (float) ((now - lastRateTime) / 1000.0);
     lastRateTime = now;
 

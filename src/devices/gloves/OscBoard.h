@@ -45,7 +45,8 @@ public:
         virtual void connectionAttemptFailed (OscBoard& board) = 0;
     };
 
-    OscBoard();
+    /** Times its rates and timeouts by the clock, which must outlive it. */
+    explicit OscBoard (Clock& clock);
     ~OscBoard() override;
 
     /** Drops the connection and pings for the board; the outcome comes as boardConnected or connectionAttemptFailed. */
@@ -89,6 +90,8 @@ public:
     int getNumRejectedDatagrams() const noexcept { return rejectedDatagrams.load(); }
 
 private:
+    Clock& clock;
+
     /** Takes only the board's datagrams once its numeric address is known. */
     void oscMessageReceivedFrom (const OscMessage& message, const juce::String& senderAddress) override;
 
@@ -111,7 +114,7 @@ private:
     mutable juce::CriticalSection addressLock;
     juce::String boardAddress;
     int sendPort = 0, receivePort = 0;
-    OscOlla boardFinder;
+    OscOlla boardFinder { clock };
 
     // Made once, so that sending allocates nothing; the LED's blob is rewritten under its lock.
     juce::SpinLock rgbLock;

@@ -185,7 +185,7 @@ private:
     static void handleQueuedWorkOf (Device& device);
     void handleQueuedWork();
 
-    OscBoard board;
+    OscBoard board { getClock() };
     ImuBoardDecoder decoder;
     OrientationProcessor orientationProcessor { 50.0f, 400.0f, 50.0f };
     PostureClassifier postureClassifier { numFlexSensors, this };

@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-OscOlla::OscOlla() { receiver.addListener (this); }
+OscOlla::OscOlla (Clock& clock) : ClockTimer (clock) { receiver.addListener (this); }
 
 OscOlla::~OscOlla()
 {

@@ -39,7 +39,8 @@ public:
         const int kind;
     };
 
-    OscOlla();
+    /** Its replies time out by the clock, which must outlive it. */
+    explicit OscOlla (Clock& clock);
     ~OscOlla() override;
 
     /** Listens on the receive port, pings the send port of every board in reach and waits for the reply. */

@@ -80,7 +80,7 @@ protected:
 
     int receivePort = LoopbackOscBoard::findFreeUdpPort();
     LoopbackOscBoard peer;
-    OscBoard board;
+    OscBoard board { Clock::system() };
     SteppedPulseTimer timer { board };
 };
 

@@ -138,7 +138,7 @@ protected:
     int receivePort = LoopbackOscBoard::findFreeUdpPort();
     LoopbackOscBoard peer;
     BoardRecorder recorder;
-    OscBoard board;
+    OscBoard board { *clock };
 };
 } // namespace
 
