@@ -65,7 +65,8 @@ public:
 
 InputCombination::InputCombination (DeviceManager& devicesToUse)
     : PropertyOwner (IDs::INPUTCOMBINATION),
-      devices (devicesToUse)
+      devices (devicesToUse),
+      clock (devicesToUse.getEngine().getClock())
 {
     declareProperty (IDs::Valid, true);
     declareProperty (IDs::InputEventThreshold, (double) 0.4f);
@@ -478,7 +479,7 @@ bool InputCombination::isEventWindowOpen (int position) const noexcept
 
 void InputCombination::processEvent (float value, int position)
 {
-    const auto now = Clock::get().getMillisecondCounter();
+    const auto now = clock.getMillisecondCounter();
     auto& identifier = *identifiers.getReference (position);
     identifier.setActive (true);
     identifier.openWindowUntil (now + (juce::uint32) eventWindowMs);
@@ -495,7 +496,7 @@ void InputCombination::processEvent (float value, int position)
 
 bool InputCombination::takeLatch() noexcept
 {
-    const auto now = Clock::get().getMillisecondCounterHiRes();
+    const auto now = clock.getMillisecondCounterHiRes();
 
     if (now < latchOpensAt)
         return false;
@@ -527,7 +528,7 @@ void InputCombination::endOldestEvent()
 
 bool InputCombination::closeDueWindows()
 {
-    const auto now = Clock::get().getMillisecondCounter();
+    const auto now = clock.getMillisecondCounter();
 
     for (auto& identifier : identifiers)
     {

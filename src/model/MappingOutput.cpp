@@ -45,9 +45,9 @@ MappingOutput::MappingOutput (const juce::ValueTree& treeToUse, Engine& engineTo
       deviceManager (devicesOf (engineToUse)),
       flags (engineToUse.getFlags())
 {
-    createPorts (1, 0);
+    createPorts (engine.getClock(), 1, 0);
 
-    declareProperty (IDs::UniqueId, SceneNode::generateUniqueId());
+    declareProperty (IDs::UniqueId, SceneNode::generateUniqueId (engine.getClock()));
     declareProperty (IDs::LabelColour, juce::String::toHexString (getNextLabelColour().getARGB()));
     declareProperty (IDs::Mute, false);
     declareProperty (IDs::Solo, false);
