@@ -43,7 +43,7 @@ void BM_BleNotifiedValue (benchmark::State& state)
 
     std::atomic<size_t> bytesHeard { 0 };
     {
-        halo::BleAdapter adapter (stack);
+        halo::BleAdapter adapter (stack, Clock::system());
         settle (stack);
         adapter.setScanning (true, {});
         stack.advertise ({ ringAddress, -60, "Halo 1", {} });

@@ -33,7 +33,7 @@ struct DuverRig
 
         DuverHelpers::ConnectionSettings settings;
         settings.connectionType = 1;
-        board = std::make_unique<Duver> (settings);
+        board = std::make_unique<Duver> (engine.getClock(), settings);
         board->addListener (glove.get());
 
         SyntheticPostures postures (9);

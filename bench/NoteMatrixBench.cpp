@@ -69,7 +69,7 @@ void BM_NoteMatrixMovementToMidiPort (benchmark::State& state)
     melody.setProperty (IDs::NoteOrder, 3, nullptr);
 
     for (int i = 0; i < numNotes; ++i)
-        NoteMatrix::addNoteToMelody (melody, lowestNote + i);
+        NoteMatrix::addNoteToMelody (running.getEngine().getClock(), melody, lowestNote + i);
 
     auto combination = melody.getChildWithName (IDs::INPUTCOMBINATION);
     InputCombination::addInputToTree (device->getDeviceManager(), combination, device->getUniqueId(), {},

@@ -13,7 +13,7 @@ namespace
 class ForwardingNode final : public SceneNode
 {
 public:
-    ForwardingNode() : id (generateUniqueId()) { createPorts (1, 1); }
+    ForwardingNode() : id (generateUniqueId (Clock::system())) { createPorts (Clock::system(), 1, 1); }
 
     juce::int64 getUniqueId() const override { return id; }
 

@@ -14,7 +14,10 @@ namespace
 class EndNode final : public SceneNode
 {
 public:
-    EndNode (int numReceive, int numSend) : id (generateUniqueId()) { createPorts (numReceive, numSend); }
+    EndNode (Clock& clock, int numReceive, int numSend) : id (generateUniqueId (clock))
+    {
+        createPorts (clock, numReceive, numSend);
+    }
 
     juce::int64 getUniqueId() const override { return id; }
     void processInputValue (int, float value) override { last = value; }
@@ -32,7 +35,7 @@ void BM_InvertProcessorNode (benchmark::State& state)
 
     Engine engine { Engine::Options { .runsDeviceThread = false } };
     SignalProcessor node (juce::ValueTree (IDs::SIGNALPROCESSOR, { { IDs::ProcessorId, "invert" } }), engine);
-    EndNode source (0, 1), sink (1, 0);
+    EndNode source (engine.getClock(), 0, 1), sink (engine.getClock(), 1, 0);
     source.connectSendPort (0, node.getReceivePort (0));
     node.connectSendPort (0, sink.getReceivePort (0));
 

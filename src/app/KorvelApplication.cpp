@@ -62,7 +62,7 @@ KorvelApplication::KorvelApplication (int oscControlPort)
         });
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-    AutoSaver::deleteOldAutoSaves();
+    AutoSaver::deleteOldAutoSaves (Clock::get());
     setDisplayScale (settings.getUserInterfaceScale());
     setTheme (settings.getPropertiesFile().getIntValue (IDs::UITheme.toString(), 0));
 

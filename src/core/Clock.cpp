@@ -7,19 +7,28 @@
 #include <utility>
 #include <vector>
 
-Clock& Clock::get() noexcept
+Clock& Clock::system() noexcept
 {
-    if (auto* installed = Engine::getBehaviourPart<Clock>())
-        return *installed;
-
-    // Not the engine's: a timer may be stopped after its engine has gone.
-    static SystemClock system;
-    return system;
+    // Not any engine's: a timer may be stopped after its engine has gone.
+    static SystemClock systemClock;
+    return systemClock;
 }
 
-void Clock::install (Clock* clockToUse) noexcept { Engine::installBehaviourPart<Clock> (clockToUse); }
+Clock& Clock::get() noexcept
+{
+    if (auto* engine = Engine::getCurrent())
+        return engine->getClock();
 
-void Clock::uninstall (Clock* clockToRemove) noexcept { Engine::uninstallBehaviourPart<Clock> (clockToRemove); }
+    return system();
+}
+
+void Clock::install (Clock* clockToUse) noexcept
+{
+    if (auto* engine = Engine::getCurrent())
+        engine->setClock (clockToUse);
+}
+
+void Clock::uninstall (Clock* clockToRemove) noexcept { Engine::withdrawClockEverywhere (clockToRemove); }
 
 //==============================================================================
 juce::uint32 SystemClock::getMillisecondCounter() const { return juce::Time::getMillisecondCounter(); }
@@ -183,7 +192,7 @@ void ClockTimer::startTimer (int newIntervalMs)
         return;
 
     intervalMs = newIntervalMs;
-    auto& clock = Clock::get();
+    auto& clock = handedClock != nullptr ? *handedClock : Clock::get();
 
     if (clock.scheduleTimer (*this, newIntervalMs))
         scheduledOn = &clock;
@@ -202,9 +211,14 @@ void ClockTimer::stopTimer()
 
 void ClockTimer::callAfterDelay (int delayMs, std::function<void()> function)
 {
+    callAfterDelay (Clock::get(), delayMs, std::move (function));
+}
+
+void ClockTimer::callAfterDelay (Clock& clock, int delayMs, std::function<void()> function)
+{
     struct OneShot final : public ClockTimer
     {
-        explicit OneShot (std::function<void()> f) : fn (std::move (f)) {}
+        OneShot (Clock& c, std::function<void()> f) : ClockTimer (c), fn (std::move (f)) {}
 
         void timerCallback() override
         {
@@ -220,7 +234,7 @@ void ClockTimer::callAfterDelay (int delayMs, std::function<void()> function)
         std::function<void()> fn;
     };
 
-    auto* oneShot = new OneShot (std::move (function));
+    auto* oneShot = new OneShot (clock, std::move (function));
     rememberOneShot (oneShot);
     oneShot->startTimer (std::max (1, delayMs));
 }

@@ -12,9 +12,9 @@ class ClockTimer;
 /**
     The time source of the engine and of its message-thread timers.
 
-    Everything that waits, times out or is stepped in time reads this clock
-    instead of the system, so that tests can install a ManualClock and move
-    time forward without sleeping.
+    Everything that waits, times out or is stepped in time reads its engine's
+    clock (Engine::getClock) instead of the system, so that tests can hand
+    their engine a ManualClock and move time forward without sleeping.
 */
 class Clock
 {
@@ -30,10 +30,13 @@ public:
     /** Wall-clock time in milliseconds since 1970. */
     virtual juce::int64 currentTimeMillis() const = 0;
 
-    /** The clock in use: the current engine's (a test's ManualClock), or else the system's. */
+    /** The system's clock, which no engine owns. */
+    static Clock& system() noexcept;
+
+    /** The windows' clock: the current engine's, or else the system's. */
     static Clock& get() noexcept;
 
-    /** Installs a clock in the current engine, for tests; nullptr restores the system clock. */
+    /** Hands a clock to the current engine, for the windows' tests; nullptr restores the system clock. */
     static void install (Clock* clockToUse) noexcept;
 
     /** Takes the clock out of every running engine that has it (one installed before a nested engine was made). */
@@ -103,7 +106,7 @@ private:
     std::vector<Entry> entries;
 };
 
-/** Installs a ManualClock for the lifetime of this object. */
+/** Hands a ManualClock to the current engine for the lifetime of this object. */
 class ScopedManualClock
 {
 public:
@@ -118,13 +121,17 @@ private:
 };
 
 /**
-    A message-thread timer in the manner of juce::Timer, driven by the current
-    Clock: the framework's timer thread in the product, ManualClock::advance in
+    A message-thread timer in the manner of juce::Timer, driven by a Clock:
+    the framework's timer thread in the product, ManualClock::advance in
     tests.
 */
 class ClockTimer
 {
 public:
+    /** A timer on the clock it is handed, which must outlive it. */
+    explicit ClockTimer (Clock& clockToRunOn) noexcept : handedClock (&clockToRunOn) {}
+
+    /** A window's timer: it runs on the windows' clock (Clock::get()) as it starts. */
     ClockTimer();
     virtual ~ClockTimer();
 
@@ -135,7 +142,10 @@ public:
     bool isTimerRunning() const noexcept { return intervalMs > 0; }
     int getTimerInterval() const noexcept { return intervalMs; }
 
-    /** Calls the function once after the delay, on the message thread. */
+    /** Calls the function once after the delay by the clock, on the message thread. */
+    static void callAfterDelay (Clock& clock, int delayMs, std::function<void()> function);
+
+    /** The same on the windows' clock. */
     static void callAfterDelay (int delayMs, std::function<void()> function);
 
 private:
@@ -151,6 +161,7 @@ private:
     // Atomic because the engine may start a timer from the device thread while
     // the message thread stops it in a callback.
     FrameworkTimer frameworkTimer { *this };
+    Clock* handedClock = nullptr;
     std::atomic<Clock*> scheduledOn { nullptr };
     std::atomic<int> intervalMs { 0 };
 

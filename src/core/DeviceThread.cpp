@@ -30,8 +30,9 @@ struct DeviceThreadWork
 };
 } // namespace
 
-DeviceThread::DeviceThread (std::function<void()> deliver)
+DeviceThread::DeviceThread (const Clock& clockToRunOn, std::function<void()> deliver)
     : juce::Thread ("DeviceManager"),
+      clock (clockToRunOn),
       deliverEvents (std::move (deliver))
 {
     // Ramps start on the device thread: room for them up front keeps that from allocating.
@@ -239,7 +240,7 @@ void DeviceThread::pollIntervalTimers()
         auto& timer = *intervalTimers[i];
 
         if (! timer.isFinished())
-            timer.update();
+            timer.update (clock);
 
         anyFinished = anyFinished || timer.isFinished();
     }
@@ -255,7 +256,7 @@ int DeviceThread::getMillisecondsUntilNextTimer() const
     if (intervalTimers.empty())
         return WakeWord::noTimeout;
 
-    const auto now = Clock::get().getMillisecondCounter();
+    const auto now = clock.getMillisecondCounter();
     auto soonest = std::numeric_limits<juce::uint32>::max();
 
     for (const auto& timer : intervalTimers)

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+class Clock;
+
 /**
     The engine's thread: runs the tasks posted to it, hands each pass to its
     owner to deliver the devices' queued events, and polls the interval timers.
@@ -37,8 +39,9 @@ public:
         droppable
     };
 
-    /** deliverEvents runs on every pass while the thread accepts tasks. */
-    explicit DeviceThread (std::function<void()> deliverEvents);
+    /** deliverEvents runs on every pass while the thread accepts tasks; the timers run on the clock, which must outlive
+     * the thread. */
+    DeviceThread (const Clock& clock, std::function<void()> deliverEvents);
 
     /** Stops the thread and runs what is still queued. */
     ~DeviceThread() override;
@@ -95,6 +98,7 @@ private:
 
     using Task = std::unique_ptr<std::function<void()>>;
 
+    const Clock& clock;
     std::function<void()> deliverEvents;
 
     juce::AbstractFifo taskFifo { taskQueueSlots };

@@ -1,5 +1,6 @@
 #include "core/Engine.h"
 
+#include "core/Clock.h"
 #include "core/WaitingCalls.h"
 
 namespace
@@ -15,8 +16,27 @@ Engine::Engine() : Engine (optionsOfCurrent()) {}
 
 Engine::Engine (Options engineOptions, const PlatformSeams& seams)
     : EnginePlatformSeams (seams),
-      options (engineOptions)
+      options (engineOptions),
+      clock (engineOptions.clock)
 {
+}
+
+Clock& Engine::getClock() const noexcept
+{
+    for (auto* engine = this; engine != nullptr; engine = static_cast<const Engine*> (engine->getOuter()))
+        if (auto* handed = engine->clock.load())
+            return *handed;
+
+    return Clock::system();
+}
+
+void Engine::withdrawClockEverywhere (Clock* clockToRemove) noexcept
+{
+    for (auto* engine = getCurrent(); engine != nullptr; engine = static_cast<Engine*> (engine->getOuter()))
+    {
+        auto* expected = clockToRemove;
+        engine->clock.compare_exchange_strong (expected, nullptr);
+    }
 }
 
 Engine::~Engine()

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class Alerts;
+class Clock;
 
 /**
     The engine's services, in the order in which the engine destroys them.
@@ -44,9 +45,9 @@ enum class EngineSlot
 
 /**
     What only the program around the engine can do: show alerts, make device
-    windows and tiles, ask which glove to add, and the clock the engine runs
-    on (a test's manual clock). The program (or a test) hands in each part by the interface the
-    layer that asks for it declares, so that no layer names a layer above it.
+    windows and tiles, ask which glove to add. The program (or a test) hands
+    in each part by the interface the layer that asks for it declares, so
+    that no layer names a layer above it.
     An engine made inside another (a test running the whole program) takes
     from the outer engine the parts it was not given itself.
 */
@@ -139,6 +140,9 @@ public:
 
         /** How long one command or query to a 2019 glove waits for its answer before trying again, in ms. */
         int duverAttemptTimeoutMs = 200;
+
+        /** The clock the engine runs on: a test's ManualClock, which outlives the engine; nullptr for the system's. */
+        Clock* clock = nullptr;
     };
 
     /**
@@ -160,6 +164,19 @@ public:
     /** The platform's interfaces this engine uses in place of the system's own (a test's doubles). */
     PlatformSeams& getPlatformSeams() noexcept { return platformSeams; }
     EngineBehaviour& getBehaviour() noexcept { return behaviour; }
+
+    /**
+        The clock this engine and everything it owns run on: the one it was
+        handed (or, while it has none, that of an engine it was made inside),
+        else the system's. Any thread; never locks.
+    */
+    Clock& getClock() const noexcept;
+
+    /** Hands the engine a clock (a test's), before anything that keeps it is made; nullptr for the system's. */
+    void setClock (Clock* clockToUse) noexcept { clock.store (clockToUse); }
+
+    /** Takes the clock out of every running engine that has it (a test's, as it goes). */
+    static void withdrawClockEverywhere (Clock* clockToRemove) noexcept;
 
     /** The global mute and solo count of this engine's outputs. */
     EngineFlags& getFlags() noexcept { return flags; }
@@ -323,6 +340,7 @@ public:
 
 private:
     Options options;
+    std::atomic<Clock*> clock;
     EngineBehaviour behaviour;
     InterfaceTable provided;
     EngineFlags flags;           // the services read it until the last of them has gone

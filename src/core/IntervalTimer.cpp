@@ -2,9 +2,8 @@
 
 #include "core/Clock.h"
 
-void IntervalTimer::update()
+void IntervalTimer::update (const Clock& clock)
 {
-    auto& clock = Clock::get();
     const auto now = clock.getMillisecondCounter();
 
     if (! started)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+class Clock;
+
 /**
     Base of the periodic items that the device thread polls on every pass of
     its loop (ramps, event sequences). Everything here runs on the device thread.
@@ -15,8 +17,8 @@ public:
     /** One step; returns true when the item has finished. */
     virtual bool tick() = 0;
 
-    /** The poll: ticks when an interval has passed since the last tick. */
-    void update();
+    /** The poll: ticks when an interval has passed since the last tick, by the clock the device thread runs on. */
+    void update (const Clock& clock);
 
     /** Finishes the item at once; it is not ticked again, and the device thread lets go of it after its pass. */
     void stop();

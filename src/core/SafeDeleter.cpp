@@ -2,7 +2,10 @@
 
 #include "core/ThreadChecks.h"
 
-SafeDeleter::SafeDeleter (Engine& owner) : engine (owner) { startTimer (sweepIntervalMs); }
+SafeDeleter::SafeDeleter (Engine& owner) : ClockTimer (owner.getClock()), engine (owner)
+{
+    startTimer (sweepIntervalMs);
+}
 
 SafeDeleter::~SafeDeleter()
 {

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-ConnectionAnalyser::ConnectionAnalyser (Device& owner) : device (owner)
+ConnectionAnalyser::ConnectionAnalyser (Device& owner) : ClockTimer (owner.getClock()), device (owner)
 {
     metrics[ConnectionMetricId::packetRate] = { true, true, 0.0f, "Packet Rate", "Hz" };
     metrics[ConnectionMetricId::packetIntervalJitter] = { true, false, 50.0f, "Packet Interval Jitter", "" };
@@ -15,7 +15,7 @@ ConnectionAnalyser::~ConnectionAnalyser() { stopTimer(); }
 
 std::shared_ptr<StreamAnalyser> ConnectionAnalyser::addStream (std::string name, float expectedRate)
 {
-    std::shared_ptr<StreamAnalyser> stream (new StreamAnalyser (juce::String (name), expectedRate));
+    std::shared_ptr<StreamAnalyser> stream (new StreamAnalyser (device.getClock(), juce::String (name), expectedRate));
     streams.push_back (stream);
     return stream;
 }
@@ -45,7 +45,7 @@ void ConnectionAnalyser::sequenceNumberReceived (juce::uint64 sequence) noexcept
 
 void ConnectionAnalyser::timerCallback()
 {
-    const auto now = Clock::get().getMillisecondCounterHiRes();
+    const auto now = device.getClock().getMillisecondCounterHiRes();
 
     if (ticked)
     {
@@ -58,7 +58,7 @@ void ConnectionAnalyser::timerCallback()
         totalRate.store (sum, std::memory_order_relaxed);
         divergenceHistory.push ((float) divergence.exchange (0, std::memory_order_relaxed));
         totalRateHistory.push (sum);
-        timestamps.push (Clock::get().currentTimeMillis());
+        timestamps.push (device.getClock().currentTimeMillis());
     }
     else
     {
@@ -73,7 +73,7 @@ void ConnectionAnalyser::timerCallback()
 
 juce::String ConnectionAnalyser::getExportFileName() const
 {
-    const auto time = juce::Time (Clock::get().currentTimeMillis()).formatted ("%d-%b-%Y %H-%M-%S");
+    const auto time = juce::Time (device.getClock().currentTimeMillis()).formatted ("%d-%b-%Y %H-%M-%S");
     const auto name = device.getProperty (IDs::UserDeviceName).toString() + "_" + time + ".csv";
 
     // The device name is the user's text: it must not lead the file out of the chosen folder.
@@ -92,7 +92,7 @@ juce::Result ConnectionAnalyser::exportCsv (const juce::File& directory, juce::F
     if (const auto created = directory.createDirectory(); created.failed())
         return failure (created.getErrorMessage());
 
-    if (file.exists() && !file.deleteFile())
+    if (file.exists() && ! file.deleteFile())
         return failure ("the file that is already there could not be replaced.");
 
     juce::FileOutputStream out (file, 16384);

@@ -3,7 +3,9 @@
 #include "devices/DeviceManager.h"
 
 ConnectionWatcher::ConnectionWatcher (const juce::Value& state, DeviceManager& deviceManager, Device* deviceToTell)
-    : devices (deviceManager),
+    : ClockTimer (deviceManager.getEngine().getClock()),
+      devices (deviceManager),
+      clock (deviceManager.getEngine().getClock()),
       device (deviceToTell)
 {
     connectionState.referTo (state);
@@ -25,7 +27,7 @@ void ConnectionWatcher::clearConnectionLost()
         device->sendConnectionProblem ({});
 }
 
-void ConnectionWatcher::messageReceived() noexcept { lastMessageTime.store (Clock::get().currentTimeMillis()); }
+void ConnectionWatcher::messageReceived() noexcept { lastMessageTime.store (clock.currentTimeMillis()); }
 
 bool ConnectionWatcher::isConnectionWatchingEnabled() const noexcept { return devices.isConnectionWatchingEnabled(); }
 
@@ -44,7 +46,7 @@ void ConnectionWatcher::timerCallback()
     if (state != 1 && state != 2)
         return;
 
-    const auto elapsed = (double) (Clock::get().currentTimeMillis() - lastMessageTime.load()) / 1000.0;
+    const auto elapsed = (double) (clock.currentTimeMillis() - lastMessageTime.load()) / 1000.0;
 
     if (elapsed > silenceLimitSeconds)
     {

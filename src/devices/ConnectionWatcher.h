@@ -66,6 +66,7 @@ private:
 
     juce::Value connectionState;
     DeviceManager& devices;
+    Clock& clock;
     Device* const device;
     std::atomic<juce::int64> lastMessageTime { 0 };
     bool wirelessConnectionLost = false;

@@ -90,6 +90,7 @@ constexpr int initialGroupRoom = 16;
 Device::Device (DeviceManager& manager, juce::Identifier type, juce::String defaultUserDeviceName)
     : PropertyOwner (IDs::DEVICE),
       deviceManager (manager),
+      engineClock (manager.getEngine().getClock()),
       deviceType (std::move (type))
 {
     publish (std::make_shared<InputTable> (initialInputRoom, initialGroupRoom));

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+class Clock;
 class DeviceManager;
 
 namespace juce
@@ -156,6 +157,9 @@ public:
     //==============================================================================
     const juce::Identifier& getDeviceType() const noexcept { return deviceType; }
     DeviceManager& getDeviceManager() const noexcept { return deviceManager; }
+
+    /** The clock of the engine that made the device; it outlives the engine. Any thread. */
+    Clock& getClock() const noexcept { return engineClock; }
     int getUniqueId() const noexcept { return uniqueId.load (std::memory_order_relaxed); }
     bool isMuted() const noexcept { return muted.load (std::memory_order_relaxed); }
 
@@ -250,6 +254,7 @@ public:
 protected:
     DeviceManager&
         deviceManager; // made the device; a device still held when its engine has gone does not reach it on its way out
+    Clock& engineClock;
     juce::Identifier deviceType;
     juce::OwnedArray<DeviceOutput> outputs;
     InputEventFifo eventQueue;

@@ -19,7 +19,11 @@ class DeviceInputClient : public DeviceInput::Listener,
                           public std::enable_shared_from_this<DeviceInputClient>
 {
 public:
-    explicit DeviceInputClient (DeviceInputMessageThreadReceiver* receiverToCall) : receiver (receiverToCall) {}
+    DeviceInputClient (Clock& clock, DeviceInputMessageThreadReceiver* receiverToCall)
+        : ClockTimer (clock),
+          receiver (receiverToCall)
+    {
+    }
     ~DeviceInputClient() override;
 
     void inputValueReceived (int deviceUniqueId, const juce::Identifier& input, const DeviceInputEvent& event) override;

@@ -19,7 +19,7 @@ DeviceInputMessageThreadReceiver::DeviceInputMessageThreadReceiver (Device& devi
       manager (deviceToListenTo.getDeviceManager()),
       heldDevice (deviceToListenTo.weak_from_this()),
       deviceUniqueId (deviceToListenTo.getUniqueId()),
-      client (std::make_shared<DeviceInputClient> (this))
+      client (std::make_shared<DeviceInputClient> (deviceToListenTo.getClock(), this))
 {
     inputIdentifiersByIndex.max_load_factor (1.0f);
     inputIdentifiersByIndex.rehash (8);

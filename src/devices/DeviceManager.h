@@ -228,7 +228,7 @@ private:
     ValueTreeDefaults treeDefaults { IDs::DEVICEMANGER };
 
     // Last, so that it is made after the list it delivers from and stopped before that goes.
-    DeviceThread deviceThread { [this] { deliverDeviceEvents(); } };
+    DeviceThread deviceThread { engine.getClock(), [this] { deliverDeviceEvents(); } };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (DeviceManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceManager)

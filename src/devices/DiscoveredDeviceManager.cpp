@@ -15,7 +15,7 @@ bool DiscoveredDeviceManager::updateTimestampIfListed (const juce::String& seria
     {
         if (d->serialNumber == serialNumber && d->connectionKind == kind)
         {
-            d->timeStamp = Clock::get().currentTimeMillis();
+            d->timeStamp = clock.currentTimeMillis();
             return true;
         }
     }
@@ -28,7 +28,7 @@ std::shared_ptr<DiscoveredDevice> DiscoveredDeviceManager::addIfNew (std::shared
     if (updateTimestampIfListed (candidate->serialNumber, candidate->connectionKind))
         return {};
 
-    candidate->timeStamp = Clock::get().currentTimeMillis();
+    candidate->timeStamp = clock.currentTimeMillis();
     devices.push_back (candidate);
     return candidate;
 }
@@ -79,7 +79,7 @@ void DiscoveredDeviceManager::removeDiscoveredDevice (const juce::String& serial
 
 void DiscoveredDeviceManager::removeDevicesWithOldTimestamps (int maxAgeSeconds)
 {
-    const auto oldest = Clock::get().currentTimeMillis() - (juce::int64) maxAgeSeconds * 1000;
+    const auto oldest = clock.currentTimeMillis() - (juce::int64) maxAgeSeconds * 1000;
     const auto sizeBefore = devices.size();
 
     devices.erase (

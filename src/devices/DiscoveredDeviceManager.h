@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class Clock;
+
 /**
     Base of the discoverers: the list of hardware found so far, refreshed on
     every sighting and aged out when a device is no longer seen. Discoverers
@@ -17,7 +19,8 @@ class DiscoveredDeviceManager : public juce::ChangeBroadcaster
 public:
     using DeviceList = std::vector<std::shared_ptr<DiscoveredDevice>>;
 
-    DiscoveredDeviceManager() = default;
+    /** The list stamps its sightings by the clock, which must outlive it. */
+    explicit DiscoveredDeviceManager (Clock& clockToStampWith) noexcept : clock (clockToStampWith) {}
     ~DiscoveredDeviceManager() override = default;
 
     /** Called by the discovery window when it opens and when it closes. */
@@ -68,6 +71,8 @@ protected:
     DeviceList devices;
 
 private:
+    Clock& clock;
+
     std::shared_ptr<DiscoveredDevice> addIfNew (std::shared_ptr<DiscoveredDevice> candidate);
 
     JUCE_DECLARE_NON_COPYABLE (DiscoveredDeviceManager)

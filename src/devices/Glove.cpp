@@ -604,7 +604,7 @@ void Glove::handleQueuedWork()
         }
 
         batteryEstimator.addReading (battery);
-        batteryReport.addSample ({ battery, Clock::get().currentTimeMillis() });
+        batteryReport.addSample ({ battery, getClock().currentTimeMillis() });
         callStatusListeners (IDs::BatteryPercentage, batteryEstimator.getLevel());
         callStatusListeners (IDs::BatteryMinutesRemaining, battery.minutesRemaining);
         callStatusListeners (IDs::BatteryIsCharging, battery.isCharging ? 1 : 0);

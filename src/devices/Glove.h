@@ -281,7 +281,7 @@ private:
     class BlinkRestoreTimer final : public ClockTimer
     {
     public:
-        explicit BlinkRestoreTimer (Glove& g) : glove (g) {}
+        explicit BlinkRestoreTimer (Glove& g) : ClockTimer (g.getClock()), glove (g) {}
         void timerCallback() override;
 
     private:

@@ -1,10 +1,12 @@
 #include "devices/RateIndicator.h"
 
-RateIndicator::RateIndicator (int numberOfChannels, const juce::StringArray& channelNames)
-    : numChannels (juce::jmax (0, numberOfChannels)),
+RateIndicator::RateIndicator (Clock& clockToUse, int numberOfChannels, const juce::StringArray& channelNames)
+    : ClockTimer (clockToUse),
+      numChannels (juce::jmax (0, numberOfChannels)),
       counters (new std::atomic<int>[(size_t) numChannels]),
       rates ((size_t) numChannels, 0.0f),
-      periodEndMs (Clock::get().getMillisecondCounterHiRes()),
+      clock (clockToUse),
+      periodEndMs (clock.getMillisecondCounterHiRes()),
       histories ((size_t) numChannels),
       names (channelNames)
 {
@@ -27,7 +29,7 @@ float RateIndicator::getRate (int channel) const noexcept
 
 void RateIndicator::timerCallback()
 {
-    const auto now = Clock::get().getMillisecondCounterHiRes();
+    const auto now = clock.getMillisecondCounterHiRes();
     const auto elapsedSeconds = (now - periodEndMs) / 1000.0;
 
     totalRate = 0.0f;

@@ -21,7 +21,8 @@ class RateIndicator : public ClockTimer
 {
 public:
     /** Without names, the channels are called "Rate 1", "Rate 2" and so on. */
-    RateIndicator (int numberOfChannels, const juce::StringArray& channelNames = {});
+    /** The rates are measured on the clock, which must outlive the indicator. */
+    RateIndicator (Clock& clock, int numberOfChannels, const juce::StringArray& channelNames = {});
     ~RateIndicator() override;
 
     static constexpr int evaluationIntervalMs = 1000;
@@ -53,6 +54,7 @@ private:
     const int numChannels;
     std::unique_ptr<std::atomic<int>[]> counters;
     std::vector<float> rates;
+    Clock& clock;
     double periodEndMs;
     std::vector<RateHistory> histories;
     RateHistory totalHistory;

@@ -9,8 +9,9 @@ namespace
 constexpr juce::int64 nanosecondsPerSecond = 1000000000;
 }
 
-StreamAnalyser::StreamAnalyser (juce::String streamName, float rate)
-    : name (std::move (streamName)),
+StreamAnalyser::StreamAnalyser (const Clock& clockToUse, juce::String streamName, float rate)
+    : clock (clockToUse),
+      name (std::move (streamName)),
       expectedRate (rate >= 1.0f ? (juce::uint32) rate : 0u)
 {
     // A promised rate stands in for the intervals not yet measured; without one, only measured intervals count.
@@ -25,7 +26,7 @@ void StreamAnalyser::packetReceived() noexcept
 {
     packetCount.fetch_add (1, std::memory_order_relaxed);
 
-    const auto now = (juce::int64) (Clock::get().getMillisecondCounterHiRes() * 1.0e6);
+    const auto now = (juce::int64) (clock.getMillisecondCounterHiRes() * 1.0e6);
 
     if (packetsReceived > 0)
     {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+class Clock;
 class ConnectionAnalyser;
 
 /**
@@ -37,13 +38,14 @@ public:
 private:
     friend class ConnectionAnalyser;
 
-    StreamAnalyser (juce::String name, float expectedRate);
+    StreamAnalyser (const Clock& clock, juce::String name, float expectedRate);
 
     /** Turns the packets counted since the last tick into a rate and records it; returns the rate. */
     float tick (float elapsedSeconds) noexcept;
 
     float computeJitter() const noexcept;
 
+    const Clock& clock;
     const juce::String name;
     std::atomic<int> packetCount { 0 };
     std::atomic<float> packetRate { 0.0f };

@@ -7,7 +7,10 @@
 
 #include <iostream>
 
-AutoSaver::AutoSaver (Project& projectToSave) : project (projectToSave)
+AutoSaver::AutoSaver (Project& projectToSave)
+    : ClockTimer (projectToSave.getEngine().getClock()),
+      project (projectToSave),
+      clock (projectToSave.getEngine().getClock())
 {
     startTimer (tickIntervalMs * (ticksBetweenSaves + 1));
 }
@@ -68,7 +71,7 @@ bool AutoSaver::saveNow()
 
     const auto format =
         ticksBetweenSaves < 60 ? "Auto-saved on %Y-%m-%d at %H.%M.%S" : "Auto-saved on %Y-%m-%d at %H.%M";
-    const auto stamp = juce::Time (Clock::get().currentTimeMillis()).formatted (format);
+    const auto stamp = juce::Time (clock.currentTimeMillis()).formatted (format);
     const juce::File file (folder.getFullPathName() + "/" + name + " [" + stamp + "].korvel");
 
     if (writeValueTreeToXmlFile (project.getTree(), file, false))
@@ -79,14 +82,14 @@ bool AutoSaver::saveNow()
     return false;
 }
 
-void AutoSaver::deleteOldAutoSaves()
+void AutoSaver::deleteOldAutoSaves (const Clock& clock)
 {
     const auto folder = getAutoSaveFolder();
 
     if (! folder.isDirectory())
         return;
 
-    const auto now = Clock::get().currentTimeMillis();
+    const auto now = clock.currentTimeMillis();
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.korvel", juce::File::findFiles))
     {

@@ -35,8 +35,8 @@ public:
     /** "Korvel/AutoSave" in the user's application-data folder (not created here). */
     static juce::File getAutoSaveFolder();
 
-    /** Deletes the auto-saves modified more than 30 days ago; a file whose age cannot be read is kept. */
-    static void deleteOldAutoSaves();
+    /** Deletes the auto-saves modified more than 30 days ago by the clock; a file whose age cannot be read is kept. */
+    static void deleteOldAutoSaves (const Clock& clock);
 
     /** The total size of everything in the auto-save folder, as the File menu shows it ("1.5 KB"). */
     static juce::String getAutoSaveFolderSizeText();
@@ -48,6 +48,7 @@ private:
     bool saveNow();
 
     Project& project;
+    Clock& clock;
     int ticksBetweenSaves = 300;
     bool lastSaveFailed = false;
 

@@ -58,7 +58,8 @@ public:
 
 InputCombination::InputCombination (DeviceManager& devicesToUse)
     : PropertyOwner (IDs::INPUTCOMBINATION),
-      devices (devicesToUse)
+      devices (devicesToUse),
+      clock (devicesToUse.getEngine().getClock())
 {
     declareProperty (IDs::Valid, true);
     declareProperty (IDs::InputEventThreshold, (double) 0.4f);
@@ -471,7 +472,7 @@ bool InputCombination::isEventWindowOpen (int position) const noexcept
 
 void InputCombination::processEvent (float value, int position)
 {
-    const auto now = Clock::get().getMillisecondCounter();
+    const auto now = clock.getMillisecondCounter();
     auto& identifier = *identifiers.getReference (position);
     identifier.setActive (true);
     identifier.openWindowUntil (now + (juce::uint32) eventWindowMs);
@@ -488,7 +489,7 @@ void InputCombination::processEvent (float value, int position)
 
 bool InputCombination::takeLatch() noexcept
 {
-    const auto now = Clock::get().getMillisecondCounterHiRes();
+    const auto now = clock.getMillisecondCounterHiRes();
 
     if (now < latchOpensAt)
         return false;
@@ -520,7 +521,7 @@ void InputCombination::endOldestEvent()
 
 bool InputCombination::closeDueWindows()
 {
-    const auto now = Clock::get().getMillisecondCounter();
+    const auto now = clock.getMillisecondCounter();
 
     for (auto& identifier : identifiers)
     {

@@ -138,6 +138,7 @@ private:
     static juce::Identifier inputIdOf (const juce::ValueTree& child);
 
     DeviceManager& devices;
+    Clock& clock;
     juce::Array<std::shared_ptr<InputIdentifier>> identifiers;
     juce::ListenerList<Listener> listeners;
     std::atomic<bool> invalid { false };

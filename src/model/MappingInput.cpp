@@ -41,12 +41,12 @@ MappingInput::MappingInput (const juce::ValueTree& node, SceneFlags* sceneToUse,
       signalMonitor (engine.getSignalMonitor()),
       devices (devicesOf (engine))
 {
-    createPorts (0, 2);
+    createPorts (engine.getClock(), 0, 2);
     combination = std::make_shared<InputCombination> (devices);
     resetRamp = std::make_shared<ResetRamp>();
 
     // Both defaults are drawn for every node, also one that has its own values.
-    declareProperty (IDs::UniqueId, SceneNode::generateUniqueId());
+    declareProperty (IDs::UniqueId, SceneNode::generateUniqueId (engine.getClock()));
     declareProperty (IDs::LabelColour, juce::String::toHexString (getNextLabelColour().getARGB()));
     declareProperty (IDs::InputMin, 0.0);
     declareProperty (IDs::InputMax, 1.0);

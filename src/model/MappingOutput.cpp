@@ -45,10 +45,10 @@ MappingOutput::MappingOutput (const juce::ValueTree& treeToUse, Engine& engineTo
       deviceManager (devicesOf (engineToUse)),
       flags (engineToUse.getFlags())
 {
-    createPorts (1, 0);
+    createPorts (engine.getClock(), 1, 0);
     leaveSoloCounterOutOfConforming (flags);
 
-    declareProperty (IDs::UniqueId, SceneNode::generateUniqueId());
+    declareProperty (IDs::UniqueId, SceneNode::generateUniqueId (engine.getClock()));
     declareProperty (IDs::LabelColour, juce::String::toHexString (getNextLabelColour().getARGB()));
     declareProperty (IDs::Mute, false);
     declareProperty (IDs::Solo, false);

@@ -96,7 +96,7 @@ void Project::loadProject (juce::ValueTree projectRoot)
     bool upgradeChangedIt = false;
     {
         ChangeWatcher watcher (root);
-        ProjectUpgrade::upgradeProjectTree (root, engine.getAlerts());
+        ProjectUpgrade::upgradeProjectTree (root, engine.getAlerts(), engine.getClock());
         upgradeChangedIt = watcher.changed;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "model/SceneNode.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -33,13 +34,14 @@ void upgradeSceneConnections (juce::ValueTree& scene, const UniqueIdSource& newU
  */
 void upgradeSceneColours (juce::ValueTree& scene);
 
-inline void upgradeProjectTree (juce::ValueTree& tree, Alerts& alerts)
+/** The same, the new ids drawn from the clock. */
+inline void upgradeProjectTree (juce::ValueTree& tree, Alerts& alerts, const Clock& clock)
 {
-    upgradeProjectTree (tree, alerts, SceneNode::generateUniqueId);
+    upgradeProjectTree (tree, alerts, [&clock] { return SceneNode::generateUniqueId (clock); });
 }
 
-inline void upgradeSceneConnections (juce::ValueTree& scene)
+inline void upgradeSceneConnections (juce::ValueTree& scene, const Clock& clock)
 {
-    upgradeSceneConnections (scene, SceneNode::generateUniqueId);
+    upgradeSceneConnections (scene, [&clock] { return SceneNode::generateUniqueId (clock); });
 }
 } // namespace ProjectUpgrade

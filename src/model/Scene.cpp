@@ -567,12 +567,12 @@ void Scene::addMappingInputCopy (juce::ValueTree sceneTree, const juce::ValueTre
 }
 
 void Scene::addMappingOutputCopy (juce::ValueTree sceneTree, const juce::ValueTree& outputTree, bool renewId,
-                                  juce::UndoManager* um)
+                                  juce::UndoManager* um, const Clock& clock)
 {
     auto copy = outputTree.createCopy();
 
     if (renewId)
-        copy.setProperty (IDs::UniqueId, SceneNode::generateUniqueId(), nullptr);
+        copy.setProperty (IDs::UniqueId, SceneNode::generateUniqueId (clock), nullptr);
 
     addToList (sceneTree, IDs::MAPPINGOUTPUTLIST, copy, um);
 }
@@ -590,7 +590,7 @@ void Scene::addInstrumentCopy (juce::ValueTree sceneTree, const juce::ValueTree&
     addToList (sceneTree, IDs::INSTRUMENTLIST, instrumentTree.createCopy(), um);
 }
 
-void Scene::renewUniqueIds (juce::Array<juce::ValueTree>& trees)
+void Scene::renewUniqueIds (juce::Array<juce::ValueTree>& trees, const Clock& clock)
 {
     std::map<juce::int64, juce::int64> renewed;
 
@@ -599,7 +599,7 @@ void Scene::renewUniqueIds (juce::Array<juce::ValueTree>& trees)
         if (! node.hasProperty (IDs::UniqueId))
             continue;
 
-        const auto newId = SceneNode::generateUniqueId();
+        const auto newId = SceneNode::generateUniqueId (clock);
         renewed[getId (node, IDs::UniqueId)] = newId;
         node.setProperty (IDs::UniqueId, newId, nullptr);
     }

@@ -145,7 +145,7 @@ public:
     static void addMappingInputCopy (juce::ValueTree sceneTree, const juce::ValueTree& inputTree,
                                      juce::UndoManager* um);
     static void addMappingOutputCopy (juce::ValueTree sceneTree, const juce::ValueTree& outputTree, bool renewId,
-                                      juce::UndoManager* um);
+                                      juce::UndoManager* um, const Clock& clock);
 
     /** A deep copy placed 40 below the source. */
     static void addSignalProcessorCopy (juce::ValueTree sceneTree, const juce::ValueTree& processorTree,
@@ -155,9 +155,9 @@ public:
 
     /**
         Gives every node of the set a new UniqueId and rewires the cords of the
-        set to the new ids; a cord end outside the set keeps its id.
+        set to the new ids (drawn from the clock); a cord end outside the set keeps its id.
     */
-    static void renewUniqueIds (juce::Array<juce::ValueTree>& trees);
+    static void renewUniqueIds (juce::Array<juce::ValueTree>& trees, const Clock& clock);
 
 private:
     void retireAllObjects();

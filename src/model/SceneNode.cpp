@@ -66,7 +66,7 @@ SceneNode::~SceneNode()
     receivePorts.clear();
 }
 
-void SceneNode::createPorts (int numReceivePorts, int numSendPorts)
+void SceneNode::createPorts (Clock& clock, int numReceivePorts, int numSendPorts)
 {
     for (int i = 0; i < numReceivePorts; ++i)
     {
@@ -76,7 +76,7 @@ void SceneNode::createPorts (int numReceivePorts, int numSendPorts)
 
     for (int i = 0; i < numSendPorts; ++i)
     {
-        sendPorts.add (std::make_shared<SendPort> (i));
+        sendPorts.add (std::make_shared<SendPort> (clock, i));
         sendPorts.getLast()->addListener (static_cast<SendPort::Listener*> (this));
     }
 }
@@ -157,9 +157,9 @@ void SceneNode::detachReceivePorts()
         port->removeListener (this);
 }
 
-juce::int64 SceneNode::generateUniqueId()
+juce::int64 SceneNode::generateUniqueId (const Clock& clock)
 {
-    const auto now = Clock::get().currentTimeMillis();
+    const auto now = clock.currentTimeMillis();
     auto last = lastUniqueId.load();
     juce::int64 next;
 

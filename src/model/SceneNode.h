@@ -59,12 +59,12 @@ public:
     */
     void detachReceivePorts();
 
-    /** A fresh id for a node: wall-clock milliseconds, never equal to or below the previous id. */
-    static juce::int64 generateUniqueId();
+    /** A fresh id for a node: wall-clock milliseconds by the clock, never equal to or below the previous id. */
+    static juce::int64 generateUniqueId (const Clock& clock);
 
 protected:
-    /** Called once by each node kind's constructor. */
-    void createPorts (int numReceivePorts, int numSendPorts);
+    /** Called once by each node kind's constructor; the send ports time their activity by the clock. */
+    void createPorts (Clock& clock, int numReceivePorts, int numSendPorts);
 
 private:
     // Filled once by the constructor and never changed after: read without a lock.

@@ -16,7 +16,11 @@ struct SendPort::ActivityMessage final : public juce::MessageManager::MessageBas
     std::weak_ptr<SendPort> target;
 };
 
-SendPort::SendPort (int indexToUse) : index (indexToUse), activityMessage (new ActivityMessage())
+SendPort::SendPort (Clock& clockToUse, int indexToUse)
+    : ClockTimer (clockToUse),
+      clock (clockToUse),
+      index (indexToUse),
+      activityMessage (new ActivityMessage())
 {
     startTimer (activityCheckIntervalMs);
 }
@@ -41,7 +45,7 @@ void SendPort::sendOutputValueFromPort (float value)
                 port->receiveValue (value);
     }
 
-    lastSendTime.exchange (Clock::get().currentTimeMillis());
+    lastSendTime.exchange (clock.currentTimeMillis());
 
     if (active.load() || active.exchange (true))
         return;
@@ -69,7 +73,7 @@ void SendPort::timerCallback()
 {
     if (active.load())
     {
-        if (Clock::get().currentTimeMillis() - lastSendTime.load() <= activityHoldMs)
+        if (clock.currentTimeMillis() - lastSendTime.load() <= activityHoldMs)
             return;
 
         active.exchange (false);

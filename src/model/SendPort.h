@@ -30,7 +30,7 @@ public:
     static constexpr int activityCheckIntervalMs = 200;
 
     /** Must be owned by a shared pointer: the activity report holds a weak one. */
-    explicit SendPort (int indexToUse);
+    SendPort (Clock& clock, int indexToUse);
     ~SendPort() override;
 
     /** Delivers the value along every connection, depth first, on the calling thread. */
@@ -57,6 +57,7 @@ private:
     void timerCallback() override;
     void reportActivityIfStillActive();
 
+    Clock& clock;
     const int index;
 
     juce::Array<std::shared_ptr<ReceivePort>> connections;

@@ -6,7 +6,7 @@
 
 SignalProcessor::SignalProcessor (const juce::ValueTree& node, Engine& engine) : PropertyOwner (IDs::SIGNALPROCESSOR)
 {
-    declareProperty (IDs::UniqueId, SceneNode::generateUniqueId());
+    declareProperty (IDs::UniqueId, SceneNode::generateUniqueId (engine.getClock()));
     declareProperty (IDs::LabelColour, "ffffffff");
     declareProperty (IDs::YPosition, 0);
     declareProperty (IDs::ProcessorId, juce::String());
@@ -27,7 +27,7 @@ SignalProcessor::SignalProcessor (const juce::ValueTree& node, Engine& engine) :
         const int numInputs = processor->getNumInputs();
         const int numOutputs = processor->getNumOutputs();
 
-        createPorts (numInputs, numOutputs);
+        createPorts (engine.getClock(), numInputs, numOutputs);
         processor->createParameters();
 
         nodeToBind.setProperty (IDs::Description, juce::String::fromUTF8 (processor->getDescription().c_str()),

@@ -1,6 +1,9 @@
 #include "model/UndoController.h"
 
-UndoController::UndoController() { undoManager.addChangeListener (this); }
+UndoController::UndoController (Engine& engine) : ClockTimer (engine.getClock()), clock (engine.getClock())
+{
+    undoManager.addChangeListener (this);
+}
 
 UndoController::~UndoController()
 {
@@ -35,7 +38,7 @@ bool UndoController::trackNewestTransaction()
 
     // With the system clock this is the stamp itself; with a test's clock it
     // is the moment the transaction was first seen.
-    newestStart = Clock::get().currentTimeMillis() - (juce::Time::currentTimeMillis() - stamp);
+    newestStart = clock.currentTimeMillis() - (juce::Time::currentTimeMillis() - stamp);
     return true;
 }
 
@@ -45,7 +48,7 @@ void UndoController::timerCallback()
 
     const auto start = undoManager.canUndo() ? newestStart : 0;
 
-    if (Clock::get().currentTimeMillis() - start > transactionLifetimeMs)
+    if (clock.currentTimeMillis() - start > transactionLifetimeMs)
     {
         undoManager.beginNewTransaction();
         stopTimer();

@@ -21,6 +21,7 @@ public:
     ~UndoController() override;
 
     KORVEL_DECLARE_SERVICE (UndoController, EngineSlot::undo)
+    using OwnerType = Engine;
 
     /** The undo manager of user edits; creates the controller on first use; nullptr after shutdown. */
     static juce::UndoManager* getUndoManager();
@@ -32,13 +33,14 @@ public:
     bool isChecking() const noexcept { return isTimerRunning(); }
 
 private:
-    UndoController();
+    explicit UndoController (Engine& engine);
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     /** Notes when the newest transaction began, on the engine's clock; returns whether it is a new one. */
     bool trackNewestTransaction();
 
+    Clock& clock;
     juce::UndoManager undoManager;
 
     // The framework stamps transactions with the system clock; the controller

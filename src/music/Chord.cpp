@@ -36,7 +36,10 @@ void add (juce::MidiBuffer& block, juce::uint8 status, int note, int velocity, i
 }
 } // namespace
 
-Chord::Chord (MidiOutputManager& midiOutputs) : manager (midiOutputs), portIndex (MidiOutputManager::virtualPortIndex)
+Chord::Chord (MidiOutputManager& midiOutputs)
+    : manager (midiOutputs),
+      clock (midiOutputs.getEngine().getClock()),
+      portIndex (MidiOutputManager::virtualPortIndex)
 {
 }
 
@@ -83,7 +86,7 @@ bool Chord::start (std::optional<int> velocityOverride, std::optional<int> sprea
     s.channelNibble = getStatusNibble();
     s.velocity = (juce::uint8) v;
     s.spread = juce::jmax (0, spreadOverride.value_or (noteSpread.load()));
-    s.startMs = Clock::get().getMillisecondCounter();
+    s.startMs = clock.getMillisecondCounter();
     s.count = snapshot.count;
     s.numStarted = 0;
 
@@ -110,7 +113,7 @@ bool Chord::continueStrum()
 void Chord::startDueNotes()
 {
     auto& s = sounding;
-    const auto elapsed = (juce::int64) (juce::uint32) (Clock::get().getMillisecondCounter() - s.startMs);
+    const auto elapsed = (juce::int64) (juce::uint32) (clock.getMillisecondCounter() - s.startMs);
     auto& block = getScratchBlock();
     const auto status = (juce::uint8) (0x90 | s.channelNibble);
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <optional>
 
+class Clock;
 class MidiOutputManager;
 
 /**
@@ -111,6 +112,7 @@ private:
     void finishIfDone() noexcept;
 
     MidiOutputManager& manager;
+    const Clock& clock;
     std::atomic<int> velocity { 100 };
     std::atomic<int> channel { 1 };
     std::atomic<int> noteSpread { 0 };

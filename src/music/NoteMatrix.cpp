@@ -67,7 +67,7 @@ NoteMatrix::~NoteMatrix()
 }
 
 //==============================================================================
-void NoteMatrix::addNoteToMelody (juce::ValueTree melody, int noteNumber)
+void NoteMatrix::addNoteToMelody (const Clock& clock, juce::ValueTree melody, int noteNumber)
 {
     auto notes = melody.getOrCreateChildWithName (IDs::NOTES, nullptr);
 
@@ -76,7 +76,7 @@ void NoteMatrix::addNoteToMelody (juce::ValueTree melody, int noteNumber)
             return;
 
     notes.appendChild (juce::ValueTree (IDs::NOTE, { { IDs::NoteNumber, noteNumber },
-                                                     { IDs::CreationTimeMs, Clock::get().currentTimeMillis() } }),
+                                                     { IDs::CreationTimeMs, clock.currentTimeMillis() } }),
                        nullptr);
 }
 

@@ -58,8 +58,9 @@ public:
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
-    /** Appends a NOTE of that number, stamped with the time now, to the melody's NOTES unless it has one; no undo. */
-    static void addNoteToMelody (juce::ValueTree melody, int noteNumber);
+    /** Appends a NOTE of that number, stamped with the clock's time now, to the melody's NOTES unless it has one; no
+     * undo. */
+    static void addNoteToMelody (const Clock& clock, juce::ValueTree melody, int noteNumber);
 
     /** Removes every NOTE of that number from the melody's NOTES; no undo. */
     static void removeNoteFromMelody (juce::ValueTree melody, int noteNumber);

@@ -1,7 +1,9 @@
 #include "outputs/HardwareMidiPort.h"
 
-HardwareMidiPort::HardwareMidiPort (std::unique_ptr<MidiOutputPort> portToUse)
-    : ScheduledMidiSender ("Midi Out"), port (std::move (portToUse)), name (port->getName())
+HardwareMidiPort::HardwareMidiPort (const Clock& clock, std::unique_ptr<MidiOutputPort> portToUse)
+    : ScheduledMidiSender (clock, "Midi Out"),
+      port (std::move (portToUse)),
+      name (port->getName())
 {
 }
 
@@ -11,7 +13,4 @@ HardwareMidiPort::~HardwareMidiPort()
     port.reset();
 }
 
-void HardwareMidiPort::deliver (const juce::uint8* bytes, int size)
-{
-    port->sendMessageNow (bytes, size);
-}
+void HardwareMidiPort::deliver (const juce::uint8* bytes, int size) { port->sendMessageNow (bytes, size); }

@@ -9,7 +9,7 @@
 class HardwareMidiPort final : public ScheduledMidiSender
 {
 public:
-    explicit HardwareMidiPort (std::unique_ptr<MidiOutputPort> portToUse);
+    HardwareMidiPort (const Clock& clock, std::unique_ptr<MidiOutputPort> portToUse);
     ~HardwareMidiPort() override;
 
     juce::String getName() const { return name; }

@@ -19,7 +19,8 @@ KorvelMidiControl::KorvelMidiControl (Engine& engineToUse)
 }
 
 KorvelMidiControl::KorvelMidiControl (Engine& engineToUse, MessageHandler h)
-    : engine (engineToUse),
+    : ClockTimer (engineToUse.getClock()),
+      engine (engineToUse),
       handler (std::move (h)),
       settings (engine.findProvidedHereOrOuter<ApplicationSettings>())
 {

@@ -5,7 +5,12 @@
 #include "platform/MidiOutputPorts.h"
 #include "platform/VirtualMidiDriver.h"
 
-MidiOutputManager::MidiOutputManager (Engine& engineToServe) : engine (engineToServe) {}
+MidiOutputManager::MidiOutputManager (Engine& engineToServe)
+    : ClockTimer (engineToServe.getClock()),
+      engine (engineToServe),
+      clock (engineToServe.getClock())
+{
+}
 
 bool MidiOutputManager::startsSenderThreads() const noexcept { return engine.getOptions().startsMidiSenderThreads; }
 
@@ -40,8 +45,8 @@ int MidiOutputManager::getPortIndex (const juce::String& portName)
     // Indices count the names handed out here, not the table on the device
     // thread, which may not have taken the previous reference yet.
     const auto index = (int) portIndexByName.size();
-    auto reference = std::make_unique<MidiOutputReference> (engine.getPlatform<MidiOutputPorts>(), *this, portName,
-                                                            index, startsSenderThreads());
+    auto reference = std::make_unique<MidiOutputReference> (clock, engine.getPlatform<MidiOutputPorts>(), *this,
+                                                            portName, index, startsSenderThreads());
     reference->triggerAsyncUpdate();
 
     // The port table changes only on the device thread. Shared so that the
@@ -135,7 +140,7 @@ void MidiOutputManager::sendBlock (int portIndex, const juce::MidiBuffer& block)
     if (portIndex == virtualPortIndex)
     {
         virtualPort.use ([&] (WindowsMidiPort& port)
-                         { port.sendBlockOfMessages (block, (double) Clock::get().getMillisecondCounter(), 1000.0); });
+                         { port.sendBlockOfMessages (block, (double) clock.getMillisecondCounter(), 1000.0); });
         return;
     }
 
@@ -199,7 +204,7 @@ void MidiOutputManager::postToDeviceThread (std::function<void()> task)
 //==============================================================================
 void MidiOutputManager::openVirtualPort()
 {
-    auto port = std::make_unique<WindowsMidiPort> (engine.getPlatform<VirtualMidiDriver>());
+    auto port = std::make_unique<WindowsMidiPort> (clock, engine.getPlatform<VirtualMidiDriver>());
     port->open (virtualPortName);
     virtualPortError = port->getCreationError();
     virtualPortUnavailable = ! port->hasPort();

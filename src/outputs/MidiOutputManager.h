@@ -103,6 +103,7 @@ private:
     bool startsSenderThreads() const noexcept;
 
     Engine& engine; // the one it serves
+    Clock& clock;
 
     /** Runs the task on the engine's device thread, or at once while it has none. */
     void postToDeviceThread (std::function<void()> task);

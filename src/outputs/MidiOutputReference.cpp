@@ -5,9 +5,11 @@
 
 #include <iostream>
 
-MidiOutputReference::MidiOutputReference (MidiOutputPorts& portsToOpen, juce::ChangeBroadcaster& changes,
-                                          const juce::String& portName, int portIndex, bool startsThread)
-    : ports (portsToOpen),
+MidiOutputReference::MidiOutputReference (const Clock& clockToUse, MidiOutputPorts& portsToOpen,
+                                          juce::ChangeBroadcaster& changes, const juce::String& portName, int portIndex,
+                                          bool startsThread)
+    : clock (clockToUse),
+      ports (portsToOpen),
       stateChanges (changes),
       name (portName),
       index (portIndex),
@@ -47,7 +49,7 @@ void MidiOutputReference::sendBlock (const juce::MidiBuffer& block)
         return;
 
     output.use ([&] (HardwareMidiPort& port)
-                { port.sendBlockOfMessages (block, (double) Clock::get().getMillisecondCounter(), 1000.0); });
+                { port.sendBlockOfMessages (block, (double) clock.getMillisecondCounter(), 1000.0); });
 }
 
 int MidiOutputReference::processDueMessages()
@@ -85,7 +87,7 @@ void MidiOutputReference::handleAsyncUpdate()
 
         openFailureReported = false;
 
-        auto port = std::make_unique<HardwareMidiPort> (std::move (opened));
+        auto port = std::make_unique<HardwareMidiPort> (clock, std::move (opened));
         auto* started = port.get();
         replaceOutput (std::move (port));
         setActiveState (true);

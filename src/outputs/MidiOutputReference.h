@@ -23,8 +23,8 @@ public:
         its changes through stateChanges. Without a sending thread (a test's,
         which delivers what is due by hand) unless startsThread.
     */
-    MidiOutputReference (MidiOutputPorts& ports, juce::ChangeBroadcaster& stateChanges, const juce::String& portName,
-                         int portIndex, bool startsThread = true);
+    MidiOutputReference (const Clock& clock, MidiOutputPorts& ports, juce::ChangeBroadcaster& stateChanges,
+                         const juce::String& portName, int portIndex, bool startsThread = true);
     ~MidiOutputReference() override;
 
     const juce::String& getName() const noexcept { return name; }
@@ -56,6 +56,7 @@ public:
 private:
     void replaceOutput (std::unique_ptr<HardwareMidiPort> newOutput);
 
+    const Clock& clock;
     MidiOutputPorts& ports;
     juce::ChangeBroadcaster& stateChanges;
 

@@ -54,8 +54,9 @@ void ScheduledMidiSender::MessageBytes::release() noexcept
 }
 
 //==============================================================================
-ScheduledMidiSender::ScheduledMidiSender (const juce::String& threadName)
+ScheduledMidiSender::ScheduledMidiSender (const Clock& clockToUse, const juce::String& threadName)
     : juce::Thread (threadName),
+      clock (clockToUse),
       inbox (new InboxCell[(size_t) numPreparedMessages])
 {
     for (size_t i = 0; i < (size_t) numPreparedMessages; ++i)
@@ -122,7 +123,7 @@ void ScheduledMidiSender::stopSending (int timeoutMs)
 void ScheduledMidiSender::sendBlockOfMessages (const juce::MidiBuffer& block, double startMs, double samplesPerSecond)
 {
     const auto scale = samplesPerSecond > 0.0 ? 1000.0 / samplesPerSecond : 1.0;
-    const auto now = Clock::get().getMillisecondCounter();
+    const auto now = clock.getMillisecondCounter();
     bool queued = false;
 
     for (const auto metadata : block)
@@ -333,7 +334,7 @@ void ScheduledMidiSender::discardQueued() noexcept
 ScheduledMidiSender::Turn ScheduledMidiSender::runOnce()
 {
     takeInbox();
-    const auto now = Clock::get().getMillisecondCounter();
+    const auto now = clock.getMillisecondCounter();
 
     if (scheduled == nullptr)
         return { Turn::waitForWakeUp, idleWaitMs };
@@ -397,7 +398,7 @@ void ScheduledMidiSender::waitForCounter (juce::uint32 due)
 {
     for (;;)
     {
-        const auto left = distance (Clock::get().getMillisecondCounter(), due);
+        const auto left = distance (clock.getMillisecondCounter(), due);
 
         // A new message may be due sooner: the loop looks again.
         if (left <= 0 || threadShouldExit() || inboxCount.load() != 0)

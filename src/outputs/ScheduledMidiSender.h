@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+class Clock;
+
 /**
     A MIDI sending thread with a time-ordered queue: blocks of messages are
     queued with millisecond time stamps on the engine's clock and sent when
@@ -87,7 +89,8 @@ public:
     static bool isNoteOff (const juce::uint8* bytes, int size) noexcept;
 
 protected:
-    explicit ScheduledMidiSender (const juce::String& threadName);
+    /** Messages fall due by the clock, which must outlive the sender. */
+    ScheduledMidiSender (const Clock& clock, const juce::String& threadName);
 
     /** Sends one message out; called on the sending thread or, for a message due at once, on the caller's. */
     virtual void deliver (const juce::uint8* bytes, int size) = 0;
@@ -135,6 +138,8 @@ private:
     void noteWithheld (const juce::uint8* bytes, int size) noexcept;
     void deliverUnlessUnsounded (const juce::uint8* bytes, int size);
     void discardQueued() noexcept;
+
+    const Clock& clock;
 
     // The inbox: written by any thread, read by the sending side.
     std::unique_ptr<InboxCell[]> inbox;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-WindowsMidiPort::WindowsMidiPort (VirtualMidiDriver& driverToUse)
-    : ScheduledMidiSender ("Windows Midi Out"),
+WindowsMidiPort::WindowsMidiPort (const Clock& clock, VirtualMidiDriver& driverToUse)
+    : ScheduledMidiSender (clock, "Windows Midi Out"),
       driver (driverToUse)
 {
 }

@@ -14,7 +14,7 @@ class WindowsMidiPort final : public ScheduledMidiSender
 {
 public:
     /** A port to be made through the driver given. */
-    explicit WindowsMidiPort (VirtualMidiDriver& driverToUse);
+    WindowsMidiPort (const Clock& clock, VirtualMidiDriver& driverToUse);
     ~WindowsMidiPort() override;
 
     /**

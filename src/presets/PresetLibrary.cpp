@@ -67,7 +67,7 @@ void PresetLibrary::scanPresetFolder (const juce::File& folder, bool isUserFolde
         if (! tree.hasType (IDs::PRESET))
             continue;
 
-        ProjectUpgrade::upgradeProjectTree (tree, Alerts::get());
+        ProjectUpgrade::upgradeProjectTree (tree, Alerts::get(), Clock::get());
 
         if (hasUninstallableAttachment (tree))
             continue;

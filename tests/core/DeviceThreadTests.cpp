@@ -1,4 +1,5 @@
 #include "core/DeviceEventSignal.h"
+#include "core/SafeDeleter.h"
 #include "support/EngineTest.h"
 #include "support/StubDevice.h"
 
@@ -305,7 +306,7 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
 TEST (DeviceThreadSleep, AnIdleThreadSleepsUntilATaskOrItsNextTimerIsDue)
 {
     std::atomic<int> passes { 0 };
-    DeviceThread thread ([&passes] { ++passes; });
+    DeviceThread thread (Clock::system(), [&passes] { ++passes; });
     thread.start();
 
     auto timer = std::make_shared<AtomicCountingTimer> (20, 3);
@@ -334,17 +335,57 @@ TEST (DeviceThreadSleep, AnIdleThreadSleepsUntilATaskOrItsNextTimerIsDue)
     thread.stop();
 }
 
-TEST_F (DeviceThreadTest, ATimerDueByAnInstalledClockTicksWhenTheClockIsMovedOn)
+using DeviceThreadOnManualClock = ManualClockDeviceThreadTest;
+
+TEST_F (DeviceThreadOnManualClock, ATimerDueByTheEnginesClockTicksWhenTheClockIsMovedOn)
 {
-    ScopedManualClock clock;
     auto timer = std::make_shared<AtomicCountingTimer> (60000, 1);
     manager().callOnDeviceThread ([this, timer] { manager().addIntervalTimer (timer); });
     ASSERT_TRUE (waitForDeviceThread());
     ASSERT_TRUE (waitForDeviceThread()); // one more pass: the timer has started counting
 
     // The thread sleeps for the clock's minute; moving the clock must end that sleep.
-    clock->advance (60000);
+    clock.advance (60000);
     EXPECT_TRUE (waitUntil ([&] { return timer->ticks.load() == 1; }));
+}
+
+TEST (EngineClock, EachEngineRunsItsTimersOnTheClockItWasHandedWhicheverEngineIsCurrent)
+{
+    ManualClock firstClock, secondClock;
+    Engine first (Engine::Options { .runsDeviceThread = false, .clock = &firstClock });
+    Engine second (Engine::Options { .runsDeviceThread = false, .clock = &secondClock });
+    ASSERT_EQ (Engine::getCurrent(), &second);
+
+    // The first engine's services, made while the second is current, keep to the first's clock.
+    auto& firstDevices = *first.get<DeviceManager>();
+    auto& secondDevices = *second.get<DeviceManager>();
+    ASSERT_NE (first.get<SafeDeleter>(), nullptr);
+    EXPECT_EQ (firstClock.getNumRunningTimers(), 1) << "the sweep of the first engine's deleter";
+    EXPECT_EQ (secondClock.getNumRunningTimers(), 0);
+
+    auto firstTimer = std::make_shared<AtomicCountingTimer> (100, 10);
+    auto secondTimer = std::make_shared<AtomicCountingTimer> (100, 10);
+    firstDevices.callOnDeviceThread ([&] { firstDevices.addIntervalTimer (firstTimer); });
+    secondDevices.callOnDeviceThread ([&] { secondDevices.addIntervalTimer (secondTimer); });
+
+    const auto passBoth = [&]
+    {
+        firstDevices.runOnePass();
+        secondDevices.runOnePass();
+    };
+
+    passBoth(); // the timers are added
+    passBoth(); // and start counting
+
+    secondClock.advance (100);
+    passBoth();
+    EXPECT_EQ (firstTimer->ticks.load(), 0);
+    EXPECT_EQ (secondTimer->ticks.load(), 1);
+
+    firstClock.advance (100);
+    passBoth();
+    EXPECT_EQ (firstTimer->ticks.load(), 1);
+    EXPECT_EQ (secondTimer->ticks.load(), 1);
 }
 
 TEST (DeviceEventSignalTest, AQueuedEventWakesTheSleepingDeviceThreadRatherThanItsTimeOut)

@@ -25,7 +25,7 @@ TEST (IntervalTimer, PolledEveryMillisecondTicksOncePerInterval)
 
     for (int ms = 0; ms <= 160; ++ms)
     {
-        timer.update();
+        timer.update (*clock);
         clock->advance (1);
     }
 
@@ -36,15 +36,15 @@ TEST (IntervalTimer, LatePollDoesNotCatchUp)
 {
     ScopedManualClock clock;
     Recorder timer (10);
-    timer.update();
+    timer.update (*clock);
     clock->advance (35);
-    timer.update();
-    timer.update();
+    timer.update (*clock);
+    timer.update (*clock);
     clock->advance (9);
-    timer.update();
+    timer.update (*clock);
     EXPECT_EQ (timer.times.size(), 1u);
     clock->advance (1);
-    timer.update();
+    timer.update (*clock);
     EXPECT_EQ (timer.times.size(), 2u);
 }
 
@@ -53,13 +53,13 @@ TEST (IntervalTimer, ElapsedTimeCountsAcrossACounterWrap)
     ScopedManualClock clock;
     Recorder timer (10);
     clock->setMillisecondCounter (0xffffffffu - 4);
-    timer.update(); // starts at 2^32 - 5
+    timer.update (*clock); // starts at 2^32 - 5
 
     clock->setMillisecondCounter (4); // 9 ms later, across the wrap
-    timer.update();
+    timer.update (*clock);
     EXPECT_TRUE (timer.times.empty());
 
     clock->setMillisecondCounter (5); // 10 ms later
-    timer.update();
+    timer.update (*clock);
     EXPECT_EQ (timer.times.size(), 1u);
 }

@@ -339,11 +339,10 @@ TEST_F (DeviceEventsOnMessageThread, ADrainTickTakesOnlyWhatWasQueuedWhenItBegan
 }
 
 //==============================================================================
-using DeviceEventsOnMessageThreadLive = DeviceThreadTest;
+using DeviceEventsOnMessageThreadLive = ManualClockDeviceThreadTest;
 
 TEST_F (DeviceEventsOnMessageThreadLive, ReceiversComeAndGoWhileTheDeviceThreadDelivers)
 {
-    ScopedManualClock clock;
     auto device = addTestDevice();
     std::atomic<bool> stop { false };
 
@@ -382,9 +381,9 @@ TEST_F (DeviceEventsOnMessageThreadLive, ReceiversComeAndGoWhileTheDeviceThreadD
 
             manager().removeDeviceInputListener (device->getUniqueId(), TestDevice::movement1, &probe);
             ASSERT_TRUE (waitForDeviceThread());
-            clock->advance (41);
+            clock.advance (41);
         }
-        clock->advance (41);
+        clock.advance (41);
         EXPECT_FALSE (log.calls.empty()) << "round " << round;
         EXPECT_EQ (log.callsOffMessageThread, 0);
     }

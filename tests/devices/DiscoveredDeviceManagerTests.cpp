@@ -22,7 +22,7 @@ protected:
     }
 
     ScopedManualClock clock;
-    DiscoveredDeviceManager list;
+    DiscoveredDeviceManager list { *clock };
     ChangeCounter counter;
 };
 } // namespace

@@ -335,12 +335,12 @@ TEST_F (GloveFeedbackTest, SummariesShowEachOutputsSetting)
 }
 
 //==============================================================================
-class GloveFeedbackThreadTest : public DeviceThreadTest
+class GloveFeedbackThreadTest : public ManualClockDeviceThreadTest
 {
 protected:
     void SetUp() override
     {
-        DeviceThreadTest::SetUp();
+        ManualClockDeviceThreadTest::SetUp();
         TestGlove::registerKinds();
         glove = std::dynamic_pointer_cast<TestGlove> (manager().createDevice (TestGlove::makeNode()));
         glove->takeCalls();
@@ -351,7 +351,7 @@ protected:
     {
         glove->removeStatusListener (&status);
         glove.reset();
-        DeviceThreadTest::TearDown();
+        ManualClockDeviceThreadTest::TearDown();
     }
 
     std::shared_ptr<TestGlove> glove;
@@ -360,7 +360,6 @@ protected:
 
 TEST_F (GloveFeedbackThreadTest, FeedbackOnTheDeviceThreadReportsItsColourOnTheMessageThread)
 {
-    ScopedManualClock clock;
     auto weak = std::weak_ptr<TestGlove> (glove);
 
     manager().callOnDeviceThread (
@@ -380,9 +379,9 @@ TEST_F (GloveFeedbackThreadTest, FeedbackOnTheDeviceThreadReportsItsColourOnTheM
     testing_support::pumpMessages();
     EXPECT_EQ (status.valuesOf (IDs::LEDColour), std::vector<juce::var> { "ffff0000" });
 
-    clock->advance (999);
+    clock.advance (999);
     EXPECT_TRUE (glove->isBlinking());
-    clock->advance (1);
+    clock.advance (1);
     EXPECT_FALSE (glove->isBlinking());
     EXPECT_EQ (glove->getCalls().back(), (Call { "solid", ArgbColour (Glove::initialLedColour) }));
 }

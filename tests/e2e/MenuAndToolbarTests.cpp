@@ -29,7 +29,7 @@
 namespace
 {
 using Point = juce::Point<int>;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 /** The layout of one popup menu, top to bottom: 'i' an item, 's' a separator, 'h' a section header. */
 struct MenuLayout
@@ -160,9 +160,9 @@ protected:
     void findMainWindow (const std::string& title, bool replaced = false)
     {
         const auto previous = replaced ? mainWindow.id : 0;
-        const auto end = Clock::now() + std::chrono::seconds (30);
+        const auto end = SteadyClock::now() + std::chrono::seconds (30);
 
-        while (Clock::now() < end)
+        while (SteadyClock::now() < end)
         {
             for (const auto& w : x->getWindows())
             {
@@ -302,7 +302,7 @@ protected:
     /** Waits for a window with this title (not the main window) and returns it. */
     std::optional<XSession::Window> waitForWindowTitled (const std::string& title, int timeoutMs = 15000)
     {
-        const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
+        const auto end = SteadyClock::now() + std::chrono::milliseconds (timeoutMs);
 
         do
         {
@@ -311,7 +311,7 @@ protected:
                     return w;
 
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        } while (Clock::now() < end);
+        } while (SteadyClock::now() < end);
 
         return std::nullopt;
     }
@@ -373,7 +373,7 @@ protected:
     /** The lines the "browser" was handed since the last call. */
     juce::StringArray newlyOpened (int expected, int timeoutMs = 60000)
     {
-        const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
+        const auto end = SteadyClock::now() + std::chrono::milliseconds (timeoutMs);
         juce::StringArray lines;
 
         do
@@ -385,7 +385,7 @@ protected:
                 break;
 
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        } while (Clock::now() < end);
+        } while (SteadyClock::now() < end);
 
         juce::StringArray fresh;
 
@@ -428,7 +428,7 @@ protected:
     /** Waits until the area looks different from before; how many pixels changed. */
     int waitForChange (juce::Rectangle<int> area, const juce::Image& before, int timeoutMs = 10000)
     {
-        const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
+        const auto end = SteadyClock::now() + std::chrono::milliseconds (timeoutMs);
         int changed = 0;
 
         do
@@ -437,7 +437,7 @@ protected:
 
             if (changed > 0)
                 break;
-        } while (Clock::now() < end);
+        } while (SteadyClock::now() < end);
 
         return changed;
     }

@@ -26,17 +26,17 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 /** Polls a condition every few milliseconds until it holds or the time-out has passed; whether it held. */
 template <typename Condition>
 bool waitUntil (Condition condition, int timeoutMs)
 {
-    const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
+    const auto end = SteadyClock::now() + std::chrono::milliseconds (timeoutMs);
 
     while (! condition())
     {
-        if (Clock::now() >= end)
+        if (SteadyClock::now() >= end)
             return false;
 
         std::this_thread::sleep_for (std::chrono::milliseconds (5));

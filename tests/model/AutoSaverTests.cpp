@@ -213,7 +213,7 @@ TEST_F (AutoSaverTest, AutoSavesOlderThan30DaysAreDeletedAndThoseOfUnknownAgeKep
                         dangling.getFullPathName().toRawUTF8()),
                0);
 
-    AutoSaver::deleteOldAutoSaves();
+    AutoSaver::deleteOldAutoSaves (engine->getClock());
 
     for (const auto& f : files)
         EXPECT_EQ (folder.getChildFile (f.name).existsAsFile(), f.kept) << f.name;
@@ -222,7 +222,7 @@ TEST_F (AutoSaverTest, AutoSavesOlderThan30DaysAreDeletedAndThoseOfUnknownAgeKep
 
 TEST_F (AutoSaverTest, MissingFolderHasNothingToDeleteAndSizeZero)
 {
-    AutoSaver::deleteOldAutoSaves();
+    AutoSaver::deleteOldAutoSaves (engine->getClock());
     EXPECT_FALSE (AutoSaver::getAutoSaveFolder().exists());
     EXPECT_EQ (AutoSaver::getAutoSaveFolderSizeText(), "0 bytes");
 }

@@ -39,13 +39,15 @@ struct Activity
 class TestNode final : public SceneNode
 {
 public:
-    TestNode (std::string nameToUse, int numReceive, int numSend, std::vector<Arrival>* logToUse, bool forwards = false)
-        : name (std::move (nameToUse)),
+    TestNode (Clock& clockToUse, std::string nameToUse, int numReceive, int numSend, std::vector<Arrival>* logToUse,
+              bool forwards = false)
+        : clock (clockToUse),
+          name (std::move (nameToUse)),
           log (logToUse),
           forwardsValues (forwards),
-          id (generateUniqueId())
+          id (generateUniqueId (clockToUse))
     {
-        createPorts (numReceive, numSend);
+        createPorts (clockToUse, numReceive, numSend);
     }
 
     juce::int64 getUniqueId() const override { return id; }
@@ -62,12 +64,13 @@ public:
 
     void outputActivityChanged (int port, bool active) override
     {
-        activity.push_back ({ port, active, Clock::get().currentTimeMillis() });
+        activity.push_back ({ port, active, clock.currentTimeMillis() });
     }
 
     /** Connects send port `from` of this node to receive port `to` of another. */
     void cord (int from, TestNode& other, int to = 0) { connectSendPort (from, other.getReceivePort (to)); }
 
+    Clock& clock;
     const std::string name;
     std::vector<Arrival>* log;
     const bool forwardsValues;
@@ -82,17 +85,17 @@ protected:
 
     std::unique_ptr<TestNode> source (std::string name = "src", int sendPorts = 1)
     {
-        return std::make_unique<TestNode> (std::move (name), 0, sendPorts, &log);
+        return std::make_unique<TestNode> (*clock, std::move (name), 0, sendPorts, &log);
     }
 
     std::unique_ptr<TestNode> sink (std::string name, int receivePorts = 1)
     {
-        return std::make_unique<TestNode> (std::move (name), receivePorts, 0, &log);
+        return std::make_unique<TestNode> (*clock, std::move (name), receivePorts, 0, &log);
     }
 
     std::unique_ptr<TestNode> processor (std::string name, int receivePorts = 1, int sendPorts = 1)
     {
-        return std::make_unique<TestNode> (std::move (name), receivePorts, sendPorts, &log, true);
+        return std::make_unique<TestNode> (*clock, std::move (name), receivePorts, sendPorts, &log, true);
     }
 
     ScopedManualClock clock;
@@ -258,7 +261,7 @@ TEST_F (SceneNodeTest, DeliveryAllocatesNothingOnceThePortsAreActive)
 {
     auto in = source();
     auto a = processor ("a"), b = processor ("b", 1, 2);
-    auto out = std::make_unique<TestNode> ("out", 1, 0, nullptr);
+    auto out = std::make_unique<TestNode> (*clock, "out", 1, 0, nullptr);
     in->cord (0, *a);
     a->cord (0, *b);
     b->cord (0, *a); // a loop, dropped on the way
@@ -389,7 +392,7 @@ TEST_F (SceneNodeTest, NodesCreatedInTheSameMillisecondGetDifferentIds)
     EXPECT_LT (b->getUniqueId(), c->getUniqueId());
 
     clock->advance (5000);
-    EXPECT_GE (SceneNode::generateUniqueId(), clock->currentTimeMillis());
+    EXPECT_GE (SceneNode::generateUniqueId (*clock), clock->currentTimeMillis());
 }
 
 TEST_F (SceneNodeTest, ClearedActivityReportsIdleAtTheNextCheckAndActiveAgainOnTheNextSend)

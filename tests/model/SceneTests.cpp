@@ -249,7 +249,7 @@ protected:
      */
     std::vector<float> play (juce::int64 into, juce::int64 outOf, std::initializer_list<float> values)
     {
-        EndNode source (0, 1), sink (1, 0);
+        EndNode source (engine->getClock(), 0, 1), sink (engine->getClock(), 1, 0);
         auto first = scene->findNode (into);
         auto last = scene->findNode (outOf);
 

@@ -253,7 +253,7 @@ protected:
         for (int index = 0; index < 2; ++index)
         {
             for (int i = 0; i < 4; ++i)
-                NoteMatrix::addNoteToMelody (melody (index), pick (40, 80));
+                NoteMatrix::addNoteToMelody (engine->getClock(), melody (index), pick (40, 80));
 
             auto combination = melody (index).getChildWithName (IDs::INPUTCOMBINATION);
             addInputTo (combination, index == 0 ? TestDevice::movement1 : TestDevice::movement2,
@@ -291,7 +291,7 @@ TEST_F (NoteMatrixLedgerTest, EveryNoteOfANoteMatrixEndsWhereItStarted)
                 node.setProperty (IDs::CurrentMelody, pick (0, 1), nullptr);
                 node.sendPropertyChangeMessage (IDs::PlayCurrentMelody);
             },
-            [this] { NoteMatrix::addNoteToMelody (melody (pick (0, 1)), pick (40, 80)); },
+            [this] { NoteMatrix::addNoteToMelody (engine->getClock(), melody (pick (0, 1)), pick (40, 80)); },
             [this] { NoteMatrix::removeNoteFromMelody (melody (pick (0, 1)), pick (40, 80)); },
             [this] { melody (pick (0, 1)).setProperty (IDs::NoteLengthInMs, pick (0, 600), nullptr); },
             [this] { melody (pick (0, 1)).setProperty (IDs::Velocity, pick (0, 5) == 0 ? 0 : pick (1, 127), nullptr); },

@@ -46,7 +46,7 @@ protected:
 
         for (auto note : notes)
         {
-            NoteMatrix::addNoteToMelody (melody, note);
+            NoteMatrix::addNoteToMelody (engine->getClock(), melody, note);
             settle();
             runFor (1000); // the preview goes out and ends; the next note is created later
         }
@@ -137,7 +137,7 @@ TEST_F (NoteMatrixTest, ALoadedMatrixBindsOnlyItsFirstTwelveMelodies)
     for (int i = 0; i < 13; ++i)
     {
         juce::ValueTree melody (IDs::MELODY);
-        NoteMatrix::addNoteToMelody (melody, 60 + i);
+        NoteMatrix::addNoteToMelody (engine->getClock(), melody, 60 + i);
         list.appendChild (melody, nullptr);
     }
 
@@ -303,7 +303,7 @@ TEST_F (NoteMatrixTest, EveryNoteAddedIsPreviewedAlsoAgainAndWhileMuted)
     takeMidi();
 
     auto start = now();
-    NoteMatrix::addNoteToMelody (melody, 64);
+    NoteMatrix::addNoteToMelody (engine->getClock(), melody, 64);
     settle();
     deliverDue();
     runFor (250);
@@ -312,7 +312,7 @@ TEST_F (NoteMatrixTest, EveryNoteAddedIsPreviewedAlsoAgainAndWhileMuted)
                clock->currentTimeMillis() - 250);
 
     // The helper adds a number only once; a second node of it (a paste) is heard again and listed once.
-    NoteMatrix::addNoteToMelody (melody, 64);
+    NoteMatrix::addNoteToMelody (engine->getClock(), melody, 64);
     runFor (250);
     EXPECT_EQ (takeMidi(), "");
     melody.getChildWithName (IDs::NOTES)
@@ -510,7 +510,7 @@ TEST_F (DeviceThreadTest, AMelodyEditedWhileItPlaysOnTheDeviceThreadOnlyEverPlay
                                       TestDevice::movement1.toString(), (int) DeviceInputType::Movement);
 
     for (int note = 60; note < 68; ++note)
-        NoteMatrix::addNoteToMelody (melody, note);
+        NoteMatrix::addNoteToMelody (engine->getClock(), melody, note);
 
     ASSERT_TRUE (waitForDeviceThread());
     testing_support::pumpMessages();
@@ -533,7 +533,7 @@ TEST_F (DeviceThreadTest, AMelodyEditedWhileItPlaysOnTheDeviceThreadOnlyEverPlay
         if (i % 3 == 2)
             NoteMatrix::removeNoteFromMelody (melody, note);
         else
-            NoteMatrix::addNoteToMelody (melody, note);
+            NoteMatrix::addNoteToMelody (engine->getClock(), melody, note);
 
         melody.setProperty (IDs::NoteOrder, 1 + i % 5, nullptr);
         melody.setProperty (IDs::InputMax, i % 7 == 0 ? 0.5 : 1.0, nullptr);

@@ -132,7 +132,7 @@ TEST_F (MidiOutputManagerTest, QueueWorksAcrossTheWrapOfTheMillisecondCounter)
 TEST_F (MidiOutputManagerTest, SendingLoopWaitsAsLongAsItMay)
 {
     // Driving a sender directly: the loop's turns report the waits of the real thread.
-    WindowsMidiPort port (virtualDriver);
+    WindowsMidiPort port (engine->getClock(), virtualDriver);
     EXPECT_EQ (port.runOnce().kind, ScheduledMidiSender::Turn::waitForWakeUp);
     EXPECT_EQ (port.runOnce().waitMs, 500);
 

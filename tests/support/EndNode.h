@@ -8,7 +8,10 @@
 class EndNode final : public SceneNode
 {
 public:
-    EndNode (int numReceive, int numSend) : id (generateUniqueId()) { createPorts (numReceive, numSend); }
+    EndNode (Clock& clock, int numReceive, int numSend) : id (generateUniqueId (clock))
+    {
+        createPorts (clock, numReceive, numSend);
+    }
 
     juce::int64 getUniqueId() const override { return id; }
     void processInputValue (int, float value) override { received.push_back (value); }

@@ -2,7 +2,7 @@
 
 void EngineTest::SetUp()
 {
-    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false });
+    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &*clock });
     TestDevice::registerKind();
     DeviceManager::getInstance();
 }
@@ -63,7 +63,7 @@ void ProjectEngineTest::TearDown()
 //==============================================================================
 void DeviceThreadTest::SetUp()
 {
-    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
+    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock });
     TestDevice::registerKind();
     DeviceManager::getInstance();
 }

@@ -77,5 +77,15 @@ protected:
     SignalMonitor& signalMonitor() { return engine->getSignalMonitor(); }
 
     SceneInstrumentKinds instrumentKinds; // for the scenes the test makes itself
+    Clock* engineClock = nullptr;         // handed to the engine: a fixture's own, set before SetUp, or the system's
     std::unique_ptr<Engine> engine;
+};
+
+/** DeviceThreadTest whose engine runs on a manual clock that the test moves on. */
+class ManualClockDeviceThreadTest : public DeviceThreadTest
+{
+protected:
+    ManualClockDeviceThreadTest() { engineClock = &clock; }
+
+    ManualClock clock;
 };

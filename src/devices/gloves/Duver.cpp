@@ -6,8 +6,10 @@
 
 using namespace DuverHelpers;
 
-Duver::Duver (const ConnectionSettings& settings, std::shared_ptr<WaitControl> w)
-    : waits (w != nullptr ? std::move (w) : std::make_shared<WaitControl>()),
+Duver::Duver (Clock& clockToUse, const ConnectionSettings& settings, std::shared_ptr<WaitControl> w)
+    : ClockTimer (clockToUse),
+      clock (clockToUse),
+      waits (w != nullptr ? std::move (w) : std::make_shared<WaitControl>()),
       connection (std::make_shared<Connection> (settings, waits))
 {
     connection->addListener (this);
@@ -142,10 +144,7 @@ OscMessage Duver::sendAndWaitForReply (const OscMessage& message)
     return connection->sendAndWaitForReply (message, 0);
 }
 
-void Duver::timerCallback()
-{
-    connection->send (DuverMessages::makeEchoMessage (Clock::get().getMillisecondCounterHiRes()));
-}
+void Duver::timerCallback() { connection->send (DuverMessages::makeEchoMessage (clock.getMillisecondCounterHiRes())); }
 
 //==============================================================================
 void Duver::connectionStateChanged (ConnectionState state, const juce::String& text) { notifyState (state, text); }
@@ -184,7 +183,7 @@ void Duver::oscMessageReceived (const OscMessage& message)
     {
         if (const auto sent = DuverMessages::readEcho (message))
             for (auto* listener : listeners)
-                listener->echoReceived (Clock::get().getMillisecondCounterHiRes() - *sent);
+                listener->echoReceived (clock.getMillisecondCounterHiRes() - *sent);
     }
     else if (address == "/ahoy" || address == "/wifi/send/ip" || address == "/wifi/send/port" || address == "/apply")
     {

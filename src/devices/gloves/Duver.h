@@ -41,8 +41,8 @@ public:
     };
 
     /** Waits of the connect procedure share the given control, so that cancelling it ends them. */
-    explicit Duver (const DuverHelpers::ConnectionSettings& settings,
-                    std::shared_ptr<DuverHelpers::WaitControl> waits = nullptr);
+    Duver (Clock& clock, const DuverHelpers::ConnectionSettings& settings,
+           std::shared_ptr<DuverHelpers::WaitControl> waits = nullptr);
     ~Duver() override;
 
     /**
@@ -93,6 +93,7 @@ private:
     void timerCallback() override;
     void notifyState (ConnectionState state, const juce::String& text);
 
+    Clock& clock;
     std::shared_ptr<DuverHelpers::WaitControl> waits;
     std::shared_ptr<DuverHelpers::Connection> connection;
     std::atomic<int> messagesReceived { 0 };

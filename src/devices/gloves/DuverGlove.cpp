@@ -120,7 +120,7 @@ void DuverGlove::searchAndConnect (const juce::String& serial, bool openWindowWh
     if (auto* discovery = getDiscovery())
         discovery->discoverUsb();
 
-    ClockTimer::callAfterDelay (2000,
+    ClockTimer::callAfterDelay (getClock(), 2000,
                                 [weak = weak_from_this(), serial, openWindowWhenMissing]
                                 {
                                     if (auto device = weak.lock())
@@ -256,7 +256,7 @@ void DuverGlove::runConnect (const ConnectRequest& request, std::shared_ptr<Wait
 
     if ((result->identified || ! request.readIdentity) && ! waits->isCancelled())
     {
-        auto board = std::make_unique<Duver> (request.settings, waits);
+        auto board = std::make_unique<Duver> (getClock(), request.settings, waits);
         board->addListener (this);
 
         if (board->connect())

@@ -27,7 +27,10 @@ std::uint32_t DuverGloveDeviceManager::getAhoyTarget() const noexcept
     return engine.getOptions().duverGloves.address;
 }
 
-DuverGloveDeviceManager::DuverGloveDeviceManager (Engine& engineToServe) : engine (engineToServe)
+DuverGloveDeviceManager::DuverGloveDeviceManager (Engine& engineToServe)
+    : DiscoveredDeviceManager (engineToServe.getClock()),
+      ClockTimer (engineToServe.getClock()),
+      engine (engineToServe)
 {
     ahoySocket = std::make_shared<OscSocket>();
     ahoySocket->addListener (this);
@@ -90,7 +93,8 @@ void DuverGloveDeviceManager::discoverWifi()
     KORVEL_ASSERT_MESSAGE_THREAD;
     for (int round = 0; round < 5; ++round)
         ClockTimer::callAfterDelay (
-            round * 150, whileAlive ([] (DuverGloveDeviceManager& manager) { manager.sendAhoyBroadcasts(); }));
+            engine.getClock(), round * 150,
+            whileAlive ([] (DuverGloveDeviceManager& manager) { manager.sendAhoyBroadcasts(); }));
 }
 
 void DuverGloveDeviceManager::sendAhoyBroadcasts()
@@ -148,13 +152,14 @@ void DuverGloveDeviceManager::discoverUsb()
         for (auto& name : ports)
         {
             ClockTimer::callAfterDelay (
-                probe++ * probeSpacingMs,
+                engine.getClock(), probe++ * probeSpacingMs,
                 whileAlive ([pass, name] (DuverGloveDeviceManager& manager) { manager.queueProbe (pass, name); }));
         }
     }
 
-    ClockTimer::callAfterDelay (probe * probeSpacingMs, whileAlive ([pass] (DuverGloveDeviceManager& manager)
-                                                                    { manager.queueProbe (pass, {}); }));
+    ClockTimer::callAfterDelay (
+        engine.getClock(), probe * probeSpacingMs,
+        whileAlive ([pass] (DuverGloveDeviceManager& manager) { manager.queueProbe (pass, {}); }));
 }
 
 void DuverGloveDeviceManager::closeProbeConnection()

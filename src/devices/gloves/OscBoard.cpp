@@ -21,7 +21,9 @@ bool isValidPort (int port) noexcept { return port >= 1 && port <= 65535; }
 } // namespace
 
 OscBoard::OscBoard (Engine& engine)
-    : sender (engine.getPlatform<HostResolver>()),
+    : ClockTimer (engine.getClock()),
+      clock (engine.getClock()),
+      sender (engine.getPlatform<HostResolver>()),
       boardFinder (engine),
       rgbMessage ("/outputs/rgb/" + std::to_string (rgbOutput))
 {
@@ -38,7 +40,7 @@ OscBoard::OscBoard (Engine& engine)
 
     receiver.addListener (this);
     boardFinder.addListener (this);
-    lastRateTime = Clock::get().getMillisecondCounterHiRes();
+    lastRateTime = clock.getMillisecondCounterHiRes();
     startTimer (rateIntervalMs);
 }
 
@@ -228,7 +230,7 @@ void OscBoard::noReplyToPing()
 
 void OscBoard::rateTimerCallback()
 {
-    const auto now = Clock::get().getMillisecondCounterHiRes();
+    const auto now = clock.getMillisecondCounterHiRes();
     const auto elapsed = (float) ((now - lastRateTime) / 1000.0);
     lastRateTime = now;
 

@@ -45,7 +45,8 @@ public:
         virtual void connectionAttemptFailed (OscBoard& board) = 0;
     };
 
-    /** Finds its board on the engine's network adapters and looks its host name up with the engine's resolver. */
+    /** Finds its board on the engine's network adapters, looks its host name up with the engine's resolver and
+        times its rates and timeouts by the engine's clock. */
     explicit OscBoard (Engine& engine);
     ~OscBoard() override;
 
@@ -90,6 +91,8 @@ public:
     int getNumRejectedDatagrams() const noexcept { return rejectedDatagrams.load(); }
 
 private:
+    Clock& clock;
+
     /** Takes only the board's datagrams once its numeric address is known. */
     void oscMessageReceivedFrom (const OscMessage& message, const juce::String& senderAddress) override;
 

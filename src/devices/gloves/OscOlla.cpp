@@ -4,7 +4,10 @@
 
 #include <iostream>
 
-OscOlla::OscOlla (Engine& engineToServe) : engine (engineToServe) { receiver.addListener (this); }
+OscOlla::OscOlla (Engine& engineToServe) : ClockTimer (engineToServe.getClock()), engine (engineToServe)
+{
+    receiver.addListener (this);
+}
 
 OscOlla::~OscOlla()
 {

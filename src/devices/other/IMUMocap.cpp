@@ -240,7 +240,7 @@ void IMUMocap::buildInputs()
 //==============================================================================
 bool IMUMocap::isReceivingData() const noexcept
 {
-    return Clock::get().currentTimeMillis() - lastDatagramTime.load() < receivingWindowMs;
+    return getClock().currentTimeMillis() - lastDatagramTime.load() < receivingWindowMs;
 }
 
 void IMUMocap::run()
@@ -317,7 +317,7 @@ void IMUMocap::processDatagram (const char* text, std::size_t size)
     if (! datagram.parse (text, size))
         return;
 
-    lastDatagramTime.store (Clock::get().currentTimeMillis());
+    lastDatagramTime.store (getClock().currentTimeMillis());
     dataRateStream->packetReceived();
     features.clearQuick();
 

@@ -37,6 +37,7 @@ public:
     ~MicrobitManager() override;
 
     KORVEL_DECLARE_SERVICE (MicrobitManager, EngineSlot::microbitDiscovery)
+    using OwnerType = Engine;
 
     /** Null and already listed ones are ignored. */
     void addListener (Listener* listener);
@@ -44,7 +45,7 @@ public:
     int getNumListeners() const;
 
 private:
-    MicrobitManager() = default;
+    explicit MicrobitManager (Engine& engine) : DiscoveredDeviceManager (engine.getClock()) {}
 
     mutable std::mutex listenerLock;
     juce::Array<Listener*> listeners;

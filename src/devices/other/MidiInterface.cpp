@@ -74,7 +74,8 @@ public:
 
 //==============================================================================
 MidiInterface::MidiInterface (DeviceManager& manager, const juce::ValueTree& deviceTree)
-    : Device (manager, IDs::MidiInterfaceDevice, "MIDI Device")
+    : Device (manager, IDs::MidiInterfaceDevice, "MIDI Device"),
+      ClockTimer (manager.getEngine().getClock())
 {
     declareProperty (IDs::MidiDeviceName, juce::String());
     buildInputs();
@@ -176,7 +177,7 @@ void MidiInterface::closeInput()
 
 bool MidiInterface::isReceivingMidi() const
 {
-    const auto elapsedMs = Clock::get().currentTimeMillis() - lastMessageTime.load();
+    const auto elapsedMs = getClock().currentTimeMillis() - lastMessageTime.load();
     return elapsedMs < activityWindowMs;
 }
 
@@ -225,7 +226,7 @@ void MidiInterface::handleIncomingMidiMessage (const MidiInputPort* source, cons
     if (source == nullptr || source != openPort.load())
         return;
 
-    lastMessageTime.store (Clock::get().currentTimeMillis());
+    lastMessageTime.store (getClock().currentTimeMillis());
 
     const auto* data = message.getRawData();
     const auto size = message.getRawDataSize();

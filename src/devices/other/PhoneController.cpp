@@ -46,7 +46,7 @@ float quarterTurnToUnit (float radians) noexcept { return juce::jlimit (0.0f, 1.
 class PhoneController::LinkTimer final : public ClockTimer
 {
 public:
-    explicit LinkTimer (PhoneController& o) : owner (o) { startTimer (linkCheckIntervalMs); }
+    explicit LinkTimer (PhoneController& o) : ClockTimer (o.getClock()), owner (o) { startTimer (linkCheckIntervalMs); }
     ~LinkTimer() override { stopTimer(); }
     void timerCallback() override { owner.checkLink(); }
 
@@ -210,7 +210,7 @@ void PhoneController::connect (bool openWindow)
         discoverer->sendMeData (id);
 
     // The phone gets its time to answer before its silence counts; data of a phone bound before does not count.
-    boundTime = Clock::get().currentTimeMillis();
+    boundTime = getClock().currentTimeMillis();
     lastDataTime.store (0);
     updateConnectionState();
 }
@@ -244,7 +244,7 @@ void PhoneController::checkLink()
     if (id.empty() || id == userDisconnectedMarker)
         return;
 
-    const auto now = Clock::get().currentTimeMillis();
+    const auto now = getClock().currentTimeMillis();
     const bool streaming = now - lastDataTime.load() <= silenceLimitMs;
     const int state = connectionState.getValue();
 
@@ -277,7 +277,7 @@ void PhoneController::changeListenerCallback (juce::ChangeBroadcaster* source)
         return;
 
     // A phone no longer listed is lost, unless its data still comes (the data decides, see checkLink).
-    const bool streaming = Clock::get().currentTimeMillis() - lastDataTime.load() <= silenceLimitMs;
+    const bool streaming = getClock().currentTimeMillis() - lastDataTime.load() <= silenceLimitMs;
 
     if (! discoverer->hasPhone (juce::String (id)) && ! streaming)
     {
@@ -371,7 +371,7 @@ void PhoneController::phoneMessageReceived (const OscMessage& message)
         ! connectedPhoneId.equals (message.getArgument (0).getString()))
         return;
 
-    lastDataTime.store (Clock::get().currentTimeMillis());
+    lastDataTime.store (getClock().currentTimeMillis());
 
     if (message.getArgument (1).isTimeTag())
         connectionAnalyser.sequenceNumberReceived (message.getArgument (1).getTimeTag());

@@ -117,7 +117,7 @@ private:
     HitDetector drumLeft { hitThreshold, hitHoldOff }, drumRight { hitThreshold, hitHoldOff },
         flickLeft { hitThreshold, hitHoldOff }, flickRight { hitThreshold, hitHoldOff },
         slap { hitThreshold, hitHoldOff };
-    RateIndicator rateIndicator { 2, { "Orientation", "Sliders" } };
+    RateIndicator rateIndicator { getClock(), 2, { "Orientation", "Sliders" } };
     std::atomic<float> forwardYaw { 0.0f }, currentYaw { 0.0f };
     juce::Value connectionState { juce::var (0) };
     ConnectionAnalyser connectionAnalyser { *this };

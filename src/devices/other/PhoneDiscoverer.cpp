@@ -34,7 +34,9 @@ PhoneDiscoverer::Ports PhoneDiscoverer::getPorts() const noexcept
 
 std::uint32_t PhoneDiscoverer::getCallOutTarget() const noexcept { return engine.getOptions().phones.address; }
 
-PhoneDiscoverer::PhoneDiscoverer (Engine& engineToServe) : engine (engineToServe)
+PhoneDiscoverer::PhoneDiscoverer (Engine& engineToServe)
+    : DiscoveredDeviceManager (engineToServe.getClock()),
+      engine (engineToServe)
 {
     ownedListeners = std::make_shared<const ListenerList>();
     publishedListeners.store (ownedListeners.get());
@@ -164,7 +166,7 @@ void PhoneDiscoverer::handleAnswer (const juce::String& phoneId, const juce::Str
     if (auto listed = std::dynamic_pointer_cast<UDPDiscoveredDevice> (getDevice (phoneId, DiscoveredDevice::udp)))
     {
         listed->ipAddresses.addIfNotAlreadyThere (address);
-        listed->timeStamp = Clock::get().currentTimeMillis();
+        listed->timeStamp = engine.getClock().currentTimeMillis();
     }
     else if (getNumDevices ({}) >= maxPhones)
     {
@@ -173,7 +175,7 @@ void PhoneDiscoverer::handleAnswer (const juce::String& phoneId, const juce::Str
     else if (auto added = addUdpDevice (name, phoneId, address, (juce::uint16) getPorts().phone,
                                         (juce::uint16) getPorts().answers))
     {
-        added->timeStamp = Clock::get().currentTimeMillis();
+        added->timeStamp = engine.getClock().currentTimeMillis();
     }
 
     sendChangeMessage();

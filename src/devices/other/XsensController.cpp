@@ -71,6 +71,7 @@ constexpr int neck = 9, head = 10, leftLowerArm = 15, rightLowerArm = 16, leftHa
 XsensController::XsensController (DeviceManager& manager, const juce::ValueTree& deviceTree, Network networkToUse)
     : Device (manager, IDs::XsensSuitDevice, "Xsens"),
       juce::Thread ("XsensDataReceiver"),
+      ClockTimer (manager.getEngine().getClock()),
       network (networkToUse),
       lowerBodyClassifier ((int) std::size (lowerBodySegments) * 3, this),
       upperBodyClassifier ((int) std::size (upperBodySegments) * 3, this)
@@ -193,7 +194,7 @@ bool XsensController::askStreamer()
     if (std::exchange (basePortHeld, false))
         sendConnectionProblem ({});
 
-    lastHandshakeTime = Clock::get().currentTimeMillis();
+    lastHandshakeTime = getClock().currentTimeMillis();
     const auto handshake = XsensPacket::makeHandshake (network.basePort);
     broadcastSocket.send (network.handshakeTarget, handshake.data(), handshake.size());
     return true;
@@ -280,7 +281,7 @@ void XsensController::run()
 
         if (datagram.kind == XsensPacket::Kind::data)
         {
-            lastSignOfLife.store (Clock::get().currentTimeMillis());
+            lastSignOfLife.store (getClock().currentTimeMillis());
             packetStream->packetReceived();
             XsensPacket::readRecords (buffer.data(), records);
             processPacket (records);
@@ -324,7 +325,7 @@ void XsensController::handleReply (int portOffset)
         return;
     }
 
-    lastSignOfLife.store (Clock::get().currentTimeMillis());
+    lastSignOfLife.store (getClock().currentTimeMillis());
     connectionState = (int) connected;
     sendConnectionProblem ({});
 }
@@ -337,7 +338,7 @@ void XsensController::timerCallback()
         return;
     }
 
-    const auto now = Clock::get().currentTimeMillis();
+    const auto now = getClock().currentTimeMillis();
     const int state = connectionState.getValue();
 
     if (state == connected)

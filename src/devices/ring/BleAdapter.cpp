@@ -205,7 +205,10 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
             function (*lifetime->impl);
     }
 
-    Impl (BleStack& stackToUse, juce::ValueTree root) : stack (stackToUse), tree (std::move (root))
+    Impl (BleStack& stackToUse, Clock& clockToUse, juce::ValueTree root)
+        : stack (stackToUse),
+          clock (clockToUse),
+          tree (std::move (root))
     {
         lifetime->impl = this;
         tree.addListener (this);
@@ -213,11 +216,12 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
         pairedWatcher = stack.createPairedDeviceWatcher();
 
         if (pairedWatcher != nullptr)
-            pairedWatcher->setHandlers ([&stackRef = stack, weak = weakThis] (const BleStack::PairedEntry& entry)
-                                        { pairedDeviceAdded (stackRef, weak, entry); },
-                                        [] (const BleStack::PairedEntry&) {},
-                                        [&stackRef = stack, weak = weakThis] (const juce::String& id)
-                                        { pairedDeviceRemoved (stackRef, weak, id); });
+            pairedWatcher->setHandlers (
+                [&stackRef = stack, &clockRef = clock, weak = weakThis] (const BleStack::PairedEntry& entry)
+                { pairedDeviceAdded (stackRef, clockRef, weak, entry); },
+                [] (const BleStack::PairedEntry&) {},
+                [&stackRef = stack, weak = weakThis] (const juce::String& id)
+                { pairedDeviceRemoved (stackRef, weak, id); });
 
         startRadioSearch();
     }
@@ -338,14 +342,14 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
     //==============================================================================
     // Paired devices
 
-    static void pairedDeviceAdded (BleStack& stackRef, juce::WeakReference<Impl> weak,
+    static void pairedDeviceAdded (BleStack& stackRef, Clock& clockRef, juce::WeakReference<Impl> weak,
                                    const BleStack::PairedEntry& entry)
     {
         if (! entry.isConnected.value_or (false))
             return;
 
         stackRef.deviceFromId (entry.id,
-                               [weak] (bool completed, std::shared_ptr<BleStack::Device> device)
+                               [weak, &clockRef] (bool completed, std::shared_ptr<BleStack::Device> device)
                                {
                                    if (! completed || device == nullptr)
                                        return;
@@ -353,7 +357,7 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
                                    const auto name = device->getName();
                                    const auto address = bleAddressToText (device->getAddress());
                                    const bool connected = device->isConnected();
-                                   const auto now = (int) Clock::get().getMillisecondCounter();
+                                   const auto now = (int) clockRef.getMillisecondCounter();
 
                                    post (
                                        [weak, name, address, connected, now]
@@ -475,7 +479,7 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
 
     void deviceDiscovered (const AdvertisementInfo& info)
     {
-        const auto now = (int) Clock::get().getMillisecondCounter();
+        const auto now = (int) clock.getMillisecondCounter();
 
         post (
             [weak = weakThis, name = info.name, address = bleAddressToText (info.address), rssi = (int) info.rssi, now]
@@ -510,7 +514,7 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
 
     void sweep()
     {
-        const auto now = Clock::get().getMillisecondCounter();
+        const auto now = clock.getMillisecondCounter();
         juce::Array<juce::ValueTree> silent;
 
         for (const auto& child : tree)
@@ -1005,6 +1009,7 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
 
     //==============================================================================
     BleStack& stack;
+    Clock& clock;
     juce::ValueTree tree;
 
     std::mutex advertisementLock;
@@ -1035,9 +1040,9 @@ struct BleAdapter::Impl final : public juce::ValueTree::Listener
 };
 
 //==============================================================================
-BleAdapter::BleAdapter (BleStack& stack) : tree (ids::BLUETOOTH_ADAPTER)
+BleAdapter::BleAdapter (BleStack& stack, Clock& clock) : ClockTimer (clock), tree (ids::BLUETOOTH_ADAPTER)
 {
-    impl = std::make_unique<Impl> (stack, tree);
+    impl = std::make_unique<Impl> (stack, clock, tree);
     startTimer (sweepIntervalMs);
 }
 

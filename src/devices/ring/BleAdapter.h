@@ -46,7 +46,7 @@ struct BleDevice
 class BleAdapter : private ClockTimer
 {
 public:
-    explicit BleAdapter (BleStack& stack);
+    BleAdapter (BleStack& stack, Clock& clock);
     ~BleAdapter() override;
 
     /** The root: clients read it and add requests to it, on the message thread. */

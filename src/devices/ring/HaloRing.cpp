@@ -55,7 +55,8 @@ bool HaloRing::isRingFirmwareSupported (int major, int minor, int patch) noexcep
 }
 
 HaloRing::HaloRing (DeviceManager& manager, const juce::ValueTree& deviceTree)
-    : Device (manager, IDs::HaloRingDevice, "Halo Ring")
+    : Device (manager, IDs::HaloRingDevice, "Halo Ring"),
+      ClockTimer (manager.getEngine().getClock())
 {
     declareProperty (IDs::DeviceAddress, juce::String());
     declareProperty (IDs::HandToUse, rightHand);
@@ -254,7 +255,7 @@ void HaloRing::connectToDevice (std::shared_ptr<DiscoveredDevice> device)
         return;
 
     setConnectionState (connecting);
-    connectionAttemptTime = Clock::get().currentTimeMillis();
+    connectionAttemptTime = getClock().currentTimeMillis();
     ++attempt;
 
     // An old link to the same ring goes first, so that its disconnect cannot end the new one.
@@ -263,9 +264,9 @@ void HaloRing::connectToDevice (std::shared_ptr<DiscoveredDevice> device)
     if (previous != nullptr && previous->getTransport().getAddress() == address)
         previous = nullptr;
 
-    apiDevice = std::make_unique<halo::RingApiDevice> (std::make_unique<halo::BleTransport> (adapter, address),
-                                                       [this] (Query query, std::span<const std::byte> payload)
-                                                       { handleRingMessage (query, payload); });
+    apiDevice = std::make_unique<halo::RingApiDevice> (
+        getClock(), std::make_unique<halo::BleTransport> (adapter, address),
+        [this] (Query query, std::span<const std::byte> payload) { handleRingMessage (query, payload); });
 
     previous = nullptr;
     infoRequested = false;
@@ -308,7 +309,7 @@ void HaloRing::timerCallback()
     }
 
     if ((int) connectionStateValue.getValue() == connecting &&
-        (double) (Clock::get().currentTimeMillis() - connectionAttemptTime) * 0.001 > connectionTimeoutSeconds)
+        (double) (getClock().currentTimeMillis() - connectionAttemptTime) * 0.001 > connectionTimeoutSeconds)
     {
         apiDevice = nullptr;
         setConnectionState (disconnected);

@@ -20,8 +20,9 @@ bool isRing (const juce::ValueTree& node) { return node[ids::name].toString().co
 } // namespace
 
 HaloRingDiscoverer::HaloRingDiscoverer (Engine& engineToServe)
-    : engine (engineToServe),
-      adapter (stackToUse (engine, systemStack))
+    : DiscoveredDeviceManager (engineToServe.getClock()),
+      engine (engineToServe),
+      adapter (stackToUse (engine, systemStack), engine.getClock())
 {
     adapterListener.onPropertyChanged = [this] (juce::ValueTree& tree, const juce::Identifier& property) {
         onMessageThread ([tree, property] (HaloRingDiscoverer& d) mutable

@@ -14,9 +14,10 @@ std::size_t limitChunkSize (std::size_t size) noexcept
 }
 } // namespace
 
-PacketStream::PacketStream (juce::Uuid characteristicToUse, ChunkWriter& transportToUse, FrameCallback callback,
-                            std::size_t size)
-    : characteristic (characteristicToUse),
+PacketStream::PacketStream (Clock& clock, juce::Uuid characteristicToUse, ChunkWriter& transportToUse,
+                            FrameCallback callback, std::size_t size)
+    : ClockTimer (clock),
+      characteristic (characteristicToUse),
       transport (transportToUse),
       onFrame (std::move (callback)),
       receiver (

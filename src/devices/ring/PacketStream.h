@@ -45,7 +45,7 @@ public:
     using FrameCallback = std::function<void (std::span<const std::byte> message)>;
 
     /** A chunk size over maxChunkSize is cut to it, and one below 1 counts as 1. */
-    PacketStream (juce::Uuid characteristic, ChunkWriter& transport, FrameCallback onFrame,
+    PacketStream (Clock& clock, juce::Uuid characteristic, ChunkWriter& transport, FrameCallback onFrame,
                   std::size_t chunkSize = defaultChunkSize);
     ~PacketStream() override;
 

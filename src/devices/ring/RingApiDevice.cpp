@@ -13,8 +13,9 @@ namespace
 const juce::Uuid apiCharacteristic (RingApi::characteristicUuid);
 } // namespace
 
-RingApiDevice::RingApiDevice (std::unique_ptr<BleTransport> transportToUse, MessageCallback callback)
-    : transport (std::move (transportToUse)),
+RingApiDevice::RingApiDevice (Clock& clockToUse, std::unique_ptr<BleTransport> transportToUse, MessageCallback callback)
+    : clock (clockToUse),
+      transport (std::move (transportToUse)),
       onMessage (std::move (callback))
 {
     jassert (transport != nullptr);
@@ -67,8 +68,8 @@ RingApiDevice::~RingApiDevice()
 std::unique_ptr<PacketStream> RingApiDevice::makeStream (std::size_t chunkSize)
 {
     return std::make_unique<PacketStream> (
-        apiCharacteristic, *transport, [this] (std::span<const std::byte> message) { messageReceived (message); },
-        chunkSize);
+        clock, apiCharacteristic, *transport,
+        [this] (std::span<const std::byte> message) { messageReceived (message); }, chunkSize);
 }
 
 bool RingApiDevice::sendQuery (RingApi::Query query) { return packetStream->sendQuery (query); }

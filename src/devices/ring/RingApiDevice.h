@@ -24,8 +24,8 @@ class RingApiDevice final : private juce::ValueTree::Listener
 public:
     using MessageCallback = std::function<void (RingApi::Query query, std::span<const std::byte> payload)>;
 
-    /** Starts connecting the ring the transport names. */
-    RingApiDevice (std::unique_ptr<BleTransport> transport, MessageCallback onMessage);
+    /** Starts connecting the ring the transport names; its streams time out by the clock. */
+    RingApiDevice (Clock& clock, std::unique_ptr<BleTransport> transport, MessageCallback onMessage);
     ~RingApiDevice() override;
 
     /** Queue messages to the ring; dropped when the stream has no room. */
@@ -54,6 +54,7 @@ private:
     void messageReceived (std::span<const std::byte> message);
     static void postRequest (juce::ValueTree target, const juce::Identifier& type);
 
+    Clock& clock;
     std::unique_ptr<BleTransport> transport;
     std::shared_ptr<Link> link = std::make_shared<Link>();
     MessageCallback onMessage;

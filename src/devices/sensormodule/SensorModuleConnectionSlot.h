@@ -21,7 +21,8 @@ class SensorModuleConnectionSlot : private ClockTimer
 public:
     static constexpr int reclaimIntervalMs = 100;
 
-    SensorModuleConnectionSlot() = default;
+    /** Reclaims on the clock's timer; the clock must outlive the slot. */
+    explicit SensorModuleConnectionSlot (Clock& clock) : ClockTimer (clock) {}
 
     /** Frees every connection: no Reader may be left by then. Message thread. */
     ~SensorModuleConnectionSlot() override;

@@ -14,7 +14,9 @@ juce::String toText (const char (&field)[SENSORLINK_TEXT_FIELD_SIZE])
 }
 } // namespace
 
-SensorModuleDeviceManager::SensorModuleDeviceManager()
+SensorModuleDeviceManager::SensorModuleDeviceManager (Engine& engine)
+    : DiscoveredDeviceManager (engine.getClock()),
+      ClockTimer (engine.getClock())
 {
     announcementCallback = [this] (sensorlink::SENSORLINK_NetworkAnnouncementMessage message)
     { announcementReceived (message); };

@@ -35,6 +35,7 @@ public:
     ~SensorModuleDeviceManager() override;
 
     KORVEL_DECLARE_SERVICE (SensorModuleDeviceManager, EngineSlot::sensorModuleDiscovery)
+    using OwnerType = Engine;
 
     /** Starts (or restarts) scanning the serial ports. */
     void beginPortScanner();
@@ -62,7 +63,7 @@ public:
     void timerCallback() override;
 
 private:
-    SensorModuleDeviceManager();
+    explicit SensorModuleDeviceManager (Engine& engine);
 
     void announcementReceived (const sensorlink::SENSORLINK_NetworkAnnouncementMessage& message) noexcept;
 

@@ -25,7 +25,8 @@ std::function<void (Message)> SensorModuleLink::deliverer()
 SensorModuleLink::SensorModuleLink (Device& d, Owner& o, const juce::Value& connectionState, DeviceManager& devices)
     : device (d),
       owner (o),
-      watcher (connectionState, devices, &d)
+      watcher (connectionState, devices, &d),
+      slot (d.getClock())
 {
     using namespace sensorlink;
     quaternionCallback = deliverer<SENSORLINK_QuaternionMessage, &Owner::handleQuaternionMessage>();
@@ -67,7 +68,7 @@ void SensorModuleLink::scanAndConnect (const juce::String& serialNumber, int kin
     devices->beginPortScanner();
 
     ClockTimer::callAfterDelay (
-        scanBeforeConnectingMs,
+        device.getClock(), scanBeforeConnectingMs,
         [this, weak = device.weak_from_this(), serialNumber, kind, whenMissing = std::move (whenMissing)]
         {
             auto* list = findDiscovery();

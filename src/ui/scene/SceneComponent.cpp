@@ -297,7 +297,7 @@ void SceneComponent::ungroupMappingOutput (juce::ValueTree outputTree)
     {
         juce::ValueTree single (IDs::MAPPINGOUTPUT);
         single.appendChild (output.createCopy(), nullptr);
-        Scene::addMappingOutputCopy (sceneTree, single, true, nullptr);
+        Scene::addMappingOutputCopy (sceneTree, single, true, nullptr, Clock::get());
     }
 
     Scene::removeMappingInput (outputTree, nullptr);

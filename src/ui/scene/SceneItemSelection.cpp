@@ -247,7 +247,7 @@ void pasteSceneItems()
     for (const auto& entry : sceneItemClipboard())
         copies.add (entry.createCopy());
 
-    Scene::renewUniqueIds (copies);
+    Scene::renewUniqueIds (copies, Clock::get());
 
     auto* undoManager = beginSceneUndoStep (SceneItemUndoSteps::paste);
     auto* arrangements = ArrangementManager::getInstanceWithoutCreating();
@@ -271,7 +271,7 @@ void pasteSceneItems()
         if (type == IDs::MAPPINGINPUT)
             Scene::addMappingInputCopy (sceneTree, copy, undoManager);
         else if (type == IDs::MAPPINGOUTPUT)
-            Scene::addMappingOutputCopy (sceneTree, copy, false, undoManager);
+            Scene::addMappingOutputCopy (sceneTree, copy, false, undoManager, Clock::get());
         else if (type == IDs::INSTRUMENT)
             Scene::addInstrumentCopy (sceneTree, copy, undoManager);
         else if (type == IDs::SIGNALPROCESSOR)

@@ -187,7 +187,7 @@ struct RecordingBoardListener final : public Duver::Listener
 
 TEST_F (DuverConnectionTest, LedAndVibrationMessagesAreSentAsTheBoardExpectsThem)
 {
-    Duver board (settings);
+    Duver board (Clock::system(), settings);
     ASSERT_TRUE (board.getConnection().open());
     const auto colour = ArgbColour (10, 20, 30);
     board.setLedColour (colour);
@@ -237,7 +237,7 @@ TEST_F (DuverConnectionTest, HandShakeTellsTheGloveTheLocalAddressAndItsPort)
     machine.add ("eth0", "10.1.1.1");
     settings.firstReceivePort = receivePort - 1; // the glove is 127.0.0.1: first port + 1
 
-    Duver duver (settings, waitingFor());
+    Duver duver (Clock::system(), settings, waitingFor());
     auto connected = std::async (std::launch::async, [&] { return duver.connect(); });
 
     const auto ip = board.read();
@@ -262,7 +262,7 @@ TEST_F (DuverConnectionTest, HandShakeWithoutAnAdapterOnTheGlovesNetworkFailsWit
     settings.sendPort = 9000;
 
     RecordingBoardListener listener;
-    Duver duver (settings, waitingFor());
+    Duver duver (Clock::system(), settings, waitingFor());
     duver.addListener (&listener);
     EXPECT_FALSE (duver.connect());
 

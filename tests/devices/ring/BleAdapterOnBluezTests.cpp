@@ -79,7 +79,7 @@ protected:
     {
         ASSERT_TRUE (bluez.isReady()) << "dbus-daemon and python3-dbusmock are needed";
         stack = std::make_unique<BluezBleStack>();
-        adapter = std::make_unique<halo::BleAdapter> (*stack);
+        adapter = std::make_unique<halo::BleAdapter> (*stack, Clock::system());
     }
 
     void TearDown() override

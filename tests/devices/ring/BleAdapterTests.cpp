@@ -117,7 +117,7 @@ protected:
 
     void makeAdapter()
     {
-        adapter = std::make_unique<halo::BleAdapter> (stack);
+        adapter = std::make_unique<halo::BleAdapter> (stack, *clock);
         settle();
     }
 
@@ -255,7 +255,7 @@ TEST_F (BleAdapterTest, StatusFollowsWhatTheSearchForTheRadioFinds)
         stack.radioAvailable = c.radio;
         stack.setRadioState (c.state);
 
-        adapter = std::make_unique<halo::BleAdapter> (stack);
+        adapter = std::make_unique<halo::BleAdapter> (stack, *clock);
         EXPECT_FALSE (tree().hasProperty (ids::status)) << c.what << ": absent until the search ends";
 
         settle();

@@ -136,7 +136,7 @@ protected:
     std::unique_ptr<PacketStream> makeStream (size_t chunkSize = 20)
     {
         return std::make_unique<PacketStream> (
-            apiCharacteristic, link,
+            *clock, apiCharacteristic, link,
             [this] (std::span<const std::byte> message)
             {
                 const auto* d = reinterpret_cast<const std::uint8_t*> (message.data());

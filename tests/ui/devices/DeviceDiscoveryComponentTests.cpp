@@ -1,3 +1,4 @@
+#include "core/Clock.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryFolder.h"
@@ -19,6 +20,7 @@ struct RecordingClient final : public DeviceConnectionClient
 
 struct CountingDiscoverer final : public DiscoveredDeviceManager
 {
+    CountingDiscoverer() : DiscoveredDeviceManager (Clock::system()) {}
     void startDiscovery() override { ++starts; }
     void stopDiscovery() override { ++stops; }
     juce::String getProblem() const override { return problem; }
