@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <thread>
 
 using DeviceThreadLoop = EngineTest;
@@ -516,14 +517,29 @@ struct RebindingListener final : DeviceInput::Listener
         if (input != RebuildingDevice::moving && input != RebuildingDevice::state)
             ++strangers;
 
-        ++received;
+        if (++received > wakeAbove.load())
+        {
+            wakeAbove = std::numeric_limits<int>::max();
+            heardMore.signal();
+        }
     }
 
     void deviceRemoved (int) override {}
     void deviceInputsShouldBeRebuilt() override { bind(); }
 
+    /** Waits until more than the given number of values has been heard. */
+    bool waitForMoreThan (int count, int timeoutMs)
+    {
+        wakeAbove = count;
+        return received.load() > count || heardMore.wait (timeoutMs);
+    }
+
     Device& device;
     std::atomic<int> received { 0 }, strangers { 0 };
+
+private:
+    std::atomic<int> wakeAbove { std::numeric_limits<int>::max() };
+    juce::WaitableEvent heardMore;
 };
 } // namespace
 
@@ -549,11 +565,11 @@ TEST_F (DeviceThreadTest, InputsRebuiltWhileAReceiveThreadQueuesValues)
     for (int i = 0; i < 90; ++i)
         fillers.emplace_back ("Filler" + juce::String (i));
 
-    std::atomic<bool> stop { false };
-    std::thread receiveThread (
-        [&]
+    // Stopped and joined however the test ends.
+    std::jthread receiveThread (
+        [&] (std::stop_token stop)
         {
-            for (int i = 0; ! stop.load (std::memory_order_relaxed); ++i)
+            for (int i = 0; ! stop.stop_requested(); ++i)
             {
                 device->setInputValueFloat (RebuildingDevice::moving, (float) (i % 100) / 100.0f);
                 device->setInputValueInt (RebuildingDevice::state, i & 1);
@@ -561,6 +577,10 @@ TEST_F (DeviceThreadTest, InputsRebuiltWhileAReceiveThreadQueuesValues)
                 device->setInputValueFloat (fillers[(size_t) (i % 90)], 1.0f);
             }
         });
+
+    // The rebuilds start only once values are flowing: a new thread may wait
+    // long for a processor, and rebuilds with no values beside them prove nothing.
+    ASSERT_TRUE (listener.waitForMoreThan (0, 30000));
 
     constexpr int rebuilds = 200;
     std::vector<std::weak_ptr<DeviceInput>> replaced;
@@ -593,14 +613,14 @@ TEST_F (DeviceThreadTest, InputsRebuiltWhileAReceiveThreadQueuesValues)
     ASSERT_TRUE (waitForDeviceThread());
     const auto receivedAfterRebuilds = listener.received.load();
 
-    for (int tries = 0; tries < 1000 && listener.received.load() == receivedAfterRebuilds; ++tries)
-        ASSERT_TRUE (waitForDeviceThread());
+    // A busy machine may keep the receive thread off every processor for a
+    // long while: the bound is on time, not on passes of the device thread.
+    EXPECT_TRUE (listener.waitForMoreThan (receivedAfterRebuilds, 30000)) << "the listener bound to the last table";
 
-    stop = true;
+    receiveThread.request_stop();
     receiveThread.join();
     ASSERT_TRUE (waitForDeviceThread());
 
-    EXPECT_GT (listener.received.load(), receivedAfterRebuilds) << "the listener bound to the last table";
     EXPECT_EQ (listener.strangers.load(), 0);
     EXPECT_EQ (held->getName(), "Moving 0");
     EXPECT_EQ (device->getNumRetiredInputTables(), 0);
