@@ -13,6 +13,7 @@
 #include "model/ProjectFiles.h"
 #include "model/Scene.h"
 #include "model/UndoController.h"
+#include "service/network/GloveNetworkSetupCommand.h"
 #include "service/wifi/WifiAnalyserComponent.h"
 #include "ui/ApplicationCommands.h"
 #include "ui/DialogWindowManager.h"
@@ -23,7 +24,6 @@
 #include "ui/WebPages.h"
 #include "ui/WelcomeComponent.h"
 #include "ui/devices/DeviceLogComponent.h"
-#include "service/network/GloveNetworkSetupCommand.h"
 #include "ui/mapping/OscDestinationListComponent.h"
 #include "ui/scene/ArrangementManagerComponent.h"
 #include "ui/scene/MappingOverviewComponent.h"
@@ -146,9 +146,10 @@ bool isProjectSaved()
 } // namespace
 
 //==============================================================================
-KorvelCommandTarget::KorvelCommandTarget (juce::ApplicationCommandManager& commandManagerToUse)
+KorvelCommandTarget::KorvelCommandTarget (Engine& engineToUse, juce::ApplicationCommandManager& commandManagerToUse)
     : openWebPage ([] (const juce::URL& page) { page.launchInDefaultBrowser(); }),
       revealInFileBrowser ([] (const juce::File& folder) { folder.revealToUser(); }),
+      engine (engineToUse),
       commandManager (commandManagerToUse)
 {
     setApplicationCommandManagerToWatch (&commandManager);
@@ -340,7 +341,7 @@ bool KorvelCommandTarget::perform (const InvocationInfo& info)
             return true;
         case gloveNetworkSetup: openGloveNetworkSetup(); return true;
         case gloveFirmwareUpdate:
-            if (auto* ui = DeviceUserInterface::get())
+            if (auto* ui = engine.findBehaviourPart<DeviceUserInterface>())
                 ui->openFirmwareUpdater ({}, {});
             return true;
         case checkForUpdates:
@@ -366,10 +367,10 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
     using namespace CommandIDs;
 
     const auto addToScene =
-        [] (const char* transaction, juce::ValueTree (*create) (juce::ValueTree, juce::UndoManager*))
+        [this] (const char* transaction, juce::ValueTree (*create) (juce::ValueTree, juce::UndoManager*))
     {
-        ToolbarComponent::addToCurrentScene (transaction, [create] (juce::ValueTree scene, juce::UndoManager* um)
-                                             { create (scene, um); });
+        ToolbarComponent::addToCurrentScene (
+            engine, transaction, [create] (juce::ValueTree scene, juce::UndoManager* um) { create (scene, um); });
     };
 
     switch (commandID)
@@ -379,17 +380,17 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
         case paste: CommandActions::paste(); return true;
         case selectAll: CommandActions::selectAll(); return true;
         case newProject: CommandActions::newProject (projectTree); return true;
-        case open: CommandActions::openProject (projectTree); return true;
-        case saveDevice: CommandActions::saveDevice (projectTree); return true;
-        case loadDevice: CommandActions::loadDevice(); return true;
-        case importArrangement: CommandActions::importArrangement(); return true;
-        case exportArrangement: CommandActions::exportArrangement(); return true;
-        case about: CommandActions::showAbout(); return true;
-        case loadPreset: CommandActions::loadPreset(); return true;
+        case open: CommandActions::openProject (engine, projectTree); return true;
+        case saveDevice: CommandActions::saveDevice (engine, projectTree); return true;
+        case loadDevice: CommandActions::loadDevice (engine); return true;
+        case importArrangement: CommandActions::importArrangement (engine); return true;
+        case exportArrangement: CommandActions::exportArrangement (engine); return true;
+        case about: CommandActions::showAbout (engine); return true;
+        case loadPreset: CommandActions::loadPreset (engine); return true;
         case createPreset: return true; // presets are made in the preset browser
-        case importPreset: CommandActions::importPreset(); return true;
+        case importPreset: CommandActions::importPreset (engine); return true;
         case newScene:
-            if (auto* arrangements = ArrangementManager::getInstance())
+            if (auto* arrangements = engine.get<ArrangementManager>())
                 arrangements->getArrangement().addScene();
             return true;
         case newMappingInput: addToScene ("Add Mapping Input", &Scene::createMappingInput); return true;
@@ -403,12 +404,12 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
             return true;
         case openAutoSaveFolder: CommandActions::openAutoSaveFolder (revealInFileBrowser); return true;
         case emptyAutoSaveFolder:
-            CommandActions::emptyAutoSaveFolder (
-                [weak = juce::WeakReference<KorvelCommandTarget> (this)]
-                {
-                    if (weak != nullptr)
-                        weak->menuItemsChanged();
-                });
+            CommandActions::emptyAutoSaveFolder (engine,
+                                                 [weak = juce::WeakReference<KorvelCommandTarget> (this)]
+                                                 {
+                                                     if (weak != nullptr)
+                                                         weak->menuItemsChanged();
+                                                 });
             return true;
         case oscDestinations:
             CommandActions::openToolWindow ("OSC Destinations", new OscDestinationListComponent());
@@ -418,7 +419,7 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
         case joinDiscord: openWebPage (WebPages::getChatServerInvitation()); return true;
         case hexFileUniversal:
         case hexFileMicrobitV1:
-        case hexFileMicrobitV2: CommandActions::saveMicrobitHexFile (commandID); return true;
+        case hexFileMicrobitV2: CommandActions::saveMicrobitHexFile (engine, commandID); return true;
         case showStyleGuide:
         {
             auto* guide = new StyleGuideComponent();

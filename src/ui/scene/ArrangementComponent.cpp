@@ -6,7 +6,7 @@
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/ProcessorSelectorComponent.h"
 
-ArrangementComponent::ArrangementComponent()
+ArrangementComponent::ArrangementComponent (Engine& engineToShow) : engine (engineToShow)
 {
     setTitle ("Current Scene");
     setFocusContainerType (FocusContainerType::focusContainer);
@@ -176,7 +176,7 @@ void ArrangementComponent::showProcessorMenu (juce::Point<int> position)
 
     const auto screenPosition = localPointToGlobal (position);
     processorCallOut = &juce::CallOutBox::launchAsynchronously (
-        std::make_unique<ProcessorSelectorComponent>(),
+        std::make_unique<ProcessorSelectorComponent> (engine),
         juce::Rectangle<int> (screenPosition, screenPosition).expanded (2), nullptr);
 }
 
