@@ -430,7 +430,7 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
         case showWelcomeWindow: CommandActions::openToolWindow ("Welcome Window", new WelcomeComponent()); return true;
         case showDeviceLog:
             // The log is watched while working: it must not keep clicks from the main window.
-            CommandActions::openNonModalToolWindow ("Device Log Window", new DeviceLogComponent (projectTree));
+            CommandActions::openNonModalToolWindow ("Device Log Window", new DeviceLogComponent (engine, projectTree));
             return true;
         default: return false; // Ondo Glove Config and Connection Helper do nothing
     }

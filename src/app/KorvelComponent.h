@@ -70,7 +70,7 @@ private:
     static juce::String starredTitle();
 
     ToolbarComponent toolbar;
-    DynamicSidebarComponent sidebar;
+    DynamicSidebarComponent sidebar { engine };
     ArrangementComponent arrangementView { engine };
     juce::MenuBarComponent menuBar;
     juce::ValueTree root;

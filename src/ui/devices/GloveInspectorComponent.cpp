@@ -1,6 +1,7 @@
 #include "ui/devices/GloveInspectorComponent.h"
 
 #include "core/Alerts.h"
+#include "devices/DeviceManager.h"
 #include "devices/gloves/OndoGlove.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/devices/ConnectionAnalysisComponent.h"
@@ -143,8 +144,10 @@ void GloveInspectorComponent::openConnectionInfo()
 
 void GloveInspectorComponent::runHealthCheck()
 {
-    const auto refuse = [] (const juce::String& text) {
-        Alerts::get().show ({ "Glove Health Check", text, AlertSpec::Icon::none, { { "OK", 0 } } }, nullptr);
+    const auto refuse = [this] (const juce::String& text)
+    {
+        glove.getDeviceManager().getAlerts().show (
+            { "Glove Health Check", text, AlertSpec::Icon::none, { { "OK", 0 } } }, nullptr);
     };
 
     if ((int) glove.getConnectionStateValue().getValue() != Glove::connectedUsb)
@@ -161,7 +164,7 @@ void GloveInspectorComponent::runHealthCheck()
     }
 
     // The wizard belongs to the service tools above this layer: the application installed how to open it.
-    if (auto* ui = DeviceUserInterface::get())
+    if (auto* ui = glove.getDeviceManager().getUserInterface())
         ui->openHealthCheck (glove);
 }
 

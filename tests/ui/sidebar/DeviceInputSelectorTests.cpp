@@ -22,7 +22,7 @@ protected:
         SidebarTest::SetUp();
         device = addDeviceWithInputSets (12345, "Left Glove");
         addDeviceWithInputSets (23456, "Right Glove");
-        selector = std::make_unique<DeviceInputSelectorComponent>();
+        selector = std::make_unique<DeviceInputSelectorComponent> (*engine);
         selector->setSize (300, 160);
     }
 
