@@ -349,10 +349,11 @@ bool KorvelCommandTarget::perform (const InvocationInfo& info)
                 app->checkForUpdatesWithMessages();
             return true;
         case arrangementManager:
-            CommandActions::openToolWindow ("Arrangement Manager", new ArrangementManagerComponent());
+            CommandActions::openToolWindow ("Arrangement Manager", new ArrangementManagerComponent (engine));
             return true;
         case midiMappingOverview:
-            CommandActions::openToolWindow ("MIDI Mapping Overview", new MappingOverviewComponent (projectTree));
+            CommandActions::openToolWindow ("MIDI Mapping Overview",
+                                            new MappingOverviewComponent (engine, projectTree));
             return true;
         case showEula:
             CommandActions::openToolWindow ("Korvel - End User License Agreement",

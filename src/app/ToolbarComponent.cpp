@@ -28,7 +28,7 @@ ToolbarComponent::ToolbarComponent (Engine& engineToShow, const juce::ValueTree&
     : openWebPage ([] (const juce::URL& page) { page.launchInDefaultBrowser(); }),
       engine (engineToShow),
       root (projectRoot),
-      arrangementToolbar (root),
+      arrangementToolbar (engine, root),
       newVersionAvailable (newVersionValue)
 {
     setTitle ("Toolbar");

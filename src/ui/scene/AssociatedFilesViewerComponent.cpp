@@ -1,14 +1,17 @@
 #include "ui/scene/AssociatedFilesViewerComponent.h"
 
 #include "core/Alerts.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "model/Arrangement.h"
 #include "ui/FileChoosers.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/AssociatedFileComponent.h"
 
-AssociatedFilesViewerComponent::AssociatedFilesViewerComponent (const juce::ValueTree& arrangementToShow)
-    : arrangement (arrangementToShow)
+AssociatedFilesViewerComponent::AssociatedFilesViewerComponent (Engine& engineToUse,
+                                                                const juce::ValueTree& arrangementToShow)
+    : engine (engineToUse),
+      arrangement (arrangementToShow)
 {
     addButton.setTitle ("Add Associated File");
     addButton.addListener (this);
@@ -51,8 +54,8 @@ void AssociatedFilesViewerComponent::refreshFileList()
 void AssociatedFilesViewerComponent::chooseFile (std::function<void (const juce::File&)> onChosen)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    FileChoosers::get().choose ({ "Please select a file", home.isDirectory() ? home : juce::File(), "*" },
-                                std::move (onChosen));
+    FileChoosers::of (engine).choose ({ "Please select a file", home.isDirectory() ? home : juce::File(), "*" },
+                                      std::move (onChosen));
 }
 
 juce::Component* AssociatedFilesViewerComponent::refreshComponentForRow (int row, bool isRowSelected,
@@ -94,7 +97,7 @@ void AssociatedFilesViewerComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &openButton)
     {
-        Arrangement::openAssociatedFiles (arrangement, Alerts::get());
+        Arrangement::openAssociatedFiles (arrangement, engine.getAlerts());
     }
 }
 
