@@ -413,7 +413,7 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
                                                  });
             return true;
         case oscDestinations:
-            CommandActions::openToolWindow ("OSC Destinations", new OscDestinationListComponent());
+            CommandActions::openToolWindow ("OSC Destinations", new OscDestinationListComponent (engine));
             return true;
         case documentation: openWebPage (WebPages::getDocumentation()); return true;
         case giveFeedback: openWebPage (ToolbarComponent::getFeedbackPage()); return true;
@@ -428,7 +428,9 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
             CommandActions::openToolWindow ("Style Guide", guide);
             return true;
         }
-        case showWelcomeWindow: CommandActions::openToolWindow ("Welcome Window", new WelcomeComponent()); return true;
+        case showWelcomeWindow:
+            CommandActions::openToolWindow ("Welcome Window", new WelcomeComponent (engine));
+            return true;
         case showDeviceLog:
             // The log is watched while working: it must not keep clicks from the main window.
             CommandActions::openNonModalToolWindow ("Device Log Window", new DeviceLogComponent (engine, projectTree));

@@ -212,7 +212,7 @@ TEST_F (OSCOutputComponentTest, ADeletedDestinationShowsAsMissingAndTheOutputKee
     EXPECT_EQ (editor->getDestinationChooser().getText(), "Synth rack");
 
     // Deleted in the destinations window.
-    OscDestinationListComponent destinationsWindow;
+    OscDestinationListComponent destinationsWindow (*engine);
     pumpMessages(); // the table lays its rows out
     auto* remove = dynamic_cast<juce::Button*> (
         destinationsWindow.getTable().getCellComponent (OscDestinationListComponent::deleteColumn, 0));
