@@ -105,10 +105,10 @@ ToolbarComponent::ToolbarComponent (Engine& engineToShow, const juce::ValueTree&
             openWebPage (getFeedbackPage());
     };
 
-    presetsButton.onClick = []
+    presetsButton.onClick = [this]
     {
         if (auto* windows = DialogWindowManager::getInstance())
-            windows->openDialogWindow ("Presets", new PresetBrowserComponent());
+            windows->openDialogWindow ("Presets", new PresetBrowserComponent (engine));
     };
 
     for (auto* child : std::initializer_list<juce::Component*> {

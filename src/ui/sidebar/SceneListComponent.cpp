@@ -302,7 +302,7 @@ void SceneListComponent::performMenuItem (int itemId, int row, juce::Colour chos
             preset->addScene (scene);
             preset->setName (scene[IDs::Title].toString());
             if (auto* windows = DialogWindowManager::getInstance())
-                windows->openDialogWindow ("Create Preset", new PresetBuilderComponent (preset));
+                windows->openDialogWindow ("Create Preset", new PresetBuilderComponent (engine, preset));
 
             break;
         }
