@@ -52,7 +52,7 @@ void ArrangementComponent::rebuildSceneComponents()
 
 void ArrangementComponent::addSceneComponent (const juce::ValueTree& sceneTree)
 {
-    auto& canvas = *sceneComponents.emplace_back (std::make_unique<SceneComponent> (sceneTree));
+    auto& canvas = *sceneComponents.emplace_back (std::make_unique<SceneComponent> (engine, sceneTree));
     addChildComponent (canvas);
     repaint();
     resized();

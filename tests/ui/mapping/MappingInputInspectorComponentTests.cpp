@@ -168,7 +168,7 @@ TEST_F (MappingInputInspectorTest, TitleEditThatChangesTheNameEndsAutoNamingAndO
 
 TEST_F (MappingInputInspectorTest, NewTileShowsItsPageAndPressingATileShowsThatTilesPage)
 {
-    canvas = std::make_unique<SceneComponent> (scene);
+    canvas = std::make_unique<SceneComponent> (*engine, scene);
     canvas->setSize (800, canvas->getHeight());
     ASSERT_EQ (canvas->getMappingInputTiles().size(), 1);
     EXPECT_EQ (area().getCurrentInspector(), nullptr) << "a rebuilt canvas shows no page";

@@ -312,7 +312,7 @@ TEST_F (ChordMachineInspectorTest, ADroppedOrDoubleClickedInputJoinsTheCurrentCh
 
 TEST_F (ChordMachineInspectorTest, TheTileOfAChordMachineMakesThisPage)
 {
-    InstrumentComponent tile (machineTree);
+    InstrumentComponent tile (*engine, machineTree);
     auto created = tile.createInspectorComponent();
     EXPECT_NE (dynamic_cast<ChordMachineInspectorComponent*> (created.get()), nullptr);
 }

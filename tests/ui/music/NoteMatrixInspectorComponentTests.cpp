@@ -243,7 +243,7 @@ TEST_F (NoteMatrixPageTest, ADropGoesToTheCurrentMelody)
 
 TEST_F (NoteMatrixPageTest, TheTileOfANoteMatrixMakesThisPage)
 {
-    InstrumentComponent tile (matrixTree);
+    InstrumentComponent tile (*engine, matrixTree);
     auto created = tile.createInspectorComponent();
     EXPECT_NE (dynamic_cast<NoteMatrixInspectorComponent*> (created.get()), nullptr);
 }
