@@ -171,7 +171,7 @@ std::unique_ptr<InspectorComponent> MappingInputComponent::createInspectorCompon
     // The page shows the signals of the engine the tile's scene runs in.
     auto& monitor = engine.getSignalMonitor();
     monitor.clearHistory();
-    return std::make_unique<MappingInputInspectorComponent> (tree, monitor);
+    return std::make_unique<MappingInputInspectorComponent> (engine, tree, monitor);
 }
 
 void MappingInputComponent::labelTextChanged (juce::Label* label)

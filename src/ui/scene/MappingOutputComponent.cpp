@@ -140,7 +140,7 @@ void MappingOutputComponent::addKindIcon (const juce::Identifier& outputType)
 
 std::unique_ptr<InspectorComponent> MappingOutputComponent::createInspectorComponent()
 {
-    return std::make_unique<MappingOutputInspectorComponent> (tree);
+    return std::make_unique<MappingOutputInspectorComponent> (engine, tree);
 }
 
 void MappingOutputComponent::setDisplayedName (const juce::String& name)

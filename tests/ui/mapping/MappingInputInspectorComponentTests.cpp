@@ -48,7 +48,7 @@ protected:
 
     MappingInputInspectorComponent& makePage()
     {
-        page = std::make_unique<MappingInputInspectorComponent> (node, signalMonitor());
+        page = std::make_unique<MappingInputInspectorComponent> (*engine, node, signalMonitor());
         page->setSize (900, 300);
         return *page;
     }
