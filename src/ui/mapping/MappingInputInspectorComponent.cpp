@@ -17,7 +17,7 @@ MappingInputInspectorComponent::MappingInputInspectorComponent (Engine& engineTo
       engine (engineToUse),
       tree (mappingInput)
 {
-    inputsPanel = std::make_shared<InputCombinationPanel> (true, true, true);
+    inputsPanel = std::make_shared<InputCombinationPanel> (engine, true, true, true);
     addAndMakeVisible (*inputsPanel);
     panels.push_back (inputsPanel);
 

@@ -119,10 +119,10 @@ std::unique_ptr<InspectorComponent> InstrumentComponent::createInspectorComponen
 {
     // The page shows the signals of the engine the tile's scene runs in.
     if (juce::Identifier (tree[IDs::Type].toString()) == IDs::CHORDMACHINE)
-        return std::make_unique<ChordMachineInspectorComponent> (tree, engine.getSignalMonitor());
+        return std::make_unique<ChordMachineInspectorComponent> (engine, tree, engine.getSignalMonitor());
 
     if (juce::Identifier (tree[IDs::Type].toString()) == IDs::NOTEMATRIX)
-        return std::make_unique<NoteMatrixInspectorComponent> (tree, engine.getSignalMonitor());
+        return std::make_unique<NoteMatrixInspectorComponent> (engine, tree, engine.getSignalMonitor());
 
     return nullptr;
 }

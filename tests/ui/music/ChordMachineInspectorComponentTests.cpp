@@ -32,7 +32,7 @@ protected:
 
     ChordMachineInspectorComponent& makePage()
     {
-        page = std::make_unique<ChordMachineInspectorComponent> (machineTree, signalMonitor());
+        page = std::make_unique<ChordMachineInspectorComponent> (*engine, machineTree, signalMonitor());
         page->setSize (1500, 420);
         pumpMessages(); // the view chooser's first choice
         return *page;
