@@ -24,7 +24,7 @@ MappingOutputInspectorComponent::MappingOutputInspectorComponent (Engine& engine
     panels.push_back (kindPanel);
     addChildComponent (*outputListPanel);
     panels.push_back (outputListPanel);
-    settingsPanel = std::make_shared<OutputSettingsPanel>();
+    settingsPanel = std::make_shared<OutputSettingsPanel> (engine);
     addChildComponent (*settingsPanel);
     panels.push_back (settingsPanel);
 

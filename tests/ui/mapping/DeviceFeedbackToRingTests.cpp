@@ -42,7 +42,7 @@ protected:
         settle();
 
         feedback = addOutput (IDs::DEVICEFEEDBACKOUTPUT);
-        editor = std::make_unique<DeviceFeedbackOutputComponent>();
+        editor = std::make_unique<DeviceFeedbackOutputComponent> (*engine);
         show (*editor, 450, 200);
         editor->setOutputTree (feedback);
         pumpMessages();
