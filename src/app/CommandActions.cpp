@@ -4,6 +4,7 @@
 #include "app/KorvelApplication.h"
 #include "core/Alerts.h"
 #include "core/ApplicationVersion.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
@@ -29,13 +30,13 @@ namespace
 {
 constexpr int buildNumber = 336;
 
-void tell (const juce::String& title, const juce::String& message)
+void tell (Engine& engine, const juce::String& title, const juce::String& message)
 {
     AlertSpec spec;
     spec.title = title;
     spec.message = message;
     spec.buttons = { { "OK", 0 } };
-    Alerts::get().show (spec, {});
+    engine.getAlerts().show (spec, {});
 }
 
 juce::File getDesktopFolder() { return juce::File::getSpecialLocation (juce::File::userDesktopDirectory); }
@@ -53,21 +54,21 @@ struct ImportFailures
 };
 
 /** Asks for a file, reads it and hands a tree of the type on. */
-void importTreeFile (const juce::String& pattern, const juce::Identifier& type, ImportFailures failures,
+void importTreeFile (Engine& engine, const juce::String& pattern, const juce::Identifier& type, ImportFailures failures,
                      std::function<void (juce::ValueTree)> add)
 {
     ProjectFileDialogs::loadValueTreeWithDialog (
         pattern,
-        [type, failures, add] (const juce::File& chosen, juce::ValueTree loaded)
+        [&engine, type, failures, add] (const juce::File& chosen, juce::ValueTree loaded)
         {
             if (chosen == juce::File() && ! failures.cancelIsFailure)
                 return;
 
             if (! loaded.isValid())
-                return tell (failures.unreadTitle, failures.unreadMessage);
+                return tell (engine, failures.unreadTitle, failures.unreadMessage);
 
             if (! loaded.hasType (type))
-                return tell (failures.wrongTitle, failures.wrongMessage);
+                return tell (engine, failures.wrongTitle, failures.wrongMessage);
 
             add (loaded);
         });
@@ -136,25 +137,25 @@ void CommandActions::newProject (const juce::ValueTree& projectTree)
                                    });
 }
 
-void CommandActions::openProject (const juce::ValueTree& projectTree)
+void CommandActions::openProject (Engine& engine, const juce::ValueTree& projectTree)
 {
     ProjectFileDialogs::askToSaveBeforeLoading (
         projectTree,
-        [] (bool mayLoad)
+        [&engine] (bool mayLoad)
         {
             if (! mayLoad)
                 return;
 
             ProjectFileDialogs::loadValueTreeWithDialog (
                 "*.korvel",
-                [] (const juce::File& chosen, juce::ValueTree loaded)
+                [&engine] (const juce::File& chosen, juce::ValueTree loaded)
                 {
                     // A dismissed dialog is no failure to read.
                     if (chosen == juce::File())
                         return;
 
                     if (! loaded.isValid())
-                        return tell ("Project Load Error", "This project could not be read by Korvel");
+                        return tell (engine, "Project Load Error", "This project could not be read by Korvel");
 
                     if (auto* app = KorvelApplication::getApp())
                         app->loadProject (loaded);
@@ -163,7 +164,7 @@ void CommandActions::openProject (const juce::ValueTree& projectTree)
 }
 
 //==============================================================================
-void CommandActions::saveDevice (const juce::ValueTree& projectTree)
+void CommandActions::saveDevice (Engine& engine, const juce::ValueTree& projectTree)
 {
     const auto devices = projectTree.getChildWithName (IDs::DEVICEMANGER);
     AlertSpec::ComboBox list { "option", "Devices:", {} };
@@ -177,29 +178,29 @@ void CommandActions::saveDevice (const juce::ValueTree& projectTree)
     spec.comboBoxes = { list };
     spec.buttons = { { "ok", 1 }, { "cancel", 0 } };
 
-    Alerts::get().showWithTextFields (spec,
-                                      [devices] (int result, const juce::StringArray& answers)
-                                      {
-                                          if (result != 1 || answers.isEmpty())
-                                              return;
+    engine.getAlerts().showWithTextFields (spec,
+                                           [devices] (int result, const juce::StringArray& answers)
+                                           {
+                                               if (result != 1 || answers.isEmpty())
+                                                   return;
 
-                                          const auto device =
-                                              devices.getChild (answers[answers.size() - 1].getIntValue());
+                                               const auto device =
+                                                   devices.getChild (answers[answers.size() - 1].getIntValue());
 
-                                          // With no device to choose there is nothing to save.
-                                          if (device.isValid())
-                                              ProjectFileDialogs::saveValueTreeWithDialog (device, "*.device", {});
-                                      });
+                                               // With no device to choose there is nothing to save.
+                                               if (device.isValid())
+                                                   ProjectFileDialogs::saveValueTreeWithDialog (device, "*.device", {});
+                                           });
 }
 
-void CommandActions::loadDevice()
+void CommandActions::loadDevice (Engine& engine)
 {
-    importTreeFile ("*.device", IDs::DEVICE,
+    importTreeFile (engine, "*.device", IDs::DEVICE,
                     { "Device Load Failed", "The device could not be loaded", "Device Import Failed",
                       "The file did not contain a valid Device", false },
-                    [] (juce::ValueTree device)
+                    [&engine] (juce::ValueTree device)
                     {
-                        auto* manager = DeviceManager::getInstance();
+                        auto* manager = engine.get<DeviceManager>();
 
                         if (manager == nullptr)
                             return; // the program is closing
@@ -207,75 +208,77 @@ void CommandActions::loadDevice()
                         device.setProperty (IDs::DeviceUniqueId, manager->generateUniqueDeviceId(), nullptr);
 
                         if (manager->createDevice (device) == nullptr)
-                            tell ("Device Import Failed", "The file holds a kind of device that Korvel cannot create");
+                            tell (engine, "Device Import Failed",
+                                  "The file holds a kind of device that Korvel cannot create");
                     });
 }
 
-void CommandActions::exportArrangement()
+void CommandActions::exportArrangement (Engine& engine)
 {
-    auto* arrangements = ArrangementManager::getInstance();
+    auto* arrangements = engine.get<ArrangementManager>();
     const auto arrangement = arrangements != nullptr ? arrangements->getCurrentArrangementTree() : juce::ValueTree();
 
     if (! arrangement.isValid())
-        return tell ("No Arrangement Selected", "There was an error while trying to save the arrangement");
+        return tell (engine, "No Arrangement Selected", "There was an error while trying to save the arrangement");
 
     ProjectFileDialogs::saveValueTreeWithDialog (arrangement, "*.arrangement", {});
 }
 
-void CommandActions::importArrangement()
+void CommandActions::importArrangement (Engine& engine)
 {
-    importTreeFile ("*.arrangement", IDs::ARRANGEMENT,
+    importTreeFile (engine, "*.arrangement", IDs::ARRANGEMENT,
                     { "Arrangement Load Failed", "The Arrangement could not be loaded", "Arrangement Load Failed",
                       "The file did not contain a valid Arrangement" },
-                    [] (juce::ValueTree arrangement)
+                    [&engine] (juce::ValueTree arrangement)
                     {
-                        if (auto* arrangements = ArrangementManager::getInstance())
+                        if (auto* arrangements = engine.get<ArrangementManager>())
                             arrangements->addArrangement (arrangement);
                     });
 }
 
 //==============================================================================
-void CommandActions::loadPreset()
+void CommandActions::loadPreset (Engine& engine)
 {
     ProjectFileDialogs::loadValueTreeWithDialog (Preset::filePattern,
-                                                 [] (const juce::File& chosen, juce::ValueTree loaded)
+                                                 [&engine] (const juce::File& chosen, juce::ValueTree loaded)
                                                  {
                                                      // Nothing chosen: the dialog was cancelled.
                                                      if (chosen == juce::File())
                                                          return;
 
                                                      if (! loaded.hasType (IDs::PRESET))
-                                                         return tell ("Cannot Load Preset",
+                                                         return tell (engine, "Cannot Load Preset",
                                                                       "The file did not contain a valid Preset");
 
                                                      loadPendingPreset (std::make_shared<Preset> (loaded));
                                                  });
 }
 
-void CommandActions::importPreset()
+void CommandActions::importPreset (Engine& engine)
 {
     FileChooserSpec spec;
     spec.title = "Please select a file to open...";
     spec.initialLocation = getDesktopFolder();
     spec.wildcard = Preset::filePattern;
 
-    FileChoosers::get().choose (
+    FileChoosers::of (engine).choose (
         spec,
-        [] (const juce::File& chosen)
+        [&engine] (const juce::File& chosen)
         {
             if (chosen == juce::File())
                 return;
 
             PresetLibrary::importPresetFile (
                 chosen,
-                [] (PresetLibrary::ImportOutcome outcome)
+                [&engine] (PresetLibrary::ImportOutcome outcome)
                 {
                     using Outcome = PresetLibrary::ImportOutcome;
 
                     if (outcome == Outcome::installed || outcome == Outcome::alreadyThere)
-                        tell ("Success", "Preset imported successfully. You can open it now via the preset browser");
+                        tell (engine, "Success",
+                              "Preset imported successfully. You can open it now via the preset browser");
                     else if (outcome == Outcome::failed)
-                        tell ("Error", "Preset could not be installed");
+                        tell (engine, "Error", "Preset could not be installed");
                 });
         });
 }
@@ -305,7 +308,7 @@ int CommandActions::deleteAutoSavedProjects (const juce::File& folder)
     return deleted;
 }
 
-void CommandActions::emptyAutoSaveFolder (std::function<void()> onEmptied)
+void CommandActions::emptyAutoSaveFolder (Engine& engine, std::function<void()> onEmptied)
 {
     AlertSpec spec;
     spec.title = "Empty Auto Save Folder";
@@ -314,17 +317,17 @@ void CommandActions::emptyAutoSaveFolder (std::function<void()> onEmptied)
                    "cannot be undone. Other files and folders in it are kept. Are you sure you want to proceed?";
     spec.buttons = { { "OK", 1 }, { "Cancel", 0 } };
 
-    Alerts::get().show (spec,
-                        [onEmptied] (int result)
-                        {
-                            if (result != 1)
-                                return;
+    engine.getAlerts().show (spec,
+                             [onEmptied] (int result)
+                             {
+                                 if (result != 1)
+                                     return;
 
-                            deleteAutoSavedProjects (AutoSaver::getAutoSaveFolder());
+                                 deleteAutoSavedProjects (AutoSaver::getAutoSaveFolder());
 
-                            if (onEmptied)
-                                onEmptied();
-                        });
+                                 if (onEmptied)
+                                     onEmptied();
+                             });
 }
 
 //==============================================================================
@@ -341,12 +344,13 @@ juce::File CommandActions::getMicrobitHexFile (juce::CommandID command)
     }
 }
 
-void CommandActions::saveMicrobitHexFile (juce::CommandID command)
+void CommandActions::saveMicrobitHexFile (Engine& engine, juce::CommandID command)
 {
     const auto source = getMicrobitHexFile (command);
 
     if (! source.existsAsFile())
-        return tell ("Cannot Find Hex File", "The micro:bit hex file cannot be found, please try re-installing Korvel");
+        return tell (engine, "Cannot Find Hex File",
+                     "The micro:bit hex file cannot be found, please try re-installing Korvel");
 
     FileChooserSpec spec;
     spec.title = "Choose where to save micro:bit hex file";
@@ -354,16 +358,16 @@ void CommandActions::saveMicrobitHexFile (juce::CommandID command)
     spec.wildcard = "*.hex";
     spec.saving = true;
 
-    FileChoosers::get().choose (spec,
-                                [source] (const juce::File& chosen)
-                                {
-                                    if (chosen == juce::File())
-                                        return;
+    FileChoosers::of (engine).choose (spec,
+                                      [&engine, source] (const juce::File& chosen)
+                                      {
+                                          if (chosen == juce::File())
+                                              return;
 
-                                    if (! source.copyFileTo (chosen))
-                                        tell ("Cannot Save Hex File",
-                                              "The hex file could not be written to " + chosen.getFullPathName());
-                                });
+                                          if (! source.copyFileTo (chosen))
+                                              tell (engine, "Cannot Save Hex File",
+                                                    "The hex file could not be written to " + chosen.getFullPathName());
+                                      });
 }
 
 //==============================================================================
@@ -390,14 +394,14 @@ juce::String CommandActions::getAboutText()
         .joinIntoString ("\n\n");
 }
 
-void CommandActions::showAbout()
+void CommandActions::showAbout (Engine& engine)
 {
     AlertSpec spec;
     spec.title = "Korvel";
     spec.message = "About Korvel";
     spec.textBlock = getAboutText();
     spec.buttons = { { "Ok", 1 } };
-    Alerts::get().show (spec, {});
+    engine.getAlerts().show (spec, {});
 }
 
 //==============================================================================

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class Engine;
+
 /**
     What the menu commands do that lives in the shell itself: device and
     arrangement files, presets, the auto-save folder, the micro:bit hex files,
@@ -36,25 +38,25 @@ void selectAll();
 void newProject (const juce::ValueTree& projectTree);
 
 /** Offers to save, then asks for a project file and opens it; a dismissed dialog does nothing. */
-void openProject (const juce::ValueTree& projectTree);
+void openProject (Engine& engine, const juce::ValueTree& projectTree);
 
 /** Asks which of the project's devices to save, then where. */
-void saveDevice (const juce::ValueTree& projectTree);
+void saveDevice (Engine& engine, const juce::ValueTree& projectTree);
 
 /** Reads a device file and adds its device to the project under a new id. */
-void loadDevice();
+void loadDevice (Engine& engine);
 
 /** Saves the current arrangement to a file of its own. */
-void exportArrangement();
+void exportArrangement (Engine& engine);
 
 /** Reads an arrangement file and adds it as the current arrangement. */
-void importArrangement();
+void importArrangement (Engine& engine);
 
 /** Reads a preset file and starts loading it into the project. */
-void loadPreset();
+void loadPreset (Engine& engine);
 
 /** Copies a preset file into the user's preset library. */
-void importPreset();
+void importPreset (Engine& engine);
 
 /** Shows the auto-save folder, creating it first, through the given file browser. */
 void openAutoSaveFolder (const std::function<void (const juce::File&)>& revealInFileBrowser);
@@ -63,7 +65,7 @@ void openAutoSaveFolder (const std::function<void (const juce::File&)>& revealIn
     After the user confirms, deletes the project files (".korvel") directly
     inside the auto-save folder and nothing else; then calls onEmptied.
 */
-void emptyAutoSaveFolder (std::function<void()> onEmptied);
+void emptyAutoSaveFolder (Engine& engine, std::function<void()> onEmptied);
 
 /** Deletes the auto-saved projects inside the folder; anything else there stays. Returns how many went. */
 int deleteAutoSavedProjects (const juce::File& folder);
@@ -72,12 +74,12 @@ int deleteAutoSavedProjects (const juce::File& folder);
 juce::File getMicrobitHexFile (juce::CommandID command);
 
 /** Asks where to save the command's micro:bit hex file and copies it there; a missing source is reported. */
-void saveMicrobitHexFile (juce::CommandID command);
+void saveMicrobitHexFile (Engine& engine, juce::CommandID command);
 
 /** The text under "About Korvel" in the About box. */
 juce::String getAboutText();
 
-void showAbout();
+void showAbout (Engine& engine);
 
 /** Opens a tool window with the content, which it then owns. */
 void openToolWindow (const juce::String& title, juce::Component* content);

@@ -66,7 +66,7 @@ KorvelApplication::KorvelApplication (int oscControlPort)
     setDisplayScale (settings.getUserInterfaceScale());
     setTheme (settings.getPropertiesFile().getIntValue (IDs::UITheme.toString(), 0));
 
-    if (auto* iconCache = ondo::Icons::getInstance())
+    if (auto* iconCache = userInterface->get<ondo::Icons>())
     {
         const auto icons = ondo::Icons::getIconBaseFolder();
         iconCache->addIconFolder (icons.getChildFile ("material-symbols").getFullPathName());
@@ -100,8 +100,8 @@ void KorvelApplication::initialise (const juce::String& commandLine)
                 app->terminationRequested();
         });
 
-    Alerts::install (&windowAlerts);
-    DeviceUserInterface::install (&deviceUserInterface);
+    engine->getBehaviour().set<Alerts> (&windowAlerts);
+    engine->getBehaviour().set<DeviceUserInterface> (&deviceUserInterface);
     engine->getBehaviour().set<BatteryReport::Writer> (&batteryReportSaver);
 
     if (const auto port = DatagramVirtualMidiDriver::portFromEnvironment())
@@ -128,7 +128,7 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     if (settings.getPropertiesFile().getIntValue (IDs::ConsentToVersionCheck.toString()) == CrashReporter::consentGiven)
         checkForUpdates();
 
-    if (auto* devices = DeviceManager::getInstance())
+    if (auto* devices = engine->get<DeviceManager>())
     {
         registerGloveKinds (*devices);
         registerRingKinds (*devices);
@@ -136,8 +136,8 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     }
 
     // Before the first project binds: its scenes make their music tools with these.
-    if (auto* arrangements = ArrangementManager::getInstance())
-        if (auto* midi = MidiOutputManager::getInstance())
+    if (auto* arrangements = engine->get<ArrangementManager>())
+        if (auto* midi = engine->get<MidiOutputManager>())
             registerInstrumentKinds (arrangements->getInstrumentKinds(), *midi);
 
     loadProject (Project::createEmptyProjectTree()); // the engine binding opens its arrangement
@@ -148,11 +148,11 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     if (const auto file = projectFileOnCommandLine (commandLine))
         openProjectFile (*file);
 
-    if (auto* midi = MidiOutputManager::getInstance())
+    if (auto* midi = engine->get<MidiOutputManager>())
         midi->openVirtualPort();
 
     showMidiPortNoticeIfNeeded();
-    OscDestinationManager::getInstance(); // loads the destinations from the settings
+    engine->get<OscDestinationManager>(); // loads the destinations from the settings
     askFirstStartQuestions();
 
     // Only now is there a project for a handed-over file to replace; those that came earlier have waited.
@@ -192,7 +192,7 @@ void KorvelApplication::installLoopbackTargets()
 
 void KorvelApplication::showMidiPortNoticeIfNeeded()
 {
-    auto* midiOutputs = MidiOutputManager::getInstanceWithoutCreating();
+    auto* midiOutputs = engine->find<MidiOutputManager>();
 
     if (midiOutputs == nullptr || ! midiOutputs->isVirtualPortUnavailable())
         return;
@@ -247,9 +247,9 @@ void KorvelApplication::loadProject (const juce::ValueTree& projectRoot)
 {
     // The old window and its main component go before the tree they watch is replaced.
     mainWindow = nullptr;
-    mainWindow = std::make_unique<KorvelWindow> (getApplicationName(), commandManager);
+    mainWindow = std::make_unique<KorvelWindow> (getApplicationName(), commandManager, *engine);
 
-    if (auto* tools = DialogWindowManager::getInstance())
+    if (auto* tools = userInterface->get<DialogWindowManager>())
         tools->hideAllWindows();
 
     if (Project::isProjectNewerThanApplication (projectRoot))
@@ -277,13 +277,13 @@ void KorvelApplication::askWhetherToOpenNewerProject (const juce::String& projec
     spec.buttons = { { "OK", ok }, { "Cancel", cancel } };
 
     // The project opens meanwhile; refusing ends the program without touching its file.
-    Alerts::get().show (spec,
-                        [] (int result)
-                        {
-                            if (result != ok)
-                                if (auto* app = getApp())
-                                    app->initiateShutdown();
-                        });
+    engine->getAlerts().show (spec,
+                              [] (int result)
+                              {
+                                  if (result != ok)
+                                      if (auto* app = getApp())
+                                          app->initiateShutdown();
+                              });
 }
 
 std::optional<juce::File> KorvelApplication::projectFileOnCommandLine (const juce::String& commandLine)
@@ -343,7 +343,7 @@ void KorvelApplication::openProjectFile (const juce::File& file)
     spec.title = "Project Load Error";
     spec.message = "This project could not be read by Korvel";
     spec.buttons = { { "OK", 1 } };
-    Alerts::get().show (spec, {});
+    engine->getAlerts().show (spec, {});
 }
 
 void KorvelApplication::checkForUpdates()
@@ -415,7 +415,7 @@ void KorvelApplication::tellOfUnreadableSettings (std::function<void()> then)
     spec.message = settings.getReadNotice();
     spec.icon = AlertSpec::Icon::warning;
     spec.buttons = { { "OK", 1 } };
-    Alerts::get().show (spec, [then] (int) { then(); });
+    engine->getAlerts().show (spec, [then] (int) { then(); });
 }
 
 void KorvelApplication::askCrashReportConsent (std::function<void()> then)
@@ -439,25 +439,25 @@ void KorvelApplication::askCrashReportConsent (std::function<void()> then)
                    "\". Nothing is sent anywhere: you can pass a report on when you ask for help.";
     spec.buttons = { { "Yes, OK", yesOk }, { "No Thanks", noThanks } };
 
-    Alerts::get().show (spec,
-                        [then] (int result)
-                        {
-                            auto* app = getApp();
+    engine->getAlerts().show (spec,
+                              [then] (int result)
+                              {
+                                  auto* app = getApp();
 
-                            if (app == nullptr)
-                                return;
+                                  if (app == nullptr)
+                                      return;
 
-                            // A box closed without an answer counts as "No Thanks".
-                            const auto consent =
-                                result == yesOk ? CrashReporter::consentGiven : CrashReporter::consentDeclined;
-                            app->settings.setValue (IDs::ConsentToCrashReports, consent);
+                                  // A box closed without an answer counts as "No Thanks".
+                                  const auto consent =
+                                      result == yesOk ? CrashReporter::consentGiven : CrashReporter::consentDeclined;
+                                  app->settings.setValue (IDs::ConsentToCrashReports, consent);
 
-                            if (consent == CrashReporter::consentGiven)
-                                app->crashReporter.initialise();
+                                  if (consent == CrashReporter::consentGiven)
+                                      app->crashReporter.initialise();
 
-                            if (then)
-                                then();
-                        });
+                                  if (then)
+                                      then();
+                              });
 }
 
 void KorvelApplication::askVersionCheckConsent()
@@ -480,22 +480,22 @@ void KorvelApplication::askVersionCheckConsent()
                    "whenever you choose, either way.";
     spec.buttons = { { "Yes, Check", yesCheck }, { "No Thanks", noThanks } };
 
-    Alerts::get().show (spec,
-                        [] (int result)
-                        {
-                            auto* app = getApp();
+    engine->getAlerts().show (spec,
+                              [] (int result)
+                              {
+                                  auto* app = getApp();
 
-                            if (app == nullptr)
-                                return;
+                                  if (app == nullptr)
+                                      return;
 
-                            // A box closed without an answer counts as "No Thanks": nothing leaves the machine.
-                            const auto consent =
-                                result == yesCheck ? CrashReporter::consentGiven : CrashReporter::consentDeclined;
-                            app->settings.setValue (IDs::ConsentToVersionCheck, consent);
+                                  // A box closed without an answer counts as "No Thanks": nothing leaves the machine.
+                                  const auto consent =
+                                      result == yesCheck ? CrashReporter::consentGiven : CrashReporter::consentDeclined;
+                                  app->settings.setValue (IDs::ConsentToVersionCheck, consent);
 
-                            if (consent == CrashReporter::consentGiven)
-                                app->checkForUpdates();
-                        });
+                                  if (consent == CrashReporter::consentGiven)
+                                      app->checkForUpdates();
+                              });
 }
 
 void KorvelApplication::shutdown()
@@ -572,7 +572,7 @@ void KorvelApplication::initiateShutdown()
     // The quit comes back through the device thread's queue: whatever was queued before it runs first.
     auto quitOnMessageThread = [] { juce::MessageManager::callAsync ([] { juce::JUCEApplicationBase::quit(); }); };
 
-    if (auto* devices = DeviceManager::getInstanceWithoutCreating())
+    if (auto* devices = engine != nullptr ? engine->find<DeviceManager>() : nullptr)
         devices->callOnDeviceThread (quitOnMessageThread);
     else
         quitOnMessageThread();

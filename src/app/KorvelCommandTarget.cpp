@@ -147,9 +147,10 @@ bool isProjectSaved()
 } // namespace
 
 //==============================================================================
-KorvelCommandTarget::KorvelCommandTarget (juce::ApplicationCommandManager& commandManagerToUse)
+KorvelCommandTarget::KorvelCommandTarget (Engine& engineToUse, juce::ApplicationCommandManager& commandManagerToUse)
     : openWebPage ([] (const juce::URL& page) { page.launchInDefaultBrowser(); }),
       revealInFileBrowser ([] (const juce::File& folder) { folder.revealToUser(); }),
+      engine (engineToUse),
       commandManager (commandManagerToUse)
 {
     setApplicationCommandManagerToWatch (&commandManager);
@@ -339,24 +340,21 @@ bool KorvelCommandTarget::perform (const InvocationInfo& info)
         case performMode:
             projectTree.setProperty (IDs::PerformMode, ! (bool) projectTree.getProperty (IDs::PerformMode), nullptr);
             return true;
-        case gloveNetworkSetup:
-            if (auto* app = KorvelApplication::getApp())
-                openGloveNetworkSetup (app->getProject().getEngine());
-            return true;
+        case gloveNetworkSetup: openGloveNetworkSetup (engine); return true;
         case gloveFirmwareUpdate:
-            if (auto* devices = DeviceManager::getInstance())
-                if (auto* ui = devices->getUserInterface())
-                    ui->openFirmwareUpdater ({}, {});
+            if (auto* ui = engine.findBehaviourPart<DeviceUserInterface>())
+                ui->openFirmwareUpdater ({}, {});
             return true;
         case checkForUpdates:
             if (auto* app = KorvelApplication::getApp())
                 app->checkForUpdatesWithMessages();
             return true;
         case arrangementManager:
-            CommandActions::openToolWindow ("Arrangement Manager", new ArrangementManagerComponent());
+            CommandActions::openToolWindow ("Arrangement Manager", new ArrangementManagerComponent (engine));
             return true;
         case midiMappingOverview:
-            CommandActions::openToolWindow ("MIDI Mapping Overview", new MappingOverviewComponent (projectTree));
+            CommandActions::openToolWindow ("MIDI Mapping Overview",
+                                            new MappingOverviewComponent (engine, projectTree));
             return true;
         case showEula:
             CommandActions::openToolWindow ("Korvel - End User License Agreement",
@@ -371,10 +369,10 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
     using namespace CommandIDs;
 
     const auto addToScene =
-        [] (const char* transaction, juce::ValueTree (*create) (juce::ValueTree, juce::UndoManager*))
+        [this] (const char* transaction, juce::ValueTree (*create) (juce::ValueTree, juce::UndoManager*))
     {
-        ToolbarComponent::addToCurrentScene (transaction, [create] (juce::ValueTree scene, juce::UndoManager* um)
-                                             { create (scene, um); });
+        ToolbarComponent::addToCurrentScene (
+            engine, transaction, [create] (juce::ValueTree scene, juce::UndoManager* um) { create (scene, um); });
     };
 
     switch (commandID)
@@ -384,17 +382,17 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
         case paste: CommandActions::paste(); return true;
         case selectAll: CommandActions::selectAll(); return true;
         case newProject: CommandActions::newProject (projectTree); return true;
-        case open: CommandActions::openProject (projectTree); return true;
-        case saveDevice: CommandActions::saveDevice (projectTree); return true;
-        case loadDevice: CommandActions::loadDevice(); return true;
-        case importArrangement: CommandActions::importArrangement(); return true;
-        case exportArrangement: CommandActions::exportArrangement(); return true;
-        case about: CommandActions::showAbout(); return true;
-        case loadPreset: CommandActions::loadPreset(); return true;
+        case open: CommandActions::openProject (engine, projectTree); return true;
+        case saveDevice: CommandActions::saveDevice (engine, projectTree); return true;
+        case loadDevice: CommandActions::loadDevice (engine); return true;
+        case importArrangement: CommandActions::importArrangement (engine); return true;
+        case exportArrangement: CommandActions::exportArrangement (engine); return true;
+        case about: CommandActions::showAbout (engine); return true;
+        case loadPreset: CommandActions::loadPreset (engine); return true;
         case createPreset: return true; // presets are made in the preset browser
-        case importPreset: CommandActions::importPreset(); return true;
+        case importPreset: CommandActions::importPreset (engine); return true;
         case newScene:
-            if (auto* arrangements = ArrangementManager::getInstance())
+            if (auto* arrangements = engine.get<ArrangementManager>())
                 arrangements->getArrangement().addScene();
             return true;
         case newMappingInput: addToScene ("Add Mapping Input", &Scene::createMappingInput); return true;
@@ -408,22 +406,22 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
             return true;
         case openAutoSaveFolder: CommandActions::openAutoSaveFolder (revealInFileBrowser); return true;
         case emptyAutoSaveFolder:
-            CommandActions::emptyAutoSaveFolder (
-                [weak = juce::WeakReference<KorvelCommandTarget> (this)]
-                {
-                    if (weak != nullptr)
-                        weak->menuItemsChanged();
-                });
+            CommandActions::emptyAutoSaveFolder (engine,
+                                                 [weak = juce::WeakReference<KorvelCommandTarget> (this)]
+                                                 {
+                                                     if (weak != nullptr)
+                                                         weak->menuItemsChanged();
+                                                 });
             return true;
         case oscDestinations:
-            CommandActions::openToolWindow ("OSC Destinations", new OscDestinationListComponent());
+            CommandActions::openToolWindow ("OSC Destinations", new OscDestinationListComponent (engine));
             return true;
         case documentation: openWebPage (WebPages::getDocumentation()); return true;
         case giveFeedback: openWebPage (ToolbarComponent::getFeedbackPage()); return true;
         case joinDiscord: openWebPage (WebPages::getChatServerInvitation()); return true;
         case hexFileUniversal:
         case hexFileMicrobitV1:
-        case hexFileMicrobitV2: CommandActions::saveMicrobitHexFile (commandID); return true;
+        case hexFileMicrobitV2: CommandActions::saveMicrobitHexFile (engine, commandID); return true;
         case showStyleGuide:
         {
             auto* guide = new StyleGuideComponent();
@@ -431,10 +429,12 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
             CommandActions::openToolWindow ("Style Guide", guide);
             return true;
         }
-        case showWelcomeWindow: CommandActions::openToolWindow ("Welcome Window", new WelcomeComponent()); return true;
+        case showWelcomeWindow:
+            CommandActions::openToolWindow ("Welcome Window", new WelcomeComponent (engine));
+            return true;
         case showDeviceLog:
             // The log is watched while working: it must not keep clicks from the main window.
-            CommandActions::openNonModalToolWindow ("Device Log Window", new DeviceLogComponent (projectTree));
+            CommandActions::openNonModalToolWindow ("Device Log Window", new DeviceLogComponent (engine, projectTree));
             return true;
         default: return false; // Ondo Glove Config and Connection Helper do nothing
     }

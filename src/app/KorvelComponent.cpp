@@ -54,10 +54,10 @@ void KorvelComponent::Placeholder::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-KorvelComponent::KorvelComponent (const juce::ValueTree& projectTree, juce::ApplicationCommandManager& commandManager,
-                                  KorvelWindow* windowShowingThis)
-    : KorvelCommandTarget (commandManager),
-      toolbar (projectTree, newVersionFlag()),
+KorvelComponent::KorvelComponent (Engine& engineToShow, const juce::ValueTree& projectTree,
+                                  juce::ApplicationCommandManager& commandManager, KorvelWindow* windowShowingThis)
+    : KorvelCommandTarget (engineToShow, commandManager),
+      toolbar (engineToShow, projectTree, newVersionFlag()),
       menuBar (this),
       root (projectTree),
       window (windowShowingThis),
@@ -69,7 +69,7 @@ KorvelComponent::KorvelComponent (const juce::ValueTree& projectTree, juce::Appl
          std::initializer_list<juce::Component*> { &toolbar, &sidebar, &arrangementView, &inspectorArea, &menuBar })
         addAndMakeVisible (child);
 
-    if (auto* manager = ArrangementManager::getInstanceWithoutCreating())
+    if (auto* manager = engine.find<ArrangementManager>())
         arrangementView.setArrangementTree (manager->getArrangement().getTree());
 
     root.addListener (this);
@@ -148,7 +148,7 @@ void KorvelComponent::setWindowTitle (const juce::String& title)
 
 void KorvelComponent::currentArrangementChanged()
 {
-    auto* manager = ArrangementManager::getInstance();
+    auto* manager = engine.get<ArrangementManager>();
 
     if (manager == nullptr)
         return;
@@ -164,9 +164,9 @@ void KorvelComponent::currentArrangementChanged()
 
     if (const auto scene = (int) arrangementTree.getProperty (IDs::CurrentScene, -1); scene >= 0)
         juce::MessageManager::callAsync (
-            [scene]
+            [scene, arrangements = juce::WeakReference<ArrangementManager> (manager)]
             {
-                if (auto* current = ArrangementManager::getInstanceWithoutCreating())
+                if (auto* current = arrangements.get())
                     current->setCurrentActiveScene (scene);
             });
 }

@@ -23,9 +23,9 @@ class KorvelComponent final : public juce::Component,
                               public KorvelCommandTarget
 {
 public:
-    /** Builds the views over the project tree; window may be nullptr when nothing shows the title. */
-    KorvelComponent (const juce::ValueTree& projectTree, juce::ApplicationCommandManager& commandManager,
-                     KorvelWindow* window);
+    /** Builds the views over the engine's project tree; window may be nullptr when nothing shows the title. */
+    KorvelComponent (Engine& engine, const juce::ValueTree& projectTree,
+                     juce::ApplicationCommandManager& commandManager, KorvelWindow* window);
     ~KorvelComponent() override;
 
     void paint (juce::Graphics& g) override;
@@ -70,8 +70,8 @@ private:
     static juce::String starredTitle();
 
     ToolbarComponent toolbar;
-    DynamicSidebarComponent sidebar;
-    ArrangementComponent arrangementView;
+    DynamicSidebarComponent sidebar { engine };
+    ArrangementComponent arrangementView { engine };
     juce::MenuBarComponent menuBar;
     juce::ValueTree root;
     KorvelWindow* window = nullptr;

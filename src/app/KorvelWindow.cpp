@@ -7,9 +7,11 @@ namespace
 int scaledMinimum (int size) { return (int) ((float) size / juce::Desktop::getInstance().getGlobalScaleFactor()); }
 } // namespace
 
-KorvelWindow::KorvelWindow (const juce::String& name, juce::ApplicationCommandManager& commandManagerToUse)
+KorvelWindow::KorvelWindow (const juce::String& name, juce::ApplicationCommandManager& commandManagerToUse,
+                            Engine& engineToShow)
     : DocumentWindow (name, juce::Colour (153, 153, 153), DocumentWindow::allButtons, true),
-      commandManager (commandManagerToUse)
+      commandManager (commandManagerToUse),
+      engine (engineToShow)
 {
     setUsingNativeTitleBar (true);
     setResizable (true, true);
@@ -30,7 +32,7 @@ void KorvelWindow::closeButtonPressed()
 
 void KorvelWindow::setProjectContent (const juce::ValueTree& projectTree)
 {
-    setContentOwned (new KorvelComponent (projectTree, commandManager, this), true);
+    setContentOwned (new KorvelComponent (engine, projectTree, commandManager, this), true);
     centreWithSize (scaledMinimum (minimumWidth), scaledMinimum (minimumHeight));
 
     // Shown once it has its project and its place, rather than empty in a corner while the project loads.

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Engine;
 class KorvelComponent;
 
 /**
@@ -12,7 +13,8 @@ class KorvelComponent;
 class KorvelWindow final : public juce::DocumentWindow
 {
 public:
-    KorvelWindow (const juce::String& name, juce::ApplicationCommandManager& commandManager);
+    /** Its main components show projects of the engine. */
+    KorvelWindow (const juce::String& name, juce::ApplicationCommandManager& commandManager, Engine& engine);
     ~KorvelWindow() override;
 
     void closeButtonPressed() override;
@@ -31,6 +33,7 @@ public:
 
 private:
     juce::ApplicationCommandManager& commandManager;
+    Engine& engine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvelWindow)
 };

@@ -23,16 +23,18 @@ struct ButtonText
 };
 } // namespace
 
-ToolbarComponent::ToolbarComponent (const juce::ValueTree& projectRoot, const juce::Value& newVersionValue)
+ToolbarComponent::ToolbarComponent (Engine& engineToShow, const juce::ValueTree& projectRoot,
+                                    const juce::Value& newVersionValue)
     : openWebPage ([] (const juce::URL& page) { page.launchInDefaultBrowser(); }),
+      engine (engineToShow),
       root (projectRoot),
-      arrangementToolbar (root),
+      arrangementToolbar (engine, root),
       newVersionAvailable (newVersionValue)
 {
     setTitle ("Toolbar");
     setFocusContainerType (FocusContainerType::focusContainer);
 
-    if (auto* manager = ArrangementManager::getInstance())
+    if (auto* manager = engine.get<ArrangementManager>())
         arrangementTree = manager->getCurrentArrangementTree();
 
     for (auto [button, title, tooltip] : {
@@ -69,25 +71,28 @@ ToolbarComponent::ToolbarComponent (const juce::ValueTree& projectRoot, const ju
     soloIndicator.onClick = [this]
     {
         if ((int) arrangementTree[IDs::SoloCount] >= 1)
-            if (auto* manager = ArrangementManager::getInstance())
+            if (auto* manager = engine.get<ArrangementManager>())
                 manager->getArrangement().clearAllSolos();
     };
 
     newMappingInputButton.onClick = [this]
     {
-        addToCurrentScene ("Add Mapping Input", [] (juce::ValueTree scene, juce::UndoManager* um)
+        addToCurrentScene (engine, "Add Mapping Input",
+                           [] (juce::ValueTree scene, juce::UndoManager* um)
                            { Scene::createMappingInput (scene, um); });
     };
 
     newMappingOutputButton.onClick = [this]
     {
-        addToCurrentScene ("Add Mapping Output", [] (juce::ValueTree scene, juce::UndoManager* um)
+        addToCurrentScene (engine, "Add Mapping Output",
+                           [] (juce::ValueTree scene, juce::UndoManager* um)
                            { Scene::createMappingOutput (scene, um); });
     };
 
     newConnectedPairButton.onClick = [this]
     {
-        addToCurrentScene ("Add Mapping Input and Output", [] (juce::ValueTree scene, juce::UndoManager* um)
+        addToCurrentScene (engine, "Add Mapping Input and Output",
+                           [] (juce::ValueTree scene, juce::UndoManager* um)
                            { Scene::createConnectedInputAndOutput (scene, um); });
     };
 
@@ -100,10 +105,10 @@ ToolbarComponent::ToolbarComponent (const juce::ValueTree& projectRoot, const ju
             openWebPage (getFeedbackPage());
     };
 
-    presetsButton.onClick = []
+    presetsButton.onClick = [this]
     {
         if (auto* windows = DialogWindowManager::getInstance())
-            windows->openDialogWindow ("Presets", new PresetBrowserComponent());
+            windows->openDialogWindow ("Presets", new PresetBrowserComponent (engine));
     };
 
     for (auto* child : std::initializer_list<juce::Component*> {
@@ -133,7 +138,7 @@ juce::URL ToolbarComponent::getFeedbackPage() { return juce::URL (KORVEL_FEEDBAC
 //==============================================================================
 void ToolbarComponent::refresh()
 {
-    if (auto* manager = ArrangementManager::getInstanceWithoutCreating())
+    if (auto* manager = engine.find<ArrangementManager>())
         arrangementTree = manager->getCurrentArrangementTree();
 
     updateSceneNameBox();
@@ -194,16 +199,16 @@ void ToolbarComponent::updateSceneNotesWindow()
 }
 
 //==============================================================================
-void ToolbarComponent::addToCurrentScene (const juce::String& transactionName,
+void ToolbarComponent::addToCurrentScene (Engine& engine, const juce::String& transactionName,
                                           const std::function<void (juce::ValueTree, juce::UndoManager*)>& edit)
 {
-    const auto scene = beginCurrentSceneEdit (transactionName);
+    const auto scene = beginCurrentSceneEdit (engine, transactionName);
     edit (scene, UndoController::getUndoManager());
 }
 
 void ToolbarComponent::showInstrumentMenu()
 {
-    instrumentCallOut = &juce::CallOutBox::launchAsynchronously (std::make_unique<InstrumentSelectorComponent>(),
+    instrumentCallOut = &juce::CallOutBox::launchAsynchronously (std::make_unique<InstrumentSelectorComponent> (engine),
                                                                  instrumentMenuButton.getScreenBounds(), nullptr);
 }
 

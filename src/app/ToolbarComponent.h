@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class Engine;
+
 /**
     The strip across the top of the main window: the arrangement toolbar with
     the presets button, the current scene's name, the buttons that add to the
@@ -26,8 +28,8 @@ class ToolbarComponent : public juce::Component,
                          private SceneNotesWindow::Owner
 {
 public:
-    /** newVersionAvailable is the application's flag, set by the version check. */
-    ToolbarComponent (const juce::ValueTree& projectRoot, const juce::Value& newVersionAvailable);
+    /** Shows the engine's project; newVersionAvailable is the application's flag, set by the version check. */
+    ToolbarComponent (Engine& engine, const juce::ValueTree& projectRoot, const juce::Value& newVersionAvailable);
     ~ToolbarComponent() override;
 
     void resized() override;
@@ -65,7 +67,7 @@ public:
         current scene as one undo step; the toolbar's buttons and the Edit
         menu's commands add mapping nodes so.
     */
-    static void addToCurrentScene (const juce::String& transactionName,
+    static void addToCurrentScene (Engine& engine, const juce::String& transactionName,
                                    const std::function<void (juce::ValueTree, juce::UndoManager*)>& edit);
 
     static constexpr int arrangementBlockWidth = 334, presetsWidth = 70, sceneNameWidth = 300, feedbackWidth = 80,
@@ -92,6 +94,7 @@ private:
     void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override;
     void valueChanged (juce::Value& value) override;
 
+    Engine& engine;
     juce::ValueTree root;
     juce::ValueTree arrangementTree;
     ArrangementToolbarComponent arrangementToolbar;

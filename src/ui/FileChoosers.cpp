@@ -4,13 +4,29 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace
+{
+FileChoosers& windowChoosers() noexcept
+{
+    static WindowFileChoosers windows;
+    return windows;
+}
+} // namespace
+
 FileChoosers& FileChoosers::get() noexcept
 {
     if (auto* part = Engine::getBehaviourPart<FileChoosers>())
         return *part;
 
-    static WindowFileChoosers windows;
-    return windows;
+    return windowChoosers();
+}
+
+FileChoosers& FileChoosers::of (const Engine& engine) noexcept
+{
+    if (auto* part = engine.findBehaviourPart<FileChoosers>())
+        return *part;
+
+    return windowChoosers();
 }
 
 void FileChoosers::install (FileChoosers* choosersToUse) noexcept

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class Engine;
+
 /** What a file chooser asks: its title, where it starts, which files it shows and whether it saves. */
 struct FileChooserSpec
 {
@@ -36,6 +38,9 @@ public:
 
     /** The choosers in use: windows, unless the running engine's behaviour has others (a test's). */
     static FileChoosers& get() noexcept;
+
+    /** The choosers the engine's behaviour has (a test's), else windows. */
+    static FileChoosers& of (const Engine& engine) noexcept;
 
     /** Into the running engine's behaviour; nullptr takes that engine's own ones out. */
     static void install (FileChoosers* choosersToUse) noexcept;

@@ -21,13 +21,13 @@ void setUpLabel (RegularLabel& label, const juce::String& text, float height)
     label.setColour (juce::Label::textColourId, juce::Colours::white);
 }
 
-void tellPresetCannotLoad (const juce::String& message)
+void tellPresetCannotLoad (Engine& engine, const juce::String& message)
 {
     AlertSpec spec;
     spec.title = "Cannot Load Preset";
     spec.message = message;
     spec.buttons = { { "OK", 0 } };
-    Alerts::get().show (spec, {});
+    engine.getAlerts().show (spec, {});
 }
 } // namespace
 
@@ -65,7 +65,9 @@ void WelcomeComponent::TickBox::paintButton (juce::Graphics& g, bool, bool)
 }
 
 //==============================================================================
-WelcomeComponent::WelcomeComponent() : openWebPage ([] (const juce::URL& page) { page.launchInDefaultBrowser(); })
+WelcomeComponent::WelcomeComponent (Engine& engineToUse)
+    : openWebPage ([] (const juce::URL& page) { page.launchInDefaultBrowser(); }),
+      engine (engineToUse)
 {
     setUpLabel (title, "Welcome to Korvel!", 28.0f);
     setUpLabel (greeting, "Thanks for joining the movement.", 20.0f);
@@ -141,12 +143,12 @@ void WelcomeComponent::loadExamplePreset (const juce::String& presetFileName)
                                             : juce::Array<juce::File>();
 
     if (found.isEmpty())
-        return tellPresetCannotLoad ("This preset file cannot be found, please try re-installing Korvel");
+        return tellPresetCannotLoad (engine, "This preset file cannot be found, please try re-installing Korvel");
 
     auto preset = Preset::readPresetFile (found.getFirst());
 
     if (preset == nullptr)
-        return tellPresetCannotLoad ("This preset file could not be read, please try re-installing Korvel");
+        return tellPresetCannotLoad (engine, "This preset file could not be read, please try re-installing Korvel");
 
     loadPendingPreset (std::move (preset));
     closeEnclosingDialog (*this, 0);

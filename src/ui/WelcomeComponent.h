@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class Engine;
+
 /**
     A greeting page for new users: four device pictures that each load an
     example preset, links to the maker's manual, tutorials, community and
@@ -18,7 +20,8 @@
 class WelcomeComponent final : public juce::Component
 {
 public:
-    WelcomeComponent();
+    /** Tells through the engine's alerts what it cannot open. */
+    explicit WelcomeComponent (Engine& engine);
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -67,6 +70,8 @@ public:
     RegularLabel& getTickBoxCaption() noexcept { return tickBoxCaption; }
 
 private:
+    Engine& engine;
+
     RegularLabel title, greeting, instruction;
     std::array<LegacyIconButton, 4> pictures;
     std::array<RegularLabel, 4> captions;

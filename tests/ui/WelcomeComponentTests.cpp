@@ -1,4 +1,5 @@
 #include "core/ApplicationSettings.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "platform/InstalledResources.h"
 #include "support/ComponentImages.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        welcome = std::make_unique<WelcomeComponent>();
+        welcome = std::make_unique<WelcomeComponent> (engine);
     }
 
     void TearDown() override
@@ -40,6 +41,7 @@ protected:
     TemporaryUserFolders folders;
     ApplicationSettings settings;
     KorvelLookAndFeel lookAndFeel;
+    Engine engine; // the welcome's, to which a test hands its alerts
     std::unique_ptr<WelcomeComponent> welcome;
 };
 } // namespace

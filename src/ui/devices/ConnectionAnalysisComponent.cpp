@@ -2,6 +2,7 @@
 
 #include "core/Alerts.h"
 #include "devices/DeviceIDs.h"
+#include "devices/DeviceManager.h"
 #include "model/ProjectFiles.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/FileChoosers.h"
@@ -12,9 +13,10 @@ namespace
 constexpr int margin = 20, rowHeight = 20, graphGap = 20;
 }
 
-ConnectionAnalysisComponent::ConnectionAnalysisComponent (ConnectionAnalyser& analyserToShow,
+ConnectionAnalysisComponent::ConnectionAnalysisComponent (Engine& engineToUse, ConnectionAnalyser& analyserToShow,
                                                           std::weak_ptr<Device> owner)
-    : analyser (analyserToShow),
+    : engine (engineToUse),
+      analyser (analyserToShow),
       device (std::move (owner)),
       watchesDevice (! device.expired())
 {
@@ -119,7 +121,7 @@ void ConnectionAnalysisComponent::exportData()
 
     juce::Component::SafePointer<ConnectionAnalysisComponent> safeThis (this);
 
-    FileChoosers::get().choose (
+    FileChoosers::of (engine).choose (
         spec,
         [safeThis] (const juce::File& folder)
         {
@@ -129,7 +131,7 @@ void ConnectionAnalysisComponent::exportData()
             const auto result = safeThis->analyser.exportCsv (folder);
 
             if (result.failed())
-                Alerts::get().show (
+                safeThis->engine.getAlerts().show (
                     { "Export Connection Data", result.getErrorMessage(), AlertSpec::Icon::warning, { { "OK", 0 } } },
                     nullptr);
         });
@@ -143,5 +145,6 @@ void ConnectionAnalysisComponent::openFor (Device& device, ConnectionAnalyser& a
         return;
 
     const auto title = "Connection Info - " + device.getTree()[IDs::UserDeviceName].toString();
-    windows->openDialogWindow (title, new ConnectionAnalysisComponent (analyser, device.weak_from_this()));
+    windows->openDialogWindow (title, new ConnectionAnalysisComponent (device.getDeviceManager().getEngine(), analyser,
+                                                                       device.weak_from_this()));
 }

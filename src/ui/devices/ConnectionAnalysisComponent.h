@@ -7,6 +7,8 @@
 #include <array>
 #include <memory>
 
+class Engine;
+
 /**
     The connection analysis window of one device: rolling graphs of its packet
     rates, packet-interval jitter and packet-sequence divergence with one zoom,
@@ -19,7 +21,8 @@ class ConnectionAnalysisComponent : public juce::Component,
                                     private juce::Timer
 {
 public:
-    explicit ConnectionAnalysisComponent (ConnectionAnalyser& analyser, std::weak_ptr<Device> device = {});
+    /** Its export asks and answers through the engine's file choosers and alerts. */
+    ConnectionAnalysisComponent (Engine& engine, ConnectionAnalyser& analyser, std::weak_ptr<Device> device = {});
     ~ConnectionAnalysisComponent() override;
 
     void resized() override;
@@ -41,6 +44,7 @@ private:
     void timerCallback() override;
     bool isDeviceGone() const;
 
+    Engine& engine;
     ConnectionAnalyser& analyser;
     std::weak_ptr<Device> device;
     const bool watchesDevice;

@@ -28,11 +28,8 @@ DeviceComponent::DeviceComponent (Device& deviceToShow, bool connectButtonShown,
     setFocusContainerType (FocusContainerType::focusContainer);
     setTitle (deviceTree[IDs::UserDeviceName].toString());
 
-    if (auto* manager = DeviceManager::getInstance())
-    {
-        deviceManagerTree = manager->getDeviceManagerTree();
-        deviceManagerTree.addListener (this);
-    }
+    deviceManagerTree = device.getDeviceManager().getDeviceManagerTree();
+    deviceManagerTree.addListener (this);
 
     // Renaming a device is not an undoable edit.
     nameBox.setDescription ("Device Name: " + deviceTree[IDs::UserDeviceName].toString());
@@ -48,9 +45,7 @@ DeviceComponent::DeviceComponent (Device& deviceToShow, bool connectButtonShown,
     {
         // Removing the device may delete this tile: nothing of it is touched after the call.
         auto node = deviceTree;
-
-        if (auto* manager = DeviceManager::getInstance())
-            manager->askToRemoveDevice (node);
+        device.getDeviceManager().askToRemoveDevice (node);
     };
     addAndMakeVisible (deleteButton);
 
@@ -237,7 +232,7 @@ juce::Rectangle<int> DeviceComponent::getIconArea() const
 
 void DeviceComponent::paintCurrentOutline (juce::Graphics& g)
 {
-    if (auto* manager = DeviceManager::getInstance(); manager != nullptr && manager->isCurrentDevice (deviceTree))
+    if (device.getDeviceManager().isCurrentDevice (deviceTree))
     {
         g.setColour (getColourForId (ColourIds::accent));
         g.drawRoundedRectangle (0.5f, 0.5f, (float) getWidth() - 1.0f, (float) getHeight() - 1.0f, (float) cornerSize,
@@ -247,8 +242,7 @@ void DeviceComponent::paintCurrentOutline (juce::Graphics& g)
 
 void DeviceComponent::mouseDown (const juce::MouseEvent& event)
 {
-    if (auto* manager = DeviceManager::getInstance())
-        manager->setCurrentDevice (deviceTree);
+    device.getDeviceManager().setCurrentDevice (deviceTree);
 
     // The tile that was current before loses its outline.
     if (auto* parent = getParentComponent())
@@ -269,7 +263,7 @@ void DeviceComponent::handleCommandMessage (int commandId)
 void DeviceComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (property == IDs::CurrentDevice)
-        if (auto* manager = DeviceManager::getInstance(); manager != nullptr && manager->isCurrentDevice (deviceTree))
+        if (device.getDeviceManager().isCurrentDevice (deviceTree))
             showInspector();
 
     devicePropertyChanged (tree, property);
@@ -327,14 +321,15 @@ void DeviceComponent::convertTo (int menuItemId)
     question.buttons = { { "Convert", 1 }, { "Cancel", 0 } };
 
     // The tile may be gone when the answer comes: the answer refers to the device by its id only.
-    Alerts::get().show (question,
-                        [id, type] (int result)
-                        {
-                            if (result != 1)
-                                return;
+    auto& devices = device.getDeviceManager();
+    devices.getAlerts().show (question,
+                              [id, type, weakDevices = juce::WeakReference<DeviceManager> (&devices)] (int result)
+                              {
+                                  if (result != 1)
+                                      return;
 
-                            if (auto* manager = DeviceManager::getInstance();
-                                manager != nullptr && manager->getDeviceTreeWithUniqueId (id).isValid())
-                                manager->convertDeviceType (id, type);
-                        });
+                                  if (auto* manager = weakDevices.get();
+                                      manager != nullptr && manager->getDeviceTreeWithUniqueId (id).isValid())
+                                      manager->convertDeviceType (id, type);
+                              });
 }

@@ -11,12 +11,12 @@
 namespace
 {
 /** The user's name for the device, with its kind's name where the factory knows it. */
-juce::String deviceLogName (const juce::ValueTree& deviceNode)
+juce::String deviceLogName (Engine& engine, const juce::ValueTree& deviceNode)
 {
     const auto name = deviceNode[IDs::UserDeviceName].toString();
     const auto type = deviceNode[IDs::DeviceType].toString();
 
-    auto* devices = DeviceManager::getInstanceWithoutCreating();
+    auto* devices = engine.find<DeviceManager>();
 
     if (type.isEmpty() || devices == nullptr || ! devices->isDeviceKindAvailable (type))
         return name;
@@ -27,8 +27,9 @@ juce::String deviceLogName (const juce::ValueTree& deviceNode)
 int deviceLogId (const juce::ValueTree& deviceNode) { return deviceNode.getProperty (IDs::DeviceUniqueId, -1); }
 } // namespace
 
-DeviceLogComponent::DeviceLogComponent (const juce::ValueTree& projectRoot)
-    : devicesNode (projectRoot.getChildWithName (IDs::DEVICEMANGER))
+DeviceLogComponent::DeviceLogComponent (Engine& engineToWatch, const juce::ValueTree& projectRoot)
+    : engine (engineToWatch),
+      devicesNode (projectRoot.getChildWithName (IDs::DEVICEMANGER))
 {
     view.setMultiLine (true, false);
     view.setReadOnly (true);
@@ -46,7 +47,7 @@ DeviceLogComponent::DeviceLogComponent (const juce::ValueTree& projectRoot)
 
     for (const auto& device : devicesNode)
     {
-        addLine (deviceLogName (device));
+        addLine (deviceLogName (engine, device));
         watch (device);
     }
 
@@ -66,7 +67,7 @@ DeviceLogComponent::~DeviceLogComponent()
 //==============================================================================
 void DeviceLogComponent::watch (const juce::ValueTree& deviceNode)
 {
-    auto* manager = DeviceManager::getInstance();
+    auto* manager = engine.get<DeviceManager>();
     const auto id = deviceLogId (deviceNode);
 
     if (manager == nullptr || watched.count (id) > 0)
@@ -104,7 +105,7 @@ void DeviceLogComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::Val
     if (parent != devicesNode || ! child.hasType (IDs::DEVICE))
         return;
 
-    addLine (deviceLogName (child) + ": added");
+    addLine (deviceLogName (engine, child) + ": added");
     watch (child);
 }
 
@@ -114,7 +115,7 @@ void DeviceLogComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::V
         return;
 
     stopWatching (deviceLogId (child));
-    addLine (deviceLogName (child) + ": removed");
+    addLine (deviceLogName (engine, child) + ": removed");
 }
 
 void DeviceLogComponent::statusChanged (int deviceUniqueId, const juce::Identifier& property, const juce::var& value)

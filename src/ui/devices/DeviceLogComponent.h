@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+class Engine;
+
 /**
     The "Device Log Window" tool window's content: a line for every device of
     the project when it opens, then, while it is open, a line stamped with the
@@ -25,7 +27,8 @@ class DeviceLogComponent : public juce::Component,
 public:
     static constexpr int maxLines = 1000;
 
-    explicit DeviceLogComponent (const juce::ValueTree& projectRoot);
+    /** Logs the devices of the engine's project. */
+    DeviceLogComponent (Engine& engine, const juce::ValueTree& projectRoot);
     ~DeviceLogComponent() override;
 
     /** The lines shown, oldest first. */
@@ -53,6 +56,7 @@ private:
     /** Which battery line a status property gives (level, charging, time left), or -1 for another line. */
     static int batteryGroup (const juce::Identifier& property);
 
+    Engine& engine;
     juce::ValueTree devicesNode;
     std::map<int, std::weak_ptr<Device>> watched;                 // weak: the log must not keep a removed device alive
     std::map<std::pair<int, int>, juce::String> lastBatteryWords; // by device and battery line: only changes are logged

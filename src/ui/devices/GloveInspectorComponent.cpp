@@ -144,8 +144,10 @@ void GloveInspectorComponent::openConnectionInfo()
 
 void GloveInspectorComponent::runHealthCheck()
 {
-    const auto refuse = [] (const juce::String& text) {
-        Alerts::get().show ({ "Glove Health Check", text, AlertSpec::Icon::none, { { "OK", 0 } } }, nullptr);
+    const auto refuse = [this] (const juce::String& text)
+    {
+        glove.getDeviceManager().getAlerts().show (
+            { "Glove Health Check", text, AlertSpec::Icon::none, { { "OK", 0 } } }, nullptr);
     };
 
     if ((int) glove.getConnectionStateValue().getValue() != Glove::connectedUsb)

@@ -1,5 +1,6 @@
 #include "ui/devices/MicrobitInspectorComponent.h"
 
+#include "devices/DeviceManager.h"
 #include "devices/other/Microbit.h"
 #include "devices/other/MicrobitIDs.h"
 #include "ui/DialogWindowManager.h"
@@ -51,8 +52,9 @@ void MicrobitInspectorComponent::openConnectionInfo()
     if (windows == nullptr)
         return;
 
-    windows->openDialogWindow (connectionInfoTitle,
-                               new ConnectionAnalysisComponent (microbit.getConnectionAnalyser(), microbit.weak_from_this()));
+    windows->openDialogWindow (connectionInfoTitle, new ConnectionAnalysisComponent (
+                                                        microbit.getDeviceManager().getEngine(),
+                                                        microbit.getConnectionAnalyser(), microbit.weak_from_this()));
 }
 
 void MicrobitInspectorComponent::layoutHeaderContent (juce::Rectangle<int> header)

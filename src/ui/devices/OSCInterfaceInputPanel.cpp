@@ -17,10 +17,12 @@ bool isItemOfSet (const juce::String& inputIdentifier, const juce::String& setId
 }
 } // namespace
 
-OSCInterfaceInputPanel::OSCInterfaceInputPanel (const juce::ValueTree& tree)
+OSCInterfaceInputPanel::OSCInterfaceInputPanel (DeviceManager& deviceManager, const juce::ValueTree& tree)
     : InspectorPanelComponent ("Inputs"),
+      devices (deviceManager),
       deviceTree (tree),
-      deviceUniqueId ((int) tree[IDs::DeviceUniqueId])
+      deviceUniqueId ((int) tree[IDs::DeviceUniqueId]),
+      inputModel (deviceManager.getEngine())
 {
     for (auto [list, model] : { std::pair<juce::ListBox*, juce::ListBoxModel*> { &setList, &setModel },
                                 std::pair<juce::ListBox*, juce::ListBoxModel*> { &inputList, &inputModel } })
@@ -35,8 +37,7 @@ OSCInterfaceInputPanel::OSCInterfaceInputPanel (const juce::ValueTree& tree)
     inputModel.onDeleteKey = [this] (int row) { deleteRow (row); };
     setModel.addChangeListener (this);
 
-    if (auto* manager = DeviceManager::getInstance())
-        deviceManagerTree = manager->getDeviceManagerTree();
+    deviceManagerTree = devices.getDeviceManagerTree();
 
     deviceManagerTree.addListener (this);
     refreshInputSets();
@@ -59,8 +60,7 @@ void OSCInterfaceInputPanel::layoutContent (juce::Rectangle<int> contentArea)
 
 void OSCInterfaceInputPanel::refreshInputSets()
 {
-    auto* manager = DeviceManager::getInstance();
-    const auto device = manager != nullptr ? manager->getDeviceWithUniqueId (deviceUniqueId) : nullptr;
+    const auto device = devices.getDeviceWithUniqueId (deviceUniqueId);
 
     if (device == nullptr)
     {
@@ -81,8 +81,7 @@ void OSCInterfaceInputPanel::refreshInputSets()
 
 void OSCInterfaceInputPanel::refreshInputs()
 {
-    auto* manager = DeviceManager::getInstance();
-    const auto device = manager != nullptr ? manager->getDeviceWithUniqueId (deviceUniqueId) : nullptr;
+    const auto device = devices.getDeviceWithUniqueId (deviceUniqueId);
 
     if (device != nullptr && setModel.getSelectedSet() >= 0)
     {
@@ -97,8 +96,7 @@ void OSCInterfaceInputPanel::refreshInputs()
 
 juce::ValueTree OSCInterfaceInputPanel::getInputTreeForRow (int row) const
 {
-    auto* manager = DeviceManager::getInstance();
-    const auto device = manager != nullptr ? manager->getDeviceWithUniqueId (deviceUniqueId) : nullptr;
+    const auto device = devices.getDeviceWithUniqueId (deviceUniqueId);
     const auto set = setModel.getSelectedSet();
 
     if (device == nullptr || ! juce::isPositiveAndBelow (set, device->getNumInputGroups()))

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class DeviceManager;
+
 /**
     The panel "Inputs" of the OSC interface's inspector: the device's input
     sets beside the inputs of the chosen set, rebuilt from the device's
@@ -18,7 +20,8 @@ class OSCInterfaceInputPanel : public InspectorPanelComponent,
                                public juce::DragAndDropContainer
 {
 public:
-    explicit OSCInterfaceInputPanel (const juce::ValueTree& deviceTree);
+    /** Shows the inputs of the device of the tree, one of the device manager's. */
+    OSCInterfaceInputPanel (DeviceManager& devices, const juce::ValueTree& deviceTree);
     ~OSCInterfaceInputPanel() override;
 
     void refreshInputSets();
@@ -50,6 +53,7 @@ private:
     void inputRowChosen (int row);
     void deleteRow (int row);
 
+    DeviceManager& devices;
     juce::ValueTree deviceTree, deviceManagerTree;
     const int deviceUniqueId;
     InputSetListBoxModel setModel;

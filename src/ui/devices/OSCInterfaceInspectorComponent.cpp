@@ -11,7 +11,7 @@ OSCInterfaceInspectorComponent::OSCInterfaceInspectorComponent (OSCInterface& de
       device (deviceToInspect),
       deviceTree (deviceToInspect.getTree())
 {
-    inputPanel = addPanel<OSCInterfaceInputPanel> (deviceTree);
+    inputPanel = addPanel<OSCInterfaceInputPanel> (deviceToInspect.getDeviceManager(), deviceTree);
     detailsPanel = addPanel<OSCInputDetailsPanel>();
     movementPanel = addPanel<OSCInterfaceMovementPanel>();
     qualifierPanel = addPanel<OSCInterfaceQualifierPanel>();

@@ -1,5 +1,6 @@
 #include "ui/devices/PhoneComponent.h"
 
+#include "devices/DeviceManager.h"
 #include "devices/other/PhoneController.h"
 #include "devices/other/PhoneIDs.h"
 #include "ui/devices/PhoneInspectorComponent.h"
@@ -60,7 +61,7 @@ void PhoneComponent::timerCallback()
     connectionStrength.setStrength (juce::jlimit (0.0f, 1.0f, rate / fullStrengthRate));
 
     const auto id = deviceTree[IDs::ConnectedPhoneDeviceId].toString();
-    auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating();
+    auto* discoverer = phone.getDeviceManager().getEngine().find<PhoneDiscoverer>();
     const auto missing = id.isNotEmpty() && (discoverer == nullptr || ! discoverer->hasPhone (id));
 
     if (missing == showsMissingPhone)

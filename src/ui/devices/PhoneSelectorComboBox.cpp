@@ -1,5 +1,6 @@
 #include "ui/devices/PhoneSelectorComboBox.h"
 
+#include "devices/DeviceManager.h"
 #include "devices/other/PhoneController.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
@@ -9,7 +10,7 @@ PhoneSelectorComboBox::PhoneSelectorComboBox (PhoneController& phoneToChooseFor)
     addListener (this);
     phone.addChangeListener (this);
 
-    if (auto* discoverer = PhoneDiscoverer::getInstance())
+    if (auto* discoverer = phone.getDeviceManager().getEngine().get<PhoneDiscoverer>())
         discoverer->addChangeListener (this);
 
     setTooltip (Tooltips::getTooltip (45));
@@ -20,7 +21,7 @@ PhoneSelectorComboBox::~PhoneSelectorComboBox()
     removeListener (this);
     phone.removeChangeListener (this);
 
-    if (auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating())
+    if (auto* discoverer = phone.getDeviceManager().getEngine().find<PhoneDiscoverer>())
         discoverer->removeChangeListener (this);
 }
 
@@ -30,7 +31,7 @@ void PhoneSelectorComboBox::showPopup()
     updateColours (false);
     listed.clear();
 
-    if (auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating())
+    if (auto* discoverer = phone.getDeviceManager().getEngine().find<PhoneDiscoverer>())
         for (auto& device : discoverer->getDevices ({}, DiscoveredDevice::any))
             if (device != nullptr && device->name.isNotEmpty())
                 listed.push_back (device);
@@ -65,7 +66,7 @@ void PhoneSelectorComboBox::changeListenerCallback (juce::ChangeBroadcaster*) { 
 void PhoneSelectorComboBox::refreshSelection()
 {
     const auto id = idValue.toString();
-    auto* discoverer = PhoneDiscoverer::getInstanceWithoutCreating();
+    auto* discoverer = phone.getDeviceManager().getEngine().find<PhoneDiscoverer>();
     const auto found = discoverer != nullptr ? discoverer->getDevice (id, DiscoveredDevice::udp) : nullptr;
 
     if (found != nullptr)

@@ -20,7 +20,7 @@ juce::Identifier identifierOf (const juce::var& text)
 
 std::shared_ptr<Device> DeviceFeedbackOutputComponent::findDevice (int id) const
 {
-    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    auto* manager = engine.find<DeviceManager>();
     auto device = manager != nullptr ? manager->getDeviceWithUniqueId (id) : nullptr;
 
     // The manager lets go of a device only after its node has left the list: by then it is gone for the user.
@@ -30,7 +30,7 @@ std::shared_ptr<Device> DeviceFeedbackOutputComponent::findDevice (int id) const
     return device;
 }
 
-DeviceFeedbackOutputComponent::DeviceFeedbackOutputComponent()
+DeviceFeedbackOutputComponent::DeviceFeedbackOutputComponent (Engine& engineToUse) : engine (engineToUse)
 {
     deviceLabel.setText ("Device", juce::dontSendNotification);
     deviceLabel.setTooltip (Tooltips::getTooltip (23));
@@ -47,7 +47,7 @@ DeviceFeedbackOutputComponent::DeviceFeedbackOutputComponent()
     deviceChooser.addListener (this);
     outputChooser.addListener (this);
 
-    if (auto* manager = DeviceManager::getInstanceWithoutCreating())
+    if (auto* manager = engine.find<DeviceManager>())
         deviceList = manager->getDeviceManagerTree();
 
     deviceList.addListener (this);

@@ -9,6 +9,8 @@
 class Device;
 class DeviceOutputComponent;
 
+class Engine;
+
 /**
     The editor of a device feedback output: which device gets the feedback,
     which of its feedback outputs, and below them the editor that device
@@ -22,7 +24,8 @@ class DeviceFeedbackOutputComponent : public juce::Component,
                                       public juce::ComboBox::Listener
 {
 public:
-    DeviceFeedbackOutputComponent();
+    /** Edits feedback outputs to the engine's devices. */
+    explicit DeviceFeedbackOutputComponent (Engine& engine);
     ~DeviceFeedbackOutputComponent() override;
 
     /** Binds the editor to a DEVICEFEEDBACKOUTPUT node. */
@@ -45,6 +48,8 @@ public:
     DeviceOutputComponent* getShownEditor() const noexcept { return shownEditor.get(); }
 
 private:
+    Engine& engine;
+
     /** The device with that id while its node is in the device list. */
     std::shared_ptr<Device> findDevice (int id) const;
 

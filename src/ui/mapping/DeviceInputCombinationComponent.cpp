@@ -7,6 +7,7 @@
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/mapping/DashedRoundedOutline.h"
+#include "ui/mapping/InputCombinationComponent.h"
 
 DeviceInputCombinationComponent::DeviceInputCombinationComponent (InputCombinationComponent& ownerToUse,
                                                                   juce::ValueTree& combinationTree,
@@ -23,11 +24,13 @@ DeviceInputCombinationComponent::DeviceInputCombinationComponent (InputCombinati
 
 DeviceInputCombinationComponent::~DeviceInputCombinationComponent() { deviceName.removeListener (this); }
 
+Engine& DeviceInputCombinationComponent::getEngine() const noexcept { return owner.getEngine(); }
+
 void DeviceInputCombinationComponent::rebuildInputs()
 {
     slots.clear();
 
-    if (auto* devices = DeviceManager::getInstanceWithoutCreating())
+    if (auto* devices = getEngine().find<DeviceManager>())
         if (auto deviceTree = devices->getDeviceTreeWithUniqueId (deviceUniqueId); deviceTree.isValid())
             deviceName.referTo (deviceTree.getPropertyAsValue (IDs::UserDeviceName, nullptr));
 
@@ -101,7 +104,7 @@ void DeviceInputCombinationComponent::clearPreview()
 //==============================================================================
 void DeviceInputCombinationComponent::paint (juce::Graphics& g)
 {
-    auto* devices = DeviceManager::getInstanceWithoutCreating();
+    auto* devices = getEngine().find<DeviceManager>();
     const auto device = devices != nullptr ? devices->getDeviceWithUniqueId (deviceUniqueId) : nullptr;
 
     if (device == nullptr)

@@ -2,6 +2,8 @@
 
 #include "ui/mapping/DeviceInputComponent.h"
 
+class Engine;
+
 /**
     The column of one device in an input combination: the device's icon and
     user name above one slot per input of that device, in the combination's
@@ -17,6 +19,9 @@ public:
     ~DeviceInputCombinationComponent() override;
 
     int getDeviceUniqueId() const noexcept { return deviceUniqueId; }
+
+    /** The engine of the devices the owner edits inputs of. */
+    Engine& getEngine() const noexcept;
 
     void rebuildInputs();
 

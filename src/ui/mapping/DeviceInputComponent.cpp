@@ -12,9 +12,9 @@
 
 namespace
 {
-std::shared_ptr<Device> findDevice (int deviceUniqueId)
+std::shared_ptr<Device> findDevice (Engine& engine, int deviceUniqueId)
 {
-    auto* devices = DeviceManager::getInstanceWithoutCreating();
+    auto* devices = engine.find<DeviceManager>();
     return devices != nullptr ? devices->getDeviceWithUniqueId (deviceUniqueId) : nullptr;
 }
 
@@ -43,9 +43,9 @@ void postRebuildRequest (juce::ValueTree combination)
 }
 
 /** Offers to move the other references to the missing device along with the repaired input. */
-void askToMoveOtherInputs (juce::ValueTree combination, int oldId, int newId)
+void askToMoveOtherInputs (Engine& engine, juce::ValueTree combination, int oldId, int newId)
 {
-    auto* arrangements = ArrangementManager::getInstanceWithoutCreating();
+    auto* arrangements = engine.find<ArrangementManager>();
     const auto others = arrangements != nullptr ? arrangements->countEntitiesThatUseDevice (oldId) : 0;
 
     if (others <= 0)
@@ -61,21 +61,22 @@ void askToMoveOtherInputs (juce::ValueTree combination, int oldId, int newId)
                    "this new device also?";
     spec.buttons = { { "OK", 1 }, { "Cancel", 0 } };
 
-    Alerts::get().show (spec,
-                        [combination, oldId, newId] (int result)
-                        {
-                            if (result == 1)
-                            {
-                                if (auto* manager = ArrangementManager::getInstanceWithoutCreating())
-                                    manager->replaceDeviceUniqueId (oldId, newId);
+    engine.getAlerts().show (
+        spec,
+        [combination, oldId, newId, manager = juce::WeakReference<ArrangementManager> (arrangements)] (int result)
+        {
+            if (result == 1)
+            {
+                if (manager != nullptr)
+                    manager->replaceDeviceUniqueId (oldId, newId);
 
-                                // combination, mapping input, input list, scene
-                                if (auto scene = combination.getParent().getParent().getParent(); scene.isValid())
-                                    scene.sendPropertyChangeMessage (IDs::SCENE);
-                            }
+                // combination, mapping input, input list, scene
+                if (auto scene = combination.getParent().getParent().getParent(); scene.isValid())
+                    scene.sendPropertyChangeMessage (IDs::SCENE);
+            }
 
-                            postRebuildRequest (combination);
-                        });
+            postRebuildRequest (combination);
+        });
 }
 } // namespace
 
@@ -89,7 +90,7 @@ juce::String DeviceInputComponent::getDisplayText() const
 {
     const auto inputId = inputTree[IDs::InputId].toString();
 
-    if (const auto device = findDevice ((int) inputTree[IDs::DeviceUniqueId]))
+    if (const auto device = findDevice (owner.getEngine(), (int) inputTree[IDs::DeviceUniqueId]))
         if (const auto input = findInput (*device, inputId))
             return input->getName();
 
@@ -122,7 +123,7 @@ bool DeviceInputComponent::highlightIfSameGroup (int deviceUniqueId, int group, 
     // The device's own table decides, not the kind stored with the slot.
     if ((int) inputTree[IDs::DeviceUniqueId] == deviceUniqueId)
     {
-        if (const auto device = findDevice (deviceUniqueId))
+        if (const auto device = findDevice (owner.getEngine(), deviceUniqueId))
         {
             const auto input = findInput (*device, inputTree[IDs::InputId].toString());
 
@@ -200,7 +201,7 @@ void DeviceInputComponent::mouseDown (const juce::MouseEvent& event)
     if (! event.mods.isRightButtonDown())
         return;
 
-    auto* devices = DeviceManager::getInstanceWithoutCreating();
+    auto* devices = owner.getEngine().find<DeviceManager>();
     const auto deviceTree = devices != nullptr
                                 ? devices->getDeviceTreeWithUniqueId ((int) inputTree[IDs::DeviceUniqueId])
                                 : juce::ValueTree();
@@ -230,7 +231,7 @@ void DeviceInputComponent::showInvertMenu()
 
 void DeviceInputComponent::showRepairMenu()
 {
-    auto* devices = DeviceManager::getInstanceWithoutCreating();
+    auto* devices = owner.getEngine().find<DeviceManager>();
 
     if (devices == nullptr)
         return;
@@ -270,5 +271,5 @@ void DeviceInputComponent::showRepairMenu()
     node.setProperty (IDs::DeviceUniqueId, chosen, nullptr);
 
     // Nothing of this slot is touched from here on: the rebuild that follows deletes it.
-    askToMoveOtherInputs (node.getParent(), oldId, chosen);
+    askToMoveOtherInputs (owner.getEngine(), node.getParent(), oldId, chosen);
 }

@@ -22,9 +22,9 @@ constexpr int movementKind = (int) DeviceInputType::Movement;
 
 constexpr int columnWidth = 100, columnGap = 5, columnPitch = columnWidth + columnGap;
 
-juce::ValueTree findDeviceTree (int deviceUniqueId)
+juce::ValueTree findDeviceTree (Engine& engine, int deviceUniqueId)
 {
-    auto* devices = DeviceManager::getInstanceWithoutCreating();
+    auto* devices = engine.find<DeviceManager>();
     return devices != nullptr ? devices->getDeviceTreeWithUniqueId (deviceUniqueId) : juce::ValueTree();
 }
 
@@ -40,7 +40,9 @@ int kindColourId (int kind)
 }
 } // namespace
 
-InputCombinationComponent::InputCombinationComponent (bool allowEvents, bool allowQualifiers, bool allowMovement)
+InputCombinationComponent::InputCombinationComponent (Engine& engineToUse, bool allowEvents, bool allowQualifiers,
+                                                      bool allowMovement)
+    : engine (engineToUse)
 {
     if (allowEvents)
         allowedTypes.add (eventKind);
@@ -77,7 +79,7 @@ int InputCombinationComponent::getWidthForColumns (int numColumns) noexcept
 //==============================================================================
 void InputCombinationComponent::addDroppedInput (int deviceUniqueId, const juce::Identifier& inputId, int kind)
 {
-    auto* devices = DeviceManager::getInstanceWithoutCreating();
+    auto* devices = engine.find<DeviceManager>();
     const auto deviceTree =
         devices != nullptr ? devices->getDeviceTreeWithUniqueId (deviceUniqueId) : juce::ValueTree();
 
@@ -95,7 +97,7 @@ void InputCombinationComponent::addDroppedInput (int deviceUniqueId, const juce:
     spec.title = "Korvel";
     spec.message = makeRefusalMessage();
     spec.buttons = { { "OK", 1 } };
-    Alerts::get().show (spec, {});
+    engine.getAlerts().show (spec, {});
 }
 
 juce::String InputCombinationComponent::makeRefusalMessage() const
@@ -146,8 +148,8 @@ void InputCombinationComponent::rebuildRows()
 bool InputCombinationComponent::compareRows (const std::shared_ptr<DeviceInputCombinationComponent>& a,
                                              const std::shared_ptr<DeviceInputCombinationComponent>& b)
 {
-    const auto treeA = findDeviceTree (a->getDeviceUniqueId());
-    const auto treeB = findDeviceTree (b->getDeviceUniqueId());
+    const auto treeA = findDeviceTree (a->getEngine(), a->getDeviceUniqueId());
+    const auto treeB = findDeviceTree (b->getEngine(), b->getDeviceUniqueId());
 
     // A device that is gone has no type, and so follows every device that is still there.
     const auto typeA = treeA[IDs::DeviceType].toString();

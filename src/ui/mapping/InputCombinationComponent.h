@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+class Engine;
+
 /**
     The drop area of the "Inputs" panel: device inputs dragged from the
     sidebar land here and join the combination under the combination rules,
@@ -17,7 +19,10 @@ class InputCombinationComponent : public juce::Component,
                                   private juce::ValueTree::Listener
 {
 public:
-    InputCombinationComponent (bool allowEvents, bool allowQualifiers, bool allowMovement);
+    /** Edits inputs of the engine's devices. */
+    InputCombinationComponent (Engine& engine, bool allowEvents, bool allowQualifiers, bool allowMovement);
+
+    Engine& getEngine() const noexcept { return engine; }
     ~InputCombinationComponent() override;
 
     void setInputCombination (juce::ValueTree combination);
@@ -67,6 +72,8 @@ public:
     void itemDropped (const SourceDetails& details) override;
 
 private:
+    Engine& engine;
+
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
 

@@ -1,12 +1,12 @@
 #include "ui/mapping/InputCombinationPanel.h"
 
-InputCombinationPanel::InputCombinationPanel (bool allowEvents, bool allowQualifiers, bool allowMovement,
-                                              juce::String caption)
+InputCombinationPanel::InputCombinationPanel (Engine& engine, bool allowEvents, bool allowQualifiers,
+                                              bool allowMovement, juce::String caption)
     : InspectorPanelComponent (caption.isEmpty() ? juce::String ("Inputs") : "Inputs (" + caption + ")"),
       allowsEvents (allowEvents),
       allowsQualifiers (allowQualifiers),
       allowsMovement (allowMovement),
-      viewport (allowEvents, allowQualifiers, allowMovement)
+      viewport (engine, allowEvents, allowQualifiers, allowMovement)
 {
     addAndMakeVisible (viewport);
 }

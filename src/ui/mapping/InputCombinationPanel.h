@@ -11,7 +11,9 @@
 class InputCombinationPanel : public InspectorPanelComponent
 {
 public:
-    InputCombinationPanel (bool allowEvents, bool allowQualifiers, bool allowMovement, juce::String caption = {});
+    /** Edits inputs of the engine's devices. */
+    InputCombinationPanel (Engine& engine, bool allowEvents, bool allowQualifiers, bool allowMovement,
+                           juce::String caption = {});
 
     void setInputCombination (juce::ValueTree combination);
 

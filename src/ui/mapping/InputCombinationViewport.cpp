@@ -1,7 +1,8 @@
 #include "ui/mapping/InputCombinationViewport.h"
 
-InputCombinationViewport::InputCombinationViewport (bool allowEvents, bool allowQualifiers, bool allowMovement)
-    : dropArea (allowEvents, allowQualifiers, allowMovement)
+InputCombinationViewport::InputCombinationViewport (Engine& engine, bool allowEvents, bool allowQualifiers,
+                                                    bool allowMovement)
+    : dropArea (engine, allowEvents, allowQualifiers, allowMovement)
 {
     setScrollBarsShown (false, true, false, true);
     setViewedComponent (&dropArea, false);

@@ -6,7 +6,7 @@
 class InputCombinationViewport : public juce::Viewport
 {
 public:
-    InputCombinationViewport (bool allowEvents, bool allowQualifiers, bool allowMovement);
+    InputCombinationViewport (Engine& engine, bool allowEvents, bool allowQualifiers, bool allowMovement);
     ~InputCombinationViewport() override;
 
     InputCombinationComponent& getDropArea() noexcept { return dropArea; }

@@ -11,12 +11,13 @@ namespace
 constexpr int autoNameTooltip = 65, titleTooltip = 66;
 } // namespace
 
-MappingInputInspectorComponent::MappingInputInspectorComponent (juce::ValueTree& mappingInput,
+MappingInputInspectorComponent::MappingInputInspectorComponent (Engine& engineToUse, juce::ValueTree& mappingInput,
                                                                 SignalMonitor& signalMonitor)
     : InspectorComponent ("input_circle_24px"),
+      engine (engineToUse),
       tree (mappingInput)
 {
-    inputsPanel = std::make_shared<InputCombinationPanel> (true, true, true);
+    inputsPanel = std::make_shared<InputCombinationPanel> (engine, true, true, true);
     addAndMakeVisible (*inputsPanel);
     panels.push_back (inputsPanel);
 
@@ -91,7 +92,7 @@ void MappingInputInspectorComponent::valueTreePropertyChanged (juce::ValueTree&,
     else if (property == IDs::ShouldAutoGenerateName)
     {
         autoNameButton.setToggleState ((bool) tree[IDs::ShouldAutoGenerateName], juce::dontSendNotification);
-        if (auto* devices = DeviceManager::getInstanceWithoutCreating())
+        if (auto* devices = engine.find<DeviceManager>())
             MappingInput::generateAutoName (tree, *devices);
     }
     else if (property == IDs::MovementThresholdEnabled)
@@ -100,7 +101,7 @@ void MappingInputInspectorComponent::valueTreePropertyChanged (juce::ValueTree&,
     }
     else if (property == IDs::Inverted)
     {
-        if (auto* devices = DeviceManager::getInstanceWithoutCreating())
+        if (auto* devices = engine.find<DeviceManager>())
             MappingInput::generateAutoName (tree, *devices);
     }
 }

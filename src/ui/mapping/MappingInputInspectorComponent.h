@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class Engine;
+
 /**
     The inspector page of one mapping input: its name as the editable title,
     an "Auto Name" switch, and beside the "Inputs" panel either the event or
@@ -21,7 +23,8 @@ class MappingInputInspectorComponent : public InspectorComponent,
 {
 public:
     /** The panels show the signal monitor of the engine the input runs in, which outlives the page. */
-    MappingInputInspectorComponent (juce::ValueTree& mappingInput, SignalMonitor& signalMonitor);
+    /** The page of an input of a scene of the engine. */
+    MappingInputInspectorComponent (Engine& engine, juce::ValueTree& mappingInput, SignalMonitor& signalMonitor);
     ~MappingInputInspectorComponent() override;
 
     void layoutHeaderContent (juce::Rectangle<int> area) override;
@@ -47,6 +50,8 @@ public:
     static constexpr int autoNameButtonWidth = 68;
 
 private:
+    Engine& engine;
+
     void refresh();
 
     juce::ValueTree tree;

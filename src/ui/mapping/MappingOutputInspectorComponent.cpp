@@ -13,8 +13,9 @@
 
 #include <limits>
 
-MappingOutputInspectorComponent::MappingOutputInspectorComponent (juce::ValueTree& mappingOutput)
+MappingOutputInspectorComponent::MappingOutputInspectorComponent (Engine& engineToUse, juce::ValueTree& mappingOutput)
     : InspectorComponent ("output_circle_24px"),
+      engine (engineToUse),
       tree (mappingOutput)
 {
     outputListPanel = std::make_shared<OutputListPanel> (tree, this);
@@ -23,7 +24,7 @@ MappingOutputInspectorComponent::MappingOutputInspectorComponent (juce::ValueTre
     panels.push_back (kindPanel);
     addChildComponent (*outputListPanel);
     panels.push_back (outputListPanel);
-    settingsPanel = std::make_shared<OutputSettingsPanel>();
+    settingsPanel = std::make_shared<OutputSettingsPanel> (engine);
     addChildComponent (*settingsPanel);
     panels.push_back (settingsPanel);
 
@@ -131,7 +132,7 @@ void MappingOutputInspectorComponent::toggleFlag (const juce::Identifier& proper
     const auto isOn = (bool) tree[property];
 
     // Turning off always works; turning on asks the model, which tells the user when a scene switch forbids it.
-    if (isOn || MappingOutput::canBeInitialiserOrExitMessage (tree, Alerts::get()))
+    if (isOn || MappingOutput::canBeInitialiserOrExitMessage (tree, engine.getAlerts()))
         tree.setProperty (property, ! isOn, UndoController::getUndoManager());
 }
 

@@ -6,6 +6,8 @@
 #include "ui/mapping/OutputListPanel.h"
 #include "ui/mapping/OutputSettingsPanel.h"
 
+class Engine;
+
 /**
     The inspector page of one mapping output: its name, mute and solo, the
     value it sends as initialiser or exit message (or at once, by "Send
@@ -18,7 +20,8 @@ class MappingOutputInspectorComponent : public InspectorComponent,
                                         public juce::DragAndDropContainer
 {
 public:
-    explicit MappingOutputInspectorComponent (juce::ValueTree& mappingOutput);
+    /** The page of an output of a scene of the engine. */
+    MappingOutputInspectorComponent (Engine& engine, juce::ValueTree& mappingOutput);
     ~MappingOutputInspectorComponent() override;
 
     void inspectorWasShown() override;
@@ -41,6 +44,8 @@ public:
     FloatNumberBox& getValueBox() noexcept { return valueBox; }
 
 private:
+    Engine& engine;
+
     /** Flips Initialiser or ExitMessage, undoably; turning either on is refused while a scene switch is held. */
     void toggleFlag (const juce::Identifier& property);
 

@@ -15,7 +15,9 @@ namespace
 constexpr int manualItemId = 1, destinationItemId = 2;
 } // namespace
 
-OSCOutputComponent::OSCOutputComponent() : editButton ("edit_24px", 0.5f, StyleNames::buttonPrimary)
+OSCOutputComponent::OSCOutputComponent (Engine& engineToUse)
+    : engine (engineToUse),
+      editButton ("edit_24px", 0.5f, StyleNames::buttonPrimary)
 {
     addressBox.setText ("/message/1", juce::dontSendNotification);
     addressBox.setTooltip (Tooltips::getTooltip (96));
@@ -92,7 +94,7 @@ void OSCOutputComponent::setOutputTree (juce::ValueTree newNode)
     // Only shown: the node changes when a person picks a destination, never because one is displayed. An
     // output without a destination shows none, rather than the one of the output shown before.
     const auto id = node[IDs::OscDestination].toString();
-    auto* manager = OscDestinationManager::getInstance();
+    auto* manager = engine.get<OscDestinationManager>();
     const auto shownName = id.isNotEmpty() && manager != nullptr ? manager->getDestinationName (id) : juce::String();
     destinationChooser.setText (shownName, juce::dontSendNotification);
 
@@ -109,8 +111,7 @@ void OSCOutputComponent::valueTreePropertyChanged (juce::ValueTree&, const juce:
 
 void OSCOutputComponent::destinationChosen()
 {
-    const auto destination =
-        OscDestinationComboBox::getDestinationList().getChild (destinationChooser.getSelectedId() - 1);
+    const auto destination = destinationChooser.getDestinationList().getChild (destinationChooser.getSelectedId() - 1);
 
     if (destination.isValid() && node.hasType (IDs::OSCOUTPUT))
         node.setProperty (IDs::OscDestination, destination[IDs::UniqueId].toString(), nullptr);

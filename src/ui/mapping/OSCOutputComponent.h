@@ -9,6 +9,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Engine;
+
 /**
     The editor of one OSC output of a mapping output: its address pattern,
     where the message goes (an IP address and port typed in, or one of the
@@ -21,7 +23,8 @@ class OSCOutputComponent : public juce::Component,
                            public juce::ValueTree::Listener
 {
 public:
-    OSCOutputComponent();
+    /** Edits OSC outputs, naming the engine's destinations. */
+    explicit OSCOutputComponent (Engine& engine);
     ~OSCOutputComponent() override;
 
     /** Binds the editor to an OSCOUTPUT node; also for the node already shown. */
@@ -44,6 +47,8 @@ public:
     PanelLabel& getDestinationLabel() noexcept { return destinationLabel; }
 
 private:
+    Engine& engine;
+
     void destinationChosen();
 
     TextBox addressBox { StyleNames::textBoxOutlined };
@@ -54,7 +59,7 @@ private:
     PanelLabel portLabel;
     juce::ComboBox destinationTypeChooser;
     PanelLabel destinationTypeLabel;
-    OscDestinationComboBox destinationChooser;
+    OscDestinationComboBox destinationChooser { engine };
     PanelLabel destinationLabel;
     juce::ValueTree node;
     IconButton editButton;

@@ -5,7 +5,7 @@
 
 juce::ValueTree OscDestinationComboBox::getDestinationList()
 {
-    if (auto* manager = OscDestinationManager::getInstance())
+    if (auto* manager = engine.get<OscDestinationManager>())
         return manager->destinations;
 
     return {};

@@ -39,7 +39,7 @@ private:
     }
 };
 
-void askToDelete (juce::ValueTree list, juce::ValueTree destination)
+void askToDelete (Engine& engine, juce::ValueTree list, juce::ValueTree destination)
 {
     AlertSpec spec;
     spec.title = "Delete OSC Destination";
@@ -47,18 +47,20 @@ void askToDelete (juce::ValueTree list, juce::ValueTree destination)
     spec.buttons = { { "OK", 1 }, { "Cancel", 0 } };
 
     // The answer may come after the window has closed: it needs only the list, which the manager keeps.
-    Alerts::get().show (spec,
-                        [list, destination] (int result) mutable
-                        {
-                            if (result == 1 && list.indexOf (destination) >= 0)
-                                list.removeChild (destination, nullptr);
-                        });
+    engine.getAlerts().show (spec,
+                             [list, destination] (int result) mutable
+                             {
+                                 if (result == 1 && list.indexOf (destination) >= 0)
+                                     list.removeChild (destination, nullptr);
+                             });
 }
 } // namespace
 
-OscDestinationListComponent::OscDestinationListComponent() : addButton ("add_24px", 0.5f, StyleNames::buttonPrimary)
+OscDestinationListComponent::OscDestinationListComponent (Engine& engineToUse)
+    : engine (engineToUse),
+      addButton ("add_24px", 0.5f, StyleNames::buttonPrimary)
 {
-    if (auto* manager = OscDestinationManager::getInstance())
+    if (auto* manager = engine.get<OscDestinationManager>())
         list = manager->destinations;
 
     list.addListener (this);
@@ -68,9 +70,9 @@ OscDestinationListComponent::OscDestinationListComponent() : addButton ("add_24p
     addAndMakeVisible (table);
 
     addAndMakeVisible (addButton);
-    addButton.onClick = []
+    addButton.onClick = [this]
     {
-        if (auto* manager = OscDestinationManager::getInstance())
+        if (auto* manager = engine.get<OscDestinationManager>())
             manager->addNewDestination();
     };
 
@@ -136,7 +138,7 @@ juce::Component* OscDestinationListComponent::refreshComponentForCell (int row, 
             auto* button = new IconButton ("close_small_24px", 0.5f, StyleNames::buttonPrimary);
             button->hideBackground();
             button->setTitle ("Delete OSC Destination");
-            button->onClick = [l = list, destination] { askToDelete (l, destination); };
+            button->onClick = [this, l = list, destination] { askToDelete (engine, l, destination); };
             return button;
         }
         default: return nullptr;

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Engine;
+
 /**
     The "OSC Destinations" tool window's content: one table row per named OSC
     destination with its name, IP address and port edited in place, a delete
@@ -24,7 +26,8 @@ public:
         deleteColumn
     };
 
-    OscDestinationListComponent();
+    /** Lists the engine's named OSC destinations. */
+    explicit OscDestinationListComponent (Engine& engine);
     ~OscDestinationListComponent() override;
 
     juce::TableListBox& getTable() noexcept { return table; }
@@ -45,6 +48,8 @@ public:
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
 
 private:
+    Engine& engine;
+
     juce::ValueTree list;
     juce::TableListBox table;
     IconButton addButton;

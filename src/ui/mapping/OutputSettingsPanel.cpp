@@ -2,7 +2,9 @@
 
 #include "outputs/OutputIDs.h"
 
-OutputSettingsPanel::OutputSettingsPanel() : InspectorPanelComponent ("Settings")
+OutputSettingsPanel::OutputSettingsPanel (Engine& engineToUse)
+    : InspectorPanelComponent ("Settings"),
+      engine (engineToUse)
 {
     for (auto* editor :
          std::initializer_list<juce::Component*> { &midiEditor, &oscEditor, &sceneSwitchEditor, &deviceFeedbackEditor,

@@ -9,6 +9,8 @@
 #include "ui/mapping/SpeechOutputComponent.h"
 #include "ui/mapping/SystemControlOutputComponent.h"
 
+class Engine;
+
 /**
     The "Settings" panel of the mapping output inspector: under a heading,
     the editor of the output the inspector last chose. It holds one editor
@@ -18,7 +20,8 @@
 class OutputSettingsPanel : public InspectorPanelComponent
 {
 public:
-    OutputSettingsPanel();
+    /** The editors of outputs of a scene of the engine. */
+    explicit OutputSettingsPanel (Engine& engine);
 
     /** Shows the output's editor under its heading; an empty tree or a Global Mute output leaves the panel empty. */
     void showOutput (juce::ValueTree output);
@@ -38,13 +41,15 @@ public:
     SpeechOutputComponent& getSpeechEditor() noexcept { return speechEditor; }
 
 private:
+    Engine& engine;
+
     juce::Component* currentEditor = nullptr;
     MIDIOutputComponent midiEditor;
-    OSCOutputComponent oscEditor;
+    OSCOutputComponent oscEditor { engine };
     SceneSwitchOutputComponent sceneSwitchEditor;
-    DeviceFeedbackOutputComponent deviceFeedbackEditor;
+    DeviceFeedbackOutputComponent deviceFeedbackEditor { engine };
     juce::Component globalMuteEditor; // a Global Mute output has no settings: never shown
-    SystemControlOutputComponent systemControlEditor;
+    SystemControlOutputComponent systemControlEditor { engine };
     SpeechOutputComponent speechEditor;
     PanelLabel heading;
 

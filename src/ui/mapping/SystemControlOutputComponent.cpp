@@ -17,7 +17,7 @@ juce::String fileNameOf (const juce::String& path)
 }
 } // namespace
 
-SystemControlOutputComponent::SystemControlOutputComponent()
+SystemControlOutputComponent::SystemControlOutputComponent (Engine& engineToUse) : engine (engineToUse)
 {
     actionLabel.setText ("Action", juce::dontSendNotification);
     actionLabel.setTooltip (Tooltips::getTooltip (124));
@@ -89,18 +89,19 @@ void SystemControlOutputComponent::chooseFile()
     spec.wildcard = "*";
 
     // The node the user asked for, even when another is bound before the answer comes.
-    FileChoosers::get().choose (spec,
-                                [safeThis = juce::Component::SafePointer (this), target = node] (const juce::File& file)
-                                {
-                                    if (file == juce::File() || ! target.isValid())
-                                        return;
+    FileChoosers::of (engine).choose (
+        spec,
+        [safeThis = juce::Component::SafePointer (this), target = node] (const juce::File& file)
+        {
+            if (file == juce::File() || ! target.isValid())
+                return;
 
-                                    auto writable = target;
-                                    writable.setProperty (IDs::FilePath, file.getFullPathName(), nullptr);
+            auto writable = target;
+            writable.setProperty (IDs::FilePath, file.getFullPathName(), nullptr);
 
-                                    if (safeThis != nullptr)
-                                        safeThis->resized();
-                                });
+            if (safeThis != nullptr)
+                safeThis->resized();
+        });
 }
 
 void SystemControlOutputComponent::resized()

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Engine;
+
 /**
     The editor of a system control output: the action and, for "Load File",
     the file it opens, shown by its name (the full path as the label's
@@ -13,7 +15,8 @@
 class SystemControlOutputComponent : public juce::Component
 {
 public:
-    SystemControlOutputComponent();
+    /** Edits system-control outputs, asking through the engine's file choosers. */
+    explicit SystemControlOutputComponent (Engine& engine);
 
     /** Binds the editor to a SYSTEMCONTROLOUTPUT node and shows its action. */
     void setOutputTree (juce::ValueTree node);
@@ -29,6 +32,8 @@ public:
     PanelLabel& getFileLabel() noexcept { return fileLabel; }
 
 private:
+    Engine& engine;
+
     void chooseFile();
 
     juce::ValueTree node;

@@ -12,8 +12,9 @@ namespace
 constexpr int chordChannel = 1;
 } // namespace
 
-ChordEditingPanel::ChordEditingPanel (const juce::ValueTree& chordMachineTree)
+ChordEditingPanel::ChordEditingPanel (Engine& engineToUse, const juce::ValueTree& chordMachineTree)
     : InspectorPanelComponent ("Edit Chord"),
+      engine (engineToUse),
       tree (chordMachineTree)
 {
     noteSelector.setTooltip (Tooltips::getTooltip (8));
@@ -90,7 +91,7 @@ std::vector<int>& ChordEditingPanel::getChordClipboard()
 
 void ChordEditingPanel::attachToChordMachine()
 {
-    auto* manager = ArrangementManager::getInstanceWithoutCreating();
+    auto* manager = engine.find<ArrangementManager>();
 
     if (manager == nullptr)
         return;
@@ -230,12 +231,12 @@ void ChordEditingPanel::clearChord()
                      AlertSpec::Icon::none,
                      { { "OK", 1 }, { "Cancel", 0 } } };
 
-    Alerts::get().show (spec,
-                        [safeThis = juce::Component::SafePointer<ChordEditingPanel> (this)] (int result)
-                        {
-                            if (safeThis != nullptr && result == 1)
-                                safeThis->keyboardState.allNotesOff (chordChannel);
-                        });
+    engine.getAlerts().show (spec,
+                             [safeThis = juce::Component::SafePointer<ChordEditingPanel> (this)] (int result)
+                             {
+                                 if (safeThis != nullptr && result == 1)
+                                     safeThis->keyboardState.allNotesOff (chordChannel);
+                             });
 }
 
 void ChordEditingPanel::setParameterDrivenByInput (const juce::Identifier& parameterId, bool driven)

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class Engine;
+
 /**
     The chord editor of the chord machine's inspector page: the notes of the
     chord that CurrentChord points at on a piano keyboard, its velocity and
@@ -24,7 +26,8 @@ class ChordEditingPanel : public InspectorPanelComponent,
                           public ChordMachine::Listener
 {
 public:
-    explicit ChordEditingPanel (const juce::ValueTree& chordMachineTree);
+    /** Edits a chord machine of the engine's current arrangement. */
+    ChordEditingPanel (Engine& engine, const juce::ValueTree& chordMachineTree);
     ~ChordEditingPanel() override;
 
     /** Looks the tree's chord machine up in the current arrangement and listens to its live parameter values. */
@@ -84,6 +87,8 @@ public:
     void valueTreeParentChanged (juce::ValueTree&) override {}
 
 private:
+    Engine& engine;
+
     juce::ValueTree currentChord() const;
     juce::Array<int> selectedNotes() const;
 

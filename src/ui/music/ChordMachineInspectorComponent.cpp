@@ -9,9 +9,10 @@
 #include "ui/look/Styles.h"
 #include "ui/look/Tooltips.h"
 
-ChordMachineInspectorComponent::ChordMachineInspectorComponent (const juce::ValueTree& chordMachineTree,
+ChordMachineInspectorComponent::ChordMachineInspectorComponent (Engine& engineToUse,
+                                                                const juce::ValueTree& chordMachineTree,
                                                                 const SignalMonitor& signalMonitor)
-    : InstrumentInspectorComponent (chordMachineTree, "chord-machine", signalMonitor),
+    : InstrumentInspectorComponent (engineToUse, chordMachineTree, "chord-machine", signalMonitor),
       endChordsButton ("align_justify_flex_end_24px", 0.5f, StyleNames::buttonPrimary)
 {
     for (auto* control : std::initializer_list<juce::Component*> {
@@ -30,7 +31,7 @@ ChordMachineInspectorComponent::ChordMachineInspectorComponent (const juce::Valu
     {
         auto chord = chords.getChild (i);
 
-        auto inputs = std::make_shared<InputCombinationPanel> (true, true, false);
+        auto inputs = std::make_shared<InputCombinationPanel> (engine, true, true, false);
         addChildComponent (*inputs);
         panels.push_back (inputs);
         inputPanels.push_back (inputs);
@@ -59,7 +60,7 @@ ChordMachineInspectorComponent::ChordMachineInspectorComponent (const juce::Valu
     addAndMakeVisible (*selectionPanel);
     panels.push_back (selectionPanel);
 
-    editingPanel = std::make_shared<ChordEditingPanel> (tree);
+    editingPanel = std::make_shared<ChordEditingPanel> (engine, tree);
     addAndMakeVisible (*editingPanel);
     panels.push_back (editingPanel);
 

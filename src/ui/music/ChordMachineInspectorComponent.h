@@ -26,7 +26,9 @@ class ChordMachineInspectorComponent : public InstrumentInspectorComponent,
                                        private ClockTimer
 {
 public:
-    ChordMachineInspectorComponent (const juce::ValueTree& chordMachineTree, const SignalMonitor& signalMonitor);
+    /** The page of a chord machine of a scene of the engine. */
+    ChordMachineInspectorComponent (Engine& engine, const juce::ValueTree& chordMachineTree,
+                                    const SignalMonitor& signalMonitor);
     ~ChordMachineInspectorComponent() override;
 
     static constexpr int numChords = ChordMachine::numChords;

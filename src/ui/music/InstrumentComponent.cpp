@@ -44,8 +44,9 @@ juce::String iconNameOf (const juce::Identifier& type)
 }
 } // namespace
 
-InstrumentComponent::InstrumentComponent (const juce::ValueTree& instrumentTree)
-    : tree (instrumentTree),
+InstrumentComponent::InstrumentComponent (Engine& engineToUse, const juce::ValueTree& instrumentTree)
+    : engine (engineToUse),
+      tree (instrumentTree),
       typeName (typeNameOf (tree[IDs::Type].toString())),
       muteButton ("power_rounded_24px", 0.6f, StyleNames::buttonTranslucentMute)
 {
@@ -116,17 +117,12 @@ InstrumentComponent::~InstrumentComponent()
 
 std::unique_ptr<InspectorComponent> InstrumentComponent::createInspectorComponent()
 {
-    // The page shows the signals of the engine the tile's scene runs in; the windows go before it does.
-    auto* engine = Engine::getCurrent();
-
-    if (engine == nullptr)
-        return nullptr;
-
+    // The page shows the signals of the engine the tile's scene runs in.
     if (juce::Identifier (tree[IDs::Type].toString()) == IDs::CHORDMACHINE)
-        return std::make_unique<ChordMachineInspectorComponent> (tree, engine->getSignalMonitor());
+        return std::make_unique<ChordMachineInspectorComponent> (engine, tree, engine.getSignalMonitor());
 
     if (juce::Identifier (tree[IDs::Type].toString()) == IDs::NOTEMATRIX)
-        return std::make_unique<NoteMatrixInspectorComponent> (tree, engine->getSignalMonitor());
+        return std::make_unique<NoteMatrixInspectorComponent> (engine, tree, engine.getSignalMonitor());
 
     return nullptr;
 }

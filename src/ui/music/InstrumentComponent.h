@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class Engine;
+
 /**
     The tile of a music tool on the scene canvas: the tool's kind icon, its
     MIDI channel and output port, its name and a mute switch, on a gradient
@@ -21,7 +23,8 @@ class InstrumentComponent : public SelectableComponent,
                             public Inspectable
 {
 public:
-    explicit InstrumentComponent (const juce::ValueTree& instrumentTree);
+    /** A tile of a music tool of a scene of the engine. */
+    InstrumentComponent (Engine& engine, const juce::ValueTree& instrumentTree);
     ~InstrumentComponent() override;
 
     juce::ValueTree getValueTree() override { return tree; }
@@ -61,6 +64,8 @@ public:
     void resized() override;
 
 private:
+    Engine& engine;
+
     static constexpr int channelTooltip = 56, portTooltip = 57, instrumentTileTooltip = 58;
 
     void updateNameTexts();

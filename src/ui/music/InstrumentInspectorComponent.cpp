@@ -4,10 +4,11 @@
 #include "model/MusicIDs.h"
 #include "ui/sidebar/DeviceInputDragDescription.h"
 
-InstrumentInspectorComponent::InstrumentInspectorComponent (const juce::ValueTree& instrumentTree,
+InstrumentInspectorComponent::InstrumentInspectorComponent (Engine& engineToUse, const juce::ValueTree& instrumentTree,
                                                             const juce::String& iconName,
                                                             const SignalMonitor& signalMonitor)
     : InspectorComponent (iconName),
+      engine (engineToUse),
       tree (instrumentTree),
       monitor (signalMonitor)
 {
@@ -26,7 +27,7 @@ void InstrumentInspectorComponent::setupParameters()
         const auto id = parameter[IDs::parameterId].toString();
 
         // A parameter is driven by movement, which qualifiers may gate.
-        auto inputs = std::make_shared<InputCombinationPanel> (false, true, true, name);
+        auto inputs = std::make_shared<InputCombinationPanel> (engine, false, true, true, name);
         addChildComponent (*inputs);
         panels.push_back (inputs);
         inputPanels[id] = inputs;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+class Engine;
+
 /**
     What the music tools' inspector pages share: the tool's node, and a view
     chooser in the header that switches the body between the tool's own
@@ -20,7 +22,8 @@ class InstrumentInspectorComponent : public InspectorComponent,
 {
 public:
     /** The movement panels read the signal monitor of the engine the tool runs in, which outlives the page. */
-    InstrumentInspectorComponent (const juce::ValueTree& instrumentTree, const juce::String& iconName,
+    /** The page of a music tool of a scene of the engine. */
+    InstrumentInspectorComponent (Engine& engine, const juce::ValueTree& instrumentTree, const juce::String& iconName,
                                   const SignalMonitor& signalMonitor);
     ~InstrumentInspectorComponent() override;
 
@@ -61,6 +64,7 @@ protected:
     /** A movement panel for the node, made a visible child and appended to the panel list. */
     std::shared_ptr<MovementDisplayPanel> addMovementDisplayPanel (juce::ValueTree node, const juce::String& title);
 
+    Engine& engine;
     juce::ValueTree tree;
     juce::ComboBox viewChooser;
     juce::String selectedPanelName;

@@ -47,7 +47,7 @@ void InstrumentOption::resized()
 void InstrumentOption::buttonClicked (juce::Button*) { owner.addInstrument (kind); }
 
 //==============================================================================
-InstrumentSelectorComponent::InstrumentSelectorComponent()
+InstrumentSelectorComponent::InstrumentSelectorComponent (Engine& engineToEdit) : engine (engineToEdit)
 {
     // Kind numbers as the scene makes them: 1 note matrix, 0 chord machine.
     options.add (new InstrumentOption ("note-matrix", "Note Matrix", 1, *this));
@@ -61,7 +61,7 @@ InstrumentSelectorComponent::InstrumentSelectorComponent()
 
 void InstrumentSelectorComponent::addInstrument (int kind)
 {
-    const auto scene = beginCurrentSceneEdit ("Add Instrument");
+    const auto scene = beginCurrentSceneEdit (engine, "Add Instrument");
 
     if (! scene.isValid())
         return;

@@ -3,6 +3,7 @@
 #include "ui/look/IconButton.h"
 #include "ui/look/Labels.h"
 
+class Engine;
 class InstrumentSelectorComponent;
 
 /** One choice of the add-instrument chooser: the kind's icon as a button, its name below. */
@@ -41,7 +42,8 @@ private:
 class InstrumentSelectorComponent : public juce::Component
 {
 public:
-    InstrumentSelectorComponent();
+    /** Adds to the engine's current scene. */
+    explicit InstrumentSelectorComponent (Engine& engine);
 
     /** Adds an instrument of the kind to the current scene and closes the enclosing call-out box. */
     void addInstrument (int kind);
@@ -55,6 +57,7 @@ public:
     static constexpr int optionSize = 80;
 
 private:
+    Engine& engine;
     juce::OwnedArray<InstrumentOption> options;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentSelectorComponent)

@@ -9,7 +9,7 @@
 
 #include <limits>
 
-NoteMatrixEditPanel::NoteMatrixEditPanel() : InspectorPanelComponent ("Edit")
+NoteMatrixEditPanel::NoteMatrixEditPanel (Engine& engineToUse) : InspectorPanelComponent ("Edit"), engine (engineToUse)
 {
     const auto setUpButton = [this] (juce::TextButton& button, int tooltip, std::function<void()> action)
     {
@@ -104,7 +104,7 @@ std::vector<NoteMatrixEditPanel::ClipboardNote>& NoteMatrixEditPanel::getNoteCli
 
 void NoteMatrixEditPanel::attachToNoteMatrix()
 {
-    auto* manager = ArrangementManager::getInstanceWithoutCreating();
+    auto* manager = engine.find<ArrangementManager>();
 
     if (manager == nullptr || noteMatrix.lock() != nullptr)
         return;
@@ -204,12 +204,12 @@ void NoteMatrixEditPanel::clearNotes()
                      AlertSpec::Icon::none,
                      { { "OK", 1 }, { "Cancel", 0 } } };
 
-    Alerts::get().show (spec,
-                        [safeThis = juce::Component::SafePointer<NoteMatrixEditPanel> (this)] (int result)
-                        {
-                            if (safeThis != nullptr && result == 1)
-                                safeThis->keyboardState.allNotesOff (1);
-                        });
+    engine.getAlerts().show (spec,
+                             [safeThis = juce::Component::SafePointer<NoteMatrixEditPanel> (this)] (int result)
+                             {
+                                 if (safeThis != nullptr && result == 1)
+                                     safeThis->keyboardState.allNotesOff (1);
+                             });
 }
 
 void NoteMatrixEditPanel::setParameterDrivenByInput (const juce::Identifier& parameterId, bool driven)

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class Engine;
+
 /**
     The "Edit" panel of the note matrix's inspector page: the notes of one
     melody on a piano keyboard (a key is down exactly while the melody holds
@@ -24,7 +26,8 @@ class NoteMatrixEditPanel : public InspectorPanelComponent,
                             public NoteMatrix::Listener
 {
 public:
-    NoteMatrixEditPanel();
+    /** Edits a note matrix of the engine's current arrangement. */
+    explicit NoteMatrixEditPanel (Engine& engine);
     ~NoteMatrixEditPanel() override;
 
     /** Edits this melody from now on. */
@@ -92,6 +95,8 @@ public:
     void parameterValueChanged (const juce::Identifier& parameterId, float value) override;
 
 private:
+    Engine& engine;
+
     static constexpr int noteLengthTooltip = 86, velocityTooltip = 87, semitoneTooltip = 88, octaveTooltip = 89,
                          keyboardTooltip = 90;
 

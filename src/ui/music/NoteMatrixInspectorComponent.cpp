@@ -7,9 +7,9 @@
 #include "ui/look/Styles.h"
 #include "ui/look/Tooltips.h"
 
-NoteMatrixInspectorComponent::NoteMatrixInspectorComponent (const juce::ValueTree& noteMatrixTree,
+NoteMatrixInspectorComponent::NoteMatrixInspectorComponent (Engine& engineToUse, const juce::ValueTree& noteMatrixTree,
                                                             const SignalMonitor& signalMonitor)
-    : InstrumentInspectorComponent (noteMatrixTree, "note-matrix", signalMonitor),
+    : InstrumentInspectorComponent (engineToUse, noteMatrixTree, "note-matrix", signalMonitor),
       endNotesButton ("align_justify_flex_end_24px", 0.5f, StyleNames::buttonPrimary)
 {
     // The page's settings are the tool's, not edits of the scene: none passes the undo manager.
@@ -24,7 +24,7 @@ NoteMatrixInspectorComponent::NoteMatrixInspectorComponent (const juce::ValueTre
         auto melody = melodies.getChild (i);
 
         // A melody follows movement, which qualifiers may gate.
-        auto inputs = std::make_shared<InputCombinationPanel> (false, true, true);
+        auto inputs = std::make_shared<InputCombinationPanel> (engine, false, true, true);
         addAndMakeVisible (*inputs);
         panels.push_back (inputs);
         melodyInputPanels.push_back (inputs);
@@ -39,7 +39,7 @@ NoteMatrixInspectorComponent::NoteMatrixInspectorComponent (const juce::ValueTre
     addAndMakeVisible (*selectionPanel);
     panels.push_back (selectionPanel);
 
-    editPanel = std::make_shared<NoteMatrixEditPanel>();
+    editPanel = std::make_shared<NoteMatrixEditPanel> (engine);
     addAndMakeVisible (*editPanel);
     panels.push_back (editPanel);
 

@@ -21,7 +21,9 @@ class NoteMatrixInspectorComponent : public InstrumentInspectorComponent,
                                      public juce::ValueTree::Listener
 {
 public:
-    NoteMatrixInspectorComponent (const juce::ValueTree& noteMatrixTree, const SignalMonitor& signalMonitor);
+    /** The page of a note matrix of a scene of the engine. */
+    NoteMatrixInspectorComponent (Engine& engine, const juce::ValueTree& noteMatrixTree,
+                                  const SignalMonitor& signalMonitor);
     ~NoteMatrixInspectorComponent() override;
 
     static constexpr int numMelodies = NoteMatrix::numMelodies;

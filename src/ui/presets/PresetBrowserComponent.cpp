@@ -12,9 +12,9 @@
 
 namespace
 {
-void showBrowserAlert (const juce::String& title, const juce::String& message)
+void showBrowserAlert (Alerts& alerts, const juce::String& title, const juce::String& message)
 {
-    Alerts::get().show ({ title, message, AlertSpec::Icon::none, { { "OK", 0 } } }, {});
+    alerts.show ({ title, message, AlertSpec::Icon::none, { { "OK", 0 } } }, {});
 }
 
 void refillFilterBox (juce::ComboBox& box, const juce::String& allItem, juce::StringArray entries)
@@ -39,7 +39,7 @@ constexpr PresetTableColumn presetTableColumns[] = { { 1, "Name", 120 },      { 
                                                      { 5, "Tags", 150 },      { 6, "Group", 80 } };
 } // namespace
 
-PresetBrowserComponent::PresetBrowserComponent()
+PresetBrowserComponent::PresetBrowserComponent (Engine& engineToUse) : engine (engineToUse)
 {
     setSize (1070, 400);
     refreshPresetList();
@@ -148,30 +148,30 @@ void PresetBrowserComponent::deletePreset (std::shared_ptr<Preset> preset)
 
     juce::WeakReference<PresetBrowserComponent> self (this);
 
-    Alerts::get().show (spec,
-                        [self, preset] (int result)
-                        {
-                            if (result != 1)
-                                return;
+    engine.getAlerts().show (spec,
+                             [self, preset, &alerts = engine.getAlerts()] (int result)
+                             {
+                                 if (result != 1)
+                                     return;
 
-                            // A file that stays would come back at the next scan: its row stays too.
-                            if (! preset->deletePresetFile())
-                                return showBrowserAlert ("Delete Failed",
-                                                         "The preset file could not be deleted:\n" +
-                                                             preset->getPresetFile().getFullPathName());
+                                 // A file that stays would come back at the next scan: its row stays too.
+                                 if (! preset->deletePresetFile())
+                                     return showBrowserAlert (alerts, "Delete Failed",
+                                                              "The preset file could not be deleted:\n" +
+                                                                  preset->getPresetFile().getFullPathName());
 
-                            auto* browser = self.get();
+                                 auto* browser = self.get();
 
-                            if (browser == nullptr)
-                                return;
+                                 if (browser == nullptr)
+                                     return;
 
-                            auto& all = browser->allPresets;
+                                 auto& all = browser->allPresets;
 
-                            if (auto found = std::find (all.begin(), all.end(), preset); found != all.end())
-                                all.erase (found);
+                                 if (auto found = std::find (all.begin(), all.end(), preset); found != all.end())
+                                     all.erase (found);
 
-                            browser->applyFilters();
-                        });
+                                 browser->applyFilters();
+                             });
 }
 
 void PresetBrowserComponent::importPreset()
@@ -183,39 +183,40 @@ void PresetBrowserComponent::importPreset()
 
     juce::WeakReference<PresetBrowserComponent> self (this);
 
-    FileChoosers::get().choose (spec,
-                                [self] (const juce::File& chosen)
-                                {
-                                    if (chosen == juce::File())
-                                        return;
+    FileChoosers::of (engine).choose (spec,
+                                      [self, &alerts = engine.getAlerts()] (const juce::File& chosen)
+                                      {
+                                          if (chosen == juce::File())
+                                              return;
 
-                                    PresetLibrary::importPresetFile (
-                                        chosen,
-                                        [self] (PresetLibrary::ImportOutcome outcome)
-                                        {
-                                            using Outcome = PresetLibrary::ImportOutcome;
+                                          PresetLibrary::importPresetFile (
+                                              chosen,
+                                              [self, &alerts] (PresetLibrary::ImportOutcome outcome)
+                                              {
+                                                  using Outcome = PresetLibrary::ImportOutcome;
 
-                                            if (outcome == Outcome::declined)
-                                                return;
+                                                  if (outcome == Outcome::declined)
+                                                      return;
 
-                                            if (outcome == Outcome::failed)
-                                                return showBrowserAlert ("Error", "Preset could not be installed");
+                                                  if (outcome == Outcome::failed)
+                                                      return showBrowserAlert (alerts, "Error",
+                                                                               "Preset could not be installed");
 
-                                            if (auto* browser = self.get())
-                                            {
-                                                browser->refreshPresetList();
-                                                browser->applyFilters();
-                                            }
+                                                  if (auto* browser = self.get())
+                                                  {
+                                                      browser->refreshPresetList();
+                                                      browser->applyFilters();
+                                                  }
 
-                                            showBrowserAlert ("Success", "Preset installed successfully");
-                                        });
-                                });
+                                                  showBrowserAlert (alerts, "Success", "Preset installed successfully");
+                                              });
+                                      });
 }
 
 void PresetBrowserComponent::loadSelectedPreset()
 {
     if (selectedPreset == nullptr)
-        return showBrowserAlert ("No Preset Selected", "Please select a preset to load");
+        return showBrowserAlert (engine.getAlerts(), "No Preset Selected", "Please select a preset to load");
 
     loadPreset (selectedPreset);
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class Engine;
+
 /**
     The "Presets" window: every usable preset of the core and user libraries
     in a sortable table, narrowed by a device filter, a creator filter and a
@@ -20,7 +22,8 @@
 class PresetBrowserComponent : public juce::Component
 {
 public:
-    PresetBrowserComponent();
+    /** Browses the presets to load into the engine, asking through its choosers and alerts. */
+    explicit PresetBrowserComponent (Engine& engine);
     ~PresetBrowserComponent() override;
 
     /** Reads both libraries again and refills the filter boxes. */
@@ -66,6 +69,8 @@ public:
     void lookAndFeelChanged() override;
 
 private:
+    Engine& engine;
+
     void contentChanged();
 
     std::vector<std::shared_ptr<Preset>> shownPresets;

@@ -11,14 +11,15 @@
 
 namespace
 {
-void showBuilderAlert (const juce::String& title, const juce::String& message)
+void showBuilderAlert (Alerts& alerts, const juce::String& title, const juce::String& message)
 {
-    Alerts::get().show ({ title, message, AlertSpec::Icon::none, { { "OK", 0 } } }, {});
+    alerts.show ({ title, message, AlertSpec::Icon::none, { { "OK", 0 } } }, {});
 }
 } // namespace
 
-PresetBuilderComponent::PresetBuilderComponent (std::shared_ptr<Preset> presetToBuild)
-    : preset (std::move (presetToBuild))
+PresetBuilderComponent::PresetBuilderComponent (Engine& engineToUse, std::shared_ptr<Preset> presetToBuild)
+    : engine (engineToUse),
+      preset (std::move (presetToBuild))
 {
     setSize (600, 600);
 
@@ -87,7 +88,7 @@ void PresetBuilderComponent::save()
 
     for (auto& [text, title, message] : required)
         if (text.isEmpty())
-            return showBuilderAlert (title, message);
+            return showBuilderAlert (engine.getAlerts(), title, message);
 
     preset->setName (nameBox.getText());
     preset->getTree().setProperty (IDs::Description, descriptionEditor.getText(), nullptr);
@@ -101,7 +102,7 @@ void PresetBuilderComponent::save()
     juce::WeakReference<PresetBuilderComponent> self (this);
 
     preset->writePresetFile (attachmentList.getAttachmentPaths(), attachmentList.getLaunchTargets(),
-                             [self] (bool written)
+                             [self, &alerts = engine.getAlerts()] (bool written)
                              {
                                  auto* builder = self.get();
 
@@ -111,7 +112,7 @@ void PresetBuilderComponent::save()
                                  if (written)
                                      closeEnclosingDialog (*builder, 0);
                                  else
-                                     showBuilderAlert ("Save Failed", "Failed to save the preset");
+                                     showBuilderAlert (alerts, "Save Failed", "Failed to save the preset");
                              });
 }
 

@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Engine;
+
 /**
     The form that describes a preset whose scenes and devices are already in
     it: name, creator, requirements, tags, attached files and description. Save
@@ -18,7 +20,8 @@ class PresetBuilderComponent : public juce::Component,
                                private juce::Button::Listener
 {
 public:
-    explicit PresetBuilderComponent (std::shared_ptr<Preset> presetToBuild);
+    /** Builds the preset, asking through the engine's choosers and alerts. */
+    PresetBuilderComponent (Engine& engine, std::shared_ptr<Preset> presetToBuild);
     ~PresetBuilderComponent() override;
 
     /** Checks, stores the texts in the preset and starts the writer; the window closes once the file is written. */
@@ -41,6 +44,8 @@ public:
     juce::Button& getSaveButton() noexcept { return saveButton; }
 
 private:
+    Engine& engine;
+
     void buttonClicked (juce::Button* button) override;
 
     std::shared_ptr<Preset> preset;
@@ -54,7 +59,7 @@ private:
     TextBox tagsBox;
     RegularLabel tagsLabel, descriptionLabel, attachmentsLabel;
     juce::TextEditor descriptionEditor;
-    ProjectFileListComponent attachmentList;
+    ProjectFileListComponent attachmentList { engine };
     juce::TextButton saveButton;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetBuilderComponent)

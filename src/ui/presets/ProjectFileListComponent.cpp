@@ -16,7 +16,7 @@ void deleteGeneratedFile (const juce::File& file)
 }
 } // namespace
 
-ProjectFileListComponent::ProjectFileListComponent() { setModel (this); }
+ProjectFileListComponent::ProjectFileListComponent (Engine& engineToUse) : engine (engineToUse) { setModel (this); }
 
 ProjectFileListComponent::~ProjectFileListComponent()
 {
@@ -89,21 +89,21 @@ void ProjectFileListComponent::addDroppedPath (juce::StringArray paths, int inde
         notice.message = "You have given a directory as one of the associated files. After clicking Ok, you will be "
                          "asked to specify which file should be launched when the preset is loaded";
         notice.buttons = { { "OK", 0 } };
-        Alerts::get().show (notice, {});
+        engine.getAlerts().show (notice, {});
 
         FileChooserSpec spec;
         spec.title = "Please select the file that should be loaded within the folder";
         spec.initialLocation = file;
         spec.wildcard = "*";
 
-        FileChoosers::get().choose (spec,
-                                    [self, file, identity, next] (const juce::File& chosen)
-                                    {
-                                        if (auto* list = self.get(); list != nullptr && chosen != juce::File())
-                                            list->launchTargets[identity] = chosen.getRelativePathFrom (file);
+        FileChoosers::of (engine).choose (spec,
+                                          [self, file, identity, next] (const juce::File& chosen)
+                                          {
+                                              if (auto* list = self.get(); list != nullptr && chosen != juce::File())
+                                                  list->launchTargets[identity] = chosen.getRelativePathFrom (file);
 
-                                        next();
-                                    });
+                                              next();
+                                          });
         return;
     }
 

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class Engine;
+
 /**
     The preset builder's "Attachments" list: files and folders dropped on it
     become the preset's attached files, in the order dropped. A dropped folder
@@ -18,7 +20,8 @@ class ProjectFileListComponent : public juce::ListBox,
                                  public juce::FileDragAndDropTarget
 {
 public:
-    ProjectFileListComponent();
+    /** Asks through the engine's choosers and alerts. */
+    explicit ProjectFileListComponent (Engine& engine);
     ~ProjectFileListComponent() override;
 
     /** Called after a dropped preferences file has been turned into an attachment. */
@@ -44,6 +47,8 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
+    Engine& engine;
+
     /** Takes the dropped paths one after the other, each waiting for the questions it asks. */
     void addDroppedPath (juce::StringArray paths, int index);
 

@@ -6,7 +6,7 @@
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/ProcessorSelectorComponent.h"
 
-ArrangementComponent::ArrangementComponent()
+ArrangementComponent::ArrangementComponent (Engine& engineToShow) : engine (engineToShow)
 {
     setTitle ("Current Scene");
     setFocusContainerType (FocusContainerType::focusContainer);
@@ -52,7 +52,7 @@ void ArrangementComponent::rebuildSceneComponents()
 
 void ArrangementComponent::addSceneComponent (const juce::ValueTree& sceneTree)
 {
-    auto& canvas = *sceneComponents.emplace_back (std::make_unique<SceneComponent> (sceneTree));
+    auto& canvas = *sceneComponents.emplace_back (std::make_unique<SceneComponent> (engine, sceneTree));
     addChildComponent (canvas);
     repaint();
     resized();
@@ -176,7 +176,7 @@ void ArrangementComponent::showProcessorMenu (juce::Point<int> position)
 
     const auto screenPosition = localPointToGlobal (position);
     processorCallOut = &juce::CallOutBox::launchAsynchronously (
-        std::make_unique<ProcessorSelectorComponent>(),
+        std::make_unique<ProcessorSelectorComponent> (engine),
         juce::Rectangle<int> (screenPosition, screenPosition).expanded (2), nullptr);
 }
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+class Engine;
+
 /**
     The main editing area: one canvas per scene of the current arrangement,
     of which only the current scene's shows, in a vertically scrolling
@@ -16,7 +18,8 @@ class ArrangementComponent : public juce::Component,
                              private juce::ValueTree::Listener
 {
 public:
-    ArrangementComponent();
+    /** Shows arrangements of the engine. */
+    explicit ArrangementComponent (Engine& engine);
     ~ArrangementComponent() override;
 
     /** Follows another arrangement: its scenes get new canvases. */
@@ -50,6 +53,7 @@ private:
 
     int getCurrentSceneIndex() const;
 
+    Engine& engine;
     juce::ValueTree arrangementTree;
     std::vector<std::unique_ptr<SceneComponent>> sceneComponents;
     RegularLabel hint;

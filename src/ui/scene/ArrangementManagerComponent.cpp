@@ -16,9 +16,11 @@ namespace
 constexpr int dragHandleReach = 50;
 } // namespace
 
-ArrangementManagerComponent::ArrangementManagerComponent()
+ArrangementManagerComponent::ArrangementManagerComponent (Engine& engineToUse) : engine (engineToUse)
 {
-    if (auto* manager = ArrangementManager::getInstance())
+    manager = engine.get<ArrangementManager>();
+
+    if (manager != nullptr)
         arrangements = manager->getArrangementManagerTree();
 
     table.setModel (this);
@@ -44,8 +46,8 @@ ArrangementManagerComponent::ArrangementManagerComponent()
 ArrangementManagerComponent::~ArrangementManagerComponent()
 {
     // No arrangement stays armed for learning once its cell is gone.
-    if (auto* manager = ArrangementManager::getInstanceWithoutCreating())
-        manager->stopListeningForMidiAssignment();
+    if (auto* current = manager.get())
+        current->stopListeningForMidiAssignment();
 
     table.removeMouseListener (this);
     table.setModel (nullptr);
@@ -96,8 +98,8 @@ juce::Component* ArrangementManagerComponent::refreshComponentForCell (int row, 
             label->setEditable (true, false, false);
             return label;
         }
-        case midiColumn: return new MIDIAssignComponent (arrangement);
-        case filesColumn: return new AssociatedFileListComponent (arrangement);
+        case midiColumn: return new MIDIAssignComponent (engine, arrangement);
+        case filesColumn: return new AssociatedFileListComponent (engine, arrangement);
         case autoLoadColumn: return new AutoLoadAssociatedFilesButton (arrangement);
         default: return nullptr;
     }
@@ -139,8 +141,8 @@ void ArrangementManagerComponent::itemDropped (const SourceDetails& details)
 
     if ((unsigned) sourceRow < count && (unsigned) targetRow < count)
     {
-        if (auto* manager = ArrangementManager::getInstance())
-            manager->moveArrangement (sourceRow, targetRow);
+        if (auto* current = engine.get<ArrangementManager>())
+            current->moveArrangement (sourceRow, targetRow);
 
         table.deselectAllRows();
         table.updateContent();

@@ -2,6 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class ArrangementManager;
+
+class Engine;
+
 /**
     The "Arrangement Manager" tool window's content: one table row per
     arrangement with a drag handle for reordering, the editable name, the
@@ -24,7 +28,8 @@ public:
         autoLoadColumn
     };
 
-    ArrangementManagerComponent();
+    /** Lists the engine's arrangements. */
+    explicit ArrangementManagerComponent (Engine& engine);
     ~ArrangementManagerComponent() override;
 
     juce::TableListBox& getTable() noexcept { return table; }
@@ -55,6 +60,10 @@ public:
     void resized() override;
 
 private:
+    Engine& engine;
+    // A window still open when the program quits goes after the engine: its manager is then gone.
+    juce::WeakReference<ArrangementManager> manager;
+
     int dropRow = -1;
     bool dragging = false;
     int hoveredRow = -1;

@@ -4,7 +4,7 @@
 #include "model/ArrangementManager.h"
 #include "ui/look/ThemeColours.h"
 
-ArrangementSelectorComboBox::ArrangementSelectorComboBox()
+ArrangementSelectorComboBox::ArrangementSelectorComboBox (Engine& engineToUse) : engine (engineToUse)
 {
     setTitle ("Arrangement Selector");
     comboBox.setTitle ("Arrangement Selector");
@@ -36,7 +36,7 @@ void ArrangementSelectorComboBox::labelTextChanged (juce::Label* label)
     if (label != textBox)
         return;
 
-    if (auto* manager = ArrangementManager::getInstance())
+    if (auto* manager = engine.get<ArrangementManager>())
     {
         auto current = manager->getCurrentArrangementTree();
 

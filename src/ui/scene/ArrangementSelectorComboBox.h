@@ -2,6 +2,8 @@
 
 #include "ui/look/KorvelLookAndFeel.h"
 
+class Engine;
+
 /**
     The arrangement toolbar's selector: an editable combo box that is its own
     look-and-feel, so that it makes the box's text label itself and can turn
@@ -13,7 +15,8 @@ class ArrangementSelectorComboBox : public juce::Component,
                                     private juce::Label::Listener
 {
 public:
-    ArrangementSelectorComboBox();
+    /** Renames the engine's current arrangement. */
+    explicit ArrangementSelectorComboBox (Engine& engine);
     ~ArrangementSelectorComboBox() override;
 
     juce::ComboBox& getComboBox() noexcept { return comboBox; }
@@ -27,6 +30,8 @@ public:
     void resized() override { comboBox.setBounds (getLocalBounds()); }
 
 private:
+    Engine& engine;
+
     void labelTextChanged (juce::Label* label) override;
 
     juce::ComboBox comboBox;

@@ -8,7 +8,9 @@
 #include "ui/look/Tooltips.h"
 #include "ui/scene/AssociatedFilesViewerComponent.h"
 
-ArrangementToolbarComponent::ArrangementToolbarComponent (const juce::ValueTree& projectRoot) : root (projectRoot)
+ArrangementToolbarComponent::ArrangementToolbarComponent (Engine& engineToUse, const juce::ValueTree& projectRoot)
+    : engine (engineToUse),
+      root (projectRoot)
 {
     setTitle ("Arrangement Toolbar");
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
@@ -39,7 +41,7 @@ ArrangementToolbarComponent::~ArrangementToolbarComponent()
 
 void ArrangementToolbarComponent::refreshFromCurrentArrangement()
 {
-    if (auto* manager = ArrangementManager::getInstanceWithoutCreating())
+    if (auto* manager = engine.find<ArrangementManager>())
         currentArrangement = manager->getCurrentArrangementTree();
 
     refreshArrangementSelector();
@@ -71,7 +73,7 @@ void ArrangementToolbarComponent::comboBoxChanged (juce::ComboBox* box)
     const auto arrangements = root.getChildWithName (IDs::ARRANGEMENTMANAGER);
 
     if (index >= 0 && index < arrangements.getNumChildren())
-        if (auto* manager = ArrangementManager::getInstance())
+        if (auto* manager = engine.get<ArrangementManager>())
             manager->setCurrentArrangement (index);
 }
 
@@ -80,47 +82,49 @@ void ArrangementToolbarComponent::createNewArrangement()
     AlertSpec spec { "New Arrangement", "Enter Name", AlertSpec::Icon::none, { { "OK", 1 }, { "Cancel", 0 } } };
     spec.textFields.push_back ({ "NewArrangementName", "New Arrangement" });
 
-    Alerts::get().showWithTextFields (spec,
-                                      [] (int result, const juce::StringArray& texts)
-                                      {
-                                          if (result == 0)
-                                              return;
+    engine.getAlerts().showWithTextFields (
+        spec,
+        [arrangements = juce::WeakReference<ArrangementManager> (engine.get<ArrangementManager>())] (
+            int result, const juce::StringArray& texts)
+        {
+            if (result == 0)
+                return;
 
-                                          if (auto* manager = ArrangementManager::getInstance())
-                                              manager->createArrangement (texts[0]);
-                                      });
+            if (auto* manager = arrangements.get())
+                manager->createArrangement (texts[0]);
+        });
 }
 
 void ArrangementToolbarComponent::deleteCurrentArrangement()
 {
     if (root.getChildWithName (IDs::ARRANGEMENTMANAGER).getNumChildren() <= 1)
     {
-        Alerts::get().show (
+        engine.getAlerts().show (
             { "Error", "You can't delete the last Arrangement", AlertSpec::Icon::none, { { "OK", 0 } } }, {});
         return;
     }
 
-    Alerts::get().show ({ "Delete Arrangement",
-                          "Are you sure you want to delete the current arrangement?",
-                          AlertSpec::Icon::none,
-                          { { "OK", 1 }, { "Cancel", 0 } } },
-                        [safeThis = juce::Component::SafePointer<ArrangementToolbarComponent> (this)] (int result)
-                        {
-                            if (result == 0 || safeThis == nullptr)
-                                return;
+    engine.getAlerts().show ({ "Delete Arrangement",
+                               "Are you sure you want to delete the current arrangement?",
+                               AlertSpec::Icon::none,
+                               { { "OK", 1 }, { "Cancel", 0 } } },
+                             [safeThis = juce::Component::SafePointer<ArrangementToolbarComponent> (this)] (int result)
+                             {
+                                 if (result == 0 || safeThis == nullptr)
+                                     return;
 
-                            // A current arrangement that is no longer listed is left alone.
-                            auto list = safeThis->root.getChildWithName (IDs::ARRANGEMENTMANAGER);
+                                 // A current arrangement that is no longer listed is left alone.
+                                 auto list = safeThis->root.getChildWithName (IDs::ARRANGEMENTMANAGER);
 
-                            if (list.indexOf (safeThis->currentArrangement) >= 0)
-                                list.removeChild (safeThis->currentArrangement, nullptr);
-                        });
+                                 if (list.indexOf (safeThis->currentArrangement) >= 0)
+                                     list.removeChild (safeThis->currentArrangement, nullptr);
+                             });
 }
 
 void ArrangementToolbarComponent::openAssociatedFiles()
 {
     if (auto* windows = DialogWindowManager::getInstance())
-        windows->openDialogWindow ("Associated Files", new AssociatedFilesViewerComponent (currentArrangement));
+        windows->openDialogWindow ("Associated Files", new AssociatedFilesViewerComponent (engine, currentArrangement));
 }
 
 void ArrangementToolbarComponent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)

@@ -3,6 +3,8 @@
 #include "ui/look/IconButton.h"
 #include "ui/scene/ArrangementSelectorComboBox.h"
 
+class Engine;
+
 /**
     The strip of the main toolbar from which the performer picks the current
     arrangement, renames it in place, creates a new one, deletes the current
@@ -15,7 +17,8 @@ class ArrangementToolbarComponent : public juce::Component,
                                     private juce::ValueTree::Listener
 {
 public:
-    explicit ArrangementToolbarComponent (const juce::ValueTree& projectRoot);
+    /** Edits the engine's arrangements, listed under the project root. */
+    ArrangementToolbarComponent (Engine& engine, const juce::ValueTree& projectRoot);
     ~ArrangementToolbarComponent() override;
 
     /** Refills the selector from the arrangements' names and selects the current one. */
@@ -48,13 +51,15 @@ public:
     void lookAndFeelChanged() override;
 
 private:
+    Engine& engine;
+
     void comboBoxChanged (juce::ComboBox* box) override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override;
 
     juce::ValueTree root;
     juce::ValueTree currentArrangement;
-    ArrangementSelectorComboBox selector;
+    ArrangementSelectorComboBox selector { engine };
     IconButton newButton { "add_24px", 0.5f, "ButtonStylePrimary" };
     IconButton deleteButton { "delete_24px", 0.5f, "ButtonStylePrimary" };
     IconButton filesButton { "attach_file_24px", 0.5f, "ButtonStylePrimary" };

@@ -6,8 +6,9 @@
 #include "ui/scene/AssociatedFileComponent.h"
 #include "ui/scene/AssociatedFilesViewerComponent.h"
 
-AssociatedFileListComponent::AssociatedFileListComponent (juce::ValueTree arrangementToShow)
-    : arrangement (std::move (arrangementToShow))
+AssociatedFileListComponent::AssociatedFileListComponent (Engine& engineToUse, juce::ValueTree arrangementToShow)
+    : engine (engineToUse),
+      arrangement (std::move (arrangementToShow))
 {
     const auto colour = getThemedColour (22, 40);
     label.setColour (juce::Label::textColourId, colour);
@@ -34,5 +35,5 @@ juce::String AssociatedFileListComponent::summarise (const juce::StringArray& pa
 void AssociatedFileListComponent::mouseDoubleClick (const juce::MouseEvent&)
 {
     if (auto* windows = DialogWindowManager::getInstance())
-        windows->openDialogWindow ("Associated Files", new AssociatedFilesViewerComponent (arrangement));
+        windows->openDialogWindow ("Associated Files", new AssociatedFilesViewerComponent (engine, arrangement));
 }

@@ -2,6 +2,8 @@
 
 #include "ui/look/Labels.h"
 
+class Engine;
+
 /**
     The arrangement manager's one-line summary of an arrangement's associated
     files ("intro.txt (+2 others)"), taken when the cell is made; a
@@ -10,7 +12,8 @@
 class AssociatedFileListComponent : public juce::Component
 {
 public:
-    explicit AssociatedFileListComponent (juce::ValueTree arrangement);
+    /** Lists the files of an arrangement of the engine. */
+    AssociatedFileListComponent (Engine& engine, juce::ValueTree arrangement);
 
     /** The summary of a list of stored paths: empty, the first file's name, or that name and how many others. */
     static juce::String summarise (const juce::StringArray& paths);
@@ -21,6 +24,8 @@ public:
     void resized() override { label.setBounds (getLocalBounds()); }
 
 private:
+    Engine& engine;
+
     juce::ValueTree arrangement;
     RegularLabel label;
 

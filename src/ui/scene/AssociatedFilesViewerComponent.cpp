@@ -9,8 +9,10 @@
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/AssociatedFileComponent.h"
 
-AssociatedFilesViewerComponent::AssociatedFilesViewerComponent (const juce::ValueTree& arrangementToShow)
-    : arrangement (arrangementToShow)
+AssociatedFilesViewerComponent::AssociatedFilesViewerComponent (Engine& engineToUse,
+                                                                const juce::ValueTree& arrangementToShow)
+    : engine (engineToUse),
+      arrangement (arrangementToShow)
 {
     addButton.setTitle ("Add Associated File");
     addButton.addListener (this);
@@ -53,8 +55,8 @@ void AssociatedFilesViewerComponent::refreshFileList()
 void AssociatedFilesViewerComponent::chooseFile (std::function<void (const juce::File&)> onChosen)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    FileChoosers::get().choose ({ "Please select a file", home.isDirectory() ? home : juce::File(), "*" },
-                                std::move (onChosen));
+    FileChoosers::of (engine).choose ({ "Please select a file", home.isDirectory() ? home : juce::File(), "*" },
+                                      std::move (onChosen));
 }
 
 juce::Component* AssociatedFilesViewerComponent::refreshComponentForRow (int row, bool isRowSelected,
@@ -96,9 +98,7 @@ void AssociatedFilesViewerComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &openButton)
     {
-        auto* engine = Engine::getCurrent();
-        Arrangement::openAssociatedFiles (arrangement, Alerts::get(),
-                                          engine != nullptr ? engine->getPlatform<FileOpener>() : FileOpener::system());
+        Arrangement::openAssociatedFiles (arrangement, engine.getAlerts(), engine.getPlatform<FileOpener>());
     }
 }
 

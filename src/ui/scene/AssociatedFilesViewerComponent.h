@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Engine;
+
 /**
     The "Associated Files" tool window's content: the documents that belong
     with one arrangement in performance. The performer adds them by "+" or by
@@ -18,7 +20,8 @@ class AssociatedFilesViewerComponent : public juce::Component,
                                        public juce::FileDragAndDropTarget
 {
 public:
-    explicit AssociatedFilesViewerComponent (const juce::ValueTree& arrangement);
+    /** Edits the files of an arrangement of the engine, asking through its choosers and alerts. */
+    AssociatedFilesViewerComponent (Engine& engine, const juce::ValueTree& arrangement);
     ~AssociatedFilesViewerComponent() override;
 
     /** Reads the list from the arrangement again and shows it. */
@@ -51,6 +54,8 @@ public:
     void resized() override;
 
 private:
+    Engine& engine;
+
     void buttonClicked (juce::Button* button) override;
 
     juce::ValueTree arrangement;

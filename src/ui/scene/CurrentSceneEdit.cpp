@@ -3,9 +3,9 @@
 #include "model/ArrangementManager.h"
 #include "ui/scene/SceneItemSelection.h"
 
-juce::ValueTree beginCurrentSceneEdit (const juce::String& transactionName)
+juce::ValueTree beginCurrentSceneEdit (Engine& engine, const juce::String& transactionName)
 {
-    auto* manager = ArrangementManager::getInstance();
+    auto* manager = engine.get<ArrangementManager>();
 
     if (manager == nullptr)
         return {};

@@ -4,8 +4,9 @@
 #include "model/ArrangementManager.h"
 #include "ui/look/ThemeColours.h"
 
-MIDIAssignComponent::MIDIAssignComponent (juce::ValueTree arrangementToAssign)
-    : arrangement (std::move (arrangementToAssign))
+MIDIAssignComponent::MIDIAssignComponent (Engine& engineToUse, juce::ValueTree arrangementToAssign)
+    : engine (engineToUse),
+      arrangement (std::move (arrangementToAssign))
 {
     setTitle ("MIDI Assignment");
     arrangement.addListener (this);
@@ -37,7 +38,7 @@ void MIDIAssignComponent::removeAssignment() { arrangement.setProperty (IDs::Mid
 
 void MIDIAssignComponent::mouseDoubleClick (const juce::MouseEvent&)
 {
-    auto* manager = ArrangementManager::getInstance();
+    auto* manager = engine.get<ArrangementManager>();
 
     if (manager == nullptr)
         return;

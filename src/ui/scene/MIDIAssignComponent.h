@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Engine;
+
 /**
     The arrangement manager's MIDI cell: shows which incoming MIDI message
     switches to the arrangement. A double-click arms it, so that the next
@@ -21,7 +23,8 @@ public:
         listening = 1
     };
 
-    explicit MIDIAssignComponent (juce::ValueTree arrangement);
+    /** Assigns MIDI to an arrangement of the engine. */
+    MIDIAssignComponent (Engine& engine, juce::ValueTree arrangement);
     ~MIDIAssignComponent() override;
 
     State getState() const noexcept { return state; }
@@ -42,6 +45,8 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    Engine& engine;
+
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
     juce::ValueTree arrangement;

@@ -17,8 +17,9 @@ namespace
 constexpr int inputTileTooltip = 64;
 } // namespace
 
-MappingInputComponent::MappingInputComponent (const juce::ValueTree& inputTree)
-    : element (*this, (juce::int64) inputTree[IDs::UniqueId], 0, 2),
+MappingInputComponent::MappingInputComponent (Engine& engineToUse, const juce::ValueTree& inputTree)
+    : engine (engineToUse),
+      element (*this, (juce::int64) inputTree[IDs::UniqueId], 0, 2),
       tree (inputTree)
 {
     nameLabel.setTitle ("Mapping Input Name");
@@ -155,27 +156,22 @@ void MappingInputComponent::valueTreePropertyChanged (juce::ValueTree& node, con
 
 void MappingInputComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
 {
-    if (auto* devices = DeviceManager::getInstanceWithoutCreating())
+    if (auto* devices = engine.find<DeviceManager>())
         MappingInput::generateAutoName (tree, *devices);
 }
 
 void MappingInputComponent::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
 {
-    if (auto* devices = DeviceManager::getInstanceWithoutCreating())
+    if (auto* devices = engine.find<DeviceManager>())
         MappingInput::generateAutoName (tree, *devices);
 }
 
 std::unique_ptr<InspectorComponent> MappingInputComponent::createInspectorComponent()
 {
-    // The page shows the signals of the engine the tile's scene runs in; the windows go before it does.
-    auto* engine = Engine::getCurrent();
-
-    if (engine == nullptr)
-        return nullptr;
-
-    auto& monitor = engine->getSignalMonitor();
+    // The page shows the signals of the engine the tile's scene runs in.
+    auto& monitor = engine.getSignalMonitor();
     monitor.clearHistory();
-    return std::make_unique<MappingInputInspectorComponent> (tree, monitor);
+    return std::make_unique<MappingInputInspectorComponent> (engine, tree, monitor);
 }
 
 void MappingInputComponent::labelTextChanged (juce::Label* label)

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class Engine;
+
 /**
     The tile of a mapping input on the scene canvas: an icon for its kind
     (event or movement), its name (renamed by a double-click), two send ports
@@ -22,7 +24,8 @@ class MappingInputComponent : public SelectableComponent,
                               public juce::SettableTooltipClient
 {
 public:
-    explicit MappingInputComponent (const juce::ValueTree& inputTree);
+    /** A tile of an input of a scene of the engine. */
+    MappingInputComponent (Engine& engine, const juce::ValueTree& inputTree);
     ~MappingInputComponent() override;
 
     SceneNodeUIElement& getSceneNodeUIElement() noexcept { return element; }
@@ -64,6 +67,8 @@ public:
     static constexpr int rowHeight = 24, margin = 8, iconGap = 4, labelRightSpace = 16;
 
 private:
+    Engine& engine;
+
     void updateFromTree();
     void setDisplayedName (const juce::String& name);
     void updateAltSendPort();

@@ -34,8 +34,9 @@ juce::Colour readLabelColour (const juce::ValueTree& tree)
 }
 } // namespace
 
-MappingOutputComponent::MappingOutputComponent (const juce::ValueTree& outputTree)
-    : element (*this, (juce::int64) outputTree[IDs::UniqueId], 1, 0),
+MappingOutputComponent::MappingOutputComponent (Engine& engineToUse, const juce::ValueTree& outputTree)
+    : engine (engineToUse),
+      element (*this, (juce::int64) outputTree[IDs::UniqueId], 1, 0),
       tree (outputTree),
       powerButton ("power_rounded_24px", 0.6f, StyleNames::buttonTranslucentMute),
       soloButton ("solo", 0.5f, StyleNames::buttonTranslucentSolo),
@@ -139,7 +140,7 @@ void MappingOutputComponent::addKindIcon (const juce::Identifier& outputType)
 
 std::unique_ptr<InspectorComponent> MappingOutputComponent::createInspectorComponent()
 {
-    return std::make_unique<MappingOutputInspectorComponent> (tree);
+    return std::make_unique<MappingOutputInspectorComponent> (engine, tree);
 }
 
 void MappingOutputComponent::setDisplayedName (const juce::String& name)
@@ -278,12 +279,12 @@ void MappingOutputComponent::showMenu()
     {
         case initialiserItem:
             // The model refuses (and says why) a node that cannot start a scene; clearing always works.
-            if (initialiser || MappingOutput::canBeInitialiserOrExitMessage (tree, Alerts::get()))
+            if (initialiser || MappingOutput::canBeInitialiserOrExitMessage (tree, engine.getAlerts()))
                 tree.setProperty (IDs::Initialiser, ! initialiser, nullptr);
             break;
 
         case exitMessageItem:
-            if (exitMessage || MappingOutput::canBeInitialiserOrExitMessage (tree, Alerts::get()))
+            if (exitMessage || MappingOutput::canBeInitialiserOrExitMessage (tree, engine.getAlerts()))
                 tree.setProperty (IDs::ExitMessage, ! exitMessage, nullptr);
             break;
 
@@ -417,7 +418,8 @@ void MappingOutputComponent::updateSingleOutputSummary()
         renewDeviceFeedbackSummary (output);
     }
     else if (type == IDs::SCENESWITCHOUTPUT)
-        setSummary (SceneSwitchOutputDevice::getTargetSceneTitle (output, ArrangementControl::get()));
+        setSummary (
+            SceneSwitchOutputDevice::getTargetSceneTitle (output, engine.findBehaviourPart<ArrangementControl>()));
     else if (type == IDs::GLOBALMUTEOUTPUT)
         setSummary ("Global Mute");
     else if (type == IDs::SYSTEMCONTROLOUTPUT)
@@ -437,7 +439,7 @@ void MappingOutputComponent::renewDeviceFeedbackSummary (const juce::ValueTree& 
         return;
     }
 
-    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    auto* manager = engine.find<DeviceManager>();
     const auto device = manager != nullptr ? manager->getDeviceWithUniqueId (deviceId) : nullptr;
 
     // An unknown device keeps what was shown.

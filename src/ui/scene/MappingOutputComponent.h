@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class Engine;
+
 /**
     The tile of a mapping output on the scene canvas. With one output it shows
     that output's kind icon and what it sends (or the output's name); with
@@ -26,7 +28,8 @@ class MappingOutputComponent : public SelectableComponent,
                                public juce::ValueTree::Listener
 {
 public:
-    explicit MappingOutputComponent (const juce::ValueTree& outputTree);
+    /** A tile of an output of a scene of the engine. */
+    MappingOutputComponent (Engine& engine, const juce::ValueTree& outputTree);
     ~MappingOutputComponent() override;
 
     SceneNodeUIElement& getSceneNodeUIElement() noexcept { return element; }
@@ -82,6 +85,8 @@ public:
     void resized() override;
 
 private:
+    Engine& engine;
+
     void setDisplayedName (const juce::String& name);
     void updateSingleOutputSummary();
     void renewDeviceFeedbackSummary (const juce::ValueTree& output);

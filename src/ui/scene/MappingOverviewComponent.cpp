@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <tuple>
 
-MappingOverviewComponent::MappingOverviewComponent (const juce::ValueTree& projectRoot) : root (projectRoot)
+MappingOverviewComponent::MappingOverviewComponent (Engine& engineToUse, const juce::ValueTree& projectRoot)
+    : engine (engineToUse),
+      root (projectRoot)
 {
     addAndMakeVisible (table);
     table.setModel (this);
@@ -28,7 +30,7 @@ MappingOverviewComponent::MappingOverviewComponent (const juce::ValueTree& proje
     header.addColumn ("Duplicates", duplicatesColumn, 90, 30);
     table.updateContent();
 
-    if (auto* manager = ArrangementManager::getInstance())
+    if (auto* manager = engine.get<ArrangementManager>())
         rows = gatherRows (manager->getCurrentArrangementTree());
 
     table.updateContent();

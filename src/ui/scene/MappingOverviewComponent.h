@@ -4,6 +4,8 @@
 
 #include <vector>
 
+class Engine;
+
 /** One MIDI message that a mapping output of the current arrangement can send. */
 struct MappingOverviewRow
 {
@@ -36,7 +38,8 @@ public:
         duplicatesColumn
     };
 
-    explicit MappingOverviewComponent (const juce::ValueTree& projectRoot);
+    /** Lists the mappings of the engine's current arrangement. */
+    MappingOverviewComponent (Engine& engine, const juce::ValueTree& projectRoot);
     ~MappingOverviewComponent() override;
 
     /** The rows of an arrangement's MIDI output devices, in scene, output and device order, duplicates marked. */
@@ -60,6 +63,8 @@ public:
     void resized() override;
 
 private:
+    Engine& engine;
+
     std::vector<MappingOverviewRow> rows;
     juce::TableListBox table;
     juce::ValueTree root;

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-ProcessorSelectorComponent::ProcessorSelectorComponent()
+ProcessorSelectorComponent::ProcessorSelectorComponent (Engine& engineToEdit) : engine (engineToEdit)
 {
     setTitle ("Add Signal Processor");
 
@@ -34,7 +34,7 @@ void ProcessorSelectorComponent::refreshList()
     filtered.clear();
     const auto search = searchBox.getText();
 
-    if (auto* factory = ProcessorFactory::getInstance())
+    if (auto* factory = engine.get<ProcessorFactory>())
         for (const auto& info : factory->getProcessorInfos())
             if (search.trim().isEmpty() || info.name.contains (search))
                 filtered.add (info);
@@ -52,7 +52,7 @@ void ProcessorSelectorComponent::addProcessor (int row)
     if (! juce::isPositiveAndBelow (row, filtered.size()))
         return;
 
-    const auto scene = beginCurrentSceneEdit ("Add Signal Processor");
+    const auto scene = beginCurrentSceneEdit (engine, "Add Signal Processor");
 
     if (! scene.isValid())
         return;

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Engine;
+
 /**
     The add-processor chooser, shown in a call-out box: a search box above
     the processors the factory knows, sorted by name. Clicking one appends a
@@ -16,7 +18,8 @@ class ProcessorSelectorComponent : public juce::Component,
                                    private juce::ListBoxModel
 {
 public:
-    ProcessorSelectorComponent();
+    /** Lists the engine's processors and adds to its current scene. */
+    explicit ProcessorSelectorComponent (Engine& engine);
     ~ProcessorSelectorComponent() override;
 
     /** Lists the factory's processors whose names hold the search text, sorted by name. */
@@ -40,6 +43,7 @@ private:
     void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
     void listBoxItemClicked (int row, const juce::MouseEvent&) override { addProcessor (row); }
 
+    Engine& engine;
     juce::Array<ProcessorInfo> filtered;
     juce::TextEditor searchBox;
     juce::ListBox listBox;

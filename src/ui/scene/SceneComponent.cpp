@@ -45,7 +45,9 @@ const juce::Colour numberGrey { 0xff808080 };
 } // namespace
 
 //==============================================================================
-SceneComponent::SceneComponent (const juce::ValueTree& tree) : sceneTree (tree)
+SceneComponent::SceneComponent (Engine& engineToUse, const juce::ValueTree& tree)
+    : engine (engineToUse),
+      sceneTree (tree)
 {
     sceneTree.addListener (this);
     setWantsKeyboardFocus (true);
@@ -105,7 +107,13 @@ void SceneComponent::addTile (juce::Array<std::shared_ptr<TileType>>& tiles, con
 {
     const auto parent = tree.getParent();
     const auto index = parent.isValid() ? parent.indexOf (tree) : -1;
-    auto tile = std::make_shared<TileType> (tree);
+    auto tile = [&]
+    {
+        if constexpr (std::is_constructible_v<TileType, Engine&, const juce::ValueTree&>)
+            return std::make_shared<TileType> (engine, tree);
+        else
+            return std::make_shared<TileType> (tree);
+    }();
 
     if (index >= 0 && index < tiles.size())
         tiles.insert (index, tile);
@@ -869,7 +877,7 @@ void SceneComponent::dropDeviceInput (const juce::Array<juce::var>& values)
     const auto inputType = (int) values.getReference (2);
     const auto inputId = values.getReference (3).toString();
 
-    auto* devices = DeviceManager::getInstance();
+    auto* devices = engine.get<DeviceManager>();
 
     if (devices == nullptr || inputId.isEmpty())
         return;

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class Engine;
+
 /**
     The editing canvas of one scene: a tile per node of the SCENE tree, in
     columns (inputs left, outputs right, processors between, music tools in
@@ -40,7 +42,8 @@ public:
         int sourcePort = 0, destinationPort = 0;
     };
 
-    explicit SceneComponent (const juce::ValueTree& sceneTree);
+    /** A canvas of a scene of the engine; its tiles are handed the engine too. */
+    SceneComponent (Engine& engine, const juce::ValueTree& sceneTree);
     ~SceneComponent() override;
 
     /** Every tile and cord made again from the tree, then laid out. */
@@ -132,6 +135,8 @@ public:
     static constexpr int numberBoxWidth = 30;
 
 private:
+    Engine& engine;
+
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex) override;

@@ -72,13 +72,17 @@ void paintSelectorRow (juce::Graphics& g, const juce::String& text, int width, i
 }
 
 //==============================================================================
-DeviceListBoxModel::DeviceListBoxModel (const juce::ValueTree& tree) : deviceManagerTree (tree) {}
+DeviceListBoxModel::DeviceListBoxModel (Engine& engineToUse, const juce::ValueTree& tree)
+    : engine (engineToUse),
+      deviceManagerTree (tree)
+{
+}
 
 int DeviceListBoxModel::getNumRows()
 {
     // Only devices that are there: the project may keep one of a kind this program does not have.
     rows.clear();
-    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    auto* manager = engine.find<DeviceManager>();
 
     for (const auto& child : deviceManagerTree)
         if (manager != nullptr && manager->getDeviceWithUniqueId (child[IDs::DeviceUniqueId]) != nullptr)
@@ -233,7 +237,7 @@ juce::var InputListBoxModel::makeDragDescription() const
     if (deviceUniqueId == -1 || setIndex == -1 || chosenRow == -1)
         return {};
 
-    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    auto* manager = engine.find<DeviceManager>();
     const auto device = manager != nullptr ? manager->getDeviceWithUniqueId (deviceUniqueId) : nullptr;
 
     if (device == nullptr)

@@ -7,6 +7,7 @@
 #include <vector>
 
 class Device;
+class Engine;
 
 /** The right-pointing arrows that the device and input-set rows end with, one per theme and selection state. */
 class ArrowIconOwner
@@ -31,7 +32,8 @@ class DeviceListBoxModel : public juce::ListBoxModel,
                            public ArrowIconOwner
 {
 public:
-    explicit DeviceListBoxModel (const juce::ValueTree& deviceManagerTree);
+    /** Lists the devices of the tree that the engine's device manager has. */
+    DeviceListBoxModel (Engine& engine, const juce::ValueTree& deviceManagerTree);
 
     int getNumRows() override;
     juce::String getNameForRow (int row) override;
@@ -44,6 +46,7 @@ public:
 private:
     juce::ValueTree getNodeForRow (int row) const;
 
+    Engine& engine;
     juce::ValueTree deviceManagerTree;
     std::vector<juce::ValueTree> rows; // as last counted
     int selectedDeviceId = -1;
@@ -86,6 +89,9 @@ public:
         int inputType = 0;
     };
 
+    /** Lists inputs of the engine's devices. */
+    explicit InputListBoxModel (Engine& engineToUse) : engine (engineToUse) {}
+
     int getNumRows() override { return (int) entries.size(); }
     juce::String getNameForRow (int row) override;
     void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
@@ -109,6 +115,7 @@ public:
     std::function<void (int row)> onDeleteKey;
 
 private:
+    Engine& engine;
     std::vector<Entry> entries;
     int deviceUniqueId = -1;
     int setIndex = -1;

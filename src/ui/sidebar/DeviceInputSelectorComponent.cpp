@@ -6,16 +6,17 @@
 namespace
 {
 /** The engine's device list; none (an invalid tree, so nothing to choose) once the engine is closing. */
-juce::ValueTree currentDeviceManagerTree()
+juce::ValueTree deviceManagerTreeOf (Engine& engine)
 {
-    auto* devices = DeviceManager::getInstance();
+    auto* devices = engine.get<DeviceManager>();
     return devices != nullptr ? devices->getDeviceManagerTree() : juce::ValueTree();
 }
 } // namespace
 
-DeviceInputSelectorComponent::DeviceInputSelectorComponent()
-    : deviceManagerTree (currentDeviceManagerTree()),
-      deviceModel (deviceManagerTree)
+DeviceInputSelectorComponent::DeviceInputSelectorComponent (Engine& engineToUse)
+    : engine (engineToUse),
+      deviceManagerTree (deviceManagerTreeOf (engine)),
+      deviceModel (engine, deviceManagerTree)
 {
     const std::pair<juce::ListBox*, const char*> lists[] { { &deviceList, "Devices" },
                                                            { &inputSetList, "Input Sets" },
@@ -104,7 +105,7 @@ void DeviceInputSelectorComponent::valueTreeChildRemoved (juce::ValueTree&, juce
 
 void DeviceInputSelectorComponent::updateInputSets()
 {
-    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    auto* manager = engine.find<DeviceManager>();
     const auto device =
         manager != nullptr ? manager->getDeviceWithUniqueId (deviceModel.getSelectedDeviceId()) : nullptr;
 
@@ -119,7 +120,7 @@ void DeviceInputSelectorComponent::updateInputSets()
 
 void DeviceInputSelectorComponent::updateInputs()
 {
-    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    auto* manager = engine.find<DeviceManager>();
     const auto device =
         manager != nullptr ? manager->getDeviceWithUniqueId (deviceModel.getSelectedDeviceId()) : nullptr;
 

@@ -16,7 +16,8 @@ class DeviceInputSelectorComponent : public SidebarPanelComponentChild,
                                      public juce::SettableTooltipClient
 {
 public:
-    DeviceInputSelectorComponent();
+    /** Lists the devices of the engine. */
+    explicit DeviceInputSelectorComponent (Engine& engine);
     ~DeviceInputSelectorComponent() override;
 
     void resized() override;
@@ -42,11 +43,12 @@ public:
 private:
     void refreshDeviceList();
 
+    Engine& engine;
     juce::ListBox deviceList, inputSetList, inputList;
     juce::ValueTree deviceManagerTree;
     DeviceListBoxModel deviceModel;
     InputSetListBoxModel inputSetModel;
-    InputListBoxModel inputModel;
+    InputListBoxModel inputModel { engine };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceInputSelectorComponent)
 };

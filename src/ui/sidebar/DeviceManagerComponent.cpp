@@ -6,10 +6,10 @@
 #include "ui/look/ThemeColours.h"
 #include "ui/sidebar/DeviceSelectionPopupMenu.h"
 
-DeviceComponentContainer::DeviceComponentContainer()
+DeviceComponentContainer::DeviceComponentContainer (Engine& engineToShow) : engine (engineToShow)
 {
     // A closing engine has no devices: the container then shows none.
-    if (auto* devices = DeviceManager::getInstance())
+    if (auto* devices = engine.get<DeviceManager>())
         deviceManagerTree = devices->getDeviceManagerTree();
 
     deviceManagerTree.addListener (this);
@@ -30,7 +30,7 @@ int DeviceComponentContainer::getRequiredHeight (int numTiles, int minimumHeight
 
 void DeviceComponentContainer::addDeviceComponent (const juce::ValueTree& deviceTree)
 {
-    auto* devices = DeviceManager::getInstance();
+    auto* devices = engine.get<DeviceManager>();
     auto device = devices != nullptr ? devices->getDeviceWithUniqueId ((int) deviceTree[IDs::DeviceUniqueId]) : nullptr;
 
     if (device == nullptr)
@@ -148,7 +148,7 @@ void DeviceComponentContainer::valueTreeChildRemoved (juce::ValueTree&, juce::Va
 }
 
 //==============================================================================
-DeviceManagerComponent::DeviceManagerComponent()
+DeviceManagerComponent::DeviceManagerComponent (Engine& engineToShow) : engine (engineToShow)
 {
     viewport.setViewedComponent (&container, false);
     viewport.setScrollBarsShown (false, false, true, false);
@@ -162,7 +162,7 @@ bool DeviceManagerComponent::keyPressed (const juce::KeyPress& key)
     if (key.getKeyCode() != juce::KeyPress::backspaceKey && key.getKeyCode() != juce::KeyPress::deleteKey)
         return false;
 
-    if (auto* devices = DeviceManager::getInstance())
+    if (auto* devices = engine.get<DeviceManager>())
         devices->removeCurrentDevice();
 
     return true;
@@ -174,4 +174,4 @@ void DeviceManagerComponent::resized()
     viewport.setBounds (getLocalBounds());
 }
 
-void DeviceManagerComponent::addButtonClicked() { DeviceSelectionPopupMenu::showAndAddDevice(); }
+void DeviceManagerComponent::addButtonClicked() { DeviceSelectionPopupMenu::showAndAddDevice (engine); }

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class Engine;
+
 /**
     The grid of device tiles, two columns of 181-pixel tiles, in the order of
     the DEVICEMANGER tree's DEVICE children; rebuilt when a device is added
@@ -15,7 +17,8 @@ class DeviceComponentContainer : public juce::Component,
 public:
     static constexpr int tileHeight = 181, margin = 6;
 
-    DeviceComponentContainer();
+    /** Shows the tiles of the engine's devices. */
+    explicit DeviceComponentContainer (Engine& engine);
     ~DeviceComponentContainer() override;
 
     void rebuildDeviceComponents();
@@ -34,6 +37,7 @@ private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex) override;
 
+    Engine& engine;
     juce::OwnedArray<juce::Component> tiles;
     juce::ValueTree deviceManagerTree;
 
@@ -44,7 +48,8 @@ private:
 class DeviceManagerComponent : public SidebarPanelComponentChild
 {
 public:
-    DeviceManagerComponent();
+    /** The panel of the engine's devices. */
+    explicit DeviceManagerComponent (Engine& engine);
     ~DeviceManagerComponent() override;
 
     bool keyPressed (const juce::KeyPress& key) override;
@@ -56,7 +61,8 @@ public:
     juce::Viewport& getViewport() noexcept { return viewport; }
 
 private:
-    DeviceComponentContainer container;
+    Engine& engine;
+    DeviceComponentContainer container { engine };
     juce::Viewport viewport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceManagerComponent)

@@ -96,7 +96,7 @@ juce::PopupMenu DeviceSelectionPopupMenu::buildMenu()
 
 int DeviceSelectionPopupMenu::show() { return SidebarMenus::show (buildMenu()); }
 
-void DeviceSelectionPopupMenu::addDevice (int itemId)
+void DeviceSelectionPopupMenu::addDevice (Engine& engine, int itemId)
 {
     const auto& table = entries();
 
@@ -104,7 +104,7 @@ void DeviceSelectionPopupMenu::addDevice (int itemId)
         return;
 
     const auto entry = table[(size_t) (itemId - 1)];
-    auto* manager = DeviceManager::getInstance();
+    auto* manager = engine.get<DeviceManager>();
 
     if (manager == nullptr)
         return; // the program is closing
@@ -116,11 +116,11 @@ void DeviceSelectionPopupMenu::addDevice (int itemId)
     }
 
     manager->askForGloveType (
-        [hand = entry.hand] (juce::String gloveType)
+        [hand = entry.hand, devices = juce::WeakReference<DeviceManager> (manager)] (juce::String gloveType)
         {
-            if (auto* current = DeviceManager::getInstanceWithoutCreating())
+            if (auto* current = devices.get())
                 current->addNewDevice (gloveType, hand);
         });
 }
 
-void DeviceSelectionPopupMenu::showAndAddDevice() { addDevice (show()); }
+void DeviceSelectionPopupMenu::showAndAddDevice (Engine& engine) { addDevice (engine, show()); }

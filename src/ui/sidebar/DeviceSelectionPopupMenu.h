@@ -4,6 +4,8 @@
 
 #include <vector>
 
+class Engine;
+
 /**
     The add-device menu: the device kinds grouped by maker, some shown only
     when a setting switches them on. The table is filled at the first opening
@@ -24,10 +26,10 @@ public:
     /** Shows the menu at the mouse and returns the chosen item id, 0 when dismissed. */
     static int show();
 
-    /** Adds the device of the entry with that item id; for a glove, after asking for its generation. */
-    static void addDevice (int itemId);
+    /** Adds the engine a device of the entry with that item id; for a glove, after asking for its generation. */
+    static void addDevice (Engine& engine, int itemId);
 
-    static void showAndAddDevice();
+    static void showAndAddDevice (Engine& engine);
 
     /** The menu as show presents it, filling the table first when it is empty. */
     static juce::PopupMenu buildMenu();

@@ -7,7 +7,8 @@
 class DynamicSidebarComponent : public juce::Component
 {
 public:
-    DynamicSidebarComponent();
+    /** The sidebar of the engine's project. */
+    explicit DynamicSidebarComponent (Engine& engine);
     ~DynamicSidebarComponent() override;
 
     void resized() override;

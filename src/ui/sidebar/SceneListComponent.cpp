@@ -21,18 +21,18 @@ struct ArrangementListBoxUpdateMessage final : public juce::Message
     const juce::Identifier property;
 };
 
-Arrangement* currentArrangement()
+Arrangement* currentArrangement (Engine& engine)
 {
-    auto* manager = ArrangementManager::getInstanceWithoutCreating();
+    auto* manager = engine.find<ArrangementManager>();
     return manager != nullptr ? &manager->getArrangement() : nullptr;
 }
 
 constexpr int iconSize = 12;
 } // namespace
 
-SceneListComponent::SceneListComponent()
+SceneListComponent::SceneListComponent (Engine& engineToShow) : engine (engineToShow)
 {
-    if (auto* manager = ArrangementManager::getInstanceWithoutCreating())
+    if (auto* manager = engine.find<ArrangementManager>())
         arrangementTree = manager->getArrangement().getTree();
 
     arrangementTree.addListener (this);
@@ -56,7 +56,7 @@ void SceneListComponent::resized() { listBox.setBounds (getLocalBounds()); }
 
 void SceneListComponent::addButtonClicked()
 {
-    if (auto* arrangement = currentArrangement())
+    if (auto* arrangement = currentArrangement (engine))
         arrangement->addScene ({});
 }
 
@@ -161,7 +161,7 @@ void SceneListComponent::listBoxItemDoubleClicked (int row, const juce::MouseEve
 
 void SceneListComponent::selectedRowsChanged (int lastRowSelected)
 {
-    if (auto* arrangement = currentArrangement())
+    if (auto* arrangement = currentArrangement (engine))
         arrangement->setCurrentActiveScene (lastRowSelected);
 }
 
@@ -189,12 +189,12 @@ void SceneListComponent::renameScene (int row)
                      { { "Cancel", 0 }, { "OK", 1 } },
                      { { "SceneName", scene[IDs::Title].toString() } } };
 
-    Alerts::get().showWithTextFields (spec,
-                                      [scene] (int result, const juce::StringArray& texts) mutable
-                                      {
-                                          if (result != 0)
-                                              scene.setProperty (IDs::Title, texts[0], nullptr);
-                                      });
+    engine.getAlerts().showWithTextFields (spec,
+                                           [scene] (int result, const juce::StringArray& texts) mutable
+                                           {
+                                               if (result != 0)
+                                                   scene.setProperty (IDs::Title, texts[0], nullptr);
+                                           });
 }
 
 void SceneListComponent::askToDeleteScene (int row)
@@ -205,13 +205,16 @@ void SceneListComponent::askToDeleteScene (int row)
                      { { "OK", 1 }, { "Cancel", 0 } } };
 
     // The question may be answered after the list changed: the scene is found again by its tree.
-    Alerts::get().show (
+    engine.getAlerts().show (
         spec,
         [safeThis = juce::Component::SafePointer<SceneListComponent> (this), scene = sceneOfRow (row)] (int result)
         {
-            auto* arrangement = currentArrangement();
+            if (result == 0 || safeThis == nullptr)
+                return;
 
-            if (result == 0 || safeThis == nullptr || arrangement == nullptr)
+            auto* arrangement = currentArrangement (safeThis->engine);
+
+            if (arrangement == nullptr)
                 return;
 
             const auto index = safeThis->arrangementTree.indexOf (scene);
@@ -260,7 +263,7 @@ void SceneListComponent::showRowMenu (int row)
 void SceneListComponent::performMenuItem (int itemId, int row, juce::Colour chosenColour)
 {
     auto scene = sceneOfRow (row);
-    auto* arrangement = currentArrangement();
+    auto* arrangement = currentArrangement (engine);
 
     if (! scene.isValid() || arrangement == nullptr)
         return;
@@ -299,7 +302,7 @@ void SceneListComponent::performMenuItem (int itemId, int row, juce::Colour chos
             preset->addScene (scene);
             preset->setName (scene[IDs::Title].toString());
             if (auto* windows = DialogWindowManager::getInstance())
-                windows->openDialogWindow ("Create Preset", new PresetBuilderComponent (preset));
+                windows->openDialogWindow ("Create Preset", new PresetBuilderComponent (engine, preset));
 
             break;
         }
@@ -353,7 +356,7 @@ void SceneListComponent::itemDropped (const SourceDetails& details)
         const auto to = rowAt (details.localPosition);
 
         if (from != to && to != -1)
-            if (auto* arrangement = currentArrangement())
+            if (auto* arrangement = currentArrangement (engine))
                 arrangement->moveScene (from, to);
     }
 
@@ -389,7 +392,7 @@ void SceneListComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::V
     const auto rows = getNumRows();
 
     if (selected == rows && rows > 0)
-        if (auto* arrangement = currentArrangement())
+        if (auto* arrangement = currentArrangement (engine))
             arrangement->setCurrentActiveScene (selected - 1);
 
     listBox.updateContent();

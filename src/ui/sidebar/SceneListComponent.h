@@ -5,6 +5,7 @@
 #include <functional>
 
 class ColourPalette;
+class Engine;
 
 /**
     The "Scenes" panel: one row per scene of the current arrangement with its
@@ -36,7 +37,8 @@ public:
         removeColourItem
     };
 
-    SceneListComponent();
+    /** Lists the scenes of the engine's current arrangement. */
+    explicit SceneListComponent (Engine& engine);
     ~SceneListComponent() override;
 
     juce::String getPanelTitle() override { return "Scenes"; }
@@ -94,6 +96,7 @@ private:
     void selectCurrentSceneRow (bool scroll);
     juce::ValueTree sceneOfRow (int row) const { return arrangementTree.getChild (row); }
 
+    Engine& engine;
     juce::ListBox listBox { {}, this };
     juce::ValueTree arrangementTree;
     bool dragOver = false;

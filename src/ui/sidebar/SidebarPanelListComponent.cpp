@@ -12,7 +12,7 @@ const juce::StringArray SidebarPanelListComponent::sidebarPanelNames {
     "DeviceManagerComponent", "ArrangementListBoxComponent", "DeviceInputSelectorComponent", "TooltipDisplayComponent"
 };
 
-SidebarPanelListComponent::SidebarPanelListComponent() : PropertyOwner (IDs::SIDEBARPANELLIST)
+SidebarPanelListComponent::SidebarPanelListComponent (Engine& engine) : PropertyOwner (IDs::SIDEBARPANELLIST)
 {
     setTitle ("Sidebar");
     setFocusContainerType (FocusContainerType::focusContainer);
@@ -26,12 +26,12 @@ SidebarPanelListComponent::SidebarPanelListComponent() : PropertyOwner (IDs::SID
     if (! listTree.isValid() || listTree.getType() != IDs::SIDEBARPANELLIST)
         listTree = juce::ValueTree (IDs::SIDEBARPANELLIST);
 
-    addPanel (listTree, "library_add_24px", sidebarPanelNames[0], new DeviceManagerComponent(), 240, true,
+    addPanel (listTree, "library_add_24px", sidebarPanelNames[0], new DeviceManagerComponent (engine), 240, true,
               "Add a new device", true);
-    addPanel (listTree, "spoke_24px", sidebarPanelNames[1], new SceneListComponent(), 140, true, "Create a new scene",
-              true);
-    addPanel (listTree, "family_history_24px", sidebarPanelNames[2], new DeviceInputSelectorComponent(), 160, false, {},
-              true);
+    addPanel (listTree, "spoke_24px", sidebarPanelNames[1], new SceneListComponent (engine), 140, true,
+              "Create a new scene", true);
+    addPanel (listTree, "family_history_24px", sidebarPanelNames[2], new DeviceInputSelectorComponent (engine), 160,
+              false, {}, true);
     addPanel (listTree, "info_24px", sidebarPanelNames[3], new TooltipDisplayComponent(), 130, false, {}, false);
 
     removeStalePanels (listTree, sidebarPanelNames);

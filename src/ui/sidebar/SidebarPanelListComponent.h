@@ -3,6 +3,8 @@
 #include "core/PropertyOwner.h"
 #include "ui/sidebar/SidebarPanelComponent.h"
 
+class Engine;
+
 /**
     The sidebar's column of panels over the SIDEBARPANELLIST tree: the four
     panels stacked in the tree's order with gaps of 7, reordered by dragging
@@ -22,7 +24,8 @@ public:
     /** The panels' names, by their fixed index: devices, scenes, device inputs, info. */
     static const juce::StringArray sidebarPanelNames;
 
-    SidebarPanelListComponent();
+    /** The panels of the engine's devices, scenes and inputs. */
+    explicit SidebarPanelListComponent (Engine& engine);
     ~SidebarPanelListComponent() override;
 
     void addPanel (juce::ValueTree& listTree, const juce::String& iconName, const juce::String& name,

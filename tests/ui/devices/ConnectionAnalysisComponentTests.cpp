@@ -88,7 +88,7 @@ TEST_F (ConnectionWindowTest, GraphShowsTheNewestSamplesThatItsWidthAndTheZoomAl
     tick ({ 40 });
     tick ({ 10 }, 600);
 
-    ConnectionAnalysisComponent window (*analyser);
+    ConnectionAnalysisComponent window (*engine, *analyser);
     auto& graph = window.getGraph (0);
     EXPECT_EQ (graph.getWidth(), 960);
     graph.setSize (1000, graph.getHeight());
@@ -102,7 +102,7 @@ TEST_F (ConnectionWindowTest, AllZeroSamplesDrawAFlatLineWithoutScaleAndJitterSc
     analyser->addStream ("Orientation", 50.0f);
     tick ({ 0 }, 5);
 
-    ConnectionAnalysisComponent window (*analyser);
+    ConnectionAnalysisComponent window (*engine, *analyser);
     window.getGraph (1).setCollapsed (false);
     EXPECT_FLOAT_EQ (window.getGraph (0).getScaleMaximum(), 0.0f);
     EXPECT_FLOAT_EQ (window.getGraph (1).getScaleMaximum(), 50.0f);
@@ -164,7 +164,7 @@ TEST_F (ConnectionWindowTest, HidingGraphsCollapsesThemAndTheRestShareTheHeight)
     for (int i = 0; i < 4; ++i)
         analyser->addStream ("Stream " + std::to_string (i + 1), 50.0f);
 
-    ConnectionAnalysisComponent window (*analyser);
+    ConnectionAnalysisComponent window (*engine, *analyser);
     EXPECT_EQ (window.getGraph (0).getBounds(), juce::Rectangle<int> (20, 60, 960, 400));
     EXPECT_EQ (window.getGraph (1).getBounds(), juce::Rectangle<int> (20, 480, 960, 40));
     EXPECT_EQ (window.getGraph (2).getBounds(), juce::Rectangle<int> (20, 540, 960, 40));
@@ -205,7 +205,7 @@ TEST_F (ConnectionWindowTest, ExportAsksForAFolderAndCancellingWritesNothing)
     tick ({ 50 }, 3);
     testing_support::TemporaryFolder folder;
     ScriptedFileChoosers choosers;
-    ConnectionAnalysisComponent window (*analyser);
+    ConnectionAnalysisComponent window (*engine, *analyser);
 
     choosers.answerWith = juce::File();
     window.getExportButton().triggerClick();

@@ -56,7 +56,7 @@ protected:
 TEST_F (DeviceLogTest, OpensWithOneLineForEachDeviceOfTheProjectStampedWithTheLocalTime)
 {
     {
-        DeviceLogComponent empty (project->getTree());
+        DeviceLogComponent empty (*engine, project->getTree());
         EXPECT_EQ (empty.getLines(), juce::StringArray ("00:13:20  No devices in the project"));
     }
 
@@ -64,7 +64,7 @@ TEST_F (DeviceLogTest, OpensWithOneLineForEachDeviceOfTheProjectStampedWithTheLo
     auto right = addDevice ("Ondo Glove Right");
     ASSERT_NE (right, nullptr);
 
-    DeviceLogComponent log (project->getTree());
+    DeviceLogComponent log (*engine, project->getTree());
     EXPECT_EQ (log.getLines(), juce::StringArray ("00:13:20  Ondo Glove Left (Test Device)",
                                                   "00:13:20  Ondo Glove Right (Test Device)"));
     EXPECT_EQ (log.getTextView().getText(), log.getLines().joinIntoString ("\n"));
@@ -83,7 +83,7 @@ TEST_F (DeviceLogTest, EachStatusChangeOfADeviceBecomesOneReadableLine)
 {
     auto glove = addDevice ("Glove");
     ASSERT_NE (glove, nullptr);
-    DeviceLogComponent log (project->getTree());
+    DeviceLogComponent log (*engine, project->getTree());
 
     struct Case
     {
@@ -130,7 +130,7 @@ TEST_F (DeviceLogTest, AConnectionProblemIsLoggedAlsoWhenItBeganBeforeTheLogOpen
     const juce::String problem ("UDP port 10000 is in use by another program.");
     module->sendConnectionProblem (problem);
 
-    DeviceLogComponent log (project->getTree());
+    DeviceLogComponent log (*engine, project->getTree());
     EXPECT_EQ (log.getLines(), juce::StringArray ("00:13:20  Module (Test Device)", "00:13:20  Module: " + problem));
 
     module->sendConnectionProblem (problem);
@@ -143,7 +143,7 @@ TEST_F (DeviceLogTest, AConnectionProblemIsLoggedAlsoWhenItBeganBeforeTheLogOpen
 
 TEST_F (DeviceLogTest, FollowsDevicesAddedAndRemovedAndLetsGoOfThem)
 {
-    auto log = std::make_unique<DeviceLogComponent> (project->getTree());
+    auto log = std::make_unique<DeviceLogComponent> (*engine, project->getTree());
 
     auto ring = addDevice ("Halo Ring");
     ASSERT_NE (ring, nullptr);
@@ -183,7 +183,7 @@ TEST_F (DeviceLogTest, ARepeatedBatteryOrChargingReportAddsNoLineAndEachChangeOn
     auto left = addDevice ("Left");
     auto right = addDevice ("Right");
     ASSERT_NE (right, nullptr);
-    DeviceLogComponent log (project->getTree());
+    DeviceLogComponent log (*engine, project->getTree());
     const auto before = log.getLines().size();
 
     // As a device streaming its battery state reports it, frame after frame; the same on another device is news.
@@ -213,7 +213,7 @@ TEST_F (DeviceLogTest, KeepsTheLastThousandLines)
 {
     auto glove = addDevice ("Glove");
     ASSERT_NE (glove, nullptr);
-    DeviceLogComponent log (project->getTree());
+    DeviceLogComponent log (*engine, project->getTree());
 
     for (int i = 1; i <= 1004; ++i)
         glove->callStatusListeners (IDs::FirmwareVersion, juce::String (i));

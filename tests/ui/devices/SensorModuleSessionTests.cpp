@@ -113,7 +113,7 @@ TEST_F (SavedModuleSession, TheDeviceLogTellsASteadyBatteryStateOnceAndEachChang
 {
     ASSERT_NO_FATAL_FAILURE (openSavedModule());
     ASSERT_NO_FATAL_FAILURE (connect());
-    DeviceLogComponent log (project->getTree());
+    DeviceLogComponent log (*engine, project->getTree());
     ModuleBatteryReports reports;
     module->addStatusListener (&reports);
 

@@ -22,7 +22,7 @@ protected:
         glove2025 = addDevice (TestGlove::type2025, "Right 2025");
         glove2019 = addDevice (TestGlove::type, "Left 2019");
         feedback = addOutput (IDs::DEVICEFEEDBACKOUTPUT);
-        editor = std::make_unique<DeviceFeedbackOutputComponent>();
+        editor = std::make_unique<DeviceFeedbackOutputComponent> (*engine);
         show (*editor, 450, 200);
         editor->setOutputTree (feedback);
         pumpMessages();

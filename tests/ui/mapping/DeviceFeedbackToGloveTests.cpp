@@ -32,7 +32,7 @@ protected:
         baseUseCount = glove.use_count();
 
         feedback = addOutput (IDs::DEVICEFEEDBACKOUTPUT);
-        editor = std::make_unique<DeviceFeedbackOutputComponent>();
+        editor = std::make_unique<DeviceFeedbackOutputComponent> (*engine);
         show (*editor, 450, 200);
         editor->setOutputTree (feedback);
         pumpMessages();

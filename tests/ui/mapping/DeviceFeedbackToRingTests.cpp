@@ -42,7 +42,7 @@ protected:
         settle();
 
         feedback = addOutput (IDs::DEVICEFEEDBACKOUTPUT);
-        editor = std::make_unique<DeviceFeedbackOutputComponent>();
+        editor = std::make_unique<DeviceFeedbackOutputComponent> (*engine);
         show (*editor, 450, 200);
         editor->setOutputTree (feedback);
         pumpMessages();
@@ -188,7 +188,7 @@ TEST_F (DeviceFeedbackToRingTest, BothOutputsOfTheRingAreSummedUpOnTheMappingOut
         ASSERT_EQ (feedback[IDs::OutputIdentifier].toString(), identifier);
 
         // The tile on the canvas, with the ring's own summary in place of the output's name.
-        MappingOutputComponent tile (mappingOutput);
+        MappingOutputComponent tile (*engine, mappingOutput);
         show (tile, 180, 40);
         pumpMessages();
         auto* onTile = dynamic_cast<juce::Label*> (tile.getDeviceFeedbackSummary());

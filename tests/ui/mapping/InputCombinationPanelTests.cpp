@@ -58,7 +58,7 @@ protected:
     std::unique_ptr<InputCombinationPanel> makePanel (bool events, bool qualifiers, bool movements,
                                                       const juce::String& caption = {})
     {
-        auto p = std::make_unique<InputCombinationPanel> (events, qualifiers, movements, caption);
+        auto p = std::make_unique<InputCombinationPanel> (*engine, events, qualifiers, movements, caption);
         p->setSize (250, 323);
         p->setInputCombination (combination);
         return p;

@@ -30,7 +30,7 @@ protected:
         window.setOpaque (true);
         openWindow ({ 0, 0, 1200, 760 });
 
-        selector = std::make_unique<DeviceInputSelectorComponent>();
+        selector = std::make_unique<DeviceInputSelectorComponent> (*engine);
         window.addAndMakeVisible (*selector);
         selector->setBounds (0, 0, 390, 420);
 

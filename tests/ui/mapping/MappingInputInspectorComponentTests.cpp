@@ -48,7 +48,7 @@ protected:
 
     MappingInputInspectorComponent& makePage()
     {
-        page = std::make_unique<MappingInputInspectorComponent> (node, signalMonitor());
+        page = std::make_unique<MappingInputInspectorComponent> (*engine, node, signalMonitor());
         page->setSize (900, 300);
         return *page;
     }
@@ -169,7 +169,7 @@ TEST_F (MappingInputInspectorTest, TitleEditThatChangesTheNameEndsAutoNamingAndO
 
 TEST_F (MappingInputInspectorTest, NewTileShowsItsPageAndPressingATileShowsThatTilesPage)
 {
-    canvas = std::make_unique<SceneComponent> (scene);
+    canvas = std::make_unique<SceneComponent> (*engine, scene);
     canvas->setSize (800, canvas->getHeight());
     ASSERT_EQ (canvas->getMappingInputTiles().size(), 1);
     EXPECT_EQ (area().getCurrentInspector(), nullptr) << "a rebuilt canvas shows no page";

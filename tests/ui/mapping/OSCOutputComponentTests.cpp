@@ -18,7 +18,7 @@ protected:
         OutputEditorTest::SetUp();
         destinations = OscDestinationManager::getInstance()->destinations;
         osc = addOutput (IDs::OSCOUTPUT);
-        editor = std::make_unique<OSCOutputComponent>();
+        editor = std::make_unique<OSCOutputComponent> (*engine);
         show (*editor);
         editor->setOutputTree (osc);
         pumpMessages();
@@ -101,7 +101,7 @@ protected:
 
 TEST_F (OSCOutputComponentTest, BeforeBindingItShowsDisplayDefaultsAndWritesNothing)
 {
-    OSCOutputComponent fresh;
+    OSCOutputComponent fresh (*engine);
     fresh.setBounds (0, 0, 450, 130);
     pumpMessages();
     EXPECT_EQ (fresh.getAddressBox().getText(), "/message/1");
@@ -212,7 +212,7 @@ TEST_F (OSCOutputComponentTest, ADeletedDestinationShowsAsMissingAndTheOutputKee
     EXPECT_EQ (editor->getDestinationChooser().getText(), "Synth rack");
 
     // Deleted in the destinations window.
-    OscDestinationListComponent destinationsWindow;
+    OscDestinationListComponent destinationsWindow (*engine);
     pumpMessages(); // the table lays its rows out
     auto* remove = dynamic_cast<juce::Button*> (
         destinationsWindow.getTable().getCellComponent (OscDestinationListComponent::deleteColumn, 0));
@@ -265,7 +265,7 @@ TEST_F (OSCOutputComponentTest, ShowingOutputsNeverWritesThemEvenWhenNamesRepeat
         EXPECT_EQ (editor->getDestinationChooser().getText(), "Rack");
         EXPECT_EQ (editor->getValueTypeButton().getButtonText(), "Float");
 
-        auto fresh = std::make_unique<OSCOutputComponent>();
+        auto fresh = std::make_unique<OSCOutputComponent> (*engine);
         show (*fresh);
         fresh->setOutputTree (osc);
         pumpMessages();

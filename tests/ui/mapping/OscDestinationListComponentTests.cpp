@@ -16,7 +16,7 @@ protected:
     {
         OutputEditorTest::SetUp();
         list = OscDestinationManager::getInstance()->destinations;
-        component = std::make_unique<OscDestinationListComponent>();
+        component = std::make_unique<OscDestinationListComponent> (*engine);
         window.setSize (450, 400);
         window.addAndMakeVisible (*component);
         pumpMessages();
@@ -240,7 +240,7 @@ TEST_F (OscDestinationListTest, AStoredPortBelowTheTypedRangeShowsAndStaysAsStor
     destination.setProperty (IDs::Port, 80, nullptr);
     const auto stored = settings->getXmlValue (IDs::OscDestinationList).toXmlString();
 
-    component = std::make_unique<OscDestinationListComponent>();
+    component = std::make_unique<OscDestinationListComponent> (*engine);
     window.addAndMakeVisible (*component);
     pumpMessages();
     ASSERT_NE (portCell (0), nullptr);
@@ -253,7 +253,7 @@ TEST_F (OscDestinationListTest, AStoredPortBelowTheTypedRangeShowsAndStaysAsStor
     EXPECT_EQ (settings->getXmlValue (IDs::OscDestinationList).toXmlString(), stored);
 
     // Typed, the same number is refused and the stored one kept; one in range replaces it.
-    component = std::make_unique<OscDestinationListComponent>();
+    component = std::make_unique<OscDestinationListComponent> (*engine);
     window.addAndMakeVisible (*component);
     pumpMessages();
     portCell (0)->textEdited ("80");

@@ -50,11 +50,11 @@ protected:
     void showEveryEditor()
     {
         MIDIOutputComponent midi;
-        OSCOutputComponent osc;
+        OSCOutputComponent osc (*engine);
         SceneSwitchOutputComponent sceneSwitch;
         SpeechOutputComponent speech;
-        SystemControlOutputComponent system;
-        DeviceFeedbackOutputComponent feedback;
+        SystemControlOutputComponent system (*engine);
+        DeviceFeedbackOutputComponent feedback (*engine);
 
         const auto showEach = [&] (juce::Component& editor, const juce::Identifier& type, auto bind)
         {

@@ -24,7 +24,7 @@ protected:
     MappingOutputInspectorComponent& openInspector()
     {
         inspector.reset();
-        inspector = std::make_unique<MappingOutputInspectorComponent> (mappingOutput);
+        inspector = std::make_unique<MappingOutputInspectorComponent> (*engine, mappingOutput);
         window.addAndMakeVisible (*inspector);
         inspector->setBounds (0, 0, inspectorWidth, inspectorHeight);
         inspector->inspectorWasShown();

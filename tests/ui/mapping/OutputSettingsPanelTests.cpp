@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         OutputEditorTest::SetUp();
-        panel = std::make_unique<OutputSettingsPanel>();
+        panel = std::make_unique<OutputSettingsPanel> (*engine);
         window.setBounds (0, 0, 400, 260);
         show (*panel, 360, 250);
     }

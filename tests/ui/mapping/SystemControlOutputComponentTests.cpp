@@ -16,8 +16,9 @@ protected:
     {
         OutputEditorTest::SetUp();
         system = addOutput (IDs::SYSTEMCONTROLOUTPUT);
-        show (editor);
-        editor.setOutputTree (system);
+        editor = std::make_unique<SystemControlOutputComponent> (*engine);
+        show (*editor);
+        editor->setOutputTree (system);
         pumpMessages();
         undo()->clearUndoHistory();
     }
@@ -25,13 +26,14 @@ protected:
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
+        editor = nullptr;
         OutputEditorTest::TearDown();
     }
 
-    bool fileControlsShown() { return editor.getChooseFileButton().isVisible() && editor.getFileLabel().isVisible(); }
+    bool fileControlsShown() { return editor->getChooseFileButton().isVisible() && editor->getFileLabel().isVisible(); }
 
     juce::ValueTree system;
-    SystemControlOutputComponent editor;
+    std::unique_ptr<SystemControlOutputComponent> editor;
     ScriptedFileChoosers choosers;
 };
 } // namespace
@@ -40,24 +42,24 @@ TEST_F (SystemControlOutputComponentTest, LoadFileRevealsTheFileControlsAndAPick
 {
     // A new output's action is not offered here: no choice shown, no file controls.
     EXPECT_EQ (system[IDs::Action].toString(), "KeynoteNextSlide");
-    ASSERT_EQ (editor.getActionChooser().getNumItems(), 1);
-    EXPECT_EQ (editor.getActionChooser().getItemText (0), "Load File");
-    EXPECT_EQ (editor.getActionChooser().getSelectedId(), 0);
+    ASSERT_EQ (editor->getActionChooser().getNumItems(), 1);
+    EXPECT_EQ (editor->getActionChooser().getItemText (0), "Load File");
+    EXPECT_EQ (editor->getActionChooser().getSelectedId(), 0);
     EXPECT_FALSE (fileControlsShown());
-    EXPECT_EQ (editor.getActionChooser().getTooltip(), Tooltips::getTooltip (124));
+    EXPECT_EQ (editor->getActionChooser().getTooltip(), Tooltips::getTooltip (124));
 
-    editor.getActionChooser().setSelectedItemIndex (0, juce::sendNotificationSync);
+    editor->getActionChooser().setSelectedItemIndex (0, juce::sendNotificationSync);
     EXPECT_EQ (system[IDs::Action].toString(), "LoadFile");
     EXPECT_TRUE (fileControlsShown());
-    EXPECT_EQ (editor.getChooseFileButton().getButtonText(), "Choose File...");
-    EXPECT_EQ (editor.getFileLabel().getText(), "[No File]");
-    EXPECT_EQ (editor.getChooseFileButton().getBounds(), juce::Rectangle<int> (0, 40, 100, 20));
-    EXPECT_EQ (editor.getFileLabel().getBounds(), juce::Rectangle<int> (110, 40, 150, 20));
-    EXPECT_EQ (editor.getActionChooser().getBounds(), juce::Rectangle<int> (110, 10, 150, 20));
+    EXPECT_EQ (editor->getChooseFileButton().getButtonText(), "Choose File...");
+    EXPECT_EQ (editor->getFileLabel().getText(), "[No File]");
+    EXPECT_EQ (editor->getChooseFileButton().getBounds(), juce::Rectangle<int> (0, 40, 100, 20));
+    EXPECT_EQ (editor->getFileLabel().getBounds(), juce::Rectangle<int> (110, 40, 150, 20));
+    EXPECT_EQ (editor->getActionChooser().getBounds(), juce::Rectangle<int> (110, 10, 150, 20));
 
     // Cancelling changes nothing; a picked file is stored whole and shown by its name.
     choosers.answerWith = juce::File();
-    editor.getChooseFileButton().triggerClick();
+    editor->getChooseFileButton().triggerClick();
     pumpMessages();
     ASSERT_EQ (choosers.asked.size(), 1u);
     EXPECT_EQ (choosers.asked[0].title, "Please select a file to open...");
@@ -69,31 +71,31 @@ TEST_F (SystemControlOutputComponentTest, LoadFileRevealsTheFileControlsAndAPick
     const auto setList = folder.get().getChildFile ("set list.pdf");
     setList.replaceWithText ("%PDF");
     choosers.answerWith = setList;
-    editor.getChooseFileButton().triggerClick();
+    editor->getChooseFileButton().triggerClick();
     pumpMessages();
     EXPECT_EQ (system[IDs::FilePath].toString(), setList.getFullPathName());
-    EXPECT_EQ (editor.getFileLabel().getText(), "set list.pdf");
-    EXPECT_EQ (editor.getFileLabel().getTooltip(), setList.getFullPathName());
+    EXPECT_EQ (editor->getFileLabel().getText(), "set list.pdf");
+    EXPECT_EQ (editor->getFileLabel().getTooltip(), setList.getFullPathName());
     EXPECT_FALSE (undo()->canUndo()) << "choices are written without the undo manager";
-    saveTestImage (renderOnBackground (editor), "system-control-output");
+    saveTestImage (renderOnBackground (*editor), "system-control-output");
 
     // A path stored by the Windows program shows the part after its last backslash.
     system.setProperty (IDs::FilePath, "C:\\Users\\me\\Desktop\\cues.key", nullptr);
-    editor.setOutputTree (system);
-    EXPECT_EQ (editor.getFileLabel().getText(), "cues.key");
+    editor->setOutputTree (system);
+    EXPECT_EQ (editor->getFileLabel().getText(), "cues.key");
 }
 
 TEST_F (SystemControlOutputComponentTest, ShowingANodeWritesNothingAndShowsNoStaleChoice)
 {
-    editor.getActionChooser().setSelectedItemIndex (0, juce::sendNotificationSync);
+    editor->getActionChooser().setSelectedItemIndex (0, juce::sendNotificationSync);
     ASSERT_TRUE (fileControlsShown());
 
     auto slides = addOutput (IDs::SYSTEMCONTROLOUTPUT);
     slides.setProperty (IDs::Action, "KeynotePreviousSlide", nullptr);
     const auto before = projectXml();
-    editor.setOutputTree (slides);
+    editor->setOutputTree (slides);
     pumpMessages();
-    EXPECT_EQ (editor.getActionChooser().getSelectedId(), 0);
+    EXPECT_EQ (editor->getActionChooser().getSelectedId(), 0);
     EXPECT_FALSE (fileControlsShown());
     EXPECT_EQ (projectXml(), before);
 

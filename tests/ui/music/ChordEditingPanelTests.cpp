@@ -26,7 +26,7 @@ protected:
 
     void makePanel()
     {
-        panel = std::make_unique<ChordEditingPanel> (machineTree);
+        panel = std::make_unique<ChordEditingPanel> (*engine, machineTree);
         panel->setBounds (0, 0, 470, 200);
         takeNoteOns();
     }
@@ -231,7 +231,7 @@ TEST_F (ChordEditingPanelTest, DialsEditTheChordUntilTheirParameterIsDrivenAndTh
     // Without a chord the dials keep their starting values.
     {
         juce::ValueTree bare (IDs::INSTRUMENT);
-        ChordEditingPanel empty (bare);
+        ChordEditingPanel empty (*engine, bare);
         EXPECT_EQ (empty.getVelocityDial().getValue(), 75.0);
         EXPECT_EQ (empty.getNoteSpreadDial().getValue(), 0.0);
         EXPECT_EQ (empty.getVelocityDial().getMaximum(), 127.0);

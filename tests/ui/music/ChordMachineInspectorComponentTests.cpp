@@ -32,7 +32,7 @@ protected:
 
     ChordMachineInspectorComponent& makePage()
     {
-        page = std::make_unique<ChordMachineInspectorComponent> (machineTree, signalMonitor());
+        page = std::make_unique<ChordMachineInspectorComponent> (*engine, machineTree, signalMonitor());
         page->setSize (1500, 420);
         pumpMessages(); // the view chooser's first choice
         return *page;
@@ -314,7 +314,7 @@ TEST_F (ChordMachineInspectorTest, ADroppedOrDoubleClickedInputJoinsTheCurrentCh
 
 TEST_F (ChordMachineInspectorTest, TheTileOfAChordMachineMakesThisPage)
 {
-    InstrumentComponent tile (machineTree);
+    InstrumentComponent tile (*engine, machineTree);
     auto created = tile.createInspectorComponent();
     EXPECT_NE (dynamic_cast<ChordMachineInspectorComponent*> (created.get()), nullptr);
 }

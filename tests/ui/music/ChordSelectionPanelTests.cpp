@@ -148,7 +148,7 @@ TEST_F (ChordSelectionPanelTest, ClickingAButtonSelectsItsChordWhichPlaysAndClic
 
     settle();
     makePanel();
-    ChordEditingPanel editor (machineTree);
+    ChordEditingPanel editor (*engine, machineTree);
     takeNoteOns();
     PropertyCounter changes (machineTree, IDs::CurrentChord);
 

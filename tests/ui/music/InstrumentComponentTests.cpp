@@ -111,7 +111,7 @@ TEST_F (InstrumentTileTest, EachKindShowsItsNameIconAndPage)
 
     // Any other kind: no name, no icon, no page.
     InstrumentComponent legacy (
-        juce::ValueTree (IDs::INSTRUMENT, { { IDs::Type, "NOTEMATRIXLEGACY" }, { IDs::Name, "Grid" } }));
+        *engine, juce::ValueTree (IDs::INSTRUMENT, { { IDs::Type, "NOTEMATRIXLEGACY" }, { IDs::Name, "Grid" } }));
     EXPECT_TRUE (legacy.getTypeName().isEmpty());
     EXPECT_EQ (legacy.getTypeIcon(), nullptr);
     EXPECT_EQ (legacy.createInspectorComponent(), nullptr);

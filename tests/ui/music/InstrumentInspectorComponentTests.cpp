@@ -21,7 +21,8 @@ class BareInstrumentPage final : public InstrumentInspectorComponent
 {
 public:
     explicit BareInstrumentPage (const juce::ValueTree& node)
-        : InstrumentInspectorComponent (node, "note-matrix", Engine::getCurrent()->getSignalMonitor())
+        : InstrumentInspectorComponent (*Engine::getCurrent(), node, "note-matrix",
+                                        Engine::getCurrent()->getSignalMonitor())
     {
         setupParameters();
     }

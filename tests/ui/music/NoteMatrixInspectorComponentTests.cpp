@@ -42,7 +42,7 @@ protected:
 
     NoteMatrixInspectorComponent& makePage()
     {
-        page = std::make_unique<NoteMatrixInspectorComponent> (matrixTree, signalMonitor());
+        page = std::make_unique<NoteMatrixInspectorComponent> (*engine, matrixTree, signalMonitor());
         page->setSize (1600, 420);
         pumpMessages(); // the view chooser's first choice, the edit panel's attachment
         return *page;
@@ -243,7 +243,7 @@ TEST_F (NoteMatrixPageTest, ADropGoesToTheCurrentMelody)
 
 TEST_F (NoteMatrixPageTest, TheTileOfANoteMatrixMakesThisPage)
 {
-    InstrumentComponent tile (matrixTree);
+    InstrumentComponent tile (*engine, matrixTree);
     auto created = tile.createInspectorComponent();
     EXPECT_NE (dynamic_cast<NoteMatrixInspectorComponent*> (created.get()), nullptr);
 }

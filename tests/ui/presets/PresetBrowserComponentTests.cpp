@@ -79,7 +79,7 @@ protected:
 
     PresetBrowserComponent& open()
     {
-        browser = std::make_unique<PresetBrowserComponent>();
+        browser = std::make_unique<PresetBrowserComponent> (*engine);
         current = browser.get();
         testing_support::pumpMessages();
         return *browser;
@@ -354,7 +354,7 @@ TEST_F (PresetBrowserTest, ADoubleClickLoadsThePresetIntoTheArrangementAndCloses
 {
     BrowserGloveAnswer glove;
     writeLibrary();
-    browser = std::make_unique<PresetBrowserComponent>();
+    browser = std::make_unique<PresetBrowserComponent> (*engine);
     auto* content = current = browser.get();
     auto* window = DialogWindowManager::getInstance()->openDialogWindow ("Presets", browser.release());
     ASSERT_NE (window, nullptr);

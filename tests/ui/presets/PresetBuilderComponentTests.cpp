@@ -32,7 +32,7 @@ protected:
             .appendChild (juce::ValueTree (IDs::DEVICE, { { IDs::DeviceType, "OscInterfaceDevice" } }), nullptr);
         preset->getTree().getChildWithName (IDs::SCENELIST).appendChild (juce::ValueTree (IDs::SCENE), nullptr);
         preset->setName ("Swell");
-        builder = std::make_unique<PresetBuilderComponent> (preset);
+        builder = std::make_unique<PresetBuilderComponent> (*engine, preset);
         current = builder.get();
         return *builder;
     }

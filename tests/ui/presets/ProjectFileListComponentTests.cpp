@@ -1,3 +1,4 @@
+#include "core/Engine.h"
 #include "platform/UserFolders.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
@@ -31,6 +32,7 @@ protected:
 
     TemporaryUserFolders userFolders;
     testing_support::TemporaryFolder folder;
+    Engine engine; // the list's: the doubles below are handed to it
     ScriptedAlerts alerts;
     ScriptedFileChoosers choosers;
 };
@@ -38,7 +40,7 @@ protected:
 
 TEST_F (ProjectFileListTest, DroppedFilesKeepTheirOrderDuplicatesAreListedAndTheHintGoesWithTheFirstDrop)
 {
-    ProjectFileListComponent list;
+    ProjectFileListComponent list (engine);
     list.setSize (270, 157);
     const auto hint = getThemedColour (24, 40);
     const juce::Rectangle<int> middle (0, 68, 270, 20);
@@ -67,7 +69,7 @@ TEST_F (ProjectFileListTest, DroppedFilesKeepTheirOrderDuplicatesAreListedAndThe
 
 TEST_F (ProjectFileListTest, AFoldersLaunchFileIsKeptByTheFoldersIdentityAndTheLastChoiceCounts)
 {
-    ProjectFileListComponent list;
+    ProjectFileListComponent list (engine);
     const auto show = folder.getChildFile ("Show");
     const auto first = makeFile ("Show/Start.html"), second = makeFile ("Show/media/Intro.mp4");
     const auto link = folder.getChildFile ("Show link");
@@ -102,7 +104,7 @@ TEST_F (ProjectFileListTest, AFoldersLaunchFileIsKeptByTheFoldersIdentityAndTheL
 
 TEST_F (ProjectFileListTest, MultipleFoldersAreAskedAboutOneAfterTheOther)
 {
-    ProjectFileListComponent list;
+    ProjectFileListComponent list (engine);
     const auto one = makeFile ("One/a.txt"), two = makeFile ("Two/b.txt");
     list.filesDropped ({ one.getParentDirectory().getFullPathName(), two.getParentDirectory().getFullPathName() }, 0,
                        0);
@@ -120,7 +122,7 @@ TEST_F (ProjectFileListTest, OnlyAnExactlyNamedPreferencesFileIsConvertedAndItsC
 {
     juce::File written;
     {
-        ProjectFileListComponent list;
+        ProjectFileListComponent list (engine);
         int added = 0;
         list.onAnalogLabConfigAdded = [&added] { ++added; };
 
@@ -155,7 +157,7 @@ TEST_F (ProjectFileListTest, OnlyAnExactlyNamedPreferencesFileIsConvertedAndItsC
 TEST_F (ProjectFileListTest, AConfigurationWrittenAfterTheListClosedIsDeletedToo)
 {
     const auto preferences = makePreferences ("plugin.prefmidi.xml");
-    auto list = std::make_unique<ProjectFileListComponent>();
+    auto list = std::make_unique<ProjectFileListComponent> (engine);
     list->filesDropped ({ preferences.getFullPathName() }, 0, 0);
     ASSERT_EQ (alerts.getNumOpen(), 1);
     list.reset();

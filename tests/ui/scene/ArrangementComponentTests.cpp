@@ -14,14 +14,16 @@ protected:
     void SetUp() override
     {
         SceneCanvasTest::SetUp();
-        window.addAndMakeVisible (area);
-        area.setBounds (0, 0, 700, 400);
+        area = std::make_unique<ArrangementComponent> (*engine);
+        window.addAndMakeVisible (*area);
+        area->setBounds (0, 0, 700, 400);
     }
 
     void TearDown() override
     {
-        area.setArrangementTree ({});
+        area->setArrangementTree ({});
         testing_support::pumpMessages();
+        area = nullptr;
         SceneCanvasTest::TearDown();
     }
 
@@ -34,7 +36,7 @@ protected:
             arrangement.appendChild (juce::ValueTree (IDs::SCENE, { { IDs::Title, "Scene " + juce::String (i) } }),
                                      nullptr);
 
-        area.setArrangementTree (arrangement);
+        area->setArrangementTree (arrangement);
     }
 
     void makeCurrent (int index)
@@ -46,13 +48,13 @@ protected:
     /** How many pixels of the centre of the "Empty Scene" band differ from the area's background. */
     int placeholderPixels()
     {
-        const auto image = testing_support::renderComponent (area);
+        const auto image = testing_support::renderComponent (*area);
         const auto background = getThemedColour (27, 33);
-        const auto top = (area.getHeight() - 90) / 2;
+        const auto top = (area->getHeight() - 90) / 2;
         int count = 0;
 
         for (int y = top; y < top + 90; ++y)
-            for (int x = area.getWidth() / 2 - 60; x < area.getWidth() / 2 + 60; ++x)
+            for (int x = area->getWidth() / 2 - 60; x < area->getWidth() / 2 + 60; ++x)
                 if (image.getPixelAt (x, y) != background)
                     ++count;
 
@@ -60,7 +62,7 @@ protected:
     }
 
     juce::ValueTree arrangement { IDs::ARRANGEMENT, { { IDs::CurrentScene, 0 } } };
-    ArrangementComponent area;
+    std::unique_ptr<ArrangementComponent> area;
 };
 
 /** Something to inspect: a page with no panels. */
@@ -79,7 +81,7 @@ struct BlankInspectable final : public Inspectable
 TEST_F (SceneCanvasTest, TheAreaShowsTheCurrentScenesCanvasAndAHintWithoutScenes)
 {
     juce::ValueTree arrangement (IDs::ARRANGEMENT, { { IDs::CurrentScene, 0 } });
-    ArrangementComponent area;
+    ArrangementComponent area (*engine);
     window.addAndMakeVisible (area);
     area.setBounds (0, 0, 700, 400);
 
@@ -119,20 +121,20 @@ TEST_F (ArrangementAreaTest, EmptySceneShowsOnlyBehindTheCurrentCanvasWithoutTil
     {
         testing_support::ThemeScope scope (theme);
         showScenes (1);
-        area.rebuildSceneComponents();
-        ASSERT_NE (area.getCurrentSceneComponent(), nullptr);
+        area->rebuildSceneComponents();
+        ASSERT_NE (area->getCurrentSceneComponent(), nullptr);
         EXPECT_GT (placeholderPixels(), 100) << "theme " << theme;
 
-        testing_support::saveTestImage (testing_support::renderComponent (area),
+        testing_support::saveTestImage (testing_support::renderComponent (*area),
                                         "arrangement-empty-scene-theme-" + juce::String (theme));
 
         makeCurrent (3);
-        EXPECT_EQ (area.getCurrentSceneComponent(), nullptr);
+        EXPECT_EQ (area->getCurrentSceneComponent(), nullptr);
         EXPECT_EQ (placeholderPixels(), 0) << "CurrentScene out of range shows no placeholder";
         makeCurrent (0);
 
         addInput (7);
-        area.rebuildSceneComponents();
+        area->rebuildSceneComponents();
         EXPECT_EQ (placeholderPixels(), 0) << "one tile removes the placeholder";
 
         list (IDs::MAPPINGINPUTLIST).removeAllChildren (nullptr);
@@ -143,41 +145,41 @@ TEST_F (ArrangementAreaTest, EmptySceneShowsOnlyBehindTheCurrentCanvasWithoutTil
 TEST_F (ArrangementAreaTest, RemovingTheCurrentSceneShowsTheSceneCurrentAfterIt)
 {
     showScenes (3);
-    ASSERT_EQ (area.getNumSceneComponents(), 3);
+    ASSERT_EQ (area->getNumSceneComponents(), 3);
     const auto third = arrangement.getChild (2);
 
     makeCurrent (1);
     arrangement.removeChild (1, nullptr);
-    EXPECT_EQ (area.getNumSceneComponents(), 2);
-    ASSERT_NE (area.getCurrentSceneComponent(), nullptr);
-    EXPECT_EQ (area.getCurrentSceneComponent()->getSceneTree(), third) << "index 1 now names the former third scene";
-    EXPECT_TRUE (area.getCurrentSceneComponent()->isVisible());
-    EXPECT_EQ (area.getCurrentSceneComponent()->getWidth(), 700);
+    EXPECT_EQ (area->getNumSceneComponents(), 2);
+    ASSERT_NE (area->getCurrentSceneComponent(), nullptr);
+    EXPECT_EQ (area->getCurrentSceneComponent()->getSceneTree(), third) << "index 1 now names the former third scene";
+    EXPECT_TRUE (area->getCurrentSceneComponent()->isVisible());
+    EXPECT_EQ (area->getCurrentSceneComponent()->getWidth(), 700);
 }
 
 TEST_F (ArrangementAreaTest, ReorderingScenesRebuildsEveryCanvasAndClearsTheSelection)
 {
     addInput (11);
     showScenes (2);
-    auto* canvas = area.getCurrentSceneComponent();
+    auto* canvas = area->getCurrentSceneComponent();
     ASSERT_NE (canvas, nullptr);
     ASSERT_EQ (canvas->getMappingInputTiles().size(), 1);
     selectOnlySceneItem (canvas->getMappingInputTiles()[0].get());
     ASSERT_EQ (selectedSceneItems().getNumSelected(), 1);
 
     arrangement.moveChild (0, 1, nullptr);
-    EXPECT_EQ (area.getNumSceneComponents(), 2);
+    EXPECT_EQ (area->getNumSceneComponents(), 2);
     EXPECT_EQ (selectedSceneItems().getNumSelected(), 0);
-    ASSERT_NE (area.getCurrentSceneComponent(), nullptr);
-    EXPECT_EQ (area.getCurrentSceneComponent()->getSceneTree(), arrangement.getChild (0));
-    EXPECT_NE (area.getCurrentSceneComponent()->getSceneTree(), sceneTree);
+    ASSERT_NE (area->getCurrentSceneComponent(), nullptr);
+    EXPECT_EQ (area->getCurrentSceneComponent()->getSceneTree(), arrangement.getChild (0));
+    EXPECT_NE (area->getCurrentSceneComponent()->getSceneTree(), sceneTree);
 
     // Any other change of order below the arrangement rebuilds as well.
     addInput (12);
     makeCurrent (1);
     list (IDs::MAPPINGINPUTLIST).moveChild (0, 1, nullptr);
-    ASSERT_NE (area.getCurrentSceneComponent(), nullptr);
-    EXPECT_EQ (area.getCurrentSceneComponent()->getSceneTree(), sceneTree);
+    ASSERT_NE (area->getCurrentSceneComponent(), nullptr);
+    EXPECT_EQ (area->getCurrentSceneComponent()->getSceneTree(), sceneTree);
 }
 
 TEST_F (ArrangementAreaTest, ASceneSwitchClearsTheInspectorOneTurnLater)
@@ -196,9 +198,9 @@ TEST_F (ArrangementAreaTest, ASceneSwitchClearsTheInspectorOneTurnLater)
 
     // An area gone before its turn leaves the inspector alone.
     inspector->showInspectable (inspectable);
-    area.setArrangementTree ({});
+    area->setArrangementTree ({});
     {
-        ArrangementComponent shortLived;
+        ArrangementComponent shortLived (*engine);
         shortLived.setArrangementTree (arrangement);
         arrangement.setProperty (IDs::CurrentScene, 0, nullptr);
     }
@@ -210,12 +212,12 @@ TEST_F (ArrangementAreaTest, ASceneSwitchClearsTheInspectorOneTurnLater)
 TEST_F (ArrangementAreaTest, DraggingNearTheBottomEdgeScrollsTheCanvas)
 {
     showScenes (1);
-    auto* shown = area.getCurrentSceneComponent();
+    auto* shown = area->getCurrentSceneComponent();
     ASSERT_NE (shown, nullptr);
-    ASSERT_GT (shown->getHeight(), area.getHeight());
+    ASSERT_GT (shown->getHeight(), area->getHeight());
 
     // The canvas background, dragged from its middle to 10 pixels above the area's bottom edge.
-    const auto from = juce::Point<int> (600, 200), to = juce::Point<int> (600, area.getHeight() - 10);
+    const auto from = juce::Point<int> (600, 200), to = juce::Point<int> (600, area->getHeight() - 10);
     auto* peer = window.getPeer();
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
     auto time = juce::Time::currentTimeMillis();
@@ -226,7 +228,7 @@ TEST_F (ArrangementAreaTest, DraggingNearTheBottomEdgeScrollsTheCanvas)
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                 time += 20);
 
-    const auto scrolled = area.getViewport().getViewPositionY();
+    const auto scrolled = area->getViewport().getViewPositionY();
     EXPECT_GT (scrolled, 0);
     EXPECT_LE (scrolled, 10) << "at most 5 pixels a step";
 

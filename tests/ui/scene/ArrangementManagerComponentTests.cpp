@@ -26,7 +26,7 @@ protected:
         inputs.plug ("Pad Controller");
         control = std::make_unique<KorvelMidiControl> (*engine);
         advance (KorvelMidiControl::scanIntervalMs);
-        component = std::make_unique<ArrangementManagerComponent>();
+        component = std::make_unique<ArrangementManagerComponent> (*engine);
         settle();
     }
 
@@ -188,10 +188,12 @@ TEST (MIDIAssignComponent, AssignmentsReadAsNameKindChannelAndNumber)
         { "", "Double-click to assign" },
     };
 
+    Engine engine;
+
     for (const auto& c : cases)
     {
         juce::ValueTree arrangement (IDs::ARRANGEMENT, { { IDs::MidiAssignment, c.stored } });
-        MIDIAssignComponent cell (arrangement);
+        MIDIAssignComponent cell (engine, arrangement);
         EXPECT_EQ (cell.getDisplayText(), c.shown) << c.stored;
     }
 }

@@ -17,7 +17,7 @@ protected:
         ArrangementManagerTest::SetUp();
         bindArrangements (3, 1);
         settle();
-        toolbar = std::make_unique<ArrangementToolbarComponent> (project->getTree());
+        toolbar = std::make_unique<ArrangementToolbarComponent> (*engine, project->getTree());
         toolbar->setBounds (0, 0, 300, 30);
     }
 

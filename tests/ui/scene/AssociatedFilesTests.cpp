@@ -1,3 +1,4 @@
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "model/Arrangement.h"
 #include "support/ComponentImages.h"
@@ -31,7 +32,7 @@ protected:
 
     AssociatedFilesViewerComponent& makeViewer()
     {
-        viewer = std::make_unique<AssociatedFilesViewerComponent> (arrangement);
+        viewer = std::make_unique<AssociatedFilesViewerComponent> (engine, arrangement);
         viewer->resized();
         return *viewer;
     }
@@ -43,6 +44,7 @@ protected:
 
     testing_support::TemporaryFolder folder;
     juce::ValueTree arrangement { IDs::ARRANGEMENT };
+    Engine engine; // the viewer's: the doubles below are handed to it
     ScriptedFileChoosers choosers;
     RecordingFileOpener opener;
     ScriptedAlerts alerts;
@@ -86,8 +88,9 @@ TEST (AssociatedFileListComponent, TheSummaryNamesTheFirstFileAndCountsTheOthers
     EXPECT_EQ (AssociatedFileListComponent::summarise ({ "C:\\a\\intro.txt", "C:\\a\\b.wav", "C:\\a\\c.pdf" }),
                "intro.txt (+2 others)");
 
+    Engine engine;
     juce::ValueTree arrangement (IDs::ARRANGEMENT, { { IDs::AssociatedProjectFileList, "/a/intro.txt;/b/x;/c/y" } });
-    AssociatedFileListComponent cell (arrangement);
+    AssociatedFileListComponent cell (engine, arrangement);
     EXPECT_EQ (cell.getLabel().getText(), "intro.txt (+2 others)");
 }
 

@@ -59,7 +59,7 @@ protected:
     /** A canvas over the scene in the window, at x with this width and at least this height. */
     SceneComponent& addCanvas (int x, int width, int minimumHeight = 0)
     {
-        canvas = std::make_unique<SceneComponent> (scene);
+        canvas = std::make_unique<SceneComponent> (*engine, scene);
         window.addAndMakeVisible (*canvas);
         canvas->setBounds (x, 0, width, juce::jmax (minimumHeight, canvas->getHeight()));
         return *canvas;

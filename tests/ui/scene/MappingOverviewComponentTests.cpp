@@ -126,7 +126,7 @@ TEST_F (MappingOverviewWindowTest, TheWindowShowsTheCurrentArrangementOnlyAndSor
     addOutput (managerNode.getChild (0).getChild (0), "Alpha", { { 3, 1, 7 } });
     addOutput (managerNode.getChild (1).getChild (0), "Elsewhere", { { 3, 1, 7 } });
 
-    MappingOverviewComponent overview (project->getTree());
+    MappingOverviewComponent overview (*engine, project->getTree());
     EXPECT_EQ (overview.getBounds(), juce::Rectangle<int> (0, 0, 720, 400));
     EXPECT_EQ (overview.getTable().getBounds(), juce::Rectangle<int> (16, 39, 688, 345));
     ASSERT_EQ (overview.getNumRows(), 2);

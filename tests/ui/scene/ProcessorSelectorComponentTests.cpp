@@ -21,18 +21,20 @@ protected:
         window.setBounds (0, 0, 800, 600);
         window.addToDesktop (0);
         window.setVisible (true);
-        window.addAndMakeVisible (area);
-        area.setBounds (window.getLocalBounds());
+        area = std::make_unique<ArrangementComponent> (*engine);
+        window.addAndMakeVisible (*area);
+        area->setBounds (window.getLocalBounds());
         testing_support::runMessageLoopUntil ([this] { return window.getPeer() != nullptr; });
     }
 
     void TearDown() override
     {
-        if (auto* box = area.getProcessorCallOut())
+        if (auto* box = area->getProcessorCallOut())
             box->dismiss();
 
         testing_support::pumpMessages();
         window.removeFromDesktop();
+        area = nullptr;
         ArrangementManagerTest::TearDown();
     }
 
@@ -44,13 +46,13 @@ protected:
         while (arrangements().getArrangement().getNumScenes() > scenes)
             arrangements().getArrangement().removeScene (0);
 
-        area.setArrangementTree (arrangementNode());
+        area->setArrangementTree (arrangementNode());
     }
 
     ProcessorSelectorComponent* openChooser()
     {
-        area.showProcessorMenu ({ 300, 200 });
-        auto* box = area.getProcessorCallOut();
+        area->showProcessorMenu ({ 300, 200 });
+        auto* box = area->getProcessorCallOut();
         return box != nullptr ? testing_support::findChild<ProcessorSelectorComponent> (*box) : nullptr;
     }
 
@@ -79,7 +81,7 @@ protected:
     juce::UndoManager& undoManager() { return *UndoController::getUndoManager(); }
 
     juce::Component window;
-    ArrangementComponent area;
+    std::unique_ptr<ArrangementComponent> area;
     juce::int64 time = juce::Time::currentTimeMillis();
 };
 } // namespace
@@ -123,12 +125,12 @@ TEST_F (ProcessorSelectorTest, TheSearchMatchesNamesExactlyAsTypedAndSortsByChar
 TEST_F (ProcessorSelectorTest, AChoiceMakesASceneWhenThereIsNoneAndIsOneUndoStep)
 {
     showArrangement (0);
-    EXPECT_TRUE (area.getHintLabel().isVisible());
+    EXPECT_TRUE (area->getHintLabel().isVisible());
     undoManager().clearUndoHistory();
 
     // Without a canvas, a right click on the area offers the chooser.
     click ({ 100, 100 }, juce::ModifierKeys::rightButtonModifier);
-    auto* box = area.getProcessorCallOut();
+    auto* box = area->getProcessorCallOut();
     ASSERT_NE (box, nullptr);
     auto* chooser = testing_support::findChild<ProcessorSelectorComponent> (*box);
     ASSERT_NE (chooser, nullptr);
@@ -143,10 +145,10 @@ TEST_F (ProcessorSelectorTest, AChoiceMakesASceneWhenThereIsNoneAndIsOneUndoStep
     chooser->addProcessor (3);
     chooser->addProcessor (-1);
     EXPECT_EQ (arrangements().getArrangement().getNumScenes(), 0) << "a click below the last row does nothing";
-    EXPECT_NE (area.getProcessorCallOut(), nullptr);
+    EXPECT_NE (area->getProcessorCallOut(), nullptr);
 
     chooser->addProcessor (2);
-    EXPECT_TRUE (testing_support::runMessageLoopUntil ([this] { return area.getProcessorCallOut() == nullptr; }));
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([this] { return area->getProcessorCallOut() == nullptr; }));
 
     ASSERT_EQ (arrangements().getArrangement().getNumScenes(), 1);
     const auto processors =
@@ -156,8 +158,8 @@ TEST_F (ProcessorSelectorTest, AChoiceMakesASceneWhenThereIsNoneAndIsOneUndoStep
     EXPECT_EQ ((int) processors.getChild (0)[IDs::NumSendPorts], 2) << "the processor model completes the node";
 
     testing_support::pumpMessages();
-    ASSERT_NE (area.getCurrentSceneComponent(), nullptr);
-    EXPECT_FALSE (area.getCurrentSceneComponent()->isEmpty()) << "the canvas shows the new tile";
+    ASSERT_NE (area->getCurrentSceneComponent(), nullptr);
+    EXPECT_FALSE (area->getCurrentSceneComponent()->isEmpty()) << "the canvas shows the new tile";
 
     EXPECT_EQ (undoManager().getUndoDescription(), "Add Signal Processor");
     ASSERT_TRUE (undoManager().undo());
@@ -170,15 +172,15 @@ TEST_F (ProcessorSelectorTest, ARightClickOnTheCanvasBackgroundOffersTheChooser)
 {
     showArrangement (2);
     testing_support::pumpMessages();
-    auto* canvas = area.getCurrentSceneComponent();
+    auto* canvas = area->getCurrentSceneComponent();
     ASSERT_NE (canvas, nullptr);
     const auto background = window.getLocalPoint (canvas, juce::Point<int> (canvas->getWidth() - 40, 300));
 
     click (background, juce::ModifierKeys::leftButtonModifier);
-    EXPECT_EQ (area.getProcessorCallOut(), nullptr);
+    EXPECT_EQ (area->getProcessorCallOut(), nullptr);
 
     click (background, juce::ModifierKeys::rightButtonModifier);
-    auto* box = area.getProcessorCallOut();
+    auto* box = area->getProcessorCallOut();
     ASSERT_NE (box, nullptr);
     ASSERT_NE (testing_support::findChild<ProcessorSelectorComponent> (*box), nullptr);
 
@@ -188,7 +190,7 @@ TEST_F (ProcessorSelectorTest, ARightClickOnTheCanvasBackgroundOffersTheChooser)
     model.listBoxItemClicked (1, juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f,
                                                    0.0f, 0.0f, 0.0f, 0.0f, &chooser, &chooser, juce::Time(), {},
                                                    juce::Time(), 1, false));
-    EXPECT_TRUE (testing_support::runMessageLoopUntil ([this] { return area.getProcessorCallOut() == nullptr; }));
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([this] { return area->getProcessorCallOut() == nullptr; }));
     const auto processors = arrangementNode().getChild (0).getChildWithName (IDs::SIGNALPROCESSORLIST);
     ASSERT_EQ (processors.getNumChildren(), 1);
     EXPECT_EQ (processors.getChild (0)[IDs::ProcessorId].toString(), "invert");

@@ -29,7 +29,7 @@ void SceneCanvasTest::bindSceneModel() { scene = std::make_unique<Scene> (sceneT
 
 SceneComponent& SceneCanvasTest::makeCanvas (int width)
 {
-    canvas = std::make_unique<SceneComponent> (sceneTree);
+    canvas = std::make_unique<SceneComponent> (*engine, sceneTree);
     window.addAndMakeVisible (*canvas);
     canvas->setBounds (0, 0, width, canvas->getHeight());
     return *canvas;

@@ -31,7 +31,7 @@ protected:
         window.setVisible (true);
         testing_support::runMessageLoopUntil ([this] { return window.getPeer() != nullptr; });
 
-        canvas = std::make_unique<SceneComponent> (scene);
+        canvas = std::make_unique<SceneComponent> (*engine, scene);
         window.addAndMakeVisible (*canvas);
         canvas->setBounds (0, 0, 800, canvas->getHeight());
     }

@@ -22,7 +22,7 @@ protected:
         SidebarTest::SetUp();
         device = addDeviceWithInputSets (12345, "Left Glove");
         addDeviceWithInputSets (23456, "Right Glove");
-        selector = std::make_unique<DeviceInputSelectorComponent>();
+        selector = std::make_unique<DeviceInputSelectorComponent> (*engine);
         selector->setSize (300, 160);
     }
 
@@ -199,7 +199,7 @@ TEST_F (DeviceInputSelectorTest, DroppingADraggedInputOnTheCanvasMakesAMappingIn
 {
     bindArrangements (1);
     auto sceneTree = arrangementNode().getChild (0);
-    SceneComponent canvas (sceneTree);
+    SceneComponent canvas (*engine, sceneTree);
     canvas.setSize (800, canvas.getHeight());
 
     chooseInput (0, 0, 0);
@@ -231,7 +231,7 @@ TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheMappingInputWho
     testing_support::addInstalledIconFolders();
     bindArrangements (1);
     auto sceneTree = arrangementNode().getChild (0);
-    auto canvas = std::make_unique<SceneComponent> (sceneTree);
+    auto canvas = std::make_unique<SceneComponent> (*engine, sceneTree);
     canvas->setSize (800, canvas->getHeight());
     auto* area = InspectorContainerComponent::getInstance();
     area->setSize (900, 300);
@@ -264,7 +264,7 @@ TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheCurrentChordOfT
     addMusicTools (arrangements().getInstrumentKinds());
     bindArrangements (1);
     auto sceneTree = arrangementNode().getChild (0);
-    auto canvas = std::make_unique<SceneComponent> (sceneTree);
+    auto canvas = std::make_unique<SceneComponent> (*engine, sceneTree);
     canvas->setSize (800, canvas->getHeight());
     auto* area = InspectorContainerComponent::getInstance();
     area->setSize (1500, 300);

@@ -67,7 +67,7 @@ protected:
 TEST_F (DevicesPanelTest, AnEmptyProjectShowsTheHintAndEachDeviceGetsATile)
 {
     testing_support::addInstalledIconFolders();
-    DeviceManagerComponent panel;
+    DeviceManagerComponent panel (*engine);
     panel.setSize (334, 212);
     auto& container = panel.getContainer();
     EXPECT_EQ (panel.getPanelTitle(), "Devices");
@@ -103,7 +103,7 @@ TEST_F (DevicesPanelTest, ThreeDevicesMakeTwoRowsOfTwoColumns)
     EXPECT_EQ (DeviceComponentContainer::getRequiredHeight (3, 500), 500);
     EXPECT_EQ (DeviceComponentContainer::getRequiredHeight (1, 0), 181 + 2 * 6);
 
-    DeviceManagerComponent panel;
+    DeviceManagerComponent panel (*engine);
     panel.setSize (334, 212);
 
     for (int id : { 11111, 22222, 33333 })
@@ -175,7 +175,7 @@ TEST_F (DevicesPanelTest, TheMenuListsSevenKindsUnlessMoreAreSwitchedOn)
 TEST_F (DevicesPanelTest, TheGloveEntryAsksForTheGloveTypeUnlessADefaultIsSet)
 {
     RecordingGloveChooser chooser;
-    DeviceManagerComponent panel;
+    DeviceManagerComponent panel (*engine);
 
     // "Ondo Glove (Right)" with no default glove type: the question comes first.
     chooseFromMenu = 2;
@@ -211,7 +211,7 @@ TEST_F (DevicesPanelTest, TheGloveEntryAsksForTheGloveTypeUnlessADefaultIsSet)
 
 TEST_F (DevicesPanelTest, BackspaceOrDeleteRemovesTheCurrentDevice)
 {
-    DeviceManagerComponent panel;
+    DeviceManagerComponent panel (*engine);
     addDeviceWithInputSets (12345);
     addDeviceWithInputSets (23456);
 

@@ -20,7 +20,7 @@ protected:
     {
         bindArrangementsWithScenes ({ scenes });
         settle();
-        list = std::make_unique<SceneListComponent>();
+        list = std::make_unique<SceneListComponent> (*engine);
         list->setSize (334, 140);
         return *list;
     }

@@ -13,7 +13,7 @@ class SidebarFrameworkTest : public SidebarTest
 protected:
     SidebarPanelListComponent& makeList()
     {
-        list = std::make_unique<SidebarPanelListComponent>();
+        list = std::make_unique<SidebarPanelListComponent> (*engine);
         list->setSize (SidebarPanelListComponent::defaultWidth, list->getHeight());
         return *list;
     }
@@ -223,7 +223,7 @@ TEST_F (SidebarFrameworkTest, ADragThatIsNoPanelReordersNothing)
 TEST_F (SidebarFrameworkTest, ScrollingShowsATopShadowAsDeepAsTheScrollUpTo80)
 {
     bindArrangements (1);
-    DynamicSidebarComponent sidebar;
+    DynamicSidebarComponent sidebar (*engine);
     sidebar.setSize (334, 300);
     auto& viewport = sidebar.getViewport();
 

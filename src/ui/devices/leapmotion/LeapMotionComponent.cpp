@@ -1,5 +1,6 @@
 #include "ui/devices/leapmotion/LeapMotionComponent.h"
 
+#include "devices/DeviceManager.h"
 #include "devices/other/LeapMotionIDs.h"
 #include "ui/devices/leapmotion/LeapMotionInspectorComponent.h"
 #include "ui/look/ThemeColours.h"
@@ -25,7 +26,8 @@ LeapMotionComponent::LeapMotionComponent (LeapMotion& deviceToShow)
     postureLabel.setText ("Fist", juce::dontSendNotification);
     addAndMakeVisible (postureLabel);
 
-    if (auto* api = LeapMotionAPI::getInstanceWithoutCreating(); api == nullptr || ! api->isRuntimeAvailable())
+    if (auto* api = leapMotion.getDeviceManager().getEngine().find<LeapMotionAPI>();
+        api == nullptr || ! api->isRuntimeAvailable())
     {
         postureLabel.setText (noRuntimeText, juce::dontSendNotification);
         setTooltip (noRuntimeTooltip);
