@@ -247,7 +247,8 @@ void CommandActions::loadPreset()
                                                          return tell ("Cannot Load Preset",
                                                                       "The file did not contain a valid Preset");
 
-                                                     loadPendingPreset (std::make_shared<Preset> (loaded));
+                                                     if (auto* engine = Engine::getCurrent())
+                                                         loadPendingPreset (std::make_shared<Preset> (*engine, loaded));
                                                  });
 }
 
@@ -262,11 +263,13 @@ void CommandActions::importPreset()
         spec,
         [] (const juce::File& chosen)
         {
-            if (chosen == juce::File())
+            auto* engine = Engine::getCurrent();
+
+            if (chosen == juce::File() || engine == nullptr)
                 return;
 
             PresetLibrary::importPresetFile (
-                chosen,
+                *engine, chosen,
                 [] (PresetLibrary::ImportOutcome outcome)
                 {
                     using Outcome = PresetLibrary::ImportOutcome;

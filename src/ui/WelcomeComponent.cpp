@@ -143,7 +143,8 @@ void WelcomeComponent::loadExamplePreset (const juce::String& presetFileName)
     if (found.isEmpty())
         return tellPresetCannotLoad ("This preset file cannot be found, please try re-installing Korvel");
 
-    auto preset = Preset::readPresetFile (found.getFirst());
+    auto* engine = Engine::getCurrent();
+    auto preset = engine != nullptr ? Preset::readPresetFile (*engine, found.getFirst()) : nullptr;
 
     if (preset == nullptr)
         return tellPresetCannotLoad ("This preset file could not be read, please try re-installing Korvel");

@@ -79,7 +79,8 @@ PresetBrowserComponent::~PresetBrowserComponent() { table.setModel (nullptr); }
 
 void PresetBrowserComponent::refreshPresetList()
 {
-    allPresets = PresetLibrary::scanLibraries();
+    auto* engine = Engine::getCurrent();
+    allPresets = engine != nullptr ? PresetLibrary::scanLibraries (*engine) : std::vector<std::shared_ptr<Preset>>();
     fillFilterBoxes();
 }
 
@@ -186,11 +187,13 @@ void PresetBrowserComponent::importPreset()
     FileChoosers::get().choose (spec,
                                 [self] (const juce::File& chosen)
                                 {
-                                    if (chosen == juce::File())
+                                    auto* engine = Engine::getCurrent();
+
+                                    if (chosen == juce::File() || engine == nullptr)
                                         return;
 
                                     PresetLibrary::importPresetFile (
-                                        chosen,
+                                        *engine, chosen,
                                         [self] (PresetLibrary::ImportOutcome outcome)
                                         {
                                             using Outcome = PresetLibrary::ImportOutcome;
