@@ -399,3 +399,24 @@ TEST_F (PresetTest, SearchWordsMustAllOccurInSomeTextOfThePreset)
                juce::StringArray ({ "bass", "", "\"deep house\"", "x" }));
     EXPECT_TRUE (Preset::getSearchTokens ("").isEmpty());
 }
+
+TEST_F (PresetTest, APresetLoadsIntoTheEngineItWasMadeForWhileANewerEngineRuns)
+{
+    auto preset = makePreset ("Mine", {}, { juce::ValueTree (IDs::SCENE) });
+    bool loaded = false;
+    preset->onPresetLoaded = [&loaded] { loaded = true; };
+    const auto before = arrangementNode().getNumChildren();
+
+    {
+        Engine newer;
+        loadPendingPreset (preset);
+        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&loaded] { return loaded; }, 60000));
+
+        EXPECT_EQ (getPendingPreset (*engine), preset);
+        EXPECT_EQ (getPendingPreset (newer), nullptr);
+        EXPECT_EQ (newer.find<ArrangementManager>(), nullptr) << "the newer engine's arrangements were not touched";
+    }
+
+    ASSERT_EQ (arrangementNode().getNumChildren(), before + 1);
+    EXPECT_EQ (scene (before)[IDs::Title].toString(), "Mine");
+}
