@@ -250,7 +250,7 @@ void CommandActions::loadPreset (Engine& engine)
                                                          return tell (engine, "Cannot Load Preset",
                                                                       "The file did not contain a valid Preset");
 
-                                                     loadPendingPreset (std::make_shared<Preset> (loaded));
+                                                     loadPendingPreset (std::make_shared<Preset> (engine, loaded));
                                                  });
 }
 
@@ -269,7 +269,7 @@ void CommandActions::importPreset (Engine& engine)
                 return;
 
             PresetLibrary::importPresetFile (
-                chosen,
+                engine, chosen,
                 [&engine] (PresetLibrary::ImportOutcome outcome)
                 {
                     using Outcome = PresetLibrary::ImportOutcome;

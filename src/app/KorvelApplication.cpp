@@ -516,7 +516,7 @@ void KorvelApplication::shutdown()
     midiControl = nullptr;
     oscControl = nullptr;
     mainWindow = nullptr;
-    releasePendingPreset(); // a load still waiting for its devices ends here
+    releasePendingPreset (*engine); // a load still waiting for its devices ends here
 
     // The windows' services first (a page may still refer to the engine's objects), then the engine in its order.
     userInterface = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/Alerts.h"
 #include "core/ApplicationSettings.h"
+#include "core/Engine.h"
 #include "model/ProjectFiles.h"
 #include "platform/UserFolders.h"
 #include "presets/PresetIDs.h"
@@ -10,9 +11,9 @@
 
 namespace
 {
-juce::File fileFromSetting (const juce::Identifier& key)
+juce::File fileFromSetting (Engine& engine, const juce::Identifier& key)
 {
-    auto* settings = ApplicationSettings::getCurrent();
+    auto* settings = engine.findProvidedHereOrOuter<ApplicationSettings>();
     const auto path = settings != nullptr ? settings->getText (key).trim() : juce::String();
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
@@ -40,32 +41,33 @@ juce::String safeConfigName (const juce::String& name)
 
 namespace AnalogLab
 {
-juce::File getProgramFile() { return fileFromSetting (IDs::AnalogLabProgramFile); }
-juce::File getPreferencesFile() { return fileFromSetting (IDs::AnalogLabPreferencesFile); }
+juce::File getProgramFile (Engine& engine) { return fileFromSetting (engine, IDs::AnalogLabProgramFile); }
+juce::File getPreferencesFile (Engine& engine) { return fileFromSetting (engine, IDs::AnalogLabPreferencesFile); }
 
-bool isAnalogLabInstalled()
+bool isAnalogLabInstalled (Engine& engine)
 {
-    const auto program = getProgramFile();
+    const auto program = getProgramFile (engine);
     return program != juce::File() && program.exists();
 }
 
-void openAnalogLab()
+void openAnalogLab (Engine& engine)
 {
-    if (! isAnalogLabInstalled())
+    if (! isAnalogLabInstalled (engine))
     {
         AlertSpec spec;
         spec.title = "Analog Lab V Not Installed";
         spec.message = "You do not have Analog Lab V. Please install this before trying to load this preset. Did you "
                        "know Arturia Analog Lab V Intro comes for free when you buy Korvel?";
         spec.buttons = { { "OK", 0 } };
-        Alerts::get().show (spec, {});
+        engine.getAlerts().show (spec, {});
         return;
     }
 
     const auto& starter = installedStarter();
+    const auto program = getProgramFile (engine);
 
-    if (! (starter ? starter (getProgramFile()) : startProgramDirectly (getProgramFile())))
-        std::cerr << "Korvel: could not start " << getProgramFile().getFullPathName() << std::endl;
+    if (! (starter ? starter (program) : startProgramDirectly (program)))
+        std::cerr << "Korvel: could not start " << program.getFullPathName() << std::endl;
 }
 
 void installProgramStarter (ProgramStarter starter) { installedStarter() = std::move (starter); }
@@ -89,14 +91,15 @@ juce::ValueTree loadXmlValueTree (const juce::File& file)
     return tree;
 }
 
-juce::ValueTree loadAnalogLabPreferences() { return loadXmlValueTree (getPreferencesFile()); }
+juce::ValueTree loadAnalogLabPreferences (Engine& engine) { return loadXmlValueTree (getPreferencesFile (engine)); }
 
-bool setAnalogLabDefaultMidiConfig (const juce::File& configFile, const juce::String& name)
+bool setAnalogLabDefaultMidiConfig (Engine& engine, const juce::File& configFile, const juce::String& name)
 {
-    if (! isAnalogLabInstalled())
+    if (! isAnalogLabInstalled (engine))
         return false;
 
-    auto preferences = loadAnalogLabPreferences();
+    const auto file = getPreferencesFile (engine);
+    auto preferences = loadXmlValueTree (file);
 
     if (! preferences.hasType (IDs::AnalogLab::rootnode))
         return false;
@@ -123,7 +126,6 @@ bool setAnalogLabDefaultMidiConfig (const juce::File& configFile, const juce::St
     if (preferences.isEquivalentTo (before))
         return false;
 
-    const auto file = getPreferencesFile();
     file.copyFileTo (file.getSiblingFile (file.getFileName() + ".bak"));
     return writeValueTreeToXmlFile (preferences, file, false);
 }
@@ -147,7 +149,8 @@ juce::String configNameFromFileName (const juce::String& fileName)
     return fileName.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false);
 }
 
-void chooseAnalogLabMidiConfig (const juce::File& preferencesFile, std::function<void (juce::String path)> onDone)
+void chooseAnalogLabMidiConfig (Engine& engine, const juce::File& preferencesFile,
+                                std::function<void (juce::String path)> onDone)
 {
     const auto preferences = loadXmlValueTree (preferencesFile);
 
@@ -181,26 +184,26 @@ void chooseAnalogLabMidiConfig (const juce::File& preferencesFile, std::function
     spec.buttons = { { "OK", 1 } };
 
     // However the window was closed, the current choice counts.
-    Alerts::get().showWithTextFields (spec,
-                                      [configs, onDone] (int, const juce::StringArray& answers)
-                                      {
-                                          const auto typedName = answers[0].trim();
-                                          const auto index = answers.size() > 1 ? answers[1].getIntValue() : -1;
-                                          juce::String written;
+    engine.getAlerts().showWithTextFields (
+        spec,
+        [configs, onDone] (int, const juce::StringArray& answers)
+        {
+            const auto typedName = answers[0].trim();
+            const auto index = answers.size() > 1 ? answers[1].getIntValue() : -1;
+            juce::String written;
 
-                                          if (answers.size() > 1 && index >= 0 && index < (int) configs.size())
-                                          {
-                                              const auto& config = configs[(size_t) index];
-                                              const auto file = UserFolders::getTemporaryFilesFolder().getChildFile (
-                                                  makeConfigFileName (config[IDs::AnalogLab::name].toString(),
-                                                                      typedName, juce::Time::getCurrentTime()));
+            if (answers.size() > 1 && index >= 0 && index < (int) configs.size())
+            {
+                const auto& config = configs[(size_t) index];
+                const auto file = UserFolders::getTemporaryFilesFolder().getChildFile (makeConfigFileName (
+                    config[IDs::AnalogLab::name].toString(), typedName, juce::Time::getCurrentTime()));
 
-                                              if (file.deleteFile() && writeValueTreeToXmlFile (config, file, false))
-                                                  written = file.getFullPathName();
-                                          }
+                if (file.deleteFile() && writeValueTreeToXmlFile (config, file, false))
+                    written = file.getFullPathName();
+            }
 
-                                          if (onDone)
-                                              onDone (written);
-                                      });
+            if (onDone)
+                onDone (written);
+        });
 }
 } // namespace AnalogLab

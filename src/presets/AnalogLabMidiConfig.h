@@ -4,28 +4,30 @@
 
 #include <functional>
 
+class Engine;
+
 /**
     Analog Lab V's MIDI configurations: one is copied out of the synthesizer's
     MIDI preferences file into a file of its own, to be attached to a preset,
     and an attached one is installed back into the preferences as the default
     when the preset is loaded. The synthesizer is an outside program; its
     program and preferences files are settings (none by default, as it is not
-    made for Linux), so that without them it counts as not installed.
-    Message thread.
+    made for Linux), so that without them it counts as not installed. The
+    settings are those of the engine handed in. Message thread.
 */
 namespace AnalogLab
 {
 /** The synthesizer's program, from the setting AnalogLabProgramFile; an empty File when unset. */
-juce::File getProgramFile();
+juce::File getProgramFile (Engine& engine);
 
 /** Its MIDI preferences file ("plugin.prefmidi.xml"), from the setting AnalogLabPreferencesFile. */
-juce::File getPreferencesFile();
+juce::File getPreferencesFile (Engine& engine);
 
 /** Whether the program file is set and exists. */
-bool isAnalogLabInstalled();
+bool isAnalogLabInstalled (Engine& engine);
 
 /** Starts the synthesizer when installed; otherwise shows "Analog Lab V Not Installed". */
-void openAnalogLab();
+void openAnalogLab (Engine& engine);
 
 /** How the synthesizer is started: directly, without a shell or arguments. Tests install their own; {} restores. */
 using ProgramStarter = std::function<bool (const juce::File& program)>;
@@ -38,7 +40,7 @@ bool containsMidiConfigNamed (const juce::ValueTree& root, const juce::String& n
 juce::ValueTree loadXmlValueTree (const juce::File& file);
 
 /** loadXmlValueTree of the preferences file. */
-juce::ValueTree loadAnalogLabPreferences();
+juce::ValueTree loadAnalogLabPreferences (Engine& engine);
 
 /**
     Adds the configuration file's midiconfig under the name unless one of that
@@ -46,7 +48,7 @@ juce::ValueTree loadAnalogLabPreferences();
     only when that changed them, and the former file is kept beside them as
     "plugin.prefmidi.xml.bak". Returns whether they were written.
 */
-bool setAnalogLabDefaultMidiConfig (const juce::File& configFile, const juce::String& name);
+bool setAnalogLabDefaultMidiConfig (Engine& engine, const juce::File& configFile, const juce::String& name);
 
 /**
     Asks which configuration of the preferences file to attach, and an
@@ -54,7 +56,8 @@ bool setAnalogLabDefaultMidiConfig (const juce::File& configFile, const juce::St
     folder. onDone gets the file's full path, or an empty text when nothing was
     written (an unreadable file, no configuration).
 */
-void chooseAnalogLabMidiConfig (const juce::File& preferencesFile, std::function<void (juce::String path)> onDone);
+void chooseAnalogLabMidiConfig (Engine& engine, const juce::File& preferencesFile,
+                                std::function<void (juce::String path)> onDone);
 
 /**
     The configuration file's name: "Arturia Midi Config - [NAME] -STAMP.xml"

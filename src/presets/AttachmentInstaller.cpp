@@ -59,9 +59,11 @@ private:
 
 AttachmentInstaller::AttachmentInstaller (std::vector<AttachmentUnpack::Attachment> attachments,
                                           const juce::File& parentFolder, const juce::String& name,
+                                          AttachmentUnpackProgress* progressToShow,
                                           std::function<void (const Outcome&)> done, AttachmentUnpack::Limits limits)
     : shared (std::make_shared<Shared>()),
       presetName (name),
+      progress (progressToShow),
       onDone (std::move (done)),
       self (std::make_shared<AttachmentInstaller*> (this))
 {
@@ -173,7 +175,7 @@ void AttachmentInstaller::run (std::vector<AttachmentUnpack::Attachment> attachm
 
 void AttachmentInstaller::began()
 {
-    if (auto* progress = AttachmentUnpackProgress::get())
+    if (progress != nullptr)
         shown = progress->show (presetName,
                                 [s = shared]
                                 {

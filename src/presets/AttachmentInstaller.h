@@ -47,10 +47,14 @@ public:
     /** From how many bytes to write on the progress is shown. */
     static constexpr juce::int64 progressShownFromBytes = (juce::int64) 32 << 20;
 
-    /** Starts at once; the new folder is made below parentFolder, named "preset-" and six letters. */
+    /**
+        Starts at once; the new folder is made below parentFolder, named
+        "preset-" and six letters. A long install shows how far it has come
+        on progress, when there is one.
+    */
     AttachmentInstaller (std::vector<AttachmentUnpack::Attachment> attachments, const juce::File& parentFolder,
-                         const juce::String& presetName, std::function<void (const Outcome&)> onDone,
-                         AttachmentUnpack::Limits limits = {});
+                         const juce::String& presetName, AttachmentUnpackProgress* progress,
+                         std::function<void (const Outcome&)> onDone, AttachmentUnpack::Limits limits = {});
     ~AttachmentInstaller();
 
 private:
@@ -66,6 +70,7 @@ private:
 
     std::shared_ptr<Shared> shared;
     juce::String presetName;
+    AttachmentUnpackProgress* progress;
     std::function<void (const Outcome&)> onDone;
     std::unique_ptr<AttachmentUnpackProgress::Shown> shown;
     std::shared_ptr<AttachmentInstaller*> self; // what the thread's calls to the message thread find, until destroyed

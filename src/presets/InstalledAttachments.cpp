@@ -52,9 +52,10 @@ InstalledAttachments::~InstalledAttachments()
 }
 
 std::shared_ptr<InstalledAttachments::Folder>
-InstalledAttachments::find (const juce::File& parent, const std::vector<AttachmentUnpack::Attachment>& attachments)
+InstalledAttachments::find (Engine& engine, const juce::File& parent,
+                            const std::vector<AttachmentUnpack::Attachment>& attachments)
 {
-    auto* self = getInstanceWithoutCreating();
+    auto* self = engine.find<InstalledAttachments>();
 
     if (self == nullptr)
         return nullptr;
@@ -67,11 +68,12 @@ InstalledAttachments::find (const juce::File& parent, const std::vector<Attachme
 }
 
 std::shared_ptr<InstalledAttachments::Folder>
-InstalledAttachments::adopt (const juce::File& parent, std::vector<AttachmentUnpack::Attachment> attachments,
+InstalledAttachments::adopt (Engine& engine, const juce::File& parent,
+                             std::vector<AttachmentUnpack::Attachment> attachments,
                              const AttachmentInstaller::Outcome& outcome)
 {
     auto folder = std::make_shared<Folder> (parent, std::move (attachments), outcome);
-    auto* self = getInstance();
+    auto* self = engine.get<InstalledAttachments>();
 
     if (self == nullptr)
     {

@@ -48,15 +48,15 @@ public:
     ~InstalledAttachments();
 
     /** The folder a load installed these files into below the parent, while something holds it; else nullptr. */
-    static std::shared_ptr<Folder> find (const juce::File& parent,
+    static std::shared_ptr<Folder> find (Engine& engine, const juce::File& parent,
                                          const std::vector<AttachmentUnpack::Attachment>& attachments);
 
     /**
-        Takes charge of the folder an install made: held by what this returns,
-        removed when let go or at the latest when the engine goes (at once
-        when the engine is already going).
+        The engine takes charge of the folder an install made: held by what
+        this returns, removed when let go or at the latest when the engine
+        goes (at once when the engine is already going).
     */
-    static std::shared_ptr<Folder> adopt (const juce::File& parent,
+    static std::shared_ptr<Folder> adopt (Engine& engine, const juce::File& parent,
                                           std::vector<AttachmentUnpack::Attachment> attachments,
                                           const AttachmentInstaller::Outcome& outcome);
 

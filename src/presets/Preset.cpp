@@ -24,13 +24,13 @@
 
 namespace
 {
-void showPresetAlert (const juce::String& title, const juce::String& message)
+void showPresetAlert (Engine& engine, const juce::String& title, const juce::String& message)
 {
     AlertSpec spec;
     spec.title = title;
     spec.message = message;
     spec.buttons = { { "OK", 0 } };
-    Alerts::get().show (spec, {});
+    engine.getAlerts().show (spec, {});
 }
 
 /** Sorted ignoring case, as the preset windows list them. */
@@ -65,7 +65,7 @@ juce::StringArray splitAtCommas (const juce::String& text)
 }
 
 /** Offers each file in turn, naming it, and opens it as a document only when the user says so. */
-void offerToOpen (std::vector<juce::File> files, size_t next = 0)
+void offerToOpen (Engine& engine, std::vector<juce::File> files, size_t next = 0)
 {
     if (next >= files.size())
         return;
@@ -76,34 +76,34 @@ void offerToOpen (std::vector<juce::File> files, size_t next = 0)
     spec.message = "This preset carries the file \"" + file.getFileName() + "\". Do you want to open it now?";
     spec.buttons = { { "Open", 1 }, { "Don't Open", 0 } };
 
-    Alerts::get().show (spec,
-                        [files = std::move (files), next, file] (int result)
-                        {
-                            if (result == 1)
-                            {
-                                auto* engine = Engine::getCurrent();
-                                auto& opener =
-                                    engine != nullptr ? engine->getPlatform<FileOpener>() : FileOpener::system();
-                                const auto outcome = opener.openDocument (file);
+    engine.getAlerts().show (spec,
+                             [&engine, files = std::move (files), next, file] (int result)
+                             {
+                                 if (result == 1)
+                                 {
+                                     const auto outcome = engine.getPlatform<FileOpener>().openDocument (file);
 
-                                if (! outcome.wasOpened())
-                                    showPresetAlert ("Cannot Open File", outcome.message);
-                            }
+                                     if (! outcome.wasOpened())
+                                         showPresetAlert (engine, "Cannot Open File", outcome.message);
+                                 }
 
-                            offerToOpen (files, next + 1);
-                        });
+                                 offerToOpen (engine, files, next + 1);
+                             });
 }
 } // namespace
 
-std::shared_ptr<Preset> getPendingPreset()
+std::shared_ptr<Preset> getPendingPreset (Engine& engine)
 {
-    auto* pending = PendingPreset::getInstanceWithoutCreating();
+    auto* pending = engine.find<PendingPreset>();
     return pending != nullptr ? pending->preset : nullptr;
 }
 
 void loadPendingPreset (std::shared_ptr<Preset> preset)
 {
-    auto* pending = PendingPreset::getInstance();
+    if (preset == nullptr)
+        return;
+
+    auto* pending = preset->getEngine().get<PendingPreset>();
 
     if (pending == nullptr)
         return;
@@ -115,13 +115,15 @@ void loadPendingPreset (std::shared_ptr<Preset> preset)
         held->load();
 }
 
-void releasePendingPreset()
+void releasePendingPreset (Engine& engine)
 {
-    if (auto* pending = PendingPreset::getInstanceWithoutCreating())
+    if (auto* pending = engine.find<PendingPreset>())
         pending->preset = nullptr;
 }
 
-Preset::Preset (const juce::ValueTree& presetTree) : PropertyOwner (IDs::PRESET)
+Preset::Preset (Engine& engineToUse, const juce::ValueTree& presetTree)
+    : PropertyOwner (IDs::PRESET),
+      engine (engineToUse)
 {
     declareProperty (IDs::Name, juce::String());
     declareProperty (IDs::Creator, juce::String());
@@ -157,7 +159,7 @@ juce::StringArray Preset::getRequirements() const
 juce::StringArray Preset::getDeviceNames() const
 {
     juce::StringArray names;
-    auto* devices = DeviceManager::getInstance(); // the kinds' names are those the engine registered
+    auto* devices = engine.get<DeviceManager>(); // the kinds' names are those the engine registered
 
     for (const auto& device : tree.getChildWithName (IDs::DEVICELIST))
     {
@@ -203,14 +205,14 @@ bool Preset::deletePresetFile()
     return true;
 }
 
-std::shared_ptr<Preset> Preset::readPresetFile (const juce::File& file)
+std::shared_ptr<Preset> Preset::readPresetFile (Engine& engine, const juce::File& file)
 {
     juce::ValueTree read;
 
     if (! loadValueTreeFromXmlFile (file, read, filePattern) || ! read.hasType (IDs::PRESET))
         return nullptr;
 
-    auto preset = std::make_shared<Preset> (read);
+    auto preset = std::make_shared<Preset> (engine, read);
     preset->setPresetFile (file);
     return preset;
 }
@@ -261,9 +263,9 @@ void Preset::writePresetFile (const juce::StringArray& attachmentPaths, const Fo
 {
     tree.setProperty (IDs::DateCreated, formatDateCreated (juce::Time::getCurrentTime()), nullptr);
 
-    const auto fail = [&onDone] (const juce::String& message)
+    const auto fail = [this, &onDone] (const juce::String& message)
     {
-        showPresetAlert ("Cannot create preset", message);
+        showPresetAlert (engine, "Cannot create preset", message);
 
         if (onDone)
             onDone (false);
@@ -313,7 +315,7 @@ void Preset::writePresetFile (const juce::StringArray& attachmentPaths, const Fo
     // Saving again replaces what an earlier save attached instead of adding it a second time.
     tree.getOrCreateChildWithName (IDs::ASSOCIATEDPROJECTLIST, nullptr).copyPropertiesAndChildrenFrom (packed, nullptr);
 
-    auto* dialog = PresetSaveDialog::get();
+    auto* dialog = engine.findBehaviourPart<PresetSaveDialog>();
 
     if (dialog == nullptr)
     {
@@ -342,7 +344,8 @@ void Preset::installAttachments (const juce::File& parentFolder, std::function<v
 
         if (auto read = AttachmentUnpack::readAttachment (node, attachment); read.failed())
         {
-            showPresetAlert ("Cannot Load Preset Files", read.getErrorMessage() + ". No attached file was installed.");
+            showPresetAlert (engine, "Cannot Load Preset Files",
+                             read.getErrorMessage() + ". No attached file was installed.");
 
             if (onDone)
                 onDone (false);
@@ -369,7 +372,7 @@ void Preset::installAttachments (const juce::File& parentFolder, std::function<v
     onAttachmentsInstalled = std::move (onDone);
 
     // The same files still in place below the same folder, for this preset or another: nothing is written again.
-    if (auto held = InstalledAttachments::find (parentFolder, attachments))
+    if (auto held = InstalledAttachments::find (engine, parentFolder, attachments))
     {
         installedFiles = std::move (held);
         const auto outcome = installedFiles->getOutcome();
@@ -379,9 +382,9 @@ void Preset::installAttachments (const juce::File& parentFolder, std::function<v
 
     installParent = parentFolder;
     attachmentsInstalling = attachments;
-    attachmentInstaller = std::make_unique<AttachmentInstaller> (std::move (attachments), parentFolder, getName(),
-                                                                 [this] (const AttachmentInstaller::Outcome& outcome)
-                                                                 { attachmentsInstalled (outcome); });
+    attachmentInstaller = std::make_unique<AttachmentInstaller> (
+        std::move (attachments), parentFolder, getName(), engine.findBehaviourPart<AttachmentUnpackProgress>(),
+        [this] (const AttachmentInstaller::Outcome& outcome) { attachmentsInstalled (outcome); });
 }
 
 void Preset::attachmentsInstalled (const AttachmentInstaller::Outcome& outcome)
@@ -395,7 +398,7 @@ void Preset::attachmentsInstalled (const AttachmentInstaller::Outcome& outcome)
     if (outcome.result == Result::refused)
     {
         std::cerr << "Korvel: a preset's attached files were not installed: " << outcome.problem << std::endl;
-        showPresetAlert ("Cannot Load Preset Files", outcome.problem + ". No attached file was installed.");
+        showPresetAlert (engine, "Cannot Load Preset Files", outcome.problem + ". No attached file was installed.");
     }
     else if (outcome.result == Result::stopped)
     {
@@ -405,7 +408,7 @@ void Preset::attachmentsInstalled (const AttachmentInstaller::Outcome& outcome)
     {
         // Held from now on in place of what the preset installed before, which goes unless another holds it too.
         if (! installing.empty())
-            installedFiles = InstalledAttachments::adopt (parent, std::move (installing), outcome);
+            installedFiles = InstalledAttachments::adopt (engine, parent, std::move (installing), outcome);
 
         using Kind = AttachmentUnpack::Attachment::Kind;
         std::vector<juce::File> toOpen;
@@ -414,14 +417,14 @@ void Preset::attachmentsInstalled (const AttachmentInstaller::Outcome& outcome)
         {
             if (installed.kind == Kind::unsupportedFolder)
             {
-                showPresetAlert ("Unsupported Preset", "This preset cannot be loaded on this operating system");
+                showPresetAlert (engine, "Unsupported Preset", "This preset cannot be loaded on this operating system");
             }
             else if (installed.kind == Kind::file && installed.name.startsWith ("Arturia Midi Config") &&
                      installed.toOpen != juce::File())
             {
                 AnalogLab::setAnalogLabDefaultMidiConfig (
-                    installed.toOpen, AnalogLab::configNameFromFileName (installed.toOpen.getFileName()));
-                AnalogLab::openAnalogLab();
+                    engine, installed.toOpen, AnalogLab::configNameFromFileName (installed.toOpen.getFileName()));
+                AnalogLab::openAnalogLab (engine);
             }
             else if (installed.toOpen != juce::File())
             {
@@ -429,7 +432,7 @@ void Preset::attachmentsInstalled (const AttachmentInstaller::Outcome& outcome)
             }
         }
 
-        offerToOpen (std::move (toOpen));
+        offerToOpen (engine, std::move (toOpen));
     }
 
     if (done)
@@ -458,7 +461,7 @@ void Preset::addScene (const juce::ValueTree& sceneTree)
     for (const auto& reference : references)
         ids.addIfNotAlreadyThere ((int) reference[IDs::DeviceUniqueId]);
 
-    auto* manager = DeviceManager::getInstance();
+    auto* manager = engine.get<DeviceManager>();
 
     if (manager == nullptr)
         return; // the program is closing: there are no devices to copy
@@ -487,14 +490,14 @@ juce::File Preset::getCorePresetsFolder() { return InstalledResources::getFolder
 
 void Preset::load()
 {
-    auto* devices = DeviceManager::getInstance();
+    auto* devices = engine.get<DeviceManager>();
     auto self = weak_from_this().lock();
 
     // Only a preset that someone holds can go on once this has returned, and only in a running engine.
     if (self == nullptr || devices == nullptr)
     {
         std::cerr << "Korvel: a preset that nothing holds cannot be loaded." << std::endl;
-        showPresetAlert ("Could Not Load Preset", "This preset could not be loaded.");
+        showPresetAlert (engine, "Could Not Load Preset", "This preset could not be loaded.");
         return;
     }
 
@@ -553,7 +556,7 @@ void Preset::collectNodesOfType (const juce::ValueTree& tree, const juce::Identi
 
 std::vector<int> Preset::matchPresetDevices()
 {
-    auto* manager = DeviceManager::getInstance();
+    auto* manager = engine.get<DeviceManager>();
 
     if (manager == nullptr)
         return {};
@@ -640,7 +643,7 @@ std::vector<int> Preset::matchPresetDevices()
 
 void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
 {
-    auto* manager = DeviceManager::getInstance();
+    auto* manager = engine.get<DeviceManager>();
 
     if (manager == nullptr)
         return; // the program is closing: the load goes no further
@@ -683,7 +686,7 @@ void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
     {
         // The devices made for this load go again: a failed load leaves the project as it was.
         // Taking the node out of the device manager's tree removes the device, as the user's removal does.
-        if (auto* manager = DeviceManager::getInstance())
+        if (auto* manager = engine.get<DeviceManager>())
         {
             for (auto id : createdDeviceIds)
             {
@@ -699,7 +702,7 @@ void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
         spec.title = "Could Not Load Preset";
         spec.message = "This preset could not be loaded.";
         spec.buttons = { { "OK", 0 } };
-        Alerts::get().show (spec, {});
+        engine.getAlerts().show (spec, {});
         return;
     }
 
@@ -713,7 +716,7 @@ void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
 
 void Preset::mergeScenesIntoArrangement()
 {
-    auto* arrangements = ArrangementManager::getInstance();
+    auto* arrangements = engine.get<ArrangementManager>();
 
     if (arrangements == nullptr)
         return;

@@ -15,17 +15,20 @@
 /**
     A reusable bundle of scenes with the devices their mappings use: the model
     object of a PRESET tree, as preset files hold it. Loading brings its
-    scenes into the current arrangement, reusing the project's own devices
-    where they fit and creating the others. Always owned by a shared pointer,
-    because a load keeps going after load() has returned. Message thread.
+    scenes into the current arrangement of the engine it was made for, reusing
+    the project's own devices where they fit and creating the others. Always
+    owned by a shared pointer, because a load keeps going after load() has
+    returned. Message thread.
 */
 class Preset : public PropertyOwner,
                public std::enable_shared_from_this<Preset>
 {
 public:
     /** Wraps the tree, adding missing properties and lists and dropping undeclared root properties. */
-    explicit Preset (const juce::ValueTree& presetTree);
+    Preset (Engine& engine, const juce::ValueTree& presetTree);
     ~Preset() override;
+
+    Engine& getEngine() const noexcept { return engine; }
 
     void refreshFromTree() override {}
 
@@ -75,7 +78,7 @@ public:
         Reads a preset file; nullptr when it does not parse as XML or holds
         something else than a preset. The preset remembers the file.
     */
-    static std::shared_ptr<Preset> readPresetFile (const juce::File& file);
+    static std::shared_ptr<Preset> readPresetFile (Engine& engine, const juce::File& file);
 
     /** Writes the tree as a preset file (XML 1.0, UTF-8, lines wrapped at 60 characters, CR LF). */
     bool writeToFile (const juce::File& file) const;
@@ -181,6 +184,7 @@ private:
 
     void attachmentsInstalled (const AttachmentInstaller::Outcome& outcome);
 
+    Engine& engine;
     juce::ValueTree loading;
     std::unique_ptr<AttachmentInstaller> attachmentInstaller;
     juce::File installParent;                                        // of the install under way
@@ -211,11 +215,11 @@ private:
     PendingPreset() = default;
 };
 
-/** The pending preset, or nullptr. */
-std::shared_ptr<Preset> getPendingPreset();
+/** The engine's pending preset, or nullptr. */
+std::shared_ptr<Preset> getPendingPreset (Engine& engine);
 
-/** Makes the preset the pending one, replacing the previous one, and starts its load. */
+/** Makes the preset the pending one of its engine, replacing the previous one, and starts its load. */
 void loadPendingPreset (std::shared_ptr<Preset> preset);
 
-/** Lets go of the pending preset: a load still waiting for its devices ends. */
-void releasePendingPreset();
+/** Lets go of the engine's pending preset: a load still waiting for its devices ends. */
+void releasePendingPreset (Engine& engine);

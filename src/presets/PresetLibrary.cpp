@@ -53,7 +53,7 @@ bool PresetLibrary::hasUninstallableAttachment (const juce::ValueTree& presetTre
     return false;
 }
 
-void PresetLibrary::scanPresetFolder (const juce::File& folder, bool isUserFolder,
+void PresetLibrary::scanPresetFolder (Engine& engine, const juce::File& folder, bool isUserFolder,
                                       std::vector<std::shared_ptr<Preset>>& presets)
 {
     if (folder == juce::File() || ! folder.isDirectory())
@@ -67,27 +67,28 @@ void PresetLibrary::scanPresetFolder (const juce::File& folder, bool isUserFolde
         if (! tree.hasType (IDs::PRESET))
             continue;
 
-        ProjectUpgrade::upgradeProjectTree (tree, Alerts::get(), Clock::get());
+        ProjectUpgrade::upgradeProjectTree (tree, engine.getAlerts(), engine.getClock());
 
         if (hasUninstallableAttachment (tree))
             continue;
 
-        auto preset = std::make_shared<Preset> (tree);
+        auto preset = std::make_shared<Preset> (engine, tree);
         preset->setUserPreset (isUserFolder);
         preset->setPresetFile (entry.getFile());
         presets.push_back (std::move (preset));
     }
 }
 
-std::vector<std::shared_ptr<Preset>> PresetLibrary::scanLibraries()
+std::vector<std::shared_ptr<Preset>> PresetLibrary::scanLibraries (Engine& engine)
 {
     std::vector<std::shared_ptr<Preset>> presets;
-    scanPresetFolder (Preset::getCorePresetsFolder(), false, presets);
-    scanPresetFolder (Preset::getUserPresetsFolder(), true, presets);
+    scanPresetFolder (engine, Preset::getCorePresetsFolder(), false, presets);
+    scanPresetFolder (engine, Preset::getUserPresetsFolder(), true, presets);
     return presets;
 }
 
-void PresetLibrary::importPresetFile (const juce::File& chosen, std::function<void (ImportOutcome)> onDone)
+void PresetLibrary::importPresetFile (Engine& engine, const juce::File& chosen,
+                                      std::function<void (ImportOutcome)> onDone)
 {
     const auto finish = [onDone] (ImportOutcome outcome)
     {
@@ -118,13 +119,13 @@ void PresetLibrary::importPresetFile (const juce::File& chosen, std::function<vo
                    "\". Do you want to replace it with the one you chose?";
     spec.buttons = { { "Replace", 1 }, { "Cancel", 0 } };
 
-    Alerts::get().show (spec,
-                        [chosen, destination, finish] (int result)
-                        {
-                            if (result != 1)
-                                return finish (ImportOutcome::declined);
+    engine.getAlerts().show (spec,
+                             [chosen, destination, finish] (int result)
+                             {
+                                 if (result != 1)
+                                     return finish (ImportOutcome::declined);
 
-                            finish (copyReplacing (chosen, destination) ? ImportOutcome::installed
-                                                                        : ImportOutcome::failed);
-                        });
+                                 finish (copyReplacing (chosen, destination) ? ImportOutcome::installed
+                                                                             : ImportOutcome::failed);
+                             });
 }

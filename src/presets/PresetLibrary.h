@@ -25,10 +25,11 @@ bool hasUninstallableAttachment (const juce::ValueTree& presetTree);
     whether it lies in the user's library. Files that are not presets, cannot
     be read or carry an attachment of type 2 are skipped.
 */
-void scanPresetFolder (const juce::File& folder, bool isUserFolder, std::vector<std::shared_ptr<Preset>>& presets);
+void scanPresetFolder (Engine& engine, const juce::File& folder, bool isUserFolder,
+                       std::vector<std::shared_ptr<Preset>>& presets);
 
-/** The core presets, then the user's. */
-std::vector<std::shared_ptr<Preset>> scanLibraries();
+/** The core presets, then the user's, as presets of the engine. */
+std::vector<std::shared_ptr<Preset>> scanLibraries (Engine& engine);
 
 enum class ImportOutcome
 {
@@ -44,5 +45,5 @@ enum class ImportOutcome
     and only once the copy is whole: a failed copy leaves it as it was.
     onDone gets the outcome, maybe after the question was answered.
 */
-void importPresetFile (const juce::File& chosen, std::function<void (ImportOutcome)> onDone);
+void importPresetFile (Engine& engine, const juce::File& chosen, std::function<void (ImportOutcome)> onDone);
 } // namespace PresetLibrary

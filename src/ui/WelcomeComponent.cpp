@@ -145,7 +145,7 @@ void WelcomeComponent::loadExamplePreset (const juce::String& presetFileName)
     if (found.isEmpty())
         return tellPresetCannotLoad (engine, "This preset file cannot be found, please try re-installing Korvel");
 
-    auto preset = Preset::readPresetFile (found.getFirst());
+    auto preset = Preset::readPresetFile (engine, found.getFirst());
 
     if (preset == nullptr)
         return tellPresetCannotLoad (engine, "This preset file could not be read, please try re-installing Korvel");

@@ -516,8 +516,8 @@ TEST_F (CommandActionTest, TheWelcomeWindowsPicturesLoadTheExamplePresetAndClose
         welcome->getPictureButtons()[(size_t) picture].triggerClick();
         testing_support::pumpMessages();
 
-        ASSERT_NE (getPendingPreset(), nullptr);
-        EXPECT_EQ (getPendingPreset()->getName(), "Swell Chords");
+        ASSERT_NE (getPendingPreset (app->getProject().getEngine()), nullptr);
+        EXPECT_EQ (getPendingPreset (app->getProject().getEngine())->getName(), "Swell Chords");
         EXPECT_TRUE (window == nullptr || ! window->isVisible()) << "the welcome window closes";
     }
 
@@ -547,14 +547,14 @@ TEST_F (CommandActionTest, PresetsAreLoadedFromAFileAndImportedIntoTheUserLibrar
 
     choosers.answerWith = example;
     EXPECT_TRUE (run (CommandIDs::loadPreset));
-    ASSERT_NE (getPendingPreset(), nullptr);
-    EXPECT_EQ (getPendingPreset()->getName(), "Swell Chords");
+    ASSERT_NE (getPendingPreset (app->getProject().getEngine()), nullptr);
+    EXPECT_EQ (getPendingPreset (app->getProject().getEngine())->getName(), "Swell Chords");
     EXPECT_EQ (choosers.asked.back().wildcard, "*.preset");
 
     // Import copies the file under its own name, replacing one of that name once the user agrees, and loads nothing.
     const auto library = Preset::getUserPresetsFolder();
     ASSERT_TRUE (write (library.getChildFile (example.getFileName()), "old"));
-    releasePendingPreset();
+    releasePendingPreset (app->getProject().getEngine());
 
     EXPECT_TRUE (run (CommandIDs::importPreset));
     ASSERT_EQ (alerts->shown.size(), 1u);
@@ -566,7 +566,7 @@ TEST_F (CommandActionTest, PresetsAreLoadedFromAFileAndImportedIntoTheUserLibrar
     EXPECT_EQ (choosers.asked.back().initialLocation,
                juce::File::getSpecialLocation (juce::File::userDesktopDirectory));
     EXPECT_EQ (library.getChildFile (example.getFileName()).loadFileAsString(), example.loadFileAsString());
-    EXPECT_EQ (getPendingPreset(), nullptr);
+    EXPECT_EQ (getPendingPreset (app->getProject().getEngine()), nullptr);
     ASSERT_EQ (alerts->shown.size(), 1u);
     EXPECT_EQ (alerts->shown[0].title, "Success");
     EXPECT_EQ (alerts->shown[0].message, "Preset imported successfully. You can open it now via the preset browser");
@@ -605,7 +605,7 @@ TEST_F (CommandActionTest, APresetOrAProjectNestedAHundredThousandLevelsDeepIsRe
         ASSERT_EQ (alerts->shown.size(), 1u);
         EXPECT_EQ (alerts->shown[0].title, c.title);
         EXPECT_EQ (alerts->shown[0].message, c.message);
-        EXPECT_EQ (getPendingPreset(), nullptr);
+        EXPECT_EQ (getPendingPreset (app->getProject().getEngine()), nullptr);
         EXPECT_NE (app->getProject().getFile(), deep);
         EXPECT_EQ (files.get().findChildFiles (juce::File::findFilesAndDirectories, true), before);
         EXPECT_EQ (deep.getSize(), (juce::int64) text.size());

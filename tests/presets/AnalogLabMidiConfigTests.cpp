@@ -61,7 +61,7 @@ protected:
     std::shared_ptr<Preset> presetCarrying (const juce::String& fileName, const juce::String& configName)
     {
         juce::ValueTree tree (IDs::PRESET);
-        auto preset = std::make_shared<Preset> (tree);
+        auto preset = std::make_shared<Preset> (*engine, tree);
         const auto xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<midiconfig name=\"" + configName +
                          "\"><control id=\"7\" cc=\"11\"/></midiconfig>\n";
         tree.getChildWithName (IDs::ASSOCIATEDPROJECTLIST)
@@ -112,8 +112,8 @@ protected:
 
 TEST_F (AnalogLabTest, NotInstalledByDefaultSoLoadingTellsTheUserAndChangesNothing)
 {
-    EXPECT_FALSE (AnalogLab::isAnalogLabInstalled());
-    EXPECT_EQ (AnalogLab::getProgramFile(), juce::File());
+    EXPECT_FALSE (AnalogLab::isAnalogLabInstalled (*engine));
+    EXPECT_EQ (AnalogLab::getProgramFile (*engine), juce::File());
 
     alerts.answerWith = 0;
     auto preset = presetCarrying ("Arturia Midi Config - [Lead] - 2026-01-05-10-30.xml", "Lead");
@@ -184,7 +184,7 @@ TEST_F (AnalogLabTest, AnExistingNameIsNotAddedButMadeDefaultAndAnUnchangedFileI
     const auto written = preferences.loadFileAsString();
     preferences.getSiblingFile ("plugin.prefmidi.xml.bak").deleteFile();
     EXPECT_FALSE (AnalogLab::setAnalogLabDefaultMidiConfig (
-        loadFolder.getChildFile ("Arturia Midi Config - [Lead] - 2026-01-05-10-30.xml"), "Lead"));
+        *engine, loadFolder.getChildFile ("Arturia Midi Config - [Lead] - 2026-01-05-10-30.xml"), "Lead"));
     EXPECT_EQ (preferences.loadFileAsString(), written);
     EXPECT_FALSE (preferences.getSiblingFile ("plugin.prefmidi.xml.bak").exists());
 }
@@ -233,7 +233,7 @@ TEST_F (AnalogLabTest, ChoosingWritesTheChosenConfigurationUnderASafeName)
     {
         alerts.typedTexts = { c.typed, c.index };
         juce::String path = "none";
-        AnalogLab::chooseAnalogLabMidiConfig (preferences, [&path] (juce::String written) { path = written; });
+        AnalogLab::chooseAnalogLabMidiConfig (*engine, preferences, [&path] (juce::String written) { path = written; });
 
         const juce::File file (path);
         ASSERT_TRUE (file.existsAsFile()) << path;
@@ -275,7 +275,7 @@ TEST_F (AnalogLabTest, ChoosingFromNothingUsableWritesNothing)
     for (const auto& file : { notPreferences, empty, folder.getChildFile ("missing.xml"), folder.get() })
     {
         juce::String path = "none";
-        AnalogLab::chooseAnalogLabMidiConfig (file, [&path] (juce::String written) { path = written; });
+        AnalogLab::chooseAnalogLabMidiConfig (*engine, file, [&path] (juce::String written) { path = written; });
         EXPECT_EQ (path, "") << file.getFileName();
     }
 

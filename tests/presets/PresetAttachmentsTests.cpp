@@ -134,12 +134,12 @@ TEST_F (PresetAttachmentTest, AFolderPacksToAStoredZipAndInstallsWithTheSameByte
     folder.getChildFile ("Empty").createDirectory();
     const auto notes = makeFile ("notes.txt", "play softly");
 
-    Preset preset { juce::ValueTree (IDs::PRESET) };
+    Preset preset { *engine, juce::ValueTree (IDs::PRESET) };
     ASSERT_TRUE (save (preset, { folder.getFullPathName(), notes.getFullPathName() },
                        { { folder.getFileIdentifier(), "song.als" } }));
 
     // The tree as the file holds it.
-    auto read = Preset::readPresetFile (dialog.chosen);
+    auto read = Preset::readPresetFile (*engine, dialog.chosen);
     ASSERT_NE (read, nullptr);
     const auto nodes = attachmentsOf (*read);
     ASSERT_EQ (nodes.size(), 2u);
@@ -181,7 +181,7 @@ TEST_F (PresetAttachmentTest, AFolderPacksToAStoredZipAndInstallsWithTheSameByte
 TEST_F (PresetAttachmentTest, SavingTwiceStoresTheAttachmentsOnceAndCancelWritesNothing)
 {
     const auto notes = makeFile ("notes.txt", "one");
-    Preset preset { juce::ValueTree (IDs::PRESET) };
+    Preset preset { *engine, juce::ValueTree (IDs::PRESET) };
 
     ASSERT_TRUE (save (preset, { notes.getFullPathName() }));
     ASSERT_TRUE (save (preset, { notes.getFullPathName() }));
@@ -199,7 +199,7 @@ TEST_F (PresetAttachmentTest, ABadAttachmentIsReportedAndNothingIsSaved)
     makeFile ("Project/a.txt", "a");
     const auto kept = makeFile ("kept.txt", "kept");
 
-    Preset preset { juce::ValueTree (IDs::PRESET) };
+    Preset preset { *engine, juce::ValueTree (IDs::PRESET) };
     ASSERT_TRUE (save (preset, { kept.getFullPathName() }));
     ASSERT_TRUE (dialog.chosen.deleteFile());
     alerts.answerWith = 0;
@@ -239,7 +239,7 @@ TEST_F (PresetAttachmentTest, AFolderReachedThroughALinkFindsItsTarget)
     const auto link = source.getChildFile ("Alias");
     ASSERT_TRUE (folder.createSymbolicLink (link, true));
 
-    Preset preset { juce::ValueTree (IDs::PRESET) };
+    Preset preset { *engine, juce::ValueTree (IDs::PRESET) };
     ASSERT_TRUE (save (preset, { link.getFullPathName() }, { { folder.getFileIdentifier(), "song.txt" } }));
     EXPECT_EQ (attachmentsOf (preset)[0][IDs::TargetFileToLoad].toString(), "song.txt");
 }
@@ -247,7 +247,7 @@ TEST_F (PresetAttachmentTest, AFolderReachedThroughALinkFindsItsTarget)
 TEST_F (PresetAttachmentTest, SameNamedFilesReplaceAndOddTypesFollowTheirRules)
 {
     juce::ValueTree tree (IDs::PRESET);
-    Preset preset (tree);
+    Preset preset (*engine, tree);
     auto list = tree.getChildWithName (IDs::ASSOCIATEDPROJECTLIST);
     const auto add =
         [&list] (int type, const juce::String& name, const juce::MemoryBlock& data, const juce::String& target = {})
@@ -301,7 +301,7 @@ TEST_F (PresetAttachmentTest, SameNamedFilesReplaceAndOddTypesFollowTheirRules)
 TEST_F (PresetAttachmentTest, ProgramsAndScriptsAreNeverRunEvenWhenTheUserSaysOpen)
 {
     juce::ValueTree tree (IDs::PRESET);
-    Preset preset (tree);
+    Preset preset (*engine, tree);
     tree.getChildWithName (IDs::ASSOCIATEDPROJECTLIST)
         .appendChild (juce::ValueTree (IDs::ASSOCIATEDPROJECT,
                                        { { IDs::ResourceType, "0" },
@@ -330,7 +330,7 @@ TEST_F (PresetAttachmentTest, EveryHostilePresetIsRefusedWithNothingWritten)
                        "hostile-expanding-untold.preset" })
     {
         alerts.shown.clear();
-        auto preset = Preset::readPresetFile (preset_testing::presetData (name));
+        auto preset = Preset::readPresetFile (*engine, preset_testing::presetData (name));
         ASSERT_NE (preset, nullptr) << name;
 
         EXPECT_FALSE (installFilesOf (*preset)) << name;
@@ -378,7 +378,7 @@ TEST_F (PresetAttachmentTest, NamesThatReachAHomeFolderOrNeedAFolderWhereAFileIs
     {
         SCOPED_TRACE ((c.preset + " " + c.folderName).toStdString());
         alerts.shown.clear();
-        auto preset = Preset::readPresetFile (preset_testing::presetData (c.preset));
+        auto preset = Preset::readPresetFile (*engine, preset_testing::presetData (c.preset));
         ASSERT_NE (preset, nullptr);
 
         if (c.folderName.isNotEmpty())
@@ -400,7 +400,7 @@ TEST_F (PresetAttachmentTest, NamesThatReachAHomeFolderOrNeedAFolderWhereAFileIs
 
     // Named as it came, the same preset installs its folder.
     alerts.answerWith = 0;
-    auto home_ = Preset::readPresetFile (preset_testing::presetData ("hostile-home.preset"));
+    auto home_ = Preset::readPresetFile (*engine, preset_testing::presetData ("hostile-home.preset"));
     ASSERT_TRUE (installFilesOf (*home_));
     EXPECT_EQ (listBelow (loadFolder), juce::StringArray ({ "Home", "Home/korvel-escape-check.txt", "notes.txt" }));
 }
@@ -423,7 +423,7 @@ TEST_F (PresetAttachmentTest, AnArchiveThatWouldGrowAThousandfoldIsRefusedAndLea
     {
         SCOPED_TRACE (c.preset);
         alerts.shown.clear();
-        auto preset = Preset::readPresetFile (preset_testing::presetData (c.preset));
+        auto preset = Preset::readPresetFile (*engine, preset_testing::presetData (c.preset));
         ASSERT_NE (preset, nullptr);
 
         juce::MemoryBlock packed;
@@ -449,7 +449,7 @@ TEST_F (PresetAttachmentTest, ALargeHonestUnpackShowsItsProgressAndStoppedLeaves
     ASSERT_TRUE (folder.getChildFile ("long.wav").replaceWithData (large.getData(), large.getSize()));
     ASSERT_TRUE (folder.getChildFile ("song.txt").replaceWithText ("a song"));
 
-    Preset preset { juce::ValueTree (IDs::PRESET) };
+    Preset preset { *engine, juce::ValueTree (IDs::PRESET) };
     preset.setName ("Big Set");
     ASSERT_TRUE (save (preset, { folder.getFullPathName() }, { { folder.getFileIdentifier(), "song.txt" } }));
 
@@ -468,7 +468,7 @@ TEST_F (PresetAttachmentTest, ALargeHonestUnpackShowsItsProgressAndStoppedLeaves
     // are found in place, the first load still holding them.)
     const auto firstLoad = loadFolder;
     ASSERT_TRUE (folder.getChildFile ("song.txt").replaceWithText ("another song"));
-    Preset other { juce::ValueTree (IDs::PRESET) };
+    Preset other { *engine, juce::ValueTree (IDs::PRESET) };
     other.setName ("Big Set");
     ASSERT_TRUE (save (other, { folder.getFullPathName() }, { { folder.getFileIdentifier(), "song.txt" } }));
     alerts.shown.clear();
@@ -494,7 +494,7 @@ TEST_F (PresetAttachmentTest, AnAttachmentsTypeMustBeAWholeNumber)
         alerts.shown.clear();
         alerts.answerWith = 0;
         juce::ValueTree tree (IDs::PRESET);
-        Preset preset (tree);
+        Preset preset (*engine, tree);
         tree.getChildWithName (IDs::ASSOCIATEDPROJECTLIST)
             .appendChild (
                 juce::ValueTree (IDs::ASSOCIATEDPROJECT,
@@ -520,12 +520,12 @@ TEST_F (PresetAttachmentTest, TheInstalledFilesAreWrittenOnceAndGoWhenNothingHol
     makeFile ("Live Set/song.als", "tracks");
     const auto notes = makeFile ("notes.txt", "play softly");
     const auto folder = source.getChildFile ("Live Set");
-    Preset saved { juce::ValueTree (IDs::PRESET) };
+    Preset saved { *engine, juce::ValueTree (IDs::PRESET) };
     ASSERT_TRUE (save (saved, { folder.getFullPathName(), notes.getFullPathName() },
                        { { folder.getFileIdentifier(), "song.als" } }));
     alerts.answerWith = 0; // nothing is opened
 
-    auto first = Preset::readPresetFile (dialog.chosen);
+    auto first = Preset::readPresetFile (*engine, dialog.chosen);
     ASSERT_NE (first, nullptr);
     ASSERT_TRUE (installFilesOf (*first));
     const auto installed = loadFolder;
@@ -533,7 +533,7 @@ TEST_F (PresetAttachmentTest, TheInstalledFilesAreWrittenOnceAndGoWhenNothingHol
 
     // Loaded again, as the same preset and as another read of its file, while the first load still holds its files:
     // they are found in place, not written a second time.
-    auto second = Preset::readPresetFile (dialog.chosen);
+    auto second = Preset::readPresetFile (*engine, dialog.chosen);
     ASSERT_NE (second, nullptr);
 
     for (auto* preset : { first.get(), second.get() })
@@ -554,11 +554,12 @@ TEST_F (PresetAttachmentTest, TheInstalledFilesAreWrittenOnceAndGoWhenNothingHol
     EXPECT_TRUE (listBelow (temporary.get()).isEmpty());
 
     // A preset still held when its engine ends (by a window, say) keeps nothing of its files either.
-    auto kept = Preset::readPresetFile (dialog.chosen);
-    ASSERT_NE (kept, nullptr);
+    std::shared_ptr<Preset> kept;
 
     {
         Engine ending;
+        kept = Preset::readPresetFile (ending, dialog.chosen);
+        ASSERT_NE (kept, nullptr);
         ASSERT_TRUE (installFilesOf (*kept));
         ASSERT_TRUE (loadFolder.isDirectory());
     }
@@ -567,7 +568,7 @@ TEST_F (PresetAttachmentTest, TheInstalledFilesAreWrittenOnceAndGoWhenNothingHol
     kept.reset();
 
     // An install whose outcome had not reached its preset when the preset went leaves nothing behind either.
-    auto gone = Preset::readPresetFile (dialog.chosen);
+    auto gone = Preset::readPresetFile (*engine, dialog.chosen);
     ASSERT_NE (gone, nullptr);
     gone->installAttachments (temporary.get());
     const auto written = [&]

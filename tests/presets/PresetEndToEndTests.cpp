@@ -86,7 +86,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
     testing_support::TemporaryFolder folder;
     preset_testing::ChosenFileSaveDialog dialog;
     dialog.chosen = folder.getChildFile ("Flex Filter.preset");
-    auto saved = std::make_shared<Preset> (juce::ValueTree (IDs::PRESET));
+    auto saved = std::make_shared<Preset> (*engine, juce::ValueTree (IDs::PRESET));
     saved->addScene (sceneTree);
     saved->setName ("Flex Filter");
     shaped.reset();
@@ -103,7 +103,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
     settle();
     ASSERT_EQ (manager().getDevices().size(), 0u);
 
-    auto loaded = Preset::readPresetFile (dialog.chosen);
+    auto loaded = Preset::readPresetFile (*engine, dialog.chosen);
     ASSERT_NE (loaded, nullptr);
     loadPendingPreset (loaded);
     settle();
@@ -135,6 +135,6 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
 
     devices.removeAllChildren (nullptr);
     glove.reset();
-    releasePendingPreset();
+    releasePendingPreset (*engine);
     settle();
 }

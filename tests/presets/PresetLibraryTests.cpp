@@ -58,7 +58,7 @@ protected:
 
 TEST_F (PresetLibraryTest, ScanFindsCorePresetsThenUserPresetsAlsoInSubfoldersAndSkipsWhatIsNoPreset)
 {
-    EXPECT_TRUE (PresetLibrary::scanLibraries().empty()); // neither folder exists yet
+    EXPECT_TRUE (PresetLibrary::scanLibraries (*engine).empty()); // neither folder exists yet
 
     const auto core = Preset::getCorePresetsFolder();
     const auto user = Preset::getUserPresetsFolder();
@@ -69,7 +69,7 @@ TEST_F (PresetLibraryTest, ScanFindsCorePresetsThenUserPresetsAlsoInSubfoldersAn
     ASSERT_TRUE (user.getChildFile ("Broken.preset").replaceWithText ("not <xml"));
     ASSERT_TRUE (user.getChildFile ("Folder.preset").createDirectory().wasOk());
 
-    const auto presets = PresetLibrary::scanLibraries();
+    const auto presets = PresetLibrary::scanLibraries (*engine);
     EXPECT_EQ (namesOf (presets), juce::StringArray ({ "Core One", "Mine" }));
     ASSERT_EQ (presets.size(), 2u);
     EXPECT_FALSE (presets[0]->isUserPreset());
@@ -105,7 +105,8 @@ TEST_F (PresetLibraryTest, OnlyAnAttachmentStoredAsResourceTypeTwoHidesAPreset)
                        .toString(),
                    c.storedType);
 
-        EXPECT_EQ (PresetLibrary::scanLibraries().empty(), c.hidden) << "ResourceType \"" << c.storedType << "\"";
+        EXPECT_EQ (PresetLibrary::scanLibraries (*engine).empty(), c.hidden)
+            << "ResourceType \"" << c.storedType << "\"";
     }
 }
 
@@ -117,16 +118,16 @@ TEST_F (PresetLibraryTest, ImportCopiesIntoTheUserLibraryAndAFileAlreadyThereCop
     std::vector<PresetLibrary::ImportOutcome> outcomes;
     const auto record = [&outcomes] (PresetLibrary::ImportOutcome o) { outcomes.push_back (o); };
 
-    PresetLibrary::importPresetFile (chosen, record);
+    PresetLibrary::importPresetFile (*engine, chosen, record);
     const auto installed = Preset::getUserPresetsFolder().getChildFile ("Brought.preset");
     EXPECT_EQ (installed.loadFileAsString(), chosen.loadFileAsString());
 
     // The library's own file: nothing is copied and nothing asked.
     const auto modified = installed.getLastModificationTime();
-    PresetLibrary::importPresetFile (installed, record);
+    PresetLibrary::importPresetFile (*engine, installed, record);
     EXPECT_EQ (installed.getLastModificationTime(), modified);
 
-    PresetLibrary::importPresetFile (elsewhere.getChildFile ("Missing.preset"), record);
+    PresetLibrary::importPresetFile (*engine, elsewhere.getChildFile ("Missing.preset"), record);
 
     using O = PresetLibrary::ImportOutcome;
     EXPECT_EQ (outcomes, (std::vector<O> { O::installed, O::alreadyThere, O::failed }));
@@ -149,7 +150,7 @@ TEST_F (PresetLibraryTest, ImportingAFileThatIsNoPresetFailsAndKeepsTheLibraryAs
     const auto record = [&outcomes] (PresetLibrary::ImportOutcome o) { outcomes.push_back (o); };
 
     for (const auto& chosen : { project, text })
-        PresetLibrary::importPresetFile (chosen, record);
+        PresetLibrary::importPresetFile (*engine, chosen, record);
 
     using O = PresetLibrary::ImportOutcome;
     EXPECT_EQ (outcomes, (std::vector<O> { O::failed, O::failed }));
@@ -166,13 +167,14 @@ TEST_F (PresetLibraryTest, APresetNestedAHundredThousandLevelsDeepIsSkippedByThe
     ASSERT_TRUE (user.getChildFile ("Deep.preset").replaceWithData (deep.data(), deep.size()));
 
     // Left in the library, it is passed over each time the browser looks.
-    EXPECT_EQ (namesOf (PresetLibrary::scanLibraries()), juce::StringArray ({ "Mine" }));
-    EXPECT_EQ (Preset::readPresetFile (user.getChildFile ("Deep.preset")), nullptr);
+    EXPECT_EQ (namesOf (PresetLibrary::scanLibraries (*engine)), juce::StringArray ({ "Mine" }));
+    EXPECT_EQ (Preset::readPresetFile (*engine, user.getChildFile ("Deep.preset")), nullptr);
 
     const auto chosen = elsewhere.getChildFile ("Other Deep.preset");
     ASSERT_TRUE (chosen.replaceWithData (deep.data(), deep.size()));
     std::vector<PresetLibrary::ImportOutcome> outcomes;
-    PresetLibrary::importPresetFile (chosen, [&outcomes] (PresetLibrary::ImportOutcome o) { outcomes.push_back (o); });
+    PresetLibrary::importPresetFile (*engine, chosen,
+                                     [&outcomes] (PresetLibrary::ImportOutcome o) { outcomes.push_back (o); });
 
     EXPECT_EQ (outcomes, std::vector<PresetLibrary::ImportOutcome> { PresetLibrary::ImportOutcome::failed });
     EXPECT_EQ (preset_testing::listBelow (user), juce::StringArray ({ "Deep.preset", "Mine.preset" }));
@@ -190,7 +192,7 @@ TEST_F (PresetLibraryTest, ImportAsksBeforeReplacingAUserPresetAndAFailedCopyKee
     const auto record = [&outcomes] (PresetLibrary::ImportOutcome o) { outcomes.push_back (o); };
     using O = PresetLibrary::ImportOutcome;
 
-    PresetLibrary::importPresetFile (chosen, record);
+    PresetLibrary::importPresetFile (*engine, chosen, record);
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].title, "Replace Preset?");
     EXPECT_TRUE (alerts.shown[0].message.contains ("\"Same Name.preset\""));
@@ -201,7 +203,7 @@ TEST_F (PresetLibraryTest, ImportAsksBeforeReplacingAUserPresetAndAFailedCopyKee
 
     // A copy that cannot be written whole (a full disk) leaves the preset it was to replace.
     {
-        PresetLibrary::importPresetFile (chosen, record);
+        PresetLibrary::importPresetFile (*engine, chosen, record);
         ScopedFileSizeLimit limit ((rlim_t) original.length() / 2);
         ASSERT_TRUE (limit.isActive());
         ASSERT_TRUE (alerts.answer ("Replace"));
@@ -211,7 +213,7 @@ TEST_F (PresetLibraryTest, ImportAsksBeforeReplacingAUserPresetAndAFailedCopyKee
     EXPECT_EQ (mine.loadFileAsString(), original);
     EXPECT_EQ (preset_testing::listBelow (Preset::getUserPresetsFolder()), juce::StringArray ({ "Same Name.preset" }));
 
-    PresetLibrary::importPresetFile (chosen, record);
+    PresetLibrary::importPresetFile (*engine, chosen, record);
     ASSERT_TRUE (alerts.answer ("Replace"));
     EXPECT_EQ (outcomes.back(), O::installed);
     EXPECT_EQ (mine.loadFileAsString(), chosen.loadFileAsString());
@@ -221,7 +223,7 @@ TEST_F (PresetLibraryTest, DeletingAUserPresetsFileSaysWhetherItWentAndLeavesCor
 {
     const auto file = Preset::getUserPresetsFolder().getChildFile ("Gone.preset");
     writePreset (file, presetTree ("Gone"));
-    Preset preset { presetTree ("Gone") };
+    Preset preset { *engine, presetTree ("Gone") };
     preset.setPresetFile (file);
 
     EXPECT_TRUE (preset.deletePresetFile()); // not a user preset: nothing to do
@@ -245,7 +247,7 @@ TEST_F (PresetLibraryTest, DeletingAUserPresetsFileSaysWhetherItWentAndLeavesCor
 
 TEST_F (PresetLibraryTest, ClearingTagsAndRequirementsLetsAFormStoreItsListsOnce)
 {
-    Preset preset { presetTree ("Lists") };
+    Preset preset { *engine, presetTree ("Lists") };
 
     for (int save = 0; save < 2; ++save)
     {

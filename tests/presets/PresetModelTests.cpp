@@ -47,7 +47,7 @@ protected:
 
 TEST_F (PresetModelTest, TagsAndRequirementsSplitAtCommasOutsideQuotesAndAppend)
 {
-    Preset preset { juce::ValueTree (IDs::PRESET) };
+    Preset preset { *engine, juce::ValueTree (IDs::PRESET) };
 
     preset.setTags ("Bass, LEAD ,pad");
     EXPECT_EQ (preset.getTags(), juce::StringArray ({ "bass", "lead", "pad" }));
@@ -76,19 +76,19 @@ TEST_F (PresetModelTest, TagsSortIgnoringCase)
         tags.appendChild (juce::ValueTree (IDs::TAG, { { IDs::tagName, name } }), nullptr);
 
     tree.appendChild (tags, nullptr);
-    EXPECT_EQ (Preset (tree).getTags(), juce::StringArray ({ "alpha", "Mid", "Zeta" }));
+    EXPECT_EQ (Preset (*engine, tree).getTags(), juce::StringArray ({ "alpha", "Mid", "Zeta" }));
 }
 
 TEST_F (PresetModelTest, NameIsTrimmedAndTitlesTheOnlySceneUntrimmed)
 {
-    Preset single { juce::ValueTree (IDs::PRESET) };
+    Preset single { *engine, juce::ValueTree (IDs::PRESET) };
     single.addScene (juce::ValueTree (IDs::SCENE, { { IDs::Title, "Old" } }));
     single.setName ("  Warm Pads ");
 
     EXPECT_EQ (single.getName(), "Warm Pads");
     EXPECT_EQ (listOf (single, IDs::SCENELIST).getChild (0)[IDs::Title].toString(), "  Warm Pads ");
 
-    Preset two { juce::ValueTree (IDs::PRESET) };
+    Preset two { *engine, juce::ValueTree (IDs::PRESET) };
     two.addScene (juce::ValueTree (IDs::SCENE, { { IDs::Title, "One" } }));
     two.addScene (juce::ValueTree (IDs::SCENE, { { IDs::Title, "Two" } }));
     two.setName ("Both");
@@ -108,7 +108,7 @@ TEST_F (PresetModelTest, DeviceNamesAreEachTypesDisplayNameOnce)
                              nullptr);
 
     tree.appendChild (devices, nullptr);
-    EXPECT_EQ (Preset (tree).getDeviceNames(), juce::StringArray ({ "OSC Interface", "NAME-ERROR" }));
+    EXPECT_EQ (Preset (*engine, tree).getDeviceNames(), juce::StringArray ({ "OSC Interface", "NAME-ERROR" }));
 }
 
 TEST_F (PresetModelTest, AddSceneStoresEachListenedDeviceOnceAndNoFeedbackOnlyDevice)
@@ -118,7 +118,7 @@ TEST_F (PresetModelTest, AddSceneStoresEachListenedDeviceOnceAndNoFeedbackOnlyDe
     ASSERT_NE (glove, nullptr);
     ASSERT_NE (feedbackOnly, nullptr);
 
-    Preset preset { juce::ValueTree (IDs::PRESET) };
+    Preset preset { *engine, juce::ValueTree (IDs::PRESET) };
     preset.addScene (sceneListeningTo ("Left", glove->getUniqueId()));
     preset.addScene (sceneListeningTo ("Right", glove->getUniqueId()));
     preset.addScene (sceneWithFeedbackTo (feedbackOnly->getUniqueId()));
@@ -140,7 +140,7 @@ TEST_F (PresetModelTest, OnlyAUsersExistingPresetFileIsDeleted)
     const auto file = folder.getChildFile ("Mine.preset");
     ASSERT_TRUE (file.replaceWithText ("<PRESET/>"));
 
-    Preset preset { juce::ValueTree (IDs::PRESET) };
+    Preset preset { *engine, juce::ValueTree (IDs::PRESET) };
     preset.setPresetFile (file);
     preset.deletePresetFile(); // a core preset
     EXPECT_TRUE (file.existsAsFile());
@@ -195,7 +195,7 @@ TEST_F (PresetModelTest, AFileWithoutListsOrWithStrayRootPropertiesIsConformedOn
                                        "<PRESET Name=\"Old\" Rating=\"5\"><SCENELIST><SCENE Title=\"S\" Odd=\"1\"/>"
                                        "</SCENELIST>Text is ignored</PRESET>\n"));
 
-    auto preset = Preset::readPresetFile (file);
+    auto preset = Preset::readPresetFile (*engine, file);
     ASSERT_NE (preset, nullptr);
     EXPECT_EQ (preset->getPresetFile(), file);
     EXPECT_EQ (preset->getName(), "Old");
@@ -210,13 +210,13 @@ TEST_F (PresetModelTest, AFileWithoutListsOrWithStrayRootPropertiesIsConformedOn
     ASSERT_TRUE (project.replaceWithText ("<KORVEL/>"));
 
     for (const auto& f : { broken, project, folder.getChildFile ("Missing.preset") })
-        EXPECT_EQ (Preset::readPresetFile (f), nullptr) << f.getFileName();
+        EXPECT_EQ (Preset::readPresetFile (*engine, f), nullptr) << f.getFileName();
 }
 
 TEST_F (PresetModelTest, WrittenFileIsByteExactAgainstTheGoldenPresetAndReadsBack)
 {
     juce::ValueTree tree (IDs::PRESET);
-    Preset preset (tree);
+    Preset preset (*engine, tree);
     preset.addScene (juce::ValueTree (IDs::SCENE, { { IDs::Title, "Swell" },
                                                     { IDs::Description, "Bend & \"hold\" <fingers>" },
                                                     { "IsGlobal", false },
@@ -252,7 +252,7 @@ TEST_F (PresetModelTest, WrittenFileIsByteExactAgainstTheGoldenPresetAndReadsBac
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
     EXPECT_EQ (text.replace ("\r\n", "").indexOfAnyOf ("\r\n"), -1);
 
-    auto read = Preset::readPresetFile (file);
+    auto read = Preset::readPresetFile (*engine, file);
     ASSERT_NE (read, nullptr);
     EXPECT_TRUE (read->getTree().isEquivalentTo (tree.createCopy()) ||
                  read->getTree().createXml()->isEquivalentTo (tree.createXml().get(), false));

@@ -45,7 +45,7 @@ protected:
 
     void TearDown() override
     {
-        releasePendingPreset();
+        releasePendingPreset (*engine);
         ArrangementManagerTest::TearDown();
     }
 
@@ -74,8 +74,8 @@ protected:
         return scene;
     }
 
-    static std::shared_ptr<Preset> makePreset (const juce::String& name, std::vector<juce::ValueTree> devices,
-                                               std::vector<juce::ValueTree> scenes)
+    std::shared_ptr<Preset> makePreset (const juce::String& name, std::vector<juce::ValueTree> devices,
+                                        std::vector<juce::ValueTree> scenes)
     {
         juce::ValueTree tree (IDs::PRESET, { { IDs::Name, name }, { IDs::Description, "Played with one hand" } });
         juce::ValueTree deviceList (IDs::DEVICELIST), sceneList (IDs::SCENELIST);
@@ -88,7 +88,7 @@ protected:
 
         tree.appendChild (sceneList, nullptr);
         tree.appendChild (deviceList, nullptr);
-        return std::make_shared<Preset> (tree);
+        return std::make_shared<Preset> (*engine, tree);
     }
 
     /** The scene of the current arrangement at index. */
@@ -112,7 +112,7 @@ TEST_F (PresetTest, WrappingConformsTheRootAndLeavesTheScenesAlone)
     sceneList.appendChild (juce::ValueTree (IDs::SCENE, { { "Stray", 2 } }), nullptr);
     tree.appendChild (sceneList, nullptr);
 
-    Preset preset (tree);
+    Preset preset (*engine, tree);
 
     EXPECT_FALSE (tree.hasProperty ("Stray"));
     EXPECT_EQ (tree[IDs::KorvelVersion].toString(), "2.0.5");
@@ -331,7 +331,7 @@ TEST_F (PresetTest, LoadingTheSamePresetTwiceLoadsItAsItsFileHoldsIt)
 
 TEST_F (PresetTest, APresetNobodyHoldsIsRefusedWithoutThrowing)
 {
-    Preset loose { juce::ValueTree (IDs::PRESET) };
+    Preset loose { *engine, juce::ValueTree (IDs::PRESET) };
 
     EXPECT_NO_THROW (loose.load());
     EXPECT_EQ (chooser.asked, 0);
@@ -365,7 +365,7 @@ TEST_F (PresetTest, SearchWordsMustAllOccurInSomeTextOfThePreset)
     juce::ValueTree devices (IDs::DEVICELIST);
     devices.appendChild (juce::ValueTree (IDs::DEVICE, { { IDs::DeviceType, "OscInterfaceDevice" } }), nullptr);
     tree.appendChild (devices, nullptr);
-    Preset preset (tree);
+    Preset preset (*engine, tree);
     preset.setTags ("bass, live");
     preset.setRequirements ("MIDI Keyboard");
 
@@ -398,4 +398,25 @@ TEST_F (PresetTest, SearchWordsMustAllOccurInSomeTextOfThePreset)
     EXPECT_EQ (Preset::getSearchTokens ("Bass  \"Deep House\"\tx"),
                juce::StringArray ({ "bass", "", "\"deep house\"", "x" }));
     EXPECT_TRUE (Preset::getSearchTokens ("").isEmpty());
+}
+
+TEST_F (PresetTest, APresetLoadsIntoTheEngineItWasMadeForWhileANewerEngineRuns)
+{
+    auto preset = makePreset ("Mine", {}, { juce::ValueTree (IDs::SCENE) });
+    bool loaded = false;
+    preset->onPresetLoaded = [&loaded] { loaded = true; };
+    const auto before = arrangementNode().getNumChildren();
+
+    {
+        Engine newer;
+        loadPendingPreset (preset);
+        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&loaded] { return loaded; }, 60000));
+
+        EXPECT_EQ (getPendingPreset (*engine), preset);
+        EXPECT_EQ (getPendingPreset (newer), nullptr);
+        EXPECT_EQ (newer.find<ArrangementManager>(), nullptr) << "the newer engine's arrangements were not touched";
+    }
+
+    ASSERT_EQ (arrangementNode().getNumChildren(), before + 1);
+    EXPECT_EQ (scene (before)[IDs::Title].toString(), "Mine");
 }

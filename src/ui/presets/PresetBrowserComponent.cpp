@@ -79,7 +79,7 @@ PresetBrowserComponent::~PresetBrowserComponent() { table.setModel (nullptr); }
 
 void PresetBrowserComponent::refreshPresetList()
 {
-    allPresets = PresetLibrary::scanLibraries();
+    allPresets = PresetLibrary::scanLibraries (engine);
     fillFilterBoxes();
 }
 
@@ -184,13 +184,13 @@ void PresetBrowserComponent::importPreset()
     juce::WeakReference<PresetBrowserComponent> self (this);
 
     FileChoosers::of (engine).choose (spec,
-                                      [self, &alerts = engine.getAlerts()] (const juce::File& chosen)
+                                      [self, &engine = engine, &alerts = engine.getAlerts()] (const juce::File& chosen)
                                       {
                                           if (chosen == juce::File())
                                               return;
 
                                           PresetLibrary::importPresetFile (
-                                              chosen,
+                                              engine, chosen,
                                               [self, &alerts] (PresetLibrary::ImportOutcome outcome)
                                               {
                                                   using Outcome = PresetLibrary::ImportOutcome;

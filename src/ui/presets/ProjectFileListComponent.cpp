@@ -1,6 +1,7 @@
 #include "ui/presets/ProjectFileListComponent.h"
 
 #include "core/Alerts.h"
+#include "core/Engine.h"
 #include "presets/AnalogLabMidiConfig.h"
 #include "ui/FileChoosers.h"
 #include "ui/look/ThemeColours.h"
@@ -111,7 +112,7 @@ void ProjectFileListComponent::addDroppedPath (juce::StringArray paths, int inde
     {
         const auto row = attachmentPaths.size() - 1;
 
-        AnalogLab::chooseAnalogLabMidiConfig (file,
+        AnalogLab::chooseAnalogLabMidiConfig (engine, file,
                                               [self, row, path, next] (juce::String written)
                                               {
                                                   auto* list = self.get();

@@ -298,7 +298,7 @@ void SceneListComponent::performMenuItem (int itemId, int row, juce::Colour chos
 
         case saveAsPresetItem:
         {
-            auto preset = std::make_shared<Preset> (juce::ValueTree (IDs::PRESET));
+            auto preset = std::make_shared<Preset> (engine, juce::ValueTree (IDs::PRESET));
             preset->addScene (scene);
             preset->setName (scene[IDs::Title].toString());
             if (auto* windows = DialogWindowManager::getInstance())

@@ -51,11 +51,11 @@ protected:
         ArrangementManagerTest::TearDown();
     }
 
-    static void writePreset (const juce::File& file, const juce::String& name, const juce::String& creator,
-                             const juce::String& tags = {}, const char* deviceType = nullptr)
+    void writePreset (const juce::File& file, const juce::String& name, const juce::String& creator,
+                      const juce::String& tags = {}, const char* deviceType = nullptr)
     {
         juce::ValueTree tree (IDs::PRESET, { { IDs::Name, name }, { IDs::Creator, creator } });
-        Preset preset (tree);
+        Preset preset (*engine, tree);
         preset.setTags (tags);
 
         if (deviceType != nullptr)

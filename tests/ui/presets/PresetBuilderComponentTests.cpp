@@ -26,7 +26,7 @@ protected:
     PresetBuilderComponent& make()
     {
         juce::ValueTree tree (IDs::PRESET);
-        preset = std::make_shared<Preset> (tree);
+        preset = std::make_shared<Preset> (*engine, tree);
         preset->getTree()
             .getChildWithName (IDs::DEVICELIST)
             .appendChild (juce::ValueTree (IDs::DEVICE, { { IDs::DeviceType, "OscInterfaceDevice" } }), nullptr);

@@ -12,12 +12,12 @@
 
 namespace
 {
-std::shared_ptr<Preset> summaryPreset (bool withRequirements)
+std::shared_ptr<Preset> summaryPreset (Engine& engine, bool withRequirements)
 {
     juce::ValueTree tree (IDs::PRESET, { { IDs::Name, "Swell Chords" },
                                          { IDs::Creator, "Ana" },
                                          { IDs::Description, "Bend a finger to play a chord." } });
-    auto preset = std::make_shared<Preset> (tree);
+    auto preset = std::make_shared<Preset> (engine, tree);
 
     for (auto type : { "OscInterfaceDevice", "MidiInterfaceDevice", "OscInterfaceDevice" })
         tree.getChildWithName (IDs::DEVICELIST)
@@ -51,9 +51,10 @@ TEST (PresetSummaryComponent, ShowsSelectAPresetUntilOneIsSetAndIgnoresAnEmptyPo
 
 TEST (PresetSummaryComponent, ShowsThePresetsTextsLaidOutFromTheTop)
 {
+    Engine engine;
     PresetSummaryComponent summary;
     summary.setSize (300, 420);
-    summary.setPreset (summaryPreset (false));
+    summary.setPreset (summaryPreset (engine, false));
 
     EXPECT_EQ (summary.getTitleText(), "Swell Chords");
     EXPECT_EQ (summary.getCreatorText(), "Ana");
@@ -72,7 +73,7 @@ TEST (PresetSummaryComponent, ShowsThePresetsTextsLaidOutFromTheTop)
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ (summary.getChildComponent (i)->getBounds(), expected[i]) << i;
 
-    summary.setPreset (summaryPreset (true));
+    summary.setPreset (summaryPreset (engine, true));
     EXPECT_EQ (summary.getRequirementsText(), "MIDI cable, Synth");
     testing_support::saveTestImage (testing_support::renderComponent (summary), "preset-summary");
 }
