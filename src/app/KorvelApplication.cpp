@@ -103,6 +103,9 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     engine->getBehaviour().set<Alerts> (&windowAlerts);
     engine->getBehaviour().set<DeviceUserInterface> (&deviceUserInterface);
     engine->getBehaviour().set<BatteryReport::Writer> (&batteryReportSaver);
+    engine->getBehaviour().set<GloveTypeChooser> (&gloveTypeDialog);
+    engine->getBehaviour().set<PresetSaveDialog> (&presetSaveDialog);
+    engine->getBehaviour().set<AttachmentUnpackProgress> (&attachmentUnpackProgress);
 
     if (const auto port = DatagramVirtualMidiDriver::portFromEnvironment())
     {
