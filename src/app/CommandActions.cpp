@@ -117,10 +117,10 @@ void CommandActions::selectAll()
 }
 
 //==============================================================================
-void CommandActions::newProject (const juce::ValueTree& projectTree)
+void CommandActions::newProject (Engine& engine, const juce::ValueTree& projectTree)
 {
-    ProjectFileDialogs::askToSave (projectTree, "Save Project", "Save the current Project before starting a new one?",
-                                   true,
+    ProjectFileDialogs::askToSave (engine.getAlerts(), projectTree, "Save Project",
+                                   "Save the current Project before starting a new one?", true,
                                    [] (bool mayGoOn)
                                    {
                                        auto* app = KorvelApplication::getApp();
@@ -140,7 +140,7 @@ void CommandActions::newProject (const juce::ValueTree& projectTree)
 void CommandActions::openProject (Engine& engine, const juce::ValueTree& projectTree)
 {
     ProjectFileDialogs::askToSaveBeforeLoading (
-        projectTree,
+        engine.getAlerts(), projectTree,
         [&engine] (bool mayLoad)
         {
             if (! mayLoad)

@@ -53,6 +53,9 @@ public:
     /** The running application object, or nullptr when there is none. */
     static KorvelApplication* getApp() noexcept;
 
+    /** The engine the program runs on; nullptr once the shutdown has taken it down. */
+    Engine* getEngine() noexcept { return engine.get(); }
+
     const juce::String getApplicationName() override { return "Korvel"; }
     const juce::String getApplicationVersion() override;
 
@@ -225,7 +228,7 @@ private:
     std::unique_ptr<DatagramVirtualMidiDriver> midiPortDouble; // only when a test of the whole program asks for it
     std::unique_ptr<DatagramMidiInputPorts> midiInputDouble;   // likewise
     WindowAlerts windowAlerts;
-    BatteryReportSaver batteryReportSaver;
+    BatteryReportSaver batteryReportSaver { *engine };
     std::unique_ptr<KorvelWindow> mainWindow;
     std::unique_ptr<NoticeWindow> midiPortNotice;
     std::function<void()> afterMidiPortNotice; // what waits for the notice to be closed

@@ -381,7 +381,7 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
         case copy: CommandActions::copy(); return true;
         case paste: CommandActions::paste(); return true;
         case selectAll: CommandActions::selectAll(); return true;
-        case newProject: CommandActions::newProject (projectTree); return true;
+        case newProject: CommandActions::newProject (engine, projectTree); return true;
         case open: CommandActions::openProject (engine, projectTree); return true;
         case saveDevice: CommandActions::saveDevice (engine, projectTree); return true;
         case loadDevice: CommandActions::loadDevice (engine); return true;
@@ -583,12 +583,15 @@ void KorvelCommandTarget::menuItemSelected (int menuItemID, int topLevelMenuInde
     juce::MessageManager::callAsync (
         [file, tree = projectTree]
         {
-            ProjectFileDialogs::askToSaveBeforeLoading (tree,
-                                                        [file] (bool mayLoad)
-                                                        {
-                                                            if (mayLoad)
-                                                                openProjectFile (file);
-                                                        });
+            auto* app = KorvelApplication::getApp();
+
+            if (auto* running = app != nullptr ? app->getEngine() : nullptr)
+                ProjectFileDialogs::askToSaveBeforeLoading (running->getAlerts(), tree,
+                                                            [file] (bool mayLoad)
+                                                            {
+                                                                if (mayLoad)
+                                                                    openProjectFile (file);
+                                                            });
         });
 }
 

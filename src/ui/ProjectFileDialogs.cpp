@@ -102,7 +102,7 @@ void ProjectFileDialogs::saveProjectAs (const juce::ValueTree& projectTree, std:
     saveValueTreeWithDialog (projectTree, projectPattern, std::move (onDone));
 }
 
-void ProjectFileDialogs::askToSave (const juce::ValueTree& projectTree, const juce::String& title,
+void ProjectFileDialogs::askToSave (Alerts& alerts, const juce::ValueTree& projectTree, const juce::String& title,
                                     const juce::String& message, bool confirmSave, std::function<void (bool)> onDone)
 {
     auto* project = Project::getCurrent();
@@ -122,36 +122,38 @@ void ProjectFileDialogs::askToSave (const juce::ValueTree& projectTree, const ju
     spec.message = message;
     spec.buttons = { { "Save", save }, { "Don't Save", dontSave }, { "Cancel", cancel } };
 
-    Alerts::get().show (spec,
-                        [projectTree, confirmSave, onDone] (int result)
-                        {
-                            if (result == dontSave)
-                                return answer (onDone, true);
+    // The alerts stay for as long as the program (or the test) runs: the confirmation after the save goes to them too.
+    alerts.show (spec,
+                 [&alerts, projectTree, confirmSave, onDone] (int result)
+                 {
+                     if (result == dontSave)
+                         return answer (onDone, true);
 
-                            if (result != save)
-                                return answer (onDone, false);
+                     if (result != save)
+                         return answer (onDone, false);
 
-                            saveProject (projectTree,
-                                         [confirmSave, onDone] (bool written)
-                                         {
-                                             // What follows may open a new main window: the confirmation comes
-                                             // after it, so that it lies above it rather than hidden behind it.
-                                             answer (onDone, written);
+                     saveProject (projectTree,
+                                  [&alerts, confirmSave, onDone] (bool written)
+                                  {
+                                      // What follows may open a new main window: the confirmation comes
+                                      // after it, so that it lies above it rather than hidden behind it.
+                                      answer (onDone, written);
 
-                                             if (written && confirmSave)
-                                             {
-                                                 AlertSpec saved;
-                                                 saved.title = "File Saved!";
-                                                 saved.message = "The file was saved";
-                                                 saved.buttons = { { "OK", 0 } };
-                                                 Alerts::get().show (saved, {});
-                                             }
-                                         });
-                        });
+                                      if (written && confirmSave)
+                                      {
+                                          AlertSpec saved;
+                                          saved.title = "File Saved!";
+                                          saved.message = "The file was saved";
+                                          saved.buttons = { { "OK", 0 } };
+                                          alerts.show (saved, {});
+                                      }
+                                  });
+                 });
 }
 
-void ProjectFileDialogs::askToSaveBeforeLoading (const juce::ValueTree& projectTree, std::function<void (bool)> onDone)
+void ProjectFileDialogs::askToSaveBeforeLoading (Alerts& alerts, const juce::ValueTree& projectTree,
+                                                 std::function<void (bool)> onDone)
 {
-    askToSave (projectTree, "Load Project", "Save the current Project before loading a new one?", true,
+    askToSave (alerts, projectTree, "Load Project", "Save the current Project before loading a new one?", true,
                std::move (onDone));
 }

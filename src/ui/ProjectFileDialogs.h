@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+class Alerts;
+
 #include <functional>
 
 /**
@@ -44,13 +46,14 @@ void saveProjectAs (const juce::ValueTree& projectTree, std::function<void (bool
 
 /**
     Answers true at once when the project has no unsaved changes; otherwise
-    asks "Save", "Don't Save" or "Cancel" with the title and message. True
+    asks, on the alerts, "Save", "Don't Save" or "Cancel" with the title and message. True
     means what was asked for may go on: after a successful save (confirmed in
     an alert when confirmSave is set) or "Don't Save".
 */
-void askToSave (const juce::ValueTree& projectTree, const juce::String& title, const juce::String& message,
-                bool confirmSave, std::function<void (bool mayGoOn)> onDone);
+void askToSave (Alerts& alerts, const juce::ValueTree& projectTree, const juce::String& title,
+                const juce::String& message, bool confirmSave, std::function<void (bool mayGoOn)> onDone);
 
 /** askToSave before another project replaces this one, confirming a save. */
-void askToSaveBeforeLoading (const juce::ValueTree& projectTree, std::function<void (bool mayLoad)> onDone);
+void askToSaveBeforeLoading (Alerts& alerts, const juce::ValueTree& projectTree,
+                             std::function<void (bool mayLoad)> onDone);
 } // namespace ProjectFileDialogs

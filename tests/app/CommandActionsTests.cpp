@@ -761,7 +761,7 @@ TEST_F (CommandActionTest, TheAboutBoxSaysWhatThisBuildIsAndWhatMakesItsPort)
 {
     alerts = nullptr;
     WindowAlerts windows;
-    Alerts::install (&windows);
+    app->getEngine()->getBehaviour().set<Alerts> (&windows);
 
     ASSERT_TRUE (run (CommandIDs::about));
     auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
@@ -777,5 +777,5 @@ TEST_F (CommandActionTest, TheAboutBoxSaysWhatThisBuildIsAndWhatMakesItsPort)
 
     testing_support::findChild<juce::TextButton> (*box, "Ok")->triggerClick();
     testing_support::pumpMessages();
-    Alerts::install (nullptr);
+    app->getEngine()->getBehaviour().clear<Alerts> (&windows);
 }

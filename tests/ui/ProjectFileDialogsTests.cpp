@@ -180,9 +180,9 @@ TEST_F (ProjectFileDialogsTest, UnsavedChangesAreOfferedForSavingBeforeAnotherPr
         alerts.answerWith = c.button;
         choosers.answerWith = c.chooseFile ? fileNamed ("Saved" + juce::String (++n) + ".korvel") : juce::File();
 
-        EXPECT_EQ (
-            answerOf ([&] (auto done) { ProjectFileDialogs::askToSaveBeforeLoading (project->getTree(), done); }),
-            c.mayLoad);
+        EXPECT_EQ (answerOf ([&] (auto done)
+                             { ProjectFileDialogs::askToSaveBeforeLoading (alerts, project->getTree(), done); }),
+                   c.mayLoad);
 
         if (c.button < 0)
         {
@@ -225,7 +225,7 @@ TEST_F (ProjectFileDialogsTest, TheSavedConfirmationComesAfterWhatFollowsTheSave
     choosers.answerWith = fileNamed ("Before New.korvel");
     std::vector<juce::String> shownWhenLoading;
 
-    ProjectFileDialogs::askToSaveBeforeLoading (project->getTree(),
+    ProjectFileDialogs::askToSaveBeforeLoading (alerts, project->getTree(),
                                                 [&] (bool mayLoad)
                                                 {
                                                     EXPECT_TRUE (mayLoad);

@@ -1,12 +1,15 @@
 #include "ui/devices/BatteryReportSaver.h"
 
 #include "core/Alerts.h"
+#include "core/Engine.h"
 #include "ui/FileChoosers.h"
 #include "ui/look/ThemeColours.h"
 
 #include <iostream>
 
-void BatteryReportSaver::save (BatteryReport& report)
+void BatteryReportSaver::write (BatteryReport& report) { save (report, engine.getAlerts()); }
+
+void BatteryReportSaver::save (BatteryReport& report, Alerts& alerts)
 {
     const auto baseName = BatteryReport::createFileName();
     const auto html = report.createHtml (baseName, ArgbColour (getColourForId (42).getARGB()));
@@ -23,7 +26,7 @@ void BatteryReportSaver::save (BatteryReport& report)
     // The files are written already: the archive needs only their names, not the report.
     FileChoosers::get().choose (
         spec,
-        [html, csv] (const juce::File& chosen)
+        [html, csv, &alerts] (const juce::File& chosen)
         {
             if (chosen == juce::File())
                 return;
@@ -33,11 +36,11 @@ void BatteryReportSaver::save (BatteryReport& report)
 
             // Said to the user, who would otherwise look for a report that is not there.
             std::cerr << "Korvel: the battery report could not be saved as " << chosen.getFullPathName() << "\n";
-            Alerts::get().show ({ "Battery Report",
-                                  "The battery report could not be saved as \"" + chosen.getFullPathName() +
-                                      "\". Please choose another place to save it.",
-                                  AlertSpec::Icon::warning,
-                                  { { "OK", 0 } } },
-                                nullptr);
+            alerts.show ({ "Battery Report",
+                           "The battery report could not be saved as \"" + chosen.getFullPathName() +
+                               "\". Please choose another place to save it.",
+                           AlertSpec::Icon::warning,
+                           { { "OK", 0 } } },
+                         nullptr);
         });
 }

@@ -2,6 +2,9 @@
 
 #include "devices/BatteryReport.h"
 
+class Alerts;
+class Engine;
+
 /**
     Saves a glove's battery report as the windows do: the table and the page
     written to the temporary folder, then a save dialog for the archive. The
@@ -10,8 +13,17 @@
 */
 struct BatteryReportSaver final : public BatteryReport::Writer
 {
-    void write (BatteryReport& report) override { save (report); }
+    /** A saver that tells a failed save on the alerts of the engine. */
+    explicit BatteryReportSaver (Engine& engineToUse) noexcept : engine (engineToUse) {}
 
-    /** Writes the report's files and asks where the archive goes; cancelling writes no archive. */
-    static void save (BatteryReport& report);
+    void write (BatteryReport& report) override;
+
+    /**
+        Writes the report's files and asks where the archive goes; cancelling
+        writes no archive. An archive that cannot be written is told on the alerts.
+    */
+    static void save (BatteryReport& report, Alerts& alerts);
+
+private:
+    Engine& engine;
 };

@@ -53,7 +53,8 @@ GloveInspectorComponent::GloveInspectorComponent (Glove& gloveToShow)
     glovePanel = addPanel<GlovePanelComponent> (glove, glove.getHand());
     orientationPanel = addOrientationPanel();
     drumHitPanel = addPanel<DrumHitPanelComponent> (true, true, true, false);
-    posturePanel = addPanel<PosturePanelComponent> (glove.getPostureClassifier(), Glove::numPostures, "Posture");
+    posturePanel = addPanel<PosturePanelComponent> (glove.getPostureClassifier(), Glove::numPostures, "Posture",
+                                                    glove.getDeviceManager().getAlerts());
 
     orientationPanel->getSetForwardsButton().onClick = [this] { glove.setForwards(); };
 

@@ -45,9 +45,10 @@ juce::String PostureDataCollectionComponent::getPostureName (int postureIndex)
     return "POSTURE NAME ERROR!";
 }
 
-PostureDataCollectionComponent::PostureDataCollectionComponent (DataCollectionClient& clientToRead,
+PostureDataCollectionComponent::PostureDataCollectionComponent (DataCollectionClient& clientToRead, Alerts& alertsToUse,
                                                                 juce::Array<int> sequence)
     : client (clientToRead),
+      alerts (alertsToUse),
       captureSequence (std::move (sequence))
 {
     addAndMakeVisible (captureButton);
@@ -124,12 +125,12 @@ void PostureDataCollectionComponent::save()
 
     const SafePointer<PostureDataCollectionComponent> self (this);
 
-    Alerts::get().showWithTextFields (question,
-                                      [self] (int result, const juce::StringArray& texts)
-                                      {
-                                          if (self != nullptr)
-                                              self->askForFile (result == 1 ? texts[0] : juce::String());
-                                      });
+    alerts.showWithTextFields (question,
+                               [self] (int result, const juce::StringArray& texts)
+                               {
+                                   if (self != nullptr)
+                                       self->askForFile (result == 1 ? texts[0] : juce::String());
+                               });
 }
 
 void PostureDataCollectionComponent::askForFile (const juce::String& userName)
@@ -150,13 +151,13 @@ void PostureDataCollectionComponent::askForFile (const juce::String& userName)
                                         return;
 
                                     if (! self->writeFile (file, userName))
-                                        Alerts::get().show ({ "Posture Data Not Saved",
-                                                              "The posture data could not be written to " +
-                                                                  file.getFullPathName() +
-                                                                  ". Please choose another place to save it.",
-                                                              AlertSpec::Icon::warning,
-                                                              { { "OK", 0 } } },
-                                                            {});
+                                        self->alerts.show ({ "Posture Data Not Saved",
+                                                             "The posture data could not be written to " +
+                                                                 file.getFullPathName() +
+                                                                 ". Please choose another place to save it.",
+                                                             AlertSpec::Icon::warning,
+                                                             { { "OK", 0 } } },
+                                                           {});
                                 });
 }
 

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Alerts;
+
 /**
     Records labelled posture data for offline study: walks the user through a
     sequence of postures, captures the device's feature values once per step,
@@ -19,8 +21,9 @@ public:
     /** The standard name of a posture index, as the saved file spells it. */
     static juce::String getPostureName (int postureIndex);
 
-    explicit PostureDataCollectionComponent (DataCollectionClient& client,
-                                             juce::Array<int> captureSequence = getDefaultCaptureSequence());
+    /** Reads the client's values; asks for the name, and tells a failed save, on the alerts. */
+    PostureDataCollectionComponent (DataCollectionClient& client, Alerts& alerts,
+                                    juce::Array<int> captureSequence = getDefaultCaptureSequence());
     ~PostureDataCollectionComponent() override;
 
     void capture();
@@ -49,6 +52,7 @@ private:
     void askForFile (const juce::String& userName);
 
     DataCollectionClient& client;
+    Alerts& alerts;
     const juce::Array<int> captureSequence;
     int capturedCount = 0;
     double progress = 0.0;

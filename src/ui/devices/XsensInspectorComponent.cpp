@@ -1,5 +1,6 @@
 #include "ui/devices/XsensInspectorComponent.h"
 
+#include "devices/DeviceManager.h"
 #include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/StickPersonPanel.h"
 #include "ui/devices/panels/PosturePanelComponent.h"
@@ -10,9 +11,9 @@ XsensInspectorComponent::XsensInspectorComponent (XsensController& suitToShow)
       suit (suitToShow)
 {
     lowerBodyPanel = addPanel<PosturePanelComponent> (suit.getLowerBodyClassifier(), XsensController::numPostures,
-                                                      "Lower Body Posture");
+                                                      "Lower Body Posture", suit.getDeviceManager().getAlerts());
     upperBodyPanel = addPanel<PosturePanelComponent> (suit.getUpperBodyClassifier(), XsensController::numPostures,
-                                                      "Upper Body Posture");
+                                                      "Upper Body Posture", suit.getDeviceManager().getAlerts());
     stickPerson = addPanel<StickPersonPanel>();
 
     auto tree = suit.getTree();

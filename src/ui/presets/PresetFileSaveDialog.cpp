@@ -6,14 +6,6 @@
 
 #include <iostream>
 
-PresetFileSaveDialog::PresetFileSaveDialog() { install (this); }
-
-PresetFileSaveDialog::~PresetFileSaveDialog()
-{
-    if (get() == this)
-        install (nullptr);
-}
-
 void PresetFileSaveDialog::saveWithDialog (const juce::ValueTree& presetTree, std::function<void (bool written)> onDone)
 {
     // The browser lists only the two libraries: a preset is saved into the user's own unless the user says

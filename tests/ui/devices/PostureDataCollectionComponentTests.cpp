@@ -21,7 +21,7 @@ class PostureDataCollection : public ::testing::Test
 protected:
     PostureDataCollectionComponent& open (juce::Array<int> sequence)
     {
-        window = std::make_unique<PostureDataCollectionComponent> (client, std::move (sequence));
+        window = std::make_unique<PostureDataCollectionComponent> (client, alerts, std::move (sequence));
         return *window;
     }
 

@@ -20,9 +20,9 @@ const juce::String wrongDataMessage {
     "corrupted."
 };
 
-void showPostureFileAlert (const juce::String& title, const juce::String& message)
+void showPostureFileAlert (Alerts& alerts, const juce::String& title, const juce::String& message)
 {
-    Alerts::get().show ({ title, message, AlertSpec::Icon::none, { { "OK", 0 } } }, {});
+    alerts.show ({ title, message, AlertSpec::Icon::none, { { "OK", 0 } } }, {});
 }
 
 juce::File postureFileFolder() { return juce::File::getSpecialLocation (juce::File::userDesktopDirectory); }
@@ -49,11 +49,12 @@ std::function<void()> panelCallback (PosturePanelComponent& panel, std::function
 } // namespace
 
 PosturePanelComponent::PosturePanelComponent (PostureClassifier& classifierToTrain, int numPosturesToShow,
-                                              const juce::String& title)
+                                              const juce::String& title, Alerts& alertsToUse)
     : InspectorPanelComponent (title),
       classifier (classifierToTrain),
+      alerts (alertsToUse),
       numPostures (numPosturesToShow),
-      testPage (classifierToTrain, numPosturesToShow)
+      testPage (classifierToTrain, numPosturesToShow, alertsToUse)
 {
     deleteButton.setTooltip (Tooltips::getTooltip (106));
     saveButton.setTooltip (Tooltips::getTooltip (107));
@@ -353,7 +354,7 @@ void PosturePanelComponent::saveToFile()
                                     const auto target = spec.withExpectedExtension (chosen);
 
                                     if (xml == nullptr || ! writeXmlFileSafely (*xml, target))
-                                        showPostureFileAlert ("Save Posture Data",
+                                        showPostureFileAlert (self->alerts, "Save Posture Data",
                                                               "Could not save the posture data to " +
                                                                   target.getFullPathName() +
                                                                   ". Please choose another place to save it.");
@@ -376,7 +377,7 @@ void PosturePanelComponent::loadFromFile()
                                         return;
 
                                     if (const auto result = self->loadPostureFile (chosen); result.failed())
-                                        showPostureFileAlert (loadTitle, result.getErrorMessage());
+                                        showPostureFileAlert (self->alerts, loadTitle, result.getErrorMessage());
                                 });
 }
 

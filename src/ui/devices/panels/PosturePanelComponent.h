@@ -7,6 +7,7 @@
 #include "ui/look/IconButton.h"
 #include "ui/look/Labels.h"
 
+class Alerts;
 class PostureClassifier;
 
 /**
@@ -22,7 +23,8 @@ class PosturePanelComponent : public InspectorPanelComponent,
                               private ClockTimer
 {
 public:
-    PosturePanelComponent (PostureClassifier& classifier, int numPostures, const juce::String& title);
+    /** A panel that says on the alerts what went wrong with a posture file or a test. */
+    PosturePanelComponent (PostureClassifier& classifier, int numPostures, const juce::String& title, Alerts& alerts);
     ~PosturePanelComponent() override;
 
     /** 0 shows the training controls, 1 the recognition test. */
@@ -65,6 +67,7 @@ private:
     juce::String getDeviceType() const;
 
     PostureClassifier& classifier;
+    Alerts& alerts;
     const int numPostures;
     int testMode = 0;
 

@@ -41,8 +41,10 @@ juce::String twoDecimals (double value) { return juce::String (value, 2); }
 } // namespace
 
 PostureRecognitionTestComponent::PostureRecognitionTestComponent (PostureClassifier& classifierToTest,
-                                                                  int numPosturesToTest, SeedSource seedSource)
+                                                                  int numPosturesToTest, Alerts& alertsToUse,
+                                                                  SeedSource seedSource)
     : classifier (classifierToTest),
+      alerts (alertsToUse),
       numPostures (numPosturesToTest),
       seeds (std::move (seedSource)),
       total (numPosturesToTest * roundsPerTest)
@@ -199,12 +201,12 @@ void PostureRecognitionTestComponent::storeResult()
 
     if ((unsigned int) lastPosture >= (unsigned int) total)
     {
-        Alerts::get().show ({ "No Postures Received",
-                              "You are storing posture data but we are not receiving anything, please check your "
-                              "glove is recognising postures and try again.",
-                              AlertSpec::Icon::none,
-                              { { "OK", 0 } } },
-                            {});
+        alerts.show ({ "No Postures Received",
+                       "You are storing posture data but we are not receiving anything, please check your "
+                       "glove is recognising postures and try again.",
+                       AlertSpec::Icon::none,
+                       { { "OK", 0 } } },
+                     {});
         exitAsynchronously();
         return;
     }
@@ -311,13 +313,13 @@ void PostureRecognitionTestComponent::saveLogFile()
 
                                     if (! writeFileSafely (utf8.getAddress(), utf8.sizeInBytes() - 1, target))
                                     {
-                                        Alerts::get().show ({ "Save Test Log File",
-                                                              "The test results could not be written to " +
-                                                                  target.getFullPathName() +
-                                                                  ". Please choose another place to save them.",
-                                                              AlertSpec::Icon::none,
-                                                              { { "OK", 0 } } },
-                                                            {});
+                                        self->alerts.show ({ "Save Test Log File",
+                                                             "The test results could not be written to " +
+                                                                 target.getFullPathName() +
+                                                                 ". Please choose another place to save them.",
+                                                             AlertSpec::Icon::none,
+                                                             { { "OK", 0 } } },
+                                                           {});
                                         return;
                                     }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+class Alerts;
 class PostureClassifier;
 
 /**
@@ -25,7 +26,9 @@ public:
     /** Gives the seed of each shuffle: the system's random device unless a test scripts the order. */
     using SeedSource = std::function<std::uint32_t()>;
 
-    PostureRecognitionTestComponent (PostureClassifier& classifier, int numPostures, SeedSource seeds = {});
+    /** A test that says on the alerts when no posture arrives or the log cannot be saved. */
+    PostureRecognitionTestComponent (PostureClassifier& classifier, int numPostures, Alerts& alerts,
+                                     SeedSource seeds = {});
     ~PostureRecognitionTestComponent() override;
 
     enum State
@@ -89,6 +92,7 @@ private:
     void exitAsynchronously();
 
     PostureClassifier& classifier;
+    Alerts& alerts;
     const int numPostures;
     SeedSource seeds;
     std::function<void()> onExit;

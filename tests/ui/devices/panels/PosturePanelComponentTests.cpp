@@ -58,7 +58,7 @@ protected:
 
     PosturePanelComponent& open (int numPostures = 9)
     {
-        panel = std::make_unique<PosturePanelComponent> (classifier, numPostures, "Posture");
+        panel = std::make_unique<PosturePanelComponent> (classifier, numPostures, "Posture", alerts);
         panel->setSize (panel->getPreferredWidth(), 300);
         return *panel;
     }
@@ -366,7 +366,7 @@ TEST_F (PosturePanel, SavedFileLoadsBackIntoADeviceOfTheSameType)
     describeDevice (other, "OndoGlove");
     other.getPostureNameValue (1) = "Flat";
     PostureClassifier otherClassifier (8, &other);
-    PosturePanelComponent otherPanel (otherClassifier, 9, "Posture");
+    PosturePanelComponent otherPanel (otherClassifier, 9, "Posture", alerts);
     otherPanel.setSize (360, 300);
 
     choosers.answerWith = file;

@@ -61,7 +61,7 @@ protected:
     PostureRecognitionTestComponent& open (int numPostures,
                                            PostureRecognitionTestComponent::SeedSource seeds = countingSeeds())
     {
-        page = std::make_unique<PostureRecognitionTestComponent> (classifier, numPostures, std::move (seeds));
+        page = std::make_unique<PostureRecognitionTestComponent> (classifier, numPostures, alerts, std::move (seeds));
         page->setOnExit (
             [this]
             {
@@ -133,7 +133,7 @@ TEST_F (PostureRecognitionTest, SequenceHoldsThirtyPermutationsWithNoPostureTwic
         ASSERT_NE (sequence[i], sequence[i - 1]) << "at " << i;
 
     // Each entry to the intro page draws a new order; the system's random device is the default.
-    PostureRecognitionTestComponent unscripted (classifier, 2);
+    PostureRecognitionTestComponent unscripted (classifier, 2, alerts);
     EXPECT_EQ (unscripted.getSequence().size(), 60u);
     for (size_t i = 1; i < 60; ++i)
         ASSERT_NE (unscripted.getSequence()[i], unscripted.getSequence()[i - 1]);
