@@ -35,7 +35,7 @@ void paste();
 void selectAll();
 
 /** Offers to save unsaved changes, then opens a new, empty, unsaved project without a file. */
-void newProject (const juce::ValueTree& projectTree);
+void newProject (Engine& engine, const juce::ValueTree& projectTree);
 
 /** Offers to save, then asks for a project file and opens it; a dismissed dialog does nothing. */
 void openProject (Engine& engine, const juce::ValueTree& projectTree);

@@ -139,9 +139,9 @@ const std::unordered_map<juce::CommandID, juce::KeyPress>& getDefaultKeys()
     return keys;
 }
 
-bool isProjectSaved()
+bool isProjectSaved (const Engine& engine)
 {
-    auto* project = Project::getCurrent();
+    auto* project = Project::findIn (engine);
     return project == nullptr || project->isSaved();
 }
 } // namespace
@@ -305,7 +305,7 @@ void KorvelCommandTarget::getCommandInfo (juce::CommandID commandID, juce::Appli
     {
         case undo: result.setActive (undoManager != nullptr && undoManager->canUndo()); break;
         case redo: result.setActive (undoManager != nullptr && undoManager->canRedo()); break;
-        case save: result.setActive (! isProjectSaved()); break;
+        case save: result.setActive (! isProjectSaved (engine)); break;
         case globalMute: result.setTicked ((bool) projectTree.getProperty (IDs::GlobalMute)); break;
         case performMode: result.setTicked ((bool) projectTree.getProperty (IDs::PerformMode)); break;
         default: break;
@@ -332,8 +332,8 @@ bool KorvelCommandTarget::perform (const InvocationInfo& info)
     {
         case undo: return undoManager != nullptr && undoManager->undo();
         case redo: return undoManager != nullptr && undoManager->redo();
-        case save: ProjectFileDialogs::saveProject (projectTree, showTitleWhenSaved()); return true;
-        case saveAs: ProjectFileDialogs::saveProjectAs (projectTree, showTitleWhenSaved()); return true;
+        case save: ProjectFileDialogs::saveProject (engine, projectTree, showTitleWhenSaved()); return true;
+        case saveAs: ProjectFileDialogs::saveProjectAs (engine, projectTree, showTitleWhenSaved()); return true;
         case globalMute:
             projectTree.setProperty (IDs::GlobalMute, ! (bool) projectTree.getProperty (IDs::GlobalMute), nullptr);
             return true;
@@ -381,7 +381,7 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
         case copy: CommandActions::copy(); return true;
         case paste: CommandActions::paste(); return true;
         case selectAll: CommandActions::selectAll(); return true;
-        case newProject: CommandActions::newProject (projectTree); return true;
+        case newProject: CommandActions::newProject (engine, projectTree); return true;
         case open: CommandActions::openProject (engine, projectTree); return true;
         case saveDevice: CommandActions::saveDevice (engine, projectTree); return true;
         case loadDevice: CommandActions::loadDevice (engine); return true;
@@ -446,7 +446,7 @@ std::function<void (bool)> KorvelCommandTarget::showTitleWhenSaved()
     return [weak = juce::WeakReference<KorvelCommandTarget> (this)] (bool written)
     {
         if (written && weak != nullptr)
-            weak->setWindowTitle ("[" + getProjectName() + "]");
+            weak->setWindowTitle ("[" + getProjectName (weak->engine) + "]");
     };
 }
 
@@ -581,9 +581,9 @@ void KorvelCommandTarget::menuItemSelected (int menuItemID, int topLevelMenuInde
     // A load replaces this target with its window, so it starts after the menu's call has returned, and the
     // answers hold nothing of this target.
     juce::MessageManager::callAsync (
-        [file, tree = projectTree]
+        [&engineToAsk = engine, file, tree = projectTree]
         {
-            ProjectFileDialogs::askToSaveBeforeLoading (tree,
+            ProjectFileDialogs::askToSaveBeforeLoading (engineToAsk, tree,
                                                         [file] (bool mayLoad)
                                                         {
                                                             if (mayLoad)

@@ -281,9 +281,9 @@ void pasteSceneItems()
     }
 }
 
-void duplicateSelectedSceneItems()
+void duplicateSelectedSceneItems (Engine& engine)
 {
-    auto* project = Project::getCurrent();
+    auto* project = Project::findIn (engine);
 
     if (project == nullptr || ! project->getTree().hasType (IDs::KORVEL))
         return;
@@ -322,7 +322,7 @@ void addSceneItemColourItems (juce::PopupMenu& menu, const SceneItemMenuIds& ids
     palette.addToMenu (menu, ids.colourSelector, "Colour Selector");
 }
 
-bool performSceneItemMenuItem (int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
+bool performSceneItemMenuItem (Engine& engine, int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
                                const ColourPalette& palette)
 {
     if (result == ids.copy)
@@ -330,7 +330,7 @@ bool performSceneItemMenuItem (int result, const SceneItemMenuIds& ids, juce::Co
     else if (result == ids.cut)
         cutSelectedSceneItems();
     else if (result == ids.duplicate)
-        duplicateSelectedSceneItems();
+        duplicateSelectedSceneItems (engine);
     else if (result == ids.remove)
         deleteSelectedSceneItems();
     else if (result == ids.copyColour)
@@ -463,11 +463,11 @@ void paintSceneItemTile (juce::Graphics& g, const SelectableComponent& tile, juc
     }
 }
 
-void showSceneItemMenu (const SceneItemMenuIds& ids, juce::Colour tileColour)
+void showSceneItemMenu (Engine& engine, const SceneItemMenuIds& ids, juce::Colour tileColour)
 {
     ColourPalette palette;
     juce::PopupMenu menu;
     addSceneItemEditItems (menu, ids.copy, ids.cut, ids.duplicate, ids.remove);
     addSceneItemColourItems (menu, ids, palette);
-    performSceneItemMenuItem (SidebarMenus::show (menu), ids, tileColour, palette);
+    performSceneItemMenuItem (engine, SidebarMenus::show (menu), ids, tileColour, palette);
 }
