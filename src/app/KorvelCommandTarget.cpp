@@ -299,7 +299,7 @@ void KorvelCommandTarget::getCommandInfo (juce::CommandID commandID, juce::Appli
     if (auto key = getDefaultKeys().find (commandID); key != getDefaultKeys().end())
         result.addDefaultKeypress (key->second.getKeyCode(), key->second.getModifiers());
 
-    auto* undoManager = UndoController::getUndoManager();
+    auto* undoManager = UndoController::getUndoManager (engine);
 
     switch (commandID)
     {
@@ -326,7 +326,7 @@ bool KorvelCommandTarget::perform (const InvocationInfo& info)
         return true;
     }
 
-    auto* undoManager = UndoController::getUndoManager();
+    auto* undoManager = UndoController::getUndoManager (engine);
 
     switch (info.commandID)
     {
@@ -377,9 +377,9 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
 
     switch (commandID)
     {
-        case cut: CommandActions::cut(); return true;
-        case copy: CommandActions::copy(); return true;
-        case paste: CommandActions::paste(); return true;
+        case cut: CommandActions::cut (engine); return true;
+        case copy: CommandActions::copy (engine); return true;
+        case paste: CommandActions::paste (engine); return true;
         case selectAll: CommandActions::selectAll(); return true;
         case newProject: CommandActions::newProject (engine, projectTree); return true;
         case open: CommandActions::openProject (engine, projectTree); return true;
