@@ -19,7 +19,7 @@ namespace CommandActions
 /** How the clipboard commands reach the scene editor's selection: its own edits, unless a test replaces them. */
 struct SceneClipboard
 {
-    std::function<void()> cut, copy, paste;
+    std::function<void (Engine&)> cut, copy, paste;
 };
 
 SceneClipboard& getSceneClipboard();
@@ -27,9 +27,9 @@ SceneClipboard& getSceneClipboard();
 /** The text editor that has the keyboard focus, or nullptr. */
 juce::TextEditor* getFocusedTextEditor();
 
-void cut();
-void copy();
-void paste();
+void cut (Engine& engine);
+void copy (Engine& engine);
+void paste (Engine& engine);
 
 /** Selects the focused editor's text, or asks the current scene's canvas to select all its tiles. */
 void selectAll();

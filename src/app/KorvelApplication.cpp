@@ -323,7 +323,7 @@ void KorvelApplication::anotherInstanceStarted (const juce::String& commandLine)
 
     // The running project may hold unsaved work: it is offered for saving before anything replaces it, and the
     // file is read only after that, so that a save never lands in the file being opened.
-    ProjectFileDialogs::askToSaveBeforeLoading (engine->getAlerts(), project.getTree(),
+    ProjectFileDialogs::askToSaveBeforeLoading (project.getEngine(), project.getTree(),
                                                 [file] (bool mayLoad)
                                                 {
                                                     if (mayLoad)
@@ -336,7 +336,7 @@ void KorvelApplication::openProjectFile (const juce::File& file)
 {
     juce::ValueTree loaded;
 
-    if (loadValueTreeFromXmlFile (file, loaded, "*.korvel"))
+    if (loadValueTreeFromXmlFile (project.getEngine(), file, loaded, "*.korvel"))
     {
         loadProject (loaded);
         return;
@@ -549,7 +549,7 @@ void KorvelApplication::systemRequestedQuit()
 
     // A saved project quits at once; a failed or cancelled save keeps the program running.
     quitQuestionOpen = true;
-    ProjectFileDialogs::askToSave (engine->getAlerts(), project.getTree(), "Quit",
+    ProjectFileDialogs::askToSave (project.getEngine(), project.getTree(), "Quit",
                                    "Save the current Project before exiting?", false,
                                    [] (bool mayQuit)
                                    {

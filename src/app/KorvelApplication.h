@@ -215,7 +215,7 @@ private:
     std::unique_ptr<KorvelMidiControl> midiControl { std::make_unique<KorvelMidiControl> (*engine) };
     std::unique_ptr<KorvelOscControl> oscControl; // made in the constructor's list, with its port
     GloveTypeDialog gloveTypeDialog;
-    PresetFileSaveDialog presetSaveDialog;
+    PresetFileSaveDialog presetSaveDialog { *engine };
     AttachmentUnpackProgressWindow attachmentUnpackProgress;
     WindowDeviceUserInterface deviceUserInterface {
         [this] (const juce::String& serialNumber, const juce::String& currentVersion)

@@ -1,6 +1,7 @@
 #include "ui/ProjectFileDialogs.h"
 
 #include "core/Alerts.h"
+#include "core/Engine.h"
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
 #include "ui/FileChoosers.h"
@@ -21,10 +22,10 @@ void answer (const std::function<void (bool)>& onDone, bool result)
 }
 } // namespace
 
-void ProjectFileDialogs::loadValueTreeWithDialog (const juce::String& pattern,
+void ProjectFileDialogs::loadValueTreeWithDialog (Engine& engine, const juce::String& pattern,
                                                   std::function<void (juce::ValueTree)> onDone)
 {
-    loadValueTreeWithDialog (pattern,
+    loadValueTreeWithDialog (engine, pattern,
                              [onDone] (const juce::File&, juce::ValueTree loaded)
                              {
                                  if (onDone)
@@ -32,20 +33,21 @@ void ProjectFileDialogs::loadValueTreeWithDialog (const juce::String& pattern,
                              });
 }
 
-void ProjectFileDialogs::loadValueTreeWithDialog (const juce::String& pattern,
+void ProjectFileDialogs::loadValueTreeWithDialog (Engine& engine, const juce::String& pattern,
                                                   std::function<void (const juce::File&, juce::ValueTree)> onDone)
 {
     FileChooserSpec spec;
     spec.title = "Please select a file to open...";
-    spec.initialLocation = getDefaultProjectFolder();
+    spec.initialLocation = getDefaultProjectFolder (engine);
     spec.wildcard = wildcardFor (pattern);
 
     FileChoosers::get().choose (spec,
-                                [pattern, onDone] (const juce::File& chosen)
+                                [&engine, pattern, onDone] (const juce::File& chosen)
                                 {
                                     juce::ValueTree tree;
 
-                                    if (chosen != juce::File() && ! loadValueTreeFromXmlFile (chosen, tree, pattern))
+                                    if (chosen != juce::File() &&
+                                        ! loadValueTreeFromXmlFile (engine, chosen, tree, pattern))
                                         tree = {};
 
                                     if (onDone)
@@ -53,14 +55,15 @@ void ProjectFileDialogs::loadValueTreeWithDialog (const juce::String& pattern,
                                 });
 }
 
-void ProjectFileDialogs::saveValueTreeWithDialog (const juce::ValueTree& tree, const juce::String& pattern,
-                                                  std::function<void (bool)> onDone)
+void ProjectFileDialogs::saveValueTreeWithDialog (Engine& engine, const juce::ValueTree& tree,
+                                                  const juce::String& pattern, std::function<void (bool)> onDone)
 {
-    saveValueTreeWithDialog (tree, pattern, getDefaultProjectFolder(), std::move (onDone));
+    saveValueTreeWithDialog (engine, tree, pattern, getDefaultProjectFolder (engine), std::move (onDone));
 }
 
-void ProjectFileDialogs::saveValueTreeWithDialog (const juce::ValueTree& tree, const juce::String& pattern,
-                                                  const juce::File& initialLocation, std::function<void (bool)> onDone)
+void ProjectFileDialogs::saveValueTreeWithDialog (Engine& engine, const juce::ValueTree& tree,
+                                                  const juce::String& pattern, const juce::File& initialLocation,
+                                                  std::function<void (bool)> onDone)
 {
     FileChooserSpec spec;
     spec.title = "Please select where you would like to save the file...";
@@ -70,42 +73,44 @@ void ProjectFileDialogs::saveValueTreeWithDialog (const juce::ValueTree& tree, c
     spec.warnAboutOverwriting = true;
 
     FileChoosers::get().choose (spec,
-                                [tree, pattern, onDone] (const juce::File& chosen)
+                                [&engine, tree, pattern, onDone] (const juce::File& chosen)
                                 {
                                     if (chosen == juce::File())
                                         return answer (onDone, false);
 
                                     const bool isProject = pattern == projectPattern;
-                                    const bool written = writeValueTreeToXmlFile (tree, chosen, isProject);
+                                    const bool written = writeValueTreeToXmlFile (engine, tree, chosen, isProject);
 
                                     // Only a file that now holds the project becomes its file.
                                     if (written && isProject)
-                                        if (auto* project = Project::getCurrent())
+                                        if (auto* project = Project::findIn (engine))
                                             project->setFile (chosen);
 
                                     answer (onDone, written);
                                 });
 }
 
-void ProjectFileDialogs::saveProject (const juce::ValueTree& projectTree, std::function<void (bool)> onDone)
+void ProjectFileDialogs::saveProject (Engine& engine, const juce::ValueTree& projectTree,
+                                      std::function<void (bool)> onDone)
 {
-    auto* project = Project::getCurrent();
+    auto* project = Project::findIn (engine);
 
     if (project != nullptr && project->hasFile())
-        return answer (onDone, writeValueTreeToXmlFile (projectTree, project->getFile(), true));
+        return answer (onDone, writeValueTreeToXmlFile (engine, projectTree, project->getFile(), true));
 
-    saveValueTreeWithDialog (projectTree, projectPattern, std::move (onDone));
+    saveValueTreeWithDialog (engine, projectTree, projectPattern, std::move (onDone));
 }
 
-void ProjectFileDialogs::saveProjectAs (const juce::ValueTree& projectTree, std::function<void (bool)> onDone)
+void ProjectFileDialogs::saveProjectAs (Engine& engine, const juce::ValueTree& projectTree,
+                                        std::function<void (bool)> onDone)
 {
-    saveValueTreeWithDialog (projectTree, projectPattern, std::move (onDone));
+    saveValueTreeWithDialog (engine, projectTree, projectPattern, std::move (onDone));
 }
 
-void ProjectFileDialogs::askToSave (Alerts& alerts, const juce::ValueTree& projectTree, const juce::String& title,
+void ProjectFileDialogs::askToSave (Engine& engine, const juce::ValueTree& projectTree, const juce::String& title,
                                     const juce::String& message, bool confirmSave, std::function<void (bool)> onDone)
 {
-    auto* project = Project::getCurrent();
+    auto* project = Project::findIn (engine);
 
     if (project == nullptr || project->isSaved())
         return answer (onDone, true);
@@ -122,38 +127,39 @@ void ProjectFileDialogs::askToSave (Alerts& alerts, const juce::ValueTree& proje
     spec.message = message;
     spec.buttons = { { "Save", save }, { "Don't Save", dontSave }, { "Cancel", cancel } };
 
-    // The alerts stay for as long as the program (or the test) runs: the confirmation after the save goes to them too.
-    alerts.show (spec,
-                 [&alerts, projectTree, confirmSave, onDone] (int result)
-                 {
-                     if (result == dontSave)
-                         return answer (onDone, true);
+    // The engine stays for as long as the program (or the test) runs: the confirmation after the save goes to its
+    // alerts too.
+    engine.getAlerts().show (spec,
+                             [&engine, projectTree, confirmSave, onDone] (int result)
+                             {
+                                 if (result == dontSave)
+                                     return answer (onDone, true);
 
-                     if (result != save)
-                         return answer (onDone, false);
+                                 if (result != save)
+                                     return answer (onDone, false);
 
-                     saveProject (projectTree,
-                                  [&alerts, confirmSave, onDone] (bool written)
-                                  {
-                                      // What follows may open a new main window: the confirmation comes
-                                      // after it, so that it lies above it rather than hidden behind it.
-                                      answer (onDone, written);
+                                 saveProject (engine, projectTree,
+                                              [&engine, confirmSave, onDone] (bool written)
+                                              {
+                                                  // What follows may open a new main window: the confirmation comes
+                                                  // after it, so that it lies above it rather than hidden behind it.
+                                                  answer (onDone, written);
 
-                                      if (written && confirmSave)
-                                      {
-                                          AlertSpec saved;
-                                          saved.title = "File Saved!";
-                                          saved.message = "The file was saved";
-                                          saved.buttons = { { "OK", 0 } };
-                                          alerts.show (saved, {});
-                                      }
-                                  });
-                 });
+                                                  if (written && confirmSave)
+                                                  {
+                                                      AlertSpec saved;
+                                                      saved.title = "File Saved!";
+                                                      saved.message = "The file was saved";
+                                                      saved.buttons = { { "OK", 0 } };
+                                                      engine.getAlerts().show (saved, {});
+                                                  }
+                                              });
+                             });
 }
 
-void ProjectFileDialogs::askToSaveBeforeLoading (Alerts& alerts, const juce::ValueTree& projectTree,
+void ProjectFileDialogs::askToSaveBeforeLoading (Engine& engine, const juce::ValueTree& projectTree,
                                                  std::function<void (bool)> onDone)
 {
-    askToSave (alerts, projectTree, "Load Project", "Save the current Project before loading a new one?", true,
+    askToSave (engine, projectTree, "Load Project", "Save the current Project before loading a new one?", true,
                std::move (onDone));
 }

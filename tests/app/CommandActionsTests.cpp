@@ -266,12 +266,14 @@ TEST_F (CommandActionTest, NewMappingInputAndOutputWithoutAnySceneCreateASceneFi
 
     ASSERT_EQ (arrangement.getNumChildren(), 1);
     EXPECT_EQ (arrangement.getChild (0).getChildWithName (IDs::MAPPINGINPUTLIST).getNumChildren(), 1);
-    EXPECT_EQ (UndoController::getUndoManager()->getUndoDescription(), "Add Mapping Input");
+    EXPECT_EQ (UndoController::getUndoManager (app->getProject().getEngine())->getUndoDescription(),
+               "Add Mapping Input");
 
     EXPECT_TRUE (run (CommandIDs::newMappingOutput));
     EXPECT_EQ (arrangement.getNumChildren(), 1);
     EXPECT_EQ (arrangement.getChild (0).getChildWithName (IDs::MAPPINGOUTPUTLIST).getNumChildren(), 1);
-    EXPECT_EQ (UndoController::getUndoManager()->getUndoDescription(), "Add Mapping Output");
+    EXPECT_EQ (UndoController::getUndoManager (app->getProject().getEngine())->getUndoDescription(),
+               "Add Mapping Output");
 
     EXPECT_TRUE (run (CommandIDs::newScene));
     EXPECT_EQ (arrangement.getNumChildren(), 2);
@@ -280,8 +282,9 @@ TEST_F (CommandActionTest, NewMappingInputAndOutputWithoutAnySceneCreateASceneFi
 TEST_F (CommandActionTest, ClipboardCommandsServeAFocusedTextEditorFirstAndTheSceneEditorOtherwise)
 {
     juce::StringArray sceneCalls;
-    CommandActions::getSceneClipboard() = { [&] { sceneCalls.add ("cut"); }, [&] { sceneCalls.add ("copy"); },
-                                            [&] { sceneCalls.add ("paste"); } };
+    CommandActions::getSceneClipboard() = { [&] (Engine&) { sceneCalls.add ("cut"); },
+                                            [&] (Engine&) { sceneCalls.add ("copy"); },
+                                            [&] (Engine&) { sceneCalls.add ("paste"); } };
 
     ArrangementManager::getInstance()->getArrangement().addScene ("Chorus");
     testing_support::pumpMessages();

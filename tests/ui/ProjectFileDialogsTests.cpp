@@ -76,7 +76,8 @@ TEST_F (ProjectFileDialogsTest, SaveAsNamesTheProjectAfterItsFileAndAnExportChan
     choosers.answerWith = show;
     ASSERT_FALSE (project->isSaved());
 
-    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (project->getTree(), done); }), true);
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
+               true);
 
     ASSERT_EQ (choosers.asked.size(), 1u);
     EXPECT_EQ (choosers.asked[0].title, "Please select where you would like to save the file...");
@@ -85,7 +86,7 @@ TEST_F (ProjectFileDialogsTest, SaveAsNamesTheProjectAfterItsFileAndAnExportChan
     EXPECT_TRUE (choosers.asked[0].warnAboutOverwriting);
     EXPECT_EQ (choosers.asked[0].initialLocation, UserFolders::getDocumentsFolder()); // nothing recent yet
 
-    EXPECT_EQ (getProjectName(), "Show.korvel");
+    EXPECT_EQ (getProjectName (*engine), "Show.korvel");
     EXPECT_EQ (project->getFile(), show);
     EXPECT_TRUE (project->isSaved());
     ASSERT_EQ (recent().getNumFiles(), 1);
@@ -95,7 +96,8 @@ TEST_F (ProjectFileDialogsTest, SaveAsNamesTheProjectAfterItsFileAndAnExportChan
     // A change, then Save: written in place, without a dialog.
     project->getTree().setProperty (IDs::PerformMode, true, nullptr);
     EXPECT_FALSE (project->isSaved());
-    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (project->getTree(), done); }), true);
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); }),
+               true);
     EXPECT_EQ (choosers.asked.size(), 1u);
     EXPECT_TRUE (project->isSaved());
     EXPECT_TRUE (show.loadFileAsString().contains ("PerformMode=\"1\""));
@@ -107,14 +109,14 @@ TEST_F (ProjectFileDialogsTest, SaveAsNamesTheProjectAfterItsFileAndAnExportChan
     choosers.answerWith = device;
     const auto deviceTree = project->getTree().getChildWithName (IDs::DEVICEMANGER).getChild (0);
 
-    EXPECT_EQ (
-        answerOf ([&] (auto done) { ProjectFileDialogs::saveValueTreeWithDialog (deviceTree, "*.device", done); }),
-        true);
+    EXPECT_EQ (answerOf ([&] (auto done)
+                         { ProjectFileDialogs::saveValueTreeWithDialog (*engine, deviceTree, "*.device", done); }),
+               true);
 
     EXPECT_EQ (choosers.asked.back().wildcard, "*.device");
     EXPECT_EQ (choosers.asked.back().initialLocation, show.getParentDirectory());
     EXPECT_TRUE (device.existsAsFile());
-    EXPECT_EQ (getProjectName(), "Show.korvel");
+    EXPECT_EQ (getProjectName (*engine), "Show.korvel");
     EXPECT_FALSE (project->isSaved());
     ASSERT_EQ (recent().getNumFiles(), 1);
     EXPECT_EQ (recent().getFile (0), show);
@@ -136,21 +138,23 @@ TEST_F (ProjectFileDialogsTest, ADismissedDialogOrAFailedWriteLeavesTheProjectWi
     {
         choosers.answerWith = c.chosen;
         testing::internal::CaptureStderr();
-        const auto written = answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (project->getTree(), done); });
+        const auto written =
+            answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); });
         testing::internal::GetCapturedStderr();
 
         EXPECT_EQ (written, false) << c.name;
         EXPECT_FALSE (project->hasFile()) << c.name;
-        EXPECT_EQ (getProjectName(), "Untitled Project") << c.name;
+        EXPECT_EQ (getProjectName (*engine), "Untitled Project") << c.name;
         EXPECT_FALSE (project->isSaved()) << c.name;
         EXPECT_EQ (recent().getNumFiles(), 0) << c.name;
     }
 
     // The next save still asks for a file rather than writing to the one that failed.
     choosers.answerWith = fileNamed ("Show.korvel");
-    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (project->getTree(), done); }), true);
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); }),
+               true);
     EXPECT_EQ (choosers.asked.size(), 3u);
-    EXPECT_EQ (getProjectName(), "Show.korvel");
+    EXPECT_EQ (getProjectName (*engine), "Show.korvel");
 }
 
 TEST_F (ProjectFileDialogsTest, UnsavedChangesAreOfferedForSavingBeforeAnotherProjectLoads)
@@ -181,7 +185,7 @@ TEST_F (ProjectFileDialogsTest, UnsavedChangesAreOfferedForSavingBeforeAnotherPr
         choosers.answerWith = c.chooseFile ? fileNamed ("Saved" + juce::String (++n) + ".korvel") : juce::File();
 
         EXPECT_EQ (answerOf ([&] (auto done)
-                             { ProjectFileDialogs::askToSaveBeforeLoading (alerts, project->getTree(), done); }),
+                             { ProjectFileDialogs::askToSaveBeforeLoading (*engine, project->getTree(), done); }),
                    c.mayLoad);
 
         if (c.button < 0)
@@ -225,7 +229,7 @@ TEST_F (ProjectFileDialogsTest, TheSavedConfirmationComesAfterWhatFollowsTheSave
     choosers.answerWith = fileNamed ("Before New.korvel");
     std::vector<juce::String> shownWhenLoading;
 
-    ProjectFileDialogs::askToSaveBeforeLoading (alerts, project->getTree(),
+    ProjectFileDialogs::askToSaveBeforeLoading (*engine, project->getTree(),
                                                 [&] (bool mayLoad)
                                                 {
                                                     EXPECT_TRUE (mayLoad);
@@ -242,9 +246,9 @@ TEST_F (ProjectFileDialogsTest, TheSavedConfirmationComesAfterWhatFollowsTheSave
 TEST_F (ProjectFileDialogsTest, OpenDialogReadsTheChosenFileAndOnlyAProjectBecomesTheProjectsFile)
 {
     const auto show = fileNamed ("Show.korvel");
-    ASSERT_TRUE (writeValueTreeToXmlFile (makeProject(), show, false));
+    ASSERT_TRUE (writeValueTreeToXmlFile (*engine, makeProject(), show, false));
     const auto preset = fileNamed ("Preset.korvel");
-    ASSERT_TRUE (writeValueTreeToXmlFile (juce::ValueTree ("PRESET", { { "Name", "Pads" } }), preset, false));
+    ASSERT_TRUE (writeValueTreeToXmlFile (*engine, juce::ValueTree ("PRESET", { { "Name", "Pads" } }), preset, false));
     const auto notXml = fileNamed ("Broken.korvel");
     ASSERT_TRUE (notXml.replaceWithText ("this is not XML"));
     recent().clear();
@@ -270,7 +274,7 @@ TEST_F (ProjectFileDialogsTest, OpenDialogReadsTheChosenFileAndOnlyAProjectBecom
         std::optional<juce::ValueTree> loaded;
 
         testing::internal::CaptureStderr();
-        ProjectFileDialogs::loadValueTreeWithDialog (c.pattern, [&] (juce::ValueTree tree) { loaded = tree; });
+        ProjectFileDialogs::loadValueTreeWithDialog (*engine, c.pattern, [&] (juce::ValueTree tree) { loaded = tree; });
         testing::internal::GetCapturedStderr();
 
         EXPECT_EQ (choosers.asked.back().title, "Please select a file to open...");
@@ -296,16 +300,18 @@ TEST_F (ProjectFileDialogsTest, ASavedProjectReloadsByteForByte)
 
     const auto first = fileNamed ("First.korvel");
     choosers.answerWith = first;
-    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (project->getTree(), done); }), true);
+    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
+               true);
 
     juce::ValueTree read;
-    ASSERT_TRUE (loadValueTreeFromXmlFile (first, read, "*.korvel"));
+    ASSERT_TRUE (loadValueTreeFromXmlFile (*engine, first, read, "*.korvel"));
     project->loadProject (read);
     settle();
 
     const auto second = fileNamed ("Second.korvel");
     choosers.answerWith = second;
-    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (project->getTree(), done); }), true);
+    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
+               true);
 
     juce::MemoryBlock before, after;
     ASSERT_TRUE (first.loadFileAsData (before));

@@ -44,13 +44,13 @@ private:
     Engine& engine;
 
     juce::Component* currentEditor = nullptr;
-    MIDIOutputComponent midiEditor;
+    MIDIOutputComponent midiEditor { engine };
     OSCOutputComponent oscEditor { engine };
     SceneSwitchOutputComponent sceneSwitchEditor;
     DeviceFeedbackOutputComponent deviceFeedbackEditor { engine };
     juce::Component globalMuteEditor; // a Global Mute output has no settings: never shown
     SystemControlOutputComponent systemControlEditor { engine };
-    SpeechOutputComponent speechEditor;
+    SpeechOutputComponent speechEditor { engine };
     PanelLabel heading;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputSettingsPanel)

@@ -6,6 +6,8 @@
 
 #include <iostream>
 
+PresetFileSaveDialog::PresetFileSaveDialog (Engine& engineToUse) : engine (engineToUse) {}
+
 void PresetFileSaveDialog::saveWithDialog (const juce::ValueTree& presetTree, std::function<void (bool written)> onDone)
 {
     // The browser lists only the two libraries: a preset is saved into the user's own unless the user says
@@ -19,5 +21,5 @@ void PresetFileSaveDialog::saveWithDialog (const juce::ValueTree& presetTree, st
     const auto name = juce::File::createLegalFileName (presetTree[IDs::Name].toString().trim());
     const auto start = library.isDirectory() && name.isNotEmpty() ? library.getChildFile (name + ".preset") : library;
 
-    ProjectFileDialogs::saveValueTreeWithDialog (presetTree, Preset::filePattern, start, std::move (onDone));
+    ProjectFileDialogs::saveValueTreeWithDialog (engine, presetTree, Preset::filePattern, start, std::move (onDone));
 }

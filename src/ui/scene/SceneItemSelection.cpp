@@ -90,12 +90,12 @@ juce::Array<juce::ValueTree> selectedTreesOfType (std::initializer_list<juce::Id
     return trees;
 }
 
-void deleteSelection (const juce::String& stepName)
+void deleteSelection (Engine& engine, const juce::String& stepName)
 {
     if (selectedSceneItems().getNumSelected() == 0)
         return;
 
-    auto* undoManager = beginSceneUndoStep (stepName);
+    auto* undoManager = beginSceneUndoStep (engine, stepName);
 
     // All trees first: removing one node may remove another's tile.
     juce::Array<juce::ValueTree> doomed;
@@ -118,7 +118,7 @@ void deleteSelection (const juce::String& stepName)
     deselectAllSceneItems();
 }
 
-void toggleFlagOfSelectedItems (const juce::Identifier& flag, const juce::String& stepName)
+void toggleFlagOfSelectedItems (Engine& engine, const juce::Identifier& flag, const juce::String& stepName)
 {
     const auto trees = selectedTreesOfType ({ IDs::MAPPINGOUTPUT, IDs::INSTRUMENT });
 
@@ -130,7 +130,7 @@ void toggleFlagOfSelectedItems (const juce::Identifier& flag, const juce::String
     for (const auto& tree : trees)
         all = all && (bool) tree[flag];
 
-    auto* undoManager = beginSceneUndoStep (stepName);
+    auto* undoManager = beginSceneUndoStep (engine, stepName);
 
     for (auto tree : trees)
         tree.setProperty (flag, ! all, undoManager);
@@ -234,13 +234,13 @@ void addConnectionsAmongClipboardItems (const juce::ValueTree& sceneTree)
             sceneItemClipboard().add (cord.createCopy());
 }
 
-void cutSelectedSceneItems()
+void cutSelectedSceneItems (Engine& engine)
 {
     copySelectedSceneItems();
-    deleteSelection (SceneItemUndoSteps::cut);
+    deleteSelection (engine, SceneItemUndoSteps::cut);
 }
 
-void pasteSceneItems()
+void pasteSceneItems (Engine& engine)
 {
     juce::Array<juce::ValueTree> copies;
 
@@ -249,7 +249,7 @@ void pasteSceneItems()
 
     Scene::renewUniqueIds (copies, Clock::get());
 
-    auto* undoManager = beginSceneUndoStep (SceneItemUndoSteps::paste);
+    auto* undoManager = beginSceneUndoStep (engine, SceneItemUndoSteps::paste);
     auto* arrangements = ArrangementManager::getInstanceWithoutCreating();
     auto sceneTree = arrangements != nullptr ? arrangements->getCurrentSceneTree() : juce::ValueTree();
 
@@ -281,22 +281,22 @@ void pasteSceneItems()
     }
 }
 
-void duplicateSelectedSceneItems()
+void duplicateSelectedSceneItems (Engine& engine)
 {
-    auto* project = Project::getCurrent();
+    auto* project = Project::findIn (engine);
 
     if (project == nullptr || ! project->getTree().hasType (IDs::KORVEL))
         return;
 
     copySelectedSceneItems();
-    pasteSceneItems();
+    pasteSceneItems (engine);
 }
 
-void deleteSelectedSceneItems() { deleteSelection (SceneItemUndoSteps::remove); }
+void deleteSelectedSceneItems (Engine& engine) { deleteSelection (engine, SceneItemUndoSteps::remove); }
 
-void setColourOfSelectedSceneItems (juce::uint32 argb)
+void setColourOfSelectedSceneItems (Engine& engine, juce::uint32 argb)
 {
-    auto* undoManager = beginSceneUndoStep (SceneItemUndoSteps::colour);
+    auto* undoManager = beginSceneUndoStep (engine, SceneItemUndoSteps::colour);
     const auto text = juce::String::toHexString ((juce::int64) argb);
 
     for (auto* tile : liveSelectedTiles())
@@ -322,27 +322,27 @@ void addSceneItemColourItems (juce::PopupMenu& menu, const SceneItemMenuIds& ids
     palette.addToMenu (menu, ids.colourSelector, "Colour Selector");
 }
 
-bool performSceneItemMenuItem (int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
+bool performSceneItemMenuItem (Engine& engine, int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
                                const ColourPalette& palette)
 {
     if (result == ids.copy)
         copySelectedSceneItems();
     else if (result == ids.cut)
-        cutSelectedSceneItems();
+        cutSelectedSceneItems (engine);
     else if (result == ids.duplicate)
-        duplicateSelectedSceneItems();
+        duplicateSelectedSceneItems (engine);
     else if (result == ids.remove)
-        deleteSelectedSceneItems();
+        deleteSelectedSceneItems (engine);
     else if (result == ids.copyColour)
         copiedSceneItemColour() = tileColour;
     else if (result == ids.pasteColour)
     {
         // Nothing copied yet: transparent black is no colour to give.
         if (copiedSceneItemColour() != juce::Colours::transparentBlack)
-            setColourOfSelectedSceneItems (copiedSceneItemColour().getARGB());
+            setColourOfSelectedSceneItems (engine, copiedSceneItemColour().getARGB());
     }
     else if (result == ids.colourSelector)
-        setColourOfSelectedSceneItems (palette.getSelectedColour().getARGB());
+        setColourOfSelectedSceneItems (engine, palette.getSelectedColour().getARGB());
     else
         return false;
 
@@ -357,17 +357,23 @@ void startDraggingSceneItem (juce::Component& tile, const juce::var& description
         container->startDragging (description, &tile, juce::ScaledImage(), false);
 }
 
-void toggleMuteOfSelectedSceneItems() { toggleFlagOfSelectedItems (IDs::Mute, SceneItemUndoSteps::mute); }
+void toggleMuteOfSelectedSceneItems (Engine& engine)
+{
+    toggleFlagOfSelectedItems (engine, IDs::Mute, SceneItemUndoSteps::mute);
+}
 
-void toggleSoloOfSelectedSceneItems() { toggleFlagOfSelectedItems (IDs::Solo, SceneItemUndoSteps::solo); }
+void toggleSoloOfSelectedSceneItems (Engine& engine)
+{
+    toggleFlagOfSelectedItems (engine, IDs::Solo, SceneItemUndoSteps::solo);
+}
 
-void groupSelectedMappingOutputs (juce::ValueTree sceneTree)
+void groupSelectedMappingOutputs (Engine& engine, juce::ValueTree sceneTree)
 {
     auto outputs = selectedTreesOfType ({ IDs::MAPPINGOUTPUT });
 
     if (! outputs.isEmpty())
     {
-        auto* undoManager = beginSceneUndoStep (SceneItemUndoSteps::group);
+        auto* undoManager = beginSceneUndoStep (engine, SceneItemUndoSteps::group);
         juce::Array<juce::ValueTree> pool;
 
         for (auto& output : outputs)
@@ -397,9 +403,9 @@ void groupSelectedMappingOutputs (juce::ValueTree sceneTree)
 }
 
 //==============================================================================
-juce::UndoManager* beginSceneUndoStep (const juce::String& name)
+juce::UndoManager* beginSceneUndoStep (Engine& engine, const juce::String& name)
 {
-    auto* undoManager = UndoController::getUndoManager();
+    auto* undoManager = UndoController::getUndoManager (engine);
 
     if (undoManager != nullptr)
         undoManager->beginNewTransaction (name);
@@ -463,11 +469,11 @@ void paintSceneItemTile (juce::Graphics& g, const SelectableComponent& tile, juc
     }
 }
 
-void showSceneItemMenu (const SceneItemMenuIds& ids, juce::Colour tileColour)
+void showSceneItemMenu (Engine& engine, const SceneItemMenuIds& ids, juce::Colour tileColour)
 {
     ColourPalette palette;
     juce::PopupMenu menu;
     addSceneItemEditItems (menu, ids.copy, ids.cut, ids.duplicate, ids.remove);
     addSceneItemColourItems (menu, ids, palette);
-    performSceneItemMenuItem (SidebarMenus::show (menu), ids, tileColour, palette);
+    performSceneItemMenuItem (engine, SidebarMenus::show (menu), ids, tileColour, palette);
 }

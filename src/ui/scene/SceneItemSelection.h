@@ -3,6 +3,8 @@
 #include "ui/UserInterface.h"
 #include "ui/scene/SelectableComponent.h"
 
+class Engine;
+
 /** The one selection of scene tiles, shared by every canvas; entries are weak, so a deleted tile leaves a null entry.
  */
 using SceneItemSelection = juce::SelectedItemSet<juce::Component::SafePointer<SelectableComponent>>;
@@ -71,36 +73,36 @@ bool areAllSelectedSceneItemsMappingOutputs();
 void copySelectedSceneItems();
 
 /** Copy, then delete, the deletion as the undo step "Cut Selected Items". */
-void cutSelectedSceneItems();
+void cutSelectedSceneItems (Engine& engine);
 
 /**
     Adds copies of the clipboard entries, with new ids, to the current scene
     (nodes and cords) or to the current arrangement (a scene), as the undo step
     "Paste". Without a current scene no node or cord is added.
 */
-void pasteSceneItems();
+void pasteSceneItems (Engine& engine);
 
-/** Copy, then paste, when a project is open. */
-void duplicateSelectedSceneItems();
+/** Copy, then paste, when the engine has a project open. */
+void duplicateSelectedSceneItems (Engine& engine);
 
 /** Removes the selected nodes (and their cords) as the undo step "Delete Selected Items", then clears the selection. */
-void deleteSelectedSceneItems();
+void deleteSelectedSceneItems (Engine& engine);
 
 /** Sets the label colour of the selected items that have one, as the undo step "Set colour of selected items". */
-void setColourOfSelectedSceneItems (juce::uint32 argb);
+void setColourOfSelectedSceneItems (Engine& engine, juce::uint32 argb);
 
 /** Mutes every selected mapping output and music tool unless all are muted, then unmutes them all. */
-void toggleMuteOfSelectedSceneItems();
+void toggleMuteOfSelectedSceneItems (Engine& engine);
 
 /** As the mute toggle, for solo. */
-void toggleSoloOfSelectedSceneItems();
+void toggleSoloOfSelectedSceneItems (Engine& engine);
 
 /**
     Merges the selected mapping outputs into the first of them, named "Group":
     it takes the outputs of the others in selection order, all their cords go,
     and the others are removed. Then the selection is cleared.
 */
-void groupSelectedMappingOutputs (juce::ValueTree sceneTree);
+void groupSelectedMappingOutputs (Engine& engine, juce::ValueTree sceneTree);
 
 //==============================================================================
 // The context menu entries every scene tile shares. Each tile keeps its own item numbering.
@@ -124,14 +126,14 @@ void addSceneItemColourItems (juce::PopupMenu& menu, const SceneItemMenuIds& ids
     Carries out a shared entry on the selection, for a tile of the given colour
     and the palette its menu showed; false when the result is none of them.
 */
-bool performSceneItemMenuItem (int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
+bool performSceneItemMenuItem (Engine& engine, int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
                                const ColourPalette& palette);
 
 /**
     Shows a tile's menu of the shared entries alone and carries out the choice. The tile may be gone once a command
     has run (Cut, Delete): nothing of it is touched afterwards.
 */
-void showSceneItemMenu (const SceneItemMenuIds& ids, juce::Colour tileColour);
+void showSceneItemMenu (Engine& engine, const SceneItemMenuIds& ids, juce::Colour tileColour);
 
 /** A tile's face: a rounded gradient from top left to bottom right, outlined in the accent while it is selected. */
 void paintSceneItemTile (juce::Graphics& g, const SelectableComponent& tile, juce::Colour topLeft,
@@ -149,8 +151,8 @@ void clearSceneItemClipboard();
 /** Appends copies of the scene's cords whose two ends are both among the clipboard's nodes. */
 void addConnectionsAmongClipboardItems (const juce::ValueTree& sceneTree);
 
-/** Opens a named transaction of the one undo manager and hands the manager out; nullptr after shutdown. */
-juce::UndoManager* beginSceneUndoStep (const juce::String& name);
+/** Opens a named transaction of the engine's undo manager and hands the manager out; nullptr after shutdown. */
+juce::UndoManager* beginSceneUndoStep (Engine& engine, const juce::String& name);
 
 namespace SceneItemUndoSteps
 {

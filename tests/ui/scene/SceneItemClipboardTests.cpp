@@ -118,8 +118,8 @@ TEST_F (SceneItemClipboardTest, TwoLinkedNodesCopyWithTheirOneCordAndEachPasteIs
 
     undo()->clearUndoHistory();
     const auto before = snapshot();
-    pasteSceneItems();
-    pasteSceneItems();
+    pasteSceneItems (*engine);
+    pasteSceneItems (*engine);
 
     const auto inputs = list (IDs::MAPPINGINPUTLIST), outputs = list (IDs::MAPPINGOUTPUTLIST);
     ASSERT_EQ (inputs.getNumChildren(), 3);
@@ -158,14 +158,14 @@ TEST_F (SceneItemClipboardTest, ACutUndoesInOneStepAndItsNodesPasteBackWithNewId
     undo()->clearUndoHistory();
     const auto before = snapshot();
 
-    cutSelectedSceneItems();
+    cutSelectedSceneItems (*engine);
     EXPECT_EQ (list (IDs::MAPPINGINPUTLIST).getNumChildren(), 0);
     EXPECT_EQ (list (IDs::SIGNALPROCESSORLIST).getNumChildren(), 0);
     EXPECT_EQ (list (IDs::CONNECTEDNODELIST).getNumChildren(), 0);
     EXPECT_EQ (getNumSelectedSceneItems(), 0);
     expectUndoAndRedo (before, 1, "Cut Selected Items");
 
-    pasteSceneItems();
+    pasteSceneItems (*engine);
     const auto pastedInput = list (IDs::MAPPINGINPUTLIST).getChild (0);
     const auto pastedProcessor = list (IDs::SIGNALPROCESSORLIST).getChild (0);
     EXPECT_NE (idOf (pastedInput), idOf (input));
@@ -205,7 +205,7 @@ TEST_F (SceneItemClipboardTest, GroupingMergesTheSelectedOutputsIntoTheFirstAsOn
     const auto firstId = idOf (outputs[0]);
     undo()->clearUndoHistory();
     const auto before = snapshot();
-    groupSelectedMappingOutputs (scene);
+    groupSelectedMappingOutputs (*engine, scene);
 
     ASSERT_EQ (list (IDs::MAPPINGOUTPUTLIST).getNumChildren(), 1);
     const auto group = list (IDs::MAPPINGOUTPUTLIST).getChild (0);
@@ -233,12 +233,12 @@ TEST_F (SceneItemClipboardTest, AColourReachesOnlyTheSelectedItemsThatHaveOneInO
     undo()->clearUndoHistory();
     const auto before = snapshot();
 
-    setColourOfSelectedSceneItems (0xff123456);
+    setColourOfSelectedSceneItems (*engine, 0xff123456);
     EXPECT_EQ (input[IDs::LabelColour].toString(), "ff123456");
     EXPECT_FALSE (output.hasProperty (IDs::LabelColour));
     expectUndoAndRedo (before, 1, "Set colour of selected items");
 
-    setColourOfSelectedSceneItems (0x0000ff00);
+    setColourOfSelectedSceneItems (*engine, 0x0000ff00);
     EXPECT_EQ (input[IDs::LabelColour].toString(), "ff00") << "lower-case hexadecimal without leading zeros";
 }
 
@@ -249,7 +249,7 @@ TEST_F (SceneItemClipboardTest, APastedSceneIsAddedAsCopyOfAndUndoTakesItAwayAga
     undo()->clearUndoHistory();
     const auto before = snapshot();
 
-    pasteSceneItems();
+    pasteSceneItems (*engine);
     ASSERT_EQ (arrangementNode().getNumChildren(), 3);
     EXPECT_EQ (arrangementNode().getChild (2)[IDs::Title].toString(), "Copy of A1");
     EXPECT_EQ (arrangementNode().getChild (2).getChildWithName (IDs::MAPPINGINPUTLIST).getNumChildren(), 1);
@@ -273,6 +273,6 @@ TEST_F (SceneItemClipboardTest, WithoutACurrentSceneAPasteAddsNoNodes)
     arrangementNode().setProperty (IDs::CurrentScene, -1, nullptr);
     const auto before = snapshot();
 
-    pasteSceneItems();
+    pasteSceneItems (*engine);
     EXPECT_EQ (snapshot(), before);
 }
