@@ -28,11 +28,12 @@ std::vector<std::weak_ptr<Device>>& glovesToReconnect()
 
 GloveNetworkSetupComponent::GloveNetworkSetupComponent (Engine& engineToUse)
     : WizardComponent (title, "network_manage_24px"),
-      engine (engineToUse)
+      engine (engineToUse),
+      devices (engineToUse.find<DeviceManager>())
 {
     if (openNetworkWizards++ == 0)
-        if (auto* devices = engine.find<DeviceManager>())
-            devices->setConnectionWatchingEnabled (false);
+        if (auto* manager = devices.get())
+            manager->setConnectionWatchingEnabled (false);
 
     scanResults = std::make_shared<ConfigScreens::GloveScanResultsComponent> (*this);
     connectionType = std::make_shared<ConfigScreens::ConnectionTypeSelectionComponent> (*this);
@@ -54,10 +55,10 @@ GloveNetworkSetupComponent::~GloveNetworkSetupComponent()
 
     if (--openNetworkWizards == 0)
     {
-        if (auto* devices = engine.find<DeviceManager>())
+        if (auto* manager = devices.get())
         {
-            devices->setConnectionWatchingEnabled (true);
-            devices->reconnectGloves (std::exchange (glovesToReconnect(), {}));
+            manager->setConnectionWatchingEnabled (true);
+            manager->reconnectGloves (std::exchange (glovesToReconnect(), {}));
         }
     }
 }
@@ -71,9 +72,15 @@ std::shared_ptr<juce::Component> GloveNetworkSetupComponent::createLoadingCompon
 void GloveNetworkSetupComponent::startScan (bool disconnectGloves)
 {
     if (disconnectGloves)
-        if (auto* devices = engine.find<DeviceManager>())
-            for (auto& glove : devices->disconnectAllGloves())
+    {
+        if (auto* manager = engine.find<DeviceManager>())
+        {
+            devices = manager;
+
+            for (auto& glove : manager->disconnectAllGloves())
                 glovesToReconnect().push_back (glove);
+        }
+    }
 
     showLoadingComponent (true);
     checkForConnectedGloves();

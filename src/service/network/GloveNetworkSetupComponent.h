@@ -4,6 +4,8 @@
 #include "devices/gloves/GloveWifiChoice.h"
 #include "ui/WizardComponent.h"
 
+class DeviceManager;
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -139,6 +141,8 @@ protected:
 
 private:
     Engine& engine;
+    // A wizard still open when the program quits goes after the engine: it finds the gloves' manager gone.
+    juce::WeakReference<DeviceManager> devices;
     std::shared_ptr<ConfigScreens::GloveScanResultsComponent> scanResults;
     std::shared_ptr<ConfigScreens::ConnectionTypeSelectionComponent> connectionType;
     std::shared_ptr<ConfigScreens::NetworkDetailsComponent> networkDetails;

@@ -14,34 +14,37 @@
 
 namespace
 {
-/** A base port with the 256 ports above it free just now, so that parallel runs do not meet on 9999. */
+/**
+    A base port with the ports the suit uses above it free just now, so that parallel runs do not meet on 9999.
+    It is drawn below the system's range for port 0, where another test's socket bound to any free port could
+    otherwise take it between this look and the suit's own bind.
+*/
 int findFreeBasePort()
 {
-    for (int attempt = 0; attempt < 50; ++attempt)
+    auto& random = juce::Random::getSystemRandom();
+
+    for (int attempt = 0; attempt < 200; ++attempt)
     {
-        juce::DatagramSocket probe (false);
-        probe.bindToPort (0, "127.0.0.1");
-        const auto base = probe.getBoundPort();
-
-        if (base <= 0 || base + 255 > 65535)
-            continue;
-
+        const auto base = 20000 + random.nextInt (12000);
         bool allFree = true;
 
         for (int k : { 0, 1, 3, 5, 7, 255 })
         {
-            juce::DatagramSocket other (false);
-            other.setEnablePortReuse (false);
+            juce::DatagramSocket probe (false);
+            probe.setEnablePortReuse (false);
 
-            if (k != 0 && ! other.bindToPort (base + k))
+            if (! probe.bindToPort (base + k, "127.0.0.1"))
+            {
                 allFree = false;
+                break;
+            }
         }
 
         if (allFree)
             return base;
     }
 
-    return 39999;
+    return 29999;
 }
 
 /** A rotation as the suit's formulas take it, w last, in single precision. */
