@@ -704,6 +704,10 @@ TEST_F (HandMappedDevice, TheSimulatedSuitsHandsDistanceMovesItsMappedController
     // streamer answers from another port than the one it was asked on; the suit connects all the same.
     streamer.answerFromAnotherPort();
     streamer.sendReply (1);
+
+    // From its reply on it streams without pause, as the streaming software does: a suit silent for seconds is taken
+    // to have stopped and asked again, however long the test takes to look at the screen.
+    streamer.stream (basePort + 1, SimulatedSuitStreamer::makePacket (SimulatedSuitStreamer::restingRecords()));
     EXPECT_TRUE (waitForTileConnected (10000)) << "the suit did not take the reply from another port";
 
     // The right hand's distance from the left along the hips' side axis, 0..1 m, spans the controller's 0..127.
@@ -714,7 +718,7 @@ TEST_F (HandMappedDevice, TheSimulatedSuitsHandsDistanceMovesItsMappedController
         records[18].position.x = records[0].position.x + (float) metres;
         const auto packet = SimulatedSuitStreamer::makePacket (records);
         const auto sent = steadyNowNs();
-        streamer.sendTo (basePort + 1, packet);
+        streamer.stream (basePort + 1, packet);
         return sent;
     };
 
