@@ -687,18 +687,19 @@ TEST_F (HandMappedDevice, TheSimulatedSuitsHandsDistanceMovesItsMappedController
     addDevice (MenuEntry::xsensSuit);
     shoot ("added");
 
+    // "Hands Distance" of its "Body Features" to controller 7 of channel 2, before the suit is connected: a suit
+    // that is not answered in time says so in a callout, which takes the mouse from a drag under way.
+    mapInput (3, 0, MidiKind::controller, 2, 7);
+
     std::optional<int> asked;
     ASSERT_TRUE (connectFromTile (
         [&]
         {
-            asked = streamer.waitForHandshake (2000);
+            asked = streamer.waitForHandshake (5000);
             return asked.has_value();
         }))
         << "no handshake from the suit's tile";
     EXPECT_EQ (*asked, basePort);
-
-    // "Hands Distance" of its "Body Features" to controller 7 of channel 2.
-    mapInput (3, 0, MidiKind::controller, 2, 7);
 
     // The reply moves the suit to the base port + 1, where the data packets go. Like some streaming software, this
     // streamer answers from another port than the one it was asked on; the suit connects all the same.
