@@ -687,23 +687,28 @@ TEST_F (HandMappedDevice, TheSimulatedSuitsHandsDistanceMovesItsMappedController
     addDevice (MenuEntry::xsensSuit);
     shoot ("added");
 
+    // "Hands Distance" of its "Body Features" to controller 7 of channel 2, before the suit is connected: a suit
+    // that is not answered in time says so in a callout, which takes the mouse from a drag under way.
+    mapInput (3, 0, MidiKind::controller, 2, 7);
+
     std::optional<int> asked;
     ASSERT_TRUE (connectFromTile (
         [&]
         {
-            asked = streamer.waitForHandshake (2000);
+            asked = streamer.waitForHandshake (5000);
             return asked.has_value();
         }))
         << "no handshake from the suit's tile";
     EXPECT_EQ (*asked, basePort);
 
-    // "Hands Distance" of its "Body Features" to controller 7 of channel 2.
-    mapInput (3, 0, MidiKind::controller, 2, 7);
-
     // The reply moves the suit to the base port + 1, where the data packets go. Like some streaming software, this
     // streamer answers from another port than the one it was asked on; the suit connects all the same.
     streamer.answerFromAnotherPort();
     streamer.sendReply (1);
+
+    // From its reply on it streams without pause, as the streaming software does: a suit silent for seconds is taken
+    // to have stopped and asked again, however long the test takes to look at the screen.
+    streamer.stream (basePort + 1, SimulatedSuitStreamer::makePacket (SimulatedSuitStreamer::restingRecords()));
     EXPECT_TRUE (waitForTileConnected (10000)) << "the suit did not take the reply from another port";
 
     // The right hand's distance from the left along the hips' side axis, 0..1 m, spans the controller's 0..127.
@@ -714,7 +719,7 @@ TEST_F (HandMappedDevice, TheSimulatedSuitsHandsDistanceMovesItsMappedController
         records[18].position.x = records[0].position.x + (float) metres;
         const auto packet = SimulatedSuitStreamer::makePacket (records);
         const auto sent = steadyNowNs();
-        streamer.sendTo (basePort + 1, packet);
+        streamer.stream (basePort + 1, packet);
         return sent;
     };
 

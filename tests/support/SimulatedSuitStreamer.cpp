@@ -4,6 +4,19 @@
 
 SimulatedSuitStreamer::SimulatedSuitStreamer (int handshakePort) { socket.bindToPort (handshakePort, "127.0.0.1"); }
 
+SimulatedSuitStreamer::~SimulatedSuitStreamer()
+{
+    {
+        const std::lock_guard<std::mutex> lock (streamLock);
+        stopStreaming = true;
+    }
+
+    streamWake.notify_all();
+
+    if (streamThread.joinable())
+        streamThread.join();
+}
+
 std::optional<int> SimulatedSuitStreamer::waitForHandshake (int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -57,4 +70,25 @@ void SimulatedSuitStreamer::answerFromAnotherPort()
 {
     otherSocket = std::make_unique<juce::DatagramSocket>();
     otherSocket->bindToPort (0, "127.0.0.1");
+}
+
+void SimulatedSuitStreamer::stream (int port, const std::vector<std::uint8_t>& packet, int intervalMs)
+{
+    {
+        const std::lock_guard<std::mutex> lock (streamLock);
+        latestPacket = packet;
+        streamPort = port;
+        sendTo (streamPort, latestPacket);
+    }
+
+    if (! streamThread.joinable())
+        streamThread = std::thread ([this, intervalMs] { keepStreaming (intervalMs); });
+}
+
+void SimulatedSuitStreamer::keepStreaming (int intervalMs)
+{
+    std::unique_lock<std::mutex> lock (streamLock);
+
+    while (! streamWake.wait_for (lock, std::chrono::milliseconds (intervalMs), [this] { return stopStreaming; }))
+        sendTo (streamPort, latestPacket);
 }

@@ -4,8 +4,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 /**
@@ -19,6 +22,7 @@ class SimulatedSuitStreamer
 public:
     /** Listens for the handshake on the port of 127.0.0.1 (0: one the system chooses). */
     explicit SimulatedSuitStreamer (int handshakePort = 0);
+    ~SimulatedSuitStreamer();
 
     /** The port the handshake must go to. */
     int getHandshakePort() const { return socket.getBoundPort(); }
@@ -44,6 +48,14 @@ public:
     /** Sends bytes to a port of 127.0.0.1 from the handshake port. */
     void sendTo (int port, const std::vector<std::uint8_t>& bytes);
 
+    /**
+        Sends the packet to a port of 127.0.0.1 now, and again every
+        intervalMs until the next one, as streaming software streams its latest
+        frame without pause: a device that hears nothing for a while takes the
+        stream to have ended, however slowly the test moves on.
+    */
+    void stream (int port, const std::vector<std::uint8_t>& packet, int intervalMs = 20);
+
     int getDevicePort() const noexcept { return devicePort; }
 
     /** From now on replies and packets leave from a second port of the streamer's own, not the handshake port. */
@@ -53,7 +65,17 @@ public:
     int getSendingPort() const { return (otherSocket != nullptr ? *otherSocket : socket).getBoundPort(); }
 
 private:
+    void keepStreaming (int intervalMs);
+
     juce::DatagramSocket socket;
     std::unique_ptr<juce::DatagramSocket> otherSocket;
     int devicePort = -1;
+
+    // The latest packet goes out under the lock, so a repeat never follows a newer packet onto the wire.
+    std::mutex streamLock;
+    std::condition_variable streamWake;
+    std::vector<std::uint8_t> latestPacket;
+    int streamPort = -1;
+    bool stopStreaming = false;
+    std::thread streamThread;
 };

@@ -4,12 +4,14 @@
 #include "support/FakeSensorLinkLibrary.h"
 #include "support/GloveTest.h"
 #include "support/GloveWifiChoices.h"
+#include "support/GloveWifiSettings.h"
 #include "support/sensorlink/SimulatedModule.h"
 
-#include <algorithm>
 #include <future>
 
 using testing_support::chooseNetwork;
+using testing_support::wifiCommands;
+using testing_support::wifiSettings;
 
 namespace
 {
@@ -48,35 +50,6 @@ protected:
     {
         OndoGloveNetworkSetup setup (stop);
         return std::async (std::launch::async, [&] { return setup.run (found, choice, previous); }).get();
-    }
-
-    /** The Wi-Fi commands the glove received, in order. */
-    static std::vector<std::string> wifiCommands (const Simulator& glove)
-    {
-        std::vector<std::string> commands;
-
-        for (auto& line : glove.receivedLines())
-            if (line.find ("wiFi") != std::string::npos || line.find ("wirelessMode") != std::string::npos)
-                commands.push_back (line);
-
-        return commands;
-    }
-
-    /**
-        The Wi-Fi settings the glove was given, each once, in the order first
-        sent: a command whose answer came late is sent again (the connection's
-        retry), and the glove takes the same setting twice.
-    */
-    static std::vector<std::string> wifiSettings (const Simulator& glove, std::size_t fromCommand = 0)
-    {
-        std::vector<std::string> settings;
-        const auto commands = wifiCommands (glove);
-
-        for (auto c = std::min (fromCommand, commands.size()); c < commands.size(); ++c)
-            if (std::find (settings.begin(), settings.end(), commands[c]) == settings.end())
-                settings.push_back (commands[c]);
-
-        return settings;
     }
 
     // The library's port scanner and announcements are played; its connections are real.

@@ -12,13 +12,14 @@
 #include "support/FakeSensorLinkLibrary.h"
 #include "support/GloveNetworkSetupRun.h"
 #include "support/GloveTest.h"
+#include "support/GloveWifiSettings.h"
 #include "support/TemporaryUserFolders.h"
 #include "support/sensorlink/SimulatedModule.h"
 #include "ui/UserInterface.h"
 
-#include <algorithm>
-
 using testing_support::runMessageLoopUntil;
+using testing_support::wifiCommands;
+using testing_support::wifiSettings;
 
 namespace
 {
@@ -72,18 +73,6 @@ protected:
         ASSERT_TRUE (testing_support::runGloveNetworkSetup (*wizard, type, ssid, password));
     }
 
-    /** The Wi-Fi commands the glove received, in order. */
-    static std::vector<std::string> wifiCommands (const Simulator& glove)
-    {
-        std::vector<std::string> commands;
-
-        for (auto& line : glove.receivedLines())
-            if (line.find ("wiFi") != std::string::npos || line.find ("wirelessMode") != std::string::npos)
-                commands.push_back (line);
-
-        return commands;
-    }
-
     juce::String heading() const { return wizard->getCompletionPage().getHeading(); }
     bool succeeded() const { return wizard->getCompletionPage().hasSucceeded(); }
 
@@ -114,7 +103,7 @@ TEST_F (OndoGloveNetworkSetupTest, TheScanListsOnlyTheGlovesOnUsbAndStopsTheScan
     scan();
     ASSERT_EQ (wizard->getFoundGloves().size(), 1u);
     configure (GloveNetworkSetupComponent::routerNetwork, "Stage");
-    EXPECT_EQ (wifiCommands (*gloves[0]).size(), 4u) << "the glove is configured once";
+    EXPECT_EQ (wifiSettings (*gloves[0]).size(), 4u) << "the glove is configured once";
     EXPECT_TRUE (wifiCommands (*gloves[1]).empty());
 }
 
@@ -140,13 +129,13 @@ TEST_F (OndoGloveNetworkSetupTest, GloveNetworkMakesTheFirstGloveAnOpenAccessPoi
     EXPECT_TRUE (succeeded());
     EXPECT_EQ (heading(), "Gloves succesfully configured!");
     EXPECT_TRUE (wizard->getCompletionPage().getInstructions().contains ("Ondo Glove A [OG-0]"));
-    EXPECT_EQ (wifiCommands (*gloves[0]),
+    EXPECT_EQ (wifiSettings (*gloves[0]),
                (std::vector<std::string> { R"({"wiFiRegion":3})", R"({"wirelessMode":2})",
                                            R"({"wiFiAPSsid":"Ondo Glove A [OG-0]"})", R"({"wiFiAPKey":""})" }));
 
     for (int k : { 1, 2 })
         EXPECT_EQ (
-            wifiCommands (*gloves[(size_t) k]),
+            wifiSettings (*gloves[(size_t) k]),
             (std::vector<std::string> { R"({"wiFiRegion":3})", R"({"wirelessMode":1})",
                                         R"({"wiFiClientSsid":"Ondo Glove A [OG-0]"})", R"({"wiFiClientKey":""})" }))
             << "glove " << k;
@@ -184,11 +173,11 @@ TEST_F (OndoGloveNetworkSetupTest, RouterNetworkSendsNameAndKeyEscapedAndKeepsTh
         EXPECT_TRUE (succeeded()) << heading();
         EXPECT_EQ (heading(), "Gloves succesfully configured!");
         EXPECT_TRUE (wizard->getCompletionPage().getInstructions().contains (c.ssid));
-        const auto commands = wifiCommands (*gloves[1]);
-        ASSERT_EQ (commands.size(), before + 4);
-        EXPECT_EQ (commands[before + 1], R"({"wirelessMode":1})");
-        EXPECT_EQ (commands[before + 2], c.ssidCommand);
-        EXPECT_EQ (commands[before + 3], c.keyCommand);
+        const auto settings = wifiSettings (*gloves[1], before);
+        ASSERT_EQ (settings.size(), 4u);
+        EXPECT_EQ (settings[1], R"({"wirelessMode":1})");
+        EXPECT_EQ (settings[2], c.ssidCommand);
+        EXPECT_EQ (settings[3], c.keyCommand);
 
         if (*c.password != 0)
         {
@@ -269,7 +258,7 @@ TEST_F (OndoGloveNetworkSetupTest, AGloveUnpluggedAfterTheScanCannotBeOpened)
     configure (GloveNetworkSetupComponent::routerNetwork, "Stage");
     EXPECT_FALSE (succeeded());
     EXPECT_EQ (heading(), "Could not open a connection to one or more gloves");
-    EXPECT_EQ (wifiCommands (*gloves[0]).size(), 4u) << "the glove before it keeps its new settings";
+    EXPECT_EQ (wifiSettings (*gloves[0]).size(), 4u) << "the glove before it keeps its new settings";
 }
 
 TEST_F (OndoGloveNetworkSetupTest, ARunThroughThePagesByTheirButtonsConfiguresTheGlovesOnTheRouter)
@@ -313,7 +302,7 @@ TEST_F (OndoGloveNetworkSetupTest, ARunThroughThePagesByTheirButtonsConfiguresTh
     EXPECT_FALSE (wizard->getCompletionPage().getInstructions().contains ("no password"));
 
     for (auto& glove : gloves)
-        EXPECT_EQ (wifiCommands (*glove),
+        EXPECT_EQ (wifiSettings (*glove),
                    (std::vector<std::string> { R"({"wiFiRegion":2})", R"({"wirelessMode":1})",
                                                R"({"wiFiClientSsid":"Stage"})", R"({"wiFiClientKey":"pw"})" }));
 
