@@ -24,7 +24,9 @@ bool showsNumberRow (int type)
 }
 } // namespace
 
-MIDIOutputComponent::MIDIOutputComponent() : warningIcon ("warning_24px", juce::Colours::black, juce::Colours::white)
+MIDIOutputComponent::MIDIOutputComponent (Engine& engine)
+    : portChooser (engine),
+      warningIcon ("warning_24px", juce::Colours::black, juce::Colours::white)
 {
     portLabel.setText ("Output Port", juce::dontSendNotification);
     portLabel.setTooltip (Tooltips::getTooltip (77));

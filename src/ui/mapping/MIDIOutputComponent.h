@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Engine;
+
 /**
     The editor of one MIDI output of a mapping output: port, message type,
     channel, note or controller number and, for timed notes, the note length,
@@ -20,7 +22,8 @@ class MIDIOutputComponent : public juce::Component,
                             public juce::SettableTooltipClient
 {
 public:
-    MIDIOutputComponent();
+    /** Its port chooser lists the engine's ports. */
+    explicit MIDIOutputComponent (Engine& engine);
     ~MIDIOutputComponent() override;
 
     /** Binds the editor to a MIDIOUTPUT node; also for the node already shown. */

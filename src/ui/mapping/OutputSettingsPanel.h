@@ -44,7 +44,7 @@ private:
     Engine& engine;
 
     juce::Component* currentEditor = nullptr;
-    MIDIOutputComponent midiEditor;
+    MIDIOutputComponent midiEditor { engine };
     OSCOutputComponent oscEditor { engine };
     SceneSwitchOutputComponent sceneSwitchEditor;
     DeviceFeedbackOutputComponent deviceFeedbackEditor { engine };

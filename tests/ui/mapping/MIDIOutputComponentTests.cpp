@@ -16,7 +16,7 @@ protected:
         ports.plug ("Synth A");
         ports.plug ("Korvel"); // the program's own port, as the system lists it
         midi = addOutput (IDs::MIDIOUTPUT);
-        editor = std::make_unique<MIDIOutputComponent>();
+        editor = std::make_unique<MIDIOutputComponent> (*engine);
         show (*editor);
         editor->setOutputTree (midi);
         pumpMessages();
@@ -307,7 +307,7 @@ TEST_F (MIDIOutputComponentTest, ShowingAndRebindingOutputsLeavesTheProjectAsItW
 
     for (int round = 0; round < 2; ++round)
     {
-        auto fresh = std::make_unique<MIDIOutputComponent>();
+        auto fresh = std::make_unique<MIDIOutputComponent> (*engine);
         show (*fresh);
         fresh->setOutputTree (midi);
         pumpMessages();

@@ -49,7 +49,7 @@ protected:
     /** Shows each editor over each node of its kind, in one window, drawing it, then closes them all. */
     void showEveryEditor()
     {
-        MIDIOutputComponent midi;
+        MIDIOutputComponent midi (*engine);
         OSCOutputComponent osc (*engine);
         SceneSwitchOutputComponent sceneSwitch;
         SpeechOutputComponent speech;
