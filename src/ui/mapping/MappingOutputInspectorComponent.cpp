@@ -18,7 +18,7 @@ MappingOutputInspectorComponent::MappingOutputInspectorComponent (Engine& engine
       engine (engineToUse),
       tree (mappingOutput)
 {
-    outputListPanel = std::make_shared<OutputListPanel> (tree, this);
+    outputListPanel = std::make_shared<OutputListPanel> (engine, tree, this);
     kindPanel = std::make_shared<OutputFormatSelectorPanel> (outputListPanel->getOutputListComponent());
     addChildComponent (*kindPanel);
     panels.push_back (kindPanel);

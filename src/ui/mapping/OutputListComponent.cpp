@@ -10,9 +10,10 @@
 #include "ui/mapping/OutputListPanel.h"
 #include "ui/scene/SceneEditorIDs.h"
 
-OutputListComponent::OutputListComponent (juce::ValueTree mappingOutput, juce::Component* target,
+OutputListComponent::OutputListComponent (Engine& engineOfScene, juce::ValueTree mappingOutput, juce::Component* target,
                                           OutputListPanel* holdingPanel)
-    : panel (holdingPanel),
+    : engine (engineOfScene),
+      panel (holdingPanel),
       tree (std::move (mappingOutput)),
       commandTarget (target)
 {
@@ -91,7 +92,7 @@ void OutputListComponent::refreshOutputs()
         }
         else
         {
-            inOrder.push_back (std::make_unique<InspectorOutputOverviewComponent> (child));
+            inOrder.push_back (std::make_unique<InspectorOutputOverviewComponent> (engine, child));
             addAndMakeVisible (*inOrder.back());
         }
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class Engine;
 class OutputListPanel;
 
 /**
@@ -27,7 +28,9 @@ class OutputListComponent : public juce::Component,
                             public juce::SettableTooltipClient
 {
 public:
-    OutputListComponent (juce::ValueTree mappingOutput, juce::Component* commandTarget, OutputListPanel* panel);
+    /** The outputs of a mapping output of a scene of the engine. */
+    OutputListComponent (Engine& engine, juce::ValueTree mappingOutput, juce::Component* commandTarget,
+                         OutputListPanel* panel);
     ~OutputListComponent() override;
 
     /** Appends an empty output of that kind (OutputKinds) and selects it; a scene switch is refused on an initialiser
@@ -71,6 +74,7 @@ private:
     /** The selected index again from the selected output, after the children moved. */
     void followSelectedOutput();
 
+    Engine& engine;
     OutputListPanel* panel;
     int selectedIndex = -1;
     juce::ValueTree selectedOutput;

@@ -2,9 +2,9 @@
 
 #include "ui/look/Tooltips.h"
 
-OutputListPanel::OutputListPanel (juce::ValueTree mappingOutput, juce::Component* commandTarget)
+OutputListPanel::OutputListPanel (Engine& engine, juce::ValueTree mappingOutput, juce::Component* commandTarget)
     : InspectorPanelComponent ("Outputs"),
-      list (std::move (mappingOutput), commandTarget, this)
+      list (engine, std::move (mappingOutput), commandTarget, this)
 {
     // Scrolled by wheel or drag only.
     viewport.setScrollBarsShown (false, false, true, false);

@@ -7,7 +7,7 @@
 class OutputListPanel : public InspectorPanelComponent
 {
 public:
-    OutputListPanel (juce::ValueTree mappingOutput, juce::Component* commandTarget);
+    OutputListPanel (Engine& engine, juce::ValueTree mappingOutput, juce::Component* commandTarget);
     ~OutputListPanel() override;
 
     OutputListComponent& getOutputListComponent() noexcept { return list; }
