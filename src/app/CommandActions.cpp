@@ -58,7 +58,7 @@ void importTreeFile (Engine& engine, const juce::String& pattern, const juce::Id
                      std::function<void (juce::ValueTree)> add)
 {
     ProjectFileDialogs::loadValueTreeWithDialog (
-        pattern,
+        engine, pattern,
         [&engine, type, failures, add] (const juce::File& chosen, juce::ValueTree loaded)
         {
             if (chosen == juce::File() && ! failures.cancelIsFailure)
@@ -101,9 +101,17 @@ void routeClipboard (void (juce::TextEditor::*editorAction)(), const std::functi
 
 void CommandActions::cut() { routeClipboard (&juce::TextEditor::cut, getSceneClipboard().cut); }
 void CommandActions::copy() { routeClipboard (&juce::TextEditor::copy, getSceneClipboard().copy); }
-void CommandActions::paste() { routeClipboard (&juce::TextEditor::paste, getSceneClipboard().paste); }
+void CommandActions::paste (Engine& engine)
+{
+    routeClipboard (&juce::TextEditor::paste,
+                    [&engine]
+                    {
+                        if (auto& paste = getSceneClipboard().paste)
+                            paste (engine);
+                    });
+}
 
-void CommandActions::selectAll()
+void CommandActions::selectAll (Engine& engine)
 {
     if (auto* editor = getFocusedTextEditor())
     {
@@ -111,16 +119,16 @@ void CommandActions::selectAll()
         return;
     }
 
-    if (auto* arrangements = ArrangementManager::getInstanceWithoutCreating())
+    if (auto* arrangements = engine.find<ArrangementManager>())
         if (auto scene = arrangements->getCurrentSceneTree(); scene.isValid())
             scene.sendPropertyChangeMessage (IDs::SelectAll);
 }
 
 //==============================================================================
-void CommandActions::newProject (const juce::ValueTree& projectTree)
+void CommandActions::newProject (Engine& engine, const juce::ValueTree& projectTree)
 {
-    ProjectFileDialogs::askToSave (projectTree, "Save Project", "Save the current Project before starting a new one?",
-                                   true,
+    ProjectFileDialogs::askToSave (engine, projectTree, "Save Project",
+                                   "Save the current Project before starting a new one?", true,
                                    [] (bool mayGoOn)
                                    {
                                        auto* app = KorvelApplication::getApp();
@@ -140,14 +148,14 @@ void CommandActions::newProject (const juce::ValueTree& projectTree)
 void CommandActions::openProject (Engine& engine, const juce::ValueTree& projectTree)
 {
     ProjectFileDialogs::askToSaveBeforeLoading (
-        projectTree,
+        engine, projectTree,
         [&engine] (bool mayLoad)
         {
             if (! mayLoad)
                 return;
 
             ProjectFileDialogs::loadValueTreeWithDialog (
-                "*.korvel",
+                engine, "*.korvel",
                 [&engine] (const juce::File& chosen, juce::ValueTree loaded)
                 {
                     // A dismissed dialog is no failure to read.
@@ -178,19 +186,19 @@ void CommandActions::saveDevice (Engine& engine, const juce::ValueTree& projectT
     spec.comboBoxes = { list };
     spec.buttons = { { "ok", 1 }, { "cancel", 0 } };
 
-    engine.getAlerts().showWithTextFields (spec,
-                                           [devices] (int result, const juce::StringArray& answers)
-                                           {
-                                               if (result != 1 || answers.isEmpty())
-                                                   return;
+    engine.getAlerts().showWithTextFields (
+        spec,
+        [&engine, devices] (int result, const juce::StringArray& answers)
+        {
+            if (result != 1 || answers.isEmpty())
+                return;
 
-                                               const auto device =
-                                                   devices.getChild (answers[answers.size() - 1].getIntValue());
+            const auto device = devices.getChild (answers[answers.size() - 1].getIntValue());
 
-                                               // With no device to choose there is nothing to save.
-                                               if (device.isValid())
-                                                   ProjectFileDialogs::saveValueTreeWithDialog (device, "*.device", {});
-                                           });
+            // With no device to choose there is nothing to save.
+            if (device.isValid())
+                ProjectFileDialogs::saveValueTreeWithDialog (engine, device, "*.device", {});
+        });
 }
 
 void CommandActions::loadDevice (Engine& engine)
@@ -221,7 +229,7 @@ void CommandActions::exportArrangement (Engine& engine)
     if (! arrangement.isValid())
         return tell (engine, "No Arrangement Selected", "There was an error while trying to save the arrangement");
 
-    ProjectFileDialogs::saveValueTreeWithDialog (arrangement, "*.arrangement", {});
+    ProjectFileDialogs::saveValueTreeWithDialog (engine, arrangement, "*.arrangement", {});
 }
 
 void CommandActions::importArrangement (Engine& engine)
@@ -239,7 +247,7 @@ void CommandActions::importArrangement (Engine& engine)
 //==============================================================================
 void CommandActions::loadPreset (Engine& engine)
 {
-    ProjectFileDialogs::loadValueTreeWithDialog (Preset::filePattern,
+    ProjectFileDialogs::loadValueTreeWithDialog (engine, Preset::filePattern,
                                                  [&engine] (const juce::File& chosen, juce::ValueTree loaded)
                                                  {
                                                      // Nothing chosen: the dialog was cancelled.

@@ -16,10 +16,14 @@ class Engine;
 */
 namespace CommandActions
 {
-/** How the clipboard commands reach the scene editor's selection: its own edits, unless a test replaces them. */
+/**
+    How the clipboard commands reach the scene editor's selection: its own
+    edits, unless a test replaces them. A paste goes into the engine's current scene.
+*/
 struct SceneClipboard
 {
-    std::function<void()> cut, copy, paste;
+    std::function<void()> cut, copy;
+    std::function<void (Engine&)> paste;
 };
 
 SceneClipboard& getSceneClipboard();
@@ -29,13 +33,13 @@ juce::TextEditor* getFocusedTextEditor();
 
 void cut();
 void copy();
-void paste();
+void paste (Engine& engine);
 
-/** Selects the focused editor's text, or asks the current scene's canvas to select all its tiles. */
-void selectAll();
+/** Selects the focused editor's text, or asks the engine's current scene's canvas to select all its tiles. */
+void selectAll (Engine& engine);
 
 /** Offers to save unsaved changes, then opens a new, empty, unsaved project without a file. */
-void newProject (const juce::ValueTree& projectTree);
+void newProject (Engine& engine, const juce::ValueTree& projectTree);
 
 /** Offers to save, then asks for a project file and opens it; a dismissed dialog does nothing. */
 void openProject (Engine& engine, const juce::ValueTree& projectTree);

@@ -320,7 +320,7 @@ void KorvelApplication::anotherInstanceStarted (const juce::String& commandLine)
 
     // The running project may hold unsaved work: it is offered for saving before anything replaces it, and the
     // file is read only after that, so that a save never lands in the file being opened.
-    ProjectFileDialogs::askToSaveBeforeLoading (project.getTree(),
+    ProjectFileDialogs::askToSaveBeforeLoading (*engine, project.getTree(),
                                                 [file] (bool mayLoad)
                                                 {
                                                     if (mayLoad)
@@ -538,7 +538,8 @@ void KorvelApplication::systemRequestedQuit()
 
     // A saved project quits at once; a failed or cancelled save keeps the program running.
     quitQuestionOpen = true;
-    ProjectFileDialogs::askToSave (project.getTree(), "Quit", "Save the current Project before exiting?", false,
+    ProjectFileDialogs::askToSave (*engine, project.getTree(), "Quit", "Save the current Project before exiting?",
+                                   false,
                                    [] (bool mayQuit)
                                    {
                                        if (auto* app = getApp())

@@ -11,6 +11,7 @@
 #include "model/Project.h"
 #include "outputs/KorvelMidiControl.h"
 #include "outputs/KorvelOscControl.h"
+#include "platform/CrashReportingClient.h"
 #include "platform/DatagramMidiInputPorts.h"
 #include "platform/DatagramVirtualMidiDriver.h"
 #include "platform/TerminationRequests.h"
@@ -204,7 +205,8 @@ private:
     StrandedWindowEvents strandedWindowEvents; // from the first window on, no event waits for the next one
     ApplicationSettings settings;              // stores the recent files when it goes
     juce::Value newVersionAvailable { juce::var (false) };
-    CrashReporter crashReporter { settings }; // starts at once when consent was given
+    // Starts at once when consent was given.
+    CrashReporter crashReporter { engine->getPlatform<CrashReportingClient>(), settings };
     juce::ApplicationCommandManager commandManager;
     Project project { *engine }; // the root tree with its defaults: KORVEL, version, GlobalMute, PerformMode
     EngineBinding engineBinding { project };
@@ -212,7 +214,7 @@ private:
     std::unique_ptr<KorvelMidiControl> midiControl { std::make_unique<KorvelMidiControl> (*engine) };
     std::unique_ptr<KorvelOscControl> oscControl; // made in the constructor's list, with its port
     GloveTypeDialog gloveTypeDialog;
-    PresetFileSaveDialog presetSaveDialog;
+    PresetFileSaveDialog presetSaveDialog { *engine };
     AttachmentUnpackProgressWindow attachmentUnpackProgress;
     WindowDeviceUserInterface deviceUserInterface {
         [this] (const juce::String& serialNumber, const juce::String& currentVersion)
@@ -225,7 +227,7 @@ private:
     std::unique_ptr<DatagramVirtualMidiDriver> midiPortDouble; // only when a test of the whole program asks for it
     std::unique_ptr<DatagramMidiInputPorts> midiInputDouble;   // likewise
     WindowAlerts windowAlerts;
-    BatteryReportSaver batteryReportSaver;
+    BatteryReportSaver batteryReportSaver { *engine };
     std::unique_ptr<KorvelWindow> mainWindow;
     std::unique_ptr<NoticeWindow> midiPortNotice;
     std::function<void()> afterMidiPortNotice; // what waits for the notice to be closed

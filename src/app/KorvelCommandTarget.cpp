@@ -332,8 +332,8 @@ bool KorvelCommandTarget::perform (const InvocationInfo& info)
     {
         case undo: return undoManager != nullptr && undoManager->undo();
         case redo: return undoManager != nullptr && undoManager->redo();
-        case save: ProjectFileDialogs::saveProject (projectTree, showTitleWhenSaved()); return true;
-        case saveAs: ProjectFileDialogs::saveProjectAs (projectTree, showTitleWhenSaved()); return true;
+        case save: ProjectFileDialogs::saveProject (engine, projectTree, showTitleWhenSaved()); return true;
+        case saveAs: ProjectFileDialogs::saveProjectAs (engine, projectTree, showTitleWhenSaved()); return true;
         case globalMute:
             projectTree.setProperty (IDs::GlobalMute, ! (bool) projectTree.getProperty (IDs::GlobalMute), nullptr);
             return true;
@@ -379,9 +379,9 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
     {
         case cut: CommandActions::cut(); return true;
         case copy: CommandActions::copy(); return true;
-        case paste: CommandActions::paste(); return true;
-        case selectAll: CommandActions::selectAll(); return true;
-        case newProject: CommandActions::newProject (projectTree); return true;
+        case paste: CommandActions::paste (engine); return true;
+        case selectAll: CommandActions::selectAll (engine); return true;
+        case newProject: CommandActions::newProject (engine, projectTree); return true;
         case open: CommandActions::openProject (engine, projectTree); return true;
         case saveDevice: CommandActions::saveDevice (engine, projectTree); return true;
         case loadDevice: CommandActions::loadDevice (engine); return true;
@@ -398,7 +398,7 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
         case newMappingInput: addToScene ("Add Mapping Input", &Scene::createMappingInput); return true;
         case newMappingOutput: addToScene ("Add Mapping Output", &Scene::createMappingOutput); return true;
         case wifiAnalyser:
-            CommandActions::openToolWindow ("Wi-Fi Network Analyser", new WifiAnalyserComponent());
+            CommandActions::openToolWindow ("Wi-Fi Network Analyser", new WifiAnalyserComponent (engine));
             return true;
         case preferences:
             if (auto* settings = ApplicationSettings::getCurrent())
@@ -581,9 +581,9 @@ void KorvelCommandTarget::menuItemSelected (int menuItemID, int topLevelMenuInde
     // A load replaces this target with its window, so it starts after the menu's call has returned, and the
     // answers hold nothing of this target.
     juce::MessageManager::callAsync (
-        [file, tree = projectTree]
+        [&engine = engine, file, tree = projectTree]
         {
-            ProjectFileDialogs::askToSaveBeforeLoading (tree,
+            ProjectFileDialogs::askToSaveBeforeLoading (engine, tree,
                                                         [file] (bool mayLoad)
                                                         {
                                                             if (mayLoad)

@@ -21,10 +21,10 @@ void answer (const std::function<void (bool)>& onDone, bool result)
 }
 } // namespace
 
-void ProjectFileDialogs::loadValueTreeWithDialog (const juce::String& pattern,
+void ProjectFileDialogs::loadValueTreeWithDialog (Engine& engine, const juce::String& pattern,
                                                   std::function<void (juce::ValueTree)> onDone)
 {
-    loadValueTreeWithDialog (pattern,
+    loadValueTreeWithDialog (engine, pattern,
                              [onDone] (const juce::File&, juce::ValueTree loaded)
                              {
                                  if (onDone)
@@ -32,7 +32,7 @@ void ProjectFileDialogs::loadValueTreeWithDialog (const juce::String& pattern,
                              });
 }
 
-void ProjectFileDialogs::loadValueTreeWithDialog (const juce::String& pattern,
+void ProjectFileDialogs::loadValueTreeWithDialog (Engine& engine, const juce::String& pattern,
                                                   std::function<void (const juce::File&, juce::ValueTree)> onDone)
 {
     FileChooserSpec spec;
@@ -40,27 +40,29 @@ void ProjectFileDialogs::loadValueTreeWithDialog (const juce::String& pattern,
     spec.initialLocation = getDefaultProjectFolder();
     spec.wildcard = wildcardFor (pattern);
 
-    FileChoosers::get().choose (spec,
-                                [pattern, onDone] (const juce::File& chosen)
-                                {
-                                    juce::ValueTree tree;
+    FileChoosers::of (engine).choose (spec,
+                                      [pattern, onDone] (const juce::File& chosen)
+                                      {
+                                          juce::ValueTree tree;
 
-                                    if (chosen != juce::File() && ! loadValueTreeFromXmlFile (chosen, tree, pattern))
-                                        tree = {};
+                                          if (chosen != juce::File() &&
+                                              ! loadValueTreeFromXmlFile (chosen, tree, pattern))
+                                              tree = {};
 
-                                    if (onDone)
-                                        onDone (chosen, tree);
-                                });
+                                          if (onDone)
+                                              onDone (chosen, tree);
+                                      });
 }
 
-void ProjectFileDialogs::saveValueTreeWithDialog (const juce::ValueTree& tree, const juce::String& pattern,
-                                                  std::function<void (bool)> onDone)
+void ProjectFileDialogs::saveValueTreeWithDialog (Engine& engine, const juce::ValueTree& tree,
+                                                  const juce::String& pattern, std::function<void (bool)> onDone)
 {
-    saveValueTreeWithDialog (tree, pattern, getDefaultProjectFolder(), std::move (onDone));
+    saveValueTreeWithDialog (engine, tree, pattern, getDefaultProjectFolder(), std::move (onDone));
 }
 
-void ProjectFileDialogs::saveValueTreeWithDialog (const juce::ValueTree& tree, const juce::String& pattern,
-                                                  const juce::File& initialLocation, std::function<void (bool)> onDone)
+void ProjectFileDialogs::saveValueTreeWithDialog (Engine& engine, const juce::ValueTree& tree,
+                                                  const juce::String& pattern, const juce::File& initialLocation,
+                                                  std::function<void (bool)> onDone)
 {
     FileChooserSpec spec;
     spec.title = "Please select where you would like to save the file...";
@@ -69,40 +71,42 @@ void ProjectFileDialogs::saveValueTreeWithDialog (const juce::ValueTree& tree, c
     spec.saving = true;
     spec.warnAboutOverwriting = true;
 
-    FileChoosers::get().choose (spec,
-                                [tree, pattern, onDone] (const juce::File& chosen)
-                                {
-                                    if (chosen == juce::File())
-                                        return answer (onDone, false);
+    FileChoosers::of (engine).choose (spec,
+                                      [tree, pattern, onDone] (const juce::File& chosen)
+                                      {
+                                          if (chosen == juce::File())
+                                              return answer (onDone, false);
 
-                                    const bool isProject = pattern == projectPattern;
-                                    const bool written = writeValueTreeToXmlFile (tree, chosen, isProject);
+                                          const bool isProject = pattern == projectPattern;
+                                          const bool written = writeValueTreeToXmlFile (tree, chosen, isProject);
 
-                                    // Only a file that now holds the project becomes its file.
-                                    if (written && isProject)
-                                        if (auto* project = Project::getCurrent())
-                                            project->setFile (chosen);
+                                          // Only a file that now holds the project becomes its file.
+                                          if (written && isProject)
+                                              if (auto* project = Project::getCurrent())
+                                                  project->setFile (chosen);
 
-                                    answer (onDone, written);
-                                });
+                                          answer (onDone, written);
+                                      });
 }
 
-void ProjectFileDialogs::saveProject (const juce::ValueTree& projectTree, std::function<void (bool)> onDone)
+void ProjectFileDialogs::saveProject (Engine& engine, const juce::ValueTree& projectTree,
+                                      std::function<void (bool)> onDone)
 {
     auto* project = Project::getCurrent();
 
     if (project != nullptr && project->hasFile())
         return answer (onDone, writeValueTreeToXmlFile (projectTree, project->getFile(), true));
 
-    saveValueTreeWithDialog (projectTree, projectPattern, std::move (onDone));
+    saveValueTreeWithDialog (engine, projectTree, projectPattern, std::move (onDone));
 }
 
-void ProjectFileDialogs::saveProjectAs (const juce::ValueTree& projectTree, std::function<void (bool)> onDone)
+void ProjectFileDialogs::saveProjectAs (Engine& engine, const juce::ValueTree& projectTree,
+                                        std::function<void (bool)> onDone)
 {
-    saveValueTreeWithDialog (projectTree, projectPattern, std::move (onDone));
+    saveValueTreeWithDialog (engine, projectTree, projectPattern, std::move (onDone));
 }
 
-void ProjectFileDialogs::askToSave (const juce::ValueTree& projectTree, const juce::String& title,
+void ProjectFileDialogs::askToSave (Engine& engine, const juce::ValueTree& projectTree, const juce::String& title,
                                     const juce::String& message, bool confirmSave, std::function<void (bool)> onDone)
 {
     auto* project = Project::getCurrent();
@@ -123,7 +127,7 @@ void ProjectFileDialogs::askToSave (const juce::ValueTree& projectTree, const ju
     spec.buttons = { { "Save", save }, { "Don't Save", dontSave }, { "Cancel", cancel } };
 
     Alerts::get().show (spec,
-                        [projectTree, confirmSave, onDone] (int result)
+                        [&engine, projectTree, confirmSave, onDone] (int result)
                         {
                             if (result == dontSave)
                                 return answer (onDone, true);
@@ -131,7 +135,7 @@ void ProjectFileDialogs::askToSave (const juce::ValueTree& projectTree, const ju
                             if (result != save)
                                 return answer (onDone, false);
 
-                            saveProject (projectTree,
+                            saveProject (engine, projectTree,
                                          [confirmSave, onDone] (bool written)
                                          {
                                              // What follows may open a new main window: the confirmation comes
@@ -150,8 +154,9 @@ void ProjectFileDialogs::askToSave (const juce::ValueTree& projectTree, const ju
                         });
 }
 
-void ProjectFileDialogs::askToSaveBeforeLoading (const juce::ValueTree& projectTree, std::function<void (bool)> onDone)
+void ProjectFileDialogs::askToSaveBeforeLoading (Engine& engine, const juce::ValueTree& projectTree,
+                                                 std::function<void (bool)> onDone)
 {
-    askToSave (projectTree, "Load Project", "Save the current Project before loading a new one?", true,
+    askToSave (engine, projectTree, "Load Project", "Save the current Project before loading a new one?", true,
                std::move (onDone));
 }

@@ -4,22 +4,25 @@
 
 #include <functional>
 
+class Engine;
+
 /**
     The open and save dialogs of project and other tree files, and the
     question whether to save before another project is loaded. The dialogs
     and questions answer later, on the message thread, through the callback
-    (FileChoosers and Alerts). Message thread only.
+    (the engine's FileChoosers and Alerts). Message thread only.
 */
 namespace ProjectFileDialogs
 {
 /** Asks for a file to open and reads it (loadValueTreeFromXmlFile); the tree read, or an invalid one. */
-void loadValueTreeWithDialog (const juce::String& pattern, std::function<void (juce::ValueTree loaded)> onDone);
+void loadValueTreeWithDialog (Engine& engine, const juce::String& pattern,
+                              std::function<void (juce::ValueTree loaded)> onDone);
 
 /**
     As loadValueTreeWithDialog, and also tells which file was chosen: an empty
     File when the user dismissed the dialog, so that a cancel can pass in silence.
 */
-void loadValueTreeWithDialog (const juce::String& pattern,
+void loadValueTreeWithDialog (Engine& engine, const juce::String& pattern,
                               std::function<void (const juce::File& chosen, juce::ValueTree loaded)> onDone);
 
 /**
@@ -29,18 +32,18 @@ void loadValueTreeWithDialog (const juce::String& pattern,
     the project's file and saved state stay as they were. Answers whether the
     file was written (false also when the dialog was dismissed).
 */
-void saveValueTreeWithDialog (const juce::ValueTree& tree, const juce::String& pattern,
+void saveValueTreeWithDialog (Engine& engine, const juce::ValueTree& tree, const juce::String& pattern,
                               std::function<void (bool written)> onDone);
 
 /** The same, with the dialog starting at this file or folder instead of the default project folder. */
-void saveValueTreeWithDialog (const juce::ValueTree& tree, const juce::String& pattern,
+void saveValueTreeWithDialog (Engine& engine, const juce::ValueTree& tree, const juce::String& pattern,
                               const juce::File& initialLocation, std::function<void (bool written)> onDone);
 
 /** Writes the project to its file, or asks for one when it has none. */
-void saveProject (const juce::ValueTree& projectTree, std::function<void (bool written)> onDone = {});
+void saveProject (Engine& engine, const juce::ValueTree& projectTree, std::function<void (bool written)> onDone = {});
 
 /** Always asks for a file for the project. */
-void saveProjectAs (const juce::ValueTree& projectTree, std::function<void (bool written)> onDone = {});
+void saveProjectAs (Engine& engine, const juce::ValueTree& projectTree, std::function<void (bool written)> onDone = {});
 
 /**
     Answers true at once when the project has no unsaved changes; otherwise
@@ -48,9 +51,10 @@ void saveProjectAs (const juce::ValueTree& projectTree, std::function<void (bool
     means what was asked for may go on: after a successful save (confirmed in
     an alert when confirmSave is set) or "Don't Save".
 */
-void askToSave (const juce::ValueTree& projectTree, const juce::String& title, const juce::String& message,
-                bool confirmSave, std::function<void (bool mayGoOn)> onDone);
+void askToSave (Engine& engine, const juce::ValueTree& projectTree, const juce::String& title,
+                const juce::String& message, bool confirmSave, std::function<void (bool mayGoOn)> onDone);
 
 /** askToSave before another project replaces this one, confirming a save. */
-void askToSaveBeforeLoading (const juce::ValueTree& projectTree, std::function<void (bool mayLoad)> onDone);
+void askToSaveBeforeLoading (Engine& engine, const juce::ValueTree& projectTree,
+                             std::function<void (bool mayLoad)> onDone);
 } // namespace ProjectFileDialogs

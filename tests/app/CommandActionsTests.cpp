@@ -281,7 +281,7 @@ TEST_F (CommandActionTest, ClipboardCommandsServeAFocusedTextEditorFirstAndTheSc
 {
     juce::StringArray sceneCalls;
     CommandActions::getSceneClipboard() = { [&] { sceneCalls.add ("cut"); }, [&] { sceneCalls.add ("copy"); },
-                                            [&] { sceneCalls.add ("paste"); } };
+                                            [&] (Engine&) { sceneCalls.add ("paste"); } };
 
     ArrangementManager::getInstance()->getArrangement().addScene ("Chorus");
     testing_support::pumpMessages();

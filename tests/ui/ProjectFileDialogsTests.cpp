@@ -76,7 +76,8 @@ TEST_F (ProjectFileDialogsTest, SaveAsNamesTheProjectAfterItsFileAndAnExportChan
     choosers.answerWith = show;
     ASSERT_FALSE (project->isSaved());
 
-    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (project->getTree(), done); }), true);
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
+               true);
 
     ASSERT_EQ (choosers.asked.size(), 1u);
     EXPECT_EQ (choosers.asked[0].title, "Please select where you would like to save the file...");
@@ -95,7 +96,8 @@ TEST_F (ProjectFileDialogsTest, SaveAsNamesTheProjectAfterItsFileAndAnExportChan
     // A change, then Save: written in place, without a dialog.
     project->getTree().setProperty (IDs::PerformMode, true, nullptr);
     EXPECT_FALSE (project->isSaved());
-    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (project->getTree(), done); }), true);
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); }),
+               true);
     EXPECT_EQ (choosers.asked.size(), 1u);
     EXPECT_TRUE (project->isSaved());
     EXPECT_TRUE (show.loadFileAsString().contains ("PerformMode=\"1\""));
@@ -107,9 +109,9 @@ TEST_F (ProjectFileDialogsTest, SaveAsNamesTheProjectAfterItsFileAndAnExportChan
     choosers.answerWith = device;
     const auto deviceTree = project->getTree().getChildWithName (IDs::DEVICEMANGER).getChild (0);
 
-    EXPECT_EQ (
-        answerOf ([&] (auto done) { ProjectFileDialogs::saveValueTreeWithDialog (deviceTree, "*.device", done); }),
-        true);
+    EXPECT_EQ (answerOf ([&] (auto done)
+                         { ProjectFileDialogs::saveValueTreeWithDialog (*engine, deviceTree, "*.device", done); }),
+               true);
 
     EXPECT_EQ (choosers.asked.back().wildcard, "*.device");
     EXPECT_EQ (choosers.asked.back().initialLocation, show.getParentDirectory());
@@ -136,7 +138,8 @@ TEST_F (ProjectFileDialogsTest, ADismissedDialogOrAFailedWriteLeavesTheProjectWi
     {
         choosers.answerWith = c.chosen;
         testing::internal::CaptureStderr();
-        const auto written = answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (project->getTree(), done); });
+        const auto written =
+            answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); });
         testing::internal::GetCapturedStderr();
 
         EXPECT_EQ (written, false) << c.name;
@@ -148,7 +151,8 @@ TEST_F (ProjectFileDialogsTest, ADismissedDialogOrAFailedWriteLeavesTheProjectWi
 
     // The next save still asks for a file rather than writing to the one that failed.
     choosers.answerWith = fileNamed ("Show.korvel");
-    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (project->getTree(), done); }), true);
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); }),
+               true);
     EXPECT_EQ (choosers.asked.size(), 3u);
     EXPECT_EQ (getProjectName(), "Show.korvel");
 }
@@ -180,9 +184,9 @@ TEST_F (ProjectFileDialogsTest, UnsavedChangesAreOfferedForSavingBeforeAnotherPr
         alerts.answerWith = c.button;
         choosers.answerWith = c.chooseFile ? fileNamed ("Saved" + juce::String (++n) + ".korvel") : juce::File();
 
-        EXPECT_EQ (
-            answerOf ([&] (auto done) { ProjectFileDialogs::askToSaveBeforeLoading (project->getTree(), done); }),
-            c.mayLoad);
+        EXPECT_EQ (answerOf ([&] (auto done)
+                             { ProjectFileDialogs::askToSaveBeforeLoading (*engine, project->getTree(), done); }),
+                   c.mayLoad);
 
         if (c.button < 0)
         {
@@ -225,7 +229,7 @@ TEST_F (ProjectFileDialogsTest, TheSavedConfirmationComesAfterWhatFollowsTheSave
     choosers.answerWith = fileNamed ("Before New.korvel");
     std::vector<juce::String> shownWhenLoading;
 
-    ProjectFileDialogs::askToSaveBeforeLoading (project->getTree(),
+    ProjectFileDialogs::askToSaveBeforeLoading (*engine, project->getTree(),
                                                 [&] (bool mayLoad)
                                                 {
                                                     EXPECT_TRUE (mayLoad);
@@ -270,7 +274,7 @@ TEST_F (ProjectFileDialogsTest, OpenDialogReadsTheChosenFileAndOnlyAProjectBecom
         std::optional<juce::ValueTree> loaded;
 
         testing::internal::CaptureStderr();
-        ProjectFileDialogs::loadValueTreeWithDialog (c.pattern, [&] (juce::ValueTree tree) { loaded = tree; });
+        ProjectFileDialogs::loadValueTreeWithDialog (*engine, c.pattern, [&] (juce::ValueTree tree) { loaded = tree; });
         testing::internal::GetCapturedStderr();
 
         EXPECT_EQ (choosers.asked.back().title, "Please select a file to open...");
@@ -296,7 +300,8 @@ TEST_F (ProjectFileDialogsTest, ASavedProjectReloadsByteForByte)
 
     const auto first = fileNamed ("First.korvel");
     choosers.answerWith = first;
-    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (project->getTree(), done); }), true);
+    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
+               true);
 
     juce::ValueTree read;
     ASSERT_TRUE (loadValueTreeFromXmlFile (first, read, "*.korvel"));
@@ -305,7 +310,8 @@ TEST_F (ProjectFileDialogsTest, ASavedProjectReloadsByteForByte)
 
     const auto second = fileNamed ("Second.korvel");
     choosers.answerWith = second;
-    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (project->getTree(), done); }), true);
+    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
+               true);
 
     juce::MemoryBlock before, after;
     ASSERT_TRUE (first.loadFileAsData (before));
@@ -316,4 +322,21 @@ TEST_F (ProjectFileDialogsTest, ASavedProjectReloadsByteForByte)
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
     EXPECT_EQ (project->getTree().getChildWithName (IDs::DEVICEMANGER).getChild (0)[IDs::UserDeviceName].toString(),
                juce::String::fromUTF8 ("Gant gauche \xc3\xa9t\xc3\xa9 <L> & \"R\""));
+}
+
+TEST_F (ProjectFileDialogsTest, TheDialogsAskThroughTheEngineTheyAreHandedWhileAnotherEngineRuns)
+{
+    Engine later;                       // made last: the one running now
+    ScriptedFileChoosers laterChoosers; // handed to the later engine
+    choosers.answerWith = juce::File();
+    laterChoosers.answerWith = juce::File();
+
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
+               false);
+    std::optional<juce::ValueTree> loaded;
+    ProjectFileDialogs::loadValueTreeWithDialog (*engine, "*.korvel", [&] (juce::ValueTree tree) { loaded = tree; });
+
+    EXPECT_TRUE (loaded.has_value());
+    EXPECT_EQ (choosers.asked.size(), 2u);
+    EXPECT_TRUE (laterChoosers.asked.empty());
 }

@@ -21,7 +21,7 @@ void BatteryReportSaver::save (BatteryReport& report)
     spec.warnAboutOverwriting = true;
 
     // The files are written already: the archive needs only their names, not the report.
-    FileChoosers::get().choose (
+    FileChoosers::of (engine).choose (
         spec,
         [html, csv] (const juce::File& chosen)
         {

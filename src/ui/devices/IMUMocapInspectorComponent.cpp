@@ -1,5 +1,6 @@
 #include "ui/devices/IMUMocapInspectorComponent.h"
 
+#include "devices/DeviceManager.h"
 #include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/panels/PosturePanelComponent.h"
 #include "ui/look/Tooltips.h"
@@ -9,8 +10,8 @@ IMUMocapInspectorComponent::IMUMocapInspectorComponent (IMUMocap& mocapToShow)
       DeviceInputMessageThreadReceiver (mocapToShow),
       mocap (mocapToShow)
 {
-    posturePanel =
-        addPanel<PosturePanelComponent> (mocap.getPostureClassifier(), IMUMocap::numPostures, "Upper Body Posture");
+    posturePanel = addPanel<PosturePanelComponent> (mocap.getDeviceManager().getEngine(), mocap.getPostureClassifier(),
+                                                    IMUMocap::numPostures, "Upper Body Posture");
 
     auto tree = mocap.getTree();
     setTitleValue (tree.getPropertyAsValue (IDs::UserDeviceName, nullptr), "Device Name");

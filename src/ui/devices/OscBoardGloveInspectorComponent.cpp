@@ -1,5 +1,6 @@
 #include "ui/devices/OscBoardGloveInspectorComponent.h"
 
+#include "devices/DeviceManager.h"
 #include "devices/gloves/OscBoardGloveIDs.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/devices/ConnectionAnalysisComponent.h"
@@ -34,8 +35,8 @@ OscBoardGloveInspectorComponent::OscBoardGloveInspectorComponent (OscBoardGlove&
 
     glovePanel = addPanel<OscBoardGlovePanelComponent> (glove, glove.getHand());
     orientationPanel = addOrientationPanel();
-    posturePanel =
-        addPanel<PosturePanelComponent> (glove.getPostureClassifier(), OscBoardGlove::numPostures, "Posture");
+    posturePanel = addPanel<PosturePanelComponent> (glove.getDeviceManager().getEngine(), glove.getPostureClassifier(),
+                                                    OscBoardGlove::numPostures, "Posture");
     drumHitPanel = addPanel<DrumHitPanelComponent> (true, true, true, false);
 
     orientationPanel->getSetForwardsButton().onClick = [this] { glove.setForwards(); };

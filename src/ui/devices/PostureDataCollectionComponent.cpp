@@ -45,9 +45,10 @@ juce::String PostureDataCollectionComponent::getPostureName (int postureIndex)
     return "POSTURE NAME ERROR!";
 }
 
-PostureDataCollectionComponent::PostureDataCollectionComponent (DataCollectionClient& clientToRead,
+PostureDataCollectionComponent::PostureDataCollectionComponent (Engine& engineToAsk, DataCollectionClient& clientToRead,
                                                                 juce::Array<int> sequence)
-    : client (clientToRead),
+    : engine (engineToAsk),
+      client (clientToRead),
       captureSequence (std::move (sequence))
 {
     addAndMakeVisible (captureButton);
@@ -143,21 +144,21 @@ void PostureDataCollectionComponent::askForFile (const juce::String& userName)
 
     const SafePointer<PostureDataCollectionComponent> self (this);
 
-    FileChoosers::get().choose (spec,
-                                [self, userName] (const juce::File& file)
-                                {
-                                    if (self == nullptr || file == juce::File())
-                                        return;
+    FileChoosers::of (engine).choose (spec,
+                                      [self, userName] (const juce::File& file)
+                                      {
+                                          if (self == nullptr || file == juce::File())
+                                              return;
 
-                                    if (! self->writeFile (file, userName))
-                                        Alerts::get().show ({ "Posture Data Not Saved",
-                                                              "The posture data could not be written to " +
-                                                                  file.getFullPathName() +
-                                                                  ". Please choose another place to save it.",
-                                                              AlertSpec::Icon::warning,
-                                                              { { "OK", 0 } } },
-                                                            {});
-                                });
+                                          if (! self->writeFile (file, userName))
+                                              Alerts::get().show ({ "Posture Data Not Saved",
+                                                                    "The posture data could not be written to " +
+                                                                        file.getFullPathName() +
+                                                                        ". Please choose another place to save it.",
+                                                                    AlertSpec::Icon::warning,
+                                                                    { { "OK", 0 } } },
+                                                                  {});
+                                      });
 }
 
 bool PostureDataCollectionComponent::writeFile (const juce::File& file, const juce::String& userName) const

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Engine;
+
 /**
     Records labelled posture data for offline study: walks the user through a
     sequence of postures, captures the device's feature values once per step,
@@ -19,8 +21,9 @@ public:
     /** The standard name of a posture index, as the saved file spells it. */
     static juce::String getPostureName (int postureIndex);
 
-    explicit PostureDataCollectionComponent (DataCollectionClient& client,
-                                             juce::Array<int> captureSequence = getDefaultCaptureSequence());
+    /** The file is asked for through the engine's file choosers. */
+    PostureDataCollectionComponent (Engine& engine, DataCollectionClient& client,
+                                    juce::Array<int> captureSequence = getDefaultCaptureSequence());
     ~PostureDataCollectionComponent() override;
 
     void capture();
@@ -48,6 +51,7 @@ private:
     void updateProgress();
     void askForFile (const juce::String& userName);
 
+    Engine& engine;
     DataCollectionClient& client;
     const juce::Array<int> captureSequence;
     int capturedCount = 0;

@@ -1,5 +1,6 @@
 #include "ui/devices/XsensInspectorComponent.h"
 
+#include "devices/DeviceManager.h"
 #include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/StickPersonPanel.h"
 #include "ui/devices/panels/PosturePanelComponent.h"
@@ -9,10 +10,12 @@ XsensInspectorComponent::XsensInspectorComponent (XsensController& suitToShow)
       DeviceInputMessageThreadReceiver (suitToShow),
       suit (suitToShow)
 {
-    lowerBodyPanel = addPanel<PosturePanelComponent> (suit.getLowerBodyClassifier(), XsensController::numPostures,
-                                                      "Lower Body Posture");
-    upperBodyPanel = addPanel<PosturePanelComponent> (suit.getUpperBodyClassifier(), XsensController::numPostures,
-                                                      "Upper Body Posture");
+    lowerBodyPanel =
+        addPanel<PosturePanelComponent> (suit.getDeviceManager().getEngine(), suit.getLowerBodyClassifier(),
+                                         XsensController::numPostures, "Lower Body Posture");
+    upperBodyPanel =
+        addPanel<PosturePanelComponent> (suit.getDeviceManager().getEngine(), suit.getUpperBodyClassifier(),
+                                         XsensController::numPostures, "Upper Body Posture");
     stickPerson = addPanel<StickPersonPanel>();
 
     auto tree = suit.getTree();

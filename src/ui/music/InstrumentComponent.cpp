@@ -169,7 +169,7 @@ void InstrumentComponent::showMenu()
 {
     const SceneItemMenuIds ids { copyItem,       cutItem,         duplicateItem,     deleteItem,
                                  copyColourItem, pasteColourItem, colourSelectorItem };
-    showSceneItemMenu (ids, tileColour);
+    showSceneItemMenu (engine, ids, tileColour);
 }
 
 //==============================================================================

@@ -6,7 +6,7 @@
 
 #include <iostream>
 
-PresetFileSaveDialog::PresetFileSaveDialog() { install (this); }
+PresetFileSaveDialog::PresetFileSaveDialog (Engine& engineToUse) : engine (engineToUse) { install (this); }
 
 PresetFileSaveDialog::~PresetFileSaveDialog()
 {
@@ -27,5 +27,5 @@ void PresetFileSaveDialog::saveWithDialog (const juce::ValueTree& presetTree, st
     const auto name = juce::File::createLegalFileName (presetTree[IDs::Name].toString().trim());
     const auto start = library.isDirectory() && name.isNotEmpty() ? library.getChildFile (name + ".preset") : library;
 
-    ProjectFileDialogs::saveValueTreeWithDialog (presetTree, Preset::filePattern, start, std::move (onDone));
+    ProjectFileDialogs::saveValueTreeWithDialog (engine, presetTree, Preset::filePattern, start, std::move (onDone));
 }

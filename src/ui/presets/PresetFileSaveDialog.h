@@ -2,6 +2,8 @@
 
 #include "presets/PresetSaveDialog.h"
 
+class Engine;
+
 /**
     Saves presets through the application's save dialog for ".preset" files,
     starting in the user's preset library (made when missing) with the
@@ -10,11 +12,14 @@
 class PresetFileSaveDialog final : public PresetSaveDialog
 {
 public:
-    PresetFileSaveDialog();
+    /** Its dialogs are the engine's. */
+    explicit PresetFileSaveDialog (Engine& engine);
     ~PresetFileSaveDialog() override;
 
     void saveWithDialog (const juce::ValueTree& presetTree, std::function<void (bool written)> onDone) override;
 
 private:
+    Engine& engine;
+
     JUCE_DECLARE_NON_COPYABLE (PresetFileSaveDialog)
 };

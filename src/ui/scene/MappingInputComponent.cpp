@@ -208,7 +208,7 @@ void MappingInputComponent::showMenu()
 {
     const SceneItemMenuIds ids { copyItem,       cutItem,         duplicateItem,     deleteItem,
                                  copyColourItem, pasteColourItem, colourSelectorItem };
-    showSceneItemMenu (ids, tileColour);
+    showSceneItemMenu (engine, ids, tileColour);
 }
 
 void MappingInputComponent::mouseDrag (const juce::MouseEvent&)

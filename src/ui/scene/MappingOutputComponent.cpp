@@ -272,7 +272,7 @@ void MappingOutputComponent::showMenu()
     auto* canvas = dynamic_cast<SceneComponent*> (getParentComponent());
     const auto result = SidebarMenus::show (menu);
 
-    if (performSceneItemMenuItem (result, ids, tileColour, palette))
+    if (performSceneItemMenuItem (engine, result, ids, tileColour, palette))
         return;
 
     switch (result)

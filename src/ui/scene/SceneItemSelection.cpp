@@ -1,5 +1,6 @@
 #include "ui/scene/SceneItemSelection.h"
 
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "model/ArrangementManager.h"
@@ -240,7 +241,7 @@ void cutSelectedSceneItems()
     deleteSelection (SceneItemUndoSteps::cut);
 }
 
-void pasteSceneItems()
+void pasteSceneItems (Engine& engine)
 {
     juce::Array<juce::ValueTree> copies;
 
@@ -250,7 +251,7 @@ void pasteSceneItems()
     Scene::renewUniqueIds (copies, Clock::get());
 
     auto* undoManager = beginSceneUndoStep (SceneItemUndoSteps::paste);
-    auto* arrangements = ArrangementManager::getInstanceWithoutCreating();
+    auto* arrangements = engine.find<ArrangementManager>();
     auto sceneTree = arrangements != nullptr ? arrangements->getCurrentSceneTree() : juce::ValueTree();
 
     for (const auto& copy : copies)
@@ -259,7 +260,7 @@ void pasteSceneItems()
 
         if (type == IDs::SCENE)
         {
-            if (auto* manager = ArrangementManager::getInstance())
+            if (auto* manager = engine.get<ArrangementManager>())
                 manager->getArrangement().addSceneCopy (copy, true, false, undoManager);
 
             continue;
@@ -281,7 +282,7 @@ void pasteSceneItems()
     }
 }
 
-void duplicateSelectedSceneItems()
+void duplicateSelectedSceneItems (Engine& engine)
 {
     auto* project = Project::getCurrent();
 
@@ -289,7 +290,7 @@ void duplicateSelectedSceneItems()
         return;
 
     copySelectedSceneItems();
-    pasteSceneItems();
+    pasteSceneItems (engine);
 }
 
 void deleteSelectedSceneItems() { deleteSelection (SceneItemUndoSteps::remove); }
@@ -322,7 +323,7 @@ void addSceneItemColourItems (juce::PopupMenu& menu, const SceneItemMenuIds& ids
     palette.addToMenu (menu, ids.colourSelector, "Colour Selector");
 }
 
-bool performSceneItemMenuItem (int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
+bool performSceneItemMenuItem (Engine& engine, int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
                                const ColourPalette& palette)
 {
     if (result == ids.copy)
@@ -330,7 +331,7 @@ bool performSceneItemMenuItem (int result, const SceneItemMenuIds& ids, juce::Co
     else if (result == ids.cut)
         cutSelectedSceneItems();
     else if (result == ids.duplicate)
-        duplicateSelectedSceneItems();
+        duplicateSelectedSceneItems (engine);
     else if (result == ids.remove)
         deleteSelectedSceneItems();
     else if (result == ids.copyColour)
@@ -463,11 +464,11 @@ void paintSceneItemTile (juce::Graphics& g, const SelectableComponent& tile, juc
     }
 }
 
-void showSceneItemMenu (const SceneItemMenuIds& ids, juce::Colour tileColour)
+void showSceneItemMenu (Engine& engine, const SceneItemMenuIds& ids, juce::Colour tileColour)
 {
     ColourPalette palette;
     juce::PopupMenu menu;
     addSceneItemEditItems (menu, ids.copy, ids.cut, ids.duplicate, ids.remove);
     addSceneItemColourItems (menu, ids, palette);
-    performSceneItemMenuItem (SidebarMenus::show (menu), ids, tileColour, palette);
+    performSceneItemMenuItem (engine, SidebarMenus::show (menu), ids, tileColour, palette);
 }

@@ -3,6 +3,8 @@
 #include "ui/UserInterface.h"
 #include "ui/scene/SelectableComponent.h"
 
+class Engine;
+
 /** The one selection of scene tiles, shared by every canvas; entries are weak, so a deleted tile leaves a null entry.
  */
 using SceneItemSelection = juce::SelectedItemSet<juce::Component::SafePointer<SelectableComponent>>;
@@ -74,14 +76,14 @@ void copySelectedSceneItems();
 void cutSelectedSceneItems();
 
 /**
-    Adds copies of the clipboard entries, with new ids, to the current scene
-    (nodes and cords) or to the current arrangement (a scene), as the undo step
-    "Paste". Without a current scene no node or cord is added.
+    Adds copies of the clipboard entries, with new ids, to the engine's current
+    scene (nodes and cords) or to its current arrangement (a scene), as the undo
+    step "Paste". Without a current scene no node or cord is added.
 */
-void pasteSceneItems();
+void pasteSceneItems (Engine& engine);
 
 /** Copy, then paste, when a project is open. */
-void duplicateSelectedSceneItems();
+void duplicateSelectedSceneItems (Engine& engine);
 
 /** Removes the selected nodes (and their cords) as the undo step "Delete Selected Items", then clears the selection. */
 void deleteSelectedSceneItems();
@@ -122,16 +124,17 @@ void addSceneItemColourItems (juce::PopupMenu& menu, const SceneItemMenuIds& ids
 
 /**
     Carries out a shared entry on the selection, for a tile of the given colour
-    and the palette its menu showed; false when the result is none of them.
+    and the palette its menu showed, in the engine of the tile's scene; false
+    when the result is none of them.
 */
-bool performSceneItemMenuItem (int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
+bool performSceneItemMenuItem (Engine& engine, int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
                                const ColourPalette& palette);
 
 /**
     Shows a tile's menu of the shared entries alone and carries out the choice. The tile may be gone once a command
     has run (Cut, Delete): nothing of it is touched afterwards.
 */
-void showSceneItemMenu (const SceneItemMenuIds& ids, juce::Colour tileColour);
+void showSceneItemMenu (Engine& engine, const SceneItemMenuIds& ids, juce::Colour tileColour);
 
 /** A tile's face: a rounded gradient from top left to bottom right, outlined in the accent while it is selected. */
 void paintSceneItemTile (juce::Graphics& g, const SelectableComponent& tile, juce::Colour topLeft,

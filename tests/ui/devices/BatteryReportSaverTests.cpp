@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
 class BatteryReportSaverTest : public EngineTest
@@ -20,12 +22,14 @@ protected:
         TestGlove::registerKinds();
         glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type.toString(), 0));
         ASSERT_NE (glove, nullptr);
-        engine->getBehaviour().set<BatteryReport::Writer> (&saver);
+        saver.emplace (*engine);
+        engine->getBehaviour().set<BatteryReport::Writer> (&*saver);
     }
 
     void TearDown() override
     {
-        engine->getBehaviour().clear<BatteryReport::Writer> (&saver);
+        if (saver.has_value())
+            engine->getBehaviour().clear<BatteryReport::Writer> (&*saver);
 
         // The report's table and page stay in the temporary folder, as for the user; the test's go.
         for (const auto& spec : choosers.asked)
@@ -40,7 +44,7 @@ protected:
     }
 
     std::shared_ptr<TestGlove> glove;
-    BatteryReportSaver saver;
+    std::optional<BatteryReportSaver> saver; // made with the test's engine
     ScriptedFileChoosers choosers;
     testing_support::TemporaryFolder folder;
 };

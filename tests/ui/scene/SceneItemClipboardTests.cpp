@@ -118,8 +118,8 @@ TEST_F (SceneItemClipboardTest, TwoLinkedNodesCopyWithTheirOneCordAndEachPasteIs
 
     undo()->clearUndoHistory();
     const auto before = snapshot();
-    pasteSceneItems();
-    pasteSceneItems();
+    pasteSceneItems (*engine);
+    pasteSceneItems (*engine);
 
     const auto inputs = list (IDs::MAPPINGINPUTLIST), outputs = list (IDs::MAPPINGOUTPUTLIST);
     ASSERT_EQ (inputs.getNumChildren(), 3);
@@ -165,7 +165,7 @@ TEST_F (SceneItemClipboardTest, ACutUndoesInOneStepAndItsNodesPasteBackWithNewId
     EXPECT_EQ (getNumSelectedSceneItems(), 0);
     expectUndoAndRedo (before, 1, "Cut Selected Items");
 
-    pasteSceneItems();
+    pasteSceneItems (*engine);
     const auto pastedInput = list (IDs::MAPPINGINPUTLIST).getChild (0);
     const auto pastedProcessor = list (IDs::SIGNALPROCESSORLIST).getChild (0);
     EXPECT_NE (idOf (pastedInput), idOf (input));
@@ -249,7 +249,7 @@ TEST_F (SceneItemClipboardTest, APastedSceneIsAddedAsCopyOfAndUndoTakesItAwayAga
     undo()->clearUndoHistory();
     const auto before = snapshot();
 
-    pasteSceneItems();
+    pasteSceneItems (*engine);
     ASSERT_EQ (arrangementNode().getNumChildren(), 3);
     EXPECT_EQ (arrangementNode().getChild (2)[IDs::Title].toString(), "Copy of A1");
     EXPECT_EQ (arrangementNode().getChild (2).getChildWithName (IDs::MAPPINGINPUTLIST).getNumChildren(), 1);
@@ -273,6 +273,6 @@ TEST_F (SceneItemClipboardTest, WithoutACurrentSceneAPasteAddsNoNodes)
     arrangementNode().setProperty (IDs::CurrentScene, -1, nullptr);
     const auto before = snapshot();
 
-    pasteSceneItems();
+    pasteSceneItems (*engine);
     EXPECT_EQ (snapshot(), before);
 }

@@ -1,5 +1,6 @@
 #include "ui/devices/leapmotion/LeapMotionInspectorComponent.h"
 
+#include "devices/DeviceManager.h"
 #include "devices/other/LeapMotionIDs.h"
 #include "ui/devices/leapmotion/HandPositionPanel.h"
 #include "ui/devices/leapmotion/LeapMotionFlexPanel.h"
@@ -17,7 +18,8 @@ LeapMotionInspectorComponent::LeapMotionInspectorComponent (LeapMotion& deviceTo
     orientationPanel = addPanel<OrientationPanelComponent> (false, "Orientation");
     handPositionPanel = addPanel<HandPositionPanel>();
     drumHitPanel = addPanel<DrumHitPanelComponent> (false, false, true, true);
-    addPanel<PosturePanelComponent> (leapMotion.getPostureClassifier(), LeapMotion::numPostures, "Posture");
+    addPanel<PosturePanelComponent> (leapMotion.getDeviceManager().getEngine(), leapMotion.getPostureClassifier(),
+                                     LeapMotion::numPostures, "Posture");
 
     auto tree = leapMotion.getTree();
     setTitleValue (tree.getPropertyAsValue (IDs::UserDeviceName, nullptr), "Device Name");

@@ -48,12 +48,13 @@ std::function<void()> panelCallback (PosturePanelComponent& panel, std::function
 }
 } // namespace
 
-PosturePanelComponent::PosturePanelComponent (PostureClassifier& classifierToTrain, int numPosturesToShow,
-                                              const juce::String& title)
+PosturePanelComponent::PosturePanelComponent (Engine& engineToAsk, PostureClassifier& classifierToTrain,
+                                              int numPosturesToShow, const juce::String& title)
     : InspectorPanelComponent (title),
+      engine (engineToAsk),
       classifier (classifierToTrain),
       numPostures (numPosturesToShow),
-      testPage (classifierToTrain, numPosturesToShow)
+      testPage (engineToAsk, classifierToTrain, numPosturesToShow)
 {
     deleteButton.setTooltip (Tooltips::getTooltip (106));
     saveButton.setTooltip (Tooltips::getTooltip (107));
@@ -342,22 +343,22 @@ void PosturePanelComponent::saveToFile()
 
     const SafePointer<PosturePanelComponent> self (this);
 
-    FileChoosers::get().choose (spec,
-                                [self, spec] (const juce::File& chosen)
-                                {
-                                    if (self == nullptr || chosen == juce::File())
-                                        return;
+    FileChoosers::of (engine).choose (spec,
+                                      [self, spec] (const juce::File& chosen)
+                                      {
+                                          if (self == nullptr || chosen == juce::File())
+                                              return;
 
-                                    const auto tree = self->createPostureFileTree();
-                                    const auto xml = tree.createXml();
-                                    const auto target = spec.withExpectedExtension (chosen);
+                                          const auto tree = self->createPostureFileTree();
+                                          const auto xml = tree.createXml();
+                                          const auto target = spec.withExpectedExtension (chosen);
 
-                                    if (xml == nullptr || ! writeXmlFileSafely (*xml, target))
-                                        showPostureFileAlert ("Save Posture Data",
-                                                              "Could not save the posture data to " +
-                                                                  target.getFullPathName() +
-                                                                  ". Please choose another place to save it.");
-                                });
+                                          if (xml == nullptr || ! writeXmlFileSafely (*xml, target))
+                                              showPostureFileAlert ("Save Posture Data",
+                                                                    "Could not save the posture data to " +
+                                                                        target.getFullPathName() +
+                                                                        ". Please choose another place to save it.");
+                                      });
 }
 
 void PosturePanelComponent::loadFromFile()
@@ -369,15 +370,15 @@ void PosturePanelComponent::loadFromFile()
 
     const SafePointer<PosturePanelComponent> self (this);
 
-    FileChoosers::get().choose (spec,
-                                [self] (const juce::File& chosen)
-                                {
-                                    if (self == nullptr || chosen == juce::File())
-                                        return;
+    FileChoosers::of (engine).choose (spec,
+                                      [self] (const juce::File& chosen)
+                                      {
+                                          if (self == nullptr || chosen == juce::File())
+                                              return;
 
-                                    if (const auto result = self->loadPostureFile (chosen); result.failed())
-                                        showPostureFileAlert (loadTitle, result.getErrorMessage());
-                                });
+                                          if (const auto result = self->loadPostureFile (chosen); result.failed())
+                                              showPostureFileAlert (loadTitle, result.getErrorMessage());
+                                      });
 }
 
 juce::Result PosturePanelComponent::loadPostureFile (const juce::File& file)

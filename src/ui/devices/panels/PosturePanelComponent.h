@@ -7,6 +7,7 @@
 #include "ui/look/IconButton.h"
 #include "ui/look/Labels.h"
 
+class Engine;
 class PostureClassifier;
 
 /**
@@ -22,7 +23,8 @@ class PosturePanelComponent : public InspectorPanelComponent,
                               private ClockTimer
 {
 public:
-    PosturePanelComponent (PostureClassifier& classifier, int numPostures, const juce::String& title);
+    /** Its files are asked for through the engine's file choosers. */
+    PosturePanelComponent (Engine& engine, PostureClassifier& classifier, int numPostures, const juce::String& title);
     ~PosturePanelComponent() override;
 
     /** 0 shows the training controls, 1 the recognition test. */
@@ -64,6 +66,7 @@ private:
     void updateAllExampleCounts();
     juce::String getDeviceType() const;
 
+    Engine& engine;
     PostureClassifier& classifier;
     const int numPostures;
     int testMode = 0;

@@ -40,9 +40,11 @@ juce::String formatLogTimeOfDay (juce::int64 millis)
 juce::String twoDecimals (double value) { return juce::String (value, 2); }
 } // namespace
 
-PostureRecognitionTestComponent::PostureRecognitionTestComponent (PostureClassifier& classifierToTest,
+PostureRecognitionTestComponent::PostureRecognitionTestComponent (Engine& engineToAsk,
+                                                                  PostureClassifier& classifierToTest,
                                                                   int numPosturesToTest, SeedSource seedSource)
-    : classifier (classifierToTest),
+    : engine (engineToAsk),
+      classifier (classifierToTest),
       numPostures (numPosturesToTest),
       seeds (std::move (seedSource)),
       total (numPosturesToTest * roundsPerTest)
@@ -298,31 +300,31 @@ void PostureRecognitionTestComponent::saveLogFile()
 
     const SafePointer<PostureRecognitionTestComponent> self (this);
 
-    FileChoosers::get().choose (spec,
-                                [self, spec] (const juce::File& chosen)
-                                {
-                                    // Cancelling keeps the results on screen, to be saved or left.
-                                    if (self == nullptr || chosen == juce::File())
-                                        return;
+    FileChoosers::of (engine).choose (spec,
+                                      [self, spec] (const juce::File& chosen)
+                                      {
+                                          // Cancelling keeps the results on screen, to be saved or left.
+                                          if (self == nullptr || chosen == juce::File())
+                                              return;
 
-                                    const auto target = spec.withExpectedExtension (chosen);
-                                    const auto text = withCrlfLineEnds (self->log);
-                                    const auto utf8 = text.toUTF8();
+                                          const auto target = spec.withExpectedExtension (chosen);
+                                          const auto text = withCrlfLineEnds (self->log);
+                                          const auto utf8 = text.toUTF8();
 
-                                    if (! writeFileSafely (utf8.getAddress(), utf8.sizeInBytes() - 1, target))
-                                    {
-                                        Alerts::get().show ({ "Save Test Log File",
-                                                              "The test results could not be written to " +
-                                                                  target.getFullPathName() +
-                                                                  ". Please choose another place to save them.",
-                                                              AlertSpec::Icon::none,
-                                                              { { "OK", 0 } } },
-                                                            {});
-                                        return;
-                                    }
+                                          if (! writeFileSafely (utf8.getAddress(), utf8.sizeInBytes() - 1, target))
+                                          {
+                                              Alerts::get().show ({ "Save Test Log File",
+                                                                    "The test results could not be written to " +
+                                                                        target.getFullPathName() +
+                                                                        ". Please choose another place to save them.",
+                                                                    AlertSpec::Icon::none,
+                                                                    { { "OK", 0 } } },
+                                                                  {});
+                                              return;
+                                          }
 
-                                    self->exitAsynchronously();
-                                });
+                                          self->exitAsynchronously();
+                                      });
 }
 
 void PostureRecognitionTestComponent::exitAsynchronously() { exitButton.triggerClick(); }

@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+class Engine;
 class PostureClassifier;
 
 /**
@@ -25,7 +26,9 @@ public:
     /** Gives the seed of each shuffle: the system's random device unless a test scripts the order. */
     using SeedSource = std::function<std::uint32_t()>;
 
-    PostureRecognitionTestComponent (PostureClassifier& classifier, int numPostures, SeedSource seeds = {});
+    /** Its log is saved where the engine's file choosers say. */
+    PostureRecognitionTestComponent (Engine& engine, PostureClassifier& classifier, int numPostures,
+                                     SeedSource seeds = {});
     ~PostureRecognitionTestComponent() override;
 
     enum State
@@ -88,6 +91,7 @@ private:
     juce::String buildLog (juce::int64 now) const;
     void exitAsynchronously();
 
+    Engine& engine;
     PostureClassifier& classifier;
     const int numPostures;
     SeedSource seeds;
