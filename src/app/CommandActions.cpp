@@ -78,7 +78,8 @@ void importTreeFile (Engine& engine, const juce::String& pattern, const juce::Id
 //==============================================================================
 CommandActions::SceneClipboard& CommandActions::getSceneClipboard()
 {
-    static SceneClipboard clipboard { cutSelectedSceneItems, copySelectedSceneItems, pasteSceneItems };
+    static SceneClipboard clipboard { cutSelectedSceneItems, [] (Engine&) { copySelectedSceneItems(); },
+                                      pasteSceneItems };
     return clipboard;
 }
 
@@ -90,25 +91,24 @@ juce::TextEditor* CommandActions::getFocusedTextEditor()
 namespace
 {
 /** The focused text editor's own clipboard operation, or else the scene editor's. */
-void routeClipboard (void (juce::TextEditor::*editorAction)(), const std::function<void()>& sceneAction)
+void routeClipboard (Engine& engine, void (juce::TextEditor::*editorAction)(),
+                     const std::function<void (Engine&)>& sceneAction)
 {
     if (auto* editor = CommandActions::getFocusedTextEditor())
         (editor->*editorAction)();
     else if (sceneAction)
-        sceneAction();
+        sceneAction (engine);
 }
 } // namespace
 
-void CommandActions::cut() { routeClipboard (&juce::TextEditor::cut, getSceneClipboard().cut); }
-void CommandActions::copy() { routeClipboard (&juce::TextEditor::copy, getSceneClipboard().copy); }
+void CommandActions::cut (Engine& engine) { routeClipboard (engine, &juce::TextEditor::cut, getSceneClipboard().cut); }
+void CommandActions::copy (Engine& engine)
+{
+    routeClipboard (engine, &juce::TextEditor::copy, getSceneClipboard().copy);
+}
 void CommandActions::paste (Engine& engine)
 {
-    routeClipboard (&juce::TextEditor::paste,
-                    [&engine]
-                    {
-                        if (auto& paste = getSceneClipboard().paste)
-                            paste (engine);
-                    });
+    routeClipboard (engine, &juce::TextEditor::paste, getSceneClipboard().paste);
 }
 
 void CommandActions::selectAll (Engine& engine)

@@ -22,8 +22,7 @@ namespace CommandActions
 */
 struct SceneClipboard
 {
-    std::function<void()> cut, copy;
-    std::function<void (Engine&)> paste;
+    std::function<void (Engine&)> cut, copy, paste;
 };
 
 SceneClipboard& getSceneClipboard();
@@ -31,8 +30,8 @@ SceneClipboard& getSceneClipboard();
 /** The text editor that has the keyboard focus, or nullptr. */
 juce::TextEditor* getFocusedTextEditor();
 
-void cut();
-void copy();
+void cut (Engine& engine);
+void copy (Engine& engine);
 void paste (Engine& engine);
 
 /** Selects the focused editor's text, or asks the engine's current scene's canvas to select all its tiles. */

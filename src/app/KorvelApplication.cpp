@@ -103,6 +103,9 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     engine->getBehaviour().set<Alerts> (&windowAlerts);
     engine->getBehaviour().set<DeviceUserInterface> (&deviceUserInterface);
     engine->getBehaviour().set<BatteryReport::Writer> (&batteryReportSaver);
+    engine->getBehaviour().set<GloveTypeChooser> (&gloveTypeDialog);
+    engine->getBehaviour().set<PresetSaveDialog> (&presetSaveDialog);
+    engine->getBehaviour().set<AttachmentUnpackProgress> (&attachmentUnpackProgress);
 
     if (const auto port = DatagramVirtualMidiDriver::portFromEnvironment())
     {
@@ -320,7 +323,7 @@ void KorvelApplication::anotherInstanceStarted (const juce::String& commandLine)
 
     // The running project may hold unsaved work: it is offered for saving before anything replaces it, and the
     // file is read only after that, so that a save never lands in the file being opened.
-    ProjectFileDialogs::askToSaveBeforeLoading (*engine, project.getTree(),
+    ProjectFileDialogs::askToSaveBeforeLoading (project.getEngine(), project.getTree(),
                                                 [file] (bool mayLoad)
                                                 {
                                                     if (mayLoad)
@@ -333,7 +336,7 @@ void KorvelApplication::openProjectFile (const juce::File& file)
 {
     juce::ValueTree loaded;
 
-    if (loadValueTreeFromXmlFile (file, loaded, "*.korvel"))
+    if (loadValueTreeFromXmlFile (project.getEngine(), file, loaded, "*.korvel"))
     {
         loadProject (loaded);
         return;
@@ -364,6 +367,14 @@ void KorvelApplication::queueVersionCheck (bool showMessages)
         [service = VersionCheck::getServiceUrl(), version = getApplicationVersion(), showMessages]
         {
             const auto result = VersionCheck::checkLatestVersion (service, version, showMessages);
+
+            if (result.message.has_value())
+                juce::MessageManager::callAsync (
+                    [message = *result.message]
+                    {
+                        if (auto* app = getApp(); app != nullptr && app->engine != nullptr)
+                            app->engine->getAlerts().show (message, {});
+                    });
 
             // Only the silent check raises the flag, and only ever to true, on the message thread.
             if (! showMessages && ! result.isLatestVersion)
@@ -538,8 +549,8 @@ void KorvelApplication::systemRequestedQuit()
 
     // A saved project quits at once; a failed or cancelled save keeps the program running.
     quitQuestionOpen = true;
-    ProjectFileDialogs::askToSave (*engine, project.getTree(), "Quit", "Save the current Project before exiting?",
-                                   false,
+    ProjectFileDialogs::askToSave (project.getEngine(), project.getTree(), "Quit",
+                                   "Save the current Project before exiting?", false,
                                    [] (bool mayQuit)
                                    {
                                        if (auto* app = getApp())

@@ -54,6 +54,9 @@ public:
     /** The running application object, or nullptr when there is none. */
     static KorvelApplication* getApp() noexcept;
 
+    /** The engine the program runs on; nullptr once the shutdown has taken it down. */
+    Engine* getEngine() noexcept { return engine.get(); }
+
     const juce::String getApplicationName() override { return "Korvel"; }
     const juce::String getApplicationVersion() override;
 

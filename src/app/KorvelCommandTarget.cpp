@@ -139,9 +139,9 @@ const std::unordered_map<juce::CommandID, juce::KeyPress>& getDefaultKeys()
     return keys;
 }
 
-bool isProjectSaved()
+bool isProjectSaved (const Engine& engine)
 {
-    auto* project = Project::getCurrent();
+    auto* project = Project::findIn (engine);
     return project == nullptr || project->isSaved();
 }
 } // namespace
@@ -299,13 +299,13 @@ void KorvelCommandTarget::getCommandInfo (juce::CommandID commandID, juce::Appli
     if (auto key = getDefaultKeys().find (commandID); key != getDefaultKeys().end())
         result.addDefaultKeypress (key->second.getKeyCode(), key->second.getModifiers());
 
-    auto* undoManager = UndoController::getUndoManager();
+    auto* undoManager = UndoController::getUndoManager (engine);
 
     switch (commandID)
     {
         case undo: result.setActive (undoManager != nullptr && undoManager->canUndo()); break;
         case redo: result.setActive (undoManager != nullptr && undoManager->canRedo()); break;
-        case save: result.setActive (! isProjectSaved()); break;
+        case save: result.setActive (! isProjectSaved (engine)); break;
         case globalMute: result.setTicked ((bool) projectTree.getProperty (IDs::GlobalMute)); break;
         case performMode: result.setTicked ((bool) projectTree.getProperty (IDs::PerformMode)); break;
         default: break;
@@ -326,7 +326,7 @@ bool KorvelCommandTarget::perform (const InvocationInfo& info)
         return true;
     }
 
-    auto* undoManager = UndoController::getUndoManager();
+    auto* undoManager = UndoController::getUndoManager (engine);
 
     switch (info.commandID)
     {
@@ -377,8 +377,8 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
 
     switch (commandID)
     {
-        case cut: CommandActions::cut(); return true;
-        case copy: CommandActions::copy(); return true;
+        case cut: CommandActions::cut (engine); return true;
+        case copy: CommandActions::copy (engine); return true;
         case paste: CommandActions::paste (engine); return true;
         case selectAll: CommandActions::selectAll (engine); return true;
         case newProject: CommandActions::newProject (engine, projectTree); return true;
@@ -446,7 +446,7 @@ std::function<void (bool)> KorvelCommandTarget::showTitleWhenSaved()
     return [weak = juce::WeakReference<KorvelCommandTarget> (this)] (bool written)
     {
         if (written && weak != nullptr)
-            weak->setWindowTitle ("[" + getProjectName() + "]");
+            weak->setWindowTitle ("[" + getProjectName (weak->engine) + "]");
     };
 }
 

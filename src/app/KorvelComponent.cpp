@@ -39,9 +39,9 @@ juce::Component& inspectorAreaOrStandIn (std::unique_ptr<juce::Component>& stand
     return *standIn;
 }
 
-void markProjectUnsaved()
+void markProjectUnsaved (const Engine& engine)
 {
-    if (auto* project = Project::getCurrent())
+    if (auto* project = Project::findIn (engine))
         project->setSaved (false);
 }
 } // namespace
@@ -111,7 +111,7 @@ void KorvelComponent::resized()
 }
 
 //==============================================================================
-juce::String KorvelComponent::starredTitle() { return "[" + getProjectName() + "] *"; }
+juce::String KorvelComponent::starredTitle() { return "[" + getProjectName (engine) + "] *"; }
 
 void KorvelComponent::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
@@ -130,14 +130,14 @@ void KorvelComponent::handleMessage (const juce::Message& message)
     if (auto* newTitle = dynamic_cast<const NewTitle*> (&message))
     {
         setWindowTitle (newTitle->title);
-        markProjectUnsaved();
+        markProjectUnsaved (engine);
     }
 }
 
 void KorvelComponent::markUnsaved()
 {
     setWindowTitle (starredTitle());
-    markProjectUnsaved();
+    markProjectUnsaved (engine);
 }
 
 void KorvelComponent::setWindowTitle (const juce::String& title)

@@ -67,7 +67,7 @@ private:
 
     void currentArrangementChanged();
 
-    static juce::String starredTitle();
+    juce::String starredTitle();
 
     ToolbarComponent toolbar;
     DynamicSidebarComponent sidebar { engine };

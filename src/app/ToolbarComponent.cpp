@@ -173,7 +173,8 @@ void ToolbarComponent::updateSceneNameBox()
         return;
     }
 
-    sceneNameBox.getTextValue().referTo (scene.getPropertyAsValue (IDs::Title, UndoController::getUndoManager()));
+    sceneNameBox.getTextValue().referTo (
+        scene.getPropertyAsValue (IDs::Title, UndoController::getUndoManager (engine)));
     sceneNameBox.setEditable (true, false, false);
     sceneNameBox.setTitle ("Current Scene Name: " + scene[IDs::Title].toString());
 }
@@ -203,7 +204,7 @@ void ToolbarComponent::addToCurrentScene (Engine& engine, const juce::String& tr
                                           const std::function<void (juce::ValueTree, juce::UndoManager*)>& edit)
 {
     const auto scene = beginCurrentSceneEdit (engine, transactionName);
-    edit (scene, UndoController::getUndoManager());
+    edit (scene, UndoController::getUndoManager (engine));
 }
 
 void ToolbarComponent::showInstrumentMenu()

@@ -5,20 +5,18 @@
 #include "core/ModelIDs.h"
 #include "core/VersionNumber.h"
 
-#include <juce_events/juce_events.h>
-
 namespace
 {
 const juce::String defaultServiceAddress = "https://korvel.app";
 const juce::String servicePath = "/api/korvel_version/";
 
-void postAlert (const juce::String& title, const juce::String& message)
+AlertSpec messageAlert (const juce::String& title, const juce::String& message)
 {
     AlertSpec spec;
     spec.title = title;
     spec.message = message;
     spec.buttons = { { "OK", 0 } };
-    juce::MessageManager::callAsync ([spec] { Alerts::get().show (spec, {}); });
+    return spec;
 }
 
 /** Whether the latest version is later than the current one, compared major first. */
@@ -55,12 +53,14 @@ VersionCheckResult VersionCheck::checkLatestVersion (const juce::URL& service, c
                              .withNumRedirectsToFollow (maxRedirects);
     auto stream = service.createInputStream (options);
 
+    VersionCheckResult result;
+
     if (stream == nullptr)
     {
         if (showMessages)
-            postAlert (title, "Unable to check for the latest version of Korvel at this time.");
+            result.message = messageAlert (title, "Unable to check for the latest version of Korvel at this time.");
 
-        return {};
+        return result;
     }
 
     juce::MemoryOutputStream answer;
@@ -73,23 +73,26 @@ VersionCheckResult VersionCheck::checkLatestVersion (const juce::URL& service, c
     if (! current.valid || ! latest.valid)
     {
         if (showMessages)
-            postAlert (
+            result.message = messageAlert (
                 title,
                 "One of the version strings was invalid so could not compare the latest version to current one.");
 
-        return {};
+        return result;
     }
 
     const bool newerExists = isNewer (latest, current);
+    result.isLatestVersion = ! newerExists;
+    result.comparisonDone = true;
 
     if (showMessages)
     {
         if (newerExists)
-            postAlert ("Please Update Korvel", "There is a newer version of Korvel.\n\nYour Version: " +
-                                                   currentVersion + "\n\nLatest Version: " + latestVersion);
+            result.message = messageAlert ("Please Update Korvel",
+                                           "There is a newer version of Korvel.\n\nYour Version: " + currentVersion +
+                                               "\n\nLatest Version: " + latestVersion);
         else
-            postAlert (title, "You have the latest version of Korvel available");
+            result.message = messageAlert (title, "You have the latest version of Korvel available");
     }
 
-    return { ! newerExists, true };
+    return result;
 }

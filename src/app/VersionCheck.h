@@ -1,12 +1,17 @@
 #pragma once
 
+#include "core/Alerts.h"
+
 #include <juce_core/juce_core.h>
+
+#include <optional>
 
 /** What a version check found: whether the running version is the latest, and whether a comparison was made at all. */
 struct VersionCheckResult
 {
     bool isLatestVersion = true; // also true whenever no comparison could be made
     bool comparisonDone = false;
+    std::optional<AlertSpec> message; // what to tell the user, when messages were asked for
 };
 
 /**
@@ -23,8 +28,8 @@ juce::URL getServiceUrl();
 
 /**
     Fetches the latest version's text from the service and compares it with
-    the current one. With showMessages the outcome is posted to the message
-    thread as an alert; without, nothing is shown. Any thread.
+    the current one. With showMessages the result carries the outcome as an
+    alert to show; without, it carries none. Any thread.
 */
 VersionCheckResult checkLatestVersion (const juce::URL& service, const juce::String& currentVersion, bool showMessages);
 

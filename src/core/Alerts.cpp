@@ -13,14 +13,6 @@ Alerts& loggedAlerts() noexcept
 }
 } // namespace
 
-Alerts& Alerts::get() noexcept
-{
-    if (auto* installed = Engine::getBehaviourPart<Alerts>())
-        return *installed;
-
-    return loggedAlerts();
-}
-
 Alerts& Engine::getAlerts() const noexcept
 {
     if (auto* installed = findBehaviourPart<Alerts>())

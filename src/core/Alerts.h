@@ -64,8 +64,7 @@ public:
     virtual void showWithTextFields (const AlertSpec& spec,
                                      std::function<void (int result, const juce::StringArray& texts)> onResult);
 
-    /** The alerts the current engine was given (windows in the program, a script in tests), or else the log. */
-    static Alerts& get() noexcept;
+    /** Hands the current engine alerts of its own (a test's script); uninstall takes them out of every engine. */
     static void install (Alerts* alertsToUse) noexcept;
     static void uninstall (Alerts* alertsToRemove) noexcept;
 };

@@ -57,8 +57,8 @@ ArrangementManager::ArrangementManager (Engine& engineToUse)
 {
     declareProperty (IDs::CurrentArrangement, -1);
     weakThis = this;
-    DeviceUsers::install (this);
-    ArrangementControl::install (this);
+    engine.getBehaviour().set<DeviceUsers> (this);
+    engine.getBehaviour().set<ArrangementControl> (this);
 
     if (auto* processors = engine.get<ProcessorFactory>())
         processors->loadProcessors();
@@ -68,8 +68,8 @@ ArrangementManager::~ArrangementManager()
 {
     tree.removeListener (this);
 
-    DeviceUsers::uninstall (this);
-    ArrangementControl::uninstall (this);
+    engine.getBehaviour().clear<DeviceUsers> (this);
+    engine.getBehaviour().clear<ArrangementControl> (this);
 }
 
 //==============================================================================

@@ -74,7 +74,7 @@ bool AutoSaver::saveNow()
     const auto stamp = juce::Time (clock.currentTimeMillis()).formatted (format);
     const juce::File file (folder.getFullPathName() + "/" + name + " [" + stamp + "].korvel");
 
-    if (writeValueTreeToXmlFile (project.getTree(), file, false))
+    if (writeValueTreeToXmlFile (project.getEngine(), project.getTree(), file, false))
         return true;
 
     std::cerr << "Korvel: the auto-save " << file.getFullPathName() << " failed; trying again in a second."

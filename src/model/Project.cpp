@@ -49,11 +49,13 @@ Project::Project (Engine& engineToUse)
 Project::~Project()
 {
     engine.withdraw<OpenProject> (this);
-    stopBeingCurrent();
     root.removeListener (this);
 }
 
-Project* Project::getCurrent() noexcept { return dynamic_cast<Project*> (OpenProject::getCurrent()); }
+Project* Project::findIn (const Engine& engine) noexcept
+{
+    return dynamic_cast<Project*> (engine.findProvided<OpenProject>());
+}
 
 juce::ValueTree Project::createEmptyProjectTree()
 {

@@ -7,7 +7,7 @@
 /**
     The open project: its KORVEL root tree, the file it came from and whether
     it has unsaved changes. The application object owns one; while it exists,
-    the engine reaches it through getCurrent(). Message thread only.
+    its engine provides it (findIn()). Message thread only.
 */
 class Project : public OpenProject,
                 private juce::ValueTree::Listener
@@ -26,8 +26,8 @@ public:
     explicit Project (Engine& engine);
     ~Project() override;
 
-    /** The project of the running application, or nullptr when there is none. */
-    static Project* getCurrent() noexcept;
+    /** The project open in the engine, or nullptr when there is none. */
+    static Project* findIn (const Engine& engine) noexcept;
 
     /** A new KORVEL tree with its properties and the arrangement and device managers' nodes. */
     static juce::ValueTree createEmptyProjectTree();

@@ -9,9 +9,14 @@
 
 #include <iostream>
 
+namespace
+{
+ApplicationSettings* findSettings (Engine& engine) { return engine.findProvidedHereOrOuter<ApplicationSettings>(); }
+} // namespace
+
 bool isProjectPattern (const juce::String& pattern) { return pattern == "*.korvel" || pattern == "*.krv"; }
 
-bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, const juce::String& pattern)
+bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree)
 {
     if (file == juce::File() || ! file.existsAsFile())
         return false;
@@ -27,21 +32,29 @@ bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, co
     }
 
     tree = valueTreeFromXml (std::move (xml));
+    return tree.isValid();
+}
+
+bool loadValueTreeFromXmlFile (Engine& engine, const juce::File& file, juce::ValueTree& tree,
+                               const juce::String& pattern)
+{
+    if (! loadValueTreeFromXmlFile (file, tree))
+        return false;
 
     // Only a project becomes the project's file: another XML file given a project's name is read but
     // neither takes the open project's place on disk nor enters the recent files.
     if (isProjectPattern (pattern) && tree.hasType (IDs::KORVEL))
     {
-        if (auto* project = Project::getCurrent())
+        if (auto* project = Project::findIn (engine))
             project->setFile (file);
 
-        addToRecentFiles (file);
+        addToRecentFiles (engine, file);
     }
 
-    return tree.isValid();
+    return true;
 }
 
-bool writeValueTreeToXmlFile (const juce::ValueTree& tree, const juce::File& file, bool markAsSaved)
+bool writeValueTreeToXmlFile (const juce::ValueTree& tree, const juce::File& file)
 {
     if (! tree.isValid() || file == juce::File())
         return false;
@@ -66,15 +79,23 @@ bool writeValueTreeToXmlFile (const juce::ValueTree& tree, const juce::File& fil
         return false;
     }
 
-    if (markAsSaved)
-        if (auto* project = Project::getCurrent())
-            project->setSaved (true);
-
-    addToRecentFiles (file);
     return true;
 }
 
-void addToRecentFiles (const juce::File& file)
+bool writeValueTreeToXmlFile (Engine& engine, const juce::ValueTree& tree, const juce::File& file, bool markAsSaved)
+{
+    if (! writeValueTreeToXmlFile (tree, file))
+        return false;
+
+    if (markAsSaved)
+        if (auto* project = Project::findIn (engine))
+            project->setSaved (true);
+
+    addToRecentFiles (engine, file);
+    return true;
+}
+
+void addToRecentFiles (Engine& engine, const juce::File& file)
 {
     const auto extension = file.getFileExtension();
 
@@ -84,21 +105,21 @@ void addToRecentFiles (const juce::File& file)
     if (file.isAChildOf (UserFolders::getAutoSaveFolder()))
         return;
 
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (auto* settings = findSettings (engine))
         settings->getRecentFiles().addFile (file);
 }
 
-juce::String getProjectName()
+juce::String getProjectName (Engine& engine)
 {
-    if (auto* project = Project::getCurrent())
+    if (auto* project = Project::findIn (engine))
         return project->getProjectName();
 
     return "Untitled Project";
 }
 
-juce::File getDefaultProjectFolder()
+juce::File getDefaultProjectFolder (Engine& engine)
 {
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (auto* settings = findSettings (engine))
         if (settings->getRecentFiles().getNumFiles() > 0)
             return settings->getRecentFiles().getFile (0).getParentDirectory();
 

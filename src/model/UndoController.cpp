@@ -11,10 +11,10 @@ UndoController::~UndoController()
     undoManager.removeChangeListener (this);
 }
 
-juce::UndoManager* UndoController::getUndoManager()
+juce::UndoManager* UndoController::getUndoManager (Engine& engine)
 {
     // After shutdown there is none: an edit made then is simply not undoable.
-    auto* controller = getInstance();
+    auto* controller = engine.get<UndoController>();
     return controller != nullptr ? &controller->undoManager : nullptr;
 }
 

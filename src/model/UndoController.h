@@ -23,8 +23,8 @@ public:
     KORVEL_DECLARE_SERVICE (UndoController, EngineSlot::undo)
     using OwnerType = Engine;
 
-    /** The undo manager of user edits; creates the controller on first use; nullptr after shutdown. */
-    static juce::UndoManager* getUndoManager();
+    /** The undo manager of the engine's user edits; nullptr once the engine has shut down. */
+    static juce::UndoManager* getUndoManager (Engine& engine);
 
     /** The transaction closer. */
     void timerCallback() override;

@@ -85,7 +85,7 @@ juce::ValueTree loadXmlValueTree (const juce::File& file)
 {
     juce::ValueTree tree;
 
-    if (file == juce::File() || file.isDirectory() || ! loadValueTreeFromXmlFile (file, tree, "*.xml"))
+    if (file == juce::File() || file.isDirectory() || ! loadValueTreeFromXmlFile (file, tree))
         return {};
 
     return tree;
@@ -127,7 +127,7 @@ bool setAnalogLabDefaultMidiConfig (Engine& engine, const juce::File& configFile
         return false;
 
     file.copyFileTo (file.getSiblingFile (file.getFileName() + ".bak"));
-    return writeValueTreeToXmlFile (preferences, file, false);
+    return writeValueTreeToXmlFile (preferences, file);
 }
 
 juce::String makeConfigFileName (const juce::String& configName, const juce::String& typedName, const juce::Time& time)
@@ -198,7 +198,7 @@ void chooseAnalogLabMidiConfig (Engine& engine, const juce::File& preferencesFil
                 const auto file = UserFolders::getTemporaryFilesFolder().getChildFile (makeConfigFileName (
                     config[IDs::AnalogLab::name].toString(), typedName, juce::Time::getCurrentTime()));
 
-                if (file.deleteFile() && writeValueTreeToXmlFile (config, file, false))
+                if (file.deleteFile() && writeValueTreeToXmlFile (config, file))
                     written = file.getFullPathName();
             }
 

@@ -209,7 +209,7 @@ std::shared_ptr<Preset> Preset::readPresetFile (Engine& engine, const juce::File
 {
     juce::ValueTree read;
 
-    if (! loadValueTreeFromXmlFile (file, read, filePattern) || ! read.hasType (IDs::PRESET))
+    if (! loadValueTreeFromXmlFile (engine, file, read, filePattern) || ! read.hasType (IDs::PRESET))
         return nullptr;
 
     auto preset = std::make_shared<Preset> (engine, read);
@@ -217,7 +217,7 @@ std::shared_ptr<Preset> Preset::readPresetFile (Engine& engine, const juce::File
     return preset;
 }
 
-bool Preset::writeToFile (const juce::File& file) const { return writeValueTreeToXmlFile (tree, file, false); }
+bool Preset::writeToFile (const juce::File& file) const { return writeValueTreeToXmlFile (engine, tree, file, false); }
 
 juce::StringArray Preset::getSearchTokens (const juce::String& searchText)
 {

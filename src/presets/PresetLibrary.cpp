@@ -33,7 +33,7 @@ juce::ValueTree PresetLibrary::readPresetTree (const juce::File& file)
 {
     juce::ValueTree tree;
 
-    if (! loadValueTreeFromXmlFile (file, tree, Preset::filePattern))
+    if (! loadValueTreeFromXmlFile (file, tree))
         return {};
 
     return tree;

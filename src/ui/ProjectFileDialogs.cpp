@@ -1,6 +1,7 @@
 #include "ui/ProjectFileDialogs.h"
 
 #include "core/Alerts.h"
+#include "core/Engine.h"
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
 #include "ui/FileChoosers.h"
@@ -37,16 +38,16 @@ void ProjectFileDialogs::loadValueTreeWithDialog (Engine& engine, const juce::St
 {
     FileChooserSpec spec;
     spec.title = "Please select a file to open...";
-    spec.initialLocation = getDefaultProjectFolder();
+    spec.initialLocation = getDefaultProjectFolder (engine);
     spec.wildcard = wildcardFor (pattern);
 
     FileChoosers::of (engine).choose (spec,
-                                      [pattern, onDone] (const juce::File& chosen)
+                                      [&engine, pattern, onDone] (const juce::File& chosen)
                                       {
                                           juce::ValueTree tree;
 
                                           if (chosen != juce::File() &&
-                                              ! loadValueTreeFromXmlFile (chosen, tree, pattern))
+                                              ! loadValueTreeFromXmlFile (engine, chosen, tree, pattern))
                                               tree = {};
 
                                           if (onDone)
@@ -57,7 +58,7 @@ void ProjectFileDialogs::loadValueTreeWithDialog (Engine& engine, const juce::St
 void ProjectFileDialogs::saveValueTreeWithDialog (Engine& engine, const juce::ValueTree& tree,
                                                   const juce::String& pattern, std::function<void (bool)> onDone)
 {
-    saveValueTreeWithDialog (engine, tree, pattern, getDefaultProjectFolder(), std::move (onDone));
+    saveValueTreeWithDialog (engine, tree, pattern, getDefaultProjectFolder (engine), std::move (onDone));
 }
 
 void ProjectFileDialogs::saveValueTreeWithDialog (Engine& engine, const juce::ValueTree& tree,
@@ -72,17 +73,18 @@ void ProjectFileDialogs::saveValueTreeWithDialog (Engine& engine, const juce::Va
     spec.warnAboutOverwriting = true;
 
     FileChoosers::of (engine).choose (spec,
-                                      [tree, pattern, onDone] (const juce::File& chosen)
+                                      [&engine, tree, pattern, onDone] (const juce::File& chosen)
                                       {
                                           if (chosen == juce::File())
                                               return answer (onDone, false);
 
                                           const bool isProject = pattern == projectPattern;
-                                          const bool written = writeValueTreeToXmlFile (tree, chosen, isProject);
+                                          const bool written =
+                                              writeValueTreeToXmlFile (engine, tree, chosen, isProject);
 
                                           // Only a file that now holds the project becomes its file.
                                           if (written && isProject)
-                                              if (auto* project = Project::getCurrent())
+                                              if (auto* project = Project::findIn (engine))
                                                   project->setFile (chosen);
 
                                           answer (onDone, written);
@@ -92,10 +94,10 @@ void ProjectFileDialogs::saveValueTreeWithDialog (Engine& engine, const juce::Va
 void ProjectFileDialogs::saveProject (Engine& engine, const juce::ValueTree& projectTree,
                                       std::function<void (bool)> onDone)
 {
-    auto* project = Project::getCurrent();
+    auto* project = Project::findIn (engine);
 
     if (project != nullptr && project->hasFile())
-        return answer (onDone, writeValueTreeToXmlFile (projectTree, project->getFile(), true));
+        return answer (onDone, writeValueTreeToXmlFile (engine, projectTree, project->getFile(), true));
 
     saveValueTreeWithDialog (engine, projectTree, projectPattern, std::move (onDone));
 }
@@ -109,7 +111,7 @@ void ProjectFileDialogs::saveProjectAs (Engine& engine, const juce::ValueTree& p
 void ProjectFileDialogs::askToSave (Engine& engine, const juce::ValueTree& projectTree, const juce::String& title,
                                     const juce::String& message, bool confirmSave, std::function<void (bool)> onDone)
 {
-    auto* project = Project::getCurrent();
+    auto* project = Project::findIn (engine);
 
     if (project == nullptr || project->isSaved())
         return answer (onDone, true);
@@ -126,32 +128,34 @@ void ProjectFileDialogs::askToSave (Engine& engine, const juce::ValueTree& proje
     spec.message = message;
     spec.buttons = { { "Save", save }, { "Don't Save", dontSave }, { "Cancel", cancel } };
 
-    Alerts::get().show (spec,
-                        [&engine, projectTree, confirmSave, onDone] (int result)
-                        {
-                            if (result == dontSave)
-                                return answer (onDone, true);
+    // The engine stays for as long as the program (or the test) runs: the confirmation after the save goes to its
+    // alerts too.
+    engine.getAlerts().show (spec,
+                             [&engine, projectTree, confirmSave, onDone] (int result)
+                             {
+                                 if (result == dontSave)
+                                     return answer (onDone, true);
 
-                            if (result != save)
-                                return answer (onDone, false);
+                                 if (result != save)
+                                     return answer (onDone, false);
 
-                            saveProject (engine, projectTree,
-                                         [confirmSave, onDone] (bool written)
-                                         {
-                                             // What follows may open a new main window: the confirmation comes
-                                             // after it, so that it lies above it rather than hidden behind it.
-                                             answer (onDone, written);
+                                 saveProject (engine, projectTree,
+                                              [&engine, confirmSave, onDone] (bool written)
+                                              {
+                                                  // What follows may open a new main window: the confirmation comes
+                                                  // after it, so that it lies above it rather than hidden behind it.
+                                                  answer (onDone, written);
 
-                                             if (written && confirmSave)
-                                             {
-                                                 AlertSpec saved;
-                                                 saved.title = "File Saved!";
-                                                 saved.message = "The file was saved";
-                                                 saved.buttons = { { "OK", 0 } };
-                                                 Alerts::get().show (saved, {});
-                                             }
-                                         });
-                        });
+                                                  if (written && confirmSave)
+                                                  {
+                                                      AlertSpec saved;
+                                                      saved.title = "File Saved!";
+                                                      saved.message = "The file was saved";
+                                                      saved.buttons = { { "OK", 0 } };
+                                                      engine.getAlerts().show (saved, {});
+                                                  }
+                                              });
+                             });
 }
 
 void ProjectFileDialogs::askToSaveBeforeLoading (Engine& engine, const juce::ValueTree& projectTree,

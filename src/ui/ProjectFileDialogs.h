@@ -10,7 +10,8 @@ class Engine;
     The open and save dialogs of project and other tree files, and the
     question whether to save before another project is loaded. The dialogs
     and questions answer later, on the message thread, through the callback
-    (the engine's FileChoosers and Alerts). Message thread only.
+    (FileChoosers and Alerts). The project and the recent files are those of
+    the engine handed in. Message thread only.
 */
 namespace ProjectFileDialogs
 {
@@ -47,7 +48,7 @@ void saveProjectAs (Engine& engine, const juce::ValueTree& projectTree, std::fun
 
 /**
     Answers true at once when the project has no unsaved changes; otherwise
-    asks "Save", "Don't Save" or "Cancel" with the title and message. True
+    asks, on the alerts, "Save", "Don't Save" or "Cancel" with the title and message. True
     means what was asked for may go on: after a successful save (confirmed in
     an alert when confirmSave is set) or "Don't Save".
 */

@@ -266,12 +266,14 @@ TEST_F (CommandActionTest, NewMappingInputAndOutputWithoutAnySceneCreateASceneFi
 
     ASSERT_EQ (arrangement.getNumChildren(), 1);
     EXPECT_EQ (arrangement.getChild (0).getChildWithName (IDs::MAPPINGINPUTLIST).getNumChildren(), 1);
-    EXPECT_EQ (UndoController::getUndoManager()->getUndoDescription(), "Add Mapping Input");
+    EXPECT_EQ (UndoController::getUndoManager (app->getProject().getEngine())->getUndoDescription(),
+               "Add Mapping Input");
 
     EXPECT_TRUE (run (CommandIDs::newMappingOutput));
     EXPECT_EQ (arrangement.getNumChildren(), 1);
     EXPECT_EQ (arrangement.getChild (0).getChildWithName (IDs::MAPPINGOUTPUTLIST).getNumChildren(), 1);
-    EXPECT_EQ (UndoController::getUndoManager()->getUndoDescription(), "Add Mapping Output");
+    EXPECT_EQ (UndoController::getUndoManager (app->getProject().getEngine())->getUndoDescription(),
+               "Add Mapping Output");
 
     EXPECT_TRUE (run (CommandIDs::newScene));
     EXPECT_EQ (arrangement.getNumChildren(), 2);
@@ -280,7 +282,8 @@ TEST_F (CommandActionTest, NewMappingInputAndOutputWithoutAnySceneCreateASceneFi
 TEST_F (CommandActionTest, ClipboardCommandsServeAFocusedTextEditorFirstAndTheSceneEditorOtherwise)
 {
     juce::StringArray sceneCalls;
-    CommandActions::getSceneClipboard() = { [&] { sceneCalls.add ("cut"); }, [&] { sceneCalls.add ("copy"); },
+    CommandActions::getSceneClipboard() = { [&] (Engine&) { sceneCalls.add ("cut"); },
+                                            [&] (Engine&) { sceneCalls.add ("copy"); },
                                             [&] (Engine&) { sceneCalls.add ("paste"); } };
 
     ArrangementManager::getInstance()->getArrangement().addScene ("Chorus");
@@ -761,7 +764,7 @@ TEST_F (CommandActionTest, TheAboutBoxSaysWhatThisBuildIsAndWhatMakesItsPort)
 {
     alerts = nullptr;
     WindowAlerts windows;
-    Alerts::install (&windows);
+    app->getEngine()->getBehaviour().set<Alerts> (&windows);
 
     ASSERT_TRUE (run (CommandIDs::about));
     auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
@@ -777,5 +780,5 @@ TEST_F (CommandActionTest, TheAboutBoxSaysWhatThisBuildIsAndWhatMakesItsPort)
 
     testing_support::findChild<juce::TextButton> (*box, "Ok")->triggerClick();
     testing_support::pumpMessages();
-    Alerts::install (nullptr);
+    app->getEngine()->getBehaviour().clear<Alerts> (&windows);
 }

@@ -36,7 +36,7 @@ protected:
         auto own = Project::createEmptyProjectTree();
         own.setProperty (IDs::PerformMode, true, nullptr);
         const auto ownFile = folder.getChildFile ("Own.korvel");
-        EXPECT_TRUE (writeValueTreeToXmlFile (own, ownFile, false));
+        EXPECT_TRUE (writeValueTreeToXmlFile (own, ownFile));
         app->openProjectFile (ownFile);
         alerts->shown.clear();
 

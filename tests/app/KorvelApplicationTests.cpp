@@ -88,7 +88,7 @@ TEST_F (KorvelApplicationTest, MembersAreBuiltInOrderWithCrashReportingStartedBe
         settingsAtCrashStart = ApplicationSettings::getCurrent() != nullptr;
         ownLookAndFeelAtCrashStart =
             dynamic_cast<KorvelLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
-        projectAtCrashStart = Project::getCurrent() != nullptr;
+        projectAtCrashStart = Engine::getCurrent() != nullptr && Project::findIn (*Engine::getCurrent()) != nullptr;
         windowsAtCrashStart = juce::Desktop::getInstance().getNumComponents();
     };
 
@@ -99,7 +99,7 @@ TEST_F (KorvelApplicationTest, MembersAreBuiltInOrderWithCrashReportingStartedBe
         {
             order.push_back ("midi control");
             oscFreeAtMidiTimer = isPortFree (oscPort);
-            projectAtMidiTimer = Project::getCurrent() != nullptr;
+            projectAtMidiTimer = Engine::getCurrent() != nullptr && Project::findIn (*Engine::getCurrent()) != nullptr;
         }
         else if (type == typeid (AutoSaver))
         {

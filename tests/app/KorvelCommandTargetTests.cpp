@@ -182,7 +182,7 @@ TEST_F (CommandTest, TheCommandsRegisterInOrderWithTheirTextsAndKeys)
 TEST_F (CommandTest, SaveUndoRedoAndTheTicksFollowTheProject)
 {
     auto root = app->getProjectTree();
-    auto* undo = UndoController::getUndoManager();
+    auto* undo = UndoController::getUndoManager (app->getProject().getEngine());
     ASSERT_NE (undo, nullptr);
     undo->clearUndoHistory();
 

@@ -147,7 +147,7 @@ protected:
         testing_support::pumpMessages();
 
         const auto file = folders.getRoot().getChildFile ("Show.korvel");
-        EXPECT_TRUE (writeValueTreeToXmlFile (app->getProjectTree(), file, true));
+        EXPECT_TRUE (writeValueTreeToXmlFile (app->getProject().getEngine(), app->getProjectTree(), file, true));
         testDevice = id;
         return file;
     }

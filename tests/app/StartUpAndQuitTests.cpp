@@ -149,7 +149,7 @@ TEST_F (StartUpTest, AFirstStartOpensTheProjectOnItsCommandLine)
     const auto project = folder.getChildFile ("Double Clicked.korvel");
     auto tree = Project::createEmptyProjectTree();
     tree.setProperty (IDs::GlobalMute, true, nullptr); // so that the test sees which project is open
-    ASSERT_TRUE (writeValueTreeToXmlFile (tree, project, false));
+    ASSERT_TRUE (writeValueTreeToXmlFile (tree, project));
     const auto opened = [this] { return (bool) app->getProjectTree()[IDs::GlobalMute]; };
 
     // As a double-click on a project file starts the program: its path on the command line, quoted or not.
@@ -340,7 +340,7 @@ TEST_F (QuitTest, SaveWritesTheProjectToItsFileAndQuits)
     EXPECT_TRUE (testing_support::runMessageLoopUntil (quitWasPosted));
     EXPECT_TRUE (choosers.asked.empty());
     juce::ValueTree written;
-    ASSERT_TRUE (loadValueTreeFromXmlFile (file, written, {}));
+    ASSERT_TRUE (loadValueTreeFromXmlFile (file, written));
     EXPECT_TRUE ((bool) written[IDs::PerformMode]);
 }
 
@@ -355,7 +355,7 @@ protected:
         auto tree = Project::createEmptyProjectTree();
         tree.setProperty (IDs::GlobalMute, true, nullptr);
         const auto file = folder.getChildFile (name);
-        EXPECT_TRUE (writeValueTreeToXmlFile (tree, file, false));
+        EXPECT_TRUE (writeValueTreeToXmlFile (tree, file));
         return file;
     }
 
@@ -439,7 +439,7 @@ TEST_F (SecondStartTest, ANewerProjectAsksFirstAndCancelQuitsWithoutTouchingTheF
     auto tree = Project::createEmptyProjectTree();
     tree.setProperty (IDs::version, "2.1", nullptr);
     const auto file = folder.getChildFile ("Future.korvel");
-    ASSERT_TRUE (writeValueTreeToXmlFile (tree, file, false));
+    ASSERT_TRUE (writeValueTreeToXmlFile (tree, file));
     const auto bytes = file.loadFileAsString();
 
     app->anotherInstanceStarted (file.getFullPathName());

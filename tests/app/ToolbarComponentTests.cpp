@@ -23,7 +23,7 @@ protected:
 
     juce::ValueTree arrangementTree() { return ArrangementManager::getInstance()->getCurrentArrangementTree(); }
     juce::ValueTree scene (int index) { return arrangementTree().getChild (index); }
-    juce::UndoManager& undo() { return *UndoController::getUndoManager(); }
+    juce::UndoManager& undo() { return *UndoController::getUndoManager (app->getProject().getEngine()); }
 
     /** A click as the button's own click message delivers it. */
     static void click (juce::Button& button)

@@ -1,13 +1,15 @@
+#include "core/Engine.h"
 #include "support/ScriptedAlerts.h"
 
 #include <gtest/gtest.h>
 
 TEST (Alerts, ScriptedAlertsRecordAndAnswerByButtonText)
 {
+    Engine engine;
     ScriptedAlerts alerts;
     int result = -1;
-    Alerts::get().show ({ "Title", "Text", AlertSpec::Icon::none, { { "Continue", 1 }, { "Cancel", 0 } } },
-                        [&] (int r) { result = r; });
+    engine.getAlerts().show ({ "Title", "Text", AlertSpec::Icon::none, { { "Continue", 1 }, { "Cancel", 0 } } },
+                             [&] (int r) { result = r; });
 
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].title, "Title");

@@ -72,11 +72,11 @@ struct RecordingAlerts final : public Alerts
     std::vector<juce::String> titles;
 };
 
-void showAlert (const juce::String& title)
+void showAlert (Engine& engine, const juce::String& title)
 {
     AlertSpec spec;
     spec.title = title;
-    Alerts::get().show (spec, {});
+    engine.getAlerts().show (spec, {});
 }
 } // namespace
 
@@ -135,20 +135,20 @@ TEST (Engine, ABehaviourPartIsFoundFromEnginesMadeInsideAndOneOfTheirOwnTakesPre
 
     {
         Engine inner;
-        showAlert ("From inside");
+        showAlert (inner, "From inside");
         EXPECT_EQ (outerAlerts.titles, std::vector<juce::String> ({ "From inside" }));
 
         Alerts::install (&innerAlerts);
-        showAlert ("Own");
+        showAlert (inner, "Own");
         EXPECT_EQ (innerAlerts.titles, std::vector<juce::String> ({ "Own" }));
 
         // Installing nothing takes out only the inner engine's own.
         Alerts::install (nullptr);
-        EXPECT_EQ (&Alerts::get(), &outerAlerts);
+        EXPECT_EQ (&inner.getAlerts(), &outerAlerts);
 
         // Taking a part out reaches every engine that has it.
         Alerts::uninstall (&outerAlerts);
-        EXPECT_NE (&Alerts::get(), &outerAlerts);
+        EXPECT_NE (&inner.getAlerts(), &outerAlerts);
     }
 
     EXPECT_EQ (outer.getBehaviour().getOwn<Alerts>(), nullptr);

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static Engine engine;
     static SilentAlerts silent;
-    Alerts::install (&silent);
+    engine.getBehaviour().set<Alerts> (&silent);
 
     auto xml = parseXmlBytes (data, size);
 

@@ -409,13 +409,13 @@ TEST_F (ArrangementManagerDeviceTests, ReplacingADeviceMovesItsInputsAndFeedback
     EXPECT_EQ (arrangements().countEntitiesThatUseDevice (9), 6);
     EXPECT_EQ (arrangements().countEntitiesThatUseDevice (8), 3);
     EXPECT_EQ (deviceIdsBelow (child (1).getChild (1)), "DEVICEFEEDBACKOUTPUT:8 DEVICEFEEDBACKOUTPUT:9");
-    EXPECT_TRUE (UndoController::getUndoManager()->getNumActionsInCurrentTransaction() == 0 &&
-                 ! UndoController::getUndoManager()->canUndo());
+    EXPECT_TRUE (UndoController::getUndoManager (*engine)->getNumActionsInCurrentTransaction() == 0 &&
+                 ! UndoController::getUndoManager (*engine)->canUndo());
 }
 
 TEST_F (ArrangementManagerDeviceTests, RemovingADeviceRemovesWhatUsesItOnce)
 {
-    auto& um = *UndoController::getUndoManager();
+    auto& um = *UndoController::getUndoManager (*engine);
     arrangements().removeAllEntitiesThatUseDevice (7);
 
     EXPECT_EQ (arrangements().countEntitiesThatUseDevice (7), 0);

@@ -44,14 +44,14 @@ struct LoadRecorder : Project::Listener
 
 TEST_F (ProjectTest, NewProjectIsAnUntitledSavedKorvelTreeWithBothManagers)
 {
-    EXPECT_EQ (Project::getCurrent(), nullptr);
-    EXPECT_EQ (getProjectName(), "Untitled Project");
+    EXPECT_EQ (Project::findIn (*engine), nullptr);
+    EXPECT_EQ (getProjectName (*engine), "Untitled Project");
 
     Project project { *engine };
-    EXPECT_EQ (Project::getCurrent(), &project);
+    EXPECT_EQ (Project::findIn (*engine), &project);
     EXPECT_TRUE (project.isSaved());
     EXPECT_FALSE (project.hasFile());
-    EXPECT_EQ (getProjectName(), "Untitled Project");
+    EXPECT_EQ (getProjectName (*engine), "Untitled Project");
 
     const auto& root = project.getTree();
     EXPECT_EQ (root.getType(), IDs::KORVEL);
@@ -64,7 +64,7 @@ TEST_F (ProjectTest, NewProjectIsAnUntitledSavedKorvelTreeWithBothManagers)
     EXPECT_TRUE (root.getChildWithName (IDs::DEVICEMANGER).isValid());
 
     project.setFile (fileNamed ("Show.korvel"));
-    EXPECT_EQ (getProjectName(), "Show.korvel");
+    EXPECT_EQ (getProjectName (*engine), "Show.korvel");
 }
 
 TEST_F (ProjectTest, LoadingReplacesTheDevicesStampsTheVersionAndShapesTheRoot)
@@ -159,7 +159,7 @@ TEST_F (ProjectTest, ProjectWithDevicesIsWrittenAsXmlAndReadBackEqual)
     const auto file = fileNamed ("Shows/2025/Tour.korvel");
 
     ASSERT_FALSE (project.isSaved());
-    ASSERT_TRUE (writeValueTreeToXmlFile (project.getTree(), file, true));
+    ASSERT_TRUE (writeValueTreeToXmlFile (*engine, project.getTree(), file, true));
     EXPECT_TRUE (project.isSaved());
 
     const auto text = file.loadFileAsString();
@@ -203,7 +203,7 @@ TEST_F (ProjectTest, WriteThatFailsHalfwayLeavesTheEarlierFileWhole)
     Project project { *engine };
     project.loadProject (projectWithDevices (1));
     const auto file = fileNamed ("Live.korvel");
-    ASSERT_TRUE (writeValueTreeToXmlFile (project.getTree(), file, true));
+    ASSERT_TRUE (writeValueTreeToXmlFile (*engine, project.getTree(), file, true));
     const auto good = file.loadFileAsString();
     settings.getRecentFiles().clear();
 
@@ -222,7 +222,7 @@ TEST_F (ProjectTest, WriteThatFailsHalfwayLeavesTheEarlierFileWhole)
         ScopedFileSizeLimit fullDisk (2048);
         ASSERT_TRUE (fullDisk.isActive());
         testing::internal::CaptureStderr();
-        written = writeValueTreeToXmlFile (project.getTree(), file, true);
+        written = writeValueTreeToXmlFile (*engine, project.getTree(), file, true);
         report = testing::internal::GetCapturedStderr();
     }
 
@@ -239,9 +239,9 @@ TEST_F (ProjectTest, WriteThatFailsHalfwayLeavesTheEarlierFileWhole)
 TEST_F (ProjectTest, InvalidTreeOrNoPathWritesNothing)
 {
     const auto file = fileNamed ("Nothing.korvel");
-    EXPECT_FALSE (writeValueTreeToXmlFile ({}, file, true));
+    EXPECT_FALSE (writeValueTreeToXmlFile (*engine, {}, file, true));
     EXPECT_FALSE (file.exists());
-    EXPECT_FALSE (writeValueTreeToXmlFile (Project::createEmptyProjectTree(), {}, true));
+    EXPECT_FALSE (writeValueTreeToXmlFile (*engine, Project::createEmptyProjectTree(), {}, true));
 }
 
 TEST_F (ProjectTest, OnlyProjectFilesOutsideTheAutoSaveFolderEnterTheRecentFiles)
@@ -262,14 +262,14 @@ TEST_F (ProjectTest, OnlyProjectFilesOutsideTheAutoSaveFolderEnterTheRecentFiles
          })
     {
         const auto file = fileNamed (path);
-        ASSERT_TRUE (writeValueTreeToXmlFile (tree, file, false)) << path;
+        ASSERT_TRUE (writeValueTreeToXmlFile (*engine, tree, file, false)) << path;
         EXPECT_EQ (settings.getRecentFiles().getFile (0) == file, listed) << path;
     }
 
     EXPECT_EQ (settings.getRecentFiles().getNumFiles(), 3);
 
     // Writing a listed file again moves it to the front.
-    writeValueTreeToXmlFile (tree, fileNamed ("a/Show.korvel"), false);
+    writeValueTreeToXmlFile (*engine, tree, fileNamed ("a/Show.korvel"), false);
     EXPECT_EQ (settings.getRecentFiles().getFile (0), fileNamed ("a/Show.korvel"));
     EXPECT_EQ (settings.getRecentFiles().getNumFiles(), 3);
 }
@@ -282,7 +282,8 @@ TEST_F (ProjectTest, AnEleventhRecentFilePushesTheOldestOut)
         const auto tree = Project::createEmptyProjectTree();
 
         for (int i = 1; i <= 11; ++i)
-            ASSERT_TRUE (writeValueTreeToXmlFile (tree, fileNamed ("Show " + juce::String (i) + ".korvel"), false));
+            ASSERT_TRUE (
+                writeValueTreeToXmlFile (*engine, tree, fileNamed ("Show " + juce::String (i) + ".korvel"), false));
 
         auto& recent = settings.getRecentFiles();
         ASSERT_EQ (recent.getNumFiles(), 10);
@@ -291,7 +292,7 @@ TEST_F (ProjectTest, AnEleventhRecentFilePushesTheOldestOut)
 
         // Opening a listed project moves it to the front without growing the list.
         juce::ValueTree read;
-        ASSERT_TRUE (loadValueTreeFromXmlFile (fileNamed ("Show 5.korvel"), read, "*.krv"));
+        ASSERT_TRUE (loadValueTreeFromXmlFile (*engine, fileNamed ("Show 5.korvel"), read, "*.krv"));
         EXPECT_EQ (recent.getFile (0), fileNamed ("Show 5.korvel"));
         EXPECT_EQ (recent.getNumFiles(), 10);
     }

@@ -34,11 +34,18 @@ juce::ValueTree node (const juce::Identifier& type, std::initializer_list<std::p
     return tree;
 }
 
-juce::ValueTree upgraded (juce::ValueTree tree)
+juce::ValueTree upgraded (juce::ValueTree tree, Alerts& alerts)
 {
     CountingIds ids;
-    ProjectUpgrade::upgradeProjectTree (tree, Alerts::get(), std::ref (ids));
+    ProjectUpgrade::upgradeProjectTree (tree, alerts, std::ref (ids));
     return tree;
+}
+
+/** For a tree that raises no alert: one raised all the same goes to the log. */
+juce::ValueTree upgraded (juce::ValueTree tree)
+{
+    LoggedAlerts log;
+    return upgraded (std::move (tree), log);
 }
 
 juce::String asXml (const juce::ValueTree& tree) { return tree.toXmlString(); }
@@ -59,7 +66,7 @@ TEST (ProjectUpgradeTest, DeviceIndexesBecomeUniqueIdsThatTheReferencesFollow)
                       { devices, node (IDs::INPUTCOMBINATION, {}, { identifier, identifierWithBoth }),
                         node (IDs::MAPPINGOUTPUT, {}, { feedback }) });
 
-    upgraded (root);
+    upgraded (root, alerts);
 
     for (int i = 0; i < 3; ++i)
     {
@@ -80,7 +87,7 @@ TEST (ProjectUpgradeTest, DeviceIndexesBecomeUniqueIdsThatTheReferencesFollow)
 
     // A device alone has no index among siblings.
     auto orphan = node (IDs::DEVICE, {});
-    upgraded (orphan);
+    upgraded (orphan, alerts);
     EXPECT_EQ ((int) orphan[IDs::DeviceUniqueId], 9999);
     EXPECT_TRUE (alerts.shown.empty());
 }
@@ -94,7 +101,7 @@ TEST (ProjectUpgradeTest, EachUnsupportedGloveIsConvertedWithAnAlertOfItsOwn)
                 node (IDs::DEVICE, { { IDs::DeviceType, "DuverGloveDevice" } }),
                 node (IDs::DEVICE, { { IDs::DeviceType, "OndoGloveDevice" } }) });
 
-    upgraded (node (IDs::KORVEL, {}, { devices }));
+    upgraded (node (IDs::KORVEL, {}, { devices }), alerts);
 
     EXPECT_EQ (devices.getChild (0)[IDs::DeviceType].toString(), "OndoGloveV2Device");
     EXPECT_EQ (devices.getChild (1)[IDs::DeviceType].toString(), "DuverGloveDevice");
@@ -238,11 +245,11 @@ TEST (ProjectUpgradeTest, AnUpgradedTreeIsInTheCurrentFormAndPassesUnchanged)
                                   { node (IDs::CONNECTEDNODE, { { IDs::MappingInputUniqueId, 5 },
                                                                 { IDs::MappingOutputUniqueId, 5 } }) }) }) }) }) });
 
-    upgraded (root);
+    upgraded (root, alerts);
     const auto once = asXml (root);
     ASSERT_EQ (alerts.shown.size(), 1u);
 
-    upgraded (root);
+    upgraded (root, alerts);
     EXPECT_EQ (asXml (root), once);
     EXPECT_EQ (alerts.shown.size(), 1u);
 }

@@ -14,6 +14,13 @@ namespace
 class SceneObjectsTest : public SceneTest
 {
 protected:
+    // The scene retires its music tools into its engine's deleter as it goes, so it goes before the engine.
+    void TearDown() override
+    {
+        scene.reset();
+        SceneTest::TearDown();
+    }
+
     juce::ValueTree instrumentList() { return sceneTree.getChildWithName (IDs::INSTRUMENTLIST); }
 
     /** The names of the scene's music tools in order, "-" for a node without one. */

@@ -73,7 +73,7 @@ TEST_F (ShutdownTest, OnceTheEngineQuitsNoServiceIsMadeAgainAndNoDeviceThreadSta
         }
 
         EXPECT_FALSE (aDeviceThreadRuns());
-        EXPECT_EQ (UndoController::getUndoManager(), nullptr) << "an edit then is simply not undoable";
+        EXPECT_EQ (UndoController::getUndoManager (quitting), nullptr) << "an edit then is simply not undoable";
     }
 
     // In a running engine each is made on demand, the device manager with its thread; once the engine

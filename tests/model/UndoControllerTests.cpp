@@ -1,7 +1,10 @@
+#include "core/Engine.h"
 #include "model/UndoController.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace
 {
@@ -12,7 +15,14 @@ class UndoControllerTest : public ::testing::Test
 protected:
     void TearDown() override { testing_support::pumpMessages(); }
 
-    juce::UndoManager& undo() { return *UndoController::getUndoManager(); }
+    juce::UndoManager& undo() { return *UndoController::getUndoManager (*engine); }
+
+    /** A new engine, with an undo controller of its own. */
+    void startNewEngine()
+    {
+        engine.reset();
+        engine.emplace (Engine::Options { .clock = &*clock });
+    }
 
     /** One user edit, as an editor makes it from a mouse or key callback. */
     void edit (int value)
@@ -30,6 +40,7 @@ protected:
     }
 
     ScopedManualClock clock;
+    std::optional<Engine> engine { std::in_place, Engine::Options { .clock = &*clock } };
     juce::ValueTree tree { "NODE", { { level, 0 } } };
     int elapsed = 0;
 };
@@ -41,7 +52,7 @@ TEST_F (UndoControllerTest, EditsWithinASecondAreOneStepAndALaterEditStartsAnoth
     for (int firstEdit : { 0, 1, 500, 999 })
     {
         SCOPED_TRACE (firstEdit);
-        Engine run; // with a controller of its own
+        startNewEngine();
         tree.setProperty (level, 0, nullptr);
         elapsed = 0;
         undo(); // the controller's checks start now
@@ -93,9 +104,8 @@ TEST_F (UndoControllerTest, AnEditAfterAnUndoIsAStepOfItsOwn)
 
 TEST_F (UndoControllerTest, ItLooksAtTheTimeOnlyWhileATransactionIsOpen)
 {
-    Engine run; // with a controller of its own
     undo();
-    auto* controller = UndoController::getInstance();
+    auto* controller = engine->get<UndoController>();
     ASSERT_NE (controller, nullptr);
     EXPECT_FALSE (controller->isChecking()) << "nothing to close before the first edit";
 

@@ -53,7 +53,7 @@ TEST_F (ChordTest, APlayerNeverSeesHalfAnEditOfTheNotes)
     for (auto n : a)
         chord.addNote (n);
 
-    // The player marks each block with its own channel and velocity (unique for the first 16 × 127 blocks),
+    // The player marks each block with its own channel and velocity (unique over any 16 × 127 blocks in a row),
     // so that the blocks can be told apart at the port, also around a block of no notes.
     constexpr int numBlocks = 300;
     std::atomic<bool> playerDone { false };
@@ -61,11 +61,16 @@ TEST_F (ChordTest, APlayerNeverSeesHalfAnEditOfTheNotes)
     std::thread player (
         [&]
         {
-            for (int i = 0; i < numBlocks; ++i)
+            // A busy machine can hold the editor off the processor for all of these blocks, just after it
+            // cleared the list: the player goes on until it has played notes.
+            bool played = false;
+
+            for (int i = 0; i < numBlocks || ! played; ++i)
             {
                 chord.setChannel (1 + i % 16);
                 chord.setVelocity (1 + i % 127);
                 chord.start();
+                played = played || chord.isSounding();
                 std::this_thread::yield();
             }
 

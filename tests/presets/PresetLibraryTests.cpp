@@ -37,7 +37,7 @@ protected:
 
     static void writePreset (const juce::File& file, const juce::ValueTree& tree)
     {
-        ASSERT_TRUE (writeValueTreeToXmlFile (tree, file, false)) << file.getFullPathName();
+        ASSERT_TRUE (writeValueTreeToXmlFile (tree, file)) << file.getFullPathName();
     }
 
     static juce::StringArray namesOf (const std::vector<std::shared_ptr<Preset>>& presets)

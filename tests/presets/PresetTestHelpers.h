@@ -25,7 +25,7 @@ public:
     void saveWithDialog (const juce::ValueTree& presetTree, std::function<void (bool)> onDone) override
     {
         ++asked;
-        const bool written = chosen != juce::File() && writeValueTreeToXmlFile (presetTree, chosen, false);
+        const bool written = chosen != juce::File() && writeValueTreeToXmlFile (presetTree, chosen);
 
         if (onDone)
             onDone (written);

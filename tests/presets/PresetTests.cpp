@@ -267,7 +267,7 @@ TEST_F (PresetTest, AFailedLoadRemovesTheDevicesItMadeAndLeavesTheProjectAsItWas
 {
     addTestDevice();
     settle();
-    const auto before = Project::getCurrent()->getTree().createCopy();
+    const auto before = project->getTree().createCopy();
 
     auto preset =
         makePreset ("Half",
@@ -284,7 +284,7 @@ TEST_F (PresetTest, AFailedLoadRemovesTheDevicesItMadeAndLeavesTheProjectAsItWas
 
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].title, "Could Not Load Preset");
-    EXPECT_TRUE (Project::getCurrent()->getTree().isEquivalentTo (before));
+    EXPECT_TRUE (project->getTree().isEquivalentTo (before));
 }
 
 TEST_F (PresetTest, AReferenceToADeviceThePresetDoesNotCarryPointsAtNoProjectDevice)

@@ -49,7 +49,7 @@ protected:
     std::unique_ptr<Engine> engine;
 };
 
-/** EngineTest with an open empty project, reached as the running application's through Project::getCurrent(). */
+/** EngineTest with an open empty project of its engine, as the running application has one. */
 class ProjectEngineTest : public EngineTest
 {
 protected:

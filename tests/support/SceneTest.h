@@ -75,7 +75,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    juce::UndoManager* undo() { return UndoController::getUndoManager(); }
+    juce::UndoManager* undo() { return UndoController::getUndoManager (*engine); }
 
     /** An INSTRUMENT node of the test kind (or another Type), named for the journal. */
     static juce::ValueTree makeInstrumentNode (const juce::String& name, const juce::String& type = "NOTEMATRIX");

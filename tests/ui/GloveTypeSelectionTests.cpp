@@ -13,6 +13,12 @@ namespace
 class GloveTypeSelectionTest : public EngineTest
 {
 protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        engine->getBehaviour().set<GloveTypeChooser> (&dialog);
+    }
+
     void TearDown() override
     {
         for (auto& window : DialogWindowManager::getInstance()->getWindows())

@@ -86,7 +86,7 @@ TEST_F (ProjectFileDialogsTest, SaveAsNamesTheProjectAfterItsFileAndAnExportChan
     EXPECT_TRUE (choosers.asked[0].warnAboutOverwriting);
     EXPECT_EQ (choosers.asked[0].initialLocation, UserFolders::getDocumentsFolder()); // nothing recent yet
 
-    EXPECT_EQ (getProjectName(), "Show.korvel");
+    EXPECT_EQ (getProjectName (*engine), "Show.korvel");
     EXPECT_EQ (project->getFile(), show);
     EXPECT_TRUE (project->isSaved());
     ASSERT_EQ (recent().getNumFiles(), 1);
@@ -116,7 +116,7 @@ TEST_F (ProjectFileDialogsTest, SaveAsNamesTheProjectAfterItsFileAndAnExportChan
     EXPECT_EQ (choosers.asked.back().wildcard, "*.device");
     EXPECT_EQ (choosers.asked.back().initialLocation, show.getParentDirectory());
     EXPECT_TRUE (device.existsAsFile());
-    EXPECT_EQ (getProjectName(), "Show.korvel");
+    EXPECT_EQ (getProjectName (*engine), "Show.korvel");
     EXPECT_FALSE (project->isSaved());
     ASSERT_EQ (recent().getNumFiles(), 1);
     EXPECT_EQ (recent().getFile (0), show);
@@ -144,7 +144,7 @@ TEST_F (ProjectFileDialogsTest, ADismissedDialogOrAFailedWriteLeavesTheProjectWi
 
         EXPECT_EQ (written, false) << c.name;
         EXPECT_FALSE (project->hasFile()) << c.name;
-        EXPECT_EQ (getProjectName(), "Untitled Project") << c.name;
+        EXPECT_EQ (getProjectName (*engine), "Untitled Project") << c.name;
         EXPECT_FALSE (project->isSaved()) << c.name;
         EXPECT_EQ (recent().getNumFiles(), 0) << c.name;
     }
@@ -154,7 +154,7 @@ TEST_F (ProjectFileDialogsTest, ADismissedDialogOrAFailedWriteLeavesTheProjectWi
     EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProject (*engine, project->getTree(), done); }),
                true);
     EXPECT_EQ (choosers.asked.size(), 3u);
-    EXPECT_EQ (getProjectName(), "Show.korvel");
+    EXPECT_EQ (getProjectName (*engine), "Show.korvel");
 }
 
 TEST_F (ProjectFileDialogsTest, UnsavedChangesAreOfferedForSavingBeforeAnotherProjectLoads)
@@ -246,9 +246,9 @@ TEST_F (ProjectFileDialogsTest, TheSavedConfirmationComesAfterWhatFollowsTheSave
 TEST_F (ProjectFileDialogsTest, OpenDialogReadsTheChosenFileAndOnlyAProjectBecomesTheProjectsFile)
 {
     const auto show = fileNamed ("Show.korvel");
-    ASSERT_TRUE (writeValueTreeToXmlFile (makeProject(), show, false));
+    ASSERT_TRUE (writeValueTreeToXmlFile (*engine, makeProject(), show, false));
     const auto preset = fileNamed ("Preset.korvel");
-    ASSERT_TRUE (writeValueTreeToXmlFile (juce::ValueTree ("PRESET", { { "Name", "Pads" } }), preset, false));
+    ASSERT_TRUE (writeValueTreeToXmlFile (*engine, juce::ValueTree ("PRESET", { { "Name", "Pads" } }), preset, false));
     const auto notXml = fileNamed ("Broken.korvel");
     ASSERT_TRUE (notXml.replaceWithText ("this is not XML"));
     recent().clear();
@@ -304,7 +304,7 @@ TEST_F (ProjectFileDialogsTest, ASavedProjectReloadsByteForByte)
                true);
 
     juce::ValueTree read;
-    ASSERT_TRUE (loadValueTreeFromXmlFile (first, read, "*.korvel"));
+    ASSERT_TRUE (loadValueTreeFromXmlFile (*engine, first, read, "*.korvel"));
     project->loadProject (read);
     settle();
 

@@ -1,6 +1,7 @@
 #include "ui/devices/BatteryReportSaver.h"
 
 #include "core/Alerts.h"
+#include "core/Engine.h"
 #include "ui/FileChoosers.h"
 #include "ui/look/ThemeColours.h"
 
@@ -23,7 +24,7 @@ void BatteryReportSaver::save (BatteryReport& report)
     // The files are written already: the archive needs only their names, not the report.
     FileChoosers::of (engine).choose (
         spec,
-        [html, csv] (const juce::File& chosen)
+        [html, csv, &alerts = engine.getAlerts()] (const juce::File& chosen)
         {
             if (chosen == juce::File())
                 return;
@@ -33,11 +34,11 @@ void BatteryReportSaver::save (BatteryReport& report)
 
             // Said to the user, who would otherwise look for a report that is not there.
             std::cerr << "Korvel: the battery report could not be saved as " << chosen.getFullPathName() << "\n";
-            Alerts::get().show ({ "Battery Report",
-                                  "The battery report could not be saved as \"" + chosen.getFullPathName() +
-                                      "\". Please choose another place to save it.",
-                                  AlertSpec::Icon::warning,
-                                  { { "OK", 0 } } },
-                                nullptr);
+            alerts.show ({ "Battery Report",
+                           "The battery report could not be saved as \"" + chosen.getFullPathName() +
+                               "\". Please choose another place to save it.",
+                           AlertSpec::Icon::warning,
+                           { { "OK", 0 } } },
+                         nullptr);
         });
 }

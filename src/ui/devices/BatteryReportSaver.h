@@ -13,11 +13,14 @@ class Engine;
 class BatteryReportSaver final : public BatteryReport::Writer
 {
 public:
-    explicit BatteryReportSaver (Engine& engineToAsk) : engine (engineToAsk) {}
+    explicit BatteryReportSaver (Engine& engineToAsk) noexcept : engine (engineToAsk) {}
 
     void write (BatteryReport& report) override { save (report); }
 
-    /** Writes the report's files and asks where the archive goes; cancelling writes no archive. */
+    /**
+        Writes the report's files and asks where the archive goes; cancelling
+        writes no archive. An archive that cannot be written is told on the engine's alerts.
+    */
     void save (BatteryReport& report);
 
 private:

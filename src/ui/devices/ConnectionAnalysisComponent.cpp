@@ -115,7 +115,7 @@ void ConnectionAnalysisComponent::exportData()
 {
     FileChooserSpec spec;
     spec.title = "Please select where you would like to save the data...";
-    spec.initialLocation = getDefaultProjectFolder();
+    spec.initialLocation = getDefaultProjectFolder (engine);
     spec.wildcard = "*";
     spec.choosingFolder = true;
 

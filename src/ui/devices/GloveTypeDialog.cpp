@@ -3,14 +3,6 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/devices/GloveTypeSelectionComponent.h"
 
-GloveTypeDialog::GloveTypeDialog() { install (this); }
-
-GloveTypeDialog::~GloveTypeDialog()
-{
-    if (get() == this)
-        install (nullptr);
-}
-
 void GloveTypeDialog::chooseGloveType (std::function<void (juce::String)> onChosen)
 {
     if (auto* windows = DialogWindowManager::getInstance())

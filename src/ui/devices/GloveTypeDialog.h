@@ -2,12 +2,14 @@
 
 #include "devices/GloveTypeChooser.h"
 
-/** Asks for the glove type in the "Ondo Glove Selector" tool window; installed while it exists. */
+/**
+    Asks for the glove type in the "Ondo Glove Selector" tool window. The
+    program hands one to its engine's behaviour.
+*/
 class GloveTypeDialog final : public GloveTypeChooser
 {
 public:
-    GloveTypeDialog();
-    ~GloveTypeDialog() override;
+    GloveTypeDialog() = default;
 
     void chooseGloveType (std::function<void (juce::String)> onChosen) override;
 

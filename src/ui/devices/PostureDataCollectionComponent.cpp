@@ -2,6 +2,7 @@
 
 #include "core/Alerts.h"
 #include "core/Clock.h"
+#include "core/Engine.h"
 #include "ui/FileChoosers.h"
 
 namespace
@@ -125,12 +126,12 @@ void PostureDataCollectionComponent::save()
 
     const SafePointer<PostureDataCollectionComponent> self (this);
 
-    Alerts::get().showWithTextFields (question,
-                                      [self] (int result, const juce::StringArray& texts)
-                                      {
-                                          if (self != nullptr)
-                                              self->askForFile (result == 1 ? texts[0] : juce::String());
-                                      });
+    engine.getAlerts().showWithTextFields (question,
+                                           [self] (int result, const juce::StringArray& texts)
+                                           {
+                                               if (self != nullptr)
+                                                   self->askForFile (result == 1 ? texts[0] : juce::String());
+                                           });
 }
 
 void PostureDataCollectionComponent::askForFile (const juce::String& userName)
@@ -144,21 +145,21 @@ void PostureDataCollectionComponent::askForFile (const juce::String& userName)
 
     const SafePointer<PostureDataCollectionComponent> self (this);
 
-    FileChoosers::of (engine).choose (spec,
-                                      [self, userName] (const juce::File& file)
-                                      {
-                                          if (self == nullptr || file == juce::File())
-                                              return;
+    FileChoosers::of (engine).choose (
+        spec,
+        [self, userName] (const juce::File& file)
+        {
+            if (self == nullptr || file == juce::File())
+                return;
 
-                                          if (! self->writeFile (file, userName))
-                                              Alerts::get().show ({ "Posture Data Not Saved",
-                                                                    "The posture data could not be written to " +
-                                                                        file.getFullPathName() +
-                                                                        ". Please choose another place to save it.",
-                                                                    AlertSpec::Icon::warning,
-                                                                    { { "OK", 0 } } },
-                                                                  {});
-                                      });
+            if (! self->writeFile (file, userName))
+                self->engine.getAlerts().show ({ "Posture Data Not Saved",
+                                                 "The posture data could not be written to " + file.getFullPathName() +
+                                                     ". Please choose another place to save it.",
+                                                 AlertSpec::Icon::warning,
+                                                 { { "OK", 0 } } },
+                                               {});
+        });
 }
 
 bool PostureDataCollectionComponent::writeFile (const juce::File& file, const juce::String& userName) const

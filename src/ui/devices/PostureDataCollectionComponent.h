@@ -21,7 +21,7 @@ public:
     /** The standard name of a posture index, as the saved file spells it. */
     static juce::String getPostureName (int postureIndex);
 
-    /** The file is asked for through the engine's file choosers. */
+    /** Reads the client's values; asks for the name, the file and tells a failed save through the engine. */
     PostureDataCollectionComponent (Engine& engine, DataCollectionClient& client,
                                     juce::Array<int> captureSequence = getDefaultCaptureSequence());
     ~PostureDataCollectionComponent() override;

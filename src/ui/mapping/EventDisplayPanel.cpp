@@ -15,13 +15,13 @@ juce::Value thresholdOf (const juce::ValueTree& mappingInput)
 }
 } // namespace
 
-EventDisplayPanel::EventDisplayPanel (juce::ValueTree& mappingInput, SignalMonitor& signalMonitor)
+EventDisplayPanel::EventDisplayPanel (Engine& engine, juce::ValueTree& mappingInput, SignalMonitor& signalMonitor)
     : InspectorPanelComponent ("Event"),
       tree (mappingInput),
       monitor (signalMonitor),
       eventGraph (thresholdOf (mappingInput), true)
 {
-    auto* undo = UndoController::getUndoManager();
+    auto* undo = UndoController::getUndoManager (engine);
 
     outputValueBox.value.referTo (tree.getPropertyAsValue (IDs::OutputValue, undo));
     outputValueBox.label.setTooltip (Tooltips::getTooltip (27));

@@ -5,6 +5,7 @@
 #include "ui/look/Labels.h"
 #include "ui/look/NumberBox.h"
 
+class Engine;
 class SignalMonitor;
 
 /**
@@ -19,8 +20,9 @@ class EventDisplayPanel : public InspectorPanelComponent,
                           public juce::Timer
 {
 public:
-    /** The graph shows the event values in the monitor (the engine's), which outlives the panel. */
-    EventDisplayPanel (juce::ValueTree& mappingInput, SignalMonitor& signalMonitor);
+    /** The graph shows the event values in the monitor (the engine's), which outlives the panel; edits are the
+        engine's undo steps. */
+    EventDisplayPanel (Engine& engine, juce::ValueTree& mappingInput, SignalMonitor& signalMonitor);
     ~EventDisplayPanel() override;
 
     /** Shows the mode's name (0 "Trigger", 1 "Toggle", 2 "Gate"; others keep the text) and lays the panel out. */

@@ -24,8 +24,9 @@ bool showsNumberRow (int type)
 }
 } // namespace
 
-MIDIOutputComponent::MIDIOutputComponent (Engine& engine)
-    : portChooser (engine),
+MIDIOutputComponent::MIDIOutputComponent (Engine& engineToUse)
+    : engine (engineToUse),
+      portChooser (engineToUse),
       warningIcon ("warning_24px", juce::Colours::black, juce::Colours::white)
 {
     portLabel.setText ("Output Port", juce::dontSendNotification);
@@ -86,7 +87,7 @@ void MIDIOutputComponent::setOutputTree (juce::ValueTree newNode)
     node.addListener (this);
 
     // The port is a setting of the rig rather than of the mapping: changing it is no undo step.
-    auto* undo = UndoController::getUndoManager();
+    auto* undo = UndoController::getUndoManager (engine);
     portChooser.value.referTo (node.getPropertyAsValue (IDs::MidiOutputPort, nullptr));
     channelBox.value.referTo (node.getPropertyAsValue (IDs::Channel, undo));
     numberBox.value.referTo (node.getPropertyAsValue (IDs::MIDINumber, undo));
@@ -105,7 +106,8 @@ void MIDIOutputComponent::valueTreePropertyChanged (juce::ValueTree&, const juce
 void MIDIOutputComponent::comboBoxChanged (juce::ComboBox* chooser)
 {
     if (chooser == &messageTypeChooser && node.hasType (IDs::MIDIOUTPUT))
-        node.setProperty (IDs::MessageType, messageTypeChooser.getSelectedId() - 1, UndoController::getUndoManager());
+        node.setProperty (IDs::MessageType, messageTypeChooser.getSelectedId() - 1,
+                          UndoController::getUndoManager (engine));
 }
 
 void MIDIOutputComponent::resized()

@@ -22,7 +22,7 @@ class MIDIOutputComponent : public juce::Component,
                             public juce::SettableTooltipClient
 {
 public:
-    /** Its port chooser lists the engine's ports. */
+    /** Its port chooser lists the engine's ports; edits are the engine's undo steps. */
     explicit MIDIOutputComponent (Engine& engine);
     ~MIDIOutputComponent() override;
 
@@ -47,6 +47,7 @@ public:
 private:
     void updateNumberDescription();
 
+    Engine& engine;
     MidiOutputComboBox portChooser;
     juce::ComboBox messageTypeChooser;
     PanelLabel portLabel, messageTypeLabel, channelLabel, numberLabel, noteLengthLabel;

@@ -21,16 +21,16 @@ MappingInputInspectorComponent::MappingInputInspectorComponent (Engine& engineTo
     addAndMakeVisible (*inputsPanel);
     panels.push_back (inputsPanel);
 
-    eventPanel = std::make_shared<EventDisplayPanel> (tree, signalMonitor);
+    eventPanel = std::make_shared<EventDisplayPanel> (engine, tree, signalMonitor);
     addAndMakeVisible (*eventPanel);
     panels.push_back (eventPanel);
 
-    movementPanel = std::make_shared<MovementDisplayPanel> (tree, "Movement", signalMonitor);
+    movementPanel = std::make_shared<MovementDisplayPanel> (engine, tree, "Movement", signalMonitor);
     addAndMakeVisible (*movementPanel);
     panels.push_back (movementPanel);
 
     // Every rename made in the title is an undo step.
-    setTitleValue (tree.getPropertyAsValue (IDs::Name, UndoController::getUndoManager()),
+    setTitleValue (tree.getPropertyAsValue (IDs::Name, UndoController::getUndoManager (engine)),
                    Tooltips::getTooltip (titleTooltip));
 
     autoNameButton.setButtonText ("Auto Name");

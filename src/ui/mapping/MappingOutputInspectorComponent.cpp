@@ -28,7 +28,7 @@ MappingOutputInspectorComponent::MappingOutputInspectorComponent (Engine& engine
     addChildComponent (*settingsPanel);
     panels.push_back (settingsPanel);
 
-    auto* undoManager = UndoController::getUndoManager();
+    auto* undoManager = UndoController::getUndoManager (engine);
     setTitleValue (tree.getPropertyAsValue (IDs::Name, undoManager), Tooltips::getTooltip (70));
     bindPowerButton (tree.getPropertyAsValue (IDs::Mute, nullptr));
     bindSoloButton (tree.getPropertyAsValue (IDs::Solo, nullptr));
@@ -133,7 +133,7 @@ void MappingOutputInspectorComponent::toggleFlag (const juce::Identifier& proper
 
     // Turning off always works; turning on asks the model, which tells the user when a scene switch forbids it.
     if (isOn || MappingOutput::canBeInitialiserOrExitMessage (tree, engine.getAlerts()))
-        tree.setProperty (property, ! isOn, UndoController::getUndoManager());
+        tree.setProperty (property, ! isOn, UndoController::getUndoManager (engine));
 }
 
 void MappingOutputInspectorComponent::buttonClicked (juce::Button* button)

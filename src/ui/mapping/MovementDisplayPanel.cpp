@@ -27,13 +27,14 @@ bool hasAll (const juce::ValueTree& node, std::initializer_list<juce::Identifier
 juce::String switchText (bool on) { return on ? "On" : "Off"; }
 } // namespace
 
-MovementDisplayPanel::MovementDisplayPanel (juce::ValueTree& node, const juce::String& title,
+MovementDisplayPanel::MovementDisplayPanel (Engine& engineToUse, juce::ValueTree& node, const juce::String& title,
                                             const SignalMonitor& signalMonitor)
     : InspectorPanelComponent (title),
+      engine (engineToUse),
       tree (node),
       monitor (signalMonitor),
       graph (tree, monitor),
-      warpCurve (tree, monitor)
+      warpCurve (engine, tree, monitor)
 {
     buildGraph();
     buildInputRange();
@@ -72,7 +73,7 @@ void MovementDisplayPanel::buildInputRange()
     if (! hasAll (tree, { IDs::InputMin, IDs::InputMax }))
         return;
 
-    auto* undo = UndoController::getUndoManager();
+    auto* undo = UndoController::getUndoManager (engine);
     setLabel (inputLabel, "Input", 49);
     inputMinBox.value.referTo (tree.getPropertyAsValue (IDs::InputMin, undo));
     inputMinBox.label.setTooltip (Tooltips::getTooltip (50));
@@ -100,7 +101,7 @@ void MovementDisplayPanel::buildOutputRange()
     if (! hasAll (tree, { IDs::OutputMin, IDs::OutputMax }))
         return;
 
-    auto* undo = UndoController::getUndoManager();
+    auto* undo = UndoController::getUndoManager (engine);
     outputMinBox.value.referTo (tree.getPropertyAsValue (IDs::OutputMin, undo));
     outputMinBox.label.setTooltip (Tooltips::getTooltip (91));
     outputMaxBox.value.referTo (tree.getPropertyAsValue (IDs::OutputMax, undo));
@@ -134,7 +135,7 @@ void MovementDisplayPanel::buildThreshold()
                           IDs::ShouldSendValueOnThresholdOnset, IDs::ShouldSendValueOnThresholdRelease }))
         return;
 
-    auto* undo = UndoController::getUndoManager();
+    auto* undo = UndoController::getUndoManager (engine);
     setLabel (thresholdLabel, "Threshold", 126);
     thresholdSwitch.setTooltip (Tooltips::getTooltip (126));
     onsetButton.setTooltip (Tooltips::getTooltip (129));
@@ -169,7 +170,7 @@ void MovementDisplayPanel::buildReset()
                   { IDs::ShouldSendResetMessages, IDs::ResetMessageValue, IDs::ResetMessageRampTimeInMilliseconds }))
         return;
 
-    auto* undo = UndoController::getUndoManager();
+    auto* undo = UndoController::getUndoManager (engine);
     setLabel (resetLabel, "Reset on release", 113);
     setLabel (resetValueLabel, "Value");
     setLabel (resetTimeLabel, "Time (ms)");

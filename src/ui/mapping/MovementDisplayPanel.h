@@ -20,7 +20,8 @@ class MovementDisplayPanel : public InspectorPanelComponent,
 {
 public:
     /** The graph, the curve's dot and the Set buttons read the engine's monitor, which outlives the panel. */
-    MovementDisplayPanel (juce::ValueTree& node, const juce::String& title, const SignalMonitor& signalMonitor);
+    MovementDisplayPanel (Engine& engine, juce::ValueTree& node, const juce::String& title,
+                          const SignalMonitor& signalMonitor);
     ~MovementDisplayPanel() override;
 
     void paintContent (juce::Graphics& g, juce::Rectangle<int> contentArea) override;
@@ -54,6 +55,7 @@ private:
     bool hasGraph = false, hasInputRange = false, hasOutputRange = false, hasWarp = false, hasThreshold = false,
          hasReset = false, hasValueMode = false, isComplete = false;
 
+    Engine& engine;
     juce::ValueTree tree;
     const SignalMonitor& monitor;
     MappingInputSignalGraph graph;

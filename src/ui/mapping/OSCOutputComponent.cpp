@@ -83,7 +83,7 @@ void OSCOutputComponent::setOutputTree (juce::ValueTree newNode)
     node = newNode;
     node.addListener (this);
 
-    auto* undo = UndoController::getUndoManager();
+    auto* undo = UndoController::getUndoManager (engine);
     addressBox.getTextValue().referTo (node.getPropertyAsValue (IDs::AddressPattern, undo));
     ipAddressBox.value.referTo (node.getPropertyAsValue (IDs::IPAddress, undo));
     portBox.value.referTo (node.getPropertyAsValue (IDs::SendPort, undo));

@@ -1,6 +1,7 @@
 #include "ui/mapping/OutputListComponent.h"
 
 #include "core/Alerts.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "ui/DeleteKey.h"
 #include "ui/look/ThemeColours.h"
@@ -54,7 +55,7 @@ void OutputListComponent::addOutputOfKind (int kindIndex)
                        "exit message.";
         spec.icon = AlertSpec::Icon::none;
         spec.buttons = { { "OK", 0 } };
-        Alerts::get().show (spec, {});
+        engine.getAlerts().show (spec, {});
     }
     else if (const auto type = OutputKinds::getNodeType (kindIndex); type.isValid())
     {

@@ -50,7 +50,7 @@ private:
     DeviceFeedbackOutputComponent deviceFeedbackEditor { engine };
     juce::Component globalMuteEditor; // a Global Mute output has no settings: never shown
     SystemControlOutputComponent systemControlEditor { engine };
-    SpeechOutputComponent speechEditor;
+    SpeechOutputComponent speechEditor { engine };
     PanelLabel heading;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputSettingsPanel)

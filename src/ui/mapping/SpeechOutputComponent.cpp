@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-SpeechOutputComponent::SpeechOutputComponent()
+SpeechOutputComponent::SpeechOutputComponent (Engine& engineToUse) : engine (engineToUse)
 {
     textLabel.setText ("Text to say", juce::dontSendNotification);
     addAndMakeVisible (textLabel);
@@ -52,7 +52,7 @@ void SpeechOutputComponent::setOutputTree (juce::ValueTree newNode)
 {
     node = newNode;
 
-    auto* undo = UndoController::getUndoManager();
+    auto* undo = UndoController::getUndoManager (engine);
     volumeBox.value.referTo (node.getPropertyAsValue (IDs::Volume, undo));
     textBox.getTextValue().referTo (node.getPropertyAsValue (IDs::Text, undo));
 

@@ -8,6 +8,8 @@
 
 #include <unordered_map>
 
+class Engine;
+
 /**
     The editor of a speech output: the text to say, its volume and the voice,
     with the voice's locale beside it. Text and volume are bound to the node
@@ -17,7 +19,8 @@
 class SpeechOutputComponent : public juce::Component
 {
 public:
-    SpeechOutputComponent();
+    /** Edits are the engine's undo steps. */
+    explicit SpeechOutputComponent (Engine& engine);
 
     /** Binds the editor to a SPEECHOUTPUT node and shows its voice. */
     void setOutputTree (juce::ValueTree node);
@@ -33,6 +36,7 @@ public:
 private:
     void showLocaleOf (const juce::String& voice);
 
+    Engine& engine;
     juce::ValueTree node;
     std::unordered_map<juce::String, juce::String> localeOfVoice;
     PanelLabel textLabel;

@@ -7,11 +7,13 @@
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 
-WarpFactorComponent::WarpFactorComponent (juce::ValueTree& node, const SignalMonitor& signalMonitor)
-    : tree (node),
+WarpFactorComponent::WarpFactorComponent (Engine& engineToUse, juce::ValueTree& node,
+                                          const SignalMonitor& signalMonitor)
+    : engine (engineToUse),
+      tree (node),
       monitor (signalMonitor)
 {
-    warp.referTo (tree.getPropertyAsValue (IDs::WarpFactor, UndoController::getUndoManager()));
+    warp.referTo (tree.getPropertyAsValue (IDs::WarpFactor, UndoController::getUndoManager (engine)));
     setTooltip (Tooltips::getTooltip (132));
 }
 
@@ -38,7 +40,7 @@ juce::Path WarpFactorComponent::createCurve() const
 void WarpFactorComponent::mouseDown (const juce::MouseEvent& event)
 {
     // A drag from here on is one undo step.
-    if (auto* undo = UndoController::getUndoManager())
+    if (auto* undo = UndoController::getUndoManager (engine))
         undo->beginNewTransaction();
 
     if (event.mods.isAltDown())
@@ -62,7 +64,7 @@ void WarpFactorComponent::mouseDrag (const juce::MouseEvent& event)
 
 void WarpFactorComponent::mouseUp (const juce::MouseEvent&)
 {
-    if (auto* undo = UndoController::getUndoManager())
+    if (auto* undo = UndoController::getUndoManager (engine))
         undo->beginNewTransaction();
 }
 

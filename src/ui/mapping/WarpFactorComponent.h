@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Engine;
 class SignalMonitor;
 
 /**
@@ -15,7 +16,7 @@ class WarpFactorComponent : public juce::Component,
 {
 public:
     /** The dot follows the live movement value in the monitor (its engine's), which outlives the component. */
-    WarpFactorComponent (juce::ValueTree& node, const SignalMonitor& signalMonitor);
+    WarpFactorComponent (Engine& engine, juce::ValueTree& node, const SignalMonitor& signalMonitor);
 
     /** The drawn curve over the component's bounds, bottom-left to top-right for a rising mapping. */
     juce::Path createCurve() const;
@@ -27,6 +28,7 @@ public:
     void timerCallback() override { repaint(); }
 
 private:
+    Engine& engine;
     juce::ValueTree& tree;
     const SignalMonitor& monitor;
     juce::Value warp;

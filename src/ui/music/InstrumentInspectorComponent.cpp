@@ -63,7 +63,7 @@ void InstrumentInspectorComponent::setupParameters()
 std::shared_ptr<MovementDisplayPanel> InstrumentInspectorComponent::addMovementDisplayPanel (juce::ValueTree node,
                                                                                              const juce::String& title)
 {
-    auto panel = std::make_shared<MovementDisplayPanel> (node, title, monitor);
+    auto panel = std::make_shared<MovementDisplayPanel> (engine, node, title, monitor);
     addAndMakeVisible (*panel);
     panels.push_back (panel);
     return panel;

@@ -66,7 +66,7 @@ void InstrumentSelectorComponent::addInstrument (int kind)
     if (! scene.isValid())
         return;
 
-    Scene::createInstrument (scene, kind, UndoController::getUndoManager());
+    Scene::createInstrument (scene, kind, UndoController::getUndoManager (engine));
 
     if (auto* box = dynamic_cast<juce::CallOutBox*> (getParentComponent()))
         box->dismiss();

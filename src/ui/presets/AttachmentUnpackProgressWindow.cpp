@@ -86,14 +86,6 @@ private:
 };
 } // namespace
 
-AttachmentUnpackProgressWindow::AttachmentUnpackProgressWindow() { install (this); }
-
-AttachmentUnpackProgressWindow::~AttachmentUnpackProgressWindow()
-{
-    if (get() == this)
-        install (nullptr);
-}
-
 std::unique_ptr<AttachmentUnpackProgress::Shown> AttachmentUnpackProgressWindow::show (const juce::String& presetName,
                                                                                        std::function<void()> onCancel)
 {

@@ -5,13 +5,13 @@
 /**
     Shows a long unpack of a preset's files in the "Installing Preset Files"
     tool window: a bar that fills as the files are written and a Cancel
-    button; closing the window cancels too. Installed while it exists.
+    button; closing the window cancels too. The program hands one to its
+    engine's behaviour.
 */
 class AttachmentUnpackProgressWindow final : public AttachmentUnpackProgress
 {
 public:
-    AttachmentUnpackProgressWindow();
-    ~AttachmentUnpackProgressWindow() override;
+    AttachmentUnpackProgressWindow() = default;
 
     std::unique_ptr<Shown> show (const juce::String& presetName, std::function<void()> onCancel) override;
 

@@ -6,13 +6,7 @@
 
 #include <iostream>
 
-PresetFileSaveDialog::PresetFileSaveDialog (Engine& engineToUse) : engine (engineToUse) { install (this); }
-
-PresetFileSaveDialog::~PresetFileSaveDialog()
-{
-    if (get() == this)
-        install (nullptr);
-}
+PresetFileSaveDialog::PresetFileSaveDialog (Engine& engineToUse) : engine (engineToUse) {}
 
 void PresetFileSaveDialog::saveWithDialog (const juce::ValueTree& presetTree, std::function<void (bool written)> onDone)
 {

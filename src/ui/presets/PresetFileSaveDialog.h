@@ -7,14 +7,13 @@ class Engine;
 /**
     Saves presets through the application's save dialog for ".preset" files,
     starting in the user's preset library (made when missing) with the
-    preset's name; installed while it exists.
+    preset's name. The program hands one to its engine's behaviour.
 */
 class PresetFileSaveDialog final : public PresetSaveDialog
 {
 public:
     /** Its dialogs are the engine's. */
     explicit PresetFileSaveDialog (Engine& engine);
-    ~PresetFileSaveDialog() override;
 
     void saveWithDialog (const juce::ValueTree& presetTree, std::function<void (bool written)> onDone) override;
 

@@ -13,6 +13,6 @@ juce::ValueTree beginCurrentSceneEdit (Engine& engine, const juce::String& trans
     if (manager->getArrangement().getNumScenes() == 0)
         manager->getArrangement().addScene();
 
-    beginSceneUndoStep (transactionName);
+    beginSceneUndoStep (engine, transactionName);
     return manager->getCurrentSceneTree();
 }

@@ -182,7 +182,7 @@ void MappingInputComponent::labelTextChanged (juce::Label* label)
     // A name of the user's own: auto-naming stops, and that alone is no undo step.
     tree.setProperty (IDs::ShouldAutoGenerateName, false, nullptr);
 
-    tree.setProperty (IDs::Name, nameLabel.getText(), UndoController::getUndoManager());
+    tree.setProperty (IDs::Name, nameLabel.getText(), UndoController::getUndoManager (engine));
 }
 
 //==============================================================================

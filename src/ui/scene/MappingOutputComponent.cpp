@@ -101,7 +101,7 @@ MappingOutputComponent::MappingOutputComponent (Engine& engineToUse, const juce:
     nameLabel.setEditable (false, true, false);
     nameLabel.setColour (juce::Label::textColourId, juce::Colours::black);
     // A rename is an edit of the node: it goes through the undo manager.
-    nameLabel.getTextValue().referTo (tree.getPropertyAsValue (IDs::Name, UndoController::getUndoManager()));
+    nameLabel.getTextValue().referTo (tree.getPropertyAsValue (IDs::Name, UndoController::getUndoManager (engine)));
     nameLabel.setFont (juce::Font (12.0f, juce::Font::bold));
     nameLabel.setTooltip (Tooltips::getTooltip (outputTileTooltip));
     nameLabel.setTitle ("Mapping Output Name");
@@ -296,7 +296,7 @@ void MappingOutputComponent::showMenu()
         case groupItem:
             if (canvas != nullptr)
             {
-                groupSelectedMappingOutputs (canvas->getSceneTree());
+                groupSelectedMappingOutputs (engine, canvas->getSceneTree());
                 canvas->repaint();
                 canvas->resized();
             }

@@ -57,7 +57,7 @@ void ProcessorSelectorComponent::addProcessor (int row)
     if (! scene.isValid())
         return;
 
-    Scene::createSignalProcessor (scene, filtered.getReference (row).name, UndoController::getUndoManager());
+    Scene::createSignalProcessor (scene, filtered.getReference (row).name, UndoController::getUndoManager (engine));
 
     for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
     {

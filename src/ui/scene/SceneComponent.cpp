@@ -597,7 +597,7 @@ void SceneComponent::connectPatchCordAt (juce::Point<int> point, const juce::Arr
         if (! port.has_value() || cordSourceNode <= 0)
             continue;
 
-        auto* undoManager = beginSceneUndoStep ("Add Connection");
+        auto* undoManager = beginSceneUndoStep (engine, "Add Connection");
 
         // A loop is refused here as well; the drag has already shown why.
         Scene::addConnection (sceneTree, cordSourceNode, element.getUniqueId(), cordSourcePort, *port, undoManager);
@@ -699,7 +699,7 @@ bool SceneComponent::handleKey (const juce::KeyPress& key)
         }
         else
         {
-            deleteSelectedSceneItems();
+            deleteSelectedSceneItems (engine);
             repaint();
         }
 
@@ -740,13 +740,13 @@ bool SceneComponent::handleKey (const juce::KeyPress& key)
 
     if (letter == 'm')
     {
-        toggleMuteOfSelectedSceneItems();
+        toggleMuteOfSelectedSceneItems (engine);
         return true;
     }
 
     if (letter == 's')
     {
-        toggleSoloOfSelectedSceneItems();
+        toggleSoloOfSelectedSceneItems (engine);
         return true;
     }
 
@@ -770,7 +770,7 @@ void SceneComponent::removeSelectedPatchCord()
             (int) cord[IDs::SourcePortNumber] == selectedConnection->sourcePort &&
             (int) cord[IDs::DestinationPortNumber] == selectedConnection->destinationPort)
         {
-            auto* undoManager = beginSceneUndoStep ("Remove Patch Cord");
+            auto* undoManager = beginSceneUndoStep (engine, "Remove Patch Cord");
 
             cords.removeChild (cord, undoManager);
             return;
@@ -796,7 +796,7 @@ void SceneComponent::timerCallback()
             if (input == nullptr)
                 continue;
 
-            auto* undoManager = beginSceneUndoStep ("Add Connection");
+            auto* undoManager = beginSceneUndoStep (engine, "Add Connection");
 
             Scene::addConnection (sceneTree, input->getSceneNodeUIElement().getUniqueId(), outputId, typedSendPort, 0,
                                   undoManager);
@@ -887,7 +887,7 @@ void SceneComponent::dropDeviceInput (const juce::Array<juce::var>& values)
     if (! device.isValid())
         return;
 
-    auto* undoManager = beginSceneUndoStep ("Add Mapping Input");
+    auto* undoManager = beginSceneUndoStep (engine, "Add Mapping Input");
 
     const auto input = Scene::createMappingInput (sceneTree, undoManager);
     auto combination = input.getChildWithName (IDs::INPUTCOMBINATION);

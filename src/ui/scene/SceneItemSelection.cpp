@@ -91,12 +91,12 @@ juce::Array<juce::ValueTree> selectedTreesOfType (std::initializer_list<juce::Id
     return trees;
 }
 
-void deleteSelection (const juce::String& stepName)
+void deleteSelection (Engine& engine, const juce::String& stepName)
 {
     if (selectedSceneItems().getNumSelected() == 0)
         return;
 
-    auto* undoManager = beginSceneUndoStep (stepName);
+    auto* undoManager = beginSceneUndoStep (engine, stepName);
 
     // All trees first: removing one node may remove another's tile.
     juce::Array<juce::ValueTree> doomed;
@@ -119,7 +119,7 @@ void deleteSelection (const juce::String& stepName)
     deselectAllSceneItems();
 }
 
-void toggleFlagOfSelectedItems (const juce::Identifier& flag, const juce::String& stepName)
+void toggleFlagOfSelectedItems (Engine& engine, const juce::Identifier& flag, const juce::String& stepName)
 {
     const auto trees = selectedTreesOfType ({ IDs::MAPPINGOUTPUT, IDs::INSTRUMENT });
 
@@ -131,7 +131,7 @@ void toggleFlagOfSelectedItems (const juce::Identifier& flag, const juce::String
     for (const auto& tree : trees)
         all = all && (bool) tree[flag];
 
-    auto* undoManager = beginSceneUndoStep (stepName);
+    auto* undoManager = beginSceneUndoStep (engine, stepName);
 
     for (auto tree : trees)
         tree.setProperty (flag, ! all, undoManager);
@@ -235,10 +235,10 @@ void addConnectionsAmongClipboardItems (const juce::ValueTree& sceneTree)
             sceneItemClipboard().add (cord.createCopy());
 }
 
-void cutSelectedSceneItems()
+void cutSelectedSceneItems (Engine& engine)
 {
     copySelectedSceneItems();
-    deleteSelection (SceneItemUndoSteps::cut);
+    deleteSelection (engine, SceneItemUndoSteps::cut);
 }
 
 void pasteSceneItems (Engine& engine)
@@ -250,7 +250,7 @@ void pasteSceneItems (Engine& engine)
 
     Scene::renewUniqueIds (copies, Clock::get());
 
-    auto* undoManager = beginSceneUndoStep (SceneItemUndoSteps::paste);
+    auto* undoManager = beginSceneUndoStep (engine, SceneItemUndoSteps::paste);
     auto* arrangements = engine.find<ArrangementManager>();
     auto sceneTree = arrangements != nullptr ? arrangements->getCurrentSceneTree() : juce::ValueTree();
 
@@ -284,7 +284,7 @@ void pasteSceneItems (Engine& engine)
 
 void duplicateSelectedSceneItems (Engine& engine)
 {
-    auto* project = Project::getCurrent();
+    auto* project = Project::findIn (engine);
 
     if (project == nullptr || ! project->getTree().hasType (IDs::KORVEL))
         return;
@@ -293,11 +293,11 @@ void duplicateSelectedSceneItems (Engine& engine)
     pasteSceneItems (engine);
 }
 
-void deleteSelectedSceneItems() { deleteSelection (SceneItemUndoSteps::remove); }
+void deleteSelectedSceneItems (Engine& engine) { deleteSelection (engine, SceneItemUndoSteps::remove); }
 
-void setColourOfSelectedSceneItems (juce::uint32 argb)
+void setColourOfSelectedSceneItems (Engine& engine, juce::uint32 argb)
 {
-    auto* undoManager = beginSceneUndoStep (SceneItemUndoSteps::colour);
+    auto* undoManager = beginSceneUndoStep (engine, SceneItemUndoSteps::colour);
     const auto text = juce::String::toHexString ((juce::int64) argb);
 
     for (auto* tile : liveSelectedTiles())
@@ -329,21 +329,21 @@ bool performSceneItemMenuItem (Engine& engine, int result, const SceneItemMenuId
     if (result == ids.copy)
         copySelectedSceneItems();
     else if (result == ids.cut)
-        cutSelectedSceneItems();
+        cutSelectedSceneItems (engine);
     else if (result == ids.duplicate)
         duplicateSelectedSceneItems (engine);
     else if (result == ids.remove)
-        deleteSelectedSceneItems();
+        deleteSelectedSceneItems (engine);
     else if (result == ids.copyColour)
         copiedSceneItemColour() = tileColour;
     else if (result == ids.pasteColour)
     {
         // Nothing copied yet: transparent black is no colour to give.
         if (copiedSceneItemColour() != juce::Colours::transparentBlack)
-            setColourOfSelectedSceneItems (copiedSceneItemColour().getARGB());
+            setColourOfSelectedSceneItems (engine, copiedSceneItemColour().getARGB());
     }
     else if (result == ids.colourSelector)
-        setColourOfSelectedSceneItems (palette.getSelectedColour().getARGB());
+        setColourOfSelectedSceneItems (engine, palette.getSelectedColour().getARGB());
     else
         return false;
 
@@ -358,17 +358,23 @@ void startDraggingSceneItem (juce::Component& tile, const juce::var& description
         container->startDragging (description, &tile, juce::ScaledImage(), false);
 }
 
-void toggleMuteOfSelectedSceneItems() { toggleFlagOfSelectedItems (IDs::Mute, SceneItemUndoSteps::mute); }
+void toggleMuteOfSelectedSceneItems (Engine& engine)
+{
+    toggleFlagOfSelectedItems (engine, IDs::Mute, SceneItemUndoSteps::mute);
+}
 
-void toggleSoloOfSelectedSceneItems() { toggleFlagOfSelectedItems (IDs::Solo, SceneItemUndoSteps::solo); }
+void toggleSoloOfSelectedSceneItems (Engine& engine)
+{
+    toggleFlagOfSelectedItems (engine, IDs::Solo, SceneItemUndoSteps::solo);
+}
 
-void groupSelectedMappingOutputs (juce::ValueTree sceneTree)
+void groupSelectedMappingOutputs (Engine& engine, juce::ValueTree sceneTree)
 {
     auto outputs = selectedTreesOfType ({ IDs::MAPPINGOUTPUT });
 
     if (! outputs.isEmpty())
     {
-        auto* undoManager = beginSceneUndoStep (SceneItemUndoSteps::group);
+        auto* undoManager = beginSceneUndoStep (engine, SceneItemUndoSteps::group);
         juce::Array<juce::ValueTree> pool;
 
         for (auto& output : outputs)
@@ -398,9 +404,9 @@ void groupSelectedMappingOutputs (juce::ValueTree sceneTree)
 }
 
 //==============================================================================
-juce::UndoManager* beginSceneUndoStep (const juce::String& name)
+juce::UndoManager* beginSceneUndoStep (Engine& engine, const juce::String& name)
 {
-    auto* undoManager = UndoController::getUndoManager();
+    auto* undoManager = UndoController::getUndoManager (engine);
 
     if (undoManager != nullptr)
         undoManager->beginNewTransaction (name);

@@ -73,7 +73,7 @@ bool areAllSelectedSceneItemsMappingOutputs();
 void copySelectedSceneItems();
 
 /** Copy, then delete, the deletion as the undo step "Cut Selected Items". */
-void cutSelectedSceneItems();
+void cutSelectedSceneItems (Engine& engine);
 
 /**
     Adds copies of the clipboard entries, with new ids, to the engine's current
@@ -82,27 +82,27 @@ void cutSelectedSceneItems();
 */
 void pasteSceneItems (Engine& engine);
 
-/** Copy, then paste, when a project is open. */
+/** Copy, then paste, when the engine has a project open. */
 void duplicateSelectedSceneItems (Engine& engine);
 
 /** Removes the selected nodes (and their cords) as the undo step "Delete Selected Items", then clears the selection. */
-void deleteSelectedSceneItems();
+void deleteSelectedSceneItems (Engine& engine);
 
 /** Sets the label colour of the selected items that have one, as the undo step "Set colour of selected items". */
-void setColourOfSelectedSceneItems (juce::uint32 argb);
+void setColourOfSelectedSceneItems (Engine& engine, juce::uint32 argb);
 
 /** Mutes every selected mapping output and music tool unless all are muted, then unmutes them all. */
-void toggleMuteOfSelectedSceneItems();
+void toggleMuteOfSelectedSceneItems (Engine& engine);
 
 /** As the mute toggle, for solo. */
-void toggleSoloOfSelectedSceneItems();
+void toggleSoloOfSelectedSceneItems (Engine& engine);
 
 /**
     Merges the selected mapping outputs into the first of them, named "Group":
     it takes the outputs of the others in selection order, all their cords go,
     and the others are removed. Then the selection is cleared.
 */
-void groupSelectedMappingOutputs (juce::ValueTree sceneTree);
+void groupSelectedMappingOutputs (Engine& engine, juce::ValueTree sceneTree);
 
 //==============================================================================
 // The context menu entries every scene tile shares. Each tile keeps its own item numbering.
@@ -152,8 +152,8 @@ void clearSceneItemClipboard();
 /** Appends copies of the scene's cords whose two ends are both among the clipboard's nodes. */
 void addConnectionsAmongClipboardItems (const juce::ValueTree& sceneTree);
 
-/** Opens a named transaction of the one undo manager and hands the manager out; nullptr after shutdown. */
-juce::UndoManager* beginSceneUndoStep (const juce::String& name);
+/** Opens a named transaction of the engine's undo manager and hands the manager out; nullptr after shutdown. */
+juce::UndoManager* beginSceneUndoStep (Engine& engine, const juce::String& name);
 
 namespace SceneItemUndoSteps
 {

@@ -212,7 +212,7 @@ TEST_F (ConnectionWindowTest, ExportAsksForAFolderAndCancellingWritesNothing)
     testing_support::pumpMessages();
     ASSERT_EQ (choosers.asked.size(), 1u);
     EXPECT_EQ (choosers.asked[0].title, "Please select where you would like to save the data...");
-    EXPECT_EQ (choosers.asked[0].initialLocation, getDefaultProjectFolder());
+    EXPECT_EQ (choosers.asked[0].initialLocation, getDefaultProjectFolder (*engine));
     EXPECT_EQ (choosers.asked[0].wildcard, "*");
     EXPECT_TRUE (choosers.asked[0].choosingFolder);
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);

@@ -192,7 +192,7 @@ TEST_F (DeviceTileTest, TheControlsAreBoundToTheDeviceWithoutUndo)
     EXPECT_FALSE (tile.getConnectionStrength().isAccessible());
 
     // A committed name reaches the tree as no undoable step; the tile keeps the title it was built with.
-    auto& undoManager = *UndoController::getUndoManager();
+    auto& undoManager = *UndoController::getUndoManager (*engine);
     undoManager.clearUndoHistory();
     tile.getNameBox().showEditor();
     ASSERT_NE (tile.getNameBox().getCurrentTextEditor(), nullptr);

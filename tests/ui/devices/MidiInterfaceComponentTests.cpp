@@ -143,7 +143,7 @@ TEST_F (MidiInterfaceTileTest, TheInspectorNamesThePortWithoutAnUndoStepAndTheDe
     // Choosing another port: written at once without an undo step, and the device listens there at once.
     chooser.setText ("Pads", juce::sendNotificationSync);
     EXPECT_EQ (device->getTree()[IDs::MidiDeviceName].toString(), "Pads");
-    EXPECT_FALSE (UndoController::getUndoManager()->canUndo());
+    EXPECT_FALSE (UndoController::getUndoManager (*engine)->canUndo());
     EXPECT_EQ (device->getOpenPortName(), "Pads");
 
     play ("Keys");

@@ -305,7 +305,7 @@ TEST_F (FirstGloveTest, TheGloveButtonsBehaviourMenuOpensOnlyOnCtrlClick)
     ASSERT_EQ (shownMenus.size(), 3);
     EXPECT_EQ (shownMenus[0], "No Behaviour (ticked), Link to Set Forwards, Link to Set Forwards with Feedback");
     EXPECT_EQ (shownMenus[1], "No Behaviour, Link to Set Forwards, Link to Set Forwards with Feedback (ticked)");
-    EXPECT_FALSE (UndoController::getUndoManager()->canUndo()) << "the behaviour is no undo step";
+    EXPECT_FALSE (UndoController::getUndoManager (*engine)->canUndo()) << "the behaviour is no undo step";
 }
 
 TEST_F (FirstGloveTest, ThePanelsLedVibrationAndCalibrationReachTheBoard)

@@ -20,7 +20,7 @@ protected:
         bindArrangements (1, 1);
         mappingInput = Scene::createMappingInput (arrangementNode().getChild (0), nullptr);
         combination = mappingInput.getChildWithName (IDs::INPUTCOMBINATION);
-        panel = std::make_unique<EventDisplayPanel> (mappingInput, signalMonitor());
+        panel = std::make_unique<EventDisplayPanel> (*engine, mappingInput, signalMonitor());
         panel->setBounds (0, 0, 320, 250);
     }
 

@@ -48,7 +48,8 @@ protected:
     /** A panel on the screen at its preferred width and 200 high. */
     MovementDisplayPanel& makePanel (juce::ValueTree& node, const juce::String& title = "Movement")
     {
-        auto& panel = *panels.emplace_back (std::make_unique<MovementDisplayPanel> (node, title, signalMonitor()));
+        auto& panel =
+            *panels.emplace_back (std::make_unique<MovementDisplayPanel> (*engine, node, title, signalMonitor()));
         panel.setBounds (0, 0, juce::jmax (1, panel.getPreferredWidth()), 200);
         panel.addToDesktop (0);
         panel.setVisible (true);

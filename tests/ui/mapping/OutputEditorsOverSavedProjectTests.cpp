@@ -52,7 +52,7 @@ protected:
         MIDIOutputComponent midi (*engine);
         OSCOutputComponent osc (*engine);
         SceneSwitchOutputComponent sceneSwitch;
-        SpeechOutputComponent speech;
+        SpeechOutputComponent speech (*engine);
         SystemControlOutputComponent system (*engine);
         DeviceFeedbackOutputComponent feedback (*engine);
 
@@ -115,7 +115,7 @@ TEST_F (OutputEditorsOverSavedProjectTest, ShowingEveryEditorOverASavedProjectLe
 
     TemporaryFolder folder;
     const auto saved = folder.get().getChildFile ("show.korvel");
-    ASSERT_TRUE (writeValueTreeToXmlFile (project->getTree(), saved, true));
+    ASSERT_TRUE (writeValueTreeToXmlFile (*engine, project->getTree(), saved, true));
     ASSERT_TRUE (project->isSaved());
     juce::MemoryBlock before;
     ASSERT_TRUE (saved.loadFileAsData (before));
@@ -124,7 +124,7 @@ TEST_F (OutputEditorsOverSavedProjectTest, ShowingEveryEditorOverASavedProjectLe
 
     EXPECT_TRUE (project->isSaved()) << "no property of the project changed";
     const auto again = folder.get().getChildFile ("again.korvel");
-    ASSERT_TRUE (writeValueTreeToXmlFile (project->getTree(), again, true));
+    ASSERT_TRUE (writeValueTreeToXmlFile (*engine, project->getTree(), again, true));
     juce::MemoryBlock after;
     ASSERT_TRUE (again.loadFileAsData (after));
     EXPECT_TRUE (before == after) << again.loadFileAsString();

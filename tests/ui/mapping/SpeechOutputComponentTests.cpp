@@ -13,8 +13,9 @@ protected:
     {
         OutputEditorTest::SetUp();
         speech = addOutput (IDs::SPEECHOUTPUT);
-        show (editor);
-        editor.setOutputTree (speech);
+        editor = std::make_unique<SpeechOutputComponent> (*engine);
+        show (*editor);
+        editor->setOutputTree (speech);
         pumpMessages();
         undo()->clearUndoHistory();
     }
@@ -27,7 +28,7 @@ protected:
 
     void chooseVoice (const juce::String& name)
     {
-        auto& chooser = editor.getVoiceChooser();
+        auto& chooser = editor->getVoiceChooser();
 
         for (int i = 0; i < chooser.getNumItems(); ++i)
             if (chooser.getItemText (i) == name)
@@ -35,13 +36,13 @@ protected:
     }
 
     juce::ValueTree speech;
-    SpeechOutputComponent editor;
+    std::unique_ptr<SpeechOutputComponent> editor;
 };
 } // namespace
 
 TEST_F (SpeechOutputComponentTest, TheVoiceListHoldsTheSeventyThreeVoicesInOrder)
 {
-    auto& chooser = editor.getVoiceChooser();
+    auto& chooser = editor->getVoiceChooser();
     ASSERT_EQ (chooser.getNumItems(), 73);
 
     const std::vector<std::pair<int, juce::String>> samples { { 0, "Default" },     { 1, "Agnes" },
@@ -68,43 +69,43 @@ TEST_F (SpeechOutputComponentTest, TheVoiceListHoldsTheSeventyThreeVoicesInOrder
 TEST_F (SpeechOutputComponentTest, ANewOutputShowsDefaultAndChoosingFionaStoresItAndShowsItsLocale)
 {
     EXPECT_EQ (speech[IDs::Voice].toString(), "Default");
-    EXPECT_EQ (editor.getVoiceChooser().getText(), "Default");
-    EXPECT_EQ (editor.getLocaleLabel().getText(), "");
-    EXPECT_EQ (editor.getVolumeBox().label.getText(), "1.00");
+    EXPECT_EQ (editor->getVoiceChooser().getText(), "Default");
+    EXPECT_EQ (editor->getLocaleLabel().getText(), "");
+    EXPECT_EQ (editor->getVolumeBox().label.getText(), "1.00");
 
-    EXPECT_EQ (editor.getTextBox().getBounds(), juce::Rectangle<int> (110, 10, 150, 20));
-    EXPECT_EQ (editor.getVolumeBox().getBounds(), juce::Rectangle<int> (110, 40, 60, 20));
-    EXPECT_EQ (editor.getVoiceChooser().getBounds(), juce::Rectangle<int> (110, 70, 90, 20));
-    EXPECT_EQ (editor.getLocaleLabel().getBounds(), juce::Rectangle<int> (210, 70, 450 - 210, 20));
-    EXPECT_EQ (editor.getTextBox().getStyle(), "TextBoxStyleOutlined");
+    EXPECT_EQ (editor->getTextBox().getBounds(), juce::Rectangle<int> (110, 10, 150, 20));
+    EXPECT_EQ (editor->getVolumeBox().getBounds(), juce::Rectangle<int> (110, 40, 60, 20));
+    EXPECT_EQ (editor->getVoiceChooser().getBounds(), juce::Rectangle<int> (110, 70, 90, 20));
+    EXPECT_EQ (editor->getLocaleLabel().getBounds(), juce::Rectangle<int> (210, 70, 450 - 210, 20));
+    EXPECT_EQ (editor->getTextBox().getStyle(), "TextBoxStyleOutlined");
 
     chooseVoice ("Fiona");
     EXPECT_EQ (speech[IDs::Voice].toString(), "Fiona");
-    EXPECT_EQ (editor.getLocaleLabel().getText(), "en-scotla");
+    EXPECT_EQ (editor->getLocaleLabel().getText(), "en-scotla");
     EXPECT_FALSE (undo()->canUndo()) << "the voice is written without the undo manager";
-    saveTestImage (renderOnBackground (editor), "speech-output");
+    saveTestImage (renderOnBackground (*editor), "speech-output");
 
     // Shown again on another node and back: each shows its own voice.
     auto other = addOutput (IDs::SPEECHOUTPUT);
-    editor.setOutputTree (other);
-    EXPECT_EQ (editor.getVoiceChooser().getText(), "Default");
-    editor.setOutputTree (speech);
-    EXPECT_EQ (editor.getVoiceChooser().getText(), "Fiona");
-    EXPECT_EQ (editor.getLocaleLabel().getText(), "en-scotla");
+    editor->setOutputTree (other);
+    EXPECT_EQ (editor->getVoiceChooser().getText(), "Default");
+    editor->setOutputTree (speech);
+    EXPECT_EQ (editor->getVoiceChooser().getText(), "Fiona");
+    EXPECT_EQ (editor->getLocaleLabel().getText(), "en-scotla");
 }
 
 TEST_F (SpeechOutputComponentTest, TextAndVolumeEditsAreUndoableAndShowingWritesNothing)
 {
-    editor.getTextBox().showEditor();
-    ASSERT_NE (editor.getTextBox().getCurrentTextEditor(), nullptr);
-    editor.getTextBox().getCurrentTextEditor()->setText ("Hello stage");
-    editor.getTextBox().hideEditor (false);
+    editor->getTextBox().showEditor();
+    ASSERT_NE (editor->getTextBox().getCurrentTextEditor(), nullptr);
+    editor->getTextBox().getCurrentTextEditor()->setText ("Hello stage");
+    editor->getTextBox().hideEditor (false);
     EXPECT_EQ (speech[IDs::Text].toString(), "Hello stage");
 
-    editor.getVolumeBox().label.setText ("0.25", juce::sendNotificationSync);
+    editor->getVolumeBox().label.setText ("0.25", juce::sendNotificationSync);
     EXPECT_DOUBLE_EQ ((double) speech[IDs::Volume], 0.25);
 
-    editor.getVolumeBox().label.setText ("2", juce::sendNotificationSync);
+    editor->getVolumeBox().label.setText ("2", juce::sendNotificationSync);
     EXPECT_DOUBLE_EQ ((double) speech[IDs::Volume], 0.25) << "a volume beyond 1 is refused";
     takeCalloutMessage();
 
@@ -117,9 +118,9 @@ TEST_F (SpeechOutputComponentTest, TextAndVolumeEditsAreUndoableAndShowingWrites
     // A voice not in the list shows by its name and leaves the node alone.
     speech.setProperty (IDs::Voice, "Hal", nullptr);
     const auto before = projectXml();
-    editor.setOutputTree (speech);
+    editor->setOutputTree (speech);
     pumpMessages();
-    EXPECT_EQ (editor.getVoiceChooser().getText(), "Hal");
-    EXPECT_EQ (editor.getLocaleLabel().getText(), "");
+    EXPECT_EQ (editor->getVoiceChooser().getText(), "Hal");
+    EXPECT_EQ (editor->getLocaleLabel().getText(), "");
     EXPECT_EQ (projectXml(), before);
 }

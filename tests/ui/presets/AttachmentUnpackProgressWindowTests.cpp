@@ -41,7 +41,6 @@ protected:
 
 TEST_F (AttachmentUnpackProgressWindowTest, ALongUnpackShowsItsBarAndCancelOrClosingTheWindowStopsItOnce)
 {
-    EXPECT_EQ (AttachmentUnpackProgress::get(), &progress);
     int cancelled = 0;
     auto shown = progress.show ("Big Set", [&cancelled] { ++cancelled; });
     testing_support::pumpMessages();

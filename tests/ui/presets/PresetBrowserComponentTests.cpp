@@ -64,7 +64,7 @@ protected:
 
         juce::ValueTree scene (IDs::SCENE, { { IDs::Title, name } });
         tree.getChildWithName (IDs::SCENELIST).appendChild (scene, nullptr);
-        ASSERT_TRUE (writeValueTreeToXmlFile (tree, file, false));
+        ASSERT_TRUE (writeValueTreeToXmlFile (tree, file));
     }
 
     /** Core "Zeta" (OSC interface), then the user's "alpha 10" and "alpha 9" in that order of files. */

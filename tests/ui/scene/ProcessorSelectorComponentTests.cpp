@@ -78,7 +78,7 @@ protected:
                                     time += 20);
     }
 
-    juce::UndoManager& undoManager() { return *UndoController::getUndoManager(); }
+    juce::UndoManager& undoManager() { return *UndoController::getUndoManager (*engine); }
 
     juce::Component window;
     std::unique_ptr<ArrangementComponent> area;

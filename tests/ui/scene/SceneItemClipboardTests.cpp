@@ -158,7 +158,7 @@ TEST_F (SceneItemClipboardTest, ACutUndoesInOneStepAndItsNodesPasteBackWithNewId
     undo()->clearUndoHistory();
     const auto before = snapshot();
 
-    cutSelectedSceneItems();
+    cutSelectedSceneItems (*engine);
     EXPECT_EQ (list (IDs::MAPPINGINPUTLIST).getNumChildren(), 0);
     EXPECT_EQ (list (IDs::SIGNALPROCESSORLIST).getNumChildren(), 0);
     EXPECT_EQ (list (IDs::CONNECTEDNODELIST).getNumChildren(), 0);
@@ -205,7 +205,7 @@ TEST_F (SceneItemClipboardTest, GroupingMergesTheSelectedOutputsIntoTheFirstAsOn
     const auto firstId = idOf (outputs[0]);
     undo()->clearUndoHistory();
     const auto before = snapshot();
-    groupSelectedMappingOutputs (scene);
+    groupSelectedMappingOutputs (*engine, scene);
 
     ASSERT_EQ (list (IDs::MAPPINGOUTPUTLIST).getNumChildren(), 1);
     const auto group = list (IDs::MAPPINGOUTPUTLIST).getChild (0);
@@ -233,12 +233,12 @@ TEST_F (SceneItemClipboardTest, AColourReachesOnlyTheSelectedItemsThatHaveOneInO
     undo()->clearUndoHistory();
     const auto before = snapshot();
 
-    setColourOfSelectedSceneItems (0xff123456);
+    setColourOfSelectedSceneItems (*engine, 0xff123456);
     EXPECT_EQ (input[IDs::LabelColour].toString(), "ff123456");
     EXPECT_FALSE (output.hasProperty (IDs::LabelColour));
     expectUndoAndRedo (before, 1, "Set colour of selected items");
 
-    setColourOfSelectedSceneItems (0x0000ff00);
+    setColourOfSelectedSceneItems (*engine, 0x0000ff00);
     EXPECT_EQ (input[IDs::LabelColour].toString(), "ff00") << "lower-case hexadecimal without leading zeros";
 }
 

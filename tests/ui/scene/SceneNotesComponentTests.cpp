@@ -17,7 +17,7 @@ protected:
         settings = std::make_unique<ApplicationSettings>();
         bindArrangementsWithScenes ({ 2 });
         scene (0).setProperty (IDs::Description, "Verse: slow\nthen build", nullptr);
-        UndoController::getUndoManager()->clearUndoHistory();
+        UndoController::getUndoManager (*engine)->clearUndoHistory();
     }
 
     void TearDown() override
@@ -80,7 +80,7 @@ TEST_F (SceneNotesTest, TheNotesFollowTheCurrentSceneAndNothingTypedIsLost)
     notes.getEditor().insertTextAtCaret ("!");
     EXPECT_EQ (scene (0)[IDs::Description].toString(), "Verse: fast!");
 
-    EXPECT_FALSE (UndoController::getUndoManager()->canUndo()) << "notes pass no undo";
+    EXPECT_FALSE (UndoController::getUndoManager (*engine)->canUndo()) << "notes pass no undo";
 }
 
 TEST_F (SceneNotesTest, TheWindowIs500By400AndClosingItKeepsTheText)

@@ -11,16 +11,23 @@
 
 namespace
 {
-/** Answers the glove-type question later, with the type the test gives. */
+/** Answers the glove-type question of the engine later, with the type the test gives. */
 class RecordingGloveChooser final : public GloveTypeChooser
 {
 public:
-    RecordingGloveChooser() { GloveTypeChooser::install (this); }
-    ~RecordingGloveChooser() override { GloveTypeChooser::uninstall (this); }
+    explicit RecordingGloveChooser (Engine& engineToAsk) : engine (engineToAsk)
+    {
+        engine.getBehaviour().set<GloveTypeChooser> (this);
+    }
+
+    ~RecordingGloveChooser() override { engine.getBehaviour().clear<GloveTypeChooser> (this); }
 
     void chooseGloveType (std::function<void (juce::String)> onChosen) override { pending.push_back (onChosen); }
 
     std::vector<std::function<void (juce::String)>> pending;
+
+private:
+    Engine& engine;
 };
 
 class DevicesPanelTest : public SidebarTest
@@ -174,7 +181,7 @@ TEST_F (DevicesPanelTest, TheMenuListsSevenKindsUnlessMoreAreSwitchedOn)
 
 TEST_F (DevicesPanelTest, TheGloveEntryAsksForTheGloveTypeUnlessADefaultIsSet)
 {
-    RecordingGloveChooser chooser;
+    RecordingGloveChooser chooser { *engine };
     DeviceManagerComponent panel (*engine);
 
     // "Ondo Glove (Right)" with no default glove type: the question comes first.

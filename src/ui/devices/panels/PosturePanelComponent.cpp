@@ -1,6 +1,7 @@
 #include "ui/devices/panels/PosturePanelComponent.h"
 
 #include "core/Alerts.h"
+#include "core/Engine.h"
 #include "core/SafeFileWrite.h"
 #include "core/TextValidation.h"
 #include "devices/DeviceIDs.h"
@@ -20,9 +21,9 @@ const juce::String wrongDataMessage {
     "corrupted."
 };
 
-void showPostureFileAlert (const juce::String& title, const juce::String& message)
+void showPostureFileAlert (Alerts& alerts, const juce::String& title, const juce::String& message)
 {
-    Alerts::get().show ({ title, message, AlertSpec::Icon::none, { { "OK", 0 } } }, {});
+    alerts.show ({ title, message, AlertSpec::Icon::none, { { "OK", 0 } } }, {});
 }
 
 juce::File postureFileFolder() { return juce::File::getSpecialLocation (juce::File::userDesktopDirectory); }
@@ -354,7 +355,7 @@ void PosturePanelComponent::saveToFile()
                                           const auto target = spec.withExpectedExtension (chosen);
 
                                           if (xml == nullptr || ! writeXmlFileSafely (*xml, target))
-                                              showPostureFileAlert ("Save Posture Data",
+                                              showPostureFileAlert (self->engine.getAlerts(), "Save Posture Data",
                                                                     "Could not save the posture data to " +
                                                                         target.getFullPathName() +
                                                                         ". Please choose another place to save it.");
@@ -377,7 +378,8 @@ void PosturePanelComponent::loadFromFile()
                                               return;
 
                                           if (const auto result = self->loadPostureFile (chosen); result.failed())
-                                              showPostureFileAlert (loadTitle, result.getErrorMessage());
+                                              showPostureFileAlert (self->engine.getAlerts(), loadTitle,
+                                                                    result.getErrorMessage());
                                       });
 }
 

@@ -23,7 +23,7 @@ class PosturePanelComponent : public InspectorPanelComponent,
                               private ClockTimer
 {
 public:
-    /** Its files are asked for through the engine's file choosers. */
+    /** Asks for its files through the engine, and says on its alerts what went wrong with a file or a test. */
     PosturePanelComponent (Engine& engine, PostureClassifier& classifier, int numPostures, const juce::String& title);
     ~PosturePanelComponent() override;
 

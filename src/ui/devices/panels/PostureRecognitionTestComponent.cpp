@@ -2,6 +2,7 @@
 
 #include "core/Alerts.h"
 #include "core/Clock.h"
+#include "core/Engine.h"
 #include "core/SafeFileWrite.h"
 #include "devices/PostureClassifier.h"
 #include "ui/FileChoosers.h"
@@ -201,12 +202,12 @@ void PostureRecognitionTestComponent::storeResult()
 
     if ((unsigned int) lastPosture >= (unsigned int) total)
     {
-        Alerts::get().show ({ "No Postures Received",
-                              "You are storing posture data but we are not receiving anything, please check your "
-                              "glove is recognising postures and try again.",
-                              AlertSpec::Icon::none,
-                              { { "OK", 0 } } },
-                            {});
+        engine.getAlerts().show ({ "No Postures Received",
+                                   "You are storing posture data but we are not receiving anything, please check your "
+                                   "glove is recognising postures and try again.",
+                                   AlertSpec::Icon::none,
+                                   { { "OK", 0 } } },
+                                 {});
         exitAsynchronously();
         return;
     }
@@ -313,13 +314,14 @@ void PostureRecognitionTestComponent::saveLogFile()
 
                                           if (! writeFileSafely (utf8.getAddress(), utf8.sizeInBytes() - 1, target))
                                           {
-                                              Alerts::get().show ({ "Save Test Log File",
-                                                                    "The test results could not be written to " +
-                                                                        target.getFullPathName() +
-                                                                        ". Please choose another place to save them.",
-                                                                    AlertSpec::Icon::none,
-                                                                    { { "OK", 0 } } },
-                                                                  {});
+                                              self->engine.getAlerts().show (
+                                                  { "Save Test Log File",
+                                                    "The test results could not be written to " +
+                                                        target.getFullPathName() +
+                                                        ". Please choose another place to save them.",
+                                                    AlertSpec::Icon::none,
+                                                    { { "OK", 0 } } },
+                                                  {});
                                               return;
                                           }
 

@@ -26,7 +26,7 @@ public:
     /** Gives the seed of each shuffle: the system's random device unless a test scripts the order. */
     using SeedSource = std::function<std::uint32_t()>;
 
-    /** Its log is saved where the engine's file choosers say. */
+    /** Says on the engine's alerts when no posture arrives or the log cannot be saved; its file choosers ask where. */
     PostureRecognitionTestComponent (Engine& engine, PostureClassifier& classifier, int numPostures,
                                      SeedSource seeds = {});
     ~PostureRecognitionTestComponent() override;
