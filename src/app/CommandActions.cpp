@@ -111,7 +111,7 @@ void CommandActions::paste (Engine& engine)
     routeClipboard (engine, &juce::TextEditor::paste, getSceneClipboard().paste);
 }
 
-void CommandActions::selectAll()
+void CommandActions::selectAll (Engine& engine)
 {
     if (auto* editor = getFocusedTextEditor())
     {
@@ -119,7 +119,7 @@ void CommandActions::selectAll()
         return;
     }
 
-    if (auto* arrangements = ArrangementManager::getInstanceWithoutCreating())
+    if (auto* arrangements = engine.find<ArrangementManager>())
         if (auto scene = arrangements->getCurrentSceneTree(); scene.isValid())
             scene.sendPropertyChangeMessage (IDs::SelectAll);
 }

@@ -16,7 +16,10 @@ class Engine;
 */
 namespace CommandActions
 {
-/** How the clipboard commands reach the scene editor's selection: its own edits, unless a test replaces them. */
+/**
+    How the clipboard commands reach the scene editor's selection: its own
+    edits, unless a test replaces them. A paste goes into the engine's current scene.
+*/
 struct SceneClipboard
 {
     std::function<void (Engine&)> cut, copy, paste;
@@ -31,8 +34,8 @@ void cut (Engine& engine);
 void copy (Engine& engine);
 void paste (Engine& engine);
 
-/** Selects the focused editor's text, or asks the current scene's canvas to select all its tiles. */
-void selectAll();
+/** Selects the focused editor's text, or asks the engine's current scene's canvas to select all its tiles. */
+void selectAll (Engine& engine);
 
 /** Offers to save unsaved changes, then opens a new, empty, unsaved project without a file. */
 void newProject (Engine& engine, const juce::ValueTree& projectTree);

@@ -1,7 +1,6 @@
 #include "app/CrashReporter.h"
 
 #include "core/ApplicationVersion.h"
-#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "core/SettingsInterface.h"
 #include "platform/CrashReportingClient.h"
@@ -9,21 +8,17 @@
 
 #include <iostream>
 
-namespace
+CrashReporter::CrashReporter (CrashReportingClient& clientToConfigure, ondo::SettingsInterface& settingsToRead)
+    : client (clientToConfigure),
+      settings (settingsToRead)
 {
-CrashReportingClient& clientOfTheEngine()
-{
-    auto* engine = Engine::getCurrent();
-    return engine != nullptr ? engine->getPlatform<CrashReportingClient>() : CrashReportingClient::system();
+    initialise();
 }
-} // namespace
-
-CrashReporter::CrashReporter (ondo::SettingsInterface& settingsToRead) : settings (settingsToRead) { initialise(); }
 
 CrashReporter::~CrashReporter()
 {
     if (started)
-        clientOfTheEngine().close();
+        client.close();
 }
 
 void CrashReporter::initialise()
@@ -34,7 +29,6 @@ void CrashReporter::initialise()
     if (settings.getPropertiesFile().getIntValue (IDs::ConsentToCrashReports.toString()) != consentGiven)
         return;
 
-    auto& client = clientOfTheEngine();
     client.newOptions();
     client.setEndpoint (getEndpoint().toStdString());
 

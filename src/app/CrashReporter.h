@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+class CrashReportingClient;
+
 namespace ondo
 {
 class SettingsInterface;
@@ -19,8 +21,11 @@ public:
     static constexpr int consentNotAsked = 0, consentDeclined = 1, consentGiven = 2;
     static constexpr int buildNumber = 336;
 
-    /** Starts the client at once when the stored consent allows it. */
-    explicit CrashReporter (ondo::SettingsInterface& settingsToRead);
+    /**
+        Starts the client at once when the stored consent allows it. The
+        client (the platform's own, or a test's) outlives the reporter.
+    */
+    CrashReporter (CrashReportingClient& clientToConfigure, ondo::SettingsInterface& settingsToRead);
 
     /** Closes the client when it was started. */
     ~CrashReporter();
@@ -41,6 +46,7 @@ public:
     static juce::String getEndpoint();
 
 private:
+    CrashReportingClient& client;
     ondo::SettingsInterface& settings;
     bool started = false;
 

@@ -11,6 +11,7 @@
 #include "model/Project.h"
 #include "outputs/KorvelMidiControl.h"
 #include "outputs/KorvelOscControl.h"
+#include "platform/CrashReportingClient.h"
 #include "platform/DatagramMidiInputPorts.h"
 #include "platform/DatagramVirtualMidiDriver.h"
 #include "platform/TerminationRequests.h"
@@ -207,7 +208,8 @@ private:
     StrandedWindowEvents strandedWindowEvents; // from the first window on, no event waits for the next one
     ApplicationSettings settings;              // stores the recent files when it goes
     juce::Value newVersionAvailable { juce::var (false) };
-    CrashReporter crashReporter { settings }; // starts at once when consent was given
+    // Starts at once when consent was given.
+    CrashReporter crashReporter { engine->getPlatform<CrashReportingClient>(), settings };
     juce::ApplicationCommandManager commandManager;
     Project project { *engine }; // the root tree with its defaults: KORVEL, version, GlobalMute, PerformMode
     EngineBinding engineBinding { project };

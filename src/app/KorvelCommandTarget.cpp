@@ -380,7 +380,7 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
         case cut: CommandActions::cut (engine); return true;
         case copy: CommandActions::copy (engine); return true;
         case paste: CommandActions::paste (engine); return true;
-        case selectAll: CommandActions::selectAll(); return true;
+        case selectAll: CommandActions::selectAll (engine); return true;
         case newProject: CommandActions::newProject (engine, projectTree); return true;
         case open: CommandActions::openProject (engine, projectTree); return true;
         case saveDevice: CommandActions::saveDevice (engine, projectTree); return true;
@@ -398,7 +398,7 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
         case newMappingInput: addToScene ("Add Mapping Input", &Scene::createMappingInput); return true;
         case newMappingOutput: addToScene ("Add Mapping Output", &Scene::createMappingOutput); return true;
         case wifiAnalyser:
-            CommandActions::openToolWindow ("Wi-Fi Network Analyser", new WifiAnalyserComponent());
+            CommandActions::openToolWindow ("Wi-Fi Network Analyser", new WifiAnalyserComponent (engine));
             return true;
         case preferences:
             if (auto* settings = ApplicationSettings::getCurrent())
@@ -581,17 +581,14 @@ void KorvelCommandTarget::menuItemSelected (int menuItemID, int topLevelMenuInde
     // A load replaces this target with its window, so it starts after the menu's call has returned, and the
     // answers hold nothing of this target.
     juce::MessageManager::callAsync (
-        [file, tree = projectTree]
+        [&engine = engine, file, tree = projectTree]
         {
-            auto* app = KorvelApplication::getApp();
-
-            if (auto* running = app != nullptr ? app->getEngine() : nullptr)
-                ProjectFileDialogs::askToSaveBeforeLoading (*running, tree,
-                                                            [file] (bool mayLoad)
-                                                            {
-                                                                if (mayLoad)
-                                                                    openProjectFile (file);
-                                                            });
+            ProjectFileDialogs::askToSaveBeforeLoading (engine, tree,
+                                                        [file] (bool mayLoad)
+                                                        {
+                                                            if (mayLoad)
+                                                                openProjectFile (file);
+                                                        });
         });
 }
 

@@ -216,8 +216,8 @@ void ToolbarComponent::showInstrumentMenu()
 void ToolbarComponent::showSceneNotes()
 {
     if (sceneNotesWindow == nullptr)
-        sceneNotesWindow =
-            std::make_unique<SceneNotesWindow> (static_cast<SceneNotesWindow::Owner&> (*this), getParentComponent());
+        sceneNotesWindow = std::make_unique<SceneNotesWindow> (static_cast<SceneNotesWindow::Owner&> (*this), engine,
+                                                               getParentComponent());
 
     sceneNotesWindow->toFront (true);
 }

@@ -16,6 +16,7 @@ class Component;
 
 class Device;
 class DeviceConnectionClient;
+class DeviceManager;
 class DeviceOutputComponent;
 class DiscoveredDeviceManager;
 class Glove;
@@ -90,9 +91,14 @@ public:
 
     virtual std::shared_ptr<DeviceOutputComponent> createFeedbackEditor (const FeedbackEditor& editor) = 0;
 
-    /** Summaries of one feedback output's setting, kept in its DEVICEFEEDBACKOUTPUT node; the caller owns them. */
-    virtual juce::Component* createColourSummary (juce::ValueTree& outputTree, ColourConverter converter) = 0;
-    virtual juce::Component* createGradientSummary (juce::ValueTree& outputTree) = 0;
+    /**
+        Summaries of one feedback output's setting, kept in its DEVICEFEEDBACKOUTPUT
+        node, with the name of the manager's device that has the node's
+        DeviceUniqueId; the caller owns them.
+    */
+    virtual juce::Component* createColourSummary (DeviceManager& devices, juce::ValueTree& outputTree,
+                                                  ColourConverter converter) = 0;
+    virtual juce::Component* createGradientSummary (DeviceManager& devices, juce::ValueTree& outputTree) = 0;
     virtual juce::Component* createTextSummary (const juce::String& text) = 0;
 
     /** Shows the flex-calibration window; onClosed runs on the message thread when the user closes it. */

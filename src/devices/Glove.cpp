@@ -260,13 +260,14 @@ juce::Component* Glove::createDeviceFeedbackSummaryComponent (juce::Identifier& 
         return nullptr;
 
     if (output == IDs::LEDColourGradient)
-        return ui->createGradientSummary (outputTree);
+        return ui->createGradientSummary (deviceManager, outputTree);
 
     if (output == IDs::LEDColour)
-        return ui->createColourSummary (outputTree, [] (const juce::var& v) { return decodeColour (v); });
+        return ui->createColourSummary (deviceManager, outputTree,
+                                        [] (const juce::var& v) { return decodeColour (v); });
 
     if (output == IDs::LEDColourWithRamp || output == IDs::LEDColourFlash || output == IDs::LEDColourBlink)
-        return ui->createColourSummary (outputTree,
+        return ui->createColourSummary (deviceManager, outputTree,
                                         [] (const juce::var& v) { return decodeColourWithParameter (v).colour; });
 
     if (output == IDs::VibrationMotor)

@@ -13,14 +13,6 @@ FileChoosers& windowChoosers() noexcept
 }
 } // namespace
 
-FileChoosers& FileChoosers::get() noexcept
-{
-    if (auto* part = Engine::getBehaviourPart<FileChoosers>())
-        return *part;
-
-    return windowChoosers();
-}
-
 FileChoosers& FileChoosers::of (const Engine& engine) noexcept
 {
     if (auto* part = engine.findBehaviourPart<FileChoosers>())

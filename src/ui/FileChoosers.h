@@ -36,9 +36,6 @@ public:
 
     virtual void choose (const FileChooserSpec& spec, std::function<void (const juce::File& chosen)> onChosen) = 0;
 
-    /** The choosers in use: windows, unless the running engine's behaviour has others (a test's). */
-    static FileChoosers& get() noexcept;
-
     /** The choosers the engine's behaviour has (a test's), else windows. */
     static FileChoosers& of (const Engine& engine) noexcept;
 

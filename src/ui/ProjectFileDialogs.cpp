@@ -41,18 +41,18 @@ void ProjectFileDialogs::loadValueTreeWithDialog (Engine& engine, const juce::St
     spec.initialLocation = getDefaultProjectFolder (engine);
     spec.wildcard = wildcardFor (pattern);
 
-    FileChoosers::get().choose (spec,
-                                [&engine, pattern, onDone] (const juce::File& chosen)
-                                {
-                                    juce::ValueTree tree;
+    FileChoosers::of (engine).choose (spec,
+                                      [&engine, pattern, onDone] (const juce::File& chosen)
+                                      {
+                                          juce::ValueTree tree;
 
-                                    if (chosen != juce::File() &&
-                                        ! loadValueTreeFromXmlFile (engine, chosen, tree, pattern))
-                                        tree = {};
+                                          if (chosen != juce::File() &&
+                                              ! loadValueTreeFromXmlFile (engine, chosen, tree, pattern))
+                                              tree = {};
 
-                                    if (onDone)
-                                        onDone (chosen, tree);
-                                });
+                                          if (onDone)
+                                              onDone (chosen, tree);
+                                      });
 }
 
 void ProjectFileDialogs::saveValueTreeWithDialog (Engine& engine, const juce::ValueTree& tree,
@@ -72,22 +72,23 @@ void ProjectFileDialogs::saveValueTreeWithDialog (Engine& engine, const juce::Va
     spec.saving = true;
     spec.warnAboutOverwriting = true;
 
-    FileChoosers::get().choose (spec,
-                                [&engine, tree, pattern, onDone] (const juce::File& chosen)
-                                {
-                                    if (chosen == juce::File())
-                                        return answer (onDone, false);
+    FileChoosers::of (engine).choose (spec,
+                                      [&engine, tree, pattern, onDone] (const juce::File& chosen)
+                                      {
+                                          if (chosen == juce::File())
+                                              return answer (onDone, false);
 
-                                    const bool isProject = pattern == projectPattern;
-                                    const bool written = writeValueTreeToXmlFile (engine, tree, chosen, isProject);
+                                          const bool isProject = pattern == projectPattern;
+                                          const bool written =
+                                              writeValueTreeToXmlFile (engine, tree, chosen, isProject);
 
-                                    // Only a file that now holds the project becomes its file.
-                                    if (written && isProject)
-                                        if (auto* project = Project::findIn (engine))
-                                            project->setFile (chosen);
+                                          // Only a file that now holds the project becomes its file.
+                                          if (written && isProject)
+                                              if (auto* project = Project::findIn (engine))
+                                                  project->setFile (chosen);
 
-                                    answer (onDone, written);
-                                });
+                                          answer (onDone, written);
+                                      });
 }
 
 void ProjectFileDialogs::saveProject (Engine& engine, const juce::ValueTree& projectTree,

@@ -44,13 +44,16 @@ public:
         return {};
     }
 
-    juce::Component* createColourSummary (juce::ValueTree&, ColourConverter converter) override
+    juce::Component* createColourSummary (DeviceManager&, juce::ValueTree&, ColourConverter converter) override
     {
         colourConverters.push_back (std::move (converter));
         return standIn ("ColourSummary");
     }
 
-    juce::Component* createGradientSummary (juce::ValueTree&) override { return standIn ("GradientSummary"); }
+    juce::Component* createGradientSummary (DeviceManager&, juce::ValueTree&) override
+    {
+        return standIn ("GradientSummary");
+    }
 
     juce::Component* createTextSummary (const juce::String& text) override { return standIn (text); }
 

@@ -323,3 +323,20 @@ TEST_F (ProjectFileDialogsTest, ASavedProjectReloadsByteForByte)
     EXPECT_EQ (project->getTree().getChildWithName (IDs::DEVICEMANGER).getChild (0)[IDs::UserDeviceName].toString(),
                juce::String::fromUTF8 ("Gant gauche \xc3\xa9t\xc3\xa9 <L> & \"R\""));
 }
+
+TEST_F (ProjectFileDialogsTest, TheDialogsAskThroughTheEngineTheyAreHandedWhileAnotherEngineRuns)
+{
+    Engine later;                       // made last: the one running now
+    ScriptedFileChoosers laterChoosers; // handed to the later engine
+    choosers.answerWith = juce::File();
+    laterChoosers.answerWith = juce::File();
+
+    EXPECT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
+               false);
+    std::optional<juce::ValueTree> loaded;
+    ProjectFileDialogs::loadValueTreeWithDialog (*engine, "*.korvel", [&] (juce::ValueTree tree) { loaded = tree; });
+
+    EXPECT_TRUE (loaded.has_value());
+    EXPECT_EQ (choosers.asked.size(), 2u);
+    EXPECT_TRUE (laterChoosers.asked.empty());
+}

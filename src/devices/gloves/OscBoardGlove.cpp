@@ -203,10 +203,11 @@ juce::Component* OscBoardGlove::createDeviceFeedbackSummaryComponent (juce::Iden
         return nullptr;
 
     if (output == IDs::LEDColourGradient)
-        return ui->createGradientSummary (outputTree);
+        return ui->createGradientSummary (deviceManager, outputTree);
 
     if (output == IDs::LEDColour)
-        return ui->createColourSummary (outputTree, [] (const juce::var& v) { return decodeColour (v); });
+        return ui->createColourSummary (deviceManager, outputTree,
+                                        [] (const juce::var& v) { return decodeColour (v); });
 
     if (output == IDs::VibrationMotor)
         return ui->createTextSummary ("Vibration: x" + juce::String ((int) outputTree[IDs::OutputValue] + 1));

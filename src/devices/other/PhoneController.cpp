@@ -315,7 +315,8 @@ juce::Component* PhoneController::createDeviceFeedbackSummaryComponent (juce::Id
         return ui->createTextSummary (vibrationSummary (outputTree[IDs::OutputValue]));
 
     if (output == IDs::FeedbackColour)
-        return ui->createColourSummary (outputTree, [] (const juce::var& v)
+        return ui->createColourSummary (deviceManager, outputTree,
+                                        [] (const juce::var& v)
                                         { return ArgbColour ((juce::uint32) v.toString().getHexValue32()); });
 
     if (output == IDs::SetForwards)

@@ -158,10 +158,11 @@ juce::Component* SensorModuleDevice::createDeviceFeedbackSummaryComponent (juce:
         return nullptr;
 
     if (output == IDs::LEDColour)
-        return ui->createColourSummary (outputTree, [] (const juce::var& v) { return decodeColour (v); });
+        return ui->createColourSummary (deviceManager, outputTree,
+                                        [] (const juce::var& v) { return decodeColour (v); });
 
     if (output == IDs::LEDColourGradient)
-        return ui->createGradientSummary (outputTree);
+        return ui->createGradientSummary (deviceManager, outputTree);
 
     if (output == IDs::SetForwards)
         return ui->createTextSummary ("Set Forwards");

@@ -17,7 +17,9 @@ juce::String fileNameOf (const juce::String& path)
 }
 } // namespace
 
-GenericBeginComponent::GenericBeginComponent (OndoGloveFirmwareUpdater& w) : wizard (w)
+GenericBeginComponent::GenericBeginComponent (OndoGloveFirmwareUpdater& w, Engine& engineToAsk)
+    : wizard (w),
+      engine (engineToAsk)
 {
     deviceCaption.setText ("Device: ", juce::dontSendNotification);
     deviceCaption.setJustificationType (juce::Justification::centredRight);
@@ -94,7 +96,7 @@ void GenericBeginComponent::selectFile()
     const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
     spec.initialLocation = desktop.isDirectory() ? desktop : juce::File();
 
-    FileChoosers::get().choose (
+    FileChoosers::of (engine).choose (
         spec,
         [page = juce::Component::SafePointer<GenericBeginComponent> (this)] (const juce::File& chosen)
         {

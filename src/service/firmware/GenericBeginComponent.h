@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class Engine;
 class OndoGloveFirmwareUpdater;
 
 namespace FirmwareScreens
@@ -21,7 +22,8 @@ namespace FirmwareScreens
 class GenericBeginComponent final : public juce::Component
 {
 public:
-    explicit GenericBeginComponent (OndoGloveFirmwareUpdater& wizard);
+    /** Its file is asked for through the engine's file choosers. */
+    GenericBeginComponent (OndoGloveFirmwareUpdater& wizard, Engine& engine);
     ~GenericBeginComponent() override;
 
     /** Message thread: takes the port scanner's list of devices and lists the gloves among them. */
@@ -51,6 +53,7 @@ private:
     void updateFirmware();
 
     OndoGloveFirmwareUpdater& wizard;
+    Engine& engine;
     juce::TextButton updateButton { "Update Firmware" }, selectButton { "Select" };
     PanelLabel deviceCaption, fileCaption, fileNameLabel;
     juce::ComboBox gloveList;

@@ -47,7 +47,7 @@ OndoGloveFirmwareUpdater::OndoGloveFirmwareUpdater (Engine& engine, const juce::
         addPage (beginPage, std::make_shared<FirmwareScreens::DeviceSpecificBeginComponent> (*this, serialNumber,
                                                                                              currentFirmwareVersion));
     else
-        addPage (beginPage, std::make_shared<FirmwareScreens::GenericBeginComponent> (*this));
+        addPage (beginPage, std::make_shared<FirmwareScreens::GenericBeginComponent> (*this, engine));
 
     addPage (updatingPage, std::make_shared<FirmwareScreens::UpdatingFirmwareComponent> (*this));
     addPage (resultPage, std::make_shared<FirmwareScreens::ResultComponent> (*this));

@@ -270,7 +270,8 @@ void GloveHealthcheckComponent::createHtmlReport()
 
     juce::Component::SafePointer<GloveHealthcheckComponent> self (this);
 
-    FileChoosers::get().choose (
+    auto& choosers = FileChoosers::of (glove.getDeviceManager().getEngine());
+    choosers.choose (
         spec,
         // The answer may come once the glove's engine has gone.
         [self, report,

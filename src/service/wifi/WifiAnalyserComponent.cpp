@@ -3,7 +3,9 @@
 #include "core/Engine.h"
 #include "ui/look/PanelDrawing.h"
 
-WifiAnalyserComponent::WifiAnalyserComponent() : juce::Thread ("WifiScannerThread")
+WifiAnalyserComponent::WifiAnalyserComponent (Engine& engine)
+    : juce::Thread ("WifiScannerThread"),
+      scanner (engine.getPlatform<WifiScanner>())
 {
     bandBox.addItem ("2.4 GHz", 1);
     bandBox.addItem ("5 GHz", 2);
@@ -85,8 +87,6 @@ void WifiAnalyserComponent::run()
 void WifiAnalyserComponent::scanForWifiNetworks()
 {
     scanPending = true;
-    auto* engine = Engine::getCurrent();
-    auto& scanner = engine != nullptr ? engine->getPlatform<WifiScanner>() : WifiScanner::system();
     auto list = std::make_shared<const NetworkList> (scanner.scan());
 
     if (list->empty())

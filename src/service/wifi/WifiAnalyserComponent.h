@@ -6,6 +6,8 @@
 #include <atomic>
 #include <memory>
 
+class Engine;
+
 /**
     The Wi-Fi Network Analyser window: the networks around the computer as a
     graph of signal strength over the channels of one band. A scanner thread
@@ -16,7 +18,8 @@ class WifiAnalyserComponent : public juce::Component,
                               private juce::Thread
 {
 public:
-    WifiAnalyserComponent();
+    /** Scans with the engine's Wi-Fi scanner. */
+    explicit WifiAnalyserComponent (Engine& engine);
     ~WifiAnalyserComponent() override;
 
     void paint (juce::Graphics& g) override;
@@ -40,6 +43,8 @@ public:
 private:
     void run() override;
     void bandChanged();
+
+    WifiScanner& scanner; // the platform's own or a test's, either outliving the window
 
     juce::ComboBox bandBox;
     bool showFiveGHz = true;

@@ -7,9 +7,7 @@
 
 #include <iostream>
 
-void BatteryReportSaver::write (BatteryReport& report) { save (report, engine.getAlerts()); }
-
-void BatteryReportSaver::save (BatteryReport& report, Alerts& alerts)
+void BatteryReportSaver::save (BatteryReport& report)
 {
     const auto baseName = BatteryReport::createFileName();
     const auto html = report.createHtml (baseName, ArgbColour (getColourForId (42).getARGB()));
@@ -24,9 +22,9 @@ void BatteryReportSaver::save (BatteryReport& report, Alerts& alerts)
     spec.warnAboutOverwriting = true;
 
     // The files are written already: the archive needs only their names, not the report.
-    FileChoosers::get().choose (
+    FileChoosers::of (engine).choose (
         spec,
-        [html, csv, &alerts] (const juce::File& chosen)
+        [html, csv, &alerts = engine.getAlerts()] (const juce::File& chosen)
         {
             if (chosen == juce::File())
                 return;

@@ -2,27 +2,26 @@
 
 #include "devices/BatteryReport.h"
 
-class Alerts;
 class Engine;
 
 /**
     Saves a glove's battery report as the windows do: the table and the page
     written to the temporary folder, then a save dialog for the archive. The
     program hands one to its engine's behaviour, so that every glove's report
-    saves this way.
+    saves this way, asking through that engine's file choosers.
 */
-struct BatteryReportSaver final : public BatteryReport::Writer
+class BatteryReportSaver final : public BatteryReport::Writer
 {
-    /** A saver that tells a failed save on the alerts of the engine. */
-    explicit BatteryReportSaver (Engine& engineToUse) noexcept : engine (engineToUse) {}
+public:
+    explicit BatteryReportSaver (Engine& engineToAsk) noexcept : engine (engineToAsk) {}
 
-    void write (BatteryReport& report) override;
+    void write (BatteryReport& report) override { save (report); }
 
     /**
         Writes the report's files and asks where the archive goes; cancelling
-        writes no archive. An archive that cannot be written is told on the alerts.
+        writes no archive. An archive that cannot be written is told on the engine's alerts.
     */
-    static void save (BatteryReport& report, Alerts& alerts);
+    void save (BatteryReport& report);
 
 private:
     Engine& engine;

@@ -53,8 +53,8 @@ GloveInspectorComponent::GloveInspectorComponent (Glove& gloveToShow)
     glovePanel = addPanel<GlovePanelComponent> (glove, glove.getHand());
     orientationPanel = addOrientationPanel();
     drumHitPanel = addPanel<DrumHitPanelComponent> (true, true, true, false);
-    posturePanel = addPanel<PosturePanelComponent> (glove.getPostureClassifier(), Glove::numPostures, "Posture",
-                                                    glove.getDeviceManager().getAlerts());
+    posturePanel = addPanel<PosturePanelComponent> (glove.getDeviceManager().getEngine(), glove.getPostureClassifier(),
+                                                    Glove::numPostures, "Posture");
 
     orientationPanel->getSetForwardsButton().onClick = [this] { glove.setForwards(); };
 

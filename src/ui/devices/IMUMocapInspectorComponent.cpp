@@ -10,8 +10,8 @@ IMUMocapInspectorComponent::IMUMocapInspectorComponent (IMUMocap& mocapToShow)
       DeviceInputMessageThreadReceiver (mocapToShow),
       mocap (mocapToShow)
 {
-    posturePanel = addPanel<PosturePanelComponent> (mocap.getPostureClassifier(), IMUMocap::numPostures,
-                                                    "Upper Body Posture", mocap.getDeviceManager().getAlerts());
+    posturePanel = addPanel<PosturePanelComponent> (mocap.getDeviceManager().getEngine(), mocap.getPostureClassifier(),
+                                                    IMUMocap::numPostures, "Upper Body Posture");
 
     auto tree = mocap.getTree();
     setTitleValue (tree.getPropertyAsValue (IDs::UserDeviceName, nullptr), "Device Name");

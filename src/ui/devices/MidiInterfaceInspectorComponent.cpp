@@ -1,11 +1,13 @@
 #include "ui/devices/MidiInterfaceInspectorComponent.h"
 
 #include "devices/DeviceIDs.h"
+#include "devices/DeviceManager.h"
 #include "devices/other/MidiInterface.h"
 
 MidiInterfaceInspectorComponent::MidiInterfaceInspectorComponent (MidiInterface& deviceToShow)
     : InspectorComponent (deviceToShow.getIconName()),
-      midiInterface (deviceToShow)
+      midiInterface (deviceToShow),
+      portChooser (deviceToShow.getDeviceManager().getEngine())
 {
     auto tree = midiInterface.getTree();
     setTitleValue (tree.getPropertyAsValue (IDs::UserDeviceName, nullptr), "Device Name");

@@ -35,8 +35,8 @@ OscBoardGloveInspectorComponent::OscBoardGloveInspectorComponent (OscBoardGlove&
 
     glovePanel = addPanel<OscBoardGlovePanelComponent> (glove, glove.getHand());
     orientationPanel = addOrientationPanel();
-    posturePanel = addPanel<PosturePanelComponent> (glove.getPostureClassifier(), OscBoardGlove::numPostures, "Posture",
-                                                    glove.getDeviceManager().getAlerts());
+    posturePanel = addPanel<PosturePanelComponent> (glove.getDeviceManager().getEngine(), glove.getPostureClassifier(),
+                                                    OscBoardGlove::numPostures, "Posture");
     drumHitPanel = addPanel<DrumHitPanelComponent> (true, true, true, false);
 
     orientationPanel->getSetForwardsButton().onClick = [this] { glove.setForwards(); };

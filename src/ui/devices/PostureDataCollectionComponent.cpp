@@ -2,6 +2,7 @@
 
 #include "core/Alerts.h"
 #include "core/Clock.h"
+#include "core/Engine.h"
 #include "ui/FileChoosers.h"
 
 namespace
@@ -45,10 +46,10 @@ juce::String PostureDataCollectionComponent::getPostureName (int postureIndex)
     return "POSTURE NAME ERROR!";
 }
 
-PostureDataCollectionComponent::PostureDataCollectionComponent (DataCollectionClient& clientToRead, Alerts& alertsToUse,
+PostureDataCollectionComponent::PostureDataCollectionComponent (Engine& engineToAsk, DataCollectionClient& clientToRead,
                                                                 juce::Array<int> sequence)
-    : client (clientToRead),
-      alerts (alertsToUse),
+    : engine (engineToAsk),
+      client (clientToRead),
       captureSequence (std::move (sequence))
 {
     addAndMakeVisible (captureButton);
@@ -125,12 +126,12 @@ void PostureDataCollectionComponent::save()
 
     const SafePointer<PostureDataCollectionComponent> self (this);
 
-    alerts.showWithTextFields (question,
-                               [self] (int result, const juce::StringArray& texts)
-                               {
-                                   if (self != nullptr)
-                                       self->askForFile (result == 1 ? texts[0] : juce::String());
-                               });
+    engine.getAlerts().showWithTextFields (question,
+                                           [self] (int result, const juce::StringArray& texts)
+                                           {
+                                               if (self != nullptr)
+                                                   self->askForFile (result == 1 ? texts[0] : juce::String());
+                                           });
 }
 
 void PostureDataCollectionComponent::askForFile (const juce::String& userName)
@@ -144,21 +145,21 @@ void PostureDataCollectionComponent::askForFile (const juce::String& userName)
 
     const SafePointer<PostureDataCollectionComponent> self (this);
 
-    FileChoosers::get().choose (spec,
-                                [self, userName] (const juce::File& file)
-                                {
-                                    if (self == nullptr || file == juce::File())
-                                        return;
+    FileChoosers::of (engine).choose (
+        spec,
+        [self, userName] (const juce::File& file)
+        {
+            if (self == nullptr || file == juce::File())
+                return;
 
-                                    if (! self->writeFile (file, userName))
-                                        self->alerts.show ({ "Posture Data Not Saved",
-                                                             "The posture data could not be written to " +
-                                                                 file.getFullPathName() +
-                                                                 ". Please choose another place to save it.",
-                                                             AlertSpec::Icon::warning,
-                                                             { { "OK", 0 } } },
-                                                           {});
-                                });
+            if (! self->writeFile (file, userName))
+                self->engine.getAlerts().show ({ "Posture Data Not Saved",
+                                                 "The posture data could not be written to " + file.getFullPathName() +
+                                                     ". Please choose another place to save it.",
+                                                 AlertSpec::Icon::warning,
+                                                 { { "OK", 0 } } },
+                                               {});
+        });
 }
 
 bool PostureDataCollectionComponent::writeFile (const juce::File& file, const juce::String& userName) const

@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class Alerts;
+class Engine;
 
 /**
     Records labelled posture data for offline study: walks the user through a
@@ -21,8 +21,8 @@ public:
     /** The standard name of a posture index, as the saved file spells it. */
     static juce::String getPostureName (int postureIndex);
 
-    /** Reads the client's values; asks for the name, and tells a failed save, on the alerts. */
-    PostureDataCollectionComponent (DataCollectionClient& client, Alerts& alerts,
+    /** Reads the client's values; asks for the name, the file and tells a failed save through the engine. */
+    PostureDataCollectionComponent (Engine& engine, DataCollectionClient& client,
                                     juce::Array<int> captureSequence = getDefaultCaptureSequence());
     ~PostureDataCollectionComponent() override;
 
@@ -51,8 +51,8 @@ private:
     void updateProgress();
     void askForFile (const juce::String& userName);
 
+    Engine& engine;
     DataCollectionClient& client;
-    Alerts& alerts;
     const juce::Array<int> captureSequence;
     int capturedCount = 0;
     double progress = 0.0;

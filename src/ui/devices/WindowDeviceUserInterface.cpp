@@ -86,16 +86,19 @@ std::shared_ptr<DeviceOutputComponent> WindowDeviceUserInterface::createFeedback
     return std::make_shared<GenericDeviceOutputComponent>();
 }
 
-juce::Component* WindowDeviceUserInterface::createColourSummary (juce::ValueTree& outputTree, ColourConverter converter)
+juce::Component* WindowDeviceUserInterface::createColourSummary (DeviceManager& devices, juce::ValueTree& outputTree,
+                                                                 ColourConverter converter)
 {
-    return new LEDColourFeedbackSummaryComponent (
-        outputTree, [converter = std::move (converter)] (juce::var value)
-        { return converter != nullptr ? toColour (converter (value)) : juce::Colours::black; });
+    return new LEDColourFeedbackSummaryComponent (devices, outputTree,
+                                                  [converter = std::move (converter)] (juce::var value) {
+                                                      return converter != nullptr ? toColour (converter (value))
+                                                                                  : juce::Colours::black;
+                                                  });
 }
 
-juce::Component* WindowDeviceUserInterface::createGradientSummary (juce::ValueTree& outputTree)
+juce::Component* WindowDeviceUserInterface::createGradientSummary (DeviceManager& devices, juce::ValueTree& outputTree)
 {
-    return new LEDGradientFeedbackSummaryComponent (outputTree);
+    return new LEDGradientFeedbackSummaryComponent (devices, outputTree);
 }
 
 juce::Component* WindowDeviceUserInterface::createTextSummary (const juce::String& text)

@@ -28,8 +28,9 @@ public:
     /** The device-output editor of the kind asked for. */
     std::shared_ptr<DeviceOutputComponent> createFeedbackEditor (const FeedbackEditor& editor) override;
     /** The LED summaries: a dot of the output's colour, or two of its gradient's, with the device's name. */
-    juce::Component* createColourSummary (juce::ValueTree& outputTree, ColourConverter converter) override;
-    juce::Component* createGradientSummary (juce::ValueTree& outputTree) override;
+    juce::Component* createColourSummary (DeviceManager& devices, juce::ValueTree& outputTree,
+                                          ColourConverter converter) override;
+    juce::Component* createGradientSummary (DeviceManager& devices, juce::ValueTree& outputTree) override;
     /** A label of the text ("Set Forwards", "Vibration: ..."). */
     juce::Component* createTextSummary (const juce::String& text) override;
 

@@ -10,10 +10,12 @@ XsensInspectorComponent::XsensInspectorComponent (XsensController& suitToShow)
       DeviceInputMessageThreadReceiver (suitToShow),
       suit (suitToShow)
 {
-    lowerBodyPanel = addPanel<PosturePanelComponent> (suit.getLowerBodyClassifier(), XsensController::numPostures,
-                                                      "Lower Body Posture", suit.getDeviceManager().getAlerts());
-    upperBodyPanel = addPanel<PosturePanelComponent> (suit.getUpperBodyClassifier(), XsensController::numPostures,
-                                                      "Upper Body Posture", suit.getDeviceManager().getAlerts());
+    lowerBodyPanel =
+        addPanel<PosturePanelComponent> (suit.getDeviceManager().getEngine(), suit.getLowerBodyClassifier(),
+                                         XsensController::numPostures, "Lower Body Posture");
+    upperBodyPanel =
+        addPanel<PosturePanelComponent> (suit.getDeviceManager().getEngine(), suit.getUpperBodyClassifier(),
+                                         XsensController::numPostures, "Upper Body Posture");
     stickPerson = addPanel<StickPersonPanel>();
 
     auto tree = suit.getTree();

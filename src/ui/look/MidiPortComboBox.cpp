@@ -9,16 +9,17 @@
 namespace
 {
 template <typename MidiDeviceClass>
-juce::Array<juce::MidiDeviceInfo> listPorts()
+juce::Array<juce::MidiDeviceInfo> listPorts (const Engine& engine)
 {
     using Ports = std::conditional_t<std::is_same_v<MidiDeviceClass, juce::MidiInput>, MidiInputPorts, MidiOutputPorts>;
-    auto* engine = Engine::getCurrent();
-    return (engine != nullptr ? engine->getPlatform<Ports>() : Ports::system()).getAvailableDevices();
+    return engine.getPlatform<Ports>().getAvailableDevices();
 }
 } // namespace
 
 template <typename MidiDeviceClass>
-MidiPortComboBox<MidiDeviceClass>::MidiPortComboBox() : juce::ComboBox (juce::String())
+MidiPortComboBox<MidiDeviceClass>::MidiPortComboBox (Engine& engineToList)
+    : juce::ComboBox (juce::String()),
+      engine (engineToList)
 {
     addListener (this);
     value.addListener (&nameListener);
@@ -68,14 +69,14 @@ template <typename MidiDeviceClass>
 void MidiPortComboBox<MidiDeviceClass>::refresh()
 {
     const auto name = value.toString();
-    const auto ports = listPorts<MidiDeviceClass>();
+    const auto ports = listPorts<MidiDeviceClass> (engine);
 
     setText (name, juce::sendNotificationAsync);
 
     // The program's own port is missing only when it could not be made, whatever the system lists.
     if (name == MidiOutputManager::virtualPortName)
     {
-        auto* midiOutputs = MidiOutputManager::getInstanceWithoutCreating();
+        auto* midiOutputs = engine.find<MidiOutputManager>();
         portMissing = midiOutputs != nullptr && midiOutputs->isVirtualPortUnavailable();
     }
     else
@@ -94,7 +95,7 @@ void MidiPortComboBox<MidiDeviceClass>::showPopup()
     portMissing = false;
     applyColours();
 
-    for (const auto& port : listPorts<MidiDeviceClass>())
+    for (const auto& port : listPorts<MidiDeviceClass> (engine))
         if (port.name.isNotEmpty())
             addItem (port.name, getNumItems() + 1);
 

@@ -5,6 +5,8 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Engine;
+
 /**
     The chooser of a MIDI port by name, for inputs (juce::MidiInput) or
     outputs (juce::MidiOutput). The choice is the port's name in value, which
@@ -12,7 +14,7 @@
     time it opens, and the stored name is checked every two seconds: a port
     that is not present keeps its name, shown in red, until it comes back.
     The program's own virtual port is reported missing only when it could not
-    be made.
+    be made. The ports are those of the engine it is handed, which outlives it.
 */
 template <typename MidiDeviceClass>
 class MidiPortComboBox : public juce::ComboBox,
@@ -20,7 +22,7 @@ class MidiPortComboBox : public juce::ComboBox,
                          private juce::ComboBox::Listener
 {
 public:
-    MidiPortComboBox();
+    explicit MidiPortComboBox (Engine& engine);
     ~MidiPortComboBox() override;
 
     static constexpr int refreshIntervalMs = 2000;
@@ -56,6 +58,7 @@ private:
         MidiPortComboBox& owner;
     };
 
+    Engine& engine;
     NameListener nameListener { *this };
 
     bool portMissing = false;

@@ -6,9 +6,11 @@
 #include "ui/look/Labels.h"
 #include "ui/look/ThemeColours.h"
 
-LEDColourFeedbackSummaryComponent::LEDColourFeedbackSummaryComponent (juce::ValueTree& outputTree,
+LEDColourFeedbackSummaryComponent::LEDColourFeedbackSummaryComponent (DeviceManager& devicesToName,
+                                                                      juce::ValueTree& outputTree,
                                                                       ColourFunction colourOfValue)
-    : tree (outputTree),
+    : devices (devicesToName),
+      tree (outputTree),
       colourFunction (std::move (colourOfValue))
 {
 }
@@ -21,7 +23,7 @@ void LEDColourFeedbackSummaryComponent::paint (juce::Graphics& g)
     const auto d = juce::jmin (w, h);
     drawDot (g, { 2, 2, d, h }, colour);
 
-    drawDeviceName (g, *this, tree, { 2 + d + 10, 6, juce::jmax (w - d - 10, 0), juce::jmax (h - 8, 0) });
+    drawDeviceName (g, *this, devices, tree, { 2 + d + 10, 6, juce::jmax (w - d - 10, 0), juce::jmax (h - 8, 0) });
 }
 
 void LEDColourFeedbackSummaryComponent::drawDot (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour)
@@ -34,14 +36,10 @@ void LEDColourFeedbackSummaryComponent::drawDot (juce::Graphics& g, juce::Rectan
 }
 
 void LEDColourFeedbackSummaryComponent::drawDeviceName (juce::Graphics& g, const juce::Component& summary,
-                                                        const juce::ValueTree& outputTree, juce::Rectangle<int> area)
+                                                        const DeviceManager& devices, const juce::ValueTree& outputTree,
+                                                        juce::Rectangle<int> area)
 {
-    auto* manager = DeviceManager::getInstanceWithoutCreating();
-
-    if (manager == nullptr)
-        return;
-
-    const auto device = manager->getDeviceTreeWithUniqueId ((int) outputTree.getProperty (IDs::DeviceUniqueId, -1));
+    const auto device = devices.getDeviceTreeWithUniqueId ((int) outputTree.getProperty (IDs::DeviceUniqueId, -1));
 
     if (! device.isValid())
         return;

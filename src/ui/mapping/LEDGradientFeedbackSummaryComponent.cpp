@@ -5,8 +5,10 @@
 #include "ui/look/ThemeColours.h"
 #include "ui/mapping/LEDColourFeedbackSummaryComponent.h"
 
-LEDGradientFeedbackSummaryComponent::LEDGradientFeedbackSummaryComponent (juce::ValueTree& outputTree)
-    : tree (outputTree)
+LEDGradientFeedbackSummaryComponent::LEDGradientFeedbackSummaryComponent (DeviceManager& devicesToName,
+                                                                          juce::ValueTree& outputTree)
+    : devices (devicesToName),
+      tree (outputTree)
 {
 }
 
@@ -34,5 +36,6 @@ void LEDGradientFeedbackSummaryComponent::paint (juce::Graphics& g)
     x += gap10;
     remaining -= gap10;
 
-    LEDColourFeedbackSummaryComponent::drawDeviceName (g, *this, tree, { x, 6, remaining, juce::jmax (h - 8, 0) });
+    LEDColourFeedbackSummaryComponent::drawDeviceName (g, *this, devices, tree,
+                                                       { x, 6, remaining, juce::jmax (h - 8, 0) });
 }

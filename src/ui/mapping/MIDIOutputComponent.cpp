@@ -26,6 +26,7 @@ bool showsNumberRow (int type)
 
 MIDIOutputComponent::MIDIOutputComponent (Engine& engineToUse)
     : engine (engineToUse),
+      portChooser (engineToUse),
       warningIcon ("warning_24px", juce::Colours::black, juce::Colours::white)
 {
     portLabel.setText ("Output Port", juce::dontSendNotification);

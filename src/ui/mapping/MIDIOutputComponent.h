@@ -22,7 +22,7 @@ class MIDIOutputComponent : public juce::Component,
                             public juce::SettableTooltipClient
 {
 public:
-    /** Edits are the engine's undo steps. */
+    /** Its port chooser lists the engine's ports; edits are the engine's undo steps. */
     explicit MIDIOutputComponent (Engine& engine);
     ~MIDIOutputComponent() override;
 

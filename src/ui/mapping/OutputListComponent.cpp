@@ -11,9 +11,9 @@
 #include "ui/mapping/OutputListPanel.h"
 #include "ui/scene/SceneEditorIDs.h"
 
-OutputListComponent::OutputListComponent (Engine& engineToUse, juce::ValueTree mappingOutput, juce::Component* target,
+OutputListComponent::OutputListComponent (Engine& engineOfScene, juce::ValueTree mappingOutput, juce::Component* target,
                                           OutputListPanel* holdingPanel)
-    : engine (engineToUse),
+    : engine (engineOfScene),
       panel (holdingPanel),
       tree (std::move (mappingOutput)),
       commandTarget (target)
@@ -93,7 +93,7 @@ void OutputListComponent::refreshOutputs()
         }
         else
         {
-            inOrder.push_back (std::make_unique<InspectorOutputOverviewComponent> (child));
+            inOrder.push_back (std::make_unique<InspectorOutputOverviewComponent> (engine, child));
             addAndMakeVisible (*inOrder.back());
         }
     }

@@ -28,7 +28,7 @@ class OutputListComponent : public juce::Component,
                             public juce::SettableTooltipClient
 {
 public:
-    /** The list of an output of a scene of the engine. */
+    /** The outputs of a mapping output of a scene of the engine. */
     OutputListComponent (Engine& engine, juce::ValueTree mappingOutput, juce::Component* commandTarget,
                          OutputListPanel* panel);
     ~OutputListComponent() override;

@@ -36,8 +36,10 @@ juce::String getIconNameForOutputType (const juce::Identifier& nodeType)
 }
 
 //==============================================================================
-OutputOverviewComponent::OutputOverviewComponent (juce::ValueTree outputTree, bool isOnTile, bool blackText)
+OutputOverviewComponent::OutputOverviewComponent (Engine& engineOfScene, juce::ValueTree outputTree, bool isOnTile,
+                                                  bool blackText)
     : output (std::move (outputTree)),
+      engine (engineOfScene),
       onTile (isOnTile),
       blackFeedbackText (blackText),
       kindIcon (getIconNameForOutputType (output.getType()), juce::Colours::black,
@@ -96,7 +98,7 @@ bool OutputOverviewComponent::updateFeedbackSummary()
     if (feedbackSummary != nullptr)
         removeChildComponent (feedbackSummary.get());
 
-    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    auto* manager = engine.find<DeviceManager>();
     const auto device = manager != nullptr ? manager->getDeviceWithUniqueId (deviceId) : nullptr;
 
     if (device == nullptr)
@@ -134,8 +136,9 @@ void OutputOverviewComponent::resized()
     else if (type == IDs::OSCOUTPUT)
         summaryLabel.setText (output[IDs::AddressPattern].toString(), juce::dontSendNotification);
     else if (type == IDs::SCENESWITCHOUTPUT)
-        summaryLabel.setText (SceneSwitchOutputDevice::getTargetSceneTitle (output, ArrangementControl::get()),
-                              juce::dontSendNotification);
+        summaryLabel.setText (
+            SceneSwitchOutputDevice::getTargetSceneTitle (output, engine.findBehaviourPart<ArrangementControl>()),
+            juce::dontSendNotification);
     else if (type == IDs::GLOBALMUTEOUTPUT)
         summaryLabel.setText ("Global Mute", juce::dontSendNotification);
     else if (type == IDs::DEVICEFEEDBACKOUTPUT && ! updateFeedbackSummary())
@@ -188,8 +191,8 @@ void OutputOverviewComponent::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-InspectorOutputOverviewComponent::InspectorOutputOverviewComponent (juce::ValueTree outputTree)
-    : OutputOverviewComponent (std::move (outputTree), false, false)
+InspectorOutputOverviewComponent::InspectorOutputOverviewComponent (Engine& engineOfScene, juce::ValueTree outputTree)
+    : OutputOverviewComponent (engineOfScene, std::move (outputTree), false, false)
 {
 }
 
@@ -200,8 +203,9 @@ void InspectorOutputOverviewComponent::overviewMouseDown (const juce::MouseEvent
 }
 
 //==============================================================================
-SceneViewableOutputOverviewComponent::SceneViewableOutputOverviewComponent (juce::ValueTree outputTree)
-    : OutputOverviewComponent (std::move (outputTree), true, true)
+SceneViewableOutputOverviewComponent::SceneViewableOutputOverviewComponent (Engine& engineOfScene,
+                                                                            juce::ValueTree outputTree)
+    : OutputOverviewComponent (engineOfScene, std::move (outputTree), true, true)
 {
     setWantsKeyboardFocus (true);
 }

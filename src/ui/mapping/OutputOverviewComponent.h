@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class Engine;
+
 /** The icon of an output node type: "MIDI", "OSC", ...; "piano_24px" for a type that is no output kind. */
 juce::String getIconNameForOutputType (const juce::Identifier& nodeType);
 
@@ -23,8 +25,11 @@ class OutputOverviewComponent : public juce::Component,
                                 public juce::SettableTooltipClient
 {
 public:
-    /** onTile: the row lies on a coloured tile; blackFeedbackText: what a device feedback view is told. */
-    OutputOverviewComponent (juce::ValueTree output, bool onTile, bool blackFeedbackText);
+    /**
+        A row of an output of a scene of the engine. onTile: the row lies on a
+        coloured tile; blackFeedbackText: what a device feedback view is told.
+    */
+    OutputOverviewComponent (Engine& engine, juce::ValueTree output, bool onTile, bool blackFeedbackText);
     ~OutputOverviewComponent() override;
 
     virtual void overviewMouseDown (const juce::MouseEvent& e) = 0;
@@ -53,6 +58,7 @@ private:
     /** Renews the device feedback view; false when the output shows no view (the label says "Feedback"). */
     bool updateFeedbackSummary();
 
+    Engine& engine;
     IconButton powerButton { "power_rounded_24px", 0.6f, StyleNames::buttonTranslucentMute };
     IconButton soloButton { "solo", 0.5f, StyleNames::buttonTranslucentSolo };
     juce::Label summaryLabel;
@@ -67,7 +73,7 @@ private:
 class InspectorOutputOverviewComponent : public OutputOverviewComponent
 {
 public:
-    explicit InspectorOutputOverviewComponent (juce::ValueTree output);
+    InspectorOutputOverviewComponent (Engine& engine, juce::ValueTree output);
 
     void overviewMouseDown (const juce::MouseEvent& e) override;
 };
@@ -80,7 +86,7 @@ public:
 class SceneViewableOutputOverviewComponent : public OutputOverviewComponent
 {
 public:
-    explicit SceneViewableOutputOverviewComponent (juce::ValueTree output);
+    SceneViewableOutputOverviewComponent (Engine& engine, juce::ValueTree output);
 
     void overviewMouseDown (const juce::MouseEvent& e) override;
     bool keyPressed (const juce::KeyPress& key) override;

@@ -74,7 +74,7 @@ private:
 
     int currentChordIndex = 0;
     PanelLabel toPortLabel;
-    MidiOutputComboBox portChooser;
+    MidiOutputComboBox portChooser { engine };
     juce::ComboBox channelChooser;
     juce::TextButton modeButton;
     IconButton endChordsButton;

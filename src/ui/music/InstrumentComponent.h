@@ -79,7 +79,7 @@ private:
     juce::ComboBox channelBox;
     juce::Label portLabel;
     std::unique_ptr<IconComponent> typeIcon;
-    MidiOutputComboBox portBox;
+    MidiOutputComboBox portBox { engine };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentComponent)
 };

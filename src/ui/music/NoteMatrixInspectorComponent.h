@@ -65,7 +65,7 @@ private:
     IconButton endNotesButton;
     juce::ComboBox channelBox;
     PanelLabel toPortLabel;
-    MidiOutputComboBox portBox;
+    MidiOutputComboBox portBox { engine };
     juce::TextButton retriggerButton;
     std::vector<std::shared_ptr<InputCombinationPanel>> melodyInputPanels;
     std::vector<std::shared_ptr<MovementDisplayPanel>> melodyRangePanels;

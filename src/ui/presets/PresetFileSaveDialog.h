@@ -12,6 +12,7 @@ class Engine;
 class PresetFileSaveDialog final : public PresetSaveDialog
 {
 public:
+    /** Its dialogs are the engine's. */
     explicit PresetFileSaveDialog (Engine& engine);
 
     void saveWithDialog (const juce::ValueTree& presetTree, std::function<void (bool written)> onDone) override;

@@ -96,7 +96,7 @@ MappingOutputComponent::MappingOutputComponent (Engine& engineToUse, const juce:
     exitMessage = (bool) tree[IDs::ExitMessage];
 
     for (const auto& output : tree)
-        overviews.push_back (std::make_shared<SceneViewableOutputOverviewComponent> (output));
+        overviews.push_back (std::make_shared<SceneViewableOutputOverviewComponent> (engine, output));
 
     nameLabel.setEditable (false, true, false);
     nameLabel.setColour (juce::Label::textColourId, juce::Colours::black);
@@ -195,7 +195,7 @@ void MappingOutputComponent::valueTreeChildAdded (juce::ValueTree& parent, juce:
         // Rows stay in output order, so a row inserted between others lands at its place.
         const auto index = (size_t) juce::jlimit (0, (int) overviews.size(), tree.indexOf (child));
         overviews.insert (overviews.begin() + (std::ptrdiff_t) index,
-                          std::make_shared<SceneViewableOutputOverviewComponent> (child));
+                          std::make_shared<SceneViewableOutputOverviewComponent> (engine, child));
     }
 
     resized();

@@ -1,5 +1,6 @@
 #include "ui/scene/SceneItemSelection.h"
 
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "model/ArrangementManager.h"
@@ -250,7 +251,7 @@ void pasteSceneItems (Engine& engine)
     Scene::renewUniqueIds (copies, Clock::get());
 
     auto* undoManager = beginSceneUndoStep (engine, SceneItemUndoSteps::paste);
-    auto* arrangements = ArrangementManager::getInstanceWithoutCreating();
+    auto* arrangements = engine.find<ArrangementManager>();
     auto sceneTree = arrangements != nullptr ? arrangements->getCurrentSceneTree() : juce::ValueTree();
 
     for (const auto& copy : copies)
@@ -259,7 +260,7 @@ void pasteSceneItems (Engine& engine)
 
         if (type == IDs::SCENE)
         {
-            if (auto* manager = ArrangementManager::getInstance())
+            if (auto* manager = engine.get<ArrangementManager>())
                 manager->getArrangement().addSceneCopy (copy, true, false, undoManager);
 
             continue;

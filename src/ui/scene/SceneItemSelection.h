@@ -76,9 +76,9 @@ void copySelectedSceneItems();
 void cutSelectedSceneItems (Engine& engine);
 
 /**
-    Adds copies of the clipboard entries, with new ids, to the current scene
-    (nodes and cords) or to the current arrangement (a scene), as the undo step
-    "Paste". Without a current scene no node or cord is added.
+    Adds copies of the clipboard entries, with new ids, to the engine's current
+    scene (nodes and cords) or to its current arrangement (a scene), as the undo
+    step "Paste". Without a current scene no node or cord is added.
 */
 void pasteSceneItems (Engine& engine);
 
@@ -124,7 +124,8 @@ void addSceneItemColourItems (juce::PopupMenu& menu, const SceneItemMenuIds& ids
 
 /**
     Carries out a shared entry on the selection, for a tile of the given colour
-    and the palette its menu showed; false when the result is none of them.
+    and the palette its menu showed, in the engine of the tile's scene; false
+    when the result is none of them.
 */
 bool performSceneItemMenuItem (Engine& engine, int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
                                const ColourPalette& palette);

@@ -1,6 +1,7 @@
 #include "ui/scene/SceneNotesComponent.h"
 
 #include "core/ApplicationSettings.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "model/ArrangementManager.h"
 #include "ui/look/PanelDrawing.h"
@@ -29,7 +30,7 @@ int readFontSize()
 }
 } // namespace
 
-SceneNotesComponent::SceneNotesComponent()
+SceneNotesComponent::SceneNotesComponent (Engine& engineToFollow) : engine (engineToFollow)
 {
     editor.setMultiLine (true, true);
     editor.setReturnKeyStartsNewLine (true);
@@ -70,7 +71,7 @@ void SceneNotesComponent::writePendingText()
 
 void SceneNotesComponent::refreshFromCurrentScene()
 {
-    auto* arrangements = ArrangementManager::getInstanceWithoutCreating();
+    auto* arrangements = engine.find<ArrangementManager>();
     const auto current = arrangements != nullptr ? arrangements->getCurrentSceneTree() : juce::ValueTree();
 
     if (! current.isValid())

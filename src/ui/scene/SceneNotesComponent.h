@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Engine;
+
 /**
     The notes of the current scene in a multi-line editor: what is typed goes
     straight into the scene's Description, without undo, and a change made
@@ -13,7 +15,8 @@
 class SceneNotesComponent : public juce::Component
 {
 public:
-    SceneNotesComponent();
+    /** The notes of the current scene of the engine's arrangements. */
+    explicit SceneNotesComponent (Engine& engine);
     ~SceneNotesComponent() override;
 
     /** Shows the notes of the scene that is current now; with no current scene it keeps what it shows. */
@@ -39,6 +42,7 @@ private:
     void applyThemeColours();
     void writePendingText();
 
+    Engine& engine;
     juce::ValueTree scene;
     // Keeps the property's value shared with the editor: a source only the editor held would not be written to.
     juce::Value description;

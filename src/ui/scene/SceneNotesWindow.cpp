@@ -1,9 +1,9 @@
 #include "ui/scene/SceneNotesWindow.h"
 
-SceneNotesWindow::SceneNotesWindow (Owner& windowOwner, juce::Component* centreOver)
+SceneNotesWindow::SceneNotesWindow (Owner& windowOwner, Engine& engine, juce::Component* centreOver)
     : juce::DocumentWindow ("Scene Notes", juce::Colours::black, juce::DocumentWindow::allButtons, true),
       owner (windowOwner),
-      notes (new SceneNotesComponent())
+      notes (new SceneNotesComponent (engine))
 {
     setUsingNativeTitleBar (true);
     setResizable (true, true);

@@ -20,8 +20,8 @@ public:
         virtual void deleteSceneNotesWindow() = 0;
     };
 
-    /** Builds the window around a new notes component, centred over the component (when there is one). */
-    SceneNotesWindow (Owner& owner, juce::Component* centreOver);
+    /** Builds the window around new notes of the engine's scenes, centred over the component (when there is one). */
+    SceneNotesWindow (Owner& owner, Engine& engine, juce::Component* centreOver);
 
     SceneNotesComponent& getNotes() noexcept { return *notes; }
 

@@ -1,7 +1,7 @@
+#include "core/Engine.h"
 #include "service/wifi/WifiAnalyserComponent.h"
 #include "service/wifi/WifiIDs.h"
 #include "support/ComponentImages.h"
-#include "support/HandedToEngine.h"
 #include "support/MessageLoop.h"
 #include "support/MockNetworkManager.h"
 
@@ -17,9 +17,6 @@ namespace
 class ListedWifiScanner final : public WifiScanner
 {
 public:
-    ListedWifiScanner() { testing_support::handToEngine<WifiScanner> (this); }
-    ~ListedWifiScanner() override { testing_support::takeFromEngines<WifiScanner> (this); }
-
     std::vector<WifiNetworkInfo> scan() override
     {
         const std::lock_guard<std::mutex> scoped (lock);
@@ -91,6 +88,8 @@ protected:
     }
 
     ListedWifiScanner scanner;
+    Engine engine { {},
+                    PlatformSeams().set<WifiScanner> (&scanner) }; // the window's, which scans with the double above
 };
 } // namespace
 
@@ -105,7 +104,7 @@ TEST_F (WifiAnalyserTest, StrengthIsTwiceTheLevelAboveMinusOneHundredAndSetsTheT
                           Case { -50, 100 }, Case { -20, 100 }, Case { INT_MAX, 100 } })
         EXPECT_EQ (NetworkStrengthGraph::strengthOf (c.level), c.strength) << c.level;
 
-    WifiAnalyserComponent window;
+    WifiAnalyserComponent window (engine);
     deliver (window, { { "Half", -75, 36 }, { "Full", -40, 64 }, { "None", -100, 100 } });
     ASSERT_NE (window.getNetworkList(), nullptr);
 
@@ -139,7 +138,7 @@ TEST_F (WifiAnalyserTest, EachBandDrawsOnlyItsOwnChannelsAndANameKeepsItsColour)
     ASSERT_EQ (twoGHz.size(), 13u);
     EXPECT_EQ (twoGHz[5].channel, 6);
 
-    WifiAnalyserComponent window;
+    WifiAnalyserComponent window (engine);
     EXPECT_TRUE (window.isShowingFiveGHz());
     EXPECT_EQ (window.getBandBox().getSelectedId(), 2);
     const std::vector<WifiNetworkInfo> networks {
@@ -182,7 +181,7 @@ TEST_F (WifiAnalyserTest, EachBandDrawsOnlyItsOwnChannelsAndANameKeepsItsColour)
 TEST_F (WifiAnalyserTest, AnEmptyScanIsDroppedAndAListForAClosedWindowIsDiscarded)
 {
     {
-        WifiAnalyserComponent window;
+        WifiAnalyserComponent window (engine);
         deliver (window, {});
         EXPECT_EQ (window.getNetworkList(), nullptr);
         EXPECT_FALSE (window.isScanPending());
@@ -213,7 +212,7 @@ TEST_F (WifiAnalyserTest, ThreeNetworksOnTheMockNetworkManagerDrawThreeTriangles
 
     NetworkManagerWifiScanner system;
     testing_support::handToEngine<WifiScanner> (&system);
-    WifiAnalyserComponent window;
+    WifiAnalyserComponent window (engine);
     const auto arrived = testing_support::runMessageLoopUntil ([&] { return window.getNetworkList() != nullptr; });
     testing_support::handToEngine<WifiScanner> (&scanner);
     ASSERT_TRUE (arrived);
@@ -240,4 +239,19 @@ TEST_F (WifiAnalyserTest, ThreeNetworksOnTheMockNetworkManagerDrawThreeTriangles
         EXPECT_TRUE (isFillOf (image.getPixelAt (x + 20, 445), graph.getColourFor (t.ssid))) << t.ssid;
         EXPECT_EQ (image.getPixelAt (x, 450 - t.height - 30).getAlpha(), 0) << t.ssid;
     }
+}
+
+TEST_F (WifiAnalyserTest, TheWindowScansWithItsOwnEnginesScannerWhileAnotherEngineRuns)
+{
+    ListedWifiScanner otherScanner;
+    otherScanner.set ({ { "Elsewhere", -40, 6 } });
+    Engine other { {}, PlatformSeams().set<WifiScanner> (&otherScanner) }; // made last: the one running now
+
+    WifiAnalyserComponent window (engine);
+    deliver (window, { { "Here", -40, 36 } });
+
+    ASSERT_NE (window.getNetworkList(), nullptr);
+    ASSERT_EQ (window.getNetworkList()->size(), 1u);
+    EXPECT_EQ (window.getNetworkList()->front().ssid, "Here");
+    EXPECT_EQ (otherScanner.scans, 0);
 }

@@ -28,7 +28,8 @@ protected:
 
     void TearDown() override
     {
-        engine->getBehaviour().clear<BatteryReport::Writer> (&*saver);
+        if (saver.has_value())
+            engine->getBehaviour().clear<BatteryReport::Writer> (&*saver);
 
         // The report's table and page stay in the temporary folder, as for the user; the test's go.
         for (const auto& spec : choosers.asked)
@@ -43,7 +44,7 @@ protected:
     }
 
     std::shared_ptr<TestGlove> glove;
-    std::optional<BatteryReportSaver> saver; // with the test's engine
+    std::optional<BatteryReportSaver> saver; // made with the test's engine
     ScriptedFileChoosers choosers;
     testing_support::TemporaryFolder folder;
 };

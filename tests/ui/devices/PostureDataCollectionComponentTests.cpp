@@ -1,4 +1,5 @@
 #include "core/Clock.h"
+#include "core/Engine.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/ScriptedAlerts.h"
@@ -21,7 +22,7 @@ class PostureDataCollection : public ::testing::Test
 protected:
     PostureDataCollectionComponent& open (juce::Array<int> sequence)
     {
-        window = std::make_unique<PostureDataCollectionComponent> (client, alerts, std::move (sequence));
+        window = std::make_unique<PostureDataCollectionComponent> (engine, client, std::move (sequence));
         return *window;
     }
 
@@ -48,6 +49,7 @@ protected:
     }
 
     ScopedManualClock clock;
+    Engine engine; // the window's: the doubles below are handed to it
     ScriptedAlerts alerts;
     ScriptedFileChoosers choosers;
     TemporaryFolder folder;

@@ -1,4 +1,5 @@
 #include "core/Clock.h"
+#include "core/Engine.h"
 #include "outputs/MidiOutputManager.h"
 #include "support/FakeMidiInputPorts.h"
 #include "support/FakeMidiOutputPorts.h"
@@ -63,6 +64,7 @@ protected:
     }
 
     ScopedManualClock clock; // before the boxes: their refresh timer runs on it
+    Engine engine;           // the boxes': the ports below are handed to it
     typename D::FakePorts ports;
 };
 
@@ -70,7 +72,7 @@ TYPED_TEST_SUITE (MidiPortChooser, Directions);
 
 TYPED_TEST (MidiPortChooser, AnAbsentPortStaysShownInRedUntilItAppearsAndTheNextCheckFindsIt)
 {
-    typename TypeParam::ComboBox box;
+    typename TypeParam::ComboBox box (this->engine);
     this->show (box, { 0, 0, 160, 24 });
     box.value = "Keyboard";
     pumpMessages();
@@ -98,7 +100,7 @@ TYPED_TEST (MidiPortChooser, AnAbsentPortStaysShownInRedUntilItAppearsAndTheNext
 
 TYPED_TEST (MidiPortChooser, TheProgramsOwnPortIsNeverMissing)
 {
-    typename TypeParam::ComboBox box;
+    typename TypeParam::ComboBox box (this->engine);
     this->show (box, { 0, 0, 160, 24 });
     box.value = "Korvel";
     pumpMessages();
@@ -118,7 +120,7 @@ TYPED_TEST (MidiPortChooser, TheProgramsOwnPortIsUnavailableWhenItCouldNotBeMade
     MidiOutputManager::getInstance()->openVirtualPort();
     testing::internal::GetCapturedStdout();
 
-    typename TypeParam::ComboBox box, other;
+    typename TypeParam::ComboBox box (engine), other (engine);
     this->show (box, { 0, 0, 160, 24 });
     box.value = "Korvel";
     other.value = "Synth A";
@@ -133,7 +135,7 @@ TYPED_TEST (MidiPortChooser, TheProgramsOwnPortIsUnavailableWhenItCouldNotBeMade
 
 TYPED_TEST (MidiPortChooser, OpeningListsThePresentPortsWithNamesInTheSystemsOrder)
 {
-    typename TypeParam::ComboBox box;
+    typename TypeParam::ComboBox box (this->engine);
     this->show (box, { 0, 0, 160, 24 });
     this->ports.plug ("");
     this->ports.plug ("Korvel");
@@ -153,7 +155,7 @@ TYPED_TEST (MidiPortChooser, OpeningAndDismissingKeepsTheStoredNameEvenWhenItIsA
 {
     for (auto stored : { "Drum Machine", "Keyboard" })
     {
-        typename TypeParam::ComboBox box;
+        typename TypeParam::ComboBox box (this->engine);
         this->show (box, { 0, 0, 160, 24 });
         box.value = stored;
         pumpMessages();
@@ -172,7 +174,7 @@ TYPED_TEST (MidiPortChooser, AChoiceIsStoredByNameAndShowsInEveryChooserOfThePro
     juce::ValueTree tree ("MAPPINGOUTPUT");
     tree.setProperty (property, "Keyboard", nullptr);
 
-    typename TypeParam::ComboBox first, second;
+    typename TypeParam::ComboBox first (this->engine), second (this->engine);
     this->show (first, { 0, 0, 160, 24 });
     this->show (second, { 0, 30, 160, 24 });
     first.value.referTo (tree.getPropertyAsValue (property, nullptr));
@@ -199,7 +201,7 @@ TYPED_TEST (MidiPortChooser, AChoiceIsStoredByNameAndShowsInEveryChooserOfThePro
 
 TYPED_TEST (MidiPortChooser, AnAvailablePortIsWhiteInTheDarkThemeAndBlackInTheLight)
 {
-    typename TypeParam::ComboBox box;
+    typename TypeParam::ComboBox box (this->engine);
     this->show (box, { 0, 0, 160, 24 });
     box.value = "Synth A";
     pumpMessages();

@@ -200,7 +200,7 @@ TEST_F (DeviceFeedbackToRingTest, BothOutputsOfTheRingAreSummedUpOnTheMappingOut
         saveTestImage (renderComponent (tile), "halo-ring-summary-on-tile-" + juce::String (identifier));
 
         // The row of the inspector's output list.
-        InspectorOutputOverviewComponent row (feedback);
+        InspectorOutputOverviewComponent row (*engine, feedback);
         show (row, 300, 30);
         pumpMessages();
         auto* inList = dynamic_cast<juce::Label*> (row.getFeedbackSummary());

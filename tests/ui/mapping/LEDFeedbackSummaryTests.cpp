@@ -66,7 +66,7 @@ protected:
     std::unique_ptr<juce::Component> colourSummary()
     {
         return std::unique_ptr<juce::Component> (
-            ui.createColourSummary (node, [] (const juce::var& v) { return decodeColour (v); }));
+            ui.createColourSummary (manager(), node, [] (const juce::var& v) { return decodeColour (v); }));
     }
 
     WindowDeviceUserInterface ui;
@@ -120,7 +120,7 @@ TEST_F (LEDFeedbackSummaryTest, AGradientSummaryDrawsTwoDotsAndShortOrForeignVal
 {
     node.setProperty (IDs::OutputValue,
                       encodeColourGradient (ArgbColour (0xffff0000), ArgbColour (0xff0000ff), 1.0f, 127.0f), nullptr);
-    std::unique_ptr<juce::Component> summary (ui.createGradientSummary (node));
+    std::unique_ptr<juce::Component> summary (ui.createGradientSummary (manager(), node));
     ASSERT_NE (dynamic_cast<LEDGradientFeedbackSummaryComponent*> (summary.get()), nullptr);
 
     // 140 by 24: dots of 20 at x 2 and 27, the name from x 57.

@@ -35,9 +35,9 @@ class RowOwner : public juce::Component,
                  public juce::ValueTree::Listener
 {
 public:
-    explicit RowOwner (juce::ValueTree mappingOutput) : tree (mappingOutput)
+    RowOwner (Engine& engine, juce::ValueTree mappingOutput) : tree (mappingOutput)
     {
-        row = std::make_unique<SceneViewableOutputOverviewComponent> (tree.getChild (0));
+        row = std::make_unique<SceneViewableOutputOverviewComponent> (engine, tree.getChild (0));
         addAndMakeVisible (*row);
         tree.addListener (this);
     }
@@ -66,7 +66,7 @@ protected:
     /** An inspector row for the output, at the list's row size. */
     std::unique_ptr<InspectorOutputOverviewComponent> makeRow (const juce::ValueTree& output, int width = 220)
     {
-        auto row = std::make_unique<InspectorOutputOverviewComponent> (output);
+        auto row = std::make_unique<InspectorOutputOverviewComponent> (*engine, output);
         window.addAndMakeVisible (*row);
         row->setBounds (0, 0, width, 35);
         return row;
@@ -225,7 +225,7 @@ TEST_F (OutputOverviewTest, InTheInspectorARowIsFaintWhiteAndOnATileTheTilesColo
     EXPECT_EQ (inInspector.getAlpha(), 0x33);
     EXPECT_GE (std::min ({ inInspector.getRed(), inInspector.getGreen(), inInspector.getBlue() }), 0xf0);
 
-    SceneViewableOutputOverviewComponent tileRow (osc);
+    SceneViewableOutputOverviewComponent tileRow (*engine, osc);
     tileRow.setBounds (0, 0, 220, 35);
     const auto onTile = renderComponent (tileRow).getPixelAt (60, 30);
     // Each channel c becomes 255 - (255 - c) / 1.4: 0x20 -> 0x5f, 0x40 -> 0x76, 0x80 -> 0xa4.
@@ -237,7 +237,7 @@ TEST_F (OutputOverviewTest, ATileRowsDeleteKeyRemovesItsOutputAfterTheKeyIsHandl
 {
     addOutput (IDs::OSCOUTPUT);
     addOutput (IDs::MIDIOUTPUT);
-    RowOwner owner (mappingOutput);
+    RowOwner owner (*engine, mappingOutput);
     auto* row = owner.row.get();
 
     for (auto mods :
@@ -267,7 +267,7 @@ TEST_F (OutputOverviewTest, ATileRowsMenuDeletesAndALeftPressAsksTheInspectorFor
     EXPECT_EQ (list().getSelectedIndex(), 0);
 
     // A left press on the row of the second output: the inspector's list chooses it.
-    SceneViewableOutputOverviewComponent second (mappingOutput.getChild (1));
+    SceneViewableOutputOverviewComponent second (*engine, mappingOutput.getChild (1));
     window.addAndMakeVisible (second);
     second.setBounds (0, 250, 220, 35);
     second.mouseDown (mouseEventOn (second, { 40.0f, 10.0f }));
@@ -288,7 +288,7 @@ TEST_F (OutputOverviewTest, ATileRowsMenuDeletesAndALeftPressAsksTheInspectorFor
             return answer;
         });
 
-    RowOwner owner (mappingOutput);
+    RowOwner owner (*engine, mappingOutput);
     const auto right = juce::ModifierKeys::rightButtonModifier;
     owner.row->mouseDown (mouseEventOn (*owner.row, { 40.0f, 10.0f }, right));
     pumpMessages();

@@ -50,7 +50,7 @@ struct WindowOwner final : public SceneNotesWindow::Owner
 
 TEST_F (SceneNotesTest, TheNotesFollowTheCurrentSceneAndNothingTypedIsLost)
 {
-    SceneNotesComponent notes;
+    SceneNotesComponent notes (*engine);
     EXPECT_EQ (notes.getShownScene(), scene (0));
     EXPECT_EQ (notes.getEditor().getText(), "Verse: slow\nthen build");
     EXPECT_TRUE (notes.getEditor().isMultiLine());
@@ -86,7 +86,7 @@ TEST_F (SceneNotesTest, TheNotesFollowTheCurrentSceneAndNothingTypedIsLost)
 TEST_F (SceneNotesTest, TheWindowIs500By400AndClosingItKeepsTheText)
 {
     WindowOwner owner;
-    owner.window = std::make_unique<SceneNotesWindow> (owner, nullptr);
+    owner.window = std::make_unique<SceneNotesWindow> (owner, *engine, nullptr);
     auto& window = *owner.window;
     EXPECT_EQ (window.getName(), "Scene Notes");
     EXPECT_TRUE (window.isOnDesktop());
@@ -106,7 +106,7 @@ TEST_F (SceneNotesTest, TheWindowIs500By400AndClosingItKeepsTheText)
 TEST_F (SceneNotesTest, AChosenFontSizeIsStoredAppliedAndUsedByTheNextWindow)
 {
     {
-        SceneNotesComponent notes;
+        SceneNotesComponent notes (*engine);
         EXPECT_EQ (notes.getFontSizeBox().getNumItems(), 13);
         EXPECT_EQ (notes.getFontSizeBox().getItemText (5), "24");
         EXPECT_EQ (notes.getFontSizeBox().getItemId (12), 72);
@@ -119,7 +119,7 @@ TEST_F (SceneNotesTest, AChosenFontSizeIsStoredAppliedAndUsedByTheNextWindow)
         EXPECT_EQ (notes.getEditor().getFont().getHeight(), 24.0f);
     }
 
-    SceneNotesComponent later;
+    SceneNotesComponent later (*engine);
     testing_support::pumpMessages();
     EXPECT_EQ (later.getFontSizeBox().getSelectedId(), 24);
     EXPECT_EQ (later.getEditor().getFont().getHeight(), 24.0f);
@@ -131,7 +131,7 @@ TEST_F (SceneNotesTest, ASizeTheBoxDoesNotOfferNeverGivesAFontOfNoHeight)
     for (const auto stored : { 0, 15, -4, 1000 })
     {
         settings->setValue (IDs::SceneNotesFontSize, stored);
-        SceneNotesComponent notes;
+        SceneNotesComponent notes (*engine);
         testing_support::pumpMessages();
         EXPECT_EQ (notes.getFontSizeBox().getSelectedId(), 14) << stored;
         EXPECT_EQ (notes.getEditor().getFont().getHeight(), 14.0f) << stored;
@@ -147,7 +147,7 @@ TEST_F (SceneNotesTest, ASizeTheBoxDoesNotOfferNeverGivesAFontOfNoHeight)
 
 TEST_F (SceneNotesTest, TheSizeBoxSitsTopRightAndTheEditorTakesTheRest)
 {
-    SceneNotesComponent notes;
+    SceneNotesComponent notes (*engine);
 
     for (const auto size : { juce::Point<int> (500, 400), juce::Point<int> (820, 610) })
     {

@@ -18,8 +18,8 @@ LeapMotionInspectorComponent::LeapMotionInspectorComponent (LeapMotion& deviceTo
     orientationPanel = addPanel<OrientationPanelComponent> (false, "Orientation");
     handPositionPanel = addPanel<HandPositionPanel>();
     drumHitPanel = addPanel<DrumHitPanelComponent> (false, false, true, true);
-    addPanel<PosturePanelComponent> (leapMotion.getPostureClassifier(), LeapMotion::numPostures, "Posture",
-                                     leapMotion.getDeviceManager().getAlerts());
+    addPanel<PosturePanelComponent> (leapMotion.getDeviceManager().getEngine(), leapMotion.getPostureClassifier(),
+                                     LeapMotion::numPostures, "Posture");
 
     auto tree = leapMotion.getTree();
     setTitleValue (tree.getPropertyAsValue (IDs::UserDeviceName, nullptr), "Device Name");

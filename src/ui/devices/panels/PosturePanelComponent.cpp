@@ -1,6 +1,7 @@
 #include "ui/devices/panels/PosturePanelComponent.h"
 
 #include "core/Alerts.h"
+#include "core/Engine.h"
 #include "core/SafeFileWrite.h"
 #include "core/TextValidation.h"
 #include "devices/DeviceIDs.h"
@@ -48,13 +49,13 @@ std::function<void()> panelCallback (PosturePanelComponent& panel, std::function
 }
 } // namespace
 
-PosturePanelComponent::PosturePanelComponent (PostureClassifier& classifierToTrain, int numPosturesToShow,
-                                              const juce::String& title, Alerts& alertsToUse)
+PosturePanelComponent::PosturePanelComponent (Engine& engineToAsk, PostureClassifier& classifierToTrain,
+                                              int numPosturesToShow, const juce::String& title)
     : InspectorPanelComponent (title),
+      engine (engineToAsk),
       classifier (classifierToTrain),
-      alerts (alertsToUse),
       numPostures (numPosturesToShow),
-      testPage (classifierToTrain, numPosturesToShow, alertsToUse)
+      testPage (engineToAsk, classifierToTrain, numPosturesToShow)
 {
     deleteButton.setTooltip (Tooltips::getTooltip (106));
     saveButton.setTooltip (Tooltips::getTooltip (107));
@@ -343,22 +344,22 @@ void PosturePanelComponent::saveToFile()
 
     const SafePointer<PosturePanelComponent> self (this);
 
-    FileChoosers::get().choose (spec,
-                                [self, spec] (const juce::File& chosen)
-                                {
-                                    if (self == nullptr || chosen == juce::File())
-                                        return;
+    FileChoosers::of (engine).choose (spec,
+                                      [self, spec] (const juce::File& chosen)
+                                      {
+                                          if (self == nullptr || chosen == juce::File())
+                                              return;
 
-                                    const auto tree = self->createPostureFileTree();
-                                    const auto xml = tree.createXml();
-                                    const auto target = spec.withExpectedExtension (chosen);
+                                          const auto tree = self->createPostureFileTree();
+                                          const auto xml = tree.createXml();
+                                          const auto target = spec.withExpectedExtension (chosen);
 
-                                    if (xml == nullptr || ! writeXmlFileSafely (*xml, target))
-                                        showPostureFileAlert (self->alerts, "Save Posture Data",
-                                                              "Could not save the posture data to " +
-                                                                  target.getFullPathName() +
-                                                                  ". Please choose another place to save it.");
-                                });
+                                          if (xml == nullptr || ! writeXmlFileSafely (*xml, target))
+                                              showPostureFileAlert (self->engine.getAlerts(), "Save Posture Data",
+                                                                    "Could not save the posture data to " +
+                                                                        target.getFullPathName() +
+                                                                        ". Please choose another place to save it.");
+                                      });
 }
 
 void PosturePanelComponent::loadFromFile()
@@ -370,15 +371,16 @@ void PosturePanelComponent::loadFromFile()
 
     const SafePointer<PosturePanelComponent> self (this);
 
-    FileChoosers::get().choose (spec,
-                                [self] (const juce::File& chosen)
-                                {
-                                    if (self == nullptr || chosen == juce::File())
-                                        return;
+    FileChoosers::of (engine).choose (spec,
+                                      [self] (const juce::File& chosen)
+                                      {
+                                          if (self == nullptr || chosen == juce::File())
+                                              return;
 
-                                    if (const auto result = self->loadPostureFile (chosen); result.failed())
-                                        showPostureFileAlert (self->alerts, loadTitle, result.getErrorMessage());
-                                });
+                                          if (const auto result = self->loadPostureFile (chosen); result.failed())
+                                              showPostureFileAlert (self->engine.getAlerts(), loadTitle,
+                                                                    result.getErrorMessage());
+                                      });
 }
 
 juce::Result PosturePanelComponent::loadPostureFile (const juce::File& file)

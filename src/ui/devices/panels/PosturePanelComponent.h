@@ -7,7 +7,7 @@
 #include "ui/look/IconButton.h"
 #include "ui/look/Labels.h"
 
-class Alerts;
+class Engine;
 class PostureClassifier;
 
 /**
@@ -23,8 +23,8 @@ class PosturePanelComponent : public InspectorPanelComponent,
                               private ClockTimer
 {
 public:
-    /** A panel that says on the alerts what went wrong with a posture file or a test. */
-    PosturePanelComponent (PostureClassifier& classifier, int numPostures, const juce::String& title, Alerts& alerts);
+    /** Asks for its files through the engine, and says on its alerts what went wrong with a file or a test. */
+    PosturePanelComponent (Engine& engine, PostureClassifier& classifier, int numPostures, const juce::String& title);
     ~PosturePanelComponent() override;
 
     /** 0 shows the training controls, 1 the recognition test. */
@@ -66,8 +66,8 @@ private:
     void updateAllExampleCounts();
     juce::String getDeviceType() const;
 
+    Engine& engine;
     PostureClassifier& classifier;
-    Alerts& alerts;
     const int numPostures;
     int testMode = 0;
 

@@ -2,6 +2,7 @@
 
 #include "core/Alerts.h"
 #include "core/Clock.h"
+#include "core/Engine.h"
 #include "core/SafeFileWrite.h"
 #include "devices/PostureClassifier.h"
 #include "ui/FileChoosers.h"
@@ -40,11 +41,11 @@ juce::String formatLogTimeOfDay (juce::int64 millis)
 juce::String twoDecimals (double value) { return juce::String (value, 2); }
 } // namespace
 
-PostureRecognitionTestComponent::PostureRecognitionTestComponent (PostureClassifier& classifierToTest,
-                                                                  int numPosturesToTest, Alerts& alertsToUse,
-                                                                  SeedSource seedSource)
-    : classifier (classifierToTest),
-      alerts (alertsToUse),
+PostureRecognitionTestComponent::PostureRecognitionTestComponent (Engine& engineToAsk,
+                                                                  PostureClassifier& classifierToTest,
+                                                                  int numPosturesToTest, SeedSource seedSource)
+    : engine (engineToAsk),
+      classifier (classifierToTest),
       numPostures (numPosturesToTest),
       seeds (std::move (seedSource)),
       total (numPosturesToTest * roundsPerTest)
@@ -201,12 +202,12 @@ void PostureRecognitionTestComponent::storeResult()
 
     if ((unsigned int) lastPosture >= (unsigned int) total)
     {
-        alerts.show ({ "No Postures Received",
-                       "You are storing posture data but we are not receiving anything, please check your "
-                       "glove is recognising postures and try again.",
-                       AlertSpec::Icon::none,
-                       { { "OK", 0 } } },
-                     {});
+        engine.getAlerts().show ({ "No Postures Received",
+                                   "You are storing posture data but we are not receiving anything, please check your "
+                                   "glove is recognising postures and try again.",
+                                   AlertSpec::Icon::none,
+                                   { { "OK", 0 } } },
+                                 {});
         exitAsynchronously();
         return;
     }
@@ -300,31 +301,32 @@ void PostureRecognitionTestComponent::saveLogFile()
 
     const SafePointer<PostureRecognitionTestComponent> self (this);
 
-    FileChoosers::get().choose (spec,
-                                [self, spec] (const juce::File& chosen)
-                                {
-                                    // Cancelling keeps the results on screen, to be saved or left.
-                                    if (self == nullptr || chosen == juce::File())
-                                        return;
+    FileChoosers::of (engine).choose (spec,
+                                      [self, spec] (const juce::File& chosen)
+                                      {
+                                          // Cancelling keeps the results on screen, to be saved or left.
+                                          if (self == nullptr || chosen == juce::File())
+                                              return;
 
-                                    const auto target = spec.withExpectedExtension (chosen);
-                                    const auto text = withCrlfLineEnds (self->log);
-                                    const auto utf8 = text.toUTF8();
+                                          const auto target = spec.withExpectedExtension (chosen);
+                                          const auto text = withCrlfLineEnds (self->log);
+                                          const auto utf8 = text.toUTF8();
 
-                                    if (! writeFileSafely (utf8.getAddress(), utf8.sizeInBytes() - 1, target))
-                                    {
-                                        self->alerts.show ({ "Save Test Log File",
-                                                             "The test results could not be written to " +
-                                                                 target.getFullPathName() +
-                                                                 ". Please choose another place to save them.",
-                                                             AlertSpec::Icon::none,
-                                                             { { "OK", 0 } } },
-                                                           {});
-                                        return;
-                                    }
+                                          if (! writeFileSafely (utf8.getAddress(), utf8.sizeInBytes() - 1, target))
+                                          {
+                                              self->engine.getAlerts().show (
+                                                  { "Save Test Log File",
+                                                    "The test results could not be written to " +
+                                                        target.getFullPathName() +
+                                                        ". Please choose another place to save them.",
+                                                    AlertSpec::Icon::none,
+                                                    { { "OK", 0 } } },
+                                                  {});
+                                              return;
+                                          }
 
-                                    self->exitAsynchronously();
-                                });
+                                          self->exitAsynchronously();
+                                      });
 }
 
 void PostureRecognitionTestComponent::exitAsynchronously() { exitButton.triggerClick(); }

@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-class Alerts;
+class Engine;
 class PostureClassifier;
 
 /**
@@ -26,8 +26,8 @@ public:
     /** Gives the seed of each shuffle: the system's random device unless a test scripts the order. */
     using SeedSource = std::function<std::uint32_t()>;
 
-    /** A test that says on the alerts when no posture arrives or the log cannot be saved. */
-    PostureRecognitionTestComponent (PostureClassifier& classifier, int numPostures, Alerts& alerts,
+    /** Says on the engine's alerts when no posture arrives or the log cannot be saved; its file choosers ask where. */
+    PostureRecognitionTestComponent (Engine& engine, PostureClassifier& classifier, int numPostures,
                                      SeedSource seeds = {});
     ~PostureRecognitionTestComponent() override;
 
@@ -91,8 +91,8 @@ private:
     juce::String buildLog (juce::int64 now) const;
     void exitAsynchronously();
 
+    Engine& engine;
     PostureClassifier& classifier;
-    Alerts& alerts;
     const int numPostures;
     SeedSource seeds;
     std::function<void()> onExit;

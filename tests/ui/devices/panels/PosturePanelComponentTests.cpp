@@ -1,4 +1,5 @@
 #include "core/Clock.h"
+#include "core/Engine.h"
 #include "devices/DeviceIDs.h"
 #include "devices/PostureClassifier.h"
 #include "support/ComponentImages.h"
@@ -58,7 +59,7 @@ protected:
 
     PosturePanelComponent& open (int numPostures = 9)
     {
-        panel = std::make_unique<PosturePanelComponent> (classifier, numPostures, "Posture", alerts);
+        panel = std::make_unique<PosturePanelComponent> (engine, classifier, numPostures, "Posture");
         panel->setSize (panel->getPreferredWidth(), 300);
         return *panel;
     }
@@ -102,6 +103,7 @@ protected:
     juce::String labelText() { return panel->getNewExamplesLabel().getText(); }
 
     ScopedManualClock clock;
+    Engine engine; // the panel's: the doubles below are handed to it
     ScriptedAlerts alerts;
     ScriptedFileChoosers choosers;
     TemporaryFolder folder;
@@ -366,7 +368,7 @@ TEST_F (PosturePanel, SavedFileLoadsBackIntoADeviceOfTheSameType)
     describeDevice (other, "OndoGlove");
     other.getPostureNameValue (1) = "Flat";
     PostureClassifier otherClassifier (8, &other);
-    PosturePanelComponent otherPanel (otherClassifier, 9, "Posture", alerts);
+    PosturePanelComponent otherPanel (engine, otherClassifier, 9, "Posture");
     otherPanel.setSize (360, 300);
 
     choosers.answerWith = file;

@@ -1,4 +1,5 @@
 #include "core/Clock.h"
+#include "core/Engine.h"
 #include "devices/PostureClassifier.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
@@ -61,7 +62,7 @@ protected:
     PostureRecognitionTestComponent& open (int numPostures,
                                            PostureRecognitionTestComponent::SeedSource seeds = countingSeeds())
     {
-        page = std::make_unique<PostureRecognitionTestComponent> (classifier, numPostures, alerts, std::move (seeds));
+        page = std::make_unique<PostureRecognitionTestComponent> (engine, classifier, numPostures, std::move (seeds));
         page->setOnExit (
             [this]
             {
@@ -98,6 +99,7 @@ protected:
     }
 
     ManualClock clock { 1000, recognitionTestStart };
+    Engine engine; // the page's: the doubles below are handed to it
     ScriptedAlerts alerts;
     ScriptedFileChoosers choosers;
     TemporaryFolder folder;
@@ -133,7 +135,7 @@ TEST_F (PostureRecognitionTest, SequenceHoldsThirtyPermutationsWithNoPostureTwic
         ASSERT_NE (sequence[i], sequence[i - 1]) << "at " << i;
 
     // Each entry to the intro page draws a new order; the system's random device is the default.
-    PostureRecognitionTestComponent unscripted (classifier, 2, alerts);
+    PostureRecognitionTestComponent unscripted (engine, classifier, 2);
     EXPECT_EQ (unscripted.getSequence().size(), 60u);
     for (size_t i = 1; i < 60; ++i)
         ASSERT_NE (unscripted.getSequence()[i], unscripted.getSequence()[i - 1]);
