@@ -531,7 +531,8 @@ void KorvelApplication::shutdown()
 
     // The windows' services first (a page may still refer to the engine's objects), then the engine in its order.
     userInterface = nullptr;
-    engine = nullptr; // with the doubles of the MIDI ports it was handed
+    project.leaveEngine(); // the project outlives the engine
+    engine = nullptr;      // with the doubles of the MIDI ports it was handed
     liveTallies = nullptr;
 
     // A firmware update whose wizard was closed may still be writing to a glove: it ends first, then its image goes.

@@ -10,6 +10,7 @@
 #include <array>
 #include <iostream>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -48,8 +49,14 @@ Project::Project (Engine& engineToUse)
 
 Project::~Project()
 {
-    engine.withdraw<OpenProject> (this);
+    leaveEngine();
     root.removeListener (this);
+}
+
+void Project::leaveEngine() noexcept
+{
+    if (std::exchange (inEngine, false))
+        engine.withdraw<OpenProject> (this);
 }
 
 Project* Project::findIn (const Engine& engine) noexcept

@@ -26,6 +26,12 @@ public:
     explicit Project (Engine& engine);
     ~Project() override;
 
+    /**
+        Stops being its engine's open project. The program's project outlives
+        its engine, so the program calls this before the engine goes.
+    */
+    void leaveEngine() noexcept;
+
     /** The project open in the engine, or nullptr when there is none. */
     static Project* findIn (const Engine& engine) noexcept;
 
@@ -77,6 +83,7 @@ private:
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { saved = false; }
 
     Engine& engine;
+    bool inEngine = true;
     EngineFlags& engineFlags;
     juce::ValueTree root;
     juce::File file;

@@ -2,6 +2,7 @@
 #include "service/wifi/WifiAnalyserComponent.h"
 #include "service/wifi/WifiIDs.h"
 #include "support/ComponentImages.h"
+#include "support/HandedToEngine.h"
 #include "support/MessageLoop.h"
 #include "support/MockNetworkManager.h"
 
