@@ -142,6 +142,7 @@ TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
     auto* engineOfProgram = engine.get();
     auto* userInterfaceOfProgram = userInterface.get();
     userInterface = nullptr;
+    project.leaveEngine();
     engine = nullptr;
     ASSERT_NE (Engine::getCurrent(), engineOfProgram);
     ASSERT_NE (UserInterface::getCurrent(), userInterfaceOfProgram);
