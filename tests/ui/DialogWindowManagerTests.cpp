@@ -29,12 +29,14 @@ protected:
     DialogWindowManager& manager() { return *DialogWindowManager::getInstance(); }
 
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
+
+    // The contents left open go in TearDown, after the test's own locals: what they note outlives the test.
+    bool deleted[3] = {};
 };
 } // namespace
 
 TEST_F (DialogWindowManagerTest, ClosingTheSecondOfThreeEmptiesItsEntryAndDeletesItsContent)
 {
-    bool deleted[3] = {};
     juce::DialogWindow* opened[3] = {};
 
     for (int i = 0; i < 3; ++i)
@@ -77,8 +79,7 @@ TEST_F (DialogWindowManagerTest, BackgroundIsGrey27InTheLightThemeAndGrey33InThe
     for (int theme : { 1, 0 })
     {
         setThemeIndex (theme);
-        bool deleted = false;
-        auto* window = manager().openDialogWindow ("Colours", new ToolContent (deleted));
+        auto* window = manager().openDialogWindow ("Colours", new ToolContent (deleted[0]));
         ASSERT_NE (window, nullptr);
         EXPECT_EQ (window->getBackgroundColour(), getColourForId (theme == 1 ? 27 : 33)) << theme;
     }
@@ -88,8 +89,7 @@ TEST_F (DialogWindowManagerTest, BackgroundIsGrey27InTheLightThemeAndGrey33InThe
 
 TEST_F (DialogWindowManagerTest, HiddenToolWindowsDoNotComeBack)
 {
-    bool deleted = false;
-    auto* window = manager().openDialogWindow ("Hidden", new ToolContent (deleted));
+    auto* window = manager().openDialogWindow ("Hidden", new ToolContent (deleted[0]));
     ASSERT_NE (window, nullptr);
     juce::Component::SafePointer<juce::DialogWindow> stillThere (window);
 
