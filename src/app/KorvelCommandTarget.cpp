@@ -581,14 +581,18 @@ void KorvelCommandTarget::menuItemSelected (int menuItemID, int topLevelMenuInde
     // A load replaces this target with its window, so it starts after the menu's call has returned, and the
     // answers hold nothing of this target.
     juce::MessageManager::callAsync (
-        [&engine = engine, file, tree = projectTree]
+        [file, tree = projectTree]
         {
-            ProjectFileDialogs::askToSaveBeforeLoading (engine, tree,
-                                                        [file] (bool mayLoad)
-                                                        {
-                                                            if (mayLoad)
-                                                                openProjectFile (file);
-                                                        });
+            // The engine is looked for when the call comes: the program may have ended in between.
+            auto* app = KorvelApplication::getApp();
+
+            if (auto* running = app != nullptr ? app->getEngine() : nullptr)
+                ProjectFileDialogs::askToSaveBeforeLoading (*running, tree,
+                                                            [file] (bool mayLoad)
+                                                            {
+                                                                if (mayLoad)
+                                                                    openProjectFile (file);
+                                                            });
         });
 }
 
