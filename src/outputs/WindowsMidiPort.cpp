@@ -1,5 +1,6 @@
 #include "outputs/WindowsMidiPort.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,8 +26,8 @@ void WindowsMidiPort::open (const juce::String& portName)
 
     portHandle = driver.createPort (
         portName,
-        [&echoingDriver = driver] (VirtualMidiDriver::Port& port, const juce::uint8* data, int size)
-        { echoReceivedData (echoingDriver, port, data, size); },
+        [this] (VirtualMidiDriver::Port& port, const juce::uint8* data, int size)
+        { echoReceivedData (port, data, size); },
         0xffff, true);
     creationError = portHandle == nullptr ? driver.getLastError() : 0;
 
@@ -42,36 +43,59 @@ void WindowsMidiPort::deliver (const juce::uint8* bytes, int size)
         portHandle->sendData (bytes, size);
 }
 
-void WindowsMidiPort::echoReceivedData (VirtualMidiDriver& driver, VirtualMidiDriver::Port& port,
-                                        const juce::uint8* data, int size)
+void WindowsMidiPort::echoReceivedData (VirtualMidiDriver::Port& port, const juce::uint8* data, int size) noexcept
 {
+    EchoLine line;
+
     if (data == nullptr || size <= 0)
     {
+        line.kind = EchoLine::Kind::empty;
+    }
+    else if (! port.sendData (data, size))
+    {
+        line.kind = EchoLine::Kind::failed;
+        line.error = driver.getLastError();
+    }
+    else
+    {
+        line.size = size;
+        std::memcpy (line.bytes.data(), data, (size_t) std::min (size, maxEchoedBytesShown));
+    }
+
+    echoLines.post (line);
+}
+
+void WindowsMidiPort::writeEchoLine (const EchoLine& line)
+{
+    if (line.kind == EchoLine::Kind::empty)
+    {
         std::printf ("empty command - driver was probably shut down!\n");
-        std::fflush (stdout);
-        return;
     }
-
-    if (! port.sendData (data, size))
+    else if (line.kind == EchoLine::Kind::failed)
     {
-        std::printf ("error sending data: %d\n", driver.getLastError());
-        std::fflush (stdout);
-        return;
+        std::printf ("error sending data: %d\n", line.error);
     }
-
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve ((size_t) size * 3);
-
-    for (int i = 0; i < size; ++i)
+    else
     {
-        if (i > 0)
-            text += ':';
+        static constexpr char digits[] = "0123456789abcdef";
+        const auto shown = std::min (line.size, maxEchoedBytesShown);
+        std::string text;
+        text.reserve ((size_t) shown * 3 + 3);
 
-        text += digits[data[i] >> 4];
-        text += digits[data[i] & 0x0f];
+        for (int i = 0; i < shown; ++i)
+        {
+            if (i > 0)
+                text += ':';
+
+            text += digits[line.bytes[(size_t) i] >> 4];
+            text += digits[line.bytes[(size_t) i] & 0x0f];
+        }
+
+        if (line.size > shown)
+            text += "...";
+
+        std::printf ("command: %s\n", text.c_str());
     }
 
-    std::printf ("command: %s\n", text.c_str());
     std::fflush (stdout);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/MessageThreadMailbox.h"
 #include "outputs/ScheduledMidiSender.h"
 #include "platform/VirtualMidiDriver.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 /**
@@ -29,14 +32,34 @@ public:
     /** The driver's error code when open could not make the port, else 0. */
     int getCreationError() const noexcept { return creationError; }
 
-    /** The driver's receive callback: sends the received bytes straight back out of the port. */
-    static void echoReceivedData (VirtualMidiDriver& driver, VirtualMidiDriver::Port& port, const juce::uint8* data,
-                                  int size);
+    /** How many of a received message's bytes its console line shows; a longer one ends in "...". */
+    static constexpr int maxEchoedBytesShown = 256;
 
 private:
+    /** What the driver's thread leaves for the message thread to write: it never writes to the console itself. */
+    struct EchoLine
+    {
+        enum class Kind : std::uint8_t
+        {
+            echoed,
+            empty,
+            failed
+        };
+
+        Kind kind = Kind::echoed;
+        int error = 0;
+        int size = 0;
+        std::array<juce::uint8, maxEchoedBytesShown> bytes {};
+    };
+
     void deliver (const juce::uint8* bytes, int size) override;
 
+    /** The driver's receive callback: sends the received bytes straight back out of the port. */
+    void echoReceivedData (VirtualMidiDriver::Port& port, const juce::uint8* data, int size) noexcept;
+    static void writeEchoLine (const EchoLine& line);
+
     VirtualMidiDriver& driver;
+    MessageThreadMailbox<EchoLine, 64> echoLines { [] (EchoLine& line) { writeEchoLine (line); } };
     std::unique_ptr<VirtualMidiDriver::Port> portHandle;
     int creationError = 0;
 };

@@ -1,4 +1,5 @@
 #include "support/AllocationCounter.h"
+#include "support/MessageLoop.h"
 #include "support/MidiOutputTest.h"
 
 using Bytes = std::vector<juce::uint8>;
@@ -200,6 +201,7 @@ TEST_F (MidiOutputManagerTest, VirtualPortIsCreatedAsKorvelAndEchoesWhatItReceiv
     virtualDriver.receive ({});
     virtualDriver.failSendsWithError = 5;
     virtualDriver.receive ({ 0xf8 });
+    testing_support::pumpMessages(); // the driver's thread leaves the lines to the message thread
     const auto output = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ (virtualDriver.getPortName(), "Korvel");
@@ -211,6 +213,23 @@ TEST_F (MidiOutputManagerTest, VirtualPortIsCreatedAsKorvelAndEchoesWhatItReceiv
                             "error sending data: 5\n"),
                std::string::npos)
         << output;
+
+    // A long system-exclusive message is echoed whole; its line shows the first 256 bytes and says it goes on.
+    std::vector<juce::uint8> sysex (300, 0x01);
+    sysex.front() = 0xf0;
+    sysex.back() = 0xf7;
+    virtualDriver.failSendsWithError = 0;
+    testing::internal::CaptureStdout();
+    virtualDriver.receive (sysex);
+    testing_support::pumpMessages();
+    const auto longLine = testing::internal::GetCapturedStdout();
+    juce::String expected ("command: f0");
+
+    for (int i = 1; i < 256; ++i)
+        expected << ":01";
+
+    EXPECT_EQ (juce::String (longLine), expected + "...\n");
+    EXPECT_EQ (virtualDriver.getSentBytes().back().size(), 300u);
 }
 
 TEST_F (MidiOutputManagerTest, OpeningTheVirtualPortAgainReplacesAndClosesTheFirst)
