@@ -42,10 +42,21 @@
 namespace
 {
 std::atomic<InstanceLock*> instanceLock { nullptr };
+
+std::unique_ptr<Engine> makeEngine (Clock* clock)
+{
+    auto engine = std::make_unique<Engine>();
+
+    if (clock != nullptr)
+        engine->setClock (clock);
+
+    return engine;
+}
 } // namespace
 
-KorvelApplication::KorvelApplication (int oscControlPort)
-    : oscControl (std::make_unique<KorvelOscControl> (*engine, oscControlPort))
+KorvelApplication::KorvelApplication (int oscControlPort, Clock* clock)
+    : engine (makeEngine (clock)),
+      oscControl (std::make_unique<KorvelOscControl> (*engine, oscControlPort))
 {
     newVersionAvailable = false;
 
@@ -62,7 +73,7 @@ KorvelApplication::KorvelApplication (int oscControlPort)
         });
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-    AutoSaver::deleteOldAutoSaves (Clock::get());
+    AutoSaver::deleteOldAutoSaves (engine->getClock());
     setDisplayScale (settings.getUserInterfaceScale());
     setTheme (settings.getPropertiesFile().getIntValue (IDs::UITheme.toString(), 0));
 
@@ -351,7 +362,10 @@ void KorvelApplication::openProjectFile (const juce::File& file)
 
 void KorvelApplication::checkForUpdates()
 {
-    ClockTimer::callAfterDelay (versionCheckDelayMs,
+    if (engine == nullptr) // the program has ended
+        return;
+
+    ClockTimer::callAfterDelay (engine->getClock(), versionCheckDelayMs,
                                 []
                                 {
                                     if (auto* app = getApp())

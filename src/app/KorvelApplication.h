@@ -46,9 +46,11 @@ class InstanceLock;
 class KorvelApplication : public juce::JUCEApplication
 {
 public:
-    /** Builds the members in order and applies the stored scale and theme; the OSC remote control listens on the port.
-     */
-    explicit KorvelApplication (int oscControlPort = KorvelOscControl::defaultPort);
+    /**
+        Builds the members in order and applies the stored scale and theme; the OSC remote control listens on the port.
+        The engine runs on the clock given (a test's, which outlives the program), else on the system's.
+    */
+    explicit KorvelApplication (int oscControlPort = KorvelOscControl::defaultPort, Clock* clock = nullptr);
     ~KorvelApplication() override;
 
     /** The running application object, or nullptr when there is none. */
@@ -199,14 +201,14 @@ private:
 
     // In order of construction; the destructor releases them in reverse.
     // The engine first: every member below may reach its services, and installs its parts in it.
-    std::unique_ptr<Engine> engine { std::make_unique<Engine>() };
+    std::unique_ptr<Engine> engine;
     std::unique_ptr<UserInterface> userInterface { std::make_unique<UserInterface>() };
     // What the receiving and device threads counted (datagrams refused, say): told every few seconds, and a last
     // time once those threads have ended.
-    std::unique_ptr<LiveTallyReporter> liveTallies { std::make_unique<LiveTallyReporter>() };
+    std::unique_ptr<LiveTallyReporter> liveTallies { std::make_unique<LiveTallyReporter> (engine->getClock()) };
     KorvelLookAndFeel lookAndFeel;
     StrandedWindowEvents strandedWindowEvents; // from the first window on, no event waits for the next one
-    ApplicationSettings settings;              // stores the recent files when it goes
+    ApplicationSettings settings { engine->getClock() }; // stores the recent files when it goes
     juce::Value newVersionAvailable { juce::var (false) };
     // Starts at once when consent was given.
     CrashReporter crashReporter { engine->getPlatform<CrashReportingClient>(), settings };

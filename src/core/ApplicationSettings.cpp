@@ -3,7 +3,8 @@
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
 
-ApplicationSettings::ApplicationSettings() : ondo::SettingsInterface ("Korvel", "settings", "Korvel")
+ApplicationSettings::ApplicationSettings (Clock& clock)
+    : ondo::SettingsInterface (clock, "Korvel", "settings", "Korvel")
 {
     addDefault (IDs::UITheme, 0);
     addDefault (IDs::RecentFiles, juce::String());

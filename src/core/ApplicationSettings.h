@@ -14,7 +14,8 @@ class ApplicationSettings : public ondo::SettingsInterface
 public:
     static constexpr int maxRecentFiles = 10;
 
-    ApplicationSettings();
+    /** The store; it saves a change a while later by the clock, which must outlive it. */
+    explicit ApplicationSettings (Clock& clock);
     ~ApplicationSettings();
 
     /** The settings the current engine (or one it runs inside) was handed, or nullptr when there are none. */

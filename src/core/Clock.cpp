@@ -1,6 +1,5 @@
 #include "core/Clock.h"
 #include "core/DeviceEventSignal.h"
-#include "core/Engine.h"
 #include "core/WaitingCalls.h"
 
 #include <algorithm>
@@ -13,22 +12,6 @@ Clock& Clock::system() noexcept
     static SystemClock systemClock;
     return systemClock;
 }
-
-Clock& Clock::get() noexcept
-{
-    if (auto* engine = Engine::getCurrent())
-        return engine->getClock();
-
-    return system();
-}
-
-void Clock::install (Clock* clockToUse) noexcept
-{
-    if (auto* engine = Engine::getCurrent())
-        engine->setClock (clockToUse);
-}
-
-void Clock::uninstall (Clock* clockToRemove) noexcept { Engine::withdrawClockEverywhere (clockToRemove); }
 
 //==============================================================================
 juce::uint32 SystemClock::getMillisecondCounter() const { return juce::Time::getMillisecondCounter(); }
@@ -180,8 +163,6 @@ void ManualClock::advance (int milliseconds)
 }
 
 //==============================================================================
-ClockTimer::ClockTimer() = default;
-
 ClockTimer::~ClockTimer() { stopTimer(); }
 
 void ClockTimer::startTimer (int newIntervalMs)
@@ -192,8 +173,6 @@ void ClockTimer::startTimer (int newIntervalMs)
         return;
 
     intervalMs = newIntervalMs;
-    auto& clock = handedClock != nullptr ? *handedClock : Clock::get();
-
     if (clock.scheduleTimer (*this, newIntervalMs))
         scheduledOn = &clock;
     else
@@ -207,11 +186,6 @@ void ClockTimer::stopTimer()
 
     frameworkTimer.stopTimer();
     intervalMs = 0;
-}
-
-void ClockTimer::callAfterDelay (int delayMs, std::function<void()> function)
-{
-    callAfterDelay (Clock::get(), delayMs, std::move (function));
 }
 
 void ClockTimer::callAfterDelay (Clock& clock, int delayMs, std::function<void()> function)

@@ -21,23 +21,7 @@ Engine::Engine (Options engineOptions, const PlatformSeams& seams)
 {
 }
 
-Clock& Engine::getClock() const noexcept
-{
-    for (auto* engine = this; engine != nullptr; engine = static_cast<const Engine*> (engine->getOuter()))
-        if (auto* handed = engine->clock.load())
-            return *handed;
-
-    return Clock::system();
-}
-
-void Engine::withdrawClockEverywhere (Clock* clockToRemove) noexcept
-{
-    for (auto* engine = getCurrent(); engine != nullptr; engine = static_cast<Engine*> (engine->getOuter()))
-    {
-        auto* expected = clockToRemove;
-        engine->clock.compare_exchange_strong (expected, nullptr);
-    }
-}
+Clock& Engine::getClock() const noexcept { return clock != nullptr ? *clock : Clock::system(); }
 
 Engine::~Engine()
 {

@@ -706,7 +706,7 @@ void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
         return;
     }
 
-    ClockTimer::callAfterDelay (retryDelayMs,
+    ClockTimer::callAfterDelay (engine.getClock(), retryDelayMs,
                                 [weak = weak_from_this(), deviceIds]
                                 {
                                     if (auto preset = weak.lock())

@@ -37,7 +37,7 @@ protected:
     /** Stores settings as an earlier run of the program would have left them. */
     void storeSettings (std::initializer_list<std::pair<juce::Identifier, juce::var>> values)
     {
-        ApplicationSettings earlier;
+        ApplicationSettings earlier { Clock::system() };
 
         for (auto& [key, value] : values)
             earlier.setValue (key, value);
@@ -45,13 +45,13 @@ protected:
 
     int storedConsent() const
     {
-        ApplicationSettings now;
+        ApplicationSettings now { Clock::system() };
         return now.getPropertiesFile().getIntValue (IDs::ConsentToCrashReports.toString());
     }
 
     KorvelApplication& construct()
     {
-        app = std::make_unique<KorvelApplication> (oscPort);
+        app = std::make_unique<KorvelApplication> (oscPort, engineClock);
 
         // The application's engine is the one running now: the test's kind goes to its device factory.
         if (makesTestDevices)
@@ -115,6 +115,9 @@ protected:
     const int oscPort = findFreePort();
     std::unique_ptr<KorvelApplication> app;
     bool initialised = false;
+
+    /** The clock handed to the application's engine (a test's, which outlives the program), or nullptr. */
+    Clock* engineClock = nullptr;
 
     /** Whether the application's engine makes the test device kind besides its own. Set before it is made. */
     bool makesTestDevices = false;

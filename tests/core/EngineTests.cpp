@@ -194,18 +194,18 @@ TEST (Engine, ThePlatformSeamsItIsHandedServeItAndEnginesMadeInsideFallBackOnThe
 TEST (Engine, AnEngineMadeInsideAnotherTakesItsOptionsAndItsClockAndSettings)
 {
     TemporaryUserFolders folders;
-    Engine outer (Engine::Options { .runsDeviceThread = false });
     ManualClock clock;
-    Clock::install (&clock);
-    ApplicationSettings settings;
+    Engine outer (Engine::Options { .runsDeviceThread = false, .clock = &clock });
+    ApplicationSettings settings { Clock::system() };
 
     {
         Engine inner;
         EXPECT_FALSE (inner.getOptions().runsDeviceThread);
-        EXPECT_EQ (&Clock::get(), &clock);
+        EXPECT_EQ (&inner.getClock(), &clock);
         EXPECT_EQ (ApplicationSettings::getCurrent(), &settings);
     }
 
-    Clock::uninstall (&clock);
-    EXPECT_NE (&Clock::get(), &clock) << "the system's clock again";
+    // One made with options of its own runs on the clock they name: none, the system's.
+    Engine handedNone (Engine::Options { .runsDeviceThread = false });
+    EXPECT_EQ (&handedNone.getClock(), &Clock::system());
 }

@@ -434,7 +434,7 @@ TEST_F (DeviceManagerTest, NodeRemovedByUndoTakesItsDeviceAlongButDeeperRemovals
 TEST_F (DeviceManagerTest, DefaultGloveTypeSkipsTheChooserOnlyWhenItNamesAGloveGeneration)
 {
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
 
     struct Chooser : GloveTypeChooser
     {

@@ -235,7 +235,7 @@ TEST_F (MappingOutputTest, SendButtonSendsOutputValueOnceOnTheDeviceThread)
 TEST_F (MappingOutputTest, FreshNodeGetsDefaultsAndTheConfiguredInitialContent)
 {
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
 
     const std::pair<int, juce::Identifier> cases[] = {
         { 1, IDs::MIDIOUTPUT }, { 2, IDs::OSCOUTPUT }, { 0, {} }, { 5, {} }
@@ -403,7 +403,7 @@ TEST_F (MappingOutputTest, RetiredOutputReceivesNothingMore)
 TEST_F (MappingOutputTest, OscChildrenSendWhatOscdumpPrints)
 {
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
     Oscdump dump;
     ASSERT_TRUE (dump.ready) << "liblo's oscdump is needed (scripts/setup installs liblo-tools)";
 

@@ -199,7 +199,7 @@ TEST_F (ProjectTest, ProjectWithDevicesIsWrittenAsXmlAndReadBackEqual)
 
 TEST_F (ProjectTest, WriteThatFailsHalfwayLeavesTheEarlierFileWhole)
 {
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
     Project project { *engine };
     project.loadProject (projectWithDevices (1));
     const auto file = fileNamed ("Live.korvel");
@@ -246,7 +246,7 @@ TEST_F (ProjectTest, InvalidTreeOrNoPathWritesNothing)
 
 TEST_F (ProjectTest, OnlyProjectFilesOutsideTheAutoSaveFolderEnterTheRecentFiles)
 {
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
     settings.getRecentFiles().clear();
     const auto tree = Project::createEmptyProjectTree();
 
@@ -277,7 +277,7 @@ TEST_F (ProjectTest, OnlyProjectFilesOutsideTheAutoSaveFolderEnterTheRecentFiles
 TEST_F (ProjectTest, AnEleventhRecentFilePushesTheOldestOut)
 {
     {
-        ApplicationSettings settings;
+        ApplicationSettings settings { clock };
         settings.getRecentFiles().clear();
         const auto tree = Project::createEmptyProjectTree();
 
@@ -299,7 +299,7 @@ TEST_F (ProjectTest, AnEleventhRecentFilePushesTheOldestOut)
 
     // The list is stored at exit and read at the next start; files gone by then are dropped.
     ASSERT_TRUE (fileNamed ("Show 3.korvel").deleteFile());
-    ApplicationSettings restarted;
+    ApplicationSettings restarted { clock };
     EXPECT_EQ (restarted.getRecentFiles().getNumFiles(), 9);
     EXPECT_EQ (restarted.getRecentFiles().getFile (0), fileNamed ("Show 5.korvel"));
 }

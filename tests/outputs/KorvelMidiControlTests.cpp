@@ -25,7 +25,7 @@ protected:
     std::unique_ptr<KorvelMidiControl> makeControl()
     {
         return std::make_unique<KorvelMidiControl> (
-            *Engine::getCurrent(),
+            engine,
             [this] (const juce::String& input, const juce::MidiMessage& message)
             {
                 received.push_back ({ input,
@@ -36,11 +36,12 @@ protected:
 
     void tick()
     {
-        clock->advance (KorvelMidiControl::scanIntervalMs);
+        clock.advance (KorvelMidiControl::scanIntervalMs);
         testing_support::pumpMessages();
     }
 
-    ScopedManualClock clock;
+    ManualClock clock;
+    Engine engine { Engine::Options { .clock = &clock } }; // the control's: the port double below is handed to it
     FakeMidiInputPorts inputs;
     std::vector<Received> received;
 };
@@ -60,9 +61,9 @@ TEST_F (KorvelMidiControlTest, OpensEveryInputButItsOwnAtEachTickAndHandsOnTheir
     EXPECT_EQ (inputs.getNumOpens ("Korvel"), 0);
 
     inputs.plug ("Pads"); // plugged in while the program runs
-    clock->advance (KorvelMidiControl::scanIntervalMs - 1);
+    clock.advance (KorvelMidiControl::scanIntervalMs - 1);
     EXPECT_EQ (inputs.getNumOpens ("Pads"), 0);
-    clock->advance (1);
+    clock.advance (1);
     EXPECT_EQ (inputs.getNumOpens ("Pads"), 1);
     EXPECT_EQ (inputs.getNumOpens ("Keys"), 1); // an open input is not opened twice
 
@@ -124,7 +125,7 @@ TEST_F (KorvelMidiControlTest, MessagesStillQueuedWhenTheControlGoesAreDropped)
 TEST_F (KorvelMidiControlTest, SwitchChannelsComeFromTheSettingsAndFollowThem)
 {
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
     settings.setValue (IDs::SceneSwitchMidiChannel, 5);
 
     auto control = makeControl();

@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        settings = std::make_unique<ApplicationSettings>();
+        settings = std::make_unique<ApplicationSettings> (clock);
         AnalogLab::installProgramStarter (
             [this] (const juce::File& program)
             {

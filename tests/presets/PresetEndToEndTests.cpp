@@ -53,8 +53,8 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    RecordingVirtualMidiDriver virtualDriver;
-    FakeMidiOutputPorts hardware;
+    RecordingVirtualMidiDriver virtualDriver { clock };
+    FakeMidiOutputPorts hardware { clock };
 
     // They outlive the engine, whose device discovery may still probe the serial ports until it goes.
     std::unique_ptr<SimulatedDuverGlove> board;
@@ -64,7 +64,7 @@ protected:
 
 TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTheFlexMovesTheSameMidiOutput)
 {
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
     settings.setValue (IDs::DefaultGloveType, IDs::DuverGloveDevice.toString());
     DuverGlove::registerKind (*DeviceManager::getInstance());
 

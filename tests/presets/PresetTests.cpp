@@ -341,7 +341,7 @@ TEST_F (PresetTest, APresetNobodyHoldsIsRefusedWithoutThrowing)
 
 TEST_F (PresetTest, TheDefaultGloveTypeSettingAnswersWithoutAsking)
 {
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
     settings.setValue (IDs::DefaultGloveType, TestDevice::type.toString()); // not a glove type: the selector asks
     loadPendingPreset (makePreset ("Asked", {}, {}));
     settle();

@@ -2,7 +2,7 @@
 
 void EngineTest::SetUp()
 {
-    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &*clock });
+    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &clock });
     TestDevice::registerKind();
     DeviceManager::getInstance();
 }
@@ -37,7 +37,7 @@ void EngineTest::settle()
 
 void EngineTest::advance (int milliseconds)
 {
-    clock->advance (milliseconds);
+    clock.advance (milliseconds);
     testing_support::pumpMessages();
 }
 

@@ -19,6 +19,11 @@
 class EngineTest : public ::testing::Test
 {
 protected:
+    EngineTest() = default;
+
+    /** The manual clock starts at this wall-clock time, in ms since 1970. */
+    explicit EngineTest (juce::int64 startWallClock) : clock (1000, startWallClock) {}
+
     void SetUp() override;
     void TearDown() override;
 
@@ -44,7 +49,7 @@ protected:
     /** What the signal displays of the test's engine show. */
     SignalMonitor& signalMonitor() { return engine->getSignalMonitor(); }
 
-    ScopedManualClock clock;
+    ManualClock clock;
     SceneInstrumentKinds instrumentKinds;
     std::unique_ptr<Engine> engine;
 };

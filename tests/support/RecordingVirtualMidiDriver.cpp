@@ -26,7 +26,7 @@ public:
             return false;
         }
 
-        driver.sent.push_back ({ Clock::get().getMillisecondCounter(), driver.sentBytes.size(), (size_t) size });
+        driver.sent.push_back ({ driver.clock.getMillisecondCounter(), driver.sentBytes.size(), (size_t) size });
         driver.sentBytes.insert (driver.sentBytes.end(), data, data + size);
         return true;
     }
@@ -34,7 +34,10 @@ public:
     RecordingVirtualMidiDriver& driver;
 };
 
-RecordingVirtualMidiDriver::RecordingVirtualMidiDriver() { testing_support::handToEngine<VirtualMidiDriver> (this); }
+RecordingVirtualMidiDriver::RecordingVirtualMidiDriver (Clock& clockToStampWith) : clock (clockToStampWith)
+{
+    testing_support::handToEngine<VirtualMidiDriver> (this);
+}
 
 RecordingVirtualMidiDriver::~RecordingVirtualMidiDriver()
 {

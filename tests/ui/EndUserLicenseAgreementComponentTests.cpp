@@ -26,7 +26,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { Clock::system() };
     KorvelLookAndFeel lookAndFeel;
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
 };

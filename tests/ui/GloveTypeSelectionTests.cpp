@@ -38,7 +38,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
     GloveTypeDialog dialog;
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
 };

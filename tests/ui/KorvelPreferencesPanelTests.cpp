@@ -32,7 +32,7 @@ protected:
     juce::var stored (const juce::Identifier& key) { return settings.getPropertiesFile().getValue (key.toString()); }
 
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { Clock::system() };
     std::unique_ptr<Panel> panel;
 };
 } // namespace

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        settings = std::make_unique<ApplicationSettings>();
+        settings = std::make_unique<ApplicationSettings> (clock);
         settings->getRecentFiles().clear();
         project = std::make_unique<Project> (*engine);
         project->loadProject (makeProject());

@@ -39,7 +39,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { Clock::system() };
     KorvelLookAndFeel lookAndFeel;
     Engine engine; // the welcome's, to which a test hands its alerts
     std::unique_ptr<WelcomeComponent> welcome;

@@ -53,7 +53,7 @@ void ButtonTestComponent::qualifierUpdate (const juce::Identifier& input, int va
     wizard.setButtonPressDetected (true);
 
     juce::Component::SafePointer<ButtonTestComponent> self (this);
-    ClockTimer::callAfterDelay (moveOnDelayMs,
+    ClockTimer::callAfterDelay (wizard.getGlove().getClock(), moveOnDelayMs,
                                 [self]
                                 {
                                     if (self != nullptr)

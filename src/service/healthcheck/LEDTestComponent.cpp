@@ -97,7 +97,7 @@ void LEDTestComponent::processColourButtonClick (const juce::Colour& colour)
     wizard.setLedResults (shownOrder, chosenColours);
 
     juce::Component::SafePointer<LEDTestComponent> self (this);
-    ClockTimer::callAfterDelay (moveOnDelayMs,
+    ClockTimer::callAfterDelay (glove.getClock(), moveOnDelayMs,
                                 [self]
                                 {
                                     if (self != nullptr)

@@ -23,7 +23,7 @@ void OndoGloveNetworkSetupComponent::checkForConnectedGloves()
         discovery->beginPortScanner();
 
     ClockTimer::callAfterDelay (
-        scanDelayMs,
+        getEngine().getClock(), scanDelayMs,
         // The engine releases the calls still waiting when it goes.
         [self = juce::Component::SafePointer<OndoGloveNetworkSetupComponent> (this), engine = &getEngine()]
         {

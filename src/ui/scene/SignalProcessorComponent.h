@@ -4,6 +4,8 @@
 #include "ui/scene/SceneNodeUIElement.h"
 #include "ui/scene/SelectableComponent.h"
 
+class Engine;
+
 /**
     The tile of a signal processor: a small block in its label colour with
     "~" and the processor's id in a header band, ports on both edges and a
@@ -15,7 +17,8 @@ class SignalProcessorComponent : public SelectableComponent,
                                  public juce::SettableTooltipClient
 {
 public:
-    explicit SignalProcessorComponent (const juce::ValueTree& processorTree);
+    /** A tile of a processor of a scene of the engine; its send indicators fade by the engine's clock. */
+    SignalProcessorComponent (Engine& engine, const juce::ValueTree& processorTree);
     ~SignalProcessorComponent() override;
 
     juce::ValueTree getValueTree() override { return tree; }

@@ -76,7 +76,7 @@ TEST_F (DuverGloveUsbTest, OrientationIsMirroredForARightGloveOnly)
     for (auto c : { Case { 0, false, 0.5f }, Case { 1, false, 0.0f }, Case { 1, true, 0.5f } })
     {
         SCOPED_TRACE (testing::Message() << "hand " << c.hand << " case " << c.duverCase);
-        ApplicationSettings settings;
+        ApplicationSettings settings { clock };
         settings.setValue (IDs::DuverGloveUseDUVERCase, c.duverCase);
 
         connect (c.hand);

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        settings = std::make_unique<ApplicationSettings>();
+        settings = std::make_unique<ApplicationSettings> (clock);
         MidiInterface::registerKind (*DeviceManager::getInstance());
         inputs.plug ("Keys");
 

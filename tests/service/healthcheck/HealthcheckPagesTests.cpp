@@ -71,7 +71,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
 };
 
 struct SelfTestCase

@@ -126,7 +126,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
     TemporaryFolder folder;
     ScriptedFileChoosers choosers;
     juce::File savedLocation;

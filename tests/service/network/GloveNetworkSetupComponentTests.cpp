@@ -55,7 +55,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
     // Before the wizard, whose pages take their icons when they are made.
     const bool iconsFound = (testing_support::addInstalledIconFolders(), true);

@@ -225,7 +225,7 @@ TEST_F (Buttons, LegacyIconButtonColoursAtRestHoveredAndOn)
 TEST_F (Buttons, ThemeToggleButtonSwitchesTheProgramToTheOtherTheme)
 {
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { Clock::system() };
     ThemeToggleButton button;
     show (button, { 10, 10, 80, 40 });
     ASSERT_EQ (getThemeIndex(), 0);

@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         ArrangementManagerTest::SetUp();
-        settings = std::make_unique<ApplicationSettings>();
+        settings = std::make_unique<ApplicationSettings> (clock);
         bindArrangementsWithScenes ({ 2 });
         scene (0).setProperty (IDs::Description, "Verse: slow\nthen build", nullptr);
         UndoController::getUndoManager (*engine)->clearUndoHistory();
