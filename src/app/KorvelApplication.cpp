@@ -365,12 +365,12 @@ void KorvelApplication::checkForUpdates()
     if (engine == nullptr) // the program has ended
         return;
 
-    ClockTimer::callAfterDelay (engine->getClock(), versionCheckDelayMs,
-                                []
-                                {
-                                    if (auto* app = getApp())
-                                        app->queueVersionCheck (false);
-                                });
+    engine->callAfterDelay (versionCheckDelayMs,
+                            []
+                            {
+                                if (auto* app = getApp())
+                                    app->queueVersionCheck (false);
+                            });
 }
 
 void KorvelApplication::checkForUpdatesWithMessages() { queueVersionCheck (true); }

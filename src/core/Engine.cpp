@@ -23,13 +23,18 @@ Engine::Engine (Options engineOptions, const PlatformSeams& seams)
 
 Clock& Engine::getClock() const noexcept { return clock != nullptr ? *clock : Clock::system(); }
 
+void Engine::callAfterDelay (int delayMs, std::function<void()> function)
+{
+    callAfterDelayFor (this, getClock(), delayMs, std::move (function));
+}
+
 Engine::~Engine()
 {
     // While the behaviour and the offered objects still exist: the services reach them on their way out.
     tearDown();
 
-    // A delayed call still waiting can only find its objects gone.
-    releaseWaitingCalls();
+    // A delayed call still waiting, made for this engine or for none, can only find its objects gone.
+    releaseWaitingCalls (this);
 
     // No other thread finds this engine while its behaviour goes.
     leaveChain();

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class Alerts;
 class Clock;
@@ -167,6 +168,12 @@ public:
 
     /** The clock this engine and everything it owns run on: the one it was handed, else the system's. Any thread. */
     Clock& getClock() const noexcept;
+
+    /**
+        Calls the function once after the delay by this engine's clock, on the
+        message thread; dropped unmade if the engine ends first. Any thread.
+    */
+    void callAfterDelay (int delayMs, std::function<void()> function);
 
     /** Hands the engine a clock (a test's), before anything that keeps it is made; nullptr for the system's. */
     void setClock (Clock* clockToUse) noexcept { clock = clockToUse; }

@@ -1,5 +1,5 @@
 #include "core/Clock.h"
-#include "core/WaitingCalls.h"
+#include "core/Engine.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -92,12 +92,36 @@ TEST (ManualClock, ACallStillWaitingWhenTheClockGoesIsReleasedUnmade)
 TEST (SystemClockTimer, CallsStillWaitingAtShutdownAreReleasedUnmade)
 {
     auto captured = std::make_shared<int> (0);
-    ClockTimer::callAfterDelay (Clock::system(), 60000, [captured] { ++*captured; });
-    EXPECT_EQ (captured.use_count(), 2);
 
-    releaseWaitingCalls();
+    {
+        Engine ending (Engine::Options { .runsDeviceThread = false });
+        ClockTimer::callAfterDelay (Clock::system(), 60000, [captured] { ++*captured; });
+        ending.callAfterDelay (60000, [captured] { ++*captured; });
+        EXPECT_EQ (captured.use_count(), 3);
+    }
+
     EXPECT_EQ (captured.use_count(), 1);
     EXPECT_EQ (*captured, 0);
+}
+
+TEST (ManualClock, AnEngineThatEndsDropsTheCallsMadeForItButNotThoseOfAnotherStillRunning)
+{
+    ManualClock clock; // both engines': their calls are told apart by engine, not by clock
+    Engine running (Engine::Options { .runsDeviceThread = false, .clock = &clock });
+    auto ending = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &clock });
+
+    auto endingsCall = std::make_shared<int> (0);
+    int runningsCalls = 0;
+    ending->callAfterDelay (100, [endingsCall] { ++*endingsCall; });
+    running.callAfterDelay (100, [&] { ++runningsCalls; });
+
+    ending = nullptr;
+    EXPECT_EQ (endingsCall.use_count(), 1) << "released unmade with its engine";
+
+    clock.advance (100);
+    EXPECT_EQ (*endingsCall, 0);
+    EXPECT_EQ (runningsCalls, 1);
+    EXPECT_EQ (clock.getNumRunningTimers(), 0);
 }
 
 TEST (ManualClock, DestroyedTimerNeverFires)
