@@ -28,7 +28,7 @@ public:
         seams.set<VirtualMidiDriver> (&driver);
         engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true }, seams);
         TestDevice::registerKind();
-        auto& midi = *MidiOutputManager::getInstance();
+        auto& midi = *engine->get<MidiOutputManager>();
         registerInstrumentKinds (kinds, midi);
         midi.openVirtualPort();
     }

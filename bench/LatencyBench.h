@@ -22,8 +22,8 @@
 inline void waitForDeviceThread()
 {
     juce::WaitableEvent done;
-    DeviceManager::getInstance()->callOnDeviceThread (
-        [&] { DeviceManager::getInstance()->callOnDeviceThread ([&] { done.signal(); }); });
+    engine->get<DeviceManager>()->callOnDeviceThread (
+        [&] { engine->get<DeviceManager>()->callOnDeviceThread ([&] { done.signal(); }); });
     done.wait (-1);
 }
 
@@ -37,7 +37,7 @@ inline size_t deviceThreadAllocations()
 {
     std::atomic<size_t> count { 0 };
     std::atomic<bool> done { false };
-    DeviceManager::getInstance()->callOnDeviceThread (
+    engine->get<DeviceManager>()->callOnDeviceThread (
         [&]
         {
             count.store (testing_support::getAllocationsOnThisThread());

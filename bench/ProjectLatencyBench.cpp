@@ -176,7 +176,7 @@ auto onDeviceThread (Function function)
 {
     std::atomic<bool> done { false };
     decltype (function()) result {};
-    DeviceManager::getInstance()->callOnDeviceThread (
+    engine->get<DeviceManager>()->callOnDeviceThread (
         [&]
         {
             result = function();
@@ -246,12 +246,12 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
 
     auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true }, seams);
     TestDevice::registerKind();
-    MidiOutputManager::getInstance()->openVirtualPort();
+    engine->get<MidiOutputManager>()->openVirtualPort();
 
     const auto memoryBefore = residentMegabytes();
     auto project = std::make_unique<Project> (*engine);
     project->loadProject (makeProject (numDevices));
-    ArrangementManager::getInstance()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
+    engine->get<ArrangementManager>()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
     waitForDeviceThread();
     settleMessagesFor (200);
     const auto memoryAfter = residentMegabytes();
@@ -260,7 +260,7 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
 
     for (int d = 0; d < numDevices; ++d)
         devices.push_back (std::dynamic_pointer_cast<TestDevice> (
-            DeviceManager::getInstance()->getDeviceWithUniqueId (firstDeviceId + d)));
+            engine->get<DeviceManager>()->getDeviceWithUniqueId (firstDeviceId + d)));
 
     if (! keepRealtime)
         onDeviceThread (
