@@ -92,7 +92,7 @@ void BM_ChordMachineEventToMidiPort (benchmark::State& state)
     std::vector<std::shared_ptr<Device>> devices;
 
     for (int d = 0; d < numDevices; ++d)
-        devices.push_back (engine->get<DeviceManager>()->createDevice (TestDevice::makeNode()));
+        devices.push_back (DeviceManager::getInstance()->createDevice (TestDevice::makeNode()));
 
     InstrumentScene<ChordMachine> playing (0, running.getEngine(), running.getInstrumentKinds());
     auto& machine = playing.tool;

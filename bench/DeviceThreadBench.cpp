@@ -46,12 +46,12 @@ struct CountingListener final : DeviceInput::Listener
 
 std::vector<std::shared_ptr<TestDevice>> makeDevices (int count)
 {
-    TestDevice::registerKind();
+    TestDevice::registerKind (*DeviceManager::getInstance());
     std::vector<std::shared_ptr<TestDevice>> devices;
 
     for (int i = 0; i < count; ++i)
         devices.push_back (std::dynamic_pointer_cast<TestDevice> (
-            engine->get<DeviceManager>()->createDevice (TestDevice::makeNode())));
+            DeviceManager::getInstance()->createDevice (TestDevice::makeNode())));
 
     return devices;
 }
@@ -65,7 +65,7 @@ void BM_DeviceThreadLatency (benchmark::State& state)
     LatencyListener listener;
 
     for (auto& d : devices)
-        engine->get<DeviceManager>()->addDeviceInputListener (d->getUniqueId(), TestDevice::movement1, &listener);
+        DeviceManager::getInstance()->addDeviceInputListener (d->getUniqueId(), TestDevice::movement1, &listener);
 
     waitForDeviceThread();
     int sent = 0;
@@ -98,7 +98,7 @@ void BM_DeviceThreadThroughput (benchmark::State& state)
     CountingListener listener;
 
     for (auto& d : devices)
-        engine->get<DeviceManager>()->addDeviceInputListener (d->getUniqueId(), TestDevice::movement1, &listener);
+        DeviceManager::getInstance()->addDeviceInputListener (d->getUniqueId(), TestDevice::movement1, &listener);
 
     waitForDeviceThread();
     constexpr int eventsPerIteration = 100000; // spread over the devices

@@ -133,12 +133,12 @@ class ConnectedGloveProgram
 public:
     explicit ConnectedGloveProgram (VirtualMidiDriver& driver) : engine (makeEngine (driver))
     {
-        engine->get<MidiOutputManager>()->openVirtualPort();
+        MidiOutputManager::getInstance()->openVirtualPort();
         project->loadProject (makeProject());
-        engine->get<ArrangementManager>()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
+        ArrangementManager::getInstance()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
         waitForDeviceThread();
 
-        glove = std::dynamic_pointer_cast<OndoGlove> (engine->get<DeviceManager>()->getDeviceWithUniqueId (gloveId));
+        glove = std::dynamic_pointer_cast<OndoGlove> (DeviceManager::getInstance()->getDeviceWithUniqueId (gloveId));
 
         if (glove == nullptr)
             return;
@@ -178,7 +178,7 @@ private:
         PlatformSeams seams;
         seams.set<VirtualMidiDriver> (&driver);
         auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true }, seams);
-        registerGloveKinds (*engine->get<DeviceManager>());
+        registerGloveKinds (*DeviceManager::getInstance());
         return engine;
     }
 };
@@ -253,7 +253,7 @@ void BM_GloveUdpLineToMidiPort (benchmark::State& state)
         waitForDeviceThread();
         std::atomic<size_t> before { 0 };
         juce::WaitableEvent asked;
-        engine->get<DeviceManager>()->callOnDeviceThread (
+        DeviceManager::getInstance()->callOnDeviceThread (
             [&]
             {
                 before = testing_support::getAllocationsOnThisThread();
@@ -265,7 +265,7 @@ void BM_GloveUdpLineToMidiPort (benchmark::State& state)
 
         std::atomic<size_t> after { 0 };
         juce::WaitableEvent askedAgain;
-        engine->get<DeviceManager>()->callOnDeviceThread (
+        DeviceManager::getInstance()->callOnDeviceThread (
             [&]
             {
                 after = testing_support::getAllocationsOnThisThread();

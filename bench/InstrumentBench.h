@@ -27,8 +27,8 @@ public:
         PlatformSeams seams;
         seams.set<VirtualMidiDriver> (&driver);
         engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true }, seams);
-        TestDevice::registerKind();
-        auto& midi = *engine->get<MidiOutputManager>();
+        TestDevice::registerKind (*engine->get<DeviceManager>());
+        auto& midi = *MidiOutputManager::getInstance();
         registerInstrumentKinds (kinds, midi);
         midi.openVirtualPort();
     }

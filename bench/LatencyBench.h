@@ -22,8 +22,8 @@
 inline void waitForDeviceThread()
 {
     juce::WaitableEvent done;
-    engine->get<DeviceManager>()->callOnDeviceThread (
-        [&] { engine->get<DeviceManager>()->callOnDeviceThread ([&] { done.signal(); }); });
+    DeviceManager::getInstance()->callOnDeviceThread (
+        [&] { DeviceManager::getInstance()->callOnDeviceThread ([&] { done.signal(); }); });
     done.wait (-1);
 }
 
@@ -37,7 +37,7 @@ inline size_t deviceThreadAllocations()
 {
     std::atomic<size_t> count { 0 };
     std::atomic<bool> done { false };
-    engine->get<DeviceManager>()->callOnDeviceThread (
+    DeviceManager::getInstance()->callOnDeviceThread (
         [&]
         {
             count.store (testing_support::getAllocationsOnThisThread());

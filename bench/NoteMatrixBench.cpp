@@ -59,7 +59,7 @@ void BM_NoteMatrixMovementToMidiPort (benchmark::State& state)
     NoteTimingDriver driver;
     const InstrumentBenchEngine running (driver);
 
-    auto device = engine->get<DeviceManager>()->createDevice (TestDevice::makeNode());
+    auto device = DeviceManager::getInstance()->createDevice (TestDevice::makeNode());
 
     InstrumentScene<NoteMatrix> playing (1, running.getEngine(), running.getInstrumentKinds());
     auto& matrix = playing.tool;

@@ -176,7 +176,7 @@ auto onDeviceThread (Function function)
 {
     std::atomic<bool> done { false };
     decltype (function()) result {};
-    engine->get<DeviceManager>()->callOnDeviceThread (
+    DeviceManager::getInstance()->callOnDeviceThread (
         [&]
         {
             result = function();
@@ -245,13 +245,13 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
     seams.set<VirtualMidiDriver> (&driver);
 
     auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true }, seams);
-    TestDevice::registerKind();
-    engine->get<MidiOutputManager>()->openVirtualPort();
+    TestDevice::registerKind (*engine->get<DeviceManager>());
+    MidiOutputManager::getInstance()->openVirtualPort();
 
     const auto memoryBefore = residentMegabytes();
     auto project = std::make_unique<Project> (*engine);
     project->loadProject (makeProject (numDevices));
-    engine->get<ArrangementManager>()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
+    ArrangementManager::getInstance()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
     waitForDeviceThread();
     settleMessagesFor (200);
     const auto memoryAfter = residentMegabytes();
@@ -260,7 +260,7 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
 
     for (int d = 0; d < numDevices; ++d)
         devices.push_back (std::dynamic_pointer_cast<TestDevice> (
-            engine->get<DeviceManager>()->getDeviceWithUniqueId (firstDeviceId + d)));
+            DeviceManager::getInstance()->getDeviceWithUniqueId (firstDeviceId + d)));
 
     if (! keepRealtime)
         onDeviceThread (

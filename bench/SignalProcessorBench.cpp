@@ -29,7 +29,7 @@ public:
 void BM_InvertProcessorNode (benchmark::State& state)
 {
     // Only the built-in processor: a benchmark loads nothing from the user's folders.
-    auto* factory = engine->get<ProcessorFactory>();
+    auto* factory = ProcessorFactory::getInstance();
     if (factory->getProcessorInfos().isEmpty())
         factory->registerCoreProcessor<InvertProcessor>();
 
