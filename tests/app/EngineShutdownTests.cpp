@@ -76,7 +76,7 @@ class EngineShutdownTest : public ::testing::TestWithParam<bool>
 protected:
     void SetUp() override
     {
-        TestDevice::registerKind();
+        TestDevice::registerKind (*engine);
         ArrangementManager::getInstance()->getInstrumentKinds().add (
             IDs::NOTEMATRIX.toString(),
             [this] (juce::ValueTree& node, Scene*) { return std::make_shared<ProbeInstrument> (node, record); });

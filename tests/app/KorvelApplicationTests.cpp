@@ -347,7 +347,7 @@ TEST_F (KorvelApplicationTest, GlobalMuteOfTheProjectRootSetsTheEnginesMirror)
 
 TEST_F (KorvelApplicationTest, ShutdownRunsWhatTheDeviceThreadHasQueuedBeforeTheQuit)
 {
-    Engine::getCurrent()->getOptions().runsDeviceThread = false; // the application's engine takes the test's options
+    engineOptions.runsDeviceThread = false;
     auto& application = construct();
     auto& devices = *DeviceManager::getInstance();
     auto* messages = juce::MessageManager::getInstance();

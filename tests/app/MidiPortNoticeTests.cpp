@@ -4,7 +4,6 @@
 #include "outputs/MidiOutputManager.h"
 #include "platform/AlsaVirtualMidiDriver.h"
 #include "support/FakeMidiSequencer.h"
-#include "support/HandedToEngine.h"
 #include "ui/look/MidiPortComboBox.h"
 #include "ui/look/ThemeColours.h"
 
@@ -30,14 +29,7 @@ protected:
     void useSystemDriver (MidiSequencer& sequencer)
     {
         systemDriver = std::make_unique<AlsaVirtualMidiDriver> (sequencer);
-        testing_support::takeFromEngines<VirtualMidiDriver> (&virtualMidi);
-        testing_support::handToEngine<VirtualMidiDriver> (systemDriver.get());
-    }
-
-    ~MidiPortNoticeTest() override
-    {
-        if (systemDriver != nullptr)
-            testing_support::takeFromEngines<VirtualMidiDriver> (systemDriver.get());
+        platformSeams.set<VirtualMidiDriver> (systemDriver.get());
     }
 
     std::unique_ptr<AlsaVirtualMidiDriver> systemDriver;

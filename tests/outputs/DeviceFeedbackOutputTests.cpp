@@ -187,7 +187,7 @@ TEST_F (DeviceFeedbackOutput, DroppedOrDetachedOutputsAreNoLongerCalledByTheirDe
 TEST (DeviceFeedbackOutputThreads, SettingsReplacedWhileTheDeviceThreadSends)
 {
     auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
-    TestDevice::registerKind();
+    TestDevice::registerKind (*engine);
     Project project { *engine };
     project.loadProject (Project::createEmptyProjectTree());
     auto device = DeviceManager::getInstance()->addNewDevice (TestDevice::type.toString(), 3);

@@ -2,13 +2,17 @@
 
 void EngineTest::SetUp()
 {
-    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &*clock });
-    TestDevice::registerKind();
+    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &*clock }, platformSeams);
+    TestDevice::registerKind (*engine);
     DeviceManager::getInstance();
 }
 
 void EngineTest::TearDown()
 {
+    // A double the test's body handed to the engine has gone with the body: the engine ends on the fixture's.
+    if (engine != nullptr)
+        engine->getPlatformSeams() = platformSeams;
+
     testing_support::pumpMessages();
     engine = nullptr;
     testing_support::pumpMessages();
@@ -63,13 +67,17 @@ void ProjectEngineTest::TearDown()
 //==============================================================================
 void DeviceThreadTest::SetUp()
 {
-    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock });
-    TestDevice::registerKind();
+    engine =
+        std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock }, platformSeams);
+    TestDevice::registerKind (*engine);
     DeviceManager::getInstance();
 }
 
 void DeviceThreadTest::TearDown()
 {
+    if (engine != nullptr) // as in EngineTest
+        engine->getPlatformSeams() = platformSeams;
+
     engine = nullptr;
     testing_support::pumpMessages();
 }

@@ -15,11 +15,11 @@ TestDevice::TestDevice (DeviceManager& manager, const juce::ValueTree& node) : S
     setTree (node);
 }
 
-void TestDevice::registerKind()
+void TestDevice::registerKind (Engine& engine)
 {
-    DeviceManager::getInstance()->registerDeviceKind (type, "Test Device",
-                                                      [] (const juce::ValueTree& node, DeviceManager& manager)
-                                                      { return std::make_shared<TestDevice> (manager, node); });
+    engine.get<DeviceManager>()->registerDeviceKind (type, "Test Device",
+                                                     [] (const juce::ValueTree& node, DeviceManager& manager)
+                                                     { return std::make_shared<TestDevice> (manager, node); });
 }
 
 juce::ValueTree TestDevice::makeNode()

@@ -22,8 +22,8 @@ public:
 
     TestDevice (DeviceManager& manager, const juce::ValueTree& node);
 
-    /** Makes the factory create TestDevice for DeviceType "TestDevice". */
-    static void registerKind();
+    /** Makes the engine's device factory create TestDevice for DeviceType "TestDevice". */
+    static void registerKind (Engine& engine);
 
     /** A new DEVICE node of this kind, not yet in any project. */
     static juce::ValueTree makeNode();

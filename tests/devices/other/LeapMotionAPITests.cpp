@@ -144,6 +144,7 @@ class LeapMotionAPITest : public EngineTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<LeapRuntime> (simulated.getRuntime());
         EngineTest::SetUp();
         api = LeapMotionAPI::getInstance();
         ASSERT_NE (api, nullptr);
@@ -333,7 +334,8 @@ TEST (LeapMotionAPIUnscriptedTest, WithoutAScriptTheSimulatedRuntimeStreamsASynt
 {
     SimulatedLeapRuntime simulated;
     simulated.control.reset (0);
-    Engine engine (Engine::Options { .runsDeviceThread = false });
+    Engine engine (Engine::Options { .runsDeviceThread = false },
+                   PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
     auto* api = LeapMotionAPI::getInstance();
     ASSERT_NE (api, nullptr);
 
@@ -398,7 +400,8 @@ TEST (LeapMotionAPIUnscriptedTest, ListenersComeAndGoWhileFramesAreDispatchedAnd
 
     SimulatedLeapRuntime simulated;
     simulated.control.reset (0); // streams hands of its own
-    Engine engine (Engine::Options { .runsDeviceThread = false });
+    Engine engine (Engine::Options { .runsDeviceThread = false },
+                   PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
     auto* api = LeapMotionAPI::getInstance();
     ASSERT_NE (api, nullptr);
 

@@ -93,7 +93,7 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        TestDevice::registerKind();
+        TestDevice::registerKind (*engine);
         SidebarMenus::install (
             [this] (const juce::PopupMenu& menu)
             {
