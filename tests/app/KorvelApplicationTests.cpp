@@ -327,8 +327,8 @@ TEST_F (KorvelApplicationTest, GlobalMuteOfTheProjectRootSetsTheEnginesMirror)
     storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
     auto& application = start();
     auto& root = application.getProjectTree();
-    ASSERT_NE (Engine::getCurrent(), nullptr);
-    auto& flags = Engine::getCurrent()->getFlags(); // the running program's engine
+    ASSERT_NE (application.getEngine(), nullptr);
+    auto& flags = application.getEngine()->getFlags(); // the running program's engine
     ASSERT_FALSE (flags.globalMute.load());
 
     root.setProperty (IDs::GlobalMute, true, nullptr);
