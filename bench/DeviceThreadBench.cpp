@@ -46,7 +46,7 @@ struct CountingListener final : DeviceInput::Listener
 
 std::vector<std::shared_ptr<TestDevice>> makeDevices (int count)
 {
-    TestDevice::registerKind();
+    TestDevice::registerKind (*DeviceManager::getInstance());
     std::vector<std::shared_ptr<TestDevice>> devices;
 
     for (int i = 0; i < count; ++i)

@@ -24,7 +24,7 @@ void BM_CombinationMovementDispatch (benchmark::State& state)
 {
     auto engine =
         std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false }); // this thread steps the loop
-    TestDevice::registerKind();
+    TestDevice::registerKind (*engine->get<DeviceManager>());
     auto* manager = DeviceManager::getInstance();
     auto device = manager->createDevice (TestDevice::makeNode());
 

@@ -27,7 +27,7 @@ public:
         PlatformSeams seams;
         seams.set<VirtualMidiDriver> (&driver);
         engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true }, seams);
-        TestDevice::registerKind();
+        TestDevice::registerKind (*engine->get<DeviceManager>());
         auto& midi = *MidiOutputManager::getInstance();
         registerInstrumentKinds (kinds, midi);
         midi.openVirtualPort();

@@ -245,7 +245,7 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
     seams.set<VirtualMidiDriver> (&driver);
 
     auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true }, seams);
-    TestDevice::registerKind();
+    TestDevice::registerKind (*engine->get<DeviceManager>());
     MidiOutputManager::getInstance()->openVirtualPort();
 
     const auto memoryBefore = residentMegabytes();

@@ -56,12 +56,15 @@ protected:
         return now.getPropertiesFile().getIntValue (IDs::ConsentToCrashReports.toString());
     }
 
+    /** The running program's engine. */
+    Engine& engine() { return *app->getEngine(); }
+
     KorvelApplication& construct()
     {
         app = std::make_unique<KorvelApplication> (oscPort, engineOptions, platformSeams);
 
         if (makesTestDevices)
-            TestDevice::registerKind (*app->getEngine());
+            TestDevice::registerKind (*engine().get<DeviceManager>());
 
         return *app;
     }

@@ -496,8 +496,8 @@ TEST_F (DeviceThreadTest, AMelodyEditedWhileItPlaysOnTheDeviceThreadOnlyEverPlay
 {
     RecordingVirtualMidiDriver virtualDriver;
     engine->getPlatformSeams().set<VirtualMidiDriver> (&virtualDriver);
-    testing_support::openVirtualPortQuietly();
-    registerInstrumentKinds (instrumentKinds, *MidiOutputManager::getInstance());
+    testing_support::openVirtualPortQuietly (*engine);
+    registerInstrumentKinds (instrumentKinds, *engine->get<MidiOutputManager>());
     auto device = addTestDevice();
 
     auto playing = std::make_unique<InstrumentScene<NoteMatrix>> (1, *engine, instrumentKinds);

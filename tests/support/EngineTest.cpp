@@ -3,8 +3,8 @@
 void EngineTest::SetUp()
 {
     engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &*clock }, platformSeams);
-    TestDevice::registerKind (*engine);
-    DeviceManager::getInstance();
+    TestDevice::registerKind (*engine->get<DeviceManager>());
+    engine->get<DeviceManager>();
 }
 
 void EngineTest::TearDown()
@@ -69,8 +69,8 @@ void DeviceThreadTest::SetUp()
 {
     engine =
         std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock }, platformSeams);
-    TestDevice::registerKind (*engine);
-    DeviceManager::getInstance();
+    TestDevice::registerKind (*engine->get<DeviceManager>());
+    engine->get<DeviceManager>();
 }
 
 void DeviceThreadTest::TearDown()
@@ -87,8 +87,8 @@ bool DeviceThreadTest::waitForDeviceThread (int timeoutMs)
     // Two hops: the second task runs in the pass after the first, so the events
     // queued before this call have been delivered by then.
     auto done = std::make_shared<juce::WaitableEvent>();
-    manager().callOnDeviceThread ([done]
-                                  { DeviceManager::getInstance()->callOnDeviceThread ([done] { done->signal(); }); });
+    auto* devices = &manager();
+    devices->callOnDeviceThread ([done, devices] { devices->callOnDeviceThread ([done] { done->signal(); }); });
     return done->wait (timeoutMs);
 }
 

@@ -22,8 +22,8 @@ public:
 
     TestDevice (DeviceManager& manager, const juce::ValueTree& node);
 
-    /** Makes the engine's device factory create TestDevice for DeviceType "TestDevice". */
-    static void registerKind (Engine& engine);
+    /** Makes the factory create TestDevice for DeviceType "TestDevice". */
+    static void registerKind (DeviceManager& manager);
 
     /** A new DEVICE node of this kind, not yet in any project. */
     static juce::ValueTree makeNode();

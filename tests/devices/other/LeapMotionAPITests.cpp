@@ -146,7 +146,7 @@ protected:
     {
         platformSeams.set<LeapRuntime> (simulated.getRuntime());
         EngineTest::SetUp();
-        api = LeapMotionAPI::getInstance();
+        api = engine->get<LeapMotionAPI>();
         ASSERT_NE (api, nullptr);
         ASSERT_TRUE (api->isRuntimeAvailable());
         api->addListener (&listener);
@@ -174,7 +174,7 @@ protected:
 
 TEST_F (LeapMotionAPITest, OpensOneConnectionAndSetsDesktopModeAndImagesBeforeTellingOfIt)
 {
-    EXPECT_EQ (LeapMotionAPI::getInstance(), api);
+    EXPECT_EQ (engine->get<LeapMotionAPI>(), api);
 
     // Polls that time out tell nothing.
     EXPECT_TRUE (settleAndTake().empty());
@@ -303,19 +303,18 @@ TEST_F (LeapMotionAPITest, ADeviceOutlivingTheConnectionMakesNoNewOne)
 {
     juce::ValueTree node (IDs::DEVICE);
     node.setProperty (IDs::DeviceType, IDs::LeapMotionDevice.toString(), nullptr);
-    auto device = LeapMotion::create (*DeviceManager::getInstance(), node);
+    auto device = LeapMotion::create (*engine->get<DeviceManager>(), node);
 
     api->removeListener (&listener);
     api = nullptr;
     EngineTest::TearDown();
 
     device.reset();
-    EXPECT_EQ (LeapMotionAPI::getInstanceWithoutCreating(), nullptr);
     EXPECT_EQ (simulated.getCalls(), "LeapCreateConnection(null)\nLeapOpenConnection\nLeapCloseConnection\n"
                                      "LeapDestroyConnection(handle)\n");
 
     EngineTest::SetUp();
-    EXPECT_EQ (LeapMotionAPI::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (engine->find<LeapMotionAPI>(), nullptr);
 }
 
 TEST (LeapMotionAPIWithoutRuntimeTest, RunsWithoutTheRuntimeAndSaysSo)
@@ -324,7 +323,7 @@ TEST (LeapMotionAPIWithoutRuntimeTest, RunsWithoutTheRuntimeAndSaysSo)
         GTEST_SKIP() << "The vendor's runtime is installed here";
 
     Engine engine (Engine::Options { .runsDeviceThread = false });
-    auto* api = LeapMotionAPI::getInstance();
+    auto* api = engine.get<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
     EXPECT_FALSE (api->isRuntimeAvailable());
     EXPECT_FALSE (api->isThreadRunning());
@@ -336,7 +335,7 @@ TEST (LeapMotionAPIUnscriptedTest, WithoutAScriptTheSimulatedRuntimeStreamsASynt
     simulated.control.reset (0);
     Engine engine (Engine::Options { .runsDeviceThread = false },
                    PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
-    auto* api = LeapMotionAPI::getInstance();
+    auto* api = engine.get<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
 
     // The service opened its connection when made, before a listener could hear its first events: opened again
@@ -402,7 +401,7 @@ TEST (LeapMotionAPIUnscriptedTest, ListenersComeAndGoWhileFramesAreDispatchedAnd
     simulated.control.reset (0); // streams hands of its own
     Engine engine (Engine::Options { .runsDeviceThread = false },
                    PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
-    auto* api = LeapMotionAPI::getInstance();
+    auto* api = engine.get<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
 
     std::atomic<int> lateCalls { 0 };

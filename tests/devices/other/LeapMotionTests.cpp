@@ -29,7 +29,7 @@ protected:
     {
         platformSeams.set<LeapRuntime> (simulated.getRuntime());
         EngineTest::SetUp();
-        LeapMotion::registerKind (*DeviceManager::getInstance());
+        LeapMotion::registerKind (*engine->get<DeviceManager>());
         simulated.connect();
         device = addDevice();
         ASSERT_NE (device, nullptr);

@@ -22,7 +22,7 @@ protected:
         platformSeams.set<MidiInputPorts> (&inputs);
         EngineTest::SetUp();
         settings = std::make_unique<ApplicationSettings>();
-        MidiInterface::registerKind (*DeviceManager::getInstance());
+        MidiInterface::registerKind (*engine->get<DeviceManager>());
         inputs.plug ("Keys");
 
         juce::ValueTree node (IDs::DEVICE);

@@ -26,7 +26,7 @@ protected:
         ProjectEngineTest::SetUp();
         addInstalledIconFolders();
         DeviceUserInterface::install (&ui);
-        MidiInterface::registerKind (*DeviceManager::getInstance());
+        MidiInterface::registerKind (*engine->get<DeviceManager>());
     }
 
     void TearDown() override

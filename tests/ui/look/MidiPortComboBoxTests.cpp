@@ -121,7 +121,7 @@ TYPED_TEST (MidiPortChooser, TheProgramsOwnPortIsUnavailableWhenItCouldNotBeMade
     Engine engine (Engine::Options {},
                    seamsWith (this->ports).template set<VirtualMidiDriver> (&driver)); // goes before the driver
     testing::internal::CaptureStdout();
-    MidiOutputManager::getInstance()->openVirtualPort();
+    engine.get<MidiOutputManager>()->openVirtualPort();
     testing::internal::GetCapturedStdout();
 
     typename TypeParam::ComboBox box (engine), other (engine);

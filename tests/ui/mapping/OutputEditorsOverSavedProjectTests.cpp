@@ -26,7 +26,7 @@ protected:
         platformSeams.set<MidiOutputPorts> (&ports);
         OutputEditorTest::SetUp();
         DeviceUserInterface::install (&ui);
-        TestGlove::registerKinds();
+        TestGlove::registerKinds (*engine->get<DeviceManager>());
         glove = manager().createDevice (TestGlove::makeNode (TestGlove::type, 0));
         settle();
     }

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         ArrangementManagerTest::SetUp();
-        testing_support::openSteppedVirtualPort();
+        testing_support::openSteppedVirtualPort (*engine);
         addMusicTools (arrangements().getInstrumentKinds());
 
         bindArrangements (1, 1);
@@ -62,7 +62,7 @@ protected:
     juce::Array<int> takeNoteOns()
     {
         settle();
-        MidiOutputManager::getInstance()->processDueMessages();
+        engine->get<MidiOutputManager>()->processDueMessages();
         const auto sent = virtualDriver.getSent();
         juce::Array<int> notes;
 

@@ -29,7 +29,7 @@ protected:
         platformSeams.set<LeapRuntime> (simulated.getRuntime());
         EngineTest::SetUp();
         DeviceUserInterface::install (&ui);
-        LeapMotion::registerKind (*DeviceManager::getInstance());
+        LeapMotion::registerKind (*engine->get<DeviceManager>());
         simulated.connect();
 
         juce::ValueTree node (IDs::DEVICE);
@@ -318,7 +318,7 @@ TEST (LeapMotionWithoutRuntimeTest, TheTileSaysTheRuntimeIsMissing)
     DeviceUserInterface::install (&ui);
     {
         auto device =
-            LeapMotion::create (*DeviceManager::getInstance(),
+            LeapMotion::create (*engine.get<DeviceManager>(),
                                 []
                                 {
                                     juce::ValueTree node (IDs::DEVICE);

@@ -30,7 +30,7 @@ protected:
         platformSeams.set<BleStack> (&installed->stack);
         EngineTest::SetUp();
         DeviceUserInterface::install (&ui);
-        registerRingKinds (*DeviceManager::getInstance());
+        registerRingKinds (*engine->get<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);
