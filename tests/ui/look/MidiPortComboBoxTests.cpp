@@ -68,7 +68,7 @@ protected:
 
     ScopedManualClock clock; // before the boxes: their refresh timer runs on it
     typename D::FakePorts ports;
-    Engine engine { Engine::Options {}, seamsWith (ports) }; // the boxes'
+    Engine engine { Engine::Options { .clock = &*clock }, seamsWith (ports) }; // the boxes'
 };
 
 TYPED_TEST_SUITE (MidiPortChooser, Directions);
