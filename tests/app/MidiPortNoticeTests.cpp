@@ -72,7 +72,7 @@ TEST_F (MidiPortNoticeTest, WithoutASequencerTheProgramSaysWhyOnceAndItsPortShow
     EXPECT_EQ (countNoticeWindows(), 1);
 
     // Every chooser shows the program's own port as unavailable; sends to it are dropped without error.
-    MidiOutputComboBox chooser (*app->getEngine()); // the running program's ports
+    MidiOutputComboBox chooser (engine()); // the running program's ports
     chooser.value = MidiOutputManager::virtualPortName;
     testing_support::pumpMessages();
     EXPECT_TRUE (chooser.isPortMissing());
@@ -128,7 +128,7 @@ TEST_F (MidiPortNoticeTest, WithAPortThereIsNoNotice)
     EXPECT_EQ (app->getMidiPortNotice(), nullptr);
     EXPECT_EQ (countNoticeWindows(), 0);
 
-    MidiOutputComboBox chooser (*app->getEngine()); // the running program's ports
+    MidiOutputComboBox chooser (engine()); // the running program's ports
     chooser.value = MidiOutputManager::virtualPortName;
     testing_support::pumpMessages();
     EXPECT_FALSE (chooser.isPortMissing());
