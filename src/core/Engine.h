@@ -210,51 +210,6 @@ public:
         return provided.get<Interface>();
     }
 
-    /** What this engine offers for the interface, or else an engine it was made inside, or nullptr. */
-    template <typename Interface>
-    Interface* findProvidedHereOrOuter() const noexcept
-    {
-        for (auto* engine = this; engine != nullptr; engine = static_cast<const Engine*> (engine->getOuter()))
-            if (auto* found = engine->findProvided<Interface>())
-                return found;
-
-        return nullptr;
-    }
-
-    /**
-        What the current engine offers for the interface, or else an engine it
-        was made inside (the settings a test made, for the program it runs).
-    */
-    template <typename Interface>
-    static Interface* findProvidedInCurrentOrOuter() noexcept
-    {
-        for (auto* engine = getCurrent(); engine != nullptr; engine = static_cast<Engine*> (engine->getOuter()))
-            if (auto* found = engine->findProvided<Interface>())
-                return found;
-
-        return nullptr;
-    }
-
-    /** Provides the object to the current engine; returns that engine, to withdraw from later, or nullptr. */
-    template <typename Interface>
-    static Engine* provideToCurrent (Interface* object) noexcept
-    {
-        auto* engine = getCurrent();
-
-        if (engine != nullptr)
-            engine->provide<Interface> (object);
-
-        return engine;
-    }
-
-    /** Withdraws the object from every engine still running that offers it. */
-    template <typename Interface>
-    static void withdrawEverywhere (Interface* object) noexcept
-    {
-        for (auto* engine = getCurrent(); engine != nullptr; engine = static_cast<Engine*> (engine->getOuter()))
-            engine->withdraw<Interface> (object);
-    }
-
     /** The engine's part of the behaviour, or that of the engine it was made inside, or nullptr. Never locks. */
     template <typename Part>
     Part* findBehaviourPart() const noexcept

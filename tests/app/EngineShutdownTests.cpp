@@ -76,6 +76,7 @@ class EngineShutdownTest : public ::testing::TestWithParam<bool>
 protected:
     void SetUp() override
     {
+        engine->provide<ApplicationSettings> (&settings);
         TestDevice::registerKind();
         ArrangementManager::getInstance()->getInstrumentKinds().add (
             IDs::NOTEMATRIX.toString(),

@@ -417,11 +417,11 @@ TEST_F (CommandTest, OpenRecentListsTheFilesThatExistUnderTheirIndexInTheList)
     EXPECT_EQ (linesOf (*openRecent),
                (std::vector<Line> { { newest.getFullPathName(), 61440 }, { oldest.getFullPathName(), 61442 } }));
 
-    EXPECT_EQ (KorvelCommandTarget::getRecentProjectForItem (61440), newest);
-    EXPECT_EQ (KorvelCommandTarget::getRecentProjectForItem (61441), juce::File());
-    EXPECT_EQ (KorvelCommandTarget::getRecentProjectForItem (61442), oldest);
-    EXPECT_EQ (KorvelCommandTarget::getRecentProjectForItem (61443), juce::File());
-    EXPECT_EQ (KorvelCommandTarget::getRecentProjectForItem (61439), juce::File());
+    EXPECT_EQ (component->getRecentProjectForItem (61440), newest);
+    EXPECT_EQ (component->getRecentProjectForItem (61441), juce::File());
+    EXPECT_EQ (component->getRecentProjectForItem (61442), oldest);
+    EXPECT_EQ (component->getRecentProjectForItem (61443), juce::File());
+    EXPECT_EQ (component->getRecentProjectForItem (61439), juce::File());
 
     // An empty list still shows the submenu.
     recent.clear();

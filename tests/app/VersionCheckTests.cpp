@@ -125,7 +125,8 @@ TEST_F (VersionCheckTest, AServiceThatCannotBeReachedIsReportedAsSuch)
 
     // Without a setting the maker's service is asked, at the fixed path.
     app->getSettings().setValue (IDs::VersionServiceAddress, juce::String());
-    EXPECT_EQ (VersionCheck::getServiceUrl().toString (false), "https://korvel.app/api/korvel_version/");
+    EXPECT_EQ (VersionCheck::getServiceUrl (app->getSettings()).toString (false),
+               "https://korvel.app/api/korvel_version/");
 }
 
 TEST_F (VersionCheckTest, TheCheckFollowsFiveRedirectsAndNoMore)

@@ -191,21 +191,23 @@ TEST (Engine, ThePlatformSeamsItIsHandedServeItAndEnginesMadeInsideFallBackOnThe
     }
 }
 
-TEST (Engine, AnEngineMadeInsideAnotherTakesItsOptionsAndItsClockAndSettings)
+TEST (Engine, AnEngineMadeInsideAnotherTakesItsOptionsAndItsClockButNotItsSettings)
 {
     TemporaryUserFolders folders;
     Engine outer (Engine::Options { .runsDeviceThread = false });
     ManualClock clock;
     Clock::install (&clock);
     ApplicationSettings settings;
+    outer.provide<ApplicationSettings> (&settings);
 
     {
         Engine inner;
         EXPECT_FALSE (inner.getOptions().runsDeviceThread);
         EXPECT_EQ (&Clock::get(), &clock);
-        EXPECT_EQ (ApplicationSettings::getCurrent(), &settings);
+        EXPECT_EQ (inner.findProvided<ApplicationSettings>(), nullptr) << "only the engine they were provided to";
     }
 
     Clock::uninstall (&clock);
     EXPECT_NE (&Clock::get(), &clock) << "the system's clock again";
+    outer.withdraw<ApplicationSettings> (&settings);
 }

@@ -4,6 +4,7 @@
 #include "devices/GloveTypeChooser.h"
 #include "model/Project.h"
 #include "support/EngineTest.h"
+#include "support/ProvidedSettings.h"
 #include "support/ScriptedAlerts.h"
 #include "support/StubDevice.h"
 #include "support/TemporaryUserFolders.h"
@@ -434,7 +435,7 @@ TEST_F (DeviceManagerTest, NodeRemovedByUndoTakesItsDeviceAlongButDeeperRemovals
 TEST_F (DeviceManagerTest, DefaultGloveTypeSkipsTheChooserOnlyWhenItNamesAGloveGeneration)
 {
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ProvidedSettings settings { *engine };
 
     struct Chooser : GloveTypeChooser
     {

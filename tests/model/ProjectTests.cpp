@@ -5,6 +5,7 @@
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
 #include "support/EngineTest.h"
+#include "support/ProvidedSettings.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TemporaryUserFolders.h"
 
@@ -199,7 +200,7 @@ TEST_F (ProjectTest, ProjectWithDevicesIsWrittenAsXmlAndReadBackEqual)
 
 TEST_F (ProjectTest, WriteThatFailsHalfwayLeavesTheEarlierFileWhole)
 {
-    ApplicationSettings settings;
+    ProvidedSettings settings { *engine };
     Project project { *engine };
     project.loadProject (projectWithDevices (1));
     const auto file = fileNamed ("Live.korvel");
@@ -246,7 +247,7 @@ TEST_F (ProjectTest, InvalidTreeOrNoPathWritesNothing)
 
 TEST_F (ProjectTest, OnlyProjectFilesOutsideTheAutoSaveFolderEnterTheRecentFiles)
 {
-    ApplicationSettings settings;
+    ProvidedSettings settings { *engine };
     settings.getRecentFiles().clear();
     const auto tree = Project::createEmptyProjectTree();
 
@@ -277,7 +278,7 @@ TEST_F (ProjectTest, OnlyProjectFilesOutsideTheAutoSaveFolderEnterTheRecentFiles
 TEST_F (ProjectTest, AnEleventhRecentFilePushesTheOldestOut)
 {
     {
-        ApplicationSettings settings;
+        ProvidedSettings settings { *engine };
         settings.getRecentFiles().clear();
         const auto tree = Project::createEmptyProjectTree();
 
@@ -299,7 +300,7 @@ TEST_F (ProjectTest, AnEleventhRecentFilePushesTheOldestOut)
 
     // The list is stored at exit and read at the next start; files gone by then are dropped.
     ASSERT_TRUE (fileNamed ("Show 3.korvel").deleteFile());
-    ApplicationSettings restarted;
+    ProvidedSettings restarted { *engine };
     EXPECT_EQ (restarted.getRecentFiles().getNumFiles(), 9);
     EXPECT_EQ (restarted.getRecentFiles().getFile (0), fileNamed ("Show 5.korvel"));
 }

@@ -6,6 +6,7 @@
 #include "support/ArrangementManagerTest.h"
 #include "support/FakeMidiInputPorts.h"
 #include "support/MessageLoop.h"
+#include "support/ProvidedSettings.h"
 #include "support/TemporaryUserFolders.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ protected:
     std::unique_ptr<KorvelMidiControl> makeControl()
     {
         return std::make_unique<KorvelMidiControl> (
-            *Engine::getCurrent(),
+            engine,
             [this] (const juce::String& input, const juce::MidiMessage& message)
             {
                 received.push_back ({ input,
@@ -43,6 +44,7 @@ protected:
     ScopedManualClock clock;
     FakeMidiInputPorts inputs;
     std::vector<Received> received;
+    Engine engine; // the test's own: a test hands it its settings
 };
 
 const auto noteOn = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
@@ -124,7 +126,7 @@ TEST_F (KorvelMidiControlTest, MessagesStillQueuedWhenTheControlGoesAreDropped)
 TEST_F (KorvelMidiControlTest, SwitchChannelsComeFromTheSettingsAndFollowThem)
 {
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ProvidedSettings settings { engine };
     settings.setValue (IDs::SceneSwitchMidiChannel, 5);
 
     auto control = makeControl();

@@ -9,6 +9,7 @@
 #include "support/FakeMidiOutputPorts.h"
 #include "support/MessageLoop.h"
 #include "support/MidiOutputTest.h"
+#include "support/ProvidedSettings.h"
 #include "support/PseudoTerminal.h"
 #include "support/RecordingVirtualMidiDriver.h"
 #include "support/SceneMapping.h"
@@ -64,7 +65,7 @@ protected:
 
 TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTheFlexMovesTheSameMidiOutput)
 {
-    ApplicationSettings settings;
+    ProvidedSettings settings { *engine };
     settings.setValue (IDs::DefaultGloveType, IDs::DuverGloveDevice.toString());
     DuverGlove::registerKind (*DeviceManager::getInstance());
 

@@ -8,6 +8,7 @@
 #include "presets/PresetIDs.h"
 #include "presets/PresetTestHelpers.h"
 #include "support/ArrangementManagerTest.h"
+#include "support/ProvidedSettings.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TestDevice.h"
 
@@ -341,7 +342,7 @@ TEST_F (PresetTest, APresetNobodyHoldsIsRefusedWithoutThrowing)
 
 TEST_F (PresetTest, TheDefaultGloveTypeSettingAnswersWithoutAsking)
 {
-    ApplicationSettings settings;
+    ProvidedSettings settings { *engine };
     settings.setValue (IDs::DefaultGloveType, TestDevice::type.toString()); // not a glove type: the selector asks
     loadPendingPreset (makePreset ("Asked", {}, {}));
     settle();

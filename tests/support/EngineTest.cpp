@@ -3,6 +3,7 @@
 void EngineTest::SetUp()
 {
     engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &*clock });
+    handToEngine (*engine);
     TestDevice::registerKind();
     DeviceManager::getInstance();
 }
@@ -64,6 +65,7 @@ void ProjectEngineTest::TearDown()
 void DeviceThreadTest::SetUp()
 {
     engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock });
+    handToEngine (*engine);
     TestDevice::registerKind();
     DeviceManager::getInstance();
 }

@@ -5,6 +5,7 @@
 #include "model/ProjectFiles.h"
 #include "platform/UserFolders.h"
 #include "support/EngineTest.h"
+#include "support/ProvidedSettings.h"
 #include "support/ScriptedAlerts.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryUserFolders.h"
@@ -20,7 +21,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        settings = std::make_unique<ApplicationSettings>();
+        settings = std::make_unique<ProvidedSettings> (*engine);
         settings->getRecentFiles().clear();
         project = std::make_unique<Project> (*engine);
         project->loadProject (makeProject());
@@ -64,7 +65,7 @@ protected:
     TemporaryUserFolders folders;
     ScriptedFileChoosers choosers;
     ScriptedAlerts alerts;
-    std::unique_ptr<ApplicationSettings> settings;
+    std::unique_ptr<ProvidedSettings> settings;
     std::unique_ptr<Project> project;
 };
 } // namespace

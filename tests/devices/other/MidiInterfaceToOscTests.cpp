@@ -5,6 +5,7 @@
 #include "support/EngineTest.h"
 #include "support/FakeMidiInputPorts.h"
 #include "support/Oscdump.h"
+#include "support/ProvidedSettings.h"
 #include "support/SceneMapping.h"
 #include "support/TemporaryUserFolders.h"
 
@@ -20,7 +21,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        settings = std::make_unique<ApplicationSettings>();
+        settings = std::make_unique<ProvidedSettings> (*engine);
         MidiInterface::registerKind (*DeviceManager::getInstance());
         inputs.plug ("Keys");
 
@@ -54,7 +55,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    std::unique_ptr<ApplicationSettings> settings;
+    std::unique_ptr<ProvidedSettings> settings;
     FakeMidiInputPorts inputs;
     juce::ValueTree sceneTree { IDs::SCENE };
     std::unique_ptr<Scene> scene;

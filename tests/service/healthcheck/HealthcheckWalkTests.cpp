@@ -30,6 +30,8 @@ using Wizard = GloveHealthcheckComponent;
 class HealthcheckWalkTest : public OndoGloveCommandTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.provide<ApplicationSettings> (&settings); }
+
     void SetUp() override
     {
         OndoGloveCommandTest::SetUp();
