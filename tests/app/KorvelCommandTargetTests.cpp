@@ -455,7 +455,7 @@ TEST_F (CommandTest, ChoosingARecentProjectOpensItInANewWindow)
     ASSERT_TRUE (broken.replaceWithText ("not a project"));
     recent.addFile (broken);
     {
-        ScriptedAlerts alerts;
+        ScriptedAlerts alerts { *app->getEngine() };
         component->menuItemSelected (61440, 0);
         testing_support::pumpMessages();
         ASSERT_EQ (alerts.shown.size(), 1u);

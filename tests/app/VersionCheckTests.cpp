@@ -21,7 +21,13 @@ protected:
     void startWithScriptedAlerts()
     {
         start();
-        alerts.emplace();
+        alerts.emplace (*app->getEngine());
+    }
+
+    void TearDown() override
+    {
+        alerts.reset(); // out of the program's engine before it goes
+        ApplicationTest::TearDown();
     }
 
     /** Runs the Help menu's check and waits for the alert it shows. */

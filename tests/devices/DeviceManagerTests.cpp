@@ -32,8 +32,7 @@ struct AnnouncementRecorder : juce::ValueTree::Listener
 /** Mappings that use devices, as the arrangement manager will report them. */
 struct FakeDeviceUsers : DeviceUsers
 {
-    FakeDeviceUsers() { install (this); }
-    ~FakeDeviceUsers() override { install (nullptr); }
+    explicit FakeDeviceUsers (Engine& engine) : handed (engine, this) {}
 
     int countEntitiesThatUseDevice (int id) override { return usedIds.count (id) > 0 ? 2 : 0; }
 
@@ -46,6 +45,7 @@ struct FakeDeviceUsers : DeviceUsers
 
     std::set<int> usedIds;
     juce::StringArray log;
+    testing_support::HandedPart<DeviceUsers> handed;
 };
 
 struct DeviceListenerRecorder : Device::Listener
@@ -271,7 +271,7 @@ TEST_F (DeviceManagerTest, SettingTheCurrentDeviceAgainReAnnouncesIt)
 
 TEST_F (DeviceManagerTest, UnusedDeviceIsRemovedAtOnceAndItsObjectAfterTheAnnouncement)
 {
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
     auto device = addTestDevice();
     addTestDevice();
     const auto id = device->getUniqueId();
@@ -305,16 +305,16 @@ TEST_F (DeviceManagerTest, UnusedDeviceIsRemovedAtOnceAndItsObjectAfterTheAnnoun
 
 TEST_F (DeviceManagerTest, AManagerAsksItsOwnEnginesUsersAndAlertsWhileANewerEngineRuns)
 {
-    ScriptedAlerts alerts;
-    FakeDeviceUsers users;
+    ScriptedAlerts alerts { *engine };
+    FakeDeviceUsers users { *engine };
     auto& devices = manager();
     auto device = addTestDevice();
     users.usedIds.insert (device->getUniqueId());
 
     // A newer engine (a test running the program) with parts of its own, in which nothing uses the device.
     Engine newer;
-    ScriptedAlerts newerAlerts;
-    FakeDeviceUsers newerUsers;
+    ScriptedAlerts newerAlerts { newer };
+    FakeDeviceUsers newerUsers { newer };
 
     devices.askToRemoveDevice (device->getTree());
     EXPECT_EQ (alerts.shown.size(), 1u);
@@ -329,8 +329,8 @@ TEST_F (DeviceManagerTest, AManagerAsksItsOwnEnginesUsersAndAlertsWhileANewerEng
 
 TEST_F (DeviceManagerTest, UsedDeviceAsksFirstAndCancelChangesNothing)
 {
-    ScriptedAlerts alerts;
-    FakeDeviceUsers users;
+    ScriptedAlerts alerts { *engine };
+    FakeDeviceUsers users { *engine };
     auto device = addTestDevice();
     manager().setCurrentDevice (device->getTree());
     users.usedIds.insert (device->getUniqueId());
@@ -364,8 +364,8 @@ TEST_F (DeviceManagerTest, UsedDeviceAsksFirstAndCancelChangesNothing)
 
 TEST_F (DeviceManagerTest, UsedDeviceWithContinueLosesItsMappingsFirstThenItsNode)
 {
-    ScriptedAlerts alerts;
-    FakeDeviceUsers users;
+    ScriptedAlerts alerts { *engine };
+    FakeDeviceUsers users { *engine };
     auto device = addTestDevice();
     const auto id = device->getUniqueId();
     manager().setCurrentDevice (device->getTree());
@@ -439,11 +439,11 @@ TEST_F (DeviceManagerTest, DefaultGloveTypeSkipsTheChooserOnlyWhenItNamesAGloveG
 
     struct Chooser : GloveTypeChooser
     {
-        Chooser() { install (this); }
-        ~Chooser() override { install (nullptr); }
+        explicit Chooser (Engine& engine) : handed (engine, this) {}
         void chooseGloveType (std::function<void (juce::String)> onChosen) override { pending.push_back (onChosen); }
         std::vector<std::function<void (juce::String)>> pending;
-    } chooser;
+        testing_support::HandedPart<GloveTypeChooser> handed;
+    } chooser { *engine };
 
     for (auto [setting, asks] : std::vector<std::pair<const char*, bool>> { { "OndoGloveDevice", false },
                                                                             { "OndoGloveV2Device", false },

@@ -531,7 +531,7 @@ TEST_F (ArrangementTest, AssociatedDocumentsOpenButProgramsAreRefusedWithAMessag
     makeScenes (1);
     testing_support::TemporaryFolder folder;
     RecordingFileOpener opener;
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
 
     const auto document = folder.getChildFile ("set list.pdf");
     const auto script = folder.getChildFile ("cue");

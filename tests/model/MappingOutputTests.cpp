@@ -330,7 +330,7 @@ TEST_F (MappingOutputTest, MidiOutputsAddedToAnArrangementGetTheNextControllers)
 
 TEST_F (MappingOutputTest, SceneSwitchChildForbidsInitialiserWithAnAlert)
 {
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
     auto node = mappingOutputNode ({ 1 });
     EXPECT_TRUE (MappingOutput::canBeInitialiserOrExitMessage (node, alerts));
     EXPECT_TRUE (alerts.shown.empty());

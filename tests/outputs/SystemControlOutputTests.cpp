@@ -23,12 +23,12 @@ protected:
         return std::make_shared<SystemControlOutputDevice> (node, engine);
     }
 
-    Engine& engine = *Engine::getCurrent(); // the test's own, made for every test
+    Engine engine; // the test's own: the doubles below are handed to it
     EngineFlags& flags = engine.getFlags();
     juce::ValueTree node { IDs::SYSTEMCONTROLOUTPUT };
     testing_support::TemporaryFolder folder;
     RecordingFileOpener opener;
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { engine };
 };
 
 std::vector<juce::Identifier> propertyNames (const juce::ValueTree& node)

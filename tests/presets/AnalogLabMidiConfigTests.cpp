@@ -28,6 +28,8 @@ const char* const analogLabPreferences = R"(<?xml version="1.0" encoding="UTF-8"
 class AnalogLabTest : public EngineTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<Alerts> (&alerts); }
+
     void SetUp() override
     {
         EngineTest::SetUp();

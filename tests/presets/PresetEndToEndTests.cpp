@@ -85,7 +85,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
                                                   DeviceInputType::Movement, MidiOutputDevice::controlChange, 74, 0));
 
     testing_support::TemporaryFolder folder;
-    preset_testing::ChosenFileSaveDialog dialog;
+    preset_testing::ChosenFileSaveDialog dialog { *engine };
     dialog.chosen = folder.getChildFile ("Flex Filter.preset");
     auto saved = std::make_shared<Preset> (*engine, juce::ValueTree (IDs::PRESET));
     saved->addScene (sceneTree);

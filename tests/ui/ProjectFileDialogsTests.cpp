@@ -18,6 +18,12 @@ namespace
 class ProjectFileDialogsTest : public EngineTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override
+    {
+        engineMade.getBehaviour().set<FileChoosers> (&choosers);
+        engineMade.getBehaviour().set<Alerts> (&alerts);
+    }
+
     void SetUp() override
     {
         EngineTest::SetUp();
@@ -328,7 +334,7 @@ TEST_F (ProjectFileDialogsTest, ASavedProjectReloadsByteForByte)
 TEST_F (ProjectFileDialogsTest, TheDialogsAskThroughTheEngineTheyAreHandedWhileAnotherEngineRuns)
 {
     Engine later;                       // made last: the one running now
-    ScriptedFileChoosers laterChoosers; // handed to the later engine
+    ScriptedFileChoosers laterChoosers { later };
     choosers.answerWith = juce::File();
     laterChoosers.answerWith = juce::File();
 

@@ -136,7 +136,7 @@ TEST_F (WelcomeTest, LinksOpenTheirPagesAndAMissingOrBrokenPresetIsReported)
 
     testing_support::TemporaryFolder share;
     InstalledResources::redirectBaseFolder (share.get());
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { engine };
 
     for (auto& picture : welcome->getPictureButtons())
         picture.triggerClick();

@@ -390,7 +390,7 @@ TEST_F (DuverGloveTest, IncompleteIdentityConnectsNothing)
 
 TEST_F (DuverGloveTest, NewGloveConnectsOnlyWhenAskedAloud)
 {
-    RecordingDeviceUserInterface ui;
+    RecordingDeviceUserInterface ui { *engine };
     auto glove = addDuverGlove (1);
 
     glove->connect (true);

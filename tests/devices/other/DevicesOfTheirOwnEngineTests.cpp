@@ -28,9 +28,10 @@ struct EngineWithDoubles
         Engine::Options options { .runsDeviceThread = false, .startsMidiSenderThreads = false };
         options.phones = { 0x7f000001, { phonePort, 0, -1 } }; // no call-out leaves the machine
         engine = std::make_unique<Engine> (options);
+        windows = std::make_unique<RecordingDeviceUserInterface>();
+        engine->getBehaviour().set<DeviceUserInterface> (windows.get());
 
         // Made while this engine is the running one: they are handed to it.
-        windows = std::make_unique<RecordingDeviceUserInterface>();
         inputs = std::make_unique<FakeMidiInputPorts>();
         inputs->plug ("Keys");
         ring = std::make_unique<InstalledRing>();

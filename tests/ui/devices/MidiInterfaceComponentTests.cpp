@@ -24,7 +24,7 @@ protected:
     {
         ProjectEngineTest::SetUp();
         addInstalledIconFolders();
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
         MidiInterface::registerKind (*DeviceManager::getInstance());
     }
 
@@ -34,7 +34,7 @@ protected:
         tile.reset();
         device.reset();
         settle();
-        DeviceUserInterface::uninstall (&ui);
+        engine->getBehaviour().clear<DeviceUserInterface> (&ui);
         ProjectEngineTest::TearDown();
     }
 

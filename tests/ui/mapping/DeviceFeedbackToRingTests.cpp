@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE (bluez.isReady()) << "dbus-daemon and python3-dbusmock are needed";
         stack = std::make_unique<BluezBleStack>();
         testing_support::handToEngine<BleStack> (stack.get());
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
         registerRingKinds (*DeviceManager::getInstance());
 
         juce::ValueTree node (IDs::DEVICE);
@@ -57,7 +57,6 @@ protected:
         testing_support::takeFromEngines<BleStack> (stack.get());
         stack.reset();
         pumpMessages();
-        DeviceUserInterface::uninstall (&ui);
     }
 
     /** Found, connected and set up through the stack, and streaming, as the connection window would leave it. */

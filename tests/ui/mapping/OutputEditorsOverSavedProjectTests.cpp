@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         OutputEditorTest::SetUp();
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
         TestGlove::registerKinds();
         glove = manager().createDevice (TestGlove::makeNode (TestGlove::type, 0));
         settle();
@@ -34,7 +34,6 @@ protected:
     {
         glove = nullptr;
         OutputEditorTest::TearDown();
-        DeviceUserInterface::uninstall (&ui);
     }
 
     juce::ValueTree feedbackTo (const juce::String& output, const juce::var& value)

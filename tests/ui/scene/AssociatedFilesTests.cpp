@@ -45,9 +45,9 @@ protected:
     testing_support::TemporaryFolder folder;
     juce::ValueTree arrangement { IDs::ARRANGEMENT };
     Engine engine; // the viewer's: the doubles below are handed to it
-    ScriptedFileChoosers choosers;
+    ScriptedFileChoosers choosers { engine };
     RecordingFileOpener opener;
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { engine };
     std::unique_ptr<AssociatedFilesViewerComponent> viewer;
 };
 } // namespace

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
         LeapMotion::registerKind (*DeviceManager::getInstance());
         simulated.connect();
 
@@ -42,7 +42,6 @@ protected:
     {
         device = nullptr;
         EngineTest::TearDown();
-        DeviceUserInterface::uninstall (&ui);
     }
 
     /** Frames travel, then the receivers' timers deliver what the device queued. */
@@ -237,8 +236,8 @@ TEST_F (LeapMotionTileTest, TheTileAndItsInspectorWithTheSimulatedHand)
 {
     testing_support::addInstalledIconFolders();
     WindowDeviceUserInterface windowUi;
-    DeviceUserInterface::install (&windowUi);
-    const juce::ScopeGuard recordingAgain { [this] { DeviceUserInterface::install (&ui); } };
+    engine->getBehaviour().set<DeviceUserInterface> (&windowUi);
+    const juce::ScopeGuard recordingAgain { [this] { engine->getBehaviour().set<DeviceUserInterface> (&ui); } };
     std::unique_ptr<juce::Component> made (device->createDeviceComponent());
     auto* tile = dynamic_cast<LeapMotionComponent*> (made.get());
     ASSERT_NE (tile, nullptr);
@@ -313,8 +312,7 @@ TEST (LeapMotionWithoutRuntimeTest, TheTileSaysTheRuntimeIsMissing)
         GTEST_SKIP() << "The vendor's runtime is installed here";
 
     Engine engine (Engine::Options { .runsDeviceThread = false });
-    RecordingDeviceUserInterface ui;
-    DeviceUserInterface::install (&ui);
+    RecordingDeviceUserInterface ui { engine };
     {
         auto device =
             LeapMotion::create (*DeviceManager::getInstance(),
@@ -328,5 +326,4 @@ TEST (LeapMotionWithoutRuntimeTest, TheTileSaysTheRuntimeIsMissing)
         EXPECT_EQ (tile.getPostureLabel().getText(), LeapMotionComponent::noRuntimeText);
         EXPECT_EQ (tile.getTooltip(), LeapMotionComponent::noRuntimeTooltip);
     }
-    DeviceUserInterface::uninstall (&ui);
 }

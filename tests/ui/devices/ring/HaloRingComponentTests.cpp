@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
         installed = std::make_unique<InstalledRing>();
         registerRingKinds (*DeviceManager::getInstance());
 
@@ -57,7 +57,6 @@ protected:
         ring = nullptr;
         EngineTest::TearDown();
         installed = nullptr;
-        DeviceUserInterface::uninstall (&ui);
     }
 
     int state() { return (int) ring->getConnectionStateValue().getValue(); }
@@ -211,8 +210,8 @@ TEST_F (HaloRingTileTest, TheKindsTileAndItsInspectorWithTheRingLive)
 {
     testing_support::addInstalledIconFolders();
     WindowDeviceUserInterface windowUi;
-    DeviceUserInterface::install (&windowUi);
-    const juce::ScopeGuard recordingAgain { [this] { DeviceUserInterface::install (&ui); } };
+    engine->getBehaviour().set<DeviceUserInterface> (&windowUi);
+    const juce::ScopeGuard recordingAgain { [this] { engine->getBehaviour().set<DeviceUserInterface> (&ui); } };
     std::unique_ptr<juce::Component> made (ring->createDeviceComponent());
     auto* tile = dynamic_cast<HaloRingComponent*> (made.get());
     ASSERT_NE (tile, nullptr);
