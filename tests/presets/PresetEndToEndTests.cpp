@@ -28,7 +28,7 @@ protected:
         ArrangementManagerTest::SetUp();
         engine->getOptions().startsMidiSenderThreads = false;
         bindArrangementsWithScenes ({ 1 });
-        testing_support::openVirtualPortQuietly();
+        testing_support::openVirtualPortQuietly (*engine);
         settle();
     }
 
@@ -67,7 +67,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
 {
     ProvidedSettings settings { *engine };
     settings.setValue (IDs::DefaultGloveType, IDs::DuverGloveDevice.toString());
-    DuverGlove::registerKind (*DeviceManager::getInstance());
+    DuverGlove::registerKind (*engine->get<DeviceManager>());
 
     SimulatedDuverGlove::Options options;
     options.usb = true;
@@ -124,7 +124,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
         [&]
         {
             settle();
-            MidiOutputManager::getInstance()->processDueMessages();
+            engine->get<MidiOutputManager>()->processDueMessages();
             return virtualDriver.getSentBytes().size() > before;
         },
         20000));

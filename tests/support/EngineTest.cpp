@@ -4,8 +4,8 @@ void EngineTest::SetUp()
 {
     engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &*clock });
     handToEngine (*engine);
-    TestDevice::registerKind();
-    DeviceManager::getInstance();
+    TestDevice::registerKind (*engine->get<DeviceManager>());
+    engine->get<DeviceManager>();
 }
 
 void EngineTest::TearDown()
@@ -66,8 +66,8 @@ void DeviceThreadTest::SetUp()
 {
     engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock });
     handToEngine (*engine);
-    TestDevice::registerKind();
-    DeviceManager::getInstance();
+    TestDevice::registerKind (*engine->get<DeviceManager>());
+    engine->get<DeviceManager>();
 }
 
 void DeviceThreadTest::TearDown()
@@ -81,8 +81,8 @@ bool DeviceThreadTest::waitForDeviceThread (int timeoutMs)
     // Two hops: the second task runs in the pass after the first, so the events
     // queued before this call have been delivered by then.
     auto done = std::make_shared<juce::WaitableEvent>();
-    manager().callOnDeviceThread ([done]
-                                  { DeviceManager::getInstance()->callOnDeviceThread ([done] { done->signal(); }); });
+    auto* devices = &manager();
+    devices->callOnDeviceThread ([done, devices] { devices->callOnDeviceThread ([done] { done->signal(); }); });
     return done->wait (timeoutMs);
 }
 

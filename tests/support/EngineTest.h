@@ -25,7 +25,7 @@ protected:
     /** Hands the engine, as soon as it is made, what the fixture made before it: its doubles, its settings. */
     virtual void handToEngine (Engine&) {}
 
-    DeviceManager& manager() { return *DeviceManager::getInstance(); }
+    DeviceManager& manager() { return *engine->get<DeviceManager>(); }
 
     /** Runs passes of the device thread's loop. */
     void runDeviceThread (int passes = 1);
@@ -72,7 +72,7 @@ protected:
     /** Hands the engine, as soon as it is made, what the fixture made before it: its doubles, its settings. */
     virtual void handToEngine (Engine&) {}
 
-    DeviceManager& manager() { return *DeviceManager::getInstance(); }
+    DeviceManager& manager() { return *engine->get<DeviceManager>(); }
 
     /** Returns once every task posted before the call has run on the device thread. */
     bool waitForDeviceThread (int timeoutMs = 5000);

@@ -22,7 +22,7 @@ protected:
     {
         EngineTest::SetUp();
         settings = std::make_unique<ProvidedSettings> (*engine);
-        MidiInterface::registerKind (*DeviceManager::getInstance());
+        MidiInterface::registerKind (*engine->get<DeviceManager>());
         inputs.plug ("Keys");
 
         juce::ValueTree node (IDs::DEVICE);

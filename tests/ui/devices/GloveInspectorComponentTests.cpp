@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        TestGlove::registerKinds();
+        TestGlove::registerKinds (*engine->get<DeviceManager>());
     }
 
     void TearDown() override

@@ -25,7 +25,7 @@ protected:
         ProjectEngineTest::SetUp();
         addInstalledIconFolders();
         engine->getBehaviour().set<DeviceUserInterface> (&ui);
-        MidiInterface::registerKind (*DeviceManager::getInstance());
+        MidiInterface::registerKind (*engine->get<DeviceManager>());
     }
 
     void TearDown() override

@@ -28,7 +28,7 @@ protected:
     {
         EngineTest::SetUp();
         engine->getBehaviour().set<DeviceUserInterface> (&ui);
-        LeapMotion::registerKind (*DeviceManager::getInstance());
+        LeapMotion::registerKind (*engine->get<DeviceManager>());
         simulated.connect();
 
         juce::ValueTree node (IDs::DEVICE);
@@ -315,7 +315,7 @@ TEST (LeapMotionWithoutRuntimeTest, TheTileSaysTheRuntimeIsMissing)
     RecordingDeviceUserInterface ui { engine };
     {
         auto device =
-            LeapMotion::create (*DeviceManager::getInstance(),
+            LeapMotion::create (*engine.get<DeviceManager>(),
                                 []
                                 {
                                     juce::ValueTree node (IDs::DEVICE);
