@@ -111,8 +111,8 @@ TEST_F (LicenceWindowTest, AgreeStoresTheAgreementAndBothButtonsEndTheEnclosingD
         settings.setValue (IDs::AgreedToEULA, false);
 
         int result = -1;
-        auto* window = DialogWindowManager::getInstance()->openDialogWindow ("Korvel - End User License Agreement",
-                                                                             new EndUserLicenseAgreementComponent (engine));
+        auto* window = DialogWindowManager::getInstance()->openDialogWindow (
+            "Korvel - End User License Agreement", new EndUserLicenseAgreementComponent (engine));
         ASSERT_NE (window, nullptr);
         juce::ModalComponentManager::getInstance()->attachCallback (
             window, juce::ModalCallbackFunction::create ([&result] (int r) { result = r; }));

@@ -333,7 +333,7 @@ TEST_F (ProjectFileDialogsTest, ASavedProjectReloadsByteForByte)
 
 TEST_F (ProjectFileDialogsTest, TheDialogsAskThroughTheEngineTheyAreHandedWhileAnotherEngineRuns)
 {
-    Engine later;                       // made last: the one running now
+    Engine later; // made last: the one running now
     ScriptedFileChoosers laterChoosers { later };
     choosers.answerWith = juce::File();
     laterChoosers.answerWith = juce::File();
