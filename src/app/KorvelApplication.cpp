@@ -42,20 +42,16 @@
 namespace
 {
 std::atomic<InstanceLock*> instanceLock { nullptr };
-
-std::unique_ptr<Engine> makeEngine (Clock* clock)
-{
-    auto engine = std::make_unique<Engine>();
-
-    if (clock != nullptr)
-        engine->setClock (clock);
-
-    return engine;
-}
 } // namespace
 
-KorvelApplication::KorvelApplication (int oscControlPort, Clock* clock)
-    : engine (makeEngine (clock)),
+KorvelApplication::KorvelApplication (int oscControlPort)
+    : KorvelApplication (oscControlPort, Engine::Options {}, PlatformSeams {})
+{
+}
+
+KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engineOptions,
+                                      const PlatformSeams& platformSeams)
+    : engine (std::make_unique<Engine> (engineOptions, platformSeams)),
       oscControl (std::make_unique<KorvelOscControl> (*engine, oscControlPort))
 {
     newVersionAvailable = false;
@@ -237,7 +233,7 @@ bool KorvelApplication::runLicenceAgreement()
 {
     while (! (bool) settings.getPropertiesFile().getBoolValue (IDs::AgreedToEULA.toString()))
     {
-        EndUserLicenseAgreementComponent licence;
+        EndUserLicenseAgreementComponent licence { *engine };
 
         juce::DialogWindow::LaunchOptions options;
         options.dialogTitle = "Korvel - End User License Agreement";
@@ -378,7 +374,7 @@ void KorvelApplication::checkForUpdatesWithMessages() { queueVersionCheck (true)
 void KorvelApplication::queueVersionCheck (bool showMessages)
 {
     backgroundWorker.addJob (
-        [service = VersionCheck::getServiceUrl(), version = getApplicationVersion(), showMessages]
+        [service = VersionCheck::getServiceUrl (settings), version = getApplicationVersion(), showMessages]
         {
             const auto result = VersionCheck::checkLatestVersion (service, version, showMessages);
 
@@ -499,7 +495,7 @@ void KorvelApplication::askVersionCheckConsent()
 
     AlertSpec spec;
     spec.title = "Check For Updates?";
-    spec.message = "Should Korvel ask " + VersionCheck::getServiceUrl().toString (false) +
+    spec.message = "Should Korvel ask " + VersionCheck::getServiceUrl (settings).toString (false) +
                    " at each start whether a newer version exists? The request carries nothing about you or your "
                    "projects; a newer version shows as a button in the toolbar. Help > Check For Updates asks "
                    "whenever you choose, either way.";

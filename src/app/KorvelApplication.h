@@ -46,11 +46,12 @@ class InstanceLock;
 class KorvelApplication : public juce::JUCEApplication
 {
 public:
-    /**
-        Builds the members in order and applies the stored scale and theme; the OSC remote control listens on the port.
-        The engine runs on the clock given (a test's, which outlives the program), else on the system's.
-    */
-    explicit KorvelApplication (int oscControlPort = KorvelOscControl::defaultPort, Clock* clock = nullptr);
+    /** Builds the members in order and applies the stored scale and theme; the OSC remote control listens on the port.
+     */
+    explicit KorvelApplication (int oscControlPort = KorvelOscControl::defaultPort);
+
+    /** As above, with the engine made with these options and platform seams (a test's ports, clock and doubles). */
+    KorvelApplication (int oscControlPort, Engine::Options engineOptions, const PlatformSeams& platformSeams);
     ~KorvelApplication() override;
 
     /** The running application object, or nullptr when there is none. */
@@ -199,6 +200,26 @@ private:
 
     void queueVersionCheck (bool showMessages);
 
+    /** Provides the settings to the engine while both exist, from before the members that read them are made. */
+    struct ProvidedSettings
+    {
+        ProvidedSettings (std::unique_ptr<Engine>& engineToUse, ApplicationSettings& settingsToProvide)
+            : engine (engineToUse),
+              settings (settingsToProvide)
+        {
+            engine->provide<ApplicationSettings> (&settings);
+        }
+
+        ~ProvidedSettings()
+        {
+            if (engine != nullptr) // gone at the end of shutdown()
+                engine->withdraw<ApplicationSettings> (&settings);
+        }
+
+        std::unique_ptr<Engine>& engine;
+        ApplicationSettings& settings;
+    };
+
     // In order of construction; the destructor releases them in reverse.
     // The engine first: every member below may reach its services, and installs its parts in it.
     std::unique_ptr<Engine> engine;
@@ -209,6 +230,7 @@ private:
     KorvelLookAndFeel lookAndFeel;
     StrandedWindowEvents strandedWindowEvents; // from the first window on, no event waits for the next one
     ApplicationSettings settings { engine->getClock() }; // stores the recent files when it goes
+    ProvidedSettings providedSettings { engine, settings };
     juce::Value newVersionAvailable { juce::var (false) };
     // Starts at once when consent was given.
     CrashReporter crashReporter { engine->getPlatform<CrashReportingClient>(), settings };
@@ -218,7 +240,7 @@ private:
     // Remote controls: released at shutdown, before the engine they act on.
     std::unique_ptr<KorvelMidiControl> midiControl { std::make_unique<KorvelMidiControl> (*engine) };
     std::unique_ptr<KorvelOscControl> oscControl; // made in the constructor's list, with its port
-    GloveTypeDialog gloveTypeDialog;
+    GloveTypeDialog gloveTypeDialog { *engine };
     PresetFileSaveDialog presetSaveDialog { *engine };
     AttachmentUnpackProgressWindow attachmentUnpackProgress;
     WindowDeviceUserInterface deviceUserInterface {

@@ -1,6 +1,5 @@
 #include "core/ApplicationSettings.h"
 
-#include "core/Engine.h"
 #include "core/ModelIDs.h"
 
 ApplicationSettings::ApplicationSettings (Clock& clock)
@@ -38,21 +37,9 @@ ApplicationSettings::ApplicationSettings (Clock& clock)
     recentFiles.setMaxNumberOfItems (maxRecentFiles);
     recentFiles.restoreFromString (getText (IDs::RecentFiles));
     recentFiles.removeNonExistentFiles();
-
-    Engine::provideToCurrent<ApplicationSettings> (this);
 }
 
-ApplicationSettings::~ApplicationSettings()
-{
-    Engine::withdrawEverywhere<ApplicationSettings> (this);
-
-    setValue (IDs::RecentFiles, recentFiles.toString());
-}
-
-ApplicationSettings* ApplicationSettings::getCurrent() noexcept
-{
-    return Engine::findProvidedInCurrentOrOuter<ApplicationSettings>();
-}
+ApplicationSettings::~ApplicationSettings() { setValue (IDs::RecentFiles, recentFiles.toString()); }
 
 juce::String ApplicationSettings::getText (const juce::Identifier& key) const
 {

@@ -50,8 +50,6 @@ enum class EngineSlot
     windows and tiles, ask which glove to add. The program (or a test) hands
     in each part by the interface the layer that asks for it declares, so
     that no layer names a layer above it.
-    An engine made inside another (a test running the whole program) takes
-    from the outer engine the parts it was not given itself.
 */
 class EngineBehaviour final
 {
@@ -147,11 +145,7 @@ public:
         Clock* clock = nullptr;
     };
 
-    /**
-        An engine with the options of the engine it is made inside (a test's),
-        or the defaults. What it is not handed of the platform's seams it takes
-        from the engine it is made inside, while that one runs.
-    */
+    /** An engine with the default options, on the system's own platform. */
     Engine();
     explicit Engine (Options engineOptions, const PlatformSeams& platformSeams = {});
 
@@ -175,9 +169,6 @@ public:
         message thread; dropped unmade if the engine ends first. Any thread.
     */
     void callAfterDelay (int delayMs, std::function<void()> function);
-
-    /** Hands the engine a clock (a test's), before anything that keeps it is made; nullptr for the system's. */
-    void setClock (Clock* clockToUse) noexcept { clock = clockToUse; }
 
     /** The global mute and solo count of this engine's outputs. */
     EngineFlags& getFlags() noexcept { return flags; }
@@ -214,89 +205,34 @@ public:
         return provided.get<Interface>();
     }
 
-    /** What this engine offers for the interface, or else an engine it was made inside, or nullptr. */
-    template <typename Interface>
-    Interface* findProvidedHereOrOuter() const noexcept
-    {
-        for (auto* engine = this; engine != nullptr; engine = static_cast<const Engine*> (engine->getOuter()))
-            if (auto* found = engine->findProvided<Interface>())
-                return found;
-
-        return nullptr;
-    }
-
-    /**
-        What the current engine offers for the interface, or else an engine it
-        was made inside (the settings a test made, for the program it runs).
-    */
-    template <typename Interface>
-    static Interface* findProvidedInCurrentOrOuter() noexcept
-    {
-        for (auto* engine = getCurrent(); engine != nullptr; engine = static_cast<Engine*> (engine->getOuter()))
-            if (auto* found = engine->findProvided<Interface>())
-                return found;
-
-        return nullptr;
-    }
-
-    /** Provides the object to the current engine; returns that engine, to withdraw from later, or nullptr. */
-    template <typename Interface>
-    static Engine* provideToCurrent (Interface* object) noexcept
-    {
-        auto* engine = getCurrent();
-
-        if (engine != nullptr)
-            engine->provide<Interface> (object);
-
-        return engine;
-    }
-
-    /** Withdraws the object from every engine still running that offers it. */
-    template <typename Interface>
-    static void withdrawEverywhere (Interface* object) noexcept
-    {
-        for (auto* engine = getCurrent(); engine != nullptr; engine = static_cast<Engine*> (engine->getOuter()))
-            engine->withdraw<Interface> (object);
-    }
-
-    /** The engine's part of the behaviour, or that of the engine it was made inside, or nullptr. Never locks. */
+    /** The engine's part of the behaviour, or nullptr. Any thread; never locks. */
     template <typename Part>
     Part* findBehaviourPart() const noexcept
     {
-        for (auto* engine = this; engine != nullptr; engine = static_cast<const Engine*> (engine->getOuter()))
-            if (auto* part = engine->behaviour.getOwn<Part>())
-                return part;
-
-        return nullptr;
+        return behaviour.getOwn<Part>();
     }
 
     /**
-        The platform's object for the interface in this engine's seams, or else
-        in those of an engine it was made inside; nullptr for the system's own
-        (for an interface whose user makes the system's own itself). Any
-        thread; never locks.
+        The platform's object for the interface in this engine's seams; nullptr
+        for the system's own (for an interface whose user makes the system's
+        own itself). Any thread; never locks.
     */
     template <typename Interface>
     Interface* findPlatformSeam() const noexcept
     {
-        for (auto* engine = this; engine != nullptr; engine = static_cast<const Engine*> (engine->getOuter()))
-            if (auto* found = engine->platformSeams.template get<Interface>())
-                return found;
-
-        return nullptr;
+        return platformSeams.template get<Interface>();
     }
 
     /**
         The platform's interface as this engine uses it: the object its seams
-        were handed (or those of an engine it was made inside), else the
-        system's own (Interface::system()). Any thread; never locks.
+        were handed, else the system's own (Interface::system()). Any thread;
+        never locks.
     */
     template <typename Interface>
     Interface& getPlatform() const noexcept
     {
-        for (auto* engine = this; engine != nullptr; engine = static_cast<const Engine*> (engine->getOuter()))
-            if (auto* found = engine->platformSeams.template get<Interface>())
-                return *found;
+        if (auto* found = platformSeams.template get<Interface>())
+            return *found;
 
         return Interface::system();
     }
@@ -312,39 +248,12 @@ public:
         DeviceThread::post (findProvided<DeviceThread>(), std::move (task), delivery);
     }
 
-    /** The alerts of the behaviour, or, while the program has installed none, a log on standard error. */
+    /** The alerts of the behaviour, or, while the program has handed it none, a log on standard error. */
     Alerts& getAlerts() const noexcept;
-
-    /** The current engine's part of the behaviour for the interface, or nullptr. Any thread; never locks. */
-    template <typename Part>
-    static Part* getBehaviourPart() noexcept
-    {
-        auto* engine = getCurrent();
-        return engine != nullptr ? engine->findBehaviourPart<Part>() : nullptr;
-    }
-
-    /**
-        Hands a part to the current engine's behaviour (a test's double, say);
-        nullptr takes the current engine's own part out. Nothing without an engine.
-    */
-    template <typename Part>
-    static void installBehaviourPart (Part* part) noexcept
-    {
-        if (auto* engine = getCurrent())
-            engine->behaviour.set<Part> (part);
-    }
-
-    /** Takes the part out of every running engine's behaviour that has it. */
-    template <typename Part>
-    static void uninstallBehaviourPart (Part* part) noexcept
-    {
-        for (auto* engine = getCurrent(); engine != nullptr; engine = static_cast<Engine*> (engine->getOuter()))
-            engine->behaviour.clear<Part> (part);
-    }
 
 private:
     Options options;
-    Clock* clock;
+    Clock* const clock;
     EngineBehaviour behaviour;
     InterfaceTable provided;
     EngineFlags flags;           // the services read it until the last of them has gone

@@ -82,7 +82,8 @@ TEST_F (KorvelApplicationTest, MembersAreBuiltInOrderWithCrashReportingStartedBe
     crashClient.onInit = [&]
     {
         order.push_back ("crash reporting");
-        settingsAtCrashStart = ApplicationSettings::getCurrent() != nullptr;
+        settingsAtCrashStart =
+            Engine::getCurrent() != nullptr && Engine::getCurrent()->findProvided<ApplicationSettings>() != nullptr;
         ownLookAndFeelAtCrashStart =
             dynamic_cast<KorvelLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
         projectAtCrashStart = Engine::getCurrent() != nullptr && Project::findIn (*Engine::getCurrent()) != nullptr;
@@ -90,7 +91,7 @@ TEST_F (KorvelApplicationTest, MembersAreBuiltInOrderWithCrashReportingStartedBe
     };
 
     TimerStartRecorder timers;
-    engineClock = &timers;
+    engineOptions.clock = &timers;
     timers.onStart = [&] (const std::type_info& type)
     {
         if (type == typeid (KorvelMidiControl))
@@ -325,8 +326,8 @@ TEST_F (KorvelApplicationTest, GlobalMuteOfTheProjectRootSetsTheEnginesMirror)
     storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
     auto& application = start();
     auto& root = application.getProjectTree();
-    ASSERT_NE (Engine::getCurrent(), nullptr);
-    auto& flags = Engine::getCurrent()->getFlags(); // the running program's engine
+    ASSERT_NE (application.getEngine(), nullptr);
+    auto& flags = application.getEngine()->getFlags(); // the running program's engine
     ASSERT_FALSE (flags.globalMute.load());
 
     root.setProperty (IDs::GlobalMute, true, nullptr);
@@ -345,7 +346,7 @@ TEST_F (KorvelApplicationTest, GlobalMuteOfTheProjectRootSetsTheEnginesMirror)
 
 TEST_F (KorvelApplicationTest, ShutdownRunsWhatTheDeviceThreadHasQueuedBeforeTheQuit)
 {
-    Engine::getCurrent()->getOptions().runsDeviceThread = false; // the application's engine takes the test's options
+    engineOptions.runsDeviceThread = false;
     auto& application = construct();
     auto& devices = *engine().get<DeviceManager>();
     auto* messages = juce::MessageManager::getInstance();

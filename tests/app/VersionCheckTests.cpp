@@ -21,7 +21,13 @@ protected:
     void startWithScriptedAlerts()
     {
         start();
-        alerts.emplace();
+        alerts.emplace (*app->getEngine());
+    }
+
+    void TearDown() override
+    {
+        alerts.reset(); // out of the program's engine before it goes
+        ApplicationTest::TearDown();
     }
 
     /** Runs the Help menu's check and waits for the alert it shows. */
@@ -125,7 +131,8 @@ TEST_F (VersionCheckTest, AServiceThatCannotBeReachedIsReportedAsSuch)
 
     // Without a setting the maker's service is asked, at the fixed path.
     app->getSettings().setValue (IDs::VersionServiceAddress, juce::String());
-    EXPECT_EQ (VersionCheck::getServiceUrl().toString (false), "https://korvel.app/api/korvel_version/");
+    EXPECT_EQ (VersionCheck::getServiceUrl (app->getSettings()).toString (false),
+               "https://korvel.app/api/korvel_version/");
 }
 
 TEST_F (VersionCheckTest, TheCheckFollowsFiveRedirectsAndNoMore)
@@ -178,7 +185,7 @@ TEST_F (VersionCheckTest, TheSilentCheckRunsThreeSecondsAfterStartUpAndOnlyRaise
     {
         SCOPED_TRACE (c.answer);
         ManualClock clock;
-        engineClock = &clock;
+        engineOptions.clock = &clock;
         service.setAnswer (c.answer);
         const auto requestsBefore = service.getRequestLines().size();
         startWithScriptedAlerts();
@@ -208,7 +215,7 @@ TEST_F (VersionCheckTest, AtStartUpNothingIsAskedOfTheServiceUnlessTheUserAllowe
     {
         SCOPED_TRACE (consent);
         ManualClock clock;
-        engineClock = &clock;
+        engineOptions.clock = &clock;
         storeSettings ({ { IDs::ConsentToVersionCheck, consent } });
         const auto requestsBefore = service.getRequestLines().size();
         startWithScriptedAlerts();
@@ -234,7 +241,7 @@ TEST_F (VersionCheckTest, AtStartUpNothingIsAskedOfTheServiceUnlessTheUserAllowe
 
     // At the first start, "Yes, Check" allows it: the check runs three seconds later, and at every start after.
     ManualClock clock;
-    engineClock = &clock;
+    engineOptions.clock = &clock;
     storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentNotAsked },
                      { IDs::ConsentToVersionCheck, CrashReporter::consentNotAsked } });
     const auto requestsBefore = service.getRequestLines().size();

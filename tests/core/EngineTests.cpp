@@ -127,31 +127,32 @@ TEST_F (ServiceOwnerTest, AnInnerOwnerIsCurrentWhileItLivesAndAnOuterOneGoingFir
 }
 
 //==============================================================================
-TEST (Engine, ABehaviourPartIsFoundFromEnginesMadeInsideAndOneOfTheirOwnTakesPrecedence)
+TEST (Engine, ABehaviourPartServesOnlyTheEngineItWasHandedTo)
 {
     RecordingAlerts outerAlerts, innerAlerts;
     Engine outer;
-    Alerts::install (&outerAlerts);
+    outer.getBehaviour().set<Alerts> (&outerAlerts);
 
     {
         Engine inner;
-        showAlert (inner, "From inside");
-        EXPECT_EQ (outerAlerts.titles, std::vector<juce::String> ({ "From inside" }));
+        EXPECT_NE (&inner.getAlerts(), &outerAlerts) << "nothing from the engine it was made inside";
 
-        Alerts::install (&innerAlerts);
+        inner.getBehaviour().set<Alerts> (&innerAlerts);
         showAlert (inner, "Own");
+        showAlert (outer, "Outer");
         EXPECT_EQ (innerAlerts.titles, std::vector<juce::String> ({ "Own" }));
+        EXPECT_EQ (outerAlerts.titles, std::vector<juce::String> ({ "Outer" }));
 
-        // Installing nothing takes out only the inner engine's own.
-        Alerts::install (nullptr);
-        EXPECT_EQ (&inner.getAlerts(), &outerAlerts);
+        // Clearing a part it does not have leaves the engine's own.
+        inner.getBehaviour().clear<Alerts> (&outerAlerts);
+        EXPECT_EQ (&inner.getAlerts(), &innerAlerts);
 
-        // Taking a part out reaches every engine that has it.
-        Alerts::uninstall (&outerAlerts);
+        inner.getBehaviour().clear<Alerts> (&innerAlerts);
+        EXPECT_NE (&inner.getAlerts(), &innerAlerts);
         EXPECT_NE (&inner.getAlerts(), &outerAlerts);
     }
 
-    EXPECT_EQ (outer.getBehaviour().getOwn<Alerts>(), nullptr);
+    EXPECT_EQ (&outer.getAlerts(), &outerAlerts);
 }
 
 /** A name service that answers every name with its own address, to tell the resolvers in use apart. */
@@ -163,49 +164,44 @@ public:
     const std::uint32_t address;
 };
 
-TEST (Engine, ThePlatformSeamsItIsHandedServeItAndEnginesMadeInsideFallBackOnThem)
+TEST (Engine, ThePlatformSeamsItIsHandedServeItAloneAndNoEngineMadeInsideMeetsThem)
 {
     OneAddressResolver outerResolver (1), innerResolver (2);
-    auto& testsEngine = *Engine::getCurrent();
-    ASSERT_EQ (&testsEngine.getPlatform<HostResolver>(), &HostResolver::system()) << "no resolver handed here";
-
     PlatformSeams seams;
     seams.set<HostResolver> (&outerResolver);
 
+    Engine outer (Engine::Options {}, seams);
+    EXPECT_EQ (outer.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u);
+    EXPECT_EQ (outer.findPlatformSeam<HostResolver>(), &outerResolver);
+
     {
-        Engine outer (Engine::Options {}, seams);
-        EXPECT_EQ (outer.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u);
+        Engine inner;
+        EXPECT_EQ (&inner.getPlatform<HostResolver>(), &HostResolver::system()) << "the system's, not the outer one's";
+        EXPECT_EQ (inner.findPlatformSeam<HostResolver>(), nullptr);
 
-        {
-            Engine inner;
-            EXPECT_EQ (inner.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u)
-                << "from the engine it was made inside";
-
-            inner.getPlatformSeams().set<HostResolver> (&innerResolver);
-            EXPECT_EQ (inner.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 2u) << "its own first";
-            EXPECT_EQ (outer.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u) << "the outer one keeps its own";
-        }
-
-        EXPECT_EQ (&testsEngine.getPlatform<HostResolver>(), &HostResolver::system())
-            << "an engine around it never meets what it was handed";
+        inner.getPlatformSeams().set<HostResolver> (&innerResolver);
+        EXPECT_EQ (inner.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 2u);
+        EXPECT_EQ (outer.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u) << "the outer one keeps its own";
     }
+
+    EXPECT_EQ (outer.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u);
 }
 
-TEST (Engine, AnEngineMadeInsideAnotherTakesItsOptionsAndItsClockAndSettings)
+TEST (Engine, AnEngineMadeInsideAnotherTakesNeitherItsClockNorItsOptionsNorItsSettings)
 {
     TemporaryUserFolders folders;
     ManualClock clock;
     Engine outer (Engine::Options { .runsDeviceThread = false, .clock = &clock });
-    ApplicationSettings settings { Clock::system() };
+    ApplicationSettings settings { clock };
+    outer.provide<ApplicationSettings> (&settings);
 
     {
         Engine inner;
-        EXPECT_FALSE (inner.getOptions().runsDeviceThread);
-        EXPECT_EQ (&inner.getClock(), &clock);
-        EXPECT_EQ (ApplicationSettings::getCurrent(), &settings);
+        EXPECT_TRUE (inner.getOptions().runsDeviceThread);
+        EXPECT_EQ (&inner.getClock(), &Clock::system()) << "the clock it was handed: none";
+        EXPECT_EQ (inner.findProvided<ApplicationSettings>(), nullptr) << "only the engine they were provided to";
     }
 
-    // One made with options of its own runs on the clock they name: none, the system's.
-    Engine handedNone (Engine::Options { .runsDeviceThread = false });
-    EXPECT_EQ (&handedNone.getClock(), &Clock::system());
+    EXPECT_EQ (&outer.getClock(), &clock);
+    outer.withdraw<ApplicationSettings> (&settings);
 }

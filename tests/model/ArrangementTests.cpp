@@ -531,7 +531,8 @@ TEST_F (ArrangementTest, AssociatedDocumentsOpenButProgramsAreRefusedWithAMessag
     makeScenes (1);
     testing_support::TemporaryFolder folder;
     RecordingFileOpener opener;
-    ScriptedAlerts alerts;
+    engine->getPlatformSeams().set<FileOpener> (&opener);
+    ScriptedAlerts alerts { *engine };
 
     const auto document = folder.getChildFile ("set list.pdf");
     const auto script = folder.getChildFile ("cue");

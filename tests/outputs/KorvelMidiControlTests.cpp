@@ -6,6 +6,7 @@
 #include "support/ArrangementManagerTest.h"
 #include "support/FakeMidiInputPorts.h"
 #include "support/MessageLoop.h"
+#include "support/ProvidedSettings.h"
 #include "support/TemporaryUserFolders.h"
 
 #include <gtest/gtest.h>
@@ -41,8 +42,8 @@ protected:
     }
 
     ManualClock clock;
-    Engine engine { Engine::Options { .clock = &clock } }; // the control's: the port double below is handed to it
     FakeMidiInputPorts inputs;
+    Engine engine { Engine::Options { .clock = &clock }, PlatformSeams().set<MidiInputPorts> (&inputs) };
     std::vector<Received> received;
 };
 
@@ -125,7 +126,7 @@ TEST_F (KorvelMidiControlTest, MessagesStillQueuedWhenTheControlGoesAreDropped)
 TEST_F (KorvelMidiControlTest, SwitchChannelsComeFromTheSettingsAndFollowThem)
 {
     TemporaryUserFolders folders;
-    ApplicationSettings settings { clock };
+    ProvidedSettings settings { engine };
     settings.setValue (IDs::SceneSwitchMidiChannel, 5);
 
     auto control = makeControl();
@@ -146,6 +147,8 @@ namespace
 class KorvelMidiControlWithArrangements : public ArrangementManagerTest
 {
 protected:
+    KorvelMidiControlWithArrangements() { platformSeams.set<MidiInputPorts> (&inputs); }
+
     FakeMidiInputPorts inputs;
 };
 } // namespace

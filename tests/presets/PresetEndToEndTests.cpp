@@ -9,6 +9,7 @@
 #include "support/FakeMidiOutputPorts.h"
 #include "support/MessageLoop.h"
 #include "support/MidiOutputTest.h"
+#include "support/ProvidedSettings.h"
 #include "support/PseudoTerminal.h"
 #include "support/RecordingVirtualMidiDriver.h"
 #include "support/SceneMapping.h"
@@ -24,6 +25,7 @@ class PresetEndToEndTest : public ArrangementManagerTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<VirtualMidiDriver> (&virtualDriver).set<MidiOutputPorts> (&hardware);
         ArrangementManagerTest::SetUp();
         engine->getOptions().startsMidiSenderThreads = false;
         bindArrangementsWithScenes ({ 1 });
@@ -64,7 +66,7 @@ protected:
 
 TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTheFlexMovesTheSameMidiOutput)
 {
-    ApplicationSettings settings { clock };
+    ProvidedSettings settings { *engine };
     settings.setValue (IDs::DefaultGloveType, IDs::DuverGloveDevice.toString());
     DuverGlove::registerKind (*engine->get<DeviceManager>());
 
@@ -72,6 +74,8 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
     options.usb = true;
     board = std::make_unique<SimulatedDuverGlove> (options);
     present = std::make_unique<ScopedSerialDevices> (std::vector<std::string> { board->getPortName() });
+    platformSeams.set<SerialDeviceList> (present.get());
+    engine->getPlatformSeams().set<SerialDeviceList> (present.get());
     engine->getOptions().serialOpenTimeoutMs = testing_support::scaledTimeout (5000);
 
     // The scene that is saved: the glove's average flex moves controller 74 on channel 1.
@@ -84,7 +88,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
                                                   DeviceInputType::Movement, MidiOutputDevice::controlChange, 74, 0));
 
     testing_support::TemporaryFolder folder;
-    preset_testing::ChosenFileSaveDialog dialog;
+    preset_testing::ChosenFileSaveDialog dialog { *engine };
     dialog.chosen = folder.getChildFile ("Flex Filter.preset");
     auto saved = std::make_shared<Preset> (*engine, juce::ValueTree (IDs::PRESET));
     saved->addScene (sceneTree);

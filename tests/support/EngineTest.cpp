@@ -2,13 +2,18 @@
 
 void EngineTest::SetUp()
 {
-    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &clock });
+    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &clock }, platformSeams);
+    handToEngine (*engine);
     TestDevice::registerKind (*engine->get<DeviceManager>());
     engine->get<DeviceManager>();
 }
 
 void EngineTest::TearDown()
 {
+    // A double the test's body handed to the engine has gone with the body: the engine ends on the fixture's.
+    if (engine != nullptr)
+        engine->getPlatformSeams() = platformSeams;
+
     testing_support::pumpMessages();
     engine = nullptr;
     testing_support::pumpMessages();
@@ -63,13 +68,18 @@ void ProjectEngineTest::TearDown()
 //==============================================================================
 void DeviceThreadTest::SetUp()
 {
-    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock });
+    engine =
+        std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock }, platformSeams);
+    handToEngine (*engine);
     TestDevice::registerKind (*engine->get<DeviceManager>());
     engine->get<DeviceManager>();
 }
 
 void DeviceThreadTest::TearDown()
 {
+    if (engine != nullptr) // as in EngineTest
+        engine->getPlatformSeams() = platformSeams;
+
     engine = nullptr;
     testing_support::pumpMessages();
 }

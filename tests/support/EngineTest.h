@@ -27,6 +27,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    /** Hands the engine, as soon as it is made, what the fixture made before it: its doubles, its settings. */
+    virtual void handToEngine (Engine&) {}
+
     DeviceManager& manager() { return *engine->get<DeviceManager>(); }
 
     /** Runs passes of the device thread's loop. */
@@ -51,6 +54,8 @@ protected:
 
     ManualClock clock;
     SceneInstrumentKinds instrumentKinds;
+    // The doubles the engine is made with (set before SetUp); one a test's body makes it hands to the engine.
+    PlatformSeams platformSeams;
     std::unique_ptr<Engine> engine;
 };
 
@@ -71,6 +76,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    /** Hands the engine, as soon as it is made, what the fixture made before it: its doubles, its settings. */
+    virtual void handToEngine (Engine&) {}
+
     DeviceManager& manager() { return *engine->get<DeviceManager>(); }
 
     /** Returns once every task posted before the call has run on the device thread. */
@@ -83,6 +91,7 @@ protected:
 
     SceneInstrumentKinds instrumentKinds; // for the scenes the test makes itself
     Clock* engineClock = nullptr;         // handed to the engine: a fixture's own, set before SetUp, or the system's
+    PlatformSeams platformSeams;          // as in EngineTest
     std::unique_ptr<Engine> engine;
 };
 

@@ -1,7 +1,6 @@
 #include "support/FakeMidiOutputPorts.h"
 
 #include "core/Clock.h"
-#include "support/HandedToEngine.h"
 
 class FakeMidiOutputPorts::FakePort final : public MidiOutputPort
 {
@@ -33,10 +32,9 @@ public:
 
 FakeMidiOutputPorts::FakeMidiOutputPorts (Clock& clockToStampWith) : FakeMidiDevices ("fake:"), clock (clockToStampWith)
 {
-    testing_support::handToEngine<MidiOutputPorts> (this);
 }
 
-FakeMidiOutputPorts::~FakeMidiOutputPorts() { testing_support::takeFromEngines<MidiOutputPorts> (this); }
+FakeMidiOutputPorts::~FakeMidiOutputPorts() = default;
 
 std::unique_ptr<MidiOutputPort> FakeMidiOutputPorts::openDevice (const juce::String& identifier)
 {

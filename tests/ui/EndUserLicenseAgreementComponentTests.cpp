@@ -1,4 +1,5 @@
 #include "core/ApplicationSettings.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
@@ -17,6 +18,8 @@ using Rect = juce::Rectangle<int>;
 class LicenceWindowTest : public ::testing::Test
 {
 protected:
+    LicenceWindowTest() { engine.provide<ApplicationSettings> (&settings); }
+
     void TearDown() override
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
@@ -27,6 +30,7 @@ protected:
 
     TemporaryUserFolders folders;
     ApplicationSettings settings { Clock::system() };
+    Engine engine; // the windows': the settings are provided to it
     KorvelLookAndFeel lookAndFeel;
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
 };
@@ -35,7 +39,7 @@ protected:
 TEST_F (LicenceWindowTest, ShowsTheAgreementReadOnlyWithTheTitlesAndButtonsInTheirPlaces)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-    EndUserLicenseAgreementComponent licence;
+    EndUserLicenseAgreementComponent licence { engine };
 
     EXPECT_EQ (licence.getWidth(), 660);
     EXPECT_EQ (licence.getHeight(), 470);
@@ -107,8 +111,8 @@ TEST_F (LicenceWindowTest, AgreeStoresTheAgreementAndBothButtonsEndTheEnclosingD
         settings.setValue (IDs::AgreedToEULA, false);
 
         int result = -1;
-        auto* window = DialogWindowManager::getInstance()->openDialogWindow ("Korvel - End User License Agreement",
-                                                                             new EndUserLicenseAgreementComponent());
+        auto* window = DialogWindowManager::getInstance()->openDialogWindow (
+            "Korvel - End User License Agreement", new EndUserLicenseAgreementComponent (engine));
         ASSERT_NE (window, nullptr);
         juce::ModalComponentManager::getInstance()->attachCallback (
             window, juce::ModalCallbackFunction::create ([&result] (int r) { result = r; }));
@@ -121,7 +125,7 @@ TEST_F (LicenceWindowTest, AgreeStoresTheAgreementAndBothButtonsEndTheEnclosingD
     }
 
     // Outside a dialog a button changes nothing but the setting.
-    EndUserLicenseAgreementComponent loose;
+    EndUserLicenseAgreementComponent loose { engine };
     loose.getQuitButton().triggerClick();
     testing_support::pumpMessages();
 }

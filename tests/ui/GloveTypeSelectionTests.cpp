@@ -13,10 +13,13 @@ namespace
 class GloveTypeSelectionTest : public EngineTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.provide<ApplicationSettings> (&settings); }
+
     void SetUp() override
     {
         EngineTest::SetUp();
-        engine->getBehaviour().set<GloveTypeChooser> (&dialog);
+        dialog = std::make_unique<GloveTypeDialog> (*engine);
+        engine->getBehaviour().set<GloveTypeChooser> (dialog.get());
     }
 
     void TearDown() override
@@ -39,7 +42,7 @@ protected:
 
     TemporaryUserFolders folders;
     ApplicationSettings settings { clock };
-    GloveTypeDialog dialog;
+    std::unique_ptr<GloveTypeDialog> dialog; // the engine's, made with it
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
 };
 } // namespace
@@ -78,7 +81,7 @@ TEST_F (GloveTypeSelectionTest, ToolWindowsStayListedAndDismissedOnesBecomeEmpty
 
 TEST_F (GloveTypeSelectionTest, ChooserLaysOutTitleTwoGenerationsAndTheTickBox)
 {
-    GloveTypeSelectionComponent chooser ([] (juce::String) {});
+    GloveTypeSelectionComponent chooser (*engine, [] (juce::String) {});
     EXPECT_EQ (chooser.getBounds(), juce::Rectangle<int> (0, 0, 700, 300));
     ASSERT_EQ (chooser.getNumButtons(), 2);
     EXPECT_EQ (chooser.getButton (0).getCaption(), "Ondo Glove (2025+)");

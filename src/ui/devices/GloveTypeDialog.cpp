@@ -6,5 +6,6 @@
 void GloveTypeDialog::chooseGloveType (std::function<void (juce::String)> onChosen)
 {
     if (auto* windows = DialogWindowManager::getInstance())
-        windows->openDialogWindow ("Ondo Glove Selector", new GloveTypeSelectionComponent (std::move (onChosen)));
+        windows->openDialogWindow ("Ondo Glove Selector",
+                                   new GloveTypeSelectionComponent (engine, std::move (onChosen)));
 }

@@ -5,6 +5,7 @@
 #include "support/EngineTest.h"
 #include "support/FakeMidiInputPorts.h"
 #include "support/Oscdump.h"
+#include "support/ProvidedSettings.h"
 #include "support/SceneMapping.h"
 #include "support/TemporaryUserFolders.h"
 
@@ -19,8 +20,9 @@ class MidiInterfaceToOscTest : public EngineTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<MidiInputPorts> (&inputs);
         EngineTest::SetUp();
-        settings = std::make_unique<ApplicationSettings> (clock);
+        settings = std::make_unique<ProvidedSettings> (*engine);
         MidiInterface::registerKind (*engine->get<DeviceManager>());
         inputs.plug ("Keys");
 
@@ -54,7 +56,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    std::unique_ptr<ApplicationSettings> settings;
+    std::unique_ptr<ProvidedSettings> settings;
     FakeMidiInputPorts inputs;
     juce::ValueTree sceneTree { IDs::SCENE };
     std::unique_ptr<Scene> scene;

@@ -50,8 +50,11 @@ OscMessage withIndexAndFloat (OscMessage m, int index, float value)
 class PhoneControllerTest : public EngineTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<PhoneDatagramSender> (&sender); }
+
     void SetUp() override
     {
+        platformSeams.set<NetworkInterfaceList> (&machine);
         EngineTest::SetUp();
         engine->getOptions().phones.ports = { 24990, 0, -1 };
         PhoneController::registerKind (*engine->get<DeviceManager>());
@@ -449,7 +452,7 @@ TEST_F (PhoneControllerTest, TwoValuesSentBeforeTheMessageThreadRunsReachTheSimu
 
 TEST_F (PhoneControllerTest, DisconnectingStopsTheDataAndReloadingBindsThePhoneAgain)
 {
-    RecordingDeviceUserInterface ui;
+    RecordingDeviceUserInterface ui { *engine };
     auto& phone = addPhone ("p1");
     EXPECT_EQ (phone.getConnectionState(), 1);
 

@@ -54,8 +54,11 @@ OscMessage phoneInfo (const std::string& id, const std::string& address, const s
 class PhoneDiscovererTest : public EngineTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<PhoneDatagramSender> (&sender); }
+
     void SetUp() override
     {
+        platformSeams.set<NetworkInterfaceList> (&machine);
         EngineTest::SetUp();
         engine->getOptions().phones.ports = { 24990, 0, -1 }; // answers on any free port
     }

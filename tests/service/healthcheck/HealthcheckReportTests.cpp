@@ -22,6 +22,8 @@ class HealthcheckReportTest : public HealthcheckTest
 protected:
     HealthcheckReportTest() : HealthcheckTest (reportTime.toMilliseconds()) {}
 
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<FileChoosers> (&choosers); }
+
     void SetUp() override
     {
         HealthcheckTest::SetUp();
@@ -186,7 +188,7 @@ TEST_F (HealthcheckReportTest, CancellingWritesNothingAndClosesTheWindowAndTheNe
 
 TEST_F (HealthcheckReportTest, AReportThatCannotBeWrittenIsToldAndTheWindowStaysForAnotherTry)
 {
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
     alerts.answerWith = 0;
     makeFilledWizard();
     const auto window = openInWindow();
@@ -216,7 +218,7 @@ TEST_F (HealthcheckReportTest, AReportThatCannotBeWrittenIsToldAndTheWindowStays
 
 TEST_F (HealthcheckReportTest, ASaveThatTheDiskOrTheFolderRefusesLeavesNoFileBehind)
 {
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
     alerts.answerWith = 0;
     const auto target = folder.getChildFile ("refusing").getChildFile ("report.html");
     ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());

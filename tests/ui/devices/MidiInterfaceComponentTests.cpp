@@ -22,9 +22,10 @@ class MidiInterfaceTileTest : public ProjectEngineTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<MidiInputPorts> (&inputs);
         ProjectEngineTest::SetUp();
         addInstalledIconFolders();
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
         MidiInterface::registerKind (*engine->get<DeviceManager>());
     }
 
@@ -34,7 +35,7 @@ protected:
         tile.reset();
         device.reset();
         settle();
-        DeviceUserInterface::uninstall (&ui);
+        engine->getBehaviour().clear<DeviceUserInterface> (&ui);
         ProjectEngineTest::TearDown();
     }
 

@@ -1,5 +1,6 @@
 #include "support/ThemeScope.h"
 #include "core/ApplicationSettings.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "support/TemporaryUserFolders.h"
 #include "ui/look/ConnectionStateButton.h"
@@ -226,7 +227,9 @@ TEST_F (Buttons, ThemeToggleButtonSwitchesTheProgramToTheOtherTheme)
 {
     TemporaryUserFolders folders;
     ApplicationSettings settings { Clock::system() };
-    ThemeToggleButton button;
+    Engine engine; // the button's, provided the settings
+    engine.provide<ApplicationSettings> (&settings);
+    ThemeToggleButton button { engine };
     show (button, { 10, 10, 80, 40 });
     ASSERT_EQ (getThemeIndex(), 0);
 

@@ -23,8 +23,9 @@ class OutputEditorsOverSavedProjectTest : public OutputEditorTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<MidiOutputPorts> (&ports);
         OutputEditorTest::SetUp();
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
         TestGlove::registerKinds (*engine->get<DeviceManager>());
         glove = manager().createDevice (TestGlove::makeNode (TestGlove::type, 0));
         settle();
@@ -34,7 +35,6 @@ protected:
     {
         glove = nullptr;
         OutputEditorTest::TearDown();
-        DeviceUserInterface::uninstall (&ui);
     }
 
     juce::ValueTree feedbackTo (const juce::String& output, const juce::var& value)

@@ -44,10 +44,10 @@ protected:
 
     testing_support::TemporaryFolder folder;
     juce::ValueTree arrangement { IDs::ARRANGEMENT };
-    Engine engine; // the viewer's: the doubles below are handed to it
-    ScriptedFileChoosers choosers;
     RecordingFileOpener opener;
-    ScriptedAlerts alerts;
+    Engine engine { Engine::Options {}, PlatformSeams().set<FileOpener> (&opener) }; // the viewer's
+    ScriptedFileChoosers choosers { engine };
+    ScriptedAlerts alerts { engine };
     std::unique_ptr<AssociatedFilesViewerComponent> viewer;
 };
 } // namespace

@@ -104,8 +104,8 @@ protected:
 
     ManualClock clock;
     Engine engine { Engine::Options { .clock = &clock } }; // the panel's: the doubles below are handed to it
-    ScriptedAlerts alerts;
-    ScriptedFileChoosers choosers;
+    ScriptedAlerts alerts { engine };
+    ScriptedFileChoosers choosers { engine };
     TemporaryFolder folder;
     SyntheticPostures postures { 9 };
     TestPostureOwner device = []

@@ -26,9 +26,10 @@ class HaloRingTileTest : public EngineTest
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
-        DeviceUserInterface::install (&ui);
         installed = std::make_unique<InstalledRing>();
+        platformSeams.set<BleStack> (&installed->stack);
+        EngineTest::SetUp();
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
         registerRingKinds (*engine->get<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
@@ -57,7 +58,6 @@ protected:
         ring = nullptr;
         EngineTest::TearDown();
         installed = nullptr;
-        DeviceUserInterface::uninstall (&ui);
     }
 
     int state() { return (int) ring->getConnectionStateValue().getValue(); }
@@ -211,8 +211,8 @@ TEST_F (HaloRingTileTest, TheKindsTileAndItsInspectorWithTheRingLive)
 {
     testing_support::addInstalledIconFolders();
     WindowDeviceUserInterface windowUi;
-    DeviceUserInterface::install (&windowUi);
-    const juce::ScopeGuard recordingAgain { [this] { DeviceUserInterface::install (&ui); } };
+    engine->getBehaviour().set<DeviceUserInterface> (&windowUi);
+    const juce::ScopeGuard recordingAgain { [this] { engine->getBehaviour().set<DeviceUserInterface> (&ui); } };
     std::unique_ptr<juce::Component> made (ring->createDeviceComponent());
     auto* tile = dynamic_cast<HaloRingComponent*> (made.get());
     ASSERT_NE (tile, nullptr);
