@@ -152,8 +152,6 @@ public:
     /** Tells the services that the engine stops (the device thread ends first), then destroys them in order. */
     ~Engine() override;
 
-    /** The engine made last and not yet destroyed, or nullptr. Any thread. */
-    static Engine* getCurrent() noexcept { return static_cast<Engine*> (ServiceOwner::getCurrent()); }
 
     Options& getOptions() noexcept { return options; }
 

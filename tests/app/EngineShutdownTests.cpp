@@ -143,12 +143,10 @@ TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
     ASSERT_NE (engine->find<ProcessorFactory>(), nullptr);
 
     // As the program quits: the user interface, then the engine.
-    auto* engineOfProgram = engine.get();
     auto* userInterfaceOfProgram = userInterface.get();
     userInterface = nullptr;
     project.leaveEngine();
     engine = nullptr;
-    ASSERT_NE (Engine::getCurrent(), engineOfProgram);
     ASSERT_NE (UserInterface::getCurrent(), userInterfaceOfProgram);
 
     // Both tools were released on this thread, inside the arrangement manager's

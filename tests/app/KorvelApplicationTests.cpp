@@ -79,14 +79,21 @@ TEST_F (KorvelApplicationTest, MembersAreBuiltInOrderWithCrashReportingStartedBe
     int windowsAtCrashStart = -1;
     bool oscFreeAtMidiTimer = false, oscFreeAtAutoSaverTimer = true, projectAtMidiTimer = false;
 
+    // The program being made, as its parts reach it while it is still being constructed.
+    const auto programsEngine = []() -> Engine*
+    {
+        auto* program = KorvelApplication::getApp();
+        return program != nullptr ? program->getEngine() : nullptr;
+    };
+
     crashClient.onInit = [&]
     {
         order.push_back ("crash reporting");
         settingsAtCrashStart =
-            Engine::getCurrent() != nullptr && Engine::getCurrent()->findProvided<ApplicationSettings>() != nullptr;
+            programsEngine() != nullptr && programsEngine()->findProvided<ApplicationSettings>() != nullptr;
         ownLookAndFeelAtCrashStart =
             dynamic_cast<KorvelLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
-        projectAtCrashStart = Engine::getCurrent() != nullptr && Project::findIn (*Engine::getCurrent()) != nullptr;
+        projectAtCrashStart = programsEngine() != nullptr && Project::findIn (*programsEngine()) != nullptr;
         windowsAtCrashStart = juce::Desktop::getInstance().getNumComponents();
     };
 
@@ -98,7 +105,7 @@ TEST_F (KorvelApplicationTest, MembersAreBuiltInOrderWithCrashReportingStartedBe
         {
             order.push_back ("midi control");
             oscFreeAtMidiTimer = isPortFree (oscPort);
-            projectAtMidiTimer = Engine::getCurrent() != nullptr && Project::findIn (*Engine::getCurrent()) != nullptr;
+            projectAtMidiTimer = programsEngine() != nullptr && Project::findIn (*programsEngine()) != nullptr;
         }
         else if (type == typeid (AutoSaver))
         {

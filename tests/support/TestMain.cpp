@@ -1,4 +1,3 @@
-#include "core/Engine.h"
 #include "core/ThreadChecks.h"
 
 #if KORVEL_TESTS_USER_INTERFACE
@@ -47,16 +46,16 @@ extern "C" const char* __lsan_default_suppressions()
 namespace
 {
 /**
-    Gives every test an engine (and, in the programs of the windows, a user
-    interface) of its own, made before its fixture and destroyed after it,
-    so that the tests of a program can share one process.
+    Gives every test of the windows a user interface of its own, made before
+    its fixture and destroyed after it, and the framework afresh where asked,
+    so that the tests of a program can share one process. Each test makes the
+    engine it runs itself.
 */
 class FreshEnginePerTest final : public ::testing::EmptyTestEventListener
 {
 public:
     void OnTestStart (const ::testing::TestInfo&) override
     {
-        engine = std::make_unique<Engine>();
 #if KORVEL_TESTS_USER_INTERFACE
         userInterface = std::make_unique<UserInterface>();
 #endif
@@ -71,7 +70,6 @@ public:
         // for its default font: the next test's text would be drawn in it.
         juce::Typeface::clearTypefaceCache();
 #endif
-        engine = nullptr;
 
 #if KORVEL_TESTS_FRESH_FRAMEWORK
         // A quit once asked for stays asked for in the framework's message
@@ -82,7 +80,6 @@ public:
     }
 
 private:
-    std::unique_ptr<Engine> engine;
 #if KORVEL_TESTS_USER_INTERFACE
     std::unique_ptr<UserInterface> userInterface;
 #endif

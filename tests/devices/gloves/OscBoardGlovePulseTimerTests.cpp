@@ -1,3 +1,4 @@
+#include "core/Engine.h"
 #include "devices/gloves/OscBoard.h"
 #include "devices/gloves/OscBoardGlovePulseTimer.h"
 #include "support/LoopbackOscBoard.h"
@@ -80,7 +81,8 @@ protected:
 
     int receivePort = LoopbackOscBoard::findFreeUdpPort();
     LoopbackOscBoard peer;
-    OscBoard board { *Engine::getCurrent() };
+    Engine engine;
+    OscBoard board { engine };
     SteppedPulseTimer timer { board };
 };
 
