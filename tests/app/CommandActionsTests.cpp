@@ -55,7 +55,7 @@ protected:
     void TearDown() override
     {
         CommandActions::getSceneClipboard() = sceneEditorsClipboard;
-        clearSceneItemClipboard();
+        clearSceneItemClipboard (*app->getEngine());
         InstalledResources::redirectBaseFolder ({});
         alerts = nullptr;
         ApplicationTest::TearDown();
@@ -317,7 +317,7 @@ TEST_F (CommandActionTest, ClipboardCommandsServeAFocusedTextEditorFirstAndTheSc
     const auto outputs =
         ArrangementManager::getInstance()->getCurrentSceneTree().getChildWithName (IDs::MAPPINGOUTPUTLIST);
     const auto before = outputs.getNumChildren();
-    copyTreeToSceneItemClipboard (juce::ValueTree (IDs::MAPPINGOUTPUT, { { IDs::UniqueId, 4242 } }));
+    copyTreeToSceneItemClipboard (*app->getEngine(), juce::ValueTree (IDs::MAPPINGOUTPUT, { { IDs::UniqueId, 4242 } }));
     EXPECT_TRUE (run (CommandIDs::paste));
     EXPECT_EQ (outputs.getNumChildren(), before + 1);
 

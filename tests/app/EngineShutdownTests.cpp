@@ -108,7 +108,7 @@ protected:
 
     // As the program has them: the engine, with its device thread, and the user interface made after it.
     std::unique_ptr<Engine> engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
-    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
+    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (*engine);
 };
 } // namespace
 
@@ -132,20 +132,19 @@ TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
     MidiOutputManager::getInstance();
     OscDestinationManager::getInstance();
     UndoController::getInstance();
-    Tooltips::getInstance();
-    ondo::Icons::getInstance();
-    DialogWindowManager::getInstance();
+    userInterface->get<Tooltips>();
+    userInterface->get<ondo::Icons>();
+    userInterface->get<DialogWindowManager>();
     ASSERT_NE (SoloManager::getInstanceWithoutCreating(), nullptr);
     ASSERT_NE (ProcessorFactory::getInstanceWithoutCreating(), nullptr);
 
     // As the program quits: the user interface, then the engine.
     auto* engineOfProgram = engine.get();
-    auto* userInterfaceOfProgram = userInterface.get();
     userInterface = nullptr;
+    ASSERT_EQ (UserInterface::of (*engine), nullptr) << "the engine offers its user interface no more";
     project.leaveEngine();
     engine = nullptr;
     ASSERT_NE (Engine::getCurrent(), engineOfProgram);
-    ASSERT_NE (UserInterface::getCurrent(), userInterfaceOfProgram);
 
     // Both tools were released on this thread, inside the arrangement manager's
     // deletion, with the device thread already stopped and the devices still there.
@@ -169,9 +168,6 @@ TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
     EXPECT_EQ (SoloManager::getInstanceWithoutCreating(), nullptr);
     EXPECT_EQ (UndoController::getInstanceWithoutCreating(), nullptr);
     EXPECT_EQ (ProcessorFactory::getInstanceWithoutCreating(), nullptr);
-    EXPECT_EQ (Tooltips::getInstanceWithoutCreating(), nullptr);
-    EXPECT_EQ (ondo::Icons::getInstanceWithoutCreating(), nullptr);
-    EXPECT_EQ (DialogWindowManager::getInstanceWithoutCreating(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P (Quit, EngineShutdownTest, ::testing::Values (true, false),

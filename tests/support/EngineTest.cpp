@@ -5,11 +5,15 @@ void EngineTest::SetUp()
     engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &*clock });
     TestDevice::registerKind();
     DeviceManager::getInstance();
+
+    if (testing_support::makeUserInterfaceFor != nullptr)
+        userInterface = testing_support::makeUserInterfaceFor (*engine);
 }
 
 void EngineTest::TearDown()
 {
     testing_support::pumpMessages();
+    userInterface = nullptr;
     engine = nullptr;
     testing_support::pumpMessages();
 }
@@ -66,10 +70,14 @@ void DeviceThreadTest::SetUp()
     engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock });
     TestDevice::registerKind();
     DeviceManager::getInstance();
+
+    if (testing_support::makeUserInterfaceFor != nullptr)
+        userInterface = testing_support::makeUserInterfaceFor (*engine);
 }
 
 void DeviceThreadTest::TearDown()
 {
+    userInterface = nullptr;
     engine = nullptr;
     testing_support::pumpMessages();
 }

@@ -2,6 +2,7 @@
 #include "core/ThreadChecks.h"
 
 #if KORVEL_TESTS_USER_INTERFACE
+#include "support/EngineTest.h"
 #include "ui/UserInterface.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -58,7 +59,7 @@ public:
     {
         engine = std::make_unique<Engine>();
 #if KORVEL_TESTS_USER_INTERFACE
-        userInterface = std::make_unique<UserInterface>();
+        userInterface = std::make_unique<UserInterface> (*engine);
 #endif
     }
 
@@ -180,6 +181,11 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append (new FreshEnginePerTest());
+
+#if KORVEL_TESTS_USER_INTERFACE
+    testing_support::makeUserInterfaceFor = [] (Engine& engine) -> std::shared_ptr<void>
+    { return std::make_shared<UserInterface> (engine); };
+#endif
 
     // A thread rule broken fails the test that broke it, in every build type the checks are compiled into.
     ThreadChecks::setWrongThreadHandler ([] (const char* requiredThread, const char* function)

@@ -1,4 +1,5 @@
 #include "core/ApplicationSettings.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
@@ -28,7 +29,8 @@ protected:
     TemporaryUserFolders folders;
     ApplicationSettings settings;
     KorvelLookAndFeel lookAndFeel;
-    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
+    Engine engine;
+    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (engine);
 };
 } // namespace
 
@@ -107,8 +109,8 @@ TEST_F (LicenceWindowTest, AgreeStoresTheAgreementAndBothButtonsEndTheEnclosingD
         settings.setValue (IDs::AgreedToEULA, false);
 
         int result = -1;
-        auto* window = DialogWindowManager::getInstance()->openDialogWindow ("Korvel - End User License Agreement",
-                                                                             new EndUserLicenseAgreementComponent());
+        auto* window = userInterface->get<DialogWindowManager>()->openDialogWindow (
+            "Korvel - End User License Agreement", new EndUserLicenseAgreementComponent());
         ASSERT_NE (window, nullptr);
         juce::ModalComponentManager::getInstance()->attachCallback (
             window, juce::ModalCallbackFunction::create ([&result] (int r) { result = r; }));

@@ -16,21 +16,24 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        engine->getBehaviour().set<GloveTypeChooser> (&dialog);
+        dialog = std::make_unique<GloveTypeDialog> (*engine);
+        engine->getBehaviour().set<GloveTypeChooser> (dialog.get());
     }
 
     void TearDown() override
     {
-        for (auto& window : DialogWindowManager::getInstance()->getWindows())
+        for (auto& window : windows().getWindows())
             if (window != nullptr)
                 window->exitModalState (0);
 
         testing_support::pumpMessages();
-        userInterface = nullptr;
         EngineTest::TearDown();
     }
 
-    juce::DialogWindow* openWindow (int index) { return DialogWindowManager::getInstance()->getWindows()[index]; }
+    /** The tool windows of the engine's user interface. */
+    DialogWindowManager& windows() { return *UserInterface::serviceOf<DialogWindowManager> (*engine); }
+
+    juce::DialogWindow* openWindow (int index) { return windows().getWindows()[index]; }
 
     GloveTypeSelectionComponent* chooserIn (juce::DialogWindow* window)
     {
@@ -39,14 +42,13 @@ protected:
 
     TemporaryUserFolders folders;
     ApplicationSettings settings;
-    GloveTypeDialog dialog;
-    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
+    std::unique_ptr<GloveTypeDialog> dialog;
 };
 } // namespace
 
 TEST_F (GloveTypeSelectionTest, ToolWindowsStayListedAndDismissedOnesBecomeEmpty)
 {
-    auto& windows = *DialogWindowManager::getInstance();
+    auto& windows = this->windows();
     juce::Component::SafePointer<juce::Component> contents[3];
 
     for (int i = 0; i < 3; ++i)
@@ -78,7 +80,7 @@ TEST_F (GloveTypeSelectionTest, ToolWindowsStayListedAndDismissedOnesBecomeEmpty
 
 TEST_F (GloveTypeSelectionTest, ChooserLaysOutTitleTwoGenerationsAndTheTickBox)
 {
-    GloveTypeSelectionComponent chooser ([] (juce::String) {});
+    GloveTypeSelectionComponent chooser (*engine, [] (juce::String) {});
     EXPECT_EQ (chooser.getBounds(), juce::Rectangle<int> (0, 0, 700, 300));
     ASSERT_EQ (chooser.getNumButtons(), 2);
     EXPECT_EQ (chooser.getButton (0).getCaption(), "Ondo Glove (2025+)");
@@ -145,7 +147,7 @@ TEST_F (GloveTypeSelectionTest, TickBoxStoresTheDeviceTypeAsDefaultSoTheNextAddi
     manager().askForGloveType ([&] (juce::String type) { chosen.add (type); });
     testing_support::pumpMessages();
     EXPECT_EQ (chosen, juce::StringArray ({ "OndoGloveV2Device", "OndoGloveV2Device" }));
-    EXPECT_EQ (DialogWindowManager::getInstance()->getWindows().size(), 1);
+    EXPECT_EQ (windows().getWindows().size(), 1);
 }
 
 TEST_F (GloveTypeSelectionTest, ClosingTheWindowChoosesNothing)

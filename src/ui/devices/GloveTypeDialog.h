@@ -2,6 +2,8 @@
 
 #include "devices/GloveTypeChooser.h"
 
+class Engine;
+
 /**
     Asks for the glove type in the "Ondo Glove Selector" tool window. The
     program hands one to its engine's behaviour.
@@ -9,10 +11,13 @@
 class GloveTypeDialog final : public GloveTypeChooser
 {
 public:
-    GloveTypeDialog() = default;
+    /** Opens its window in the engine's user interface. */
+    explicit GloveTypeDialog (Engine& engineToServe) : engine (engineToServe) {}
 
     void chooseGloveType (std::function<void (juce::String)> onChosen) override;
 
 private:
+    Engine& engine;
+
     JUCE_DECLARE_NON_COPYABLE (GloveTypeDialog)
 };

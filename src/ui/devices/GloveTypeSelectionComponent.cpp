@@ -6,7 +6,7 @@
 #include "ui/look/PanelDrawing.h"
 #include "ui/look/ThemeColours.h"
 
-GloveTypeSelectionComponent::GloveTypeSelectionComponent (std::function<void (juce::String)> onChosen)
+GloveTypeSelectionComponent::GloveTypeSelectionComponent (Engine& engine, std::function<void (juce::String)> onChosen)
     : callback (std::move (onChosen))
 {
     jassert (callback != nullptr);
@@ -31,7 +31,7 @@ GloveTypeSelectionComponent::GloveTypeSelectionComponent (std::function<void (ju
     for (auto& generation : generations)
     {
         auto* button =
-            buttons.add (new GloveTypeButton (generation.caption, generation.leftImage, generation.rightImage));
+            buttons.add (new GloveTypeButton (engine, generation.caption, generation.leftImage, generation.rightImage));
         button->onClick = [this, type = generation.deviceType.toString()] { choose (type); };
         addAndMakeVisible (button);
     }

@@ -12,7 +12,7 @@
 class GloveTypeSelectionComponent final : public juce::Component
 {
 public:
-    explicit GloveTypeSelectionComponent (std::function<void (juce::String)> onChosen);
+    GloveTypeSelectionComponent (Engine& engine, std::function<void (juce::String)> onChosen);
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -4,6 +4,8 @@
 #include "ui/scene/SceneNodeUIElement.h"
 #include "ui/scene/SelectableComponent.h"
 
+class Engine;
+
 /**
     The tile of a signal processor: a small block in its label colour with
     "~" and the processor's id in a header band, ports on both edges and a
@@ -15,7 +17,7 @@ class SignalProcessorComponent : public SelectableComponent,
                                  public juce::SettableTooltipClient
 {
 public:
-    explicit SignalProcessorComponent (const juce::ValueTree& processorTree);
+    SignalProcessorComponent (const Engine& engineToUse, const juce::ValueTree& processorTree);
     ~SignalProcessorComponent() override;
 
     juce::ValueTree getValueTree() override { return tree; }
@@ -39,6 +41,7 @@ private:
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void showParameters();
 
+    const Engine& engine; // whose user interface's selection outlines the tile
     juce::ValueTree tree;
     SceneNodeUIElement element;
     int yPosition = 0, dragStartY = 0;

@@ -427,7 +427,6 @@ TEST_F (DuverConfigurationTest, ARunThroughThePagesMakesTheFirstGloveTheHostOfTh
 {
     answerPatiently();
     // Drawn with the program's icons, for the pictures kept.
-    UserInterface userInterface;
     testing_support::addInstalledIconFolders();
     wizard = std::make_unique<DuverConfigurationComponent> (*engine);
     plugIn();

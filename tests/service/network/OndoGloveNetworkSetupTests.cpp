@@ -264,7 +264,6 @@ TEST_F (OndoGloveNetworkSetupTest, AGloveUnpluggedAfterTheScanCannotBeOpened)
 TEST_F (OndoGloveNetworkSetupTest, ARunThroughThePagesByTheirButtonsConfiguresTheGlovesOnTheRouter)
 {
     // Drawn with the program's icons, for the pictures kept.
-    UserInterface userInterface;
     testing_support::addInstalledIconFolders();
     wizard = std::make_unique<OndoGloveNetworkSetupComponent> (*engine);
     plugIn();

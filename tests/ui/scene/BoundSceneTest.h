@@ -28,9 +28,9 @@ protected:
     void TearDown() override
     {
         canvas.reset();
-        deselectAllSceneItems();
-        clearSceneItemClipboard();
-        copiedSceneItemColour() = juce::Colours::transparentBlack;
+        deselectAllSceneItems (*engine);
+        clearSceneItemClipboard (*engine);
+        copiedSceneItemColour (*engine) = juce::Colours::transparentBlack;
         window.removeFromDesktop();
         SidebarTest::TearDown();
     }

@@ -223,7 +223,7 @@ TEST_F (DeviceInputSelectorTest, DroppingADraggedInputOnTheCanvasMakesAMappingIn
     EXPECT_EQ (undo()->getUndoDescription(), "Add Mapping Input");
     undo()->undo();
     EXPECT_EQ (inputs.getNumChildren(), 0);
-    deselectAllSceneItems();
+    deselectAllSceneItems (*engine);
 }
 
 TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheMappingInputWhosePageIsShown)
@@ -255,7 +255,7 @@ TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheMappingInputWho
     EXPECT_EQ (combination.getNumChildren(), 1);
 
     canvas.reset();
-    deselectAllSceneItems();
+    deselectAllSceneItems (*engine);
 }
 
 TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheCurrentChordOfTheChordMachineShown)
@@ -289,5 +289,5 @@ TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheCurrentChordOfT
 
     area->clear();
     canvas.reset();
-    deselectAllSceneItems();
+    deselectAllSceneItems (*engine);
 }
