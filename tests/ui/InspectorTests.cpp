@@ -78,7 +78,7 @@ protected:
     void SetUp() override
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        addInstalledIconFolders();
+        addInstalledIconFolders (engine);
         area().setSize (600, 266);
     }
 

@@ -427,7 +427,7 @@ TEST_F (DuverConfigurationTest, ARunThroughThePagesMakesTheFirstGloveTheHostOfTh
 {
     answerPatiently();
     // Drawn with the program's icons, for the pictures kept.
-    testing_support::addInstalledIconFolders();
+    testing_support::addInstalledIconFolders (*engine);
     wizard = std::make_unique<DuverConfigurationComponent> (*engine);
     plugIn();
     plugIn();

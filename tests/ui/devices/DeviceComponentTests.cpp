@@ -124,7 +124,7 @@ protected:
                                                           { return std::make_shared<AnyKindDevice> (manager, node); });
     }
 
-    InspectorContainerComponent& area() { return *InspectorContainerComponent::getInstance(); }
+    InspectorContainerComponent& area() { return *UserInterface::serviceOf<InspectorContainerComponent> (*engine); }
 
     ScriptedAlerts alerts;
     juce::StringArray shownMenus;
@@ -339,7 +339,7 @@ TEST_F (DeviceTileTest, EachKindsTileHasItsConnectButtonBatteryMeterAndIconScale
 {
     testing_support::TemporaryFolder icons;
     testing_support::writeSquareIcon (icons.get(), "test");
-    ondo::Icons::getInstance()->addIconFolder (icons.get().getFullPathName());
+    UserInterface::serviceOf<ondo::Icons> (*engine)->addIconFolder (icons.get().getFullPathName());
 
     struct Case
     {
@@ -414,7 +414,7 @@ TEST_F (DeviceTileTest, ATileIsPaintedWithItsHeaderBodyAndIconInEitherTheme)
 {
     testing_support::TemporaryFolder icons;
     testing_support::writeSquareIcon (icons.get(), "test");
-    ondo::Icons::getInstance()->addIconFolder (icons.get().getFullPathName());
+    UserInterface::serviceOf<ondo::Icons> (*engine)->addIconFolder (icons.get().getFullPathName());
     auto device = addDevice();
 
     for (int theme : { 0, 1 })

@@ -23,14 +23,14 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        addInstalledIconFolders();
+        addInstalledIconFolders (*engine);
         DeviceUserInterface::install (&ui);
         MidiInterface::registerKind (*DeviceManager::getInstance());
     }
 
     void TearDown() override
     {
-        InspectorContainerComponent::getInstance()->clear();
+        UserInterface::serviceOf<InspectorContainerComponent> (*engine)->clear();
         tile.reset();
         device.reset();
         settle();
@@ -176,8 +176,8 @@ TEST_F (MidiInterfaceTileTest, AClickOnTheTileShowsTheInspectorAndTheTileIsKeptA
     saveTestImage (renderComponent (*tile), "midi-interface-tile");
 
     midiTile().mouseDown (mouseEventOn (*tile, { 60.0f, 80.0f }));
-    EXPECT_EQ (InspectorContainerComponent::getInstance()->getCurrentInspectable(), &midiTile());
+    EXPECT_EQ (UserInterface::serviceOf<InspectorContainerComponent> (*engine)->getCurrentInspectable(), &midiTile());
     EXPECT_NE (dynamic_cast<MidiInterfaceInspectorComponent*> (
-                   InspectorContainerComponent::getInstance()->getCurrentInspector().get()),
+                   UserInterface::serviceOf<InspectorContainerComponent> (*engine)->getCurrentInspector().get()),
                nullptr);
 }

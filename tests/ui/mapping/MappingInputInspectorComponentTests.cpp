@@ -44,7 +44,7 @@ protected:
         BoundSceneTest::TearDown();
     }
 
-    static InspectorContainerComponent& area() { return *InspectorContainerComponent::getInstance(); }
+    InspectorContainerComponent& area() { return *UserInterface::serviceOf<InspectorContainerComponent> (*engine); }
 
     MappingInputInspectorComponent& makePage()
     {

@@ -23,7 +23,7 @@ protected:
         // Before the destination list is first reached: it reads itself from the settings.
         settings = std::make_unique<ApplicationSettings>();
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        testing_support::addInstalledIconFolders();
+        testing_support::addInstalledIconFolders (*engine);
         bindArrangements (1, 1);
         mappingOutput = Scene::createMappingOutput (arrangementNode().getChild (0), nullptr);
         settle();

@@ -125,7 +125,7 @@ TEST_F (InstrumentTileTest, ANewTileIsTheOnlySelectedItemAndAPressShowsItsPage)
     EXPECT_TRUE (isOnlySelectedSceneItem (*engine, &second));
     EXPECT_FALSE (isSceneItemSelected (*engine, &first));
 
-    auto& area = *InspectorContainerComponent::getInstance();
+    auto& area = *UserInterface::serviceOf<InspectorContainerComponent> (*engine);
     area.clear();
     first.mouseDown (mouseEventOn (first, { 100.0f, 85.0f }));
     EXPECT_TRUE (isOnlySelectedSceneItem (*engine, &first));

@@ -185,7 +185,7 @@ TEST_F (ArrangementAreaTest, ReorderingScenesRebuildsEveryCanvasAndClearsTheSele
 TEST_F (ArrangementAreaTest, ASceneSwitchClearsTheInspectorOneTurnLater)
 {
     showScenes (2);
-    auto* inspector = InspectorContainerComponent::getInstance();
+    auto* inspector = UserInterface::serviceOf<InspectorContainerComponent> (*engine);
     BlankInspectable inspectable;
     inspector->showInspectable (inspectable);
     ASSERT_NE (inspector->getCurrentInspector(), nullptr);

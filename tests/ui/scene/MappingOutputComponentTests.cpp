@@ -394,7 +394,7 @@ TEST_F (MappingOutputComponentTest, PaintsItsGradientWithTheSelectionAndInvalidF
 TEST_F (MappingOutputComponentTest, PressShowsTheInspectorAndSelectOnAnOutputAsksForIt)
 {
     auto& tile = addTile ({ IDs::MIDIOUTPUT, IDs::OSCOUTPUT });
-    auto& area = *InspectorContainerComponent::getInstance();
+    auto& area = *UserInterface::serviceOf<InspectorContainerComponent> (*engine);
     area.clear();
     EXPECT_NE (area.getCurrentInspectable(), &tile);
 

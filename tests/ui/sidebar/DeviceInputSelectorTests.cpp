@@ -228,12 +228,12 @@ TEST_F (DeviceInputSelectorTest, DroppingADraggedInputOnTheCanvasMakesAMappingIn
 
 TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheMappingInputWhosePageIsShown)
 {
-    testing_support::addInstalledIconFolders();
+    testing_support::addInstalledIconFolders (*engine);
     bindArrangements (1);
     auto sceneTree = arrangementNode().getChild (0);
     auto canvas = std::make_unique<SceneComponent> (*engine, sceneTree);
     canvas->setSize (800, canvas->getHeight());
-    auto* area = InspectorContainerComponent::getInstance();
+    auto* area = UserInterface::serviceOf<InspectorContainerComponent> (*engine);
     area->setSize (900, 300);
 
     const auto input = Scene::createMappingInput (sceneTree, nullptr);
@@ -260,13 +260,13 @@ TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheMappingInputWho
 
 TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheCurrentChordOfTheChordMachineShown)
 {
-    testing_support::addInstalledIconFolders();
+    testing_support::addInstalledIconFolders (*engine);
     addMusicTools (arrangements().getInstrumentKinds());
     bindArrangements (1);
     auto sceneTree = arrangementNode().getChild (0);
     auto canvas = std::make_unique<SceneComponent> (*engine, sceneTree);
     canvas->setSize (800, canvas->getHeight());
-    auto* area = InspectorContainerComponent::getInstance();
+    auto* area = UserInterface::serviceOf<InspectorContainerComponent> (*engine);
     area->setSize (1500, 300);
 
     Scene::createInstrument (sceneTree, 0, nullptr);

@@ -336,7 +336,7 @@ TEST_F (SceneListTest, SaveAsPresetOpensTheBuilderOnAPresetOfTheSceneAndItsDevic
     inputs.appendChild (input, nullptr);
 
     scenes.performMenuItem (SceneListComponent::saveAsPresetItem, 1, {});
-    const auto& windows = DialogWindowManager::getInstance()->getWindows();
+    const auto& windows = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows();
     ASSERT_FALSE (windows.isEmpty());
     auto* window = windows.getLast().getComponent();
     ASSERT_NE (window, nullptr);

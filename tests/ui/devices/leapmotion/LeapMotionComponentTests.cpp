@@ -235,7 +235,7 @@ TEST_F (LeapMotionTileTest, TheHandPositionPanelPlacesTheDotAndTheHeightBar)
 
 TEST_F (LeapMotionTileTest, TheTileAndItsInspectorWithTheSimulatedHand)
 {
-    testing_support::addInstalledIconFolders();
+    testing_support::addInstalledIconFolders (*engine);
     WindowDeviceUserInterface windowUi;
     DeviceUserInterface::install (&windowUi);
     const juce::ScopeGuard recordingAgain { [this] { DeviceUserInterface::install (&ui); } };
