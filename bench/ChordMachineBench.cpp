@@ -92,7 +92,7 @@ void BM_ChordMachineEventToMidiPort (benchmark::State& state)
     std::vector<std::shared_ptr<Device>> devices;
 
     for (int d = 0; d < numDevices; ++d)
-        devices.push_back (DeviceManager::getInstance()->createDevice (TestDevice::makeNode()));
+        devices.push_back (running.getDevices().createDevice (TestDevice::makeNode()));
 
     InstrumentScene<ChordMachine> playing (0, running.getEngine(), running.getInstrumentKinds());
     auto& machine = playing.tool;
@@ -114,11 +114,11 @@ void BM_ChordMachineEventToMidiPort (benchmark::State& state)
                                           (int) DeviceInputType::Event);
     }
 
-    waitForDeviceThread();
+    waitForDeviceThread (running.getDevices());
     settleMessagesFor (2000); // the auditions of the added notes are over
 
     // Each event fires the next chord, from the device whose input triggers it.
-    measureEventsToPort (state, driver, "event", warmUpEvents, numEvents, 500,
+    measureEventsToPort (state, running.getDevices(), driver, "event", warmUpEvents, numEvents, 500,
                          [&] (int e)
                          {
                              const auto chord = e % ChordMachine::numChords;

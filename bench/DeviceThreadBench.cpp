@@ -44,14 +44,13 @@ struct CountingListener final : DeviceInput::Listener
     std::atomic<juce::int64> received { 0 };
 };
 
-std::vector<std::shared_ptr<TestDevice>> makeDevices (int count)
+std::vector<std::shared_ptr<TestDevice>> makeDevices (DeviceManager& manager, int count)
 {
-    TestDevice::registerKind();
+    TestDevice::registerKind (manager);
     std::vector<std::shared_ptr<TestDevice>> devices;
 
     for (int i = 0; i < count; ++i)
-        devices.push_back (std::dynamic_pointer_cast<TestDevice> (
-            DeviceManager::getInstance()->createDevice (TestDevice::makeNode())));
+        devices.push_back (std::dynamic_pointer_cast<TestDevice> (manager.createDevice (TestDevice::makeNode())));
 
     return devices;
 }
@@ -61,13 +60,14 @@ void BM_DeviceThreadLatency (benchmark::State& state)
 {
     auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
     const auto numDevices = (int) state.range (0);
-    auto devices = makeDevices (numDevices);
+    auto& manager = *engine->get<DeviceManager>();
+    auto devices = makeDevices (manager, numDevices);
     LatencyListener listener;
 
     for (auto& d : devices)
-        DeviceManager::getInstance()->addDeviceInputListener (d->getUniqueId(), TestDevice::movement1, &listener);
+        manager.addDeviceInputListener (d->getUniqueId(), TestDevice::movement1, &listener);
 
-    waitForDeviceThread();
+    waitForDeviceThread (manager);
     int sent = 0;
 
     for (auto _ : state)
@@ -94,13 +94,14 @@ void BM_DeviceThreadThroughput (benchmark::State& state)
 {
     auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
     const auto numDevices = (int) state.range (0);
-    auto devices = makeDevices (numDevices);
+    auto& manager = *engine->get<DeviceManager>();
+    auto devices = makeDevices (manager, numDevices);
     CountingListener listener;
 
     for (auto& d : devices)
-        DeviceManager::getInstance()->addDeviceInputListener (d->getUniqueId(), TestDevice::movement1, &listener);
+        manager.addDeviceInputListener (d->getUniqueId(), TestDevice::movement1, &listener);
 
-    waitForDeviceThread();
+    waitForDeviceThread (manager);
     constexpr int eventsPerIteration = 100000; // spread over the devices
 
     juce::int64 total = 0;
@@ -154,7 +155,6 @@ BENCHMARK (BM_DeviceThreadThroughput)->Arg (1)->Arg (10)->Arg (100)->UseRealTime
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    Engine engine; // for the benchmarks that make none of their own
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -33,11 +33,11 @@ public:
 void BM_DeviceFeedbackSend (benchmark::State& state)
 {
     auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false });
-    DeviceManager::getInstance()->registerDeviceKind (quietType, "Quiet",
-                                                      [] (const juce::ValueTree& node, DeviceManager& manager)
-                                                      { return std::make_shared<QuietDevice> (manager, node); });
+    auto& manager = *engine->get<DeviceManager>();
+    manager.registerDeviceKind (quietType, "Quiet",
+                                [] (const juce::ValueTree& node, DeviceManager& owner)
+                                { return std::make_shared<QuietDevice> (owner, node); });
 
-    auto& manager = *DeviceManager::getInstance();
     std::shared_ptr<Device> target;
 
     // The device sought stands last among the given number of devices.

@@ -133,12 +133,12 @@ class ConnectedGloveProgram
 public:
     explicit ConnectedGloveProgram (VirtualMidiDriver& driver) : engine (makeEngine (driver))
     {
-        MidiOutputManager::getInstance()->openVirtualPort();
+        engine->get<MidiOutputManager>()->openVirtualPort();
         project->loadProject (makeProject());
-        ArrangementManager::getInstance()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
-        waitForDeviceThread();
+        engine->get<ArrangementManager>()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
+        waitForDeviceThread (devices());
 
-        glove = std::dynamic_pointer_cast<OndoGlove> (DeviceManager::getInstance()->getDeviceWithUniqueId (gloveId));
+        glove = std::dynamic_pointer_cast<OndoGlove> (devices().getDeviceWithUniqueId (gloveId));
 
         if (glove == nullptr)
             return;
@@ -151,6 +151,8 @@ public:
     }
 
     ~ConnectedGloveProgram() { end(); }
+
+    DeviceManager& devices() const { return *engine->get<DeviceManager>(); }
 
     /** Ends the program while the MIDI driver double is still installed. */
     void end()
@@ -178,7 +180,7 @@ private:
         PlatformSeams seams;
         seams.set<VirtualMidiDriver> (&driver);
         auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true }, seams);
-        registerGloveKinds (*DeviceManager::getInstance());
+        registerGloveKinds (*engine->get<DeviceManager>());
         return engine;
     }
 };
@@ -250,10 +252,10 @@ void BM_GloveUdpLineToMidiPort (benchmark::State& state)
     for (auto _ : state)
     {
         const auto senderBefore = driver.senderAllocations.load();
-        waitForDeviceThread();
+        waitForDeviceThread (program.devices());
         std::atomic<size_t> before { 0 };
         juce::WaitableEvent asked;
-        DeviceManager::getInstance()->callOnDeviceThread (
+        program.devices().callOnDeviceThread (
             [&]
             {
                 before = testing_support::getAllocationsOnThisThread();
@@ -265,7 +267,7 @@ void BM_GloveUdpLineToMidiPort (benchmark::State& state)
 
         std::atomic<size_t> after { 0 };
         juce::WaitableEvent askedAgain;
-        DeviceManager::getInstance()->callOnDeviceThread (
+        program.devices().callOnDeviceThread (
             [&]
             {
                 after = testing_support::getAllocationsOnThisThread();

@@ -24,8 +24,8 @@ void BM_CombinationMovementDispatch (benchmark::State& state)
 {
     auto engine =
         std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false }); // this thread steps the loop
-    TestDevice::registerKind();
-    auto* manager = DeviceManager::getInstance();
+    TestDevice::registerKind (*engine->get<DeviceManager>());
+    auto* manager = engine->get<DeviceManager>();
     auto device = manager->createDevice (TestDevice::makeNode());
 
     // The movement behind a number of qualifiers, all on.

@@ -27,8 +27,8 @@ public:
         PlatformSeams seams;
         seams.set<VirtualMidiDriver> (&driver);
         engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true }, seams);
-        TestDevice::registerKind();
-        auto& midi = *MidiOutputManager::getInstance();
+        TestDevice::registerKind (*engine->get<DeviceManager>());
+        auto& midi = *engine->get<MidiOutputManager>();
         registerInstrumentKinds (kinds, midi);
         midi.openVirtualPort();
     }
@@ -41,6 +41,7 @@ public:
 
     const SceneInstrumentKinds& getInstrumentKinds() const noexcept { return kinds; }
     Engine& getEngine() const noexcept { return *engine; }
+    DeviceManager& getDevices() const noexcept { return *engine->get<DeviceManager>(); }
     EngineFlags& getFlags() const noexcept { return engine->getFlags(); }
     SignalMonitor& getSignalMonitor() const noexcept { return engine->getSignalMonitor(); }
 

@@ -19,11 +19,10 @@
 #include <vector>
 
 /** Returns once every task posted before the call has run, and what those tasks posted in turn. */
-inline void waitForDeviceThread()
+inline void waitForDeviceThread (DeviceManager& devices)
 {
     juce::WaitableEvent done;
-    DeviceManager::getInstance()->callOnDeviceThread (
-        [&] { DeviceManager::getInstance()->callOnDeviceThread ([&] { done.signal(); }); });
+    devices.callOnDeviceThread ([&] { devices.callOnDeviceThread ([&] { done.signal(); }); });
     done.wait (-1);
 }
 
@@ -33,11 +32,11 @@ inline void settleMessagesFor (int milliseconds)
 }
 
 /** The device thread's allocations so far, read on that thread while the message loop runs. */
-inline size_t deviceThreadAllocations()
+inline size_t deviceThreadAllocations (DeviceManager& devices)
 {
     std::atomic<size_t> count { 0 };
     std::atomic<bool> done { false };
-    DeviceManager::getInstance()->callOnDeviceThread (
+    devices.callOnDeviceThread (
         [&]
         {
             count.store (testing_support::getAllocationsOnThisThread());
@@ -176,8 +175,8 @@ private:
     missing; the counters are named after the unit ("event", "movement").
 */
 template <typename Driver>
-void measureEventsToPort (benchmark::State& state, Driver& driver, const std::string& unit, int warmUp, int count,
-                          int settleMs, const std::function<void (int)>& send)
+void measureEventsToPort (benchmark::State& state, DeviceManager& devices, Driver& driver, const std::string& unit,
+                          int warmUp, int count, int settleMs, const std::function<void (int)>& send)
 {
     sendEveryTenMilliseconds (warmUp, settleMs, send);
     driver.latencies.clear();
@@ -188,9 +187,9 @@ void measureEventsToPort (benchmark::State& state, Driver& driver, const std::st
     for (auto _ : state)
     {
         const auto senderBefore = driver.senderAllocations.load();
-        const auto deviceBefore = deviceThreadAllocations();
+        const auto deviceBefore = deviceThreadAllocations (devices);
         sendEveryTenMilliseconds (count, settleMs, send);
-        deviceAllocations += deviceThreadAllocations() - deviceBefore;
+        deviceAllocations += deviceThreadAllocations (devices) - deviceBefore;
         senderAllocations += driver.senderAllocations.load() - senderBefore;
     }
 

@@ -35,7 +35,7 @@ struct SteppedMidi
         PlatformSeams seams;
         seams.set<VirtualMidiDriver> (&driver);
         engine = std::make_unique<Engine> (Engine::Options { .startsMidiSenderThreads = false }, seams);
-        MidiOutputManager::getInstance()->openVirtualPort();
+        engine->get<MidiOutputManager>()->openVirtualPort();
     }
 
     ~SteppedMidi() { engine = nullptr; }
@@ -50,7 +50,7 @@ void BM_MidiOutputDeviceControlChange (benchmark::State& state)
     juce::ValueTree node ("MIDIOUTPUT");
     node.setProperty ("Channel", 1, nullptr);
     node.setProperty ("MIDINumber", 20, nullptr);
-    auto& manager = *MidiOutputManager::getInstance();
+    auto& manager = *midi.engine->get<MidiOutputManager>();
     auto device = std::make_shared<MidiOutputDevice> (node, manager, midi.engine->getFlags());
     float value = 0.0f;
 
@@ -68,7 +68,7 @@ BENCHMARK (BM_MidiOutputDeviceControlChange);
 void BM_VirtualPortQueueOfPendingNoteOffs (benchmark::State& state)
 {
     SteppedMidi midi;
-    auto& manager = *MidiOutputManager::getInstance();
+    auto& manager = *midi.engine->get<MidiOutputManager>();
     const auto pending = (int) state.range (0);
 
     // Notes whose note-offs wait far ahead: each new one is inserted behind them.

@@ -59,7 +59,7 @@ void BM_NoteMatrixMovementToMidiPort (benchmark::State& state)
     NoteTimingDriver driver;
     const InstrumentBenchEngine running (driver);
 
-    auto device = DeviceManager::getInstance()->createDevice (TestDevice::makeNode());
+    auto device = running.getDevices().createDevice (TestDevice::makeNode());
 
     InstrumentScene<NoteMatrix> playing (1, running.getEngine(), running.getInstrumentKinds());
     auto& matrix = playing.tool;
@@ -75,12 +75,12 @@ void BM_NoteMatrixMovementToMidiPort (benchmark::State& state)
     InputCombination::addInputToTree (device->getDeviceManager(), combination, device->getUniqueId(), {},
                                       TestDevice::movement1.toString(), (int) DeviceInputType::Movement);
 
-    waitForDeviceThread();
+    waitForDeviceThread (running.getDevices());
     settleMessagesFor (500); // the previews of the added notes are over
 
     // Each movement plays the middle of the next note's band.
     measureEventsToPort (
-        state, driver, "movement", warmUpMovements, numMovements, 200,
+        state, running.getDevices(), driver, "movement", warmUpMovements, numMovements, 200,
         [&] (int e)
         {
             const auto band = e % numNotes;

@@ -172,11 +172,11 @@ juce::ValueTree makeProject (int numDevices)
 
 /** Runs the function on the device thread and returns what it returned, letting messages run meanwhile. */
 template <typename Function>
-auto onDeviceThread (Function function)
+auto onDeviceThread (DeviceManager& devices, Function function)
 {
     std::atomic<bool> done { false };
     decltype (function()) result {};
-    DeviceManager::getInstance()->callOnDeviceThread (
+    devices.callOnDeviceThread (
         [&]
         {
             result = function();
@@ -189,16 +189,16 @@ auto onDeviceThread (Function function)
     return result;
 }
 
-bool deviceThreadIsRealtime()
+bool deviceThreadIsRealtime (DeviceManager& devices)
 {
-    return onDeviceThread (
-        []
-        {
-            int policy = 0;
-            sched_param param {};
-            pthread_getschedparam (pthread_self(), &policy, &param);
-            return policy == SCHED_RR || policy == SCHED_FIFO;
-        });
+    return onDeviceThread (devices,
+                           []
+                           {
+                               int policy = 0;
+                               sched_param param {};
+                               pthread_getschedparam (pthread_self(), &policy, &param);
+                               return policy == SCHED_RR || policy == SCHED_FIFO;
+                           });
 }
 
 /** Threads that keep every core busy at ordinary priority while they live. */
@@ -245,32 +245,32 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
     seams.set<VirtualMidiDriver> (&driver);
 
     auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true }, seams);
-    TestDevice::registerKind();
-    MidiOutputManager::getInstance()->openVirtualPort();
+    TestDevice::registerKind (*engine->get<DeviceManager>());
+    auto& manager = *engine->get<DeviceManager>();
+    engine->get<MidiOutputManager>()->openVirtualPort();
 
     const auto memoryBefore = residentMegabytes();
     auto project = std::make_unique<Project> (*engine);
     project->loadProject (makeProject (numDevices));
-    ArrangementManager::getInstance()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
-    waitForDeviceThread();
+    engine->get<ArrangementManager>()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
+    waitForDeviceThread (manager);
     settleMessagesFor (200);
     const auto memoryAfter = residentMegabytes();
 
     std::vector<std::shared_ptr<TestDevice>> devices;
 
     for (int d = 0; d < numDevices; ++d)
-        devices.push_back (std::dynamic_pointer_cast<TestDevice> (
-            DeviceManager::getInstance()->getDeviceWithUniqueId (firstDeviceId + d)));
+        devices.push_back (std::dynamic_pointer_cast<TestDevice> (manager.getDeviceWithUniqueId (firstDeviceId + d)));
 
     if (! keepRealtime)
-        onDeviceThread (
-            []
-            {
-                const sched_param ordinary {};
-                return pthread_setschedparam (pthread_self(), SCHED_OTHER, &ordinary);
-            });
+        onDeviceThread (manager,
+                        []
+                        {
+                            const sched_param ordinary {};
+                            return pthread_setschedparam (pthread_self(), SCHED_OTHER, &ordinary);
+                        });
 
-    const auto realtime = deviceThreadIsRealtime();
+    const auto realtime = deviceThreadIsRealtime (manager);
     std::atomic<juce::int64> longestProducerTicks { 0 };
 
     // Every device at its rate, from its own thread, as a driver's receive thread sends.
@@ -335,12 +335,13 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
     {
         const BusyCores busy (withLoad);
         const auto senderBefore = driver.senderAllocations.load();
-        const auto deviceThreadBefore = onDeviceThread ([] { return testing_support::getAllocationsOnThisThread(); });
+        const auto deviceThreadBefore =
+            onDeviceThread (manager, [] { return testing_support::getAllocationsOnThisThread(); });
 
         run (eventsPerDevice, producerAllocations);
 
         deviceThreadAllocations +=
-            onDeviceThread ([] { return testing_support::getAllocationsOnThisThread(); }) - deviceThreadBefore;
+            onDeviceThread (manager, [] { return testing_support::getAllocationsOnThisThread(); }) - deviceThreadBefore;
         senderAllocations += driver.senderAllocations.load() - senderBefore;
     }
 

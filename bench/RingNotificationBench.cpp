@@ -60,7 +60,7 @@ void BM_RingDataStreamRecord (benchmark::State& state)
         ring.advertise();
         settle (stack);
         device->connectToDevice (
-            HaloRingDiscoverer::getInstance()->getDevice (ring.getAddressText(), DiscoveredDevice::bluetooth));
+            engine.get<HaloRingDiscoverer>()->getDevice (ring.getAddressText(), DiscoveredDevice::bluetooth));
         settle (stack);
 
         // The adapter's own handler, called here as the stack's thread calls it.

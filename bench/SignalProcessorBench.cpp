@@ -28,12 +28,13 @@ public:
 
 void BM_InvertProcessorNode (benchmark::State& state)
 {
+    Engine engine { Engine::Options { .runsDeviceThread = false } };
+
     // Only the built-in processor: a benchmark loads nothing from the user's folders.
-    auto* factory = ProcessorFactory::getInstance();
+    auto* factory = engine.get<ProcessorFactory>();
     if (factory->getProcessorInfos().isEmpty())
         factory->registerCoreProcessor<InvertProcessor>();
 
-    Engine engine { Engine::Options { .runsDeviceThread = false } };
     SignalProcessor node (juce::ValueTree (IDs::SIGNALPROCESSOR, { { IDs::ProcessorId, "invert" } }), engine);
     EndNode source (engine.getClock(), 0, 1), sink (engine.getClock(), 1, 0);
     source.connectSendPort (0, node.getReceivePort (0));

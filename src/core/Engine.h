@@ -5,6 +5,7 @@
 #include "core/InterfaceTable.h"
 #include "core/ServiceOwner.h"
 #include "core/SignalMonitor.h"
+#include "platform/HostLookUps.h"
 #include "platform/PlatformSeams.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -184,6 +185,9 @@ public:
     /** The node the editors' signal displays show, with its latest values, for this engine's scenes. */
     SignalMonitor& getSignalMonitor() noexcept { return signalMonitor; }
 
+    /** The thread on which this engine's OSC senders look host names up. */
+    HostLookUps& getHostLookUps() noexcept { return hostLookUps; }
+
     //==============================================================================
     /**
         What the engine's services (and the objects the program gives it, such
@@ -345,4 +349,5 @@ private:
     InterfaceTable provided;
     EngineFlags flags;           // the services read it until the last of them has gone
     SignalMonitor signalMonitor; // as the flags: a node retired to the deleter deselects itself when it goes
+    HostLookUps hostLookUps;     // after the services: a sender that goes leaves its look-up wanted no more
 };

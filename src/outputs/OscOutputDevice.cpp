@@ -34,7 +34,7 @@ std::int32_t truncateToInt32 (float value)
 OscOutputDevice::OscOutputDevice (const juce::ValueTree& node, Engine& engine)
     : PropertyOwner (IDs::OSCOUTPUT),
       OutputDevice (engine.getFlags()),
-      sender (engine.getPlatform<HostResolver>())
+      sender (engine.getPlatform<HostResolver>(), engine.getHostLookUps())
 {
     // None once the engine is closing: the output then has no named destinations to follow.
     if (auto* manager = engine.get<OscDestinationManager>())

@@ -1,5 +1,6 @@
 #include "outputs/OscUdpSender.h"
 
+#include "platform/HostLookUps.h"
 #include "platform/HostResolver.h"
 
 #include <array>
@@ -15,101 +16,6 @@
 
 namespace
 {
-/**
-    The one thread on which host names are looked up, one after another, so
-    that a name nobody answers for holds up nothing but the names after it.
-    Started by the first name to look up. At exit it is joined, or, while a
-    look-up is still waiting for the system, left to end on its own: it holds
-    everything it touches.
-*/
-class BackgroundLookUps
-{
-public:
-    static BackgroundLookUps& get()
-    {
-        static BackgroundLookUps instance;
-        return instance;
-    }
-
-    void add (std::function<void()> job)
-    {
-        {
-            const std::lock_guard<std::mutex> l (shared->lock);
-
-            if (shared->stopping)
-                return;
-
-            shared->jobs.push_back (std::move (job));
-
-            if (! thread.joinable())
-                thread = std::thread (run, shared);
-        }
-
-        shared->wake.notify_one();
-    }
-
-    ~BackgroundLookUps()
-    {
-        bool busy;
-
-        {
-            const std::lock_guard<std::mutex> l (shared->lock);
-            shared->stopping = true;
-            shared->jobs.clear();
-            busy = shared->busy;
-        }
-
-        shared->wake.notify_one();
-
-        if (thread.joinable())
-        {
-            if (busy)
-                thread.detach();
-            else
-                thread.join();
-        }
-    }
-
-private:
-    struct Shared
-    {
-        std::mutex lock;
-        std::condition_variable wake;
-        std::deque<std::function<void()>> jobs;
-        bool stopping = false;
-        bool busy = false;
-    };
-
-    BackgroundLookUps() = default;
-
-    static void run (std::shared_ptr<Shared> shared)
-    {
-        std::unique_lock<std::mutex> l (shared->lock);
-
-        for (;;)
-        {
-            shared->wake.wait (l, [&] { return shared->stopping || ! shared->jobs.empty(); });
-
-            if (shared->stopping)
-                return;
-
-            auto job = std::move (shared->jobs.front());
-            shared->jobs.pop_front();
-            shared->busy = true;
-            l.unlock();
-
-            job();
-            job = nullptr;
-
-            l.lock();
-            shared->busy = false;
-        }
-    }
-
-    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-    std::thread thread;
-};
-
 // An endpoint and whether it is ready, in one word that the device thread reads with one load.
 constexpr std::uint64_t readyBit = std::uint64_t (1) << 48;
 
@@ -141,9 +47,12 @@ struct OscUdpSender::Target
     std::uint64_t request = 0; // the setTarget that a look-up answers
 };
 
-OscUdpSender::OscUdpSender() : OscUdpSender (HostResolver::system()) {}
+OscUdpSender::OscUdpSender() : resolver (HostResolver::system()), target (std::make_shared<Target>()) {}
 
-OscUdpSender::OscUdpSender (HostResolver& resolverToUse) : resolver (resolverToUse), target (std::make_shared<Target>())
+OscUdpSender::OscUdpSender (HostResolver& resolverToUse, HostLookUps& lookUpsToUse)
+    : resolver (resolverToUse),
+      lookUps (&lookUpsToUse),
+      target (std::make_shared<Target>())
 {
 }
 
@@ -216,11 +125,15 @@ void OscUdpSender::setTarget (const juce::String& hostToUse, int port)
     if (const auto address = HostResolver::parseNumericIPv4 (host))
         return target->settle (TargetState::ready, pack (*address, port));
 
+    // A sender that belongs to no engine only ever sends to addresses.
+    if (lookUps == nullptr)
+        return target->settle (TargetState::unknownHost, 0);
+
     // Nothing goes to the old target meanwhile: it is no longer the one asked for.
     target->settle (TargetState::lookingUp, 0);
     l.unlock();
 
-    BackgroundLookUps::get().add (
+    lookUps->add (
         [held = target, request, host, port, names = &resolver]
         {
             {

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class HostLookUps;
 class HostResolver;
 
 /**
@@ -31,11 +32,11 @@ public:
         unknownHost  // the host name could not be found
     };
 
-    /** Looks host names up with the system's name service: a sender that belongs to no engine. */
+    /** A sender that belongs to no engine: it sends to dotted addresses, and a host name given it is not found. */
     OscUdpSender();
 
-    /** Looks host names up with the resolver given, which outlives the sender. */
-    explicit OscUdpSender (HostResolver& resolverToUse);
+    /** Looks host names up with the resolver given, on the look-up thread given; both outlive the sender. */
+    OscUdpSender (HostResolver& resolverToUse, HostLookUps& lookUpsToUse);
 
     ~OscUdpSender();
 
@@ -64,6 +65,7 @@ private:
     bool sendTo (const OscContent& content, const UdpEndpoint& endpoint);
 
     HostResolver& resolver;
+    HostLookUps* lookUps = nullptr;
     std::shared_ptr<Target> target; // shared with a look-up that may outlive the sender
     UdpSendSocket socket;
 

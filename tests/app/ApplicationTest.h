@@ -49,13 +49,16 @@ protected:
         return now.getPropertiesFile().getIntValue (IDs::ConsentToCrashReports.toString());
     }
 
+    /** The running program's engine. */
+    Engine& engine() { return *app->getEngine(); }
+
     KorvelApplication& construct()
     {
         app = std::make_unique<KorvelApplication> (oscPort);
 
         // The application's engine is the one running now: the test's kind goes to its device factory.
         if (makesTestDevices)
-            TestDevice::registerKind();
+            TestDevice::registerKind (*engine().get<DeviceManager>());
 
         return *app;
     }

@@ -146,7 +146,7 @@ TEST_F (CommandActionTest, LoadDeviceRefusesOtherTreesAndGivesAnImportedDeviceAF
     EXPECT_EQ (choosers.asked.back().wildcard, "*.device");
 
     // A device file whose id an existing device already has: both devices exist afterwards, under different ids.
-    auto existing = DeviceManager::getInstance()->createDevice (TestDevice::makeNode());
+    auto existing = engine().get<DeviceManager>()->createDevice (TestDevice::makeNode());
     ASSERT_NE (existing, nullptr);
     const auto existingId = existing->getUniqueId();
     auto saved = existing->getTree().createCopy();
@@ -165,13 +165,13 @@ TEST_F (CommandActionTest, LoadDeviceRefusesOtherTreesAndGivesAnImportedDeviceAF
     EXPECT_GE ((int) imported[IDs::DeviceUniqueId], 10000);
     EXPECT_LE ((int) imported[IDs::DeviceUniqueId], 65534);
     EXPECT_EQ (imported[IDs::UserDeviceName].toString(), "Left hand");
-    EXPECT_NE (DeviceManager::getInstance()->getDeviceWithUniqueId (imported[IDs::DeviceUniqueId]), nullptr);
+    EXPECT_NE (engine().get<DeviceManager>()->getDeviceWithUniqueId (imported[IDs::DeviceUniqueId]), nullptr);
 }
 
 TEST_F (CommandActionTest, SaveDeviceAsksForOneOfTheProjectsDevicesAndWritesItsTree)
 {
-    auto first = DeviceManager::getInstance()->createDevice (TestDevice::makeNode());
-    auto second = DeviceManager::getInstance()->createDevice (TestDevice::makeNode());
+    auto first = engine().get<DeviceManager>()->createDevice (TestDevice::makeNode());
+    auto second = engine().get<DeviceManager>()->createDevice (TestDevice::makeNode());
     ASSERT_NE (second, nullptr);
     second->getTree().setProperty (IDs::UserDeviceName, "Right hand", nullptr);
 
@@ -210,7 +210,7 @@ TEST_F (CommandActionTest, SaveDeviceAsksForOneOfTheProjectsDevicesAndWritesItsT
 
 TEST_F (CommandActionTest, ExportThenImportOfAnArrangementAddsAnIdenticalCopyThatBecomesCurrent)
 {
-    auto* arrangements = ArrangementManager::getInstance();
+    auto* arrangements = engine().get<ArrangementManager>();
     arrangements->getArrangement().addScene ("Verse");
     ASSERT_TRUE (run (CommandIDs::newMappingInput));
     testing_support::pumpMessages();
@@ -254,7 +254,7 @@ TEST_F (CommandActionTest, ExportThenImportOfAnArrangementAddsAnIdenticalCopyTha
 
 TEST_F (CommandActionTest, NewMappingInputAndOutputWithoutAnySceneCreateASceneFirst)
 {
-    auto arrangement = ArrangementManager::getInstance()->getCurrentArrangementTree();
+    auto arrangement = engine().get<ArrangementManager>()->getCurrentArrangementTree();
     arrangement.removeAllChildren (nullptr);
     testing_support::pumpMessages();
     ASSERT_EQ (arrangement.getNumChildren(), 0);
@@ -286,7 +286,7 @@ TEST_F (CommandActionTest, ClipboardCommandsServeAFocusedTextEditorFirstAndTheSc
                                             [&] (Engine&) { sceneCalls.add ("copy"); },
                                             [&] (Engine&) { sceneCalls.add ("paste"); } };
 
-    ArrangementManager::getInstance()->getArrangement().addScene ("Chorus");
+    engine().get<ArrangementManager>()->getArrangement().addScene ("Chorus");
     testing_support::pumpMessages();
 
     auto& nameBox = component->getToolbar().getSceneNameBox();
@@ -315,7 +315,7 @@ TEST_F (CommandActionTest, ClipboardCommandsServeAFocusedTextEditorFirstAndTheSc
     // Unreplaced, Paste reaches the scene editor's own clipboard.
     CommandActions::getSceneClipboard() = sceneEditorsClipboard;
     const auto outputs =
-        ArrangementManager::getInstance()->getCurrentSceneTree().getChildWithName (IDs::MAPPINGOUTPUTLIST);
+        engine().get<ArrangementManager>()->getCurrentSceneTree().getChildWithName (IDs::MAPPINGOUTPUTLIST);
     const auto before = outputs.getNumChildren();
     copyTreeToSceneItemClipboard (*app->getEngine(), juce::ValueTree (IDs::MAPPINGOUTPUT, { { IDs::UniqueId, 4242 } }));
     EXPECT_TRUE (run (CommandIDs::paste));
@@ -331,7 +331,7 @@ TEST_F (CommandActionTest, ClipboardCommandsServeAFocusedTextEditorFirstAndTheSc
         juce::StringArray properties;
     } heard;
 
-    auto scene = ArrangementManager::getInstance()->getCurrentSceneTree();
+    auto scene = engine().get<ArrangementManager>()->getCurrentSceneTree();
     scene.addListener (&heard);
     EXPECT_TRUE (run (CommandIDs::selectAll));
     scene.removeListener (&heard);
@@ -428,7 +428,7 @@ TEST_F (CommandActionTest, ToolWindowsOpenUnderTheirTitlesWithTheirOwnViews)
 
 TEST_F (CommandActionTest, TheDeviceLogListsTheOpenProjectsDevicesAndFollowsTheirStatus)
 {
-    auto device = DeviceManager::getInstance()->createDevice (TestDevice::makeNode());
+    auto device = engine().get<DeviceManager>()->createDevice (TestDevice::makeNode());
     ASSERT_NE (device, nullptr);
     device->getTree().setProperty (IDs::UserDeviceName, "Left hand", nullptr);
 
@@ -445,7 +445,7 @@ TEST_F (CommandActionTest, TheDeviceLogListsTheOpenProjectsDevicesAndFollowsThei
 
 TEST_F (CommandActionTest, TheDeviceLogLeavesTheMainWindowToClicksAndClosesWithEscape)
 {
-    auto device = DeviceManager::getInstance()->createDevice (TestDevice::makeNode());
+    auto device = engine().get<DeviceManager>()->createDevice (TestDevice::makeNode());
     ASSERT_NE (device, nullptr);
     testing_support::pumpMessages();
 
@@ -506,7 +506,7 @@ TEST_F (CommandActionTest, TheDeviceLogLeavesTheMainWindowToClicksAndClosesWithE
 TEST_F (CommandActionTest, TheWelcomeWindowsPicturesLoadTheExamplePresetAndCloseTheWindow)
 {
     TestDeviceChooser chooser;
-    const auto scenesBefore = ArrangementManager::getInstance()->getCurrentArrangementTree().getNumChildren();
+    const auto scenesBefore = engine().get<ArrangementManager>()->getCurrentArrangementTree().getNumChildren();
 
     for (int picture = 0; picture < 4; ++picture)
     {
@@ -524,7 +524,7 @@ TEST_F (CommandActionTest, TheWelcomeWindowsPicturesLoadTheExamplePresetAndClose
         EXPECT_TRUE (window == nullptr || ! window->isVisible()) << "the welcome window closes";
     }
 
-    const auto arrangement = ArrangementManager::getInstance()->getCurrentArrangementTree();
+    const auto arrangement = engine().get<ArrangementManager>()->getCurrentArrangementTree();
     ASSERT_EQ (arrangement.getNumChildren(), scenesBefore + 4);
     EXPECT_EQ (arrangement.getChild (scenesBefore)[IDs::Title].toString(), "Swell Chords");
     EXPECT_TRUE (alerts->shown.empty());

@@ -41,7 +41,9 @@ struct ProbeRecord
 class ProbeInstrument final : public SceneInstrument
 {
 public:
-    ProbeInstrument (juce::ValueTree& node, ProbeRecord& recordToUse) : record (recordToUse)
+    ProbeInstrument (juce::ValueTree& node, ProbeRecord& recordToUse, Engine& engineToProbe)
+        : record (recordToUse),
+          engine (engineToProbe)
     {
         declareProperty (IDs::Type, juce::String());
         declareProperty (IDs::Solo, false);
@@ -51,7 +53,7 @@ public:
     ~ProbeInstrument() override
     {
         ++record.deleted;
-        record.deviceManagerGoneAtDeletion = DeviceManager::getInstanceWithoutCreating() == nullptr;
+        record.deviceManagerGoneAtDeletion = engine.find<DeviceManager>() == nullptr;
     }
 
     void refreshFromTree() override {}
@@ -61,13 +63,14 @@ public:
         ++record.released;
         record.releasedOnThisThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
         record.deviceThreadRunningAtRelease = DeviceThread::getNumRunning() > 0;
-        record.arrangementManagerGoneAtRelease = ArrangementManager::getInstanceWithoutCreating() == nullptr;
-        record.deviceManagerAliveAtRelease = DeviceManager::getInstanceWithoutCreating() != nullptr;
-        record.arrangementManagerMadeAgainAtRelease = ArrangementManager::getInstance() != nullptr;
+        record.arrangementManagerGoneAtRelease = engine.find<ArrangementManager>() == nullptr;
+        record.deviceManagerAliveAtRelease = engine.find<DeviceManager>() != nullptr;
+        record.arrangementManagerMadeAgainAtRelease = engine.get<ArrangementManager>() != nullptr;
     }
 
 private:
     ProbeRecord& record;
+    Engine& engine;
 };
 
 /** The parameter: whether anything was retired before the quit, so that the deferred deleter exists. */
@@ -76,10 +79,10 @@ class EngineShutdownTest : public ::testing::TestWithParam<bool>
 protected:
     void SetUp() override
     {
-        TestDevice::registerKind();
-        ArrangementManager::getInstance()->getInstrumentKinds().add (
-            IDs::NOTEMATRIX.toString(),
-            [this] (juce::ValueTree& node, Scene*) { return std::make_shared<ProbeInstrument> (node, record); });
+        TestDevice::registerKind (*engine->get<DeviceManager>());
+        engine->get<ArrangementManager>()->getInstrumentKinds().add (
+            IDs::NOTEMATRIX.toString(), [this] (juce::ValueTree& node, Scene*)
+            { return std::make_shared<ProbeInstrument> (node, record, *engine); });
     }
 
     /** A project of one arrangement whose two scenes each hold a music tool, with one device. */
@@ -120,23 +123,23 @@ TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
     testing_support::pumpMessages();
 
     // The engine as the running program has it.
-    ASSERT_TRUE (DeviceManager::getInstance()->isDeviceThreadRunning());
+    ASSERT_TRUE (engine->get<DeviceManager>()->isDeviceThreadRunning());
     ASSERT_EQ (DeviceThread::getNumRunning(), 1);
-    ASSERT_EQ (DeviceManager::getInstance()->getDevices().size(), 1u);
-    ASSERT_EQ (ArrangementManager::getInstance()->getArrangement().getNumScenes(), 2);
+    ASSERT_EQ (engine->get<DeviceManager>()->getDevices().size(), 1u);
+    ASSERT_EQ (engine->get<ArrangementManager>()->getArrangement().getNumScenes(), 2);
     const bool deleterMade = GetParam();
 
     if (deleterMade)
-        SafeDeleter::getInstance();
+        engine->get<SafeDeleter>();
 
-    MidiOutputManager::getInstance();
-    OscDestinationManager::getInstance();
-    UndoController::getInstance();
+    engine->get<MidiOutputManager>();
+    engine->get<OscDestinationManager>();
+    engine->get<UndoController>();
     userInterface->get<Tooltips>();
     userInterface->get<ondo::Icons>();
     userInterface->get<DialogWindowManager>();
-    ASSERT_NE (SoloManager::getInstanceWithoutCreating(), nullptr);
-    ASSERT_NE (ProcessorFactory::getInstanceWithoutCreating(), nullptr);
+    ASSERT_NE (engine->find<SoloManager>(), nullptr);
+    ASSERT_NE (engine->find<ProcessorFactory>(), nullptr);
 
     // As the program quits: the user interface, then the engine.
     auto* engineOfProgram = engine.get();
@@ -160,14 +163,6 @@ TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
     EXPECT_EQ (record.deviceManagerGoneAtDeletion, deleterMade);
 
     EXPECT_EQ (DeviceThread::getNumRunning(), 0);
-    EXPECT_EQ (ArrangementManager::getInstanceWithoutCreating(), nullptr);
-    EXPECT_EQ (DeviceManager::getInstanceWithoutCreating(), nullptr);
-    EXPECT_EQ (SafeDeleter::getInstanceWithoutCreating(), nullptr);
-    EXPECT_EQ (MidiOutputManager::getInstanceWithoutCreating(), nullptr);
-    EXPECT_EQ (OscDestinationManager::getInstanceWithoutCreating(), nullptr);
-    EXPECT_EQ (SoloManager::getInstanceWithoutCreating(), nullptr);
-    EXPECT_EQ (UndoController::getInstanceWithoutCreating(), nullptr);
-    EXPECT_EQ (ProcessorFactory::getInstanceWithoutCreating(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P (Quit, EngineShutdownTest, ::testing::Values (true, false),

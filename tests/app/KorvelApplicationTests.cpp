@@ -349,7 +349,7 @@ TEST_F (KorvelApplicationTest, ShutdownRunsWhatTheDeviceThreadHasQueuedBeforeThe
 {
     Engine::getCurrent()->getOptions().runsDeviceThread = false; // the application's engine takes the test's options
     auto& application = construct();
-    auto& devices = *DeviceManager::getInstance();
+    auto& devices = *engine().get<DeviceManager>();
     auto* messages = juce::MessageManager::getInstance();
     ASSERT_FALSE (messages->hasStopMessageBeenSent());
 

@@ -132,7 +132,7 @@ TEST_F (KorvelWindowTest, SwitchingArrangementInPerformModeOpensItsFilesOnlyWhen
     const auto notes = folder.get().getChildFile ("notes.txt");
     ASSERT_TRUE (notes.replaceWithText ("Set list"));
 
-    auto& manager = *ArrangementManager::getInstance();
+    auto& manager = *engine().get<ArrangementManager>();
     manager.createArrangement ("With files");
     testing_support::pumpMessages();
     const auto withFiles = manager.getCurrentArrangementIndex();

@@ -92,19 +92,19 @@ protected:
     */
     juce::File writeShow()
     {
-        auto& devices = *DeviceManager::getInstance();
+        auto& devices = *engine().get<DeviceManager>();
 
         for (const auto& type :
              { IDs::OndoGloveV2Device, IDs::OscInterfaceDevice, IDs::MidiInterfaceDevice, IDs::SondiDevice,
                IDs::DuverGloveDevice, IDs::MicrobitDevice, IDs::XsensSuitDevice, IDs::LeapMotionDevice,
                IDs::HaloRingDevice, IDs::SensorModuleDevice, IDs::IMUMocapDevice, IDs::OndoGloveDevice })
-            if (DeviceManager::getInstance()->isDeviceKindAvailable (type))
+            if (engine().get<DeviceManager>()->isDeviceKindAvailable (type))
                 devices.addNewDevice (type.toString(), 0);
 
         const auto test = devices.addNewDevice (TestDevice::type.toString(), 3);
         const auto id = test->getUniqueId();
 
-        auto& arrangement = ArrangementManager::getInstance()->getArrangement();
+        auto& arrangement = engine().get<ArrangementManager>()->getArrangement();
         arrangement.addScene ("Chorus");
         auto verse = arrangement.getTree().getChild (0);
         auto chorus = arrangement.getTree().getChild (1);
@@ -123,9 +123,10 @@ protected:
         tools.appendChild (juce::ValueTree (IDs::INSTRUMENT, { { IDs::Type, "NOTEMATRIXLEGACY" } }), nullptr);
         testing_support::pumpMessages();
 
-        const auto addInput = [id] (juce::ValueTree combination, const juce::Identifier& input, DeviceInputType type)
+        const auto addInput =
+            [this, id] (juce::ValueTree combination, const juce::Identifier& input, DeviceInputType type)
         {
-            InputCombination::addInputToTree (*DeviceManager::getInstance(), combination, id, {}, input.toString(),
+            InputCombination::addInputToTree (*engine().get<DeviceManager>(), combination, id, {}, input.toString(),
                                               (int) type);
         };
 
@@ -154,7 +155,8 @@ protected:
 
     std::shared_ptr<TestDevice> device()
     {
-        return std::dynamic_pointer_cast<TestDevice> (DeviceManager::getInstance()->getDeviceWithUniqueId (testDevice));
+        return std::dynamic_pointer_cast<TestDevice> (
+            engine().get<DeviceManager>()->getDeviceWithUniqueId (testDevice));
     }
 
     /**
@@ -273,8 +275,8 @@ TEST_F (LookingAndPlayingTest, AShowOpenedPlayedAndClickedThroughIsNoEditAndQuit
         }
     }
 
-    const auto scene = ArrangementManager::getInstance()->getCurrentSceneTree();
-    int nodes = (int) DeviceManager::getInstance()->getDevices().size();
+    const auto scene = engine().get<ArrangementManager>()->getCurrentSceneTree();
+    int nodes = (int) engine().get<DeviceManager>()->getDevices().size();
 
     for (const auto& list : { IDs::MAPPINGINPUTLIST, IDs::MAPPINGOUTPUTLIST, IDs::INSTRUMENTLIST })
         nodes += scene.getChildWithName (list).getNumChildren();

@@ -85,8 +85,8 @@ TEST_F (MidiPortNoticeTest, WithoutASequencerTheProgramSaysWhyOnceAndItsPortShow
     testing_support::pumpMessages();
     EXPECT_TRUE (chooser.isPortMissing());
     EXPECT_EQ (chooser.findColour (juce::ComboBox::textColourId), getColourForId (ColourIds::error));
-    MidiOutputManager::getInstance()->sendMessage (MidiOutputManager::virtualPortIndex,
-                                                   juce::MidiMessage::controllerEvent (1, 7, 100));
+    engine().get<MidiOutputManager>()->sendMessage (MidiOutputManager::virtualPortIndex,
+                                                    juce::MidiMessage::controllerEvent (1, 7, 100));
 
     // "OK" closes it.
     auto* ok = testing_support::findChild<juce::TextButton> (content, "OK");

@@ -59,17 +59,17 @@ protected:
         return dynamic_cast<ContentClass*> (window->getContentComponent());
     }
 
-    static juce::ValueTree currentScene()
+    juce::ValueTree currentScene()
     {
-        auto arrangement = ArrangementManager::getInstance()->getCurrentArrangementTree();
+        auto arrangement = engine().get<ArrangementManager>()->getCurrentArrangementTree();
         return arrangement.getChild ((int) arrangement[IDs::CurrentScene]);
     }
 
-    static juce::StringArray sceneTitles()
+    juce::StringArray sceneTitles()
     {
         juce::StringArray titles;
 
-        for (const auto& scene : ArrangementManager::getInstance()->getCurrentArrangementTree())
+        for (const auto& scene : engine().get<ArrangementManager>()->getCurrentArrangementTree())
             titles.add (scene[IDs::Title].toString());
 
         return titles;
@@ -91,7 +91,7 @@ protected:
 TEST_F (PresetWorkflowTest, APresetBuiltFromTheCurrentSceneIsFoundBySearchAndLoadsIntoANewProject)
 {
     // A scene whose mapping input listens to a device of the project.
-    auto device = DeviceManager::getInstance()->createDevice (TestDevice::makeNode());
+    auto device = engine().get<DeviceManager>()->createDevice (TestDevice::makeNode());
     ASSERT_NE (device, nullptr);
     testing_support::pumpMessages();
 
@@ -112,7 +112,7 @@ TEST_F (PresetWorkflowTest, APresetBuiltFromTheCurrentSceneIsFoundBySearchAndLoa
     auto* scenes = testing_support::findChild<SceneListComponent> (*component);
     ASSERT_NE (scenes, nullptr);
     scenes->performMenuItem (SceneListComponent::saveAsPresetItem,
-                             (int) ArrangementManager::getInstance()->getCurrentArrangementTree()[IDs::CurrentScene],
+                             (int) engine().get<ArrangementManager>()->getCurrentArrangementTree()[IDs::CurrentScene],
                              {});
     testing_support::pumpMessages();
     auto* builder = lastToolWindow<PresetBuilderComponent> ("Create Preset");

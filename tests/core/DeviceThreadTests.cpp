@@ -355,7 +355,6 @@ TEST (EngineClock, EachEngineRunsItsTimersOnTheClockItWasHandedWhicheverEngineIs
     ManualClock firstClock, secondClock;
     Engine first (Engine::Options { .runsDeviceThread = false, .clock = &firstClock });
     Engine second (Engine::Options { .runsDeviceThread = false, .clock = &secondClock });
-    ASSERT_EQ (Engine::getCurrent(), &second);
 
     // The first engine's services, made while the second is current, keep to the first's clock.
     auto& firstDevices = *first.get<DeviceManager>();
@@ -420,7 +419,7 @@ TEST_F (DeviceThreadTest, RemovalReachesDeviceListenersOnTheMessageThreadAndInpu
     {
         void deviceRemoved (int) override
         {
-            if (DeviceManager::getInstance()->isThisTheDeviceThread())
+            if (manager->isThisTheDeviceThread())
                 ++onDeviceThread;
             else if (juce::MessageManager::existsAndIsCurrentThread())
                 ++onMessageThread;
@@ -429,8 +428,11 @@ TEST_F (DeviceThreadTest, RemovalReachesDeviceListenersOnTheMessageThreadAndInpu
         void inputValueReceived (int, const juce::Identifier&, const DeviceInputEvent&) override {}
         void deviceInputsShouldBeRebuilt() override {}
 
+        DeviceManager* manager = nullptr;
         std::atomic<int> onDeviceThread { 0 }, onMessageThread { 0 };
     } deviceListener, inputListener;
+
+    deviceListener.manager = inputListener.manager = &manager();
 
     auto device = addTestDevice();
     device->addListener (&deviceListener);
@@ -549,7 +551,7 @@ private:
 // reaches a freed input; in any build, that the replaced inputs are freed.
 TEST_F (DeviceThreadTest, InputsRebuiltWhileAReceiveThreadQueuesValues)
 {
-    DeviceManager::getInstance()->registerDeviceKind (RebuildingDevice::type, "Rebuilding",
+    engine->get<DeviceManager>()->registerDeviceKind (RebuildingDevice::type, "Rebuilding",
                                                       [] (const juce::ValueTree& node, DeviceManager& manager)
                                                       { return std::make_shared<RebuildingDevice> (manager, node); });
     juce::ValueTree node (IDs::DEVICE);

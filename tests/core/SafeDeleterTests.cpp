@@ -69,7 +69,7 @@ protected:
     std::weak_ptr<Retiree> retire (const std::string& name)
     {
         auto object = std::make_shared<Retiree> (name, journal);
-        SafeDeleter::getInstance()->scheduleForDeletion (object);
+        engine->get<SafeDeleter>()->scheduleForDeletion (object);
         return object;
     }
 
@@ -93,7 +93,7 @@ TEST_F (SafeDeleterTest, AnObjectIsDeletedOnlyAtTheFirstSweepAfterItsReleaseTask
     advance (SafeDeleter::sweepIntervalMs);
     EXPECT_TRUE (object.expired());
     EXPECT_EQ (journal->events(), (std::vector<std::string> { "a prepared", "a released", "a deleted" }));
-    EXPECT_EQ (SafeDeleter::getInstance()->getNumScheduled(), 0);
+    EXPECT_EQ (engine->get<SafeDeleter>()->getNumScheduled(), 0);
 }
 
 TEST_F (SafeDeleterTest, ObjectsAreReleasedInSchedulingOrderAndSweptTogether)
@@ -110,11 +110,11 @@ TEST_F (SafeDeleterTest, ObjectsAreReleasedInSchedulingOrderAndSweptTogether)
 TEST_F (SafeDeleterTest, AnObjectHeldElsewhereDiesWithItsLastHolder)
 {
     auto tile = std::make_shared<Retiree> ("a", journal);
-    SafeDeleter::getInstance()->scheduleForDeletion (tile);
+    engine->get<SafeDeleter>()->scheduleForDeletion (tile);
     drainDeviceThread();
     advance (SafeDeleter::sweepIntervalMs);
 
-    EXPECT_EQ (SafeDeleter::getInstance()->getNumScheduled(), 0);
+    EXPECT_EQ (engine->get<SafeDeleter>()->getNumScheduled(), 0);
     EXPECT_EQ (journal->events().size(), 2u);
 
     tile.reset();
@@ -130,14 +130,14 @@ TEST_F (SafeDeleterTest, AfterTheDeviceThreadStoppedAnObjectIsReleasedAtOnceAndD
 
     advance (SafeDeleter::sweepIntervalMs);
     EXPECT_TRUE (object.expired());
-    EXPECT_EQ (SafeDeleter::getInstance()->getNumScheduled(), 0);
+    EXPECT_EQ (engine->get<SafeDeleter>()->getNumScheduled(), 0);
 }
 
 TEST_F (SafeDeleterTest, SchedulingNothingIsHarmless)
 {
-    SafeDeleter::getInstance()->scheduleForDeletion (nullptr);
+    engine->get<SafeDeleter>()->scheduleForDeletion (nullptr);
     drainDeviceThread();
-    EXPECT_EQ (SafeDeleter::getInstance()->getNumScheduled(), 0);
+    EXPECT_EQ (engine->get<SafeDeleter>()->getNumScheduled(), 0);
 }
 
 //==============================================================================
@@ -150,7 +150,7 @@ class SafeDeleterOnDeviceThreadTest : public DeviceThreadTest
 TEST_F (SafeDeleterOnDeviceThreadTest, ObjectsAreReleasedOnTheDeviceThreadAndDeletedOnTheMessageThread)
 {
     auto journal = std::make_shared<DeletionJournal>();
-    auto& deleter = *SafeDeleter::getInstance();
+    auto& deleter = *engine->get<SafeDeleter>();
     constexpr int count = 300;
 
     for (int i = 0; i < count; ++i)

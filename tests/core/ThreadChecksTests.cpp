@@ -33,7 +33,8 @@ TEST (ThreadChecks, TheTestBuildChecksTheThreadRules)
 
 TEST (ThreadChecks, AMessageThreadMethodCalledFromAnotherThreadFailsTheTestThatCalledIt)
 {
-    auto* deleter = SafeDeleter::getInstance();
+    Engine engine;
+    auto* deleter = engine.get<SafeDeleter>();
     ASSERT_NE (deleter, nullptr);
 
     // Called where it belongs, nothing is said.
@@ -55,7 +56,8 @@ TEST (ThreadChecks, WithoutAHandlerABrokenRuleEndsTheProgram)
     EXPECT_DEATH (
         {
             ThreadChecks::setWrongThreadHandler (nullptr);
-            auto* deleter = SafeDeleter::getInstance();
+            Engine engine;
+            auto* deleter = engine.get<SafeDeleter>();
             runOnOtherThread ([deleter] { deleter->scheduleForDeletion (nullptr); });
         },
         "Korvel: scheduleForDeletion was called off the message thread.");

@@ -31,18 +31,19 @@ struct AnnouncementRecorder : juce::ValueTree::Listener
 /** Mappings that use devices, as the arrangement manager will report them. */
 struct FakeDeviceUsers : DeviceUsers
 {
-    FakeDeviceUsers() { install (this); }
+    explicit FakeDeviceUsers (Engine& engineToServe) : engine (engineToServe) { install (this); }
     ~FakeDeviceUsers() override { install (nullptr); }
 
     int countEntitiesThatUseDevice (int id) override { return usedIds.count (id) > 0 ? 2 : 0; }
 
     void removeAllEntitiesThatUseDevice (int id) override
     {
-        auto node = DeviceManager::getInstance()->getDeviceTreeWithUniqueId (id);
+        auto node = engine.get<DeviceManager>()->getDeviceTreeWithUniqueId (id);
         log.add ("removeEntities " + juce::String (id) + (node.getParent().isValid() ? " (node present)" : ""));
         usedIds.erase (id);
     }
 
+    Engine& engine;
     std::set<int> usedIds;
     juce::StringArray log;
 };
@@ -68,7 +69,7 @@ protected:
     /** Makes a kind creatable as a TestDevice that keeps a copy of each node as the factory received it. */
     void registerRecordingKind (const juce::Identifier& type)
     {
-        DeviceManager::getInstance()->registerDeviceKind (type, "Recorded",
+        engine->get<DeviceManager>()->registerDeviceKind (type, "Recorded",
                                                           [this] (const juce::ValueTree& node, DeviceManager& manager)
                                                           {
                                                               receivedNodes.push_back (node.createCopy());
@@ -102,11 +103,11 @@ TEST_F (DeviceManagerTest, FactoryTableNamesEveryKindAndNoneIsCreatableUntilItsC
 
     for (auto& [type, name] : table)
     {
-        EXPECT_EQ (DeviceManager::getInstance()->getDeviceTypeDisplayName (type), name) << type.toString();
-        EXPECT_FALSE (DeviceManager::getInstance()->isDeviceKindAvailable (type)) << type.toString();
+        EXPECT_EQ (engine->get<DeviceManager>()->getDeviceTypeDisplayName (type), name) << type.toString();
+        EXPECT_FALSE (engine->get<DeviceManager>()->isDeviceKindAvailable (type)) << type.toString();
     }
 
-    EXPECT_EQ (DeviceManager::getInstance()->getDeviceTypeDisplayName ("NoSuchDevice"), "NAME-ERROR");
+    EXPECT_EQ (engine->get<DeviceManager>()->getDeviceTypeDisplayName ("NoSuchDevice"), "NAME-ERROR");
 }
 
 TEST_F (DeviceManagerTest, ProjectWithoutDeviceNodeGetsOneWithNoCurrentDevice)
@@ -305,7 +306,7 @@ TEST_F (DeviceManagerTest, UnusedDeviceIsRemovedAtOnceAndItsObjectAfterTheAnnoun
 TEST_F (DeviceManagerTest, AManagerAsksItsOwnEnginesUsersAndAlertsWhileANewerEngineRuns)
 {
     ScriptedAlerts alerts;
-    FakeDeviceUsers users;
+    FakeDeviceUsers users { *engine };
     auto& devices = manager();
     auto device = addTestDevice();
     users.usedIds.insert (device->getUniqueId());
@@ -313,7 +314,7 @@ TEST_F (DeviceManagerTest, AManagerAsksItsOwnEnginesUsersAndAlertsWhileANewerEng
     // A newer engine (a test running the program) with parts of its own, in which nothing uses the device.
     Engine newer;
     ScriptedAlerts newerAlerts;
-    FakeDeviceUsers newerUsers;
+    FakeDeviceUsers newerUsers { newer };
 
     devices.askToRemoveDevice (device->getTree());
     EXPECT_EQ (alerts.shown.size(), 1u);
@@ -329,7 +330,7 @@ TEST_F (DeviceManagerTest, AManagerAsksItsOwnEnginesUsersAndAlertsWhileANewerEng
 TEST_F (DeviceManagerTest, UsedDeviceAsksFirstAndCancelChangesNothing)
 {
     ScriptedAlerts alerts;
-    FakeDeviceUsers users;
+    FakeDeviceUsers users { *engine };
     auto device = addTestDevice();
     manager().setCurrentDevice (device->getTree());
     users.usedIds.insert (device->getUniqueId());
@@ -364,7 +365,7 @@ TEST_F (DeviceManagerTest, UsedDeviceAsksFirstAndCancelChangesNothing)
 TEST_F (DeviceManagerTest, UsedDeviceWithContinueLosesItsMappingsFirstThenItsNode)
 {
     ScriptedAlerts alerts;
-    FakeDeviceUsers users;
+    FakeDeviceUsers users { *engine };
     auto device = addTestDevice();
     const auto id = device->getUniqueId();
     manager().setCurrentDevice (device->getTree());
@@ -491,7 +492,7 @@ public:
 TEST_F (DeviceManagerTest, DisconnectingAllGlovesReachesOnlyTheGloveKinds)
 {
     for (auto type : { IDs::DuverGloveDevice, IDs::OndoGloveV2Device })
-        DeviceManager::getInstance()->registerDeviceKind (type, "Ondo Glove",
+        engine->get<DeviceManager>()->registerDeviceKind (type, "Ondo Glove",
                                                           [type] (const juce::ValueTree& node, DeviceManager& manager) {
                                                               return std::make_shared<FakeGlove> (manager, node, type);
                                                           });
@@ -502,14 +503,14 @@ TEST_F (DeviceManagerTest, DisconnectingAllGlovesReachesOnlyTheGloveKinds)
 
     // The first glove was connected, the second was not: only the first is handed back, to connect again later.
     std::vector<Device*> disconnected;
-    auto installed = DeviceManager::getInstance()->setGloveDisconnector (
+    auto installed = engine->get<DeviceManager>()->setGloveDisconnector (
         [&] (Device& d)
         {
             disconnected.push_back (&d);
             return &d == duver.get();
         });
     const auto wereConnected = manager().disconnectAllGloves();
-    DeviceManager::getInstance()->setGloveDisconnector (std::move (installed));
+    engine->get<DeviceManager>()->setGloveDisconnector (std::move (installed));
 
     EXPECT_EQ (disconnected, (std::vector<Device*> { duver.get(), ondo.get() }));
     ASSERT_EQ (wereConnected.size(), 1u);
@@ -517,9 +518,9 @@ TEST_F (DeviceManagerTest, DisconnectingAllGlovesReachesOnlyTheGloveKinds)
 
     std::vector<Device*> reconnected;
     auto reconnector =
-        DeviceManager::getInstance()->setGloveReconnector ([&] (Device& d) { reconnected.push_back (&d); });
-    DeviceManager::getInstance()->reconnectGloves (wereConnected);
-    DeviceManager::getInstance()->setGloveReconnector (std::move (reconnector));
+        engine->get<DeviceManager>()->setGloveReconnector ([&] (Device& d) { reconnected.push_back (&d); });
+    engine->get<DeviceManager>()->reconnectGloves (wereConnected);
+    engine->get<DeviceManager>()->setGloveReconnector (std::move (reconnector));
     EXPECT_EQ (reconnected, (std::vector<Device*> { duver.get() }));
 }
 

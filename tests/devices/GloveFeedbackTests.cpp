@@ -341,7 +341,7 @@ protected:
     void SetUp() override
     {
         ManualClockDeviceThreadTest::SetUp();
-        TestGlove::registerKinds();
+        TestGlove::registerKinds (*engine->get<DeviceManager>());
         glove = std::dynamic_pointer_cast<TestGlove> (manager().createDevice (TestGlove::makeNode()));
         glove->takeCalls();
         glove->addStatusListener (&status);

@@ -499,7 +499,7 @@ TEST_F (MappingInputTest, ARetiredInputLetsGoOfItsInputsCordsAndRamp)
     ASSERT_TRUE (input->isResetRampRunning());
 
     std::weak_ptr<MappingInput> weak = input;
-    SafeDeleter::getInstance()->scheduleForDeletion (input);
+    engine->get<SafeDeleter>()->scheduleForDeletion (input);
     input.reset();
     settle();
 

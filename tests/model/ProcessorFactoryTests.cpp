@@ -1,3 +1,4 @@
+#include "core/Engine.h"
 #include "model/InvertProcessor.h"
 #include "model/ProcessorFactory.h"
 #include "support/TemporaryUserFolders.h"
@@ -12,7 +13,7 @@ namespace
 class ProcessorFactoryTest : public ::testing::Test
 {
 protected:
-    ProcessorFactory& factory() { return *ProcessorFactory::getInstance(); }
+    ProcessorFactory& factory() { return *engine.get<ProcessorFactory>(); }
 
     std::vector<juce::String> listedNames()
     {
@@ -23,6 +24,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
+    Engine engine; // after the folders: the plug-ins it loads go first
 };
 
 struct Output

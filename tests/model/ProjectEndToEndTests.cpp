@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         ArrangementManagerTest::SetUp();
-        testing_support::openSteppedVirtualPort();
+        testing_support::openSteppedVirtualPort (*engine);
     }
 
     void TearDown() override
@@ -52,7 +52,7 @@ protected:
         const auto before = driver.getSentBytes().size();
         device.setInputValueFloat (TestDevice::event1, value);
         settle();
-        MidiOutputManager::getInstance()->processDueMessages();
+        engine->get<MidiOutputManager>()->processDueMessages();
 
         const auto sent = driver.getSentBytes();
         return { sent.begin() + (std::ptrdiff_t) before, sent.end() };
@@ -174,7 +174,7 @@ TEST_F (ProjectEndToEndTest, TheLivePathFromDeviceInputToMidiPortAllocatesNothin
 
                     pad->setInputValueFloat (TestDevice::movement1, (float) (ms % 100) / 100.0f);
                     drainDeviceThread();
-                    MidiOutputManager::getInstance()->processDueMessages();
+                    engine->get<MidiOutputManager>()->processDueMessages();
                     allocations += counter.getNumAllocations();
                 }
 

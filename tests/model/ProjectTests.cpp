@@ -31,12 +31,15 @@ protected:
 
 struct LoadRecorder : Project::Listener
 {
+    explicit LoadRecorder (DeviceManager& devicesToCount) : devices (devicesToCount) {}
+
     void projectLoaded (juce::ValueTree& root) override
     {
         roots.push_back (root);
-        devicesAtLoad.push_back (DeviceManager::getInstance()->getDevices().size());
+        devicesAtLoad.push_back (devices.getDevices().size());
     }
 
+    DeviceManager& devices;
     std::vector<juce::ValueTree> roots;
     std::vector<size_t> devicesAtLoad;
 };
@@ -70,7 +73,7 @@ TEST_F (ProjectTest, NewProjectIsAnUntitledSavedKorvelTreeWithBothManagers)
 TEST_F (ProjectTest, LoadingReplacesTheDevicesStampsTheVersionAndShapesTheRoot)
 {
     Project project { *engine };
-    LoadRecorder recorder;
+    LoadRecorder recorder { manager() };
     project.addListener (&recorder);
     project.loadProject (projectWithDevices (1));
     auto oldDevice = manager().getDevices().at (0);

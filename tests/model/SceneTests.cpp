@@ -436,7 +436,7 @@ protected:
     void SetUp() override
     {
         SceneObjectsTest::SetUp();
-        testing_support::openSteppedVirtualPort();
+        testing_support::openSteppedVirtualPort (*engine);
         device = addProjectDevice();
     }
 
@@ -460,7 +460,7 @@ protected:
         const auto before = driver.getSentBytes().size();
         device->setInputValueFloat (TestDevice::event1, value);
         settle();
-        MidiOutputManager::getInstance()->processDueMessages();
+        engine->get<MidiOutputManager>()->processDueMessages();
 
         const auto sent = driver.getSentBytes();
         return { sent.begin() + (std::ptrdiff_t) before, sent.end() };

@@ -33,26 +33,30 @@ protected:
 struct ServiceCase
 {
     const char* name;
-    std::function<bool()> make;   // getInstance() gave an object
-    std::function<bool()> exists; // getInstanceWithoutCreating() gives one
+    std::function<bool()> make;   // asking the engine for it gave an object
+    std::function<bool()> exists; // finding it in the engine gives one
 };
 
 template <typename Type>
-ServiceCase service (const char* name)
+ServiceCase service (Engine& engine, const char* name)
 {
-    return { name, [] { return Type::getInstance() != nullptr; },
-             [] { return Type::getInstanceWithoutCreating() != nullptr; } };
+    return { name, [&engine] { return engine.get<Type>() != nullptr; },
+             [&engine] { return engine.find<Type>() != nullptr; } };
 }
 
 bool aDeviceThreadRuns() { return DeviceThread::getNumRunning() > 0; }
 
-std::vector<ServiceCase> engineServices()
+std::vector<ServiceCase> engineServices (Engine& engine)
 {
     return {
-        service<DeviceManager> ("DeviceManager"),           service<SafeDeleter> ("SafeDeleter"),
-        service<ArrangementManager> ("ArrangementManager"), service<SoloManager> ("SoloManager"),
-        service<UndoController> ("UndoController"),         service<ProcessorFactory> ("ProcessorFactory"),
-        service<MidiOutputManager> ("MidiOutputManager"),   service<OscDestinationManager> ("OscDestinationManager"),
+        service<DeviceManager> (engine, "DeviceManager"),
+        service<SafeDeleter> (engine, "SafeDeleter"),
+        service<ArrangementManager> (engine, "ArrangementManager"),
+        service<SoloManager> (engine, "SoloManager"),
+        service<UndoController> (engine, "UndoController"),
+        service<ProcessorFactory> (engine, "ProcessorFactory"),
+        service<MidiOutputManager> (engine, "MidiOutputManager"),
+        service<OscDestinationManager> (engine, "OscDestinationManager"),
     };
 }
 } // namespace
@@ -65,7 +69,7 @@ TEST_F (ShutdownTest, OnceTheEngineQuitsNoServiceIsMadeAgainAndNoDeviceThreadSta
         Engine quitting (Engine::Options { .runsDeviceThread = true });
         quitting.closeToNewServices();
 
-        for (auto& c : engineServices())
+        for (auto& c : engineServices (quitting))
         {
             SCOPED_TRACE (c.name);
             EXPECT_FALSE (c.make());
@@ -80,7 +84,7 @@ TEST_F (ShutdownTest, OnceTheEngineQuitsNoServiceIsMadeAgainAndNoDeviceThreadSta
     // quits, those that live are still given out.
     Engine running (Engine::Options { .runsDeviceThread = true });
 
-    for (auto& c : engineServices())
+    for (auto& c : engineServices (running))
     {
         SCOPED_TRACE (c.name);
         EXPECT_TRUE (c.make());
@@ -89,7 +93,7 @@ TEST_F (ShutdownTest, OnceTheEngineQuitsNoServiceIsMadeAgainAndNoDeviceThreadSta
     EXPECT_TRUE (aDeviceThreadRuns());
     running.closeToNewServices();
 
-    for (auto& c : engineServices())
+    for (auto& c : engineServices (running))
     {
         SCOPED_TRACE (c.name);
         EXPECT_TRUE (c.make());
@@ -102,7 +106,7 @@ TEST_F (ShutdownTest, OnceTheEngineQuitsNoServiceIsMadeAgainAndNoDeviceThreadSta
 TEST_F (ShutdownTest, ASceneDestroyedAfterTheDeviceThreadStoppedIsReleasedAtOnceAndDeletedByTheDeleter)
 {
     auto scene = makeScene();
-    SafeDeleter::getInstance();
+    engine->get<SafeDeleter>();
     engine->closeToNewServices();
     manager().shutdownTaskQueue(); // as the engine does first when it goes
 
@@ -118,12 +122,12 @@ TEST_F (ShutdownTest, ASceneDestroyedAfterTheDeviceThreadStoppedIsReleasedAtOnce
 TEST_F (ShutdownTest, WhenTheQuittingEngineHasNoDeleterAScenesNodesAreReleasedAndDeletedAtOnce)
 {
     auto scene = makeScene();
-    ASSERT_EQ (SafeDeleter::getInstanceWithoutCreating(), nullptr);
+    ASSERT_EQ (engine->find<SafeDeleter>(), nullptr);
     engine->closeToNewServices();
     manager().shutdownTaskQueue();
 
     scene = nullptr;
     EXPECT_EQ (journal->get().joinIntoString (","), "a released,b released,a deleted,b deleted");
-    EXPECT_EQ (SafeDeleter::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (engine->find<SafeDeleter>(), nullptr);
     EXPECT_FALSE (aDeviceThreadRuns());
 }

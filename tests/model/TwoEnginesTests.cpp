@@ -24,9 +24,9 @@ struct PlayingEngine
 {
     PlayingEngine (Engine::Options options, const juce::ValueTree& projectTree)
         : engine (std::make_unique<Engine> (options)),
-          devices (*DeviceManager::getInstance()),
-          midi (*MidiOutputManager::getInstance()),
-          phones (*PhoneDiscoverer::getInstance())
+          devices (*engine->get<DeviceManager>()),
+          midi (*engine->get<MidiOutputManager>()),
+          phones (*engine->get<PhoneDiscoverer>())
     {
         // Made while this engine is the one running: the double, the kind and the project are this engine's.
         driver = std::make_unique<RecordingVirtualMidiDriver>();
@@ -36,7 +36,7 @@ struct PlayingEngine
         midi.openVirtualPort();
         project = std::make_unique<Project> (*engine);
         project->loadProject (projectTree);
-        arrangements = ArrangementManager::getInstance();
+        arrangements = engine->get<ArrangementManager>();
         arrangements->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
         settle();
     }
@@ -181,7 +181,7 @@ TEST (TwoEngines, AServiceMadeForAnEngineThatIsNotTheCurrentOneServesThatEngine)
     auto* phones = first->get<PhoneDiscoverer>();
     ASSERT_NE (phones, nullptr);
     EXPECT_EQ (phones->getPorts().phone, 24982) << "made with the first engine's options";
-    EXPECT_EQ (PhoneDiscoverer::getInstance()->getPorts().phone, 24983);
+    EXPECT_EQ (second->get<PhoneDiscoverer>()->getPorts().phone, 24983);
 }
 
 TEST (TwoEngines, OutputsMadeForAnEngineThatIsNotTheCurrentOneUseThatEnginesPortAndProject)

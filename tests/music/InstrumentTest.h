@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         SceneTest::SetUp();
-        testing_support::openSteppedVirtualPort();
+        testing_support::openSteppedVirtualPort (*engine);
         addMusicTools (instrumentKinds);
 
         device = addProjectDevice();
@@ -60,7 +60,7 @@ protected:
         deliverDue();
     }
 
-    int deliverDue() { return MidiOutputManager::getInstance()->processDueMessages(); }
+    int deliverDue() { return engine->get<MidiOutputManager>()->processDueMessages(); }
 
     /** Moves time on a millisecond at a time, delivering what falls due. */
     void runFor (int milliseconds)

@@ -39,7 +39,7 @@ protected:
     {
         InstrumentTest::SetUp();
         hardware.plug ("Synth");
-        MidiOutputManager::getInstance()->getPortIndex ("Synth");
+        engine->get<MidiOutputManager>()->getPortIndex ("Synth");
         settle();
     }
 
@@ -382,8 +382,8 @@ TEST_F (NoteMatrixLegacyLedgerTest, EveryNoteOfALegacyGridEndsWhereItStarted)
 TEST_F (DeviceThreadTest, AChordMachineEditedWhileItPlaysAndThenQuitLeavesNoNoteSounding)
 {
     RecordingVirtualMidiDriver virtualDriver;
-    testing_support::openVirtualPortQuietly();
-    registerInstrumentKinds (instrumentKinds, *MidiOutputManager::getInstance());
+    testing_support::openVirtualPortQuietly (*engine);
+    registerInstrumentKinds (instrumentKinds, *engine->get<MidiOutputManager>());
     auto device = addTestDevice();
 
     auto playing = std::make_unique<InstrumentScene<ChordMachine>> (0, *engine, instrumentKinds);

@@ -495,8 +495,8 @@ TEST_F (NoteMatrixTest, AMovementPlayedFromTheDeviceThreadAllocatesNothing)
 TEST_F (DeviceThreadTest, AMelodyEditedWhileItPlaysOnTheDeviceThreadOnlyEverPlaysItsNotes)
 {
     RecordingVirtualMidiDriver virtualDriver;
-    testing_support::openVirtualPortQuietly();
-    registerInstrumentKinds (instrumentKinds, *MidiOutputManager::getInstance());
+    testing_support::openVirtualPortQuietly (*engine);
+    registerInstrumentKinds (instrumentKinds, *engine->get<MidiOutputManager>());
     auto device = addTestDevice();
 
     auto playing = std::make_unique<InstrumentScene<NoteMatrix>> (1, *engine, instrumentKinds);

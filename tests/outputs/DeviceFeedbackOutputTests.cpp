@@ -187,10 +187,10 @@ TEST_F (DeviceFeedbackOutput, DroppedOrDetachedOutputsAreNoLongerCalledByTheirDe
 TEST (DeviceFeedbackOutputThreads, SettingsReplacedWhileTheDeviceThreadSends)
 {
     auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
-    TestDevice::registerKind();
+    TestDevice::registerKind (*engine->get<DeviceManager>());
     Project project { *engine };
     project.loadProject (Project::createEmptyProjectTree());
-    auto device = DeviceManager::getInstance()->addNewDevice (TestDevice::type.toString(), 3);
+    auto device = engine->get<DeviceManager>()->addNewDevice (TestDevice::type.toString(), 3);
 
     juce::ValueTree node (IDs::DEVICEFEEDBACKOUTPUT);
     node.setProperty (IDs::DeviceUniqueId, device->getUniqueId(), nullptr);
@@ -205,9 +205,9 @@ TEST (DeviceFeedbackOutputThreads, SettingsReplacedWhileTheDeviceThreadSends)
         ++sends;
 
         if (! stop.load())
-            DeviceManager::getInstance()->callOnDeviceThread (sendAgain);
+            engine->get<DeviceManager>()->callOnDeviceThread (sendAgain);
     };
-    DeviceManager::getInstance()->callOnDeviceThread (sendAgain);
+    engine->get<DeviceManager>()->callOnDeviceThread (sendAgain);
 
     for (int i = 0; i < 20000 || sends.load() < 100; ++i)
     {

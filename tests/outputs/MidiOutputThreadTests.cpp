@@ -18,7 +18,7 @@ namespace
 class MidiOutputThreads : public DeviceThreadTest
 {
 protected:
-    MidiOutputManager& midi() { return *MidiOutputManager::getInstance(); }
+    MidiOutputManager& midi() { return *engine->get<MidiOutputManager>(); }
 
     RecordingVirtualMidiDriver virtualDriver;
     FakeMidiOutputPorts hardware;
@@ -27,7 +27,7 @@ protected:
 
 TEST_F (MidiOutputThreads, VirtualPortThreadSendsABlockInTimeOrder)
 {
-    testing_support::openVirtualPortQuietly();
+    testing_support::openVirtualPortQuietly (*engine);
 
     juce::MidiBuffer block;
     const juce::uint8 on[] = { 0x90, 60, 100 }, cc[] = { 0xb0, 1, 64 }, off[] = { 0x80, 60, 0 };
@@ -164,14 +164,14 @@ private:
 class MidiSentAtOnce : public DeviceThreadTest
 {
 protected:
-    MidiOutputManager& midi() { return *MidiOutputManager::getInstance(); }
+    MidiOutputManager& midi() { return *engine->get<MidiOutputManager>(); }
     ThreadNotingDriver driver;
 };
 } // namespace
 
 TEST_F (MidiSentAtOnce, AMessageDueNowLeavesOnTheCallersThreadButNeverOvertakesOneDueBeforeIt)
 {
-    testing_support::openVirtualPortQuietly();
+    testing_support::openVirtualPortQuietly (*engine);
     const auto vp = MidiOutputManager::virtualPortIndex;
     const auto self = std::this_thread::get_id();
 

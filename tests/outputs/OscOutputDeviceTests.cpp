@@ -211,7 +211,7 @@ TEST_F (OscOutputTest, OscdumpPrintsWhatOutputsSend)
 
 TEST_F (OscOutputTest, NamedDestinationsRedirectTheirOutputsAtOnce)
 {
-    auto& manager = *OscDestinationManager::getInstance();
+    auto& manager = *engine->get<OscDestinationManager>();
     auto destination = manager.addNewDestination();
     destination.setProperty (IDs::Port, peer.port(), nullptr);
     const auto id = destination[IDs::UniqueId].toString();
@@ -247,7 +247,7 @@ TEST_F (OscOutputTest, NamedDestinationsRedirectTheirOutputsAtOnce)
 TEST_F (OscOutputTest, DestinationsLiveInTheSettingsAndComeBackAtTheNextStart)
 {
     {
-        auto& manager = *OscDestinationManager::getInstance();
+        auto& manager = *engine->get<OscDestinationManager>();
         auto destination = manager.addNewDestination();
 
         EXPECT_EQ (destination[IDs::Name].toString(), "Destination");
@@ -273,7 +273,7 @@ TEST_F (OscOutputTest, DestinationsLiveInTheSettingsAndComeBackAtTheNextStart)
     settings = std::make_unique<ApplicationSettings>();
     engine = std::make_unique<Engine>();
 
-    auto& restarted = *OscDestinationManager::getInstance();
+    auto& restarted = *engine->get<OscDestinationManager>();
     ASSERT_EQ (restarted.destinations.getNumChildren(), 2);
     EXPECT_EQ (restarted.destinations.getChild (0)[IDs::Name].toString(), "Synth rack");
     EXPECT_EQ (restarted.destinations.getChild (1)[IDs::Name].toString(), "Destination");
@@ -287,7 +287,7 @@ TEST_F (OscOutputTest, SettingThatIsNoDestinationListGivesAnEmptyList)
         Engine run; // a fresh start for each stored text
         settings->setValue (IDs::OscDestinationList, juce::String (text));
 
-        auto& manager = *OscDestinationManager::getInstance();
+        auto& manager = *run.get<OscDestinationManager>();
         EXPECT_TRUE (manager.destinations.hasType (IDs::OSCDESTINATIONLIST));
         EXPECT_EQ (manager.destinations.getNumChildren(), 0);
     }

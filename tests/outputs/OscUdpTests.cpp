@@ -1,5 +1,6 @@
 #include "outputs/OscReceiver.h"
 #include "outputs/OscSocket.h"
+#include "platform/HostLookUps.h"
 #include "support/AllocationCounter.h"
 #include "support/BlockingHostResolver.h"
 #include "support/OscPacketBytes.h"
@@ -285,12 +286,18 @@ TEST (OscUdpSender, SendsNothingWithoutAUsableTarget)
     EXPECT_EQ (sender.getTargetState(), OscUdpSender::TargetState::ready);
     EXPECT_TRUE (sender.send (m));
     EXPECT_EQ (peer.readDatagram(), encode (m));
+
+    // Without an engine's look-up thread a name is not looked up, and nothing goes to the address before it.
+    sender.setTarget ("localhost", peer.port());
+    EXPECT_EQ (sender.getTargetState(), OscUdpSender::TargetState::unknownHost);
+    EXPECT_FALSE (sender.send (m));
 }
 
 TEST (OscUdpSender, HostNamesAreLookedUpOnceOnAThreadOfTheirOwnAndSendNothingUntilFound)
 {
     BlockingHostResolver resolver;
-    OscUdpSender sender (resolver);
+    HostLookUps lookUps;
+    OscUdpSender sender (resolver, lookUps);
     UdpPeer peer;
     const OscMessage m ("/named");
 
@@ -335,10 +342,11 @@ TEST (OscUdpSender, HostNamesAreLookedUpOnceOnAThreadOfTheirOwnAndSendNothingUnt
 TEST (OscUdpSender, ALateAnswerNeitherOverridesANewerTargetNorReachesADeletedSender)
 {
     BlockingHostResolver resolver;
+    HostLookUps lookUps;
     UdpPeer peer;
     const OscMessage m ("/newer");
 
-    OscUdpSender sender (resolver);
+    OscUdpSender sender (resolver, lookUps);
     sender.setTarget ("slow.example", 9);
     ASSERT_TRUE (resolver.waitUntilAsked ("slow.example"));
 

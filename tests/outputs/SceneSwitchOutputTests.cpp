@@ -97,7 +97,7 @@ TEST_F (SceneSwitchOutput, WithoutAnArrangementManagerTheDeviceThreadMakesNone)
     drainDeviceThread();
     testing_support::pumpMessages();
     settle();
-    EXPECT_EQ (ArrangementManager::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (engine->find<ArrangementManager>(), nullptr);
 }
 
 TEST_F (SceneSwitchOutput, NewNodeHasItsPropertiesInOrder)

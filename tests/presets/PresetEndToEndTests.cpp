@@ -27,7 +27,7 @@ protected:
         ArrangementManagerTest::SetUp();
         engine->getOptions().startsMidiSenderThreads = false;
         bindArrangementsWithScenes ({ 1 });
-        testing_support::openVirtualPortQuietly();
+        testing_support::openVirtualPortQuietly (*engine);
         settle();
     }
 
@@ -66,7 +66,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
 {
     ApplicationSettings settings;
     settings.setValue (IDs::DefaultGloveType, IDs::DuverGloveDevice.toString());
-    DuverGlove::registerKind (*DeviceManager::getInstance());
+    DuverGlove::registerKind (*engine->get<DeviceManager>());
 
     SimulatedDuverGlove::Options options;
     options.usb = true;
@@ -123,7 +123,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
         [&]
         {
             settle();
-            MidiOutputManager::getInstance()->processDueMessages();
+            engine->get<MidiOutputManager>()->processDueMessages();
             return virtualDriver.getSentBytes().size() > before;
         },
         20000));

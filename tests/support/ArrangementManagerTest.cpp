@@ -11,7 +11,7 @@ void ArrangementManagerTest::SetUp()
 
 ArrangementManager& ArrangementManagerTest::arrangements()
 {
-    auto& manager = *ArrangementManager::getInstance();
+    auto& manager = *engine->get<ArrangementManager>();
 
     // Made on first use, as the tests expect: one that checks what exists before it must not find it yet.
     if (! testKindAdded)

@@ -5,7 +5,11 @@
 # getInstanceWithoutCreating(), the current engine or an object's
 # getCurrent(), and an interface's X::get(), one per source line. Code there
 # is handed what it uses instead; the count may only go down, never past the
-# ceiling the test is given, which is lowered as look-ups go.
+# ceiling the test is given, which is lowered as look-ups go. The framework's
+# own objects (juce::MessageManager, asked whether this is its thread) are not
+# the engine's and are not counted.
+
+cmake_policy(SET CMP0007 NEW)
 
 set(layers platform core devices outputs model music)
 set(lookup "getInstance(WithoutCreating)?\\(|Engine::getCurrent|getCurrent\\(\\)|::get\\(\\)")
@@ -15,7 +19,15 @@ set(report "")
 foreach(layer ${layers})
     file(GLOB_RECURSE sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
     foreach(source ${sources})
-        file(STRINGS ${source} lines REGEX "${lookup}")
+        # One list element per source line: a line's own semicolons must not split it, nor its brackets or a closing backslash join lines.
+        file(READ ${source} content)
+        string(REPLACE ";" "," content "${content}")
+        string(REPLACE "[" "(" content "${content}")
+        string(REPLACE "]" ")" content "${content}")
+        string(REPLACE "\\" "/" content "${content}")
+        string(REPLACE "\n" ";" lines "${content}")
+        list(FILTER lines INCLUDE REGEX "${lookup}")
+        list(FILTER lines EXCLUDE REGEX "juce::[A-Za-z]+::getInstance(WithoutCreating)?\\(")
         list(LENGTH lines count)
         if(count GREATER 0)
             math(EXPR total "${total} + ${count}")

@@ -8,7 +8,7 @@
 void DuverGloveTest::SetUp()
 {
     GloveTest::SetUp();
-    DuverGlove::registerKind (*DeviceManager::getInstance());
+    DuverGlove::registerKind (*engine->get<DeviceManager>());
     engine->getOptions().serialOpenTimeoutMs = 5000; // a busy machine may not run the port's thread within 100 ms
 
     machine.add ("lo", "127.0.0.1");

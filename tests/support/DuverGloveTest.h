@@ -41,7 +41,7 @@ protected:
     /** Runs the message loop until the glove's connection state is the given one. */
     bool waitForState (DuverGlove& glove, int state, int timeoutMs = 20000);
 
-    DuverGloveDeviceManager& discovery() { return *DuverGloveDeviceManager::getInstance(); }
+    DuverGloveDeviceManager& discovery() { return *engine->get<DuverGloveDeviceManager>(); }
 
     FakeNetworkInterfaces machine;
     int streamPort = 0; // where the glove at 127.0.0.1 sends

@@ -3,8 +3,8 @@
 void EngineTest::SetUp()
 {
     engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &*clock });
-    TestDevice::registerKind();
-    DeviceManager::getInstance();
+    TestDevice::registerKind (*engine->get<DeviceManager>());
+    engine->get<DeviceManager>();
 
     if (testing_support::makeUserInterfaceFor != nullptr)
         userInterface = testing_support::makeUserInterfaceFor (*engine);
@@ -68,8 +68,8 @@ void ProjectEngineTest::TearDown()
 void DeviceThreadTest::SetUp()
 {
     engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock });
-    TestDevice::registerKind();
-    DeviceManager::getInstance();
+    TestDevice::registerKind (*engine->get<DeviceManager>());
+    engine->get<DeviceManager>();
 
     if (testing_support::makeUserInterfaceFor != nullptr)
         userInterface = testing_support::makeUserInterfaceFor (*engine);
@@ -87,8 +87,8 @@ bool DeviceThreadTest::waitForDeviceThread (int timeoutMs)
     // Two hops: the second task runs in the pass after the first, so the events
     // queued before this call have been delivered by then.
     auto done = std::make_shared<juce::WaitableEvent>();
-    manager().callOnDeviceThread ([done]
-                                  { DeviceManager::getInstance()->callOnDeviceThread ([done] { done->signal(); }); });
+    auto* devices = &manager();
+    devices->callOnDeviceThread ([done, devices] { devices->callOnDeviceThread ([done] { done->signal(); }); });
     return done->wait (timeoutMs);
 }
 

@@ -32,7 +32,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    DeviceManager& manager() { return *DeviceManager::getInstance(); }
+    DeviceManager& manager() { return *engine->get<DeviceManager>(); }
 
     /** Runs passes of the device thread's loop. */
     void runDeviceThread (int passes = 1);
@@ -77,7 +77,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    DeviceManager& manager() { return *DeviceManager::getInstance(); }
+    DeviceManager& manager() { return *engine->get<DeviceManager>(); }
 
     /** Returns once every task posted before the call has run on the device thread. */
     bool waitForDeviceThread (int timeoutMs = 5000);

@@ -3,7 +3,7 @@
 void GloveTest::SetUp()
 {
     EngineTest::SetUp();
-    TestGlove::registerKinds();
+    TestGlove::registerKinds (*engine->get<DeviceManager>());
 }
 
 std::shared_ptr<TestGlove> GloveTest::addGlove (const juce::Identifier& type, int hand)

@@ -39,7 +39,7 @@ public:
         ring.advertise();
         settle();
 
-        if (auto* discoverer = HaloRingDiscoverer::getInstanceWithoutCreating())
+        if (auto* discoverer = device.getDeviceManager().getEngine().find<HaloRingDiscoverer>())
             device.connectToDevice (discoverer->getDevice (ring.getAddressText(), DiscoveredDevice::bluetooth));
 
         settle();

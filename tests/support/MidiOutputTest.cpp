@@ -2,19 +2,17 @@
 
 namespace testing_support
 {
-void openVirtualPortQuietly()
+void openVirtualPortQuietly (Engine& engine)
 {
     testing::internal::CaptureStdout();
-    MidiOutputManager::getInstance()->openVirtualPort();
+    engine.get<MidiOutputManager>()->openVirtualPort();
     testing::internal::GetCapturedStdout();
 }
 
-void openSteppedVirtualPort()
+void openSteppedVirtualPort (Engine& engine)
 {
-    if (auto* engine = Engine::getCurrent())
-        engine->getOptions().startsMidiSenderThreads = false;
-
-    openVirtualPortQuietly();
+    engine.getOptions().startsMidiSenderThreads = false;
+    openVirtualPortQuietly (engine);
 }
 
 void closeSteppedMidiOutput() {}
@@ -32,10 +30,7 @@ void MidiOutputTest::TearDown()
     EngineTest::TearDown();
 }
 
-void MidiOutputTest::openVirtualPort()
-{
-    testing_support::openVirtualPortQuietly();
-}
+void MidiOutputTest::openVirtualPort() { testing_support::openVirtualPortQuietly (*engine); }
 
 int MidiOutputTest::openHardwarePort (const juce::String& name)
 {

@@ -8,12 +8,12 @@
 namespace testing_support
 {
 /** Opens the virtual port, keeping its diagnostics out of the test's output. */
-void openVirtualPortQuietly();
+void openVirtualPortQuietly (Engine& engine);
 
 /** The engine's MIDI output manager (made now, in the test's fresh engine) with
     its sending threads off, so the test delivers what is due; its virtual port
     opened without diagnostics. */
-void openSteppedVirtualPort();
+void openSteppedVirtualPort (Engine& engine);
 
 /** Nothing left to undo: the option goes with the test's engine. */
 void closeSteppedMidiOutput();
@@ -30,7 +30,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    MidiOutputManager& midi() { return *MidiOutputManager::getInstance(); }
+    MidiOutputManager& midi() { return *engine->get<MidiOutputManager>(); }
 
     /** Opens the virtual port, keeping its diagnostics out of the test's output. */
     void openVirtualPort();

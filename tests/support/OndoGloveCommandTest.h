@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         GloveTest::SetUp();
-        OndoGlove::registerKind (*DeviceManager::getInstance());
+        OndoGlove::registerKind (*engine->get<DeviceManager>());
         glove = std::dynamic_pointer_cast<OndoGlove> (manager().createDevice (ondoGloveNode()));
         ASSERT_NE (glove, nullptr);
         settle();
@@ -96,10 +96,10 @@ protected:
     */
     std::vector<std::string> linesSinceConnecting() const
     {
-        static const std::vector<std::string> askedOnConnecting {
-            R"({"ping":null})", R"({"hardware_version":null})", R"({"firmware_version":null})",
-            R"({"bootloader_version":null})", R"({"wireless_firmware_version":null})"
-        };
+        static const std::vector<std::string> askedOnConnecting { R"({"ping":null})", R"({"hardware_version":null})",
+                                                                  R"({"firmware_version":null})",
+                                                                  R"({"bootloader_version":null})",
+                                                                  R"({"wireless_firmware_version":null})" };
 
         std::vector<std::string> sent;
 

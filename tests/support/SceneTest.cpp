@@ -39,7 +39,7 @@ void SceneTest::SetUp()
     TestInstrument::registerKind (instrumentKinds, journal);
 
     if (loadsProcessorsInSetUp)
-        ProcessorFactory::getInstance()->loadProcessors();
+        engine->get<ProcessorFactory>()->loadProcessors();
 }
 
 void SceneTest::TearDown()
@@ -92,7 +92,7 @@ juce::ValueTree SceneTest::makeProcessorNode (juce::int64 uniqueId, const juce::
 
 void SceneTest::addMusicTools (SceneInstrumentKinds& kinds)
 {
-    registerInstrumentKinds (kinds, *MidiOutputManager::getInstance());
+    registerInstrumentKinds (kinds, *engine->get<MidiOutputManager>());
 }
 
 void SceneTest::retireNow()

@@ -81,7 +81,7 @@ protected:
     static juce::ValueTree makeInstrumentNode (const juce::String& name, const juce::String& type = "NOTEMATRIX");
 
     /** Adds the music tools, playing through the engine's MIDI ports, to the kinds; they replace the test kind. */
-    static void addMusicTools (SceneInstrumentKinds& kinds);
+    void addMusicTools (SceneInstrumentKinds& kinds);
 
     /** Runs the device thread's tasks and the deleter's sweep, so retired objects are deleted. */
     void retireNow();

@@ -35,8 +35,8 @@ protected:
         scopedTiming = std::make_unique<sensorlib::ScopedTiming> (timing);
 
         ArrangementManagerTest::SetUp();
-        testing_support::openSteppedVirtualPort();
-        registerGloveKinds (*DeviceManager::getInstance());
+        testing_support::openSteppedVirtualPort (*engine);
+        registerGloveKinds (*engine->get<DeviceManager>());
     }
 
     void TearDown() override
@@ -65,15 +65,15 @@ protected:
             10000);
     }
 
-    static bool listedOnTheNetwork (const juce::String& serialNumber)
+    bool listedOnTheNetwork (const juce::String& serialNumber)
     {
-        auto* discovery = SensorModuleDeviceManager::getInstanceWithoutCreating();
+        auto* discovery = engine->find<SensorModuleDeviceManager>();
         return discovery != nullptr && discovery->getDevice (serialNumber, DiscoveredDevice::udp) != nullptr;
     }
 
     bool midiSent (const Bytes& message)
     {
-        MidiOutputManager::getInstance()->processDueMessages();
+        engine->get<MidiOutputManager>()->processDueMessages();
 
         for (auto& sent : driver.getSentBytes())
             if (sent == message)

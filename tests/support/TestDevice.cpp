@@ -15,11 +15,11 @@ TestDevice::TestDevice (DeviceManager& manager, const juce::ValueTree& node) : S
     setTree (node);
 }
 
-void TestDevice::registerKind()
+void TestDevice::registerKind (DeviceManager& manager)
 {
-    DeviceManager::getInstance()->registerDeviceKind (type, "Test Device",
-                                                      [] (const juce::ValueTree& node, DeviceManager& manager)
-                                                      { return std::make_shared<TestDevice> (manager, node); });
+    manager.registerDeviceKind (type, "Test Device",
+                                [] (const juce::ValueTree& node, DeviceManager& owner)
+                                { return std::make_shared<TestDevice> (owner, node); });
 }
 
 juce::ValueTree TestDevice::makeNode()

@@ -23,7 +23,7 @@ public:
     TestDevice (DeviceManager& manager, const juce::ValueTree& node);
 
     /** Makes the factory create TestDevice for DeviceType "TestDevice". */
-    static void registerKind();
+    static void registerKind (DeviceManager& manager);
 
     /** A new DEVICE node of this kind, not yet in any project. */
     static juce::ValueTree makeNode();

@@ -20,22 +20,21 @@ std::vector<HapticEffect> TestGlove::makeEffects()
     return { { 47, "Strong Click" }, { 12, "Soft Bump" }, { 83, "Ramp Up" } };
 }
 
-void TestGlove::registerAs (const juce::Identifier& gloveType, int generation)
+void TestGlove::registerAs (DeviceManager& devices, const juce::Identifier& gloveType, int generation)
 {
-    DeviceManager::getInstance()->registerDeviceKind (
-        gloveType, "Test Glove",
-        [generation] (const juce::ValueTree& node, DeviceManager& manager)
-        { return std::make_shared<TestGlove> (manager, node, generation); });
+    devices.registerDeviceKind (gloveType, "Test Glove",
+                                [generation] (const juce::ValueTree& node, DeviceManager& manager)
+                                { return std::make_shared<TestGlove> (manager, node, generation); });
 }
 
-void TestGlove::registerKinds()
+void TestGlove::registerKinds (DeviceManager& devices)
 {
-    DeviceManager::getInstance()->registerDeviceKind (type, "Test Glove",
-                                                      [] (const juce::ValueTree& node, DeviceManager& manager)
-                                                      { return std::make_shared<TestGlove> (manager, node, 0); });
-    DeviceManager::getInstance()->registerDeviceKind (type2025, "Test Glove 2025",
-                                                      [] (const juce::ValueTree& node, DeviceManager& manager)
-                                                      { return std::make_shared<TestGlove> (manager, node, 1); });
+    devices.registerDeviceKind (type, "Test Glove",
+                                [] (const juce::ValueTree& node, DeviceManager& manager)
+                                { return std::make_shared<TestGlove> (manager, node, 0); });
+    devices.registerDeviceKind (type2025, "Test Glove 2025",
+                                [] (const juce::ValueTree& node, DeviceManager& manager)
+                                { return std::make_shared<TestGlove> (manager, node, 1); });
 }
 
 juce::ValueTree TestGlove::makeNode (const juce::Identifier& gloveType, int hand)

@@ -53,10 +53,10 @@ public:
     static std::vector<HapticEffect> makeEffects();
 
     /** Makes the factory create TestGlove for both types. */
-    static void registerKinds();
+    static void registerKinds (DeviceManager& devices);
 
     /** Makes the factory create TestGlove for another type, such as one of the real glove kinds. */
-    static void registerAs (const juce::Identifier& gloveType, int generation);
+    static void registerAs (DeviceManager& devices, const juce::Identifier& gloveType, int generation);
 
     /** A new DEVICE node; hand -1 leaves Hand out. */
     static juce::ValueTree makeNode (const juce::Identifier& type = TestGlove::type, int hand = -1);

@@ -23,7 +23,7 @@ bool isValidPort (int port) noexcept { return port >= 1 && port <= 65535; }
 OscBoard::OscBoard (Engine& engine)
     : ClockTimer (engine.getClock()),
       clock (engine.getClock()),
-      sender (engine.getPlatform<HostResolver>()),
+      sender (engine.getPlatform<HostResolver>(), engine.getHostLookUps()),
       boardFinder (engine),
       rgbMessage ("/outputs/rgb/" + std::to_string (rgbOutput))
 {

@@ -1,10 +1,14 @@
 #include "devices/gloves/OscOlla.h"
 
+#include "platform/HostResolver.h"
 #include "platform/NetworkInterfaceList.h"
 
 #include <iostream>
 
-OscOlla::OscOlla (Engine& engineToServe) : ClockTimer (engineToServe.getClock()), engine (engineToServe)
+OscOlla::OscOlla (Engine& engineToServe)
+    : ClockTimer (engineToServe.getClock()),
+      engine (engineToServe),
+      sender (engineToServe.getPlatform<HostResolver>(), engineToServe.getHostLookUps())
 {
     receiver.addListener (this);
 }

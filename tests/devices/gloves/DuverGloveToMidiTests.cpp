@@ -17,7 +17,7 @@ using Bytes = std::vector<juce::uint8>;
 TEST_F (MidiOutputTest, SimulatedDuverGlovePlaysANoteEndToEnd)
 {
     openVirtualPort();
-    DuverGlove::registerKind (*DeviceManager::getInstance());
+    DuverGlove::registerKind (*engine->get<DeviceManager>());
 
     SimulatedDuverGlove::Options options;
     options.usb = true;

@@ -54,7 +54,7 @@ TEST_F (OndoGloveEndToEndTest, TheExampleProjectIsTheFirstSessionsGloveWhoseInde
     // scripts/run-simulated-glove plays, its index finger's flex mapped to controller 74 of channel 2.
     serialNumber = "OG-0001";
     startSimulator();
-    SensorModuleDeviceManager::getInstance();
+    engine->get<SensorModuleDeviceManager>();
     ASSERT_TRUE (advanceUntil ([&] { return listed(); })) << "the simulated glove is heard on the network";
 
     openProject (juce::File (KORVEL_EXAMPLES_DIR).getChildFile ("first-session.korvel"));
@@ -81,7 +81,7 @@ TEST_F (OndoGloveEndToEndTest, TheExampleProjectIsTheFirstSessionsGloveWhoseInde
 TEST_F (OndoGloveEndToEndTest, AFlexOfTheSimulatedGloveBecomesNoteOnBytesAndTheWatcherReconnectsAfterSilence)
 {
     startSimulator();
-    SensorModuleDeviceManager::getInstance();
+    engine->get<SensorModuleDeviceManager>();
     ASSERT_TRUE (advanceUntil ([&] { return listed(); })) << "the simulated glove is heard on the network";
 
     openGloveProject ("OndoGlove2025.korvel");
@@ -159,7 +159,7 @@ TEST_F (OndoGloveEndToEndTest, AGloveStoredAsOnTheNetworkButPluggedInConnectsOve
 
 TEST_F (OndoGloveEndToEndTest, AGloveSwitchedOnAfterItsProjectOpenedIsConnectedWhenFirstHeard)
 {
-    SensorModuleDeviceManager::getInstance();
+    engine->get<SensorModuleDeviceManager>();
     openGloveProject ("OndoGlove2025.korvel");
     ASSERT_NE (glove, nullptr);
     advance (OndoGlove::scanBeforeConnectingMs);
@@ -190,7 +190,7 @@ TEST_F (OndoGloveEndToEndTest, AGloveSwitchedOnAfterItsProjectOpenedIsConnectedW
 TEST_F (OndoGloveEndToEndTest, AGloveThatRestartedIsConnectedAgainWhenTheWatcherFindsItSilent)
 {
     startSimulator();
-    SensorModuleDeviceManager::getInstance();
+    engine->get<SensorModuleDeviceManager>();
     ASSERT_TRUE (advanceUntil ([&] { return listed(); }));
     openGloveProject ("OndoGlove2025.korvel");
     ASSERT_NE (glove, nullptr);
@@ -206,7 +206,7 @@ TEST_F (OndoGloveEndToEndTest, AGloveThatRestartedIsConnectedAgainWhenTheWatcher
     Simulator restarted (options);
     const auto isListedAtRestartedPort = [&]
     {
-        auto* discovery = SensorModuleDeviceManager::getInstanceWithoutCreating();
+        auto* discovery = engine->find<SensorModuleDeviceManager>();
         auto device = std::dynamic_pointer_cast<UDPDiscoveredDevice> (
             discovery != nullptr ? discovery->getDevice (gloveSerialNumber, DiscoveredDevice::udp) : nullptr);
         return device != nullptr && device->sendPort == restarted.getPort();

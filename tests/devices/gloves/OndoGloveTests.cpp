@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         GloveTest::SetUp();
-        OndoGlove::registerKind (*DeviceManager::getInstance());
+        OndoGlove::registerKind (*engine->get<DeviceManager>());
     }
 
     void TearDown() override
@@ -348,7 +348,7 @@ TEST_F (OndoGloveTest, ReadersOnOtherThreadsNeverSeeAFreedConnectionAndOnlyTheMe
 TEST_F (OndoGloveTest, WhicheverThreadLetsGoLastTheGloveAndItsConnectionGoOnTheMessageThread)
 {
     // Made as the factory makes it, and held by nobody else.
-    auto only = OndoGlove::create (*DeviceManager::getInstance(), gloveNode());
+    auto only = OndoGlove::create (*engine->get<DeviceManager>(), gloveNode());
     only->connectToDevice (std::make_shared<USBDiscoveredDevice> ("Ondo Glove Left", "U", "/dev/ttyACM0"));
     ASSERT_NE (only->getConnection(), nullptr);
     std::weak_ptr<Device> weak = only;

@@ -145,7 +145,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        api = LeapMotionAPI::getInstance();
+        api = engine->get<LeapMotionAPI>();
         ASSERT_NE (api, nullptr);
         ASSERT_TRUE (api->isRuntimeAvailable());
         api->addListener (&listener);
@@ -173,7 +173,7 @@ protected:
 
 TEST_F (LeapMotionAPITest, OpensOneConnectionAndSetsDesktopModeAndImagesBeforeTellingOfIt)
 {
-    EXPECT_EQ (LeapMotionAPI::getInstance(), api);
+    EXPECT_EQ (engine->get<LeapMotionAPI>(), api);
 
     // Polls that time out tell nothing.
     EXPECT_TRUE (settleAndTake().empty());
@@ -302,19 +302,18 @@ TEST_F (LeapMotionAPITest, ADeviceOutlivingTheConnectionMakesNoNewOne)
 {
     juce::ValueTree node (IDs::DEVICE);
     node.setProperty (IDs::DeviceType, IDs::LeapMotionDevice.toString(), nullptr);
-    auto device = LeapMotion::create (*DeviceManager::getInstance(), node);
+    auto device = LeapMotion::create (*engine->get<DeviceManager>(), node);
 
     api->removeListener (&listener);
     api = nullptr;
     EngineTest::TearDown();
 
     device.reset();
-    EXPECT_EQ (LeapMotionAPI::getInstanceWithoutCreating(), nullptr);
     EXPECT_EQ (simulated.getCalls(), "LeapCreateConnection(null)\nLeapOpenConnection\nLeapCloseConnection\n"
                                      "LeapDestroyConnection(handle)\n");
 
     EngineTest::SetUp();
-    EXPECT_EQ (LeapMotionAPI::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (engine->find<LeapMotionAPI>(), nullptr);
 }
 
 TEST (LeapMotionAPIWithoutRuntimeTest, RunsWithoutTheRuntimeAndSaysSo)
@@ -323,7 +322,7 @@ TEST (LeapMotionAPIWithoutRuntimeTest, RunsWithoutTheRuntimeAndSaysSo)
         GTEST_SKIP() << "The vendor's runtime is installed here";
 
     Engine engine (Engine::Options { .runsDeviceThread = false });
-    auto* api = LeapMotionAPI::getInstance();
+    auto* api = engine.get<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
     EXPECT_FALSE (api->isRuntimeAvailable());
     EXPECT_FALSE (api->isThreadRunning());
@@ -334,7 +333,7 @@ TEST (LeapMotionAPIUnscriptedTest, WithoutAScriptTheSimulatedRuntimeStreamsASynt
     SimulatedLeapRuntime simulated;
     simulated.control.reset (0);
     Engine engine (Engine::Options { .runsDeviceThread = false });
-    auto* api = LeapMotionAPI::getInstance();
+    auto* api = engine.get<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
 
     // The service opened its connection when made, before a listener could hear its first events: opened again
@@ -399,7 +398,7 @@ TEST (LeapMotionAPIUnscriptedTest, ListenersComeAndGoWhileFramesAreDispatchedAnd
     SimulatedLeapRuntime simulated;
     simulated.control.reset (0); // streams hands of its own
     Engine engine (Engine::Options { .runsDeviceThread = false });
-    auto* api = LeapMotionAPI::getInstance();
+    auto* api = engine.get<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
 
     std::atomic<int> lateCalls { 0 };

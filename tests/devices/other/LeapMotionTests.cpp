@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        LeapMotion::registerKind (*DeviceManager::getInstance());
+        LeapMotion::registerKind (*engine->get<DeviceManager>());
         simulated.connect();
         device = addDevice();
         ASSERT_NE (device, nullptr);

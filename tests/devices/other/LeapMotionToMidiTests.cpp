@@ -21,7 +21,7 @@ protected:
     {
         MidiOutputTest::SetUp();
         openVirtualPort();
-        LeapMotion::registerKind (*DeviceManager::getInstance());
+        LeapMotion::registerKind (*engine->get<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::LeapMotionDevice.toString(), nullptr);

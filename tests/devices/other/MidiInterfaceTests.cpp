@@ -99,7 +99,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        MidiInterface::registerKind (*DeviceManager::getInstance());
+        MidiInterface::registerKind (*engine->get<DeviceManager>());
     }
 
     void TearDown() override
@@ -410,7 +410,7 @@ TEST_F (MidiInterfaceOnSequencerTest, ReadsANoteFromARealPort)
     auto keys = juce::MidiOutput::createNewDevice (portName);
     ASSERT_NE (keys, nullptr);
 
-    MidiInterface::registerKind (*DeviceManager::getInstance());
+    MidiInterface::registerKind (*engine->get<DeviceManager>());
     auto device = std::dynamic_pointer_cast<MidiInterface> (manager().createDevice (makeMidiInterfaceNode (portName)));
     ASSERT_NE (device, nullptr);
     ASSERT_TRUE (testing_support::runMessageLoopUntil (

@@ -21,7 +21,7 @@ protected:
     {
         EngineTest::SetUp();
         settings = std::make_unique<ApplicationSettings>();
-        MidiInterface::registerKind (*DeviceManager::getInstance());
+        MidiInterface::registerKind (*engine->get<DeviceManager>());
         inputs.plug ("Keys");
 
         juce::ValueTree node (IDs::DEVICE);

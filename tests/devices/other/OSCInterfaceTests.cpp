@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        OSCInterface::registerKind (*DeviceManager::getInstance());
+        OSCInterface::registerKind (*engine->get<DeviceManager>());
     }
 
     void TearDown() override

@@ -16,7 +16,7 @@ protected:
     {
         MidiOutputTest::SetUp();
         openVirtualPort();
-        OSCInterface::registerKind (*DeviceManager::getInstance());
+        OSCInterface::registerKind (*engine->get<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::OscInterfaceDevice.toString(), nullptr);

@@ -60,7 +60,7 @@ protected:
         engine->getOptions().phones.ports = { 24990, 0, -1 }; // answers on any free port
     }
 
-    PhoneDiscoverer& discoverer() { return *PhoneDiscoverer::getInstance(); }
+    PhoneDiscoverer& discoverer() { return *engine->get<PhoneDiscoverer>(); }
 
     /** Sends the message to the discoverer's answer port from loopback, as a phone would. */
     void sendFromPhone (const OscMessage& message)

@@ -49,7 +49,7 @@ protected:
         PlatformSeams seams;
         seams.set<BleStack> (&stack);
         engine = std::make_unique<Engine> (Engine::Options {}, seams);
-        discoverer = HaloRingDiscoverer::getInstance();
+        discoverer = engine->get<HaloRingDiscoverer>();
         ASSERT_NE (discoverer, nullptr);
         discoverer->addListener (&listener);
         discoverer->addChangeListener (&changes);
@@ -58,7 +58,7 @@ protected:
 
     void TearDown() override
     {
-        if (engine != nullptr && HaloRingDiscoverer::getInstanceWithoutCreating() != nullptr)
+        if (engine != nullptr && engine->find<HaloRingDiscoverer>() != nullptr)
         {
             discoverer->removeChangeListener (&changes);
             discoverer->removeListener (&listener);
@@ -228,14 +228,14 @@ TEST_F (HaloRingDiscovererTest, OnceShutDownTheDiscovererIsNotMadeAgain)
 
     ScanLog scans (adapterTree());
     engine->closeToNewServices();
-    EXPECT_EQ (HaloRingDiscoverer::getInstance(), discoverer) << "the one that lives is still given out";
+    EXPECT_EQ (engine->get<HaloRingDiscoverer>(), discoverer) << "the one that lives is still given out";
     engine = nullptr;
     EXPECT_EQ (scans.requests, juce::StringArray ({ "stop" })) << "a stop goes out while the adapter is still there";
 
     Engine quitting;
     quitting.closeToNewServices();
-    EXPECT_EQ (HaloRingDiscoverer::getInstance(), nullptr);
-    EXPECT_EQ (HaloRingDiscoverer::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (quitting.get<HaloRingDiscoverer>(), nullptr);
+    EXPECT_EQ (quitting.find<HaloRingDiscoverer>(), nullptr);
 }
 
 TEST_F (HaloRingDiscovererTest, TheDiscovererGoesSafelyWhileTheStackReportsDevices)
@@ -255,13 +255,10 @@ TEST_F (HaloRingDiscovererTest, TheDiscovererGoesSafelyWhileTheStackReportsDevic
 
     discoverer->removeChangeListener (&changes);
     discoverer->removeListener (&listener);
-    auto* engineOfTest = engine.get();
     engine = nullptr;
     testing_support::runMessageLoopUntil ([] { return false; }, 50);
 
     stop = true;
     advertiser.join();
     settle();
-    EXPECT_NE (Engine::getCurrent(), engineOfTest);
-    EXPECT_EQ (HaloRingDiscoverer::getInstanceWithoutCreating(), nullptr);
 }

@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE (bluez.isReady()) << "dbus-daemon and python3-dbusmock are needed";
         stack = std::make_unique<BluezBleStack>();
         testing_support::handToEngine<BleStack> (stack.get());
-        registerRingKinds (*DeviceManager::getInstance());
+        registerRingKinds (*engine->get<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);
@@ -91,7 +91,7 @@ protected:
 
 TEST_F (HaloRingOnBluezTest, TheRingIsFoundConnectedAndStreamsAnswersAndTakesCommands)
 {
-    auto* discoverer = HaloRingDiscoverer::getInstanceWithoutCreating();
+    auto* discoverer = engine->find<HaloRingDiscoverer>();
     ASSERT_NE (discoverer, nullptr);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return discoverer->getNumDevices ({}) == 1; }, busWaitMs))
         << "the radio comes on, the discoverer scans and the peripheral named \"Halo 12\" is listed";

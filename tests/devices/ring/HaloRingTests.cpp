@@ -45,7 +45,7 @@ protected:
     {
         EngineTest::SetUp();
         installed = std::make_unique<InstalledRing> (setup());
-        registerRingKinds (*DeviceManager::getInstance());
+        registerRingKinds (*engine->get<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);

@@ -24,7 +24,7 @@ protected:
         MidiOutputTest::SetUp();
         openVirtualPort();
         installed = std::make_unique<InstalledRing>();
-        registerRingKinds (*DeviceManager::getInstance());
+        registerRingKinds (*engine->get<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);

@@ -58,7 +58,7 @@ protected:
     void connectTheStoredModule()
     {
         startSimulator();
-        SensorModuleDeviceManager::getInstance();
+        engine->get<SensorModuleDeviceManager>();
         ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }));
 
         openModuleProject();
@@ -75,7 +75,7 @@ protected:
 TEST_F (SensorModuleEndToEndTest, TheSimulatedModuleTurnedAndPressedPlaysTheProjectsNotes)
 {
     startSimulator();
-    SensorModuleDeviceManager::getInstance();
+    engine->get<SensorModuleDeviceManager>();
     ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }))
         << "the simulated module is heard on the network";
 
@@ -180,7 +180,7 @@ TEST_F (SensorModuleEndToEndTest, AnAnnouncementPortHeldElsewhereIsNamedAndTaken
     HeldUdpPort held (timing.announcementPort);
     ASSERT_TRUE (held.isHeld());
 
-    auto* discovery = SensorModuleDeviceManager::getInstance();
+    auto* discovery = engine->get<SensorModuleDeviceManager>();
     ASSERT_NE (discovery, nullptr);
     EXPECT_FALSE (discovery->isListening());
     EXPECT_TRUE (discovery->getProblem().contains ("in use by another program")) << discovery->getProblem();
@@ -242,14 +242,14 @@ TEST_F (SensorModuleEndToEndTest, TheStoredModuleConnectsByItselfOnceTheHeldAnno
 TEST_F (SensorModuleEndToEndTest, ConnectingAndDisconnectingWhileTheModuleStreamsFreesEachConnectionSafely)
 {
     startSimulator();
-    SensorModuleDeviceManager::getInstance();
+    engine->get<SensorModuleDeviceManager>();
     ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }));
 
     openModuleProject();
     ASSERT_NE (module, nullptr);
     module->disconnect(); // the stored module's own reconnection is not this test's
 
-    auto* discovery = SensorModuleDeviceManager::getInstanceWithoutCreating();
+    auto* discovery = engine->find<SensorModuleDeviceManager>();
     ASSERT_NE (discovery, nullptr);
     const auto discovered = discovery->getDevice (serialNumber, DiscoveredDevice::udp);
     ASSERT_NE (discovered, nullptr);
@@ -352,7 +352,7 @@ TEST_F (SensorModuleEndToEndTest, ButtonPressesReachTheDeviceAndPlayAsTheEventLa
 
     const auto count = [&] (const Bytes& message)
     {
-        MidiOutputManager::getInstance()->processDueMessages();
+        engine->get<MidiOutputManager>()->processDueMessages();
         const auto sent = driver.getSentBytes();
         return (int) std::count (sent.begin(), sent.end(), message);
     };
@@ -397,7 +397,7 @@ TEST_F (SensorModuleEndToEndTest, ButtonPressesReachTheDeviceAndPlayAsTheEventLa
                 << "press " << i << " did not reach the device";
 
             // The port's queue is stepped: what it holds goes out before it is late.
-            MidiOutputManager::getInstance()->processDueMessages();
+            engine->get<MidiOutputManager>()->processDueMessages();
         }
 
         EXPECT_EQ (arrived.count.load(), arrivedBefore + 2 * presses) << "every press reached the device once";

@@ -9,7 +9,7 @@ using Library = FakeSensorLinkLibrary;
 class SensorModuleDeviceManagerTest : public EngineTest
 {
 protected:
-    SensorModuleDeviceManager& discovery() { return *SensorModuleDeviceManager::getInstance(); }
+    SensorModuleDeviceManager& discovery() { return *engine->get<SensorModuleDeviceManager>(); }
 
     std::vector<std::pair<juce::String, int>> listed()
     {
@@ -111,17 +111,14 @@ TEST_F (SensorModuleDeviceManagerTest, EachEngineHasItsOwnAndItGoesWithItsEngine
 
     {
         Engine inner;
-        EXPECT_EQ (SensorModuleDeviceManager::getInstanceWithoutCreating(), nullptr) << "a new engine starts empty";
-        EXPECT_NE (SensorModuleDeviceManager::getInstance(), outer);
+        EXPECT_EQ (inner.find<SensorModuleDeviceManager>(), nullptr) << "a new engine starts empty";
+        EXPECT_NE (inner.get<SensorModuleDeviceManager>(), outer);
         EXPECT_EQ (library.numLiveListeners(), 2) << "each listens for announcements with a listener of its own";
     }
 
-    EXPECT_EQ (SensorModuleDeviceManager::getInstanceWithoutCreating(), outer);
+    EXPECT_EQ (engine->find<SensorModuleDeviceManager>(), outer);
     EXPECT_EQ (library.numLiveListeners(), 1) << "the inner one's went with it";
 
-    auto* engineOfTest = engine.get();
     engine = nullptr;
-    EXPECT_NE (Engine::getCurrent(), engineOfTest);
-    EXPECT_EQ (SensorModuleDeviceManager::getInstanceWithoutCreating(), nullptr);
     EXPECT_EQ (library.numLiveListeners(), 0);
 }

@@ -564,11 +564,11 @@ TEST_F (GloveNetworkSetupTest, OkLetsTheProjectsGlovesGoAndScansBehindTheOverlay
 {
     juce::ValueTree project { IDs::KORVEL };
     manager().setProjectTree (project);
-    TestGlove::registerAs (IDs::OndoGloveV2Device, 1);
+    TestGlove::registerAs (*engine->get<DeviceManager>(), IDs::OndoGloveV2Device, 1);
     auto glove = manager().addNewDevice (IDs::OndoGloveV2Device.toString(), 0);
     ASSERT_NE (glove, nullptr);
     int disconnected = 0;
-    auto installed = DeviceManager::getInstance()->setGloveDisconnector (
+    auto installed = engine->get<DeviceManager>()->setGloveDisconnector (
         [&] (Device&)
         {
             ++disconnected;
@@ -590,5 +590,5 @@ TEST_F (GloveNetworkSetupTest, OkLetsTheProjectsGlovesGoAndScansBehindTheOverlay
     EXPECT_EQ (wizard.scans, 2);
     EXPECT_NE (wizard.getLoadingComponent(), nullptr);
 
-    DeviceManager::getInstance()->setGloveDisconnector (std::move (installed));
+    engine->get<DeviceManager>()->setGloveDisconnector (std::move (installed));
 }

@@ -25,12 +25,12 @@ int freeUdpPort()
 }
 
 /** The suit with its handshake kept on loopback and its ports free. */
-std::shared_ptr<XsensController> makeSuit()
+std::shared_ptr<XsensController> makeSuit (DeviceManager& devices)
 {
     XsensController::Network network;
     network.handshakeTarget = { 0x7F000001u, (std::uint16_t) freeUdpPort() };
     network.basePort = freeUdpPort();
-    return XsensController::create (*DeviceManager::getInstance(), juce::ValueTree (IDs::DEVICE), network);
+    return XsensController::create (devices, juce::ValueTree (IDs::DEVICE), network);
 }
 
 /** Pixels of the area drawn in anything but black: the bones are smoothed across two pixels. */
@@ -93,7 +93,7 @@ TEST_F (BodyTrackingTilesTest, StickFigureDrawsItsFourteenBonesAndTheHead)
 
 TEST_F (BodyTrackingTilesTest, SuitTileConnectsOnEveryClickAndClampsItsMeter)
 {
-    auto suit = makeSuit();
+    auto suit = makeSuit (manager());
     XsensComponent tile (*suit);
     EXPECT_EQ (tile.getIconScale(), 0.7f);
 
@@ -122,7 +122,7 @@ TEST_F (BodyTrackingTilesTest, SuitTileConnectsOnEveryClickAndClampsItsMeter)
 
 TEST_F (BodyTrackingTilesTest, SuitInspectorFeedsTheFigureFromSegmentPositions)
 {
-    auto suit = makeSuit();
+    auto suit = makeSuit (manager());
     XsensInspectorComponent page (*suit);
     page.setBounds (0, 0, 1000, 300);
 
@@ -143,7 +143,7 @@ TEST_F (BodyTrackingTilesTest, SuitInspectorFeedsTheFigureFromSegmentPositions)
 
 TEST_F (BodyTrackingTilesTest, MocapTileDropsToNoSignalThreeHundredMillisecondsAfterTheLastDatagram)
 {
-    auto mocap = IMUMocap::create (*DeviceManager::getInstance(), juce::ValueTree (IDs::DEVICE), freeUdpPort());
+    auto mocap = IMUMocap::create (*engine->get<DeviceManager>(), juce::ValueTree (IDs::DEVICE), freeUdpPort());
     IMUMocapComponent tile (*mocap);
     EXPECT_EQ (tile.getIconScale(), 0.6f);
     tile.setBounds (0, 0, 158, 181);
@@ -171,8 +171,8 @@ TEST_F (BodyTrackingTilesTest, MocapTileDropsToNoSignalThreeHundredMillisecondsA
 
 TEST_F (BodyTrackingTilesTest, ConnectionInfoOpensTheAnalysisWindowTitledWithTheDeviceName)
 {
-    auto suit = makeSuit();
-    auto mocap = IMUMocap::create (*DeviceManager::getInstance(), juce::ValueTree (IDs::DEVICE), freeUdpPort());
+    auto suit = makeSuit (manager());
+    auto mocap = IMUMocap::create (*engine->get<DeviceManager>(), juce::ValueTree (IDs::DEVICE), freeUdpPort());
     suit->getTree().setProperty (IDs::UserDeviceName, "Dancer", nullptr);
     XsensInspectorComponent suitPage (*suit);
     IMUMocapInspectorComponent mocapPage (*mocap);

@@ -93,7 +93,7 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        TestDevice::registerKind();
+        TestDevice::registerKind (*engine->get<DeviceManager>());
         SidebarMenus::install (
             [this] (const juce::PopupMenu& menu)
             {
@@ -117,9 +117,9 @@ protected:
         return manager().createDevice (node);
     }
 
-    static void registerAnyKind (const juce::Identifier& type)
+    void registerAnyKind (const juce::Identifier& type)
     {
-        DeviceManager::getInstance()->registerDeviceKind (type, "Any Kind",
+        engine->get<DeviceManager>()->registerDeviceKind (type, "Any Kind",
                                                           [] (const juce::ValueTree& node, DeviceManager& manager)
                                                           { return std::make_shared<AnyKindDevice> (manager, node); });
     }
@@ -280,7 +280,7 @@ TEST_F (DeviceTileTest, ARightClickMakesTheDeviceCurrentThenOffersTheConversions
 
 TEST_F (DeviceTileTest, ConvertingAsksFirstAndDoesNothingForTheDevicesOwnType)
 {
-    TestGlove::registerAs (IDs::DuverGloveDevice, 1);
+    TestGlove::registerAs (*engine->get<DeviceManager>(), IDs::DuverGloveDevice, 1);
     registerAnyKind (IDs::LeapMotionDevice);
     registerAnyKind (IDs::OndoGloveV2Device);
 
@@ -318,7 +318,7 @@ TEST_F (DeviceTileTest, ConvertingAsksFirstAndDoesNothingForTheDevicesOwnType)
 
 TEST_F (DeviceTileTest, AnAnswerAfterTheDeviceWentConvertsNothing)
 {
-    TestGlove::registerAs (IDs::DuverGloveDevice, 1);
+    TestGlove::registerAs (*engine->get<DeviceManager>(), IDs::DuverGloveDevice, 1);
     auto device = addDevice();
     const auto id = device->getUniqueId();
 
@@ -399,7 +399,7 @@ TEST_F (DeviceTileTest, EachKindsTileHasItsConnectButtonBatteryMeterAndIconScale
     }
 
     // A glove of a kind the table does not name gets what gloves get, and its connect button shows its state.
-    TestGlove::registerKinds();
+    TestGlove::registerKinds (*engine->get<DeviceManager>());
     auto glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type.toString(), 0));
     PlainDeviceComponent gloveTile (*glove);
     gloveTile.setSize (tileWidth, tileHeight);

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        TestGlove::registerKinds();
+        TestGlove::registerKinds (*engine->get<DeviceManager>());
         glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type2025.toString(), 0));
         ASSERT_NE (glove, nullptr);
         glove->takeCalls();
@@ -203,8 +203,8 @@ TEST_F (GloveTileTest, BothGloveGenerationsGetThisTileAndItsClickShowsAnInspecto
 {
     WindowDeviceUserInterface ui;
     DeviceUserInterface::install (&ui);
-    TestGlove::registerAs (IDs::DuverGloveDevice, 0);
-    TestGlove::registerAs (IDs::OndoGloveV2Device, 1);
+    TestGlove::registerAs (*engine->get<DeviceManager>(), IDs::DuverGloveDevice, 0);
+    TestGlove::registerAs (*engine->get<DeviceManager>(), IDs::OndoGloveV2Device, 1);
 
     for (const auto& type : { IDs::DuverGloveDevice, IDs::OndoGloveV2Device })
     {

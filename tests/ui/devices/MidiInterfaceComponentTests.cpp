@@ -25,7 +25,7 @@ protected:
         ProjectEngineTest::SetUp();
         addInstalledIconFolders (*engine);
         DeviceUserInterface::install (&ui);
-        MidiInterface::registerKind (*DeviceManager::getInstance());
+        MidiInterface::registerKind (*engine->get<DeviceManager>());
     }
 
     void TearDown() override

@@ -24,7 +24,7 @@ protected:
         ProjectEngineTest::SetUp();
         addInstalledIconFolders (*engine);
         DeviceUserInterface::install (&deviceUserInterface);
-        OSCInterface::registerKind (*DeviceManager::getInstance());
+        OSCInterface::registerKind (*engine->get<DeviceManager>());
         device =
             std::dynamic_pointer_cast<OSCInterface> (manager().addNewDevice (IDs::OscInterfaceDevice.toString(), 3));
         ASSERT_NE (device, nullptr);

@@ -68,12 +68,12 @@ protected:
         ProjectEngineTest::TearDown();
     }
 
-    static std::shared_ptr<OscBoardGlove> makeGlove (int hand)
+    std::shared_ptr<OscBoardGlove> makeGlove (int hand)
     {
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::OndoGloveDevice.toString(), nullptr);
         node.setProperty (IDs::Hand, hand, nullptr);
-        auto made = std::make_shared<OscBoardGlove> (*DeviceManager::getInstance(), node);
+        auto made = std::make_shared<OscBoardGlove> (*engine->get<DeviceManager>(), node);
         made->getBoard().getBoardFinder().setBroadcastAddress ("127.0.0.1"); // pings stay on this machine
         return made;
     }

@@ -45,11 +45,11 @@ protected:
         addInstalledIconFolders (*engine);
         DeviceUserInterface::install (&ui);
         engine->getOptions().phones.ports = { 24990, 0, -1 };
-        PhoneController::registerKind (*DeviceManager::getInstance());
-        PhoneDiscoverer::getInstance()->handleAnswer ("p1", "192.168.1.40", "Pixel");
+        PhoneController::registerKind (*engine->get<DeviceManager>());
+        engine->get<PhoneDiscoverer>()->handleAnswer ("p1", "192.168.1.40", "Pixel");
         phone = std::dynamic_pointer_cast<PhoneController> (manager().addNewDevice (IDs::SondiDevice.toString(), 3));
         ASSERT_NE (phone, nullptr);
-        phone->connectToDevice (PhoneDiscoverer::getInstance()->getDevice ("p1", DiscoveredDevice::udp));
+        phone->connectToDevice (engine->get<PhoneDiscoverer>()->getDevice ("p1", DiscoveredDevice::udp));
         settle();
 
         SidebarMenus::install (
@@ -133,7 +133,7 @@ TEST_F (PhoneUserInterfaceTest, TheTileShowsThePhoneAndAnyClickWhileConnectedDis
     ASSERT_NE (window, nullptr);
     EXPECT_NE (dynamic_cast<DeviceDiscoveryComponent*> (window->getContentComponent()), nullptr);
 
-    PhoneDiscoverer::getInstance()->handleAnswer ("p1", "192.168.1.40", "Pixel");
+    engine->get<PhoneDiscoverer>()->handleAnswer ("p1", "192.168.1.40", "Pixel");
     advance (PhoneComponent::pollIntervalMs);
     EXPECT_FALSE (tile->isShowingMissingPhone()) << "listed again";
 }
@@ -196,8 +196,8 @@ TEST_F (PhoneUserInterfaceTest, TheSelectorListsNamedPhonesAndShowsAMissingOneIn
     EXPECT_FALSE (selector.isShowingError());
     EXPECT_EQ (selector.getText(), "Pixel");
 
-    PhoneDiscoverer::getInstance()->handleAnswer ("p2", "192.168.1.41", "Galaxy");
-    PhoneDiscoverer::getInstance()->handleAnswer ("p3", "192.168.1.42", "");
+    engine->get<PhoneDiscoverer>()->handleAnswer ("p2", "192.168.1.41", "Galaxy");
+    engine->get<PhoneDiscoverer>()->handleAnswer ("p3", "192.168.1.42", "");
     selector.showPopup();
     EXPECT_EQ (selector.getNumItems(), 2) << "a phone without a name gets no item";
     EXPECT_EQ (selector.getItemText (1), "Galaxy");

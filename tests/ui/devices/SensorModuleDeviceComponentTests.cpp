@@ -74,7 +74,7 @@ protected:
         options.announceIntervalMs = 50;
         simulator = std::make_unique<Simulator> (options);
 
-        SensorModuleDeviceManager::getInstance();
+        engine->get<SensorModuleDeviceManager>();
         EXPECT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (moduleSerial); }));
 
         auto& module = addModule (DiscoveredDevice::udp, moduleSerial);

@@ -117,7 +117,7 @@ TYPED_TEST (MidiPortChooser, TheProgramsOwnPortIsUnavailableWhenItCouldNotBeMade
     driver.failCreationWithError = ENOENT;
     Engine engine; // its MIDI output manager goes before the driver
     testing::internal::CaptureStdout();
-    MidiOutputManager::getInstance()->openVirtualPort();
+    engine.get<MidiOutputManager>()->openVirtualPort();
     testing::internal::GetCapturedStdout();
 
     typename TypeParam::ComboBox box (engine), other (engine);

@@ -25,7 +25,7 @@ protected:
     {
         OutputEditorTest::SetUp();
         DeviceUserInterface::install (&ui);
-        OndoGlove::registerKind (*DeviceManager::getInstance());
+        OndoGlove::registerKind (*engine->get<DeviceManager>());
         glove = std::dynamic_pointer_cast<OndoGlove> (manager().createDevice (ondoGloveNode()));
         ASSERT_NE (glove, nullptr);
         settle();

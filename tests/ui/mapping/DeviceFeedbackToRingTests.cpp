@@ -32,7 +32,7 @@ protected:
         stack = std::make_unique<BluezBleStack>();
         testing_support::handToEngine<BleStack> (stack.get());
         DeviceUserInterface::install (&ui);
-        registerRingKinds (*DeviceManager::getInstance());
+        registerRingKinds (*engine->get<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);
@@ -63,7 +63,7 @@ protected:
     /** Found, connected and set up through the stack, and streaming, as the connection window would leave it. */
     void connect()
     {
-        auto* discoverer = HaloRingDiscoverer::getInstanceWithoutCreating();
+        auto* discoverer = engine->find<HaloRingDiscoverer>();
         ASSERT_NE (discoverer, nullptr);
         ASSERT_TRUE (runMessageLoopUntil ([&] { return discoverer->getNumDevices ({}) == 1; }, ring_test::busWaitMs));
         ring->connectToDevice (discoverer->getDevice (ring_test::ringAddressText, DiscoveredDevice::bluetooth));

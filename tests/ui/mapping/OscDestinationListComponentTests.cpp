@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         OutputEditorTest::SetUp();
-        list = OscDestinationManager::getInstance()->destinations;
+        list = engine->get<OscDestinationManager>()->destinations;
         component = std::make_unique<OscDestinationListComponent> (*engine);
         window.setSize (450, 400);
         window.addAndMakeVisible (*component);
@@ -236,7 +236,7 @@ TEST_F (OscDestinationListTest, DestinationsEditedHereComeBackAfterARestart)
 TEST_F (OscDestinationListTest, AStoredPortBelowTheTypedRangeShowsAndStaysAsStored)
 {
     // Settings from elsewhere may hold a port the cells refuse to take typed, such as a web server's 80.
-    auto destination = OscDestinationManager::getInstance()->addNewDestination();
+    auto destination = engine->get<OscDestinationManager>()->addNewDestination();
     destination.setProperty (IDs::Port, 80, nullptr);
     const auto stored = settings->getXmlValue (IDs::OscDestinationList).toXmlString();
 

@@ -25,7 +25,7 @@ protected:
     {
         OutputEditorTest::SetUp();
         DeviceUserInterface::install (&ui);
-        TestGlove::registerKinds();
+        TestGlove::registerKinds (*engine->get<DeviceManager>());
         glove = manager().createDevice (TestGlove::makeNode (TestGlove::type, 0));
         settle();
     }

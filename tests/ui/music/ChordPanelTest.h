@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         ArrangementManagerTest::SetUp();
-        testing_support::openSteppedVirtualPort();
+        testing_support::openSteppedVirtualPort (*engine);
         addMusicTools (arrangements().getInstrumentKinds());
 
         bindArrangements (1, 1);
@@ -60,7 +60,7 @@ protected:
     juce::Array<int> takeNoteOns()
     {
         settle();
-        MidiOutputManager::getInstance()->processDueMessages();
+        engine->get<MidiOutputManager>()->processDueMessages();
         const auto sent = virtualDriver.getSent();
         juce::Array<int> notes;
 

@@ -20,9 +20,8 @@ namespace
 class BareInstrumentPage final : public InstrumentInspectorComponent
 {
 public:
-    explicit BareInstrumentPage (const juce::ValueTree& node)
-        : InstrumentInspectorComponent (*Engine::getCurrent(), node, "note-matrix",
-                                        Engine::getCurrent()->getSignalMonitor())
+    BareInstrumentPage (Engine& engine, const juce::ValueTree& node)
+        : InstrumentInspectorComponent (engine, node, "note-matrix", engine.getSignalMonitor())
     {
         setupParameters();
     }
@@ -94,13 +93,13 @@ juce::var deviceInputDescription() { return juce::Array<juce::var> { "DeviceInpu
 
 TEST (InstrumentInspector, ANoteMatrixsParametersAreChosenOneAtATime)
 {
+    Engine engine;
     SceneInstrumentKinds kinds;
-    registerInstrumentKinds (kinds, *MidiOutputManager::getInstance());
+    registerInstrumentKinds (kinds, *engine.get<MidiOutputManager>());
     {
-        auto& engine = *Engine::getCurrent();
         InstrumentScene<NoteMatrix> matrix (1, engine, kinds);
         auto node = matrix.tree.getChildWithName (IDs::INSTRUMENTLIST).getChild (0);
-        BareInstrumentPage page (node);
+        BareInstrumentPage page (engine, node);
         page.setSize (1400, 400);
 
         EXPECT_EQ (chooserItems (page.getViewChooser()).joinIntoString ("|"), "1 Main Panel|2 Velocity|3 Note Length");
@@ -124,9 +123,10 @@ TEST (InstrumentInspector, ANoteMatrixsParametersAreChosenOneAtATime)
 
 TEST (InstrumentInspector, IdsAdvanceForNamelessParametersAndSameNamesShowTogether)
 {
+    Engine engine;
     BareInstrumentPage page (
-        instrumentWithParameters ({ parameterNode ("A", "Spread"), parameterNode ("B", {}),
-                                    parameterNode ("C", "Spread"), parameterNode ("D", "Depth") }));
+        engine, instrumentWithParameters ({ parameterNode ("A", "Spread"), parameterNode ("B", {}),
+                                            parameterNode ("C", "Spread"), parameterNode ("D", "Depth") }));
     page.setSize (2400, 400);
     pumpMessages();
 
@@ -139,16 +139,17 @@ TEST (InstrumentInspector, IdsAdvanceForNamelessParametersAndSameNamesShowTogeth
     page.getViewChooser().setSelectedId (5, juce::sendNotificationSync);
     EXPECT_EQ (titlesOfVisiblePanels (page).joinIntoString ("|"), "Inputs (Depth)|Depth");
 
-    BareInstrumentPage none (instrumentWithParameters ({}));
+    BareInstrumentPage none (engine, instrumentWithParameters ({}));
     EXPECT_EQ (chooserItems (none.getViewChooser()).joinIntoString ("|"), "1 Main Panel");
     EXPECT_TRUE (none.getPanelList().empty());
 }
 
 TEST (InstrumentInspector, AParameterIsDrivenWhileItsCombinationHoldsAnInput)
 {
+    Engine engine;
     auto velocity = parameterNode ("Velocity", "Velocity");
     auto noCombination = juce::ValueTree (IDs::INSTRUMENTPARAMETER, { { IDs::parameterId, "NoteSpread" } });
-    BareInstrumentPage page (instrumentWithParameters ({ velocity, noCombination }));
+    BareInstrumentPage page (engine, instrumentWithParameters ({ velocity, noCombination }));
 
     EXPECT_FALSE (page.isParameterDrivenByInput (IDs::Velocity));
     juce::ValueTree input (IDs::INPUTIDENTIFIER);
@@ -163,7 +164,8 @@ TEST (InstrumentInspector, AParameterIsDrivenWhileItsCombinationHoldsAnInput)
 
 TEST (InstrumentInspector, DeviceInputsDroppedOnThePageGoToWhatItEdits)
 {
-    BareInstrumentPage page (instrumentWithParameters ({}));
+    Engine engine;
+    BareInstrumentPage page (engine, instrumentWithParameters ({}));
     const juce::DragAndDropTarget::SourceDetails input { deviceInputDescription(), nullptr, {} };
     const juce::DragAndDropTarget::SourceDetails tile { "MappingInputComponent", nullptr, {} };
 

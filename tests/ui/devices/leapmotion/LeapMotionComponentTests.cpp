@@ -28,7 +28,7 @@ protected:
     {
         EngineTest::SetUp();
         DeviceUserInterface::install (&ui);
-        LeapMotion::registerKind (*DeviceManager::getInstance());
+        LeapMotion::registerKind (*engine->get<DeviceManager>());
         simulated.connect();
 
         juce::ValueTree node (IDs::DEVICE);
@@ -317,7 +317,7 @@ TEST (LeapMotionWithoutRuntimeTest, TheTileSaysTheRuntimeIsMissing)
     DeviceUserInterface::install (&ui);
     {
         auto device =
-            LeapMotion::create (*DeviceManager::getInstance(),
+            LeapMotion::create (*engine.get<DeviceManager>(),
                                 []
                                 {
                                     juce::ValueTree node (IDs::DEVICE);

@@ -29,7 +29,7 @@ protected:
         EngineTest::SetUp();
         DeviceUserInterface::install (&ui);
         installed = std::make_unique<InstalledRing>();
-        registerRingKinds (*DeviceManager::getInstance());
+        registerRingKinds (*engine->get<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);
