@@ -25,7 +25,9 @@ enum class UserInterfaceSlot
     made on first use. It belongs to the engine it is made with, which offers
     it to the windows handed that engine until it goes: the program makes one
     after its engine and destroys it, once its own windows have closed, before
-    the engine; each test of the windows makes one with its engine.
+    the engine; each test of the windows makes one with its engine. What is
+    handed no engine (the look-and-feel, the painting helpers and the icon
+    widgets) draws with the icons of the user interface made last.
 */
 class UserInterface final : public ServiceOwner<UserInterfaceSlot>
 {
@@ -52,8 +54,6 @@ public:
         return userInterface != nullptr ? userInterface->find<Service>() : nullptr;
     }
 
-    Engine& getEngine() const noexcept { return engine; }
-
 private:
-    Engine& engine;
+    Engine& engine; // offers this user interface until it goes
 };
