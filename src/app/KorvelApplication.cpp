@@ -45,7 +45,14 @@ std::atomic<InstanceLock*> instanceLock { nullptr };
 } // namespace
 
 KorvelApplication::KorvelApplication (int oscControlPort)
-    : oscControl (std::make_unique<KorvelOscControl> (*engine, oscControlPort))
+    : KorvelApplication (oscControlPort, Engine::Options {}, PlatformSeams {})
+{
+}
+
+KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engineOptions,
+                                      const PlatformSeams& platformSeams)
+    : engine (std::make_unique<Engine> (engineOptions, platformSeams)),
+      oscControl (std::make_unique<KorvelOscControl> (*engine, oscControlPort))
 {
     newVersionAvailable = false;
 

@@ -49,6 +49,9 @@ public:
     /** Builds the members in order and applies the stored scale and theme; the OSC remote control listens on the port.
      */
     explicit KorvelApplication (int oscControlPort = KorvelOscControl::defaultPort);
+
+    /** As above, with the engine made with these options and platform seams (a test's ports, clock and doubles). */
+    KorvelApplication (int oscControlPort, Engine::Options engineOptions, const PlatformSeams& platformSeams);
     ~KorvelApplication() override;
 
     /** The running application object, or nullptr when there is none. */
@@ -199,7 +202,7 @@ private:
 
     // In order of construction; the destructor releases them in reverse.
     // The engine first: every member below may reach its services, and installs its parts in it.
-    std::unique_ptr<Engine> engine { std::make_unique<Engine>() };
+    std::unique_ptr<Engine> engine;
     std::unique_ptr<UserInterface> userInterface { std::make_unique<UserInterface> (*engine) };
     // What the receiving and device threads counted (datagrams refused, say): told every few seconds, and a last
     // time once those threads have ended.

@@ -3,16 +3,7 @@
 #include "core/Clock.h"
 #include "core/WaitingCalls.h"
 
-namespace
-{
-Engine::Options optionsOfCurrent()
-{
-    auto* current = Engine::getCurrent();
-    return current != nullptr ? current->getOptions() : Engine::Options {};
-}
-} // namespace
-
-Engine::Engine() : Engine (optionsOfCurrent()) {}
+Engine::Engine() : Engine (Options {}) {}
 
 Engine::Engine (Options engineOptions, const PlatformSeams& seams)
     : EnginePlatformSeams (seams),

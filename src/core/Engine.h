@@ -146,11 +146,7 @@ public:
         Clock* clock = nullptr;
     };
 
-    /**
-        An engine with the options of the engine it is made inside (a test's),
-        or the defaults. What it is not handed of the platform's seams it takes
-        from the engine it is made inside, while that one runs.
-    */
+    /** An engine with the default options, on the system's own platform. */
     Engine();
     explicit Engine (Options engineOptions, const PlatformSeams& platformSeams = {});
 
@@ -271,32 +267,26 @@ public:
     }
 
     /**
-        The platform's object for the interface in this engine's seams, or else
-        in those of an engine it was made inside; nullptr for the system's own
-        (for an interface whose user makes the system's own itself). Any
-        thread; never locks.
+        The platform's object for the interface in this engine's seams; nullptr
+        for the system's own (for an interface whose user makes the system's
+        own itself). Any thread; never locks.
     */
     template <typename Interface>
     Interface* findPlatformSeam() const noexcept
     {
-        for (auto* engine = this; engine != nullptr; engine = static_cast<const Engine*> (engine->getOuter()))
-            if (auto* found = engine->platformSeams.template get<Interface>())
-                return found;
-
-        return nullptr;
+        return platformSeams.template get<Interface>();
     }
 
     /**
         The platform's interface as this engine uses it: the object its seams
-        were handed (or those of an engine it was made inside), else the
-        system's own (Interface::system()). Any thread; never locks.
+        were handed, else the system's own (Interface::system()). Any thread;
+        never locks.
     */
     template <typename Interface>
     Interface& getPlatform() const noexcept
     {
-        for (auto* engine = this; engine != nullptr; engine = static_cast<const Engine*> (engine->getOuter()))
-            if (auto* found = engine->platformSeams.template get<Interface>())
-                return *found;
+        if (auto* found = platformSeams.template get<Interface>())
+            return *found;
 
         return Interface::system();
     }

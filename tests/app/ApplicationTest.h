@@ -26,7 +26,14 @@ class ApplicationTest : public ::testing::Test
 {
 protected:
     // The licence was agreed to in an earlier run, unless a test stores otherwise.
-    ApplicationTest() { storeSettings ({ { IDs::AgreedToEULA, true } }); }
+    ApplicationTest()
+    {
+        storeSettings ({ { IDs::AgreedToEULA, true } });
+        platformSeams.set<CrashReportingClient> (&crashClient)
+            .set<VirtualMidiDriver> (&virtualMidi)
+            .set<MidiInputPorts> (&midiInputs)
+            .set<MidiOutputPorts> (&midiOutputs);
+    }
 
     void TearDown() override
     {
@@ -54,9 +61,8 @@ protected:
 
     KorvelApplication& construct()
     {
-        app = std::make_unique<KorvelApplication> (oscPort);
+        app = std::make_unique<KorvelApplication> (oscPort, engineOptions, platformSeams);
 
-        // The application's engine is the one running now: the test's kind goes to its device factory.
         if (makesTestDevices)
             TestDevice::registerKind (*engine().get<DeviceManager>());
 
@@ -116,6 +122,11 @@ protected:
     FakeMidiInputPorts midiInputs;
     FakeMidiOutputPorts midiOutputs;
     const int oscPort = findFreePort();
+
+    /** What the application's engine is made with: the doubles above, and what a test sets before it is made. */
+    Engine::Options engineOptions;
+    PlatformSeams platformSeams;
+
     std::unique_ptr<KorvelApplication> app;
     bool initialised = false;
 

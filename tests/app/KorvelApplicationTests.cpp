@@ -327,8 +327,8 @@ TEST_F (KorvelApplicationTest, GlobalMuteOfTheProjectRootSetsTheEnginesMirror)
     storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
     auto& application = start();
     auto& root = application.getProjectTree();
-    ASSERT_NE (Engine::getCurrent(), nullptr);
-    auto& flags = Engine::getCurrent()->getFlags(); // the running program's engine
+    ASSERT_NE (application.getEngine(), nullptr);
+    auto& flags = application.getEngine()->getFlags(); // the running program's engine
     ASSERT_FALSE (flags.globalMute.load());
 
     root.setProperty (IDs::GlobalMute, true, nullptr);
@@ -347,7 +347,7 @@ TEST_F (KorvelApplicationTest, GlobalMuteOfTheProjectRootSetsTheEnginesMirror)
 
 TEST_F (KorvelApplicationTest, ShutdownRunsWhatTheDeviceThreadHasQueuedBeforeTheQuit)
 {
-    Engine::getCurrent()->getOptions().runsDeviceThread = false; // the application's engine takes the test's options
+    engineOptions.runsDeviceThread = false;
     auto& application = construct();
     auto& devices = *engine().get<DeviceManager>();
     auto* messages = juce::MessageManager::getInstance();

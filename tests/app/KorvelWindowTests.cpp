@@ -11,6 +11,8 @@ namespace
 class KorvelWindowTest : public ApplicationTest
 {
 protected:
+    KorvelWindowTest() { platformSeams.set<FileOpener> (&opener); }
+
     void SetUp() override
     {
         storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
@@ -36,6 +38,7 @@ protected:
 
     juce::String title() const { return window->getName(); }
 
+    RecordingFileOpener opener; // what the program hands the desktop to open
     KorvelWindow* window = nullptr;
     KorvelComponent* component = nullptr;
     juce::ValueTree root;
@@ -127,7 +130,6 @@ TEST_F (KorvelWindowTest, AnEditStarsTheTitleAndASaveRemovesTheStar)
 
 TEST_F (KorvelWindowTest, SwitchingArrangementInPerformModeOpensItsFilesOnlyWhenNotMuted)
 {
-    RecordingFileOpener opener;
     testing_support::TemporaryFolder folder;
     const auto notes = folder.get().getChildFile ("notes.txt");
     ASSERT_TRUE (notes.replaceWithText ("Set list"));

@@ -65,7 +65,7 @@ protected:
     {
         // The show holds devices that look for their peers by broadcast: here they call out to loopback.
         constexpr std::uint32_t loopback = 0x7f000001;
-        auto& options = Engine::getCurrent()->getOptions(); // the application's engine takes the test's options
+        auto& options = engineOptions;
         options.duverGloves.address = loopback;
         options.phones.address = loopback;
         options.suitStreamer.address = loopback;

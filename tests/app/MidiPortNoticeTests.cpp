@@ -4,7 +4,6 @@
 #include "outputs/MidiOutputManager.h"
 #include "platform/AlsaVirtualMidiDriver.h"
 #include "support/FakeMidiSequencer.h"
-#include "support/HandedToEngine.h"
 #include "ui/look/MidiPortComboBox.h"
 #include "ui/look/ThemeColours.h"
 
@@ -30,14 +29,7 @@ protected:
     void useSystemDriver (MidiSequencer& sequencer)
     {
         systemDriver = std::make_unique<AlsaVirtualMidiDriver> (sequencer);
-        testing_support::takeFromEngines<VirtualMidiDriver> (&virtualMidi);
-        testing_support::handToEngine<VirtualMidiDriver> (systemDriver.get());
-    }
-
-    ~MidiPortNoticeTest() override
-    {
-        if (systemDriver != nullptr)
-            testing_support::takeFromEngines<VirtualMidiDriver> (systemDriver.get());
+        platformSeams.set<VirtualMidiDriver> (systemDriver.get());
     }
 
     std::unique_ptr<AlsaVirtualMidiDriver> systemDriver;
@@ -80,7 +72,7 @@ TEST_F (MidiPortNoticeTest, WithoutASequencerTheProgramSaysWhyOnceAndItsPortShow
     EXPECT_EQ (countNoticeWindows(), 1);
 
     // Every chooser shows the program's own port as unavailable; sends to it are dropped without error.
-    MidiOutputComboBox chooser (*Engine::getCurrent()); // the running program's ports
+    MidiOutputComboBox chooser (engine()); // the running program's ports
     chooser.value = MidiOutputManager::virtualPortName;
     testing_support::pumpMessages();
     EXPECT_TRUE (chooser.isPortMissing());
@@ -136,7 +128,7 @@ TEST_F (MidiPortNoticeTest, WithAPortThereIsNoNotice)
     EXPECT_EQ (app->getMidiPortNotice(), nullptr);
     EXPECT_EQ (countNoticeWindows(), 0);
 
-    MidiOutputComboBox chooser (*Engine::getCurrent()); // the running program's ports
+    MidiOutputComboBox chooser (engine()); // the running program's ports
     chooser.value = MidiOutputManager::virtualPortName;
     testing_support::pumpMessages();
     EXPECT_FALSE (chooser.isPortMissing());

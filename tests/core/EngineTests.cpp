@@ -163,35 +163,30 @@ public:
     const std::uint32_t address;
 };
 
-TEST (Engine, ThePlatformSeamsItIsHandedServeItAndEnginesMadeInsideFallBackOnThem)
+TEST (Engine, ThePlatformSeamsItIsHandedServeItAloneAndNoEngineMadeInsideMeetsThem)
 {
     OneAddressResolver outerResolver (1), innerResolver (2);
-    auto& testsEngine = *Engine::getCurrent();
-    ASSERT_EQ (&testsEngine.getPlatform<HostResolver>(), &HostResolver::system()) << "no resolver handed here";
-
     PlatformSeams seams;
     seams.set<HostResolver> (&outerResolver);
 
+    Engine outer (Engine::Options {}, seams);
+    EXPECT_EQ (outer.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u);
+    EXPECT_EQ (outer.findPlatformSeam<HostResolver>(), &outerResolver);
+
     {
-        Engine outer (Engine::Options {}, seams);
-        EXPECT_EQ (outer.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u);
+        Engine inner;
+        EXPECT_EQ (&inner.getPlatform<HostResolver>(), &HostResolver::system()) << "the system's, not the outer one's";
+        EXPECT_EQ (inner.findPlatformSeam<HostResolver>(), nullptr);
 
-        {
-            Engine inner;
-            EXPECT_EQ (inner.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u)
-                << "from the engine it was made inside";
-
-            inner.getPlatformSeams().set<HostResolver> (&innerResolver);
-            EXPECT_EQ (inner.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 2u) << "its own first";
-            EXPECT_EQ (outer.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u) << "the outer one keeps its own";
-        }
-
-        EXPECT_EQ (&testsEngine.getPlatform<HostResolver>(), &HostResolver::system())
-            << "an engine around it never meets what it was handed";
+        inner.getPlatformSeams().set<HostResolver> (&innerResolver);
+        EXPECT_EQ (inner.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 2u);
+        EXPECT_EQ (outer.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u) << "the outer one keeps its own";
     }
+
+    EXPECT_EQ (outer.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u);
 }
 
-TEST (Engine, AnEngineMadeInsideAnotherTakesItsOptionsAndItsClockAndSettings)
+TEST (Engine, AnEngineMadeInsideAnotherTakesItsClockAndSettingsButHasTheDefaultOptions)
 {
     TemporaryUserFolders folders;
     Engine outer (Engine::Options { .runsDeviceThread = false });
@@ -201,7 +196,7 @@ TEST (Engine, AnEngineMadeInsideAnotherTakesItsOptionsAndItsClockAndSettings)
 
     {
         Engine inner;
-        EXPECT_FALSE (inner.getOptions().runsDeviceThread);
+        EXPECT_TRUE (inner.getOptions().runsDeviceThread);
         EXPECT_EQ (&Clock::get(), &clock);
         EXPECT_EQ (ApplicationSettings::getCurrent(), &settings);
     }

@@ -531,6 +531,7 @@ TEST_F (ArrangementTest, AssociatedDocumentsOpenButProgramsAreRefusedWithAMessag
     makeScenes (1);
     testing_support::TemporaryFolder folder;
     RecordingFileOpener opener;
+    engine->getPlatformSeams().set<FileOpener> (&opener);
     ScriptedAlerts alerts;
 
     const auto document = folder.getChildFile ("set list.pdf");

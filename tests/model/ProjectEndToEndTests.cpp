@@ -29,6 +29,7 @@ class ProjectEndToEndTest : public ArrangementManagerTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<VirtualMidiDriver> (&driver).set<MidiOutputPorts> (&hardware);
         ArrangementManagerTest::SetUp();
         testing_support::openSteppedVirtualPort (*engine);
     }

@@ -435,6 +435,7 @@ class SceneEndToEndTest : public SceneObjectsTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<VirtualMidiDriver> (&driver).set<MidiOutputPorts> (&hardware);
         SceneObjectsTest::SetUp();
         testing_support::openSteppedVirtualPort (*engine);
         device = addProjectDevice();

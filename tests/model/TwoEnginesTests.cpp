@@ -23,13 +23,12 @@ using MessageList = std::vector<std::vector<juce::uint8>>;
 struct PlayingEngine
 {
     PlayingEngine (Engine::Options options, const juce::ValueTree& projectTree)
-        : engine (std::make_unique<Engine> (options)),
+        : engine (std::make_unique<Engine> (options, PlatformSeams().set<VirtualMidiDriver> (driver.get()))),
           devices (*engine->get<DeviceManager>()),
           midi (*engine->get<MidiOutputManager>()),
           phones (*engine->get<PhoneDiscoverer>())
     {
-        // Made while this engine is the one running: the double, the kind and the project are this engine's.
-        driver = std::make_unique<RecordingVirtualMidiDriver>();
+        // Made while this engine is the one running: the kind and the project are this engine's.
         devices.registerDeviceKind (TestDevice::type, "Test Device",
                                     [] (const juce::ValueTree& node, DeviceManager& manager)
                                     { return std::make_shared<TestDevice> (manager, node); });
@@ -78,11 +77,11 @@ struct PlayingEngine
         return { sent.begin() + (std::ptrdiff_t) before, sent.end() };
     }
 
+    std::unique_ptr<RecordingVirtualMidiDriver> driver = std::make_unique<RecordingVirtualMidiDriver>();
     std::unique_ptr<Engine> engine;
     DeviceManager& devices;
     MidiOutputManager& midi;
     PhoneDiscoverer& phones;
-    std::unique_ptr<RecordingVirtualMidiDriver> driver;
     std::unique_ptr<Project> project;
     ArrangementManager* arrangements = nullptr;
 };
@@ -188,14 +187,14 @@ TEST (TwoEngines, OutputsMadeForAnEngineThatIsNotTheCurrentOneUseThatEnginesPort
 {
     const Engine::Options options { .runsDeviceThread = false, .startsMidiSenderThreads = false };
 
-    // Each engine with its own port double and project, made while it is the one running.
-    auto first = std::make_unique<Engine> (options);
+    // Each engine with its own port double, and its project made while it is the one running.
     auto firstDriver = std::make_unique<RecordingVirtualMidiDriver>();
+    auto first = std::make_unique<Engine> (options, PlatformSeams().set<VirtualMidiDriver> (firstDriver.get()));
     auto firstProject = std::make_unique<Project> (*first);
     firstProject->loadProject (Project::createEmptyProjectTree());
 
-    auto second = std::make_unique<Engine> (options);
     auto secondDriver = std::make_unique<RecordingVirtualMidiDriver>();
+    auto second = std::make_unique<Engine> (options, PlatformSeams().set<VirtualMidiDriver> (secondDriver.get()));
     auto secondProject = std::make_unique<Project> (*second);
     secondProject->loadProject (Project::createEmptyProjectTree());
 

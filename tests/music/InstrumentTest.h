@@ -19,6 +19,8 @@
 class InstrumentTest : public SceneTest
 {
 protected:
+    InstrumentTest() { platformSeams.set<VirtualMidiDriver> (&virtualDriver).set<MidiOutputPorts> (&hardware); }
+
     void SetUp() override
     {
         SceneTest::SetUp();

@@ -382,6 +382,7 @@ TEST_F (NoteMatrixLegacyLedgerTest, EveryNoteOfALegacyGridEndsWhereItStarted)
 TEST_F (DeviceThreadTest, AChordMachineEditedWhileItPlaysAndThenQuitLeavesNoNoteSounding)
 {
     RecordingVirtualMidiDriver virtualDriver;
+    engine->getPlatformSeams().set<VirtualMidiDriver> (&virtualDriver);
     testing_support::openVirtualPortQuietly (*engine);
     registerInstrumentKinds (instrumentKinds, *engine->get<MidiOutputManager>());
     auto device = addTestDevice();

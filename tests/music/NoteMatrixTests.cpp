@@ -495,6 +495,7 @@ TEST_F (NoteMatrixTest, AMovementPlayedFromTheDeviceThreadAllocatesNothing)
 TEST_F (DeviceThreadTest, AMelodyEditedWhileItPlaysOnTheDeviceThreadOnlyEverPlaysItsNotes)
 {
     RecordingVirtualMidiDriver virtualDriver;
+    engine->getPlatformSeams().set<VirtualMidiDriver> (&virtualDriver);
     testing_support::openVirtualPortQuietly (*engine);
     registerInstrumentKinds (instrumentKinds, *engine->get<MidiOutputManager>());
     auto device = addTestDevice();

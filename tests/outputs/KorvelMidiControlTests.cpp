@@ -25,7 +25,7 @@ protected:
     std::unique_ptr<KorvelMidiControl> makeControl()
     {
         return std::make_unique<KorvelMidiControl> (
-            *Engine::getCurrent(),
+            engine,
             [this] (const juce::String& input, const juce::MidiMessage& message)
             {
                 received.push_back ({ input,
@@ -42,6 +42,7 @@ protected:
 
     ScopedManualClock clock;
     FakeMidiInputPorts inputs;
+    Engine engine { Engine::Options { .clock = &*clock }, PlatformSeams().set<MidiInputPorts> (&inputs) };
     std::vector<Received> received;
 };
 
@@ -145,6 +146,8 @@ namespace
 class KorvelMidiControlWithArrangements : public ArrangementManagerTest
 {
 protected:
+    KorvelMidiControlWithArrangements() { platformSeams.set<MidiInputPorts> (&inputs); }
+
     FakeMidiInputPorts inputs;
 };
 } // namespace

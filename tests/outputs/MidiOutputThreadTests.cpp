@@ -1,7 +1,6 @@
 #include "outputs/MidiOutputManager.h"
 #include "support/EngineTest.h"
 #include "support/FakeMidiOutputPorts.h"
-#include "support/HandedToEngine.h"
 #include "support/MidiOutputTest.h"
 #include "support/RecordingVirtualMidiDriver.h"
 
@@ -18,6 +17,8 @@ namespace
 class MidiOutputThreads : public DeviceThreadTest
 {
 protected:
+    MidiOutputThreads() { platformSeams.set<VirtualMidiDriver> (&virtualDriver).set<MidiOutputPorts> (&hardware); }
+
     MidiOutputManager& midi() { return *engine->get<MidiOutputManager>(); }
 
     RecordingVirtualMidiDriver virtualDriver;
@@ -91,9 +92,6 @@ public:
         std::thread::id thread;
     };
 
-    ThreadNotingDriver() { testing_support::handToEngine<VirtualMidiDriver> (this); }
-    ~ThreadNotingDriver() override { testing_support::takeFromEngines<VirtualMidiDriver> (this); }
-
     juce::String getVersion() override { return {}; }
     juce::String getDriverVersion() override { return {}; }
     int getLastError() override { return 0; }
@@ -164,6 +162,8 @@ private:
 class MidiSentAtOnce : public DeviceThreadTest
 {
 protected:
+    MidiSentAtOnce() { platformSeams.set<VirtualMidiDriver> (&driver); }
+
     MidiOutputManager& midi() { return *engine->get<MidiOutputManager>(); }
     ThreadNotingDriver driver;
 };

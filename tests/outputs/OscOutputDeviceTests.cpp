@@ -318,6 +318,8 @@ public:
 class OscOutputOnTheDeviceThread : public DeviceThreadTest
 {
 protected:
+    OscOutputOnTheDeviceThread() { platformSeams.set<HostResolver> (&resolver); }
+
     void TearDown() override
     {
         DeviceThreadTest::TearDown();

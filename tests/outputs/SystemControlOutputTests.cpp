@@ -23,11 +23,11 @@ protected:
         return std::make_shared<SystemControlOutputDevice> (node, engine);
     }
 
-    Engine& engine = *Engine::getCurrent(); // the test's own, made for every test
+    RecordingFileOpener opener;
+    Engine engine { Engine::Options {}, PlatformSeams().set<FileOpener> (&opener) };
     EngineFlags& flags = engine.getFlags();
     juce::ValueTree node { IDs::SYSTEMCONTROLOUTPUT };
     testing_support::TemporaryFolder folder;
-    RecordingFileOpener opener;
     ScriptedAlerts alerts;
 };
 

@@ -29,6 +29,7 @@ class AnalogLabTest : public EngineTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<FileOpener> (&opener);
         EngineTest::SetUp();
         settings = std::make_unique<ApplicationSettings>();
         AnalogLab::installProgramStarter (

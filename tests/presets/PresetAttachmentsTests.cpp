@@ -68,6 +68,8 @@ int countStoredEntries (const juce::MemoryBlock& zip, bool& allStored)
 class PresetAttachmentTest : public EngineTest
 {
 protected:
+    PresetAttachmentTest() { platformSeams.set<FileOpener> (&opener); }
+
     /** Installs the preset's files into a load folder below the temporary one; whether they were installed. */
     bool installFilesOf (Preset& preset)
     {

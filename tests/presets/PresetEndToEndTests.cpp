@@ -24,6 +24,7 @@ class PresetEndToEndTest : public ArrangementManagerTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<VirtualMidiDriver> (&virtualDriver).set<MidiOutputPorts> (&hardware);
         ArrangementManagerTest::SetUp();
         engine->getOptions().startsMidiSenderThreads = false;
         bindArrangementsWithScenes ({ 1 });
@@ -72,6 +73,8 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
     options.usb = true;
     board = std::make_unique<SimulatedDuverGlove> (options);
     present = std::make_unique<ScopedSerialDevices> (std::vector<std::string> { board->getPortName() });
+    platformSeams.set<SerialDeviceList> (present.get());
+    engine->getPlatformSeams().set<SerialDeviceList> (present.get());
     engine->getOptions().serialOpenTimeoutMs = testing_support::scaledTimeout (5000);
 
     // The scene that is saved: the glove's average flex moves controller 74 on channel 1.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/HostResolver.h"
-#include "support/HandedToEngine.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -13,8 +12,8 @@
 /**
     A host resolver for tests, standing for a name service that answers only
     when the test says so: every look-up is recorded with the thread that
-    asked, and waits until the test answers that name. Installed while it
-    lives; it answers every name still waiting before it goes.
+    asked, and waits until the test answers that name. It answers every
+    name still waiting before it goes.
 */
 class BlockingHostResolver final : public HostResolver
 {
@@ -25,11 +24,8 @@ public:
         juce::Thread::ThreadID thread;
     };
 
-    BlockingHostResolver() { testing_support::handToEngine<HostResolver> (this); }
-
     ~BlockingHostResolver() override
     {
-        testing_support::takeFromEngines<HostResolver> (this);
         std::unique_lock<std::mutex> l (lock);
         answerEverything = true;
         changed.notify_all();

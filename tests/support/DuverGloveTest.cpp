@@ -7,6 +7,7 @@
 
 void DuverGloveTest::SetUp()
 {
+    platformSeams.set<NetworkInterfaceList> (&machine);
     GloveTest::SetUp();
     DuverGlove::registerKind (*engine->get<DeviceManager>());
     engine->getOptions().serialOpenTimeoutMs = 5000; // a busy machine may not run the port's thread within 100 ms
@@ -53,6 +54,15 @@ SimulatedDuverGlove::Options DuverGloveTest::numberedBoardOptions (std::size_t k
     options.identity["/serialnumber"] = serial;
     options.accessPointSsid = "Ondo Glove " + serial;
     return options;
+}
+
+void DuverGloveTest::presentSerialDevices (std::vector<std::string> names)
+{
+    // The new list is in the engine's seams before the old one goes: a probe meanwhile reads one or the other.
+    auto next = std::make_unique<ScopedSerialDevices> (std::move (names));
+    platformSeams.set<SerialDeviceList> (next.get());
+    engine->getPlatformSeams().set<SerialDeviceList> (next.get());
+    serialDevices = std::move (next);
 }
 
 std::string DuverGloveTest::linkSerialPort (const std::string& linkName, const std::string& target)

@@ -28,6 +28,9 @@ protected:
      * messages tell. */
     SimulatedDuverGlove::Options numberedBoardOptions (std::size_t k) const;
 
+    /** Makes the engine see exactly these serial devices from now on. */
+    void presentSerialDevices (std::vector<std::string> names);
+
     /** A name the serial-port filter takes (ttyUSB0, ...) in a temporary folder, leading to the pseudo-terminal. */
     std::string linkSerialPort (const std::string& linkName, const std::string& target);
 
@@ -44,7 +47,8 @@ protected:
     DuverGloveDeviceManager& discovery() { return *engine->get<DuverGloveDeviceManager>(); }
 
     FakeNetworkInterfaces machine;
-    int streamPort = 0; // where the glove at 127.0.0.1 sends
+    std::unique_ptr<ScopedSerialDevices> serialDevices; // the system's own until the test presents some
+    int streamPort = 0;                                 // where the glove at 127.0.0.1 sends
     DuverGloveDeviceManager::Ports ports;
     testing_support::TemporaryFolder links;
 };

@@ -2,7 +2,7 @@
 
 void EngineTest::SetUp()
 {
-    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &*clock });
+    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &*clock }, platformSeams);
     TestDevice::registerKind (*engine->get<DeviceManager>());
     engine->get<DeviceManager>();
 
@@ -12,6 +12,10 @@ void EngineTest::SetUp()
 
 void EngineTest::TearDown()
 {
+    // A double the test's body handed to the engine has gone with the body: the engine ends on the fixture's.
+    if (engine != nullptr)
+        engine->getPlatformSeams() = platformSeams;
+
     testing_support::pumpMessages();
     userInterface = nullptr;
     engine = nullptr;
@@ -67,7 +71,8 @@ void ProjectEngineTest::TearDown()
 //==============================================================================
 void DeviceThreadTest::SetUp()
 {
-    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock });
+    engine =
+        std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock }, platformSeams);
     TestDevice::registerKind (*engine->get<DeviceManager>());
     engine->get<DeviceManager>();
 
@@ -77,6 +82,9 @@ void DeviceThreadTest::SetUp()
 
 void DeviceThreadTest::TearDown()
 {
+    if (engine != nullptr) // as in EngineTest
+        engine->getPlatformSeams() = platformSeams;
+
     userInterface = nullptr;
     engine = nullptr;
     testing_support::pumpMessages();

@@ -56,6 +56,8 @@ protected:
 
     ScopedManualClock clock;
     SceneInstrumentKinds instrumentKinds;
+    // The doubles the engine is made with (set before SetUp); one a test's body makes it hands to the engine.
+    PlatformSeams platformSeams;
     std::unique_ptr<Engine> engine;
     std::shared_ptr<void> userInterface; // the engine's, in the programs of the windows
 };
@@ -89,6 +91,7 @@ protected:
 
     SceneInstrumentKinds instrumentKinds; // for the scenes the test makes itself
     Clock* engineClock = nullptr;         // handed to the engine: a fixture's own, set before SetUp, or the system's
+    PlatformSeams platformSeams;          // as in EngineTest
     std::unique_ptr<Engine> engine;
     std::shared_ptr<void> userInterface; // the engine's, in the programs of the windows
 };

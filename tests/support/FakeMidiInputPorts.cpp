@@ -1,5 +1,4 @@
 #include "support/FakeMidiInputPorts.h"
-#include "support/HandedToEngine.h"
 
 #include <algorithm>
 #include <thread>
@@ -36,12 +35,9 @@ public:
     bool started = false;
 };
 
-FakeMidiInputPorts::FakeMidiInputPorts() : FakeMidiDevices ("fake-in:")
-{
-    testing_support::handToEngine<MidiInputPorts> (this);
-}
+FakeMidiInputPorts::FakeMidiInputPorts() : FakeMidiDevices ("fake-in:") {}
 
-FakeMidiInputPorts::~FakeMidiInputPorts() { testing_support::takeFromEngines<MidiInputPorts> (this); }
+FakeMidiInputPorts::~FakeMidiInputPorts() = default;
 
 void FakeMidiInputPorts::play (const juce::String& name, const juce::MidiMessage& message)
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 /**
-    The system's MIDI inputs for tests, installed while it lives: inputs are
+    The system's MIDI inputs for tests, for the engine a test hands them: inputs are
     plugged in by name, and messages played into one reach the callbacks of its
     started ports from a thread of their own, as from a driver.
 */

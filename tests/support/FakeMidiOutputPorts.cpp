@@ -1,7 +1,6 @@
 #include "support/FakeMidiOutputPorts.h"
 
 #include "core/Clock.h"
-#include "support/HandedToEngine.h"
 
 class FakeMidiOutputPorts::FakePort final : public MidiOutputPort
 {
@@ -31,12 +30,9 @@ public:
     const juce::String name;
 };
 
-FakeMidiOutputPorts::FakeMidiOutputPorts() : FakeMidiDevices ("fake:")
-{
-    testing_support::handToEngine<MidiOutputPorts> (this);
-}
+FakeMidiOutputPorts::FakeMidiOutputPorts() : FakeMidiDevices ("fake:") {}
 
-FakeMidiOutputPorts::~FakeMidiOutputPorts() { testing_support::takeFromEngines<MidiOutputPorts> (this); }
+FakeMidiOutputPorts::~FakeMidiOutputPorts() = default;
 
 std::unique_ptr<MidiOutputPort> FakeMidiOutputPorts::openDevice (const juce::String& identifier)
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 /**
-    The system's MIDI outputs for tests, installed while it lives: ports are
+    The system's MIDI outputs for tests, for the engine a test hands them: ports are
     plugged in and unplugged by name, open ports record every message with the
     engine clock's time.
 */

@@ -1,17 +1,13 @@
 #pragma once
 
 #include "platform/NetworkInterfaceList.h"
-#include "support/HandedToEngine.h"
 
 #include <vector>
 
-/** Makes the program see exactly the network adapters a test describes while it lives. */
+/** Makes the engine it is handed to see exactly the network adapters a test describes. */
 class FakeNetworkInterfaces final : public NetworkInterfaceList
 {
 public:
-    FakeNetworkInterfaces() { testing_support::handToEngine<NetworkInterfaceList> (this); }
-    ~FakeNetworkInterfaces() override { testing_support::takeFromEngines<NetworkInterfaceList> (this); }
-
     bool getIPv4Addresses (std::vector<NetworkInterfaceAddress>& result) override
     {
         result = addresses;

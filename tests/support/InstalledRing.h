@@ -1,28 +1,21 @@
 #pragma once
 
 #include "devices/ring/HaloRing.h"
-#include "support/HandedToEngine.h"
 #include "support/MessageLoop.h"
 #include "support/SimulatedRing.h"
 
 /**
-    A simulated ring on the Bluetooth LE stack's double, installed as the
-    stack the program's adapter uses, for tests of the ring device. The ring
-    discoverer made meanwhile goes with its engine, which the test ends first.
+    A simulated ring on the Bluetooth LE stack's double, for tests of the ring
+    device: the test hands the stack to its engine's seams, as the stack the
+    engine's adapter uses. The ring discoverer made meanwhile goes with its
+    engine, which the test ends first.
 */
 class InstalledRing
 {
 public:
-    explicit InstalledRing (SimulatedRing::Setup setup = {}) : ring (stack, std::move (setup))
-    {
-        testing_support::handToEngine<BleStack> (&stack);
-    }
+    explicit InstalledRing (SimulatedRing::Setup setup = {}) : ring (stack, std::move (setup)) {}
 
-    ~InstalledRing()
-    {
-        settle();
-        testing_support::takeFromEngines<BleStack> (&stack);
-    }
+    ~InstalledRing() { settle(); }
 
     /** Lets the stack's threads and the message loop run until neither has anything left. */
     void settle()

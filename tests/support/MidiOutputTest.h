@@ -27,6 +27,8 @@ void closeSteppedMidiOutput();
 class MidiOutputTest : public EngineTest
 {
 protected:
+    MidiOutputTest() { platformSeams.set<VirtualMidiDriver> (&virtualDriver).set<MidiOutputPorts> (&hardware); }
+
     void SetUp() override;
     void TearDown() override;
 

@@ -1,5 +1,4 @@
 #include "support/PseudoTerminal.h"
-#include "support/HandedToEngine.h"
 
 #include <chrono>
 
@@ -90,12 +89,9 @@ bool PseudoTerminal::waitUntilSlaveClosed (int timeoutMs)
     return false;
 }
 
-ScopedSerialDevices::ScopedSerialDevices (std::vector<std::string> deviceNames) : names (std::move (deviceNames))
-{
-    testing_support::handToEngine<SerialDeviceList> (this);
-}
+ScopedSerialDevices::ScopedSerialDevices (std::vector<std::string> deviceNames) : names (std::move (deviceNames)) {}
 
-ScopedSerialDevices::~ScopedSerialDevices() { testing_support::takeFromEngines<SerialDeviceList> (this); }
+ScopedSerialDevices::~ScopedSerialDevices() = default;
 
 std::vector<SerialDeviceInfo> ScopedSerialDevices::getDevices()
 {

@@ -37,7 +37,7 @@ private:
     PseudoTerminal& operator= (const PseudoTerminal&) = delete;
 };
 
-/** Makes the program see exactly these serial devices while it lives. */
+/** Makes the engine it is handed to see exactly these serial devices. */
 class ScopedSerialDevices final : public SerialDeviceList
 {
 public:

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "platform/CrashReportingClient.h"
-#include "support/HandedToEngine.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
 /**
-    A crash-reporting client for tests: installs itself, records every call
+    A crash-reporting client for tests: records every call
     (name, and the argument where there is one) in order, and answers init
     with initResult. onInit runs inside init, for tests that look at what
     exists at that moment.
@@ -16,9 +15,6 @@
 class RecordingCrashReportingClient final : public CrashReportingClient
 {
 public:
-    RecordingCrashReportingClient() { testing_support::handToEngine<CrashReportingClient> (this); }
-    ~RecordingCrashReportingClient() override { testing_support::takeFromEngines<CrashReportingClient> (this); }
-
     void newOptions() override { calls.push_back ("newOptions"); }
     void setEndpoint (const std::string& text) override { record ("setEndpoint", text); }
     void setDatabasePath (const std::string& text) override { record ("setDatabasePath", text); }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/FileOpener.h"
-#include "support/HandedToEngine.h"
 
 #include <vector>
 
@@ -9,9 +8,6 @@
 class RecordingFileOpener final : public FileOpener
 {
 public:
-    RecordingFileOpener() { testing_support::handToEngine<FileOpener> (this); }
-    ~RecordingFileOpener() override { testing_support::takeFromEngines<FileOpener> (this); }
-
     juce::Result launch (const juce::File& document) override
     {
         launched.push_back (document);

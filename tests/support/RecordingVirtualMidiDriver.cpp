@@ -1,7 +1,6 @@
 #include "support/RecordingVirtualMidiDriver.h"
 
 #include "core/Clock.h"
-#include "support/HandedToEngine.h"
 
 class RecordingVirtualMidiDriver::RecordingPort final : public VirtualMidiDriver::Port
 {
@@ -34,12 +33,9 @@ public:
     RecordingVirtualMidiDriver& driver;
 };
 
-RecordingVirtualMidiDriver::RecordingVirtualMidiDriver() { testing_support::handToEngine<VirtualMidiDriver> (this); }
+RecordingVirtualMidiDriver::RecordingVirtualMidiDriver() = default;
 
-RecordingVirtualMidiDriver::~RecordingVirtualMidiDriver()
-{
-    testing_support::takeFromEngines<VirtualMidiDriver> (this);
-}
+RecordingVirtualMidiDriver::~RecordingVirtualMidiDriver() = default;
 
 std::unique_ptr<VirtualMidiDriver::Port> RecordingVirtualMidiDriver::createPort (const juce::String& name,
                                                                                  ReceiveCallback onReceive,

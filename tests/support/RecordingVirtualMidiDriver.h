@@ -6,7 +6,7 @@
 #include <vector>
 
 /**
-    A virtual MIDI driver for tests, installed while it lives: it records every
+    A virtual MIDI driver for tests, for the engine a test hands it: it records every
     message sent out of its port with the engine clock's time, and lets a test
     play another program sending into the port.
 */

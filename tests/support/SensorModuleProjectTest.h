@@ -25,6 +25,8 @@
 class SensorModuleProjectTest : public ArrangementManagerTest
 {
 protected:
+    SensorModuleProjectTest() { platformSeams.set<VirtualMidiDriver> (&driver).set<MidiOutputPorts> (&hardware); }
+
     using Simulator = sensorlink_test::SimulatedModule;
     using Bytes = std::vector<juce::uint8>;
 

@@ -1,5 +1,4 @@
 #include "support/SimulatedLeapRuntime.h"
-#include "support/HandedToEngine.h"
 
 #include <dlfcn.h>
 
@@ -43,13 +42,10 @@ SimulatedLeapRuntime::SimulatedLeapRuntime()
     bind (control.serial, "KorvelLeapSim_serial");
 
     control.reset (1);
-    testing_support::handToEngine<LeapRuntime> (runtime.get());
 }
 
 SimulatedLeapRuntime::~SimulatedLeapRuntime()
 {
-    testing_support::takeFromEngines<LeapRuntime> (runtime.get());
-
     runtime.reset();
 
     if (controlHandle != nullptr)

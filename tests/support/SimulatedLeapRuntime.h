@@ -10,9 +10,9 @@
 
 /**
     The simulated hand-tracking runtime, loaded from its libLeapC.so through
-    the program's own loader and installed as the runtime the next
-    connection uses; its events are scripted. Make it before the engine
-    whose connection uses it and destroy it after.
+    the program's own loader, for the test to hand to its engine as the
+    runtime the engine's connection uses; its events are scripted. Make it
+    before that engine and destroy it after.
 */
 class SimulatedLeapRuntime
 {
@@ -21,6 +21,8 @@ public:
     ~SimulatedLeapRuntime();
 
     bool isLoaded() const noexcept { return runtime != nullptr; }
+
+    LeapRuntime* getRuntime() const noexcept { return runtime.get(); }
 
     void connect (bool connected = true) { control.pushConnection (connected ? 1 : 0); }
     void sendHands (const std::vector<leapsim::HandPose>& hands)

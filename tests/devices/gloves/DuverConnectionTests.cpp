@@ -1,6 +1,7 @@
 #include "core/Engine.h"
 #include "devices/gloves/Duver.h"
 #include "devices/gloves/DuverConnection.h"
+#include "platform/SerialDeviceList.h"
 #include "support/DuverBoardPeer.h"
 #include "support/FakeNetworkInterfaces.h"
 
@@ -34,11 +35,14 @@ protected:
         return c;
     }
 
-    /** Waits as long as the test asks, on the test engine's machine. */
-    static std::shared_ptr<WaitControl> waitingFor (int attemptMs = Timeouts {}.attemptMs)
+    /** Waits as long as the test asks, on the system's machine or one whose adapters the test describes. */
+    static std::shared_ptr<WaitControl> waitingFor (int attemptMs = Timeouts {}.attemptMs,
+                                                    Machine machine = Machine::system())
     {
-        return std::make_shared<WaitControl> (Timeouts { .attemptMs = attemptMs }, Machine::of (*Engine::getCurrent()));
+        return std::make_shared<WaitControl> (Timeouts { .attemptMs = attemptMs }, machine);
     }
+
+    static Machine machineWith (NetworkInterfaceList& adapters) { return { SerialDeviceList::system(), adapters }; }
 
     DuverBoardPeer board;
     ConnectionSettings settings;
@@ -237,7 +241,7 @@ TEST_F (DuverConnectionTest, HandShakeTellsTheGloveTheLocalAddressAndItsPort)
     machine.add ("eth0", "10.1.1.1");
     settings.firstReceivePort = receivePort - 1; // the glove is 127.0.0.1: first port + 1
 
-    Duver duver (Clock::system(), settings, waitingFor());
+    Duver duver (Clock::system(), settings, waitingFor (Timeouts {}.attemptMs, machineWith (machine)));
     auto connected = std::async (std::launch::async, [&] { return duver.connect(); });
 
     const auto ip = board.read();
@@ -262,7 +266,7 @@ TEST_F (DuverConnectionTest, HandShakeWithoutAnAdapterOnTheGlovesNetworkFailsWit
     settings.sendPort = 9000;
 
     RecordingBoardListener listener;
-    Duver duver (Clock::system(), settings, waitingFor());
+    Duver duver (Clock::system(), settings, waitingFor (Timeouts {}.attemptMs, machineWith (machine)));
     duver.addListener (&listener);
     EXPECT_FALSE (duver.connect());
 
@@ -280,7 +284,7 @@ TEST_F (DuverConnectionTest, HandShakeGivesUpAfterFivePassesWithApplyBetweenThem
     settings.firstReceivePort = receivePort - 1;
 
     auto copy = settings;
-    EXPECT_FALSE (Duver::configureSendAddress (copy, waitingFor (20)));
+    EXPECT_FALSE (Duver::configureSendAddress (copy, waitingFor (20, machineWith (machine))));
 
     std::vector<std::string> sent;
 

@@ -131,7 +131,7 @@ TEST_F (DuverGloveDiscoveryTest, OnlyUsbSerialPortsAreProbedAndTheGloveOnOneIsLi
     PseudoTerminal otherDevice;
     const auto gloveLink = linkSerialPort ("ttyUSB0", glove.getPortName());
     const auto otherLink = linkSerialPort ("ttyS0", otherDevice.getName());
-    ScopedSerialDevices present ({ otherLink, gloveLink });
+    presentSerialDevices ({ otherLink, gloveLink });
 
     // The first probe falls due; the next would close the port, so time stands still meanwhile.
     discovery().startDiscovery();
@@ -155,7 +155,7 @@ TEST_F (DuverGloveDiscoveryTest, OnlyUsbSerialPortsAreProbedAndTheGloveOnOneIsLi
 TEST_F (DuverGloveDiscoveryTest, WithoutADiscoveryWindowTheTimerProbesNoSerialPort)
 {
     SimulatedDuverGlove glove (gloveOptions (true));
-    ScopedSerialDevices present ({ linkSerialPort ("ttyACM0", glove.getPortName()) });
+    presentSerialDevices ({ linkSerialPort ("ttyACM0", glove.getPortName()) });
 
     discovery();
     advance (DuverGloveDeviceManager::timerIntervalMs * 2);

@@ -20,9 +20,8 @@ protected:
         // The board answers the hand query as the glove is worn.
         auto options = gloveOptions (true);
         options.left = hand == 0;
-        present.reset(); // before the next one installs itself
         board = std::make_unique<SimulatedDuverGlove> (options);
-        present = std::make_unique<ScopedSerialDevices> (std::vector<std::string> { board->getPortName() });
+        presentSerialDevices ({ board->getPortName() });
         glove = addDuverGlove (hand);
         ASSERT_NE (glove, nullptr);
 
@@ -59,7 +58,6 @@ protected:
     }
 
     std::unique_ptr<SimulatedDuverGlove> board;
-    std::unique_ptr<ScopedSerialDevices> present;
     std::shared_ptr<DuverGlove> glove;
 };
 } // namespace
@@ -210,7 +208,7 @@ TEST_F (DuverGloveTest, AGloveShownConnectedTakesFeedbackAtOnce)
     // takes several attempts, and the glove must not look connected until feedback can reach it.
     SimulatedDuverGlove board (gloveOptions (true));
     board.ignore ("/glove/left");
-    ScopedSerialDevices present ({ board.getPortName() });
+    presentSerialDevices ({ board.getPortName() });
     auto glove = addDuverGlove (0);
 
     DuverHelpers::ConnectionSettings settings;
@@ -354,7 +352,7 @@ TEST_F (DuverGloveTest, UsbGloveIsPreferredToTheNetworkEntryOfItsSerialNumber)
 {
     SimulatedDuverGlove board (gloveOptions (true));
     const auto link = linkSerialPort ("ttyUSB1", board.getPortName());
-    ScopedSerialDevices present ({ link });
+    presentSerialDevices ({ link });
 
     // Anyone on the network may announce a glove's serial number.
     discovery().addUdpDevice ("Ondo Glove (Right)", "AB12CD34", juce::IPAddress ("10.9.9.9"), 8000, 9000);
@@ -376,7 +374,7 @@ TEST_F (DuverGloveTest, IncompleteIdentityConnectsNothing)
     options.identity.erase ("/bootloader");
     SimulatedDuverGlove board (options);
     board.ignore ("/bootloader");
-    ScopedSerialDevices present ({ board.getPortName() });
+    presentSerialDevices ({ board.getPortName() });
     engine->getOptions().duverAttemptTimeoutMs = 20;
 
     auto glove = addDuverGlove (0);

@@ -32,7 +32,6 @@ protected:
     {
         // The discovery's probes end with the engine, before the ports they read and the boards behind them go.
         DuverGloveTest::TearDown();
-        present.reset();
         boards.clear();
     }
 
@@ -48,8 +47,7 @@ protected:
 
         // The serial layer opens only ports the system lists.
         portNames.push_back (boards.back()->getPortName());
-        present.reset(); // before the next list installs itself
-        present = std::make_unique<ScopedSerialDevices> (portNames);
+        presentSerialDevices (portNames);
         return *boards.back();
     }
 
@@ -106,7 +104,6 @@ protected:
 
     std::vector<std::unique_ptr<SimulatedDuverGlove>> boards;
     std::vector<std::string> portNames;
-    std::unique_ptr<ScopedSerialDevices> present;
     std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>> (false);
 };
 } // namespace
@@ -338,8 +335,7 @@ TEST_F (DuverNetworkSetupTest, TheGlovesFoundAreThoseOnUsbOnly)
 {
     auto& board = plugIn();
     const auto link = linkSerialPort ("ttyUSB0", board.getPortName());
-    present.reset(); // the discovery finds the glove by its USB name alone
-    present = std::make_unique<ScopedSerialDevices> (std::vector<std::string> { link });
+    presentSerialDevices ({ link }); // the discovery finds the glove by its USB name alone
     discovery().addUdpDevice ("Ondo Glove (Right)", "WIFI0001", juce::IPAddress ("127.0.0.1"), 8000, 9000);
 
     // The first probe falls due; the next would close the port before a slow

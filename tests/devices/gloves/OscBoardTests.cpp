@@ -1,6 +1,5 @@
 #include "devices/gloves/OscBoard.h"
 #include "platform/NetworkInterfaceList.h"
-#include "support/HandedToEngine.h"
 #include "support/LoopbackOscBoard.h"
 #include "support/MessageLoop.h"
 
@@ -79,19 +78,19 @@ private:
     int reports = 0;
 };
 
-/** The adapters the test says this computer has. */
+/** The adapters the test says this computer has, in the seams while it lives. */
 class FixedInterfaces final : public NetworkInterfaceList
 {
 public:
-    explicit FixedInterfaces (std::vector<const char*> addresses)
+    FixedInterfaces (PlatformSeams& s, std::vector<const char*> addresses) : seams (s)
     {
         for (auto* a : addresses)
             list.push_back ({ "eth", juce::IPAddress (a), true });
 
-        testing_support::handToEngine<NetworkInterfaceList> (this);
+        seams.set<NetworkInterfaceList> (this);
     }
 
-    ~FixedInterfaces() override { testing_support::takeFromEngines<NetworkInterfaceList> (this); }
+    ~FixedInterfaces() override { seams.replace<NetworkInterfaceList> (this, nullptr); }
 
     bool getIPv4Addresses (std::vector<NetworkInterfaceAddress>& result) override
     {
@@ -100,6 +99,7 @@ public:
     }
 
 private:
+    PlatformSeams& seams;
     std::vector<NetworkInterfaceAddress> list;
 };
 
@@ -135,10 +135,11 @@ protected:
     }
 
     ScopedManualClock clock;
+    Engine engine { Engine::Options { .clock = &*clock } };
     int receivePort = LoopbackOscBoard::findFreeUdpPort();
     LoopbackOscBoard peer;
     BoardRecorder recorder;
-    OscBoard board { *Engine::getCurrent() };
+    OscBoard board { engine };
 };
 } // namespace
 
@@ -280,7 +281,7 @@ TEST_F (OscBoardTest, RatesCountMessagesPerSecondWithSerialOnesWithoutABlobInclu
 
 TEST_F (OscBoardTest, FindsTheBoardByPingAndTellsItWhereToSend)
 {
-    FixedInterfaces interfaces ({ "10.0.0.2", "192.168.1.20" });
+    FixedInterfaces interfaces (engine.getPlatformSeams(), { "10.0.0.2", "192.168.1.20" });
 
     board.searchForBoard (peer.getListenPort(), receivePort);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! recorder.connected.empty(); }));
@@ -307,7 +308,7 @@ TEST_F (OscBoardTest, FindsTheBoardByPingAndTellsItWhereToSend)
 
 TEST_F (OscBoardTest, LinkLocalAddressIsGivenWhenNoLocalNetworkOneIs)
 {
-    FixedInterfaces interfaces ({ "127.0.0.1", "169.254.7.7", "172.16.0.3" });
+    FixedInterfaces interfaces (engine.getPlatformSeams(), { "127.0.0.1", "169.254.7.7", "172.16.0.3" });
 
     board.searchForBoard (peer.getListenPort(), receivePort);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! recorder.connected.empty(); }));
@@ -320,7 +321,7 @@ TEST_F (OscBoardTest, LinkLocalAddressIsGivenWhenNoLocalNetworkOneIs)
 TEST_F (OscBoardTest, ReplyWithoutAnAddressTextReportsAnEmptyAddressAndStaysDisconnected)
 {
     LoopbackOscBoard damaged ({ .hostPort = receivePort, .replyWithIntAddress = true });
-    FixedInterfaces interfaces ({});
+    FixedInterfaces interfaces (engine.getPlatformSeams(), {});
 
     board.searchForBoard (damaged.getListenPort(), receivePort);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! recorder.connected.empty(); }));
@@ -331,7 +332,7 @@ TEST_F (OscBoardTest, ReplyWithoutAnAddressTextReportsAnEmptyAddressAndStaysDisc
 
 TEST_F (OscBoardTest, KeptAddressIsUsedWhenDiscoveredOnesAreNot)
 {
-    FixedInterfaces interfaces ({});
+    FixedInterfaces interfaces (engine.getPlatformSeams(), {});
     LoopbackOscBoard elsewhere ({ .hostPort = receivePort, .replyAddress = "10.1.2.3" });
     board.setUseDiscoveredAddress (false);
     board.setBoardAddress ("127.0.0.1");

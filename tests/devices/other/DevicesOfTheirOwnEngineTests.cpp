@@ -27,13 +27,14 @@ struct EngineWithDoubles
     {
         Engine::Options options { .runsDeviceThread = false, .startsMidiSenderThreads = false };
         options.phones = { 0x7f000001, { phonePort, 0, -1 } }; // no call-out leaves the machine
-        engine = std::make_unique<Engine> (options);
-
-        // Made while this engine is the running one: they are handed to it.
-        windows = std::make_unique<RecordingDeviceUserInterface>();
         inputs = std::make_unique<FakeMidiInputPorts>();
         inputs->plug ("Keys");
         ring = std::make_unique<InstalledRing>();
+        engine = std::make_unique<Engine> (
+            options, PlatformSeams().set<MidiInputPorts> (inputs.get()).set<BleStack> (&ring->stack));
+
+        // Made while this engine is the running one: it is handed to it.
+        windows = std::make_unique<RecordingDeviceUserInterface>();
     }
 
     // The engine goes first: its ring discovery still uses the stack's double.

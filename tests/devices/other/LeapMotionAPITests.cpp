@@ -144,6 +144,7 @@ class LeapMotionAPITest : public EngineTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<LeapRuntime> (simulated.getRuntime());
         EngineTest::SetUp();
         api = engine->get<LeapMotionAPI>();
         ASSERT_NE (api, nullptr);
@@ -332,7 +333,8 @@ TEST (LeapMotionAPIUnscriptedTest, WithoutAScriptTheSimulatedRuntimeStreamsASynt
 {
     SimulatedLeapRuntime simulated;
     simulated.control.reset (0);
-    Engine engine (Engine::Options { .runsDeviceThread = false });
+    Engine engine (Engine::Options { .runsDeviceThread = false },
+                   PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
     auto* api = engine.get<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
 
@@ -397,7 +399,8 @@ TEST (LeapMotionAPIUnscriptedTest, ListenersComeAndGoWhileFramesAreDispatchedAnd
 
     SimulatedLeapRuntime simulated;
     simulated.control.reset (0); // streams hands of its own
-    Engine engine (Engine::Options { .runsDeviceThread = false });
+    Engine engine (Engine::Options { .runsDeviceThread = false },
+                   PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
     auto* api = engine.get<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
 

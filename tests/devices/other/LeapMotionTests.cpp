@@ -27,6 +27,7 @@ class LeapMotionTest : public EngineTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<LeapRuntime> (simulated.getRuntime());
         EngineTest::SetUp();
         LeapMotion::registerKind (*engine->get<DeviceManager>());
         simulated.connect();

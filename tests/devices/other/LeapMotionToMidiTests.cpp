@@ -19,6 +19,7 @@ class LeapMotionToMidiTest : public MidiOutputTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<LeapRuntime> (simulated.getRuntime());
         MidiOutputTest::SetUp();
         openVirtualPort();
         LeapMotion::registerKind (*engine->get<DeviceManager>());

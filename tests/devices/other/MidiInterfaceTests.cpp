@@ -4,7 +4,6 @@
 #include "support/AllocationCounter.h"
 #include "support/EngineTest.h"
 #include "support/FakeMidiInputPorts.h"
-#include "support/HandedToEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -31,15 +30,18 @@ juce::MidiMessage rawMessage (std::initializer_list<int> bytes)
     return juce::MidiMessage (block.getData(), (int) block.getSize());
 }
 
-/** Lists the test's ports with a port of the same name but another identifier before them. */
+/**
+    Lists the test's ports with a port of the same name but another
+    identifier before them; in the seams while it lives.
+*/
 class SameNameInFrontPorts final : public MidiInputPorts
 {
 public:
-    explicit SameNameInFrontPorts (FakeMidiInputPorts& p) : ports (p)
+    SameNameInFrontPorts (FakeMidiInputPorts& p, PlatformSeams& s) : ports (p), seams (s)
     {
-        testing_support::handToEngine<MidiInputPorts> (this);
+        seams.set<MidiInputPorts> (this);
     }
-    ~SameNameInFrontPorts() override { testing_support::handToEngine<MidiInputPorts> (&ports); }
+    ~SameNameInFrontPorts() override { seams.set<MidiInputPorts> (&ports); }
 
     juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override
     {
@@ -59,17 +61,18 @@ public:
     }
 
     FakeMidiInputPorts& ports;
+    PlatformSeams& seams;
 };
 
-/** Hands opening on to the test's ports and keeps the callback of the last port opened. */
+/** Hands opening on to the test's ports and keeps the callback of the last port opened, in the seams while it lives. */
 class RecordingPorts final : public MidiInputPorts
 {
 public:
-    explicit RecordingPorts (FakeMidiInputPorts& p) : ports (p)
+    RecordingPorts (FakeMidiInputPorts& p, PlatformSeams& s) : ports (p), seams (s)
     {
-        testing_support::handToEngine<MidiInputPorts> (this);
+        seams.set<MidiInputPorts> (this);
     }
-    ~RecordingPorts() override { testing_support::handToEngine<MidiInputPorts> (&ports); }
+    ~RecordingPorts() override { seams.set<MidiInputPorts> (&ports); }
 
     juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override { return ports.getAvailableDevices(); }
 
@@ -81,6 +84,7 @@ public:
     }
 
     FakeMidiInputPorts& ports;
+    PlatformSeams& seams;
     MidiInputPort::Callback* lastCallback = nullptr;
 };
 
@@ -98,6 +102,7 @@ class MidiInterfaceTest : public EngineTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<MidiInputPorts> (&inputs);
         EngineTest::SetUp();
         MidiInterface::registerKind (*engine->get<DeviceManager>());
     }
@@ -318,7 +323,7 @@ TEST_F (MidiInterfaceTest, NameMatchesExactlyAndTheLastOfSameNamedPortsIsUsed)
     EXPECT_FALSE (device->hasOpenInput()) << "names match case and all";
 
     inputs.plug ("Keys");
-    const SameNameInFrontPorts withTwin (inputs);
+    const SameNameInFrontPorts withTwin (inputs, engine->getPlatformSeams());
     tick();
     ASSERT_TRUE (device->hasOpenInput()) << "the first-listed twin cannot open; the last one can";
     EXPECT_EQ (inputs.getNumOpens ("Keys"), 1);
@@ -367,7 +372,7 @@ TEST_F (MidiInterfaceTest, RemovedDeviceClosesItsPort)
 TEST_F (MidiInterfaceTest, DriverThreadQueuesWithoutAllocating)
 {
     inputs.plug ("Keys");
-    const RecordingPorts recording (inputs);
+    const RecordingPorts recording (inputs, engine->getPlatformSeams());
     createDevice();
     ASSERT_NE (recording.lastCallback, nullptr);
 

@@ -19,6 +19,7 @@ class MidiInterfaceToOscTest : public EngineTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<MidiInputPorts> (&inputs);
         EngineTest::SetUp();
         settings = std::make_unique<ApplicationSettings>();
         MidiInterface::registerKind (*engine->get<DeviceManager>());

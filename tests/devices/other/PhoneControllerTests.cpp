@@ -52,6 +52,7 @@ class PhoneControllerTest : public EngineTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<NetworkInterfaceList> (&machine);
         EngineTest::SetUp();
         engine->getOptions().phones.ports = { 24990, 0, -1 };
         PhoneController::registerKind (*engine->get<DeviceManager>());

@@ -56,6 +56,7 @@ class PhoneDiscovererTest : public EngineTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<NetworkInterfaceList> (&machine);
         EngineTest::SetUp();
         engine->getOptions().phones.ports = { 24990, 0, -1 }; // answers on any free port
     }

@@ -8,7 +8,6 @@
 #include "devices/ring/HaloRingIDs.h"
 #include "devices/ring/RingKinds.h"
 #include "platform/BluezBleStack.h"
-#include "support/HandedToEngine.h"
 
 using testing_support::runMessageLoopUntil;
 
@@ -40,7 +39,7 @@ protected:
         EngineTest::SetUp();
         ASSERT_TRUE (bluez.isReady()) << "dbus-daemon and python3-dbusmock are needed";
         stack = std::make_unique<BluezBleStack>();
-        testing_support::handToEngine<BleStack> (stack.get());
+        engine->getPlatformSeams().set<BleStack> (stack.get());
         registerRingKinds (*engine->get<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
@@ -54,7 +53,6 @@ protected:
     {
         device = nullptr;
         EngineTest::TearDown(); // the discoverer goes with the engine, while the stack is still there
-        testing_support::takeFromEngines<BleStack> (stack.get());
         stack = nullptr;
         testing_support::pumpMessages();
     }

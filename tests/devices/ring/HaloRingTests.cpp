@@ -43,8 +43,9 @@ class HaloRingTest : public EngineTest
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
         installed = std::make_unique<InstalledRing> (setup());
+        platformSeams.set<BleStack> (&installed->stack);
+        EngineTest::SetUp();
         registerRingKinds (*engine->get<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);

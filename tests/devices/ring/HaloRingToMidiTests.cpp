@@ -21,9 +21,10 @@ class HaloRingToMidiTest : public MidiOutputTest
 protected:
     void SetUp() override
     {
+        installed = std::make_unique<InstalledRing>();
+        platformSeams.set<BleStack> (&installed->stack);
         MidiOutputTest::SetUp();
         openVirtualPort();
-        installed = std::make_unique<InstalledRing>();
         registerRingKinds (*engine->get<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);

@@ -36,7 +36,6 @@ protected:
         wizard.reset();
         settle();
         engine = nullptr; // the discovery's probes end before the serial devices go
-        present.reset();
         boards.clear();
         DuverGloveTest::TearDown();
     }
@@ -51,8 +50,7 @@ protected:
 
         boards.push_back (std::make_unique<SimulatedDuverGlove> (options));
         portLinks.push_back (linkSerialPort ("ttyUSB" + std::to_string (linksMade++), boards.back()->getPortName()));
-        present.reset(); // before the next list installs itself
-        present = std::make_unique<ScopedSerialDevices> (portLinks);
+        presentSerialDevices (portLinks);
         return *boards.back();
     }
 
@@ -124,7 +122,6 @@ protected:
     std::vector<std::unique_ptr<SimulatedDuverGlove>> boards;
     std::vector<std::string> portLinks;
     int linksMade = 0;
-    std::unique_ptr<ScopedSerialDevices> present;
     std::unique_ptr<DuverConfigurationComponent> wizard;
 };
 } // namespace
@@ -316,7 +313,7 @@ TEST_F (DuverConfigurationTest, AFailureStopsTheRunWithItsOwnTextAndNoGloveIsRes
     {
         SCOPED_TRACE (i);
         wizard.reset();
-        present.reset();
+        presentSerialDevices ({});
         boards.clear();
         portLinks.clear();
         forgetUnpluggedBoards();
@@ -368,7 +365,7 @@ TEST_F (DuverConfigurationTest, AGloveThatCannotBeOpenedEndsTheRunWithItsPhasesT
     {
         SCOPED_TRACE (c.when);
         wizard.reset();
-        present.reset();
+        presentSerialDevices ({});
         boards.clear();
         portLinks.clear();
         forgetUnpluggedBoards();

@@ -2,7 +2,6 @@
 #include "service/wifi/WifiAnalyserComponent.h"
 #include "service/wifi/WifiIDs.h"
 #include "support/ComponentImages.h"
-#include "support/HandedToEngine.h"
 #include "support/MessageLoop.h"
 #include "support/MockNetworkManager.h"
 #include "ui/UserInterface.h"
@@ -214,10 +213,10 @@ TEST_F (WifiAnalyserTest, ThreeNetworksOnTheMockNetworkManagerDrawThreeTriangles
     ASSERT_TRUE (networkManager.addAccessPoint ("Foyer", 5500, 80));
 
     NetworkManagerWifiScanner system;
-    testing_support::handToEngine<WifiScanner> (&system);
+    engine.getPlatformSeams().set<WifiScanner> (&system);
     WifiAnalyserComponent window (engine);
     const auto arrived = testing_support::runMessageLoopUntil ([&] { return window.getNetworkList() != nullptr; });
-    testing_support::handToEngine<WifiScanner> (&scanner);
+    engine.getPlatformSeams().set<WifiScanner> (&scanner);
     ASSERT_TRUE (arrived);
 
     const auto image = testing_support::renderComponent (window.getGraph());

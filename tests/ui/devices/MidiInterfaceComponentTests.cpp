@@ -22,6 +22,7 @@ class MidiInterfaceTileTest : public ProjectEngineTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<MidiInputPorts> (&inputs);
         ProjectEngineTest::SetUp();
         addInstalledIconFolders (*engine);
         DeviceUserInterface::install (&ui);

@@ -41,6 +41,7 @@ class PhoneUserInterfaceTest : public ProjectEngineTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<NetworkInterfaceList> (&machine);
         ProjectEngineTest::SetUp();
         addInstalledIconFolders (*engine);
         DeviceUserInterface::install (&ui);

@@ -30,6 +30,9 @@ juce::StringArray itemTexts (const juce::ComboBox& box)
 
     return texts;
 }
+
+PlatformSeams seamsWith (MidiInputPorts& ports) { return PlatformSeams().set<MidiInputPorts> (&ports); }
+PlatformSeams seamsWith (MidiOutputPorts& ports) { return PlatformSeams().set<MidiOutputPorts> (&ports); }
 } // namespace
 
 template <typename D>
@@ -64,8 +67,8 @@ protected:
     }
 
     ScopedManualClock clock; // before the boxes: their refresh timer runs on it
-    Engine engine;           // the boxes': the ports below are handed to it
     typename D::FakePorts ports;
+    Engine engine { Engine::Options { .clock = &*clock }, seamsWith (ports) }; // the boxes'
 };
 
 TYPED_TEST_SUITE (MidiPortChooser, Directions);
@@ -115,7 +118,8 @@ TYPED_TEST (MidiPortChooser, TheProgramsOwnPortIsUnavailableWhenItCouldNotBeMade
 {
     RecordingVirtualMidiDriver driver;
     driver.failCreationWithError = ENOENT;
-    Engine engine; // its MIDI output manager goes before the driver
+    Engine engine (Engine::Options {},
+                   seamsWith (this->ports).template set<VirtualMidiDriver> (&driver)); // goes before the driver
     testing::internal::CaptureStdout();
     engine.get<MidiOutputManager>()->openVirtualPort();
     testing::internal::GetCapturedStdout();

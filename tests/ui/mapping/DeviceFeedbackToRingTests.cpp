@@ -4,7 +4,6 @@
 #include "devices/ring/RingKinds.h"
 #include "devices/ring/RingTestValues.h"
 #include "platform/BluezBleStack.h"
-#include "support/HandedToEngine.h"
 #include "support/MockBluez.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
 #include "ui/devices/ring/HaloRingLEDGridComponent.h"
@@ -30,7 +29,7 @@ protected:
         OutputEditorTest::SetUp();
         ASSERT_TRUE (bluez.isReady()) << "dbus-daemon and python3-dbusmock are needed";
         stack = std::make_unique<BluezBleStack>();
-        testing_support::handToEngine<BleStack> (stack.get());
+        engine->getPlatformSeams().set<BleStack> (stack.get());
         DeviceUserInterface::install (&ui);
         registerRingKinds (*engine->get<DeviceManager>());
 
@@ -54,7 +53,6 @@ protected:
         ring.reset();
         settle();
         OutputEditorTest::TearDown(); // the discoverer goes with the engine, while the stack is still there
-        testing_support::takeFromEngines<BleStack> (stack.get());
         stack.reset();
         pumpMessages();
         DeviceUserInterface::uninstall (&ui);

@@ -12,6 +12,7 @@ class MIDIOutputComponentTest : public OutputEditorTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<MidiOutputPorts> (&ports);
         OutputEditorTest::SetUp();
         ports.plug ("Synth A");
         ports.plug ("Korvel"); // the program's own port, as the system lists it

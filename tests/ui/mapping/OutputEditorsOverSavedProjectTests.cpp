@@ -23,6 +23,7 @@ class OutputEditorsOverSavedProjectTest : public OutputEditorTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<MidiOutputPorts> (&ports);
         OutputEditorTest::SetUp();
         DeviceUserInterface::install (&ui);
         TestGlove::registerKinds (*engine->get<DeviceManager>());

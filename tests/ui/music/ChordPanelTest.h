@@ -18,6 +18,8 @@
 class ChordPanelTest : public ArrangementManagerTest
 {
 protected:
+    ChordPanelTest() { platformSeams.set<VirtualMidiDriver> (&virtualDriver); }
+
     void SetUp() override
     {
         ArrangementManagerTest::SetUp();

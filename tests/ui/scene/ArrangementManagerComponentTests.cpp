@@ -20,6 +20,7 @@ class ArrangementManagerComponentTest : public ArrangementManagerTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<MidiInputPorts> (&inputs);
         ArrangementManagerTest::SetUp();
         bindArrangements (3, 1);
         settle();

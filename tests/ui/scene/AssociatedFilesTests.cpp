@@ -44,9 +44,9 @@ protected:
 
     testing_support::TemporaryFolder folder;
     juce::ValueTree arrangement { IDs::ARRANGEMENT };
-    Engine engine; // the viewer's: the doubles below are handed to it
-    ScriptedFileChoosers choosers;
     RecordingFileOpener opener;
+    Engine engine { Engine::Options {}, PlatformSeams().set<FileOpener> (&opener) }; // the viewer's
+    ScriptedFileChoosers choosers; // handed to the engine made before them
     ScriptedAlerts alerts;
     std::unique_ptr<AssociatedFilesViewerComponent> viewer;
 };

@@ -26,6 +26,7 @@ class LeapMotionTileTest : public EngineTest
 protected:
     void SetUp() override
     {
+        platformSeams.set<LeapRuntime> (simulated.getRuntime());
         EngineTest::SetUp();
         DeviceUserInterface::install (&ui);
         LeapMotion::registerKind (*engine->get<DeviceManager>());

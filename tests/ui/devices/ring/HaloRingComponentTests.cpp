@@ -26,9 +26,10 @@ class HaloRingTileTest : public EngineTest
 protected:
     void SetUp() override
     {
+        installed = std::make_unique<InstalledRing>();
+        platformSeams.set<BleStack> (&installed->stack);
         EngineTest::SetUp();
         DeviceUserInterface::install (&ui);
-        installed = std::make_unique<InstalledRing>();
         registerRingKinds (*engine->get<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
