@@ -233,7 +233,7 @@ bool KorvelApplication::runLicenceAgreement()
 {
     while (! (bool) settings.getPropertiesFile().getBoolValue (IDs::AgreedToEULA.toString()))
     {
-        EndUserLicenseAgreementComponent licence;
+        EndUserLicenseAgreementComponent licence { *engine };
 
         juce::DialogWindow::LaunchOptions options;
         options.dialogTitle = "Korvel - End User License Agreement";
@@ -371,7 +371,7 @@ void KorvelApplication::checkForUpdatesWithMessages() { queueVersionCheck (true)
 void KorvelApplication::queueVersionCheck (bool showMessages)
 {
     backgroundWorker.addJob (
-        [service = VersionCheck::getServiceUrl(), version = getApplicationVersion(), showMessages]
+        [service = VersionCheck::getServiceUrl (settings), version = getApplicationVersion(), showMessages]
         {
             const auto result = VersionCheck::checkLatestVersion (service, version, showMessages);
 
@@ -492,7 +492,7 @@ void KorvelApplication::askVersionCheckConsent()
 
     AlertSpec spec;
     spec.title = "Check For Updates?";
-    spec.message = "Should Korvel ask " + VersionCheck::getServiceUrl().toString (false) +
+    spec.message = "Should Korvel ask " + VersionCheck::getServiceUrl (settings).toString (false) +
                    " at each start whether a newer version exists? The request carries nothing about you or your "
                    "projects; a newer version shows as a button in the toolbar. Help > Check For Updates asks "
                    "whenever you choose, either way.";

@@ -200,6 +200,26 @@ private:
 
     void queueVersionCheck (bool showMessages);
 
+    /** Provides the settings to the engine while both exist, from before the members that read them are made. */
+    struct ProvidedSettings
+    {
+        ProvidedSettings (std::unique_ptr<Engine>& engineToUse, ApplicationSettings& settingsToProvide)
+            : engine (engineToUse),
+              settings (settingsToProvide)
+        {
+            engine->provide<ApplicationSettings> (&settings);
+        }
+
+        ~ProvidedSettings()
+        {
+            if (engine != nullptr) // gone at the end of shutdown()
+                engine->withdraw<ApplicationSettings> (&settings);
+        }
+
+        std::unique_ptr<Engine>& engine;
+        ApplicationSettings& settings;
+    };
+
     // In order of construction; the destructor releases them in reverse.
     // The engine first: every member below may reach its services, and installs its parts in it.
     std::unique_ptr<Engine> engine;
@@ -210,6 +230,7 @@ private:
     KorvelLookAndFeel lookAndFeel;
     StrandedWindowEvents strandedWindowEvents; // from the first window on, no event waits for the next one
     ApplicationSettings settings;              // stores the recent files when it goes
+    ProvidedSettings providedSettings { engine, settings };
     juce::Value newVersionAvailable { juce::var (false) };
     // Starts at once when consent was given.
     CrashReporter crashReporter { engine->getPlatform<CrashReportingClient>(), settings };

@@ -171,9 +171,9 @@ const std::unordered_map<juce::CommandID, float>& KorvelCommandTarget::getDispla
     return sizes;
 }
 
-bool KorvelCommandTarget::isDeveloperModeUnlocked()
+bool KorvelCommandTarget::isDeveloperModeUnlocked() const
 {
-    auto* settings = ApplicationSettings::getCurrent();
+    auto* settings = engine.findProvided<ApplicationSettings>();
 
     if (settings == nullptr)
         return false;
@@ -182,9 +182,9 @@ bool KorvelCommandTarget::isDeveloperModeUnlocked()
     return code.isNotEmpty() && settings->getText (IDs::DeveloperKey) == code;
 }
 
-juce::File KorvelCommandTarget::getRecentProjectForItem (int menuItemID)
+juce::File KorvelCommandTarget::getRecentProjectForItem (int menuItemID) const
 {
-    auto* settings = ApplicationSettings::getCurrent();
+    auto* settings = engine.findProvided<ApplicationSettings>();
 
     if (settings == nullptr)
         return {};
@@ -358,7 +358,7 @@ bool KorvelCommandTarget::perform (const InvocationInfo& info)
             return true;
         case showEula:
             CommandActions::openToolWindow (engine, "Korvel - End User License Agreement",
-                                            new EndUserLicenseAgreementComponent());
+                                            new EndUserLicenseAgreementComponent (engine));
             return true;
         default: return performAction (info.commandID);
     }
@@ -401,7 +401,7 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
             CommandActions::openToolWindow (engine, "Wi-Fi Network Analyser", new WifiAnalyserComponent (engine));
             return true;
         case preferences:
-            if (auto* settings = ApplicationSettings::getCurrent())
+            if (auto* settings = engine.findProvided<ApplicationSettings>())
                 CommandActions::openToolWindow (engine, "Preferences", new KorvelPreferencesPanel (*settings));
             return true;
         case openAutoSaveFolder: CommandActions::openAutoSaveFolder (revealInFileBrowser); return true;
@@ -488,7 +488,7 @@ juce::PopupMenu KorvelCommandTarget::makeFileMenu()
 
     juce::PopupMenu recent;
 
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (auto* settings = engine.findProvided<ApplicationSettings>())
     {
         const auto& files = settings->getRecentFiles();
 

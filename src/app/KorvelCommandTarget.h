@@ -44,10 +44,10 @@ public:
         DeveloperKey must equal, exactly, the access code kept in the setting
         DeveloperAccessCode. Without a code nothing unlocks it.
     */
-    static bool isDeveloperModeUnlocked();
+    bool isDeveloperModeUnlocked() const;
 
     /** The recent project file that a menu item of "Open Recent" stands for, or none when it cannot be opened. */
-    static juce::File getRecentProjectForItem (int menuItemID);
+    juce::File getRecentProjectForItem (int menuItemID) const;
 
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
 

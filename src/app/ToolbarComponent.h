@@ -113,7 +113,7 @@ private:
     IconButton feedbackButton { "reviews_24px", 0.5f, StyleNames::buttonPrimary };
     IconButton presetsButton { "folder_special_24px", 0.5f, StyleNames::buttonPrimary };
     NewVersionButton newVersionNotice;
-    ThemeToggleButton themeToggle;
+    ThemeToggleButton themeToggle { engine };
 
     juce::Value noSceneName { juce::var ("") };
     juce::Value newVersionAvailable;

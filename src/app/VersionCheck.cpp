@@ -32,13 +32,12 @@ bool isNewer (const VersionNumber& latest, const VersionNumber& current)
 }
 } // namespace
 
-juce::URL VersionCheck::getServiceUrl()
+juce::URL VersionCheck::getServiceUrl (const ApplicationSettings& settings)
 {
     auto address = defaultServiceAddress;
 
-    if (auto* settings = ApplicationSettings::getCurrent())
-        if (const auto stored = settings->getText (IDs::VersionServiceAddress).trim(); stored.isNotEmpty())
-            address = stored;
+    if (const auto stored = settings.getText (IDs::VersionServiceAddress).trim(); stored.isNotEmpty())
+        address = stored;
 
     return juce::URL (address.trimCharactersAtEnd ("/") + servicePath);
 }

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class ApplicationSettings;
+
 /** What a version check found: whether the running version is the latest, and whether a comparison was made at all. */
 struct VersionCheckResult
 {
@@ -24,7 +26,7 @@ namespace VersionCheck
 {
 /** The service's address: the setting VersionServiceAddress (scheme and host, the maker's by default) and the fixed
  * path. Message thread. */
-juce::URL getServiceUrl();
+juce::URL getServiceUrl (const ApplicationSettings& settings);
 
 /**
     Fetches the latest version's text from the service and compares it with

@@ -21,10 +21,6 @@ Alerts& Engine::getAlerts() const noexcept
     return loggedAlerts();
 }
 
-void Alerts::install (Alerts* alertsToUse) noexcept { Engine::installBehaviourPart<Alerts> (alertsToUse); }
-
-void Alerts::uninstall (Alerts* alertsToRemove) noexcept { Engine::uninstallBehaviourPart<Alerts> (alertsToRemove); }
-
 void Alerts::showWithTextFields (const AlertSpec& spec, std::function<void (int, const juce::StringArray&)> onResult)
 {
     juce::StringArray texts;

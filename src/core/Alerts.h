@@ -63,13 +63,9 @@ public:
     */
     virtual void showWithTextFields (const AlertSpec& spec,
                                      std::function<void (int result, const juce::StringArray& texts)> onResult);
-
-    /** Hands the current engine alerts of its own (a test's script); uninstall takes them out of every engine. */
-    static void install (Alerts* alertsToUse) noexcept;
-    static void uninstall (Alerts* alertsToRemove) noexcept;
 };
 
-/** Where alerts go until the program installs its windows: standard error, and no answer ever comes. */
+/** Where alerts go until the program hands its engine its windows: standard error, and no answer ever comes. */
 class LoggedAlerts final : public Alerts
 {
 public:

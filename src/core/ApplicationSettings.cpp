@@ -1,6 +1,5 @@
 #include "core/ApplicationSettings.h"
 
-#include "core/Engine.h"
 #include "core/ModelIDs.h"
 
 ApplicationSettings::ApplicationSettings() : ondo::SettingsInterface ("Korvel", "settings", "Korvel")
@@ -37,21 +36,9 @@ ApplicationSettings::ApplicationSettings() : ondo::SettingsInterface ("Korvel", 
     recentFiles.setMaxNumberOfItems (maxRecentFiles);
     recentFiles.restoreFromString (getText (IDs::RecentFiles));
     recentFiles.removeNonExistentFiles();
-
-    Engine::provideToCurrent<ApplicationSettings> (this);
 }
 
-ApplicationSettings::~ApplicationSettings()
-{
-    Engine::withdrawEverywhere<ApplicationSettings> (this);
-
-    setValue (IDs::RecentFiles, recentFiles.toString());
-}
-
-ApplicationSettings* ApplicationSettings::getCurrent() noexcept
-{
-    return Engine::findProvidedInCurrentOrOuter<ApplicationSettings>();
-}
+ApplicationSettings::~ApplicationSettings() { setValue (IDs::RecentFiles, recentFiles.toString()); }
 
 juce::String ApplicationSettings::getText (const juce::Identifier& key) const
 {

@@ -6,8 +6,7 @@
 /**
     The settings of this application: the store "Korvel/Korvel.settings" with
     its 27 defaults, and the list of recently opened project files. The
-    application object owns one and hands it to its engine; while it exists,
-    the engine reaches it through getCurrent().
+    application object owns one and provides it to its engine while both exist.
 */
 class ApplicationSettings : public ondo::SettingsInterface
 {
@@ -16,9 +15,6 @@ public:
 
     ApplicationSettings();
     ~ApplicationSettings();
-
-    /** The settings the current engine (or one it runs inside) was handed, or nullptr when there are none. */
-    static ApplicationSettings* getCurrent() noexcept;
 
     RecentFiles& getRecentFiles() noexcept { return recentFiles; }
 

@@ -49,8 +49,6 @@ enum class EngineSlot
     windows and tiles, ask which glove to add. The program (or a test) hands
     in each part by the interface the layer that asks for it declares, so
     that no layer names a layer above it.
-    An engine made inside another (a test running the whole program) takes
-    from the outer engine the parts it was not given itself.
 */
 class EngineBehaviour final
 {
@@ -210,60 +208,11 @@ public:
         return provided.get<Interface>();
     }
 
-    /** What this engine offers for the interface, or else an engine it was made inside, or nullptr. */
-    template <typename Interface>
-    Interface* findProvidedHereOrOuter() const noexcept
-    {
-        for (auto* engine = this; engine != nullptr; engine = static_cast<const Engine*> (engine->getOuter()))
-            if (auto* found = engine->findProvided<Interface>())
-                return found;
-
-        return nullptr;
-    }
-
-    /**
-        What the current engine offers for the interface, or else an engine it
-        was made inside (the settings a test made, for the program it runs).
-    */
-    template <typename Interface>
-    static Interface* findProvidedInCurrentOrOuter() noexcept
-    {
-        for (auto* engine = getCurrent(); engine != nullptr; engine = static_cast<Engine*> (engine->getOuter()))
-            if (auto* found = engine->findProvided<Interface>())
-                return found;
-
-        return nullptr;
-    }
-
-    /** Provides the object to the current engine; returns that engine, to withdraw from later, or nullptr. */
-    template <typename Interface>
-    static Engine* provideToCurrent (Interface* object) noexcept
-    {
-        auto* engine = getCurrent();
-
-        if (engine != nullptr)
-            engine->provide<Interface> (object);
-
-        return engine;
-    }
-
-    /** Withdraws the object from every engine still running that offers it. */
-    template <typename Interface>
-    static void withdrawEverywhere (Interface* object) noexcept
-    {
-        for (auto* engine = getCurrent(); engine != nullptr; engine = static_cast<Engine*> (engine->getOuter()))
-            engine->withdraw<Interface> (object);
-    }
-
-    /** The engine's part of the behaviour, or that of the engine it was made inside, or nullptr. Never locks. */
+    /** The engine's part of the behaviour, or nullptr. Any thread; never locks. */
     template <typename Part>
     Part* findBehaviourPart() const noexcept
     {
-        for (auto* engine = this; engine != nullptr; engine = static_cast<const Engine*> (engine->getOuter()))
-            if (auto* part = engine->behaviour.getOwn<Part>())
-                return part;
-
-        return nullptr;
+        return behaviour.getOwn<Part>();
     }
 
     /**
@@ -302,35 +251,8 @@ public:
         DeviceThread::post (findProvided<DeviceThread>(), std::move (task), delivery);
     }
 
-    /** The alerts of the behaviour, or, while the program has installed none, a log on standard error. */
+    /** The alerts of the behaviour, or, while the program has handed it none, a log on standard error. */
     Alerts& getAlerts() const noexcept;
-
-    /** The current engine's part of the behaviour for the interface, or nullptr. Any thread; never locks. */
-    template <typename Part>
-    static Part* getBehaviourPart() noexcept
-    {
-        auto* engine = getCurrent();
-        return engine != nullptr ? engine->findBehaviourPart<Part>() : nullptr;
-    }
-
-    /**
-        Hands a part to the current engine's behaviour (a test's double, say);
-        nullptr takes the current engine's own part out. Nothing without an engine.
-    */
-    template <typename Part>
-    static void installBehaviourPart (Part* part) noexcept
-    {
-        if (auto* engine = getCurrent())
-            engine->behaviour.set<Part> (part);
-    }
-
-    /** Takes the part out of every running engine's behaviour that has it. */
-    template <typename Part>
-    static void uninstallBehaviourPart (Part* part) noexcept
-    {
-        for (auto* engine = getCurrent(); engine != nullptr; engine = static_cast<Engine*> (engine->getOuter()))
-            engine->behaviour.clear<Part> (part);
-    }
 
 private:
     Options options;

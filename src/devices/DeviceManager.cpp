@@ -98,7 +98,7 @@ Alerts& DeviceManager::getAlerts() const noexcept { return engine.getAlerts(); }
 ApplicationSettings* DeviceManager::getSettings() const noexcept
 {
     // A test that runs the whole program hands its settings to the engine the program's engine is made inside.
-    return engine.findProvidedHereOrOuter<ApplicationSettings>();
+    return engine.findProvided<ApplicationSettings>();
 }
 
 GloveTypeChooser* DeviceManager::getGloveTypeChooser() const noexcept

@@ -1,17 +1,6 @@
 #include "devices/DeviceUserInterface.h"
 
-#include "core/Engine.h"
 #include "devices/Device.h"
-
-void DeviceUserInterface::install (DeviceUserInterface* interfaceToUse) noexcept
-{
-    Engine::installBehaviourPart<DeviceUserInterface> (interfaceToUse);
-}
-
-void DeviceUserInterface::uninstall (DeviceUserInterface* interfaceToRemove) noexcept
-{
-    Engine::uninstallBehaviourPart<DeviceUserInterface> (interfaceToRemove);
-}
 
 void DeviceUserInterface::setTileMaker (const juce::Identifier& deviceType, TileMaker maker)
 {

@@ -23,10 +23,10 @@ class Glove;
 
 /**
     What devices need of the user interface: their tiles, the editors and
-    summaries of their feedback values, and the windows they open. The user
-    interface installs itself here at start-up, so that the engine links no
+    summaries of their feedback values, and the windows they open. The
+    program hands its engine one at start-up, so that the engine links no
     window module: components reach the engine only as pointers it hands on.
-    Tests install a double that records and answers. With nothing installed
+    Tests hand theirs a double that records and answers. With none handed
     devices make no components and open no windows.
 */
 class DeviceUserInterface
@@ -136,10 +136,6 @@ public:
 
     /** Opens the health-check wizard for the glove; the glove's inspector has checked that it may run. */
     virtual void openHealthCheck (Glove&) {}
-
-    /** Hands the interface to the current engine (a device manager finds it with getUserInterface()). */
-    static void install (DeviceUserInterface* interfaceToUse) noexcept;
-    static void uninstall (DeviceUserInterface* interfaceToRemove) noexcept;
 
 private:
     std::map<juce::String, TileMaker> tileMakers; // by device type

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "core/InstallableSeam.h"
-
 /**
     What the project's mappings know of their use of devices. The arrangement
-    manager answers once it is installed; until then nothing uses any device.
+    manager answers once its engine has it; until then nothing uses any device.
 */
-class DeviceUsers : public InstallableSeam<DeviceUsers>
+class DeviceUsers
 {
 public:
+    virtual ~DeviceUsers() = default;
+
     /** How many scene entities refer to the device; message thread. */
     virtual int countEntitiesThatUseDevice (int deviceUniqueId) = 0;
 

@@ -64,7 +64,7 @@ MappingOutput::MappingOutput (const juce::ValueTree& treeToUse, Engine& engineTo
     if (! wasEmpty || ! tree.isValid())
         return;
 
-    auto* settings = engine.findProvidedHereOrOuter<ApplicationSettings>();
+    auto* settings = engine.findProvided<ApplicationSettings>();
     const auto initialContent =
         settings != nullptr ? settings->getPropertiesFile().getIntValue (IDs::MappingOutputInitialContent.toString())
                             : 0;

@@ -11,7 +11,7 @@
 
 namespace
 {
-ApplicationSettings* findSettings (Engine& engine) { return engine.findProvidedHereOrOuter<ApplicationSettings>(); }
+ApplicationSettings* findSettings (Engine& engine) { return engine.findProvided<ApplicationSettings>(); }
 } // namespace
 
 bool isProjectPattern (const juce::String& pattern) { return pattern == "*.korvel" || pattern == "*.krv"; }

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "core/InstallableSeam.h"
-
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 /**
     What remote control and the scene-switch output ask of the arrangements:
-    the arrangement manager installs itself while it exists. Message thread,
-    but for setCurrentActiveScene, which any thread may call.
+    the arrangement manager hands itself to its engine while it exists.
+    Message thread, but for setCurrentActiveScene, which any thread may call.
 */
-class ArrangementControl : public InstallableSeam<ArrangementControl>
+class ArrangementControl
 {
 public:
+    virtual ~ArrangementControl() = default;
+
     /** The ARRANGEMENTMANAGER node, whose children are the arrangements. */
     virtual juce::ValueTree getArrangementManagerTree() = 0;
 

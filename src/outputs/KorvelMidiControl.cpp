@@ -22,7 +22,7 @@ KorvelMidiControl::KorvelMidiControl (Engine& engineToUse, MessageHandler h)
     : ClockTimer (engineToUse.getClock()),
       engine (engineToUse),
       handler (std::move (h)),
-      settings (engine.findProvidedHereOrOuter<ApplicationSettings>())
+      settings (engine.findProvided<ApplicationSettings>())
 {
     weakThis = this; // not in the initialiser list: the master reference is constructed after it
 

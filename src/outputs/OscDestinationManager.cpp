@@ -6,7 +6,7 @@
 
 OscDestinationManager::OscDestinationManager (Engine& engineToServe) : engine (engineToServe)
 {
-    if (auto* settings = engine.findProvidedHereOrOuter<ApplicationSettings>())
+    if (auto* settings = engine.findProvided<ApplicationSettings>())
         destinations = settings->getXmlValue (IDs::OscDestinationList);
 
     if (! destinations.hasType (IDs::OSCDESTINATIONLIST))
@@ -46,6 +46,6 @@ juce::ValueTree OscDestinationManager::getDestinationWithUniqueId (const juce::S
 void OscDestinationManager::store()
 {
     // Found each time: the settings may go before the engine does.
-    if (auto* settings = engine.findProvidedHereOrOuter<ApplicationSettings>())
+    if (auto* settings = engine.findProvided<ApplicationSettings>())
         settings->setXmlValue (IDs::OscDestinationList, destinations);
 }

@@ -13,7 +13,7 @@ namespace
 {
 int defaultOutputType (const Engine& engine)
 {
-    if (auto* settings = engine.findProvidedHereOrOuter<ApplicationSettings>())
+    if (auto* settings = engine.findProvided<ApplicationSettings>())
         return settings->getPropertiesFile().getIntValue (IDs::OscOutputsDefaultType.toString(), 1);
 
     return OscOutputDevice::ownTarget;

@@ -13,7 +13,7 @@ namespace
 {
 juce::File fileFromSetting (Engine& engine, const juce::Identifier& key)
 {
-    auto* settings = engine.findProvidedHereOrOuter<ApplicationSettings>();
+    auto* settings = engine.findProvided<ApplicationSettings>();
     const auto path = settings != nullptr ? settings->getText (key).trim() : juce::String();
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/InstallableSeam.h"
-
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -12,9 +10,11 @@
     be stopped: a window with a bar and a Cancel button in the program, a
     record of what was shown in tests. Message thread.
 */
-class AttachmentUnpackProgress : public InstallableSeam<AttachmentUnpackProgress>
+class AttachmentUnpackProgress
 {
 public:
+    virtual ~AttachmentUnpackProgress() = default;
+
     /** One unpack on show; it goes from view when this is destroyed. */
     class Shown
     {

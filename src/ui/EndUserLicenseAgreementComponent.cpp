@@ -1,6 +1,7 @@
 #include "ui/EndUserLicenseAgreementComponent.h"
 
 #include "core/ApplicationSettings.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/look/PanelDrawing.h"
@@ -11,7 +12,7 @@ extern const char* const EndUserLicenseAgreement_txt;
 extern const int EndUserLicenseAgreement_txtSize;
 } // namespace BinaryData
 
-EndUserLicenseAgreementComponent::EndUserLicenseAgreementComponent()
+EndUserLicenseAgreementComponent::EndUserLicenseAgreementComponent (Engine& engineToUse) : engine (engineToUse)
 {
     agreementView.setReadOnly (true);
     agreementView.setMultiLine (true, true);
@@ -26,7 +27,7 @@ EndUserLicenseAgreementComponent::EndUserLicenseAgreementComponent()
 
     agreeButton.onClick = [this]
     {
-        if (auto* settings = ApplicationSettings::getCurrent())
+        if (auto* settings = engine.findProvided<ApplicationSettings>())
             settings->setValue (IDs::AgreedToEULA, true);
 
         closeEnclosingDialog (*this, 1);

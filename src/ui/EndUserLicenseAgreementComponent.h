@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Engine;
+
 /**
     The window content that shows the licence agreement and asks the user to
     agree. "Agree" stores AgreedToEULA and ends the enclosing dialog with 1,
@@ -14,7 +16,7 @@
 class EndUserLicenseAgreementComponent final : public juce::Component
 {
 public:
-    EndUserLicenseAgreementComponent();
+    explicit EndUserLicenseAgreementComponent (Engine& engineToUse);
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -31,6 +33,7 @@ public:
     static constexpr int initialWidth = 660, initialHeight = 470;
 
 private:
+    Engine& engine;
     juce::TextEditor agreementView;
     juce::TextButton agreeButton { "Agree" };
     juce::TextButton quitButton { "Quit" };

@@ -21,16 +21,6 @@ FileChoosers& FileChoosers::of (const Engine& engine) noexcept
     return windowChoosers();
 }
 
-void FileChoosers::install (FileChoosers* choosersToUse) noexcept
-{
-    Engine::installBehaviourPart<FileChoosers> (choosersToUse);
-}
-
-void FileChoosers::uninstall (FileChoosers* choosers) noexcept
-{
-    Engine::uninstallBehaviourPart<FileChoosers> (choosers);
-}
-
 juce::File FileChooserSpec::withExpectedExtension (const juce::File& chosen) const
 {
     const auto pattern = wildcard.trim();

@@ -38,12 +38,6 @@ public:
 
     /** The choosers the engine's behaviour has (a test's), else windows. */
     static FileChoosers& of (const Engine& engine) noexcept;
-
-    /** Into the running engine's behaviour; nullptr takes that engine's own ones out. */
-    static void install (FileChoosers* choosersToUse) noexcept;
-
-    /** Out of every running engine's behaviour that has them. */
-    static void uninstall (FileChoosers* choosers) noexcept;
 };
 
 /** Shows the framework's asynchronous file chooser windows. */

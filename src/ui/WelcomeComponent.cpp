@@ -128,7 +128,7 @@ WelcomeComponent::WelcomeComponent (Engine& engineToUse)
     tickBox.setToggleState (true, juce::dontSendNotification);
     tickBox.onClick = [this]
     {
-        if (auto* settings = ApplicationSettings::getCurrent())
+        if (auto* settings = engine.findProvided<ApplicationSettings>())
             settings->setValue (IDs::ShowWelcomeWindowOnStartup, tickBox.getToggleState());
     };
     addAndMakeVisible (tickBox);

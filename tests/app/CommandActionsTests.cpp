@@ -41,7 +41,8 @@ protected:
         makesTestDevices = true;
         component = startShowingMainComponent();
         ASSERT_NE (component, nullptr);
-        alerts = std::make_unique<ScriptedAlerts>();
+        alerts = std::make_unique<ScriptedAlerts> (*app->getEngine());
+        app->getEngine()->getBehaviour().set<FileChoosers> (&choosers);
     }
 
     /** Writes a file, making its folder first. */
@@ -89,21 +90,22 @@ protected:
     juce::ValueTree arrangementsNode() { return app->getProjectTree().getChildWithName (IDs::ARRANGEMENTMANAGER); }
 
     KorvelComponent* component = nullptr;
-    std::unique_ptr<ScriptedAlerts> alerts; // after the start, which installs the program's own alerts
-    ScriptedFileChoosers choosers;
+    std::unique_ptr<ScriptedAlerts> alerts; // after the start, which hands the program's own alerts to its engine
+    ScriptedFileChoosers choosers;          // handed to the program's engine at the start
     testing_support::TemporaryFolder files;
 };
 
 /** Answers the glove question with the test device's type. */
 struct TestDeviceChooser final : GloveTypeChooser
 {
-    TestDeviceChooser() { install (this); }
-    ~TestDeviceChooser() override { install (nullptr); }
+    explicit TestDeviceChooser (Engine& engine) : handed (engine, this) {}
 
     void chooseGloveType (std::function<void (juce::String)> onChosen) override
     {
         onChosen (TestDevice::type.toString());
     }
+
+    testing_support::HandedPart<GloveTypeChooser> handed;
 };
 } // namespace
 
@@ -505,7 +507,7 @@ TEST_F (CommandActionTest, TheDeviceLogLeavesTheMainWindowToClicksAndClosesWithE
 
 TEST_F (CommandActionTest, TheWelcomeWindowsPicturesLoadTheExamplePresetAndCloseTheWindow)
 {
-    TestDeviceChooser chooser;
+    TestDeviceChooser chooser { *app->getEngine() };
     const auto scenesBefore = engine().get<ArrangementManager>()->getCurrentArrangementTree().getNumChildren();
 
     for (int picture = 0; picture < 4; ++picture)
@@ -543,7 +545,7 @@ TEST_F (CommandActionTest, TheWelcomeWindowsPicturesLoadTheExamplePresetAndClose
 
 TEST_F (CommandActionTest, PresetsAreLoadedFromAFileAndImportedIntoTheUserLibrary)
 {
-    TestDeviceChooser chooser;
+    TestDeviceChooser chooser { *app->getEngine() };
     const auto example =
         InstalledResources::getFolder ("Presets").getChildFile (WelcomeComponent::examplePresetFileName);
     ASSERT_TRUE (example.existsAsFile());

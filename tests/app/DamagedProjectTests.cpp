@@ -21,7 +21,7 @@ protected:
     {
         storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
         start();
-        alerts.emplace();
+        alerts.emplace (*app->getEngine());
     }
 
     void TearDown() override

@@ -79,6 +79,7 @@ class EngineShutdownTest : public ::testing::TestWithParam<bool>
 protected:
     void SetUp() override
     {
+        engine->provide<ApplicationSettings> (&settings);
         TestDevice::registerKind (*engine->get<DeviceManager>());
         engine->get<ArrangementManager>()->getInstrumentKinds().add (
             IDs::NOTEMATRIX.toString(), [this] (juce::ValueTree& node, Scene*)

@@ -85,7 +85,8 @@ TEST_F (KorvelApplicationTest, MembersAreBuiltInOrderWithCrashReportingStartedBe
     crashClient.onInit = [&]
     {
         order.push_back ("crash reporting");
-        settingsAtCrashStart = ApplicationSettings::getCurrent() != nullptr;
+        settingsAtCrashStart =
+            Engine::getCurrent() != nullptr && Engine::getCurrent()->findProvided<ApplicationSettings>() != nullptr;
         ownLookAndFeelAtCrashStart =
             dynamic_cast<KorvelLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
         projectAtCrashStart = Engine::getCurrent() != nullptr && Project::findIn (*Engine::getCurrent()) != nullptr;

@@ -417,11 +417,11 @@ TEST_F (CommandTest, OpenRecentListsTheFilesThatExistUnderTheirIndexInTheList)
     EXPECT_EQ (linesOf (*openRecent),
                (std::vector<Line> { { newest.getFullPathName(), 61440 }, { oldest.getFullPathName(), 61442 } }));
 
-    EXPECT_EQ (KorvelCommandTarget::getRecentProjectForItem (61440), newest);
-    EXPECT_EQ (KorvelCommandTarget::getRecentProjectForItem (61441), juce::File());
-    EXPECT_EQ (KorvelCommandTarget::getRecentProjectForItem (61442), oldest);
-    EXPECT_EQ (KorvelCommandTarget::getRecentProjectForItem (61443), juce::File());
-    EXPECT_EQ (KorvelCommandTarget::getRecentProjectForItem (61439), juce::File());
+    EXPECT_EQ (component->getRecentProjectForItem (61440), newest);
+    EXPECT_EQ (component->getRecentProjectForItem (61441), juce::File());
+    EXPECT_EQ (component->getRecentProjectForItem (61442), oldest);
+    EXPECT_EQ (component->getRecentProjectForItem (61443), juce::File());
+    EXPECT_EQ (component->getRecentProjectForItem (61439), juce::File());
 
     // An empty list still shows the submenu.
     recent.clear();
@@ -455,7 +455,7 @@ TEST_F (CommandTest, ChoosingARecentProjectOpensItInANewWindow)
     ASSERT_TRUE (broken.replaceWithText ("not a project"));
     recent.addFile (broken);
     {
-        ScriptedAlerts alerts;
+        ScriptedAlerts alerts { *app->getEngine() };
         component->menuItemSelected (61440, 0);
         testing_support::pumpMessages();
         ASSERT_EQ (alerts.shown.size(), 1u);

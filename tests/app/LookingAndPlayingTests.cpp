@@ -75,7 +75,7 @@ protected:
         storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined },
                          { IDs::VersionServiceAddress, "http://127.0.0.1:1" } });
         start();
-        alerts.emplace();
+        alerts.emplace (*app->getEngine());
     }
 
     void TearDown() override

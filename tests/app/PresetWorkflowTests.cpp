@@ -17,13 +17,14 @@ namespace
 /** Answers the glove question at once; the preset here carries no glove. */
 struct WorkflowGloveAnswer final : GloveTypeChooser
 {
-    WorkflowGloveAnswer() { install (this); }
-    ~WorkflowGloveAnswer() override { install (nullptr); }
+    explicit WorkflowGloveAnswer (Engine& engine) : handed (engine, this) {}
 
     void chooseGloveType (std::function<void (juce::String)> onChosen) override
     {
         onChosen (IDs::OndoGloveV2Device.toString());
     }
+
+    testing_support::HandedPart<GloveTypeChooser> handed;
 };
 
 class PresetWorkflowTest : public ApplicationTest
@@ -35,8 +36,10 @@ protected:
         component = startShowingMainComponent();
         ASSERT_NE (component, nullptr);
         component->setSize (1240, 900);
-        alerts = std::make_unique<ScriptedAlerts>();
-        gloveAnswer = std::make_unique<WorkflowGloveAnswer>(); // after the start, which installs the glove window
+        alerts = std::make_unique<ScriptedAlerts> (*app->getEngine());
+        app->getEngine()->getBehaviour().set<FileChoosers> (&choosers);
+        // After the start, which hands the program's glove window to its engine.
+        gloveAnswer = std::make_unique<WorkflowGloveAnswer> (*app->getEngine());
     }
 
     void TearDown() override

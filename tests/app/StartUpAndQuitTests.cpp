@@ -248,7 +248,8 @@ protected:
     {
         storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
         start();
-        alerts.emplace(); // installed after the program's own
+        alerts.emplace (*app->getEngine()); // in place of the program's own
+        app->getEngine()->getBehaviour().set<FileChoosers> (&choosers);
         temporaryFile = UserFolders::getTemporaryFilesFolder().getChildFile ("firmware.hex");
         ASSERT_TRUE (temporaryFile.replaceWithText (":00000001FF"));
         // A name of its own: tests running at the same time each keep theirs.
@@ -281,6 +282,7 @@ TEST_F (QuitTest, ASavedProjectQuitsWithoutAQuestionAndOnlyTheProgramsOwnTempora
     EXPECT_TRUE (testing_support::runMessageLoopUntil (quitWasPosted));
     EXPECT_TRUE (temporaryFile.existsAsFile()); // until the program really ends
 
+    alerts.reset();
     stop();
     EXPECT_FALSE (temporaryFile.exists());
     EXPECT_FALSE (temporaryFile.getParentDirectory().exists());

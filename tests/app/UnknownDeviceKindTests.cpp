@@ -24,7 +24,7 @@ protected:
         // No test kind registered: "TestDevice" of the project is a kind the program lacks.
         storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
         start();
-        alerts = std::make_unique<ScriptedAlerts>();
+        alerts = std::make_unique<ScriptedAlerts> (*app->getEngine());
     }
 
     void TearDown() override

@@ -21,7 +21,13 @@ protected:
     void startWithScriptedAlerts()
     {
         start();
-        alerts.emplace();
+        alerts.emplace (*app->getEngine());
+    }
+
+    void TearDown() override
+    {
+        alerts.reset(); // out of the program's engine before it goes
+        ApplicationTest::TearDown();
     }
 
     /** Runs the Help menu's check and waits for the alert it shows. */
@@ -125,7 +131,8 @@ TEST_F (VersionCheckTest, AServiceThatCannotBeReachedIsReportedAsSuch)
 
     // Without a setting the maker's service is asked, at the fixed path.
     app->getSettings().setValue (IDs::VersionServiceAddress, juce::String());
-    EXPECT_EQ (VersionCheck::getServiceUrl().toString (false), "https://korvel.app/api/korvel_version/");
+    EXPECT_EQ (VersionCheck::getServiceUrl (app->getSettings()).toString (false),
+               "https://korvel.app/api/korvel_version/");
 }
 
 TEST_F (VersionCheckTest, TheCheckFollowsFiveRedirectsAndNoMore)

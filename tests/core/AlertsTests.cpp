@@ -6,7 +6,7 @@
 TEST (Alerts, ScriptedAlertsRecordAndAnswerByButtonText)
 {
     Engine engine;
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { engine };
     int result = -1;
     engine.getAlerts().show ({ "Title", "Text", AlertSpec::Icon::none, { { "Continue", 1 }, { "Cancel", 0 } } },
                              [&] (int r) { result = r; });

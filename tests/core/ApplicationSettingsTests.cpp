@@ -84,7 +84,6 @@ TEST_F (ApplicationSettingsTest, FirstStartWritesAllDefaultsInTableOrderAfterThe
 
     {
         ApplicationSettings settings;
-        EXPECT_EQ (ApplicationSettings::getCurrent(), &settings);
 
         clock->advance (2999);
         EXPECT_FALSE (settingsFile().exists());
@@ -93,7 +92,6 @@ TEST_F (ApplicationSettingsTest, FirstStartWritesAllDefaultsInTableOrderAfterThe
         EXPECT_EQ (readFile(), tableDefaults);
     }
 
-    EXPECT_EQ (ApplicationSettings::getCurrent(), nullptr);
     const auto written = settingsFile().loadFileAsString();
 
     ApplicationSettings second;

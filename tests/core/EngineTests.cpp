@@ -127,31 +127,32 @@ TEST_F (ServiceOwnerTest, AnInnerOwnerIsCurrentWhileItLivesAndAnOuterOneGoingFir
 }
 
 //==============================================================================
-TEST (Engine, ABehaviourPartIsFoundFromEnginesMadeInsideAndOneOfTheirOwnTakesPrecedence)
+TEST (Engine, ABehaviourPartServesOnlyTheEngineItWasHandedTo)
 {
     RecordingAlerts outerAlerts, innerAlerts;
     Engine outer;
-    Alerts::install (&outerAlerts);
+    outer.getBehaviour().set<Alerts> (&outerAlerts);
 
     {
         Engine inner;
-        showAlert (inner, "From inside");
-        EXPECT_EQ (outerAlerts.titles, std::vector<juce::String> ({ "From inside" }));
+        EXPECT_NE (&inner.getAlerts(), &outerAlerts) << "nothing from the engine it was made inside";
 
-        Alerts::install (&innerAlerts);
+        inner.getBehaviour().set<Alerts> (&innerAlerts);
         showAlert (inner, "Own");
+        showAlert (outer, "Outer");
         EXPECT_EQ (innerAlerts.titles, std::vector<juce::String> ({ "Own" }));
+        EXPECT_EQ (outerAlerts.titles, std::vector<juce::String> ({ "Outer" }));
 
-        // Installing nothing takes out only the inner engine's own.
-        Alerts::install (nullptr);
-        EXPECT_EQ (&inner.getAlerts(), &outerAlerts);
+        // Clearing a part it does not have leaves the engine's own.
+        inner.getBehaviour().clear<Alerts> (&outerAlerts);
+        EXPECT_EQ (&inner.getAlerts(), &innerAlerts);
 
-        // Taking a part out reaches every engine that has it.
-        Alerts::uninstall (&outerAlerts);
+        inner.getBehaviour().clear<Alerts> (&innerAlerts);
+        EXPECT_NE (&inner.getAlerts(), &innerAlerts);
         EXPECT_NE (&inner.getAlerts(), &outerAlerts);
     }
 
-    EXPECT_EQ (outer.getBehaviour().getOwn<Alerts>(), nullptr);
+    EXPECT_EQ (&outer.getAlerts(), &outerAlerts);
 }
 
 /** A name service that answers every name with its own address, to tell the resolvers in use apart. */
@@ -186,21 +187,23 @@ TEST (Engine, ThePlatformSeamsItIsHandedServeItAloneAndNoEngineMadeInsideMeetsTh
     EXPECT_EQ (outer.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u);
 }
 
-TEST (Engine, AnEngineMadeInsideAnotherTakesItsClockAndSettingsButHasTheDefaultOptions)
+TEST (Engine, AnEngineMadeInsideAnotherTakesItsClockButNeitherItsOptionsNorItsSettings)
 {
     TemporaryUserFolders folders;
     Engine outer (Engine::Options { .runsDeviceThread = false });
     ManualClock clock;
     Clock::install (&clock);
     ApplicationSettings settings;
+    outer.provide<ApplicationSettings> (&settings);
 
     {
         Engine inner;
         EXPECT_TRUE (inner.getOptions().runsDeviceThread);
         EXPECT_EQ (&Clock::get(), &clock);
-        EXPECT_EQ (ApplicationSettings::getCurrent(), &settings);
+        EXPECT_EQ (inner.findProvided<ApplicationSettings>(), nullptr) << "only the engine they were provided to";
     }
 
     Clock::uninstall (&clock);
     EXPECT_NE (&Clock::get(), &clock) << "the system's clock again";
+    outer.withdraw<ApplicationSettings> (&settings);
 }

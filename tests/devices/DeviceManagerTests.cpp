@@ -4,6 +4,7 @@
 #include "devices/GloveTypeChooser.h"
 #include "model/Project.h"
 #include "support/EngineTest.h"
+#include "support/ProvidedSettings.h"
 #include "support/ScriptedAlerts.h"
 #include "support/StubDevice.h"
 #include "support/TemporaryUserFolders.h"
@@ -31,8 +32,7 @@ struct AnnouncementRecorder : juce::ValueTree::Listener
 /** Mappings that use devices, as the arrangement manager will report them. */
 struct FakeDeviceUsers : DeviceUsers
 {
-    explicit FakeDeviceUsers (Engine& engineToServe) : engine (engineToServe) { install (this); }
-    ~FakeDeviceUsers() override { install (nullptr); }
+    explicit FakeDeviceUsers (Engine& engineToServe) : engine (engineToServe), handed (engineToServe, this) {}
 
     int countEntitiesThatUseDevice (int id) override { return usedIds.count (id) > 0 ? 2 : 0; }
 
@@ -46,6 +46,7 @@ struct FakeDeviceUsers : DeviceUsers
     Engine& engine;
     std::set<int> usedIds;
     juce::StringArray log;
+    testing_support::HandedPart<DeviceUsers> handed;
 };
 
 struct DeviceListenerRecorder : Device::Listener
@@ -271,7 +272,7 @@ TEST_F (DeviceManagerTest, SettingTheCurrentDeviceAgainReAnnouncesIt)
 
 TEST_F (DeviceManagerTest, UnusedDeviceIsRemovedAtOnceAndItsObjectAfterTheAnnouncement)
 {
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
     auto device = addTestDevice();
     addTestDevice();
     const auto id = device->getUniqueId();
@@ -305,7 +306,7 @@ TEST_F (DeviceManagerTest, UnusedDeviceIsRemovedAtOnceAndItsObjectAfterTheAnnoun
 
 TEST_F (DeviceManagerTest, AManagerAsksItsOwnEnginesUsersAndAlertsWhileANewerEngineRuns)
 {
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
     FakeDeviceUsers users { *engine };
     auto& devices = manager();
     auto device = addTestDevice();
@@ -313,7 +314,7 @@ TEST_F (DeviceManagerTest, AManagerAsksItsOwnEnginesUsersAndAlertsWhileANewerEng
 
     // A newer engine (a test running the program) with parts of its own, in which nothing uses the device.
     Engine newer;
-    ScriptedAlerts newerAlerts;
+    ScriptedAlerts newerAlerts { newer };
     FakeDeviceUsers newerUsers { newer };
 
     devices.askToRemoveDevice (device->getTree());
@@ -329,7 +330,7 @@ TEST_F (DeviceManagerTest, AManagerAsksItsOwnEnginesUsersAndAlertsWhileANewerEng
 
 TEST_F (DeviceManagerTest, UsedDeviceAsksFirstAndCancelChangesNothing)
 {
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
     FakeDeviceUsers users { *engine };
     auto device = addTestDevice();
     manager().setCurrentDevice (device->getTree());
@@ -364,7 +365,7 @@ TEST_F (DeviceManagerTest, UsedDeviceAsksFirstAndCancelChangesNothing)
 
 TEST_F (DeviceManagerTest, UsedDeviceWithContinueLosesItsMappingsFirstThenItsNode)
 {
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
     FakeDeviceUsers users { *engine };
     auto device = addTestDevice();
     const auto id = device->getUniqueId();
@@ -435,15 +436,15 @@ TEST_F (DeviceManagerTest, NodeRemovedByUndoTakesItsDeviceAlongButDeeperRemovals
 TEST_F (DeviceManagerTest, DefaultGloveTypeSkipsTheChooserOnlyWhenItNamesAGloveGeneration)
 {
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ProvidedSettings settings { *engine };
 
     struct Chooser : GloveTypeChooser
     {
-        Chooser() { install (this); }
-        ~Chooser() override { install (nullptr); }
+        explicit Chooser (Engine& engine) : handed (engine, this) {}
         void chooseGloveType (std::function<void (juce::String)> onChosen) override { pending.push_back (onChosen); }
         std::vector<std::function<void (juce::String)>> pending;
-    } chooser;
+        testing_support::HandedPart<GloveTypeChooser> handed;
+    } chooser { *engine };
 
     for (auto [setting, asks] : std::vector<std::pair<const char*, bool>> { { "OndoGloveDevice", false },
                                                                             { "OndoGloveV2Device", false },

@@ -163,7 +163,7 @@ TEST_F (GloveFeedbackTest, OutputsDependOnTheGeneration)
 
 TEST_F (GloveFeedbackTest, EachOutputGetsItsEditorFromTheUserInterface)
 {
-    RecordingDeviceUserInterface ui;
+    RecordingDeviceUserInterface ui { *engine };
     auto withEditors = addGlove();
     using Kind = DeviceUserInterface::FeedbackEditor::Kind;
 
@@ -301,7 +301,7 @@ TEST_F (GloveFeedbackTest, SetForwardsAndOutputsTheKindLacksOrNobodyKnows)
 
 TEST_F (GloveFeedbackTest, SummariesShowEachOutputsSetting)
 {
-    RecordingDeviceUserInterface ui;
+    RecordingDeviceUserInterface ui { *engine };
     juce::ValueTree outputTree (IDs::DEVICEFEEDBACKOUTPUT);
 
     auto summary = [&] (const juce::Identifier& output)

@@ -555,7 +555,7 @@ TEST_F (GloveBaseTest, ReadingsBeyondWhatTheQueueHoldsAreSaidLostOnceWithTheirCo
 
 TEST_F (GloveBaseTest, SavingABatteryReportWithoutReadingsSaysWhy)
 {
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
     glove->saveBatteryReport();
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].title, "Battery Report");
@@ -673,7 +673,7 @@ TEST_F (GloveBaseTest, GlovesMatchPresetDevicesOfTheSameHandOnly)
 
 TEST_F (GloveBaseTest, ImportingAPresetAsksBeforeTakingItsPostures)
 {
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
     SyntheticPostures postures (2);
     auto donor = addGlove();
 
@@ -708,7 +708,7 @@ TEST_F (GloveBaseTest, ImportingAPresetAsksBeforeTakingItsPostures)
 //==============================================================================
 TEST_F (GloveBaseTest, CalibrationAsksTheUserAndStoresWhatTheFlexFramesCovered)
 {
-    RecordingDeviceUserInterface ui;
+    RecordingDeviceUserInterface ui { *engine };
 
     glove->toggleCalibration();
     ASSERT_EQ (ui.getNumOpenWindows(), 1);
@@ -744,7 +744,7 @@ TEST_F (GloveBaseTest, CalibrationAsksTheUserAndStoresWhatTheFlexFramesCovered)
 
 TEST_F (GloveBaseTest, CalibrationWithoutDataOnANewGloveGoesBackToIdle)
 {
-    RecordingDeviceUserInterface ui;
+    RecordingDeviceUserInterface ui { *engine };
     glove->toggleCalibration();
     glove->toggleCalibration(); // still starting: no second window
     EXPECT_EQ (ui.getNumOpenWindows(), 1);
@@ -755,7 +755,7 @@ TEST_F (GloveBaseTest, CalibrationWithoutDataOnANewGloveGoesBackToIdle)
 
 TEST_F (GloveBaseTest, CalibrationFinishedBeforeItsWindowClosesIsStoredOnce)
 {
-    RecordingDeviceUserInterface ui;
+    RecordingDeviceUserInterface ui { *engine };
     glove->toggleCalibration();
     auto frame = flexFrame ({ 1, 2, 3, 4, 5, 6, 7, 8 });
     glove->processFlexSensorValues (frame);
@@ -769,7 +769,7 @@ TEST_F (GloveBaseTest, CalibrationFinishedBeforeItsWindowClosesIsStoredOnce)
 
 TEST_F (GloveBaseTest, ClosingTheCalibrationWindowOfARemovedGloveDoesNothing)
 {
-    RecordingDeviceUserInterface ui;
+    RecordingDeviceUserInterface ui { *engine };
     glove->toggleCalibration();
     manager().removeDeviceWithUniqueId (glove->getUniqueId());
     glove.reset();

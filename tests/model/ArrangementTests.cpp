@@ -532,7 +532,7 @@ TEST_F (ArrangementTest, AssociatedDocumentsOpenButProgramsAreRefusedWithAMessag
     testing_support::TemporaryFolder folder;
     RecordingFileOpener opener;
     engine->getPlatformSeams().set<FileOpener> (&opener);
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
 
     const auto document = folder.getChildFile ("set list.pdf");
     const auto script = folder.getChildFile ("cue");

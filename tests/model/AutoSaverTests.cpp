@@ -18,6 +18,8 @@ constexpr juce::int64 dayMs = 86400 * 1000;
 class AutoSaverTest : public EngineTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<Alerts> (&alerts); }
+
     void SetUp() override
     {
         // File names carry the local time; pin the zone so that they can be spelled out.

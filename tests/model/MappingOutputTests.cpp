@@ -10,6 +10,7 @@
 #include "outputs/OutputIDs.h"
 #include "support/MidiOutputTest.h"
 #include "support/Oscdump.h"
+#include "support/ProvidedSettings.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TemporaryUserFolders.h"
 
@@ -235,7 +236,7 @@ TEST_F (MappingOutputTest, SendButtonSendsOutputValueOnceOnTheDeviceThread)
 TEST_F (MappingOutputTest, FreshNodeGetsDefaultsAndTheConfiguredInitialContent)
 {
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ProvidedSettings settings { *engine };
 
     const std::pair<int, juce::Identifier> cases[] = {
         { 1, IDs::MIDIOUTPUT }, { 2, IDs::OSCOUTPUT }, { 0, {} }, { 5, {} }
@@ -329,7 +330,7 @@ TEST_F (MappingOutputTest, MidiOutputsAddedToAnArrangementGetTheNextControllers)
 
 TEST_F (MappingOutputTest, SceneSwitchChildForbidsInitialiserWithAnAlert)
 {
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
     auto node = mappingOutputNode ({ 1 });
     EXPECT_TRUE (MappingOutput::canBeInitialiserOrExitMessage (node, alerts));
     EXPECT_TRUE (alerts.shown.empty());
@@ -403,7 +404,7 @@ TEST_F (MappingOutputTest, RetiredOutputReceivesNothingMore)
 TEST_F (MappingOutputTest, OscChildrenSendWhatOscdumpPrints)
 {
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ProvidedSettings settings { *engine };
     Oscdump dump;
     ASSERT_TRUE (dump.ready) << "liblo's oscdump is needed (scripts/setup installs liblo-tools)";
 

@@ -5,6 +5,7 @@
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
 #include "support/EngineTest.h"
+#include "support/ProvidedSettings.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TemporaryUserFolders.h"
 
@@ -202,7 +203,7 @@ TEST_F (ProjectTest, ProjectWithDevicesIsWrittenAsXmlAndReadBackEqual)
 
 TEST_F (ProjectTest, WriteThatFailsHalfwayLeavesTheEarlierFileWhole)
 {
-    ApplicationSettings settings;
+    ProvidedSettings settings { *engine };
     Project project { *engine };
     project.loadProject (projectWithDevices (1));
     const auto file = fileNamed ("Live.korvel");
@@ -249,7 +250,7 @@ TEST_F (ProjectTest, InvalidTreeOrNoPathWritesNothing)
 
 TEST_F (ProjectTest, OnlyProjectFilesOutsideTheAutoSaveFolderEnterTheRecentFiles)
 {
-    ApplicationSettings settings;
+    ProvidedSettings settings { *engine };
     settings.getRecentFiles().clear();
     const auto tree = Project::createEmptyProjectTree();
 
@@ -280,7 +281,7 @@ TEST_F (ProjectTest, OnlyProjectFilesOutsideTheAutoSaveFolderEnterTheRecentFiles
 TEST_F (ProjectTest, AnEleventhRecentFilePushesTheOldestOut)
 {
     {
-        ApplicationSettings settings;
+        ProvidedSettings settings { *engine };
         settings.getRecentFiles().clear();
         const auto tree = Project::createEmptyProjectTree();
 
@@ -302,7 +303,7 @@ TEST_F (ProjectTest, AnEleventhRecentFilePushesTheOldestOut)
 
     // The list is stored at exit and read at the next start; files gone by then are dropped.
     ASSERT_TRUE (fileNamed ("Show 3.korvel").deleteFile());
-    ApplicationSettings restarted;
+    ProvidedSettings restarted { *engine };
     EXPECT_EQ (restarted.getRecentFiles().getNumFiles(), 9);
     EXPECT_EQ (restarted.getRecentFiles().getFile (0), fileNamed ("Show 5.korvel"));
 }

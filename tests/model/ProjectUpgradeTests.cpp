@@ -259,6 +259,8 @@ namespace
 class ProjectOpeningTest : public EngineTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<Alerts> (&alerts); }
+
     TemporaryUserFolders folders;
     ScriptedAlerts alerts;
 };

@@ -6,6 +6,7 @@
 #include "support/ArrangementManagerTest.h"
 #include "support/FakeMidiInputPorts.h"
 #include "support/MessageLoop.h"
+#include "support/ProvidedSettings.h"
 #include "support/TemporaryUserFolders.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ TEST_F (KorvelMidiControlTest, MessagesStillQueuedWhenTheControlGoesAreDropped)
 TEST_F (KorvelMidiControlTest, SwitchChannelsComeFromTheSettingsAndFollowThem)
 {
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ProvidedSettings settings { engine };
     settings.setValue (IDs::SceneSwitchMidiChannel, 5);
 
     auto control = makeControl();

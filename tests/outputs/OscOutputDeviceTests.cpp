@@ -40,6 +40,8 @@ std::string render (const std::vector<std::uint8_t>& datagram)
 class OscOutputTest : public ::testing::Test
 {
 protected:
+    void SetUp() override { engine->provide<ApplicationSettings> (settings.get()); }
+
     void TearDown() override
     {
         outputs.clear();
@@ -272,6 +274,7 @@ TEST_F (OscOutputTest, DestinationsLiveInTheSettingsAndComeBackAtTheNextStart)
     settings.reset();
     settings = std::make_unique<ApplicationSettings>();
     engine = std::make_unique<Engine>();
+    engine->provide<ApplicationSettings> (settings.get());
 
     auto& restarted = *engine->get<OscDestinationManager>();
     ASSERT_EQ (restarted.destinations.getNumChildren(), 2);
@@ -319,6 +322,8 @@ class OscOutputOnTheDeviceThread : public DeviceThreadTest
 {
 protected:
     OscOutputOnTheDeviceThread() { platformSeams.set<HostResolver> (&resolver); }
+
+    void handToEngine (Engine& engineMade) override { engineMade.provide<ApplicationSettings> (settings.get()); }
 
     void TearDown() override
     {

@@ -28,7 +28,7 @@ protected:
     EngineFlags& flags = engine.getFlags();
     juce::ValueTree node { IDs::SYSTEMCONTROLOUTPUT };
     testing_support::TemporaryFolder folder;
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { engine };
 };
 
 std::vector<juce::Identifier> propertyNames (const juce::ValueTree& node)

@@ -3,6 +3,7 @@
 #include "presets/PresetAttachments.h"
 #include "presets/PresetTestHelpers.h"
 #include "support/EngineTest.h"
+#include "support/ProvidedSettings.h"
 #include "support/RecordingFileOpener.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TemporaryFolder.h"
@@ -27,11 +28,13 @@ const char* const analogLabPreferences = R"(<?xml version="1.0" encoding="UTF-8"
 class AnalogLabTest : public EngineTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<Alerts> (&alerts); }
+
     void SetUp() override
     {
         platformSeams.set<FileOpener> (&opener);
         EngineTest::SetUp();
-        settings = std::make_unique<ApplicationSettings>();
+        settings = std::make_unique<ProvidedSettings> (*engine);
         AnalogLab::installProgramStarter (
             [this] (const juce::File& program)
             {
@@ -92,7 +95,7 @@ protected:
     }
 
     TemporaryUserFolders userFolders;
-    std::unique_ptr<ApplicationSettings> settings;
+    std::unique_ptr<ProvidedSettings> settings;
     testing_support::TemporaryFolder folder;
     juce::File program = folder.getChildFile ("Analog Lab V");
     juce::File preferences = folder.getChildFile ("plugin.prefmidi.xml");

@@ -70,6 +70,12 @@ class PresetAttachmentTest : public EngineTest
 protected:
     PresetAttachmentTest() { platformSeams.set<FileOpener> (&opener); }
 
+    void handToEngine (Engine& engineMade) override
+    {
+        engineMade.getBehaviour().set<Alerts> (&alerts);
+        engineMade.getBehaviour().set<PresetSaveDialog> (&dialog);
+    }
+
     /** Installs the preset's files into a load folder below the temporary one; whether they were installed. */
     bool installFilesOf (Preset& preset)
     {
@@ -455,7 +461,7 @@ TEST_F (PresetAttachmentTest, ALargeHonestUnpackShowsItsProgressAndStoppedLeaves
     preset.setName ("Big Set");
     ASSERT_TRUE (save (preset, { folder.getFullPathName() }, { { folder.getFileIdentifier(), "song.txt" } }));
 
-    preset_testing::RecordingUnpackProgress progress;
+    preset_testing::RecordingUnpackProgress progress { *engine };
     alerts.answerWith = 0;
     ASSERT_TRUE (installFilesOf (preset));
 

@@ -9,6 +9,7 @@
 #include "support/FakeMidiOutputPorts.h"
 #include "support/MessageLoop.h"
 #include "support/MidiOutputTest.h"
+#include "support/ProvidedSettings.h"
 #include "support/PseudoTerminal.h"
 #include "support/RecordingVirtualMidiDriver.h"
 #include "support/SceneMapping.h"
@@ -65,7 +66,7 @@ protected:
 
 TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTheFlexMovesTheSameMidiOutput)
 {
-    ApplicationSettings settings;
+    ProvidedSettings settings { *engine };
     settings.setValue (IDs::DefaultGloveType, IDs::DuverGloveDevice.toString());
     DuverGlove::registerKind (*engine->get<DeviceManager>());
 
@@ -87,7 +88,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
                                                   DeviceInputType::Movement, MidiOutputDevice::controlChange, 74, 0));
 
     testing_support::TemporaryFolder folder;
-    preset_testing::ChosenFileSaveDialog dialog;
+    preset_testing::ChosenFileSaveDialog dialog { *engine };
     dialog.chosen = folder.getChildFile ("Flex Filter.preset");
     auto saved = std::make_shared<Preset> (*engine, juce::ValueTree (IDs::PRESET));
     saved->addScene (sceneTree);

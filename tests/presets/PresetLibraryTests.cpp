@@ -18,6 +18,12 @@ namespace
 class PresetLibraryTest : public ArrangementManagerTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override
+    {
+        ArrangementManagerTest::handToEngine (engineMade);
+        engineMade.getBehaviour().set<Alerts> (&alerts);
+    }
+
     void SetUp() override
     {
         ArrangementManagerTest::SetUp();

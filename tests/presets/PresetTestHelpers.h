@@ -5,6 +5,7 @@
 #include "presets/Preset.h"
 #include "presets/PresetIDs.h"
 #include "presets/PresetSaveDialog.h"
+#include "support/HandedPart.h"
 #include "support/MessageLoop.h"
 
 #include <juce_core/juce_core.h>
@@ -19,8 +20,11 @@ namespace preset_testing
 class ChosenFileSaveDialog final : public PresetSaveDialog
 {
 public:
-    ChosenFileSaveDialog() { install (this); }
-    ~ChosenFileSaveDialog() override { uninstall (this); }
+    /** A dialog to set into an engine's behaviour made after it. */
+    ChosenFileSaveDialog() = default;
+
+    /** The engine's save dialog until this goes; the engine outlives it. */
+    explicit ChosenFileSaveDialog (Engine& engine) : handed (engine, this) {}
 
     void saveWithDialog (const juce::ValueTree& presetTree, std::function<void (bool)> onDone) override
     {
@@ -33,6 +37,9 @@ public:
 
     juce::File chosen;
     int asked = 0;
+
+private:
+    testing_support::HandedPart<PresetSaveDialog> handed;
 };
 
 /** Every file and folder below the folder, as paths relative to it, sorted. */
@@ -88,8 +95,11 @@ inline Installed installAndWait (Preset& preset, const juce::File& parent)
 class RecordingUnpackProgress final : public AttachmentUnpackProgress
 {
 public:
-    RecordingUnpackProgress() { install (this); }
-    ~RecordingUnpackProgress() override { uninstall (this); }
+    /** A progress to set into an engine's behaviour made after it. */
+    RecordingUnpackProgress() = default;
+
+    /** The engine's unpack progress until this goes; the engine outlives it. */
+    explicit RecordingUnpackProgress (Engine& engine) : handed (engine, this) {}
 
     struct Seen
     {
@@ -120,6 +130,8 @@ private:
         void setProgress (double fraction) override { seen->fractions.push_back (fraction); }
         std::shared_ptr<Seen> seen;
     };
+
+    testing_support::HandedPart<AttachmentUnpackProgress> handed;
 };
 
 /** The ASSOCIATEDPROJECT children of the preset's list. */

@@ -8,6 +8,7 @@
 #include "presets/PresetIDs.h"
 #include "presets/PresetTestHelpers.h"
 #include "support/ArrangementManagerTest.h"
+#include "support/ProvidedSettings.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TestDevice.h"
 
@@ -18,9 +19,6 @@ namespace
 /** Answers the glove question with the test device's type, so that generic gloves become test devices. */
 struct AnsweringChooser final : GloveTypeChooser
 {
-    AnsweringChooser() { install (this); }
-    ~AnsweringChooser() override { install (nullptr); }
-
     void chooseGloveType (std::function<void (juce::String)> onChosen) override
     {
         ++asked;
@@ -36,6 +34,12 @@ struct AnsweringChooser final : GloveTypeChooser
 class PresetTest : public ArrangementManagerTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override
+    {
+        ArrangementManagerTest::handToEngine (engineMade);
+        engineMade.getBehaviour().set<GloveTypeChooser> (&chooser);
+    }
+
     void SetUp() override
     {
         ArrangementManagerTest::SetUp();
@@ -129,7 +133,7 @@ TEST_F (PresetTest, WrappingConformsTheRootAndLeavesTheScenesAlone)
 
 TEST_F (PresetTest, ALoadEndsOnceItsFilesAreInAFolderOfItsOwnOrRefused)
 {
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
     alerts.answerWith = 0;
     const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
 
@@ -341,7 +345,7 @@ TEST_F (PresetTest, APresetNobodyHoldsIsRefusedWithoutThrowing)
 
 TEST_F (PresetTest, TheDefaultGloveTypeSettingAnswersWithoutAsking)
 {
-    ApplicationSettings settings;
+    ProvidedSettings settings { *engine };
     settings.setValue (IDs::DefaultGloveType, TestDevice::type.toString()); // not a glove type: the selector asks
     loadPendingPreset (makePreset ("Asked", {}, {}));
     settle();

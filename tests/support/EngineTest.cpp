@@ -3,6 +3,7 @@
 void EngineTest::SetUp()
 {
     engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &*clock }, platformSeams);
+    handToEngine (*engine);
     TestDevice::registerKind (*engine->get<DeviceManager>());
     engine->get<DeviceManager>();
 
@@ -73,6 +74,7 @@ void DeviceThreadTest::SetUp()
 {
     engine =
         std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock }, platformSeams);
+    handToEngine (*engine);
     TestDevice::registerKind (*engine->get<DeviceManager>());
     engine->get<DeviceManager>();
 

@@ -32,6 +32,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    /** Hands the engine, as soon as it is made, what the fixture made before it: its doubles, its settings. */
+    virtual void handToEngine (Engine&) {}
+
     DeviceManager& manager() { return *engine->get<DeviceManager>(); }
 
     /** Runs passes of the device thread's loop. */
@@ -78,6 +81,9 @@ class DeviceThreadTest : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    /** Hands the engine, as soon as it is made, what the fixture made before it: its doubles, its settings. */
+    virtual void handToEngine (Engine&) {}
 
     DeviceManager& manager() { return *engine->get<DeviceManager>(); }
 

@@ -33,6 +33,8 @@ public:
 protected:
     using Simulator = sensorlink_test::SimulatedModule;
 
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<DeviceUserInterface> (&ui); }
+
     void SetUp() override
     {
         GloveTest::SetUp();

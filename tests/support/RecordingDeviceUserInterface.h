@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/DeviceUserInterface.h"
+#include "support/HandedPart.h"
 #include "support/OpenRequests.h"
 
 #include <cstddef>
@@ -9,17 +10,20 @@
 #include <vector>
 
 /**
-    The devices' user interface for tests: installs itself, records what the
-    devices asked for, and keeps the calibration windows open until the test
-    closes them. The engine only hands components on, never touching them, so
-    the double makes none: it returns stand-ins named after the request, which
-    nameOf reads back.
+    The devices' user interface for tests: records what the devices asked
+    for, and keeps the calibration windows open until the test closes them.
+    The engine only hands components on, never touching them, so the double
+    makes none: it returns stand-ins named after the request, which nameOf
+    reads back.
 */
 class RecordingDeviceUserInterface final : public DeviceUserInterface
 {
 public:
-    RecordingDeviceUserInterface() { DeviceUserInterface::install (this); }
-    ~RecordingDeviceUserInterface() override { DeviceUserInterface::uninstall (this); }
+    /** An interface to set into an engine's behaviour made after it. */
+    RecordingDeviceUserInterface() = default;
+
+    /** The engine's device interface until this goes; the engine outlives it. */
+    explicit RecordingDeviceUserInterface (Engine& engine) : handed (engine, this) {}
 
     /** A stand-in for a component of that name; valid while the double lives, and never to be deleted. */
     juce::Component* standIn (const juce::String& name)
@@ -112,4 +116,5 @@ private:
 
     std::vector<std::unique_ptr<StandIn>> standIns;
     testing_support::OpenRequests<> openWindows;
+    testing_support::HandedPart<DeviceUserInterface> handed;
 };

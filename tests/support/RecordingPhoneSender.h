@@ -2,6 +2,7 @@
 
 #include "devices/other/PhoneDiscoverer.h"
 #include "outputs/OscUdpSender.h"
+#include "support/HandedPart.h"
 
 #include <string>
 #include <utility>
@@ -24,8 +25,11 @@ public:
         int port;
     };
 
-    RecordingPhoneSender() { install (this); }
-    ~RecordingPhoneSender() override { uninstall (this); }
+    /** A sender to set into an engine's behaviour made after it. */
+    RecordingPhoneSender() = default;
+
+    /** The engine's sender until this goes; the engine outlives it. */
+    explicit RecordingPhoneSender (Engine& engine) : handed (engine, this) {}
 
     void send (const OscMessage& message, const juce::String& host, int port) override
     {
@@ -40,4 +44,7 @@ public:
     std::vector<Datagram> take() { return std::exchange (sent, {}); }
 
     std::vector<Datagram> sent;
+
+private:
+    testing_support::HandedPart<PhoneDatagramSender> handed;
 };

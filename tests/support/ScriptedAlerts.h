@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Alerts.h"
+#include "support/HandedPart.h"
 #include "support/OpenRequests.h"
 
 #include <optional>
@@ -8,12 +9,16 @@
 /**
     Alerts for tests: every alert shown is recorded; the test answers it later
     with answer(), or all of them at once with answerWith set beforehand.
+    The test hands them to the engine whose alerts they stand for.
 */
 class ScriptedAlerts final : public Alerts
 {
 public:
-    ScriptedAlerts() { Alerts::install (this); }
-    ~ScriptedAlerts() override { Alerts::uninstall (this); }
+    /** Alerts to set into an engine's behaviour made after them. */
+    ScriptedAlerts() = default;
+
+    /** The engine's alerts until these go; the engine outlives them. */
+    explicit ScriptedAlerts (Engine& engine) : handed (engine, this) {}
 
     void show (const AlertSpec& spec, std::function<void (int)> onResult) override
     {
@@ -68,4 +73,5 @@ public:
 
 private:
     testing_support::OpenRequests<int> open;
+    testing_support::HandedPart<Alerts> handed;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/HandedPart.h"
 #include "support/OpenRequests.h"
 #include "ui/FileChoosers.h"
 
@@ -13,8 +14,11 @@
 class ScriptedFileChoosers final : public FileChoosers
 {
 public:
-    ScriptedFileChoosers() { FileChoosers::install (this); }
-    ~ScriptedFileChoosers() override { FileChoosers::uninstall (this); }
+    /** Choosers to set into an engine's behaviour made after them. */
+    ScriptedFileChoosers() = default;
+
+    /** The engine's choosers until these go; the engine outlives them. */
+    explicit ScriptedFileChoosers (Engine& engine) : handed (engine, this) {}
 
     void choose (const FileChooserSpec& spec, std::function<void (const juce::File&)> onChosen) override
     {
@@ -39,4 +43,5 @@ public:
 
 private:
     testing_support::OpenRequests<const juce::File&> open;
+    testing_support::HandedPart<FileChoosers> handed;
 };

@@ -18,6 +18,8 @@ using Rect = juce::Rectangle<int>;
 class LicenceWindowTest : public ::testing::Test
 {
 protected:
+    LicenceWindowTest() { engine.provide<ApplicationSettings> (&settings); }
+
     void TearDown() override
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
@@ -28,8 +30,8 @@ protected:
 
     TemporaryUserFolders folders;
     ApplicationSettings settings;
+    Engine engine; // the windows': the settings are provided to it
     KorvelLookAndFeel lookAndFeel;
-    Engine engine;
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (engine);
 };
 } // namespace
@@ -37,7 +39,7 @@ protected:
 TEST_F (LicenceWindowTest, ShowsTheAgreementReadOnlyWithTheTitlesAndButtonsInTheirPlaces)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-    EndUserLicenseAgreementComponent licence;
+    EndUserLicenseAgreementComponent licence { engine };
 
     EXPECT_EQ (licence.getWidth(), 660);
     EXPECT_EQ (licence.getHeight(), 470);
@@ -110,7 +112,7 @@ TEST_F (LicenceWindowTest, AgreeStoresTheAgreementAndBothButtonsEndTheEnclosingD
 
         int result = -1;
         auto* window = userInterface->get<DialogWindowManager>()->openDialogWindow (
-            "Korvel - End User License Agreement", new EndUserLicenseAgreementComponent());
+            "Korvel - End User License Agreement", new EndUserLicenseAgreementComponent (engine));
         ASSERT_NE (window, nullptr);
         juce::ModalComponentManager::getInstance()->attachCallback (
             window, juce::ModalCallbackFunction::create ([&result] (int r) { result = r; }));
@@ -123,7 +125,7 @@ TEST_F (LicenceWindowTest, AgreeStoresTheAgreementAndBothButtonsEndTheEnclosingD
     }
 
     // Outside a dialog a button changes nothing but the setting.
-    EndUserLicenseAgreementComponent loose;
+    EndUserLicenseAgreementComponent loose { engine };
     loose.getQuitButton().triggerClick();
     testing_support::pumpMessages();
 }

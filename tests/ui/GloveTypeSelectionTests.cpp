@@ -13,6 +13,8 @@ namespace
 class GloveTypeSelectionTest : public EngineTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.provide<ApplicationSettings> (&settings); }
+
     void SetUp() override
     {
         EngineTest::SetUp();
@@ -42,7 +44,7 @@ protected:
 
     TemporaryUserFolders folders;
     ApplicationSettings settings;
-    std::unique_ptr<GloveTypeDialog> dialog;
+    std::unique_ptr<GloveTypeDialog> dialog; // the engine's, made with it
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "model/ProjectFiles.h"
 #include "platform/UserFolders.h"
 #include "support/EngineTest.h"
+#include "support/ProvidedSettings.h"
 #include "support/ScriptedAlerts.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryUserFolders.h"
@@ -17,10 +18,16 @@ namespace
 class ProjectFileDialogsTest : public EngineTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override
+    {
+        engineMade.getBehaviour().set<FileChoosers> (&choosers);
+        engineMade.getBehaviour().set<Alerts> (&alerts);
+    }
+
     void SetUp() override
     {
         EngineTest::SetUp();
-        settings = std::make_unique<ApplicationSettings>();
+        settings = std::make_unique<ProvidedSettings> (*engine);
         settings->getRecentFiles().clear();
         project = std::make_unique<Project> (*engine);
         project->loadProject (makeProject());
@@ -64,7 +71,7 @@ protected:
     TemporaryUserFolders folders;
     ScriptedFileChoosers choosers;
     ScriptedAlerts alerts;
-    std::unique_ptr<ApplicationSettings> settings;
+    std::unique_ptr<ProvidedSettings> settings;
     std::unique_ptr<Project> project;
 };
 } // namespace
@@ -326,8 +333,8 @@ TEST_F (ProjectFileDialogsTest, ASavedProjectReloadsByteForByte)
 
 TEST_F (ProjectFileDialogsTest, TheDialogsAskThroughTheEngineTheyAreHandedWhileAnotherEngineRuns)
 {
-    Engine later;                       // made last: the one running now
-    ScriptedFileChoosers laterChoosers; // handed to the later engine
+    Engine later; // made last: the one running now
+    ScriptedFileChoosers laterChoosers { later };
     choosers.answerWith = juce::File();
     laterChoosers.answerWith = juce::File();
 

@@ -23,6 +23,7 @@ protected:
     void SetUp() override
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        engine.provide<ApplicationSettings> (&settings);
         welcome = std::make_unique<WelcomeComponent> (engine);
     }
 
@@ -41,7 +42,7 @@ protected:
     TemporaryUserFolders folders;
     ApplicationSettings settings;
     KorvelLookAndFeel lookAndFeel;
-    Engine engine; // the welcome's, to which a test hands its alerts
+    Engine engine; // the welcome's, provided the settings, to which a test hands its alerts
     std::unique_ptr<WelcomeComponent> welcome;
 };
 } // namespace
@@ -135,7 +136,7 @@ TEST_F (WelcomeTest, LinksOpenTheirPagesAndAMissingOrBrokenPresetIsReported)
 
     testing_support::TemporaryFolder share;
     InstalledResources::redirectBaseFolder (share.get());
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { engine };
 
     for (auto& picture : welcome->getPictureButtons())
         picture.triggerClick();

@@ -3,7 +3,6 @@
 #include "core/ClockMultiTimer.h"
 #include "core/Engine.h"
 #include "core/GracePeriodReclaimer.h"
-#include "core/InstallableSeam.h"
 #include "devices/DiscoveredDeviceManager.h"
 #include "outputs/OscReceiver.h"
 
@@ -14,12 +13,14 @@
 
 /**
     Where the phone discovery's datagrams go. The program sends them over
-    UDP; a test installs a double that records them, so that no test sends a
-    call-out to a real network's broadcast address.
+    UDP; a test hands its engine a double that records them, so that no test
+    sends a call-out to a real network's broadcast address.
 */
-class PhoneDatagramSender : public InstallableSeam<PhoneDatagramSender>
+class PhoneDatagramSender
 {
 public:
+    virtual ~PhoneDatagramSender() = default;
+
     virtual void send (const OscMessage& message, const juce::String& host, int port) = 0;
 };
 

@@ -102,7 +102,7 @@ void GloveNetworkSetupComponent::showProcessCompletion (bool success, const juce
 ApplicationSettings* GloveNetworkSetupComponent::getSettings() const noexcept
 {
     // A test that runs the whole program hands its settings to the engine the program's engine is made inside.
-    return engine.findProvidedHereOrOuter<ApplicationSettings>();
+    return engine.findProvided<ApplicationSettings>();
 }
 
 std::int32_t GloveNetworkSetupComponent::getStoredWifiRegion() const

@@ -11,8 +11,7 @@ class Engine;
 class GloveTypeDialog final : public GloveTypeChooser
 {
 public:
-    /** Opens its window in the engine's user interface. */
-    explicit GloveTypeDialog (Engine& engineToServe) : engine (engineToServe) {}
+    explicit GloveTypeDialog (Engine& engineToUse) : engine (engineToUse) {}
 
     void chooseGloveType (std::function<void (juce::String)> onChosen) override;
 

@@ -1,13 +1,16 @@
 #include "ui/devices/GloveTypeSelectionComponent.h"
 
 #include "core/ApplicationSettings.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "ui/look/PanelDrawing.h"
 #include "ui/look/ThemeColours.h"
 
-GloveTypeSelectionComponent::GloveTypeSelectionComponent (Engine& engine, std::function<void (juce::String)> onChosen)
-    : callback (std::move (onChosen))
+GloveTypeSelectionComponent::GloveTypeSelectionComponent (Engine& engineToUse,
+                                                          std::function<void (juce::String)> onChosen)
+    : engine (engineToUse),
+      callback (std::move (onChosen))
 {
     jassert (callback != nullptr);
 
@@ -48,7 +51,7 @@ void GloveTypeSelectionComponent::choose (const juce::String& deviceType)
     callback (deviceType);
 
     if (makeDefault.getToggleState())
-        if (auto* settings = ApplicationSettings::getCurrent())
+        if (auto* settings = engine.findProvided<ApplicationSettings>())
             settings->setValue (IDs::DefaultGloveType, deviceType);
 
     if (auto* window = findParentComponentOfClass<juce::DialogWindow>())

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class Engine;
+
 /**
     "Select Glove Type": one button per glove generation and a tick box that
     makes the choice the default. Choosing hands the device type to the
@@ -12,7 +14,7 @@
 class GloveTypeSelectionComponent final : public juce::Component
 {
 public:
-    GloveTypeSelectionComponent (Engine& engine, std::function<void (juce::String)> onChosen);
+    GloveTypeSelectionComponent (Engine& engineToUse, std::function<void (juce::String)> onChosen);
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -24,6 +26,7 @@ public:
 private:
     void choose (const juce::String& deviceType);
 
+    Engine& engine;
     juce::Label title;
     juce::OwnedArray<GloveTypeButton> buttons;
     juce::ToggleButton makeDefault;

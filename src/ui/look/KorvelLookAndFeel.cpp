@@ -1,6 +1,7 @@
 #include "ui/look/KorvelLookAndFeel.h"
 
 #include "core/ApplicationSettings.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "core/SettingsInterface.h"
 #include "ui/look/EmbeddedFonts.h"
@@ -519,10 +520,10 @@ void setTheme (int index, KorvelLookAndFeel& lookAndFeel, ondo::SettingsInterfac
     }
 }
 
-void toggleTheme()
+void toggleTheme (const Engine& engine)
 {
     auto* lookAndFeel = dynamic_cast<KorvelLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
-    auto* settings = ApplicationSettings::getCurrent();
+    auto* settings = engine.findProvided<ApplicationSettings>();
     jassert (lookAndFeel != nullptr && settings != nullptr); // only the running application has both
 
     if (lookAndFeel != nullptr && settings != nullptr)

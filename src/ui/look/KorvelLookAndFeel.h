@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Engine;
+
 namespace ondo
 {
 class SettingsInterface;
@@ -111,6 +113,6 @@ void setTheme (int index, KorvelLookAndFeel& lookAndFeel, ondo::SettingsInterfac
 /**
     The theme button's switch: setTheme with the other theme (light after the
     dark theme, dark after any other), on the default look-and-feel and the
-    running application's settings. Does nothing without either.
+    settings provided to the engine. Does nothing without either.
 */
-void toggleTheme();
+void toggleTheme (const Engine& engine);

@@ -5,7 +5,9 @@
 #include "ui/look/Styles.h"
 #include "ui/look/ThemeColours.h"
 
-ThemeToggleButton::ThemeToggleButton() : juce::Button ("ThemeToggleButton")
+ThemeToggleButton::ThemeToggleButton (const Engine& engineToUse)
+    : juce::Button ("ThemeToggleButton"),
+      engine (engineToUse)
 {
     sunColoured = ondo::Icons::find ("sunny_24px", getColourForId (37));
     sunBlack = ondo::Icons::find ("sunny_24px", juce::Colours::black);
@@ -15,7 +17,7 @@ ThemeToggleButton::ThemeToggleButton() : juce::Button ("ThemeToggleButton")
 
 void ThemeToggleButton::clicked()
 {
-    toggleTheme();
+    toggleTheme (engine);
     repaint();
 }
 

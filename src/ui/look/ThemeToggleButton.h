@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class Engine;
+
 /**
     The light/dark switch of the toolbar: a sun segment and a moon segment, the
     current theme's one on the style's background. A click switches the whole
@@ -12,7 +14,7 @@
 class ThemeToggleButton : public juce::Button
 {
 public:
-    ThemeToggleButton();
+    explicit ThemeToggleButton (const Engine& engineToUse);
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
@@ -20,6 +22,7 @@ protected:
     void clicked() override;
 
 private:
+    const Engine& engine;
     std::shared_ptr<juce::Drawable> sunColoured, sunBlack, moonColoured, moonWhite;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThemeToggleButton)

@@ -19,11 +19,11 @@ bool isOfferedSize (int size)
 }
 
 /** The stored size; a size the box does not offer (hand-edited, or from elsewhere) gives the default. */
-int readFontSize()
+int readFontSize (const Engine& engine)
 {
     auto size = SceneNotesComponent::defaultFontSize;
 
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (auto* settings = engine.findProvided<ApplicationSettings>())
         size = settings->getPropertiesFile().getIntValue (IDs::SceneNotesFontSize.toString(), size);
 
     return isOfferedSize (size) ? size : SceneNotesComponent::defaultFontSize;
@@ -35,7 +35,7 @@ SceneNotesComponent::SceneNotesComponent (Engine& engineToFollow) : engine (engi
     editor.setMultiLine (true, true);
     editor.setReturnKeyStartsNewLine (true);
     editor.setTitle ("Scene Notes");
-    editor.setFont (juce::Font ((float) readFontSize()));
+    editor.setFont (juce::Font ((float) readFontSize (engine)));
     applyThemeColours();
     addAndMakeVisible (editor);
 
@@ -93,7 +93,7 @@ void SceneNotesComponent::fontSizeChanged()
     if (! isOfferedSize (size))
         return;
 
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (auto* settings = engine.findProvided<ApplicationSettings>())
         settings->setValue (IDs::SceneNotesFontSize, size);
 
     editor.applyFontToAllText (juce::Font ((float) size), true);

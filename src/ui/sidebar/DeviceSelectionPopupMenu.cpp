@@ -14,9 +14,9 @@ namespace
 const juce::StringArray manufacturerOrder { "Ondo",         "Ultraleap", "Halo Instruments", "Micro:bit", "Xsens",
                                             "Varnock Labs", "Other" };
 
-bool isSwitchedOn (const juce::Identifier& key)
+bool isSwitchedOn (const Engine& engine, const juce::Identifier& key)
 {
-    auto* settings = ApplicationSettings::getCurrent();
+    auto* settings = engine.findProvided<ApplicationSettings>();
     return settings != nullptr && settings->isOn (key);
 }
 } // namespace
@@ -31,7 +31,7 @@ const std::vector<DeviceSelectionPopupMenu::Entry>& DeviceSelectionPopupMenu::ge
 
 void DeviceSelectionPopupMenu::resetEntries() { entries().clear(); }
 
-void DeviceSelectionPopupMenu::fillEntries()
+void DeviceSelectionPopupMenu::fillEntries (const Engine& engine)
 {
     auto& table = entries();
     const juce::String glove ("Ondo Glove");
@@ -44,26 +44,26 @@ void DeviceSelectionPopupMenu::fillEntries()
     table.push_back ({ "Ultraleap", IDs::LeapMotionDevice, "Leap Motion", &IconPaths::handTrackerBar, 3 });
     table.push_back ({ "Halo Instruments", IDs::HaloRingDevice, "Halo Ring", &IconPaths::interlockingRings, 3 });
 
-    if (isSwitchedOn (IDs::EnableSensorModuleDevice))
+    if (isSwitchedOn (engine, IDs::EnableSensorModuleDevice))
         table.push_back ({ "Varnock Labs", IDs::SensorModuleDevice, "IMU Module", &IconPaths::circledPerson, 3 });
 
-    if (isSwitchedOn (IDs::EnableIMUMocapDevice))
+    if (isSwitchedOn (engine, IDs::EnableIMUMocapDevice))
         table.push_back ({ "Varnock Labs", IDs::IMUMocapDevice, "IMU Mocap", &IconPaths::circledPerson, 3 });
 
-    if (isSwitchedOn (IDs::EnableXsensSuitDevice))
+    if (isSwitchedOn (engine, IDs::EnableXsensSuitDevice))
         table.push_back ({ "Xsens", IDs::XsensSuitDevice, "Xsens Suit", &IconPaths::circledSquiggle, 3 });
 
-    if (isSwitchedOn (IDs::EnableRoridoDevice))
+    if (isSwitchedOn (engine, IDs::EnableRoridoDevice))
         table.push_back ({ "Other", IDs::RoridoDevice, "Rorido", &IconPaths::spectacles, 3 });
 
-    if (isSwitchedOn (IDs::EnableDuvororevo))
+    if (isSwitchedOn (engine, IDs::EnableDuvororevo))
         table.push_back ({ "Other", IDs::DuvororevoDevice, "Duvororevo", &IconPaths::crossInDiamond, 3 });
 }
 
-juce::PopupMenu DeviceSelectionPopupMenu::buildMenu()
+juce::PopupMenu DeviceSelectionPopupMenu::buildMenu (const Engine& engine)
 {
     if (entries().empty())
-        fillEntries();
+        fillEntries (engine);
 
     const auto& table = entries();
     juce::PopupMenu menu;
@@ -94,7 +94,7 @@ juce::PopupMenu DeviceSelectionPopupMenu::buildMenu()
     return menu;
 }
 
-int DeviceSelectionPopupMenu::show() { return SidebarMenus::show (buildMenu()); }
+int DeviceSelectionPopupMenu::show (const Engine& engine) { return SidebarMenus::show (buildMenu (engine)); }
 
 void DeviceSelectionPopupMenu::addDevice (Engine& engine, int itemId)
 {
@@ -123,4 +123,4 @@ void DeviceSelectionPopupMenu::addDevice (Engine& engine, int itemId)
         });
 }
 
-void DeviceSelectionPopupMenu::showAndAddDevice (Engine& engine) { addDevice (engine, show()); }
+void DeviceSelectionPopupMenu::showAndAddDevice (Engine& engine) { addDevice (engine, show (engine)); }

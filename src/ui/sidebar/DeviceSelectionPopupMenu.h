@@ -24,15 +24,15 @@ public:
     };
 
     /** Shows the menu at the mouse and returns the chosen item id, 0 when dismissed. */
-    static int show();
+    static int show (const Engine& engine);
 
     /** Adds the engine a device of the entry with that item id; for a glove, after asking for its generation. */
     static void addDevice (Engine& engine, int itemId);
 
     static void showAndAddDevice (Engine& engine);
 
-    /** The menu as show presents it, filling the table first when it is empty. */
-    static juce::PopupMenu buildMenu();
+    /** The menu as show presents it, filling the table first, from the engine's settings, when it is empty. */
+    static juce::PopupMenu buildMenu (const Engine& engine);
 
     static const std::vector<Entry>& getEntries();
 
@@ -41,5 +41,5 @@ public:
 
 private:
     static std::vector<Entry>& entries();
-    static void fillEntries();
+    static void fillEntries (const Engine& engine);
 };

@@ -12,7 +12,9 @@ const juce::StringArray SidebarPanelListComponent::sidebarPanelNames {
     "DeviceManagerComponent", "ArrangementListBoxComponent", "DeviceInputSelectorComponent", "TooltipDisplayComponent"
 };
 
-SidebarPanelListComponent::SidebarPanelListComponent (Engine& engine) : PropertyOwner (IDs::SIDEBARPANELLIST)
+SidebarPanelListComponent::SidebarPanelListComponent (Engine& engineToUse)
+    : PropertyOwner (IDs::SIDEBARPANELLIST),
+      engine (engineToUse)
 {
     setTitle ("Sidebar");
     setFocusContainerType (FocusContainerType::focusContainer);
@@ -20,7 +22,7 @@ SidebarPanelListComponent::SidebarPanelListComponent (Engine& engine) : Property
 
     juce::ValueTree listTree;
 
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (auto* settings = engine.findProvided<ApplicationSettings>())
         listTree = settings->getXmlValue (IDs::SidebarState);
 
     if (! listTree.isValid() || listTree.getType() != IDs::SIDEBARPANELLIST)
@@ -41,7 +43,7 @@ SidebarPanelListComponent::SidebarPanelListComponent (Engine& engine) : Property
 
 SidebarPanelListComponent::~SidebarPanelListComponent()
 {
-    if (auto* settings = ApplicationSettings::getCurrent())
+    if (auto* settings = engine.findProvided<ApplicationSettings>())
         settings->setXmlValue (IDs::SidebarState, tree);
 
     for (auto* panel : panels)

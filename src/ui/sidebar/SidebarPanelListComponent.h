@@ -25,7 +25,7 @@ public:
     static const juce::StringArray sidebarPanelNames;
 
     /** The panels of the engine's devices, scenes and inputs. */
-    explicit SidebarPanelListComponent (Engine& engine);
+    explicit SidebarPanelListComponent (Engine& engineToUse);
     ~SidebarPanelListComponent() override;
 
     void addPanel (juce::ValueTree& listTree, const juce::String& iconName, const juce::String& name,
@@ -61,6 +61,7 @@ public:
 private:
     void endPanelDrag();
 
+    Engine& engine; // its settings keep the panels' order and sizes
     juce::OwnedArray<SidebarPanelComponent> panels;
     SidebarPanelComponent* draggedPanel = nullptr;
     int width = defaultWidth;

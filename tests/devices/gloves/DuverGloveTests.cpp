@@ -2,6 +2,7 @@
 #include "core/ModelIDs.h"
 #include "support/DuverGloveTest.h"
 #include "support/MessageLoop.h"
+#include "support/ProvidedSettings.h"
 #include "support/RecordingDeviceUserInterface.h"
 
 #include <cmath>
@@ -74,7 +75,7 @@ TEST_F (DuverGloveUsbTest, OrientationIsMirroredForARightGloveOnly)
     for (auto c : { Case { 0, false, 0.5f }, Case { 1, false, 0.0f }, Case { 1, true, 0.5f } })
     {
         SCOPED_TRACE (testing::Message() << "hand " << c.hand << " case " << c.duverCase);
-        ApplicationSettings settings;
+        ProvidedSettings settings { *engine };
         settings.setValue (IDs::DuverGloveUseDUVERCase, c.duverCase);
 
         connect (c.hand);
@@ -387,7 +388,7 @@ TEST_F (DuverGloveTest, IncompleteIdentityConnectsNothing)
 
 TEST_F (DuverGloveTest, NewGloveConnectsOnlyWhenAskedAloud)
 {
-    RecordingDeviceUserInterface ui;
+    RecordingDeviceUserInterface ui { *engine };
     auto glove = addDuverGlove (1);
 
     glove->connect (true);

@@ -33,6 +33,8 @@ juce::ValueTree gloveNode (int hand = 0)
 class OndoGloveTest : public GloveTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<DeviceUserInterface> (&ui); }
+
     void SetUp() override
     {
         GloveTest::SetUp();

@@ -400,7 +400,7 @@ TEST_F (OscBoardGloveTest, UnansweredPingLeavesTheGloveDisconnected)
 
 TEST_F (OscBoardGloveTest, SummariesNameThePulseCountAndSetForwards)
 {
-    RecordingDeviceUserInterface ui;
+    RecordingDeviceUserInterface ui { *engine };
     juce::ValueTree outputTree ("DEVICEFEEDBACKOUTPUT");
     juce::Identifier motor (IDs::VibrationMotor), forwards (IDs::SetForwards), led (IDs::LEDColour);
 

@@ -33,8 +33,8 @@ struct EngineWithDoubles
         engine = std::make_unique<Engine> (
             options, PlatformSeams().set<MidiInputPorts> (inputs.get()).set<BleStack> (&ring->stack));
 
-        // Made while this engine is the running one: it is handed to it.
         windows = std::make_unique<RecordingDeviceUserInterface>();
+        engine->getBehaviour().set<DeviceUserInterface> (windows.get());
     }
 
     // The engine goes first: its ring discovery still uses the stack's double.

@@ -363,7 +363,7 @@ TEST_F (MicrobitTest, ReportsOfAnotherBoardOrAfterDisconnectingAndTemperaturesCh
 
 TEST_F (MicrobitTest, WithNoBoardListedConnectingOpensTheEmptyConnectionWindow)
 {
-    RecordingDeviceUserInterface ui;
+    RecordingDeviceUserInterface ui { *engine };
     createDevice();
     EXPECT_FALSE (device->isConnected());
     EXPECT_EQ (engine->get<MicrobitManager>()->getNumDevices ({}), 0);
@@ -390,7 +390,7 @@ TEST_F (MicrobitTest, WithNoBoardListedConnectingOpensTheEmptyConnectionWindow)
 
 TEST_F (MicrobitTest, AListedBoardConnectsUntilTheUserDisconnects)
 {
-    RecordingDeviceUserInterface ui;
+    RecordingDeviceUserInterface ui { *engine };
     listBoard (boardId);
     createDevice();
     EXPECT_TRUE (device->isConnected()) << "the stored board is listed when the project opens";

@@ -5,6 +5,7 @@
 #include "support/EngineTest.h"
 #include "support/FakeMidiInputPorts.h"
 #include "support/Oscdump.h"
+#include "support/ProvidedSettings.h"
 #include "support/SceneMapping.h"
 #include "support/TemporaryUserFolders.h"
 
@@ -21,7 +22,7 @@ protected:
     {
         platformSeams.set<MidiInputPorts> (&inputs);
         EngineTest::SetUp();
-        settings = std::make_unique<ApplicationSettings>();
+        settings = std::make_unique<ProvidedSettings> (*engine);
         MidiInterface::registerKind (*engine->get<DeviceManager>());
         inputs.plug ("Keys");
 
@@ -55,7 +56,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    std::unique_ptr<ApplicationSettings> settings;
+    std::unique_ptr<ProvidedSettings> settings;
     FakeMidiInputPorts inputs;
     juce::ValueTree sceneTree { IDs::SCENE };
     std::unique_ptr<Scene> scene;

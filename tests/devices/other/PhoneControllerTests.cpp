@@ -50,6 +50,8 @@ OscMessage withIndexAndFloat (OscMessage m, int index, float value)
 class PhoneControllerTest : public EngineTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<PhoneDatagramSender> (&sender); }
+
     void SetUp() override
     {
         platformSeams.set<NetworkInterfaceList> (&machine);
@@ -450,7 +452,7 @@ TEST_F (PhoneControllerTest, TwoValuesSentBeforeTheMessageThreadRunsReachTheSimu
 
 TEST_F (PhoneControllerTest, DisconnectingStopsTheDataAndReloadingBindsThePhoneAgain)
 {
-    RecordingDeviceUserInterface ui;
+    RecordingDeviceUserInterface ui { *engine };
     auto& phone = addPhone ("p1");
     EXPECT_EQ (phone.getConnectionState(), 1);
 

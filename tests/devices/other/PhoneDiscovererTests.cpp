@@ -54,6 +54,8 @@ OscMessage phoneInfo (const std::string& id, const std::string& address, const s
 class PhoneDiscovererTest : public EngineTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<PhoneDatagramSender> (&sender); }
+
     void SetUp() override
     {
         platformSeams.set<NetworkInterfaceList> (&machine);

@@ -173,7 +173,7 @@ TEST_F (HaloRingTest, TheFactoryMakesItWithItsPropertiesInputsAndOutputs)
 
 TEST_F (HaloRingTest, FeedbackSummariesNameTheCommands)
 {
-    RecordingDeviceUserInterface ui;
+    RecordingDeviceUserInterface ui { *engine };
     juce::ValueTree outputTree ("DEVICEFEEDBACKOUTPUT");
 
     for (auto [output, text] :
@@ -255,7 +255,7 @@ TEST_F (HaloRingTest, LosingTheRingDisconnectsOnlyWhenConnectedToThatRing)
 
 TEST_F (HaloRingTest, ConnectWithoutAnAddressOrWithAnUnlistedOneOpensTheWindow)
 {
-    RecordingDeviceUserInterface ui;
+    RecordingDeviceUserInterface ui { *engine };
 
     device->connect (false);
     ASSERT_EQ (ui.discoveryWindows.size(), 1u);
@@ -505,7 +505,7 @@ protected:
 
 TEST_F (HaloRingOldFirmwareTest, OldFirmwareIsReportedOncePerAnswer)
 {
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
     connectAndStream();
 
     advance (HaloRing::timerIntervalMs);
@@ -522,7 +522,7 @@ TEST_F (HaloRingOldFirmwareTest, OldFirmwareIsReportedOncePerAnswer)
 
 TEST_F (HaloRingTest, SupportedFirmwareShowsNoAlert)
 {
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
     connectAndStream();
     advance (HaloRing::timerIntervalMs);
     settleRing();

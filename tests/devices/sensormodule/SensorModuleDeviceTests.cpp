@@ -61,6 +61,8 @@ std::map<juce::Identifier, float> lastValues (const std::vector<std::pair<juce::
 class SensorModuleDeviceTest : public GloveTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<DeviceUserInterface> (&ui); }
+
     void SetUp() override
     {
         GloveTest::SetUp();

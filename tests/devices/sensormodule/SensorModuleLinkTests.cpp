@@ -33,6 +33,8 @@ const LinkedKind linkedKinds[] = {
 class SensorModuleLinkTest : public GloveTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<DeviceUserInterface> (&ui); }
+
     std::shared_ptr<Device> add (const LinkedKind& kind)
     {
         kind.registerKind (manager());

@@ -378,7 +378,7 @@ TEST_F (FirmwareWizardTest, UpdateFirmwareGoesOnWithTheChosenGloveOrSaysItHasNon
 
 TEST_F (FirmwareWizardTest, SelectTakesAnExistingHexFileAndShowsItsName)
 {
-    ScriptedFileChoosers choosers;
+    ScriptedFileChoosers choosers { *engine };
     OndoGloveFirmwareUpdater wizard (*engine, "", "");
     auto& page = currentPage<GenericBeginComponent> (wizard);
     const auto carried = wizard.getFirmwareFilePath();
@@ -483,7 +483,7 @@ TEST_F (FirmwareWizardTest, AFullUpdateLeavesTheChosenImageInTheGlovesFlash)
 {
     SimulatedUpdatableGlove glove;
     HeldPause pause (false);
-    ScriptedFileChoosers choosers;
+    ScriptedFileChoosers choosers { *engine };
     library.setPortNames ({ "Bluetooth-Incoming-Port", "/dev/korvel-no-such-port", glove.getPortName() });
 
     OndoGloveFirmwareUpdater wizard (*engine, "", "");

@@ -27,6 +27,8 @@ using Wizard = GloveHealthcheckComponent;
 class HealthcheckPagesTest : public HealthcheckTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.provide<ApplicationSettings> (&settings); }
+
     template <typename Page>
     Page& page (int id)
     {

@@ -20,6 +20,8 @@ namespace
 class HealthcheckReportTest : public HealthcheckTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<FileChoosers> (&choosers); }
+
     void SetUp() override
     {
         HealthcheckTest::SetUp();
@@ -187,7 +189,7 @@ TEST_F (HealthcheckReportTest, CancellingWritesNothingAndClosesTheWindowAndTheNe
 
 TEST_F (HealthcheckReportTest, AReportThatCannotBeWrittenIsToldAndTheWindowStaysForAnotherTry)
 {
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
     alerts.answerWith = 0;
     makeFilledWizard();
     const auto window = openInWindow();
@@ -217,7 +219,7 @@ TEST_F (HealthcheckReportTest, AReportThatCannotBeWrittenIsToldAndTheWindowStays
 
 TEST_F (HealthcheckReportTest, ASaveThatTheDiskOrTheFolderRefusesLeavesNoFileBehind)
 {
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
     alerts.answerWith = 0;
     const auto target = folder.getChildFile ("refusing").getChildFile ("report.html");
     ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());

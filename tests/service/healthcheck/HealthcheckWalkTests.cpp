@@ -30,6 +30,13 @@ using Wizard = GloveHealthcheckComponent;
 class HealthcheckWalkTest : public OndoGloveCommandTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override
+    {
+        OndoGloveCommandTest::handToEngine (engineMade);
+        engineMade.provide<ApplicationSettings> (&settings);
+        engineMade.getBehaviour().set<FileChoosers> (&choosers);
+    }
+
     void SetUp() override
     {
         OndoGloveCommandTest::SetUp();
@@ -75,13 +82,12 @@ protected:
     {
         // The program's own user interface, given the opener as the application gives it.
         WindowDeviceUserInterface windows { {}, &Wizard::openInWindow };
-        DeviceUserInterface::install (&windows);
+        engine->getBehaviour().set<DeviceUserInterface> (&windows);
         settle();
         GloveInspectorComponent inspector (*glove);
         inspector.getHealthCheckButton().triggerClick();
         pumpMessages();
-        DeviceUserInterface::uninstall (&windows);
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
 
         const auto& open = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows();
         EXPECT_FALSE (open.isEmpty());

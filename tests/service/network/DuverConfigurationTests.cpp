@@ -25,6 +25,8 @@ namespace
 class DuverConfigurationTest : public DuverGloveTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.provide<ApplicationSettings> (&settings); }
+
     void SetUp() override
     {
         DuverGloveTest::SetUp();

@@ -31,6 +31,8 @@ namespace
 class OndoGloveNetworkSetupTest : public GloveTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.provide<ApplicationSettings> (&settings); }
+
     using Simulator = sensorlink_test::SimulatedModule;
 
     void SetUp() override

@@ -16,6 +16,8 @@ namespace
 class BatteryReportSaverTest : public EngineTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<FileChoosers> (&choosers); }
+
     void SetUp() override
     {
         EngineTest::SetUp();
@@ -97,7 +99,7 @@ TEST_F (BatteryReportSaverTest, SavingAsksWhereAndWritesTheArchiveThereOrNothing
 
 TEST_F (BatteryReportSaverTest, AnArchiveThatCannotBeWrittenIsToldToTheUser)
 {
-    ScriptedAlerts alerts;
+    ScriptedAlerts alerts { *engine };
     alerts.answerWith = 0;
     glove->getBatteryReport().addSample ({ { 60.0f, 61.0f, 3.98f, 125.0f, false }, 1709647629000 });
 

@@ -204,7 +204,7 @@ TEST_F (ConnectionWindowTest, ExportAsksForAFolderAndCancellingWritesNothing)
     analyser->addStream ("Orientation", 50.0f);
     tick ({ 50 }, 3);
     testing_support::TemporaryFolder folder;
-    ScriptedFileChoosers choosers;
+    ScriptedFileChoosers choosers { *engine };
     ConnectionAnalysisComponent window (*engine, *analyser);
 
     choosers.answerWith = juce::File();

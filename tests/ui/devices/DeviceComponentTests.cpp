@@ -90,6 +90,8 @@ juce::String describeMenu (const juce::PopupMenu& menu)
 class DeviceTileTest : public ProjectEngineTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<Alerts> (&alerts); }
+
     void SetUp() override
     {
         ProjectEngineTest::SetUp();

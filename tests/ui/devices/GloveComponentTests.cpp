@@ -19,6 +19,8 @@ constexpr int gloveTileWidth = 158, gloveTileHeight = 181;
 class GloveTileTest : public ProjectEngineTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<Alerts> (&alerts); }
+
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
@@ -202,7 +204,7 @@ TEST_F (GloveTileTest, ARightOrCtrlClickOnADisconnectedGloveCanForgetItAndOpenTh
 TEST_F (GloveTileTest, BothGloveGenerationsGetThisTileAndItsClickShowsAnInspector)
 {
     WindowDeviceUserInterface ui;
-    DeviceUserInterface::install (&ui);
+    engine->getBehaviour().set<DeviceUserInterface> (&ui);
     TestGlove::registerAs (*engine->get<DeviceManager>(), IDs::DuverGloveDevice, 0);
     TestGlove::registerAs (*engine->get<DeviceManager>(), IDs::OndoGloveV2Device, 1);
 
@@ -220,7 +222,7 @@ TEST_F (GloveTileTest, BothGloveGenerationsGetThisTileAndItsClickShowsAnInspecto
         EXPECT_NE (UserInterface::serviceOf<InspectorContainerComponent> (*engine)->getCurrentInspector(), nullptr);
     }
 
-    DeviceUserInterface::uninstall (&ui);
+    engine->getBehaviour().clear<DeviceUserInterface> (&ui);
 }
 
 TEST_F (GloveTileTest, ATileIsKeptAsAnImageInEachConnectionState)

@@ -19,6 +19,8 @@ namespace
 class GloveInspectorTest : public EngineTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<Alerts> (&alerts); }
+
     void SetUp() override
     {
         EngineTest::SetUp();
@@ -162,7 +164,7 @@ TEST_F (GloveInspectorTest, TheGlovesInputsReachThePanelsThatShowThem)
 
 TEST_F (GloveInspectorTest, TheHealthCheckNeedsAGloveOnUsbWithoutCalibration)
 {
-    RecordingDeviceUserInterface ui;
+    RecordingDeviceUserInterface ui { *engine };
     auto glove = addGlove (TestGlove::type2025, 1);
     GloveInspectorComponent page (*glove);
 

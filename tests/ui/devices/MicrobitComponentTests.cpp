@@ -37,7 +37,7 @@ protected:
     {
         ProjectEngineTest::SetUp();
         addInstalledIconFolders (*engine);
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
         Microbit::registerKind (*engine->get<DeviceManager>());
         device = std::dynamic_pointer_cast<Microbit> (manager().addNewDevice (IDs::MicrobitDevice.toString(), 3));
         ASSERT_NE (device, nullptr);
@@ -67,7 +67,6 @@ protected:
         device.reset();
         settle();
         ProjectEngineTest::TearDown();
-        DeviceUserInterface::uninstall (&ui);
     }
 
     /** Lets the subscriptions reach the device thread, then delivers what the board reported to the components. */

@@ -25,7 +25,7 @@ protected:
         platformSeams.set<MidiInputPorts> (&inputs);
         ProjectEngineTest::SetUp();
         addInstalledIconFolders (*engine);
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
         MidiInterface::registerKind (*engine->get<DeviceManager>());
     }
 
@@ -35,7 +35,7 @@ protected:
         tile.reset();
         device.reset();
         settle();
-        DeviceUserInterface::uninstall (&ui);
+        engine->getBehaviour().clear<DeviceUserInterface> (&ui);
         ProjectEngineTest::TearDown();
     }
 

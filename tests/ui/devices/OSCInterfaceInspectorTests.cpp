@@ -23,7 +23,7 @@ protected:
     {
         ProjectEngineTest::SetUp();
         addInstalledIconFolders (*engine);
-        DeviceUserInterface::install (&deviceUserInterface);
+        engine->getBehaviour().set<DeviceUserInterface> (&deviceUserInterface);
         OSCInterface::registerKind (*engine->get<DeviceManager>());
         device =
             std::dynamic_pointer_cast<OSCInterface> (manager().addNewDevice (IDs::OscInterfaceDevice.toString(), 3));
@@ -39,7 +39,7 @@ protected:
         UserInterface::serviceOf<InspectorContainerComponent> (*engine)->clear();
         device.reset();
         settle();
-        DeviceUserInterface::uninstall (&deviceUserInterface);
+        engine->getBehaviour().clear<DeviceUserInterface> (&deviceUserInterface);
         ProjectEngineTest::TearDown();
     }
 

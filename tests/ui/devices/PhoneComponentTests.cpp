@@ -39,12 +39,14 @@ OscMessage phoneValue (const std::string& address, int index, float value)
 class PhoneUserInterfaceTest : public ProjectEngineTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<PhoneDatagramSender> (&sender); }
+
     void SetUp() override
     {
         platformSeams.set<NetworkInterfaceList> (&machine);
         ProjectEngineTest::SetUp();
         addInstalledIconFolders (*engine);
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
         engine->getOptions().phones.ports = { 24990, 0, -1 };
         PhoneController::registerKind (*engine->get<DeviceManager>());
         engine->get<PhoneDiscoverer>()->handleAnswer ("p1", "192.168.1.40", "Pixel");
@@ -73,7 +75,6 @@ protected:
         phone.reset();
         settle();
         ProjectEngineTest::TearDown();
-        DeviceUserInterface::uninstall (&ui);
     }
 
     void deliver (const OscMessage& message)

@@ -50,8 +50,8 @@ protected:
 
     ScopedManualClock clock;
     Engine engine; // the window's: the doubles below are handed to it
-    ScriptedAlerts alerts;
-    ScriptedFileChoosers choosers;
+    ScriptedAlerts alerts { engine };
+    ScriptedFileChoosers choosers { engine };
     TemporaryFolder folder;
     DataCollectionClient client;
     std::unique_ptr<PostureDataCollectionComponent> window;

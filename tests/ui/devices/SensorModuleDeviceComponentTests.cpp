@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         SensorModuleProjectTest::SetUp();
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
 
         SidebarMenus::install (
             [this] (const juce::PopupMenu& menu)
@@ -43,7 +43,6 @@ protected:
     {
         SidebarMenus::install ({});
         SensorModuleProjectTest::TearDown();
-        DeviceUserInterface::uninstall (&ui);
     }
 
     void releaseDevices() override { modules.clear(); }

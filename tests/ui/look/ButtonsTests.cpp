@@ -1,4 +1,5 @@
 #include "core/ApplicationSettings.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "support/TemporaryUserFolders.h"
 #include "support/ThemeScope.h"
@@ -226,7 +227,9 @@ TEST_F (Buttons, ThemeToggleButtonSwitchesTheProgramToTheOtherTheme)
 {
     TemporaryUserFolders folders;
     ApplicationSettings settings;
-    ThemeToggleButton button;
+    Engine engine; // the button's, provided the settings
+    engine.provide<ApplicationSettings> (&settings);
+    ThemeToggleButton button { engine };
     show (button, { 10, 10, 80, 40 });
     ASSERT_EQ (getThemeIndex(), 0);
 

@@ -1,3 +1,4 @@
+#include "core/Engine.h"
 #include "ui/look/ConnectionStateButton.h"
 #include "ui/look/IPAddressLabel.h"
 #include "ui/look/IconButton.h"
@@ -152,7 +153,8 @@ public:
         round { "power_rounded_24px", 0.5f, StyleNames::buttonPrimaryMute };
     IconComponent icon { "halo-ring", getColourForId (41), getColourForId (20) };
     LegacyIconButton legacy, legacyOn;
-    ThemeToggleButton theme;
+    Engine engine; // the theme switch's
+    ThemeToggleButton theme { engine };
     NewVersionButton newVersion;
     ConnectionStateButton states[6];
 };

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         OutputEditorTest::SetUp();
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
         TestGlove::registerKinds (*engine->get<DeviceManager>());
         glove2025 = addDevice (TestGlove::type2025, "Right 2025");
         glove2019 = addDevice (TestGlove::type, "Left 2019");
@@ -35,7 +35,6 @@ protected:
         editor.reset();
         glove2019 = glove2025 = nullptr;
         OutputEditorTest::TearDown();
-        DeviceUserInterface::uninstall (&ui);
     }
 
     std::shared_ptr<Device> addDevice (const juce::Identifier& type, const juce::String& name)

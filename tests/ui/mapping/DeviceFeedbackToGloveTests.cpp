@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         OutputEditorTest::SetUp();
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
         OndoGlove::registerKind (*engine->get<DeviceManager>());
         glove = std::dynamic_pointer_cast<OndoGlove> (manager().createDevice (ondoGloveNode()));
         ASSERT_NE (glove, nullptr);
@@ -53,7 +53,6 @@ protected:
         settle();
         simulator.reset();
         OutputEditorTest::TearDown();
-        DeviceUserInterface::uninstall (&ui);
     }
 
     void connect()

@@ -30,7 +30,7 @@ protected:
         ASSERT_TRUE (bluez.isReady()) << "dbus-daemon and python3-dbusmock are needed";
         stack = std::make_unique<BluezBleStack>();
         engine->getPlatformSeams().set<BleStack> (stack.get());
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
         registerRingKinds (*engine->get<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
@@ -55,7 +55,6 @@ protected:
         OutputEditorTest::TearDown(); // the discoverer goes with the engine, while the stack is still there
         stack.reset();
         pumpMessages();
-        DeviceUserInterface::uninstall (&ui);
     }
 
     /** Found, connected and set up through the stack, and streaming, as the connection window would leave it. */

@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
         device = addTestDevice();
         device->getTree().setProperty (IDs::UserDeviceName, "Stage Left", nullptr);
         node.setProperty (IDs::DeviceUniqueId, device->getUniqueId(), nullptr);
@@ -30,7 +30,7 @@ protected:
     void TearDown() override
     {
         device = nullptr;
-        DeviceUserInterface::uninstall (&ui);
+        engine->getBehaviour().clear<DeviceUserInterface> (&ui);
         ProjectEngineTest::TearDown();
     }
 

@@ -222,6 +222,7 @@ TEST_F (OscDestinationListTest, DestinationsEditedHereComeBackAfterARestart)
     component.reset();
     settings.reset();
     settings = std::make_unique<ApplicationSettings>();
+    engine->provide<ApplicationSettings> (settings.get());
     OscDestinationManager restarted (*engine);
 
     ASSERT_EQ (restarted.destinations.getNumChildren(), 2);

@@ -22,6 +22,7 @@ protected:
         ArrangementManagerTest::SetUp();
         // Before the destination list is first reached: it reads itself from the settings.
         settings = std::make_unique<ApplicationSettings>();
+        engine->provide<ApplicationSettings> (settings.get());
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         testing_support::addInstalledIconFolders (*engine);
         bindArrangements (1, 1);

@@ -25,7 +25,7 @@ protected:
     {
         platformSeams.set<MidiOutputPorts> (&ports);
         OutputEditorTest::SetUp();
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
         TestGlove::registerKinds (*engine->get<DeviceManager>());
         glove = manager().createDevice (TestGlove::makeNode (TestGlove::type, 0));
         settle();
@@ -35,7 +35,6 @@ protected:
     {
         glove = nullptr;
         OutputEditorTest::TearDown();
-        DeviceUserInterface::uninstall (&ui);
     }
 
     juce::ValueTree feedbackTo (const juce::String& output, const juce::var& value)

@@ -120,7 +120,8 @@ TEST_F (OutputOverviewTest, EachRowSummarisesItsOutputBesideItsOwnSwitches)
     const std::pair<juce::ValueTree, juce::String> summaries[] = {
         { midi, MidiOutputDevice::getSummaryText (midi) },
         { osc, "/fader/3" },
-        { sceneSwitch, SceneSwitchOutputDevice::getTargetSceneTitle (sceneSwitch, ArrangementControl::get()) },
+        { sceneSwitch,
+          SceneSwitchOutputDevice::getTargetSceneTitle (sceneSwitch, engine->findBehaviourPart<ArrangementControl>()) },
         { mute, "Global Mute" },
         { system, "" },
         { speech, "" },

@@ -12,6 +12,12 @@ namespace
 class SystemControlOutputComponentTest : public OutputEditorTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override
+    {
+        OutputEditorTest::handToEngine (engineMade);
+        engineMade.getBehaviour().set<FileChoosers> (&choosers);
+    }
+
     void SetUp() override
     {
         OutputEditorTest::SetUp();

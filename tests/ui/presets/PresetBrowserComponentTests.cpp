@@ -22,18 +22,25 @@ namespace
 /** Answers the glove question at once with the 2025 glove. */
 struct BrowserGloveAnswer final : GloveTypeChooser
 {
-    BrowserGloveAnswer() { install (this); }
-    ~BrowserGloveAnswer() override { install (nullptr); }
+    explicit BrowserGloveAnswer (Engine& engine) : handed (engine, this) {}
 
     void chooseGloveType (std::function<void (juce::String)> onChosen) override
     {
         onChosen (IDs::OndoGloveV2Device.toString());
     }
+
+    testing_support::HandedPart<GloveTypeChooser> handed;
 };
 
 class PresetBrowserTest : public ArrangementManagerTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override
+    {
+        ArrangementManagerTest::handToEngine (engineMade);
+        engineMade.getBehaviour().set<FileChoosers> (&choosers);
+    }
+
     void SetUp() override
     {
         ArrangementManagerTest::SetUp();
@@ -352,7 +359,7 @@ TEST_F (PresetBrowserTest, ImportingCopiesIntoTheUserLibraryAndAFileAlreadyThere
 
 TEST_F (PresetBrowserTest, ADoubleClickLoadsThePresetIntoTheArrangementAndClosesTheWindow)
 {
-    BrowserGloveAnswer glove;
+    BrowserGloveAnswer glove { *engine };
     writeLibrary();
     browser = std::make_unique<PresetBrowserComponent> (*engine);
     auto* content = current = browser.get();

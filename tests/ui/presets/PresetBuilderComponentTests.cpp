@@ -16,6 +16,12 @@ namespace
 class PresetBuilderTest : public ArrangementManagerTest
 {
 protected:
+    void handToEngine (Engine& engineMade) override
+    {
+        ArrangementManagerTest::handToEngine (engineMade);
+        engineMade.getBehaviour().set<PresetSaveDialog> (&saveDialog);
+    }
+
     void TearDown() override
     {
         builder.reset();

@@ -33,8 +33,8 @@ protected:
     TemporaryUserFolders userFolders;
     testing_support::TemporaryFolder folder;
     Engine engine; // the list's: the doubles below are handed to it
-    ScriptedAlerts alerts;
-    ScriptedFileChoosers choosers;
+    ScriptedAlerts alerts { engine };
+    ScriptedFileChoosers choosers { engine };
 };
 } // namespace
 

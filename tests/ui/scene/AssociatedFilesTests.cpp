@@ -46,8 +46,8 @@ protected:
     juce::ValueTree arrangement { IDs::ARRANGEMENT };
     RecordingFileOpener opener;
     Engine engine { Engine::Options {}, PlatformSeams().set<FileOpener> (&opener) }; // the viewer's
-    ScriptedFileChoosers choosers; // handed to the engine made before them
-    ScriptedAlerts alerts;
+    ScriptedFileChoosers choosers { engine };
+    ScriptedAlerts alerts { engine };
     std::unique_ptr<AssociatedFilesViewerComponent> viewer;
 };
 } // namespace

@@ -2,6 +2,7 @@
 #include "support/ArrangementManagerTest.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
+#include "support/ProvidedSettings.h"
 #include "ui/scene/SceneNotesComponent.h"
 #include "ui/scene/SceneNotesWindow.h"
 
@@ -14,7 +15,7 @@ protected:
     void SetUp() override
     {
         ArrangementManagerTest::SetUp();
-        settings = std::make_unique<ApplicationSettings>();
+        settings = std::make_unique<ProvidedSettings> (*engine);
         bindArrangementsWithScenes ({ 2 });
         scene (0).setProperty (IDs::Description, "Verse: slow\nthen build", nullptr);
         UndoController::getUndoManager (*engine)->clearUndoHistory();
@@ -36,7 +37,7 @@ protected:
         return settings->getPropertiesFile().getIntValue (IDs::SceneNotesFontSize.toString());
     }
 
-    std::unique_ptr<ApplicationSettings> settings;
+    std::unique_ptr<ProvidedSettings> settings;
 };
 
 /** Owns one notes window as the toolbar does. */

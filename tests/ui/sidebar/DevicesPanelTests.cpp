@@ -153,7 +153,7 @@ TEST_F (DevicesPanelTest, TheMenuListsSevenKindsUnlessMoreAreSwitchedOn)
 
         DeviceSelectionPopupMenu::resetEntries();
         shownMenus.clear();
-        EXPECT_EQ (DeviceSelectionPopupMenu::show(), 0);
+        EXPECT_EQ (DeviceSelectionPopupMenu::show (*engine), 0);
         ASSERT_EQ (shownMenus.size(), 1u);
         const auto& items = shownMenus[0];
         EXPECT_EQ (groups (items), c.groups);
@@ -175,7 +175,7 @@ TEST_F (DevicesPanelTest, TheMenuListsSevenKindsUnlessMoreAreSwitchedOn)
     // The table is read once a run: a setting changed later shows at the next start.
     settings->setValue (IDs::EnableRoridoDevice, false);
     shownMenus.clear();
-    DeviceSelectionPopupMenu::show();
+    DeviceSelectionPopupMenu::show (*engine);
     EXPECT_EQ (groups (shownMenus[0]).size(), 5);
 }
 

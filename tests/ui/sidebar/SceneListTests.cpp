@@ -346,7 +346,7 @@ TEST_F (SceneListTest, SaveAsPresetOpensTheBuilderOnAPresetOfTheSceneAndItsDevic
     EXPECT_EQ (builder->getNameBox().getText(), "A2");
     EXPECT_EQ (builder->getDevicesBox().getText(), "Test Device");
 
-    preset_testing::ChosenFileSaveDialog saveDialog;
+    preset_testing::ChosenFileSaveDialog saveDialog { *engine };
     saveDialog.chosen = Preset::getUserPresetsFolder().getChildFile ("A2.preset");
     builder->getCreatorBox().setText ("Tester", juce::dontSendNotification);
     builder->getDescriptionEditor().setText ("Scene A2 as a preset");

@@ -20,7 +20,7 @@ std::vector<ShownMenuItem> listMenuItems (const juce::PopupMenu& menu)
 void SidebarTest::SetUp()
 {
     ArrangementManagerTest::SetUp();
-    settings = std::make_unique<ApplicationSettings>();
+    settings = std::make_unique<ProvidedSettings> (*engine);
     DeviceSelectionPopupMenu::resetEntries();
 
     SidebarMenus::install (

@@ -3,6 +3,7 @@
 #include "core/ApplicationSettings.h"
 #include "support/ArrangementManagerTest.h"
 #include "support/MessageLoop.h"
+#include "support/ProvidedSettings.h"
 #include "ui/sidebar/SidebarMenus.h"
 
 #include <gtest/gtest.h>
@@ -41,5 +42,5 @@ protected:
     /** What happens when the menu is shown, before it returns; the colour swatches are pressed here. */
     std::function<void (const juce::PopupMenu&)> whileMenuShown;
 
-    std::unique_ptr<ApplicationSettings> settings;
+    std::unique_ptr<ProvidedSettings> settings;
 };

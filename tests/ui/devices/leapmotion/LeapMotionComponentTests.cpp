@@ -28,7 +28,7 @@ protected:
     {
         platformSeams.set<LeapRuntime> (simulated.getRuntime());
         EngineTest::SetUp();
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
         LeapMotion::registerKind (*engine->get<DeviceManager>());
         simulated.connect();
 
@@ -43,7 +43,6 @@ protected:
     {
         device = nullptr;
         EngineTest::TearDown();
-        DeviceUserInterface::uninstall (&ui);
     }
 
     /** Frames travel, then the receivers' timers deliver what the device queued. */
@@ -238,8 +237,8 @@ TEST_F (LeapMotionTileTest, TheTileAndItsInspectorWithTheSimulatedHand)
 {
     testing_support::addInstalledIconFolders (*engine);
     WindowDeviceUserInterface windowUi;
-    DeviceUserInterface::install (&windowUi);
-    const juce::ScopeGuard recordingAgain { [this] { DeviceUserInterface::install (&ui); } };
+    engine->getBehaviour().set<DeviceUserInterface> (&windowUi);
+    const juce::ScopeGuard recordingAgain { [this] { engine->getBehaviour().set<DeviceUserInterface> (&ui); } };
     std::unique_ptr<juce::Component> made (device->createDeviceComponent());
     auto* tile = dynamic_cast<LeapMotionComponent*> (made.get());
     ASSERT_NE (tile, nullptr);
@@ -314,8 +313,7 @@ TEST (LeapMotionWithoutRuntimeTest, TheTileSaysTheRuntimeIsMissing)
         GTEST_SKIP() << "The vendor's runtime is installed here";
 
     Engine engine (Engine::Options { .runsDeviceThread = false });
-    RecordingDeviceUserInterface ui;
-    DeviceUserInterface::install (&ui);
+    RecordingDeviceUserInterface ui { engine };
     {
         auto device =
             LeapMotion::create (*engine.get<DeviceManager>(),
@@ -329,5 +327,4 @@ TEST (LeapMotionWithoutRuntimeTest, TheTileSaysTheRuntimeIsMissing)
         EXPECT_EQ (tile.getPostureLabel().getText(), LeapMotionComponent::noRuntimeText);
         EXPECT_EQ (tile.getTooltip(), LeapMotionComponent::noRuntimeTooltip);
     }
-    DeviceUserInterface::uninstall (&ui);
 }

@@ -105,8 +105,8 @@ protected:
     ScopedManualClock clock;
     Engine engine; // the panel's: the doubles below are handed to it
     UserInterface userInterface { engine };
-    ScriptedAlerts alerts;
-    ScriptedFileChoosers choosers;
+    ScriptedAlerts alerts { engine };
+    ScriptedFileChoosers choosers { engine };
     TemporaryFolder folder;
     SyntheticPostures postures { 9 };
     TestPostureOwner device = []

@@ -100,8 +100,8 @@ protected:
 
     ManualClock clock { 1000, recognitionTestStart };
     Engine engine; // the page's: the doubles below are handed to it
-    ScriptedAlerts alerts;
-    ScriptedFileChoosers choosers;
+    ScriptedAlerts alerts { engine };
+    ScriptedFileChoosers choosers { engine };
     TemporaryFolder folder;
     TestPostureOwner device;
     PostureClassifier classifier { 8, &device };

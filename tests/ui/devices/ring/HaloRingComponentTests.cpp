@@ -29,7 +29,7 @@ protected:
         installed = std::make_unique<InstalledRing>();
         platformSeams.set<BleStack> (&installed->stack);
         EngineTest::SetUp();
-        DeviceUserInterface::install (&ui);
+        engine->getBehaviour().set<DeviceUserInterface> (&ui);
         registerRingKinds (*engine->get<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
@@ -58,7 +58,6 @@ protected:
         ring = nullptr;
         EngineTest::TearDown();
         installed = nullptr;
-        DeviceUserInterface::uninstall (&ui);
     }
 
     int state() { return (int) ring->getConnectionStateValue().getValue(); }
@@ -212,8 +211,8 @@ TEST_F (HaloRingTileTest, TheKindsTileAndItsInspectorWithTheRingLive)
 {
     testing_support::addInstalledIconFolders (*engine);
     WindowDeviceUserInterface windowUi;
-    DeviceUserInterface::install (&windowUi);
-    const juce::ScopeGuard recordingAgain { [this] { DeviceUserInterface::install (&ui); } };
+    engine->getBehaviour().set<DeviceUserInterface> (&windowUi);
+    const juce::ScopeGuard recordingAgain { [this] { engine->getBehaviour().set<DeviceUserInterface> (&ui); } };
     std::unique_ptr<juce::Component> made (ring->createDeviceComponent());
     auto* tile = dynamic_cast<HaloRingComponent*> (made.get());
     ASSERT_NE (tile, nullptr);
