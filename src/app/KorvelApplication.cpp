@@ -69,7 +69,7 @@ KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engine
         });
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-    AutoSaver::deleteOldAutoSaves (Clock::get());
+    AutoSaver::deleteOldAutoSaves (engine->getClock());
     setDisplayScale (settings.getUserInterfaceScale());
     setTheme (settings.getPropertiesFile().getIntValue (IDs::UITheme.toString(), 0));
 
@@ -358,12 +358,15 @@ void KorvelApplication::openProjectFile (const juce::File& file)
 
 void KorvelApplication::checkForUpdates()
 {
-    ClockTimer::callAfterDelay (versionCheckDelayMs,
-                                []
-                                {
-                                    if (auto* app = getApp())
-                                        app->queueVersionCheck (false);
-                                });
+    if (engine == nullptr) // the program has ended
+        return;
+
+    engine->callAfterDelay (versionCheckDelayMs,
+                            []
+                            {
+                                if (auto* app = getApp())
+                                    app->queueVersionCheck (false);
+                            });
 }
 
 void KorvelApplication::checkForUpdatesWithMessages() { queueVersionCheck (true); }

@@ -226,10 +226,10 @@ private:
     std::unique_ptr<UserInterface> userInterface { std::make_unique<UserInterface> (*engine) };
     // What the receiving and device threads counted (datagrams refused, say): told every few seconds, and a last
     // time once those threads have ended.
-    std::unique_ptr<LiveTallyReporter> liveTallies { std::make_unique<LiveTallyReporter>() };
+    std::unique_ptr<LiveTallyReporter> liveTallies { std::make_unique<LiveTallyReporter> (engine->getClock()) };
     KorvelLookAndFeel lookAndFeel;
     StrandedWindowEvents strandedWindowEvents; // from the first window on, no event waits for the next one
-    ApplicationSettings settings;              // stores the recent files when it goes
+    ApplicationSettings settings { engine->getClock() }; // stores the recent files when it goes
     ProvidedSettings providedSettings { engine, settings };
     juce::Value newVersionAvailable { juce::var (false) };
     // Starts at once when consent was given.

@@ -2,7 +2,8 @@
 
 #include "core/ModelIDs.h"
 
-ApplicationSettings::ApplicationSettings() : ondo::SettingsInterface ("Korvel", "settings", "Korvel")
+ApplicationSettings::ApplicationSettings (Clock& clock)
+    : ondo::SettingsInterface (clock, "Korvel", "settings", "Korvel")
 {
     addDefault (IDs::UITheme, 0);
     addDefault (IDs::RecentFiles, juce::String());

@@ -13,7 +13,8 @@ class ApplicationSettings : public ondo::SettingsInterface
 public:
     static constexpr int maxRecentFiles = 10;
 
-    ApplicationSettings();
+    /** The store; it saves a change a while later by the clock, which must outlive it. */
+    explicit ApplicationSettings (Clock& clock);
     ~ApplicationSettings();
 
     RecentFiles& getRecentFiles() noexcept { return recentFiles; }

@@ -1,6 +1,5 @@
 #include "core/Clock.h"
 #include "core/DeviceEventSignal.h"
-#include "core/Engine.h"
 #include "core/WaitingCalls.h"
 
 #include <algorithm>
@@ -13,22 +12,6 @@ Clock& Clock::system() noexcept
     static SystemClock systemClock;
     return systemClock;
 }
-
-Clock& Clock::get() noexcept
-{
-    if (auto* engine = Engine::getCurrent())
-        return engine->getClock();
-
-    return system();
-}
-
-void Clock::install (Clock* clockToUse) noexcept
-{
-    if (auto* engine = Engine::getCurrent())
-        engine->setClock (clockToUse);
-}
-
-void Clock::uninstall (Clock* clockToRemove) noexcept { Engine::withdrawClockEverywhere (clockToRemove); }
 
 //==============================================================================
 juce::uint32 SystemClock::getMillisecondCounter() const { return juce::Time::getMillisecondCounter(); }
@@ -44,28 +27,36 @@ ManualClock::ManualClock (juce::uint32 startCounter, juce::int64 startWallClock)
 
 namespace
 {
-// One-shot calls not yet made: a manual clock that goes away with some still
-// waiting deletes them, since they can no longer fire. The device thread may
-// start one too, so the list has a (briefly held) lock.
+// One-shot calls not yet made, each with the engine it was made for (or none):
+// a manual clock that goes away with some still waiting deletes them, since
+// they can no longer fire, and so does the end of their engine. The device
+// thread may start one too, so the list has a (briefly held) lock.
 juce::SpinLock waitingLock;
 
-std::vector<ClockTimer*>& waitingOneShots()
+struct WaitingCall
 {
-    static std::vector<ClockTimer*> waiting;
+    ClockTimer* timer;
+    const void* owner;
+};
+
+std::vector<WaitingCall>& waitingOneShots()
+{
+    static std::vector<WaitingCall> waiting;
     return waiting;
 }
 
-void rememberOneShot (ClockTimer* timer)
+void rememberOneShot (ClockTimer* timer, const void* owner)
 {
     const juce::SpinLock::ScopedLockType lock (waitingLock);
-    waitingOneShots().push_back (timer);
+    waitingOneShots().push_back ({ timer, owner });
 }
 
 bool forgetOneShot (ClockTimer* timer)
 {
     const juce::SpinLock::ScopedLockType lock (waitingLock);
     auto& waiting = waitingOneShots();
-    const auto found = std::find (waiting.begin(), waiting.end(), timer);
+    const auto found =
+        std::find_if (waiting.begin(), waiting.end(), [timer] (const WaitingCall& w) { return w.timer == timer; });
 
     if (found == waiting.end())
         return false;
@@ -73,6 +64,24 @@ bool forgetOneShot (ClockTimer* timer)
     waiting.erase (found);
     return true;
 }
+
+struct OneShot final : public ClockTimer
+{
+    OneShot (Clock& c, std::function<void()> f) : ClockTimer (c), fn (std::move (f)) {}
+
+    void timerCallback() override
+    {
+        stopTimer();
+        forgetOneShot (this);
+        auto f = std::move (fn);
+        delete this;
+
+        if (f)
+            f();
+    }
+
+    std::function<void()> fn;
+};
 } // namespace
 
 ManualClock::~ManualClock()
@@ -180,8 +189,6 @@ void ManualClock::advance (int milliseconds)
 }
 
 //==============================================================================
-ClockTimer::ClockTimer() = default;
-
 ClockTimer::~ClockTimer() { stopTimer(); }
 
 void ClockTimer::startTimer (int newIntervalMs)
@@ -192,7 +199,6 @@ void ClockTimer::startTimer (int newIntervalMs)
         return;
 
     intervalMs = newIntervalMs;
-    auto& clock = handedClock != nullptr ? *handedClock : Clock::get();
 
     if (clock.scheduleTimer (*this, newIntervalMs))
         scheduledOn = &clock;
@@ -202,52 +208,47 @@ void ClockTimer::startTimer (int newIntervalMs)
 
 void ClockTimer::stopTimer()
 {
-    if (auto* clock = scheduledOn.exchange (nullptr))
-        clock->cancelTimer (*this);
+    if (auto* scheduled = scheduledOn.exchange (nullptr))
+        scheduled->cancelTimer (*this);
 
     frameworkTimer.stopTimer();
     intervalMs = 0;
 }
 
-void ClockTimer::callAfterDelay (int delayMs, std::function<void()> function)
-{
-    callAfterDelay (Clock::get(), delayMs, std::move (function));
-}
-
 void ClockTimer::callAfterDelay (Clock& clock, int delayMs, std::function<void()> function)
 {
-    struct OneShot final : public ClockTimer
-    {
-        OneShot (Clock& c, std::function<void()> f) : ClockTimer (c), fn (std::move (f)) {}
+    callAfterDelayFor (nullptr, clock, delayMs, std::move (function));
+}
 
-        void timerCallback() override
-        {
-            stopTimer();
-            forgetOneShot (this);
-            auto f = std::move (fn);
-            delete this;
-
-            if (f)
-                f();
-        }
-
-        std::function<void()> fn;
-    };
-
+void callAfterDelayFor (const void* owner, Clock& clock, int delayMs, std::function<void()> function)
+{
     auto* oneShot = new OneShot (clock, std::move (function));
-    rememberOneShot (oneShot);
+    rememberOneShot (oneShot, owner);
     oneShot->startTimer (std::max (1, delayMs));
 }
 
-void releaseWaitingCalls()
+void releaseWaitingCalls (const void* owner)
 {
-    std::vector<ClockTimer*> waiting;
+    std::vector<ClockTimer*> released;
 
     {
         const juce::SpinLock::ScopedLockType lock (waitingLock);
-        waiting.swap (waitingOneShots());
+        auto& waiting = waitingOneShots();
+
+        for (auto w = waiting.begin(); w != waiting.end();)
+        {
+            if (w->owner == owner || w->owner == nullptr)
+            {
+                released.push_back (w->timer);
+                w = waiting.erase (w);
+            }
+            else
+            {
+                ++w;
+            }
+        }
     }
 
-    for (auto* timer : waiting)
+    for (auto* timer : released)
         delete timer;
 }

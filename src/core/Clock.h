@@ -33,15 +33,6 @@ public:
     /** The system's clock, which no engine owns. */
     static Clock& system() noexcept;
 
-    /** The windows' clock: the current engine's, or else the system's. */
-    static Clock& get() noexcept;
-
-    /** Hands a clock to the current engine, for the windows' tests; nullptr restores the system clock. */
-    static void install (Clock* clockToUse) noexcept;
-
-    /** Takes the clock out of every running engine that has it (one installed before a nested engine was made). */
-    static void uninstall (Clock* clockToRemove) noexcept;
-
 protected:
     friend class ClockTimer;
 
@@ -60,8 +51,8 @@ public:
 };
 
 /**
-    A clock that only moves when told to. Timers started while it is installed
-    fire synchronously inside advance(), on the calling thread, in time order.
+    A clock that only moves when told to. Timers started on it fire
+    synchronously inside advance(), on the calling thread, in time order.
     Timers may be started and stopped from any thread (the device thread starts
     some); the list is locked, but never across a timer's callback.
 */
@@ -106,20 +97,6 @@ private:
     std::vector<Entry> entries;
 };
 
-/** Hands a ManualClock to the current engine for the lifetime of this object. */
-class ScopedManualClock
-{
-public:
-    ScopedManualClock() { Clock::install (&clock); }
-    ~ScopedManualClock() { Clock::uninstall (&clock); }
-
-    ManualClock* operator->() noexcept { return &clock; }
-    ManualClock& operator*() noexcept { return clock; }
-
-private:
-    ManualClock clock;
-};
-
 /**
     A message-thread timer in the manner of juce::Timer, driven by a Clock:
     the framework's timer thread in the product, ManualClock::advance in
@@ -129,10 +106,8 @@ class ClockTimer
 {
 public:
     /** A timer on the clock it is handed, which must outlive it. */
-    explicit ClockTimer (Clock& clockToRunOn) noexcept : handedClock (&clockToRunOn) {}
+    explicit ClockTimer (Clock& clockToRunOn) noexcept : clock (clockToRunOn) {}
 
-    /** A window's timer: it runs on the windows' clock (Clock::get()) as it starts. */
-    ClockTimer();
     virtual ~ClockTimer();
 
     virtual void timerCallback() = 0;
@@ -142,11 +117,12 @@ public:
     bool isTimerRunning() const noexcept { return intervalMs > 0; }
     int getTimerInterval() const noexcept { return intervalMs; }
 
-    /** Calls the function once after the delay by the clock, on the message thread. */
+    /**
+        Calls the function once after the delay by the clock, on the message
+        thread; dropped unmade if any engine ends first (Engine::callAfterDelay
+        ties a call to one engine).
+    */
     static void callAfterDelay (Clock& clock, int delayMs, std::function<void()> function);
-
-    /** The same on the windows' clock. */
-    static void callAfterDelay (int delayMs, std::function<void()> function);
 
 private:
     friend class ManualClock;
@@ -161,7 +137,7 @@ private:
     // Atomic because the engine may start a timer from the device thread while
     // the message thread stops it in a callback.
     FrameworkTimer frameworkTimer { *this };
-    Clock* handedClock = nullptr;
+    Clock& clock;
     std::atomic<Clock*> scheduledOn { nullptr };
     std::atomic<int> intervalMs { 0 };
 

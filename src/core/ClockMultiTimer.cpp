@@ -2,7 +2,7 @@
 
 struct ClockMultiTimer::Slot final : public ClockTimer
 {
-    Slot (ClockMultiTimer& o, int id) : owner (o), timerId (id) {}
+    Slot (ClockMultiTimer& o, int id) : ClockTimer (o.clock), owner (o), timerId (id) {}
 
     void timerCallback() override { owner.timerCallback (timerId); }
 
@@ -10,7 +10,7 @@ struct ClockMultiTimer::Slot final : public ClockTimer
     const int timerId;
 };
 
-ClockMultiTimer::ClockMultiTimer() = default;
+ClockMultiTimer::ClockMultiTimer (Clock& clockToRunOn) : clock (clockToRunOn) {}
 
 ClockMultiTimer::~ClockMultiTimer()
 {

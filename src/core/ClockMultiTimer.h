@@ -4,14 +4,15 @@
 
 /**
     A set of message-thread timers told apart by an integer id, in the manner of
-    juce::MultiTimer, driven by the current Clock so that tests step it with
-    ManualClock. Timers may be started and stopped from any thread; the
+    juce::MultiTimer, driven by the clock it is handed so that tests step it
+    with ManualClock. Timers may be started and stopped from any thread; the
     callbacks run on the message thread.
 */
 class ClockMultiTimer
 {
 public:
-    ClockMultiTimer();
+    /** Timers on the clock it is handed, which must outlive them. */
+    explicit ClockMultiTimer (Clock& clockToRunOn);
     virtual ~ClockMultiTimer();
 
     virtual void timerCallback (int timerId) = 0;
@@ -33,6 +34,7 @@ private:
     Slot* findSlot (int timerId) const;
     Slot& getOrCreateSlot (int timerId);
 
+    Clock& clock;
     juce::SpinLock lock;
     juce::OwnedArray<Slot> slots;
 

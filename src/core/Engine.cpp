@@ -12,22 +12,11 @@ Engine::Engine (Options engineOptions, const PlatformSeams& seams)
 {
 }
 
-Clock& Engine::getClock() const noexcept
-{
-    for (auto* engine = this; engine != nullptr; engine = static_cast<const Engine*> (engine->getOuter()))
-        if (auto* handed = engine->clock.load())
-            return *handed;
+Clock& Engine::getClock() const noexcept { return clock != nullptr ? *clock : Clock::system(); }
 
-    return Clock::system();
-}
-
-void Engine::withdrawClockEverywhere (Clock* clockToRemove) noexcept
+void Engine::callAfterDelay (int delayMs, std::function<void()> function)
 {
-    for (auto* engine = getCurrent(); engine != nullptr; engine = static_cast<Engine*> (engine->getOuter()))
-    {
-        auto* expected = clockToRemove;
-        engine->clock.compare_exchange_strong (expected, nullptr);
-    }
+    callAfterDelayFor (this, getClock(), delayMs, std::move (function));
 }
 
 Engine::~Engine()
@@ -35,8 +24,8 @@ Engine::~Engine()
     // While the behaviour and the offered objects still exist: the services reach them on their way out.
     tearDown();
 
-    // A delayed call still waiting can only find its objects gone.
-    releaseWaitingCalls();
+    // A delayed call still waiting, made for this engine or for none, can only find its objects gone.
+    releaseWaitingCalls (this);
 
     // No other thread finds this engine while its behaviour goes.
     leaveChain();

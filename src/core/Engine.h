@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class Alerts;
 class Clock;
@@ -160,18 +161,14 @@ public:
     PlatformSeams& getPlatformSeams() noexcept { return platformSeams; }
     EngineBehaviour& getBehaviour() noexcept { return behaviour; }
 
-    /**
-        The clock this engine and everything it owns run on: the one it was
-        handed (or, while it has none, that of an engine it was made inside),
-        else the system's. Any thread; never locks.
-    */
+    /** The clock this engine and everything it owns run on: the one it was handed, else the system's. Any thread. */
     Clock& getClock() const noexcept;
 
-    /** Hands the engine a clock (a test's), before anything that keeps it is made; nullptr for the system's. */
-    void setClock (Clock* clockToUse) noexcept { clock.store (clockToUse); }
-
-    /** Takes the clock out of every running engine that has it (a test's, as it goes). */
-    static void withdrawClockEverywhere (Clock* clockToRemove) noexcept;
+    /**
+        Calls the function once after the delay by this engine's clock, on the
+        message thread; dropped unmade if the engine ends first. Any thread.
+    */
+    void callAfterDelay (int delayMs, std::function<void()> function);
 
     /** The global mute and solo count of this engine's outputs. */
     EngineFlags& getFlags() noexcept { return flags; }
@@ -256,7 +253,7 @@ public:
 
 private:
     Options options;
-    std::atomic<Clock*> clock;
+    Clock* const clock;
     EngineBehaviour behaviour;
     InterfaceTable provided;
     EngineFlags flags;           // the services read it until the last of them has gone

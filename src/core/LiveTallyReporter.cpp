@@ -5,8 +5,9 @@
 
 #include <iostream>
 
-LiveTallyReporter::LiveTallyReporter (std::function<void (const std::string&)> writeLineToUse)
-    : writeLine (std::move (writeLineToUse))
+LiveTallyReporter::LiveTallyReporter (Clock& clock, std::function<void (const std::string&)> writeLineToUse)
+    : ClockTimer (clock),
+      writeLine (std::move (writeLineToUse))
 {
     if (! writeLine)
         writeLine = [] (const std::string& line) { std::cerr << line << std::endl; };

@@ -17,8 +17,8 @@ class LiveTallyReporter final : private ClockTimer
 public:
     static constexpr int reportIntervalMs = 10000;
 
-    /** Writes each line to the standard error stream, or to the function given. */
-    explicit LiveTallyReporter (std::function<void (const std::string&)> writeLineToUse = {});
+    /** Writes each line to the standard error stream, or to the function given, at times by the clock. */
+    explicit LiveTallyReporter (Clock& clock, std::function<void (const std::string&)> writeLineToUse = {});
     ~LiveTallyReporter() override;
 
     /** Writes what grew since the last report now. Message thread. */

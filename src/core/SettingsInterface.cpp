@@ -22,8 +22,9 @@ class SettingsInterface::SavingPropertiesFile final : public juce::PropertiesFil
 {
 public:
     // The framework's own reading goes through its reader unchecked: it is given no file, and the file is read here.
-    SavingPropertiesFile (const juce::File& file, const Options& options)
+    SavingPropertiesFile (Clock& clock, const juce::File& file, const Options& options)
         : juce::PropertiesFile (juce::File(), options),
+          ClockTimer (clock),
           target (file)
     {
         readFile();
@@ -206,7 +207,7 @@ private:
 };
 
 //==============================================================================
-SettingsInterface::SettingsInterface (const juce::String& applicationName, const juce::String& fileSuffix,
+SettingsInterface::SettingsInterface (Clock& clock, const juce::String& applicationName, const juce::String& fileSuffix,
                                       const juce::String& folderName)
 {
     juce::PropertiesFile::Options options;
@@ -220,8 +221,8 @@ SettingsInterface::SettingsInterface (const juce::String& applicationName, const
     options.ignoreCaseOfKeyNames = false;
     options.processLock = nullptr;
 
-    properties =
-        std::make_unique<SavingPropertiesFile> (getSettingsFile (applicationName, fileSuffix, folderName), options);
+    properties = std::make_unique<SavingPropertiesFile> (
+        clock, getSettingsFile (applicationName, fileSuffix, folderName), options);
     repeatedKeys = properties->takeRepeatedKeys();
 }
 

@@ -28,7 +28,8 @@ public:
 
     static constexpr int saveDelayMs = 3000;
 
-    SettingsInterface (const juce::String& applicationName, const juce::String& fileSuffix,
+    /** The store of that name; its delayed save runs on the clock, which must outlive it. */
+    SettingsInterface (Clock& clock, const juce::String& applicationName, const juce::String& fileSuffix,
                        const juce::String& folderName);
     ~SettingsInterface();
 

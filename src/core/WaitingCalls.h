@@ -1,8 +1,19 @@
 #pragma once
 
+#include <functional>
+
+class Clock;
+
 /**
-    Drops every ClockTimer::callAfterDelay call not yet made, releasing what
-    its function holds. At shutdown, once no other thread starts one: a call
-    due after the program has stopped can only find its objects gone.
+    ClockTimer::callAfterDelay for an owner (an engine): the owner's end drops
+    the call if it is still waiting.
 */
-void releaseWaitingCalls();
+void callAfterDelayFor (const void* owner, Clock& clock, int delayMs, std::function<void()> function);
+
+/**
+    Drops every ClockTimer::callAfterDelay call not yet made that was made for
+    the owner or for no owner, releasing what its function holds. At the
+    owner's end, once no other thread starts one for it: a call due after it
+    has stopped can only find its objects gone.
+*/
+void releaseWaitingCalls (const void* owner);

@@ -2,7 +2,6 @@
 
 #include "core/Alerts.h"
 #include "core/ApplicationVersion.h"
-#include "core/Clock.h"
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
@@ -706,12 +705,12 @@ void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
         return;
     }
 
-    ClockTimer::callAfterDelay (retryDelayMs,
-                                [weak = weak_from_this(), deviceIds]
-                                {
-                                    if (auto preset = weak.lock())
-                                        preset->checkAllDevicesArePresentAndLoadPreset (deviceIds);
-                                });
+    engine.callAfterDelay (retryDelayMs,
+                           [weak = weak_from_this(), deviceIds]
+                           {
+                               if (auto preset = weak.lock())
+                                   preset->checkAllDevicesArePresentAndLoadPreset (deviceIds);
+                           });
 }
 
 void Preset::mergeScenesIntoArrangement()

@@ -23,9 +23,9 @@ InspectorComponent::InspectorComponent (const juce::String& iconName)
 
 InspectorComponent::~InspectorComponent() = default;
 
-std::shared_ptr<OrientationPanelComponent> InspectorComponent::addOrientationPanel()
+std::shared_ptr<OrientationPanelComponent> InspectorComponent::addOrientationPanel (Clock& clock)
 {
-    return addPanel<OrientationPanelComponent> (true, "Orientation");
+    return addPanel<OrientationPanelComponent> (clock, true, "Orientation");
 }
 
 bool InspectorComponent::shouldShowPanel (std::shared_ptr<InspectorPanelComponent>) { return true; }

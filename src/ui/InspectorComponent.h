@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+class Clock;
 class OrientationPanelComponent;
 
 /**
@@ -55,8 +56,8 @@ public:
         return panel;
     }
 
-    /** The panel "Orientation" with its set-forwards button, added as addPanel does. */
-    std::shared_ptr<OrientationPanelComponent> addOrientationPanel();
+    /** The panel "Orientation" with its set-forwards button, its dial on the clock, added as addPanel does. */
+    std::shared_ptr<OrientationPanelComponent> addOrientationPanel (Clock& clock);
 
     TextBox& getTitleTextBox() noexcept { return titleBox; }
     const std::vector<std::shared_ptr<InspectorPanelComponent>>& getPanelList() const noexcept { return panels; }

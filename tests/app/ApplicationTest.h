@@ -44,7 +44,7 @@ protected:
     /** Stores settings as an earlier run of the program would have left them. */
     void storeSettings (std::initializer_list<std::pair<juce::Identifier, juce::var>> values)
     {
-        ApplicationSettings earlier;
+        ApplicationSettings earlier { Clock::system() };
 
         for (auto& [key, value] : values)
             earlier.setValue (key, value);
@@ -52,7 +52,7 @@ protected:
 
     int storedConsent() const
     {
-        ApplicationSettings now;
+        ApplicationSettings now { Clock::system() };
         return now.getPropertiesFile().getIntValue (IDs::ConsentToCrashReports.toString());
     }
 

@@ -107,7 +107,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { Clock::system() };
     ProbeRecord record;
 
     // As the program has them: the engine, with its device thread, and the user interface made after it.

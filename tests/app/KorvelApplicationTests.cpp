@@ -22,9 +22,6 @@ namespace
 class TimerStartRecorder final : public Clock
 {
 public:
-    TimerStartRecorder() { Clock::install (this); }
-    ~TimerStartRecorder() override { Clock::uninstall (this); }
-
     juce::uint32 getMillisecondCounter() const override { return system.getMillisecondCounter(); }
     double getMillisecondCounterHiRes() const override { return system.getMillisecondCounterHiRes(); }
     juce::int64 currentTimeMillis() const override { return system.currentTimeMillis(); }
@@ -94,6 +91,7 @@ TEST_F (KorvelApplicationTest, MembersAreBuiltInOrderWithCrashReportingStartedBe
     };
 
     TimerStartRecorder timers;
+    engineOptions.clock = &timers;
     timers.onStart = [&] (const std::type_info& type)
     {
         if (type == typeid (KorvelMidiControl))

@@ -140,7 +140,7 @@ protected:
         auto melody = tools.getChild (1).getChildWithName (IDs::MELODYLIST).getChild (0);
 
         for (int note : { 72, 74, 76 })
-            NoteMatrix::addNoteToMelody (Clock::get(), melody, note);
+            NoteMatrix::addNoteToMelody (app->getEngine()->getClock(), melody, note);
 
         addInput (melody.getChildWithName (IDs::INPUTCOMBINATION), TestDevice::movement1, DeviceInputType::Movement);
         addInput (tools.getChild (2).getChildWithName (IDs::ROWINPUT), TestDevice::movement2,

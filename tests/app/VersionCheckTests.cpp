@@ -184,16 +184,17 @@ TEST_F (VersionCheckTest, TheSilentCheckRunsThreeSecondsAfterStartUpAndOnlyRaise
     for (auto c : { Case { "2.0.5", false }, Case { "2.0.5\n", false }, Case { "2.1.0", true } })
     {
         SCOPED_TRACE (c.answer);
-        ScopedManualClock clock;
+        ManualClock clock;
+        engineOptions.clock = &clock;
         service.setAnswer (c.answer);
         const auto requestsBefore = service.getRequestLines().size();
         startWithScriptedAlerts();
 
-        clock->advance (3000 - 1);
+        clock.advance (3000 - 1);
         testing_support::pumpMessages();
         EXPECT_EQ (service.getRequestLines().size(), requestsBefore);
 
-        clock->advance (1);
+        clock.advance (1);
         ASSERT_TRUE (
             testing_support::runMessageLoopUntil ([&] { return service.getRequestLines().size() > requestsBefore; }));
 
@@ -213,11 +214,12 @@ TEST_F (VersionCheckTest, AtStartUpNothingIsAskedOfTheServiceUnlessTheUserAllowe
     for (auto consent : { CrashReporter::consentNotAsked, CrashReporter::consentDeclined })
     {
         SCOPED_TRACE (consent);
-        ScopedManualClock clock;
+        ManualClock clock;
+        engineOptions.clock = &clock;
         storeSettings ({ { IDs::ConsentToVersionCheck, consent } });
         const auto requestsBefore = service.getRequestLines().size();
         startWithScriptedAlerts();
-        clock->advance (60000);
+        clock.advance (60000);
         testing_support::pumpMessages();
         EXPECT_EQ (service.getRequestLines().size(), requestsBefore);
         EXPECT_EQ (openQuestion(), nullptr) << "no question at a start that is not the first";
@@ -238,7 +240,8 @@ TEST_F (VersionCheckTest, AtStartUpNothingIsAskedOfTheServiceUnlessTheUserAllowe
     }
 
     // At the first start, "Yes, Check" allows it: the check runs three seconds later, and at every start after.
-    ScopedManualClock clock;
+    ManualClock clock;
+    engineOptions.clock = &clock;
     storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentNotAsked },
                      { IDs::ConsentToVersionCheck, CrashReporter::consentNotAsked } });
     const auto requestsBefore = service.getRequestLines().size();
@@ -255,12 +258,12 @@ TEST_F (VersionCheckTest, AtStartUpNothingIsAskedOfTheServiceUnlessTheUserAllowe
     }
 
     EXPECT_EQ (service.getRequestLines().size(), requestsBefore);
-    clock->advance (3000);
+    clock.advance (3000);
     ASSERT_TRUE (
         testing_support::runMessageLoopUntil ([&] { return service.getRequestLines().size() > requestsBefore; }));
     stop();
 
-    ApplicationSettings stored;
+    ApplicationSettings stored { clock };
     EXPECT_EQ (stored.getPropertiesFile().getIntValue (IDs::ConsentToVersionCheck.toString()),
                CrashReporter::consentGiven);
 }

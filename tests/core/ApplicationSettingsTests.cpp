@@ -43,7 +43,7 @@ protected:
                                         "</PROPERTIES>\n");
     }
 
-    ScopedManualClock clock;
+    ManualClock clock;
     TemporaryUserFolders folders;
 };
 
@@ -83,24 +83,24 @@ TEST_F (ApplicationSettingsTest, FirstStartWritesAllDefaultsInTableOrderAfterThe
     ASSERT_FALSE (settingsFile().exists());
 
     {
-        ApplicationSettings settings;
+        ApplicationSettings settings { clock };
 
-        clock->advance (2999);
+        clock.advance (2999);
         EXPECT_FALSE (settingsFile().exists());
-        clock->advance (1);
+        clock.advance (1);
         ASSERT_TRUE (settingsFile().exists());
         EXPECT_EQ (readFile(), tableDefaults);
     }
 
     const auto written = settingsFile().loadFileAsString();
 
-    ApplicationSettings second;
+    ApplicationSettings second { clock };
     EXPECT_EQ (second.getPropertiesFile().getAllProperties().size(), (int) tableDefaults.size());
     EXPECT_EQ (second.getPropertiesFile().getIntValue ("SceneNotesFontSize"), 14);
     EXPECT_TRUE (second.getPropertiesFile().getBoolValue ("ShowWelcomeWindowOnStartup"));
     EXPECT_EQ (second.getUserInterfaceScale(), 1.0f);
 
-    clock->advance (10000);
+    clock.advance (10000);
     EXPECT_EQ (settingsFile().loadFileAsString(), written);
 }
 
@@ -110,8 +110,8 @@ TEST_F (ApplicationSettingsTest, StoredValuesSurviveAndMissingKeysAreAppendedWit
     writeFile ("<VALUE name=\"SceneNotesFontSize\" val=\"18\"/><VALUE name=\"uitheme\" val=\"1\"/>"
                "<VALUE name=\"UserInterfaceScale\" val=\"1.2\"/>");
 
-    ApplicationSettings settings;
-    clock->advance (3000);
+    ApplicationSettings settings { clock };
+    clock.advance (3000);
 
     const auto entries = readFile();
     ASSERT_EQ (entries.size(), tableDefaults.size() + 1);
@@ -151,7 +151,7 @@ TEST_F (ApplicationSettingsTest, RecentFilesKeepTheFirstTenThatStillExistAndAreS
     }
 
     {
-        ondo::SettingsInterface earlierRun ("Korvel", "settings", "Korvel");
+        ondo::SettingsInterface earlierRun (clock, "Korvel", "settings", "Korvel");
         earlierRun.setValue (IDs::RecentFiles, lines.joinIntoString ("\n"));
     }
 
@@ -165,7 +165,7 @@ TEST_F (ApplicationSettingsTest, RecentFilesKeepTheFirstTenThatStillExistAndAreS
     const auto newest = folders.getRoot().getChildFile ("New.korvel");
 
     {
-        ApplicationSettings settings;
+        ApplicationSettings settings { clock };
         EXPECT_EQ (settings.getRecentFiles().getAllFilenames(), expected);
 
         settings.addListener (&listener);
@@ -176,13 +176,13 @@ TEST_F (ApplicationSettingsTest, RecentFilesKeepTheFirstTenThatStillExistAndAreS
     ASSERT_EQ (listener.calls.size(), 1u);
     EXPECT_EQ (listener.calls[0], (Entry { "RecentFiles", expected.joinIntoString ("\n") }));
 
-    ApplicationSettings again;
+    ApplicationSettings again { clock };
     EXPECT_EQ (again.getText (IDs::RecentFiles), expected.joinIntoString ("\n"));
 }
 
 TEST_F (ApplicationSettingsTest, SwitchIsOnOnlyWhenItsIntegerValueIsOne)
 {
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
 
     for (auto [text, on] : std::vector<std::pair<juce::String, bool>> {
              { "1", true }, { "0", false }, { "2", false }, { "-1", false }, { "yes", false }, { "", false } })
@@ -206,7 +206,7 @@ TEST_F (ApplicationSettingsTest, AKeyAddedByHandBesideTheWrittenDefaultWinsWhere
                "<VALUE name=\"SceneNotesFontSize\" val=\"20\"/>");
 
     {
-        ApplicationSettings settings;
+        ApplicationSettings settings { clock };
         EXPECT_TRUE (settings.isOn (IDs::EnableSensorModuleDevice));
         EXPECT_TRUE (settings.isOn (IDs::EnableXsensSuitDevice));
         EXPECT_FALSE (settings.isOn (IDs::EnableIMUMocapDevice));
@@ -224,6 +224,6 @@ TEST_F (ApplicationSettingsTest, AKeyAddedByHandBesideTheWrittenDefaultWinsWhere
     EXPECT_EQ (lines["EnableIMUMocapDevice"], std::vector<juce::String> { "0" });
     EXPECT_EQ (lines["SceneNotesFontSize"], std::vector<juce::String> { "20" });
 
-    ApplicationSettings again;
+    ApplicationSettings again { clock };
     EXPECT_TRUE (again.isOn (IDs::EnableSensorModuleDevice));
 }

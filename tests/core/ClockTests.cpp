@@ -1,5 +1,5 @@
 #include "core/Clock.h"
-#include "core/WaitingCalls.h"
+#include "core/Engine.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +12,15 @@ namespace
 {
 struct Counter final : ClockTimer
 {
+    explicit Counter (Clock& c) : ClockTimer (c), clock (c) {}
+
     void timerCallback() override
     {
-        times.push_back (Clock::get().getMillisecondCounter());
+        times.push_back (clock.getMillisecondCounter());
         if (onTick)
             onTick();
     }
+    Clock& clock;
     std::vector<juce::uint32> times;
     std::function<void()> onTick;
 };
@@ -25,50 +28,50 @@ struct Counter final : ClockTimer
 
 TEST (ManualClock, TimersFireInTimeOrderInsideAdvance)
 {
-    ScopedManualClock clock;
-    const auto start = clock->getMillisecondCounter();
-    Counter fast, slow;
+    ManualClock clock;
+    const auto start = clock.getMillisecondCounter();
+    Counter fast (clock), slow (clock);
     fast.startTimer (30);
     slow.startTimer (100);
 
-    clock->advance (99);
+    clock.advance (99);
     EXPECT_EQ (fast.times, std::vector<juce::uint32> ({ start + 30, start + 60, start + 90 }));
     EXPECT_TRUE (slow.times.empty());
 
-    clock->advance (1);
+    clock.advance (1);
     EXPECT_EQ (slow.times, std::vector<juce::uint32> ({ start + 100 }));
-    EXPECT_EQ (clock->getMillisecondCounter(), start + 100);
+    EXPECT_EQ (clock.getMillisecondCounter(), start + 100);
 }
 
 TEST (ManualClock, StoppingAndRestartingFromACallback)
 {
-    ScopedManualClock clock;
-    Counter once;
+    ManualClock clock;
+    Counter once (clock);
     once.onTick = [&] { once.stopTimer(); };
     once.startTimer (10);
-    clock->advance (100);
+    clock.advance (100);
     EXPECT_EQ (once.times.size(), 1u);
     EXPECT_FALSE (once.isTimerRunning());
 
-    Counter restarted;
+    Counter restarted (clock);
     restarted.onTick = [&] { restarted.startTimer (50); };
     restarted.startTimer (10);
-    clock->advance (70);
+    clock.advance (70);
     EXPECT_EQ (restarted.times.size(), 2u); // at 10 and 60
 }
 
 TEST (ManualClock, CallAfterDelayRunsOnce)
 {
-    ScopedManualClock clock;
+    ManualClock clock;
     int calls = 0;
-    ClockTimer::callAfterDelay (250, [&] { ++calls; });
-    clock->advance (249);
+    ClockTimer::callAfterDelay (clock, 250, [&] { ++calls; });
+    clock.advance (249);
     EXPECT_EQ (calls, 0);
-    clock->advance (1);
+    clock.advance (1);
     EXPECT_EQ (calls, 1);
-    clock->advance (1000);
+    clock.advance (1000);
     EXPECT_EQ (calls, 1);
-    EXPECT_EQ (clock->getNumRunningTimers(), 0);
+    EXPECT_EQ (clock.getNumRunningTimers(), 0);
 }
 
 TEST (ManualClock, ACallStillWaitingWhenTheClockGoesIsReleasedUnmade)
@@ -76,9 +79,9 @@ TEST (ManualClock, ACallStillWaitingWhenTheClockGoesIsReleasedUnmade)
     auto captured = std::make_shared<int> (0);
 
     {
-        ScopedManualClock clock;
-        ClockTimer::callAfterDelay (250, [captured] { ++*captured; });
-        clock->advance (100);
+        ManualClock clock;
+        ClockTimer::callAfterDelay (clock, 250, [captured] { ++*captured; });
+        clock.advance (100);
         EXPECT_EQ (captured.use_count(), 2);
     }
 
@@ -89,28 +92,52 @@ TEST (ManualClock, ACallStillWaitingWhenTheClockGoesIsReleasedUnmade)
 TEST (SystemClockTimer, CallsStillWaitingAtShutdownAreReleasedUnmade)
 {
     auto captured = std::make_shared<int> (0);
-    ClockTimer::callAfterDelay (60000, [captured] { ++*captured; });
-    EXPECT_EQ (captured.use_count(), 2);
 
-    releaseWaitingCalls();
+    {
+        Engine ending (Engine::Options { .runsDeviceThread = false });
+        ClockTimer::callAfterDelay (Clock::system(), 60000, [captured] { ++*captured; });
+        ending.callAfterDelay (60000, [captured] { ++*captured; });
+        EXPECT_EQ (captured.use_count(), 3);
+    }
+
     EXPECT_EQ (captured.use_count(), 1);
     EXPECT_EQ (*captured, 0);
 }
 
+TEST (ManualClock, AnEngineThatEndsDropsTheCallsMadeForItButNotThoseOfAnotherStillRunning)
+{
+    ManualClock clock; // both engines': their calls are told apart by engine, not by clock
+    Engine running (Engine::Options { .runsDeviceThread = false, .clock = &clock });
+    auto ending = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &clock });
+
+    auto endingsCall = std::make_shared<int> (0);
+    int runningsCalls = 0;
+    ending->callAfterDelay (100, [endingsCall] { ++*endingsCall; });
+    running.callAfterDelay (100, [&] { ++runningsCalls; });
+
+    ending = nullptr;
+    EXPECT_EQ (endingsCall.use_count(), 1) << "released unmade with its engine";
+
+    clock.advance (100);
+    EXPECT_EQ (*endingsCall, 0);
+    EXPECT_EQ (runningsCalls, 1);
+    EXPECT_EQ (clock.getNumRunningTimers(), 0);
+}
+
 TEST (ManualClock, DestroyedTimerNeverFires)
 {
-    ScopedManualClock clock;
+    ManualClock clock;
     {
-        Counter gone;
+        Counter gone (clock);
         gone.startTimer (10);
     }
-    clock->advance (100);
-    EXPECT_EQ (clock->getNumRunningTimers(), 0);
+    clock.advance (100);
+    EXPECT_EQ (clock.getNumRunningTimers(), 0);
 }
 
 TEST (SystemClockTimer, FiresThroughTheFrameworkWhenNoManualClockIsInstalled)
 {
-    Counter timer;
+    Counter timer (Clock::system());
     timer.onTick = [&] { timer.stopTimer(); };
     timer.startTimer (5);
     EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return ! timer.times.empty(); }));
@@ -120,8 +147,8 @@ TEST (ManualClock, TimersStartedOnAnotherThreadWhileTheClockAdvances)
 {
     // The device thread starts and stops timers while a test advances the clock:
     // under ThreadSanitizer an unguarded timer list is reported here.
-    ScopedManualClock clock;
-    Counter ticking;
+    ManualClock clock;
+    Counter ticking (clock);
     ticking.startTimer (1);
     std::atomic<bool> stop { false };
     std::atomic<int> rounds { 0 };
@@ -129,7 +156,7 @@ TEST (ManualClock, TimersStartedOnAnotherThreadWhileTheClockAdvances)
     std::thread other (
         [&]
         {
-            Counter started;
+            Counter started (clock);
 
             while (! stop.load())
             {
@@ -141,11 +168,11 @@ TEST (ManualClock, TimersStartedOnAnotherThreadWhileTheClockAdvances)
 
     // At least one step, however soon the other thread has done its rounds.
     do
-        clock->advance (1);
+        clock.advance (1);
     while (rounds.load() < 200);
 
     stop = true;
     other.join();
     EXPECT_GT (ticking.times.size(), 0u);
-    EXPECT_EQ (clock->getNumRunningTimers(), 1);
+    EXPECT_EQ (clock.getNumRunningTimers(), 1);
 }

@@ -155,14 +155,20 @@ namespace
 {
 struct CountingTimer final : IntervalTimer
 {
-    CountingTimer (int interval, int ticksUntilDone) : IntervalTimer (interval), remaining (ticksUntilDone) {}
+    CountingTimer (Clock& c, int interval, int ticksUntilDone)
+        : IntervalTimer (interval),
+          clock (c),
+          remaining (ticksUntilDone)
+    {
+    }
 
     bool tick() override
     {
-        times.push_back (Clock::get().getMillisecondCounter());
+        times.push_back (clock.getMillisecondCounter());
         return --remaining <= 0;
     }
 
+    Clock& clock;
     int remaining;
     std::vector<juce::uint32> times;
 };
@@ -170,14 +176,14 @@ struct CountingTimer final : IntervalTimer
 
 TEST_F (DeviceThreadLoop, IntervalTimerTicksEveryIntervalAndLeavesWhenFinished)
 {
-    auto timer = std::make_shared<CountingTimer> (10, 3);
+    auto timer = std::make_shared<CountingTimer> (clock, 10, 3);
     manager().addIntervalTimer (timer);
-    const auto start = clock->getMillisecondCounter();
+    const auto start = clock.getMillisecondCounter();
 
     for (int ms = 0; ms <= 40; ++ms)
     {
         runDeviceThread();
-        clock->advance (1);
+        clock.advance (1);
     }
 
     EXPECT_EQ (timer->times, std::vector<juce::uint32> ({ start + 10, start + 20, start + 30 }));
@@ -187,15 +193,15 @@ TEST_F (DeviceThreadLoop, IntervalTimerTicksEveryIntervalAndLeavesWhenFinished)
 
 TEST_F (DeviceThreadLoop, StoppedTimerIsRemovedAndNotTickedAgain)
 {
-    auto stopped = std::make_shared<CountingTimer> (5, 100);
-    auto running = std::make_shared<CountingTimer> (5, 100);
+    auto stopped = std::make_shared<CountingTimer> (clock, 5, 100);
+    auto running = std::make_shared<CountingTimer> (clock, 5, 100);
     manager().addIntervalTimer (stopped);
     manager().addIntervalTimer (running);
 
     runDeviceThread();
     stopped->stop();
 
-    clock->advance (5);
+    clock.advance (5);
     runDeviceThread();
     EXPECT_TRUE (stopped->times.empty());
     EXPECT_EQ (running->times.size(), 1u);
@@ -204,13 +210,13 @@ TEST_F (DeviceThreadLoop, StoppedTimerIsRemovedAndNotTickedAgain)
 
 TEST_F (DeviceThreadLoop, ATimerFinishingInAPassDoesNotMakeTheNextOneMissThatPass)
 {
-    auto finishing = std::make_shared<CountingTimer> (5, 1);
-    auto next = std::make_shared<CountingTimer> (5, 100);
+    auto finishing = std::make_shared<CountingTimer> (clock, 5, 1);
+    auto next = std::make_shared<CountingTimer> (clock, 5, 100);
     manager().addIntervalTimer (finishing);
     manager().addIntervalTimer (next);
 
     runDeviceThread();
-    clock->advance (5);
+    clock.advance (5);
     runDeviceThread();
 
     EXPECT_EQ (finishing->times.size(), 1u);

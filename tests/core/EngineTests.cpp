@@ -187,23 +187,21 @@ TEST (Engine, ThePlatformSeamsItIsHandedServeItAloneAndNoEngineMadeInsideMeetsTh
     EXPECT_EQ (outer.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u);
 }
 
-TEST (Engine, AnEngineMadeInsideAnotherTakesItsClockButNeitherItsOptionsNorItsSettings)
+TEST (Engine, AnEngineMadeInsideAnotherTakesNeitherItsClockNorItsOptionsNorItsSettings)
 {
     TemporaryUserFolders folders;
-    Engine outer (Engine::Options { .runsDeviceThread = false });
     ManualClock clock;
-    Clock::install (&clock);
-    ApplicationSettings settings;
+    Engine outer (Engine::Options { .runsDeviceThread = false, .clock = &clock });
+    ApplicationSettings settings { clock };
     outer.provide<ApplicationSettings> (&settings);
 
     {
         Engine inner;
         EXPECT_TRUE (inner.getOptions().runsDeviceThread);
-        EXPECT_EQ (&Clock::get(), &clock);
+        EXPECT_EQ (&inner.getClock(), &Clock::system()) << "the clock it was handed: none";
         EXPECT_EQ (inner.findProvided<ApplicationSettings>(), nullptr) << "only the engine they were provided to";
     }
 
-    Clock::uninstall (&clock);
-    EXPECT_NE (&Clock::get(), &clock) << "the system's clock again";
+    EXPECT_EQ (&outer.getClock(), &clock);
     outer.withdraw<ApplicationSettings> (&settings);
 }

@@ -7,15 +7,15 @@ TEST_F (EventSequenceOnDeviceThread, PlaysEachIndexOneIntervalApartThenFinishes)
 {
     auto sequence = std::make_shared<EventSequenceTimer> (3, 100);
     juce::StringArray played;
-    const auto origin = clock->getMillisecondCounter();
+    const auto origin = clock.getMillisecondCounter();
     sequence->onEvent = [&] (int index)
-    { played.add (juce::String (index) + "@" + juce::String ((int) (clock->getMillisecondCounter() - origin))); };
+    { played.add (juce::String (index) + "@" + juce::String ((int) (clock.getMillisecondCounter() - origin))); };
     manager().addIntervalTimer (sequence);
 
     for (int ms = 0; ms <= 500; ++ms)
     {
         runDeviceThread();
-        clock->advance (1);
+        clock.advance (1);
     }
 
     EXPECT_EQ (played, juce::StringArray ({ "0@100", "1@200", "2@300" }));

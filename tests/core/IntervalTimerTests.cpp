@@ -7,26 +7,27 @@ namespace
 {
 struct Recorder final : IntervalTimer
 {
-    explicit Recorder (int interval) : IntervalTimer (interval) {}
+    Recorder (Clock& c, int interval) : IntervalTimer (interval), clock (c) {}
     bool tick() override
     {
-        times.push_back (Clock::get().getMillisecondCounter());
+        times.push_back (clock.getMillisecondCounter());
         return false;
     }
+    Clock& clock;
     std::vector<juce::uint32> times;
 };
 } // namespace
 
 TEST (IntervalTimer, PolledEveryMillisecondTicksOncePerInterval)
 {
-    ScopedManualClock clock;
-    Recorder timer (50);
-    const auto start = clock->getMillisecondCounter();
+    ManualClock clock;
+    Recorder timer (clock, 50);
+    const auto start = clock.getMillisecondCounter();
 
     for (int ms = 0; ms <= 160; ++ms)
     {
-        timer.update (*clock);
-        clock->advance (1);
+        timer.update (clock);
+        clock.advance (1);
     }
 
     EXPECT_EQ (timer.times, std::vector<juce::uint32> ({ start + 50, start + 100, start + 150 }));
@@ -34,32 +35,32 @@ TEST (IntervalTimer, PolledEveryMillisecondTicksOncePerInterval)
 
 TEST (IntervalTimer, LatePollDoesNotCatchUp)
 {
-    ScopedManualClock clock;
-    Recorder timer (10);
-    timer.update (*clock);
-    clock->advance (35);
-    timer.update (*clock);
-    timer.update (*clock);
-    clock->advance (9);
-    timer.update (*clock);
+    ManualClock clock;
+    Recorder timer (clock, 10);
+    timer.update (clock);
+    clock.advance (35);
+    timer.update (clock);
+    timer.update (clock);
+    clock.advance (9);
+    timer.update (clock);
     EXPECT_EQ (timer.times.size(), 1u);
-    clock->advance (1);
-    timer.update (*clock);
+    clock.advance (1);
+    timer.update (clock);
     EXPECT_EQ (timer.times.size(), 2u);
 }
 
 TEST (IntervalTimer, ElapsedTimeCountsAcrossACounterWrap)
 {
-    ScopedManualClock clock;
-    Recorder timer (10);
-    clock->setMillisecondCounter (0xffffffffu - 4);
-    timer.update (*clock); // starts at 2^32 - 5
+    ManualClock clock;
+    Recorder timer (clock, 10);
+    clock.setMillisecondCounter (0xffffffffu - 4);
+    timer.update (clock); // starts at 2^32 - 5
 
-    clock->setMillisecondCounter (4); // 9 ms later, across the wrap
-    timer.update (*clock);
+    clock.setMillisecondCounter (4); // 9 ms later, across the wrap
+    timer.update (clock);
     EXPECT_TRUE (timer.times.empty());
 
-    clock->setMillisecondCounter (5); // 10 ms later
-    timer.update (*clock);
+    clock.setMillisecondCounter (5); // 10 ms later
+    timer.update (clock);
     EXPECT_EQ (timer.times.size(), 1u);
 }

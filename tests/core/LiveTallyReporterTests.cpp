@@ -28,12 +28,12 @@ struct Lines
 
 TEST (LiveTallyReporter, TellsWhatALiveThreadCountedAtMostOnceAnIntervalWithTheCountSinceTheLastLine)
 {
-    ScopedManualClock clock;
+    ManualClock clock;
     LiveTally::takeReport(); // what earlier tests counted is not this test's
     Lines lines;
 
     {
-        LiveTallyReporter reporter ([&lines] (const std::string& line) { lines.write (line); });
+        LiveTallyReporter reporter (clock, [&lines] (const std::string& line) { lines.write (line); });
 
         // Counted on a thread of its own, as a receiving thread does; the message thread tells later.
         std::thread receiving (
@@ -46,15 +46,15 @@ TEST (LiveTallyReporter, TellsWhatALiveThreadCountedAtMostOnceAnIntervalWithTheC
             });
         receiving.join();
 
-        clock->advance (LiveTallyReporter::reportIntervalMs - 1);
+        clock.advance (LiveTallyReporter::reportIntervalMs - 1);
         EXPECT_TRUE (lines.take().empty()) << "nothing before the interval has passed";
 
-        clock->advance (1);
+        clock.advance (1);
         EXPECT_EQ (lines.take(), std::vector<std::string> (
                                      { "Korvel: 4031 test datagrams were refused since the last report (the latest: "
                                        "tag 'x')." }));
 
-        clock->advance (LiveTallyReporter::reportIntervalMs);
+        clock.advance (LiveTallyReporter::reportIntervalMs);
         EXPECT_TRUE (lines.take().empty()) << "nothing refused since";
 
         refusedForTheTest.add();

@@ -26,7 +26,7 @@ protected:
     juce::File file() const { return folders.getRoot().getChildFile ("Test/Test.settings"); }
     std::unique_ptr<ondo::SettingsInterface> open()
     {
-        return std::make_unique<ondo::SettingsInterface> ("Test", "settings", "Test");
+        return std::make_unique<ondo::SettingsInterface> (clock, "Test", "settings", "Test");
     }
 
     juce::String storedValue (const juce::String& key) const
@@ -39,7 +39,7 @@ protected:
         return "<missing>";
     }
 
-    ScopedManualClock clock;
+    ManualClock clock;
     TemporaryUserFolders folders;
 };
 } // namespace
@@ -52,21 +52,21 @@ TEST_F (SettingsInterfaceTest, SetValueTellsEveryListenerOnceEvenWithoutChangeAn
     settings->addListener (&b);
 
     settings->setValue (themeKey, 1);
-    clock->advance (2000);
+    clock.advance (2000);
     settings->setValue (themeKey, 1);
     EXPECT_EQ (a.calls, juce::StringArray ({ "UITheme=1", "UITheme=1" }));
     EXPECT_EQ (b.calls, a.calls);
 
     // The unchanged second value does not restart the delay.
-    clock->advance (999);
+    clock.advance (999);
     EXPECT_FALSE (file().exists());
-    clock->advance (1);
+    clock.advance (1);
     EXPECT_EQ (storedValue ("UITheme"), "1");
 
     settings->setValue (themeKey, 0);
-    clock->advance (2999);
+    clock.advance (2999);
     EXPECT_EQ (storedValue ("UITheme"), "1");
-    clock->advance (1);
+    clock.advance (1);
     EXPECT_EQ (storedValue ("UITheme"), "0");
 
     settings->removeListener (&b);
@@ -268,18 +268,18 @@ TEST_F (SettingsInterfaceTest, FailedSaveIsReportedAndTriedAgainAtTheNextChange)
     settings->setValue (themeKey, 1);
 
     testing::internal::CaptureStderr();
-    clock->advance (3000);
+    clock.advance (3000);
     const auto report = testing::internal::GetCapturedStderr();
     EXPECT_NE (report.find ("could not be saved"), std::string::npos) << report;
     EXPECT_NE (report.find (file().getFullPathName().toStdString()), std::string::npos) << report;
 
     // Nothing retries on its own.
     file().getParentDirectory().deleteFile();
-    clock->advance (60000);
+    clock.advance (60000);
     EXPECT_FALSE (file().exists());
 
     settings->setValue (fontKey, 18);
-    clock->advance (3000);
+    clock.advance (3000);
     EXPECT_EQ (storedValue ("UITheme"), "1");
     EXPECT_EQ (storedValue ("SceneNotesFontSize"), "18");
 }
@@ -297,7 +297,7 @@ TEST_F (SettingsInterfaceTest, UnreadableFileGivesAnEmptyStoreThatIsThenWrittenA
 
     settings->addDefault (themeKey, 0);
     settings->applyDefaults();
-    clock->advance (3000);
+    clock.advance (3000);
     EXPECT_EQ (storedValue ("UITheme"), "0");
 }
 

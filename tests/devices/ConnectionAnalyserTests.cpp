@@ -30,7 +30,7 @@ protected:
     void startTicking()
     {
         analyser->startTimer (ConnectionAnalyser::tickIntervalMs);
-        clock->advance (1000);
+        clock.advance (1000);
     }
 
     juce::String exportText (juce::File* written = nullptr)
@@ -65,12 +65,12 @@ TEST_F (ConnectionAnalyserTest, RegularStreamReadsItsRateWithNoJitter)
     auto flex = analyser->addStream ("Flex Sensors", 50.0f);
     startTicking();
 
-    clock->advance (10);
+    clock.advance (10);
     for (int i = 0; i < 150; ++i)
     {
         orientation->packetReceived();
         flex->packetReceived();
-        clock->advance (20);
+        clock.advance (20);
     }
 
     EXPECT_FLOAT_EQ (orientation->getPacketRate(), 50.0f);
@@ -97,17 +97,17 @@ TEST_F (ConnectionAnalyserTest, PacketsBeforeTheFirstTickDoNotInflateTheFirstRat
 
     for (int i = 0; i < 49; ++i)
     {
-        clock->advance (20);
+        clock.advance (20);
         s->packetReceived();
     }
 
-    clock->advance (30); // the first tick at 1000 only starts the measurement
+    clock.advance (30); // the first tick at 1000 only starts the measurement
     EXPECT_EQ (analyser->getTimestamp (7199), 0);
 
     for (int i = 0; i < 50; ++i)
     {
         s->packetReceived();
-        clock->advance (20);
+        clock.advance (20);
     }
 
     EXPECT_FLOAT_EQ (s->getPacketRate(), 50.0f);
@@ -122,7 +122,7 @@ TEST_F (ConnectionAnalyserTest, JitterComparesTheLongestIntervalWithTheMean)
     for (int i = 0; i < 50; ++i)
     {
         s->packetReceived();
-        clock->advance (i == 20 ? 40 : 20);
+        clock.advance (i == 20 ? 40 : 20);
     }
 
     EXPECT_NEAR (s->getJitter(), 40.0 / ((255.0 * 20.0 + 40.0) / 256.0) - 1.0, 1.0e-4);
@@ -132,7 +132,7 @@ TEST_F (ConnectionAnalyserTest, JitterComparesTheLongestIntervalWithTheMean)
     for (int i = 0; i < 300; ++i)
     {
         s->packetReceived();
-        clock->advance (20);
+        clock.advance (20);
     }
 
     EXPECT_FLOAT_EQ (s->getJitter(), 0.0f);
@@ -144,11 +144,11 @@ TEST_F (ConnectionAnalyserTest, StreamWithoutAPromisedRateIsMeasuredAsItComes)
     EXPECT_EQ (s->getExpectedRate(), 0u);
     startTicking();
 
-    clock->advance (10);
+    clock.advance (10);
     for (int i = 0; i < 120; ++i)
     {
         s->packetReceived();
-        clock->advance (i == 60 ? 30 : 20);
+        clock.advance (i == 60 ? 30 : 20);
     }
 
     // Measured once a second by the clock: last at the 101st packet, over the 100 intervals seen so far.
@@ -185,12 +185,12 @@ TEST_F (ConnectionAnalyserTest, EveryPacketIsCountedWhileTheTimerRuns)
     double counted = 0.0;
     while (! done)
     {
-        clock->advance (1000);
+        clock.advance (1000);
         counted += s->getPacketRate();
     }
 
     receiver.join();
-    clock->advance (1000);
+    clock.advance (1000);
     counted += s->getPacketRate();
 
     EXPECT_EQ (counted, (double) numPackets);
@@ -203,11 +203,11 @@ TEST_F (ConnectionAnalyserTest, SequenceGapsAddTheLostPacketsToTheDivergence)
     for (juce::uint64 sequence : { 1, 2, 3, 7 })
         analyser->sequenceNumberReceived (sequence);
 
-    clock->advance (1000);
+    clock.advance (1000);
     for (juce::uint64 sequence : { 8, 9, 5 })
         analyser->sequenceNumberReceived (sequence);
-    clock->advance (1000);
-    clock->advance (1000);
+    clock.advance (1000);
+    clock.advance (1000);
 
     const auto& divergence = analyser->getTotalHistory (ConnectionMetricId::packetSequenceDivergence);
     EXPECT_EQ (divergence.getOrdered (7197), 3.0f);
@@ -242,7 +242,7 @@ TEST_F (ConnectionAnalyserTest, ExportKeepsTheLastTwoHoursAndEndsCleanly)
     startTicking();
 
     for (int i = 0; i < 7201; ++i)
-        clock->advance (1000);
+        clock.advance (1000);
 
     juce::File file;
     const auto text = exportText (&file);
@@ -263,7 +263,7 @@ TEST_F (ConnectionAnalyserTest, ExportKeepsTheLastTwoHoursAndEndsCleanly)
 TEST_F (ConnectionAnalyserTest, DeviceWithoutStreamsExportsTwoColumns)
 {
     startTicking();
-    clock->advance (2000);
+    clock.advance (2000);
 
     const auto text = exportText();
     EXPECT_TRUE (text.startsWith ("Timestamp, Packet Rate, \n"));
@@ -276,7 +276,7 @@ TEST_F (ConnectionAnalyserTest, DeviceWithoutStreamsExportsTwoColumns)
 TEST_F (ConnectionAnalyserTest, ExportFileIsNamedAfterTheDeviceAndReplacedWithinTheSameSecond)
 {
     startTicking();
-    clock->advance (1000);
+    clock.advance (1000);
 
     juce::File first;
     exportText (&first);
@@ -285,7 +285,7 @@ TEST_F (ConnectionAnalyserTest, ExportFileIsNamedAfterTheDeviceAndReplacedWithin
         << first.getFileName();
     EXPECT_EQ (first.getParentDirectory(), folder.get());
 
-    clock->advance (1000);
+    clock.advance (1000);
     juce::File second;
     exportText (&second);
     EXPECT_NE (second, first);
@@ -333,7 +333,7 @@ TEST_F (ConnectionAnalyserTest, PacketsAllocateNothing)
     {
         s->packetReceived();
         unpromised->packetReceived();
-        clock->setMillisecondCounter (clock->getMillisecondCounter() + 7);
+        clock.setMillisecondCounter (clock.getMillisecondCounter() + 7);
     }
 
     EXPECT_EQ (allocations.getNumAllocations(), 0u);

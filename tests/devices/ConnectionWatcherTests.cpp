@@ -125,7 +125,7 @@ TEST_F (ConnectionWatcherTest, MessagesStampedOnAReceiveThreadCount)
     advance (2000);
     std::thread receiver ([this] { watcher->messageReceived(); });
     receiver.join();
-    EXPECT_EQ (watcher->getLastMessageTime(), clock->currentTimeMillis());
+    EXPECT_EQ (watcher->getLastMessageTime(), clock.currentTimeMillis());
     advance (4000); // 4 s after that message: two ticks passed
     EXPECT_EQ (timeouts, 0);
 }

@@ -181,7 +181,7 @@ TEST_F (DeviceEventsOnMessageThread, DestroyedReceiverIsNeverCalledAndItsClientL
     drainDeviceThread();
     EXPECT_EQ (numListenersOf (*device, TestDevice::movement1), 0);
     EXPECT_EQ (numListenersOf (*device, TestDevice::qualifier1), 0);
-    EXPECT_EQ (clock->getNumRunningTimers(), 0);
+    EXPECT_EQ (clock.getNumRunningTimers(), 0);
 }
 
 TEST_F (DeviceEventsOnMessageThread, AReceiverDestroyedWhenItsDeviceIsRemovedLeavesTheInputsOfTheDeviceStillHeld)

@@ -21,8 +21,8 @@ protected:
         return std::exchange (counter.changes, 0);
     }
 
-    ScopedManualClock clock;
-    DiscoveredDeviceManager list { *clock };
+    ManualClock clock;
+    DiscoveredDeviceManager list { clock };
     ChangeCounter counter;
 };
 } // namespace
@@ -46,13 +46,13 @@ TEST_F (DiscoveredDevices, EachKindIsListedOncePerSerialNumberAndRefreshedOnEver
 
     for (auto& c : cases)
     {
-        const auto firstSeen = clock->currentTimeMillis();
+        const auto firstSeen = clock.currentTimeMillis();
         auto added = c.add (list);
         ASSERT_NE (added, nullptr) << c.kind;
         EXPECT_EQ (added->connectionKind, c.kind);
         EXPECT_EQ (added->timeStamp, firstSeen);
 
-        clock->advance (500);
+        clock.advance (500);
         EXPECT_EQ (c.add (list), nullptr) << "listed already: kind " << c.kind;
         EXPECT_EQ (added->timeStamp, firstSeen + 500);
     }
@@ -91,15 +91,15 @@ TEST_F (DiscoveredDevices, DevicesUnseenForTenSecondsAgeOutWithOneChangeMessage)
     list.addUdpDevice ("Glove B", "B", lanAddress, 1, 2);
     list.addUsbDevice ("Glove C", "C", "/dev/ttyACM0");
 
-    clock->advance (4000);
+    clock.advance (4000);
     list.addUsbDevice ("Glove C", "C", "/dev/ttyACM0"); // seen again
 
-    clock->advance (6000); // A and B were seen exactly 10 s ago
+    clock.advance (6000); // A and B were seen exactly 10 s ago
     list.removeDevicesWithOldTimestamps (10);
     EXPECT_EQ (list.getNumDevices (""), 3);
     EXPECT_EQ (changeMessages(), 0) << "removing nothing sends nothing";
 
-    clock->advance (1);
+    clock.advance (1);
     auto heldByAWindow = list.getDevice ("A", DiscoveredDevice::any);
     list.removeDevicesWithOldTimestamps (10);
 
@@ -108,7 +108,7 @@ TEST_F (DiscoveredDevices, DevicesUnseenForTenSecondsAgeOutWithOneChangeMessage)
     EXPECT_EQ (changeMessages(), 1);
     EXPECT_EQ (heldByAWindow->name, "Glove A") << "a holder keeps the record";
 
-    clock->advance (4000);
+    clock.advance (4000);
     list.removeDevicesWithOldTimestamps (10);
     EXPECT_EQ (list.getNumDevices (""), 0);
     EXPECT_EQ (changeMessages(), 1);

@@ -448,7 +448,7 @@ TEST_F (GloveBaseTest, BatteryLevelIsTheMedianOfSevenReadingsReportedOnTheMessag
     const auto& samples = glove->getBatteryReport().getSamples();
     ASSERT_EQ (samples.size(), 7u);
     EXPECT_EQ (samples[3].battery.voltage, 4.1f);
-    EXPECT_EQ (samples[0].time, clock->currentTimeMillis());
+    EXPECT_EQ (samples[0].time, clock.currentTimeMillis());
 
     glove->removeStatusListener (&status);
 }

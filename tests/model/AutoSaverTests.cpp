@@ -186,7 +186,7 @@ TEST_F (AutoSaverTest, AutoSavesOlderThan30DaysAreDeletedAndThoseOfUnknownAgeKep
 {
     const auto folder = AutoSaver::getAutoSaveFolder();
     ASSERT_TRUE (folder.getChildFile ("nested").createDirectory());
-    const auto now = Clock::get().currentTimeMillis();
+    const auto now = clock.currentTimeMillis();
 
     const struct
     {

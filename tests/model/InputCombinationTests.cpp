@@ -175,14 +175,14 @@ TEST_F (CombinationTest, TheWindowsTimerStopsAfterRunningOut)
 TEST_F (CombinationTest, AnEventStartsNoMessageThreadTimerAndAStalledMessageThreadDelaysNoEnd)
 {
     bind ({ { E1, DeviceInputType::Event } });
-    const auto timersBefore = clock->getNumRunningTimers();
+    const auto timersBefore = clock.getNumRunningTimers();
     send (E1, 1.0f);
-    EXPECT_EQ (clock->getNumRunningTimers(), timersBefore) << "the windows are timed on the device thread";
+    EXPECT_EQ (clock.getNumRunningTimers(), timersBefore) << "the windows are timed on the device thread";
 
     // Time passes and only the device thread runs: the window closes and the event ends all the same.
     for (int ms = 0; ms < 260; ++ms)
     {
-        clock->setMillisecondCounter (clock->getMillisecondCounter() + 1);
+        clock.setMillisecondCounter (clock.getMillisecondCounter() + 1);
         runDeviceThread();
     }
 
@@ -196,7 +196,7 @@ TEST_F (CombinationTest, ALateMessageThreadDoesNotHoldTheLatchShut)
     send (E1, 1.0f);
 
     // 150 ms pass and no timer has run: the message thread is busy elsewhere.
-    clock->setMillisecondCounter (clock->getMillisecondCounter() + 150);
+    clock.setMillisecondCounter (clock.getMillisecondCounter() + 150);
     send (E1, 0.7f);
 
     EXPECT_EQ (recorder.getLines(), (std::vector<std::string> { "event 1 @0", "event 0.7 @150" }));
@@ -236,7 +236,7 @@ TEST_F (DeviceThreadTest, CombinationPassesAnEventOnTheRealDeviceThread)
     tree.appendChild (
         InputIdentifier::createTree (device->getUniqueId(), {}, E1.toString(), (int) DeviceInputType::Event), nullptr);
 
-    RecordingCombinationListener recorder;
+    RecordingCombinationListener recorder { engine->getClock() };
     auto combination = std::make_shared<InputCombination> (manager());
     combination->addListener (&recorder);
     combination->setTree (tree);

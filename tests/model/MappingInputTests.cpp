@@ -545,7 +545,7 @@ TEST_F (MappingInputTest, TheDeviceThreadPathAllocatesNothing)
 
         for (int step = 0; step < 4; ++step)
         {
-            clock->setMillisecondCounter (clock->getMillisecondCounter() + ValueRamp::stepMs);
+            clock.setMillisecondCounter (clock.getMillisecondCounter() + ValueRamp::stepMs);
             runDeviceThread();
         }
 

@@ -63,8 +63,8 @@ protected:
 
     juce::String currentSceneTitle() { return arrangements().getCurrentSceneTree()[IDs::Title].toString(); }
 
-    RecordingVirtualMidiDriver driver;
-    FakeMidiOutputPorts hardware;
+    RecordingVirtualMidiDriver driver { clock };
+    FakeMidiOutputPorts hardware { clock };
 };
 
 /** Adds to the scene a mapping from the device's input to a controller on channel 1, as the editor makes one. */

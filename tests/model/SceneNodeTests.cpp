@@ -85,20 +85,20 @@ protected:
 
     std::unique_ptr<TestNode> source (std::string name = "src", int sendPorts = 1)
     {
-        return std::make_unique<TestNode> (*clock, std::move (name), 0, sendPorts, &log);
+        return std::make_unique<TestNode> (clock, std::move (name), 0, sendPorts, &log);
     }
 
     std::unique_ptr<TestNode> sink (std::string name, int receivePorts = 1)
     {
-        return std::make_unique<TestNode> (*clock, std::move (name), receivePorts, 0, &log);
+        return std::make_unique<TestNode> (clock, std::move (name), receivePorts, 0, &log);
     }
 
     std::unique_ptr<TestNode> processor (std::string name, int receivePorts = 1, int sendPorts = 1)
     {
-        return std::make_unique<TestNode> (*clock, std::move (name), receivePorts, sendPorts, &log, true);
+        return std::make_unique<TestNode> (clock, std::move (name), receivePorts, sendPorts, &log, true);
     }
 
-    ScopedManualClock clock;
+    ManualClock clock;
     std::vector<Arrival> log;
 };
 } // namespace
@@ -261,7 +261,7 @@ TEST_F (SceneNodeTest, DeliveryAllocatesNothingOnceThePortsAreActive)
 {
     auto in = source();
     auto a = processor ("a"), b = processor ("b", 1, 2);
-    auto out = std::make_unique<TestNode> (*clock, "out", 1, 0, nullptr);
+    auto out = std::make_unique<TestNode> (clock, "out", 1, 0, nullptr);
     in->cord (0, *a);
     a->cord (0, *b);
     b->cord (0, *a); // a loop, dropped on the way
@@ -316,7 +316,7 @@ TEST_F (SceneNodeTest, ADetachedNodeGetsNothingFromCordsStillConnected)
 TEST_F (SceneNodeTest, APortWithoutCordsTurnsActiveOnSendAndIdleAfterTheHold)
 {
     auto in = source();
-    const auto sentAt = clock->currentTimeMillis();
+    const auto sentAt = clock.currentTimeMillis();
     in->sendOutputValue (0, 1.0f);
     EXPECT_TRUE (in->getSendPort (0)->isActive());
     EXPECT_TRUE (in->activity.empty()); // reported on the message thread
@@ -327,7 +327,7 @@ TEST_F (SceneNodeTest, APortWithoutCordsTurnsActiveOnSendAndIdleAfterTheHold)
 
     for (int i = 0; i < 100 && in->activity.size() < 2; ++i)
     {
-        clock->advance (10);
+        clock.advance (10);
         testing_support::pumpMessages();
     }
 
@@ -347,11 +347,11 @@ TEST_F (SceneNodeTest, ASteadyStreamReportsOneActiveAndOneIdlePerBurst)
         for (int i = 0; i < 10; ++i)
         {
             in->sendOutputValue (1, 0.5f);
-            clock->advance (100);
+            clock.advance (100);
             testing_support::pumpMessages();
         }
 
-        clock->advance (600);
+        clock.advance (600);
         testing_support::pumpMessages();
     }
 
@@ -367,9 +367,9 @@ TEST_F (SceneNodeTest, ALateActiveReportNeverLeavesTheLampOnAfterIdle)
 {
     auto in = source();
     in->sendOutputValue (0, 1.0f);
-    clock->advance (600); // the hold runs out before the message thread gets to the report
+    clock.advance (600); // the hold runs out before the message thread gets to the report
     testing_support::pumpMessages();
-    clock->advance (600);
+    clock.advance (600);
 
     EXPECT_FALSE (in->getSendPort (0)->isActive());
     EXPECT_TRUE (in->activity.empty() || ! in->activity.back().active);
@@ -391,8 +391,8 @@ TEST_F (SceneNodeTest, NodesCreatedInTheSameMillisecondGetDifferentIds)
     EXPECT_LT (a->getUniqueId(), b->getUniqueId());
     EXPECT_LT (b->getUniqueId(), c->getUniqueId());
 
-    clock->advance (5000);
-    EXPECT_GE (SceneNode::generateUniqueId (*clock), clock->currentTimeMillis());
+    clock.advance (5000);
+    EXPECT_GE (SceneNode::generateUniqueId (clock), clock.currentTimeMillis());
 }
 
 TEST_F (SceneNodeTest, ClearedActivityReportsIdleAtTheNextCheckAndActiveAgainOnTheNextSend)
@@ -404,7 +404,7 @@ TEST_F (SceneNodeTest, ClearedActivityReportsIdleAtTheNextCheckAndActiveAgainOnT
 
     in->clearSendPortActivity();
     EXPECT_FALSE (in->getSendPort (1)->isActive());
-    clock->advance (SendPort::activityCheckIntervalMs); // well within the hold
+    clock.advance (SendPort::activityCheckIntervalMs); // well within the hold
     testing_support::pumpMessages();
     ASSERT_EQ (in->activity.size(), 2u);
     EXPECT_FALSE (in->activity[1].active);

@@ -499,8 +499,8 @@ protected:
             .wasOk();
     }
 
-    RecordingVirtualMidiDriver driver;
-    FakeMidiOutputPorts hardware;
+    RecordingVirtualMidiDriver driver { clock };
+    FakeMidiOutputPorts hardware { clock };
     std::shared_ptr<TestDevice> device;
 };
 } // namespace

@@ -21,7 +21,7 @@ protected:
     void startNewEngine()
     {
         engine.reset();
-        engine.emplace (Engine::Options { .clock = &*clock });
+        engine.emplace (Engine::Options { .clock = &clock });
     }
 
     /** One user edit, as an editor makes it from a mouse or key callback. */
@@ -34,13 +34,13 @@ protected:
     /** Moves to `ms` after the start of the test. */
     void at (int ms)
     {
-        clock->advance (ms - elapsed);
+        clock.advance (ms - elapsed);
         elapsed = ms;
         testing_support::pumpMessages();
     }
 
-    ScopedManualClock clock;
-    std::optional<Engine> engine { std::in_place, Engine::Options { .clock = &*clock } };
+    ManualClock clock;
+    std::optional<Engine> engine { std::in_place, Engine::Options { .clock = &clock } };
     juce::ValueTree tree { "NODE", { { level, 0 } } };
     int elapsed = 0;
 };

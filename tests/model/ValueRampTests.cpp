@@ -67,15 +67,15 @@ TEST_F (ValueRampOnDeviceThread, ResetRampOf500MsRuns50StepsOf10Ms)
 {
     auto ramp = std::make_shared<ValueRamp> (127.0f, 0.0f, 500);
     std::vector<std::pair<int, float>> steps;
-    const auto origin = clock->getMillisecondCounter();
-    ramp->onValue = [&] (float v) { steps.emplace_back ((int) (clock->getMillisecondCounter() - origin), v); };
+    const auto origin = clock.getMillisecondCounter();
+    ramp->onValue = [&] (float v) { steps.emplace_back ((int) (clock.getMillisecondCounter() - origin), v); };
     manager().addIntervalTimer (ramp);
     EXPECT_EQ (ramp->getInterval(), 10);
 
     for (int ms = 0; ms <= 600; ++ms)
     {
         runDeviceThread();
-        clock->advance (1);
+        clock.advance (1);
     }
 
     ASSERT_EQ (steps.size(), 50u);

@@ -181,9 +181,9 @@ TEST_F (ChordTest, AStrumCutShortEndsTheNotesItStartedAndNeverStartsTheRest)
 
     chord.setNoteSpread (100);
     EXPECT_TRUE (chord.start());
-    clock->advance (99);
+    clock.advance (99);
     EXPECT_TRUE (chord.continueStrum());
-    clock->advance (1);
+    clock.advance (1);
     EXPECT_TRUE (chord.continueStrum());
     deliverDue();
     EXPECT_EQ (virtualDriver.getSentBytes(), ByteList ({ { 0x90, 60, 100 }, { 0x90, 64, 100 } }));
@@ -191,7 +191,7 @@ TEST_F (ChordTest, AStrumCutShortEndsTheNotesItStartedAndNeverStartsTheRest)
     // Taken out of the chord: 60 ends now, 67 will never start; the strum goes on with 72.
     chord.endNote (60);
     chord.endNote (67);
-    clock->advance (200);
+    clock.advance (200);
     EXPECT_FALSE (chord.continueStrum());
     deliverDue();
     EXPECT_EQ (virtualDriver.getSentBytes(),
@@ -200,11 +200,11 @@ TEST_F (ChordTest, AStrumCutShortEndsTheNotesItStartedAndNeverStartsTheRest)
     // Ended halfway through the next strum: only what started ends, and the rest never comes.
     const auto earlier = virtualDriver.getSentBytes().size();
     chord.start();
-    clock->advance (150);
+    clock.advance (150);
     chord.continueStrum();
     chord.end();
     deliverDue();
-    clock->advance (1000);
+    clock.advance (1000);
     EXPECT_FALSE (chord.continueStrum());
     deliverDue();
     const auto sent = virtualDriver.getSentBytes();

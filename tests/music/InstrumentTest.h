@@ -32,7 +32,7 @@ protected:
         scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
         scene->setActive (true);
         settle();
-        origin = clock->getMillisecondCounter();
+        origin = clock.getMillisecondCounter();
     }
 
     void TearDown() override
@@ -97,10 +97,10 @@ protected:
     }
 
     /** The time since the origin, to compare with the times of takeMidi. */
-    int now() { return (int) (clock->getMillisecondCounter() - origin); }
+    int now() { return (int) (clock.getMillisecondCounter() - origin); }
 
-    RecordingVirtualMidiDriver virtualDriver;
-    FakeMidiOutputPorts hardware;
+    RecordingVirtualMidiDriver virtualDriver { clock };
+    FakeMidiOutputPorts hardware { clock };
     std::shared_ptr<TestDevice> device;
     juce::ValueTree sceneTree { IDs::SCENE };
     std::unique_ptr<Scene> scene;

@@ -309,7 +309,7 @@ TEST_F (NoteMatrixTest, EveryNoteAddedIsPreviewedAlsoAgainAndWhileMuted)
     runFor (250);
     EXPECT_EQ (takeMidi(), "91 64 90" + at (start) + ", 81 64 0" + at (start + 200));
     EXPECT_EQ ((juce::int64) melody.getChildWithName (IDs::NOTES).getChild (0)[IDs::CreationTimeMs],
-               clock->currentTimeMillis() - 250);
+               clock.currentTimeMillis() - 250);
 
     // The helper adds a number only once; a second node of it (a paste) is heard again and listed once.
     NoteMatrix::addNoteToMelody (engine->getClock(), melody, 64);

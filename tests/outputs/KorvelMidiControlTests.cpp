@@ -37,13 +37,13 @@ protected:
 
     void tick()
     {
-        clock->advance (KorvelMidiControl::scanIntervalMs);
+        clock.advance (KorvelMidiControl::scanIntervalMs);
         testing_support::pumpMessages();
     }
 
-    ScopedManualClock clock;
+    ManualClock clock;
     FakeMidiInputPorts inputs;
-    Engine engine { Engine::Options { .clock = &*clock }, PlatformSeams().set<MidiInputPorts> (&inputs) };
+    Engine engine { Engine::Options { .clock = &clock }, PlatformSeams().set<MidiInputPorts> (&inputs) };
     std::vector<Received> received;
 };
 
@@ -62,9 +62,9 @@ TEST_F (KorvelMidiControlTest, OpensEveryInputButItsOwnAtEachTickAndHandsOnTheir
     EXPECT_EQ (inputs.getNumOpens ("Korvel"), 0);
 
     inputs.plug ("Pads"); // plugged in while the program runs
-    clock->advance (KorvelMidiControl::scanIntervalMs - 1);
+    clock.advance (KorvelMidiControl::scanIntervalMs - 1);
     EXPECT_EQ (inputs.getNumOpens ("Pads"), 0);
-    clock->advance (1);
+    clock.advance (1);
     EXPECT_EQ (inputs.getNumOpens ("Pads"), 1);
     EXPECT_EQ (inputs.getNumOpens ("Keys"), 1); // an open input is not opened twice
 

@@ -116,14 +116,14 @@ TEST_F (MidiOutputDeviceTest, NoteWithLengthSendsItsNoteOffNoteLengthLater)
     auto node = midiNode (MidiOutputDevice::noteWithLength, 4, 64);
     node.setProperty (IDs::NoteLength, 250, nullptr);
     auto device = std::make_shared<MidiOutputDevice> (node, midi(), engine->getFlags());
-    const auto start = clock->getMillisecondCounter();
+    const auto start = clock.getMillisecondCounter();
 
     device->sendValueToOutput (300.0f);
     deliverDue();
-    clock->advance (249);
+    clock.advance (249);
     deliverDue();
     EXPECT_EQ (virtualDriver.getSent().size(), 1u);
-    clock->advance (1);
+    clock.advance (1);
     deliverDue();
 
     const auto sent = virtualDriver.getSent();

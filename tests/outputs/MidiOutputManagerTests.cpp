@@ -44,13 +44,13 @@ TEST_F (MidiOutputManagerTest, PortIndicesAreHandedOutInOrderOfFirstRequest)
 TEST_F (MidiOutputManagerTest, NoteWithLengthReachesTheVirtualPortAtItsTimes)
 {
     openVirtualPort();
-    const auto start = clock->getMillisecondCounter();
+    const auto start = clock.getMillisecondCounter();
 
     midi().sendNoteWithLength (MidiOutputManager::virtualPortIndex, 3, 60 + 128, 300, 500);
     EXPECT_EQ (deliverDue(), 1);
-    clock->advance (499);
+    clock.advance (499);
     EXPECT_EQ (deliverDue(), 0);
-    clock->advance (1);
+    clock.advance (1);
     EXPECT_EQ (deliverDue(), 1);
 
     const auto sent = virtualDriver.getSent();
@@ -76,7 +76,7 @@ TEST_F (MidiOutputManagerTest, QueueKeepsTimeOrderAndHandOverOrderForEqualTimes)
 
     midi().sendBlock (vp, blockOf ({ { { 0xb0, 1, 1 }, 10 }, { { 0xb0, 1, 2 }, 30 } }));
     midi().sendBlock (vp, blockOf ({ { { 0xb0, 1, 3 }, 10 }, { { 0xb0, 1, 4 }, 20 }, { { 0xb0, 1, 5 }, 0 } }));
-    clock->advance (30);
+    clock.advance (30);
     deliverDue();
 
     EXPECT_EQ (virtualDriver.getSentBytes(),
@@ -110,7 +110,7 @@ TEST_F (MidiOutputManagerTest, LateMessagesAreDroppedExceptNoteOffs)
     {
         const auto before = virtualDriver.getSent().size();
         midi().sendBlock (MidiOutputManager::virtualPortIndex, blockOf ({ { c.bytes, 0 } }));
-        clock->advance (c.lateMs); // the sending thread was held up this long
+        clock.advance (c.lateMs); // the sending thread was held up this long
         EXPECT_EQ (deliverDue(), 1);
         EXPECT_EQ (virtualDriver.getSent().size() - before, c.sent ? 1u : 0u)
             << "status " << (int) c.bytes[0] << " late " << c.lateMs;
@@ -120,12 +120,12 @@ TEST_F (MidiOutputManagerTest, LateMessagesAreDroppedExceptNoteOffs)
 TEST_F (MidiOutputManagerTest, QueueWorksAcrossTheWrapOfTheMillisecondCounter)
 {
     openVirtualPort();
-    clock->setMillisecondCounter (0xffffffffu - 5);
+    clock.setMillisecondCounter (0xffffffffu - 5);
 
     midi().sendBlock (MidiOutputManager::virtualPortIndex, blockOf ({ { { 0xb0, 1, 2 }, 10 }, { { 0xb0, 1, 1 }, 2 } }));
-    clock->advance (2);
+    clock.advance (2);
     EXPECT_EQ (deliverDue(), 1);
-    clock->advance (8); // the counter has wrapped to 4
+    clock.advance (8); // the counter has wrapped to 4
     EXPECT_EQ (deliverDue(), 1);
     EXPECT_EQ (virtualDriver.getSentBytes(), ByteList ({ { 0xb0, 1, 1 }, { 0xb0, 1, 2 } }));
 }
@@ -137,18 +137,18 @@ TEST_F (MidiOutputManagerTest, SendingLoopWaitsAsLongAsItMay)
     EXPECT_EQ (port.runOnce().kind, ScheduledMidiSender::Turn::waitForWakeUp);
     EXPECT_EQ (port.runOnce().waitMs, 500);
 
-    port.sendBlockOfMessages (blockOf ({ { { 0xb0, 1, 1 }, 100 } }), clock->getMillisecondCounter(), 1000.0);
+    port.sendBlockOfMessages (blockOf ({ { { 0xb0, 1, 1 }, 100 } }), clock.getMillisecondCounter(), 1000.0);
     auto turn = port.runOnce();
     EXPECT_EQ (turn.kind, ScheduledMidiSender::Turn::waitForWakeUp);
     EXPECT_EQ (turn.waitMs, 80); // wakes 20 ms early
 
-    clock->advance (85);
+    clock.advance (85);
     turn = port.runOnce();
     EXPECT_EQ (turn.kind, ScheduledMidiSender::Turn::waitUntilDue);
     EXPECT_EQ (turn.waitMs, 15);
-    EXPECT_EQ (turn.dueTime, clock->getMillisecondCounter() + 15);
+    EXPECT_EQ (turn.dueTime, clock.getMillisecondCounter() + 15);
 
-    clock->advance (15);
+    clock.advance (15);
     EXPECT_EQ (port.runOnce().kind, ScheduledMidiSender::Turn::tookMessage);
     EXPECT_EQ (port.getNumQueuedMessages(), 0);
 }
@@ -165,7 +165,7 @@ TEST_F (MidiOutputManagerTest, SendsGoNowhereWithoutAPortAndRaiseNoError)
     midi().sendMessage (-1, juce::MidiMessage::controllerEvent (1, 20, 5));
 
     drainDeviceThread();
-    clock->advance (20);
+    clock.advance (20);
     EXPECT_EQ (deliverDue(), 0);
     EXPECT_TRUE (hardware.getSent().empty());
     EXPECT_TRUE (virtualDriver.getSent().empty());
@@ -268,7 +268,7 @@ TEST_F (MidiOutputManagerTest, APortThatClosesSendsTheQueuedNoteOffsOfTheNotesIt
     openVirtualPort(); // the first port closes, as it does when the program quits
     EXPECT_EQ (virtualDriver.getSentBytes(), ByteList ({ { 0x91, 60, 100 }, { 0x81, 60, 0 } }));
 
-    clock->advance (1000);
+    clock.advance (1000);
     EXPECT_EQ (deliverDue(), 0) << "nothing of the closed port's queue is left for the new one";
 
     // A hardware port reopened after it was unplugged and plugged in again closes its old port the same way.
@@ -294,11 +294,11 @@ TEST_F (MidiOutputManagerTest, HardwarePortSendsAtOffsetsAndFollowsUnplugAndRepl
     const auto index = openHardwarePort ("Synth");
     EXPECT_TRUE (midi().isPortActive (index));
     EXPECT_GT (choosers.count, 0);
-    const auto start = clock->getMillisecondCounter();
+    const auto start = clock.getMillisecondCounter();
 
     midi().sendNoteWithLength (index, 2, 60, 90, 100);
     deliverDue();
-    clock->advance (100);
+    clock.advance (100);
     deliverDue();
     auto sent = hardware.getSent();
     ASSERT_EQ (sent.size(), 2u);

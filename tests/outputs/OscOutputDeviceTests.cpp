@@ -66,10 +66,11 @@ protected:
         return render (peer.readDatagram());
     }
 
-    ScopedManualClock clock;
+    ManualClock clock;
     TemporaryUserFolders folders;
-    std::unique_ptr<ApplicationSettings> settings = std::make_unique<ApplicationSettings>();
-    std::unique_ptr<Engine> engine = std::make_unique<Engine>(); // goes before the settings, as in the program
+    std::unique_ptr<ApplicationSettings> settings = std::make_unique<ApplicationSettings> (clock);
+    std::unique_ptr<Engine> engine =
+        std::make_unique<Engine> (Engine::Options { .clock = &clock }); // goes before the settings, as in the program
     UdpPeer peer;
     std::vector<std::shared_ptr<OscOutputDevice>> outputs;
 };
@@ -272,8 +273,8 @@ TEST_F (OscOutputTest, DestinationsLiveInTheSettingsAndComeBackAtTheNextStart)
     // The application quits (the settings file is written) and starts again.
     engine = nullptr;
     settings.reset();
-    settings = std::make_unique<ApplicationSettings>();
-    engine = std::make_unique<Engine>();
+    settings = std::make_unique<ApplicationSettings> (clock);
+    engine = std::make_unique<Engine> (Engine::Options { .clock = &clock });
     engine->provide<ApplicationSettings> (settings.get());
 
     auto& restarted = *engine->get<OscDestinationManager>();
@@ -340,7 +341,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    std::unique_ptr<ApplicationSettings> settings = std::make_unique<ApplicationSettings>();
+    std::unique_ptr<ApplicationSettings> settings = std::make_unique<ApplicationSettings> (Clock::system());
     BlockingHostResolver resolver;
     UdpPeer peer;
 };

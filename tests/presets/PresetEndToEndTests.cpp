@@ -55,8 +55,8 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    RecordingVirtualMidiDriver virtualDriver;
-    FakeMidiOutputPorts hardware;
+    RecordingVirtualMidiDriver virtualDriver { clock };
+    FakeMidiOutputPorts hardware { clock };
 
     // They outlive the engine, whose device discovery may still probe the serial ports until it goes.
     std::unique_ptr<SimulatedDuverGlove> board;

@@ -6,7 +6,7 @@ void CombinationTest::SetUp()
 {
     EngineTest::SetUp();
     device = addTestDevice();
-    origin = clock->getMillisecondCounter();
+    origin = clock.getMillisecondCounter();
     recorder.setOrigin (origin);
 }
 

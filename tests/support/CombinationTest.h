@@ -16,6 +16,8 @@
 class RecordingCombinationListener : public InputCombination::Listener
 {
 public:
+    explicit RecordingCombinationListener (Clock& clockToStampWith) : clock (clockToStampWith) {}
+
     void setOrigin (juce::uint32 originMs) { origin = originMs; }
 
     void movementInputReceived (const std::shared_ptr<InputCombination>&, float value) override { add ("move", value); }
@@ -44,12 +46,13 @@ private:
         if (value.has_value())
             line << " " << juce::String (*value);
 
-        line << " @" << (int) (Clock::get().getMillisecondCounter() - origin);
+        line << " @" << (int) (clock.getMillisecondCounter() - origin);
 
         const std::lock_guard<std::mutex> l (lock);
         lines.push_back (line.toStdString());
     }
 
+    Clock& clock;
     mutable std::mutex lock;
     std::vector<std::string> lines;
     juce::uint32 origin = 0;
@@ -94,14 +97,14 @@ protected:
     /** Sends each step's value at its time. */
     void play (const std::vector<Step>& steps);
 
-    int now() const { return (int) (Clock::get().getMillisecondCounter() - origin); }
+    int now() const { return (int) (clock.getMillisecondCounter() - origin); }
 
     bool isValid() const { return (bool) tree.getProperty ("Valid"); }
 
     std::shared_ptr<TestDevice> device;
     std::shared_ptr<InputCombination> combination;
     juce::ValueTree tree;
-    RecordingCombinationListener recorder;
+    RecordingCombinationListener recorder { clock };
     juce::uint32 origin = 0;
 };
 

@@ -2,7 +2,7 @@
 
 void EngineTest::SetUp()
 {
-    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &*clock }, platformSeams);
+    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &clock }, platformSeams);
     handToEngine (*engine);
     TestDevice::registerKind (*engine->get<DeviceManager>());
     engine->get<DeviceManager>();
@@ -46,7 +46,7 @@ void EngineTest::settle()
 
 void EngineTest::advance (int milliseconds)
 {
-    clock->advance (milliseconds);
+    clock.advance (milliseconds);
     testing_support::pumpMessages();
 }
 

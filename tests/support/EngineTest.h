@@ -29,6 +29,11 @@ inline std::shared_ptr<void> (*makeUserInterfaceFor) (Engine&) = nullptr;
 class EngineTest : public ::testing::Test
 {
 protected:
+    EngineTest() = default;
+
+    /** The manual clock starts at this wall-clock time, in ms since 1970. */
+    explicit EngineTest (juce::int64 startWallClock) : clock (1000, startWallClock) {}
+
     void SetUp() override;
     void TearDown() override;
 
@@ -57,7 +62,7 @@ protected:
     /** What the signal displays of the test's engine show. */
     SignalMonitor& signalMonitor() { return engine->getSignalMonitor(); }
 
-    ScopedManualClock clock;
+    ManualClock clock;
     SceneInstrumentKinds instrumentKinds;
     // The doubles the engine is made with (set before SetUp); one a test's body makes it hands to the engine.
     PlatformSeams platformSeams;

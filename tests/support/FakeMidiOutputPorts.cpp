@@ -23,14 +23,16 @@ public:
     {
         const std::lock_guard<std::mutex> sl (owner.lock);
         owner.sent.push_back (
-            { name, Clock::get().getMillisecondCounter(), std::vector<juce::uint8> (data, data + size) });
+            { name, owner.clock.getMillisecondCounter(), std::vector<juce::uint8> (data, data + size) });
     }
 
     FakeMidiOutputPorts& owner;
     const juce::String name;
 };
 
-FakeMidiOutputPorts::FakeMidiOutputPorts() : FakeMidiDevices ("fake:") {}
+FakeMidiOutputPorts::FakeMidiOutputPorts (Clock& clockToStampWith) : FakeMidiDevices ("fake:"), clock (clockToStampWith)
+{
+}
 
 FakeMidiOutputPorts::~FakeMidiOutputPorts() = default;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "platform/MidiOutputPorts.h"
 #include "support/FakeMidiDevices.h"
 
@@ -22,7 +23,8 @@ public:
         std::vector<juce::uint8> bytes;
     };
 
-    FakeMidiOutputPorts();
+    /** Stamps the messages with the clock's time: the test engine's. */
+    explicit FakeMidiOutputPorts (Clock& clockToStampWith = Clock::system());
     ~FakeMidiOutputPorts() override;
 
     juce::Array<juce::MidiDeviceInfo> getAvailableDevices() override { return listDevices(); }
@@ -35,6 +37,7 @@ public:
 private:
     class FakePort;
 
+    Clock& clock;
     mutable std::mutex lock;
     std::vector<Message> sent;
     int livePorts = 0;

@@ -13,7 +13,7 @@ void RecordingReceiver::valueReceived (int receivePortIndex, float value)
 {
     values.push_back (value);
     lines.push_back ((juce::String (receivePortIndex) + " " + juce::String (value) + " @" +
-                      juce::String ((int) (Clock::get().getMillisecondCounter() - origin)))
+                      juce::String ((int) (clock.getMillisecondCounter() - origin)))
                          .toStdString());
 }
 

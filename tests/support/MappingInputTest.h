@@ -13,6 +13,8 @@
 class RecordingReceiver : public ReceivePort::Listener
 {
 public:
+    explicit RecordingReceiver (Clock& clockToStampWith) : clock (clockToStampWith) {}
+
     void setOrigin (juce::uint32 originMs) { origin = originMs; }
 
     /** A receive port numbered after the send port it will be corded to. */
@@ -25,6 +27,7 @@ public:
     void clear();
 
 private:
+    Clock& clock;
     std::vector<std::shared_ptr<ReceivePort>> ports;
     std::vector<std::string> lines;
     std::vector<float> values;
@@ -57,5 +60,5 @@ protected:
     SceneFlags scene { sceneEngineFlags };
     juce::ValueTree node;
     std::shared_ptr<MappingInput> input;
-    RecordingReceiver receiver;
+    RecordingReceiver receiver { clock };
 };

@@ -46,6 +46,6 @@ protected:
     /** Lets one port refresh run: the timer, its task on the device thread, the reopening on the message thread. */
     void refreshHardwarePorts();
 
-    RecordingVirtualMidiDriver virtualDriver;
-    FakeMidiOutputPorts hardware;
+    RecordingVirtualMidiDriver virtualDriver { clock };
+    FakeMidiOutputPorts hardware { clock };
 };

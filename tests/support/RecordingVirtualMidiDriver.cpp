@@ -25,7 +25,7 @@ public:
             return false;
         }
 
-        driver.sent.push_back ({ Clock::get().getMillisecondCounter(), driver.sentBytes.size(), (size_t) size });
+        driver.sent.push_back ({ driver.clock.getMillisecondCounter(), driver.sentBytes.size(), (size_t) size });
         driver.sentBytes.insert (driver.sentBytes.end(), data, data + size);
         return true;
     }
@@ -33,7 +33,7 @@ public:
     RecordingVirtualMidiDriver& driver;
 };
 
-RecordingVirtualMidiDriver::RecordingVirtualMidiDriver() = default;
+RecordingVirtualMidiDriver::RecordingVirtualMidiDriver (Clock& clockToStampWith) : clock (clockToStampWith) {}
 
 RecordingVirtualMidiDriver::~RecordingVirtualMidiDriver() = default;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "platform/VirtualMidiDriver.h"
 
 #include <mutex>
@@ -19,7 +20,8 @@ public:
         std::vector<juce::uint8> bytes;
     };
 
-    RecordingVirtualMidiDriver();
+    /** Stamps the messages with the clock's time: the test engine's. */
+    explicit RecordingVirtualMidiDriver (Clock& clockToStampWith = Clock::system());
     ~RecordingVirtualMidiDriver() override;
 
     juce::String getFacilityName() override { return "recording driver"; }
@@ -51,6 +53,8 @@ public:
 
 private:
     class RecordingPort;
+
+    Clock& clock;
 
     struct Record
     {

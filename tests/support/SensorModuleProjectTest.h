@@ -88,8 +88,8 @@ protected:
     std::unique_ptr<sensorlib::ScopedTiming> scopedTiming;
     std::uint16_t hostPort = sensorlink_test::freeUdpPort();
     std::unique_ptr<Simulator> simulator;
-    RecordingVirtualMidiDriver driver;
-    FakeMidiOutputPorts hardware;
+    RecordingVirtualMidiDriver driver { clock };
+    FakeMidiOutputPorts hardware { clock };
 
     // The serial ports of the machine are left alone: the scanner is played, and lists nothing.
     FakeSensorLinkLibrary library { { false, true, false } };

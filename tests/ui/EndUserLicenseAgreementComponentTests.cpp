@@ -29,7 +29,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { Clock::system() };
     Engine engine; // the windows': the settings are provided to it
     KorvelLookAndFeel lookAndFeel;
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (engine);

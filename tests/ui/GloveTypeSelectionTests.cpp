@@ -43,7 +43,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
     std::unique_ptr<GloveTypeDialog> dialog; // the engine's, made with it
 };
 } // namespace

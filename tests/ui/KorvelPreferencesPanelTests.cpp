@@ -33,7 +33,7 @@ protected:
     juce::var stored (const juce::Identifier& key) { return settings.getPropertiesFile().getValue (key.toString()); }
 
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { Clock::system() };
     Engine engine; // whose user interface draws the panel's icons
     UserInterface userInterface { engine };
     std::unique_ptr<Panel> panel;

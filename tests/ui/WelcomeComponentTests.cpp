@@ -40,7 +40,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { Clock::system() };
     KorvelLookAndFeel lookAndFeel;
     Engine engine; // the welcome's, provided the settings, to which a test hands its alerts
     std::unique_ptr<WelcomeComponent> welcome;

@@ -120,13 +120,13 @@ void DuverGlove::searchAndConnect (const juce::String& serial, bool openWindowWh
     if (auto* discovery = getDiscovery())
         discovery->discoverUsb();
 
-    ClockTimer::callAfterDelay (getClock(), 2000,
-                                [weak = weak_from_this(), serial, openWindowWhenMissing]
-                                {
-                                    if (auto device = weak.lock())
-                                        static_cast<DuverGlove&> (*device).connectToDeviceWithSerialNumber (
-                                            serial, openWindowWhenMissing);
-                                });
+    getDeviceManager().getEngine().callAfterDelay (
+        2000,
+        [weak = weak_from_this(), serial, openWindowWhenMissing]
+        {
+            if (auto device = weak.lock())
+                static_cast<DuverGlove&> (*device).connectToDeviceWithSerialNumber (serial, openWindowWhenMissing);
+        });
 }
 
 void DuverGlove::connectToDeviceWithSerialNumber (const juce::String& serial, bool openWindowWhenMissing)

@@ -92,9 +92,8 @@ void DuverGloveDeviceManager::discoverWifi()
 {
     KORVEL_ASSERT_MESSAGE_THREAD;
     for (int round = 0; round < 5; ++round)
-        ClockTimer::callAfterDelay (
-            engine.getClock(), round * 150,
-            whileAlive ([] (DuverGloveDeviceManager& manager) { manager.sendAhoyBroadcasts(); }));
+        engine.callAfterDelay (round * 150,
+                               whileAlive ([] (DuverGloveDeviceManager& manager) { manager.sendAhoyBroadcasts(); }));
 }
 
 void DuverGloveDeviceManager::sendAhoyBroadcasts()
@@ -151,15 +150,13 @@ void DuverGloveDeviceManager::discoverUsb()
     {
         for (auto& name : ports)
         {
-            ClockTimer::callAfterDelay (
-                engine.getClock(), probe++ * probeSpacingMs,
-                whileAlive ([pass, name] (DuverGloveDeviceManager& manager) { manager.queueProbe (pass, name); }));
+            engine.callAfterDelay (probe++ * probeSpacingMs, whileAlive ([pass, name] (DuverGloveDeviceManager& manager)
+                                                                         { manager.queueProbe (pass, name); }));
         }
     }
 
-    ClockTimer::callAfterDelay (
-        engine.getClock(), probe * probeSpacingMs,
-        whileAlive ([pass] (DuverGloveDeviceManager& manager) { manager.queueProbe (pass, {}); }));
+    engine.callAfterDelay (probe * probeSpacingMs,
+                           whileAlive ([pass] (DuverGloveDeviceManager& manager) { manager.queueProbe (pass, {}); }));
 }
 
 void DuverGloveDeviceManager::closeProbeConnection()

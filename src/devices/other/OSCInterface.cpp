@@ -57,7 +57,8 @@ int qualifierSetIndex (float value) noexcept
 
 //==============================================================================
 OSCInterface::OSCInterface (DeviceManager& manager, const juce::ValueTree& deviceTree)
-    : Device (manager, IDs::OscInterfaceDevice, "OSC Device")
+    : Device (manager, IDs::OscInterfaceDevice, "OSC Device"),
+      ClockMultiTimer (getClock())
 {
     prepareTimer (bindRetryTimerId);
 

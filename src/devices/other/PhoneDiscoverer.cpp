@@ -36,6 +36,7 @@ std::uint32_t PhoneDiscoverer::getCallOutTarget() const noexcept { return engine
 
 PhoneDiscoverer::PhoneDiscoverer (Engine& engineToServe)
     : DiscoveredDeviceManager (engineToServe.getClock()),
+      ClockMultiTimer (engineToServe.getClock()),
       engine (engineToServe)
 {
     ownedListeners = std::make_shared<const ListenerList>();

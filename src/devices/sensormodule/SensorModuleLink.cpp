@@ -67,8 +67,8 @@ void SensorModuleLink::scanAndConnect (const juce::String& serialNumber, int kin
     setState (connecting);
     devices->beginPortScanner();
 
-    ClockTimer::callAfterDelay (
-        device.getClock(), scanBeforeConnectingMs,
+    device.getDeviceManager().getEngine().callAfterDelay (
+        scanBeforeConnectingMs,
         [this, weak = device.weak_from_this(), serialNumber, kind, whenMissing = std::move (whenMissing)]
         {
             auto* list = findDiscovery();

@@ -21,7 +21,8 @@ juce::MemoryBlock OndoGloveFirmwareUpdater::getCarriedFirmwareImage()
 
 OndoGloveFirmwareUpdater::OndoGloveFirmwareUpdater (Engine& engine, const juce::String& serialNumber,
                                                     const juce::String& currentFirmwareVersion)
-    : WizardComponent (title, "published_with_changes_24px")
+    : WizardComponent (title, "published_with_changes_24px"),
+      clock (engine.getClock())
 {
     // The update needs the glove's port, and the glove must not be reconnected underneath it.
     if (auto* devices = engine.find<DeviceManager>())

@@ -6,6 +6,7 @@
 #include <memory>
 
 class BootloaderConversation;
+class Clock;
 class Engine;
 
 /**
@@ -70,7 +71,11 @@ public:
     void showResult (const juce::String& text);
     const juce::String& getResultText() const noexcept { return resultText; }
 
+    /** The clock of the engine the wizard was opened for. */
+    Clock& getClock() const noexcept { return clock; }
+
 private:
+    Clock& clock;
     juce::String resultText { "Not started yet" };
     juce::File firmwareFolder, firmwareFile;
     juce::String firmwareFilePath;

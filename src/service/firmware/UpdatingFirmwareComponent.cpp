@@ -87,8 +87,13 @@ private:
 
     void succeeded() override
     {
+        // A page gone by then would drop the result anyway.
         juce::MessageManager::callAsync (
-            [p = page] { ClockTimer::callAfterDelay (resultDelayMs, [p] { postResult (p, true, {}); }); });
+            [p = page]
+            {
+                if (p != nullptr)
+                    ClockTimer::callAfterDelay (p->wizard.getClock(), resultDelayMs, [p] { postResult (p, true, {}); });
+            });
     }
 
     const Page page;

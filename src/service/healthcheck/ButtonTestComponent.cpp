@@ -1,7 +1,7 @@
 #include "service/healthcheck/ButtonTestComponent.h"
 
-#include "core/Clock.h"
 #include "devices/DeviceIDs.h"
+#include "devices/DeviceManager.h"
 #include "devices/Glove.h"
 #include "service/healthcheck/GloveHealthcheckComponent.h"
 #include "service/healthcheck/HealthcheckPage.h"
@@ -53,12 +53,13 @@ void ButtonTestComponent::qualifierUpdate (const juce::Identifier& input, int va
     wizard.setButtonPressDetected (true);
 
     juce::Component::SafePointer<ButtonTestComponent> self (this);
-    ClockTimer::callAfterDelay (moveOnDelayMs,
-                                [self]
-                                {
-                                    if (self != nullptr)
-                                        self->wizard.showPage (GloveHealthcheckComponent::vibrationMotorTestPage);
-                                });
+    wizard.getGlove().getDeviceManager().getEngine().callAfterDelay (
+        moveOnDelayMs,
+        [self]
+        {
+            if (self != nullptr)
+                self->wizard.showPage (GloveHealthcheckComponent::vibrationMotorTestPage);
+        });
 }
 
 void ButtonTestComponent::resized()

@@ -11,6 +11,7 @@ const std::array<juce::Colour, 8> GloveAnalysisComponent::flexSensorColours {
 
 GloveAnalysisComponent::GloveAnalysisComponent (GloveHealthcheckComponent& wizardToFill, Glove& glove)
     : DeviceInputMessageThreadReceiver (glove),
+      ClockTimer (glove.getClock()),
       wizard (wizardToFill)
 {
     for (int i = 0; i < GloveHealthcheckComponent::numFlexSensors; ++i)

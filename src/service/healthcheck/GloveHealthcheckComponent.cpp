@@ -258,7 +258,7 @@ void GloveHealthcheckComponent::addConnectionQualityGraph (juce::String& html) c
 
 void GloveHealthcheckComponent::createHtmlReport()
 {
-    const auto now = juce::Time (Clock::get().currentTimeMillis());
+    const auto now = juce::Time (glove.getClock().currentTimeMillis());
     const auto report = buildHtmlReport (now);
 
     FileChooserSpec spec;

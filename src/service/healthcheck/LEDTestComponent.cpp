@@ -1,6 +1,6 @@
 #include "service/healthcheck/LEDTestComponent.h"
 
-#include "core/Clock.h"
+#include "devices/DeviceManager.h"
 #include "devices/Glove.h"
 #include "service/healthcheck/GloveHealthcheckComponent.h"
 #include "service/healthcheck/HealthcheckPage.h"
@@ -97,12 +97,13 @@ void LEDTestComponent::processColourButtonClick (const juce::Colour& colour)
     wizard.setLedResults (shownOrder, chosenColours);
 
     juce::Component::SafePointer<LEDTestComponent> self (this);
-    ClockTimer::callAfterDelay (moveOnDelayMs,
-                                [self]
-                                {
-                                    if (self != nullptr)
-                                        self->wizard.showPage (GloveHealthcheckComponent::buttonTestPage);
-                                });
+    glove.getDeviceManager().getEngine().callAfterDelay (moveOnDelayMs,
+                                                         [self]
+                                                         {
+                                                             if (self != nullptr)
+                                                                 self->wizard.showPage (
+                                                                     GloveHealthcheckComponent::buttonTestPage);
+                                                         });
 }
 
 void LEDTestComponent::resized()

@@ -8,7 +8,8 @@ namespace Healthcheck
 {
 VibrationMotorTestComponent::VibrationMotorTestComponent (GloveHealthcheckComponent& wizardToFill,
                                                           Glove& gloveUnderTest)
-    : wizard (wizardToFill),
+    : ClockTimer (gloveUnderTest.getClock()),
+      wizard (wizardToFill),
       glove (gloveUnderTest),
       icon ("airware_24px", juce::Colours::black, juce::Colours::white)
 {

@@ -29,7 +29,7 @@ private:
     /** Lists what the discovery found once the scan has had its time; it goes with the wizard. */
     struct ScanStep final : public ClockTimer
     {
-        explicit ScanStep (DuverConfigurationComponent& w) : wizard (w) {}
+        explicit ScanStep (DuverConfigurationComponent& w) : ClockTimer (w.getEngine().getClock()), wizard (w) {}
         void timerCallback() override;
         DuverConfigurationComponent& wizard;
     };

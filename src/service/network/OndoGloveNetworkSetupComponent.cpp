@@ -1,6 +1,5 @@
 #include "service/network/OndoGloveNetworkSetupComponent.h"
 
-#include "core/Clock.h"
 #include "devices/gloves/OndoGloveNetworkSetup.h"
 #include "devices/sensormodule/SensorModuleConnection.h"
 #include "devices/sensormodule/SensorModuleDeviceManager.h"
@@ -22,7 +21,7 @@ void OndoGloveNetworkSetupComponent::checkForConnectedGloves()
     if (auto* discovery = getEngine().get<SensorModuleDeviceManager>())
         discovery->beginPortScanner();
 
-    ClockTimer::callAfterDelay (
+    getEngine().callAfterDelay (
         scanDelayMs,
         // The engine releases the calls still waiting when it goes.
         [self = juce::Component::SafePointer<OndoGloveNetworkSetupComponent> (this), engine = &getEngine()]

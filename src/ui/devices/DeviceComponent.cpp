@@ -113,7 +113,7 @@ void DeviceComponent::connectionProblemChanged (const juce::String& problem)
 
     client.setTooltip (problem);
 
-    if (Clock::get().currentTimeMillis() < explainProblemUntil)
+    if (device.getClock().currentTimeMillis() < explainProblemUntil)
     {
         explainProblemUntil = 0;
         showConnectionProblem();
@@ -122,7 +122,7 @@ void DeviceComponent::connectionProblemChanged (const juce::String& problem)
 
 void DeviceComponent::explainConnectionProblemAfterClick()
 {
-    explainProblemUntil = showConnectionProblem() ? 0 : Clock::get().currentTimeMillis() + explainAfterClickMs;
+    explainProblemUntil = showConnectionProblem() ? 0 : device.getClock().currentTimeMillis() + explainAfterClickMs;
 }
 
 bool DeviceComponent::showConnectionProblem()

@@ -186,7 +186,7 @@ juce::String DeviceLogComponent::describeStatus (const juce::Identifier& propert
 
 void DeviceLogComponent::addLine (const juce::String& text)
 {
-    const auto now = juce::Time (Clock::get().currentTimeMillis());
+    const auto now = juce::Time (engine.getClock().currentTimeMillis());
     lines.add (now.formatted ("%H:%M:%S") + "  " + text);
 
     if (lines.size() > maxLines)

@@ -27,7 +27,10 @@ void setUpTileLabel (juce::Label& label, const juce::String& description, const 
 }
 } // namespace
 
-GloveComponent::GloveComponent (Glove& gloveToShow) : DeviceComponent (gloveToShow, true, true), glove (gloveToShow)
+GloveComponent::GloveComponent (Glove& gloveToShow)
+    : DeviceComponent (gloveToShow, true, true),
+      ClockTimer (gloveToShow.getClock()),
+      glove (gloveToShow)
 {
     setUpTileLabel (postureLabel, "Current Posture", "Fist");
     setUpTileLabel (directionLabel, "Current Direction", {});

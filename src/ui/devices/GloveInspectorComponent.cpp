@@ -51,8 +51,8 @@ GloveInspectorComponent::GloveInspectorComponent (Glove& gloveToShow)
     bindPowerButton (tree.getPropertyAsValue (IDs::Mute, nullptr));
 
     glovePanel = addPanel<GlovePanelComponent> (glove, glove.getHand());
-    orientationPanel = addOrientationPanel();
-    drumHitPanel = addPanel<DrumHitPanelComponent> (true, true, true, false);
+    orientationPanel = addOrientationPanel (gloveToShow.getClock());
+    drumHitPanel = addPanel<DrumHitPanelComponent> (gloveToShow.getClock(), true, true, true, false);
     posturePanel = addPanel<PosturePanelComponent> (glove.getDeviceManager().getEngine(), glove.getPostureClassifier(),
                                                     Glove::numPostures, "Posture");
 

@@ -81,6 +81,7 @@ const std::array<juce::Identifier, 8>& GlovePanelComponent::getFlexInputs()
 
 GlovePanelComponent::GlovePanelComponent (Glove& gloveToShow, int handToShow)
     : InspectorPanelComponent ("Glove"),
+      ClockTimer (gloveToShow.getClock()),
       glove (gloveToShow),
       hand (handToShow)
 {

@@ -4,6 +4,7 @@
 
 IMUMocapComponent::IMUMocapComponent (IMUMocap& mocapToShow)
     : DeviceComponent (mocapToShow, false, false),
+      ClockTimer (mocapToShow.getClock()),
       mocap (mocapToShow)
 {
     startTimer (pollIntervalMs);
@@ -21,6 +22,6 @@ std::unique_ptr<InspectorComponent> IMUMocapComponent::createInspectorComponent(
 
 void IMUMocapComponent::timerCallback()
 {
-    const auto age = Clock::get().currentTimeMillis() - mocap.getLastDatagramTime();
+    const auto age = mocap.getClock().currentTimeMillis() - mocap.getLastDatagramTime();
     connectionStrength.setStrength (age >= IMUMocap::receivingWindowMs ? 0.0f : 1.0f);
 }

@@ -13,6 +13,7 @@ const char* const microbitDirectionNames[] = { "Down", "Forwards", "Up" };
 MicrobitComponent::MicrobitComponent (Microbit& microbitToShow)
     : DeviceComponent (microbitToShow, true, false),
       DeviceInputMessageThreadReceiver (microbitToShow),
+      ClockTimer (microbitToShow.getClock()),
       microbit (microbitToShow)
 {
     if (deviceTree.hasProperty (IDs::ConnectedMicrobitId))

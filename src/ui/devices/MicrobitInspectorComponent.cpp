@@ -16,9 +16,9 @@ MicrobitInspectorComponent::MicrobitInspectorComponent (Microbit& microbitToShow
       microbit (microbitToShow)
 {
     boardPanel = addPanel<MicrobitPanelComponent> (microbit);
-    orientationPanel = addOrientationPanel();
+    orientationPanel = addOrientationPanel (microbitToShow.getClock());
     // Only the slap row: the board reports one kind of hit.
-    drumHitPanel = addPanel<DrumHitPanelComponent> (false, false, true, true);
+    drumHitPanel = addPanel<DrumHitPanelComponent> (microbitToShow.getClock(), false, false, true, true);
 
     auto tree = microbit.getTree();
     setTitleValue (tree.getPropertyAsValue (IDs::UserDeviceName, nullptr), "Device Name");

@@ -5,6 +5,7 @@
 
 MidiInterfaceComponent::MidiInterfaceComponent (MidiInterface& deviceToShow)
     : DeviceComponent (deviceToShow, false, false),
+      ClockTimer (deviceToShow.getClock()),
       midiInterface (deviceToShow)
 {
     startTimer (pollIntervalMs);

@@ -5,6 +5,7 @@
 
 OSCInterfaceComponent::OSCInterfaceComponent (OSCInterface& deviceToShow)
     : DeviceComponent (deviceToShow, false, false),
+      ClockTimer (deviceToShow.getClock()),
       oscInterface (deviceToShow)
 {
     startTimer (repaintIntervalMs);

@@ -16,6 +16,7 @@ void WhiteBoldLabel::lookAndFeelChanged()
 //==============================================================================
 OscBoardGloveComponent::OscBoardGloveComponent (OscBoardGlove& gloveToShow)
     : DeviceComponent (gloveToShow, true, true),
+      ClockTimer (gloveToShow.getClock()),
       glove (gloveToShow)
 {
     for (auto* label : { &postureLabel, &directionLabel })

@@ -27,6 +27,7 @@ void setUpHeaderButton (LegacyIconButton& button, const juce::Path& icon, int to
 
 OscBoardGloveInspectorComponent::OscBoardGloveInspectorComponent (OscBoardGlove& gloveToShow)
     : InspectorComponent (gloveToShow.getIconName()),
+      ClockTimer (gloveToShow.getClock()),
       glove (gloveToShow)
 {
     auto tree = glove.getTree();
@@ -34,10 +35,10 @@ OscBoardGloveInspectorComponent::OscBoardGloveInspectorComponent (OscBoardGlove&
     bindPowerButton (tree.getPropertyAsValue (IDs::Mute, nullptr));
 
     glovePanel = addPanel<OscBoardGlovePanelComponent> (glove, glove.getHand());
-    orientationPanel = addOrientationPanel();
+    orientationPanel = addOrientationPanel (gloveToShow.getClock());
     posturePanel = addPanel<PosturePanelComponent> (glove.getDeviceManager().getEngine(), glove.getPostureClassifier(),
                                                     OscBoardGlove::numPostures, "Posture");
-    drumHitPanel = addPanel<DrumHitPanelComponent> (true, true, true, false);
+    drumHitPanel = addPanel<DrumHitPanelComponent> (gloveToShow.getClock(), true, true, true, false);
 
     orientationPanel->getSetForwardsButton().onClick = [this] { glove.setForwards(); };
 

@@ -36,6 +36,7 @@ void setUpPanelButton (LegacyIconButton& button, const juce::Path& icon, int too
 
 OscBoardGlovePanelComponent::OscBoardGlovePanelComponent (OscBoardGlove& gloveToShow, int handToShow)
     : InspectorPanelComponent ("Glove"),
+      ClockTimer (gloveToShow.getClock()),
       glove (gloveToShow),
       hand (handToShow)
 {

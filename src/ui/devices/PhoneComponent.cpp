@@ -8,6 +8,7 @@
 
 PhoneComponent::PhoneComponent (PhoneController& phoneToShow)
     : DeviceComponent (phoneToShow, true, false),
+      ClockTimer (phoneToShow.getClock()),
       phone (phoneToShow)
 {
     connectButton.state.referTo (phone.getConnectionStateValue());

@@ -28,8 +28,8 @@ PhoneInspectorComponent::PhoneInspectorComponent (PhoneController& phoneToShow)
       phone (phoneToShow),
       selector (phoneToShow)
 {
-    orientationPanel = addOrientationPanel();
-    drumHitPanel = addPanel<DrumHitPanelComponent> (true, true, true, false);
+    orientationPanel = addOrientationPanel (phoneToShow.getClock());
+    drumHitPanel = addPanel<DrumHitPanelComponent> (phoneToShow.getClock(), true, true, true, false);
     padsPanel = addPanel<PhonePadsPanelComponent>();
     slidersPanel = addPanel<PhoneSlidersPanelComponent>();
     buttonsPanel = addPanel<PhoneButtonsPanelComponent>();

@@ -164,7 +164,7 @@ void PostureDataCollectionComponent::askForFile (const juce::String& userName)
 
 bool PostureDataCollectionComponent::writeFile (const juce::File& file, const juce::String& userName) const
 {
-    const auto now = juce::Time (Clock::get().currentTimeMillis());
+    const auto now = juce::Time (engine.getClock().currentTimeMillis());
     juce::String text = userName + "," + now.toString (true, true, true, false) + "\n";
 
     for (int posture = 0; posture < numStandardPostures; ++posture)

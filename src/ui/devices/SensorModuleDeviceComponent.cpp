@@ -21,6 +21,7 @@ void setUpModuleTileLabel (juce::Label& label, const juce::String& description)
 SensorModuleDeviceComponent::SensorModuleDeviceComponent (SensorModuleDevice& moduleToShow)
     : DeviceComponent (moduleToShow, true, true),
       DeviceInputMessageThreadReceiver (moduleToShow),
+      ClockTimer (moduleToShow.getClock()),
       module (moduleToShow)
 {
     setUpModuleTileLabel (directionLabel, "Current Direction");
@@ -130,7 +131,7 @@ SensorModuleInspectorComponent::SensorModuleInspectorComponent (SensorModuleDevi
     setTitleValue (tree.getPropertyAsValue (IDs::UserDeviceName, nullptr), "Device Name");
     bindPowerButton (tree.getPropertyAsValue (IDs::Mute, nullptr));
 
-    orientationPanel = addPanel<OrientationPanelComponent> (true, "Orientation");
+    orientationPanel = addPanel<OrientationPanelComponent> (moduleToShow.getClock(), true, "Orientation");
     orientationPanel->getSetForwardsButton().onClick = [this] { module.setForwards(); };
 
     connectionInfoButton.setTooltip (Tooltips::getTooltip (4));

@@ -4,6 +4,7 @@
 
 XsensComponent::XsensComponent (XsensController& suitToShow)
     : DeviceComponent (suitToShow, true, true),
+      ClockTimer (suitToShow.getClock()),
       suit (suitToShow)
 {
     connectButton.state.referTo (suit.getConnectionStateValue());

@@ -19,6 +19,7 @@ juce::Array<juce::MidiDeviceInfo> listPorts (const Engine& engine)
 template <typename MidiDeviceClass>
 MidiPortComboBox<MidiDeviceClass>::MidiPortComboBox (Engine& engineToList)
     : juce::ComboBox (juce::String()),
+      ClockTimer (engineToList.getClock()),
       engine (engineToList)
 {
     addListener (this);

@@ -13,6 +13,7 @@ ChordMachineInspectorComponent::ChordMachineInspectorComponent (Engine& engineTo
                                                                 const juce::ValueTree& chordMachineTree,
                                                                 const SignalMonitor& signalMonitor)
     : InstrumentInspectorComponent (engineToUse, chordMachineTree, "chord-machine", signalMonitor),
+      ClockTimer (engineToUse.getClock()),
       endChordsButton ("align_justify_flex_end_24px", 0.5f, StyleNames::buttonPrimary)
 {
     for (auto* control : std::initializer_list<juce::Component*> {

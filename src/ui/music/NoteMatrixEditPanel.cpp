@@ -249,7 +249,7 @@ void NoteMatrixEditPanel::notePlayed (int noteNumber) { keyboard.setHighlightedN
 void NoteMatrixEditPanel::handleNoteOn (juce::MidiKeyboardState* source, int, int note, float)
 {
     if (source == &keyboardState && melody.isValid())
-        NoteMatrix::addNoteToMelody (Clock::get(), melody, note);
+        NoteMatrix::addNoteToMelody (engine.getClock(), melody, note);
 }
 
 void NoteMatrixEditPanel::handleNoteOff (juce::MidiKeyboardState* source, int, int note, float)

@@ -3,7 +3,7 @@
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 
-InputIndicatorComponent::InputIndicatorComponent()
+InputIndicatorComponent::InputIndicatorComponent (Clock& clock) : ClockTimer (clock)
 {
     setInterceptsMouseClicks (false, false);
     setTooltip (Tooltips::getTooltip (48));

@@ -17,7 +17,8 @@ class InputIndicatorComponent : public juce::Component,
 public:
     static constexpr int fadeIntervalMs = 100;
 
-    InputIndicatorComponent();
+    /** Fades by the clock, which must outlive it. */
+    explicit InputIndicatorComponent (Clock& clock);
 
     /** Fully lit at once; a running fade stops. */
     void activate();

@@ -20,7 +20,7 @@ constexpr int inputTileTooltip = 64;
 MappingInputComponent::MappingInputComponent (Engine& engineToUse, const juce::ValueTree& inputTree)
     : SelectableComponent (engineToUse),
       engine (engineToUse),
-      element (*this, (juce::int64) inputTree[IDs::UniqueId], 0, 2),
+      element (*this, engineToUse.getClock(), (juce::int64) inputTree[IDs::UniqueId], 0, 2),
       tree (inputTree)
 {
     nameLabel.setTitle ("Mapping Input Name");

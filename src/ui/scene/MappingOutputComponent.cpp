@@ -37,7 +37,7 @@ juce::Colour readLabelColour (const juce::ValueTree& tree)
 MappingOutputComponent::MappingOutputComponent (Engine& engineToUse, const juce::ValueTree& outputTree)
     : SelectableComponent (engineToUse),
       engine (engineToUse),
-      element (*this, (juce::int64) outputTree[IDs::UniqueId], 1, 0),
+      element (*this, engineToUse.getClock(), (juce::int64) outputTree[IDs::UniqueId], 1, 0),
       tree (outputTree),
       powerButton ("power_rounded_24px", 0.6f, StyleNames::buttonTranslucentMute),
       soloButton ("solo", 0.5f, StyleNames::buttonTranslucentSolo),

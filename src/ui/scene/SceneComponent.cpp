@@ -46,7 +46,8 @@ const juce::Colour numberGrey { 0xff808080 };
 
 //==============================================================================
 SceneComponent::SceneComponent (Engine& engineToUse, const juce::ValueTree& tree)
-    : engine (engineToUse),
+    : ClockTimer (engineToUse.getClock()),
+      engine (engineToUse),
       sceneTree (tree)
 {
     sceneTree.addListener (this);
@@ -305,7 +306,7 @@ void SceneComponent::ungroupMappingOutput (juce::ValueTree outputTree)
     {
         juce::ValueTree single (IDs::MAPPINGOUTPUT);
         single.appendChild (output.createCopy(), nullptr);
-        Scene::addMappingOutputCopy (sceneTree, single, true, nullptr, Clock::get());
+        Scene::addMappingOutputCopy (sceneTree, single, true, nullptr, engine.getClock());
     }
 
     Scene::removeMappingInput (outputTree, nullptr);

@@ -251,7 +251,7 @@ void pasteSceneItems (Engine& engine)
     for (const auto& entry : sceneItemClipboard (engine))
         copies.add (entry.createCopy());
 
-    Scene::renewUniqueIds (copies, Clock::get());
+    Scene::renewUniqueIds (copies, engine.getClock());
 
     auto* undoManager = beginSceneUndoStep (engine, SceneItemUndoSteps::paste);
     auto* arrangements = engine.find<ArrangementManager>();
@@ -275,7 +275,7 @@ void pasteSceneItems (Engine& engine)
         if (type == IDs::MAPPINGINPUT)
             Scene::addMappingInputCopy (sceneTree, copy, undoManager);
         else if (type == IDs::MAPPINGOUTPUT)
-            Scene::addMappingOutputCopy (sceneTree, copy, false, undoManager, Clock::get());
+            Scene::addMappingOutputCopy (sceneTree, copy, false, undoManager, engine.getClock());
         else if (type == IDs::INSTRUMENT)
             Scene::addInstrumentCopy (sceneTree, copy, undoManager);
         else if (type == IDs::SIGNALPROCESSOR)

@@ -27,7 +27,8 @@ void placeOnCanvas (juce::Component& canvas, juce::Component& child, juce::Recta
 }
 } // namespace
 
-SceneNodeUIElement::SceneNodeUIElement (SelectableComponent& ownerTile, juce::int64 id, int receiveCount, int sendCount)
+SceneNodeUIElement::SceneNodeUIElement (SelectableComponent& ownerTile, Clock& clock, juce::int64 id, int receiveCount,
+                                        int sendCount)
     : owner (ownerTile),
       nodeId (id),
       numReceivePorts (juce::jmax (0, receiveCount)),
@@ -39,7 +40,7 @@ SceneNodeUIElement::SceneNodeUIElement (SelectableComponent& ownerTile, juce::in
     for (int i = 0; i < numSendPorts; ++i)
     {
         sendPorts.push_back (std::make_shared<PatchCordPortComponent> (id, i, PatchCordPortComponent::send));
-        sendIndicators.push_back (std::make_shared<InputIndicatorComponent>());
+        sendIndicators.push_back (std::make_shared<InputIndicatorComponent> (clock));
     }
 }
 

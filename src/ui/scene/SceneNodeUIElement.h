@@ -18,7 +18,9 @@ class SelectableComponent;
 class SceneNodeUIElement
 {
 public:
-    SceneNodeUIElement (SelectableComponent& owner, juce::int64 nodeId, int numReceivePorts, int numSendPorts);
+    /** The send indicators fade by the clock, which must outlive them. */
+    SceneNodeUIElement (SelectableComponent& owner, Clock& clock, juce::int64 nodeId, int numReceivePorts,
+                        int numSendPorts);
 
     /** Places ports and indicators on the canvas around the owner tile; inactive send ports leave it. */
     void layoutPorts (juce::Component& canvas);

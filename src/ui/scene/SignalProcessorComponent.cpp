@@ -1,5 +1,6 @@
 #include "ui/scene/SignalProcessorComponent.h"
 
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/ProcessorParametersComponent.h"
@@ -13,11 +14,11 @@ juce::Colour parseColour (const juce::var& text)
 }
 } // namespace
 
-SignalProcessorComponent::SignalProcessorComponent (const Engine& engineToUse, const juce::ValueTree& processorTree)
+SignalProcessorComponent::SignalProcessorComponent (Engine& engineToUse, const juce::ValueTree& processorTree)
     : SelectableComponent (engineToUse),
       engine (engineToUse),
       tree (processorTree),
-      element (*this, (juce::int64) tree[IDs::UniqueId], (int) tree[IDs::NumReceivePorts],
+      element (*this, engineToUse.getClock(), (juce::int64) tree[IDs::UniqueId], (int) tree[IDs::NumReceivePorts],
                (int) tree[IDs::NumSendPorts])
 {
     addAndMakeVisible (settingsButton);

@@ -17,7 +17,8 @@ class SignalProcessorComponent : public SelectableComponent,
                                  public juce::SettableTooltipClient
 {
 public:
-    SignalProcessorComponent (const Engine& engineToUse, const juce::ValueTree& processorTree);
+    /** A tile of a processor of a scene of the engine; its send indicators fade by the engine's clock. */
+    SignalProcessorComponent (Engine& engineToUse, const juce::ValueTree& processorTree);
     ~SignalProcessorComponent() override;
 
     juce::ValueTree getValueTree() override { return tree; }

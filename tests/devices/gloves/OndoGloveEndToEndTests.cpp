@@ -170,9 +170,9 @@ TEST_F (OndoGloveEndToEndTest, AGloveSwitchedOnAfterItsProjectOpenedIsConnectedW
     advance (ConnectionWatcher::tickIntervalMs * 2 + 500);
     startSimulator();
     ASSERT_TRUE (advanceUntil ([&] { return listed(); }, 1)) << "the simulated glove is heard on the network";
-    const auto heard = clock->currentTimeMillis();
+    const auto heard = clock.currentTimeMillis();
     ASSERT_TRUE (advanceUntil ([&] { return glove->getConnectionState() != Glove::disconnected; }, 1));
-    EXPECT_LE (clock->currentTimeMillis() - heard, SensorModuleDeviceManager::refreshIntervalMs);
+    EXPECT_LE (clock.currentTimeMillis() - heard, SensorModuleDeviceManager::refreshIntervalMs);
     ASSERT_TRUE (advanceUntil ([&] { return glove->getConnectionState() == Glove::connectedWireless; }, 1));
     ASSERT_TRUE (advanceUntil ([&] { return glove->getRawFlex (0) > 0.05f; }, 1)) << "flex lines arrive";
 

@@ -134,8 +134,8 @@ protected:
         ASSERT_TRUE (recorder.waitForReports (reportsSoFar + 1));
     }
 
-    ScopedManualClock clock;
-    Engine engine { Engine::Options { .clock = &*clock } };
+    ManualClock clock;
+    Engine engine { Engine::Options { .clock = &clock } };
     int receivePort = LoopbackOscBoard::findFreeUdpPort();
     LoopbackOscBoard peer;
     BoardRecorder recorder;
@@ -261,14 +261,14 @@ TEST_F (OscBoardTest, RatesCountMessagesPerSecondWithSerialOnesWithoutABlobInclu
     ASSERT_TRUE (peer.sendAnalogue ({}));
     ASSERT_TRUE (recorder.waitForReports (2));
 
-    clock->advance (OscBoard::rateIntervalMs * 2); // the first period sees all five, the second none
+    clock.advance (OscBoard::rateIntervalMs * 2); // the first period sees all five, the second none
     EXPECT_EQ (board.getMessageRate(), 0.0f);
 
     ASSERT_TRUE (peer.sendAnalogue ({}));
     ASSERT_TRUE (peer.send (notABlob));
     ASSERT_TRUE (peer.sendAnalogue ({}));
     ASSERT_TRUE (recorder.waitForReports (4));
-    clock->advance (500);
+    clock.advance (500);
     board.rateTimerCallback();
 
     EXPECT_FLOAT_EQ (board.getMessageRate(), 6.0f);
@@ -302,7 +302,7 @@ TEST_F (OscBoardTest, FindsTheBoardByPingAndTellsItWhereToSend)
     ASSERT_TRUE (peer.sendBattery (4.0f));
     ASSERT_TRUE (recorder.waitForReports (2));
 
-    clock->advance (OscOlla::replyTimeoutMs);
+    clock.advance (OscOlla::replyTimeoutMs);
     EXPECT_EQ (recorder.failures, 0) << "an answered ping does not time out";
 }
 
@@ -351,9 +351,9 @@ TEST_F (OscBoardTest, NoReplyWithinTwoSecondsIsAFailedAttempt)
     board.searchForBoard (silent.getListenPort(), receivePort);
     ASSERT_TRUE (silent.waitForPings (1));
 
-    clock->advance (OscOlla::replyTimeoutMs - 1);
+    clock.advance (OscOlla::replyTimeoutMs - 1);
     EXPECT_EQ (recorder.failures, 0);
-    clock->advance (1);
+    clock.advance (1);
 
     EXPECT_EQ (recorder.failures, 1);
     EXPECT_TRUE (recorder.connected.empty());

@@ -264,7 +264,7 @@ TEST_F (IMUMocapTest, TextThatIsNoJsonObjectIsDropped)
         EXPECT_TRUE (values.empty()) << text;
     }
 
-    EXPECT_EQ (mocap->getLastDatagramTime(), clock->currentTimeMillis()) << "only the markers count";
+    EXPECT_EQ (mocap->getLastDatagramTime(), clock.currentTimeMillis()) << "only the markers count";
 }
 
 TEST_F (IMUMocapTest, NumbersBeyondWhatAnInputHoldsGiveNoInfiniteValues)

@@ -421,7 +421,7 @@ TEST_F (MidiInterfaceOnSequencerTest, ReadsANoteFromARealPort)
     ASSERT_TRUE (testing_support::runMessageLoopUntil (
         [&]
         {
-            clock->advance (MidiInterface::resolveIntervalMs);
+            clock.advance (MidiInterface::resolveIntervalMs);
             return device->hasOpenInput();
         }));
 

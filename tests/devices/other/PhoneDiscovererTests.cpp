@@ -162,7 +162,7 @@ TEST_F (PhoneDiscovererTest, AnAnswerListsThePhoneWhereItCameFromAndAsksItForDat
     ASSERT_TRUE (runMessageLoopUntil ([&] { return sender.sent.size() == 1; }));
     EXPECT_EQ (discoverer().getNumDevices ({}), 1);
     EXPECT_EQ (phone->name, "Pixel");
-    EXPECT_EQ (phone->timeStamp, Clock::get().currentTimeMillis());
+    EXPECT_EQ (phone->timeStamp, clock.currentTimeMillis());
     sender.take();
 
     // The same id from a new address adds it; commands then go to both.
@@ -228,7 +228,7 @@ TEST_F (PhoneDiscovererTest, AFloodOfAnswersWaitsInABoundedNumberAndListsABounde
     const auto listed = discoverer().getDevices ({}, DiscoveredDevice::udp).front();
     advance (5000);
     discoverer().handleAnswer (listed->serialNumber, "127.0.0.1", "Fake");
-    EXPECT_EQ (listed->timeStamp, Clock::get().currentTimeMillis());
+    EXPECT_EQ (listed->timeStamp, clock.currentTimeMillis());
 }
 
 TEST_F (PhoneDiscovererTest, APhoneSilentForMoreThanTenSecondsIsForgottenWithAChangeMessage)

@@ -117,7 +117,7 @@ protected:
 
     void makeAdapter()
     {
-        adapter = std::make_unique<halo::BleAdapter> (stack, *clock);
+        adapter = std::make_unique<halo::BleAdapter> (stack, clock);
         settle();
     }
 
@@ -197,7 +197,7 @@ protected:
         adapter->write (ring, uuid, std::as_bytes (std::span<const std::uint8_t> (bytes)));
     }
 
-    ScopedManualClock clock;
+    ManualClock clock;
     FakeBleStack stack;
     std::unique_ptr<halo::BleAdapter> adapter;
 };
@@ -255,7 +255,7 @@ TEST_F (BleAdapterTest, StatusFollowsWhatTheSearchForTheRadioFinds)
         stack.radioAvailable = c.radio;
         stack.setRadioState (c.state);
 
-        adapter = std::make_unique<halo::BleAdapter> (stack, *clock);
+        adapter = std::make_unique<halo::BleAdapter> (stack, clock);
         EXPECT_FALSE (tree().hasProperty (ids::status)) << c.what << ": absent until the search ends";
 
         settle();
@@ -303,19 +303,19 @@ TEST_F (BleAdapterTest, ScanWithoutFilterListsEveryAdvertisingDeviceAndRefreshes
     EXPECT_EQ ((int) ring[ids::rssi], -70);
     EXPECT_TRUE (ring.hasProperty (ids::is_connected));
     EXPECT_FALSE ((bool) ring[ids::is_connected]);
-    EXPECT_EQ ((int) ring[ids::last_seen], (int) clock->getMillisecondCounter());
+    EXPECT_EQ ((int) ring[ids::last_seen], (int) clock.getMillisecondCounter());
 
     auto other = tree().getChild (1);
     EXPECT_EQ (other[ids::address].toString(), "66-55-44-33-22-11");
     EXPECT_EQ (other[ids::name].toString(), "");
 
     // A later report without a name keeps the name heard before; a new one refreshes rssi and last_seen.
-    clock->advance (300);
+    clock.advance (300);
     advertise (ringAddress, "", {}, -55);
     EXPECT_EQ (tree().getNumChildren(), 2);
     EXPECT_EQ (ring[ids::name].toString(), "Halo 12");
     EXPECT_EQ ((int) ring[ids::rssi], -55);
-    EXPECT_EQ ((int) ring[ids::last_seen], (int) clock->getMillisecondCounter());
+    EXPECT_EQ ((int) ring[ids::last_seen], (int) clock.getMillisecondCounter());
     EXPECT_EQ (log.count ("add BLUETOOTH_DEVICE to BLUETOOTH_ADAPTER"), 2);
 }
 
@@ -376,22 +376,22 @@ TEST_F (BleAdapterTest, SweepRemovesUnconnectedDevicesSilentForMoreThanFiveSecon
     makeAdapter();
     adapter->setScanning (true, {});
 
-    clock->advance (499);
+    clock.advance (499);
     advertise (0x000000000001, "early");
     advertise (0x000000000003, "connected");
-    clock->advance (1); // a sweep: everything is young
+    clock.advance (1); // a sweep: everything is young
     advertise (0x000000000002, "late");
     node ("03-00-00-00-00-00").setProperty (ids::is_connected, true, nullptr);
     ASSERT_EQ (tree().getNumChildren(), 3);
 
-    clock->advance (5000); // the sweep at which "early" is 5001 ms old and "late" 5000 ms
+    clock.advance (5000); // the sweep at which "early" is 5001 ms old and "late" 5000 ms
     EXPECT_FALSE (node ("01-00-00-00-00-00").isValid());
     EXPECT_TRUE (node ("02-00-00-00-00-00").isValid());
 
-    clock->advance (500);
+    clock.advance (500);
     EXPECT_FALSE (node ("02-00-00-00-00-00").isValid());
 
-    clock->advance (600000);
+    clock.advance (600000);
     EXPECT_TRUE (node ("03-00-00-00-00-00").isValid()) << "a connected device is never swept";
 }
 
@@ -424,7 +424,7 @@ TEST_F (BleAdapterTest, PairedConnectedDevicesAreListedOnceFromTheFirstScanAndGo
     EXPECT_EQ (paired[ids::name].toString(), "Halo 12");
     EXPECT_EQ (paired[ids::address].toString(), ringAddressText);
     EXPECT_TRUE ((bool) paired[ids::is_connected]);
-    EXPECT_EQ ((int) paired[ids::last_seen], (int) clock->getMillisecondCounter());
+    EXPECT_EQ ((int) paired[ids::last_seen], (int) clock.getMillisecondCounter());
 
     stack.unpair (ringAddress);
     settle();

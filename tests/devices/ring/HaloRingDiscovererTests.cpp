@@ -48,7 +48,7 @@ protected:
     {
         PlatformSeams seams;
         seams.set<BleStack> (&stack);
-        engine = std::make_unique<Engine> (Engine::Options {}, seams);
+        engine = std::make_unique<Engine> (Engine::Options { .clock = &clock }, seams);
         discoverer = engine->get<HaloRingDiscoverer>();
         ASSERT_NE (discoverer, nullptr);
         discoverer->addListener (&listener);
@@ -93,7 +93,7 @@ protected:
         return names;
     }
 
-    ScopedManualClock clock;
+    ManualClock clock;
     FakeBleStack stack;
     std::unique_ptr<Engine> engine;
     HaloRingDiscoverer* discoverer = nullptr;
@@ -126,7 +126,7 @@ TEST_F (HaloRingDiscovererTest, DevicesWhoseNameHoldsHaloAreListedAndAnnouncedOt
     const auto entry = discoverer->getDevice ("a2-00-00-00-00-00", DiscoveredDevice::bluetooth);
     ASSERT_NE (entry, nullptr);
     EXPECT_EQ (entry->connectionKind, 6);
-    EXPECT_EQ (entry->timeStamp, clock->currentTimeMillis());
+    EXPECT_EQ (entry->timeStamp, clock.currentTimeMillis());
     auto* bluetooth = dynamic_cast<BluetoothDiscoveredDevice*> (entry.get());
     ASSERT_NE (bluetooth, nullptr);
     EXPECT_EQ (bluetooth->connectionInfo, "bluetooth");
@@ -174,13 +174,13 @@ TEST_F (HaloRingDiscovererTest, ARingStaysListedWhileHeardAndLeavesWithItsNode)
     const auto firstSeen = discoverer->getDevice ("7f-00-00-00-00-00", 6)->timeStamp;
 
     // Each advertisement keeps the entry fresh, without a change message.
-    clock->advance (4000);
+    clock.advance (4000);
     advertise (0x7f, "Halo 7F");
     EXPECT_EQ (discoverer->getDevice ("7f-00-00-00-00-00", 6)->timeStamp, firstSeen + 4000);
     EXPECT_EQ (changes.changes, 1);
 
     // Silent for more than five seconds, the adapter drops the node, and the ring is lost.
-    clock->advance (5600);
+    clock.advance (5600);
     settle();
     EXPECT_EQ (discoverer->getNumDevices ({}), 0);
     EXPECT_EQ (changes.changes, 2);
@@ -198,7 +198,7 @@ TEST_F (HaloRingDiscovererTest, ANameIsLookedAtOnlyWhenItsNodeIsAdded)
     EXPECT_EQ (discoverer->getNumDevices ({}), 0);
     EXPECT_TRUE (listener.calls.isEmpty());
 
-    clock->advance (5600);
+    clock.advance (5600);
     settle();
     advertise (0x7f, "Halo 7F");
     EXPECT_EQ (listedNames(), juce::StringArray ({ "Halo 7F" }));
@@ -214,7 +214,7 @@ TEST_F (HaloRingDiscovererTest, ListenersAreKeptOnceAndLeaveWhenRemoved)
     advertise (0x7f, "Halo 7F");
     discoverer->removeListener (&other);
     discoverer->removeListener (nullptr);
-    clock->advance (5600);
+    clock.advance (5600);
     settle();
 
     EXPECT_EQ (other.calls, juce::StringArray ({ "found 7f-00-00-00-00-00" }));

@@ -136,7 +136,7 @@ protected:
     std::unique_ptr<PacketStream> makeStream (size_t chunkSize = 20)
     {
         return std::make_unique<PacketStream> (
-            *clock, apiCharacteristic, link,
+            clock, apiCharacteristic, link,
             [this] (std::span<const std::byte> message)
             {
                 const auto* d = reinterpret_cast<const std::uint8_t*> (message.data());
@@ -152,7 +152,7 @@ protected:
             ASSERT_TRUE (s.sendQuery (request (2)));
     }
 
-    ScopedManualClock clock;
+    ManualClock clock;
     RecordingLink link;
     std::vector<Bytes> messages;
 };
@@ -325,10 +325,10 @@ TEST_F (PacketStreamTest, AWriteNeverAnsweredIsGivenUpAndItsLateAnswerIsNotTaken
     sendRequests (*stream, 9);
     ASSERT_EQ (stream->getTransmitState(), State::Paused);
 
-    clock->advance (PacketStream::lostWriteTimeoutMs - 1);
+    clock.advance (PacketStream::lostWriteTimeoutMs - 1);
     EXPECT_EQ (link.chunks.size(), 8u);
 
-    clock->advance (1);
+    clock.advance (1);
     EXPECT_EQ (link.chunks.size(), 9u);
     EXPECT_EQ (stream->getNumChunksInFlight(), 8u);
     EXPECT_EQ (stream->getNumUnansweredWrites(), 9u);

@@ -71,7 +71,7 @@ class RingApiDeviceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        adapter = std::make_unique<halo::BleAdapter> (stack, *clock);
+        adapter = std::make_unique<halo::BleAdapter> (stack, clock);
         settle();
         adapter->setScanning (true, {});
         ring.advertise();
@@ -97,7 +97,7 @@ protected:
 
     std::unique_ptr<halo::RingApiDevice> makeApiDevice (const juce::String& address)
     {
-        return std::make_unique<halo::RingApiDevice> (*clock, std::make_unique<halo::BleTransport> (*adapter, address),
+        return std::make_unique<halo::RingApiDevice> (clock, std::make_unique<halo::BleTransport> (*adapter, address),
                                                       log.callback());
     }
 
@@ -114,7 +114,7 @@ protected:
         node.removeChild (event, nullptr);
     }
 
-    ScopedManualClock clock;
+    ManualClock clock;
     FakeBleStack stack;
     SimulatedRing ring { stack };
     std::unique_ptr<halo::BleAdapter> adapter;

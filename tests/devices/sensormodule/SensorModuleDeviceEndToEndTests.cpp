@@ -120,11 +120,11 @@ TEST_F (SensorModuleEndToEndTest, AModuleThatRestartsIsShownLostThenReconnectsBy
 {
     ASSERT_NO_FATAL_FAILURE (connectTheStoredModule());
 
-    const auto stoppedAt = Clock::get().getMillisecondCounter();
+    const auto stoppedAt = clock.getMillisecondCounter();
     simulator.reset();
     ASSERT_TRUE (advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::disconnected; }, 100))
         << "a silent module is not shown as connected";
-    EXPECT_LE (Clock::get().getMillisecondCounter() - stoppedAt, 10000u);
+    EXPECT_LE (clock.getMillisecondCounter() - stoppedAt, 10000u);
 
     // No bound on the test clock here: the restarted module is heard in real time while the program's timers
     // run on the test's clock, which a busy machine lets run ahead. The README walkthrough times it for real.

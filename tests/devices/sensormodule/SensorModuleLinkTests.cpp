@@ -91,7 +91,7 @@ TEST_F (SensorModuleLinkTest, EitherKindHearsItsMessagesOnTheReceiveThreadAtTheL
         advance (1000);
         library.deliverQuaternion (made.size() - 1, { 0, 1.0f, 0.0f, 0.0f, 0.0f });
         EXPECT_GT (device->getNumQueuedEvents(), 0);
-        EXPECT_EQ (kind.linkOf (*device).getWatcher().getLastMessageTime(), clock->currentTimeMillis());
+        EXPECT_EQ (kind.linkOf (*device).getWatcher().getLastMessageTime(), clock.currentTimeMillis());
 
         manager().removeAllDevices();
         settle();

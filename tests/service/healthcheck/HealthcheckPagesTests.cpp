@@ -73,7 +73,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
 };
 
 struct SelfTestCase

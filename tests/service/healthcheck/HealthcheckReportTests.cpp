@@ -16,16 +16,17 @@
 
 namespace
 {
-/** The report's test: a fixed time on a clock of its own, and file choosers that answer as told. */
+/** The report's test: an engine whose clock starts at a fixed time, and file choosers that answer as told. */
 class HealthcheckReportTest : public HealthcheckTest
 {
 protected:
+    HealthcheckReportTest() : HealthcheckTest (reportTime.toMilliseconds()) {}
+
     void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<FileChoosers> (&choosers); }
 
     void SetUp() override
     {
         HealthcheckTest::SetUp();
-        Clock::install (&reportClock);
         savedLocation = GloveHealthcheckComponent::reportSaveLocation();
         GloveHealthcheckComponent::reportSaveLocation() = folder.get();
     }
@@ -33,7 +34,6 @@ protected:
     void TearDown() override
     {
         GloveHealthcheckComponent::reportSaveLocation() = savedLocation;
-        Clock::install (&*clock);
         HealthcheckTest::TearDown();
     }
 
@@ -96,7 +96,6 @@ protected:
     static inline const juce::Time reportTime { 2026, 2, 5, 21, 7, 3, 0, true };
     static inline const juce::String goldenName = "Glove Health Check [G1234, Left] - 2026 Mar 05 21.07.html";
 
-    ManualClock reportClock { 1000, reportTime.toMilliseconds() };
     testing_support::TemporaryFolder folder;
     ScriptedFileChoosers choosers;
     juce::File savedLocation;
@@ -440,12 +439,12 @@ TEST_F (HealthcheckConnectionChartTest, TheConnectionChartShowsTheNewestMinuteOf
     };
 
     runSeconds (0, 10);
-    auto html = w.buildHtmlReport (juce::Time (Clock::get().currentTimeMillis()));
+    auto html = w.buildHtmlReport (juce::Time (clock.currentTimeMillis()));
     EXPECT_EQ (dataLineOf (html, "Orientation"), juce::String::repeatedString ("0, ", 50) + wholeNumbers (1, 10))
         << "a connection younger than a minute starts with what the ring held before";
 
     runSeconds (11, 70);
-    html = w.buildHtmlReport (juce::Time (Clock::get().currentTimeMillis()));
+    html = w.buildHtmlReport (juce::Time (clock.currentTimeMillis()));
     EXPECT_EQ (dataLineOf (html, "Orientation"), wholeNumbers (11, 70));
     EXPECT_EQ (dataLineOf (html, "Overall Rate"), wholeNumbers (11, 70));
     EXPECT_EQ (dataLineOf (html, "Flex Sensors"), juce::String::repeatedString ("0, ", 59) + "0");

@@ -132,7 +132,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
     TemporaryFolder folder;
     ScriptedFileChoosers choosers;
     juce::File savedLocation;

@@ -120,7 +120,7 @@ protected:
     bool succeeded() const { return wizard->getCompletionPage().hasSucceeded(); }
 
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
     std::vector<std::unique_ptr<SimulatedDuverGlove>> boards;
     std::vector<std::string> portLinks;
     int linksMade = 0;
@@ -147,11 +147,11 @@ TEST_F (DuverConfigurationTest, AWizardClosedDuringTheScanLeavesNothingToRun)
 {
     plugIn();
     wizard->startScan (false);
-    const auto waiting = clock->getNumRunningTimers();
+    const auto waiting = clock.getNumRunningTimers();
 
     // The scan's step goes with the wizard: nothing is left to run on a wizard that has gone.
     wizard.reset();
-    EXPECT_EQ (clock->getNumRunningTimers(), waiting - 1);
+    EXPECT_EQ (clock.getNumRunningTimers(), waiting - 1);
     advance (DuverConfigurationComponent::scanDelayMs);
     settle();
 }

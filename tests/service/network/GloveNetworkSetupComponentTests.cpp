@@ -57,7 +57,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
     // Before the wizard, which takes the gloves of the engine it opens in off their watch.
     const bool engineMade = (EngineTest::SetUp(), true);
     // Before the wizard, whose pages take their icons when they are made.

@@ -79,7 +79,7 @@ protected:
     bool succeeded() const { return wizard->getCompletionPage().hasSucceeded(); }
 
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { clock };
     FakeSensorLinkLibrary library { { false, true, true } };
     std::vector<std::unique_ptr<Simulator>> gloves;
     std::vector<SENSORLINK_Device> scanned;

@@ -12,6 +12,8 @@
 class HealthcheckTest : public EngineTest
 {
 protected:
+    using EngineTest::EngineTest;
+
     void SetUp() override
     {
         EngineTest::SetUp();

@@ -48,8 +48,8 @@ protected:
         return values.joinIntoString (",");
     }
 
-    ScopedManualClock clock;
-    Engine engine; // the window's: the doubles below are handed to it
+    ManualClock clock;
+    Engine engine { Engine::Options { .clock = &clock } }; // the window's: the doubles below are handed to it
     ScriptedAlerts alerts { engine };
     ScriptedFileChoosers choosers { engine };
     TemporaryFolder folder;
@@ -139,7 +139,7 @@ TEST_F (PostureDataCollection, SavedFileListsCapturesByPostureAfterTheNameAndDat
     EXPECT_EQ (choosers.asked[0].wildcard, "*.txt");
     EXPECT_TRUE (choosers.asked[0].saving && choosers.asked[0].warnAboutOverwriting);
 
-    const auto date = juce::Time (clock->currentTimeMillis()).toString (true, true, true, false);
+    const auto date = juce::Time (clock.currentTimeMillis()).toString (true, true, true, false);
     EXPECT_TRUE (std::regex_match (date.toStdString(), std::regex (R"(\d{1,2} \w{3} \d{4} \d{1,2}:\d\d:\d\d[ap]m)")))
         << date;
 

@@ -226,7 +226,7 @@ TEST_F (Buttons, LegacyIconButtonColoursAtRestHoveredAndOn)
 TEST_F (Buttons, ThemeToggleButtonSwitchesTheProgramToTheOtherTheme)
 {
     TemporaryUserFolders folders;
-    ApplicationSettings settings;
+    ApplicationSettings settings { Clock::system() };
     Engine engine; // the button's, provided the settings
     engine.provide<ApplicationSettings> (&settings);
     ThemeToggleButton button { engine };

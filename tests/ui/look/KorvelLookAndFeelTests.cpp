@@ -301,7 +301,7 @@ TEST (LookAndFeelTheme, SwitchingStoresTheSettingAndRefreshesEveryWindow)
     };
 
     TemporaryUserFolders folders;
-    ondo::SettingsInterface settings ("Test", "settings", "Test");
+    ondo::SettingsInterface settings (Clock::system(), "Test", "settings", "Test");
     KorvelLookAndFeel lookAndFeel;
 
     Counting window, child;

@@ -66,9 +66,9 @@ protected:
         pumpMessages();
     }
 
-    ScopedManualClock clock; // before the boxes: their refresh timer runs on it
+    ManualClock clock; // before the boxes: their refresh timer runs on it
     typename D::FakePorts ports;
-    Engine engine { Engine::Options { .clock = &*clock }, seamsWith (ports) }; // the boxes'
+    Engine engine { Engine::Options { .clock = &clock }, seamsWith (ports) }; // the boxes'
 };
 
 TYPED_TEST_SUITE (MidiPortChooser, Directions);
@@ -86,16 +86,16 @@ TYPED_TEST (MidiPortChooser, AnAbsentPortStaysShownInRedUntilItAppearsAndTheNext
     EXPECT_GT (countPixels (renderComponent (box), box.getLocalBounds(), getColourForId (ColourIds::error)), 0);
 
     this->ports.plug ("Keyboard");
-    this->clock->advance (MidiInputComboBox::refreshIntervalMs - 1);
+    this->clock.advance (MidiInputComboBox::refreshIntervalMs - 1);
     EXPECT_TRUE (box.isPortMissing()) << "not checked yet";
 
-    this->clock->advance (1);
+    this->clock.advance (1);
     EXPECT_FALSE (box.isPortMissing());
     EXPECT_FALSE (this->showsRed (box));
     EXPECT_EQ (box.value.toString(), "Keyboard");
 
     this->ports.unplug ("Keyboard");
-    this->clock->advance (MidiInputComboBox::refreshIntervalMs);
+    this->clock.advance (MidiInputComboBox::refreshIntervalMs);
     EXPECT_TRUE (this->showsRed (box)) << "unplugged again";
     EXPECT_EQ (box.getText(), "Keyboard") << "the name stays";
     EXPECT_EQ (box.value.toString(), "Keyboard") << "and stays stored";
@@ -107,7 +107,7 @@ TYPED_TEST (MidiPortChooser, TheProgramsOwnPortIsNeverMissing)
     this->show (box, { 0, 0, 160, 24 });
     box.value = "Korvel";
     pumpMessages();
-    this->clock->advance (MidiInputComboBox::refreshIntervalMs);
+    this->clock.advance (MidiInputComboBox::refreshIntervalMs);
 
     EXPECT_EQ (box.getText(), "Korvel");
     EXPECT_FALSE (box.isPortMissing());

@@ -48,7 +48,7 @@ protected:
     bool descriptionShown() { return editor->getDescriptionLabel().isVisible(); }
     bool warningShown() { return editor->getWarningIcon().isVisible(); }
 
-    FakeMidiOutputPorts ports;
+    FakeMidiOutputPorts ports { clock };
     juce::ValueTree midi;
     std::unique_ptr<MIDIOutputComponent> editor;
 };

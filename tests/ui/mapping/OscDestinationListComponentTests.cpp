@@ -221,7 +221,7 @@ TEST_F (OscDestinationListTest, DestinationsEditedHereComeBackAfterARestart)
     // The settings are written out when the application quits and read again when it starts.
     component.reset();
     settings.reset();
-    settings = std::make_unique<ApplicationSettings>();
+    settings = std::make_unique<ApplicationSettings> (clock);
     engine->provide<ApplicationSettings> (settings.get());
     OscDestinationManager restarted (*engine);
 

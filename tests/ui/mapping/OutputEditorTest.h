@@ -21,7 +21,7 @@ protected:
     {
         ArrangementManagerTest::SetUp();
         // Before the destination list is first reached: it reads itself from the settings.
-        settings = std::make_unique<ApplicationSettings>();
+        settings = std::make_unique<ApplicationSettings> (clock);
         engine->provide<ApplicationSettings> (settings.get());
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         testing_support::addInstalledIconFolders (*engine);

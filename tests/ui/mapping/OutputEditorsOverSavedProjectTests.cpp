@@ -82,7 +82,7 @@ protected:
         pumpMessages();
     }
 
-    FakeMidiOutputPorts ports;
+    FakeMidiOutputPorts ports { clock };
     WindowDeviceUserInterface ui;
     std::shared_ptr<Device> glove;
 };

@@ -246,14 +246,13 @@ TEST_F (ChordMachineInspectorTest, AVelocityInputTurnsTheEditorsDialIntoADisplay
 
 TEST_F (ChordMachineInspectorTest, EveryTickAppendsTheCurrentChordsLatestValueAndClearsAllSlots)
 {
-    ScopedManualClock clock;
     auto& p = makePage();
     auto& graph = p.getThresholdPanels()[0]->getGraph();
 
     for (int i = 0; i < 12; ++i)
         machine->setLatestTriggerValue (i, 0.25f);
 
-    clock->advance (ChordMachineInspectorComponent::graphIntervalMs);
+    clock.advance (ChordMachineInspectorComponent::graphIntervalMs);
     EXPECT_FLOAT_EQ (graph.getHistory().back(), 0.25f);
 
     for (int i = 0; i < 12; ++i)
@@ -268,14 +267,14 @@ TEST_F (ChordMachineInspectorTest, EveryTickAppendsTheCurrentChordsLatestValueAn
     ASSERT_NE (other, nullptr);
     other->setLatestTriggerValue (0, 0.9f);
 
-    clock->advance (ChordMachineInspectorComponent::graphIntervalMs);
+    clock.advance (ChordMachineInspectorComponent::graphIntervalMs);
     EXPECT_FLOAT_EQ (graph.getHistory().back(), 0.0f) << "an idle tick appends 0";
     EXPECT_FLOAT_EQ (other->getLatestTriggerValue (0), 0.9f) << "the page clears only its own machine's values";
 
     machine->setLatestTriggerValue (0, 0.75f);
     machine->setLatestTriggerValue (12, 0.5f);
     machine->setLatestTriggerValue (-1, 0.5f);
-    clock->advance (ChordMachineInspectorComponent::graphIntervalMs);
+    clock.advance (ChordMachineInspectorComponent::graphIntervalMs);
     const auto history = graph.getHistory();
     EXPECT_FLOAT_EQ (history[history.size() - 1], 0.75f);
     EXPECT_FLOAT_EQ (history[history.size() - 2], 0.0f);
@@ -284,7 +283,7 @@ TEST_F (ChordMachineInspectorTest, EveryTickAppendsTheCurrentChordsLatestValueAn
     // Another chord's graph is fed once that chord is current.
     machineTree.setProperty (IDs::CurrentChord, 6, nullptr);
     machine->setLatestTriggerValue (6, 0.5f);
-    clock->advance (ChordMachineInspectorComponent::graphIntervalMs);
+    clock.advance (ChordMachineInspectorComponent::graphIntervalMs);
     EXPECT_FLOAT_EQ (p.getThresholdPanels()[6]->getGraph().getHistory().back(), 0.5f);
     EXPECT_FLOAT_EQ (graph.getHistory().back(), 0.75f) << "the former chord's graph rests";
 }

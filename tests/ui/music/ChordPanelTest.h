@@ -74,7 +74,7 @@ protected:
         return notes;
     }
 
-    RecordingVirtualMidiDriver virtualDriver;
+    RecordingVirtualMidiDriver virtualDriver { clock };
     juce::ValueTree machineTree;
     std::shared_ptr<ChordMachine> machine;
     size_t midiSeen = 0;

@@ -297,9 +297,8 @@ TEST_F (NoteMatrixPageTest, EditPanelControlsTakeTheirPlacesAtWidth500)
 
 TEST_F (NoteMatrixPageTest, AKeyClickAddsANoteStampedNowAndASecondRemovesIt)
 {
-    ScopedManualClock clock;
     auto& edit = makePage().getEditPanel();
-    const auto now = Clock::get().currentTimeMillis();
+    const auto now = clock.currentTimeMillis();
 
     edit.getKeyboardState().noteOn (1, 65, 1.0f);
     EXPECT_EQ (notesOf (0), juce::Array<int> ({ 65 }));

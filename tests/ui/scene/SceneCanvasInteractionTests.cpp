@@ -106,7 +106,7 @@ protected:
         for (auto c : keys)
         {
             if (c == '|')
-                clock->advance (SceneComponent::outputNumberEntryMs);
+                clock.advance (SceneComponent::outputNumberEntryMs);
             else
                 type (juce::KeyPress ((int) c, {}, c));
         }

@@ -15,9 +15,9 @@ LeapMotionInspectorComponent::LeapMotionInspectorComponent (LeapMotion& deviceTo
       leapMotion (deviceToShow)
 {
     flexPanel = addPanel<LeapMotionFlexPanel> (leapMotion);
-    orientationPanel = addPanel<OrientationPanelComponent> (false, "Orientation");
+    orientationPanel = addPanel<OrientationPanelComponent> (deviceToShow.getClock(), false, "Orientation");
     handPositionPanel = addPanel<HandPositionPanel>();
-    drumHitPanel = addPanel<DrumHitPanelComponent> (false, false, true, true);
+    drumHitPanel = addPanel<DrumHitPanelComponent> (deviceToShow.getClock(), false, false, true, true);
     addPanel<PosturePanelComponent> (leapMotion.getDeviceManager().getEngine(), leapMotion.getPostureClassifier(),
                                      LeapMotion::numPostures, "Posture");
 

@@ -18,8 +18,10 @@ void fillGlyph (juce::Graphics& g, const juce::Path& glyph, juce::Rectangle<int>
 }
 } // namespace
 
-DrumHitPanelComponent::DrumHitPanelComponent (bool drumHitShown, bool wristFlickShown, bool slapShown, bool fourth)
+DrumHitPanelComponent::DrumHitPanelComponent (Clock& clock, bool drumHitShown, bool wristFlickShown, bool slapShown,
+                                              bool fourth)
     : InspectorPanelComponent ("Drum Hits"),
+      ClockMultiTimer (clock),
       showDrumHit (drumHitShown),
       showWristFlick (wristFlickShown),
       showSlap (slapShown),

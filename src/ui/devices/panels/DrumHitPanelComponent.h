@@ -16,7 +16,8 @@ class DrumHitPanelComponent : public InspectorPanelComponent,
                               public ClockMultiTimer
 {
 public:
-    DrumHitPanelComponent (bool showDrumHit, bool showWristFlick, bool showSlap, bool fourthFlag);
+    /** The markers fade by the clock, which must outlive the panel. */
+    DrumHitPanelComponent (Clock& clock, bool showDrumHit, bool showWristFlick, bool showSlap, bool fourthFlag);
     ~DrumHitPanelComponent() override;
 
     void flashDrumHitIndicator() { flash (drumHitTimer); }

@@ -27,7 +27,7 @@ void OrientationSlider::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-RollSlider::RollSlider() { startTimer (repaintIntervalMs); }
+RollSlider::RollSlider (Clock& clock) : ClockTimer (clock) { startTimer (repaintIntervalMs); }
 
 RollSlider::~RollSlider() { stopTimer(); }
 
@@ -79,9 +79,11 @@ const juce::StringArray& OrientationPanelComponent::getDirectionNames()
     return names;
 }
 
-OrientationPanelComponent::OrientationPanelComponent (bool shouldShowSetForwards, const juce::String& title)
+OrientationPanelComponent::OrientationPanelComponent (Clock& clock, bool shouldShowSetForwards,
+                                                      const juce::String& title)
     : InspectorPanelComponent (title),
-      showSetForwards (shouldShowSetForwards)
+      showSetForwards (shouldShowSetForwards),
+      rollDial (clock)
 {
     setTooltip (Tooltips::getTooltip (93));
 

@@ -39,7 +39,8 @@ class RollSlider : public juce::Component,
                    public juce::SettableTooltipClient
 {
 public:
-    RollSlider();
+    /** Repaints by the clock, which must outlive it. */
+    explicit RollSlider (Clock& clock);
     ~RollSlider() override;
 
     /** Stored as given: the next tick draws it. */
@@ -69,7 +70,8 @@ private:
 class OrientationPanelComponent : public InspectorPanelComponent
 {
 public:
-    OrientationPanelComponent (bool showSetForwards, const juce::String& title);
+    /** The roll dial repaints by the clock, which must outlive the panel. */
+    OrientationPanelComponent (Clock& clock, bool showSetForwards, const juce::String& title);
 
     void setYaw (float value) { yawSlider.setValue (value); }
     void setPitch (float value) { pitchSlider.setValue (value); }

@@ -52,6 +52,7 @@ std::function<void()> panelCallback (PosturePanelComponent& panel, std::function
 PosturePanelComponent::PosturePanelComponent (Engine& engineToAsk, PostureClassifier& classifierToTrain,
                                               int numPosturesToShow, const juce::String& title)
     : InspectorPanelComponent (title),
+      ClockTimer (engineToAsk.getClock()),
       engine (engineToAsk),
       classifier (classifierToTrain),
       numPostures (numPosturesToShow),

@@ -110,7 +110,7 @@ void PostureRecognitionTestComponent::postureRecognised (int posture)
     lastPosture = posture;
 
     if (state == running)
-        recognitions.push_back ({ posture, Clock::get().currentTimeMillis() });
+        recognitions.push_back ({ posture, engine.getClock().currentTimeMillis() });
 }
 
 //==============================================================================
@@ -141,7 +141,7 @@ void PostureRecognitionTestComponent::setTestState (int newState)
         if (state == running)
         {
             // Taken here, not when the page is laid out, so that resizing during a test keeps it.
-            startTime = Clock::get().currentTimeMillis();
+            startTime = engine.getClock().currentTimeMillis();
             updateProgress();
 
             if (isShowing())
@@ -228,7 +228,7 @@ void PostureRecognitionTestComponent::storeResult()
         return;
     }
 
-    const auto now = Clock::get().currentTimeMillis();
+    const auto now = engine.getClock().currentTimeMillis();
     score = (float) correct / (float) total * 100.0f;
     log = buildLog (now);
     setTestState (results);

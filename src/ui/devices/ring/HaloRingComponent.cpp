@@ -12,6 +12,7 @@ const char* const ringDirectionNames[] = { "Forwards", "Backwards", "Left", "Rig
 HaloRingComponent::HaloRingComponent (HaloRing& ringToShow)
     : DeviceComponent (ringToShow, true, true),
       DeviceInputMessageThreadReceiver (ringToShow),
+      ClockTimer (ringToShow.getClock()),
       ring (ringToShow)
 {
     directionLabel.setDescription ("Current Direction");

@@ -13,9 +13,9 @@ HaloRingInspectorComponent::HaloRingInspectorComponent (HaloRing& ringToShow)
       DeviceInputMessageThreadReceiver (ringToShow),
       ring (ringToShow)
 {
-    orientationPanel = addOrientationPanel();
+    orientationPanel = addOrientationPanel (ringToShow.getClock());
     buttonsPanel = addPanel<HaloRingButtonsPanel>();
-    tapPanel = addPanel<HaloRingTapPanel>();
+    tapPanel = addPanel<HaloRingTapPanel> (ringToShow.getClock());
 
     auto tree = ring.getTree();
     setTitleValue (tree.getPropertyAsValue (IDs::UserDeviceName, nullptr), "Device Name");

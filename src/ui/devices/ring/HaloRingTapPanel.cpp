@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-HaloRingTapPanel::HaloRingTapPanel() : InspectorPanelComponent ("Tap") { startTimer (tickIntervalMs); }
+HaloRingTapPanel::HaloRingTapPanel (Clock& clock) : InspectorPanelComponent ("Tap"), ClockTimer (clock)
+{
+    startTimer (tickIntervalMs);
+}
 
 HaloRingTapPanel::~HaloRingTapPanel() { stopTimer(); }
 

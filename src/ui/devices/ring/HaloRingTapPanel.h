@@ -12,7 +12,8 @@ class HaloRingTapPanel : public InspectorPanelComponent,
                          public ClockTimer
 {
 public:
-    HaloRingTapPanel();
+    /** Ticks by the clock, which must outlive it. */
+    explicit HaloRingTapPanel (Clock& clock);
     ~HaloRingTapPanel() override;
 
     /** Raises the level to the square root of the tap's strength; a negative strength changes nothing. */

@@ -81,7 +81,7 @@ protected:
 
 TEST_F (DrumHitPanelTest, AGlovePanelPaintsItsThreeRowsTopDown)
 {
-    DrumHitPanelComponent panel (true, true, true, false);
+    DrumHitPanelComponent panel (clock, true, true, true, false);
     panel.setSize (100, 300); // content (0, 23, 100, 277); rows inside it less 10 on every side: 80 wide
 
     EXPECT_EQ (panel.getPanelTitle(), "Drum Hits");
@@ -127,7 +127,7 @@ TEST_F (DrumHitPanelTest, AGlovePanelPaintsItsThreeRowsTopDown)
 
 TEST_F (DrumHitPanelTest, AHitLightsItsMarkerWhichFadesEveryFiftyMillisecondsAndGoesOutAfterAboutASecond)
 {
-    DrumHitPanelComponent panel (true, true, true, false);
+    DrumHitPanelComponent panel (clock, true, true, true, false);
     panel.setSize (100, 300);
 
     struct Case
@@ -182,7 +182,7 @@ TEST_F (DrumHitPanelTest, AHitLightsItsMarkerWhichFadesEveryFiftyMillisecondsAnd
 
 TEST_F (DrumHitPanelTest, CommandsFlashTheRowsAndAHandTrackerPanelShowsOnlyTheSlap)
 {
-    DrumHitPanelComponent panel (false, false, true, true);
+    DrumHitPanelComponent panel (clock, false, false, true, true);
     panel.setSize (100, 300);
     EXPECT_EQ (rowsOf (panel), std::vector<PanelHit> { PanelHit::slap });
 
@@ -208,7 +208,7 @@ TEST_F (DrumHitPanelTest, CommandsFlashTheRowsAndAHandTrackerPanelShowsOnlyTheSl
     EXPECT_EQ (markerColour (panel, PanelHit::slap), amber());
 
     // On a full panel commands 0 and 1 reach the drum hit and the wrist flick.
-    DrumHitPanelComponent full (true, true, true, false);
+    DrumHitPanelComponent full (clock, true, true, true, false);
     full.handleCommandMessage (0);
     EXPECT_FLOAT_EQ (full.getIntensity (PanelHit::drumHit), 1.0f);
     full.handleCommandMessage (1);
@@ -218,7 +218,7 @@ TEST_F (DrumHitPanelTest, CommandsFlashTheRowsAndAHandTrackerPanelShowsOnlyTheSl
 
 TEST_F (DrumHitPanelTest, ThePhoneGlyphsMakeTheSlapAndWristFlickRowsTwentyPixelsTaller)
 {
-    DrumHitPanelComponent panel (true, true, true, false);
+    DrumHitPanelComponent panel (clock, true, true, true, false);
     panel.setSize (100, 400);
     panel.usePhoneGlyphs();
     EXPECT_TRUE (panel.usesPhoneGlyphs());
@@ -256,7 +256,7 @@ TEST_F (DrumHitPanelTest, ADoubleClickFlashesTheShownRowPaintedInThatThird)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("height " + juce::String (c.height) + ", y " + juce::String (c.y));
-        DrumHitPanelComponent panel (c.drumHit, c.wristFlick, c.slap, false);
+        DrumHitPanelComponent panel (clock, c.drumHit, c.wristFlick, c.slap, false);
         panel.setSize (100, c.height);
         panel.mouseDoubleClick (testing_support::mouseEventOn (panel, { 50.0f, (float) c.y }, {}, 2));
 
@@ -274,7 +274,7 @@ TEST_F (DrumHitPanelTest, PanelsAreKeptAsImages)
 {
     for (bool phone : { false, true })
     {
-        DrumHitPanelComponent panel (true, true, true, false);
+        DrumHitPanelComponent panel (clock, true, true, true, false);
         panel.setSize (100, 300);
 
         if (phone)

@@ -68,7 +68,7 @@ TEST_F (OrientationPanelTest, ThePartsSitWhereTheLayoutPutsThemWithOrWithoutTheS
     for (bool setForwards : { true, false })
     {
         SCOPED_TRACE (setForwards ? "with set forwards" : "without");
-        OrientationPanelComponent panel (setForwards, "Orientation");
+        OrientationPanelComponent panel (clock, setForwards, "Orientation");
         panel.setSize (150, 300); // content below the 23-pixel title strip: (0, 23, 150, 277)
 
         EXPECT_EQ (panel.getPreferredWidth(), 150);
@@ -110,7 +110,7 @@ TEST_F (OrientationPanelTest, ThePartsSitWhereTheLayoutPutsThemWithOrWithoutTheS
 
 TEST_F (OrientationPanelTest, CaptionsAndTooltipsExplainEachMovement)
 {
-    OrientationPanelComponent panel (true, "Orientation");
+    OrientationPanelComponent panel (clock, true, "Orientation");
 
     EXPECT_TRUE (panel.getTooltip().startsWith ("The current incoming orientation data."));
     EXPECT_EQ (panel.getYawSlider().getTooltip(), "Yaw is the horizontal movement of your hand, from left to right");
@@ -153,7 +153,7 @@ TEST_F (OrientationPanelTest, CaptionsAndTooltipsExplainEachMovement)
 
 TEST_F (OrientationPanelTest, TheBarsPutTheirKnobAtTheValueClampedAndIgnoreNaN)
 {
-    OrientationPanelComponent panel (true, "Orientation");
+    OrientationPanelComponent panel (clock, true, "Orientation");
     auto& yaw = panel.getYawSlider();
     auto& pitch = panel.getPitchSlider();
     yaw.setSize (140, 10);
@@ -197,7 +197,7 @@ TEST_F (OrientationPanelTest, TheBarsPutTheirKnobAtTheValueClampedAndIgnoreNaN)
 
 TEST_F (OrientationPanelTest, TheRollMarkerTurnsFromLowerLeftThroughUprightToLowerRight)
 {
-    OrientationPanelComponent panel (true, "Orientation");
+    OrientationPanelComponent panel (clock, true, "Orientation");
     auto& dial = panel.getRollDial();
     dial.setSize (100, 100);
     const juce::Point<float> centre (50.0f, 50.0f);
@@ -234,7 +234,7 @@ TEST_F (OrientationPanelTest, TheRollMarkerTurnsFromLowerLeftThroughUprightToLow
 
 TEST_F (OrientationPanelTest, ADialTallerThanWideKeepsItsSquareCentred)
 {
-    RollSlider dial;
+    RollSlider dial (clock);
     dial.setSize (40, 100);
     EXPECT_EQ (dial.getDialSquare(), juce::Rectangle<int> (0, 30, 40, 40));
 
@@ -255,7 +255,7 @@ TEST_F (OrientationPanelTest, ADialTallerThanWideKeepsItsSquareCentred)
 
 TEST_F (OrientationPanelTest, OnlyTheSixDirectionIndicesChangeTheDirectionText)
 {
-    OrientationPanelComponent panel (false, "Orientation");
+    OrientationPanelComponent panel (clock, false, "Orientation");
     const char* names[] = { "Forwards", "Backwards", "Left", "Right", "Up", "Down" };
 
     for (int i = 0; i < 6; ++i)
@@ -274,8 +274,8 @@ TEST_F (OrientationPanelTest, OnlyTheSixDirectionIndicesChangeTheDirectionText)
 TEST_F (OrientationPanelTest, InspectorsAddThePanelHiddenUntilTheirLayoutShowsIt)
 {
     OrientationPanelPage page;
-    auto withButton = page.addOrientationPanel();
-    auto withoutButton = page.addPanel<OrientationPanelComponent> (false, "Orientation");
+    auto withButton = page.addOrientationPanel (clock);
+    auto withoutButton = page.addPanel<OrientationPanelComponent> (clock, false, "Orientation");
 
     ASSERT_NE (withButton, nullptr);
     EXPECT_EQ (withButton->getPanelTitle(), "Orientation");
@@ -295,7 +295,7 @@ TEST_F (OrientationPanelTest, InspectorsAddThePanelHiddenUntilTheirLayoutShowsIt
 TEST_F (OrientationPanelTest, APanelIsKeptAsAnImage)
 {
     testing_support::addInstalledIconFolders (*engine);
-    OrientationPanelComponent panel (true, "Orientation");
+    OrientationPanelComponent panel (clock, true, "Orientation");
     panel.setSize (150, 260);
     panel.setYaw (0.3f);
     panel.setPitch (0.7f);

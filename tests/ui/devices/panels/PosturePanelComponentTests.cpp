@@ -102,8 +102,8 @@ protected:
 
     juce::String labelText() { return panel->getNewExamplesLabel().getText(); }
 
-    ScopedManualClock clock;
-    Engine engine; // the panel's: the doubles below are handed to it
+    ManualClock clock;
+    Engine engine { Engine::Options { .clock = &clock } }; // the panel's: the doubles below are handed to it
     UserInterface userInterface { engine };
     ScriptedAlerts alerts { engine };
     ScriptedFileChoosers choosers { engine };
@@ -288,7 +288,7 @@ TEST_F (PosturePanel, TimerLightsTheRecognisedPostureAndFeedsTheTestPage)
     recordAndSave ({ 0, 1, 2, 3 });
 
     hold (2);
-    clock->advance (100);
+    clock.advance (100);
     EXPECT_TRUE (p.getPostureButton (2).isRecognised());
     EXPECT_FALSE (p.getPostureButton (0).isRecognised());
     EXPECT_EQ (p.getTestPage().getLastPosture(), 2);
@@ -299,7 +299,7 @@ TEST_F (PosturePanel, TimerLightsTheRecognisedPostureAndFeedsTheTestPage)
     EXPECT_GT (countPixels (image, lit, getColourForId (ColourIds::accent)), lit.getWidth() * lit.getHeight() / 2);
 
     hold (3);
-    clock->advance (100);
+    clock.advance (100);
     EXPECT_FALSE (p.getPostureButton (2).isRecognised());
     EXPECT_TRUE (p.getPostureButton (3).isRecognised());
     EXPECT_EQ (p.getTestPage().getLastPosture(), 3);

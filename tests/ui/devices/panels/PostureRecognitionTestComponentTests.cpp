@@ -46,7 +46,6 @@ class PostureRecognitionTest : public ::testing::Test
 protected:
     PostureRecognitionTest()
     {
-        Clock::install (&clock);
         const char* names[] = { "Fist", "Open Hand", "Point", "Pinch", "Thumb Up", "Rock", "Gun", "Call", "Peace" };
         for (int i = 0; i < 9; ++i)
             device.getPostureNameValue (i) = names[i];
@@ -56,7 +55,6 @@ protected:
     {
         page.reset();
         pumpMessages();
-        Clock::uninstall (&clock);
     }
 
     PostureRecognitionTestComponent& open (int numPostures,
@@ -99,7 +97,7 @@ protected:
     }
 
     ManualClock clock { 1000, recognitionTestStart };
-    Engine engine; // the page's: the doubles below are handed to it
+    Engine engine { Engine::Options { .clock = &clock } }; // the page's: the doubles below are handed to it
     ScriptedAlerts alerts { engine };
     ScriptedFileChoosers choosers { engine };
     TemporaryFolder folder;

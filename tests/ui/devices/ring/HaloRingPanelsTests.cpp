@@ -371,7 +371,7 @@ class HaloRingTapPanelTest : public EngineTest
 
 TEST_F (HaloRingTapPanelTest, ATapLightsSquaresByItsRootAndTheyGoOutBy18Ticks)
 {
-    HaloRingTapPanel panel;
+    HaloRingTapPanel panel (clock);
     panel.setSize (186, 230);
     EXPECT_EQ (panel.getPreferredWidth(), 186);
     EXPECT_EQ (panel.getPanelTitle(), "Tap");
