@@ -78,7 +78,7 @@ void importTreeFile (Engine& engine, const juce::String& pattern, const juce::Id
 //==============================================================================
 CommandActions::SceneClipboard& CommandActions::getSceneClipboard()
 {
-    static SceneClipboard clipboard { cutSelectedSceneItems, [] (Engine&) { copySelectedSceneItems(); },
+    static SceneClipboard clipboard { cutSelectedSceneItems, [] (Engine& engine) { copySelectedSceneItems (engine); },
                                       pasteSceneItems };
     return clipboard;
 }
@@ -413,18 +413,18 @@ void CommandActions::showAbout (Engine& engine)
 }
 
 //==============================================================================
-void CommandActions::openToolWindow (const juce::String& title, juce::Component* content)
+void CommandActions::openToolWindow (Engine& engine, const juce::String& title, juce::Component* content)
 {
     std::unique_ptr<juce::Component> owned (content);
 
-    if (auto* windows = DialogWindowManager::getInstance())
+    if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
         windows->openDialogWindow (title, owned.release());
 }
 
-void CommandActions::openNonModalToolWindow (const juce::String& title, juce::Component* content)
+void CommandActions::openNonModalToolWindow (Engine& engine, const juce::String& title, juce::Component* content)
 {
     std::unique_ptr<juce::Component> owned (content);
 
-    if (auto* windows = DialogWindowManager::getInstance())
+    if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
         windows->openNonModalWindow (title, owned.release());
 }

@@ -84,9 +84,9 @@ juce::String getAboutText();
 
 void showAbout (Engine& engine);
 
-/** Opens a tool window with the content, which it then owns. */
-void openToolWindow (const juce::String& title, juce::Component* content);
+/** Opens a tool window of the engine's user interface with the content, which it then owns. */
+void openToolWindow (Engine& engine, const juce::String& title, juce::Component* content);
 
 /** Opens a tool window that leaves the main window usable while it is open (the Device Log). */
-void openNonModalToolWindow (const juce::String& title, juce::Component* content);
+void openNonModalToolWindow (Engine& engine, const juce::String& title, juce::Component* content);
 } // namespace CommandActions

@@ -223,7 +223,7 @@ private:
     // In order of construction; the destructor releases them in reverse.
     // The engine first: every member below may reach its services, and installs its parts in it.
     std::unique_ptr<Engine> engine;
-    std::unique_ptr<UserInterface> userInterface { std::make_unique<UserInterface>() };
+    std::unique_ptr<UserInterface> userInterface { std::make_unique<UserInterface> (*engine) };
     // What the receiving and device threads counted (datagrams refused, say): told every few seconds, and a last
     // time once those threads have ended.
     std::unique_ptr<LiveTallyReporter> liveTallies { std::make_unique<LiveTallyReporter> (engine->getClock()) };
@@ -242,7 +242,7 @@ private:
     std::unique_ptr<KorvelOscControl> oscControl; // made in the constructor's list, with its port
     GloveTypeDialog gloveTypeDialog { *engine };
     PresetFileSaveDialog presetSaveDialog { *engine };
-    AttachmentUnpackProgressWindow attachmentUnpackProgress;
+    AttachmentUnpackProgressWindow attachmentUnpackProgress { *engine };
     WindowDeviceUserInterface deviceUserInterface {
         [this] (const juce::String& serialNumber, const juce::String& currentVersion)
         {

@@ -350,14 +350,14 @@ bool KorvelCommandTarget::perform (const InvocationInfo& info)
                 app->checkForUpdatesWithMessages();
             return true;
         case arrangementManager:
-            CommandActions::openToolWindow ("Arrangement Manager", new ArrangementManagerComponent (engine));
+            CommandActions::openToolWindow (engine, "Arrangement Manager", new ArrangementManagerComponent (engine));
             return true;
         case midiMappingOverview:
-            CommandActions::openToolWindow ("MIDI Mapping Overview",
+            CommandActions::openToolWindow (engine, "MIDI Mapping Overview",
                                             new MappingOverviewComponent (engine, projectTree));
             return true;
         case showEula:
-            CommandActions::openToolWindow ("Korvel - End User License Agreement",
+            CommandActions::openToolWindow (engine, "Korvel - End User License Agreement",
                                             new EndUserLicenseAgreementComponent (engine));
             return true;
         default: return performAction (info.commandID);
@@ -398,11 +398,11 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
         case newMappingInput: addToScene ("Add Mapping Input", &Scene::createMappingInput); return true;
         case newMappingOutput: addToScene ("Add Mapping Output", &Scene::createMappingOutput); return true;
         case wifiAnalyser:
-            CommandActions::openToolWindow ("Wi-Fi Network Analyser", new WifiAnalyserComponent (engine));
+            CommandActions::openToolWindow (engine, "Wi-Fi Network Analyser", new WifiAnalyserComponent (engine));
             return true;
         case preferences:
             if (auto* settings = engine.findProvided<ApplicationSettings>())
-                CommandActions::openToolWindow ("Preferences", new KorvelPreferencesPanel (*settings));
+                CommandActions::openToolWindow (engine, "Preferences", new KorvelPreferencesPanel (*settings));
             return true;
         case openAutoSaveFolder: CommandActions::openAutoSaveFolder (revealInFileBrowser); return true;
         case emptyAutoSaveFolder:
@@ -414,7 +414,7 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
                                                  });
             return true;
         case oscDestinations:
-            CommandActions::openToolWindow ("OSC Destinations", new OscDestinationListComponent (engine));
+            CommandActions::openToolWindow (engine, "OSC Destinations", new OscDestinationListComponent (engine));
             return true;
         case documentation: openWebPage (WebPages::getDocumentation()); return true;
         case giveFeedback: openWebPage (ToolbarComponent::getFeedbackPage()); return true;
@@ -426,15 +426,16 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
         {
             auto* guide = new StyleGuideComponent();
             guide->setSize (600, 800);
-            CommandActions::openToolWindow ("Style Guide", guide);
+            CommandActions::openToolWindow (engine, "Style Guide", guide);
             return true;
         }
         case showWelcomeWindow:
-            CommandActions::openToolWindow ("Welcome Window", new WelcomeComponent (engine));
+            CommandActions::openToolWindow (engine, "Welcome Window", new WelcomeComponent (engine));
             return true;
         case showDeviceLog:
             // The log is watched while working: it must not keep clicks from the main window.
-            CommandActions::openNonModalToolWindow ("Device Log Window", new DeviceLogComponent (engine, projectTree));
+            CommandActions::openNonModalToolWindow (engine, "Device Log Window",
+                                                    new DeviceLogComponent (engine, projectTree));
             return true;
         default: return false; // Ondo Glove Config and Connection Helper do nothing
     }

@@ -29,10 +29,10 @@ juce::Value newVersionFlag()
     return juce::Value (juce::var (false));
 }
 
-/** The one inspector area; a stand-in when shutdown has begun and the area is gone. */
-juce::Component& inspectorAreaOrStandIn (std::unique_ptr<juce::Component>& standIn)
+/** The inspector area of the engine's user interface; a stand-in when shutdown has begun and the area is gone. */
+juce::Component& inspectorAreaOrStandIn (Engine& engine, std::unique_ptr<juce::Component>& standIn)
 {
-    if (auto* area = InspectorContainerComponent::getInstance())
+    if (auto* area = UserInterface::serviceOf<InspectorContainerComponent> (engine))
         return *area;
 
     standIn = std::make_unique<juce::Component>();
@@ -61,7 +61,7 @@ KorvelComponent::KorvelComponent (Engine& engineToShow, const juce::ValueTree& p
       menuBar (this),
       root (projectTree),
       window (windowShowingThis),
-      inspectorArea (inspectorAreaOrStandIn (inspectorStandIn))
+      inspectorArea (inspectorAreaOrStandIn (engineToShow, inspectorStandIn))
 {
     setProjectTree (root);
 
@@ -79,11 +79,11 @@ KorvelComponent::KorvelComponent (Engine& engineToShow, const juce::ValueTree& p
 KorvelComponent::~KorvelComponent()
 {
     // The area outlives this component: it leaves empty, and the next main component adds it again.
-    if (auto* area = InspectorContainerComponent::getInstanceWithoutCreating())
+    if (auto* area = UserInterface::findServiceOf<InspectorContainerComponent> (engine))
         area->clear();
 
-    deselectAllSceneItems();
-    clearSceneItemClipboard();
+    deselectAllSceneItems (engine);
+    clearSceneItemClipboard (engine);
     removeChildComponent (&inspectorArea);
 
     root.removeListener (this);

@@ -107,7 +107,7 @@ ToolbarComponent::ToolbarComponent (Engine& engineToShow, const juce::ValueTree&
 
     presetsButton.onClick = [this]
     {
-        if (auto* windows = DialogWindowManager::getInstance())
+        if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
             windows->openDialogWindow ("Presets", new PresetBrowserComponent (engine));
     };
 

@@ -116,10 +116,14 @@ public:
 
     /**
         Opens the window listing what the discoverer found, from which the user
-        picks the hardware the client connects to; when the client's window is
-        open already, brings it to the front.
+        picks the hardware the client connects to, among the windows of the
+        device manager's engine; when the client's window is open already,
+        brings it to the front.
     */
-    virtual void showDiscoveryWindow (DeviceConnectionClient&, DiscoveredDeviceManager&, const DiscoveryWindow&) {}
+    virtual void showDiscoveryWindow (DeviceManager&, DeviceConnectionClient&, DiscoveredDeviceManager&,
+                                      const DiscoveryWindow&)
+    {
+    }
 
     /** Closes the client's discovery window, if it has one open: the client is going. */
     virtual void closeDiscoveryWindow (DeviceConnectionClient&) {}

@@ -63,9 +63,9 @@ void DialogWindowManager::forget (juce::Component* window)
 juce::DialogWindow* DialogWindowManager::openNonModalWindow (const juce::String& title, juce::Component* content)
 {
     auto* window = new NonModalToolWindow (title, getThemedColour (27, 33), content);
-    window->onClose = [] (juce::Component* closed)
+    window->onClose = [manager = juce::WeakReference<DialogWindowManager> (this)] (juce::Component* closed)
     {
-        if (auto* manager = getInstanceWithoutCreating())
+        if (manager != nullptr)
             manager->forget (closed);
     };
 
@@ -92,9 +92,9 @@ juce::DialogWindow* DialogWindowManager::openDialogWindow (const juce::String& t
     if (window == nullptr)
         return nullptr;
 
-    const auto forgetWindow = [window] (int)
+    const auto forgetWindow = [manager = juce::WeakReference<DialogWindowManager> (this), window] (int)
     {
-        if (auto* manager = getInstanceWithoutCreating())
+        if (manager != nullptr)
             manager->forget (window);
     };
 

@@ -39,6 +39,7 @@ private:
 
     juce::Array<juce::Component::SafePointer<juce::DialogWindow>> windows;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (DialogWindowManager)
     JUCE_DECLARE_NON_COPYABLE (DialogWindowManager)
 };
 

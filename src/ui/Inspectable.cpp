@@ -4,7 +4,7 @@
 
 Inspectable::~Inspectable()
 {
-    // Without the area (none made yet, or after shutdown) no page can show this object.
-    if (auto* area = InspectorContainerComponent::getInstanceWithoutCreating())
+    // Once the area has gone (after shutdown) no page can show this object.
+    if (auto* area = shownIn.getComponent())
         area->inspectableDeleted (this);
 }

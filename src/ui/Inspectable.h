@@ -1,8 +1,10 @@
 #pragma once
 
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 
 class InspectorComponent;
+class InspectorContainerComponent;
 
 /**
     Something the user can pick to see its settings in the inspector area:
@@ -16,4 +18,10 @@ public:
 
     /** A new page for this object, or null for one that has none; the caller owns it. */
     virtual std::unique_ptr<InspectorComponent> createInspectorComponent() = 0;
+
+private:
+    friend class InspectorContainerComponent;
+
+    // The area that showed this object's page last, which this clears when it goes.
+    juce::Component::SafePointer<InspectorContainerComponent> shownIn;
 };

@@ -3,7 +3,7 @@
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 
-InspectorContainerComponent::InspectorContainerComponent()
+InspectorContainerComponent::InspectorContainerComponent (UserInterface& owner) : userInterface (owner)
 {
     setTitle ("Inspector");
     setFocusContainerType (FocusContainerType::focusContainer);
@@ -17,6 +17,7 @@ void InspectorContainerComponent::showInspectable (Inspectable& inspectable)
         return;
 
     currentInspectable = &inspectable;
+    inspectable.shownIn = this;
 
     if (currentInspector != nullptr)
     {
@@ -80,7 +81,7 @@ void InspectorContainerComponent::paint (juce::Graphics& g)
     const auto h = juce::jmin (height, 46);
     const auto top = h + (height - h - 58) / 2;
 
-    if (auto* icons = ondo::Icons::getInstance())
+    if (auto* icons = userInterface.get<ondo::Icons>())
         if (auto icon = icons->getIcon ("data_info_alert_24px", colour))
             icon->drawWithin (g, juce::Rectangle<int> ((width - 30) / 2, top, 30, 30).toFloat(),
                               juce::RectanglePlacement::centred, 1.0f);

@@ -18,6 +18,7 @@ public:
     ~InspectorContainerComponent() override;
 
     KORVEL_DECLARE_SERVICE (InspectorContainerComponent, UserInterfaceSlot::inspector)
+    using OwnerType = UserInterface;
 
     /** Shows the object's page; a new page each time another object is shown, none when it is shown already. */
     void showInspectable (Inspectable& inspectable);
@@ -37,8 +38,9 @@ public:
     static constexpr int headerHeight = 38, gap = 8;
 
 private:
-    InspectorContainerComponent();
+    explicit InspectorContainerComponent (UserInterface& owner);
 
+    UserInterface& userInterface;
     std::shared_ptr<InspectorComponent> currentInspector;
     Inspectable* currentInspectable = nullptr;
 

@@ -2,6 +2,8 @@
 
 #include "core/ServiceOwner.h"
 
+class Engine;
+
 /**
     The user interface's services, in the order in which the user interface
     destroys them: the windows and pages that may still refer to the engine's
@@ -20,20 +22,38 @@ enum class UserInterfaceSlot
 /**
     The owner of what the windows share: the tool windows, the inspector, the
     scene selection and clipboard, the tooltips and the icon cache. Each is
-    made on first use through its getInstance(). The program makes one after
-    its engine and destroys it, once its own windows have closed, before the
-    engine; each test of the user interface runs with a fresh one.
+    made on first use. It belongs to the engine it is made with, which offers
+    it to the windows handed that engine until it goes: the program makes one
+    after its engine and destroys it, once its own windows have closed, before
+    the engine; each test of the windows makes one with its engine. What is
+    handed no engine (the look-and-feel, the painting helpers and the icon
+    widgets) draws with the icons of the user interface made last.
 */
 class UserInterface final : public ServiceOwner<UserInterfaceSlot>
 {
 public:
-    UserInterface() = default;
-    ~UserInterface() override
+    explicit UserInterface (Engine& engineToServe);
+    ~UserInterface() override;
+
+    /** The user interface of the engine, or nullptr when it has none (a window may outlive it). */
+    static UserInterface* of (const Engine& engine) noexcept;
+
+    /** The service of the engine's user interface, made on first use; nullptr without one or once it is closing. */
+    template <typename Service>
+    static Service* serviceOf (const Engine& engine)
     {
-        tearDown();
-        leaveChain();
+        auto* userInterface = of (engine);
+        return userInterface != nullptr ? userInterface->get<Service>() : nullptr;
     }
 
-    /** The user interface made last and not yet destroyed, or nullptr. */
-    static UserInterface* getCurrent() noexcept { return static_cast<UserInterface*> (ServiceOwner::getCurrent()); }
+    /** The service of the engine's user interface when it exists; makes nothing. */
+    template <typename Service>
+    static Service* findServiceOf (const Engine& engine) noexcept
+    {
+        auto* userInterface = of (engine);
+        return userInterface != nullptr ? userInterface->find<Service>() : nullptr;
+    }
+
+private:
+    Engine& engine; // offers this user interface until it goes
 };

@@ -56,7 +56,7 @@ protected:
     void TearDown() override
     {
         CommandActions::getSceneClipboard() = sceneEditorsClipboard;
-        clearSceneItemClipboard();
+        clearSceneItemClipboard (*app->getEngine());
         InstalledResources::redirectBaseFolder ({});
         alerts = nullptr;
         ApplicationTest::TearDown();
@@ -73,7 +73,7 @@ protected:
     /** The content of the tool window opened last, and its title. */
     juce::Component* lastToolWindowContent (juce::String* title = nullptr)
     {
-        auto* windows = DialogWindowManager::getInstanceWithoutCreating();
+        auto* windows = UserInterface::findServiceOf<DialogWindowManager> (*app->getEngine());
 
         if (windows == nullptr || windows->getWindows().isEmpty() || windows->getWindows().getLast() == nullptr)
             return nullptr;
@@ -319,7 +319,7 @@ TEST_F (CommandActionTest, ClipboardCommandsServeAFocusedTextEditorFirstAndTheSc
     const auto outputs =
         engine().get<ArrangementManager>()->getCurrentSceneTree().getChildWithName (IDs::MAPPINGOUTPUTLIST);
     const auto before = outputs.getNumChildren();
-    copyTreeToSceneItemClipboard (juce::ValueTree (IDs::MAPPINGOUTPUT, { { IDs::UniqueId, 4242 } }));
+    copyTreeToSceneItemClipboard (*app->getEngine(), juce::ValueTree (IDs::MAPPINGOUTPUT, { { IDs::UniqueId, 4242 } }));
     EXPECT_TRUE (run (CommandIDs::paste));
     EXPECT_EQ (outputs.getNumChildren(), before + 1);
 
@@ -397,10 +397,10 @@ TEST_F (CommandActionTest, ToolWindowsOpenUnderTheirTitlesWithTheirOwnViews)
     // output editor's pencil button asks for the same command from below the shell.
     EXPECT_TRUE (run (CommandIDs::oscDestinations));
     EXPECT_NE (dynamic_cast<OscDestinationListComponent*> (lastToolWindowContent()), nullptr);
-    const auto opened = DialogWindowManager::getInstance()->getWindows().size();
+    const auto opened = UserInterface::serviceOf<DialogWindowManager> (*app->getEngine())->getWindows().size();
     ApplicationCommands::invokeAsync (ApplicationCommands::oscDestinations);
     testing_support::pumpMessages();
-    EXPECT_EQ (DialogWindowManager::getInstance()->getWindows().size(), opened + 1);
+    EXPECT_EQ (UserInterface::serviceOf<DialogWindowManager> (*app->getEngine())->getWindows().size(), opened + 1);
     EXPECT_NE (dynamic_cast<OscDestinationListComponent*> (lastToolWindowContent()), nullptr);
 
     // The style guide is handed over at 600 by 800, its whole palette in view.
@@ -419,13 +419,13 @@ TEST_F (CommandActionTest, ToolWindowsOpenUnderTheirTitlesWithTheirOwnViews)
     EXPECT_EQ (title, "Ondo Glove Network Setup");
 
     // Commands that do nothing say so; Create Preset is handled and does nothing.
-    const auto count = DialogWindowManager::getInstance()->getWindows().size();
+    const auto count = UserInterface::serviceOf<DialogWindowManager> (*app->getEngine())->getWindows().size();
 
     for (auto id : { CommandIDs::gloveConfig, CommandIDs::connectionHelper })
         EXPECT_FALSE (run (id)) << std::hex << id;
 
     EXPECT_TRUE (run (CommandIDs::createPreset));
-    EXPECT_EQ (DialogWindowManager::getInstance()->getWindows().size(), count);
+    EXPECT_EQ (UserInterface::serviceOf<DialogWindowManager> (*app->getEngine())->getWindows().size(), count);
 }
 
 TEST_F (CommandActionTest, TheDeviceLogListsTheOpenProjectsDevicesAndFollowsTheirStatus)
@@ -502,7 +502,7 @@ TEST_F (CommandActionTest, TheDeviceLogLeavesTheMainWindowToClicksAndClosesWithE
     logWindow->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     testing_support::pumpMessages();
     EXPECT_EQ (logWindow.getComponent(), nullptr);
-    EXPECT_EQ (DialogWindowManager::getInstance()->getWindows().getLast(), nullptr);
+    EXPECT_EQ (UserInterface::serviceOf<DialogWindowManager> (*app->getEngine())->getWindows().getLast(), nullptr);
 }
 
 TEST_F (CommandActionTest, TheWelcomeWindowsPicturesLoadTheExamplePresetAndCloseTheWindow)

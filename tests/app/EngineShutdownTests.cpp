@@ -112,7 +112,7 @@ protected:
 
     // As the program has them: the engine, with its device thread, and the user interface made after it.
     std::unique_ptr<Engine> engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
-    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
+    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (*engine);
 };
 } // namespace
 
@@ -136,18 +136,17 @@ TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
     engine->get<MidiOutputManager>();
     engine->get<OscDestinationManager>();
     engine->get<UndoController>();
-    Tooltips::getInstance();
-    ondo::Icons::getInstance();
-    DialogWindowManager::getInstance();
+    userInterface->get<Tooltips>();
+    userInterface->get<ondo::Icons>();
+    userInterface->get<DialogWindowManager>();
     ASSERT_NE (engine->find<SoloManager>(), nullptr);
     ASSERT_NE (engine->find<ProcessorFactory>(), nullptr);
 
     // As the program quits: the user interface, then the engine.
-    auto* userInterfaceOfProgram = userInterface.get();
     userInterface = nullptr;
+    ASSERT_EQ (UserInterface::of (*engine), nullptr) << "the engine offers its user interface no more";
     project.leaveEngine();
     engine = nullptr;
-    ASSERT_NE (UserInterface::getCurrent(), userInterfaceOfProgram);
 
     // Both tools were released on this thread, inside the arrangement manager's
     // deletion, with the device thread already stopped and the devices still there.
@@ -163,9 +162,6 @@ TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
     EXPECT_EQ (record.deviceManagerGoneAtDeletion, deleterMade);
 
     EXPECT_EQ (DeviceThread::getNumRunning(), 0);
-    EXPECT_EQ (Tooltips::getInstanceWithoutCreating(), nullptr);
-    EXPECT_EQ (ondo::Icons::getInstanceWithoutCreating(), nullptr);
-    EXPECT_EQ (DialogWindowManager::getInstanceWithoutCreating(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P (Quit, EngineShutdownTest, ::testing::Values (true, false),

@@ -498,7 +498,7 @@ TEST_F (CommandTest, TheArrangementManagerTheMidiMappingOverviewAndTheFirmwareUp
     for (const auto& c : cases)
     {
         ASSERT_TRUE (app->getCommandManager().invokeDirectly (c.id, false)) << c.title;
-        const auto& windows = DialogWindowManager::getInstance()->getWindows();
+        const auto& windows = UserInterface::serviceOf<DialogWindowManager> (*app->getEngine())->getWindows();
         ASSERT_FALSE (windows.isEmpty());
         auto* window = windows.getLast().getComponent();
         ASSERT_NE (window, nullptr);
@@ -506,13 +506,13 @@ TEST_F (CommandTest, TheArrangementManagerTheMidiMappingOverviewAndTheFirmwareUp
         EXPECT_TRUE (c.isRightContent (window->getContentComponent())) << c.title;
     }
 
-    DialogWindowManager::getInstance()->hideAllWindows();
+    UserInterface::serviceOf<DialogWindowManager> (*app->getEngine())->hideAllWindows();
 
     // Gone before the played library is.
     EXPECT_TRUE (testing_support::runMessageLoopUntil (
-        []
+        [this]
         {
-            for (auto& window : DialogWindowManager::getInstance()->getWindows())
+            for (auto& window : UserInterface::serviceOf<DialogWindowManager> (*app->getEngine())->getWindows())
                 if (window != nullptr)
                     return false;
 
@@ -532,7 +532,7 @@ TEST_F (CommandTest, AGlovesHealthCheckOpensInItsToolWindowAndClosesWhenTheGlove
     // What the glove's inspector asks for once the glove may be checked.
     ui->openHealthCheck (*glove);
 
-    const auto& windows = DialogWindowManager::getInstance()->getWindows();
+    const auto& windows = UserInterface::serviceOf<DialogWindowManager> (*app->getEngine())->getWindows();
     ASSERT_FALSE (windows.isEmpty());
     juce::Component::SafePointer<juce::DialogWindow> window (windows.getLast().getComponent());
     ASSERT_NE (window, nullptr);

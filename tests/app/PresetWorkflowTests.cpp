@@ -53,7 +53,7 @@ protected:
     template <typename ContentClass>
     ContentClass* lastToolWindow (const juce::String& title)
     {
-        auto& windows = DialogWindowManager::getInstance()->getWindows();
+        auto& windows = UserInterface::serviceOf<DialogWindowManager> (*app->getEngine())->getWindows();
         auto* window = windows.isEmpty() ? nullptr : windows.getLast().getComponent();
 
         if (window == nullptr || window->getName() != title)

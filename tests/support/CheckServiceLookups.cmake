@@ -1,11 +1,12 @@
 # cmake -DSOURCE_DIR=<folder> -P CheckServiceLookups.cmake
 #
 # Fails when a source under the folder uses what a service's getInstance()
-# or getInstanceWithoutCreating() returns without looking at it first: a
+# or getInstanceWithoutCreating(), or a user interface's serviceOf<>() or
+# findServiceOf<>() for an engine, returns without looking at it first: a
 # member reached straight through it ("->" or "."), or the pointer taken as
-# a reference ("*"). Both return nothing once the engine or the user
-# interface is closing. The services are the classes that declare
-# themselves with KORVEL_DECLARE_SERVICE.
+# a reference ("*"). All return nothing once the engine or the user
+# interface is closing (or the engine has none). The services are the
+# classes that declare themselves with KORVEL_DECLARE_SERVICE.
 
 file(GLOB_RECURSE sources ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 
@@ -27,13 +28,17 @@ endif()
 list(JOIN services "|" names)
 set(lookup "(${names})::getInstance(WithoutCreating)?[ \t]*\\([ \t]*\\)")
 set(space "[ \t\r\n]*")
+# The engine's argument may hold one level of calls, as in serviceOf<Icons> (device.getEngine()).
+set(ofEngine "(find)?[sS]erviceOf<[A-Za-z_:]+>[ \t]*\\(([^()]|\\([^()]*\\))*\\)")
 
 set(failures "")
 foreach(source ${sources})
     file(READ ${source} text)
     string(REGEX MATCHALL "${lookup}${space}(->|\\.)[A-Za-z_]*" used "${text}")
     string(REGEX MATCHALL "\\*${space}([A-Za-z_][A-Za-z_0-9]*::)*${lookup}" taken "${text}")
-    foreach(match ${used} ${taken})
+    string(REGEX MATCHALL "${ofEngine}${space}(->|\\.)[A-Za-z_]*" usedOfEngine "${text}")
+    string(REGEX MATCHALL "\\*${space}([A-Za-z_][A-Za-z_0-9]*::)*${ofEngine}" takenOfEngine "${text}")
+    foreach(match ${used} ${taken} ${usedOfEngine} ${takenOfEngine})
         string(REGEX REPLACE "[ \t\r\n]+" " " match "${match}")
         file(RELATIVE_PATH name ${SOURCE_DIR} ${source})
         list(APPEND failures "${name}: ${match}")

@@ -38,11 +38,19 @@ juce::File writeSquareIcon (const juce::File& folder, const juce::String& name, 
     return file;
 }
 
-void addInstalledIconFolders()
+void addInstalledIconFolders (const Engine& engine)
 {
+    auto* icons = UserInterface::serviceOf<ondo::Icons> (engine);
+
+    if (icons == nullptr)
+    {
+        ADD_FAILURE() << "the engine has no user interface to draw icons with";
+        return;
+    }
+
     const auto installed = ondo::Icons::getIconBaseFolder();
-    ondo::Icons::getInstance()->addIconFolder (installed.getChildFile ("material-symbols").getFullPathName());
-    ondo::Icons::getInstance()->addIconFolder (installed.getChildFile ("korvel-icons").getFullPathName());
+    icons->addIconFolder (installed.getChildFile ("material-symbols").getFullPathName());
+    icons->addIconFolder (installed.getChildFile ("korvel-icons").getFullPathName());
 }
 
 int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)

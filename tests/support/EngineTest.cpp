@@ -6,6 +6,9 @@ void EngineTest::SetUp()
     handToEngine (*engine);
     TestDevice::registerKind (*engine->get<DeviceManager>());
     engine->get<DeviceManager>();
+
+    if (testing_support::makeUserInterfaceFor != nullptr)
+        userInterface = testing_support::makeUserInterfaceFor (*engine);
 }
 
 void EngineTest::TearDown()
@@ -15,6 +18,7 @@ void EngineTest::TearDown()
         engine->getPlatformSeams() = platformSeams;
 
     testing_support::pumpMessages();
+    userInterface = nullptr;
     engine = nullptr;
     testing_support::pumpMessages();
 }
@@ -73,6 +77,9 @@ void DeviceThreadTest::SetUp()
     handToEngine (*engine);
     TestDevice::registerKind (*engine->get<DeviceManager>());
     engine->get<DeviceManager>();
+
+    if (testing_support::makeUserInterfaceFor != nullptr)
+        userInterface = testing_support::makeUserInterfaceFor (*engine);
 }
 
 void DeviceThreadTest::TearDown()
@@ -80,6 +87,7 @@ void DeviceThreadTest::TearDown()
     if (engine != nullptr) // as in EngineTest
         engine->getPlatformSeams() = platformSeams;
 
+    userInterface = nullptr;
     engine = nullptr;
     testing_support::pumpMessages();
 }

@@ -10,6 +10,16 @@
 
 #include <gtest/gtest.h>
 
+namespace testing_support
+{
+/**
+    What the programs of the windows make for each engine a fixture makes: a
+    user interface of its own, which the fixture destroys before the engine.
+    The engine's programs link no window code and leave it unset.
+*/
+inline std::shared_ptr<void> (*makeUserInterfaceFor) (Engine&) = nullptr;
+} // namespace testing_support
+
 /**
     Fixture for engine tests: a manual clock, an engine of the test's own
     (made in SetUp, destroyed in TearDown, in its one order) whose device
@@ -57,6 +67,7 @@ protected:
     // The doubles the engine is made with (set before SetUp); one a test's body makes it hands to the engine.
     PlatformSeams platformSeams;
     std::unique_ptr<Engine> engine;
+    std::shared_ptr<void> userInterface; // the engine's, in the programs of the windows
 };
 
 /** EngineTest with an open empty project of its engine, as the running application has one. */
@@ -93,6 +104,7 @@ protected:
     Clock* engineClock = nullptr;         // handed to the engine: a fixture's own, set before SetUp, or the system's
     PlatformSeams platformSeams;          // as in EngineTest
     std::unique_ptr<Engine> engine;
+    std::shared_ptr<void> userInterface; // the engine's, in the programs of the windows
 };
 
 /** DeviceThreadTest whose engine runs on a manual clock that the test moves on. */

@@ -73,7 +73,7 @@ public:
     };
 
     /** Records the window; a client whose window is open already gets no second one, as on screen. */
-    void showDiscoveryWindow (DeviceConnectionClient& client, DiscoveredDeviceManager&,
+    void showDiscoveryWindow (DeviceManager&, DeviceConnectionClient& client, DiscoveredDeviceManager&,
                               const DiscoveryWindow& window) override
     {
         if (openDiscoveryWindows.insert (&client).second)

@@ -1,6 +1,7 @@
 #include "core/ThreadChecks.h"
 
 #if KORVEL_TESTS_USER_INTERFACE
+#include "support/EngineTest.h"
 #include "ui/UserInterface.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -49,7 +50,9 @@ namespace
     Gives every test of the windows a user interface of its own, made before
     its fixture and destroyed after it, and the framework afresh where asked,
     so that the tests of a program can share one process. Each test makes the
-    engine it runs itself.
+    engine it runs itself; the icons of the generic widgets, which no window
+    hands an engine, come from the user interface made last, which for a test
+    that makes none is this one.
 */
 class FreshEnginePerTest final : public ::testing::EmptyTestEventListener
 {
@@ -57,7 +60,8 @@ public:
     void OnTestStart (const ::testing::TestInfo&) override
     {
 #if KORVEL_TESTS_USER_INTERFACE
-        userInterface = std::make_unique<UserInterface>();
+        widgetsEngine = std::make_unique<Engine>();
+        userInterface = std::make_unique<UserInterface> (*widgetsEngine);
 #endif
     }
 
@@ -65,6 +69,7 @@ public:
     {
 #if KORVEL_TESTS_USER_INTERFACE
         userInterface = nullptr;
+        widgetsEngine = nullptr;
 
         // The framework keeps the typeface the look-and-feel of the day chose
         // for its default font: the next test's text would be drawn in it.
@@ -81,6 +86,7 @@ public:
 
 private:
 #if KORVEL_TESTS_USER_INTERFACE
+    std::unique_ptr<Engine> widgetsEngine;
     std::unique_ptr<UserInterface> userInterface;
 #endif
 };
@@ -177,6 +183,11 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append (new FreshEnginePerTest());
+
+#if KORVEL_TESTS_USER_INTERFACE
+    testing_support::makeUserInterfaceFor = [] (Engine& engine) -> std::shared_ptr<void>
+    { return std::make_shared<UserInterface> (engine); };
+#endif
 
     // A thread rule broken fails the test that broke it, in every build type the checks are compiled into.
     ThreadChecks::setWrongThreadHandler ([] (const char* requiredThread, const char* function)

@@ -1,3 +1,4 @@
+#include "core/Engine.h"
 #include "support/MessageLoop.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/look/ThemeColours.h"
@@ -26,9 +27,10 @@ protected:
         setThemeIndex (0);
     }
 
-    DialogWindowManager& manager() { return *DialogWindowManager::getInstance(); }
+    DialogWindowManager& manager() { return *userInterface->get<DialogWindowManager>(); }
 
-    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
+    Engine engine;
+    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (engine);
 
     // The contents left open go in TearDown, after the test's own locals: what they note outlives the test.
     bool deleted[3] = {};

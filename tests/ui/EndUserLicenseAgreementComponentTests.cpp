@@ -32,7 +32,7 @@ protected:
     ApplicationSettings settings { Clock::system() };
     Engine engine; // the windows': the settings are provided to it
     KorvelLookAndFeel lookAndFeel;
-    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
+    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (engine);
 };
 } // namespace
 
@@ -111,7 +111,7 @@ TEST_F (LicenceWindowTest, AgreeStoresTheAgreementAndBothButtonsEndTheEnclosingD
         settings.setValue (IDs::AgreedToEULA, false);
 
         int result = -1;
-        auto* window = DialogWindowManager::getInstance()->openDialogWindow (
+        auto* window = userInterface->get<DialogWindowManager>()->openDialogWindow (
             "Korvel - End User License Agreement", new EndUserLicenseAgreementComponent (engine));
         ASSERT_NE (window, nullptr);
         juce::ModalComponentManager::getInstance()->attachCallback (

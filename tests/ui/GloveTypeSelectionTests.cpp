@@ -24,16 +24,18 @@ protected:
 
     void TearDown() override
     {
-        for (auto& window : DialogWindowManager::getInstance()->getWindows())
+        for (auto& window : windows().getWindows())
             if (window != nullptr)
                 window->exitModalState (0);
 
         testing_support::pumpMessages();
-        userInterface = nullptr;
         EngineTest::TearDown();
     }
 
-    juce::DialogWindow* openWindow (int index) { return DialogWindowManager::getInstance()->getWindows()[index]; }
+    /** The tool windows of the engine's user interface. */
+    DialogWindowManager& windows() { return *UserInterface::serviceOf<DialogWindowManager> (*engine); }
+
+    juce::DialogWindow* openWindow (int index) { return windows().getWindows()[index]; }
 
     GloveTypeSelectionComponent* chooserIn (juce::DialogWindow* window)
     {
@@ -43,13 +45,12 @@ protected:
     TemporaryUserFolders folders;
     ApplicationSettings settings { clock };
     std::unique_ptr<GloveTypeDialog> dialog; // the engine's, made with it
-    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
 };
 } // namespace
 
 TEST_F (GloveTypeSelectionTest, ToolWindowsStayListedAndDismissedOnesBecomeEmpty)
 {
-    auto& windows = *DialogWindowManager::getInstance();
+    auto& windows = this->windows();
     juce::Component::SafePointer<juce::Component> contents[3];
 
     for (int i = 0; i < 3; ++i)
@@ -148,7 +149,7 @@ TEST_F (GloveTypeSelectionTest, TickBoxStoresTheDeviceTypeAsDefaultSoTheNextAddi
     manager().askForGloveType ([&] (juce::String type) { chosen.add (type); });
     testing_support::pumpMessages();
     EXPECT_EQ (chosen, juce::StringArray ({ "OndoGloveV2Device", "OndoGloveV2Device" }));
-    EXPECT_EQ (DialogWindowManager::getInstance()->getWindows().size(), 1);
+    EXPECT_EQ (windows().getWindows().size(), 1);
 }
 
 TEST_F (GloveTypeSelectionTest, ClosingTheWindowChoosesNothing)

@@ -1,3 +1,4 @@
+#include "core/Engine.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/ThemeScope.h"
@@ -77,7 +78,7 @@ protected:
     void SetUp() override
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        addInstalledIconFolders();
+        addInstalledIconFolders (engine);
         area().setSize (600, 266);
     }
 
@@ -87,12 +88,13 @@ protected:
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
-    static InspectorContainerComponent& area() { return *InspectorContainerComponent::getInstance(); }
+    InspectorContainerComponent& area() { return *userInterface->get<InspectorContainerComponent>(); }
 
-    static TestPage& shownPage() { return dynamic_cast<TestPage&> (*area().getCurrentInspector()); }
+    TestPage& shownPage() { return dynamic_cast<TestPage&> (*area().getCurrentInspector()); }
 
     KorvelLookAndFeel lookAndFeel;
-    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
+    Engine engine;
+    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (engine);
 };
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "core/ApplicationSettings.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
@@ -33,6 +34,8 @@ protected:
 
     TemporaryUserFolders folders;
     ApplicationSettings settings { Clock::system() };
+    Engine engine; // whose user interface draws the panel's icons
+    UserInterface userInterface { engine };
     std::unique_ptr<Panel> panel;
 };
 } // namespace
@@ -148,6 +151,6 @@ TEST_F (PreferencesTest, SectionsAndRowsTakeTheirBandsAndKeepTheirWidthsWhenResi
     }
 
     panel->setSize (400, 500);
-    testing_support::addInstalledIconFolders();
+    testing_support::addInstalledIconFolders (engine);
     testing_support::saveTestImage (testing_support::renderComponent (*panel), "Preferences");
 }

@@ -382,7 +382,7 @@ void DuverGlove::showDeviceDiscoveryWindow()
         return;
 
     const auto right = (int) tree[IDs::Hand] == 1;
-    ui->showDiscoveryWindow (*this, *discovery,
+    ui->showDiscoveryWindow (deviceManager, *this, *discovery,
                              { "Available Ondo Gloves...", getDeviceNameFilter(),
                                right ? "ondo_glove_2019_right" : "ondo_glove_2019_left", 1.0f });
 }

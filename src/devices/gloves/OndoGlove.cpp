@@ -449,7 +449,8 @@ void OndoGlove::showDeviceDiscoveryWindow()
         return;
 
     const auto picture = getHand() == 1 ? "ondo_glove_2025_right" : "ondo_glove_2025_left";
-    ui->showDiscoveryWindow (*this, *devices, { "Available Ondo Gloves...", getDeviceNameFilter(), picture, 1.0f });
+    ui->showDiscoveryWindow (deviceManager, *this, *devices,
+                             { "Available Ondo Gloves...", getDeviceNameFilter(), picture, 1.0f });
 }
 
 juce::String OndoGlove::getDeviceNameFilter() const

@@ -254,7 +254,7 @@ void Microbit::openConnectionWindow()
 
     DeviceUserInterface::DiscoveryWindow window { "Connect to a micro:bit", {}, "microbit", 0.7f };
     window.serialNumberLength = 8;
-    ui->showDiscoveryWindow (*this, *manager, window);
+    ui->showDiscoveryWindow (deviceManager, *this, *manager, window);
 }
 
 void Microbit::connectToDevice (std::shared_ptr<DiscoveredDevice> device)

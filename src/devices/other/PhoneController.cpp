@@ -196,7 +196,7 @@ void PhoneController::connect (bool openWindow)
         {
             DeviceUserInterface::DiscoveryWindow window { "Available Devices...", {}, "sondi", 0.6f };
             window.serialNumberLength = 12;
-            ui->showDiscoveryWindow (*this, *discoverer, window);
+            ui->showDiscoveryWindow (deviceManager, *this, *discoverer, window);
         }
 
         updateConnectionState();

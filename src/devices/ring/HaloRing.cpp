@@ -229,7 +229,7 @@ void HaloRing::openConnectionWindow()
 
     DeviceUserInterface::DiscoveryWindow window { "Connect to a Halo Device", {}, "halo-ring", 1.0f };
     window.serialNumberLength = 12;
-    ui->showDiscoveryWindow (*this, *discoverer, window);
+    ui->showDiscoveryWindow (deviceManager, *this, *discoverer, window);
 }
 
 void HaloRing::connectToDevice (std::shared_ptr<DiscoveredDevice> device)

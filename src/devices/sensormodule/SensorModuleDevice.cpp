@@ -250,7 +250,8 @@ void SensorModuleDevice::showChooser()
     if (ui == nullptr || devices == nullptr)
         return;
 
-    ui->showDiscoveryWindow (*this, *devices, { "Available IMU Module Devices...", {}, "varnock", 0.8f });
+    ui->showDiscoveryWindow (deviceManager, *this, *devices,
+                             { "Available IMU Module Devices...", {}, "varnock", 0.8f });
 }
 
 void SensorModuleDevice::connectToDevice (std::shared_ptr<DiscoveredDevice> device)

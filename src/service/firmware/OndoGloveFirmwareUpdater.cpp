@@ -75,7 +75,7 @@ void OndoGloveFirmwareUpdater::showResult (const juce::String& text)
 juce::DialogWindow* OndoGloveFirmwareUpdater::openInWindow (Engine& engine, const juce::String& serialNumber,
                                                             const juce::String& currentFirmwareVersion)
 {
-    if (auto* windows = DialogWindowManager::getInstance())
+    if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
         return windows->openDialogWindow (title,
                                           new OndoGloveFirmwareUpdater (engine, serialNumber, currentFirmwareVersion));
 

@@ -90,7 +90,7 @@ ApplicationSettings* GloveHealthcheckComponent::getSettings() const noexcept
 
 juce::DialogWindow* GloveHealthcheckComponent::openInWindow (Glove& glove)
 {
-    if (auto* windows = DialogWindowManager::getInstance())
+    if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (glove.getDeviceManager().getEngine()))
         return windows->openDialogWindow (windowTitle, new GloveHealthcheckComponent (glove));
 
     return nullptr;

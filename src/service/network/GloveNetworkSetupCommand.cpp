@@ -28,7 +28,7 @@ void openGloveNetworkSetup (Engine& engine)
             else
                 wizard = new OndoGloveNetworkSetupComponent (engine);
 
-            if (auto* windows = DialogWindowManager::getInstance())
+            if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
                 windows->openDialogWindow (GloveNetworkSetupComponent::title, wizard);
             else
                 delete wizard;

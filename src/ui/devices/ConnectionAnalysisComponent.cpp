@@ -139,12 +139,12 @@ void ConnectionAnalysisComponent::exportData()
 
 void ConnectionAnalysisComponent::openFor (Device& device, ConnectionAnalyser& analyser)
 {
-    auto* windows = DialogWindowManager::getInstance();
+    auto& engine = device.getDeviceManager().getEngine();
+    auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine);
 
     if (windows == nullptr)
         return;
 
     const auto title = "Connection Info - " + device.getTree()[IDs::UserDeviceName].toString();
-    windows->openDialogWindow (title, new ConnectionAnalysisComponent (device.getDeviceManager().getEngine(), analyser,
-                                                                       device.weak_from_this()));
+    windows->openDialogWindow (title, new ConnectionAnalysisComponent (engine, analyser, device.weak_from_this()));
 }

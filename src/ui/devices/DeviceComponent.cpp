@@ -144,7 +144,7 @@ void DeviceComponent::devicePropertyChanged (juce::ValueTree&, const juce::Ident
 
 std::shared_ptr<juce::Drawable> DeviceComponent::getDeviceIcon()
 {
-    auto* icons = ondo::Icons::getInstance();
+    auto* icons = UserInterface::serviceOf<ondo::Icons> (device.getDeviceManager().getEngine());
     return icons != nullptr ? icons->getIcon (device.getIconName(), getThemedColour (41, 40)) : nullptr;
 }
 
@@ -271,7 +271,7 @@ void DeviceComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juc
 
 void DeviceComponent::showInspector()
 {
-    if (auto* area = InspectorContainerComponent::getInstance())
+    if (auto* area = UserInterface::serviceOf<InspectorContainerComponent> (device.getDeviceManager().getEngine()))
         area->showInspectable (*this);
 }
 

@@ -35,20 +35,21 @@ const ConnectionType* findConnectionType (int kind)
 juce::Colour cellColour() { return getThemedColour (41, 20); }
 juce::Colour messageColour() { return getThemedColour (25, 36); }
 
-std::shared_ptr<juce::Drawable> findIcon (const juce::String& name, juce::Colour colour)
+std::shared_ptr<juce::Drawable> findIcon (const Engine& engine, const juce::String& name, juce::Colour colour)
 {
     if (name.isEmpty())
         return {};
 
-    auto* icons = ondo::Icons::getInstance();
+    auto* icons = UserInterface::serviceOf<ondo::Icons> (engine);
     return icons != nullptr ? icons->getIcon (name, colour) : nullptr;
 }
 } // namespace
 
-DeviceDiscoveryComponent::DeviceDiscoveryComponent (DeviceConnectionClient& clientToConnect,
+DeviceDiscoveryComponent::DeviceDiscoveryComponent (Engine& engineToUse, DeviceConnectionClient& clientToConnect,
                                                     DiscoveredDeviceManager& discoverer, const juce::String& filter,
                                                     const juce::String& icon, float scale)
-    : client (clientToConnect),
+    : engine (engineToUse),
+      client (clientToConnect),
       manager (discoverer),
       nameFilter (filter),
       iconName (icon),
@@ -154,7 +155,7 @@ void DeviceDiscoveryComponent::paintOverChildren (juce::Graphics& g)
     const auto colour = messageColour();
     g.setColour (colour);
 
-    if (auto icon = findIcon (iconName, colour))
+    if (auto icon = findIcon (engine, iconName, colour))
     {
         icon->drawWithin (g, juce::Rectangle<int> (box.getX() + 60, box.getY(), 80, 80).toFloat(),
                           juce::RectanglePlacement::centred, 1.0f);
@@ -206,7 +207,7 @@ void DeviceDiscoveryComponent::paintCell (juce::Graphics& g, int row, int column
     {
         case iconColumn:
         {
-            if (auto icon = findIcon (iconName, colour))
+            if (auto icon = findIcon (engine, iconName, colour))
             {
                 const auto w = (float) (width - 10), h = (float) (height - 10);
                 const juce::Rectangle<float> box ((w - iconScale * w) / 2.0f + 5.0f, (h - iconScale * h) / 2.0f + 5.0f,
@@ -227,7 +228,7 @@ void DeviceDiscoveryComponent::paintCell (juce::Graphics& g, int row, int column
 
             const auto top = (height - 20) / 2;
 
-            if (auto icon = findIcon (type->iconName, colour))
+            if (auto icon = findIcon (engine, type->iconName, colour))
                 icon->drawWithin (g, juce::Rectangle<float> (0.0f, (float) top, 20.0f, 20.0f),
                                   juce::RectanglePlacement::centred, 1.0f);
 

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Engine;
+
 /**
     Content of the "choose a device to connect" dialog: lists what a discoverer
     has found, keeps the list current while the discoverer reports changes, and
@@ -23,7 +25,7 @@ public:
         serialNumberColumn = 4
     };
 
-    DeviceDiscoveryComponent (DeviceConnectionClient& client, DiscoveredDeviceManager& manager,
+    DeviceDiscoveryComponent (Engine& engine, DeviceConnectionClient& client, DiscoveredDeviceManager& manager,
                               const juce::String& nameFilter, const juce::String& iconName, float iconScale);
     ~DeviceDiscoveryComponent() override;
 
@@ -60,6 +62,7 @@ private:
     void updateConnectButton();
     void closeDialog();
 
+    Engine& engine; // whose user interface's icons the list draws
     DeviceConnectionClient& client;
     DiscoveredDeviceManager& manager;
     juce::TableListBox table;

@@ -14,9 +14,9 @@
 
 namespace
 {
-void openToolWindow (const juce::String& title, juce::Component* content)
+void openToolWindow (Engine& engine, const juce::String& title, juce::Component* content)
 {
-    if (auto* windows = DialogWindowManager::getInstance())
+    if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
         windows->openDialogWindow (title, content);
     else
         delete content;
@@ -172,5 +172,6 @@ void GloveInspectorComponent::runHealthCheck()
 void GloveInspectorComponent::putGloveToSleep()
 {
     if (auto* glove2025 = dynamic_cast<OndoGlove*> (&glove))
-        openToolWindow ("Put Glove To Sleep", new PutGloveToSleepComponent (*glove2025));
+        openToolWindow (glove.getDeviceManager().getEngine(), "Put Glove To Sleep",
+                        new PutGloveToSleepComponent (*glove2025));
 }

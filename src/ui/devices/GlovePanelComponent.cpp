@@ -152,7 +152,7 @@ void GlovePanelComponent::setLedColour (juce::Colour colour)
 void GlovePanelComponent::paintContent (juce::Graphics& g, juce::Rectangle<int> contentArea)
 {
     const auto a = contentArea.reduced (5).toFloat();
-    auto* icons = ondo::Icons::getInstance();
+    auto* icons = UserInterface::serviceOf<ondo::Icons> (glove.getDeviceManager().getEngine());
     auto picture = icons != nullptr ? icons->getIcon (hand == 1 ? "ondo_glove_2025_right" : "ondo_glove_2025_left",
                                                       getThemedColour (41, 40))
                                     : nullptr;

@@ -3,9 +3,10 @@
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 
-GloveTypeButton::GloveTypeButton (const juce::String& captionToShow, const juce::String& leftImage,
-                                  const juce::String& rightImage)
+GloveTypeButton::GloveTypeButton (const Engine& engineToUse, const juce::String& captionToShow,
+                                  const juce::String& leftImage, const juce::String& rightImage)
     : juce::Button ("GloveType"),
+      engine (engineToUse),
       caption (captionToShow),
       leftImageName (leftImage),
       rightImageName (rightImage)
@@ -35,7 +36,7 @@ void GloveTypeButton::paintButton (juce::Graphics& g, bool isHighlighted, bool)
     auto left = inner.removeFromLeft (inner.getWidth() / 2).withTrimmedRight (5);
     auto right = inner.withTrimmedLeft (5);
 
-    if (auto* icons = ondo::Icons::getInstance())
+    if (auto* icons = UserInterface::serviceOf<ondo::Icons> (engine))
     {
         if (auto image = icons->getIcon (leftImageName, imageColour))
             image->drawWithin (g, left.toFloat(), juce::RectanglePlacement::centred, 1.0f);

@@ -5,7 +5,7 @@
 
 void GloveTypeDialog::chooseGloveType (std::function<void (juce::String)> onChosen)
 {
-    if (auto* windows = DialogWindowManager::getInstance())
+    if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
         windows->openDialogWindow ("Ondo Glove Selector",
                                    new GloveTypeSelectionComponent (engine, std::move (onChosen)));
 }

@@ -34,7 +34,7 @@ GloveTypeSelectionComponent::GloveTypeSelectionComponent (Engine& engineToUse,
     for (auto& generation : generations)
     {
         auto* button =
-            buttons.add (new GloveTypeButton (generation.caption, generation.leftImage, generation.rightImage));
+            buttons.add (new GloveTypeButton (engine, generation.caption, generation.leftImage, generation.rightImage));
         button->onClick = [this, type = generation.deviceType.toString()] { choose (type); };
         addAndMakeVisible (button);
     }

@@ -47,14 +47,15 @@ MicrobitInspectorComponent::MicrobitInspectorComponent (Microbit& microbitToShow
 
 void MicrobitInspectorComponent::openConnectionInfo()
 {
-    auto* windows = DialogWindowManager::getInstance();
+    auto& engine = microbit.getDeviceManager().getEngine();
+    auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine);
 
     if (windows == nullptr)
         return;
 
-    windows->openDialogWindow (connectionInfoTitle, new ConnectionAnalysisComponent (
-                                                        microbit.getDeviceManager().getEngine(),
-                                                        microbit.getConnectionAnalyser(), microbit.weak_from_this()));
+    windows->openDialogWindow (
+        connectionInfoTitle,
+        new ConnectionAnalysisComponent (engine, microbit.getConnectionAnalyser(), microbit.weak_from_this()));
 }
 
 void MicrobitInspectorComponent::layoutHeaderContent (juce::Rectangle<int> header)

@@ -22,6 +22,7 @@ OSCInterfaceInputPanel::OSCInterfaceInputPanel (DeviceManager& deviceManager, co
       devices (deviceManager),
       deviceTree (tree),
       deviceUniqueId ((int) tree[IDs::DeviceUniqueId]),
+      setModel (deviceManager.getEngine()),
       inputModel (deviceManager.getEngine())
 {
     for (auto [list, model] : { std::pair<juce::ListBox*, juce::ListBoxModel*> { &setList, &setModel },

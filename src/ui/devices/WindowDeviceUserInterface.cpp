@@ -118,9 +118,11 @@ void WindowDeviceUserInterface::showCalibrationWindow (const AlertSpec& window, 
                          });
 }
 
-void WindowDeviceUserInterface::showDiscoveryWindow (DeviceConnectionClient& client,
+void WindowDeviceUserInterface::showDiscoveryWindow (DeviceManager& devices, DeviceConnectionClient& client,
                                                      DiscoveredDeviceManager& discoverer, const DiscoveryWindow& window)
 {
+    auto& engine = devices.getEngine();
+
     if (auto open = discoveryWindows.find (&client); open != discoveryWindows.end() && open->second != nullptr)
     {
         open->second->toFront (true);
@@ -128,10 +130,10 @@ void WindowDeviceUserInterface::showDiscoveryWindow (DeviceConnectionClient& cli
     }
 
     auto* content =
-        new DeviceDiscoveryComponent (client, discoverer, window.nameFilter, window.iconName, window.iconScale);
+        new DeviceDiscoveryComponent (engine, client, discoverer, window.nameFilter, window.iconName, window.iconScale);
     content->setSerialNumberLength (window.serialNumberLength);
 
-    if (auto* windows = DialogWindowManager::getInstance())
+    if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
         discoveryWindows[&client] = windows->openDialogWindow (window.title, content);
     else
         delete content;

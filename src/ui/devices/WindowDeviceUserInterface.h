@@ -37,8 +37,8 @@ public:
     /** An alert window that the user closes with its one button. */
     void showCalibrationWindow (const AlertSpec& window, std::function<void()> onClosed) override;
 
-    void showDiscoveryWindow (DeviceConnectionClient& client, DiscoveredDeviceManager& discoverer,
-                              const DiscoveryWindow& window) override;
+    void showDiscoveryWindow (DeviceManager& devices, DeviceConnectionClient& client,
+                              DiscoveredDeviceManager& discoverer, const DiscoveryWindow& window) override;
     void closeDiscoveryWindow (DeviceConnectionClient& client) override;
 
     /** Opens the firmware-update wizard in its tool window, when the application said how. */

@@ -152,8 +152,6 @@ const std::map<int, juce::String>& getTable()
 
 juce::String Tooltips::getTooltip (int id)
 {
-    getInstance();
-
     const auto& table = getTable();
     const auto found = table.find (id);
     return found != table.end() ? found->second : juce::String();

@@ -113,7 +113,7 @@ void DeviceInputCombinationComponent::paint (juce::Graphics& g)
     const auto colour = getThemedColour (ColourIds::black, ColourIds::white);
     auto side = 0;
 
-    if (auto* icons = ondo::Icons::getInstance())
+    if (auto* icons = UserInterface::serviceOf<ondo::Icons> (getEngine()))
     {
         if (const auto icon = icons->getIcon (device->getIconName(), colour))
         {

@@ -35,7 +35,7 @@ void OutputFormatSelectorModel::paintListBoxItem (int row, juce::Graphics& g, in
     g.setFont (juce::Font (12.0f, juce::Font::bold));
     g.drawText (names[row], area, juce::Justification::centredLeft, true);
 
-    if (auto* icons = ondo::Icons::getInstance())
+    if (auto* icons = UserInterface::serviceOf<ondo::Icons> (outputList.getEngine()))
         arrow = icons->getIcon ("arrow_right_24px", textColour);
 
     if (arrow != nullptr)

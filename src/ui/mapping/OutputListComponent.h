@@ -33,6 +33,8 @@ public:
                          OutputListPanel* panel);
     ~OutputListComponent() override;
 
+    Engine& getEngine() const noexcept { return engine; }
+
     /** Appends an empty output of that kind (OutputKinds) and selects it; a scene switch is refused on an initialiser
      * or exit message. */
     void addOutputOfKind (int kindIndex);

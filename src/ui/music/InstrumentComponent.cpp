@@ -45,7 +45,8 @@ juce::String iconNameOf (const juce::Identifier& type)
 } // namespace
 
 InstrumentComponent::InstrumentComponent (Engine& engineToUse, const juce::ValueTree& instrumentTree)
-    : engine (engineToUse),
+    : SelectableComponent (engineToUse),
+      engine (engineToUse),
       tree (instrumentTree),
       typeName (typeNameOf (tree[IDs::Type].toString())),
       muteButton ("power_rounded_24px", 0.6f, StyleNames::buttonTranslucentMute)
@@ -104,7 +105,7 @@ InstrumentComponent::InstrumentComponent (Engine& engineToUse, const juce::Value
     updateNameTexts();
     resized();
 
-    selectOnlySceneItem (this);
+    selectOnlySceneItem (engine, this);
     tree.addListener (this);
     lookAndFeelChanged();
 }
@@ -112,7 +113,7 @@ InstrumentComponent::InstrumentComponent (Engine& engineToUse, const juce::Value
 InstrumentComponent::~InstrumentComponent()
 {
     tree.removeListener (this);
-    deselectSceneItem (this);
+    leaveSceneItemSelection();
 }
 
 std::unique_ptr<InspectorComponent> InstrumentComponent::createInspectorComponent()
@@ -154,14 +155,14 @@ void InstrumentComponent::valueTreePropertyChanged (juce::ValueTree& node, const
 //==============================================================================
 void InstrumentComponent::mouseDown (const juce::MouseEvent& event)
 {
-    if (selectFromMouseEvent (event))
-        if (auto* inspector = InspectorContainerComponent::getInstance())
+    if (selectFromMouseEvent (engine, event))
+        if (auto* inspector = UserInterface::serviceOf<InspectorContainerComponent> (engine))
             inspector->showInspectable (*this);
 
     if (! event.mods.isPopupMenu())
         return;
 
-    selectSceneItemIfNotSelected (this);
+    selectSceneItemIfNotSelected (engine, this);
     showMenu();
 }
 
@@ -188,7 +189,7 @@ void InstrumentComponent::lookAndFeelChanged()
 void InstrumentComponent::paint (juce::Graphics& g)
 {
     const auto shifted = tileColour.withHue (tileColour.getHue() - 0.05f);
-    paintSceneItemTile (g, *this, tileColour, shifted);
+    paintSceneItemTile (engine, g, *this, tileColour, shifted);
 }
 
 void InstrumentComponent::resized()

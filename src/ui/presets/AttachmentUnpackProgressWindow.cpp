@@ -54,12 +54,12 @@ private:
 class ShownUnpack final : public AttachmentUnpackProgress::Shown
 {
 public:
-    ShownUnpack (const juce::String& presetName, std::function<void()> onCancel)
+    ShownUnpack (DialogWindowManager* dialogs, const juce::String& presetName, std::function<void()> onCancel)
     {
         auto* shown = new UnpackProgressComponent (presetName, std::move (onCancel));
         content = shown;
 
-        if (auto* dialogs = DialogWindowManager::getInstance())
+        if (dialogs != nullptr)
             window = dialogs->openDialogWindow ("Installing Preset Files", shown);
         else
             delete shown; // the program is closing: there is no window to show it in
@@ -89,5 +89,6 @@ private:
 std::unique_ptr<AttachmentUnpackProgress::Shown> AttachmentUnpackProgressWindow::show (const juce::String& presetName,
                                                                                        std::function<void()> onCancel)
 {
-    return std::make_unique<ShownUnpack> (presetName, std::move (onCancel));
+    return std::make_unique<ShownUnpack> (UserInterface::serviceOf<DialogWindowManager> (engine), presetName,
+                                          std::move (onCancel));
 }

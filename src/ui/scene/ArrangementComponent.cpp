@@ -197,7 +197,7 @@ void ArrangementComponent::valueTreePropertyChanged (juce::ValueTree& tree, cons
                 if (area != nullptr)
                 {
                     // The inspector showed a tile of the scene left behind.
-                    if (auto* inspector = InspectorContainerComponent::getInstanceWithoutCreating())
+                    if (auto* inspector = UserInterface::findServiceOf<InspectorContainerComponent> (area->engine))
                         inspector->clear();
 
                     area->repaint();

@@ -123,7 +123,7 @@ void ArrangementToolbarComponent::deleteCurrentArrangement()
 
 void ArrangementToolbarComponent::openAssociatedFiles()
 {
-    if (auto* windows = DialogWindowManager::getInstance())
+    if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
         windows->openDialogWindow ("Associated Files", new AssociatedFilesViewerComponent (engine, currentArrangement));
 }
 

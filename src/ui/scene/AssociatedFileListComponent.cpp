@@ -34,6 +34,6 @@ juce::String AssociatedFileListComponent::summarise (const juce::StringArray& pa
 
 void AssociatedFileListComponent::mouseDoubleClick (const juce::MouseEvent&)
 {
-    if (auto* windows = DialogWindowManager::getInstance())
+    if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
         windows->openDialogWindow ("Associated Files", new AssociatedFilesViewerComponent (engine, arrangement));
 }

@@ -18,7 +18,8 @@ constexpr int inputTileTooltip = 64;
 } // namespace
 
 MappingInputComponent::MappingInputComponent (Engine& engineToUse, const juce::ValueTree& inputTree)
-    : engine (engineToUse),
+    : SelectableComponent (engineToUse),
+      engine (engineToUse),
       element (*this, engineToUse.getClock(), (juce::int64) inputTree[IDs::UniqueId], 0, 2),
       tree (inputTree)
 {
@@ -188,13 +189,13 @@ void MappingInputComponent::labelTextChanged (juce::Label* label)
 //==============================================================================
 void MappingInputComponent::mouseDown (const juce::MouseEvent& event)
 {
-    if (selectFromMouseEvent (event))
-        if (auto* inspector = InspectorContainerComponent::getInstance())
+    if (selectFromMouseEvent (engine, event))
+        if (auto* inspector = UserInterface::serviceOf<InspectorContainerComponent> (engine))
             inspector->showInspectable (*this);
 
     if (event.mods.isRightButtonDown())
     {
-        selectSceneItemIfNotSelected (this);
+        selectSceneItemIfNotSelected (engine, this);
         showMenu();
         return;
     }
@@ -238,7 +239,7 @@ void MappingInputComponent::mouseUp (const juce::MouseEvent& event)
 void MappingInputComponent::paint (juce::Graphics& g)
 {
     const auto shifted = tileColour.withHue (tileColour.getHue() - 0.05f);
-    paintSceneItemTile (g, *this, tileColour, shifted);
+    paintSceneItemTile (engine, g, *this, tileColour, shifted);
 
     const auto combination = tree.getChildWithName (IDs::INPUTCOMBINATION);
 

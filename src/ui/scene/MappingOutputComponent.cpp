@@ -35,7 +35,8 @@ juce::Colour readLabelColour (const juce::ValueTree& tree)
 } // namespace
 
 MappingOutputComponent::MappingOutputComponent (Engine& engineToUse, const juce::ValueTree& outputTree)
-    : engine (engineToUse),
+    : SelectableComponent (engineToUse),
+      engine (engineToUse),
       element (*this, engineToUse.getClock(), (juce::int64) outputTree[IDs::UniqueId], 1, 0),
       tree (outputTree),
       powerButton ("power_rounded_24px", 0.6f, StyleNames::buttonTranslucentMute),
@@ -117,7 +118,7 @@ MappingOutputComponent::MappingOutputComponent (Engine& engineToUse, const juce:
 MappingOutputComponent::~MappingOutputComponent()
 {
     tree.removeListener (this);
-    deselectSceneItem (this);
+    leaveSceneItemSelection();
 }
 
 IconComponent* MappingOutputComponent::getKindIcon (const juce::Identifier& outputType) const
@@ -160,7 +161,7 @@ void MappingOutputComponent::valueTreePropertyChanged (juce::ValueTree& node, co
 {
     if (property == IDs::Select)
     {
-        auto* inspector = InspectorContainerComponent::getInstance();
+        auto* inspector = UserInterface::serviceOf<InspectorContainerComponent> (engine);
 
         if (inspector != nullptr && inspector->getCurrentInspectable() != this)
         {
@@ -232,8 +233,8 @@ void MappingOutputComponent::valueTreeChildOrderChanged (juce::ValueTree& parent
 //==============================================================================
 void MappingOutputComponent::mouseDown (const juce::MouseEvent& event)
 {
-    if (selectFromMouseEvent (event))
-        if (auto* inspector = InspectorContainerComponent::getInstance())
+    if (selectFromMouseEvent (engine, event))
+        if (auto* inspector = UserInterface::serviceOf<InspectorContainerComponent> (engine))
             inspector->showInspectable (*this);
 
     if (! event.mods.isRightButtonDown() || event.mods.isShiftDown())
@@ -244,9 +245,9 @@ void MappingOutputComponent::mouseDown (const juce::MouseEvent& event)
 
 void MappingOutputComponent::showMenu()
 {
-    const auto allOutputs = areAllSelectedSceneItemsMappingOutputs();
-    const auto onlyThis = isOnlySelectedSceneItem (this);
-    addSceneItemToSelection (this);
+    const auto allOutputs = areAllSelectedSceneItemsMappingOutputs (engine);
+    const auto onlyThis = isOnlySelectedSceneItem (engine, this);
+    addSceneItemToSelection (engine, this);
 
     const SceneItemMenuIds ids { copyItem,       cutItem,         duplicateItem,     deleteItem,
                                  copyColourItem, pasteColourItem, colourSelectorItem };
@@ -322,7 +323,7 @@ void MappingOutputComponent::mouseDoubleClick (const juce::MouseEvent& event)
 void MappingOutputComponent::paint (juce::Graphics& g)
 {
     const auto shifted = tileColour.withHue (tileColour.getHue() - 0.05f);
-    paintSceneItemTile (g, *this, shifted, tileColour);
+    paintSceneItemTile (engine, g, *this, shifted, tileColour);
 
     for (const auto& output : tree)
     {

@@ -83,7 +83,7 @@ void SceneComponent::clearTiles()
 void SceneComponent::rebuildTiles()
 {
     clearTiles();
-    deselectAllSceneItems();
+    deselectAllSceneItems (engine);
 
     for (const auto& input : sceneTree.getChildWithName (IDs::MAPPINGINPUTLIST))
         addMappingInputComponent (input, false);
@@ -130,7 +130,7 @@ void SceneComponent::addTile (juce::Array<std::shared_ptr<TileType>>& tiles, con
     {
         // A new tile shows its page at once; tiles without one are only selected.
         if constexpr (std::is_base_of_v<Inspectable, TileType>)
-            if (auto* inspector = InspectorContainerComponent::getInstance())
+            if (auto* inspector = UserInterface::serviceOf<InspectorContainerComponent> (engine))
                 inspector->showInspectable (*tile);
 
         selectAndFocusTile (*tile);
@@ -234,7 +234,7 @@ std::shared_ptr<SceneNodeUIElement> SceneComponent::findNodeUIElement (juce::int
 //==============================================================================
 void SceneComponent::selectAndFocusTile (SelectableComponent& tile)
 {
-    selectOnlySceneItem (&tile);
+    selectOnlySceneItem (engine, &tile);
 
     if (tile.isShowing())
         tile.grabKeyboardFocus();
@@ -314,19 +314,19 @@ void SceneComponent::ungroupMappingOutput (juce::ValueTree outputTree)
 
 void SceneComponent::selectAllTiles()
 {
-    deselectAllSceneItems();
+    deselectAllSceneItems (engine);
 
     for (const auto& tile : inputTiles)
-        addSceneItemToSelection (tile.get());
+        addSceneItemToSelection (engine, tile.get());
 
     for (const auto& tile : outputTiles)
-        addSceneItemToSelection (tile.get());
+        addSceneItemToSelection (engine, tile.get());
 
     for (const auto& tile : instrumentTiles)
-        addSceneItemToSelection (tile.get());
+        addSceneItemToSelection (engine, tile.get());
 
     for (const auto& tile : processorTiles)
-        addSceneItemToSelection (tile.get());
+        addSceneItemToSelection (engine, tile.get());
 
     repaint();
 }
@@ -610,7 +610,7 @@ void SceneComponent::mouseDown (const juce::MouseEvent& event)
     const auto& mods = event.mods;
 
     if (event.eventComponent == this && ! mods.isShiftDown() && ! mods.isCommandDown() && ! mods.isAltDown())
-        deselectAllSceneItems();
+        deselectAllSceneItems (engine);
 
     selectionPoint = event.getEventRelativeTo (this).position.roundToInt().toFloat();
 
@@ -655,7 +655,7 @@ void SceneComponent::mouseUp (const juce::MouseEvent& event)
 void SceneComponent::findLassoItemsInArea (juce::Array<juce::Component::SafePointer<SelectableComponent>>& results,
                                            const juce::Rectangle<int>& area)
 {
-    deselectAllSceneItems();
+    deselectAllSceneItems (engine);
 
     const auto collect = [&] (const auto& tiles)
     {
@@ -665,7 +665,7 @@ void SceneComponent::findLassoItemsInArea (juce::Array<juce::Component::SafePoin
                 continue;
 
             results.add (tile.get());
-            addSceneItemToSelection (tile.get());
+            addSceneItemToSelection (engine, tile.get());
         }
     };
 
@@ -677,7 +677,7 @@ void SceneComponent::findLassoItemsInArea (juce::Array<juce::Component::SafePoin
 
 juce::SelectedItemSet<juce::Component::SafePointer<SelectableComponent>>& SceneComponent::getLassoSelection()
 {
-    return selectedSceneItems();
+    return selectedSceneItems (engine);
 }
 
 //==============================================================================
@@ -790,7 +790,7 @@ void SceneComponent::timerCallback()
     {
         const auto outputId = outputTiles.getReference (number - 1)->getSceneNodeUIElement().getUniqueId();
 
-        for (const auto& item : selectedSceneItems())
+        for (const auto& item : selectedSceneItems (engine))
         {
             auto* input = dynamic_cast<MappingInputComponent*> (item.getComponent());
 

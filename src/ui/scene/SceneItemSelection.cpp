@@ -18,12 +18,12 @@ namespace
 {
 // What a tile asks for once its user interface has gone (a window closing late): an empty selection it cannot
 // keep anything in, and a clipboard that holds nothing.
-SceneItems* currentSceneItems() { return SceneItems::getInstance(); }
+SceneItems* sceneItemsOf (const Engine& engine) { return UserInterface::serviceOf<SceneItems> (engine); }
 } // namespace
 
-SceneItemSelection& selectedSceneItems()
+SceneItemSelection& selectedSceneItems (const Engine& engine)
 {
-    if (auto* items = currentSceneItems())
+    if (auto* items = sceneItemsOf (engine))
         return items->selection;
 
     static SceneItemSelection detached;
@@ -31,9 +31,9 @@ SceneItemSelection& selectedSceneItems()
     return detached;
 }
 
-juce::Array<juce::ValueTree>& sceneItemClipboard()
+juce::Array<juce::ValueTree>& sceneItemClipboard (const Engine& engine)
 {
-    if (auto* items = currentSceneItems())
+    if (auto* items = sceneItemsOf (engine))
         return items->clipboard;
 
     static juce::Array<juce::ValueTree> detached;
@@ -41,9 +41,9 @@ juce::Array<juce::ValueTree>& sceneItemClipboard()
     return detached;
 }
 
-juce::Colour& copiedSceneItemColour()
+juce::Colour& copiedSceneItemColour (const Engine& engine)
 {
-    if (auto* items = currentSceneItems())
+    if (auto* items = sceneItemsOf (engine))
         return items->copiedColour;
 
     static juce::Colour detached;
@@ -53,21 +53,21 @@ juce::Colour& copiedSceneItemColour()
 
 namespace
 {
-int indexOfTile (const SelectableComponent* tile)
+int indexOfTile (const Engine& engine, const SelectableComponent* tile)
 {
-    for (int i = 0; i < selectedSceneItems().getNumSelected(); ++i)
-        if (selectedSceneItems().getSelectedItem (i).getComponent() == tile)
+    for (int i = 0; i < selectedSceneItems (engine).getNumSelected(); ++i)
+        if (selectedSceneItems (engine).getSelectedItem (i).getComponent() == tile)
             return i;
 
     return -1;
 }
 
 /** The selected tiles that still exist, in selection order. */
-juce::Array<SelectableComponent*> liveSelectedTiles()
+juce::Array<SelectableComponent*> liveSelectedTiles (const Engine& engine)
 {
     juce::Array<SelectableComponent*> tiles;
 
-    for (const auto& item : selectedSceneItems())
+    for (const auto& item : selectedSceneItems (engine))
         if (auto* tile = item.getComponent())
             tiles.add (tile);
 
@@ -75,11 +75,11 @@ juce::Array<SelectableComponent*> liveSelectedTiles()
 }
 
 /** The node trees of the live selected tiles whose type is one of the given ones. */
-juce::Array<juce::ValueTree> selectedTreesOfType (std::initializer_list<juce::Identifier> types)
+juce::Array<juce::ValueTree> selectedTreesOfType (const Engine& engine, std::initializer_list<juce::Identifier> types)
 {
     juce::Array<juce::ValueTree> trees;
 
-    for (auto* tile : liveSelectedTiles())
+    for (auto* tile : liveSelectedTiles (engine))
     {
         const auto tree = tile->getValueTree();
 
@@ -93,7 +93,7 @@ juce::Array<juce::ValueTree> selectedTreesOfType (std::initializer_list<juce::Id
 
 void deleteSelection (Engine& engine, const juce::String& stepName)
 {
-    if (selectedSceneItems().getNumSelected() == 0)
+    if (selectedSceneItems (engine).getNumSelected() == 0)
         return;
 
     auto* undoManager = beginSceneUndoStep (engine, stepName);
@@ -101,7 +101,7 @@ void deleteSelection (Engine& engine, const juce::String& stepName)
     // All trees first: removing one node may remove another's tile.
     juce::Array<juce::ValueTree> doomed;
 
-    for (auto* tile : liveSelectedTiles())
+    for (auto* tile : liveSelectedTiles (engine))
         doomed.add (tile->getValueTree());
 
     for (const auto& tree : doomed)
@@ -116,12 +116,12 @@ void deleteSelection (Engine& engine, const juce::String& stepName)
             Scene::removeInstrument (tree, undoManager);
     }
 
-    deselectAllSceneItems();
+    deselectAllSceneItems (engine);
 }
 
 void toggleFlagOfSelectedItems (Engine& engine, const juce::Identifier& flag, const juce::String& stepName)
 {
-    const auto trees = selectedTreesOfType ({ IDs::MAPPINGOUTPUT, IDs::INSTRUMENT });
+    const auto trees = selectedTreesOfType (engine, { IDs::MAPPINGOUTPUT, IDs::INSTRUMENT });
 
     if (trees.isEmpty())
         return;
@@ -139,64 +139,67 @@ void toggleFlagOfSelectedItems (Engine& engine, const juce::Identifier& flag, co
 } // namespace
 
 //==============================================================================
-void addSceneItemToSelection (SelectableComponent* tile)
+void addSceneItemToSelection (const Engine& engine, SelectableComponent* tile)
 {
-    if (tile != nullptr && indexOfTile (tile) < 0)
-        selectedSceneItems().addToSelection (tile);
+    if (tile != nullptr && indexOfTile (engine, tile) < 0)
+        selectedSceneItems (engine).addToSelection (tile);
 }
 
-void selectOnlySceneItem (SelectableComponent* tile)
+void selectOnlySceneItem (const Engine& engine, SelectableComponent* tile)
 {
     if (tile == nullptr)
         return;
 
-    if (indexOfTile (tile) < 0)
+    if (indexOfTile (engine, tile) < 0)
     {
-        selectedSceneItems().selectOnly (tile);
+        selectedSceneItems (engine).selectOnly (tile);
         return;
     }
 
-    for (int i = selectedSceneItems().getNumSelected(); --i >= 0;)
-        if (auto item = selectedSceneItems().getSelectedItem (i); item.getComponent() != tile)
-            selectedSceneItems().deselect (item);
+    for (int i = selectedSceneItems (engine).getNumSelected(); --i >= 0;)
+        if (auto item = selectedSceneItems (engine).getSelectedItem (i); item.getComponent() != tile)
+            selectedSceneItems (engine).deselect (item);
 }
 
-void selectSceneItemIfNotSelected (SelectableComponent* tile)
+void selectSceneItemIfNotSelected (const Engine& engine, SelectableComponent* tile)
 {
-    if (! isSceneItemSelected (tile))
-        selectOnlySceneItem (tile);
+    if (! isSceneItemSelected (engine, tile))
+        selectOnlySceneItem (engine, tile);
 }
 
-void deselectSceneItem (SelectableComponent* tile)
+void deselectSceneItem (const Engine& engine, SelectableComponent* tile)
 {
-    if (const auto index = indexOfTile (tile); index >= 0)
-        selectedSceneItems().deselect (selectedSceneItems().getSelectedItem (index));
+    if (const auto index = indexOfTile (engine, tile); index >= 0)
+        selectedSceneItems (engine).deselect (selectedSceneItems (engine).getSelectedItem (index));
 }
 
-bool isSceneItemSelected (const SelectableComponent* tile) { return tile != nullptr && indexOfTile (tile) >= 0; }
-
-void deselectAllSceneItems() { selectedSceneItems().deselectAll(); }
-
-int getNumSelectedSceneItems() { return selectedSceneItems().getNumSelected(); }
-
-SelectableComponent* getSelectedSceneItem (int index)
+bool isSceneItemSelected (const Engine& engine, const SelectableComponent* tile)
 {
-    if (! juce::isPositiveAndBelow (index, selectedSceneItems().getNumSelected()))
+    return tile != nullptr && indexOfTile (engine, tile) >= 0;
+}
+
+void deselectAllSceneItems (const Engine& engine) { selectedSceneItems (engine).deselectAll(); }
+
+int getNumSelectedSceneItems (const Engine& engine) { return selectedSceneItems (engine).getNumSelected(); }
+
+SelectableComponent* getSelectedSceneItem (const Engine& engine, int index)
+{
+    if (! juce::isPositiveAndBelow (index, selectedSceneItems (engine).getNumSelected()))
         return nullptr;
 
-    return selectedSceneItems().getSelectedItem (index).getComponent();
+    return selectedSceneItems (engine).getSelectedItem (index).getComponent();
 }
 
-bool isOnlySelectedSceneItem (const SelectableComponent* tile)
+bool isOnlySelectedSceneItem (const Engine& engine, const SelectableComponent* tile)
 {
-    return tile != nullptr && selectedSceneItems().getNumSelected() == 1 && indexOfTile (tile) == 0;
+    return tile != nullptr && selectedSceneItems (engine).getNumSelected() == 1 && indexOfTile (engine, tile) == 0;
 }
 
-juce::ChangeBroadcaster& getSceneItemSelectionBroadcaster() { return selectedSceneItems(); }
+juce::ChangeBroadcaster& getSceneItemSelectionBroadcaster (const Engine& engine) { return selectedSceneItems (engine); }
 
-bool areAllSelectedSceneItemsMappingOutputs()
+bool areAllSelectedSceneItemsMappingOutputs (const Engine& engine)
 {
-    for (auto* tile : liveSelectedTiles())
+    for (auto* tile : liveSelectedTiles (engine))
         if (! tile->getValueTree().hasType (IDs::MAPPINGOUTPUT))
             return false;
 
@@ -204,14 +207,14 @@ bool areAllSelectedSceneItemsMappingOutputs()
 }
 
 //==============================================================================
-void copySelectedSceneItems()
+void copySelectedSceneItems (const Engine& engine)
 {
-    clearSceneItemClipboard();
+    clearSceneItemClipboard (engine);
     juce::Array<juce::ValueTree> sceneTrees;
 
-    for (auto* tile : liveSelectedTiles())
+    for (auto* tile : liveSelectedTiles (engine))
     {
-        sceneItemClipboard().add (tile->getValueTree().createCopy());
+        sceneItemClipboard (engine).add (tile->getValueTree().createCopy());
 
         if (auto* canvas = tile->findParentComponentOfClass<SceneComponent>())
             sceneTrees.addIfNotAlreadyThere (canvas->getSceneTree());
@@ -219,25 +222,25 @@ void copySelectedSceneItems()
 
     for (const auto& sceneTree : sceneTrees)
         if (sceneTree.hasType (IDs::SCENE))
-            addConnectionsAmongClipboardItems (sceneTree);
+            addConnectionsAmongClipboardItems (engine, sceneTree);
 }
 
-void addConnectionsAmongClipboardItems (const juce::ValueTree& sceneTree)
+void addConnectionsAmongClipboardItems (const Engine& engine, const juce::ValueTree& sceneTree)
 {
     juce::Array<juce::int64> ids;
 
-    for (const auto& entry : sceneItemClipboard())
+    for (const auto& entry : sceneItemClipboard (engine))
         ids.add ((juce::int64) entry.getProperty (IDs::UniqueId, 0));
 
     for (const auto& cord : sceneTree.getChildWithName (IDs::CONNECTEDNODELIST))
         if (ids.contains ((juce::int64) cord[IDs::SourceUniqueId]) &&
             ids.contains ((juce::int64) cord[IDs::DestinationUniqueId]))
-            sceneItemClipboard().add (cord.createCopy());
+            sceneItemClipboard (engine).add (cord.createCopy());
 }
 
 void cutSelectedSceneItems (Engine& engine)
 {
-    copySelectedSceneItems();
+    copySelectedSceneItems (engine);
     deleteSelection (engine, SceneItemUndoSteps::cut);
 }
 
@@ -245,7 +248,7 @@ void pasteSceneItems (Engine& engine)
 {
     juce::Array<juce::ValueTree> copies;
 
-    for (const auto& entry : sceneItemClipboard())
+    for (const auto& entry : sceneItemClipboard (engine))
         copies.add (entry.createCopy());
 
     Scene::renewUniqueIds (copies, engine.getClock());
@@ -289,7 +292,7 @@ void duplicateSelectedSceneItems (Engine& engine)
     if (project == nullptr || ! project->getTree().hasType (IDs::KORVEL))
         return;
 
-    copySelectedSceneItems();
+    copySelectedSceneItems (engine);
     pasteSceneItems (engine);
 }
 
@@ -300,7 +303,7 @@ void setColourOfSelectedSceneItems (Engine& engine, juce::uint32 argb)
     auto* undoManager = beginSceneUndoStep (engine, SceneItemUndoSteps::colour);
     const auto text = juce::String::toHexString ((juce::int64) argb);
 
-    for (auto* tile : liveSelectedTiles())
+    for (auto* tile : liveSelectedTiles (engine))
         if (auto tree = tile->getValueTree(); tree.hasProperty (IDs::LabelColour))
             tree.setProperty (IDs::LabelColour, text, undoManager);
 }
@@ -327,7 +330,7 @@ bool performSceneItemMenuItem (Engine& engine, int result, const SceneItemMenuId
                                const ColourPalette& palette)
 {
     if (result == ids.copy)
-        copySelectedSceneItems();
+        copySelectedSceneItems (engine);
     else if (result == ids.cut)
         cutSelectedSceneItems (engine);
     else if (result == ids.duplicate)
@@ -335,12 +338,12 @@ bool performSceneItemMenuItem (Engine& engine, int result, const SceneItemMenuId
     else if (result == ids.remove)
         deleteSelectedSceneItems (engine);
     else if (result == ids.copyColour)
-        copiedSceneItemColour() = tileColour;
+        copiedSceneItemColour (engine) = tileColour;
     else if (result == ids.pasteColour)
     {
         // Nothing copied yet: transparent black is no colour to give.
-        if (copiedSceneItemColour() != juce::Colours::transparentBlack)
-            setColourOfSelectedSceneItems (engine, copiedSceneItemColour().getARGB());
+        if (copiedSceneItemColour (engine) != juce::Colours::transparentBlack)
+            setColourOfSelectedSceneItems (engine, copiedSceneItemColour (engine).getARGB());
     }
     else if (result == ids.colourSelector)
         setColourOfSelectedSceneItems (engine, palette.getSelectedColour().getARGB());
@@ -370,7 +373,7 @@ void toggleSoloOfSelectedSceneItems (Engine& engine)
 
 void groupSelectedMappingOutputs (Engine& engine, juce::ValueTree sceneTree)
 {
-    auto outputs = selectedTreesOfType ({ IDs::MAPPINGOUTPUT });
+    auto outputs = selectedTreesOfType (engine, { IDs::MAPPINGOUTPUT });
 
     if (! outputs.isEmpty())
     {
@@ -400,7 +403,7 @@ void groupSelectedMappingOutputs (Engine& engine, juce::ValueTree sceneTree)
         group.setProperty (IDs::Name, "Group", undoManager);
     }
 
-    deselectAllSceneItems();
+    deselectAllSceneItems (engine);
 }
 
 //==============================================================================
@@ -414,16 +417,35 @@ juce::UndoManager* beginSceneUndoStep (Engine& engine, const juce::String& name)
     return undoManager;
 }
 
-void copyTreeToSceneItemClipboard (const juce::ValueTree& tree)
+void copyTreeToSceneItemClipboard (const Engine& engine, const juce::ValueTree& tree)
 {
-    clearSceneItemClipboard();
-    sceneItemClipboard().add (tree.createCopy());
+    clearSceneItemClipboard (engine);
+    sceneItemClipboard (engine).add (tree.createCopy());
 }
 
-void clearSceneItemClipboard() { sceneItemClipboard().clear(); }
+void clearSceneItemClipboard (const Engine& engine) { sceneItemClipboard (engine).clear(); }
 
 //==============================================================================
-bool SelectableComponent::selectFromMouseEvent (const juce::MouseEvent& event)
+SelectableComponent::SelectableComponent (const Engine& engine) : sceneItems (sceneItemsOf (engine)) {}
+
+void SelectableComponent::leaveSceneItemSelection()
+{
+    auto* items = sceneItems.get();
+
+    if (items == nullptr)
+        return;
+
+    for (int i = 0; i < items->selection.getNumSelected(); ++i)
+    {
+        if (auto item = items->selection.getSelectedItem (i); item.getComponent() == this)
+        {
+            items->selection.deselect (item);
+            return;
+        }
+    }
+}
+
+bool SelectableComponent::selectFromMouseEvent (const Engine& engine, const juce::MouseEvent& event)
 {
     if (event.eventComponent != this && ! isParentOf (event.eventComponent))
         return false;
@@ -432,22 +454,22 @@ bool SelectableComponent::selectFromMouseEvent (const juce::MouseEvent& event)
 
     if (mods.isShiftDown())
     {
-        if (isSceneItemSelected (this))
-            deselectSceneItem (this);
+        if (isSceneItemSelected (engine, this))
+            deselectSceneItem (engine, this);
         else
-            addSceneItemToSelection (this);
+            addSceneItemToSelection (engine, this);
     }
     else if (mods.isCommandDown())
     {
-        deselectSceneItem (this);
+        deselectSceneItem (engine, this);
     }
     else if (mods.isPopupMenu())
     {
-        selectSceneItemIfNotSelected (this);
+        selectSceneItemIfNotSelected (engine, this);
     }
     else if (! mods.isAltDown())
     {
-        selectOnlySceneItem (this);
+        selectOnlySceneItem (engine, this);
     }
 
     if (auto* parent = getParentComponent())
@@ -456,14 +478,14 @@ bool SelectableComponent::selectFromMouseEvent (const juce::MouseEvent& event)
     return true;
 }
 
-void paintSceneItemTile (juce::Graphics& g, const SelectableComponent& tile, juce::Colour topLeft,
+void paintSceneItemTile (const Engine& engine, juce::Graphics& g, const SelectableComponent& tile, juce::Colour topLeft,
                          juce::Colour bottomRight)
 {
     const auto w = (float) tile.getWidth(), h = (float) tile.getHeight();
     g.setGradientFill (juce::ColourGradient (topLeft, 0.0f, 0.0f, bottomRight, w, h, false));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 6.0f);
 
-    if (isSceneItemSelected (&tile))
+    if (isSceneItemSelected (engine, &tile))
     {
         g.setColour (getColourForId (ColourIds::accent));
         g.drawRoundedRectangle (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 4.0f, 2.0f);

@@ -9,21 +9,21 @@ class Engine;
  */
 using SceneItemSelection = juce::SelectedItemSet<juce::Component::SafePointer<SelectableComponent>>;
 
-/** The user interface's selection of scene tiles. */
-SceneItemSelection& selectedSceneItems();
+/** The selection of scene tiles of the engine's user interface. */
+SceneItemSelection& selectedSceneItems (const Engine& engine);
 
 /**
     The scene-item clipboard, in memory only: copied node trees followed by the
     cords among them, or one copied SCENE. Each entry is a tree of its own, so
     later edits of the scene never reach it, and a paste copies it again.
 */
-juce::Array<juce::ValueTree>& sceneItemClipboard();
+juce::Array<juce::ValueTree>& sceneItemClipboard (const Engine& engine);
 
 /**
     The colour last taken by a tile menu's "Copy Colour", which "Paste Colour"
     gives the selected items; transparent black (nothing copied) at first.
 */
-juce::Colour& copiedSceneItemColour();
+juce::Colour& copiedSceneItemColour (const Engine& engine);
 
 /** Owner of the scene selection and the clipboard, one per user interface. */
 class SceneItems
@@ -37,40 +37,42 @@ public:
 
 private:
     SceneItems() = default;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SceneItems)
 };
 
 //==============================================================================
 /** Appends the tile unless it is already selected. */
-void addSceneItemToSelection (SelectableComponent* tile);
+void addSceneItemToSelection (const Engine& engine, SelectableComponent* tile);
 
 /** Leaves the tile as the only selected item. */
-void selectOnlySceneItem (SelectableComponent* tile);
+void selectOnlySceneItem (const Engine& engine, SelectableComponent* tile);
 
 /** As selectOnlySceneItem, unless the tile is selected already: a right-click keeps a selection that holds it. */
-void selectSceneItemIfNotSelected (SelectableComponent* tile);
+void selectSceneItemIfNotSelected (const Engine& engine, SelectableComponent* tile);
 
-void deselectSceneItem (SelectableComponent* tile);
-bool isSceneItemSelected (const SelectableComponent* tile);
-void deselectAllSceneItems();
+void deselectSceneItem (const Engine& engine, SelectableComponent* tile);
+bool isSceneItemSelected (const Engine& engine, const SelectableComponent* tile);
+void deselectAllSceneItems (const Engine& engine);
 
-int getNumSelectedSceneItems();
+int getNumSelectedSceneItems (const Engine& engine);
 
 /** The index-th entry, or nullptr when there is none or its tile is gone. */
-SelectableComponent* getSelectedSceneItem (int index);
+SelectableComponent* getSelectedSceneItem (const Engine& engine, int index);
 
 /** Whether the tile is the one and only entry. */
-bool isOnlySelectedSceneItem (const SelectableComponent* tile);
+bool isOnlySelectedSceneItem (const Engine& engine, const SelectableComponent* tile);
 
-juce::ChangeBroadcaster& getSceneItemSelectionBroadcaster();
+juce::ChangeBroadcaster& getSceneItemSelectionBroadcaster (const Engine& engine);
 
 /** True when every selected tile that still exists shows a MAPPINGOUTPUT; true for an empty selection. */
-bool areAllSelectedSceneItemsMappingOutputs();
+bool areAllSelectedSceneItemsMappingOutputs (const Engine& engine);
 
 //==============================================================================
 // Edits of the selected items. Each edit is one named undo step of the undo controller.
 
 /** Replaces the clipboard with copies of the selected nodes and of the cords joining two of them. */
-void copySelectedSceneItems();
+void copySelectedSceneItems (const Engine& engine);
 
 /** Copy, then delete, the deletion as the undo step "Cut Selected Items". */
 void cutSelectedSceneItems (Engine& engine);
@@ -136,8 +138,11 @@ bool performSceneItemMenuItem (Engine& engine, int result, const SceneItemMenuId
 */
 void showSceneItemMenu (Engine& engine, const SceneItemMenuIds& ids, juce::Colour tileColour);
 
-/** A tile's face: a rounded gradient from top left to bottom right, outlined in the accent while it is selected. */
-void paintSceneItemTile (juce::Graphics& g, const SelectableComponent& tile, juce::Colour topLeft,
+/**
+    A tile's face: a rounded gradient from top left to bottom right, outlined in the accent while it is selected in the
+    engine's user interface.
+*/
+void paintSceneItemTile (const Engine& engine, juce::Graphics& g, const SelectableComponent& tile, juce::Colour topLeft,
                          juce::Colour bottomRight);
 
 /** Starts dragging the tile with the description, unless a drag is already under way or no container holds it. */
@@ -145,12 +150,12 @@ void startDraggingSceneItem (juce::Component& tile, const juce::var& description
 
 //==============================================================================
 /** Clears the clipboard and puts one copy of the tree into it. */
-void copyTreeToSceneItemClipboard (const juce::ValueTree& tree);
+void copyTreeToSceneItemClipboard (const Engine& engine, const juce::ValueTree& tree);
 
-void clearSceneItemClipboard();
+void clearSceneItemClipboard (const Engine& engine);
 
 /** Appends copies of the scene's cords whose two ends are both among the clipboard's nodes. */
-void addConnectionsAmongClipboardItems (const juce::ValueTree& sceneTree);
+void addConnectionsAmongClipboardItems (const Engine& engine, const juce::ValueTree& sceneTree);
 
 /** Opens a named transaction of the engine's undo manager and hands the manager out; nullptr after shutdown. */
 juce::UndoManager* beginSceneUndoStep (Engine& engine, const juce::String& name);

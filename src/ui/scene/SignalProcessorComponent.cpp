@@ -14,9 +14,11 @@ juce::Colour parseColour (const juce::var& text)
 }
 } // namespace
 
-SignalProcessorComponent::SignalProcessorComponent (Engine& engine, const juce::ValueTree& processorTree)
-    : tree (processorTree),
-      element (*this, engine.getClock(), (juce::int64) tree[IDs::UniqueId], (int) tree[IDs::NumReceivePorts],
+SignalProcessorComponent::SignalProcessorComponent (Engine& engineToUse, const juce::ValueTree& processorTree)
+    : SelectableComponent (engineToUse),
+      engine (engineToUse),
+      tree (processorTree),
+      element (*this, engineToUse.getClock(), (juce::int64) tree[IDs::UniqueId], (int) tree[IDs::NumReceivePorts],
                (int) tree[IDs::NumSendPorts])
 {
     addAndMakeVisible (settingsButton);
@@ -53,7 +55,7 @@ void SignalProcessorComponent::paint (juce::Graphics& g)
         juce::ColourGradient (labelColour, 0.0f, 0.0f, labelColour.darker (0.4f), (float) w, (float) h, false));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 6.0f);
 
-    if (isSceneItemSelected (this))
+    if (isSceneItemSelected (engine, this))
     {
         g.setColour (getColourForId (ColourIds::accent));
         g.drawRoundedRectangle (1.0f, 1.0f, (float) juce::jmax (w - 2, 0), (float) juce::jmax (h - 2, 0), 4.0f, 2.0f);
@@ -83,7 +85,7 @@ void SignalProcessorComponent::resized()
 void SignalProcessorComponent::mouseDown (const juce::MouseEvent& event)
 {
     dragStartY = yPosition;
-    selectFromMouseEvent (event);
+    selectFromMouseEvent (engine, event);
 }
 
 void SignalProcessorComponent::mouseDrag (const juce::MouseEvent& event)

@@ -18,7 +18,7 @@ class SignalProcessorComponent : public SelectableComponent,
 {
 public:
     /** A tile of a processor of a scene of the engine; its send indicators fade by the engine's clock. */
-    SignalProcessorComponent (Engine& engine, const juce::ValueTree& processorTree);
+    SignalProcessorComponent (Engine& engineToUse, const juce::ValueTree& processorTree);
     ~SignalProcessorComponent() override;
 
     juce::ValueTree getValueTree() override { return tree; }
@@ -42,6 +42,7 @@ private:
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void showParameters();
 
+    const Engine& engine; // whose user interface's selection outlines the tile
     juce::ValueTree tree;
     SceneNodeUIElement element;
     int yPosition = 0, dragStartY = 0;

@@ -38,9 +38,9 @@ juce::Colour inputTypeColour (int inputType)
 } // namespace
 
 //==============================================================================
-ArrowIconOwner::ArrowIconOwner()
+ArrowIconOwner::ArrowIconOwner (const Engine& engine)
 {
-    if (auto* icons = ondo::Icons::getInstance())
+    if (auto* icons = UserInterface::serviceOf<ondo::Icons> (engine))
     {
         const juce::String name ("keyboard_arrow_right_24px");
         darkOff = icons->getIcon (name, getColourForId (39));
@@ -73,7 +73,8 @@ void paintSelectorRow (juce::Graphics& g, const juce::String& text, int width, i
 
 //==============================================================================
 DeviceListBoxModel::DeviceListBoxModel (Engine& engineToUse, const juce::ValueTree& tree)
-    : engine (engineToUse),
+    : ArrowIconOwner (engineToUse),
+      engine (engineToUse),
       deviceManagerTree (tree)
 {
 }
@@ -181,7 +182,7 @@ void InputListBoxModel::deleteKeyPressed (int lastRowSelected)
 
 void InputListBoxModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
 {
-    auto* area = InspectorContainerComponent::getInstance();
+    auto* area = UserInterface::serviceOf<InspectorContainerComponent> (engine);
     const auto shown = area != nullptr ? area->getCurrentInspector() : nullptr;
 
     auto* mappingInputPage = dynamic_cast<MappingInputInspectorComponent*> (shown.get());

@@ -13,7 +13,8 @@ class Engine;
 class ArrowIconOwner
 {
 public:
-    ArrowIconOwner();
+    /** Takes the arrows from the icons of the engine's user interface. */
+    explicit ArrowIconOwner (const Engine& engine);
 
     /** Draws the arrow 8 × 8 at the right end of the area, vertically centred. */
     void drawArrow (juce::Graphics& g, juce::Rectangle<int> area, bool selected) const;
@@ -58,6 +59,8 @@ class InputSetListBoxModel : public juce::ListBoxModel,
                              public ArrowIconOwner
 {
 public:
+    explicit InputSetListBoxModel (const Engine& engine) : ArrowIconOwner (engine) {}
+
     int getNumRows() override { return setNames.size(); }
     juce::String getNameForRow (int row) override { return setNames[row]; }
     void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;

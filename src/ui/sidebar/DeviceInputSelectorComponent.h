@@ -47,7 +47,7 @@ private:
     juce::ListBox deviceList, inputSetList, inputList;
     juce::ValueTree deviceManagerTree;
     DeviceListBoxModel deviceModel;
-    InputSetListBoxModel inputSetModel;
+    InputSetListBoxModel inputSetModel { engine };
     InputListBoxModel inputModel { engine };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceInputSelectorComponent)

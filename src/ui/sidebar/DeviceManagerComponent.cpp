@@ -121,7 +121,7 @@ void DeviceComponentContainer::paint (juce::Graphics& g)
 
     std::shared_ptr<juce::Drawable> icon;
 
-    if (auto* icons = ondo::Icons::getInstance())
+    if (auto* icons = UserInterface::serviceOf<ondo::Icons> (engine))
         icon = icons->getIcon ("memory_24px", colour);
 
     if (icon != nullptr)

@@ -129,9 +129,9 @@ void SceneListComponent::paintListBoxItem (int row, juce::Graphics& g, int width
     const auto flagSlot = area.removeFromRight (juce::jmin (iconSize, area.getWidth()));
     area.removeFromRight (juce::jmin (8, area.getWidth()));
 
-    auto drawIcon = [&g, normal] (const juce::String& name, juce::Rectangle<int> slot)
+    auto drawIcon = [this, &g, normal] (const juce::String& name, juce::Rectangle<int> slot)
     {
-        if (auto* icons = ondo::Icons::getInstance())
+        if (auto* icons = UserInterface::serviceOf<ondo::Icons> (engine))
             if (auto icon = icons->getIcon (name, normal))
                 icon->drawWithin (g, slot.withSizeKeepingCentre (iconSize, iconSize).toFloat(),
                                   juce::RectanglePlacement::centred, 1.0f);
@@ -279,10 +279,10 @@ void SceneListComponent::performMenuItem (int itemId, int row, juce::Colour chos
 
     switch (itemId)
     {
-        case copyItem: copyTreeToSceneItemClipboard (scene); break;
+        case copyItem: copyTreeToSceneItemClipboard (engine, scene); break;
 
         case cutItem:
-            copyTreeToSceneItemClipboard (scene);
+            copyTreeToSceneItemClipboard (engine, scene);
             arrangement->removeScene (arrangementTree.indexOf (scene));
             break;
 
@@ -301,7 +301,7 @@ void SceneListComponent::performMenuItem (int itemId, int row, juce::Colour chos
             auto preset = std::make_shared<Preset> (engine, juce::ValueTree (IDs::PRESET));
             preset->addScene (scene);
             preset->setName (scene[IDs::Title].toString());
-            if (auto* windows = DialogWindowManager::getInstance())
+            if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
                 windows->openDialogWindow ("Create Preset", new PresetBuilderComponent (engine, preset));
 
             break;

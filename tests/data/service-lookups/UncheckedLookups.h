@@ -1,4 +1,4 @@
-// What the service check must refuse (three uses), and what it lets pass; never compiled.
+// What the service check must refuse (five uses), and what it lets pass; never compiled.
 class Tuner
 {
 public:
@@ -14,6 +14,9 @@ inline void checked()
 
     if (auto* tuner = ondo::Tuner::getInstanceWithoutCreating(); tuner != nullptr)
         tuner->tune();
+
+    if (auto* tuner = UserInterface::serviceOf<Tuner> (device.getEngine()))
+        tuner->tune();
 }
 
 inline void unchecked()
@@ -21,4 +24,6 @@ inline void unchecked()
     Tuner::getInstance()->tune();
     const auto pitch = ondo::Tuner::getInstanceWithoutCreating().pitch;
     auto& tuner = *ondo::Tuner::getInstance();
+    UserInterface::serviceOf<Tuner> (device.getEngine())->tune();
+    auto& found = *UserInterface::findServiceOf<ondo::Tuner> (engine);
 }

@@ -88,7 +88,7 @@ protected:
     void SetUp() override
     {
         OndoGloveCommandTest::SetUp();
-        testing_support::addInstalledIconFolders();
+        testing_support::addInstalledIconFolders (*engine);
     }
 
     template <typename Page>

@@ -119,7 +119,7 @@ TEST_F (OndoGloveFirmwareUpdaterTest, TheWindowInterfaceOpensTheWizardInItsToolW
                                        { OndoGloveFirmwareUpdater::openInWindow (*engine, serial, version); });
     windows.openFirmwareUpdater (serialNumber, "v1.2.0");
 
-    auto& opened = DialogWindowManager::getInstance()->getWindows();
+    auto& opened = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows();
     ASSERT_FALSE (opened.isEmpty());
     juce::Component::SafePointer<juce::DialogWindow> window (opened.getLast().getComponent());
     ASSERT_NE (window, nullptr);

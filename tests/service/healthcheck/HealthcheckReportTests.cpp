@@ -75,15 +75,15 @@ protected:
     /** Puts the wizard into a tool window as the glove's page would; returns the window's place in the list. */
     int openInWindow()
     {
-        auto* windows = DialogWindowManager::getInstance();
+        auto* windows = UserInterface::serviceOf<DialogWindowManager> (*engine);
         windows->openDialogWindow ("Glove Health Check", wizard.release());
         return windows->getWindows().size() - 1;
     }
 
-    static bool windowIsOpen (int index)
+    bool windowIsOpen (int index)
     {
         testing_support::pumpMessages();
-        return DialogWindowManager::getInstance()->getWindows()[index] != nullptr;
+        return UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows()[index] != nullptr;
     }
 
     static juce::String savedText (const juce::File& file)
@@ -115,7 +115,7 @@ TEST_F (HealthcheckReportTest, TheSavedReportMatchesTheGoldenPageWithCrlfLineEnd
     choosers.answerWith = target;
 
     dynamic_cast<GloveHealthcheckComponent*> (
-        DialogWindowManager::getInstance()->getWindows()[window]->getContentComponent())
+        UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows()[window]->getContentComponent())
         ->createHtmlReport();
 
     ASSERT_EQ (choosers.asked.size(), 1u);
@@ -169,7 +169,7 @@ TEST_F (HealthcheckReportTest, CancellingWritesNothingAndClosesTheWindowAndTheNe
     auto window = openInWindow();
     choosers.answerWith = juce::File();
     dynamic_cast<GloveHealthcheckComponent*> (
-        DialogWindowManager::getInstance()->getWindows()[window]->getContentComponent())
+        UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows()[window]->getContentComponent())
         ->createHtmlReport();
 
     EXPECT_FALSE (windowIsOpen (window));
@@ -193,7 +193,7 @@ TEST_F (HealthcheckReportTest, AReportThatCannotBeWrittenIsToldAndTheWindowStays
     makeFilledWizard();
     const auto window = openInWindow();
     auto* page = dynamic_cast<GloveHealthcheckComponent*> (
-        DialogWindowManager::getInstance()->getWindows()[window]->getContentComponent());
+        UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows()[window]->getContentComponent());
 
     // A folder that is a file: nothing can be written inside it.
     const auto notAFolder = folder.getChildFile ("plain file");

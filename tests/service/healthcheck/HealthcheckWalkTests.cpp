@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         OndoGloveCommandTest::SetUp();
-        addInstalledIconFolders();
+        addInstalledIconFolders (*engine);
         savedLocation = Wizard::reportSaveLocation();
         Wizard::reportSaveLocation() = folder.get();
         settings.setValue (IDs::GloveHealthCheckTestType, 1);
@@ -48,7 +48,7 @@ protected:
 
     void TearDown() override
     {
-        if (auto* windows = DialogWindowManager::getInstanceWithoutCreating())
+        if (auto* windows = UserInterface::findServiceOf<DialogWindowManager> (*engine))
             for (auto& window : windows->getWindows())
                 delete window.getComponent();
 
@@ -89,7 +89,7 @@ protected:
         pumpMessages();
         engine->getBehaviour().set<DeviceUserInterface> (&ui);
 
-        const auto& open = DialogWindowManager::getInstance()->getWindows();
+        const auto& open = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows();
         EXPECT_FALSE (open.isEmpty());
         window = open.getLast().getComponent();
         EXPECT_NE (window, nullptr);

@@ -426,8 +426,7 @@ TEST_F (DuverConfigurationTest, ARunThroughThePagesMakesTheFirstGloveTheHostOfTh
 {
     answerPatiently();
     // Drawn with the program's icons, for the pictures kept.
-    UserInterface userInterface;
-    testing_support::addInstalledIconFolders();
+    testing_support::addInstalledIconFolders (*engine);
     wizard = std::make_unique<DuverConfigurationComponent> (*engine);
     plugIn();
     plugIn();

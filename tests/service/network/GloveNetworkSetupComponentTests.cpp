@@ -58,11 +58,10 @@ protected:
 
     TemporaryUserFolders folders;
     ApplicationSettings settings { clock };
-    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
-    // Before the wizard, whose pages take their icons when they are made.
-    const bool iconsFound = (testing_support::addInstalledIconFolders(), true);
     // Before the wizard, which takes the gloves of the engine it opens in off their watch.
     const bool engineMade = (EngineTest::SetUp(), true);
+    // Before the wizard, whose pages take their icons when they are made.
+    const bool iconsFound = (testing_support::addInstalledIconFolders (*engine), true);
     std::unique_ptr<CountingWizard> owned = std::make_unique<CountingWizard> (*engine);
     CountingWizard& wizard = *owned;
 };
@@ -290,7 +289,8 @@ TEST_F (GloveNetworkSetupTest, SuccessClosesTheWindowAndFailureRestartsFromTheBe
     EXPECT_NE (dynamic_cast<ConfigScreens::BeginComponent*> (wizard.getCurrentPage()), nullptr) << "the begin page";
 
     auto* inWindow = new CountingWizard (*engine);
-    auto* window = DialogWindowManager::getInstance()->openDialogWindow (GloveNetworkSetupComponent::title, inWindow);
+    auto* window = UserInterface::serviceOf<DialogWindowManager> (*engine)->openDialogWindow (
+        GloveNetworkSetupComponent::title, inWindow);
     juce::Component::SafePointer<juce::DialogWindow> safeWindow (window);
     inWindow->showProcessCompletion (true, "Glove succesfully configured!", "Stage Net");
     EXPECT_EQ (inWindow->getCompletionPage().getButton().getButtonText(), "OK");
@@ -311,10 +311,10 @@ TEST_F (GloveNetworkSetupTest, TheCommandOpensTheWizardOfTheChosenGloveType)
     for (auto c : { Case { IDs::DuverGloveDevice, true }, Case { IDs::OndoGloveV2Device, false } })
     {
         settings.setValue (IDs::DefaultGloveType, c.type.toString());
-        const auto before = DialogWindowManager::getInstance()->getWindows().size();
+        const auto before = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows().size();
         openGloveNetworkSetup (*engine);
 
-        auto& windows = DialogWindowManager::getInstance()->getWindows();
+        auto& windows = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows();
         ASSERT_EQ (windows.size(), before + 1);
         auto* window = windows.getLast().getComponent();
         ASSERT_NE (window, nullptr);
@@ -388,7 +388,8 @@ TEST_F (GloveNetworkSetupTest, GloveNetworkSkipsTheDetailsPageAndKeepsTheRouterC
 TEST_F (GloveNetworkSetupTest, TheNetworkNameIsStoredWhenItsBoxLosesTheFocusAndThePasswordShowsAsDots)
 {
     auto* inWindow = new CountingWizard (*engine);
-    DialogWindowManager::getInstance()->openDialogWindow (GloveNetworkSetupComponent::title, inWindow);
+    UserInterface::serviceOf<DialogWindowManager> (*engine)->openDialogWindow (GloveNetworkSetupComponent::title,
+                                                                               inWindow);
     inWindow->showPage (GloveNetworkSetupComponent::networkDetailsPage);
     auto& details = inWindow->getNetworkDetailsPage();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! inWindow->getAnimator().isAnimating(); }));

@@ -266,8 +266,7 @@ TEST_F (OndoGloveNetworkSetupTest, AGloveUnpluggedAfterTheScanCannotBeOpened)
 TEST_F (OndoGloveNetworkSetupTest, ARunThroughThePagesByTheirButtonsConfiguresTheGlovesOnTheRouter)
 {
     // Drawn with the program's icons, for the pictures kept.
-    UserInterface userInterface;
-    testing_support::addInstalledIconFolders();
+    testing_support::addInstalledIconFolders (*engine);
     wizard = std::make_unique<OndoGloveNetworkSetupComponent> (*engine);
     plugIn();
     plugIn();

@@ -4,6 +4,7 @@
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/MockNetworkManager.h"
+#include "ui/UserInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ private:
 class WifiAnalyserTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { testing_support::addInstalledIconFolders(); }
+    void SetUp() override { testing_support::addInstalledIconFolders (engine); }
 
     /** Hands the window a scan of these networks, as its scanner thread does, and lets it arrive. */
     void deliver (WifiAnalyserComponent& window, std::vector<WifiNetworkInfo> networks)
@@ -90,6 +91,7 @@ protected:
     ListedWifiScanner scanner;
     Engine engine { {},
                     PlatformSeams().set<WifiScanner> (&scanner) }; // the window's, which scans with the double above
+    UserInterface userInterface { engine };
 };
 } // namespace
 

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        testing_support::addInstalledIconFolders();
+        testing_support::addInstalledIconFolders (*engine);
         TestGlove::registerKinds (*engine->get<DeviceManager>());
         glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type2025.toString(), 0));
         glove->getTree().setProperty (IDs::SerialNumber, "G1234", nullptr);
@@ -28,7 +28,7 @@ protected:
 
     void TearDown() override
     {
-        if (auto* windows = DialogWindowManager::getInstanceWithoutCreating())
+        if (auto* windows = UserInterface::findServiceOf<DialogWindowManager> (*engine))
             for (auto& window : windows->getWindows())
                 delete window.getComponent();
 

@@ -177,7 +177,7 @@ TEST_F (BodyTrackingTilesTest, ConnectionInfoOpensTheAnalysisWindowTitledWithThe
     XsensInspectorComponent suitPage (*suit);
     IMUMocapInspectorComponent mocapPage (*mocap);
 
-    auto& windows = DialogWindowManager::getInstance()->getWindows();
+    auto& windows = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows();
     const auto before = windows.size();
 
     suitPage.getConnectionInfoButton().triggerClick();
@@ -191,5 +191,5 @@ TEST_F (BodyTrackingTilesTest, ConnectionInfoOpensTheAnalysisWindowTitledWithThe
     for (int i = before; i < windows.size(); ++i)
         EXPECT_NE (dynamic_cast<ConnectionAnalysisComponent*> (windows[i]->getContentComponent()), nullptr);
 
-    DialogWindowManager::getInstance()->hideAllWindows();
+    UserInterface::serviceOf<DialogWindowManager> (*engine)->hideAllWindows();
 }

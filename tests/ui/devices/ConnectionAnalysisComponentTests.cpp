@@ -27,7 +27,7 @@ protected:
 
     void TearDown() override
     {
-        if (auto* windows = DialogWindowManager::getInstanceWithoutCreating())
+        if (auto* windows = UserInterface::findServiceOf<DialogWindowManager> (*engine))
             for (auto& window : windows->getWindows())
                 delete window.getComponent();
 
@@ -227,7 +227,7 @@ TEST_F (ConnectionWindowTest, ExportAsksForAFolderAndCancellingWritesNothing)
 
 TEST_F (ConnectionWindowTest, WindowOfADeviceThatGoesClosesWithoutReadingItsAnalyser)
 {
-    auto* windows = DialogWindowManager::getInstance();
+    auto* windows = UserInterface::serviceOf<DialogWindowManager> (*engine);
     ConnectionAnalysisComponent::openFor (*device, *analyser);
     ASSERT_EQ (windows->getWindows().size(), 1);
     auto* window = windows->getWindows().getLast().getComponent();

@@ -126,7 +126,7 @@ protected:
                                                           { return std::make_shared<AnyKindDevice> (manager, node); });
     }
 
-    InspectorContainerComponent& area() { return *InspectorContainerComponent::getInstance(); }
+    InspectorContainerComponent& area() { return *UserInterface::serviceOf<InspectorContainerComponent> (*engine); }
 
     ScriptedAlerts alerts;
     juce::StringArray shownMenus;
@@ -341,7 +341,7 @@ TEST_F (DeviceTileTest, EachKindsTileHasItsConnectButtonBatteryMeterAndIconScale
 {
     testing_support::TemporaryFolder icons;
     testing_support::writeSquareIcon (icons.get(), "test");
-    ondo::Icons::getInstance()->addIconFolder (icons.get().getFullPathName());
+    UserInterface::serviceOf<ondo::Icons> (*engine)->addIconFolder (icons.get().getFullPathName());
 
     struct Case
     {
@@ -416,7 +416,7 @@ TEST_F (DeviceTileTest, ATileIsPaintedWithItsHeaderBodyAndIconInEitherTheme)
 {
     testing_support::TemporaryFolder icons;
     testing_support::writeSquareIcon (icons.get(), "test");
-    ondo::Icons::getInstance()->addIconFolder (icons.get().getFullPathName());
+    UserInterface::serviceOf<ondo::Icons> (*engine)->addIconFolder (icons.get().getFullPathName());
     auto device = addDevice();
 
     for (int theme : { 0, 1 })

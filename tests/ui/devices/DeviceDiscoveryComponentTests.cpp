@@ -1,4 +1,5 @@
 #include "core/Clock.h"
+#include "core/Engine.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryFolder.h"
@@ -37,7 +38,7 @@ protected:
         writeSquareIcon (iconFolder.get(), "glove");
         for (auto name : { "usb_24px", "wifi_24px", "bluetooth_24px" })
             writeSquareIcon (iconFolder.get(), name);
-        ondo::Icons::getInstance()->addIconFolder (iconFolder.get().getFullPathName());
+        userInterface.get<ondo::Icons>()->addIconFolder (iconFolder.get().getFullPathName());
     }
 
     void TearDown() override
@@ -52,7 +53,7 @@ protected:
 
     DeviceDiscoveryComponent& open (const juce::String& filter = {}, float iconScale = 1.0f)
     {
-        window = std::make_unique<DeviceDiscoveryComponent> (client, discoverer, filter, "glove", iconScale);
+        window = std::make_unique<DeviceDiscoveryComponent> (engine, client, discoverer, filter, "glove", iconScale);
         return *window;
     }
 
@@ -77,6 +78,8 @@ protected:
     }
 
     TemporaryFolder iconFolder;
+    Engine engine;
+    UserInterface userInterface { engine };
     RecordingClient client;
     CountingDiscoverer discoverer;
     std::unique_ptr<DeviceDiscoveryComponent> window;
@@ -144,7 +147,7 @@ TEST_F (DeviceDiscoveryWindow, WhatKeepsTheDiscovererFromHearingDevicesIsShownBe
 
 TEST_F (DeviceDiscoveryWindow, WithoutAnIconTheMessageIsCentredInTheBox)
 {
-    window = std::make_unique<DeviceDiscoveryComponent> (client, discoverer, "", "no_such_icon", 1.0f);
+    window = std::make_unique<DeviceDiscoveryComponent> (engine, client, discoverer, "", "no_such_icon", 1.0f);
     const auto image = renderComponent (*window);
     const auto message = getThemedColour (25, 36);
 

@@ -218,8 +218,8 @@ TEST_F (GloveTileTest, BothGloveGenerationsGetThisTileAndItsClickShowsAnInspecto
 
         gloveTile->setSize (gloveTileWidth, gloveTileHeight);
         gloveTile->mouseDown (testing_support::mouseEventOn (*gloveTile, { 60.0f, 80.0f }));
-        EXPECT_EQ (InspectorContainerComponent::getInstance()->getCurrentInspectable(), gloveTile);
-        EXPECT_NE (InspectorContainerComponent::getInstance()->getCurrentInspector(), nullptr);
+        EXPECT_EQ (UserInterface::serviceOf<InspectorContainerComponent> (*engine)->getCurrentInspectable(), gloveTile);
+        EXPECT_NE (UserInterface::serviceOf<InspectorContainerComponent> (*engine)->getCurrentInspector(), nullptr);
     }
 
     engine->getBehaviour().clear<DeviceUserInterface> (&ui);
@@ -227,7 +227,7 @@ TEST_F (GloveTileTest, BothGloveGenerationsGetThisTileAndItsClickShowsAnInspecto
 
 TEST_F (GloveTileTest, ATileIsKeptAsAnImageInEachConnectionState)
 {
-    testing_support::addInstalledIconFolders();
+    testing_support::addInstalledIconFolders (*engine);
     GloveComponent tile (*glove);
     tile.setSize (gloveTileWidth, gloveTileHeight);
     const auto button = tile.getConnectButton().getBounds();

@@ -118,7 +118,8 @@ TEST_F (GloveDialogs, CancelClosesTheWindowAndSendsNothing)
 {
     connect();
     auto* dialog = new PutGloveToSleepComponent (*glove);
-    auto* window = DialogWindowManager::getInstance()->openDialogWindow ("Put Glove To Sleep", dialog);
+    auto* window =
+        UserInterface::serviceOf<DialogWindowManager> (*engine)->openDialogWindow ("Put Glove To Sleep", dialog);
     ASSERT_NE (window, nullptr);
     juce::Component::SafePointer<juce::DialogWindow> open (window);
 

@@ -29,7 +29,7 @@ protected:
 
     void TearDown() override
     {
-        if (auto* windows = DialogWindowManager::getInstanceWithoutCreating())
+        if (auto* windows = UserInterface::findServiceOf<DialogWindowManager> (*engine))
             for (auto& window : windows->getWindows())
                 delete window.getComponent();
 
@@ -44,11 +44,11 @@ protected:
         return glove;
     }
 
-    static juce::StringArray openWindowTitles()
+    juce::StringArray openWindowTitles()
     {
         juce::StringArray titles;
 
-        if (auto* windows = DialogWindowManager::getInstanceWithoutCreating())
+        if (auto* windows = UserInterface::findServiceOf<DialogWindowManager> (*engine))
             for (auto& window : windows->getWindows())
                 if (window != nullptr)
                     titles.add (window->getName());
@@ -207,7 +207,7 @@ TEST_F (GloveInspectorTest, TheHealthCheckNeedsAGloveOnUsbWithoutCalibration)
 
     page.openConnectionInfo();
     EXPECT_TRUE (openWindowTitles().contains ("Connection Info - Left Hand"));
-    const auto* window = DialogWindowManager::getInstance()->getWindows().getLast().getComponent();
+    const auto* window = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows().getLast().getComponent();
     ASSERT_NE (window, nullptr);
     EXPECT_NE (dynamic_cast<ConnectionAnalysisComponent*> (window->getContentComponent()), nullptr);
 }

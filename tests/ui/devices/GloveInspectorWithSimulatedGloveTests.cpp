@@ -47,7 +47,7 @@ protected:
 
 TEST_F (GloveInspectorOverSimulatedGloveTest, TheFlexBarsFollowTheGlovesFlexLinesAndAPickedColourReachesItsLed)
 {
-    addInstalledIconFolders();
+    addInstalledIconFolders (*engine);
     connect();
     page = std::make_unique<GloveInspectorComponent> (*glove);
     juce::Component window;

@@ -283,7 +283,7 @@ TEST_F (GlovePanelTest, TheLedButtonShowsTheGlovesColourAndPicksAnOpaqueNewOne)
 
 TEST_F (GlovePanelTest, APanelIsKeptAsAnImage)
 {
-    testing_support::addInstalledIconFolders();
+    testing_support::addInstalledIconFolders (*engine);
 
     for (int hand : { 1, 0 })
     {

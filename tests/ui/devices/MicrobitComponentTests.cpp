@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        addInstalledIconFolders();
+        addInstalledIconFolders (*engine);
         engine->getBehaviour().set<DeviceUserInterface> (&ui);
         Microbit::registerKind (*engine->get<DeviceManager>());
         device = std::dynamic_pointer_cast<Microbit> (manager().addNewDevice (IDs::MicrobitDevice.toString(), 3));
@@ -59,7 +59,7 @@ protected:
 
     void TearDown() override
     {
-        if (auto* windows = DialogWindowManager::getInstanceWithoutCreating())
+        if (auto* windows = UserInterface::findServiceOf<DialogWindowManager> (*engine))
             for (auto& window : windows->getWindows())
                 delete window.getComponent();
 
@@ -80,7 +80,7 @@ protected:
 
     juce::DialogWindow* findWindow (const juce::String& title)
     {
-        for (auto& window : DialogWindowManager::getInstance()->getWindows())
+        for (auto& window : UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows())
             if (window != nullptr && window->getName() == title)
                 return window.getComponent();
 

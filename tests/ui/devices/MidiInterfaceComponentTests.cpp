@@ -24,14 +24,14 @@ protected:
     {
         platformSeams.set<MidiInputPorts> (&inputs);
         ProjectEngineTest::SetUp();
-        addInstalledIconFolders();
+        addInstalledIconFolders (*engine);
         engine->getBehaviour().set<DeviceUserInterface> (&ui);
         MidiInterface::registerKind (*engine->get<DeviceManager>());
     }
 
     void TearDown() override
     {
-        InspectorContainerComponent::getInstance()->clear();
+        UserInterface::serviceOf<InspectorContainerComponent> (*engine)->clear();
         tile.reset();
         device.reset();
         settle();
@@ -177,8 +177,8 @@ TEST_F (MidiInterfaceTileTest, AClickOnTheTileShowsTheInspectorAndTheTileIsKeptA
     saveTestImage (renderComponent (*tile), "midi-interface-tile");
 
     midiTile().mouseDown (mouseEventOn (*tile, { 60.0f, 80.0f }));
-    EXPECT_EQ (InspectorContainerComponent::getInstance()->getCurrentInspectable(), &midiTile());
+    EXPECT_EQ (UserInterface::serviceOf<InspectorContainerComponent> (*engine)->getCurrentInspectable(), &midiTile());
     EXPECT_NE (dynamic_cast<MidiInterfaceInspectorComponent*> (
-                   InspectorContainerComponent::getInstance()->getCurrentInspector().get()),
+                   UserInterface::serviceOf<InspectorContainerComponent> (*engine)->getCurrentInspector().get()),
                nullptr);
 }

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        addInstalledIconFolders();
+        addInstalledIconFolders (*engine);
         engine->getBehaviour().set<DeviceUserInterface> (&deviceUserInterface);
         OSCInterface::registerKind (*engine->get<DeviceManager>());
         device =
@@ -36,7 +36,7 @@ protected:
     void TearDown() override
     {
         page.reset();
-        InspectorContainerComponent::getInstance()->clear();
+        UserInterface::serviceOf<InspectorContainerComponent> (*engine)->clear();
         device.reset();
         settle();
         engine->getBehaviour().clear<DeviceUserInterface> (&deviceUserInterface);

@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        addInstalledIconFolders();
+        addInstalledIconFolders (*engine);
         glove = makeGlove (1);
 
         SidebarMenus::install (
@@ -397,7 +397,7 @@ TEST_F (FirstGloveTest, TheInspectorShowsFourPanelsAndABatteryAndButtonsInItsHea
     // The connection-info button opens the glove's connection analysis.
     page.getConnectionInfoButton().triggerClick();
     pumpMessages();
-    auto& windows = DialogWindowManager::getInstance()->getWindows();
+    auto& windows = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows();
     ASSERT_FALSE (windows.isEmpty());
     const auto* window = windows.getLast().getComponent();
     ASSERT_NE (window, nullptr);

@@ -45,7 +45,7 @@ protected:
     {
         platformSeams.set<NetworkInterfaceList> (&machine);
         ProjectEngineTest::SetUp();
-        addInstalledIconFolders();
+        addInstalledIconFolders (*engine);
         engine->getBehaviour().set<DeviceUserInterface> (&ui);
         engine->getOptions().phones.ports = { 24990, 0, -1 };
         PhoneController::registerKind (*engine->get<DeviceManager>());
@@ -67,7 +67,7 @@ protected:
 
     void TearDown() override
     {
-        if (auto* windows = DialogWindowManager::getInstanceWithoutCreating())
+        if (auto* windows = UserInterface::findServiceOf<DialogWindowManager> (*engine))
             for (auto& window : windows->getWindows())
                 delete window.getComponent();
 
@@ -128,7 +128,7 @@ TEST_F (PhoneUserInterfaceTest, TheTileShowsThePhoneAndAnyClickWhileConnectedDis
     EXPECT_EQ (shownMenus, juce::StringArray ({ "Open connection window" }));
     juce::DialogWindow* window = nullptr;
 
-    for (auto& w : DialogWindowManager::getInstance()->getWindows())
+    for (auto& w : UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows())
         if (w != nullptr && w->getName() == "Available Devices...")
             window = w.getComponent();
 
@@ -180,7 +180,7 @@ TEST_F (PhoneUserInterfaceTest, TheInspectorShowsItsFivePanelsAndTheLiveValues)
 
     // The connection-info button opens the phone's connection analysis in a window of its own.
     page.openConnectionInfo();
-    auto& windows = DialogWindowManager::getInstance()->getWindows();
+    auto& windows = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows();
     ASSERT_FALSE (windows.isEmpty());
     auto* window = windows.getLast().getComponent();
     ASSERT_NE (window, nullptr);

@@ -194,13 +194,14 @@ TEST_F (SensorModuleTileTest, AClickDisconnectsAConnectedModuleAndConnectsADisco
     auto& module = addConnectedModule();
     SensorModuleDeviceComponent tile (module);
     tile.setSize (moduleTileWidth, moduleTileHeight);
-    const auto windowsBefore = DialogWindowManager::getInstance()->getWindows().size();
+    const auto windowsBefore = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows().size();
 
     tile.connectButtonClicked ({});
     EXPECT_EQ (module.getConnectionState(), SensorModuleDevice::disconnected);
     EXPECT_EQ (module.getConnection(), nullptr) << "the library's connection is let go";
     EXPECT_TRUE (shownMenus.isEmpty());
-    EXPECT_EQ (DialogWindowManager::getInstance()->getWindows().size(), windowsBefore) << "no window opens";
+    EXPECT_EQ (UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows().size(), windowsBefore)
+        << "no window opens";
 
     // Freed once no library thread can hold it any more, on the message thread.
     EXPECT_TRUE (advanceUntil ([&] { return module.getConnectionSlot().getNumRetired() == 0; }));
@@ -221,7 +222,7 @@ TEST_F (SensorModuleTileTest, AClickDisconnectsAConnectedModuleAndConnectsADisco
 
 TEST_F (SensorModuleTileTest, ItsTileIsMadeForTheKindAndItsInspectorStrobesTheModule)
 {
-    testing_support::addInstalledIconFolders();
+    testing_support::addInstalledIconFolders (*engine);
     auto& module = addConnectedModule();
     std::unique_ptr<juce::Component> made (module.createDeviceComponent());
     auto* tile = dynamic_cast<SensorModuleDeviceComponent*> (made.get());
@@ -280,7 +281,7 @@ TEST_F (SensorModuleTileTest, TheInspectorHeaderAndItsLiveOrientation)
     EXPECT_NEAR (page.getOrientationPanel().getRollDial().getValue(), 0.5f, 1.0e-3f);
 
     // The connection window is titled with the name the module had when it opened.
-    auto& windows = DialogWindowManager::getInstance()->getWindows();
+    auto& windows = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows();
     const auto before = windows.size();
     page.getConnectionInfoButton().triggerClick();
     testing_support::pumpMessages();
@@ -288,5 +289,5 @@ TEST_F (SensorModuleTileTest, TheInspectorHeaderAndItsLiveOrientation)
     ASSERT_NE (windows.getLast(), nullptr);
     module.getTree().setProperty (IDs::UserDeviceName, "Right Wrist", nullptr);
     EXPECT_EQ (windows.getLast()->getName(), "Connection Info - Left Wrist");
-    DialogWindowManager::getInstance()->hideAllWindows();
+    UserInterface::serviceOf<DialogWindowManager> (*engine)->hideAllWindows();
 }

@@ -1,8 +1,8 @@
-#include "support/ThemeScope.h"
 #include "core/ApplicationSettings.h"
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "support/TemporaryUserFolders.h"
+#include "support/ThemeScope.h"
 #include "ui/look/ConnectionStateButton.h"
 #include "ui/look/IconButton.h"
 #include "ui/look/IconComponent.h"
@@ -334,7 +334,7 @@ protected:
         juce::Graphics g (image);
         g.setColour (getColourForId (background));
         g.fillEllipse (0.0f, 0.0f, 40.0f, 30.0f);
-        auto drawable = ondo::Icons::getInstance()->getIcon (icon, getThemedColour (41, 33));
+        auto drawable = userInterface.get<ondo::Icons>()->getIcon (icon, getThemedColour (41, 33));
         EXPECT_NE (drawable, nullptr) << icon;
 
         if (drawable != nullptr)

@@ -1,3 +1,4 @@
+#include "core/Engine.h"
 #include "support/ComponentImages.h"
 #include "support/TemporaryFolder.h"
 #include "ui/look/Icons.h"
@@ -25,8 +26,10 @@ protected:
         icons.addIconFolder (second.get().getFullPathName());
     }
 
+    Engine engine;
+    UserInterface userInterface { engine };
     TemporaryFolder base, second;
-    ondo::Icons& icons = *ondo::Icons::getInstance();
+    ondo::Icons& icons = *userInterface.get<ondo::Icons>();
 };
 } // namespace
 
@@ -94,7 +97,9 @@ TEST_F (IconsTest, AMissIsRememberedForThatColourAndReportedOncePerName)
 TEST (Icons, EveryInstalledIconLoadsAndTakesTheColour)
 {
     const auto base = ondo::Icons::getIconBaseFolder();
-    auto& icons = *ondo::Icons::getInstance();
+    Engine engine;
+    UserInterface userInterface { engine };
+    auto& icons = *userInterface.get<ondo::Icons>();
     const juce::Colour colour (0xff1e90ff);
     int count = 0;
 

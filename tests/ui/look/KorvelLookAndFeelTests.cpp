@@ -1,9 +1,10 @@
-#include "support/ThemeScope.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "core/SettingsInterface.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryUserFolders.h"
+#include "support/ThemeScope.h"
 #include "ui/look/Icons.h"
 #include "ui/look/KorvelLookAndFeel.h"
 #include "ui/look/Styles.h"
@@ -36,7 +37,6 @@ protected:
 
     KorvelLookAndFeel lookAndFeel;
 };
-
 
 /** The greatest brightness of any pixel, 0-255: how light text drawn on black is, whatever its anti-aliasing. */
 int brightest (const juce::Image& image)
@@ -207,7 +207,10 @@ TEST_F (LookAndFeelTest, ScrollBarsHaveNoButtonsAndDrawOnlyAThumb)
 
 TEST_F (LookAndFeelTest, ComboBoxesShowTheirArrowOnlyWhileEnabled)
 {
-    ondo::Icons::getInstance()->addIconFolder (
+    // The look-and-feel draws with the icons of the user interface made last.
+    Engine engine;
+    UserInterface userInterface { engine };
+    userInterface.get<ondo::Icons>()->addIconFolder (
         ondo::Icons::getIconBaseFolder().getChildFile ("material-symbols").getFullPathName());
 
     juce::ComboBox box;

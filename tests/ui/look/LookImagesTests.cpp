@@ -1,3 +1,4 @@
+#include "core/Engine.h"
 #include "support/ComponentImages.h"
 #include "ui/look/IconPaths.h"
 #include "ui/look/Icons.h"
@@ -16,7 +17,7 @@ namespace
 class Sampler : public juce::Component
 {
 public:
-    Sampler()
+    explicit Sampler (ondo::Icons& iconsToDraw) : icons (iconsToDraw)
     {
         const juce::String styles[] = { StyleNames::buttonPrimary,         StyleNames::buttonSecondary,
                                         StyleNames::buttonPrimaryMute,     StyleNames::buttonSecondaryMute,
@@ -92,7 +93,7 @@ public:
         auto area = getLocalBounds();
         drawPanelOnBackground (g, area, true, "Look and Feel", "settings_24px");
 
-        const char* icons[] = { "sunny_24px",
+        const char* names[] = { "sunny_24px",
                                 "brightness_2_24px",
                                 "power_rounded_24px",
                                 "keyboard_arrow_down_24px",
@@ -102,8 +103,8 @@ public:
                                 "ondo_glove_2019_right",
                                 "MIDI",
                                 "OSC" };
-        for (int i = 0; i < (int) std::size (icons); ++i)
-            if (auto icon = ondo::Icons::getInstance()->getIcon (icons[i], getThemedColour (41, 20)))
+        for (int i = 0; i < (int) std::size (names); ++i)
+            if (auto icon = icons.getIcon (names[i], getThemedColour (41, 20)))
                 icon->drawWithin (g, juce::Rectangle<int> (310 + (i % 5) * 28, 150 + (i / 5) * 28, 24, 24).toFloat(),
                                   juce::RectanglePlacement::centred, 1.0f);
 
@@ -119,6 +120,7 @@ public:
         }
     }
 
+    ondo::Icons& icons;
     juce::OwnedArray<juce::TextButton> buttons;
     juce::TextButton disabled { "Disabled" };
     juce::ToggleButton tick { "Ticked" }, untick { "Not ticked" };
@@ -136,7 +138,7 @@ protected:
     void SetUp() override
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        testing_support::addInstalledIconFolders();
+        testing_support::addInstalledIconFolders (engine);
     }
 
     void TearDown() override
@@ -154,7 +156,9 @@ protected:
     }
 
     KorvelLookAndFeel lookAndFeel;
-    Sampler sampler;
+    Engine engine; // whose user interface draws the icons
+    UserInterface userInterface { engine };
+    Sampler sampler { *userInterface.get<ondo::Icons>() };
 };
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "core/Engine.h"
 #include "support/ComponentImages.h"
 #include "support/TemporaryFolder.h"
 #include "ui/look/Icons.h"
@@ -65,9 +66,12 @@ TEST (PanelDrawing, TitleFollowsTheIconOrItsGap)
     KorvelLookAndFeel lookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
+    // A panel draws with the icons of the user interface made last.
+    Engine engine;
+    UserInterface userInterface { engine };
     TemporaryFolder folder;
     writeSquareIcon (folder.get(), "square");
-    ondo::Icons::getInstance()->addIconFolder (folder.get().getFullPathName());
+    userInterface.get<ondo::Icons>()->addIconFolder (folder.get().getFullPathName());
 
     auto startOfHeader = [] (const juce::String& iconName)
     {

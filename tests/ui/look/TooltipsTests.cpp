@@ -1,5 +1,7 @@
 #include "ui/look/Tooltips.h"
 
+#include "core/Engine.h"
+
 #include <gtest/gtest.h>
 
 TEST (Tooltips, LookupGivesTheTextOfAnIdAndEmptyForAnyOtherId)
@@ -51,19 +53,20 @@ TEST (Tooltips, EveryIdFromZeroTo133HasItsOwnText)
     EXPECT_EQ (texts.size(), 134);
 }
 
-TEST (Tooltips, TheFirstLookupCreatesTheOwnerAndEachUserInterfaceHasItsOwn)
+TEST (Tooltips, EachUserInterfaceMakesItsOwnOnFirstUseWhileATextNeedsNone)
 {
-    auto* outer = Tooltips::getInstance();
+    Engine first, second;
+    UserInterface firstInterface { first }, secondInterface { second };
 
-    {
-        UserInterface fresh;
-        EXPECT_EQ (Tooltips::getInstanceWithoutCreating(), nullptr);
-
-        Tooltips::getTooltip (500);
-        EXPECT_NE (Tooltips::getInstanceWithoutCreating(), nullptr);
-        EXPECT_NE (Tooltips::getInstanceWithoutCreating(), outer);
-    }
-
-    EXPECT_EQ (Tooltips::getInstanceWithoutCreating(), outer);
     EXPECT_EQ (Tooltips::getTooltip (63), "Mute");
+    EXPECT_EQ (UserInterface::findServiceOf<Tooltips> (first), nullptr);
+
+    auto* made = UserInterface::serviceOf<Tooltips> (first);
+    ASSERT_NE (made, nullptr);
+    EXPECT_EQ (UserInterface::findServiceOf<Tooltips> (first), made);
+    EXPECT_EQ (UserInterface::findServiceOf<Tooltips> (second), nullptr);
+
+    auto* ofSecond = UserInterface::serviceOf<Tooltips> (second);
+    EXPECT_NE (ofSecond, nullptr);
+    EXPECT_NE (ofSecond, made);
 }

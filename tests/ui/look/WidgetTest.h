@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Engine.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryFolder.h"
@@ -44,9 +45,8 @@ protected:
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         testing_support::writeSquareIcon (icons.get(), "square");
 
-        auto& cache = *ondo::Icons::getInstance();
-        cache.addIconFolder (icons.get().getFullPathName());
-        testing_support::addInstalledIconFolders();
+        userInterface.get<ondo::Icons>()->addIconFolder (icons.get().getFullPathName());
+        testing_support::addInstalledIconFolders (engine);
 
         elsewhere.setWantsKeyboardFocus (true);
         window.addAndMakeVisible (elsewhere);
@@ -174,6 +174,8 @@ protected:
     }
 
     KorvelLookAndFeel lookAndFeel;
+    Engine engine; // whose user interface draws the widgets' icons
+    UserInterface userInterface { engine };
     testing_support::TemporaryFolder icons;
     juce::Component window, elsewhere;
     int clicks = 0;

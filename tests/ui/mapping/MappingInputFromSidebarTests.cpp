@@ -54,7 +54,7 @@ protected:
         BoundSceneTest::TearDown();
     }
 
-    static InspectorContainerComponent& area() { return *InspectorContainerComponent::getInstance(); }
+    InspectorContainerComponent& area() { return *UserInterface::serviceOf<InspectorContainerComponent> (*engine); }
 
     void mouseAt (juce::Point<int> where, juce::ModifierKeys mods)
     {

@@ -44,7 +44,7 @@ protected:
         BoundSceneTest::TearDown();
     }
 
-    static InspectorContainerComponent& area() { return *InspectorContainerComponent::getInstance(); }
+    InspectorContainerComponent& area() { return *UserInterface::serviceOf<InspectorContainerComponent> (*engine); }
 
     MappingInputInspectorComponent& makePage()
     {
@@ -184,7 +184,7 @@ TEST_F (MappingInputInspectorTest, NewTileShowsItsPageAndPressingATileShowsThatT
     shown = dynamic_cast<MappingInputInspectorComponent*> (area().getCurrentInspector().get());
     ASSERT_NE (shown, nullptr);
     EXPECT_EQ (shown->getValueTree(), node);
-    EXPECT_TRUE (isOnlySelectedSceneItem (&first));
+    EXPECT_TRUE (isOnlySelectedSceneItem (*engine, &first));
 
     // The page and its tile's tree meet: an input dropped on the page renames the node through the tile.
     shown->itemDropped (

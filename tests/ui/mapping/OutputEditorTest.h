@@ -24,7 +24,7 @@ protected:
         settings = std::make_unique<ApplicationSettings> (clock);
         engine->provide<ApplicationSettings> (settings.get());
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        testing_support::addInstalledIconFolders();
+        testing_support::addInstalledIconFolders (*engine);
         bindArrangements (1, 1);
         mappingOutput = Scene::createMappingOutput (arrangementNode().getChild (0), nullptr);
         settle();

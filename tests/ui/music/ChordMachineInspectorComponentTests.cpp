@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         ChordPanelTest::SetUp();
-        addInstalledIconFolders();
+        addInstalledIconFolders (*engine);
     }
 
     void TearDown() override

@@ -122,17 +122,17 @@ TEST_F (InstrumentTileTest, ANewTileIsTheOnlySelectedItemAndAPressShowsItsPage)
 {
     auto& first = addTool (0);
     auto& second = addTool (0);
-    EXPECT_TRUE (isOnlySelectedSceneItem (&second));
-    EXPECT_FALSE (isSceneItemSelected (&first));
+    EXPECT_TRUE (isOnlySelectedSceneItem (*engine, &second));
+    EXPECT_FALSE (isSceneItemSelected (*engine, &first));
 
-    auto& area = *InspectorContainerComponent::getInstance();
+    auto& area = *UserInterface::serviceOf<InspectorContainerComponent> (*engine);
     area.clear();
     first.mouseDown (mouseEventOn (first, { 100.0f, 85.0f }));
-    EXPECT_TRUE (isOnlySelectedSceneItem (&first));
+    EXPECT_TRUE (isOnlySelectedSceneItem (*engine, &first));
     EXPECT_EQ (area.getCurrentInspectable(), &first);
 
     first.mouseDown (mouseEventOn (first, { 100.0f, 85.0f }, juce::ModifierKeys::shiftModifier));
-    EXPECT_FALSE (isSceneItemSelected (&first)) << "shift toggles";
+    EXPECT_FALSE (isSceneItemSelected (*engine, &first)) << "shift toggles";
 }
 
 TEST_F (InstrumentTileTest, TheControlsEditTheNodeOutsideTheUndoHistory)
@@ -196,7 +196,7 @@ TEST_F (InstrumentTileTest, MenuCommandsActOnTheSelectionAndPasteColourNeedsACop
     // Copied from the first, pasted on both once both are selected: a right-click keeps that selection.
     chooseFromMenu = InstrumentComponent::copyColourItem;
     rightClick (tile);
-    addSceneItemToSelection (&other);
+    addSceneItemToSelection (*engine, &other);
     chooseFromMenu = InstrumentComponent::pasteColourItem;
     rightClick (other);
     EXPECT_EQ (juce::Colour ((juce::uint32) otherNode[IDs::LabelColour].toString().getHexValue64()),
@@ -218,12 +218,12 @@ TEST_F (InstrumentTileTest, ARightClickOnAnUnselectedTileSelectsItAlone)
     auto& first = addTool (0);
     auto& second = addTool (0);
     auto& third = addTool (1);
-    selectOnlySceneItem (&first);
-    addSceneItemToSelection (&second);
+    selectOnlySceneItem (*engine, &first);
+    addSceneItemToSelection (*engine, &second);
 
     chooseFromMenu = 0;
     rightClick (third);
-    EXPECT_TRUE (isOnlySelectedSceneItem (&third));
+    EXPECT_TRUE (isOnlySelectedSceneItem (*engine, &third));
 }
 
 TEST_F (InstrumentTileTest, PaintsAGradientOfItsColourAndTheSelectionOutline)
@@ -232,7 +232,7 @@ TEST_F (InstrumentTileTest, PaintsAGradientOfItsColourAndTheSelectionOutline)
     auto node = tile.getValueTree();
     node.setProperty (IDs::LabelColour, "ff3070d0", nullptr);
     node.setProperty (IDs::Name, "Chords", nullptr);
-    selectOnlySceneItem (&tile);
+    selectOnlySceneItem (*engine, &tile);
 
     auto image = renderComponent (tile);
     saveTestImage (image, "InstrumentTileSelected");
@@ -249,7 +249,7 @@ TEST_F (InstrumentTileTest, PaintsAGradientOfItsColourAndTheSelectionOutline)
     EXPECT_TRUE (near (image.getPixelAt (4, 4), colour)) << image.getPixelAt (4, 4).toString();
     EXPECT_TRUE (near (image.getPixelAt (195, 86), shifted)) << image.getPixelAt (195, 86).toString();
 
-    deselectAllSceneItems();
+    deselectAllSceneItems (*engine);
     image = renderComponent (tile);
     EXPECT_EQ (countPixels (image, { 0, 0, 200, 90 }, getColourForId (ColourIds::accent)), 0);
 

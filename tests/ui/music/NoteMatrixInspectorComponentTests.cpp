@@ -23,7 +23,7 @@ protected:
     {
         ArrangementManagerTest::SetUp();
         addMusicTools (arrangements().getInstrumentKinds());
-        addInstalledIconFolders();
+        addInstalledIconFolders (*engine);
 
         bindArrangements (1, 1);
         Scene::createInstrument (arrangementNode().getChild (0), 1, nullptr);

@@ -9,18 +9,16 @@ namespace
 class AttachmentUnpackProgressWindowTest : public EngineTest
 {
 protected:
-    // The test closes its windows itself; the user interface goes before the engine.
-    void TearDown() override
+    void SetUp() override
     {
-        testing_support::pumpMessages();
-        userInterface = nullptr;
-        EngineTest::TearDown();
+        EngineTest::SetUp();
+        progress = std::make_unique<AttachmentUnpackProgressWindow> (*engine);
     }
 
-    /** The window opened last, while it is open. */
-    static juce::DialogWindow* lastWindow()
+    /** The window of the engine's user interface opened last, while it is open. */
+    juce::DialogWindow* lastWindow()
     {
-        const auto& windows = DialogWindowManager::getInstance()->getWindows();
+        const auto& windows = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows();
         return windows.isEmpty() ? nullptr : windows.getLast().getComponent();
     }
 
@@ -34,15 +32,14 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
-    AttachmentUnpackProgressWindow progress;
+    std::unique_ptr<AttachmentUnpackProgressWindow> progress;
 };
 } // namespace
 
 TEST_F (AttachmentUnpackProgressWindowTest, ALongUnpackShowsItsBarAndCancelOrClosingTheWindowStopsItOnce)
 {
     int cancelled = 0;
-    auto shown = progress.show ("Big Set", [&cancelled] { ++cancelled; });
+    auto shown = progress->show ("Big Set", [&cancelled] { ++cancelled; });
     testing_support::pumpMessages();
 
     auto* window = lastWindow();
@@ -69,7 +66,7 @@ TEST_F (AttachmentUnpackProgressWindowTest, ALongUnpackShowsItsBarAndCancelOrClo
     EXPECT_EQ (cancelled, 1);
 
     // Closed by the user, the window stops the unpack too.
-    auto again = progress.show ("Big Set", [&cancelled] { ++cancelled; });
+    auto again = progress->show ("Big Set", [&cancelled] { ++cancelled; });
     testing_support::pumpMessages();
     ASSERT_NE (lastWindow(), nullptr);
     lastWindow()->escapeKeyPressed();

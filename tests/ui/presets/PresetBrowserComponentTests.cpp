@@ -363,7 +363,8 @@ TEST_F (PresetBrowserTest, ADoubleClickLoadsThePresetIntoTheArrangementAndCloses
     writeLibrary();
     browser = std::make_unique<PresetBrowserComponent> (*engine);
     auto* content = current = browser.get();
-    auto* window = DialogWindowManager::getInstance()->openDialogWindow ("Presets", browser.release());
+    auto* window =
+        UserInterface::serviceOf<DialogWindowManager> (*engine)->openDialogWindow ("Presets", browser.release());
     ASSERT_NE (window, nullptr);
     juce::Component::SafePointer<juce::DialogWindow> shown (window);
     testing_support::pumpMessages();

@@ -140,7 +140,8 @@ TEST_F (PresetBuilderTest, ANameOfOneSpacePassesAndTheSavedFileHoldsTheFormsText
 TEST_F (PresetBuilderTest, ACancelledSaveSaysSaveFailedKeepsTheFormAndSavingAgainStoresTheListsOnce)
 {
     auto& b = make();
-    auto* window = DialogWindowManager::getInstance()->openDialogWindow ("Create Preset", builder.release());
+    auto* window =
+        UserInterface::serviceOf<DialogWindowManager> (*engine)->openDialogWindow ("Create Preset", builder.release());
     juce::Component::SafePointer<juce::DialogWindow> shown (window);
     testing_support::pumpMessages();
 

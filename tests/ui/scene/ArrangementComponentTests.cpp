@@ -164,12 +164,12 @@ TEST_F (ArrangementAreaTest, ReorderingScenesRebuildsEveryCanvasAndClearsTheSele
     auto* canvas = area->getCurrentSceneComponent();
     ASSERT_NE (canvas, nullptr);
     ASSERT_EQ (canvas->getMappingInputTiles().size(), 1);
-    selectOnlySceneItem (canvas->getMappingInputTiles()[0].get());
-    ASSERT_EQ (selectedSceneItems().getNumSelected(), 1);
+    selectOnlySceneItem (*engine, canvas->getMappingInputTiles()[0].get());
+    ASSERT_EQ (selectedSceneItems (*engine).getNumSelected(), 1);
 
     arrangement.moveChild (0, 1, nullptr);
     EXPECT_EQ (area->getNumSceneComponents(), 2);
-    EXPECT_EQ (selectedSceneItems().getNumSelected(), 0);
+    EXPECT_EQ (selectedSceneItems (*engine).getNumSelected(), 0);
     ASSERT_NE (area->getCurrentSceneComponent(), nullptr);
     EXPECT_EQ (area->getCurrentSceneComponent()->getSceneTree(), arrangement.getChild (0));
     EXPECT_NE (area->getCurrentSceneComponent()->getSceneTree(), sceneTree);
@@ -185,7 +185,7 @@ TEST_F (ArrangementAreaTest, ReorderingScenesRebuildsEveryCanvasAndClearsTheSele
 TEST_F (ArrangementAreaTest, ASceneSwitchClearsTheInspectorOneTurnLater)
 {
     showScenes (2);
-    auto* inspector = InspectorContainerComponent::getInstance();
+    auto* inspector = UserInterface::serviceOf<InspectorContainerComponent> (*engine);
     BlankInspectable inspectable;
     inspector->showInspectable (inspectable);
     ASSERT_NE (inspector->getCurrentInspector(), nullptr);

@@ -24,7 +24,7 @@ protected:
     void TearDown() override
     {
         toolbar.reset();
-        if (auto* windows = DialogWindowManager::getInstanceWithoutCreating())
+        if (auto* windows = UserInterface::findServiceOf<DialogWindowManager> (*engine))
             windows->hideAllWindows();
         userInterface = nullptr;
         ArrangementManagerTest::TearDown();
@@ -41,7 +41,6 @@ protected:
     }
 
     std::unique_ptr<ArrangementToolbarComponent> toolbar;
-    std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface>();
 };
 } // namespace
 
@@ -204,7 +203,7 @@ TEST_F (ArrangementToolbarTest, TheFilesButtonOpensTheViewerOfTheCurrentArrangem
     toolbar->getAssociatedFilesButton().triggerClick();
     settle();
 
-    const auto& windows = DialogWindowManager::getInstance()->getWindows();
+    const auto& windows = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows();
     ASSERT_EQ (windows.size(), 1);
     ASSERT_NE (windows[0].getComponent(), nullptr);
     EXPECT_EQ (windows[0]->getName(), "Associated Files");

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         SidebarTest::SetUp();
-        testing_support::addInstalledIconFolders();
+        testing_support::addInstalledIconFolders (*engine);
         bindArrangements (1, 1);
         scene = arrangementNode().getChild (0);
     }
@@ -28,9 +28,9 @@ protected:
     void TearDown() override
     {
         canvas.reset();
-        deselectAllSceneItems();
-        clearSceneItemClipboard();
-        copiedSceneItemColour() = juce::Colours::transparentBlack;
+        deselectAllSceneItems (*engine);
+        clearSceneItemClipboard (*engine);
+        copiedSceneItemColour (*engine) = juce::Colours::transparentBlack;
         window.removeFromDesktop();
         SidebarTest::TearDown();
     }

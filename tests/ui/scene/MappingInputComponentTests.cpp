@@ -136,7 +136,7 @@ TEST_F (MappingInputComponentTest, TilePaintsItsGradientWithTheSelectionAndInval
     node.getChildWithName (IDs::INPUTCOMBINATION).setProperty (IDs::Valid, true, nullptr);
     tile.setSize (200, 44);
 
-    ASSERT_TRUE (isSceneItemSelected (&tile)) << "a new tile is selected";
+    ASSERT_TRUE (isSceneItemSelected (*engine, &tile)) << "a new tile is selected";
     auto image = renderComponent (tile);
     saveTestImage (image, "MappingInputTileSelected");
     EXPECT_EQ (image.getPixelAt (1, 22), getColourForId (ColourIds::accent)) << "selection outline";
@@ -152,7 +152,7 @@ TEST_F (MappingInputComponentTest, TilePaintsItsGradientWithTheSelectionAndInval
     EXPECT_TRUE (near (image.getPixelAt (195, 39), end)) << image.getPixelAt (195, 39).toString();
     EXPECT_FALSE (near (start, end));
 
-    deselectAllSceneItems();
+    deselectAllSceneItems (*engine);
     node.getChildWithName (IDs::INPUTCOMBINATION).setProperty (IDs::Valid, false, nullptr);
     node.setProperty (IDs::Name, "Invalid", nullptr);
     image = renderComponent (tile);
@@ -280,13 +280,13 @@ TEST_F (MappingInputComponentTest, RightClickKeepsASelectionThatHoldsTheTileSoDe
     auto& first = addTile();
     auto& second = addTile();
     auto& third = addTile();
-    EXPECT_FALSE (isSceneItemSelected (&first));
-    EXPECT_TRUE (isOnlySelectedSceneItem (&third)) << "the last tile the scene made is selected alone";
+    EXPECT_FALSE (isSceneItemSelected (*engine, &first));
+    EXPECT_TRUE (isOnlySelectedSceneItem (*engine, &third)) << "the last tile the scene made is selected alone";
 
     rightClick (first);
-    EXPECT_TRUE (isOnlySelectedSceneItem (&first)) << "an unselected tile is selected alone";
+    EXPECT_TRUE (isOnlySelectedSceneItem (*engine, &first)) << "an unselected tile is selected alone";
 
-    addSceneItemToSelection (&second);
+    addSceneItemToSelection (*engine, &second);
     chooseFromMenu = MappingInputComponent::deleteItem;
     rightClick (second);
     const auto inputs = scene.getChildWithName (IDs::MAPPINGINPUTLIST);
@@ -309,7 +309,7 @@ TEST_F (MappingInputComponentTest, PasteColourGivesTheCopiedColourOnlyOnceOneWas
 
     chooseFromMenu = MappingInputComponent::copyColourItem;
     rightClick (source);
-    EXPECT_EQ (copiedSceneItemColour(), juce::Colour (0xff112233));
+    EXPECT_EQ (copiedSceneItemColour (*engine), juce::Colour (0xff112233));
 
     chooseFromMenu = MappingInputComponent::pasteColourItem;
     rightClick (target);

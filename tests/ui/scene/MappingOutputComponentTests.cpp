@@ -232,9 +232,9 @@ TEST_F (MappingOutputComponentTest, RowsFollowTheOutputsByNodeAndOneLeftCollapse
 
     // The tile keeps its rows in order itself: the canvas does not rebuild its tiles, which would
     // delete this tile, its rows, and the selection with them.
-    selectOnlySceneItem (&tile);
+    selectOnlySceneItem (*engine, &tile);
     node.moveChild (1, 0, nullptr);
-    ASSERT_EQ (getNumSelectedSceneItems(), 1) << "the canvas rebuilt its tiles";
+    ASSERT_EQ (getNumSelectedSceneItems (*engine), 1) << "the canvas rebuilt its tiles";
     EXPECT_EQ (rows[0]->getOutputTree(), speech) << "rows keep the outputs' order";
 
     node.removeChild (0, nullptr);
@@ -267,18 +267,18 @@ TEST_F (MappingOutputComponentTest, MenuOffersUngroupAndGroupOnlyWhereTheyApply)
         << "one output alone: neither";
 
     auto& grouped = addTile ({ IDs::MIDIOUTPUT, IDs::OSCOUTPUT });
-    selectOnlySceneItem (&grouped);
+    selectOnlySceneItem (*engine, &grouped);
     EXPECT_EQ (menuOf (grouped), juce::StringArray ({ "1 Copy", "2 Cut", "3 Duplicate", "4 Delete", "-",
                                                       "5 Initialiser", "6 Exit Message", "-", "7 Ungroup", "-",
                                                       "9 Copy Colour", "10 Paste Colour", "-", "11 Colour Selector" }));
 
-    addSceneItemToSelection (&single);
+    addSceneItemToSelection (*engine, &single);
     EXPECT_TRUE (menuOf (grouped).contains ("8 Group")) << "two mapping outputs selected";
     EXPECT_FALSE (menuOf (grouped).contains ("7 Ungroup"));
 
     auto input = Scene::createMappingInput (scene, nullptr);
-    addSceneItemToSelection (canvas->getMappingInputTiles().getLast().get());
-    addSceneItemToSelection (&grouped);
+    addSceneItemToSelection (*engine, canvas->getMappingInputTiles().getLast().get());
+    addSceneItemToSelection (*engine, &grouped);
     const auto mixed = menuOf (grouped);
     EXPECT_FALSE (mixed.contains ("8 Group")) << "a mapping input is selected too";
     EXPECT_FALSE (mixed.contains ("7 Ungroup"));
@@ -289,7 +289,7 @@ TEST_F (MappingOutputComponentTest, MenuOffersUngroupAndGroupOnlyWhereTheyApply)
     EXPECT_TRUE (shownMenus.empty());
 
     // Ungroup makes one mapping output per output.
-    selectOnlySceneItem (&grouped);
+    selectOnlySceneItem (*engine, &grouped);
     chooseFromMenu = MappingOutputComponent::ungroupItem;
     rightClick (grouped);
     const auto outputs = scene.getChildWithName (IDs::MAPPINGOUTPUTLIST);
@@ -367,7 +367,7 @@ TEST_F (MappingOutputComponentTest, PaintsItsGradientWithTheSelectionAndInvalidF
     node.setProperty (IDs::LabelColour, "ff3070d0", nullptr);
     node.getChild (0).setProperty (IDs::Valid, true, nullptr);
     tile.setSize (200, 44);
-    selectOnlySceneItem (&tile);
+    selectOnlySceneItem (*engine, &tile);
 
     auto image = renderComponent (tile);
     saveTestImage (image, "MappingOutputTileSelected");
@@ -383,7 +383,7 @@ TEST_F (MappingOutputComponentTest, PaintsItsGradientWithTheSelectionAndInvalidF
     EXPECT_TRUE (near (image.getPixelAt (4, 4), shifted)) << image.getPixelAt (4, 4).toString();
     EXPECT_TRUE (near (image.getPixelAt (195, 39), colour)) << image.getPixelAt (195, 39).toString();
 
-    deselectAllSceneItems();
+    deselectAllSceneItems (*engine);
     node.getChild (0).setProperty (IDs::Valid, false, nullptr);
     image = renderComponent (tile);
     saveTestImage (image, "MappingOutputTileInvalidFeedback");
@@ -394,7 +394,7 @@ TEST_F (MappingOutputComponentTest, PaintsItsGradientWithTheSelectionAndInvalidF
 TEST_F (MappingOutputComponentTest, PressShowsTheInspectorAndSelectOnAnOutputAsksForIt)
 {
     auto& tile = addTile ({ IDs::MIDIOUTPUT, IDs::OSCOUTPUT });
-    auto& area = *InspectorContainerComponent::getInstance();
+    auto& area = *UserInterface::serviceOf<InspectorContainerComponent> (*engine);
     area.clear();
     EXPECT_NE (area.getCurrentInspectable(), &tile);
 
@@ -404,5 +404,5 @@ TEST_F (MappingOutputComponentTest, PressShowsTheInspectorAndSelectOnAnOutputAsk
     area.clear();
     tile.mouseDown (mouseEventOn (tile, { 10.0f, 10.0f }));
     EXPECT_EQ (area.getCurrentInspectable(), &tile);
-    EXPECT_TRUE (isOnlySelectedSceneItem (&tile));
+    EXPECT_TRUE (isOnlySelectedSceneItem (*engine, &tile));
 }

@@ -157,7 +157,7 @@ TEST_F (SceneCanvasInteractionTest, DigitsTypedWithin200MsConnectTheSelectedInpu
     auto& canvas = makeCanvas();
     clickTile (*canvas.getMappingInputTiles()[0]);
     clickTile (*canvas.getMappingInputTiles()[1], juce::ModifierKeys::shiftModifier);
-    ASSERT_EQ (getNumSelectedSceneItems(), 2);
+    ASSERT_EQ (getNumSelectedSceneItems (*engine), 2);
     ASSERT_TRUE (canvas.getMappingInputTiles()[1]->hasKeyboardFocus (false));
 
     for (const auto& c : cases)
@@ -228,7 +228,7 @@ TEST_F (SceneCanvasInteractionTest, BackspaceRemovesTheSelectedCordOrElseTheSele
     EXPECT_TRUE (type (juce::KeyPress (juce::KeyPress::deleteKey)));
     EXPECT_EQ (list (IDs::MAPPINGOUTPUTLIST).getNumChildren(), 1);
     EXPECT_EQ (numCords(), 0);
-    EXPECT_EQ (getNumSelectedSceneItems(), 0);
+    EXPECT_EQ (getNumSelectedSceneItems (*engine), 0);
     expectUndoAndRedo (before, 1, "Delete Selected Items");
 }
 
@@ -245,20 +245,20 @@ TEST_F (SceneCanvasInteractionTest, ALassoSelectsWhatItTouchesAndShiftAddsToTheS
     // From the right of the outputs, up and left over the first output only.
     const auto start = outputs[0]->getBounds().getTopRight() + juce::Point<int> (20, -10);
     lassoDrag (start, outputs[0]->getBounds().getCentre());
-    EXPECT_EQ (getNumSelectedSceneItems(), 1);
-    EXPECT_TRUE (isSceneItemSelected (outputs[0].get()));
+    EXPECT_EQ (getNumSelectedSceneItems (*engine), 1);
+    EXPECT_TRUE (isSceneItemSelected (*engine, outputs[0].get()));
     EXPECT_FALSE (canvas.isLassoActive()) << "the lasso leaves with the release";
 
     // Shift keeps what was selected; the lasso over both inputs adds them.
     lassoDrag ({ 5, 5 }, inputs[1]->getBounds().getCentre(), juce::ModifierKeys::shiftModifier);
-    EXPECT_EQ (getNumSelectedSceneItems(), 3);
+    EXPECT_EQ (getNumSelectedSceneItems (*engine), 3);
 
     // A right-button press starts no lasso; as any press on the background without keys held, it clears the selection.
     mouseTime += 1000;
     mouseAt ({ 400, 500 }, {});
     mouseAt ({ 400, 500 }, juce::ModifierKeys::rightButtonModifier);
     EXPECT_FALSE (canvas.isLassoActive());
-    EXPECT_EQ (getNumSelectedSceneItems(), 0);
+    EXPECT_EQ (getNumSelectedSceneItems (*engine), 0);
     mouseAt ({ 400, 500 }, {});
 }
 
@@ -269,7 +269,7 @@ TEST_F (SceneCanvasInteractionTest, MAndSToggleTheSelectedOutputsTogetherEachAsA
     addOutput (201);
     auto& canvas = makeCanvas();
     lassoDrag ({ 5, 5 }, { 790, 100 });
-    ASSERT_EQ (getNumSelectedSceneItems(), 3);
+    ASSERT_EQ (getNumSelectedSceneItems (*engine), 3);
 
     struct Case
     {
@@ -348,7 +348,8 @@ TEST_F (SceneCanvasInteractionTest, ADeviceInputDroppedOnTheCanvasIsOneAddMappin
         EXPECT_EQ ((int) identifier[IDs::InputType], 1);
 
         ASSERT_EQ (canvas.getMappingInputTiles().size(), 1);
-        EXPECT_TRUE (isSceneItemSelected (canvas.getMappingInputTiles()[0].get())) << "the new tile is selected";
+        EXPECT_TRUE (isSceneItemSelected (*engine, canvas.getMappingInputTiles()[0].get()))
+            << "the new tile is selected";
         expectUndoAndRedo (before, 1, "Add Mapping Input");
     }
 }

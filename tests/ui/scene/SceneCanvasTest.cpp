@@ -18,7 +18,7 @@ void SceneCanvasTest::SetUp()
 void SceneCanvasTest::TearDown()
 {
     canvas.reset();
-    deselectAllSceneItems();
+    deselectAllSceneItems (*engine);
     window.removeFromDesktop();
     scene.reset();
     retireNow();

@@ -39,8 +39,8 @@ protected:
     void TearDown() override
     {
         canvas.reset();
-        deselectAllSceneItems();
-        clearSceneItemClipboard();
+        deselectAllSceneItems (*engine);
+        clearSceneItemClipboard (*engine);
         window.removeFromDesktop();
         ArrangementManagerTest::TearDown();
     }
@@ -67,13 +67,13 @@ protected:
 
     void select (std::initializer_list<juce::ValueTree> nodes)
     {
-        deselectAllSceneItems();
+        deselectAllSceneItems (*engine);
 
         for (const auto& node : nodes)
         {
             auto* tile = tileOf (node);
             ASSERT_NE (tile, nullptr) << node.getType().toString();
-            addSceneItemToSelection (tile);
+            addSceneItemToSelection (*engine, tile);
         }
     }
 
@@ -104,11 +104,11 @@ TEST_F (SceneItemClipboardTest, TwoLinkedNodesCopyWithTheirOneCordAndEachPasteIs
     connect (input, output);
     select ({ input, output });
 
-    copySelectedSceneItems();
-    ASSERT_EQ (sceneItemClipboard().size(), 3);
-    EXPECT_EQ (sceneItemClipboard()[0].getType(), IDs::MAPPINGINPUT);
-    EXPECT_EQ (sceneItemClipboard()[1].getType(), IDs::MAPPINGOUTPUT);
-    const auto copiedCord = sceneItemClipboard()[2];
+    copySelectedSceneItems (*engine);
+    ASSERT_EQ (sceneItemClipboard (*engine).size(), 3);
+    EXPECT_EQ (sceneItemClipboard (*engine)[0].getType(), IDs::MAPPINGINPUT);
+    EXPECT_EQ (sceneItemClipboard (*engine)[1].getType(), IDs::MAPPINGOUTPUT);
+    const auto copiedCord = sceneItemClipboard (*engine)[2];
     EXPECT_EQ ((juce::int64) copiedCord[IDs::DestinationUniqueId], idOf (output)) << "the cord among the copies only";
 
     // The clipboard's cord is its own: editing the scene's cord leaves it alone.
@@ -125,7 +125,7 @@ TEST_F (SceneItemClipboardTest, TwoLinkedNodesCopyWithTheirOneCordAndEachPasteIs
     ASSERT_EQ (inputs.getNumChildren(), 3);
     ASSERT_EQ (outputs.getNumChildren(), 4);
     ASSERT_EQ (list (IDs::CONNECTEDNODELIST).getNumChildren(), 4);
-    EXPECT_EQ (sceneItemClipboard().size(), 3) << "a paste leaves the clipboard as it was";
+    EXPECT_EQ (sceneItemClipboard (*engine).size(), 3) << "a paste leaves the clipboard as it was";
 
     std::set<juce::int64> ids;
 
@@ -144,7 +144,8 @@ TEST_F (SceneItemClipboardTest, TwoLinkedNodesCopyWithTheirOneCordAndEachPasteIs
         EXPECT_EQ ((juce::int64) cord[IDs::DestinationUniqueId], idOf (outputs.getChild (2 + paste))) << paste;
     }
 
-    EXPECT_TRUE (isOnlySelectedSceneItem (tileOf (outputs.getChild (3)))) << "the last pasted tile ends selected";
+    EXPECT_TRUE (isOnlySelectedSceneItem (*engine, tileOf (outputs.getChild (3))))
+        << "the last pasted tile ends selected";
     expectUndoAndRedo (before, 2, "Paste");
 }
 
@@ -162,7 +163,7 @@ TEST_F (SceneItemClipboardTest, ACutUndoesInOneStepAndItsNodesPasteBackWithNewId
     EXPECT_EQ (list (IDs::MAPPINGINPUTLIST).getNumChildren(), 0);
     EXPECT_EQ (list (IDs::SIGNALPROCESSORLIST).getNumChildren(), 0);
     EXPECT_EQ (list (IDs::CONNECTEDNODELIST).getNumChildren(), 0);
-    EXPECT_EQ (getNumSelectedSceneItems(), 0);
+    EXPECT_EQ (getNumSelectedSceneItems (*engine), 0);
     expectUndoAndRedo (before, 1, "Cut Selected Items");
 
     pasteSceneItems (*engine);
@@ -197,10 +198,10 @@ TEST_F (SceneItemClipboardTest, GroupingMergesTheSelectedOutputsIntoTheFirstAsOn
     connect (input, outputs[0]);
     connect (input, outputs[1]);
     select ({ outputs[0], outputs[1], outputs[2] });
-    EXPECT_TRUE (areAllSelectedSceneItemsMappingOutputs());
-    addSceneItemToSelection (tileOf (input));
-    EXPECT_FALSE (areAllSelectedSceneItemsMappingOutputs());
-    deselectSceneItem (tileOf (input));
+    EXPECT_TRUE (areAllSelectedSceneItemsMappingOutputs (*engine));
+    addSceneItemToSelection (*engine, tileOf (input));
+    EXPECT_FALSE (areAllSelectedSceneItemsMappingOutputs (*engine));
+    deselectSceneItem (*engine, tileOf (input));
 
     const auto firstId = idOf (outputs[0]);
     undo()->clearUndoHistory();
@@ -219,7 +220,7 @@ TEST_F (SceneItemClipboardTest, GroupingMergesTheSelectedOutputsIntoTheFirstAsOn
 
     EXPECT_EQ (held.joinIntoString (","), "a,b1,b2,c");
     EXPECT_EQ (list (IDs::CONNECTEDNODELIST).getNumChildren(), 0);
-    EXPECT_EQ (getNumSelectedSceneItems(), 0);
+    EXPECT_EQ (getNumSelectedSceneItems (*engine), 0);
     expectUndoAndRedo (before, 1, "Group Mapping Outputs");
 }
 
@@ -245,7 +246,7 @@ TEST_F (SceneItemClipboardTest, AColourReachesOnlyTheSelectedItemsThatHaveOneInO
 TEST_F (SceneItemClipboardTest, APastedSceneIsAddedAsCopyOfAndUndoTakesItAwayAgain)
 {
     Scene::createMappingInput (scene, nullptr);
-    copyTreeToSceneItemClipboard (scene);
+    copyTreeToSceneItemClipboard (*engine, scene);
     undo()->clearUndoHistory();
     const auto before = snapshot();
 
@@ -269,7 +270,7 @@ TEST_F (SceneItemClipboardTest, WithoutACurrentSceneAPasteAddsNoNodes)
 {
     const auto input = Scene::createMappingInput (scene, nullptr);
     select ({ input });
-    copySelectedSceneItems();
+    copySelectedSceneItems (*engine);
     arrangementNode().setProperty (IDs::CurrentScene, -1, nullptr);
     const auto before = snapshot();
 

@@ -1,3 +1,4 @@
+#include "core/Engine.h"
 #include "support/ComponentImages.h"
 #include "ui/scene/SceneItemSelection.h"
 
@@ -9,7 +10,7 @@ namespace
 class Tile final : public SelectableComponent
 {
 public:
-    Tile() { addAndMakeVisible (child); }
+    explicit Tile (const Engine& engine) : SelectableComponent (engine) { addAndMakeVisible (child); }
     juce::ValueTree getValueTree() override { return {}; }
     juce::Component child;
 };
@@ -23,7 +24,7 @@ protected:
             canvas.addAndMakeVisible (tile);
     }
 
-    ~SelectableComponentTest() override { deselectAllSceneItems(); }
+    ~SelectableComponentTest() override { deselectAllSceneItems (engine); }
 
     /** A press on the component with the modifiers, as the framework delivers it. */
     static juce::MouseEvent press (juce::Component& on, juce::ModifierKeys mods)
@@ -36,16 +37,18 @@ protected:
     {
         juce::String letters;
 
-        for (int i = 0; i < selectedSceneItems().getNumSelected(); ++i)
+        for (int i = 0; i < selectedSceneItems (engine).getNumSelected(); ++i)
             for (int t = 0; t < 4; ++t)
-                if (selectedSceneItems().getSelectedItem (i).getComponent() == &tiles[t])
+                if (selectedSceneItems (engine).getSelectedItem (i).getComponent() == &tiles[t])
                     letters << juce::String::charToString ((juce::juce_wchar) ('A' + t));
 
         return letters;
     }
 
+    Engine engine;
+    UserInterface userInterface { engine };
     juce::Component canvas;
-    Tile tiles[4];
+    Tile tiles[4] { Tile (engine), Tile (engine), Tile (engine), Tile (engine) };
 };
 } // namespace
 
@@ -74,40 +77,41 @@ TEST_F (SelectableComponentTest, ModifierKeysDecideHowAPressChangesTheSelection)
          })
     {
         SCOPED_TRACE (c.name);
-        deselectAllSceneItems();
+        deselectAllSceneItems (engine);
 
         for (auto letter : juce::String (c.before))
-            addSceneItemToSelection (&tiles[letter - 'A']);
+            addSceneItemToSelection (engine, &tiles[letter - 'A']);
 
-        EXPECT_TRUE (tiles[c.tile].selectFromMouseEvent (press (tiles[c.tile], Mods (c.mods))));
+        EXPECT_TRUE (tiles[c.tile].selectFromMouseEvent (engine, press (tiles[c.tile], Mods (c.mods))));
         EXPECT_EQ (selected(), c.after);
     }
 }
 
 TEST_F (SelectableComponentTest, APressInsideTheTileCountsAndAPressElsewhereDoesNot)
 {
-    EXPECT_TRUE (tiles[0].selectFromMouseEvent (press (tiles[0].child, juce::ModifierKeys::leftButtonModifier)));
+    EXPECT_TRUE (
+        tiles[0].selectFromMouseEvent (engine, press (tiles[0].child, juce::ModifierKeys::leftButtonModifier)));
     EXPECT_EQ (selected(), "A");
 
-    EXPECT_FALSE (tiles[0].selectFromMouseEvent (press (tiles[1], juce::ModifierKeys::leftButtonModifier)));
-    EXPECT_FALSE (tiles[0].selectFromMouseEvent (press (canvas, juce::ModifierKeys::leftButtonModifier)));
+    EXPECT_FALSE (tiles[0].selectFromMouseEvent (engine, press (tiles[1], juce::ModifierKeys::leftButtonModifier)));
+    EXPECT_FALSE (tiles[0].selectFromMouseEvent (engine, press (canvas, juce::ModifierKeys::leftButtonModifier)));
     EXPECT_EQ (selected(), "A");
 }
 
 TEST_F (SelectableComponentTest, TheSetSkipsTilesThatAreGoneAndAddsATileOnlyOnce)
 {
-    auto extra = std::make_unique<Tile>();
-    addSceneItemToSelection (&tiles[0]);
-    addSceneItemToSelection (extra.get());
-    addSceneItemToSelection (&tiles[0]);
-    EXPECT_EQ (selectedSceneItems().getNumSelected(), 2);
+    auto extra = std::make_unique<Tile> (engine);
+    addSceneItemToSelection (engine, &tiles[0]);
+    addSceneItemToSelection (engine, extra.get());
+    addSceneItemToSelection (engine, &tiles[0]);
+    EXPECT_EQ (selectedSceneItems (engine).getNumSelected(), 2);
 
     extra = nullptr;
-    EXPECT_EQ (selectedSceneItems().getSelectedItem (1).getComponent(), nullptr)
+    EXPECT_EQ (selectedSceneItems (engine).getSelectedItem (1).getComponent(), nullptr)
         << "a tile destroyed while selected leaves an empty entry";
-    EXPECT_TRUE (isSceneItemSelected (&tiles[0]));
+    EXPECT_TRUE (isSceneItemSelected (engine, &tiles[0]));
 
-    selectOnlySceneItem (&tiles[0]);
+    selectOnlySceneItem (engine, &tiles[0]);
     EXPECT_EQ (selected(), "A");
-    EXPECT_EQ (selectedSceneItems().getNumSelected(), 1);
+    EXPECT_EQ (selectedSceneItems (engine).getNumSelected(), 1);
 }

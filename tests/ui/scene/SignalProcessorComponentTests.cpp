@@ -52,7 +52,7 @@ TEST_F (SceneCanvasTest, ADraggedProcessorStopsAtTheTopAndIsStoredOnceOnReleaseW
     EXPECT_EQ (tile.getY(), 20);
     EXPECT_EQ ((int) processor[IDs::YPosition], 0);
     EXPECT_EQ (watch.changes, 2);
-    EXPECT_TRUE (isSceneItemSelected (&tile)) << "a press selects the tile";
+    EXPECT_TRUE (isSceneItemSelected (*engine, &tile)) << "a press selects the tile";
 }
 
 TEST_F (SceneCanvasTest, AProcessorShowsItsIdItsColourAndWhetherItIsAvailable)
@@ -74,7 +74,7 @@ TEST_F (SceneCanvasTest, AProcessorShowsItsIdItsColourAndWhetherItIsAvailable)
     EXPECT_LT (distanceToNearestPixel (image, { 0, 0, 70, 12 }, juce::Colours::black), 40) << "the header text";
 
     available.setProperty (IDs::LabelColour, "ff3b82f6", nullptr);
-    selectOnlySceneItem (tiles[0].get());
+    selectOnlySceneItem (*engine, tiles[0].get());
     image = renderComponent (*tiles[0]);
     saveTestImage (image, "signal-processor-tile-selected");
     EXPECT_GT (image.getPixelAt (35, 30).getBlue(), image.getPixelAt (35, 30).getGreen()) << "a new colour at once";

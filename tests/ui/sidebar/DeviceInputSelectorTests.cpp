@@ -223,17 +223,17 @@ TEST_F (DeviceInputSelectorTest, DroppingADraggedInputOnTheCanvasMakesAMappingIn
     EXPECT_EQ (undo()->getUndoDescription(), "Add Mapping Input");
     undo()->undo();
     EXPECT_EQ (inputs.getNumChildren(), 0);
-    deselectAllSceneItems();
+    deselectAllSceneItems (*engine);
 }
 
 TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheMappingInputWhosePageIsShown)
 {
-    testing_support::addInstalledIconFolders();
+    testing_support::addInstalledIconFolders (*engine);
     bindArrangements (1);
     auto sceneTree = arrangementNode().getChild (0);
     auto canvas = std::make_unique<SceneComponent> (*engine, sceneTree);
     canvas->setSize (800, canvas->getHeight());
-    auto* area = InspectorContainerComponent::getInstance();
+    auto* area = UserInterface::serviceOf<InspectorContainerComponent> (*engine);
     area->setSize (900, 300);
 
     const auto input = Scene::createMappingInput (sceneTree, nullptr);
@@ -255,18 +255,18 @@ TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheMappingInputWho
     EXPECT_EQ (combination.getNumChildren(), 1);
 
     canvas.reset();
-    deselectAllSceneItems();
+    deselectAllSceneItems (*engine);
 }
 
 TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheCurrentChordOfTheChordMachineShown)
 {
-    testing_support::addInstalledIconFolders();
+    testing_support::addInstalledIconFolders (*engine);
     addMusicTools (arrangements().getInstrumentKinds());
     bindArrangements (1);
     auto sceneTree = arrangementNode().getChild (0);
     auto canvas = std::make_unique<SceneComponent> (*engine, sceneTree);
     canvas->setSize (800, canvas->getHeight());
-    auto* area = InspectorContainerComponent::getInstance();
+    auto* area = UserInterface::serviceOf<InspectorContainerComponent> (*engine);
     area->setSize (1500, 300);
 
     Scene::createInstrument (sceneTree, 0, nullptr);
@@ -289,5 +289,5 @@ TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheCurrentChordOfT
 
     area->clear();
     canvas.reset();
-    deselectAllSceneItems();
+    deselectAllSceneItems (*engine);
 }

@@ -168,15 +168,15 @@ TEST_F (SceneListTest, CopyAndCutPutTheSceneOnTheEditorsClipboardAndCutRemovesIt
     const auto second = scene (1);
 
     scenes.performMenuItem (SceneListComponent::copyItem, 1, {});
-    ASSERT_EQ (sceneItemClipboard().size(), 1);
-    EXPECT_TRUE (sceneItemClipboard()[0].isEquivalentTo (second));
+    ASSERT_EQ (sceneItemClipboard (*engine).size(), 1);
+    EXPECT_TRUE (sceneItemClipboard (*engine)[0].isEquivalentTo (second));
     EXPECT_EQ (titles().size(), 3);
 
     scenes.performMenuItem (SceneListComponent::cutItem, 0, {});
-    ASSERT_EQ (sceneItemClipboard().size(), 1);
-    EXPECT_EQ (sceneItemClipboard()[0][IDs::Title].toString(), "A1");
+    ASSERT_EQ (sceneItemClipboard (*engine).size(), 1);
+    EXPECT_EQ (sceneItemClipboard (*engine)[0][IDs::Title].toString(), "A1");
     EXPECT_FALSE (titles().contains ("A1"));
-    clearSceneItemClipboard();
+    clearSceneItemClipboard (*engine);
 }
 
 TEST_F (SceneListTest, RenamingStoresTheTypedTitleEvenWhenEmpty)
@@ -336,7 +336,7 @@ TEST_F (SceneListTest, SaveAsPresetOpensTheBuilderOnAPresetOfTheSceneAndItsDevic
     inputs.appendChild (input, nullptr);
 
     scenes.performMenuItem (SceneListComponent::saveAsPresetItem, 1, {});
-    const auto& windows = DialogWindowManager::getInstance()->getWindows();
+    const auto& windows = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows();
     ASSERT_FALSE (windows.isEmpty());
     auto* window = windows.getLast().getComponent();
     ASSERT_NE (window, nullptr);

@@ -28,7 +28,7 @@ class PosturePanel : public ::testing::Test
 protected:
     void SetUp() override
     {
-        addInstalledIconFolders();
+        addInstalledIconFolders (engine);
         SidebarMenus::install (
             [this] (const juce::PopupMenu& menu)
             {
@@ -104,6 +104,7 @@ protected:
 
     ManualClock clock;
     Engine engine { Engine::Options { .clock = &clock } }; // the panel's: the doubles below are handed to it
+    UserInterface userInterface { engine };
     ScriptedAlerts alerts { engine };
     ScriptedFileChoosers choosers { engine };
     TemporaryFolder folder;

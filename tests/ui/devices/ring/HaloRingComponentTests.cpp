@@ -209,7 +209,7 @@ TEST_F (HaloRingTileTest, TheDirectionLabelFillsTheBottomStripAndKeepsItsNameFor
 
 TEST_F (HaloRingTileTest, TheKindsTileAndItsInspectorWithTheRingLive)
 {
-    testing_support::addInstalledIconFolders();
+    testing_support::addInstalledIconFolders (*engine);
     WindowDeviceUserInterface windowUi;
     engine->getBehaviour().set<DeviceUserInterface> (&windowUi);
     const juce::ScopeGuard recordingAgain { [this] { engine->getBehaviour().set<DeviceUserInterface> (&ui); } };
@@ -325,7 +325,7 @@ TEST_F (HaloRingTileTest, TheConnectionInfoWindowIsTitledWithTheRingsNameWhenItO
     ring->getTree().setProperty (IDs::UserDeviceName, "Left Hand Ring", nullptr);
     HaloRingInspectorComponent page (*ring);
 
-    auto& windows = DialogWindowManager::getInstance()->getWindows();
+    auto& windows = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows();
     const auto before = windows.size();
     page.getConnectionInfoButton().triggerClick();
     testing_support::pumpMessages();
@@ -333,5 +333,5 @@ TEST_F (HaloRingTileTest, TheConnectionInfoWindowIsTitledWithTheRingsNameWhenItO
     ASSERT_NE (windows.getLast(), nullptr);
     ring->getTree().setProperty (IDs::UserDeviceName, "Other", nullptr);
     EXPECT_EQ (windows.getLast()->getName(), "Connection Info - Left Hand Ring");
-    DialogWindowManager::getInstance()->hideAllWindows();
+    UserInterface::serviceOf<DialogWindowManager> (*engine)->hideAllWindows();
 }
