@@ -26,7 +26,4 @@ Engine::~Engine()
 
     // A delayed call still waiting, made for this engine or for none, can only find its objects gone.
     releaseWaitingCalls (this);
-
-    // No other thread finds this engine while its behaviour goes.
-    leaveChain();
 }

@@ -80,8 +80,8 @@ private:
 
 /**
     The platform's seams an engine was handed. The engine holds them as its
-    first base, so that they exist before the engine becomes current and
-    another thread can reach them through it.
+    first base, so that they exist before any of its services and outlive
+    them all.
 */
 struct EnginePlatformSeams
 {
@@ -99,10 +99,10 @@ struct EnginePlatformSeams
     offer to the layers below them.
 
     The program makes one at start-up and destroys it at the end; every test
-    runs with a fresh one. A service's getInstance() reaches the current
-    engine, the one made last. The engine keeps the platform's seams it was
-    handed (a test's doubles); what belongs to the engine reaches them
-    through it (getPlatform()).
+    makes the one it runs. Nothing finds an engine by itself: whatever uses
+    one is handed it (or what it offers) when it is made. The engine keeps
+    the platform's seams it was handed (a test's doubles); what belongs to
+    the engine reaches them through it (getPlatform()).
 */
 class Engine final : private EnginePlatformSeams,
                      public ServiceOwner<EngineSlot>
@@ -151,7 +151,6 @@ public:
 
     /** Tells the services that the engine stops (the device thread ends first), then destroys them in order. */
     ~Engine() override;
-
 
     Options& getOptions() noexcept { return options; }
 

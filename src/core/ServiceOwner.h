@@ -9,9 +9,9 @@
 /**
     Owner of the services of one kind (the engine's, or the user interface's):
     objects made on first use, each in a slot of the Slot enumeration, and
-    destroyed in the order of their slots when the owner goes. One owner of a
-    kind is current at a time, the last one made; a service's getInstance()
-    reaches the current owner.
+    destroyed in the order of their slots when the owner goes. Only the owner
+    gives its services out: code reaches a service through the owner it was
+    handed (its engine), never through a process-wide one.
 
     Any thread may ask for a service; only the first request makes it, under
     a lock. Once the owner has begun to take its services down it makes none
@@ -21,7 +21,7 @@
     member ownerStopping(), which the owner calls on every service, in slot
     order, before it destroys the first one. One that names its owner's class
     as OwnerType is made with a reference to its owner (its engine), which it
-    keeps, rather than looking up the current one.
+    keeps.
 */
 template <typename Slot>
 class ServiceOwner
@@ -29,22 +29,12 @@ class ServiceOwner
 public:
     static constexpr auto numSlots = (size_t) Slot::count;
 
-    ServiceOwner() noexcept : outer (current().exchange (this)) {}
+    ServiceOwner() noexcept = default;
 
     ServiceOwner (const ServiceOwner&) = delete;
     ServiceOwner& operator= (const ServiceOwner&) = delete;
 
-    virtual ~ServiceOwner()
-    {
-        tearDown();
-        leaveChain();
-    }
-
-    /** The owner of this kind made last and not yet destroyed, or nullptr. Any thread. */
-    static ServiceOwner* getCurrent() noexcept { return current().load (std::memory_order_acquire); }
-
-    /** The owner that was current when this one was made (or the next one out that still lives), or nullptr. */
-    ServiceOwner* getOuter() const noexcept { return outer.load(); }
+    virtual ~ServiceOwner() { tearDown(); }
 
     /** The service, made now when it does not exist yet; nullptr once the teardown has begun and it is gone. */
     template <typename Service>
@@ -106,26 +96,6 @@ public:
     /** Whether a request now would find the service or nothing, rather than make it. */
     bool isClosedToNewServices() const noexcept { return closed.load() || tearingDown.load(); }
 
-    /** The current owner's service, made when missing; nullptr without an owner. */
-    template <typename Service>
-    static Service* getFromCurrent()
-    {
-        if (auto* owner = getCurrent())
-            return owner->template get<Service>();
-
-        refuse (Service::serviceName, "was asked for with nothing running to own it");
-        return nullptr;
-    }
-
-    template <typename Service>
-    static Service* findInCurrent() noexcept
-    {
-        if (auto* owner = getCurrent())
-            return owner->template find<Service>();
-
-        return nullptr;
-    }
-
 protected:
     /**
         Tells every service that the owner is stopping, then destroys them in
@@ -150,25 +120,6 @@ protected:
         for (auto& entry : entries)
             if (auto* object = entry.object.exchange (nullptr))
                 entry.destroy (object);
-    }
-
-    /**
-        Stops being current. A derived owner calls it in its destructor after
-        tearDown(), before its own members go; later calls do nothing.
-    */
-    void leaveChain() noexcept
-    {
-        if (left.exchange (true))
-            return;
-
-        // Owners nest (a test running the whole program makes one inside its own): the outer one is current
-        // again. One that goes while an inner one lives is taken out of the chain.
-        auto* self = this;
-
-        if (! current().compare_exchange_strong (self, outer.load()))
-            for (auto* inner = current().load(); inner != nullptr; inner = inner->outer.load())
-                if (inner->outer.load() == this)
-                    inner->outer.store (outer.load());
     }
 
 private:
@@ -197,42 +148,23 @@ private:
         return entries[(size_t) Service::serviceSlot];
     }
 
-    static std::atomic<ServiceOwner*>& current() noexcept
-    {
-        static std::atomic<ServiceOwner*> owner { nullptr };
-        return owner;
-    }
-
     static void refuse (const char* name, const char* what)
     {
         std::cerr << "Korvel: " << name << " " << what << "." << std::endl;
     }
 
-    std::atomic<ServiceOwner*> outer;
     mutable std::array<Entry, numSlots> entries {};
     std::recursive_mutex creationLock;
     std::atomic<bool> tearingDown { false };
     std::atomic<bool> closed { false };
-    std::atomic<bool> left { false };
 };
 
 /**
-    Declares a service of an owner kind in a class: Slot::value is its slot,
-    getInstance() reaches (and makes on first use) the one of the current
-    owner, getInstanceWithoutCreating() only finds it. The class's constructor
-    may stay private.
+    Declares a service of an owner kind in a class: slotValue is its slot.
+    The class's constructor may stay private: its owner makes it.
 */
 #define KORVEL_DECLARE_SERVICE(Classname, slotValue)                                                                   \
     static constexpr auto serviceSlot = slotValue;                                                                     \
     static constexpr const char* serviceName = #Classname;                                                             \
     template <typename>                                                                                                \
-    friend class ::ServiceOwner;                                                                                       \
-                                                                                                                       \
-    static Classname* getInstance()                                                                                    \
-    {                                                                                                                  \
-        return ServiceOwner<std::remove_const_t<decltype (serviceSlot)>>::template getFromCurrent<Classname>();        \
-    }                                                                                                                  \
-    static Classname* getInstanceWithoutCreating() noexcept                                                            \
-    {                                                                                                                  \
-        return ServiceOwner<std::remove_const_t<decltype (serviceSlot)>>::template findInCurrent<Classname>();         \
-    }
+    friend class ::ServiceOwner;

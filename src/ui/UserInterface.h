@@ -35,6 +35,13 @@ public:
     explicit UserInterface (Engine& engineToServe);
     ~UserInterface() override;
 
+    /**
+        The user interface made last and still living (the program's own), for
+        what draws icons without being handed an engine; nullptr when none
+        lives. Message thread.
+    */
+    static UserInterface* getLatest() noexcept;
+
     /** The user interface of the engine, or nullptr when it has none (a window may outlive it). */
     static UserInterface* of (const Engine& engine) noexcept;
 

@@ -23,24 +23,26 @@ enum class ToySlot
 using Journal = std::vector<std::string>;
 Journal* journal = nullptr;
 
+class ToyOwner;
+
 /** A service that notes when it is made, told to stop and destroyed, and what it finds of the others as it goes. */
 template <ToySlot slot>
 class Toy
 {
 public:
     KORVEL_DECLARE_SERVICE (Toy, slot)
+    using OwnerType = ToyOwner;
 
-    ~Toy()
-    {
-        journal->push_back (name() + " destroyed, finding itself: " + (getInstanceWithoutCreating() ? "yes" : "no"));
-    }
+    ~Toy();
 
     void ownerStopping() { journal->push_back (name() + " stopping"); }
 
     static std::string name() { return "toy " + std::to_string ((int) slot); }
 
 private:
-    Toy() { journal->push_back (name() + " made"); }
+    explicit Toy (ToyOwner& ownerToUse) : owner (ownerToUse) { journal->push_back (name() + " made"); }
+
+    ToyOwner& owner;
 };
 
 using First = Toy<ToySlot::first>;
@@ -50,12 +52,14 @@ using Third = Toy<ToySlot::third>;
 class ToyOwner final : public ServiceOwner<ToySlot>
 {
 public:
-    ~ToyOwner() override
-    {
-        tearDown();
-        leaveChain();
-    }
+    ~ToyOwner() override { tearDown(); }
 };
+
+template <ToySlot slot>
+Toy<slot>::~Toy()
+{
+    journal->push_back (name() + " destroyed, finding itself: " + (owner.template find<Toy>() ? "yes" : "no"));
+}
 
 class ServiceOwnerTest : public ::testing::Test
 {
@@ -84,46 +88,43 @@ TEST_F (ServiceOwnerTest, ServicesAreMadeOnFirstUseStoppedTogetherAndDestroyedIn
 {
     {
         ToyOwner owner;
-        auto* third = Third::getInstance();
-        EXPECT_EQ (Third::getInstance(), third) << "made once";
-        First::getInstance();
-        EXPECT_EQ (Second::getInstanceWithoutCreating(), nullptr);
+        auto* third = owner.get<Third>();
+        EXPECT_EQ (owner.get<Third>(), third) << "made once";
+        owner.get<First>();
+        EXPECT_EQ (owner.find<Second>(), nullptr);
         EXPECT_EQ (events, (Journal { "toy 2 made", "toy 0 made" }));
         events.clear();
     }
 
     EXPECT_EQ (events, (Journal { "toy 0 stopping", "toy 2 stopping", "toy 0 destroyed, finding itself: no",
                                   "toy 2 destroyed, finding itself: no" }));
-    EXPECT_EQ (First::getInstance(), nullptr) << "nothing owns services any more";
 }
 
 TEST_F (ServiceOwnerTest, AClosedOwnerGivesOutWhatItHasAndMakesNothingNew)
 {
     ToyOwner owner;
-    auto* first = First::getInstance();
+    auto* first = owner.get<First>();
     owner.closeToNewServices();
 
-    EXPECT_EQ (First::getInstance(), first);
-    EXPECT_EQ (Second::getInstance(), nullptr);
+    EXPECT_EQ (owner.get<First>(), first);
+    EXPECT_EQ (owner.get<Second>(), nullptr);
     EXPECT_EQ (events, (Journal { "toy 0 made" }));
 }
 
-TEST_F (ServiceOwnerTest, AnInnerOwnerIsCurrentWhileItLivesAndAnOuterOneGoingFirstLeavesTheChainWhole)
+TEST_F (ServiceOwnerTest, OwnersKeepTheirServicesApartWhicheverWasMadeLastOrGoesFirst)
 {
-    ToyOwner outermost;
-    auto middle = std::make_unique<ToyOwner>();
-    auto inner = std::make_unique<ToyOwner>();
+    auto older = std::make_unique<ToyOwner>();
+    ToyOwner newer;
+    auto* olderFirst = older->get<First>();
 
-    EXPECT_EQ (ServiceOwner<ToySlot>::getCurrent(), inner.get());
-    EXPECT_EQ (inner->getOuter(), middle.get());
-    EXPECT_NE (First::getInstance(), outermost.find<First>()) << "made in the current owner";
+    EXPECT_EQ (newer.find<First>(), nullptr) << "a service made for one owner is not the other's";
+    auto* newerFirst = newer.get<First>();
+    EXPECT_NE (newerFirst, olderFirst);
 
-    middle = nullptr;
-    EXPECT_EQ (ServiceOwner<ToySlot>::getCurrent(), inner.get());
-    EXPECT_EQ (inner->getOuter(), &outermost);
-
-    inner = nullptr;
-    EXPECT_EQ (ServiceOwner<ToySlot>::getCurrent(), &outermost);
+    older = nullptr;
+    EXPECT_EQ (newer.find<First>(), newerFirst) << "the other owner's going leaves this one's services";
+    EXPECT_EQ (events,
+               (Journal { "toy 0 made", "toy 0 made", "toy 0 stopping", "toy 0 destroyed, finding itself: no" }));
 }
 
 //==============================================================================

@@ -4,8 +4,8 @@
 # core, devices, outputs, model and music): a service's getInstance() or
 # getInstanceWithoutCreating(), the current engine or an object's
 # getCurrent(), and an interface's X::get(), one per source line. Code there
-# is handed what it uses instead; the count may only go down, never past the
-# ceiling the test is given, which is lowered as look-ups go. The framework's
+# is handed what it uses instead: the count may not pass the ceiling the test
+# is given (none). The framework's
 # own objects (juce::MessageManager, asked whether this is its thread) are not
 # the engine's and are not counted.
 
@@ -15,10 +15,12 @@ set(layers platform core devices outputs model music)
 set(lookup "getInstance(WithoutCreating)?\\(|Engine::getCurrent|getCurrent\\(\\)|::get\\(\\)")
 
 set(total 0)
+set(scanned 0)
 set(report "")
 foreach(layer ${layers})
     file(GLOB_RECURSE sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
     foreach(source ${sources})
+        math(EXPR scanned "${scanned} + 1")
         # One list element per source line: a line's own semicolons must not split it, nor its brackets or a closing backslash join lines.
         file(READ ${source} content)
         string(REPLACE ";" "," content "${content}")
@@ -36,6 +38,10 @@ foreach(layer ${layers})
         endif()
     endforeach()
 endforeach()
+
+if(scanned EQUAL 0)
+    message(FATAL_ERROR "No source found under ${SOURCE_DIR}: the check would pass by reading nothing.")
+endif()
 
 if(total EQUAL 0 AND NOT CEILING EQUAL 0)
     message(FATAL_ERROR "No look-up found under ${SOURCE_DIR}: the check would pass by finding nothing.")

@@ -163,8 +163,7 @@ const juce::Path microbitBoard = makeShape ({
 });
 
 // The board with its edge connector along the bottom, in its 454 × 357 design space.
-const juce::Path microbitSilhouette =
-    makeShape ({ { "M22 0H432A22 22 0 0 1 454 22V357H0V22A22 22 0 0 1 22 0Z" } });
+const juce::Path microbitSilhouette = makeShape ({ { "M22 0H432A22 22 0 0 1 454 22V357H0V22A22 22 0 0 1 22 0Z" } });
 
 // The face: the outline runs clockwise, the holes for the buttons and the 5 × 5 LEDs the other way round.
 const juce::Path microbitFace = makeShape ({

@@ -25,7 +25,10 @@ juce::String Icons::getCacheKey (const juce::String& iconName, juce::Colour colo
 
 std::shared_ptr<juce::Drawable> Icons::find (const juce::String& iconName, juce::Colour colour)
 {
-    auto* icons = getInstance();
+    // Drawn by what no engine is handed (the look-and-feel, the painting helpers, the icon widgets): the
+    // icons of the user interface made last, the program's own.
+    auto* userInterface = UserInterface::getLatest();
+    auto* icons = userInterface != nullptr ? userInterface->get<Icons>() : nullptr;
     return icons != nullptr ? icons->getIcon (iconName, colour) : nullptr;
 }
 

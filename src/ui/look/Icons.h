@@ -42,9 +42,9 @@ public:
     std::shared_ptr<juce::Drawable> getIcon (const juce::String& iconName, juce::Colour colour);
 
     /**
-        The icon from the current user interface's cache, as getIcon gives it;
-        an empty pointer (nothing drawn) once the user interface is closing and
-        the cache is gone.
+        The icon from the cache of the user interface made last, as getIcon
+        gives it; an empty pointer (nothing drawn) once the user interface is
+        closing and the cache is gone.
     */
     static std::shared_ptr<juce::Drawable> find (const juce::String& iconName, juce::Colour colour);
 

@@ -272,10 +272,9 @@ void KorvelLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
     if (! box.isEnabled())
         return;
 
-    if (auto* icons = ondo::Icons::getInstance())
-        if (auto arrow = icons->getIcon ("keyboard_arrow_down_24px", outline))
-            arrow->drawWithin (g, juce::Rectangle<int> (buttonX, buttonY, juce::jmin (buttonW, 9), buttonH).toFloat(),
-                               juce::RectanglePlacement::centred, 1.0f);
+    if (auto arrow = ondo::Icons::find ("keyboard_arrow_down_24px", outline))
+        arrow->drawWithin (g, juce::Rectangle<int> (buttonX, buttonY, juce::jmin (buttonW, 9), buttonH).toFloat(),
+                           juce::RectanglePlacement::centred, 1.0f);
 }
 
 juce::Font KorvelLookAndFeel::getComboBoxFont (juce::ComboBox&) { return juce::Font (12.0f); }

@@ -30,10 +30,9 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<int>& area, bool hasHeader, c
 
         if (iconName.isNotEmpty())
         {
-            if (auto* icons = ondo::Icons::getInstance())
-                if (auto icon = icons->getIcon (iconName, colour))
-                    icon->drawWithin (g, text.removeFromLeft (juce::jmin (headerTextHeight, text.getWidth())).toFloat(),
-                                      juce::RectanglePlacement::centred, 1.0f);
+            if (auto icon = ondo::Icons::find (iconName, colour))
+                icon->drawWithin (g, text.removeFromLeft (juce::jmin (headerTextHeight, text.getWidth())).toFloat(),
+                                  juce::RectanglePlacement::centred, 1.0f);
 
             // The gap stays even without the icon, so titles line up.
             text.removeFromLeft (juce::jmin (4, text.getWidth()));
