@@ -199,15 +199,16 @@ TEST (DeviceFeedbackOutputThreads, SettingsReplacedWhileTheDeviceThreadSends)
     std::atomic<bool> stop { false };
     std::atomic<int> sends { 0 };
     std::function<void()> sendAgain;
+    auto* devices = engine->get<DeviceManager>(); // the device thread ends before it goes
     sendAgain = [&]
     {
         output->sendValueToOutput (1.0f);
         ++sends;
 
         if (! stop.load())
-            engine->get<DeviceManager>()->callOnDeviceThread (sendAgain);
+            devices->callOnDeviceThread (sendAgain);
     };
-    engine->get<DeviceManager>()->callOnDeviceThread (sendAgain);
+    devices->callOnDeviceThread (sendAgain);
 
     for (int i = 0; i < 20000 || sends.load() < 100; ++i)
     {
