@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ThreadChecks.h"
+
 #include <array>
 #include <atomic>
 #include <iostream>
@@ -13,9 +15,10 @@
     gives its services out: code reaches a service through the owner it was
     handed (its engine), never through a process-wide one.
 
-    Any thread may ask for a service; only the first request makes it, under
-    a lock. Once the owner has begun to take its services down it makes none
-    again: a late request finds the ones not yet destroyed, or nothing.
+    Only the message thread makes a service, on its first request; any thread
+    finds one that exists. Once the owner has begun to take its services down
+    it makes none again: a late request finds the ones not yet destroyed, or
+    nothing.
 
     A service class declares itself with KORVEL_DECLARE_SERVICE; it may have a
     member ownerStopping(), which the owner calls on every service, in slot
@@ -36,7 +39,10 @@ public:
 
     virtual ~ServiceOwner() { tearDown(); }
 
-    /** The service, made now when it does not exist yet; nullptr once the teardown has begun and it is gone. */
+    /**
+        The service, made now when it does not exist yet (on the message
+        thread only); nullptr once the teardown has begun and it is gone.
+    */
     template <typename Service>
     Service* get()
     {
@@ -49,6 +55,16 @@ public:
 
         if (auto* existing = entry.object.load (std::memory_order_acquire))
             return static_cast<Service*> (existing);
+
+        // Made on the message thread alone, where the program makes its owner and windows: another thread finds
+        // what exists and is refused the rest, rather than making a service (and its threads) from wherever it runs.
+        if (! ThreadChecks::isMessageThread())
+        {
+#if KORVEL_THREAD_CHECKS
+            ThreadChecks::reportWrongThread ("the message thread", Service::serviceName);
+#endif
+            return nullptr;
+        }
 
         if (tearingDown.load() || closed.load())
         {

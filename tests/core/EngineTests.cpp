@@ -5,9 +5,11 @@
 #include "platform/HostResolver.h"
 #include "support/TemporaryUserFolders.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -108,6 +110,28 @@ TEST_F (ServiceOwnerTest, AClosedOwnerGivesOutWhatItHasAndMakesNothingNew)
 
     EXPECT_EQ (owner.get<First>(), first);
     EXPECT_EQ (owner.get<Second>(), nullptr);
+    EXPECT_EQ (events, (Journal { "toy 0 made" }));
+}
+
+TEST_F (ServiceOwnerTest, AnotherThreadFindsWhatExistsButMakesNothing)
+{
+    ToyOwner owner;
+    auto* first = owner.get<First>();
+    First* foundThere = nullptr;
+    Second* madeThere = nullptr;
+
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS (std::thread (
+                                                [&]
+                                                {
+                                                    foundThere = owner.get<First>();
+                                                    madeThere = owner.get<Second>();
+                                                })
+                                                .join(),
+                                            "Toy was called off the message thread.");
+
+    EXPECT_EQ (foundThere, first);
+    EXPECT_EQ (madeThere, nullptr);
+    EXPECT_EQ (owner.find<Second>(), nullptr);
     EXPECT_EQ (events, (Journal { "toy 0 made" }));
 }
 
