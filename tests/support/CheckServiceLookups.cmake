@@ -1,8 +1,9 @@
 # cmake -DSOURCE_DIR=<folder> -P CheckServiceLookups.cmake
 #
-# Fails when a source under the folder uses what a service's getInstance()
-# or getInstanceWithoutCreating(), or a user interface's serviceOf<>() or
-# findServiceOf<>() for an engine, returns without looking at it first: a
+# Fails when a source under the folder uses what its owner's get<>() or
+# find<>() (an engine's or a user interface's), or a user interface's
+# serviceOf<>() or findServiceOf<>() for an engine, returns without looking
+# at it first: a
 # member reached straight through it ("->" or "."), or the pointer taken as
 # a reference ("*"). All return nothing once the engine or the user
 # interface is closing (or the engine has none). The services are the
@@ -26,7 +27,7 @@ if(NOT services)
 endif()
 
 list(JOIN services "|" names)
-set(lookup "(${names})::getInstance(WithoutCreating)?[ \t]*\\([ \t]*\\)")
+set(lookup "(\\.|->)(template[ \t]+)?(get|find)<([A-Za-z_]+::)*(${names})>[ \t]*\\([ \t]*\\)")
 set(space "[ \t\r\n]*")
 # The engine's argument may hold one level of calls, as in serviceOf<Icons> (device.getEngine()).
 set(ofEngine "(find)?[sS]erviceOf<[A-Za-z_:]+>[ \t]*\\(([^()]|\\([^()]*\\))*\\)")
@@ -35,7 +36,7 @@ set(failures "")
 foreach(source ${sources})
     file(READ ${source} text)
     string(REGEX MATCHALL "${lookup}${space}(->|\\.)[A-Za-z_]*" used "${text}")
-    string(REGEX MATCHALL "\\*${space}([A-Za-z_][A-Za-z_0-9]*::)*${lookup}" taken "${text}")
+    string(REGEX MATCHALL "\\*${space}[A-Za-z_][A-Za-z_0-9]*(\\(\\))?${lookup}" taken "${text}")
     string(REGEX MATCHALL "${ofEngine}${space}(->|\\.)[A-Za-z_]*" usedOfEngine "${text}")
     string(REGEX MATCHALL "\\*${space}([A-Za-z_][A-Za-z_0-9]*::)*${ofEngine}" takenOfEngine "${text}")
     foreach(match ${used} ${taken} ${usedOfEngine} ${takenOfEngine})

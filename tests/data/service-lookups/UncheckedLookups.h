@@ -9,10 +9,10 @@ public:
 
 inline void checked()
 {
-    if (auto* tuner = Tuner::getInstance())
+    if (auto* tuner = engine.get<Tuner>())
         tuner->tune();
 
-    if (auto* tuner = ondo::Tuner::getInstanceWithoutCreating(); tuner != nullptr)
+    if (auto* tuner = owner->find<ondo::Tuner>(); tuner != nullptr)
         tuner->tune();
 
     if (auto* tuner = UserInterface::serviceOf<Tuner> (device.getEngine()))
@@ -21,9 +21,9 @@ inline void checked()
 
 inline void unchecked()
 {
-    Tuner::getInstance()->tune();
-    const auto pitch = ondo::Tuner::getInstanceWithoutCreating().pitch;
-    auto& tuner = *ondo::Tuner::getInstance();
+    engine.get<Tuner>()->tune();
+    const auto pitch = getEngine().find<ondo::Tuner>().pitch;
+    auto& tuner = *engine->get<Tuner>();
     UserInterface::serviceOf<Tuner> (device.getEngine())->tune();
     auto& found = *UserInterface::findServiceOf<ondo::Tuner> (engine);
 }
