@@ -6,7 +6,7 @@
 #include <atomic>
 #include <iostream>
 #include <mutex>
-#include <thread>
+#include <type_traits>
 
 /**
     Owner of the services of one kind (the engine's, or the user interface's):

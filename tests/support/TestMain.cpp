@@ -54,7 +54,7 @@ namespace
     hands an engine, come from the user interface made last, which for a test
     that makes none is this one.
 */
-class FreshEnginePerTest final : public ::testing::EmptyTestEventListener
+class FreshUserInterfacePerTest final : public ::testing::EmptyTestEventListener
 {
 public:
     void OnTestStart (const ::testing::TestInfo&) override
@@ -182,7 +182,7 @@ private:
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append (new FreshEnginePerTest());
+    ::testing::UnitTest::GetInstance()->listeners().Append (new FreshUserInterfacePerTest());
 
 #if KORVEL_TESTS_USER_INTERFACE
     testing_support::makeUserInterfaceFor = [] (Engine& engine) -> std::shared_ptr<void>
