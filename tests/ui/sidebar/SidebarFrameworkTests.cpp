@@ -11,6 +11,13 @@ namespace
 class SidebarFrameworkTest : public SidebarTest
 {
 protected:
+    // The list stores its layout in its engine's settings as it goes: before the engine.
+    void TearDown() override
+    {
+        list.reset();
+        SidebarTest::TearDown();
+    }
+
     SidebarPanelListComponent& makeList()
     {
         list = std::make_unique<SidebarPanelListComponent> (*engine);
