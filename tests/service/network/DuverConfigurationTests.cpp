@@ -37,7 +37,8 @@ protected:
     {
         wizard.reset();
         settle();
-        engine = nullptr; // the discovery's probes end before the serial devices go
+        userInterface = nullptr; // it belongs to the engine and goes before it
+        engine = nullptr;        // the discovery's probes end before the serial devices go
         boards.clear();
         DuverGloveTest::TearDown();
     }
