@@ -56,6 +56,8 @@ private:
 
     /** The driver's receive callback: sends the received bytes straight back out of the port. */
     void echoReceivedData (VirtualMidiDriver::Port& port, const juce::uint8* data, int size) noexcept;
+
+    /** Writes an echo's console line: on the message thread, where the mailbox delivers it, never the driver's. */
     static void writeEchoLine (const EchoLine& line);
 
     VirtualMidiDriver& driver;
