@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ServiceTable.h"
 #include "core/ThreadChecks.h"
 
 #include <array>
@@ -174,13 +175,3 @@ private:
     std::atomic<bool> tearingDown { false };
     std::atomic<bool> closed { false };
 };
-
-/**
-    Declares a service of an owner kind in a class: slotValue is its slot.
-    The class's constructor may stay private: its owner makes it.
-*/
-#define KORVEL_DECLARE_SERVICE(Classname, slotValue)                                                                   \
-    static constexpr auto serviceSlot = slotValue;                                                                     \
-    static constexpr const char* serviceName = #Classname;                                                             \
-    template <typename>                                                                                                \
-    friend class ::ServiceOwner;
