@@ -5,6 +5,7 @@
 // by its nature; the suit's decoding must not.
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "devices/DeviceManager.h"
 #include "devices/other/IMUMocap.h"
 #include "devices/other/XsensController.h"
@@ -25,11 +26,11 @@ void drainEvents (DeviceType& device)
 
 void BM_SuitPacket (benchmark::State& state)
 {
-    Engine engine { Engine::Options { .runsDeviceThread = false } };
+    KorvelEngine engine { Engine::Options { .runsDeviceThread = false } };
     XsensController::Network network;
     network.handshakeTarget = { 0x7F000001u, 9 };
     auto suit =
-        std::make_unique<XsensController> (*engine.get<DeviceManager>(), juce::ValueTree (IDs::DEVICE), network);
+        std::make_unique<XsensController> (*engine.find<DeviceManager>(), juce::ValueTree (IDs::DEVICE), network);
 
     const auto bytes = SimulatedSuitStreamer::makePacket (SimulatedSuitStreamer::restingRecords());
     XsensPacket::Records records;
@@ -49,8 +50,8 @@ void BM_SuitPacket (benchmark::State& state)
 
 void BM_MocapPose (benchmark::State& state)
 {
-    Engine engine { Engine::Options { .runsDeviceThread = false } };
-    auto mocap = std::make_unique<IMUMocap> (*engine.get<DeviceManager>(), juce::ValueTree (IDs::DEVICE), 0);
+    KorvelEngine engine { Engine::Options { .runsDeviceThread = false } };
+    auto mocap = std::make_unique<IMUMocap> (*engine.find<DeviceManager>(), juce::ValueTree (IDs::DEVICE), 0);
     const auto text = SimulatedMocapSender::fullPose (10.0);
     const auto* utf8 = text.toRawUTF8();
     const auto size = std::strlen (utf8);

@@ -2,6 +2,7 @@
 // producer thread to the input listener's call.
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "devices/DeviceManager.h"
 #include "support/TestDevice.h"
 
@@ -58,9 +59,9 @@ std::vector<std::shared_ptr<TestDevice>> makeDevices (DeviceManager& manager, in
 // One event at a time, sent when the thread is idle: the latency a performer feels.
 void BM_DeviceThreadLatency (benchmark::State& state)
 {
-    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
+    auto engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true });
     const auto numDevices = (int) state.range (0);
-    auto& manager = *engine->get<DeviceManager>();
+    auto& manager = *engine->find<DeviceManager>();
     auto devices = makeDevices (manager, numDevices);
     LatencyListener listener;
 
@@ -92,9 +93,9 @@ void BM_DeviceThreadLatency (benchmark::State& state)
 // Producers flood their devices; the thread drains as fast as it can.
 void BM_DeviceThreadThroughput (benchmark::State& state)
 {
-    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
+    auto engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true });
     const auto numDevices = (int) state.range (0);
-    auto& manager = *engine->get<DeviceManager>();
+    auto& manager = *engine->find<DeviceManager>();
     auto devices = makeDevices (manager, numDevices);
     CountingListener listener;
 

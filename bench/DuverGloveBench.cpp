@@ -5,6 +5,7 @@
 // postures), with the allocations that costs beside the time.
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/gloves/Duver.h"
@@ -21,7 +22,7 @@ namespace
 /** A 2019 glove listening to a board whose transport is never opened: the test feeds the board itself. */
 struct DuverRig
 {
-    Engine engine { Engine::Options { .runsDeviceThread = false } }; // first made, last gone
+    KorvelEngine engine { Engine::Options { .runsDeviceThread = false } }; // first made, last gone
 
     DuverRig()
     {
@@ -29,7 +30,7 @@ struct DuverRig
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::DuverGloveDevice.toString(), nullptr);
         node.setProperty (IDs::Hand, 1, nullptr);
-        glove = std::make_shared<DuverGlove> (*engine.get<DeviceManager>(), node);
+        glove = std::make_shared<DuverGlove> (*engine.find<DeviceManager>(), node);
 
         DuverHelpers::ConnectionSettings settings;
         settings.connectionType = 1;

@@ -2,6 +2,7 @@
 // device-list lock and copying the feedback settings under their spin lock.
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
 #include "outputs/DeviceFeedbackOutputDevice.h"
@@ -32,8 +33,8 @@ public:
 
 void BM_DeviceFeedbackSend (benchmark::State& state)
 {
-    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false });
-    auto& manager = *engine->get<DeviceManager>();
+    auto engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = false });
+    auto& manager = *engine->find<DeviceManager>();
     manager.registerDeviceKind (quietType, "Quiet",
                                 [] (const juce::ValueTree& node, DeviceManager& owner)
                                 { return std::make_shared<QuietDevice> (owner, node); });

@@ -3,6 +3,7 @@
 // device thread pays to turn a gradient feedback value into an LED colour.
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "devices/DeviceManager.h"
 #include "devices/FeedbackValues.h"
 #include "devices/Glove.h"
@@ -49,11 +50,11 @@ struct SilentGlove final : Glove
 /** A glove bound to a node, with its classifier trained; no device thread runs. */
 struct GloveRig
 {
-    Engine engine { Engine::Options { .runsDeviceThread = false } }; // first made, last gone
+    KorvelEngine engine { Engine::Options { .runsDeviceThread = false } }; // first made, last gone
 
     GloveRig()
     {
-        glove = std::make_shared<SilentGlove> (*engine.get<DeviceManager>());
+        glove = std::make_shared<SilentGlove> (*engine.find<DeviceManager>());
 
         trainOnSyntheticPostures (*glove, postures, 50);
 

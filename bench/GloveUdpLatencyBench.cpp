@@ -7,6 +7,7 @@
 // BM_ProjectEventToMidiPort/devices:1, which starts at the device's input.
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/LivePathThread.h"
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
@@ -133,9 +134,9 @@ class ConnectedGloveProgram
 public:
     explicit ConnectedGloveProgram (VirtualMidiDriver& driver) : engine (makeEngine (driver))
     {
-        engine->get<MidiOutputManager>()->openVirtualPort();
+        engine->find<MidiOutputManager>()->openVirtualPort();
         project->loadProject (makeProject());
-        engine->get<ArrangementManager>()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
+        engine->find<ArrangementManager>()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
         waitForDeviceThread (devices());
 
         glove = std::dynamic_pointer_cast<OndoGlove> (devices().getDeviceWithUniqueId (gloveId));
@@ -152,7 +153,7 @@ public:
 
     ~ConnectedGloveProgram() { end(); }
 
-    DeviceManager& devices() const { return *engine->get<DeviceManager>(); }
+    DeviceManager& devices() const { return *engine->find<DeviceManager>(); }
 
     /** Ends the program while the MIDI driver double is still installed. */
     void end()
@@ -179,8 +180,8 @@ private:
     {
         PlatformSeams seams;
         seams.set<VirtualMidiDriver> (&driver);
-        auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true }, seams);
-        registerGloveKinds (*engine->get<DeviceManager>());
+        auto engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true }, seams);
+        registerGloveKinds (*engine->find<DeviceManager>());
         return engine;
     }
 };

@@ -2,6 +2,7 @@
 // thread: identifier matching, the qualifier gate and the listener call.
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
 #include "model/InputCombination.h"
@@ -23,9 +24,9 @@ struct SinkListener final : InputCombination::Listener
 void BM_CombinationMovementDispatch (benchmark::State& state)
 {
     auto engine =
-        std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false }); // this thread steps the loop
-    TestDevice::registerKind (*engine->get<DeviceManager>());
-    auto* manager = engine->get<DeviceManager>();
+        std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = false }); // this thread steps the loop
+    TestDevice::registerKind (*engine->find<DeviceManager>());
+    auto* manager = engine->find<DeviceManager>();
     auto device = manager->createDevice (TestDevice::makeNode());
 
     // The movement behind a number of qualifiers, all on.

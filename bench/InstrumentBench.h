@@ -3,6 +3,7 @@
 // What the music tool benchmarks share: an engine whose virtual MIDI port sends through the benchmark's timing driver.
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "model/SceneInstrumentKinds.h"
 #include "music/InstrumentKinds.h"
@@ -26,9 +27,9 @@ public:
     {
         PlatformSeams seams;
         seams.set<VirtualMidiDriver> (&driver);
-        engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true }, seams);
-        TestDevice::registerKind (*engine->get<DeviceManager>());
-        auto& midi = *engine->get<MidiOutputManager>();
+        engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true }, seams);
+        TestDevice::registerKind (*engine->find<DeviceManager>());
+        auto& midi = *engine->find<MidiOutputManager>();
         registerInstrumentKinds (kinds, midi);
         midi.openVirtualPort();
     }
@@ -41,7 +42,7 @@ public:
 
     const SceneInstrumentKinds& getInstrumentKinds() const noexcept { return kinds; }
     Engine& getEngine() const noexcept { return *engine; }
-    DeviceManager& getDevices() const noexcept { return *engine->get<DeviceManager>(); }
+    DeviceManager& getDevices() const noexcept { return *engine->find<DeviceManager>(); }
     EngineFlags& getFlags() const noexcept { return engine->getFlags(); }
     SignalMonitor& getSignalMonitor() const noexcept { return engine->getSignalMonitor(); }
 

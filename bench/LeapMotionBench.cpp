@@ -4,6 +4,7 @@
 // images copied into the hand-over for the views, with the allocations each makes.
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/other/LeapMotion.h"
@@ -20,14 +21,14 @@ namespace
 /** A hand-tracker device following the right hand; the runtime is not needed to feed it. */
 struct LeapMotionRig
 {
-    Engine engine { Engine::Options { .runsDeviceThread = false } }; // first made, last gone
+    KorvelEngine engine { Engine::Options { .runsDeviceThread = false } }; // first made, last gone
 
     LeapMotionRig()
     {
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::LeapMotionDevice.toString(), nullptr);
         node.setProperty (IDs::HandToUse, (int) LeapMotion::rightHandOnly, nullptr);
-        device = std::make_shared<LeapMotion> (*engine.get<DeviceManager>(), node);
+        device = std::make_shared<LeapMotion> (*engine.find<DeviceManager>(), node);
     }
 
     ~LeapMotionRig() { device.reset(); }

@@ -3,6 +3,7 @@
 // one patch cord.
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "core/SignalMonitor.h"
 #include "model/MappingInput.h"
@@ -27,7 +28,7 @@ void BM_MappingInputValue (benchmark::State& state)
     node.setProperty (IDs::ShouldSendValueOnThresholdRelease, true, nullptr);
     node.setProperty (IDs::ToggleMode, kind == 3 ? 1 : 0, nullptr);
 
-    Engine engine { Engine::Options { .runsDeviceThread = false } };
+    KorvelEngine engine { Engine::Options { .runsDeviceThread = false } };
     SceneFlags scene { engine.getFlags() };
     scene.setActiveFlag (true);
     auto input = std::make_shared<MappingInput> (node, &scene, engine);

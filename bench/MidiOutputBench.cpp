@@ -2,6 +2,7 @@
 // queueing it for the virtual port, and the sending thread taking it out.
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/MidiOutputManager.h"
 #include "platform/VirtualMidiDriver.h"
@@ -34,8 +35,8 @@ struct SteppedMidi
     {
         PlatformSeams seams;
         seams.set<VirtualMidiDriver> (&driver);
-        engine = std::make_unique<Engine> (Engine::Options { .startsMidiSenderThreads = false }, seams);
-        engine->get<MidiOutputManager>()->openVirtualPort();
+        engine = std::make_unique<KorvelEngine> (Engine::Options { .startsMidiSenderThreads = false }, seams);
+        engine->find<MidiOutputManager>()->openVirtualPort();
     }
 
     ~SteppedMidi() { engine = nullptr; }
@@ -50,7 +51,7 @@ void BM_MidiOutputDeviceControlChange (benchmark::State& state)
     juce::ValueTree node ("MIDIOUTPUT");
     node.setProperty ("Channel", 1, nullptr);
     node.setProperty ("MIDINumber", 20, nullptr);
-    auto& manager = *midi.engine->get<MidiOutputManager>();
+    auto& manager = *midi.engine->find<MidiOutputManager>();
     auto device = std::make_shared<MidiOutputDevice> (node, manager, midi.engine->getFlags());
     float value = 0.0f;
 
@@ -68,7 +69,7 @@ BENCHMARK (BM_MidiOutputDeviceControlChange);
 void BM_VirtualPortQueueOfPendingNoteOffs (benchmark::State& state)
 {
     SteppedMidi midi;
-    auto& manager = *midi.engine->get<MidiOutputManager>();
+    auto& manager = *midi.engine->find<MidiOutputManager>();
     const auto pending = (int) state.range (0);
 
     // Notes whose note-offs wait far ahead: each new one is inserted behind them.

@@ -2,6 +2,7 @@
 // a glove's receive thread pays them.
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "devices/ConnectionAnalyser.h"
 #include "devices/DeviceManager.h"
 #include "devices/orientation/OrientationProcessor.h"
@@ -60,8 +61,8 @@ BENCHMARK (BM_GyroscopeSample);
 
 void BM_PacketReceived (benchmark::State& state)
 {
-    Engine engine { Engine::Options { .runsDeviceThread = false } };
-    TestDevice device (*engine.get<DeviceManager>(), TestDevice::makeNode());
+    KorvelEngine engine { Engine::Options { .runsDeviceThread = false } };
+    TestDevice device (*engine.find<DeviceManager>(), TestDevice::makeNode());
     auto analyser = std::make_unique<ConnectionAnalyser> (device);
     auto stream = analyser->addStream ("Orientation", 50.0f);
 

@@ -6,6 +6,7 @@
 // allocations per datagram beside the latency.
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "devices/DeviceManager.h"
 #include "devices/gloves/OscBoardGlove.h"
 #include "devices/gloves/OscBoardGloveIDs.h"
@@ -27,7 +28,7 @@ namespace
 /** A glove connected to a socket on this machine that takes its datagrams and reads none. */
 struct BoardGloveRig
 {
-    Engine engine { Engine::Options { .runsDeviceThread = false } }; // first made, last gone
+    KorvelEngine engine { Engine::Options { .runsDeviceThread = false } }; // first made, last gone
 
     BoardGloveRig()
     {
@@ -35,7 +36,7 @@ struct BoardGloveRig
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::OndoGloveDevice.toString(), nullptr);
-        glove = std::make_shared<OscBoardGlove> (*engine.get<DeviceManager>(), node);
+        glove = std::make_shared<OscBoardGlove> (*engine.find<DeviceManager>(), node);
         glove->getBoard().connect ("127.0.0.1", sink.getBoundPort(), 0);
     }
 

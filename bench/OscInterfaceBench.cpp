@@ -4,6 +4,7 @@
 // allocations each makes.
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "devices/DeviceManager.h"
 #include "devices/other/OSCInterface.h"
 #include "devices/other/OscInterfaceIDs.h"
@@ -16,14 +17,14 @@ namespace
 /** An OSC interface with a dozen definitions, its port chosen by the system, its inputs built. */
 struct OscInterfaceRig
 {
-    Engine engine { Engine::Options { .runsDeviceThread = false } }; // first made, last gone
+    KorvelEngine engine { Engine::Options { .runsDeviceThread = false } }; // first made, last gone
 
     OscInterfaceRig()
     {
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::OscInterfaceDevice.toString(), nullptr);
         node.setProperty (IDs::ReceivePort, 0, nullptr);
-        device = std::make_shared<OSCInterface> (*engine.get<DeviceManager>(), node);
+        device = std::make_shared<OSCInterface> (*engine.find<DeviceManager>(), node);
 
         for (int i = 0; i < 10; ++i)
             device->addOscInput().setProperty (IDs::AddressPattern, "/fader/" + juce::String (i), nullptr);

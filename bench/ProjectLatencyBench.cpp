@@ -10,6 +10,7 @@
 // and whether busy threads load every core meanwhile.
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "devices/DeviceIDs.h"
@@ -244,15 +245,15 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
     PlatformSeams seams;
     seams.set<VirtualMidiDriver> (&driver);
 
-    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true }, seams);
-    TestDevice::registerKind (*engine->get<DeviceManager>());
-    auto& manager = *engine->get<DeviceManager>();
-    engine->get<MidiOutputManager>()->openVirtualPort();
+    auto engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true }, seams);
+    TestDevice::registerKind (*engine->find<DeviceManager>());
+    auto& manager = *engine->find<DeviceManager>();
+    engine->find<MidiOutputManager>()->openVirtualPort();
 
     const auto memoryBefore = residentMegabytes();
     auto project = std::make_unique<Project> (*engine);
     project->loadProject (makeProject (numDevices));
-    engine->get<ArrangementManager>()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
+    engine->find<ArrangementManager>()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
     waitForDeviceThread (manager);
     settleMessagesFor (200);
     const auto memoryAfter = residentMegabytes();

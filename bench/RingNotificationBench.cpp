@@ -5,6 +5,7 @@
 // allocations made beside the time.
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "devices/DeviceManager.h"
 #include "devices/ring/HaloRing.h"
 #include "devices/ring/HaloRingIDs.h"
@@ -53,14 +54,14 @@ void BM_RingDataStreamRecord (benchmark::State& state)
     seams.set<BleStack> (&stack);
 
     {
-        Engine engine (Engine::Options {}, seams); // its ring discoverer goes before the stack
+        KorvelEngine engine (Engine::Options {}, seams); // its ring discoverer goes before the stack
         juce::ValueTree node (IDs::DEVICE);
-        auto device = HaloRing::create (*engine.get<DeviceManager>(), node);
+        auto device = HaloRing::create (*engine.find<DeviceManager>(), node);
         settle (stack);
         ring.advertise();
         settle (stack);
         device->connectToDevice (
-            engine.get<HaloRingDiscoverer>()->getDevice (ring.getAddressText(), DiscoveredDevice::bluetooth));
+            engine.find<HaloRingDiscoverer>()->getDevice (ring.getAddressText(), DiscoveredDevice::bluetooth));
         settle (stack);
 
         // The adapter's own handler, called here as the stack's thread calls it.

@@ -4,6 +4,7 @@
 // line, with the allocations each makes beside the time.
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "devices/DeviceManager.h"
 #include "devices/sensormodule/SensorModuleDevice.h"
 #include "support/AllocationCounter.h"
@@ -30,8 +31,8 @@ void drain (Device& device)
 
 void BM_SensorModuleQuaternionAndButtonMessages (benchmark::State& state)
 {
-    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false });
-    auto module = SensorModuleDevice::create (*engine->get<DeviceManager>(), moduleNode());
+    auto engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = false });
+    auto module = SensorModuleDevice::create (*engine->find<DeviceManager>(), moduleNode());
 
     const float half = std::sqrt (0.5f);
     const sensorlink::SENSORLINK_QuaternionMessage turns[] = { { 0, 1.0f, 0.0f, 0.0f, 0.0f },

@@ -2,6 +2,7 @@
 // the processor, out along its send port's cord, as the device thread carries it.
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "model/InvertProcessor.h"
 #include "model/ProcessorFactory.h"
@@ -28,10 +29,10 @@ public:
 
 void BM_InvertProcessorNode (benchmark::State& state)
 {
-    Engine engine { Engine::Options { .runsDeviceThread = false } };
+    KorvelEngine engine { Engine::Options { .runsDeviceThread = false } };
 
     // Only the built-in processor: a benchmark loads nothing from the user's folders.
-    auto* factory = engine.get<ProcessorFactory>();
+    auto* factory = engine.find<ProcessorFactory>();
     if (factory->getProcessorInfos().isEmpty())
         factory->registerCoreProcessor<InvertProcessor>();
 

@@ -208,7 +208,7 @@ void CommandActions::loadDevice (Engine& engine)
                       "The file did not contain a valid Device", false },
                     [&engine] (juce::ValueTree device)
                     {
-                        auto* manager = engine.get<DeviceManager>();
+                        auto* manager = engine.find<DeviceManager>();
 
                         if (manager == nullptr)
                             return; // the program is closing
@@ -223,7 +223,7 @@ void CommandActions::loadDevice (Engine& engine)
 
 void CommandActions::exportArrangement (Engine& engine)
 {
-    auto* arrangements = engine.get<ArrangementManager>();
+    auto* arrangements = engine.find<ArrangementManager>();
     const auto arrangement = arrangements != nullptr ? arrangements->getCurrentArrangementTree() : juce::ValueTree();
 
     if (! arrangement.isValid())
@@ -239,7 +239,7 @@ void CommandActions::importArrangement (Engine& engine)
                       "The file did not contain a valid Arrangement" },
                     [&engine] (juce::ValueTree arrangement)
                     {
-                        if (auto* arrangements = engine.get<ArrangementManager>())
+                        if (auto* arrangements = engine.find<ArrangementManager>())
                             arrangements->addArrangement (arrangement);
                     });
 }

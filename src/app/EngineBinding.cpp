@@ -9,6 +9,6 @@ EngineBinding::~EngineBinding() { project.removeListener (this); }
 
 void EngineBinding::projectLoaded (juce::ValueTree& projectRoot)
 {
-    if (auto* arrangements = project.getEngine().get<ArrangementManager>())
+    if (auto* arrangements = project.getEngine().find<ArrangementManager>())
         arrangements->setTree (projectRoot.getChildWithName (IDs::ARRANGEMENTMANAGER));
 }

@@ -51,7 +51,9 @@ KorvelApplication::KorvelApplication (int oscControlPort)
 
 KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engineOptions,
                                       const PlatformSeams& platformSeams)
-    : engine (std::make_unique<Engine> (engineOptions, platformSeams)),
+    : settings (engineOptions.clock != nullptr ? *engineOptions.clock : Clock::system()),
+      engine (std::make_unique<KorvelEngine> (withLoopbackTargets (engineOptions), platformSeams,
+                                              [this] (Engine& made) { made.provide<ApplicationSettings> (&settings); })),
       oscControl (std::make_unique<KorvelOscControl> (*engine, oscControlPort))
 {
     newVersionAvailable = false;
@@ -126,8 +128,6 @@ void KorvelApplication::initialise (const juce::String& commandLine)
         engine->getPlatformSeams().set<MidiInputPorts> (midiInputDouble.get());
     }
 
-    installLoopbackTargets();
-
     if (! runLicenceAgreement())
     {
         quit();
@@ -138,7 +138,7 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     if (settings.getPropertiesFile().getIntValue (IDs::ConsentToVersionCheck.toString()) == CrashReporter::consentGiven)
         checkForUpdates();
 
-    if (auto* devices = engine->get<DeviceManager>())
+    if (auto* devices = engine->find<DeviceManager>())
     {
         registerGloveKinds (*devices);
         registerRingKinds (*devices);
@@ -146,8 +146,8 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     }
 
     // Before the first project binds: its scenes make their music tools with these.
-    if (auto* arrangements = engine->get<ArrangementManager>())
-        if (auto* midi = engine->get<MidiOutputManager>())
+    if (auto* arrangements = engine->find<ArrangementManager>())
+        if (auto* midi = engine->find<MidiOutputManager>())
             registerInstrumentKinds (arrangements->getInstrumentKinds(), *midi);
 
     loadProject (Project::createEmptyProjectTree()); // the engine binding opens its arrangement
@@ -158,11 +158,10 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     if (const auto file = projectFileOnCommandLine (commandLine))
         openProjectFile (*file);
 
-    if (auto* midi = engine->get<MidiOutputManager>())
+    if (auto* midi = engine->find<MidiOutputManager>())
         midi->openVirtualPort();
 
     showMidiPortNoticeIfNeeded();
-    engine->get<OscDestinationManager>(); // loads the destinations from the settings
     askFirstStartQuestions();
 
     // Only now is there a project for a handed-over file to replace; those that came earlier have waited.
@@ -179,11 +178,9 @@ void KorvelApplication::initialise (const juce::String& commandLine)
             });
 }
 
-void KorvelApplication::installLoopbackTargets()
+Engine::Options KorvelApplication::withLoopbackTargets (Engine::Options options)
 {
     // "/ahoy" port, answer port, and the base of the ports the gloves stream to.
-    auto& options = engine->getOptions();
-
     if (const auto glove = LoopbackTarget::fromEnvironment ("KORVEL_DUVER_DISCOVERY_DOUBLE", 3))
         options.duverGloves = { glove->address, { glove->ports[0], glove->ports[1], glove->ports[2] } };
 
@@ -198,6 +195,8 @@ void KorvelApplication::installLoopbackTargets()
     // The port the mocap listens on.
     if (const auto mocap = LoopbackTarget::fromEnvironment ("KORVEL_MOCAP_PORT_DOUBLE", 1))
         options.mocap = { mocap->address, { mocap->ports[0], -1, -1 } };
+
+    return options;
 }
 
 void KorvelApplication::showMidiPortNoticeIfNeeded()
@@ -523,10 +522,6 @@ void KorvelApplication::shutdown()
 {
     // A request to end the program from now on ends it at once.
     terminationRequests = nullptr;
-
-    // From here on no service is made again: a late call finds nothing rather than a new device thread.
-    engine->closeToNewServices();
-    userInterface->closeToNewServices();
 
     // Command lines handed over from now on wait in the lock, and go unanswered with it.
     if (auto* lock = instanceLock.load())

@@ -6,6 +6,7 @@
 #include "app/StrandedWindowEvents.h"
 #include "core/ApplicationSettings.h"
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/LiveTallyReporter.h"
 #include "model/AutoSaver.h"
 #include "model/Project.h"
@@ -194,43 +195,22 @@ private:
         gloves' "/ahoy", the phones' call-out and the suit's handshake at
         simulated peers on this machine instead of broadcasting them.
     */
-    void installLoopbackTargets();
+    static Engine::Options withLoopbackTargets (Engine::Options options);
 
     void askWhetherToOpenNewerProject (const juce::String& projectVersion);
 
     void queueVersionCheck (bool showMessages);
 
-    /** Provides the settings to the engine while both exist, from before the members that read them are made. */
-    struct ProvidedSettings
-    {
-        ProvidedSettings (std::unique_ptr<Engine>& engineToUse, ApplicationSettings& settingsToProvide)
-            : engine (engineToUse),
-              settings (settingsToProvide)
-        {
-            engine->provide<ApplicationSettings> (&settings);
-        }
-
-        ~ProvidedSettings()
-        {
-            if (engine != nullptr) // gone at the end of shutdown()
-                engine->withdraw<ApplicationSettings> (&settings);
-        }
-
-        std::unique_ptr<Engine>& engine;
-        ApplicationSettings& settings;
-    };
-
     // In order of construction; the destructor releases them in reverse.
-    // The engine first: every member below may reach its services, and installs its parts in it.
-    std::unique_ptr<Engine> engine;
+    ApplicationSettings settings; // stores the recent files when it goes; the engine's services read it as they are made
+    // Every member below may reach the engine's services, and installs its parts in it.
+    std::unique_ptr<KorvelEngine> engine;
     std::unique_ptr<UserInterface> userInterface { std::make_unique<UserInterface> (*engine) };
     // What the receiving and device threads counted (datagrams refused, say): told every few seconds, and a last
     // time once those threads have ended.
     std::unique_ptr<LiveTallyReporter> liveTallies { std::make_unique<LiveTallyReporter> (engine->getClock()) };
     KorvelLookAndFeel lookAndFeel;
     StrandedWindowEvents strandedWindowEvents; // from the first window on, no event waits for the next one
-    ApplicationSettings settings { engine->getClock() }; // stores the recent files when it goes
-    ProvidedSettings providedSettings { engine, settings };
     juce::Value newVersionAvailable { juce::var (false) };
     // Starts at once when consent was given.
     CrashReporter crashReporter { engine->getPlatform<CrashReportingClient>(), settings };

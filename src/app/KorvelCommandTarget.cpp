@@ -392,7 +392,7 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
         case createPreset: return true; // presets are made in the preset browser
         case importPreset: CommandActions::importPreset (engine); return true;
         case newScene:
-            if (auto* arrangements = engine.get<ArrangementManager>())
+            if (auto* arrangements = engine.find<ArrangementManager>())
                 arrangements->getArrangement().addScene();
             return true;
         case newMappingInput: addToScene ("Add Mapping Input", &Scene::createMappingInput); return true;

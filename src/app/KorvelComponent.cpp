@@ -148,7 +148,7 @@ void KorvelComponent::setWindowTitle (const juce::String& title)
 
 void KorvelComponent::currentArrangementChanged()
 {
-    auto* manager = engine.get<ArrangementManager>();
+    auto* manager = engine.find<ArrangementManager>();
 
     if (manager == nullptr)
         return;

@@ -34,7 +34,7 @@ ToolbarComponent::ToolbarComponent (Engine& engineToShow, const juce::ValueTree&
     setTitle ("Toolbar");
     setFocusContainerType (FocusContainerType::focusContainer);
 
-    if (auto* manager = engine.get<ArrangementManager>())
+    if (auto* manager = engine.find<ArrangementManager>())
         arrangementTree = manager->getCurrentArrangementTree();
 
     for (auto [button, title, tooltip] : {
@@ -71,7 +71,7 @@ ToolbarComponent::ToolbarComponent (Engine& engineToShow, const juce::ValueTree&
     soloIndicator.onClick = [this]
     {
         if ((int) arrangementTree[IDs::SoloCount] >= 1)
-            if (auto* manager = engine.get<ArrangementManager>())
+            if (auto* manager = engine.find<ArrangementManager>())
                 manager->getArrangement().clearAllSolos();
     };
 

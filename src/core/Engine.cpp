@@ -21,9 +21,6 @@ void Engine::callAfterDelay (int delayMs, std::function<void()> function)
 
 Engine::~Engine()
 {
-    // While the behaviour and the offered objects still exist: the services reach them on their way out.
-    tearDown();
-
     // A delayed call still waiting, made for this engine or for none, can only find its objects gone.
     releaseWaitingCalls (this);
 }

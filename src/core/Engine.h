@@ -3,7 +3,7 @@
 #include "core/DeviceThread.h"
 #include "core/EngineFlags.h"
 #include "core/InterfaceTable.h"
-#include "core/ServiceOwner.h"
+#include "core/ServiceTable.h"
 #include "core/SignalMonitor.h"
 #include "platform/HostLookUps.h"
 #include "platform/PlatformSeams.h"
@@ -19,10 +19,11 @@ class Alerts;
 class Clock;
 
 /**
-    The engine's services, in the order in which the engine destroys them.
-    Each service class names its slot (KORVEL_DECLARE_SERVICE); the engine
-    never includes them, so the services of every engine layer, from the core
-    to the drivers, live in this one list.
+    The engine's services, in the order in which they go when the engine goes
+    (the reverse of the order in which they are made). Each service class
+    names its slot (KORVEL_DECLARE_SERVICE); the core never includes them, so
+    the services of every engine layer, from the core to the drivers, live in
+    this one list.
 */
 enum class EngineSlot
 {
@@ -91,21 +92,20 @@ struct EnginePlatformSeams
 };
 
 /**
-    The engine: the owner of everything the program runs on below its
-    windows. It makes its services (the device manager, the arrangements, the
-    MIDI and OSC outputs, the discoverers, the deferred deleter ...) on first
-    use and destroys them in the one order of EngineSlot when it goes. It
-    keeps the program's behaviour (EngineBehaviour) and what its services
-    offer to the layers below them.
+    The engine: what the program runs on below its windows. This core of it
+    keeps the options, the clock, the platform's seams it was handed (a
+    test's doubles), the program's behaviour (EngineBehaviour), the flags and
+    what its services offer to the layers below them; the services themselves
+    (the device manager, the arrangements, the MIDI and OSC outputs, the
+    discoverers, the deferred deleter ...) are members of the whole engine
+    (KorvelEngine), made with it in the order they depend on each other and
+    found here through their slots.
 
     The program makes one at start-up and destroys it at the end; every test
     makes the one it runs. Nothing finds an engine by itself: whatever uses
-    one is handed it (or what it offers) when it is made. The engine keeps
-    the platform's seams it was handed (a test's doubles); what belongs to
-    the engine reaches them through it (getPlatform()).
+    one is handed it (or what it offers) when it is made.
 */
-class Engine final : private EnginePlatformSeams,
-                     public ServiceOwner<EngineSlot>
+class Engine : private EnginePlatformSeams
 {
 public:
     struct Options
@@ -149,8 +149,11 @@ public:
     Engine();
     explicit Engine (Options engineOptions, const PlatformSeams& platformSeams = {});
 
-    /** Tells the services that the engine stops (the device thread ends first), then destroys them in order. */
-    ~Engine() override;
+    /** Drops the delayed calls still waiting for the engine; its services have gone before it. */
+    virtual ~Engine();
+
+    Engine (const Engine&) = delete;
+    Engine& operator= (const Engine&) = delete;
 
     Options& getOptions() noexcept { return options; }
 
@@ -177,6 +180,20 @@ public:
     HostLookUps& getHostLookUps() noexcept { return hostLookUps; }
 
     //==============================================================================
+    /**
+        The engine's service of the class, from the moment it is made until it
+        begins to go; nullptr in an engine made without it (the core alone, in
+        a test of the core). Any thread; never locks.
+    */
+    template <typename Service>
+    Service* find() const noexcept
+    {
+        return services.template find<Service>();
+    }
+
+    /** Where the whole engine enters its services as it makes them. */
+    ServiceTable<EngineSlot>& getServiceTable() noexcept { return services; }
+
     /**
         What the engine's services (and the objects the program gives it, such
         as its settings) offer to layers that cannot name them: an interface
@@ -253,6 +270,7 @@ private:
     Clock* const clock;
     EngineBehaviour behaviour;
     InterfaceTable provided;
+    ServiceTable<EngineSlot> services;
     EngineFlags flags;           // the services read it until the last of them has gone
     SignalMonitor signalMonitor; // as the flags: a node retired to the deleter deselects itself when it goes
     HostLookUps hostLookUps;     // after the services: a sender that goes leaves its look-up wanted no more

@@ -46,7 +46,7 @@ void SafeDeleter::retire (Engine& engine, std::shared_ptr<SafelyDeleted> object)
         return;
 
     // Retiring while the engine goes is expected (the scenes go then): no word on the console for it.
-    auto* deleter = engine.isClosedToNewServices() ? engine.find<SafeDeleter>() : engine.get<SafeDeleter>();
+    auto* deleter = engine.find<SafeDeleter>();
 
     if (deleter != nullptr)
         return deleter->scheduleForDeletion (std::move (object));

@@ -20,7 +20,6 @@ public:
     ~SafeDeleter() override;
 
     KORVEL_DECLARE_SERVICE (SafeDeleter, EngineSlot::deleter)
-    using OwnerType = Engine;
 
     /**
         Message thread. Pass a pointer that shares ownership with the whole

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -62,7 +63,8 @@ private:
 /**
     A service kept as a member of its owner, entered in the owner's table from
     the moment it is made until it begins to go, so that what it reaches on its
-    way out no longer finds it.
+    way out no longer finds it. The service itself lives on the heap: some hold
+    their live path's fixed-size queues, too large for an owner on the stack.
 */
 template <typename Service>
 class OwnedService
@@ -74,29 +76,29 @@ public:
     template <typename... Args>
     explicit OwnedService (Table& tableToEnter, Args&&... args)
         : table (tableToEnter),
-          service (std::forward<Args> (args)...)
+          service (new Service (std::forward<Args> (args)...))
     {
-        table.enter (service);
+        table.enter (*service);
     }
 
-    ~OwnedService() { table.leave (service); }
+    ~OwnedService() { table.leave (*service); }
 
     OwnedService (const OwnedService&) = delete;
     OwnedService& operator= (const OwnedService&) = delete;
 
-    Service& operator*() noexcept { return service; }
-    Service* operator->() noexcept { return &service; }
+    Service& operator*() noexcept { return *service; }
+    Service* operator->() noexcept { return service.get(); }
 
     /** Calls the service's ownerStopping(), when it has one: its owner stops, and no service has gone yet. */
     void ownerStopping()
     {
         if constexpr (requires (Service & s) { s.ownerStopping(); })
-            service.ownerStopping();
+            service->ownerStopping();
     }
 
 private:
     Table& table;
-    Service service;
+    const std::unique_ptr<Service> service;
 };
 
 /**

@@ -39,7 +39,6 @@ public:
     ~DeviceManager() override;
 
     KORVEL_DECLARE_SERVICE (DeviceManager, EngineSlot::devices)
-    using OwnerType = Engine;
 
     /** The engine stops: the device thread ends before any of the engine's services goes. */
     void ownerStopping() { shutdownTaskQueue(); }

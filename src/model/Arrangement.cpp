@@ -99,8 +99,8 @@ Arrangement::~Arrangement()
 //==============================================================================
 void Arrangement::refreshFromTree()
 {
-    // None once the engine has closed to new services without having made it.
-    if (auto* solo = engine.get<SoloManager>())
+    // None once the solo count has gone, as the engine goes.
+    if (auto* solo = engine.find<SoloManager>())
         solo->setArrangementTree (tree);
 
     postSoloCount ((int) tree[IDs::SoloCount]);

@@ -60,7 +60,7 @@ ArrangementManager::ArrangementManager (Engine& engineToUse)
     engine.getBehaviour().set<DeviceUsers> (this);
     engine.getBehaviour().set<ArrangementControl> (this);
 
-    if (auto* processors = engine.get<ProcessorFactory>())
+    if (auto* processors = engine.find<ProcessorFactory>())
         processors->loadProcessors();
 }
 

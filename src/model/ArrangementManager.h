@@ -28,7 +28,6 @@ public:
     ~ArrangementManager() override;
 
     KORVEL_DECLARE_SERVICE (ArrangementManager, EngineSlot::arrangements)
-    using OwnerType = Engine;
 
     //==============================================================================
     Arrangement& getArrangement() noexcept { return arrangement; }

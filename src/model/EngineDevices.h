@@ -4,12 +4,12 @@
 
 /**
     The device manager of the engine a scene belongs to. The engine makes it
-    on first use and destroys it after the arrangements, so every scene and
+    before the arrangements and destroys it after them, so every scene and
     node of the engine can keep a reference to it.
 */
 inline DeviceManager& devicesOf (Engine& engine)
 {
-    auto* devices = engine.get<DeviceManager>();
-    jassert (devices != nullptr); // asked for after the engine closed to new services
+    auto* devices = engine.find<DeviceManager>();
+    jassert (devices != nullptr); // a scene of an engine without devices (the core alone)
     return *devices;
 }

@@ -83,7 +83,7 @@ std::shared_ptr<OutputDevice> MappingOutput::createOutputDevice (const juce::Val
     if (child.hasType (IDs::MIDIOUTPUT))
     {
         // A closing engine has no MIDI ports left to send through: no output is made.
-        auto* midiOutputs = engine.get<MidiOutputManager>();
+        auto* midiOutputs = engine.find<MidiOutputManager>();
         return midiOutputs != nullptr ? std::make_shared<MidiOutputDevice> (child, *midiOutputs, flags) : nullptr;
     }
 

@@ -87,7 +87,7 @@ void Project::loadProject (juce::ValueTree projectRoot)
         file = juce::File();
     }
 
-    auto* devices = engine.get<DeviceManager>();
+    auto* devices = engine.find<DeviceManager>();
 
     // An engine already taken down has nothing to open the project into.
     if (devices == nullptr)

@@ -18,8 +18,8 @@ SignalProcessor::SignalProcessor (const juce::ValueTree& node, Engine& engine) :
 
     auto nodeToBind = node;
 
-    // None once the engine has closed to new services: the node then keeps its place without ports.
-    if (auto* factory = engine.get<ProcessorFactory>())
+    // None in an engine without plug-ins (the core alone): the node then keeps its place without ports.
+    if (auto* factory = engine.find<ProcessorFactory>())
         processor = factory->create (nodeToBind.getProperty (IDs::ProcessorId).toString());
 
     if (processor != nullptr)

@@ -16,7 +16,6 @@ public:
     ~SoloManager() override;
 
     KORVEL_DECLARE_SERVICE (SoloManager, EngineSlot::solo)
-    using OwnerType = Engine;
 
     /** Counts the solos of this arrangement from now on; the arrangement object calls it whenever it is bound. */
     void setArrangementTree (const juce::ValueTree& arrangementNode);

@@ -14,7 +14,7 @@ UndoController::~UndoController()
 juce::UndoManager* UndoController::getUndoManager (Engine& engine)
 {
     // After shutdown there is none: an edit made then is simply not undoable.
-    auto* controller = engine.get<UndoController>();
+    auto* controller = engine.find<UndoController>();
     return controller != nullptr ? &controller->undoManager : nullptr;
 }
 

@@ -21,7 +21,6 @@ public:
     ~UndoController() override;
 
     KORVEL_DECLARE_SERVICE (UndoController, EngineSlot::undo)
-    using OwnerType = Engine;
 
     /** The undo manager of the engine's user edits; nullptr once the engine has shut down. */
     static juce::UndoManager* getUndoManager (Engine& engine);

@@ -17,7 +17,6 @@ public:
     ~OscDestinationManager() override;
 
     KORVEL_DECLARE_SERVICE (OscDestinationManager, EngineSlot::oscDestinations)
-    using OwnerType = Engine;
 
     /** Appends "Destination" at 127.0.0.1:9000 with a new id, and stores the list. */
     juce::ValueTree addNewDestination();

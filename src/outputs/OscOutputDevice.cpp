@@ -37,7 +37,7 @@ OscOutputDevice::OscOutputDevice (const juce::ValueTree& node, Engine& engine)
       sender (engine.getPlatform<HostResolver>(), engine.getHostLookUps())
 {
     // None once the engine is closing: the output then has no named destinations to follow.
-    if (auto* manager = engine.get<OscDestinationManager>())
+    if (auto* manager = engine.find<OscDestinationManager>())
         destinationList = manager->destinations;
 
     destinationList.addListener (this);

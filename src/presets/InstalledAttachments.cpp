@@ -73,7 +73,7 @@ InstalledAttachments::adopt (Engine& engine, const juce::File& parent,
                              const AttachmentInstaller::Outcome& outcome)
 {
     auto folder = std::make_shared<Folder> (parent, std::move (attachments), outcome);
-    auto* self = engine.get<InstalledAttachments>();
+    auto* self = engine.find<InstalledAttachments>();
 
     if (self == nullptr)
     {

@@ -102,7 +102,7 @@ void loadPendingPreset (std::shared_ptr<Preset> preset)
     if (preset == nullptr)
         return;
 
-    auto* pending = preset->getEngine().get<PendingPreset>();
+    auto* pending = preset->getEngine().find<PendingPreset>();
 
     if (pending == nullptr)
         return;
@@ -158,7 +158,7 @@ juce::StringArray Preset::getRequirements() const
 juce::StringArray Preset::getDeviceNames() const
 {
     juce::StringArray names;
-    auto* devices = engine.get<DeviceManager>(); // the kinds' names are those the engine registered
+    auto* devices = engine.find<DeviceManager>(); // the kinds' names are those the engine registered
 
     for (const auto& device : tree.getChildWithName (IDs::DEVICELIST))
     {
@@ -460,7 +460,7 @@ void Preset::addScene (const juce::ValueTree& sceneTree)
     for (const auto& reference : references)
         ids.addIfNotAlreadyThere ((int) reference[IDs::DeviceUniqueId]);
 
-    auto* manager = engine.get<DeviceManager>();
+    auto* manager = engine.find<DeviceManager>();
 
     if (manager == nullptr)
         return; // the program is closing: there are no devices to copy
@@ -489,7 +489,7 @@ juce::File Preset::getCorePresetsFolder() { return InstalledResources::getFolder
 
 void Preset::load()
 {
-    auto* devices = engine.get<DeviceManager>();
+    auto* devices = engine.find<DeviceManager>();
     auto self = weak_from_this().lock();
 
     // Only a preset that someone holds can go on once this has returned, and only in a running engine.
@@ -555,7 +555,7 @@ void Preset::collectNodesOfType (const juce::ValueTree& tree, const juce::Identi
 
 std::vector<int> Preset::matchPresetDevices()
 {
-    auto* manager = engine.get<DeviceManager>();
+    auto* manager = engine.find<DeviceManager>();
 
     if (manager == nullptr)
         return {};
@@ -642,7 +642,7 @@ std::vector<int> Preset::matchPresetDevices()
 
 void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
 {
-    auto* manager = engine.get<DeviceManager>();
+    auto* manager = engine.find<DeviceManager>();
 
     if (manager == nullptr)
         return; // the program is closing: the load goes no further
@@ -685,7 +685,7 @@ void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
     {
         // The devices made for this load go again: a failed load leaves the project as it was.
         // Taking the node out of the device manager's tree removes the device, as the user's removal does.
-        if (auto* manager = engine.get<DeviceManager>())
+        if (auto* manager = engine.find<DeviceManager>())
         {
             for (auto id : createdDeviceIds)
             {
@@ -715,7 +715,7 @@ void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
 
 void Preset::mergeScenesIntoArrangement()
 {
-    auto* arrangements = engine.get<ArrangementManager>();
+    auto* arrangements = engine.find<ArrangementManager>();
 
     if (arrangements == nullptr)
         return;

@@ -64,7 +64,7 @@ protected:
         app = std::make_unique<KorvelApplication> (oscPort, engineOptions, platformSeams);
 
         if (makesTestDevices)
-            TestDevice::registerKind (*engine().get<DeviceManager>());
+            TestDevice::registerKind (*engine().find<DeviceManager>());
 
         return *app;
     }

@@ -2,6 +2,7 @@
 #include "core/ApplicationSettings.h"
 #include "core/DeviceThread.h"
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "devices/DeviceManager.h"
@@ -65,7 +66,7 @@ public:
         record.deviceThreadRunningAtRelease = DeviceThread::getNumRunning() > 0;
         record.arrangementManagerGoneAtRelease = engine.find<ArrangementManager>() == nullptr;
         record.deviceManagerAliveAtRelease = engine.find<DeviceManager>() != nullptr;
-        record.arrangementManagerMadeAgainAtRelease = engine.get<ArrangementManager>() != nullptr;
+        record.arrangementManagerMadeAgainAtRelease = engine.find<ArrangementManager>() != nullptr;
     }
 
 private:
@@ -80,8 +81,8 @@ protected:
     void SetUp() override
     {
         engine->provide<ApplicationSettings> (&settings);
-        TestDevice::registerKind (*engine->get<DeviceManager>());
-        engine->get<ArrangementManager>()->getInstrumentKinds().add (
+        TestDevice::registerKind (*engine->find<DeviceManager>());
+        engine->find<ArrangementManager>()->getInstrumentKinds().add (
             IDs::NOTEMATRIX.toString(), [this] (juce::ValueTree& node, Scene*)
             { return std::make_shared<ProbeInstrument> (node, record, *engine); });
     }
@@ -111,7 +112,7 @@ protected:
     ProbeRecord record;
 
     // As the program has them: the engine, with its device thread, and the user interface made after it.
-    std::unique_ptr<Engine> engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
+    std::unique_ptr<Engine> engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true });
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (*engine);
 };
 } // namespace
@@ -124,18 +125,18 @@ TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
     testing_support::pumpMessages();
 
     // The engine as the running program has it.
-    ASSERT_TRUE (engine->get<DeviceManager>()->isDeviceThreadRunning());
+    ASSERT_TRUE (engine->find<DeviceManager>()->isDeviceThreadRunning());
     ASSERT_EQ (DeviceThread::getNumRunning(), 1);
-    ASSERT_EQ (engine->get<DeviceManager>()->getDevices().size(), 1u);
-    ASSERT_EQ (engine->get<ArrangementManager>()->getArrangement().getNumScenes(), 2);
+    ASSERT_EQ (engine->find<DeviceManager>()->getDevices().size(), 1u);
+    ASSERT_EQ (engine->find<ArrangementManager>()->getArrangement().getNumScenes(), 2);
     const bool deleterMade = GetParam();
 
     if (deleterMade)
-        engine->get<SafeDeleter>();
+        engine->find<SafeDeleter>();
 
-    engine->get<MidiOutputManager>();
-    engine->get<OscDestinationManager>();
-    engine->get<UndoController>();
+    engine->find<MidiOutputManager>();
+    engine->find<OscDestinationManager>();
+    engine->find<UndoController>();
     userInterface->get<Tooltips>();
     userInterface->get<ondo::Icons>();
     userInterface->get<DialogWindowManager>();

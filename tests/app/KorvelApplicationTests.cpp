@@ -355,7 +355,7 @@ TEST_F (KorvelApplicationTest, ShutdownRunsWhatTheDeviceThreadHasQueuedBeforeThe
 {
     engineOptions.runsDeviceThread = false;
     auto& application = construct();
-    auto& devices = *engine().get<DeviceManager>();
+    auto& devices = *engine().find<DeviceManager>();
     auto* messages = juce::MessageManager::getInstance();
     ASSERT_FALSE (messages->hasStopMessageBeenSent());
 

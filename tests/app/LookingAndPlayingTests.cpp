@@ -92,19 +92,19 @@ protected:
     */
     juce::File writeShow()
     {
-        auto& devices = *engine().get<DeviceManager>();
+        auto& devices = *engine().find<DeviceManager>();
 
         for (const auto& type :
              { IDs::OndoGloveV2Device, IDs::OscInterfaceDevice, IDs::MidiInterfaceDevice, IDs::SondiDevice,
                IDs::DuverGloveDevice, IDs::MicrobitDevice, IDs::XsensSuitDevice, IDs::LeapMotionDevice,
                IDs::HaloRingDevice, IDs::SensorModuleDevice, IDs::IMUMocapDevice, IDs::OndoGloveDevice })
-            if (engine().get<DeviceManager>()->isDeviceKindAvailable (type))
+            if (engine().find<DeviceManager>()->isDeviceKindAvailable (type))
                 devices.addNewDevice (type.toString(), 0);
 
         const auto test = devices.addNewDevice (TestDevice::type.toString(), 3);
         const auto id = test->getUniqueId();
 
-        auto& arrangement = engine().get<ArrangementManager>()->getArrangement();
+        auto& arrangement = engine().find<ArrangementManager>()->getArrangement();
         arrangement.addScene ("Chorus");
         auto verse = arrangement.getTree().getChild (0);
         auto chorus = arrangement.getTree().getChild (1);
@@ -126,7 +126,7 @@ protected:
         const auto addInput =
             [this, id] (juce::ValueTree combination, const juce::Identifier& input, DeviceInputType type)
         {
-            InputCombination::addInputToTree (*engine().get<DeviceManager>(), combination, id, {}, input.toString(),
+            InputCombination::addInputToTree (*engine().find<DeviceManager>(), combination, id, {}, input.toString(),
                                               (int) type);
         };
 
@@ -156,7 +156,7 @@ protected:
     std::shared_ptr<TestDevice> device()
     {
         return std::dynamic_pointer_cast<TestDevice> (
-            engine().get<DeviceManager>()->getDeviceWithUniqueId (testDevice));
+            engine().find<DeviceManager>()->getDeviceWithUniqueId (testDevice));
     }
 
     /**
@@ -275,8 +275,8 @@ TEST_F (LookingAndPlayingTest, AShowOpenedPlayedAndClickedThroughIsNoEditAndQuit
         }
     }
 
-    const auto scene = engine().get<ArrangementManager>()->getCurrentSceneTree();
-    int nodes = (int) engine().get<DeviceManager>()->getDevices().size();
+    const auto scene = engine().find<ArrangementManager>()->getCurrentSceneTree();
+    int nodes = (int) engine().find<DeviceManager>()->getDevices().size();
 
     for (const auto& list : { IDs::MAPPINGINPUTLIST, IDs::MAPPINGOUTPUTLIST, IDs::INSTRUMENTLIST })
         nodes += scene.getChildWithName (list).getNumChildren();

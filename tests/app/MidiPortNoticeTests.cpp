@@ -77,7 +77,7 @@ TEST_F (MidiPortNoticeTest, WithoutASequencerTheProgramSaysWhyOnceAndItsPortShow
     testing_support::pumpMessages();
     EXPECT_TRUE (chooser.isPortMissing());
     EXPECT_EQ (chooser.findColour (juce::ComboBox::textColourId), getColourForId (ColourIds::error));
-    engine().get<MidiOutputManager>()->sendMessage (MidiOutputManager::virtualPortIndex,
+    engine().find<MidiOutputManager>()->sendMessage (MidiOutputManager::virtualPortIndex,
                                                     juce::MidiMessage::controllerEvent (1, 7, 100));
 
     // "OK" closes it.

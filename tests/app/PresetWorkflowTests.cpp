@@ -64,7 +64,7 @@ protected:
 
     juce::ValueTree currentScene()
     {
-        auto arrangement = engine().get<ArrangementManager>()->getCurrentArrangementTree();
+        auto arrangement = engine().find<ArrangementManager>()->getCurrentArrangementTree();
         return arrangement.getChild ((int) arrangement[IDs::CurrentScene]);
     }
 
@@ -72,7 +72,7 @@ protected:
     {
         juce::StringArray titles;
 
-        for (const auto& scene : engine().get<ArrangementManager>()->getCurrentArrangementTree())
+        for (const auto& scene : engine().find<ArrangementManager>()->getCurrentArrangementTree())
             titles.add (scene[IDs::Title].toString());
 
         return titles;
@@ -94,7 +94,7 @@ protected:
 TEST_F (PresetWorkflowTest, APresetBuiltFromTheCurrentSceneIsFoundBySearchAndLoadsIntoANewProject)
 {
     // A scene whose mapping input listens to a device of the project.
-    auto device = engine().get<DeviceManager>()->createDevice (TestDevice::makeNode());
+    auto device = engine().find<DeviceManager>()->createDevice (TestDevice::makeNode());
     ASSERT_NE (device, nullptr);
     testing_support::pumpMessages();
 
@@ -115,7 +115,7 @@ TEST_F (PresetWorkflowTest, APresetBuiltFromTheCurrentSceneIsFoundBySearchAndLoa
     auto* scenes = testing_support::findChild<SceneListComponent> (*component);
     ASSERT_NE (scenes, nullptr);
     scenes->performMenuItem (SceneListComponent::saveAsPresetItem,
-                             (int) engine().get<ArrangementManager>()->getCurrentArrangementTree()[IDs::CurrentScene],
+                             (int) engine().find<ArrangementManager>()->getCurrentArrangementTree()[IDs::CurrentScene],
                              {});
     testing_support::pumpMessages();
     auto* builder = lastToolWindow<PresetBuilderComponent> ("Create Preset");

@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "core/DeviceEventSignal.h"
 #include "core/SafeDeleter.h"
 #include "support/EngineTest.h"
@@ -359,15 +360,17 @@ TEST_F (DeviceThreadOnManualClock, ATimerDueByTheEnginesClockTicksWhenTheClockIs
 TEST (EngineClock, EachEngineRunsItsTimersOnTheClockItWasHandedWhicheverEngineIsCurrent)
 {
     ManualClock firstClock, secondClock;
-    Engine first (Engine::Options { .runsDeviceThread = false, .clock = &firstClock });
-    Engine second (Engine::Options { .runsDeviceThread = false, .clock = &secondClock });
+    KorvelEngine first (Engine::Options { .runsDeviceThread = false, .clock = &firstClock });
+    const auto timersOfAnEngine = firstClock.getNumRunningTimers();
+    EXPECT_GT (timersOfAnEngine, 0) << "the sweep of the first engine's deleter, at least";
 
-    // The first engine's services, made while the second is current, keep to the first's clock.
-    auto& firstDevices = *first.get<DeviceManager>();
-    auto& secondDevices = *second.get<DeviceManager>();
-    ASSERT_NE (first.get<SafeDeleter>(), nullptr);
-    EXPECT_EQ (firstClock.getNumRunningTimers(), 1) << "the sweep of the first engine's deleter";
-    EXPECT_EQ (secondClock.getNumRunningTimers(), 0);
+    // The second engine's services keep to the second's clock.
+    KorvelEngine second (Engine::Options { .runsDeviceThread = false, .clock = &secondClock });
+    EXPECT_EQ (firstClock.getNumRunningTimers(), timersOfAnEngine);
+    EXPECT_EQ (secondClock.getNumRunningTimers(), timersOfAnEngine);
+
+    auto& firstDevices = *first.find<DeviceManager>();
+    auto& secondDevices = *second.find<DeviceManager>();
 
     auto firstTimer = std::make_shared<AtomicCountingTimer> (100, 10);
     auto secondTimer = std::make_shared<AtomicCountingTimer> (100, 10);
@@ -557,7 +560,7 @@ private:
 // reaches a freed input; in any build, that the replaced inputs are freed.
 TEST_F (DeviceThreadTest, InputsRebuiltWhileAReceiveThreadQueuesValues)
 {
-    engine->get<DeviceManager>()->registerDeviceKind (RebuildingDevice::type, "Rebuilding",
+    engine->find<DeviceManager>()->registerDeviceKind (RebuildingDevice::type, "Rebuilding",
                                                       [] (const juce::ValueTree& node, DeviceManager& manager)
                                                       { return std::make_shared<RebuildingDevice> (manager, node); });
     juce::ValueTree node (IDs::DEVICE);

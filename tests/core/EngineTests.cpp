@@ -2,12 +2,13 @@
 #include "core/ApplicationSettings.h"
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "core/ServiceTable.h"
 #include "platform/HostResolver.h"
 #include "support/TemporaryUserFolders.h"
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,47 +28,56 @@ Journal* journal = nullptr;
 
 class ToyOwner;
 
-/** A service that notes when it is made, told to stop and destroyed, and what it finds of the others as it goes. */
+/** A service that notes when it is made and destroyed, and what it finds of the others then. */
 template <ToySlot slot>
 class Toy
 {
 public:
     KORVEL_DECLARE_SERVICE (Toy, slot)
-    using OwnerType = ToyOwner;
 
-    ~Toy();
-
-    void ownerStopping() { journal->push_back (name() + " stopping"); }
+    ~Toy() { journal->push_back (name() + " destroyed, finding " + found()); }
 
     static std::string name() { return "toy " + std::to_string ((int) slot); }
 
 private:
-    explicit Toy (ToyOwner& ownerToUse) : owner (ownerToUse) { journal->push_back (name() + " made"); }
+    explicit Toy (ServiceTable<ToySlot>& tableToUse) : table (tableToUse)
+    {
+        journal->push_back (name() + " made, finding " + found());
+    }
 
-    ToyOwner& owner;
+    std::string found() const;
+
+    ServiceTable<ToySlot>& table;
 };
 
 using First = Toy<ToySlot::first>;
 using Second = Toy<ToySlot::second>;
 using Third = Toy<ToySlot::third>;
 
-class ToyOwner final : public ServiceOwner<ToySlot>
-{
-public:
-    ~ToyOwner() override { tearDown(); }
-};
-
 template <ToySlot slot>
-Toy<slot>::~Toy()
+std::string Toy<slot>::found() const
 {
-    journal->push_back (name() + " destroyed, finding itself: " + (owner.template find<Toy>() ? "yes" : "no"));
+    std::string result;
+    result += table.template find<First>() != nullptr ? "0" : "-";
+    result += table.template find<Second>() != nullptr ? "1" : "-";
+    result += table.template find<Third>() != nullptr ? "2" : "-";
+    return result;
 }
 
-class ServiceOwnerTest : public ::testing::Test
+/** An owner that keeps the first and third toys, in that order of making, and not the second. */
+class ToyOwner
+{
+public:
+    ServiceTable<ToySlot> table;
+    OwnedService<First> first { table, table };
+    OwnedService<Third> third { table, table };
+};
+
+class ServiceTableTest : public ::testing::Test
 {
 protected:
-    ServiceOwnerTest() { journal = &events; }
-    ~ServiceOwnerTest() override { journal = nullptr; }
+    ServiceTableTest() { journal = &events; }
+    ~ServiceTableTest() override { journal = nullptr; }
 
     Journal events;
 };
@@ -86,69 +96,46 @@ void showAlert (Engine& engine, const juce::String& title)
 }
 } // namespace
 
-TEST_F (ServiceOwnerTest, ServicesAreMadeOnFirstUseStoppedTogetherAndDestroyedInSlotOrderNotInOrderOfMaking)
+TEST_F (ServiceTableTest, ServicesAreFoundFromTheirMakingUntilTheyBeginToGoAndGoInReverseOrder)
 {
     {
         ToyOwner owner;
-        auto* third = owner.get<Third>();
-        EXPECT_EQ (owner.get<Third>(), third) << "made once";
-        owner.get<First>();
-        EXPECT_EQ (owner.find<Second>(), nullptr);
-        EXPECT_EQ (events, (Journal { "toy 2 made", "toy 0 made" }));
-        events.clear();
+        EXPECT_EQ (owner.table.find<First>(), &*owner.first);
+        EXPECT_EQ (owner.table.find<Third>(), &*owner.third);
+        EXPECT_EQ (owner.table.find<Second>(), nullptr) << "a slot the owner does not keep";
     }
 
-    EXPECT_EQ (events, (Journal { "toy 0 stopping", "toy 2 stopping", "toy 0 destroyed, finding itself: no",
-                                  "toy 2 destroyed, finding itself: no" }));
+    EXPECT_EQ (events, (Journal { "toy 0 made, finding ---", "toy 2 made, finding 0--", "toy 2 destroyed, finding 0--",
+                                  "toy 0 destroyed, finding ---" }));
 }
 
-TEST_F (ServiceOwnerTest, AClosedOwnerGivesOutWhatItHasAndMakesNothingNew)
+TEST_F (ServiceTableTest, AnotherThreadFindsTheServicesTheOwnerKeeps)
 {
     ToyOwner owner;
-    auto* first = owner.get<First>();
-    owner.closeToNewServices();
-
-    EXPECT_EQ (owner.get<First>(), first);
-    EXPECT_EQ (owner.get<Second>(), nullptr);
-    EXPECT_EQ (events, (Journal { "toy 0 made" }));
-}
-
-TEST_F (ServiceOwnerTest, AnotherThreadFindsWhatExistsButMakesNothing)
-{
-    ToyOwner owner;
-    auto* first = owner.get<First>();
     First* foundThere = nullptr;
-    Second* madeThere = nullptr;
+    std::optional<Second*> notKept;
 
-    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS (std::thread (
-                                                [&]
-                                                {
-                                                    foundThere = owner.get<First>();
-                                                    madeThere = owner.get<Second>();
-                                                })
-                                                .join(),
-                                            "Toy was called off the message thread.");
+    std::thread (
+        [&]
+        {
+            foundThere = owner.table.find<First>();
+            notKept = owner.table.find<Second>();
+        })
+        .join();
 
-    EXPECT_EQ (foundThere, first);
-    EXPECT_EQ (madeThere, nullptr);
-    EXPECT_EQ (owner.find<Second>(), nullptr);
-    EXPECT_EQ (events, (Journal { "toy 0 made" }));
+    EXPECT_EQ (foundThere, &*owner.first);
+    ASSERT_TRUE (notKept.has_value());
+    EXPECT_EQ (*notKept, nullptr);
 }
 
-TEST_F (ServiceOwnerTest, OwnersKeepTheirServicesApartWhicheverWasMadeLastOrGoesFirst)
+TEST_F (ServiceTableTest, OwnersKeepTheirServicesApartWhicheverGoesFirst)
 {
     auto older = std::make_unique<ToyOwner>();
     ToyOwner newer;
-    auto* olderFirst = older->get<First>();
-
-    EXPECT_EQ (newer.find<First>(), nullptr) << "a service made for one owner is not the other's";
-    auto* newerFirst = newer.get<First>();
-    EXPECT_NE (newerFirst, olderFirst);
+    EXPECT_NE (newer.table.find<First>(), older->table.find<First>());
 
     older = nullptr;
-    EXPECT_EQ (newer.find<First>(), newerFirst) << "the other owner's going leaves this one's services";
-    EXPECT_EQ (events,
-               (Journal { "toy 0 made", "toy 0 made", "toy 0 stopping", "toy 0 destroyed, finding itself: no" }));
+    EXPECT_EQ (newer.table.find<First>(), &*newer.first) << "the other owner's going leaves this one's services";
 }
 
 //==============================================================================

@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "core/SafeDeleter.h"
 #include "support/EngineTest.h"
 
@@ -69,7 +70,7 @@ protected:
     std::weak_ptr<Retiree> retire (const std::string& name)
     {
         auto object = std::make_shared<Retiree> (name, journal);
-        engine->get<SafeDeleter>()->scheduleForDeletion (object);
+        engine->find<SafeDeleter>()->scheduleForDeletion (object);
         return object;
     }
 
@@ -93,7 +94,7 @@ TEST_F (SafeDeleterTest, AnObjectIsDeletedOnlyAtTheFirstSweepAfterItsReleaseTask
     advance (SafeDeleter::sweepIntervalMs);
     EXPECT_TRUE (object.expired());
     EXPECT_EQ (journal->events(), (std::vector<std::string> { "a prepared", "a released", "a deleted" }));
-    EXPECT_EQ (engine->get<SafeDeleter>()->getNumScheduled(), 0);
+    EXPECT_EQ (engine->find<SafeDeleter>()->getNumScheduled(), 0);
 }
 
 TEST_F (SafeDeleterTest, ObjectsAreReleasedInSchedulingOrderAndSweptTogether)
@@ -110,11 +111,11 @@ TEST_F (SafeDeleterTest, ObjectsAreReleasedInSchedulingOrderAndSweptTogether)
 TEST_F (SafeDeleterTest, AnObjectHeldElsewhereDiesWithItsLastHolder)
 {
     auto tile = std::make_shared<Retiree> ("a", journal);
-    engine->get<SafeDeleter>()->scheduleForDeletion (tile);
+    engine->find<SafeDeleter>()->scheduleForDeletion (tile);
     drainDeviceThread();
     advance (SafeDeleter::sweepIntervalMs);
 
-    EXPECT_EQ (engine->get<SafeDeleter>()->getNumScheduled(), 0);
+    EXPECT_EQ (engine->find<SafeDeleter>()->getNumScheduled(), 0);
     EXPECT_EQ (journal->events().size(), 2u);
 
     tile.reset();
@@ -130,14 +131,25 @@ TEST_F (SafeDeleterTest, AfterTheDeviceThreadStoppedAnObjectIsReleasedAtOnceAndD
 
     advance (SafeDeleter::sweepIntervalMs);
     EXPECT_TRUE (object.expired());
-    EXPECT_EQ (engine->get<SafeDeleter>()->getNumScheduled(), 0);
+    EXPECT_EQ (engine->find<SafeDeleter>()->getNumScheduled(), 0);
+}
+
+// An engine made without a deleter (the core alone) and with no device thread: nothing is left to retire to.
+TEST (SafeDeleterOfACoreEngine, AnObjectRetiredWithoutADeleterIsReleasedAndDeletedAtOnce)
+{
+    Engine core;
+    ASSERT_EQ (core.find<SafeDeleter>(), nullptr);
+    auto journal = std::make_shared<DeletionJournal>();
+
+    SafeDeleter::retire (core, std::make_shared<Retiree> ("a", journal));
+    EXPECT_EQ (journal->events(), std::vector<std::string> ({ "a prepared", "a released", "a deleted" }));
 }
 
 TEST_F (SafeDeleterTest, SchedulingNothingIsHarmless)
 {
-    engine->get<SafeDeleter>()->scheduleForDeletion (nullptr);
+    engine->find<SafeDeleter>()->scheduleForDeletion (nullptr);
     drainDeviceThread();
-    EXPECT_EQ (engine->get<SafeDeleter>()->getNumScheduled(), 0);
+    EXPECT_EQ (engine->find<SafeDeleter>()->getNumScheduled(), 0);
 }
 
 //==============================================================================
@@ -150,7 +162,7 @@ class SafeDeleterOnDeviceThreadTest : public DeviceThreadTest
 TEST_F (SafeDeleterOnDeviceThreadTest, ObjectsAreReleasedOnTheDeviceThreadAndDeletedOnTheMessageThread)
 {
     auto journal = std::make_shared<DeletionJournal>();
-    auto& deleter = *engine->get<SafeDeleter>();
+    auto& deleter = *engine->find<SafeDeleter>();
     constexpr int count = 300;
 
     for (int i = 0; i < count; ++i)
@@ -184,14 +196,14 @@ TEST_F (SafeDeleterOnDeviceThreadTest, ObjectsAreReleasedOnTheDeviceThreadAndDel
 TEST (SafeDeleterOfTwoEngines, AnObjectIsReleasedOnTheDeviceThreadOfTheEngineThatRetiredIt)
 {
     auto journal = std::make_shared<DeletionJournal>();
-    Engine first (Engine::Options { .runsDeviceThread = true });
-    Engine second (Engine::Options { .runsDeviceThread = true }); // made last
+    KorvelEngine first (Engine::Options { .runsDeviceThread = true });
+    KorvelEngine second (Engine::Options { .runsDeviceThread = true }); // made last
     const std::pair<Engine*, std::string> retiring[] = { { &first, "a" }, { &second, "b" } };
     std::map<std::string, juce::Thread::ThreadID> threadOfEngine;
 
     for (const auto& [engine, name] : retiring)
     {
-        ASSERT_NE (engine->get<DeviceManager>(), nullptr);
+        ASSERT_NE (engine->find<DeviceManager>(), nullptr);
         SafeDeleter::retire (*engine, std::make_shared<Retiree> (name, journal));
 
         // Tasks run in order: once this one has run, so has the release.

@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "core/SafeDeleter.h"
 #include "core/ThreadChecks.h"
 #include "support/EngineTest.h"
@@ -33,8 +34,8 @@ TEST (ThreadChecks, TheTestBuildChecksTheThreadRules)
 
 TEST (ThreadChecks, AMessageThreadMethodCalledFromAnotherThreadFailsTheTestThatCalledIt)
 {
-    Engine engine;
-    auto* deleter = engine.get<SafeDeleter>();
+    KorvelEngine engine;
+    auto* deleter = engine.find<SafeDeleter>();
     ASSERT_NE (deleter, nullptr);
 
     // Called where it belongs, nothing is said.
@@ -56,8 +57,8 @@ TEST (ThreadChecks, WithoutAHandlerABrokenRuleEndsTheProgram)
     EXPECT_DEATH (
         {
             ThreadChecks::setWrongThreadHandler (nullptr);
-            Engine engine;
-            auto* deleter = engine.get<SafeDeleter>();
+            KorvelEngine engine;
+            auto* deleter = engine.find<SafeDeleter>();
             runOnOtherThread ([deleter] { deleter->scheduleForDeletion (nullptr); });
         },
         "Korvel: scheduleForDeletion was called off the message thread.");
@@ -91,12 +92,12 @@ TEST_F (EngineTest, WhileATestStepsTheLoopItsThreadRunsDeviceThreadCode)
 
 TEST (ThreadChecks, EachEngineRunsItsDeviceThreadCodeOnItsOwnThreadWhileAnotherEngineRuns)
 {
-    Engine first (Engine::Options { .runsDeviceThread = true });
-    Engine second (Engine::Options { .runsDeviceThread = true });
+    KorvelEngine first (Engine::Options { .runsDeviceThread = true });
+    KorvelEngine second (Engine::Options { .runsDeviceThread = true });
     Engine* engines[] = { &first, &second };
 
     for (auto* engine : engines)
-        ASSERT_NE (engine->get<DeviceManager>(), nullptr);
+        ASSERT_NE (engine->find<DeviceManager>(), nullptr);
 
     EXPECT_FALSE (ThreadChecks::isDeviceThread()) << "the message thread is neither engine's device thread";
 

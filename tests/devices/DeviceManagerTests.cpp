@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceUsers.h"
@@ -38,7 +39,7 @@ struct FakeDeviceUsers : DeviceUsers
 
     void removeAllEntitiesThatUseDevice (int id) override
     {
-        auto node = engine.get<DeviceManager>()->getDeviceTreeWithUniqueId (id);
+        auto node = engine.find<DeviceManager>()->getDeviceTreeWithUniqueId (id);
         log.add ("removeEntities " + juce::String (id) + (node.getParent().isValid() ? " (node present)" : ""));
         usedIds.erase (id);
     }
@@ -70,7 +71,7 @@ protected:
     /** Makes a kind creatable as a TestDevice that keeps a copy of each node as the factory received it. */
     void registerRecordingKind (const juce::Identifier& type)
     {
-        engine->get<DeviceManager>()->registerDeviceKind (type, "Recorded",
+        engine->find<DeviceManager>()->registerDeviceKind (type, "Recorded",
                                                           [this] (const juce::ValueTree& node, DeviceManager& manager)
                                                           {
                                                               receivedNodes.push_back (node.createCopy());
@@ -104,11 +105,11 @@ TEST_F (DeviceManagerTest, FactoryTableNamesEveryKindAndNoneIsCreatableUntilItsC
 
     for (auto& [type, name] : table)
     {
-        EXPECT_EQ (engine->get<DeviceManager>()->getDeviceTypeDisplayName (type), name) << type.toString();
-        EXPECT_FALSE (engine->get<DeviceManager>()->isDeviceKindAvailable (type)) << type.toString();
+        EXPECT_EQ (engine->find<DeviceManager>()->getDeviceTypeDisplayName (type), name) << type.toString();
+        EXPECT_FALSE (engine->find<DeviceManager>()->isDeviceKindAvailable (type)) << type.toString();
     }
 
-    EXPECT_EQ (engine->get<DeviceManager>()->getDeviceTypeDisplayName ("NoSuchDevice"), "NAME-ERROR");
+    EXPECT_EQ (engine->find<DeviceManager>()->getDeviceTypeDisplayName ("NoSuchDevice"), "NAME-ERROR");
 }
 
 TEST_F (DeviceManagerTest, ProjectWithoutDeviceNodeGetsOneWithNoCurrentDevice)
@@ -313,7 +314,7 @@ TEST_F (DeviceManagerTest, AManagerAsksItsOwnEnginesUsersAndAlertsWhileANewerEng
     users.usedIds.insert (device->getUniqueId());
 
     // A newer engine (a test running the program) with parts of its own, in which nothing uses the device.
-    Engine newer;
+    KorvelEngine newer;
     ScriptedAlerts newerAlerts { newer };
     FakeDeviceUsers newerUsers { newer };
 
@@ -493,7 +494,7 @@ public:
 TEST_F (DeviceManagerTest, DisconnectingAllGlovesReachesOnlyTheGloveKinds)
 {
     for (auto type : { IDs::DuverGloveDevice, IDs::OndoGloveV2Device })
-        engine->get<DeviceManager>()->registerDeviceKind (type, "Ondo Glove",
+        engine->find<DeviceManager>()->registerDeviceKind (type, "Ondo Glove",
                                                           [type] (const juce::ValueTree& node, DeviceManager& manager) {
                                                               return std::make_shared<FakeGlove> (manager, node, type);
                                                           });
@@ -504,14 +505,14 @@ TEST_F (DeviceManagerTest, DisconnectingAllGlovesReachesOnlyTheGloveKinds)
 
     // The first glove was connected, the second was not: only the first is handed back, to connect again later.
     std::vector<Device*> disconnected;
-    auto installed = engine->get<DeviceManager>()->setGloveDisconnector (
+    auto installed = engine->find<DeviceManager>()->setGloveDisconnector (
         [&] (Device& d)
         {
             disconnected.push_back (&d);
             return &d == duver.get();
         });
     const auto wereConnected = manager().disconnectAllGloves();
-    engine->get<DeviceManager>()->setGloveDisconnector (std::move (installed));
+    engine->find<DeviceManager>()->setGloveDisconnector (std::move (installed));
 
     EXPECT_EQ (disconnected, (std::vector<Device*> { duver.get(), ondo.get() }));
     ASSERT_EQ (wereConnected.size(), 1u);
@@ -519,9 +520,9 @@ TEST_F (DeviceManagerTest, DisconnectingAllGlovesReachesOnlyTheGloveKinds)
 
     std::vector<Device*> reconnected;
     auto reconnector =
-        engine->get<DeviceManager>()->setGloveReconnector ([&] (Device& d) { reconnected.push_back (&d); });
-    engine->get<DeviceManager>()->reconnectGloves (wereConnected);
-    engine->get<DeviceManager>()->setGloveReconnector (std::move (reconnector));
+        engine->find<DeviceManager>()->setGloveReconnector ([&] (Device& d) { reconnected.push_back (&d); });
+    engine->find<DeviceManager>()->reconnectGloves (wereConnected);
+    engine->find<DeviceManager>()->setGloveReconnector (std::move (reconnector));
     EXPECT_EQ (reconnected, (std::vector<Device*> { duver.get() }));
 }
 
@@ -574,7 +575,7 @@ TEST_F (DeviceManagerTest, ConversionReloadsTheProjectOfItsOwnEngineWhileAnother
     registerRecordingKind (IDs::SondiDevice);
 
     // Another engine with its project, both made later.
-    Engine other (Engine::Options { .runsDeviceThread = false });
+    KorvelEngine other (Engine::Options { .runsDeviceThread = false });
     Project otherProject { other };
     otherProject.loadProject (Project::createEmptyProjectTree());
     const auto otherDevicesBefore = otherProject.getTree().getChildWithName (IDs::DEVICEMANGER).createCopy();

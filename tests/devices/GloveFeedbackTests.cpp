@@ -341,7 +341,7 @@ protected:
     void SetUp() override
     {
         ManualClockDeviceThreadTest::SetUp();
-        TestGlove::registerKinds (*engine->get<DeviceManager>());
+        TestGlove::registerKinds (*engine->find<DeviceManager>());
         glove = std::dynamic_pointer_cast<TestGlove> (manager().createDevice (TestGlove::makeNode()));
         glove->takeCalls();
         glove->addStatusListener (&status);

@@ -57,7 +57,7 @@ protected:
     void SetUp() override
     {
         CombinationTest::SetUp();
-        engine->get<DeviceManager>()->registerDeviceKind (GroupedDevice::type, "Grouped",
+        engine->find<DeviceManager>()->registerDeviceKind (GroupedDevice::type, "Grouped",
                                                           [] (const juce::ValueTree& node, DeviceManager& manager)
                                                           { return std::make_shared<GroupedDevice> (manager, node); });
         g = makeGrouped();
@@ -193,7 +193,7 @@ TEST_F (InputCombinationTree, AddingAnInputRemovesWhatItExcludes)
         auto t = makeTree (rule.before);
         const auto added = nodeFor (rule.added);
         InputCombination::addInputToTree (
-            *engine->get<DeviceManager>(), t, (int) added.getProperty (IDs::DeviceUniqueId), "display name",
+            *engine->find<DeviceManager>(), t, (int) added.getProperty (IDs::DeviceUniqueId), "display name",
             added.getProperty (IDs::InputId).toString(), (int) added.getProperty (IDs::InputType));
         EXPECT_EQ (specsOf (t), rule.after);
     }

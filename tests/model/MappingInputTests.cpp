@@ -1,6 +1,7 @@
 #include "support/MappingInputTest.h"
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "core/SignalMonitor.h"
@@ -450,7 +451,7 @@ TEST_F (MappingInputTest, TwoEnginesKeepTheirOwnSelectedNodeAndHistory)
     const auto start = ours.getHistoryPosition();
 
     // A second engine in the same process, with a node of its own selected in it.
-    auto second = std::make_unique<Engine>();
+    auto second = std::make_unique<KorvelEngine>();
     auto& theirs = second->getSignalMonitor();
     SceneFlags theirScene { second->getFlags() };
     theirScene.setActiveFlag (true);
@@ -499,7 +500,7 @@ TEST_F (MappingInputTest, ARetiredInputLetsGoOfItsInputsCordsAndRamp)
     ASSERT_TRUE (input->isResetRampRunning());
 
     std::weak_ptr<MappingInput> weak = input;
-    engine->get<SafeDeleter>()->scheduleForDeletion (input);
+    engine->find<SafeDeleter>()->scheduleForDeletion (input);
     input.reset();
     settle();
 

@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "model/InvertProcessor.h"
 #include "model/ProcessorFactory.h"
 #include "support/TemporaryUserFolders.h"
@@ -13,7 +14,7 @@ namespace
 class ProcessorFactoryTest : public ::testing::Test
 {
 protected:
-    ProcessorFactory& factory() { return *engine.get<ProcessorFactory>(); }
+    ProcessorFactory& factory() { return *engine.find<ProcessorFactory>(); }
 
     std::vector<juce::String> listedNames()
     {
@@ -24,7 +25,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    Engine engine; // after the folders: the plug-ins it loads go first
+    KorvelEngine engine; // after the folders: the plug-ins it loads go first
 };
 
 struct Output

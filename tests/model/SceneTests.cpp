@@ -461,7 +461,7 @@ protected:
         const auto before = driver.getSentBytes().size();
         device->setInputValueFloat (TestDevice::event1, value);
         settle();
-        engine->get<MidiOutputManager>()->processDueMessages();
+        engine->find<MidiOutputManager>()->processDueMessages();
 
         const auto sent = driver.getSentBytes();
         return { sent.begin() + (std::ptrdiff_t) before, sent.end() };

@@ -1,5 +1,6 @@
 #include "core/DeviceThread.h"
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/SafeDeleter.h"
 #include "model/ArrangementManager.h"
 #include "model/ProcessorFactory.h"
@@ -29,19 +30,17 @@ protected:
     juce::ValueTree sceneTree { IDs::SCENE };
 };
 
-/** One service of the engine, by what a test needs of it. */
+/** One service of the engine, by whether it can be found. */
 struct ServiceCase
 {
     const char* name;
-    std::function<bool()> make;   // asking the engine for it gave an object
-    std::function<bool()> exists; // finding it in the engine gives one
+    std::function<bool()> exists;
 };
 
 template <typename Type>
 ServiceCase service (Engine& engine, const char* name)
 {
-    return { name, [&engine] { return engine.get<Type>() != nullptr; },
-             [&engine] { return engine.find<Type>() != nullptr; } };
+    return { name, [&engine] { return engine.find<Type>() != nullptr; } };
 }
 
 bool aDeviceThreadRuns() { return DeviceThread::getNumRunning() > 0; }
@@ -61,43 +60,37 @@ std::vector<ServiceCase> engineServices (Engine& engine)
 }
 } // namespace
 
-TEST_F (ShutdownTest, OnceTheEngineQuitsNoServiceIsMadeAgainAndNoDeviceThreadStarts)
+TEST_F (ShutdownTest, AnEngineHasEveryServiceFromTheStartAndItsDeviceThreadEndsWithIt)
 {
     ASSERT_FALSE (aDeviceThreadRuns()) << "the test's engine steps its loop by hand";
 
     {
-        Engine quitting (Engine::Options { .runsDeviceThread = true });
-        quitting.closeToNewServices();
+        // The core alone has no service and starts no thread: nothing is made on request.
+        Engine core (Engine::Options { .runsDeviceThread = true });
 
-        for (auto& c : engineServices (quitting))
+        for (auto& c : engineServices (core))
         {
             SCOPED_TRACE (c.name);
-            EXPECT_FALSE (c.make());
             EXPECT_FALSE (c.exists());
         }
 
         EXPECT_FALSE (aDeviceThreadRuns());
-        EXPECT_EQ (UndoController::getUndoManager (quitting), nullptr) << "an edit then is simply not undoable";
+        EXPECT_EQ (UndoController::getUndoManager (core), nullptr) << "an edit then is simply not undoable";
     }
 
-    // In a running engine each is made on demand, the device manager with its thread; once the engine
-    // quits, those that live are still given out.
-    Engine running (Engine::Options { .runsDeviceThread = true });
-
-    for (auto& c : engineServices (running))
     {
-        SCOPED_TRACE (c.name);
-        EXPECT_TRUE (c.make());
+        KorvelEngine running (Engine::Options { .runsDeviceThread = true });
+
+        for (auto& c : engineServices (running))
+        {
+            SCOPED_TRACE (c.name);
+            EXPECT_TRUE (c.exists());
+        }
+
+        EXPECT_TRUE (aDeviceThreadRuns());
     }
 
-    EXPECT_TRUE (aDeviceThreadRuns());
-    running.closeToNewServices();
-
-    for (auto& c : engineServices (running))
-    {
-        SCOPED_TRACE (c.name);
-        EXPECT_TRUE (c.make());
-    }
+    EXPECT_FALSE (aDeviceThreadRuns());
 }
 
 // A scene destroyed after the device thread has gone: its nodes are released
@@ -106,8 +99,6 @@ TEST_F (ShutdownTest, OnceTheEngineQuitsNoServiceIsMadeAgainAndNoDeviceThreadSta
 TEST_F (ShutdownTest, ASceneDestroyedAfterTheDeviceThreadStoppedIsReleasedAtOnceAndDeletedByTheDeleter)
 {
     auto scene = makeScene();
-    engine->get<SafeDeleter>();
-    engine->closeToNewServices();
     manager().shutdownTaskQueue(); // as the engine does first when it goes
 
     scene = nullptr;
@@ -116,18 +107,5 @@ TEST_F (ShutdownTest, ASceneDestroyedAfterTheDeviceThreadStoppedIsReleasedAtOnce
 
     engine = nullptr;
     EXPECT_EQ (journal->get().joinIntoString (","), "a released,b released,a deleted,b deleted");
-    EXPECT_FALSE (aDeviceThreadRuns());
-}
-
-TEST_F (ShutdownTest, WhenTheQuittingEngineHasNoDeleterAScenesNodesAreReleasedAndDeletedAtOnce)
-{
-    auto scene = makeScene();
-    ASSERT_EQ (engine->find<SafeDeleter>(), nullptr);
-    engine->closeToNewServices();
-    manager().shutdownTaskQueue();
-
-    scene = nullptr;
-    EXPECT_EQ (journal->get().joinIntoString (","), "a released,b released,a deleted,b deleted");
-    EXPECT_EQ (engine->find<SafeDeleter>(), nullptr);
     EXPECT_FALSE (aDeviceThreadRuns());
 }

@@ -23,7 +23,7 @@ class SignalProcessorTest : public EngineTest
 {
 protected:
     /** Registers the processors as start-up does, after the test installed its plug-ins. */
-    void loadProcessors() { engine->get<ProcessorFactory>()->loadProcessors(); }
+    void loadProcessors() { engine->find<ProcessorFactory>()->loadProcessors(); }
 
     static juce::ValueTree processorNode (const juce::String& processorId)
     {
@@ -293,7 +293,7 @@ TEST_F (SignalProcessorTest, RetiredNodeDropsValuesAndIsDeletedAfterItsRelease)
     source.connectSendPort (0, node->getReceivePort (0));
     node->connectSendPort (0, sink.getReceivePort (0));
 
-    engine->get<SafeDeleter>()->scheduleForDeletion (node);
+    engine->find<SafeDeleter>()->scheduleForDeletion (node);
     node.reset();
 
     // Scheduled but not yet released: still patched, yet nothing passes.
@@ -321,7 +321,7 @@ protected:
     {
         MidiOutputTest::SetUp();
         openVirtualPort();
-        engine->get<ProcessorFactory>()->loadProcessors();
+        engine->find<ProcessorFactory>()->loadProcessors();
     }
 
     /** The values of the control changes that reached the virtual port. */

@@ -195,12 +195,12 @@ TEST_F (SoloManagerTest, ACountThatWouldGoNegativeIsRecounted)
     setSolo (first, true);
 
     // A toggle the manager never heard of.
-    second.setPropertyExcludingListener (engine->get<SoloManager>(), IDs::Solo, true, nullptr);
+    second.setPropertyExcludingListener (engine->find<SoloManager>(), IDs::Solo, true, nullptr);
     setSolo (first, false);
     setSolo (second, false);
     EXPECT_EQ (soloCount(), 0);
 
-    second.setPropertyExcludingListener (engine->get<SoloManager>(), IDs::Solo, true, nullptr);
+    second.setPropertyExcludingListener (engine->find<SoloManager>(), IDs::Solo, true, nullptr);
     setSolo (first, true);
     EXPECT_EQ (soloCount(), 1);
     setSolo (first, false);

@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/other/PhoneDiscoverer.h"
@@ -23,10 +24,10 @@ using MessageList = std::vector<std::vector<juce::uint8>>;
 struct PlayingEngine
 {
     PlayingEngine (Engine::Options options, const juce::ValueTree& projectTree)
-        : engine (std::make_unique<Engine> (options, PlatformSeams().set<VirtualMidiDriver> (driver.get()))),
-          devices (*engine->get<DeviceManager>()),
-          midi (*engine->get<MidiOutputManager>()),
-          phones (*engine->get<PhoneDiscoverer>())
+        : engine (std::make_unique<KorvelEngine> (options, PlatformSeams().set<VirtualMidiDriver> (driver.get()))),
+          devices (*engine->find<DeviceManager>()),
+          midi (*engine->find<MidiOutputManager>()),
+          phones (*engine->find<PhoneDiscoverer>())
     {
         // Made while this engine is the one running: the kind and the project are this engine's.
         devices.registerDeviceKind (TestDevice::type, "Test Device",
@@ -35,7 +36,7 @@ struct PlayingEngine
         midi.openVirtualPort();
         project = std::make_unique<Project> (*engine);
         project->loadProject (projectTree);
-        arrangements = engine->get<ArrangementManager>();
+        arrangements = engine->find<ArrangementManager>();
         arrangements->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
         settle();
     }
@@ -174,13 +175,13 @@ TEST (TwoEngines, AnOlderEnginesSceneBindsItsInputsToItsOwnDevicesWhileANewerOne
 
 TEST (TwoEngines, AServiceMadeForAnEngineThatIsNotTheCurrentOneServesThatEngine)
 {
-    auto first = std::make_unique<Engine> (optionsWithPhonePort (24982));
-    auto second = std::make_unique<Engine> (optionsWithPhonePort (24983)); // the current one from now on
+    auto first = std::make_unique<KorvelEngine> (optionsWithPhonePort (24982));
+    auto second = std::make_unique<KorvelEngine> (optionsWithPhonePort (24983)); // the current one from now on
 
-    auto* phones = first->get<PhoneDiscoverer>();
+    auto* phones = first->find<PhoneDiscoverer>();
     ASSERT_NE (phones, nullptr);
     EXPECT_EQ (phones->getPorts().phone, 24982) << "made with the first engine's options";
-    EXPECT_EQ (second->get<PhoneDiscoverer>()->getPorts().phone, 24983);
+    EXPECT_EQ (second->find<PhoneDiscoverer>()->getPorts().phone, 24983);
 }
 
 TEST (TwoEngines, OutputsMadeForAnEngineThatIsNotTheCurrentOneUseThatEnginesPortAndProject)
@@ -189,16 +190,16 @@ TEST (TwoEngines, OutputsMadeForAnEngineThatIsNotTheCurrentOneUseThatEnginesPort
 
     // Each engine with its own port double, and its project made while it is the one running.
     auto firstDriver = std::make_unique<RecordingVirtualMidiDriver>();
-    auto first = std::make_unique<Engine> (options, PlatformSeams().set<VirtualMidiDriver> (firstDriver.get()));
+    auto first = std::make_unique<KorvelEngine> (options, PlatformSeams().set<VirtualMidiDriver> (firstDriver.get()));
     auto firstProject = std::make_unique<Project> (*first);
     firstProject->loadProject (Project::createEmptyProjectTree());
 
     auto secondDriver = std::make_unique<RecordingVirtualMidiDriver>();
-    auto second = std::make_unique<Engine> (options, PlatformSeams().set<VirtualMidiDriver> (secondDriver.get()));
+    auto second = std::make_unique<KorvelEngine> (options, PlatformSeams().set<VirtualMidiDriver> (secondDriver.get()));
     auto secondProject = std::make_unique<Project> (*second);
     secondProject->loadProject (Project::createEmptyProjectTree());
 
-    first->get<MidiOutputManager>()->openVirtualPort();
+    first->find<MidiOutputManager>()->openVirtualPort();
     EXPECT_TRUE (firstDriver->hasOpenPort());
     EXPECT_FALSE (secondDriver->hasOpenPort());
 

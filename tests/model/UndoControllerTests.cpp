@@ -105,7 +105,7 @@ TEST_F (UndoControllerTest, AnEditAfterAnUndoIsAStepOfItsOwn)
 TEST_F (UndoControllerTest, ItLooksAtTheTimeOnlyWhileATransactionIsOpen)
 {
     undo();
-    auto* controller = engine->get<UndoController>();
+    auto* controller = engine->find<UndoController>();
     ASSERT_NE (controller, nullptr);
     EXPECT_FALSE (controller->isChecking()) << "nothing to close before the first edit";
 

@@ -313,7 +313,7 @@ TEST_F (ChordMachineTest, AStrumCutShortEndsTheNotesItStartedAndNeverStartsTheRe
 TEST_F (ChordMachineTest, AHeldChordEndsWhereItBeganWhateverHappensBeforeItsRelease)
 {
     hardware.plug ("Synth");
-    engine->get<MidiOutputManager>()->getPortIndex ("Synth");
+    engine->find<MidiOutputManager>()->getPortIndex ("Synth");
     settle();
 
     struct Case

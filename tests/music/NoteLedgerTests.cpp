@@ -39,7 +39,7 @@ protected:
     {
         InstrumentTest::SetUp();
         hardware.plug ("Synth");
-        engine->get<MidiOutputManager>()->getPortIndex ("Synth");
+        engine->find<MidiOutputManager>()->getPortIndex ("Synth");
         settle();
     }
 
@@ -384,7 +384,7 @@ TEST_F (DeviceThreadTest, AChordMachineEditedWhileItPlaysAndThenQuitLeavesNoNote
     RecordingVirtualMidiDriver virtualDriver;
     engine->getPlatformSeams().set<VirtualMidiDriver> (&virtualDriver);
     testing_support::openVirtualPortQuietly (*engine);
-    registerInstrumentKinds (instrumentKinds, *engine->get<MidiOutputManager>());
+    registerInstrumentKinds (instrumentKinds, *engine->find<MidiOutputManager>());
     auto device = addTestDevice();
 
     auto playing = std::make_unique<InstrumentScene<ChordMachine>> (0, *engine, instrumentKinds);

@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "model/Project.h"
 #include "outputs/DeviceFeedbackOutputDevice.h"
@@ -186,11 +187,11 @@ TEST_F (DeviceFeedbackOutput, DroppedOrDetachedOutputsAreNoLongerCalledByTheirDe
 
 TEST (DeviceFeedbackOutputThreads, SettingsReplacedWhileTheDeviceThreadSends)
 {
-    auto engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true });
-    TestDevice::registerKind (*engine->get<DeviceManager>());
+    auto engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true });
+    TestDevice::registerKind (*engine->find<DeviceManager>());
     Project project { *engine };
     project.loadProject (Project::createEmptyProjectTree());
-    auto device = engine->get<DeviceManager>()->addNewDevice (TestDevice::type.toString(), 3);
+    auto device = engine->find<DeviceManager>()->addNewDevice (TestDevice::type.toString(), 3);
 
     juce::ValueTree node (IDs::DEVICEFEEDBACKOUTPUT);
     node.setProperty (IDs::DeviceUniqueId, device->getUniqueId(), nullptr);
@@ -199,7 +200,7 @@ TEST (DeviceFeedbackOutputThreads, SettingsReplacedWhileTheDeviceThreadSends)
     std::atomic<bool> stop { false };
     std::atomic<int> sends { 0 };
     std::function<void()> sendAgain;
-    auto* devices = engine->get<DeviceManager>(); // the device thread ends before it goes
+    auto* devices = engine->find<DeviceManager>(); // the device thread ends before it goes
     sendAgain = [&]
     {
         output->sendValueToOutput (1.0f);

@@ -1,6 +1,7 @@
 #include "core/ApplicationSettings.h"
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "outputs/KorvelMidiControl.h"
 #include "support/ArrangementManagerTest.h"
@@ -43,7 +44,7 @@ protected:
 
     ManualClock clock;
     FakeMidiInputPorts inputs;
-    Engine engine { Engine::Options { .clock = &clock }, PlatformSeams().set<MidiInputPorts> (&inputs) };
+    KorvelEngine engine { Engine::Options { .clock = &clock }, PlatformSeams().set<MidiInputPorts> (&inputs) };
     std::vector<Received> received;
 };
 

@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "core/ApplicationSettings.h"
 #include "core/Clock.h"
 #include "core/ModelIDs.h"
@@ -70,7 +71,7 @@ protected:
     TemporaryUserFolders folders;
     std::unique_ptr<ApplicationSettings> settings = std::make_unique<ApplicationSettings> (clock);
     std::unique_ptr<Engine> engine =
-        std::make_unique<Engine> (Engine::Options { .clock = &clock }); // goes before the settings, as in the program
+        std::make_unique<KorvelEngine> (Engine::Options { .clock = &clock }); // goes before the settings, as in the program
     UdpPeer peer;
     std::vector<std::shared_ptr<OscOutputDevice>> outputs;
 };
@@ -214,7 +215,7 @@ TEST_F (OscOutputTest, OscdumpPrintsWhatOutputsSend)
 
 TEST_F (OscOutputTest, NamedDestinationsRedirectTheirOutputsAtOnce)
 {
-    auto& manager = *engine->get<OscDestinationManager>();
+    auto& manager = *engine->find<OscDestinationManager>();
     auto destination = manager.addNewDestination();
     destination.setProperty (IDs::Port, peer.port(), nullptr);
     const auto id = destination[IDs::UniqueId].toString();
@@ -250,7 +251,7 @@ TEST_F (OscOutputTest, NamedDestinationsRedirectTheirOutputsAtOnce)
 TEST_F (OscOutputTest, DestinationsLiveInTheSettingsAndComeBackAtTheNextStart)
 {
     {
-        auto& manager = *engine->get<OscDestinationManager>();
+        auto& manager = *engine->find<OscDestinationManager>();
         auto destination = manager.addNewDestination();
 
         EXPECT_EQ (destination[IDs::Name].toString(), "Destination");
@@ -274,10 +275,10 @@ TEST_F (OscOutputTest, DestinationsLiveInTheSettingsAndComeBackAtTheNextStart)
     engine = nullptr;
     settings.reset();
     settings = std::make_unique<ApplicationSettings> (clock);
-    engine = std::make_unique<Engine> (Engine::Options { .clock = &clock });
+    engine = std::make_unique<KorvelEngine> (Engine::Options { .clock = &clock });
     engine->provide<ApplicationSettings> (settings.get());
 
-    auto& restarted = *engine->get<OscDestinationManager>();
+    auto& restarted = *engine->find<OscDestinationManager>();
     ASSERT_EQ (restarted.destinations.getNumChildren(), 2);
     EXPECT_EQ (restarted.destinations.getChild (0)[IDs::Name].toString(), "Synth rack");
     EXPECT_EQ (restarted.destinations.getChild (1)[IDs::Name].toString(), "Destination");
@@ -288,10 +289,10 @@ TEST_F (OscOutputTest, SettingThatIsNoDestinationListGivesAnEmptyList)
     for (auto* text : { "not xml at all", "<SOMETHINGELSE><OSCDESTINATION Name=\"x\"/></SOMETHINGELSE>" })
     {
         SCOPED_TRACE (text);
-        Engine run; // a fresh start for each stored text
+        KorvelEngine run; // a fresh start for each stored text
         settings->setValue (IDs::OscDestinationList, juce::String (text));
 
-        auto& manager = *run.get<OscDestinationManager>();
+        auto& manager = *run.find<OscDestinationManager>();
         EXPECT_TRUE (manager.destinations.hasType (IDs::OSCDESTINATIONLIST));
         EXPECT_EQ (manager.destinations.getNumChildren(), 0);
     }

@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "devices/DeviceIDs.h"
 #include "outputs/SpeechOutputDevice.h"
 #include "outputs/SystemControlOutputDevice.h"
@@ -24,7 +25,7 @@ protected:
     }
 
     RecordingFileOpener opener;
-    Engine engine { Engine::Options {}, PlatformSeams().set<FileOpener> (&opener) };
+    KorvelEngine engine { Engine::Options {}, PlatformSeams().set<FileOpener> (&opener) };
     EngineFlags& flags = engine.getFlags();
     juce::ValueTree node { IDs::SYSTEMCONTROLOUTPUT };
     testing_support::TemporaryFolder folder;

@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "core/ApplicationSettings.h"
 #include "presets/AnalogLabMidiConfig.h"
 #include "presets/PresetAttachments.h"
@@ -565,7 +566,7 @@ TEST_F (PresetAttachmentTest, TheInstalledFilesAreWrittenOnceAndGoWhenNothingHol
     std::shared_ptr<Preset> kept;
 
     {
-        Engine ending;
+        KorvelEngine ending;
         kept = Preset::readPresetFile (ending, dialog.chosen);
         ASSERT_NE (kept, nullptr);
         ASSERT_TRUE (installFilesOf (*kept));

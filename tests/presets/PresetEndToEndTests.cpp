@@ -68,7 +68,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
 {
     ProvidedSettings settings { *engine };
     settings.setValue (IDs::DefaultGloveType, IDs::DuverGloveDevice.toString());
-    DuverGlove::registerKind (*engine->get<DeviceManager>());
+    DuverGlove::registerKind (*engine->find<DeviceManager>());
 
     SimulatedDuverGlove::Options options;
     options.usb = true;
@@ -127,7 +127,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
         [&]
         {
             settle();
-            engine->get<MidiOutputManager>()->processDueMessages();
+            engine->find<MidiOutputManager>()->processDueMessages();
             return virtualDriver.getSentBytes().size() > before;
         },
         20000));

@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "core/ApplicationSettings.h"
 #include "devices/DeviceIDs.h"
 #include "devices/GloveTypeChooser.h"
@@ -412,7 +413,7 @@ TEST_F (PresetTest, APresetLoadsIntoTheEngineItWasMadeForWhileANewerEngineRuns)
     const auto before = arrangementNode().getNumChildren();
 
     {
-        Engine newer;
+        KorvelEngine newer;
         loadPendingPreset (preset);
         ASSERT_TRUE (testing_support::runMessageLoopUntil ([&loaded] { return loaded; }, 60000));
 

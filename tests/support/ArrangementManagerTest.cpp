@@ -11,9 +11,9 @@ void ArrangementManagerTest::SetUp()
 
 ArrangementManager& ArrangementManagerTest::arrangements()
 {
-    auto& manager = *engine->get<ArrangementManager>();
+    auto& manager = *engine->find<ArrangementManager>();
 
-    // Made on first use, as the tests expect: one that checks what exists before it must not find it yet.
+    // The test kind is added on first use, as the tests expect: one that checks what exists before it must not find it.
     if (! testKindAdded)
     {
         TestInstrument::registerKind (manager.getInstrumentKinds(), journal);

@@ -11,7 +11,7 @@
 
 cmake_policy(SET CMP0007 NEW)
 
-set(layers platform core devices outputs model music)
+set(layers platform core devices outputs model music engine)
 set(lookup "getInstance(WithoutCreating)?\\(|Engine::getCurrent|getCurrent\\(\\)|::get\\(\\)")
 
 set(total 0)

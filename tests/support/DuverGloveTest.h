@@ -44,7 +44,7 @@ protected:
     /** Runs the message loop until the glove's connection state is the given one. */
     bool waitForState (DuverGlove& glove, int state, int timeoutMs = 20000);
 
-    DuverGloveDeviceManager& discovery() { return *engine->get<DuverGloveDeviceManager>(); }
+    DuverGloveDeviceManager& discovery() { return *engine->find<DuverGloveDeviceManager>(); }
 
     FakeNetworkInterfaces machine;
     std::unique_ptr<ScopedSerialDevices> serialDevices; // the system's own until the test presents some

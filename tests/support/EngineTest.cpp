@@ -1,11 +1,12 @@
+#include "engine/KorvelEngine.h"
 #include "support/EngineTest.h"
 
 void EngineTest::SetUp()
 {
-    engine = std::make_unique<Engine> (Engine::Options { .runsDeviceThread = false, .clock = &clock }, platformSeams);
-    handToEngine (*engine);
-    TestDevice::registerKind (*engine->get<DeviceManager>());
-    engine->get<DeviceManager>();
+    engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = false, .clock = &clock },
+                                             platformSeams, [this] (Engine& made) { handToEngine (made); });
+    TestDevice::registerKind (*engine->find<DeviceManager>());
+    engine->find<DeviceManager>();
 
     if (testing_support::makeUserInterfaceFor != nullptr)
         userInterface = testing_support::makeUserInterfaceFor (*engine);
@@ -73,10 +74,10 @@ void ProjectEngineTest::TearDown()
 void DeviceThreadTest::SetUp()
 {
     engine =
-        std::make_unique<Engine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock }, platformSeams);
-    handToEngine (*engine);
-    TestDevice::registerKind (*engine->get<DeviceManager>());
-    engine->get<DeviceManager>();
+        std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock }, platformSeams,
+                                        [this] (Engine& made) { handToEngine (made); });
+    TestDevice::registerKind (*engine->find<DeviceManager>());
+    engine->find<DeviceManager>();
 
     if (testing_support::makeUserInterfaceFor != nullptr)
         userInterface = testing_support::makeUserInterfaceFor (*engine);

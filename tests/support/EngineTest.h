@@ -37,10 +37,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    /** Hands the engine, as soon as it is made, what the fixture made before it: its doubles, its settings. */
+    /** Hands the engine, before its services are made, what the fixture made before it: its doubles, its settings. */
     virtual void handToEngine (Engine&) {}
 
-    DeviceManager& manager() { return *engine->get<DeviceManager>(); }
+    DeviceManager& manager() { return *engine->find<DeviceManager>(); }
 
     /** Runs passes of the device thread's loop. */
     void runDeviceThread (int passes = 1);
@@ -87,10 +87,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    /** Hands the engine, as soon as it is made, what the fixture made before it: its doubles, its settings. */
+    /** Hands the engine, before its services are made, what the fixture made before it: its doubles, its settings. */
     virtual void handToEngine (Engine&) {}
 
-    DeviceManager& manager() { return *engine->get<DeviceManager>(); }
+    DeviceManager& manager() { return *engine->find<DeviceManager>(); }
 
     /** Returns once every task posted before the call has run on the device thread. */
     bool waitForDeviceThread (int timeoutMs = 5000);

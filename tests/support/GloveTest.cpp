@@ -3,7 +3,7 @@
 void GloveTest::SetUp()
 {
     EngineTest::SetUp();
-    TestGlove::registerKinds (*engine->get<DeviceManager>());
+    TestGlove::registerKinds (*engine->find<DeviceManager>());
 }
 
 std::shared_ptr<TestGlove> GloveTest::addGlove (const juce::Identifier& type, int hand)

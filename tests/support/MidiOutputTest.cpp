@@ -5,7 +5,7 @@ namespace testing_support
 void openVirtualPortQuietly (Engine& engine)
 {
     testing::internal::CaptureStdout();
-    engine.get<MidiOutputManager>()->openVirtualPort();
+    engine.find<MidiOutputManager>()->openVirtualPort();
     testing::internal::GetCapturedStdout();
 }
 

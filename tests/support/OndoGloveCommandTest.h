@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         GloveTest::SetUp();
-        OndoGlove::registerKind (*engine->get<DeviceManager>());
+        OndoGlove::registerKind (*engine->find<DeviceManager>());
         glove = std::dynamic_pointer_cast<OndoGlove> (manager().createDevice (ondoGloveNode()));
         ASSERT_NE (glove, nullptr);
         settle();

@@ -39,12 +39,12 @@ void SceneTest::SetUp()
     TestInstrument::registerKind (instrumentKinds, journal);
 
     if (loadsProcessorsInSetUp)
-        engine->get<ProcessorFactory>()->loadProcessors();
+        engine->find<ProcessorFactory>()->loadProcessors();
 }
 
 void SceneTest::TearDown()
 {
-    if (engine != nullptr && ! engine->isClosedToNewServices()) // a test may have ended it already
+    if (engine != nullptr) // a test may have ended it already
         drainDeviceThread();
     ProjectEngineTest::TearDown();
 }
@@ -92,7 +92,7 @@ juce::ValueTree SceneTest::makeProcessorNode (juce::int64 uniqueId, const juce::
 
 void SceneTest::addMusicTools (SceneInstrumentKinds& kinds)
 {
-    registerInstrumentKinds (kinds, *engine->get<MidiOutputManager>());
+    registerInstrumentKinds (kinds, *engine->find<MidiOutputManager>());
 }
 
 void SceneTest::retireNow()

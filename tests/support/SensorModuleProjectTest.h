@@ -38,7 +38,7 @@ protected:
 
         ArrangementManagerTest::SetUp();
         testing_support::openSteppedVirtualPort (*engine);
-        registerGloveKinds (*engine->get<DeviceManager>());
+        registerGloveKinds (*engine->find<DeviceManager>());
     }
 
     void TearDown() override
@@ -75,7 +75,7 @@ protected:
 
     bool midiSent (const Bytes& message)
     {
-        engine->get<MidiOutputManager>()->processDueMessages();
+        engine->find<MidiOutputManager>()->processDueMessages();
 
         for (auto& sent : driver.getSentBytes())
             if (sent == message)

@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "core/ThreadChecks.h"
 
 #if KORVEL_TESTS_USER_INTERFACE
@@ -60,7 +61,7 @@ public:
     void OnTestStart (const ::testing::TestInfo&) override
     {
 #if KORVEL_TESTS_USER_INTERFACE
-        widgetsEngine = std::make_unique<Engine>();
+        widgetsEngine = std::make_unique<KorvelEngine>();
         userInterface = std::make_unique<UserInterface> (*widgetsEngine);
 #endif
     }

@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "support/MessageLoop.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/look/ThemeColours.h"
@@ -29,7 +30,7 @@ protected:
 
     DialogWindowManager& manager() { return *userInterface->get<DialogWindowManager>(); }
 
-    Engine engine;
+    KorvelEngine engine;
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (engine);
 
     // The contents left open go in TearDown, after the test's own locals: what they note outlives the test.

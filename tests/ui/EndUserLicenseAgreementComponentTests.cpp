@@ -1,5 +1,6 @@
 #include "core/ApplicationSettings.h"
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
@@ -30,7 +31,7 @@ protected:
 
     TemporaryUserFolders folders;
     ApplicationSettings settings { Clock::system() };
-    Engine engine; // the windows': the settings are provided to it
+    KorvelEngine engine; // the windows': the settings are provided to it
     KorvelLookAndFeel lookAndFeel;
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (engine);
 };

@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/ThemeScope.h"
@@ -93,7 +94,7 @@ protected:
     TestPage& shownPage() { return dynamic_cast<TestPage&> (*area().getCurrentInspector()); }
 
     KorvelLookAndFeel lookAndFeel;
-    Engine engine;
+    KorvelEngine engine;
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (engine);
 };
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/ApplicationSettings.h"
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
@@ -34,7 +35,7 @@ protected:
 
     TemporaryUserFolders folders;
     ApplicationSettings settings { Clock::system() };
-    Engine engine; // whose user interface draws the panel's icons
+    KorvelEngine engine; // whose user interface draws the panel's icons
     UserInterface userInterface { engine };
     std::unique_ptr<Panel> panel;
 };

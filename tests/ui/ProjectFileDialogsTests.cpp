@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
@@ -333,7 +334,7 @@ TEST_F (ProjectFileDialogsTest, ASavedProjectReloadsByteForByte)
 
 TEST_F (ProjectFileDialogsTest, TheDialogsAskThroughTheEngineTheyAreHandedWhileAnotherEngineRuns)
 {
-    Engine later; // made last: the one running now
+    KorvelEngine later; // made last: the one running now
     ScriptedFileChoosers laterChoosers { later };
     choosers.answerWith = juce::File();
     laterChoosers.answerWith = juce::File();

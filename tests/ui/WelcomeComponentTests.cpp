@@ -1,5 +1,6 @@
 #include "core/ApplicationSettings.h"
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "platform/InstalledResources.h"
 #include "support/ComponentImages.h"
@@ -42,7 +43,7 @@ protected:
     TemporaryUserFolders folders;
     ApplicationSettings settings { Clock::system() };
     KorvelLookAndFeel lookAndFeel;
-    Engine engine; // the welcome's, provided the settings, to which a test hands its alerts
+    KorvelEngine engine; // the welcome's, provided the settings, to which a test hands its alerts
     std::unique_ptr<WelcomeComponent> welcome;
 };
 } // namespace

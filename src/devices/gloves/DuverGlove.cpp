@@ -389,7 +389,7 @@ void DuverGlove::showDeviceDiscoveryWindow()
 
 DuverGloveDeviceManager* DuverGlove::getDiscovery() const
 {
-    return deviceManager.getEngine().get<DuverGloveDeviceManager>();
+    return deviceManager.getEngine().find<DuverGloveDeviceManager>();
 }
 
 juce::String DuverGlove::getDeviceNameFilter() const

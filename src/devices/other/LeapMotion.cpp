@@ -76,7 +76,7 @@ LeapMotion::LeapMotion (DeviceManager& manager, const juce::ValueTree& deviceTre
     buildInputs();
     features.resize (numFlexInputs);
 
-    if (auto* api = deviceManager.getEngine().get<LeapMotionAPI>())
+    if (auto* api = deviceManager.getEngine().find<LeapMotionAPI>())
     {
         runtimeConnection = api;
         api->addListener (this);

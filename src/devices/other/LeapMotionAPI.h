@@ -47,7 +47,6 @@ public:
     ~LeapMotionAPI() override;
 
     KORVEL_DECLARE_SERVICE (LeapMotionAPI, EngineSlot::handTrackerRuntime)
-    using OwnerType = Engine;
 
     /** Creates and opens the connection and starts the thread, unless it runs; returns the handle's address. */
     leap::Connection* openConnection();

@@ -73,7 +73,7 @@ void Microbit::registerKind (DeviceManager& devices)
 Microbit::Microbit (DeviceManager& manager, const juce::ValueTree& deviceTree)
     : Device (manager, IDs::MicrobitDevice, "Microbit")
 {
-    boards = deviceManager.getEngine().get<MicrobitManager>();
+    boards = deviceManager.getEngine().find<MicrobitManager>();
 
     declareProperty (IDs::ConnectedMicrobitId, juce::String());
     declareProperty (IDs::MicrobitModel, 1);
@@ -247,7 +247,7 @@ void Microbit::disconnect()
 void Microbit::openConnectionWindow()
 {
     auto* ui = deviceManager.getUserInterface();
-    auto* manager = deviceManager.getEngine().get<MicrobitManager>();
+    auto* manager = deviceManager.getEngine().find<MicrobitManager>();
 
     if (ui == nullptr || manager == nullptr)
         return;

@@ -37,7 +37,6 @@ public:
     ~MicrobitManager() override;
 
     KORVEL_DECLARE_SERVICE (MicrobitManager, EngineSlot::microbitDiscovery)
-    using OwnerType = Engine;
 
     /** Null and already listed ones are ignored. */
     void addListener (Listener* listener);

@@ -74,7 +74,7 @@ void PhoneController::registerKind (DeviceManager& devices)
 PhoneController::PhoneController (DeviceManager& manager, const juce::ValueTree& deviceTree)
     : Device (manager, IDs::SondiDevice, "Sondi")
 {
-    if (auto* discoverer = deviceManager.getEngine().get<PhoneDiscoverer>())
+    if (auto* discoverer = deviceManager.getEngine().find<PhoneDiscoverer>())
     {
         discovery = discoverer;
         discoverer->addListener (this);
@@ -188,7 +188,7 @@ void PhoneController::clearConnectionProperties (juce::ValueTree& deviceTree)
 
 void PhoneController::connect (bool openWindow)
 {
-    auto* discoverer = deviceManager.getEngine().get<PhoneDiscoverer>();
+    auto* discoverer = deviceManager.getEngine().find<PhoneDiscoverer>();
 
     if (openWindow)
     {

@@ -60,7 +60,6 @@ public:
     ~PhoneDiscoverer() override;
 
     KORVEL_DECLARE_SERVICE (PhoneDiscoverer, EngineSlot::phoneDiscovery)
-    using OwnerType = Engine;
 
     /** The ports of the engine's options (Engine::Options::phones), or the phones' own. Message thread. */
     Ports getPorts() const noexcept;

@@ -61,7 +61,7 @@ HaloRing::HaloRing (DeviceManager& manager, const juce::ValueTree& deviceTree)
     declareProperty (IDs::DeviceAddress, juce::String());
     declareProperty (IDs::HandToUse, rightHand);
 
-    if (auto* discoverer = deviceManager.getEngine().get<HaloRingDiscoverer>())
+    if (auto* discoverer = deviceManager.getEngine().find<HaloRingDiscoverer>())
     {
         discovery = discoverer;
         discoverer->addListener (this);
@@ -208,7 +208,7 @@ void HaloRing::connect (bool showWindow)
     if (address.isEmpty() || showWindow)
         return openConnectionWindow();
 
-    auto* discoverer = deviceManager.getEngine().get<HaloRingDiscoverer>();
+    auto* discoverer = deviceManager.getEngine().find<HaloRingDiscoverer>();
 
     if (discoverer == nullptr)
         return;
@@ -222,7 +222,7 @@ void HaloRing::connect (bool showWindow)
 void HaloRing::openConnectionWindow()
 {
     auto* ui = deviceManager.getUserInterface();
-    auto* discoverer = deviceManager.getEngine().get<HaloRingDiscoverer>();
+    auto* discoverer = deviceManager.getEngine().find<HaloRingDiscoverer>();
 
     if (ui == nullptr || discoverer == nullptr)
         return;
@@ -234,7 +234,7 @@ void HaloRing::openConnectionWindow()
 
 void HaloRing::connectToDevice (std::shared_ptr<DiscoveredDevice> device)
 {
-    auto* discoverer = deviceManager.getEngine().get<HaloRingDiscoverer>();
+    auto* discoverer = deviceManager.getEngine().find<HaloRingDiscoverer>();
 
     if (device == nullptr || discoverer == nullptr)
         return;

@@ -32,7 +32,6 @@ public:
     ~HaloRingDiscoverer() override;
 
     KORVEL_DECLARE_SERVICE (HaloRingDiscoverer, EngineSlot::haloRingDiscovery)
-    using OwnerType = Engine;
 
     /** Null and already listed ones are ignored. */
     void addListener (Listener* listener);

@@ -35,7 +35,6 @@ public:
     ~SensorModuleDeviceManager() override;
 
     KORVEL_DECLARE_SERVICE (SensorModuleDeviceManager, EngineSlot::sensorModuleDiscovery)
-    using OwnerType = Engine;
 
     /** Starts (or restarts) scanning the serial ports. */
     void beginPortScanner();

@@ -47,7 +47,7 @@ SensorModuleLink::~SensorModuleLink()
 //==============================================================================
 SensorModuleDeviceManager* SensorModuleLink::getDiscovery() const
 {
-    return device.getDeviceManager().getEngine().get<SensorModuleDeviceManager>();
+    return device.getDeviceManager().getEngine().find<SensorModuleDeviceManager>();
 }
 
 SensorModuleDeviceManager* SensorModuleLink::findDiscovery() const noexcept

@@ -33,7 +33,7 @@ DuverConfigurationComponent::~DuverConfigurationComponent()
 void DuverConfigurationComponent::checkForConnectedGloves()
 {
     gloves.clear();
-    if (auto* discovery = getEngine().get<DuverGloveDeviceManager>())
+    if (auto* discovery = getEngine().find<DuverGloveDeviceManager>())
         discovery->discoverUsb();
 
     scanStep.startTimer (scanDelayMs);

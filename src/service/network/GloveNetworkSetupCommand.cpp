@@ -8,7 +8,7 @@
 
 void openGloveNetworkSetup (Engine& engine)
 {
-    auto* devices = engine.get<DeviceManager>();
+    auto* devices = engine.find<DeviceManager>();
 
     if (devices == nullptr)
         return;

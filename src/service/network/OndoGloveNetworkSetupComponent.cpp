@@ -18,7 +18,7 @@ OndoGloveNetworkSetupComponent::~OndoGloveNetworkSetupComponent()
 
 void OndoGloveNetworkSetupComponent::checkForConnectedGloves()
 {
-    if (auto* discovery = getEngine().get<SensorModuleDeviceManager>())
+    if (auto* discovery = getEngine().find<SensorModuleDeviceManager>())
         discovery->beginPortScanner();
 
     getEngine().callAfterDelay (

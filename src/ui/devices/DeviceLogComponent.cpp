@@ -67,7 +67,7 @@ DeviceLogComponent::~DeviceLogComponent()
 //==============================================================================
 void DeviceLogComponent::watch (const juce::ValueTree& deviceNode)
 {
-    auto* manager = engine.get<DeviceManager>();
+    auto* manager = engine.find<DeviceManager>();
     const auto id = deviceLogId (deviceNode);
 
     if (manager == nullptr || watched.count (id) > 0)

@@ -10,7 +10,7 @@ PhoneSelectorComboBox::PhoneSelectorComboBox (PhoneController& phoneToChooseFor)
     addListener (this);
     phone.addChangeListener (this);
 
-    if (auto* discoverer = phone.getDeviceManager().getEngine().get<PhoneDiscoverer>())
+    if (auto* discoverer = phone.getDeviceManager().getEngine().find<PhoneDiscoverer>())
         discoverer->addChangeListener (this);
 
     setTooltip (Tooltips::getTooltip (45));

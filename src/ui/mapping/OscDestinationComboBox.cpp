@@ -5,7 +5,7 @@
 
 juce::ValueTree OscDestinationComboBox::getDestinationList()
 {
-    if (auto* manager = engine.get<OscDestinationManager>())
+    if (auto* manager = engine.find<OscDestinationManager>())
         return manager->destinations;
 
     return {};

@@ -60,7 +60,7 @@ OscDestinationListComponent::OscDestinationListComponent (Engine& engineToUse)
     : engine (engineToUse),
       addButton ("add_24px", 0.5f, StyleNames::buttonPrimary)
 {
-    if (auto* manager = engine.get<OscDestinationManager>())
+    if (auto* manager = engine.find<OscDestinationManager>())
         list = manager->destinations;
 
     list.addListener (this);
@@ -72,7 +72,7 @@ OscDestinationListComponent::OscDestinationListComponent (Engine& engineToUse)
     addAndMakeVisible (addButton);
     addButton.onClick = [this]
     {
-        if (auto* manager = engine.get<OscDestinationManager>())
+        if (auto* manager = engine.find<OscDestinationManager>())
             manager->addNewDestination();
     };
 

@@ -18,7 +18,7 @@ constexpr int dragHandleReach = 50;
 
 ArrangementManagerComponent::ArrangementManagerComponent (Engine& engineToUse) : engine (engineToUse)
 {
-    manager = engine.get<ArrangementManager>();
+    manager = engine.find<ArrangementManager>();
 
     if (manager != nullptr)
         arrangements = manager->getArrangementManagerTree();
@@ -141,7 +141,7 @@ void ArrangementManagerComponent::itemDropped (const SourceDetails& details)
 
     if ((unsigned) sourceRow < count && (unsigned) targetRow < count)
     {
-        if (auto* current = engine.get<ArrangementManager>())
+        if (auto* current = engine.find<ArrangementManager>())
             current->moveArrangement (sourceRow, targetRow);
 
         table.deselectAllRows();

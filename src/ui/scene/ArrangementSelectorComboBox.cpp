@@ -36,7 +36,7 @@ void ArrangementSelectorComboBox::labelTextChanged (juce::Label* label)
     if (label != textBox)
         return;
 
-    if (auto* manager = engine.get<ArrangementManager>())
+    if (auto* manager = engine.find<ArrangementManager>())
     {
         auto current = manager->getCurrentArrangementTree();
 

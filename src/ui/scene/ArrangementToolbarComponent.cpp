@@ -73,7 +73,7 @@ void ArrangementToolbarComponent::comboBoxChanged (juce::ComboBox* box)
     const auto arrangements = root.getChildWithName (IDs::ARRANGEMENTMANAGER);
 
     if (index >= 0 && index < arrangements.getNumChildren())
-        if (auto* manager = engine.get<ArrangementManager>())
+        if (auto* manager = engine.find<ArrangementManager>())
             manager->setCurrentArrangement (index);
 }
 
@@ -84,7 +84,7 @@ void ArrangementToolbarComponent::createNewArrangement()
 
     engine.getAlerts().showWithTextFields (
         spec,
-        [arrangements = juce::WeakReference<ArrangementManager> (engine.get<ArrangementManager>())] (
+        [arrangements = juce::WeakReference<ArrangementManager> (engine.find<ArrangementManager>())] (
             int result, const juce::StringArray& texts)
         {
             if (result == 0)

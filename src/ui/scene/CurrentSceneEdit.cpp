@@ -5,7 +5,7 @@
 
 juce::ValueTree beginCurrentSceneEdit (Engine& engine, const juce::String& transactionName)
 {
-    auto* manager = engine.get<ArrangementManager>();
+    auto* manager = engine.find<ArrangementManager>();
 
     if (manager == nullptr)
         return {};

@@ -38,7 +38,7 @@ void MIDIAssignComponent::removeAssignment() { arrangement.setProperty (IDs::Mid
 
 void MIDIAssignComponent::mouseDoubleClick (const juce::MouseEvent&)
 {
-    auto* manager = engine.get<ArrangementManager>();
+    auto* manager = engine.find<ArrangementManager>();
 
     if (manager == nullptr)
         return;

@@ -30,7 +30,7 @@ MappingOverviewComponent::MappingOverviewComponent (Engine& engineToUse, const j
     header.addColumn ("Duplicates", duplicatesColumn, 90, 30);
     table.updateContent();
 
-    if (auto* manager = engine.get<ArrangementManager>())
+    if (auto* manager = engine.find<ArrangementManager>())
         rows = gatherRows (manager->getCurrentArrangementTree());
 
     table.updateContent();

@@ -34,7 +34,7 @@ void ProcessorSelectorComponent::refreshList()
     filtered.clear();
     const auto search = searchBox.getText();
 
-    if (auto* factory = engine.get<ProcessorFactory>())
+    if (auto* factory = engine.find<ProcessorFactory>())
         for (const auto& info : factory->getProcessorInfos())
             if (search.trim().isEmpty() || info.name.contains (search))
                 filtered.add (info);

@@ -878,7 +878,7 @@ void SceneComponent::dropDeviceInput (const juce::Array<juce::var>& values)
     const auto inputType = (int) values.getReference (2);
     const auto inputId = values.getReference (3).toString();
 
-    auto* devices = engine.get<DeviceManager>();
+    auto* devices = engine.find<DeviceManager>();
 
     if (devices == nullptr || inputId.isEmpty())
         return;

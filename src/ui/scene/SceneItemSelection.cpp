@@ -263,7 +263,7 @@ void pasteSceneItems (Engine& engine)
 
         if (type == IDs::SCENE)
         {
-            if (auto* manager = engine.get<ArrangementManager>())
+            if (auto* manager = engine.find<ArrangementManager>())
                 manager->getArrangement().addSceneCopy (copy, true, false, undoManager);
 
             continue;

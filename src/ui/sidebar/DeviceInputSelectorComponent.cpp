@@ -8,7 +8,7 @@ namespace
 /** The engine's device list; none (an invalid tree, so nothing to choose) once the engine is closing. */
 juce::ValueTree deviceManagerTreeOf (Engine& engine)
 {
-    auto* devices = engine.get<DeviceManager>();
+    auto* devices = engine.find<DeviceManager>();
     return devices != nullptr ? devices->getDeviceManagerTree() : juce::ValueTree();
 }
 } // namespace

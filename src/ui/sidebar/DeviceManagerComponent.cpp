@@ -9,7 +9,7 @@
 DeviceComponentContainer::DeviceComponentContainer (Engine& engineToShow) : engine (engineToShow)
 {
     // A closing engine has no devices: the container then shows none.
-    if (auto* devices = engine.get<DeviceManager>())
+    if (auto* devices = engine.find<DeviceManager>())
         deviceManagerTree = devices->getDeviceManagerTree();
 
     deviceManagerTree.addListener (this);
@@ -30,7 +30,7 @@ int DeviceComponentContainer::getRequiredHeight (int numTiles, int minimumHeight
 
 void DeviceComponentContainer::addDeviceComponent (const juce::ValueTree& deviceTree)
 {
-    auto* devices = engine.get<DeviceManager>();
+    auto* devices = engine.find<DeviceManager>();
     auto device = devices != nullptr ? devices->getDeviceWithUniqueId ((int) deviceTree[IDs::DeviceUniqueId]) : nullptr;
 
     if (device == nullptr)
@@ -162,7 +162,7 @@ bool DeviceManagerComponent::keyPressed (const juce::KeyPress& key)
     if (key.getKeyCode() != juce::KeyPress::backspaceKey && key.getKeyCode() != juce::KeyPress::deleteKey)
         return false;
 
-    if (auto* devices = engine.get<DeviceManager>())
+    if (auto* devices = engine.find<DeviceManager>())
         devices->removeCurrentDevice();
 
     return true;

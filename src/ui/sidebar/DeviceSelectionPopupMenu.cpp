@@ -104,7 +104,7 @@ void DeviceSelectionPopupMenu::addDevice (Engine& engine, int itemId)
         return;
 
     const auto entry = table[(size_t) (itemId - 1)];
-    auto* manager = engine.get<DeviceManager>();
+    auto* manager = engine.find<DeviceManager>();
 
     if (manager == nullptr)
         return; // the program is closing

@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "support/DuverBoardPeer.h"
 #include "support/DuverGloveTest.h"
 #include "support/MessageLoop.h"
@@ -77,7 +78,7 @@ TEST_F (DuverGloveDiscoveryTest, ADiscoveryWhoseEngineIsNoLongerTheNewestStillAs
 
     // An engine made later (a test running the program) is the current one now: the rounds and the answers
     // that the first engine's discovery left for later still reach that discovery, not the newer engine.
-    Engine later;
+    KorvelEngine later;
     std::shared_ptr<DiscoveredDevice> found;
 
     testing_support::runMessageLoopUntil (

@@ -17,7 +17,7 @@ using Bytes = std::vector<juce::uint8>;
 TEST_F (MidiOutputTest, SimulatedDuverGlovePlaysANoteEndToEnd)
 {
     openVirtualPort();
-    DuverGlove::registerKind (*engine->get<DeviceManager>());
+    DuverGlove::registerKind (*engine->find<DeviceManager>());
 
     SimulatedDuverGlove::Options options;
     options.usb = true;

@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "devices/gloves/OscBoard.h"
 #include "devices/gloves/OscBoardGlovePulseTimer.h"
 #include "support/LoopbackOscBoard.h"
@@ -81,7 +82,7 @@ protected:
 
     int receivePort = LoopbackOscBoard::findFreeUdpPort();
     LoopbackOscBoard peer;
-    Engine engine;
+    KorvelEngine engine;
     OscBoard board { engine };
     SteppedPulseTimer timer { board };
 };

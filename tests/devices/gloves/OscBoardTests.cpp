@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "devices/gloves/OscBoard.h"
 #include "platform/NetworkInterfaceList.h"
 #include "support/LoopbackOscBoard.h"
@@ -135,7 +136,7 @@ protected:
     }
 
     ManualClock clock;
-    Engine engine { Engine::Options { .clock = &clock } };
+    KorvelEngine engine { Engine::Options { .clock = &clock } };
     int receivePort = LoopbackOscBoard::findFreeUdpPort();
     LoopbackOscBoard peer;
     BoardRecorder recorder;

@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/other/LeapMotion.h"
@@ -30,7 +31,7 @@ struct EngineWithDoubles
         inputs = std::make_unique<FakeMidiInputPorts>();
         inputs->plug ("Keys");
         ring = std::make_unique<InstalledRing>();
-        engine = std::make_unique<Engine> (
+        engine = std::make_unique<KorvelEngine> (
             options, PlatformSeams().set<MidiInputPorts> (inputs.get()).set<BleStack> (&ring->stack));
 
         windows = std::make_unique<RecordingDeviceUserInterface>();
@@ -40,7 +41,7 @@ struct EngineWithDoubles
     // The engine goes first: its ring discovery still uses the stack's double.
     ~EngineWithDoubles() { engine = nullptr; }
 
-    DeviceManager& devices() { return *engine->get<DeviceManager>(); }
+    DeviceManager& devices() { return *engine->find<DeviceManager>(); }
 
     std::unique_ptr<Engine> engine;
     std::unique_ptr<RecordingDeviceUserInterface> windows;

@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "devices/DeviceIDs.h"
 #include "devices/other/LeapMotion.h"
 #include "devices/other/LeapMotionAPI.h"
@@ -146,7 +147,7 @@ protected:
     {
         platformSeams.set<LeapRuntime> (simulated.getRuntime());
         EngineTest::SetUp();
-        api = engine->get<LeapMotionAPI>();
+        api = engine->find<LeapMotionAPI>();
         ASSERT_NE (api, nullptr);
         ASSERT_TRUE (api->isRuntimeAvailable());
         api->addListener (&listener);
@@ -174,7 +175,7 @@ protected:
 
 TEST_F (LeapMotionAPITest, OpensOneConnectionAndSetsDesktopModeAndImagesBeforeTellingOfIt)
 {
-    EXPECT_EQ (engine->get<LeapMotionAPI>(), api);
+    EXPECT_EQ (engine->find<LeapMotionAPI>(), api);
 
     // Polls that time out tell nothing.
     EXPECT_TRUE (settleAndTake().empty());
@@ -303,7 +304,7 @@ TEST_F (LeapMotionAPITest, ADeviceOutlivingTheConnectionMakesNoNewOne)
 {
     juce::ValueTree node (IDs::DEVICE);
     node.setProperty (IDs::DeviceType, IDs::LeapMotionDevice.toString(), nullptr);
-    auto device = LeapMotion::create (*engine->get<DeviceManager>(), node);
+    auto device = LeapMotion::create (*engine->find<DeviceManager>(), node);
 
     api->removeListener (&listener);
     api = nullptr;
@@ -322,8 +323,8 @@ TEST (LeapMotionAPIWithoutRuntimeTest, RunsWithoutTheRuntimeAndSaysSo)
     if (LeapRuntime::openSystemRuntime() != nullptr)
         GTEST_SKIP() << "The vendor's runtime is installed here";
 
-    Engine engine (Engine::Options { .runsDeviceThread = false });
-    auto* api = engine.get<LeapMotionAPI>();
+    KorvelEngine engine (Engine::Options { .runsDeviceThread = false });
+    auto* api = engine.find<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
     EXPECT_FALSE (api->isRuntimeAvailable());
     EXPECT_FALSE (api->isThreadRunning());
@@ -333,9 +334,9 @@ TEST (LeapMotionAPIUnscriptedTest, WithoutAScriptTheSimulatedRuntimeStreamsASynt
 {
     SimulatedLeapRuntime simulated;
     simulated.control.reset (0);
-    Engine engine (Engine::Options { .runsDeviceThread = false },
+    KorvelEngine engine (Engine::Options { .runsDeviceThread = false },
                    PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
-    auto* api = engine.get<LeapMotionAPI>();
+    auto* api = engine.find<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
 
     // The service opened its connection when made, before a listener could hear its first events: opened again
@@ -399,9 +400,9 @@ TEST (LeapMotionAPIUnscriptedTest, ListenersComeAndGoWhileFramesAreDispatchedAnd
 
     SimulatedLeapRuntime simulated;
     simulated.control.reset (0); // streams hands of its own
-    Engine engine (Engine::Options { .runsDeviceThread = false },
+    KorvelEngine engine (Engine::Options { .runsDeviceThread = false },
                    PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
-    auto* api = engine.get<LeapMotionAPI>();
+    auto* api = engine.find<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
 
     std::atomic<int> lateCalls { 0 };

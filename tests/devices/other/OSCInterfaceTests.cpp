@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        OSCInterface::registerKind (*engine->get<DeviceManager>());
+        OSCInterface::registerKind (*engine->find<DeviceManager>());
     }
 
     void TearDown() override

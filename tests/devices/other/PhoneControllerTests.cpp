@@ -57,7 +57,7 @@ protected:
         platformSeams.set<NetworkInterfaceList> (&machine);
         EngineTest::SetUp();
         engine->getOptions().phones.ports = { 24990, 0, -1 };
-        PhoneController::registerKind (*engine->get<DeviceManager>());
+        PhoneController::registerKind (*engine->find<DeviceManager>());
     }
 
     void TearDown() override
@@ -91,7 +91,7 @@ protected:
         return values;
     }
 
-    PhoneDiscoverer& discoverer() { return *engine->get<PhoneDiscoverer>(); }
+    PhoneDiscoverer& discoverer() { return *engine->find<PhoneDiscoverer>(); }
 
     /** Checks what one delivery sent: a vibration, a colour and a set-forwards, in that order. */
     template <typename Sent>
@@ -115,7 +115,7 @@ TEST_F (PhoneControllerTest, OffersItsInputsAndOutputsInTheirGroups)
     auto& phone = addPhone();
     EXPECT_EQ (phone.getIconName(), "sondi");
     EXPECT_EQ (phone.getTree()[IDs::UserDeviceName].toString(), "Sondi");
-    EXPECT_EQ (engine->get<DeviceManager>()->getDeviceTypeDisplayName (IDs::SondiDevice), "Sondi");
+    EXPECT_EQ (engine->find<DeviceManager>()->getDeviceTypeDisplayName (IDs::SondiDevice), "Sondi");
     ASSERT_EQ (phone.getNumInputs(), 3 + 5 + 9 + 2 + 20 + 6 + 4);
 
     const std::tuple<int, const char*, const char*, DeviceInputType, const char*> cases[] = {

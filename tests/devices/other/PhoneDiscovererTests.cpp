@@ -63,7 +63,7 @@ protected:
         engine->getOptions().phones.ports = { 24990, 0, -1 }; // answers on any free port
     }
 
-    PhoneDiscoverer& discoverer() { return *engine->get<PhoneDiscoverer>(); }
+    PhoneDiscoverer& discoverer() { return *engine->find<PhoneDiscoverer>(); }
 
     /** Sends the message to the discoverer's answer port from loopback, as a phone would. */
     void sendFromPhone (const OscMessage& message)

@@ -3,6 +3,7 @@
 #include "support/MessageLoop.h"
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "devices/ring/BleIDs.h"
 #include "devices/ring/HaloRingDiscoverer.h"
 
@@ -48,8 +49,8 @@ protected:
     {
         PlatformSeams seams;
         seams.set<BleStack> (&stack);
-        engine = std::make_unique<Engine> (Engine::Options { .clock = &clock }, seams);
-        discoverer = engine->get<HaloRingDiscoverer>();
+        engine = std::make_unique<KorvelEngine> (Engine::Options { .clock = &clock }, seams);
+        discoverer = engine->find<HaloRingDiscoverer>();
         ASSERT_NE (discoverer, nullptr);
         discoverer->addListener (&listener);
         discoverer->addChangeListener (&changes);
@@ -221,21 +222,14 @@ TEST_F (HaloRingDiscovererTest, ListenersAreKeptOnceAndLeaveWhenRemoved)
     EXPECT_EQ (listener.calls, juce::StringArray ({ "found 7f-00-00-00-00-00", "lost 7f-00-00-00-00-00" }));
 }
 
-TEST_F (HaloRingDiscovererTest, OnceShutDownTheDiscovererIsNotMadeAgain)
+TEST_F (HaloRingDiscovererTest, TheDiscovererStopsScanningWhileTheAdapterIsStillThere)
 {
     discoverer->removeChangeListener (&changes);
     discoverer->removeListener (&listener);
 
     ScanLog scans (adapterTree());
-    engine->closeToNewServices();
-    EXPECT_EQ (engine->get<HaloRingDiscoverer>(), discoverer) << "the one that lives is still given out";
     engine = nullptr;
     EXPECT_EQ (scans.requests, juce::StringArray ({ "stop" })) << "a stop goes out while the adapter is still there";
-
-    Engine quitting;
-    quitting.closeToNewServices();
-    EXPECT_EQ (quitting.get<HaloRingDiscoverer>(), nullptr);
-    EXPECT_EQ (quitting.find<HaloRingDiscoverer>(), nullptr);
 }
 
 TEST_F (HaloRingDiscovererTest, TheDiscovererGoesSafelyWhileTheStackReportsDevices)

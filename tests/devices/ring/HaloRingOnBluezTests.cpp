@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE (bluez.isReady()) << "dbus-daemon and python3-dbusmock are needed";
         stack = std::make_unique<BluezBleStack>();
         engine->getPlatformSeams().set<BleStack> (stack.get());
-        registerRingKinds (*engine->get<DeviceManager>());
+        registerRingKinds (*engine->find<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);

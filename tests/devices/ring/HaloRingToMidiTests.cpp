@@ -25,7 +25,7 @@ protected:
         platformSeams.set<BleStack> (&installed->stack);
         MidiOutputTest::SetUp();
         openVirtualPort();
-        registerRingKinds (*engine->get<DeviceManager>());
+        registerRingKinds (*engine->find<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);

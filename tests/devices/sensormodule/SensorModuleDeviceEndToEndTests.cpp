@@ -58,7 +58,7 @@ protected:
     void connectTheStoredModule()
     {
         startSimulator();
-        engine->get<SensorModuleDeviceManager>();
+        engine->find<SensorModuleDeviceManager>();
         ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }));
 
         openModuleProject();
@@ -75,7 +75,7 @@ protected:
 TEST_F (SensorModuleEndToEndTest, TheSimulatedModuleTurnedAndPressedPlaysTheProjectsNotes)
 {
     startSimulator();
-    engine->get<SensorModuleDeviceManager>();
+    engine->find<SensorModuleDeviceManager>();
     ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }))
         << "the simulated module is heard on the network";
 
@@ -180,7 +180,7 @@ TEST_F (SensorModuleEndToEndTest, AnAnnouncementPortHeldElsewhereIsNamedAndTaken
     HeldUdpPort held (timing.announcementPort);
     ASSERT_TRUE (held.isHeld());
 
-    auto* discovery = engine->get<SensorModuleDeviceManager>();
+    auto* discovery = engine->find<SensorModuleDeviceManager>();
     ASSERT_NE (discovery, nullptr);
     EXPECT_FALSE (discovery->isListening());
     EXPECT_TRUE (discovery->getProblem().contains ("in use by another program")) << discovery->getProblem();
@@ -242,7 +242,7 @@ TEST_F (SensorModuleEndToEndTest, TheStoredModuleConnectsByItselfOnceTheHeldAnno
 TEST_F (SensorModuleEndToEndTest, ConnectingAndDisconnectingWhileTheModuleStreamsFreesEachConnectionSafely)
 {
     startSimulator();
-    engine->get<SensorModuleDeviceManager>();
+    engine->find<SensorModuleDeviceManager>();
     ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }));
 
     openModuleProject();
@@ -352,7 +352,7 @@ TEST_F (SensorModuleEndToEndTest, ButtonPressesReachTheDeviceAndPlayAsTheEventLa
 
     const auto count = [&] (const Bytes& message)
     {
-        engine->get<MidiOutputManager>()->processDueMessages();
+        engine->find<MidiOutputManager>()->processDueMessages();
         const auto sent = driver.getSentBytes();
         return (int) std::count (sent.begin(), sent.end(), message);
     };
@@ -397,7 +397,7 @@ TEST_F (SensorModuleEndToEndTest, ButtonPressesReachTheDeviceAndPlayAsTheEventLa
                 << "press " << i << " did not reach the device";
 
             // The port's queue is stepped: what it holds goes out before it is late.
-            engine->get<MidiOutputManager>()->processDueMessages();
+            engine->find<MidiOutputManager>()->processDueMessages();
         }
 
         EXPECT_EQ (arrived.count.load(), arrivedBefore + 2 * presses) << "every press reached the device once";

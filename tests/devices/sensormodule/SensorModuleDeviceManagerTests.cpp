@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "devices/DeviceManager.h"
 #include "devices/sensormodule/SensorModuleDeviceManager.h"
 #include "support/EngineTest.h"
@@ -9,7 +10,7 @@ using Library = FakeSensorLinkLibrary;
 class SensorModuleDeviceManagerTest : public EngineTest
 {
 protected:
-    SensorModuleDeviceManager& discovery() { return *engine->get<SensorModuleDeviceManager>(); }
+    SensorModuleDeviceManager& discovery() { return *engine->find<SensorModuleDeviceManager>(); }
 
     std::vector<std::pair<juce::String, int>> listed()
     {
@@ -110,9 +111,9 @@ TEST_F (SensorModuleDeviceManagerTest, EachEngineHasItsOwnAndItGoesWithItsEngine
     EXPECT_EQ (library.numLiveListeners(), 1);
 
     {
-        Engine inner;
+        KorvelEngine inner;
         EXPECT_EQ (inner.find<SensorModuleDeviceManager>(), nullptr) << "a new engine starts empty";
-        EXPECT_NE (inner.get<SensorModuleDeviceManager>(), outer);
+        EXPECT_NE (inner.find<SensorModuleDeviceManager>(), outer);
         EXPECT_EQ (library.numLiveListeners(), 2) << "each listens for announcements with a listener of its own";
     }
 

@@ -66,7 +66,7 @@ protected:
     void SetUp() override
     {
         GloveTest::SetUp();
-        SensorModuleDevice::registerKind (*engine->get<DeviceManager>());
+        SensorModuleDevice::registerKind (*engine->find<DeviceManager>());
     }
 
     void TearDown() override
@@ -111,7 +111,7 @@ protected:
 TEST_F (SensorModuleDeviceTest, TheFactoryMakesOneWithItsInputsOutputsAndProperties)
 {
     ASSERT_NE (addModule(), nullptr);
-    EXPECT_EQ (engine->get<DeviceManager>()->getDeviceTypeDisplayName (IDs::SensorModuleDevice), "IMU Module");
+    EXPECT_EQ (engine->find<DeviceManager>()->getDeviceTypeDisplayName (IDs::SensorModuleDevice), "IMU Module");
     EXPECT_EQ (module->getTree()[IDs::UserDeviceName].toString(), "IMU Module");
     EXPECT_EQ (module->getTree()[IDs::DeviceSerialNumber].toString(), "");
     EXPECT_EQ ((int) module->getTree()[IDs::ConnectionType], 0);
@@ -358,7 +358,7 @@ TEST_F (SensorModuleDeviceTest, TheBatteryReachesTheStatusListenersOnTheMessageT
 
 TEST_F (SensorModuleDeviceTest, FeedbackSendsColourHeadingAndStrobeCommands)
 {
-    module = SensorModuleDevice::create (*engine->get<DeviceManager>(), moduleNode());
+    module = SensorModuleDevice::create (*engine->find<DeviceManager>(), moduleNode());
     module->setLEDColour (ArgbColour (0xff25cdbd));
     EXPECT_TRUE (library.sentCommands().empty()) << "nothing without a connection";
     module.reset();

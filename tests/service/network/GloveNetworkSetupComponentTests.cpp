@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
 #include "service/network/BeginComponent.h"
@@ -119,8 +120,8 @@ TEST_F (GloveNetworkSetupTest, AWizardTakesOffTheirWatchTheGlovesOfTheEngineItWa
 {
     owned.reset();
     auto& ownDevices = *engine->find<DeviceManager>();
-    Engine newer (Engine::Options { .runsDeviceThread = false });
-    auto* newerDevices = newer.get<DeviceManager>();
+    KorvelEngine newer (Engine::Options { .runsDeviceThread = false });
+    auto* newerDevices = newer.find<DeviceManager>();
     ASSERT_NE (newerDevices, nullptr);
 
     {
@@ -566,11 +567,11 @@ TEST_F (GloveNetworkSetupTest, OkLetsTheProjectsGlovesGoAndScansBehindTheOverlay
 {
     juce::ValueTree project { IDs::KORVEL };
     manager().setProjectTree (project);
-    TestGlove::registerAs (*engine->get<DeviceManager>(), IDs::OndoGloveV2Device, 1);
+    TestGlove::registerAs (*engine->find<DeviceManager>(), IDs::OndoGloveV2Device, 1);
     auto glove = manager().addNewDevice (IDs::OndoGloveV2Device.toString(), 0);
     ASSERT_NE (glove, nullptr);
     int disconnected = 0;
-    auto installed = engine->get<DeviceManager>()->setGloveDisconnector (
+    auto installed = engine->find<DeviceManager>()->setGloveDisconnector (
         [&] (Device&)
         {
             ++disconnected;
@@ -592,5 +593,5 @@ TEST_F (GloveNetworkSetupTest, OkLetsTheProjectsGlovesGoAndScansBehindTheOverlay
     EXPECT_EQ (wizard.scans, 2);
     EXPECT_NE (wizard.getLoadingComponent(), nullptr);
 
-    engine->get<DeviceManager>()->setGloveDisconnector (std::move (installed));
+    engine->find<DeviceManager>()->setGloveDisconnector (std::move (installed));
 }

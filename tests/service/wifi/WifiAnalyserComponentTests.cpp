@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "service/wifi/WifiAnalyserComponent.h"
 #include "service/wifi/WifiIDs.h"
 #include "support/ComponentImages.h"
@@ -89,7 +90,7 @@ protected:
     }
 
     ListedWifiScanner scanner;
-    Engine engine { {},
+    KorvelEngine engine { {},
                     PlatformSeams().set<WifiScanner> (&scanner) }; // the window's, which scans with the double above
     UserInterface userInterface { engine };
 };
@@ -247,7 +248,7 @@ TEST_F (WifiAnalyserTest, TheWindowScansWithItsOwnEnginesScannerWhileAnotherEngi
 {
     ListedWifiScanner otherScanner;
     otherScanner.set ({ { "Elsewhere", -40, 6 } });
-    Engine other { {}, PlatformSeams().set<WifiScanner> (&otherScanner) }; // made last: the one running now
+    KorvelEngine other { {}, PlatformSeams().set<WifiScanner> (&otherScanner) }; // made last: the one running now
 
     WifiAnalyserComponent window (engine);
     deliver (window, { { "Here", -40, 36 } });

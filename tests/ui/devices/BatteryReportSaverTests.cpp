@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        TestGlove::registerKinds (*engine->get<DeviceManager>());
+        TestGlove::registerKinds (*engine->find<DeviceManager>());
         glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type.toString(), 0));
         ASSERT_NE (glove, nullptr);
         saver.emplace (*engine);

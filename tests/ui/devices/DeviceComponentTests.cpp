@@ -95,7 +95,7 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        TestDevice::registerKind (*engine->get<DeviceManager>());
+        TestDevice::registerKind (*engine->find<DeviceManager>());
         SidebarMenus::install (
             [this] (const juce::PopupMenu& menu)
             {
@@ -121,7 +121,7 @@ protected:
 
     void registerAnyKind (const juce::Identifier& type)
     {
-        engine->get<DeviceManager>()->registerDeviceKind (type, "Any Kind",
+        engine->find<DeviceManager>()->registerDeviceKind (type, "Any Kind",
                                                           [] (const juce::ValueTree& node, DeviceManager& manager)
                                                           { return std::make_shared<AnyKindDevice> (manager, node); });
     }
@@ -282,7 +282,7 @@ TEST_F (DeviceTileTest, ARightClickMakesTheDeviceCurrentThenOffersTheConversions
 
 TEST_F (DeviceTileTest, ConvertingAsksFirstAndDoesNothingForTheDevicesOwnType)
 {
-    TestGlove::registerAs (*engine->get<DeviceManager>(), IDs::DuverGloveDevice, 1);
+    TestGlove::registerAs (*engine->find<DeviceManager>(), IDs::DuverGloveDevice, 1);
     registerAnyKind (IDs::LeapMotionDevice);
     registerAnyKind (IDs::OndoGloveV2Device);
 
@@ -320,7 +320,7 @@ TEST_F (DeviceTileTest, ConvertingAsksFirstAndDoesNothingForTheDevicesOwnType)
 
 TEST_F (DeviceTileTest, AnAnswerAfterTheDeviceWentConvertsNothing)
 {
-    TestGlove::registerAs (*engine->get<DeviceManager>(), IDs::DuverGloveDevice, 1);
+    TestGlove::registerAs (*engine->find<DeviceManager>(), IDs::DuverGloveDevice, 1);
     auto device = addDevice();
     const auto id = device->getUniqueId();
 
@@ -401,7 +401,7 @@ TEST_F (DeviceTileTest, EachKindsTileHasItsConnectButtonBatteryMeterAndIconScale
     }
 
     // A glove of a kind the table does not name gets what gloves get, and its connect button shows its state.
-    TestGlove::registerKinds (*engine->get<DeviceManager>());
+    TestGlove::registerKinds (*engine->find<DeviceManager>());
     auto glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type.toString(), 0));
     PlainDeviceComponent gloveTile (*glove);
     gloveTile.setSize (tileWidth, tileHeight);

@@ -1,5 +1,6 @@
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryFolder.h"
@@ -78,7 +79,7 @@ protected:
     }
 
     TemporaryFolder iconFolder;
-    Engine engine;
+    KorvelEngine engine;
     UserInterface userInterface { engine };
     RecordingClient client;
     CountingDiscoverer discoverer;

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        TestGlove::registerKinds (*engine->get<DeviceManager>());
+        TestGlove::registerKinds (*engine->find<DeviceManager>());
         glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type2025.toString(), 0));
         ASSERT_NE (glove, nullptr);
         glove->takeCalls();
@@ -205,8 +205,8 @@ TEST_F (GloveTileTest, BothGloveGenerationsGetThisTileAndItsClickShowsAnInspecto
 {
     WindowDeviceUserInterface ui;
     engine->getBehaviour().set<DeviceUserInterface> (&ui);
-    TestGlove::registerAs (*engine->get<DeviceManager>(), IDs::DuverGloveDevice, 0);
-    TestGlove::registerAs (*engine->get<DeviceManager>(), IDs::OndoGloveV2Device, 1);
+    TestGlove::registerAs (*engine->find<DeviceManager>(), IDs::DuverGloveDevice, 0);
+    TestGlove::registerAs (*engine->find<DeviceManager>(), IDs::OndoGloveV2Device, 1);
 
     for (const auto& type : { IDs::DuverGloveDevice, IDs::OndoGloveV2Device })
     {

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        TestGlove::registerKinds (*engine->get<DeviceManager>());
+        TestGlove::registerKinds (*engine->find<DeviceManager>());
     }
 
     void TearDown() override

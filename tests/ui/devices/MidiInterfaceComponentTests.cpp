@@ -26,7 +26,7 @@ protected:
         ProjectEngineTest::SetUp();
         addInstalledIconFolders (*engine);
         engine->getBehaviour().set<DeviceUserInterface> (&ui);
-        MidiInterface::registerKind (*engine->get<DeviceManager>());
+        MidiInterface::registerKind (*engine->find<DeviceManager>());
     }
 
     void TearDown() override

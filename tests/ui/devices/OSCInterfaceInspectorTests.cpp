@@ -24,7 +24,7 @@ protected:
         ProjectEngineTest::SetUp();
         addInstalledIconFolders (*engine);
         engine->getBehaviour().set<DeviceUserInterface> (&deviceUserInterface);
-        OSCInterface::registerKind (*engine->get<DeviceManager>());
+        OSCInterface::registerKind (*engine->find<DeviceManager>());
         device =
             std::dynamic_pointer_cast<OSCInterface> (manager().addNewDevice (IDs::OscInterfaceDevice.toString(), 3));
         ASSERT_NE (device, nullptr);

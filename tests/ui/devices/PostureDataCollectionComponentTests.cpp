@@ -1,5 +1,6 @@
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/ScriptedAlerts.h"
@@ -49,7 +50,7 @@ protected:
     }
 
     ManualClock clock;
-    Engine engine { Engine::Options { .clock = &clock } }; // the window's: the doubles below are handed to it
+    KorvelEngine engine { Engine::Options { .clock = &clock } }; // the window's: the doubles below are handed to it
     ScriptedAlerts alerts { engine };
     ScriptedFileChoosers choosers { engine };
     TemporaryFolder folder;

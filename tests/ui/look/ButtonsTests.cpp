@@ -1,5 +1,6 @@
 #include "core/ApplicationSettings.h"
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "support/TemporaryUserFolders.h"
 #include "support/ThemeScope.h"
@@ -227,7 +228,7 @@ TEST_F (Buttons, ThemeToggleButtonSwitchesTheProgramToTheOtherTheme)
 {
     TemporaryUserFolders folders;
     ApplicationSettings settings { Clock::system() };
-    Engine engine; // the button's, provided the settings
+    KorvelEngine engine; // the button's, provided the settings
     engine.provide<ApplicationSettings> (&settings);
     ThemeToggleButton button { engine };
     show (button, { 10, 10, 80, 40 });

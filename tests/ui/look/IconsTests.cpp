@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "support/ComponentImages.h"
 #include "support/TemporaryFolder.h"
 #include "ui/look/Icons.h"
@@ -26,7 +27,7 @@ protected:
         icons.addIconFolder (second.get().getFullPathName());
     }
 
-    Engine engine;
+    KorvelEngine engine;
     UserInterface userInterface { engine };
     TemporaryFolder base, second;
     ondo::Icons& icons = *userInterface.get<ondo::Icons>();
@@ -97,7 +98,7 @@ TEST_F (IconsTest, AMissIsRememberedForThatColourAndReportedOncePerName)
 TEST (Icons, EveryInstalledIconLoadsAndTakesTheColour)
 {
     const auto base = ondo::Icons::getIconBaseFolder();
-    Engine engine;
+    KorvelEngine engine;
     UserInterface userInterface { engine };
     auto& icons = *userInterface.get<ondo::Icons>();
     const juce::Colour colour (0xff1e90ff);

@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "core/SettingsInterface.h"
 #include "support/ComponentImages.h"
@@ -208,7 +209,7 @@ TEST_F (LookAndFeelTest, ScrollBarsHaveNoButtonsAndDrawOnlyAThumb)
 TEST_F (LookAndFeelTest, ComboBoxesShowTheirArrowOnlyWhileEnabled)
 {
     // The look-and-feel draws with the icons of the user interface made last.
-    Engine engine;
+    KorvelEngine engine;
     UserInterface userInterface { engine };
     userInterface.get<ondo::Icons>()->addIconFolder (
         ondo::Icons::getIconBaseFolder().getChildFile ("material-symbols").getFullPathName());

@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "support/ComponentImages.h"
 #include "ui/look/IconPaths.h"
 #include "ui/look/Icons.h"
@@ -156,7 +157,7 @@ protected:
     }
 
     KorvelLookAndFeel lookAndFeel;
-    Engine engine; // whose user interface draws the icons
+    KorvelEngine engine; // whose user interface draws the icons
     UserInterface userInterface { engine };
     Sampler sampler { *userInterface.get<ondo::Icons>() };
 };

@@ -1,5 +1,6 @@
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "outputs/MidiOutputManager.h"
 #include "support/FakeMidiInputPorts.h"
 #include "support/FakeMidiOutputPorts.h"
@@ -68,7 +69,7 @@ protected:
 
     ManualClock clock; // before the boxes: their refresh timer runs on it
     typename D::FakePorts ports;
-    Engine engine { Engine::Options { .clock = &clock }, seamsWith (ports) }; // the boxes'
+    KorvelEngine engine { Engine::Options { .clock = &clock }, seamsWith (ports) }; // the boxes'
 };
 
 TYPED_TEST_SUITE (MidiPortChooser, Directions);
@@ -118,10 +119,10 @@ TYPED_TEST (MidiPortChooser, TheProgramsOwnPortIsUnavailableWhenItCouldNotBeMade
 {
     RecordingVirtualMidiDriver driver;
     driver.failCreationWithError = ENOENT;
-    Engine engine (Engine::Options {},
+    KorvelEngine engine (Engine::Options {},
                    seamsWith (this->ports).template set<VirtualMidiDriver> (&driver)); // goes before the driver
     testing::internal::CaptureStdout();
-    engine.get<MidiOutputManager>()->openVirtualPort();
+    engine.find<MidiOutputManager>()->openVirtualPort();
     testing::internal::GetCapturedStdout();
 
     typename TypeParam::ComboBox box (engine), other (engine);

@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "support/ComponentImages.h"
 #include "support/TemporaryFolder.h"
 #include "ui/look/Icons.h"
@@ -67,7 +68,7 @@ TEST (PanelDrawing, TitleFollowsTheIconOrItsGap)
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
     // A panel draws with the icons of the user interface made last.
-    Engine engine;
+    KorvelEngine engine;
     UserInterface userInterface { engine };
     TemporaryFolder folder;
     writeSquareIcon (folder.get(), "square");

@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "ui/look/ConnectionStateButton.h"
 #include "ui/look/IPAddressLabel.h"
 #include "ui/look/IconButton.h"
@@ -153,7 +154,7 @@ public:
         round { "power_rounded_24px", 0.5f, StyleNames::buttonPrimaryMute };
     IconComponent icon { "halo-ring", getColourForId (41), getColourForId (20) };
     LegacyIconButton legacy, legacyOn;
-    Engine engine; // the theme switch's
+    KorvelEngine engine; // the theme switch's
     ThemeToggleButton theme { engine };
     NewVersionButton newVersion;
     ConnectionStateButton states[6];

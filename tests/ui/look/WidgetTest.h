@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryFolder.h"
@@ -174,7 +175,7 @@ protected:
     }
 
     KorvelLookAndFeel lookAndFeel;
-    Engine engine; // whose user interface draws the widgets' icons
+    KorvelEngine engine; // whose user interface draws the widgets' icons
     UserInterface userInterface { engine };
     testing_support::TemporaryFolder icons;
     juce::Component window, elsewhere;

@@ -25,7 +25,7 @@ protected:
     {
         OutputEditorTest::SetUp();
         engine->getBehaviour().set<DeviceUserInterface> (&ui);
-        OndoGlove::registerKind (*engine->get<DeviceManager>());
+        OndoGlove::registerKind (*engine->find<DeviceManager>());
         glove = std::dynamic_pointer_cast<OndoGlove> (manager().createDevice (ondoGloveNode()));
         ASSERT_NE (glove, nullptr);
         settle();

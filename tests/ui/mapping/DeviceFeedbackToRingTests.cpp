@@ -31,7 +31,7 @@ protected:
         stack = std::make_unique<BluezBleStack>();
         engine->getPlatformSeams().set<BleStack> (stack.get());
         engine->getBehaviour().set<DeviceUserInterface> (&ui);
-        registerRingKinds (*engine->get<DeviceManager>());
+        registerRingKinds (*engine->find<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);

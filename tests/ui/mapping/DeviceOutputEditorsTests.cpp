@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -226,12 +227,12 @@ TEST_F (DeviceOutputEditorsTest, StoringTheValueAlreadyThereAnnouncesNothingAndA
 
 TEST (DeviceOutputRecord, AnOutputWithoutAnEditorGetsOneGenericSliderEditorForGood)
 {
-    Engine engine (Engine::Options { .runsDeviceThread = false });
+    KorvelEngine engine (Engine::Options { .runsDeviceThread = false });
     WindowDeviceUserInterface ui;
     engine.getBehaviour().set<DeviceUserInterface> (&ui);
 
     DeviceOutput output;
-    output.deviceManager = engine.get<DeviceManager>();
+    output.deviceManager = engine.find<DeviceManager>();
     auto first = output.getEditor();
     EXPECT_NE (dynamic_cast<GenericDeviceOutputComponent*> (first.get()), nullptr);
     EXPECT_EQ (output.getEditor(), first);

@@ -56,7 +56,7 @@ protected:
     void addGloveInput (const juce::Identifier& inputId, int kind)
     {
         auto combination = node.getChildWithName (IDs::INPUTCOMBINATION);
-        InputCombination::addInputToTree (*engine->get<DeviceManager>(), combination, gloveId, {}, inputId.toString(),
+        InputCombination::addInputToTree (*engine->find<DeviceManager>(), combination, gloveId, {}, inputId.toString(),
                                           kind);
     }
 

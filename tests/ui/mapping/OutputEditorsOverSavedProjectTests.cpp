@@ -26,7 +26,7 @@ protected:
         platformSeams.set<MidiOutputPorts> (&ports);
         OutputEditorTest::SetUp();
         engine->getBehaviour().set<DeviceUserInterface> (&ui);
-        TestGlove::registerKinds (*engine->get<DeviceManager>());
+        TestGlove::registerKinds (*engine->find<DeviceManager>());
         glove = manager().createDevice (TestGlove::makeNode (TestGlove::type, 0));
         settle();
     }

@@ -74,7 +74,7 @@ protected:
 
     std::shared_ptr<Device> addFeedbackDevice (int id)
     {
-        engine->get<DeviceManager>()->registerDeviceKind (
+        engine->find<DeviceManager>()->registerDeviceKind (
             FeedbackViewDevice::type, "Feedback View Device",
             [] (const juce::ValueTree& node, DeviceManager& manager)
             { return std::make_shared<FeedbackViewDevice> (manager, node); });

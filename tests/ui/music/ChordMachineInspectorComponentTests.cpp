@@ -42,7 +42,7 @@ protected:
     void addInput (int chordIndex, int kind, const juce::String& inputId = "Button1")
     {
         auto combination = chord (chordIndex).getChildWithName (IDs::INPUTCOMBINATION);
-        InputCombination::addInputToTree (*engine->get<DeviceManager>(), combination, 12345, TestGlove::type.toString(),
+        InputCombination::addInputToTree (*engine->find<DeviceManager>(), combination, 12345, TestGlove::type.toString(),
                                           inputId, kind);
     }
 
@@ -230,7 +230,7 @@ TEST_F (ChordMachineInspectorTest, AVelocityInputTurnsTheEditorsDialIntoADisplay
     auto combination = parameter (IDs::Velocity).getChildWithName (IDs::INPUTCOMBINATION);
     ASSERT_TRUE (combination.isValid());
 
-    InputCombination::addInputToTree (*engine->get<DeviceManager>(), combination, 12345, TestGlove::type.toString(),
+    InputCombination::addInputToTree (*engine->find<DeviceManager>(), combination, 12345, TestGlove::type.toString(),
                                       "Roll", 3);
     EXPECT_TRUE (p.isParameterDrivenByInput (IDs::Velocity));
     dial.setValue (dial.getMinimum() + 3.0);
@@ -290,7 +290,7 @@ TEST_F (ChordMachineInspectorTest, EveryTickAppendsTheCurrentChordsLatestValueAn
 
 TEST_F (ChordMachineInspectorTest, ADroppedOrDoubleClickedInputJoinsTheCurrentChord)
 {
-    TestGlove::registerKinds (*engine->get<DeviceManager>());
+    TestGlove::registerKinds (*engine->find<DeviceManager>());
     auto node = TestGlove::makeNode (TestGlove::type);
     node.setProperty (IDs::DeviceUniqueId, 12345, nullptr);
     auto glove = manager().createDevice (node);

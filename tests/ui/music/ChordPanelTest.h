@@ -62,7 +62,7 @@ protected:
     juce::Array<int> takeNoteOns()
     {
         settle();
-        engine->get<MidiOutputManager>()->processDueMessages();
+        engine->find<MidiOutputManager>()->processDueMessages();
         const auto sent = virtualDriver.getSent();
         juce::Array<int> notes;
 

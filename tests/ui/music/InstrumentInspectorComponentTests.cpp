@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "model/MusicIDs.h"
@@ -93,9 +94,9 @@ juce::var deviceInputDescription() { return juce::Array<juce::var> { "DeviceInpu
 
 TEST (InstrumentInspector, ANoteMatrixsParametersAreChosenOneAtATime)
 {
-    Engine engine;
+    KorvelEngine engine;
     SceneInstrumentKinds kinds;
-    registerInstrumentKinds (kinds, *engine.get<MidiOutputManager>());
+    registerInstrumentKinds (kinds, *engine.find<MidiOutputManager>());
     {
         InstrumentScene<NoteMatrix> matrix (1, engine, kinds);
         auto node = matrix.tree.getChildWithName (IDs::INSTRUMENTLIST).getChild (0);
@@ -123,7 +124,7 @@ TEST (InstrumentInspector, ANoteMatrixsParametersAreChosenOneAtATime)
 
 TEST (InstrumentInspector, IdsAdvanceForNamelessParametersAndSameNamesShowTogether)
 {
-    Engine engine;
+    KorvelEngine engine;
     BareInstrumentPage page (
         engine, instrumentWithParameters ({ parameterNode ("A", "Spread"), parameterNode ("B", {}),
                                             parameterNode ("C", "Spread"), parameterNode ("D", "Depth") }));
@@ -146,7 +147,7 @@ TEST (InstrumentInspector, IdsAdvanceForNamelessParametersAndSameNamesShowTogeth
 
 TEST (InstrumentInspector, AParameterIsDrivenWhileItsCombinationHoldsAnInput)
 {
-    Engine engine;
+    KorvelEngine engine;
     auto velocity = parameterNode ("Velocity", "Velocity");
     auto noCombination = juce::ValueTree (IDs::INSTRUMENTPARAMETER, { { IDs::parameterId, "NoteSpread" } });
     BareInstrumentPage page (engine, instrumentWithParameters ({ velocity, noCombination }));
@@ -164,7 +165,7 @@ TEST (InstrumentInspector, AParameterIsDrivenWhileItsCombinationHoldsAnInput)
 
 TEST (InstrumentInspector, DeviceInputsDroppedOnThePageGoToWhatItEdits)
 {
-    Engine engine;
+    KorvelEngine engine;
     BareInstrumentPage page (engine, instrumentWithParameters ({}));
     const juce::DragAndDropTarget::SourceDetails input { deviceInputDescription(), nullptr, {} };
     const juce::DragAndDropTarget::SourceDetails tile { "MappingInputComponent", nullptr, {} };

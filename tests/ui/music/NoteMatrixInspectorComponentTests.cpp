@@ -226,7 +226,7 @@ TEST_F (NoteMatrixPageTest, HeaderTogglesAndChoosersWriteTheNodeWithoutUndo)
 
 TEST_F (NoteMatrixPageTest, ADropGoesToTheCurrentMelody)
 {
-    TestGlove::registerKinds (*engine->get<DeviceManager>());
+    TestGlove::registerKinds (*engine->find<DeviceManager>());
     auto node = TestGlove::makeNode (TestGlove::type);
     node.setProperty (IDs::DeviceUniqueId, 12345, nullptr);
     auto glove = manager().createDevice (node);
@@ -408,9 +408,9 @@ TEST_F (NoteMatrixPageTest, DrivenParametersShowTheirLiveValuesAndWriteNothing)
 
     auto velocityInputs = parameter (IDs::Velocity).getChildWithName (IDs::INPUTCOMBINATION);
     auto lengthInputs = parameter (IDs::NoteLength).getChildWithName (IDs::INPUTCOMBINATION);
-    InputCombination::addInputToTree (*engine->get<DeviceManager>(), velocityInputs, 12345, TestGlove::type.toString(),
+    InputCombination::addInputToTree (*engine->find<DeviceManager>(), velocityInputs, 12345, TestGlove::type.toString(),
                                       "Roll", 3);
-    InputCombination::addInputToTree (*engine->get<DeviceManager>(), lengthInputs, 12345, TestGlove::type.toString(),
+    InputCombination::addInputToTree (*engine->find<DeviceManager>(), lengthInputs, 12345, TestGlove::type.toString(),
                                       "Pitch", 3);
 
     edit.parameterValueChanged (IDs::NoteLength, 250.9f);

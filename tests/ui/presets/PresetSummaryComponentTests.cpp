@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "presets/Preset.h"
@@ -51,7 +52,7 @@ TEST (PresetSummaryComponent, ShowsSelectAPresetUntilOneIsSetAndIgnoresAnEmptyPo
 
 TEST (PresetSummaryComponent, ShowsThePresetsTextsLaidOutFromTheTop)
 {
-    Engine engine;
+    KorvelEngine engine;
     PresetSummaryComponent summary;
     summary.setSize (300, 420);
     summary.setPreset (summaryPreset (engine, false));

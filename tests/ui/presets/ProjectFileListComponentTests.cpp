@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "platform/UserFolders.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
@@ -32,7 +33,7 @@ protected:
 
     TemporaryUserFolders userFolders;
     testing_support::TemporaryFolder folder;
-    Engine engine; // the list's: the doubles below are handed to it
+    KorvelEngine engine; // the list's: the doubles below are handed to it
     ScriptedAlerts alerts { engine };
     ScriptedFileChoosers choosers { engine };
 };

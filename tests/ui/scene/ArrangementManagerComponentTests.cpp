@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "outputs/KorvelMidiControl.h"
 #include "support/ArrangementManagerTest.h"
@@ -189,7 +190,7 @@ TEST (MIDIAssignComponent, AssignmentsReadAsNameKindChannelAndNumber)
         { "", "Double-click to assign" },
     };
 
-    Engine engine;
+    KorvelEngine engine;
 
     for (const auto& c : cases)
     {

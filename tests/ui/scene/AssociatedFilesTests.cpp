@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "model/Arrangement.h"
 #include "support/ComponentImages.h"
@@ -45,7 +46,7 @@ protected:
     testing_support::TemporaryFolder folder;
     juce::ValueTree arrangement { IDs::ARRANGEMENT };
     RecordingFileOpener opener;
-    Engine engine { Engine::Options {}, PlatformSeams().set<FileOpener> (&opener) }; // the viewer's
+    KorvelEngine engine { Engine::Options {}, PlatformSeams().set<FileOpener> (&opener) }; // the viewer's
     ScriptedFileChoosers choosers { engine };
     ScriptedAlerts alerts { engine };
     std::unique_ptr<AssociatedFilesViewerComponent> viewer;
@@ -88,7 +89,7 @@ TEST (AssociatedFileListComponent, TheSummaryNamesTheFirstFileAndCountsTheOthers
     EXPECT_EQ (AssociatedFileListComponent::summarise ({ "C:\\a\\intro.txt", "C:\\a\\b.wav", "C:\\a\\c.pdf" }),
                "intro.txt (+2 others)");
 
-    Engine engine;
+    KorvelEngine engine;
     juce::ValueTree arrangement (IDs::ARRANGEMENT, { { IDs::AssociatedProjectFileList, "/a/intro.txt;/b/x;/c/y" } });
     AssociatedFileListComponent cell (engine, arrangement);
     EXPECT_EQ (cell.getLabel().getText(), "intro.txt (+2 others)");

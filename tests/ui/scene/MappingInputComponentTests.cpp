@@ -64,7 +64,7 @@ protected:
     void addGloveInput (juce::ValueTree node, const juce::Identifier& inputId, int kind)
     {
         auto combination = node.getChildWithName (IDs::INPUTCOMBINATION);
-        InputCombination::addInputToTree (*engine->get<DeviceManager>(), combination, gloveId, {}, inputId.toString(),
+        InputCombination::addInputToTree (*engine->find<DeviceManager>(), combination, gloveId, {}, inputId.toString(),
                                           kind);
     }
 

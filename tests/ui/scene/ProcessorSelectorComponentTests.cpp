@@ -152,7 +152,7 @@ TEST_F (ProcessorSelectorTest, AChoiceMakesASceneWhenThereIsNoneAndIsOneUndoStep
 
     ASSERT_EQ (arrangements().getArrangement().getNumScenes(), 1);
     const auto processors =
-        engine->get<ArrangementManager>()->getCurrentSceneTree().getChildWithName (IDs::SIGNALPROCESSORLIST);
+        engine->find<ArrangementManager>()->getCurrentSceneTree().getChildWithName (IDs::SIGNALPROCESSORLIST);
     ASSERT_EQ (processors.getNumChildren(), 1);
     EXPECT_EQ (processors.getChild (0)[IDs::ProcessorId].toString(), "scaler");
     EXPECT_EQ ((int) processors.getChild (0)[IDs::NumSendPorts], 2) << "the processor model completes the node";

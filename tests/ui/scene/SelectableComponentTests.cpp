@@ -1,4 +1,5 @@
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "support/ComponentImages.h"
 #include "ui/scene/SceneItemSelection.h"
 
@@ -45,7 +46,7 @@ protected:
         return letters;
     }
 
-    Engine engine;
+    KorvelEngine engine;
     UserInterface userInterface { engine };
     juce::Component canvas;
     Tile tiles[4] { Tile (engine), Tile (engine), Tile (engine), Tile (engine) };

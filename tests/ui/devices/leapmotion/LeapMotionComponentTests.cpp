@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "devices/other/LeapMotion.h"
 #include "devices/other/LeapMotionIDs.h"
 #include "support/ComponentImages.h"
@@ -29,7 +30,7 @@ protected:
         platformSeams.set<LeapRuntime> (simulated.getRuntime());
         EngineTest::SetUp();
         engine->getBehaviour().set<DeviceUserInterface> (&ui);
-        LeapMotion::registerKind (*engine->get<DeviceManager>());
+        LeapMotion::registerKind (*engine->find<DeviceManager>());
         simulated.connect();
 
         juce::ValueTree node (IDs::DEVICE);
@@ -312,11 +313,11 @@ TEST (LeapMotionWithoutRuntimeTest, TheTileSaysTheRuntimeIsMissing)
     if (LeapRuntime::openSystemRuntime() != nullptr)
         GTEST_SKIP() << "The vendor's runtime is installed here";
 
-    Engine engine (Engine::Options { .runsDeviceThread = false });
+    KorvelEngine engine (Engine::Options { .runsDeviceThread = false });
     RecordingDeviceUserInterface ui { engine };
     {
         auto device =
-            LeapMotion::create (*engine.get<DeviceManager>(),
+            LeapMotion::create (*engine.find<DeviceManager>(),
                                 []
                                 {
                                     juce::ValueTree node (IDs::DEVICE);

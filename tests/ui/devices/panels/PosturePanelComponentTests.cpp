@@ -1,5 +1,6 @@
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "devices/DeviceIDs.h"
 #include "devices/PostureClassifier.h"
 #include "support/ComponentImages.h"
@@ -103,7 +104,7 @@ protected:
     juce::String labelText() { return panel->getNewExamplesLabel().getText(); }
 
     ManualClock clock;
-    Engine engine { Engine::Options { .clock = &clock } }; // the panel's: the doubles below are handed to it
+    KorvelEngine engine { Engine::Options { .clock = &clock } }; // the panel's: the doubles below are handed to it
     UserInterface userInterface { engine };
     ScriptedAlerts alerts { engine };
     ScriptedFileChoosers choosers { engine };

@@ -1,5 +1,6 @@
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "devices/PostureClassifier.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
@@ -97,7 +98,7 @@ protected:
     }
 
     ManualClock clock { 1000, recognitionTestStart };
-    Engine engine { Engine::Options { .clock = &clock } }; // the page's: the doubles below are handed to it
+    KorvelEngine engine { Engine::Options { .clock = &clock } }; // the page's: the doubles below are handed to it
     ScriptedAlerts alerts { engine };
     ScriptedFileChoosers choosers { engine };
     TemporaryFolder folder;

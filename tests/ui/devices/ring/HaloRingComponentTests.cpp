@@ -30,7 +30,7 @@ protected:
         platformSeams.set<BleStack> (&installed->stack);
         EngineTest::SetUp();
         engine->getBehaviour().set<DeviceUserInterface> (&ui);
-        registerRingKinds (*engine->get<DeviceManager>());
+        registerRingKinds (*engine->find<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);
