@@ -27,7 +27,11 @@ public:
 
     KORVEL_DECLARE_SERVICE (ProcessorFactory, EngineSlot::processors)
 
-    /** Registers the built-in processors, then the plug-ins of the processor folder; sorts the list by name. */
+    /**
+        Registers the built-in processors, then the plug-ins of the processor
+        folder; sorts the list by name. A later call adds only what is new in
+        the folder: nothing is listed twice.
+    */
     void loadProcessors();
 
     template <typename ProcessorType>
@@ -35,6 +39,10 @@ public:
     {
         ProcessorType instance;
         const auto name = instance.getName();
+
+        if (coreProcessors.count (name) > 0)
+            return;
+
         coreProcessors[name] = [] { return std::unique_ptr<Processor> (new ProcessorType()); };
         addInfo (name, instance.getDescription(), ProcessorInfo::builtIn);
     }

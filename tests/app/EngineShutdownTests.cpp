@@ -80,7 +80,6 @@ class EngineShutdownTest : public ::testing::TestWithParam<bool>
 protected:
     void SetUp() override
     {
-        engine->provide<ApplicationSettings> (&settings);
         TestDevice::registerKind (*engine->find<DeviceManager>());
         engine->find<ArrangementManager>()->getInstrumentKinds().add (
             IDs::NOTEMATRIX.toString(), [this] (juce::ValueTree& node, Scene*)
@@ -112,7 +111,9 @@ protected:
     ProbeRecord record;
 
     // As the program has them: the engine, with its device thread, and the user interface made after it.
-    std::unique_ptr<Engine> engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true });
+    std::unique_ptr<Engine> engine = std::make_unique<KorvelEngine> (
+        Engine::Options { .runsDeviceThread = true }, PlatformSeams {},
+        [this] (Engine& made) { made.provide<ApplicationSettings> (&settings); });
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (*engine);
 };
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace
@@ -14,7 +15,14 @@ namespace
 class ProcessorFactoryTest : public ::testing::Test
 {
 protected:
-    ProcessorFactory& factory() { return *engine.find<ProcessorFactory>(); }
+    /** The factory of an engine made on first use: the engine loads the plug-ins the test has put in place by then. */
+    ProcessorFactory& factory()
+    {
+        if (! engine.has_value())
+            engine.emplace();
+
+        return *engine->find<ProcessorFactory>();
+    }
 
     std::vector<juce::String> listedNames()
     {
@@ -25,7 +33,7 @@ protected:
     }
 
     TemporaryUserFolders folders;
-    KorvelEngine engine; // after the folders: the plug-ins it loads go first
+    std::optional<KorvelEngine> engine; // after the folders: the plug-ins it loads go first
 };
 
 struct Output

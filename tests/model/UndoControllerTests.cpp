@@ -1,3 +1,4 @@
+#include "engine/KorvelEngine.h"
 #include "core/Engine.h"
 #include "model/UndoController.h"
 #include "support/MessageLoop.h"
@@ -40,7 +41,7 @@ protected:
     }
 
     ManualClock clock;
-    std::optional<Engine> engine { std::in_place, Engine::Options { .clock = &clock } };
+    std::optional<KorvelEngine> engine { std::in_place, Engine::Options { .clock = &clock } };
     juce::ValueTree tree { "NODE", { { level, 0 } } };
     int elapsed = 0;
 };

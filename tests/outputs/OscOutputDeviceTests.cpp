@@ -41,14 +41,19 @@ std::string render (const std::vector<std::uint8_t>& datagram)
 class OscOutputTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { engine->provide<ApplicationSettings> (settings.get()); }
-
     void TearDown() override
     {
         outputs.clear();
         engine = nullptr;
         settings.reset();
         testing_support::pumpMessages();
+    }
+
+    /** An engine whose services read the test's settings as they are made, as the program's do. */
+    std::unique_ptr<Engine> makeEngine()
+    {
+        return std::make_unique<KorvelEngine> (Engine::Options { .clock = &clock }, PlatformSeams {},
+                                               [this] (Engine& made) { made.provide<ApplicationSettings> (settings.get()); });
     }
 
     /** An OSCOUTPUT node with the line, sending to the peer, and its device. */
@@ -70,8 +75,7 @@ protected:
     ManualClock clock;
     TemporaryUserFolders folders;
     std::unique_ptr<ApplicationSettings> settings = std::make_unique<ApplicationSettings> (clock);
-    std::unique_ptr<Engine> engine =
-        std::make_unique<KorvelEngine> (Engine::Options { .clock = &clock }); // goes before the settings, as in the program
+    std::unique_ptr<Engine> engine = makeEngine(); // goes before the settings, as in the program
     UdpPeer peer;
     std::vector<std::shared_ptr<OscOutputDevice>> outputs;
 };
@@ -275,8 +279,7 @@ TEST_F (OscOutputTest, DestinationsLiveInTheSettingsAndComeBackAtTheNextStart)
     engine = nullptr;
     settings.reset();
     settings = std::make_unique<ApplicationSettings> (clock);
-    engine = std::make_unique<KorvelEngine> (Engine::Options { .clock = &clock });
-    engine->provide<ApplicationSettings> (settings.get());
+    engine = makeEngine();
 
     auto& restarted = *engine->find<OscDestinationManager>();
     ASSERT_EQ (restarted.destinations.getNumChildren(), 2);

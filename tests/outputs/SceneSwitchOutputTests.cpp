@@ -90,14 +90,15 @@ TEST_F (SceneSwitchOutput, TheTargetAppliesToTheArrangementCurrentWhenTheSwitchA
     EXPECT_EQ ((int) managerNode.getChild (0)[IDs::CurrentScene], 0);
 }
 
-TEST_F (SceneSwitchOutput, WithoutAnArrangementManagerTheDeviceThreadMakesNone)
+TEST_F (SceneSwitchOutput, WithoutBoundArrangementsTheSwitchChangesNothing)
 {
+    const auto before = managerNode.toXmlString();
     auto output = makeSwitch (1);
     send (output, 1.0f);
     drainDeviceThread();
     testing_support::pumpMessages();
     settle();
-    EXPECT_EQ (engine->find<ArrangementManager>(), nullptr);
+    EXPECT_EQ (managerNode.toXmlString(), before);
 }
 
 TEST_F (SceneSwitchOutput, NewNodeHasItsPropertiesInOrder)

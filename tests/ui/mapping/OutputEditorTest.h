@@ -17,12 +17,16 @@
 class OutputEditorTest : public ArrangementManagerTest
 {
 protected:
+    /** Before the engine's destination list is made: it reads itself from the settings. */
+    void handToEngine (Engine& engineMade) override
+    {
+        ArrangementManagerTest::handToEngine (engineMade);
+        engineMade.provide<ApplicationSettings> (settings.get());
+    }
+
     void SetUp() override
     {
         ArrangementManagerTest::SetUp();
-        // Before the destination list is first reached: it reads itself from the settings.
-        settings = std::make_unique<ApplicationSettings> (clock);
-        engine->provide<ApplicationSettings> (settings.get());
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         testing_support::addInstalledIconFolders (*engine);
         bindArrangements (1, 1);
@@ -103,7 +107,7 @@ protected:
         testing_support::runMessageLoopUntil ([] { return testing_support::findOpenCallOutBoxes().isEmpty(); }, 2000);
     }
 
-    std::unique_ptr<ApplicationSettings> settings;
+    std::unique_ptr<ApplicationSettings> settings = std::make_unique<ApplicationSettings> (clock);
     KorvelLookAndFeel lookAndFeel;
     juce::ValueTree mappingOutput;
     juce::Component window;
