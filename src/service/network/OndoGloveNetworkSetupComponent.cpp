@@ -19,7 +19,10 @@ OndoGloveNetworkSetupComponent::~OndoGloveNetworkSetupComponent()
 void OndoGloveNetworkSetupComponent::checkForConnectedGloves()
 {
     if (auto* discovery = getEngine().get<SensorModuleDeviceManager>())
+    {
+        discovery->start();
         discovery->beginPortScanner();
+    }
 
     getEngine().callAfterDelay (
         scanDelayMs,

@@ -9,7 +9,12 @@ using Library = FakeSensorLinkLibrary;
 class SensorModuleDeviceManagerTest : public EngineTest
 {
 protected:
-    SensorModuleDeviceManager& discovery() { return *engine->get<SensorModuleDeviceManager>(); }
+    SensorModuleDeviceManager& discovery()
+    {
+        auto& made = *engine->get<SensorModuleDeviceManager>();
+        made.start();
+        return made;
+    }
 
     std::vector<std::pair<juce::String, int>> listed()
     {
@@ -112,7 +117,10 @@ TEST_F (SensorModuleDeviceManagerTest, EachEngineHasItsOwnAndItGoesWithItsEngine
     {
         Engine inner;
         EXPECT_EQ (inner.find<SensorModuleDeviceManager>(), nullptr) << "a new engine starts empty";
-        EXPECT_NE (inner.get<SensorModuleDeviceManager>(), outer);
+        auto* own = inner.get<SensorModuleDeviceManager>();
+        ASSERT_NE (own, nullptr);
+        EXPECT_NE (own, outer);
+        own->start();
         EXPECT_EQ (library.numLiveListeners(), 2) << "each listens for announcements with a listener of its own";
     }
 
