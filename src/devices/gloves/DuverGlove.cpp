@@ -389,7 +389,12 @@ void DuverGlove::showDeviceDiscoveryWindow()
 
 DuverGloveDeviceManager* DuverGlove::getDiscovery() const
 {
-    return deviceManager.getEngine().get<DuverGloveDeviceManager>();
+    auto* discovery = deviceManager.getEngine().get<DuverGloveDeviceManager>();
+
+    if (discovery != nullptr)
+        discovery->start();
+
+    return discovery;
 }
 
 juce::String DuverGlove::getDeviceNameFilter() const

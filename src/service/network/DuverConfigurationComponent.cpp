@@ -34,7 +34,10 @@ void DuverConfigurationComponent::checkForConnectedGloves()
 {
     gloves.clear();
     if (auto* discovery = getEngine().get<DuverGloveDeviceManager>())
+    {
+        discovery->start();
         discovery->discoverUsb();
+    }
 
     scanStep.startTimer (scanDelayMs);
 }
