@@ -44,7 +44,13 @@ protected:
     /** Runs the message loop until the glove's connection state is the given one. */
     bool waitForState (DuverGlove& glove, int state, int timeoutMs = 20000);
 
-    DuverGloveDeviceManager& discovery() { return *engine->find<DuverGloveDeviceManager>(); }
+    /** The engine's finder of 2019 gloves, started. */
+    DuverGloveDeviceManager& discovery()
+    {
+        auto& made = *engine->find<DuverGloveDeviceManager>();
+        made.start();
+        return made;
+    }
 
     FakeNetworkInterfaces machine;
     std::unique_ptr<ScopedSerialDevices> serialDevices; // the system's own until the test presents some

@@ -389,7 +389,12 @@ void DuverGlove::showDeviceDiscoveryWindow()
 
 DuverGloveDeviceManager* DuverGlove::getDiscovery() const
 {
-    return deviceManager.getEngine().find<DuverGloveDeviceManager>();
+    auto* discovery = deviceManager.getEngine().find<DuverGloveDeviceManager>();
+
+    if (discovery != nullptr)
+        discovery->start();
+
+    return discovery;
 }
 
 juce::String DuverGlove::getDeviceNameFilter() const

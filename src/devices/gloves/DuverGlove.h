@@ -95,7 +95,7 @@ public:
     void connectionStateChanged (Duver::ConnectionState state, const juce::String& text) override;
 
 private:
-    /** The engine's finder of 2019 gloves; nullptr in an engine without one, or once it has begun to go. */
+    /** The engine's finder of 2019 gloves, made and started on first use; nullptr once the engine has begun to go. */
     DuverGloveDeviceManager* getDiscovery() const;
 
     struct ConnectRequest

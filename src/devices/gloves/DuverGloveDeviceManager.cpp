@@ -32,6 +32,17 @@ DuverGloveDeviceManager::DuverGloveDeviceManager (Engine& engineToServe)
       ClockTimer (engineToServe.getClock()),
       engine (engineToServe)
 {
+}
+
+void DuverGloveDeviceManager::start()
+{
+    KORVEL_ASSERT_MESSAGE_THREAD;
+
+    // Started already: the socket exists from then on.
+    if (ahoySocket != nullptr)
+        return;
+
+    probes = std::make_unique<juce::ThreadPool> (1);
     ahoySocket = std::make_shared<OscSocket>();
     ahoySocket->addListener (this);
 
@@ -61,10 +72,14 @@ DuverGloveDeviceManager::~DuverGloveDeviceManager()
     stopTimer();
 
     // A probe under way ends first: it uses the connection and the port name.
-    probes.removeAllJobs (true, 5000);
+    if (probes != nullptr)
+        probes->removeAllJobs (true, 5000);
 
-    ahoySocket->removeListener (this);
-    ahoySocket->close();
+    if (ahoySocket != nullptr)
+    {
+        ahoySocket->removeListener (this);
+        ahoySocket->close();
+    }
 
     closeProbeConnection();
 }
@@ -172,10 +187,11 @@ void DuverGloveDeviceManager::closeProbeConnection()
 
 void DuverGloveDeviceManager::queueProbe (std::weak_ptr<UsbPass> pass, const std::string& portName)
 {
-    if (pass.expired())
+    // Not started, it has no thread to probe on.
+    if (pass.expired() || probes == nullptr)
         return;
 
-    probes.addJob (
+    probes->addJob (
         [this, pass, portName]
         {
             // A later pass has taken over from this one.

@@ -19,7 +19,8 @@ class OscSocket;
     Finds 2019 gloves: asks "/ahoy" by UDP broadcast on every local network
     (answers come to a port of their own) and, while a discovery window is
     open, on each USB serial port. Lists what answers, and forgets what has
-    not answered for 10 s. Lives until the program shuts down.
+    not answered for 10 s. Lives until the program shuts down. Made, it
+    opens, asks and shows nothing until start() is called.
 */
 class DuverGloveDeviceManager final : public DiscoveredDeviceManager,
                                       private OscConnection::Listener,
@@ -52,6 +53,12 @@ public:
         can be found; 0 for the broadcasts. The engine's options hold it.
     */
     std::uint32_t getAhoyTarget() const noexcept;
+
+    /**
+        Opens the answer port (an alert says so when it cannot), asks the
+        networks and starts the timer; later calls do nothing. Message thread.
+    */
+    void start();
 
     /** Five rounds of broadcasts, 150 ms apart. Message thread. */
     void discoverWifi();
@@ -112,7 +119,7 @@ private:
     std::mutex probeLock;
     std::string probedPort; // the port the USB connection has open, read where its answers arrive
 
-    juce::ThreadPool probes { 1 }; // last: its jobs end before the rest goes
+    std::unique_ptr<juce::ThreadPool> probes; // one thread, from start(); last: its jobs end before the rest goes
 
     JUCE_DECLARE_NON_COPYABLE (DuverGloveDeviceManager)
 };

@@ -75,6 +75,9 @@ Microbit::Microbit (DeviceManager& manager, const juce::ValueTree& deviceTree)
 {
     boards = deviceManager.getEngine().find<MicrobitManager>();
 
+    if (auto* manager = boards.get())
+        manager->start();
+
     declareProperty (IDs::ConnectedMicrobitId, juce::String());
     declareProperty (IDs::MicrobitModel, 1);
     declareProperty (IDs::Colour, juce::String (defaultColour));
@@ -251,6 +254,8 @@ void Microbit::openConnectionWindow()
 
     if (ui == nullptr || manager == nullptr)
         return;
+
+    manager->start();
 
     DeviceUserInterface::DiscoveryWindow window { "Connect to a micro:bit", {}, "microbit", 0.7f };
     window.serialNumberLength = 8;

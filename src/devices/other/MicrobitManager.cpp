@@ -1,6 +1,10 @@
 #include "devices/other/MicrobitManager.h"
 
+#include "core/ThreadChecks.h"
+
 MicrobitManager::~MicrobitManager() = default;
+
+void MicrobitManager::start() { KORVEL_ASSERT_MESSAGE_THREAD; }
 
 void MicrobitManager::addListener (Listener* listener)
 {

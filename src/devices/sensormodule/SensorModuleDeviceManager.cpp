@@ -1,5 +1,6 @@
 #include "devices/sensormodule/SensorModuleDeviceManager.h"
 
+#include "core/ThreadChecks.h"
 #include "devices/DeviceManager.h"
 #include "devices/sensormodule/SensorModuleConnectionConfig.h"
 
@@ -20,6 +21,16 @@ SensorModuleDeviceManager::SensorModuleDeviceManager (Engine& engine)
 {
     announcementCallback = [this] (sensorlink::SENSORLINK_NetworkAnnouncementMessage message)
     { announcementReceived (message); };
+}
+
+void SensorModuleDeviceManager::start()
+{
+    KORVEL_ASSERT_MESSAGE_THREAD;
+
+    if (started)
+        return;
+
+    started = true;
 
     // Without the announcement port only scanned modules are listed; the timer tries the port again.
     if (! startListening())
@@ -43,7 +54,7 @@ bool SensorModuleDeviceManager::startListening()
 
 juce::String SensorModuleDeviceManager::getProblem() const
 {
-    return isListening() ? juce::String() : describePortInUse();
+    return ! started || isListening() ? juce::String() : describePortInUse();
 }
 
 juce::String SensorModuleDeviceManager::describePortInUse()
@@ -100,14 +111,18 @@ void SensorModuleDeviceManager::refreshDiscoveredDevices()
         }
     }
 
-    for (auto& message : networkAnnouncement->getMessages())
+    // Not started, it has no listener yet.
+    if (networkAnnouncement != nullptr)
     {
-        const auto config = sensorlink::NetworkAnnouncement::toUdpConnectionConfig (message);
+        for (auto& message : networkAnnouncement->getMessages())
+        {
+            const auto config = sensorlink::NetworkAnnouncement::toUdpConnectionConfig (message);
 
-        if (auto added =
-                addUdpDevice (toText (message.device_name), toText (message.serial_number),
-                              juce::IPAddress (toText (config.ip_address)), config.send_port, config.receive_port))
-            copyAnnouncedState (*added, message);
+            if (auto added =
+                    addUdpDevice (toText (message.device_name), toText (message.serial_number),
+                                  juce::IPAddress (toText (config.ip_address)), config.send_port, config.receive_port))
+                copyAnnouncedState (*added, message);
+        }
     }
 
     sortDevicesByName();

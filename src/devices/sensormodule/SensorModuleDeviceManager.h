@@ -15,6 +15,7 @@
     modules, only while scanning is on) and from the network announcements
     (always), so an entry lasts exactly as long as its source reports it. A
     module plugged in and on the network is listed twice, once per kind.
+    Made, it listens and refreshes nothing until start() is called.
 
     Everything but the announcement callback runs on the message thread; that
     callback only fills a ring of announcements, which never allocates.
@@ -35,6 +36,9 @@ public:
     ~SensorModuleDeviceManager() override;
 
     KORVEL_DECLARE_SERVICE (SensorModuleDeviceManager, EngineSlot::sensorModuleDiscovery)
+
+    /** Listens for announcements and refreshes the list from now on; later calls do nothing. Message thread. */
+    void start();
 
     /** Starts (or restarts) scanning the serial ports. */
     void beginPortScanner();
@@ -71,6 +75,7 @@ private:
     static void copyAnnouncedState (DiscoveredDevice& device,
                                     const sensorlink::SENSORLINK_NetworkAnnouncementMessage& message) noexcept;
 
+    bool started = false;
     std::atomic<bool> refreshed { false };
     std::unique_ptr<sensorlink::NetworkAnnouncement> networkAnnouncement;
     sensorlink::NetworkAnnouncement::Callback announcementCallback;

@@ -47,7 +47,12 @@ SensorModuleLink::~SensorModuleLink()
 //==============================================================================
 SensorModuleDeviceManager* SensorModuleLink::getDiscovery() const
 {
-    return device.getDeviceManager().getEngine().find<SensorModuleDeviceManager>();
+    auto* discovery = device.getDeviceManager().getEngine().find<SensorModuleDeviceManager>();
+
+    if (discovery != nullptr)
+        discovery->start();
+
+    return discovery;
 }
 
 SensorModuleDeviceManager* SensorModuleLink::findDiscovery() const noexcept

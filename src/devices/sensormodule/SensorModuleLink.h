@@ -102,7 +102,7 @@ public:
     /** Stamped by every message; the owner says what a silent connection does and how it is sought again. */
     ConnectionWatcher& getWatcher() noexcept { return watcher; }
 
-    /** The device's engine's discovery, made now when missing; nullptr once that engine has begun to go. */
+    /** The device's engine's discovery, made and started now when missing; nullptr once that engine has begun to go. */
     SensorModuleDeviceManager* getDiscovery() const;
 
     /** The device's engine's discovery when it exists; makes nothing. */

@@ -34,7 +34,10 @@ void DuverConfigurationComponent::checkForConnectedGloves()
 {
     gloves.clear();
     if (auto* discovery = getEngine().find<DuverGloveDeviceManager>())
+    {
+        discovery->start();
         discovery->discoverUsb();
+    }
 
     scanStep.startTimer (scanDelayMs);
 }

@@ -19,7 +19,10 @@ OndoGloveNetworkSetupComponent::~OndoGloveNetworkSetupComponent()
 void OndoGloveNetworkSetupComponent::checkForConnectedGloves()
 {
     if (auto* discovery = getEngine().find<SensorModuleDeviceManager>())
+    {
+        discovery->start();
         discovery->beginPortScanner();
+    }
 
     getEngine().callAfterDelay (
         scanDelayMs,

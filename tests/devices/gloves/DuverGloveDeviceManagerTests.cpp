@@ -2,6 +2,7 @@
 #include "support/DuverBoardPeer.h"
 #include "support/DuverGloveTest.h"
 #include "support/MessageLoop.h"
+#include "support/ScriptedAlerts.h"
 
 using testing_support::runMessageLoopUntil;
 
@@ -23,6 +24,13 @@ protected:
 
     DuverBoardPeer peer;
 };
+
+bool canBindUdpPort (int port)
+{
+    juce::DatagramSocket probe (false);
+    probe.setEnablePortReuse (false);
+    return probe.bindToPort (port);
+}
 } // namespace
 
 TEST_F (DuverGloveDiscoveryTest, EveryLocalNetworkGetsItsBroadcastAndTheGloveIsListed)
@@ -68,6 +76,54 @@ TEST_F (DuverGloveDiscoveryTest, WithATargetOnlyThatAddressIsAskedAndTheGloveIsL
         asked.insert (m.getArgument (0).getString());
 
     EXPECT_EQ (asked, (std::set<std::string> { "127.0.0.1" }));
+}
+
+// Made, the discovery opens no port and asks no glove; started, it opens its
+// answer port and asks one round; started again, it asks no second round.
+TEST_F (DuverGloveDiscoveryTest, MadeItOpensAndAsksNothingUntilStartedAndAsksOnceWhenStartedTwice)
+{
+    engine->getOptions().duverGloves.address = 0x7f000001u; // each round asks the glove at 127.0.0.1 alone
+    SimulatedDuverGlove glove (gloveOptions());
+    ASSERT_TRUE (glove.isRunning());
+    const auto timersBefore = clock.getNumRunningTimers();
+    auto& made = *engine->get<DuverGloveDeviceManager>();
+
+    EXPECT_TRUE (canBindUdpPort (ports.answers)) << "the answer port is still free";
+    EXPECT_EQ (clock.getNumRunningTimers(), timersBefore);
+    advance (DuverGloveDeviceManager::timerIntervalMs);
+    EXPECT_FALSE (glove.waitForReceived ("/ahoy", 1, 300));
+
+    made.start();
+    EXPECT_TRUE (made.isListeningForAnswers());
+    EXPECT_FALSE (canBindUdpPort (ports.answers)) << "the discovery holds the answer port";
+    advance (4 * DuverGloveDeviceManager::probeSpacingMs);
+    ASSERT_TRUE (glove.waitForReceived ("/ahoy", 5)) << "five rounds";
+    EXPECT_EQ (clock.getNumRunningTimers(), timersBefore + 1) << "its timer, once the rounds are done";
+
+    // Still short of the timer's next round.
+    made.start();
+    EXPECT_EQ (clock.getNumRunningTimers(), timersBefore + 1) << "no rounds waiting";
+    advance (DuverGloveDeviceManager::timerIntervalMs - 5 * DuverGloveDeviceManager::probeSpacingMs);
+    EXPECT_FALSE (glove.waitForReceived ("/ahoy", 6, 500));
+    EXPECT_TRUE (made.isListeningForAnswers());
+}
+
+// The alert that the answer port is held elsewhere comes with start(), once, and not with the making.
+TEST_F (DuverGloveDiscoveryTest, AHeldAnswerPortIsToldWhenStartedAndOnlyOnce)
+{
+    ScriptedAlerts alerts (*engine);
+    juce::DatagramSocket elsewhere (false);
+    elsewhere.setEnablePortReuse (false);
+    ASSERT_TRUE (elsewhere.bindToPort (ports.answers));
+
+    auto& made = *engine->get<DuverGloveDeviceManager>();
+    EXPECT_TRUE (alerts.shown.empty());
+
+    made.start();
+    made.start();
+    EXPECT_FALSE (made.isListeningForAnswers());
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_TRUE (alerts.shown[0].message.contains (juce::String (ports.answers))) << alerts.shown[0].message;
 }
 
 TEST_F (DuverGloveDiscoveryTest, ADiscoveryWhoseEngineIsNoLongerTheNewestStillAsksAndListsForItself)

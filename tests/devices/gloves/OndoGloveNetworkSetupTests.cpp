@@ -193,6 +193,7 @@ TEST_F (OndoGloveNetworkSetupTest, TheGlovesFoundAreTheGlovesOnUsbOnly)
         { FakeSensorLinkLibrary::announcement ("Ondo Glove Right", "OG-9", "127.0.0.1", 9000, 9001) });
 
     auto& discovery = *engine->find<SensorModuleDeviceManager>();
+    discovery.start();
     discovery.beginPortScanner();
     advance (SensorModuleDeviceManager::refreshIntervalMs);
 

@@ -58,7 +58,7 @@ protected:
     void connectTheStoredModule()
     {
         startSimulator();
-        engine->find<SensorModuleDeviceManager>();
+        engine->find<SensorModuleDeviceManager>()->start();
         ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }));
 
         openModuleProject();
@@ -75,7 +75,7 @@ protected:
 TEST_F (SensorModuleEndToEndTest, TheSimulatedModuleTurnedAndPressedPlaysTheProjectsNotes)
 {
     startSimulator();
-    engine->find<SensorModuleDeviceManager>();
+    engine->find<SensorModuleDeviceManager>()->start();
     ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }))
         << "the simulated module is heard on the network";
 
@@ -182,6 +182,7 @@ TEST_F (SensorModuleEndToEndTest, AnAnnouncementPortHeldElsewhereIsNamedAndTaken
 
     auto* discovery = engine->find<SensorModuleDeviceManager>();
     ASSERT_NE (discovery, nullptr);
+    discovery->start();
     EXPECT_FALSE (discovery->isListening());
     EXPECT_TRUE (discovery->getProblem().contains ("in use by another program")) << discovery->getProblem();
 
@@ -203,6 +204,37 @@ TEST_F (SensorModuleEndToEndTest, AnAnnouncementPortHeldElsewhereIsNamedAndTaken
     advance (SensorModuleDevice::scanBeforeConnectingMs);
     EXPECT_TRUE (
         advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::connectedWireless; }, 1));
+}
+
+// Made, the discovery holds no port and hears nothing: another program could
+// still bind the announcement port. Started, it takes the port and lists what
+// announces itself; started again, it keeps the listener that heard it.
+TEST_F (SensorModuleEndToEndTest, MadeItListensToNothingUntilStartedAndAStartedOneIsLeftAsItIs)
+{
+    startSimulator();
+    const auto timersBefore = clock.getNumRunningTimers();
+    auto* discovery = engine->find<SensorModuleDeviceManager>();
+    ASSERT_NE (discovery, nullptr);
+
+    EXPECT_TRUE (HeldUdpPort (timing.announcementPort).isHeld()) << "the announcement port is still free";
+    EXPECT_EQ (clock.getNumRunningTimers(), timersBefore) << "no refresh runs";
+    advance (1000);
+    EXPECT_FALSE (discovery->hasRefreshed());
+    EXPECT_FALSE (listedOnTheNetwork (serialNumber));
+    EXPECT_TRUE (discovery->getProblem().isEmpty()) << "a port it does not listen on yet is no problem";
+
+    discovery->start();
+    EXPECT_TRUE (discovery->isListening());
+    EXPECT_FALSE (HeldUdpPort (timing.announcementPort).isHeld()) << "the discovery holds the port";
+    EXPECT_EQ (clock.getNumRunningTimers(), timersBefore + 1);
+    ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }));
+
+    // A listener made afresh would have heard nothing yet, and the module would drop off the list at once.
+    discovery->start();
+    discovery->refreshDiscoveredDevices();
+    EXPECT_TRUE (listedOnTheNetwork (serialNumber));
+    EXPECT_TRUE (discovery->isListening());
+    EXPECT_EQ (clock.getNumRunningTimers(), timersBefore + 1);
 }
 
 // The project's module, not found at load while another program holds the
@@ -242,7 +274,7 @@ TEST_F (SensorModuleEndToEndTest, TheStoredModuleConnectsByItselfOnceTheHeldAnno
 TEST_F (SensorModuleEndToEndTest, ConnectingAndDisconnectingWhileTheModuleStreamsFreesEachConnectionSafely)
 {
     startSimulator();
-    engine->find<SensorModuleDeviceManager>();
+    engine->find<SensorModuleDeviceManager>()->start();
     ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }));
 
     openModuleProject();

@@ -10,7 +10,12 @@ using Library = FakeSensorLinkLibrary;
 class SensorModuleDeviceManagerTest : public EngineTest
 {
 protected:
-    SensorModuleDeviceManager& discovery() { return *engine->find<SensorModuleDeviceManager>(); }
+    SensorModuleDeviceManager& discovery()
+    {
+        auto& made = *engine->find<SensorModuleDeviceManager>();
+        made.start();
+        return made;
+    }
 
     std::vector<std::pair<juce::String, int>> listed()
     {
@@ -113,7 +118,10 @@ TEST_F (SensorModuleDeviceManagerTest, EachEngineHasItsOwnAndItGoesWithItsEngine
     {
         KorvelEngine inner;
         EXPECT_EQ (inner.find<SensorModuleDeviceManager>(), nullptr) << "a new engine starts empty";
-        EXPECT_NE (inner.find<SensorModuleDeviceManager>(), outer);
+        auto* own = inner.find<SensorModuleDeviceManager>();
+        ASSERT_NE (own, nullptr);
+        EXPECT_NE (own, outer);
+        own->start();
         EXPECT_EQ (library.numLiveListeners(), 2) << "each listens for announcements with a listener of its own";
     }
 

@@ -73,7 +73,7 @@ protected:
         options.announceIntervalMs = 50;
         simulator = std::make_unique<Simulator> (options);
 
-        engine->find<SensorModuleDeviceManager>();
+        engine->find<SensorModuleDeviceManager>()->start();
         EXPECT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (moduleSerial); }));
 
         auto& module = addModule (DiscoveredDevice::udp, moduleSerial);
