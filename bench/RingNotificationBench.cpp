@@ -4,8 +4,8 @@
 // (orientation, face direction, tap) into its input queue, with the
 // allocations made beside the time.
 
-#include "core/Engine.h"
 #include "engine/KorvelEngine.h"
+#include "core/Engine.h"
 #include "devices/DeviceManager.h"
 #include "devices/ring/HaloRing.h"
 #include "devices/ring/HaloRingIDs.h"
@@ -60,8 +60,9 @@ void BM_RingDataStreamRecord (benchmark::State& state)
         settle (stack);
         ring.advertise();
         settle (stack);
-        device->connectToDevice (
-            engine.find<HaloRingDiscoverer>()->getDevice (ring.getAddressText(), DiscoveredDevice::bluetooth));
+        auto* discoverer = engine.find<HaloRingDiscoverer>();
+        discoverer->start();
+        device->connectToDevice (discoverer->getDevice (ring.getAddressText(), DiscoveredDevice::bluetooth));
         settle (stack);
 
         // The adapter's own handler, called here as the stack's thread calls it.

@@ -78,6 +78,7 @@ LeapMotion::LeapMotion (DeviceManager& manager, const juce::ValueTree& deviceTre
 
     if (auto* api = deviceManager.getEngine().find<LeapMotionAPI>())
     {
+        api->start();
         runtimeConnection = api;
         api->addListener (this);
 

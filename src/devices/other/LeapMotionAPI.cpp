@@ -1,6 +1,9 @@
 #include "devices/other/LeapMotionAPI.h"
 
+#include "core/ThreadChecks.h"
+
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -8,8 +11,15 @@ namespace
 constexpr std::uint32_t longestSerial = 4096;
 } // namespace
 
-LeapMotionAPI::LeapMotionAPI (Engine& engineToServe) : juce::Thread ("LeapMotionAPI"), engine (engineToServe)
+LeapMotionAPI::LeapMotionAPI (Engine& engineToServe) : juce::Thread ("LeapMotionAPI"), engine (engineToServe) {}
+
+void LeapMotionAPI::start()
 {
+    KORVEL_ASSERT_MESSAGE_THREAD;
+
+    if (std::exchange (started, true))
+        return;
+
     runtime = engine.findPlatformSeam<LeapRuntime>();
 
     if (runtime == nullptr)

@@ -16,8 +16,9 @@
     hand-tracker device and shared by all of them; deleted after the device
     manager, with the engine's services.
 
-    Where no runtime is installed it stays without a thread and the
-    listeners hear nothing; isRuntimeAvailable() says so.
+    Made, it loads no runtime and connects nowhere until start(). Where no
+    runtime is installed it stays without a thread and the listeners hear
+    nothing; isRuntimeAvailable() says so.
 */
 class LeapMotionAPI final : public juce::Thread
 {
@@ -48,6 +49,13 @@ public:
 
     KORVEL_DECLARE_SERVICE (LeapMotionAPI, EngineSlot::handTrackerRuntime)
 
+    /**
+        Opens the connection through the runtime the engine's platform was
+        handed, or else the system's; a second call does nothing. Message
+        thread.
+    */
+    void start();
+
     /** Creates and opens the connection and starts the thread, unless it runs; returns the handle's address. */
     leap::Connection* openConnection();
 
@@ -60,7 +68,7 @@ public:
     /** Once this returns, the listener is called no more (from the thread's own calls: after the current event). */
     void removeListener (Listener* listener);
 
-    /** Whether a runtime library was found at all. */
+    /** Whether a runtime library was found at all; false until start(). */
     bool isRuntimeAvailable() const noexcept { return runtime != nullptr; }
 
     /** Whether the hand-tracking service was reached, so that events come. */
@@ -72,7 +80,6 @@ public:
     void pollOnce();
 
 private:
-    /** Connects through the runtime the engine's platform was handed, or else the system's. */
     explicit LeapMotionAPI (Engine& engineToServe);
 
     Engine& engine; // the one it serves
@@ -89,6 +96,7 @@ private:
     // The system's runtime when no test installed one; the one in use.
     std::unique_ptr<LeapRuntime> systemRuntime;
     LeapRuntime* runtime = nullptr;
+    bool started = false;
 
     leap::Connection connection = nullptr;
     // Read by the thread for every event without a lock; a listener removed from another thread

@@ -76,6 +76,7 @@ PhoneController::PhoneController (DeviceManager& manager, const juce::ValueTree&
 {
     if (auto* discoverer = deviceManager.getEngine().find<PhoneDiscoverer>())
     {
+        discoverer->start();
         discovery = discoverer;
         discoverer->addListener (this);
         discoverer->addChangeListener (this);
@@ -189,6 +190,9 @@ void PhoneController::clearConnectionProperties (juce::ValueTree& deviceTree)
 void PhoneController::connect (bool openWindow)
 {
     auto* discoverer = deviceManager.getEngine().find<PhoneDiscoverer>();
+
+    if (discoverer != nullptr)
+        discoverer->start();
 
     if (openWindow)
     {

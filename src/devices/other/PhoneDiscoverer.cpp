@@ -1,6 +1,7 @@
 #include "devices/other/PhoneDiscoverer.h"
 
 #include "core/Clock.h"
+#include "core/ThreadChecks.h"
 #include "outputs/OscUdpSender.h"
 #include "platform/HostResolver.h"
 #include "platform/NetworkAdapters.h"
@@ -43,6 +44,15 @@ PhoneDiscoverer::PhoneDiscoverer (Engine& engineToServe)
     publishedListeners.store (ownedListeners.get());
 
     receiver.addListener (this);
+}
+
+void PhoneDiscoverer::start()
+{
+    KORVEL_ASSERT_MESSAGE_THREAD;
+
+    if (std::exchange (started, true))
+        return;
+
     bindAnswerPort();
     startTimer (callOutTimer, callOutIntervalMs);
 }
@@ -94,7 +104,8 @@ void PhoneDiscoverer::bindAnswerPort()
 
 juce::String PhoneDiscoverer::getProblem() const
 {
-    if (isListening())
+    // Not started, it has not tried the port yet.
+    if (! started || isListening())
         return {};
 
     return "UDP port " + juce::String (getPorts().answers) +

@@ -30,7 +30,8 @@ public:
     each phone that answers with "/phone/info" (and forgets one silent for
     more than 10 s), asks it to stream, relays the phones' data messages to
     the phone devices on the receive thread, and sends the devices' commands
-    back to a phone. One per engine, made by the first phone device.
+    back to a phone. One per engine, made by the first phone device; made, it
+    binds and sends nothing until start().
 */
 class PhoneDiscoverer final : public DiscoveredDeviceManager,
                               private OscReceiver::Listener,
@@ -60,6 +61,9 @@ public:
     ~PhoneDiscoverer() override;
 
     KORVEL_DECLARE_SERVICE (PhoneDiscoverer, EngineSlot::phoneDiscovery)
+
+    /** Binds the answer port and starts calling out; a second call does nothing. Message thread. */
+    void start();
 
     /** The ports of the engine's options (Engine::Options::phones), or the phones' own. Message thread. */
     Ports getPorts() const noexcept;
@@ -137,6 +141,7 @@ private:
     std::atomic<const ListenerList*> publishedListeners { nullptr };
     std::shared_ptr<const ListenerList> ownedListeners;
 
+    bool started = false;
     std::atomic<bool> listening { false };
     bool bindFailureReported = false;
 

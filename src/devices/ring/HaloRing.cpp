@@ -63,6 +63,7 @@ HaloRing::HaloRing (DeviceManager& manager, const juce::ValueTree& deviceTree)
 
     if (auto* discoverer = deviceManager.getEngine().find<HaloRingDiscoverer>())
     {
+        discoverer->start();
         discovery = discoverer;
         discoverer->addListener (this);
     }
@@ -213,6 +214,8 @@ void HaloRing::connect (bool showWindow)
     if (discoverer == nullptr)
         return;
 
+    discoverer->start();
+
     if (auto found = discoverer->getDevice (address, DiscoveredDevice::bluetooth))
         connectToDevice (found);
     else
@@ -227,6 +230,8 @@ void HaloRing::openConnectionWindow()
     if (ui == nullptr || discoverer == nullptr)
         return;
 
+    discoverer->start();
+
     DeviceUserInterface::DiscoveryWindow window { "Connect to a Halo Device", {}, "halo-ring", 1.0f };
     window.serialNumberLength = 12;
     ui->showDiscoveryWindow (deviceManager, *this, *discoverer, window);
@@ -238,6 +243,8 @@ void HaloRing::connectToDevice (std::shared_ptr<DiscoveredDevice> device)
 
     if (device == nullptr || discoverer == nullptr)
         return;
+
+    discoverer->start();
 
     const auto address = device->serialNumber;
 

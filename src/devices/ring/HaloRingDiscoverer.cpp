@@ -1,5 +1,6 @@
 #include "devices/ring/HaloRingDiscoverer.h"
 
+#include "core/ThreadChecks.h"
 #include "devices/DeviceManager.h"
 #include "devices/ring/BleIDs.h"
 
@@ -21,18 +22,29 @@ bool isRing (const juce::ValueTree& node) { return node[ids::name].toString().co
 
 HaloRingDiscoverer::HaloRingDiscoverer (Engine& engineToServe)
     : DiscoveredDeviceManager (engineToServe.getClock()),
-      engine (engineToServe),
-      adapter (stackToUse (engine, systemStack), engine.getClock())
+      engine (engineToServe)
 {
-    adapterListener.onPropertyChanged = [this] (juce::ValueTree& tree, const juce::Identifier& property) {
+}
+
+void HaloRingDiscoverer::start()
+{
+    KORVEL_ASSERT_MESSAGE_THREAD;
+
+    if (adapter != nullptr)
+        return;
+
+    adapter = std::make_unique<halo::BleAdapter> (stackToUse (engine, systemStack), engine.getClock());
+    adapterListener = std::make_unique<halo::ValueTreeListener> (std::vector<juce::ValueTree> { adapter->tree });
+
+    adapterListener->onPropertyChanged = [this] (juce::ValueTree& tree, const juce::Identifier& property) {
         onMessageThread ([tree, property] (HaloRingDiscoverer& d) mutable
                          { d.adapterPropertyChanged (tree, property); });
     };
 
-    adapterListener.onChildAdded = [this] (juce::ValueTree& parent, juce::ValueTree& child)
+    adapterListener->onChildAdded = [this] (juce::ValueTree& parent, juce::ValueTree& child)
     { onMessageThread ([parent, child] (HaloRingDiscoverer& d) mutable { d.adapterChildAdded (parent, child); }); };
 
-    adapterListener.onChildRemoved = [this] (juce::ValueTree& parent, juce::ValueTree& child, int index)
+    adapterListener->onChildRemoved = [this] (juce::ValueTree& parent, juce::ValueTree& child, int index)
     {
         onMessageThread ([parent, child, index] (HaloRingDiscoverer& d) mutable
                          { d.adapterChildRemoved (parent, child, index); });
@@ -41,11 +53,14 @@ HaloRingDiscoverer::HaloRingDiscoverer (Engine& engineToServe)
 
 HaloRingDiscoverer::~HaloRingDiscoverer()
 {
-    adapter.setScanning (false, {});
+    if (adapter == nullptr)
+        return;
 
-    adapterListener.onChildAdded = nullptr;
-    adapterListener.onChildRemoved = nullptr;
-    adapterListener.onPropertyChanged = nullptr;
+    adapter->setScanning (false, {});
+
+    adapterListener->onChildAdded = nullptr;
+    adapterListener->onChildRemoved = nullptr;
+    adapterListener->onPropertyChanged = nullptr;
 }
 
 void HaloRingDiscoverer::onMessageThread (std::function<void (HaloRingDiscoverer&)> handler)
@@ -84,10 +99,10 @@ void HaloRingDiscoverer::removeListener (Listener* listener)
 //==============================================================================
 void HaloRingDiscoverer::adapterPropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (tree == adapter.tree && property == ids::status)
+    if (tree == adapter->tree && property == ids::status)
     {
         // 2 is the radio on: scanning follows it, without a filter, as rings are known by their names.
-        adapter.setScanning ((int) tree[ids::status] == 2, {});
+        adapter->setScanning ((int) tree[ids::status] == 2, {});
     }
     else if (tree.hasType (ids::BLUETOOTH_DEVICE) && property == ids::last_seen && isRing (tree))
     {

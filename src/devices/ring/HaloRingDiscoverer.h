@@ -12,7 +12,8 @@
     scans whenever the radio is on, lists every device whose advertised name
     contains "Halo" while the adapter lists it, and tells the ring devices when
     a ring comes or goes. Made by the first ring device, deleted with the
-    device manager. Everything runs on the message thread.
+    device manager; made, it reaches no Bluetooth stack until start().
+    Everything runs on the message thread.
 */
 class HaloRingDiscoverer final : public DiscoveredDeviceManager
 {
@@ -33,14 +34,25 @@ public:
 
     KORVEL_DECLARE_SERVICE (HaloRingDiscoverer, EngineSlot::haloRingDiscovery)
 
+    /**
+        Makes the adapter on the Bluetooth stack the engine's platform was
+        handed, or else the system's; it then scans whenever the radio is on.
+        A second call does nothing. Message thread.
+    */
+    void start();
+
     /** Null and already listed ones are ignored. */
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
-    halo::BleAdapter& getAdapter() noexcept { return adapter; }
+    /** Once started. */
+    halo::BleAdapter& getAdapter() noexcept
+    {
+        jassert (adapter != nullptr);
+        return *adapter;
+    }
 
 private:
-    /** Scans through the Bluetooth stack the engine's platform was handed, or else the system's. */
     explicit HaloRingDiscoverer (Engine& engineToServe);
 
     Engine& engine; // the one it serves
@@ -59,10 +71,10 @@ private:
         listeners.call (std::forward<Call> (call));
     }
 
-    // The system's stack, unless a test installed one; made before the adapter that uses it.
+    // The system's stack, unless a test installed one; start() makes it before the adapter that uses it.
     std::unique_ptr<BleStack> systemStack;
-    halo::BleAdapter adapter;
-    halo::ValueTreeListener adapterListener { { adapter.tree } };
+    std::unique_ptr<halo::BleAdapter> adapter;
+    std::unique_ptr<halo::ValueTreeListener> adapterListener;
     std::mutex listenerLock;
     juce::ListenerList<Listener> listeners;
 

@@ -11,7 +11,10 @@ PhoneSelectorComboBox::PhoneSelectorComboBox (PhoneController& phoneToChooseFor)
     phone.addChangeListener (this);
 
     if (auto* discoverer = phone.getDeviceManager().getEngine().find<PhoneDiscoverer>())
+    {
+        discoverer->start();
         discoverer->addChangeListener (this);
+    }
 
     setTooltip (Tooltips::getTooltip (45));
 }

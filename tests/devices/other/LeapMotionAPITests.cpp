@@ -149,6 +149,7 @@ protected:
         EngineTest::SetUp();
         api = engine->find<LeapMotionAPI>();
         ASSERT_NE (api, nullptr);
+        api->start();
         ASSERT_TRUE (api->isRuntimeAvailable());
         api->addListener (&listener);
     }
@@ -318,6 +319,27 @@ TEST_F (LeapMotionAPITest, ADeviceOutlivingTheConnectionMakesNoNewOne)
     EXPECT_EQ (engine->find<LeapMotionAPI>(), nullptr);
 }
 
+TEST (LeapMotionAPIStartTest, MadeItConnectsToNothingUntilStartedOnce)
+{
+    SimulatedLeapRuntime simulated;
+    Engine engine (Engine::Options { .runsDeviceThread = false },
+                   PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
+    auto* api = engine.get<LeapMotionAPI>();
+    ASSERT_NE (api, nullptr);
+    EXPECT_EQ (simulated.getCalls(), "");
+    EXPECT_FALSE (api->isServiceConnected());
+
+    api->start();
+    EXPECT_TRUE (api->isServiceConnected());
+    EXPECT_EQ (simulated.getCalls(), "LeapCreateConnection(null)\nLeapOpenConnection\n");
+
+    // A connection closed since stays closed: starting again opens nothing.
+    api->closeConnection();
+    api->start();
+    EXPECT_FALSE (api->isServiceConnected());
+    EXPECT_EQ (simulated.getCalls(), "LeapCreateConnection(null)\nLeapOpenConnection\nLeapCloseConnection\n");
+}
+
 TEST (LeapMotionAPIWithoutRuntimeTest, RunsWithoutTheRuntimeAndSaysSo)
 {
     if (LeapRuntime::openSystemRuntime() != nullptr)
@@ -326,6 +348,7 @@ TEST (LeapMotionAPIWithoutRuntimeTest, RunsWithoutTheRuntimeAndSaysSo)
     KorvelEngine engine (Engine::Options { .runsDeviceThread = false });
     auto* api = engine.find<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
+    api->start();
     EXPECT_FALSE (api->isRuntimeAvailable());
     EXPECT_FALSE (api->isThreadRunning());
 }
@@ -338,8 +361,9 @@ TEST (LeapMotionAPIUnscriptedTest, WithoutAScriptTheSimulatedRuntimeStreamsASynt
                    PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
     auto* api = engine.find<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
+    api->start();
 
-    // The service opened its connection when made, before a listener could hear its first events: opened again
+    // The service opened its connection when started, before a listener could hear its first events: opened again
     // with the listener in place, it hears them all.
     RecordingRuntimeListener listener { simulated };
     api->closeConnection();
@@ -404,6 +428,7 @@ TEST (LeapMotionAPIUnscriptedTest, ListenersComeAndGoWhileFramesAreDispatchedAnd
                    PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
     auto* api = engine.find<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
+    api->start();
 
     std::atomic<int> lateCalls { 0 };
     std::vector<std::unique_ptr<ComingAndGoing>> listeners;

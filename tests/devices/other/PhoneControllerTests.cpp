@@ -91,7 +91,12 @@ protected:
         return values;
     }
 
-    PhoneDiscoverer& discoverer() { return *engine->find<PhoneDiscoverer>(); }
+    PhoneDiscoverer& discoverer()
+    {
+        auto& made = *engine->find<PhoneDiscoverer>();
+        made.start();
+        return made;
+    }
 
     /** Checks what one delivery sent: a vibration, a colour and a set-forwards, in that order. */
     template <typename Sent>

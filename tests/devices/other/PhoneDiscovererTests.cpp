@@ -63,7 +63,12 @@ protected:
         engine->getOptions().phones.ports = { 24990, 0, -1 }; // answers on any free port
     }
 
-    PhoneDiscoverer& discoverer() { return *engine->find<PhoneDiscoverer>(); }
+    PhoneDiscoverer& discoverer()
+    {
+        auto& made = *engine->find<PhoneDiscoverer>();
+        made.start();
+        return made;
+    }
 
     /** Sends the message to the discoverer's answer port from loopback, as a phone would. */
     void sendFromPhone (const OscMessage& message)
@@ -75,6 +80,43 @@ protected:
     FakeNetworkInterfaces machine;
     RecordingPhoneSender sender;
 };
+
+TEST_F (PhoneDiscovererTest, MadeItHoldsNoPortAndCallsOutToNoneUntilStartedOnce)
+{
+    machine.add ("wlan0", "192.168.1.20");
+    const auto port = []
+    {
+        juce::DatagramSocket probe;
+        return probe.bindToPort (0) ? probe.getBoundPort() : -1;
+    }();
+    ASSERT_GT (port, 0);
+    engine->getOptions().phones.ports = { 24990, port, -1 };
+    const auto portIsFree = [port]
+    {
+        juce::DatagramSocket probe;
+        probe.setEnablePortReuse (false);
+        return probe.bindToPort (port);
+    };
+
+    auto& made = *engine->find<PhoneDiscoverer>();
+    advance (PhoneDiscoverer::callOutIntervalMs);
+    EXPECT_TRUE (portIsFree());
+    EXPECT_FALSE (made.isListening());
+    EXPECT_TRUE (made.getProblem().isEmpty()) << "a port not yet tried is no problem";
+    EXPECT_TRUE (sender.take().empty());
+
+    made.start();
+    EXPECT_TRUE (made.isListening());
+    EXPECT_EQ (made.getAnswerPort(), port);
+    EXPECT_FALSE (portIsFree());
+
+    // Started again half-way to the first call-out, it keeps its port and its time.
+    advance (PhoneDiscoverer::callOutIntervalMs / 2);
+    made.start();
+    EXPECT_EQ (made.getAnswerPort(), port);
+    advance (PhoneDiscoverer::callOutIntervalMs - PhoneDiscoverer::callOutIntervalMs / 2);
+    EXPECT_EQ (sender.take().size(), 5u);
+}
 
 TEST_F (PhoneDiscovererTest, EveryThreeSecondsEachLocalNetworkGetsFiveCallOutsAndLoopbackNone)
 {

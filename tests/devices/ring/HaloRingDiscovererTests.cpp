@@ -1,9 +1,9 @@
+#include "engine/KorvelEngine.h"
 #include "support/ChangeCounter.h"
 #include "support/FakeBleStack.h"
 #include "support/MessageLoop.h"
 
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "devices/ring/BleIDs.h"
 #include "devices/ring/HaloRingDiscoverer.h"
 
@@ -52,6 +52,7 @@ protected:
         engine = std::make_unique<KorvelEngine> (Engine::Options { .clock = &clock }, seams);
         discoverer = engine->find<HaloRingDiscoverer>();
         ASSERT_NE (discoverer, nullptr);
+        discoverer->start();
         discoverer->addListener (&listener);
         discoverer->addChangeListener (&changes);
         settle();
@@ -220,6 +221,42 @@ TEST_F (HaloRingDiscovererTest, ListenersAreKeptOnceAndLeaveWhenRemoved)
 
     EXPECT_EQ (other.calls, juce::StringArray ({ "found 7f-00-00-00-00-00" }));
     EXPECT_EQ (listener.calls, juce::StringArray ({ "found 7f-00-00-00-00-00", "lost 7f-00-00-00-00-00" }));
+}
+
+TEST (HaloRingDiscovererStartTest, MadeItScansNothingUntilStartedOnce)
+{
+    ManualClock clock;
+    FakeBleStack stack;
+    const auto settle = [&]
+    {
+        do
+            stack.waitUntilIdle();
+        while (testing_support::pumpMessages() > 0);
+    };
+
+    {
+        KorvelEngine engine (Engine::Options { .clock = &clock }, PlatformSeams().set<BleStack> (&stack));
+        auto& discoverer = *engine.find<HaloRingDiscoverer>();
+        stack.advertise ({ 0x7f, -50, "Halo 7F", {} });
+        settle();
+        EXPECT_EQ (stack.getScannerStarts(), 0);
+        EXPECT_EQ (discoverer.getNumDevices ({}), 0);
+
+        discoverer.start();
+        settle();
+        EXPECT_EQ (stack.getScannerStarts(), 1) << "the radio is on";
+        auto* adapter = &discoverer.getAdapter();
+
+        discoverer.start();
+        settle();
+        stack.advertise ({ 0x7f, -50, "Halo 7F", {} });
+        settle();
+        EXPECT_EQ (stack.getScannerStarts(), 1);
+        EXPECT_EQ (&discoverer.getAdapter(), adapter);
+        EXPECT_EQ (discoverer.getNumDevices ({}), 1);
+    }
+
+    settle();
 }
 
 TEST_F (HaloRingDiscovererTest, TheDiscovererStopsScanningWhileTheAdapterIsStillThere)
