@@ -86,7 +86,7 @@ TEST_F (DuverGloveDiscoveryTest, MadeItOpensAndAsksNothingUntilStartedAndAsksOnc
     SimulatedDuverGlove glove (gloveOptions());
     ASSERT_TRUE (glove.isRunning());
     const auto timersBefore = clock.getNumRunningTimers();
-    auto& made = *engine->get<DuverGloveDeviceManager>();
+    auto& made = *engine->find<DuverGloveDeviceManager>();
 
     EXPECT_TRUE (canBindUdpPort (ports.answers)) << "the answer port is still free";
     EXPECT_EQ (clock.getNumRunningTimers(), timersBefore);
@@ -116,7 +116,7 @@ TEST_F (DuverGloveDiscoveryTest, AHeldAnswerPortIsToldWhenStartedAndOnlyOnce)
     elsewhere.setEnablePortReuse (false);
     ASSERT_TRUE (elsewhere.bindToPort (ports.answers));
 
-    auto& made = *engine->get<DuverGloveDeviceManager>();
+    auto& made = *engine->find<DuverGloveDeviceManager>();
     EXPECT_TRUE (alerts.shown.empty());
 
     made.start();

@@ -324,7 +324,7 @@ TEST (LeapMotionAPIStartTest, MadeItConnectsToNothingUntilStartedOnce)
     SimulatedLeapRuntime simulated;
     Engine engine (Engine::Options { .runsDeviceThread = false },
                    PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
-    auto* api = engine.get<LeapMotionAPI>();
+    auto* api = engine.find<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
     EXPECT_EQ (simulated.getCalls(), "");
     EXPECT_FALSE (api->isServiceConnected());
