@@ -322,7 +322,7 @@ TEST_F (LeapMotionAPITest, ADeviceOutlivingTheConnectionMakesNoNewOne)
 TEST (LeapMotionAPIStartTest, MadeItConnectsToNothingUntilStartedOnce)
 {
     SimulatedLeapRuntime simulated;
-    Engine engine (Engine::Options { .runsDeviceThread = false },
+    KorvelEngine engine (Engine::Options { .runsDeviceThread = false },
                    PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
     auto* api = engine.find<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
