@@ -2,9 +2,11 @@
 
 #include "ui/Inspectable.h"
 #include "ui/InspectorComponent.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceSlot.h"
 
 #include <memory>
+
+class UserInterface;
 
 /**
     The area of the main window that shows the page of the one inspected

@@ -1,6 +1,7 @@
 #include "core/Engine.h"
 #include "support/MessageLoop.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/look/ThemeColours.h"
 
 #include <gtest/gtest.h>

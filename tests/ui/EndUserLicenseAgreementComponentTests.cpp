@@ -7,6 +7,7 @@
 #include "support/ThemeScope.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/look/KorvelLookAndFeel.h"
 
 #include <gtest/gtest.h>

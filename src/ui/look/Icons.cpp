@@ -1,6 +1,7 @@
 #include "ui/look/Icons.h"
 
 #include "platform/InstalledResources.h"
+#include "ui/UserInterface.h"
 
 #include <iostream>
 

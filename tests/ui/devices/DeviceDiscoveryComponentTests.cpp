@@ -3,6 +3,7 @@
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryFolder.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"

@@ -1,6 +1,7 @@
 #include "core/Engine.h"
 #include "support/ComponentImages.h"
 #include "support/TemporaryFolder.h"
+#include "ui/UserInterface.h"
 #include "ui/look/Icons.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "support/MessageLoop.h"
 #include "support/TemporaryUserFolders.h"
 #include "support/ThemeScope.h"
+#include "ui/UserInterface.h"
 #include "ui/look/Icons.h"
 #include "ui/look/KorvelLookAndFeel.h"
 #include "ui/look/Styles.h"

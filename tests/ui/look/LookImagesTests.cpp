@@ -1,5 +1,6 @@
 #include "core/Engine.h"
 #include "support/ComponentImages.h"
+#include "ui/UserInterface.h"
 #include "ui/look/IconPaths.h"
 #include "ui/look/Icons.h"
 #include "ui/look/KorvelLookAndFeel.h"

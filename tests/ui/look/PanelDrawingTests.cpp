@@ -1,6 +1,7 @@
 #include "core/Engine.h"
 #include "support/ComponentImages.h"
 #include "support/TemporaryFolder.h"
+#include "ui/UserInterface.h"
 #include "ui/look/Icons.h"
 #include "ui/look/KorvelLookAndFeel.h"
 #include "ui/look/PanelDrawing.h"

@@ -1,6 +1,7 @@
 #include "ui/look/Tooltips.h"
 
 #include "core/Engine.h"
+#include "ui/UserInterface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "core/Engine.h"
 #include "support/ComponentImages.h"
+#include "ui/UserInterface.h"
 #include "ui/scene/SceneItemSelection.h"
 
 #include <gtest/gtest.h>
