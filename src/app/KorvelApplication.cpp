@@ -73,7 +73,7 @@ KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engine
     setDisplayScale (settings.getUserInterfaceScale());
     setTheme (settings.getPropertiesFile().getIntValue (IDs::UITheme.toString(), 0));
 
-    if (auto* iconCache = userInterface->get<ondo::Icons>())
+    if (auto* iconCache = userInterface->find<ondo::Icons>())
     {
         const auto icons = ondo::Icons::getIconBaseFolder();
         iconCache->addIconFolder (icons.getChildFile ("material-symbols").getFullPathName());
@@ -259,7 +259,7 @@ void KorvelApplication::loadProject (const juce::ValueTree& projectRoot)
     mainWindow = nullptr;
     mainWindow = std::make_unique<KorvelWindow> (getApplicationName(), commandManager, *engine);
 
-    if (auto* tools = userInterface->get<DialogWindowManager>())
+    if (auto* tools = userInterface->find<DialogWindowManager>())
         tools->hideAllWindows();
 
     if (Project::isProjectNewerThanApplication (projectRoot))
@@ -526,7 +526,6 @@ void KorvelApplication::shutdown()
 
     // From here on no service is made again: a late call finds nothing rather than a new device thread.
     engine->closeToNewServices();
-    userInterface->closeToNewServices();
 
     // Command lines handed over from now on wait in the lock, and go unanswered with it.
     if (auto* lock = instanceLock.load())

@@ -16,10 +16,7 @@
 #include "support/MessageLoop.h"
 #include "support/TemporaryUserFolders.h"
 #include "support/TestDevice.h"
-#include "ui/DialogWindowManager.h"
 #include "ui/UserInterface.h"
-#include "ui/look/Icons.h"
-#include "ui/look/Tooltips.h"
 
 #include <gtest/gtest.h>
 
@@ -136,9 +133,6 @@ TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
     engine->get<MidiOutputManager>();
     engine->get<OscDestinationManager>();
     engine->get<UndoController>();
-    userInterface->get<Tooltips>();
-    userInterface->get<ondo::Icons>();
-    userInterface->get<DialogWindowManager>();
     ASSERT_NE (engine->find<SoloManager>(), nullptr);
     ASSERT_NE (engine->find<ProcessorFactory>(), nullptr);
 

@@ -28,7 +28,7 @@ protected:
         setThemeIndex (0);
     }
 
-    DialogWindowManager& manager() { return *userInterface->get<DialogWindowManager>(); }
+    DialogWindowManager& manager() { return *userInterface->find<DialogWindowManager>(); }
 
     Engine engine;
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (engine);

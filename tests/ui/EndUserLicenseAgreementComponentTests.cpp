@@ -112,7 +112,7 @@ TEST_F (LicenceWindowTest, AgreeStoresTheAgreementAndBothButtonsEndTheEnclosingD
         settings.setValue (IDs::AgreedToEULA, false);
 
         int result = -1;
-        auto* window = userInterface->get<DialogWindowManager>()->openDialogWindow (
+        auto* window = userInterface->find<DialogWindowManager>()->openDialogWindow (
             "Korvel - End User License Agreement", new EndUserLicenseAgreementComponent (engine));
         ASSERT_NE (window, nullptr);
         juce::ModalComponentManager::getInstance()->attachCallback (

@@ -89,7 +89,7 @@ protected:
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
-    InspectorContainerComponent& area() { return *userInterface->get<InspectorContainerComponent>(); }
+    InspectorContainerComponent& area() { return *userInterface->find<InspectorContainerComponent>(); }
 
     TestPage& shownPage() { return dynamic_cast<TestPage&> (*area().getCurrentInspector()); }
 

@@ -39,7 +39,7 @@ protected:
         writeSquareIcon (iconFolder.get(), "glove");
         for (auto name : { "usb_24px", "wifi_24px", "bluetooth_24px" })
             writeSquareIcon (iconFolder.get(), name);
-        userInterface.get<ondo::Icons>()->addIconFolder (iconFolder.get().getFullPathName());
+        userInterface.find<ondo::Icons>()->addIconFolder (iconFolder.get().getFullPathName());
     }
 
     void TearDown() override

@@ -30,7 +30,7 @@ protected:
     Engine engine;
     UserInterface userInterface { engine };
     TemporaryFolder base, second;
-    ondo::Icons& icons = *userInterface.get<ondo::Icons>();
+    ondo::Icons& icons = *userInterface.find<ondo::Icons>();
 };
 } // namespace
 
@@ -100,7 +100,7 @@ TEST (Icons, EveryInstalledIconLoadsAndTakesTheColour)
     const auto base = ondo::Icons::getIconBaseFolder();
     Engine engine;
     UserInterface userInterface { engine };
-    auto& icons = *userInterface.get<ondo::Icons>();
+    auto& icons = *userInterface.find<ondo::Icons>();
     const juce::Colour colour (0xff1e90ff);
     int count = 0;
 

@@ -211,7 +211,7 @@ TEST_F (LookAndFeelTest, ComboBoxesShowTheirArrowOnlyWhileEnabled)
     // The look-and-feel draws with the icons of the user interface made last.
     Engine engine;
     UserInterface userInterface { engine };
-    userInterface.get<ondo::Icons>()->addIconFolder (
+    userInterface.find<ondo::Icons>()->addIconFolder (
         ondo::Icons::getIconBaseFolder().getChildFile ("material-symbols").getFullPathName());
 
     juce::ComboBox box;

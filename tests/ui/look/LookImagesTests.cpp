@@ -159,7 +159,7 @@ protected:
     KorvelLookAndFeel lookAndFeel;
     Engine engine; // whose user interface draws the icons
     UserInterface userInterface { engine };
-    Sampler sampler { *userInterface.get<ondo::Icons>() };
+    Sampler sampler { *userInterface.find<ondo::Icons>() };
 };
 } // namespace
 

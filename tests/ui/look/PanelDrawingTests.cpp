@@ -72,7 +72,7 @@ TEST (PanelDrawing, TitleFollowsTheIconOrItsGap)
     UserInterface userInterface { engine };
     TemporaryFolder folder;
     writeSquareIcon (folder.get(), "square");
-    userInterface.get<ondo::Icons>()->addIconFolder (folder.get().getFullPathName());
+    userInterface.find<ondo::Icons>()->addIconFolder (folder.get().getFullPathName());
 
     auto startOfHeader = [] (const juce::String& iconName)
     {

@@ -46,7 +46,7 @@ protected:
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         testing_support::writeSquareIcon (icons.get(), "square");
 
-        userInterface.get<ondo::Icons>()->addIconFolder (icons.get().getFullPathName());
+        userInterface.find<ondo::Icons>()->addIconFolder (icons.get().getFullPathName());
         testing_support::addInstalledIconFolders (engine);
 
         elsewhere.setWantsKeyboardFocus (true);
