@@ -18,6 +18,7 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/FileChoosers.h"
 #include "ui/ProjectFileDialogs.h"
+#include "ui/UserInterface.h"
 #include "ui/WebPages.h"
 #include "ui/scene/SceneEditorIDs.h"
 #include "ui/scene/SceneItemSelection.h"

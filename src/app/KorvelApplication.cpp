@@ -75,7 +75,7 @@ KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engine
     setDisplayScale (settings.getUserInterfaceScale());
     setTheme (settings.getPropertiesFile().getIntValue (IDs::UITheme.toString(), 0));
 
-    if (auto* iconCache = userInterface->get<ondo::Icons>())
+    if (auto* iconCache = userInterface->find<ondo::Icons>())
     {
         const auto icons = ondo::Icons::getIconBaseFolder();
         iconCache->addIconFolder (icons.getChildFile ("material-symbols").getFullPathName());
@@ -258,7 +258,7 @@ void KorvelApplication::loadProject (const juce::ValueTree& projectRoot)
     mainWindow = nullptr;
     mainWindow = std::make_unique<KorvelWindow> (getApplicationName(), commandManager, *engine);
 
-    if (auto* tools = userInterface->get<DialogWindowManager>())
+    if (auto* tools = userInterface->find<DialogWindowManager>())
         tools->hideAllWindows();
 
     if (Project::isProjectNewerThanApplication (projectRoot))

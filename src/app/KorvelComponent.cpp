@@ -7,6 +7,7 @@
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/look/PanelDrawing.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/SceneItemSelection.h"

@@ -4,6 +4,7 @@
 #include "model/ArrangementManager.h"
 #include "model/UndoController.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/look/Tooltips.h"
 #include "ui/music/InstrumentSelectorComponent.h"
 #include "ui/presets/PresetBrowserComponent.h"

@@ -6,9 +6,6 @@
 #include <type_traits>
 #include <utility>
 
-template <typename Slot>
-class ServiceOwner;
-
 /**
     Where the services of one owner (an engine, a user interface) are found:
     one entry per slot of the Slot enumeration. The owner keeps its services
@@ -109,6 +106,4 @@ private:
     static constexpr auto serviceSlot = slotValue;                                                                     \
     static constexpr const char* serviceName = #Classname;                                                             \
     template <typename>                                                                                                \
-    friend class ::OwnedService;                                                                                       \
-    template <typename>                                                                                                \
-    friend class ::ServiceOwner;
+    friend class ::OwnedService;

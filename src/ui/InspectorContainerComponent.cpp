@@ -3,7 +3,7 @@
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 
-InspectorContainerComponent::InspectorContainerComponent (UserInterface& owner) : userInterface (owner)
+InspectorContainerComponent::InspectorContainerComponent (ondo::Icons& iconCache) : icons (iconCache)
 {
     setTitle ("Inspector");
     setFocusContainerType (FocusContainerType::focusContainer);
@@ -81,10 +81,9 @@ void InspectorContainerComponent::paint (juce::Graphics& g)
     const auto h = juce::jmin (height, 46);
     const auto top = h + (height - h - 58) / 2;
 
-    if (auto* icons = userInterface.get<ondo::Icons>())
-        if (auto icon = icons->getIcon ("data_info_alert_24px", colour))
-            icon->drawWithin (g, juce::Rectangle<int> ((width - 30) / 2, top, 30, 30).toFloat(),
-                              juce::RectanglePlacement::centred, 1.0f);
+    if (auto icon = icons.getIcon ("data_info_alert_24px", colour))
+        icon->drawWithin (g, juce::Rectangle<int> ((width - 30) / 2, top, 30, 30).toFloat(),
+                          juce::RectanglePlacement::centred, 1.0f);
 
     g.setColour (colour);
     g.drawText ("Inspector", juce::Rectangle<int> (0, top + 38, width, 20), juce::Justification::centred, true);

@@ -2,9 +2,14 @@
 
 #include "ui/Inspectable.h"
 #include "ui/InspectorComponent.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceSlot.h"
 
 #include <memory>
+
+namespace ondo
+{
+class Icons;
+}
 
 /**
     The area of the main window that shows the page of the one inspected
@@ -18,7 +23,6 @@ public:
     ~InspectorContainerComponent() override;
 
     KORVEL_DECLARE_SERVICE (InspectorContainerComponent, UserInterfaceSlot::inspector)
-    using OwnerType = UserInterface;
 
     /** Shows the object's page; a new page each time another object is shown, none when it is shown already. */
     void showInspectable (Inspectable& inspectable);
@@ -38,9 +42,10 @@ public:
     static constexpr int headerHeight = 38, gap = 8;
 
 private:
-    explicit InspectorContainerComponent (UserInterface& owner);
+    /** The placeholder draws with the icons of the same user interface, which outlive the area. */
+    explicit InspectorContainerComponent (ondo::Icons& iconCache);
 
-    UserInterface& userInterface;
+    ondo::Icons& icons;
     std::shared_ptr<InspectorComponent> currentInspector;
     Inspectable* currentInspectable = nullptr;
 

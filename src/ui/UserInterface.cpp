@@ -16,20 +16,40 @@ std::vector<UserInterface*>& living()
 }
 } // namespace
 
-UserInterface::UserInterface (Engine& engineToServe) : engine (engineToServe)
+UserInterface::Offer::Offer (Engine& engineToServe, UserInterface& owner)
+    : engine (engineToServe),
+      userInterface (owner)
 {
     KORVEL_ASSERT_MESSAGE_THREAD;
-    engine.provide<UserInterface> (this);
-    living().push_back (this);
+    engine.provide<UserInterface> (&userInterface);
+    living().push_back (&userInterface);
+}
+
+UserInterface::Offer::~Offer()
+{
+    engine.withdraw<UserInterface> (&userInterface);
+    auto& all = living();
+    all.erase (std::remove (all.begin(), all.end(), &userInterface), all.end());
+}
+
+UserInterface::UserInterface (Engine& engineToServe)
+    : offer (engineToServe, *this),
+      icons (services),
+      tooltips (services),
+      sceneItems (services),
+      inspector (services, *icons),
+      dialogWindows (services)
+{
 }
 
 UserInterface::~UserInterface()
 {
-    // The services may still reach the others through the engine while they go.
-    tearDown();
-    engine.withdraw<UserInterface> (this);
-    auto& all = living();
-    all.erase (std::remove (all.begin(), all.end(), this), all.end());
+    // Every service hears that the user interface stops before the first one goes.
+    dialogWindows.ownerStopping();
+    inspector.ownerStopping();
+    sceneItems.ownerStopping();
+    tooltips.ownerStopping();
+    icons.ownerStopping();
 }
 
 UserInterface* UserInterface::getLatest() noexcept { return living().empty() ? nullptr : living().back(); }

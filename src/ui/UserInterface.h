@@ -1,39 +1,33 @@
 #pragma once
 
-#include "core/ServiceOwner.h"
+#include "core/ServiceTable.h"
+#include "ui/DialogWindowManager.h"
+#include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterfaceSlot.h"
+#include "ui/look/Icons.h"
+#include "ui/look/Tooltips.h"
+#include "ui/scene/SceneItemSelection.h"
 
 class Engine;
 
 /**
-    The user interface's services, in the order in which the user interface
-    destroys them: the windows and pages that may still refer to the engine's
-    objects first, the caches last.
-*/
-enum class UserInterfaceSlot
-{
-    dialogWindows, // the tool windows, with the pages they own
-    inspector,     // the inspector area, whose page may refer to the engine's objects
-    sceneItems,    // the selection of scene tiles and the scene-item clipboard
-    tooltips,      // the help texts
-    icons,         // the icon cache
-    count
-};
-
-/**
     The owner of what the windows share: the tool windows, the inspector, the
-    scene selection and clipboard, the tooltips and the icon cache. Each is
-    made on first use. It belongs to the engine it is made with, which offers
-    it to the windows handed that engine until it goes: the program makes one
-    after its engine and destroys it, once its own windows have closed, before
-    the engine; each test of the windows makes one with its engine. What is
-    handed no engine (the look-and-feel, the painting helpers and the icon
-    widgets) draws with the icons of the user interface made last.
+    scene selection and clipboard, the tooltips and the icon cache, all made
+    with it. It belongs to the engine it is made with, which offers it to the
+    windows handed that engine until it goes: the program makes one after its
+    engine and destroys it, once its own windows have closed, before the
+    engine; each test of the windows makes one with its engine. What is handed
+    no engine (the look-and-feel, the painting helpers and the icon widgets)
+    draws with the icons of the user interface made last.
 */
-class UserInterface final : public ServiceOwner<UserInterfaceSlot>
+class UserInterface final
 {
 public:
     explicit UserInterface (Engine& engineToServe);
-    ~UserInterface() override;
+    ~UserInterface();
+
+    UserInterface (const UserInterface&) = delete;
+    UserInterface& operator= (const UserInterface&) = delete;
 
     /**
         The user interface made last and still living (the program's own), for
@@ -45,15 +39,21 @@ public:
     /** The user interface of the engine, or nullptr when it has none (a window may outlive it). */
     static UserInterface* of (const Engine& engine) noexcept;
 
-    /** The service of the engine's user interface, made on first use; nullptr without one or once it is closing. */
+    /** The service; nullptr once it has begun to go. Any thread. */
     template <typename Service>
-    static Service* serviceOf (const Engine& engine)
+    Service* find() const noexcept
     {
-        auto* userInterface = of (engine);
-        return userInterface != nullptr ? userInterface->get<Service>() : nullptr;
+        return services.find<Service>();
     }
 
-    /** The service of the engine's user interface when it exists; makes nothing. */
+    /** The service of the engine's user interface; nullptr without one or once the service has begun to go. */
+    template <typename Service>
+    static Service* serviceOf (const Engine& engine) noexcept
+    {
+        return findServiceOf<Service> (engine);
+    }
+
+    /** As serviceOf. */
     template <typename Service>
     static Service* findServiceOf (const Engine& engine) noexcept
     {
@@ -62,5 +62,29 @@ public:
     }
 
 private:
-    Engine& engine; // offers this user interface until it goes
+    /**
+        Offers the user interface through its engine, and as the latest, from
+        before its first service is made until its last has gone: a service on
+        its way out still reaches those not gone yet through the engine.
+    */
+    class Offer
+    {
+    public:
+        Offer (Engine& engine, UserInterface& userInterface);
+        ~Offer();
+
+    private:
+        Engine& engine;
+        UserInterface& userInterface;
+    };
+
+    Offer offer;
+    ServiceTable<UserInterfaceSlot> services;
+
+    // Each is made after what it uses; they go in the reverse order, which is the order of their slots.
+    OwnedService<ondo::Icons> icons;
+    OwnedService<Tooltips> tooltips;
+    OwnedService<SceneItems> sceneItems;
+    OwnedService<InspectorContainerComponent> inspector;
+    OwnedService<DialogWindowManager> dialogWindows;
 };

@@ -20,6 +20,7 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/KorvelPreferencesPanel.h"
 #include "ui/StyleGuideComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/WelcomeComponent.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/DeviceComponent.h"

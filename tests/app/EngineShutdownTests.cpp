@@ -17,10 +17,7 @@
 #include "support/MessageLoop.h"
 #include "support/TemporaryUserFolders.h"
 #include "support/TestDevice.h"
-#include "ui/DialogWindowManager.h"
 #include "ui/UserInterface.h"
-#include "ui/look/Icons.h"
-#include "ui/look/Tooltips.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +71,7 @@ private:
     Engine& engine;
 };
 
-/** The parameter: whether anything was retired before the quit, so that the deferred deleter exists. */
-class EngineShutdownTest : public ::testing::TestWithParam<bool>
+class EngineShutdownTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -118,7 +114,7 @@ protected:
 };
 } // namespace
 
-TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServiceOutlivesTheEngine)
+TEST_F (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServiceOutlivesTheEngine)
 {
     Project project { *engine };
     EngineBinding binding (project);
@@ -130,17 +126,7 @@ TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
     ASSERT_EQ (DeviceThread::getNumRunning(), 1);
     ASSERT_EQ (engine->find<DeviceManager>()->getDevices().size(), 1u);
     ASSERT_EQ (engine->find<ArrangementManager>()->getArrangement().getNumScenes(), 2);
-    const bool deleterMade = GetParam();
-
-    if (deleterMade)
-        engine->find<SafeDeleter>();
-
-    engine->find<MidiOutputManager>();
-    engine->find<OscDestinationManager>();
-    engine->find<UndoController>();
-    userInterface->get<Tooltips>();
-    userInterface->get<ondo::Icons>();
-    userInterface->get<DialogWindowManager>();
+    ASSERT_NE (engine->find<SafeDeleter>(), nullptr);
     ASSERT_NE (engine->find<SoloManager>(), nullptr);
     ASSERT_NE (engine->find<ProcessorFactory>(), nullptr);
 
@@ -157,14 +143,12 @@ TEST_P (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
     EXPECT_FALSE (record.deviceThreadRunningAtRelease);
     EXPECT_TRUE (record.arrangementManagerGoneAtRelease);
     EXPECT_TRUE (record.deviceManagerAliveAtRelease);
-    EXPECT_FALSE (record.arrangementManagerMadeAgainAtRelease) << "a service asked for as it goes is not made again";
+    EXPECT_FALSE (record.arrangementManagerMadeAgainAtRelease) << "a service that has begun to go is not found";
 
-    // And deleted: by the deferred deleter after the devices, or at once when there was none.
+    // And deleted by the deferred deleter, after the devices.
     EXPECT_EQ (record.deleted, 2);
-    EXPECT_EQ (record.deviceManagerGoneAtDeletion, deleterMade);
+    EXPECT_TRUE (record.deviceManagerGoneAtDeletion);
 
     EXPECT_EQ (DeviceThread::getNumRunning(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Quit, EngineShutdownTest, ::testing::Values (true, false),
-                          [] (const auto& info) { return info.param ? "AfterRetiring" : "RightAfterStart"; });

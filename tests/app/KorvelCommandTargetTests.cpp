@@ -9,6 +9,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/TestGlove.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/scene/ArrangementManagerComponent.h"
 #include "ui/scene/MappingOverviewComponent.h"
 

@@ -8,6 +8,7 @@
 #include "support/ScriptedFileChoosers.h"
 #include "support/TestDevice.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/presets/PresetBrowserComponent.h"
 #include "ui/presets/PresetBuilderComponent.h"
 #include "ui/sidebar/SceneListComponent.h"

@@ -1,5 +1,6 @@
 #include "support/ComponentImages.h"
 
+#include "ui/UserInterface.h"
 #include "ui/look/Icons.h"
 
 #include <gtest/gtest.h>

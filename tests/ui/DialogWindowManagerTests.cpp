@@ -2,6 +2,7 @@
 #include "engine/KorvelEngine.h"
 #include "support/MessageLoop.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/look/ThemeColours.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ protected:
         setThemeIndex (0);
     }
 
-    DialogWindowManager& manager() { return *userInterface->get<DialogWindowManager>(); }
+    DialogWindowManager& manager() { return *userInterface->find<DialogWindowManager>(); }
 
     KorvelEngine engine;
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (engine);

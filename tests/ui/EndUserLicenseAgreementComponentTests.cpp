@@ -8,6 +8,7 @@
 #include "support/ThemeScope.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/look/KorvelLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ TEST_F (LicenceWindowTest, AgreeStoresTheAgreementAndBothButtonsEndTheEnclosingD
         settings.setValue (IDs::AgreedToEULA, false);
 
         int result = -1;
-        auto* window = userInterface->get<DialogWindowManager>()->openDialogWindow (
+        auto* window = userInterface->find<DialogWindowManager>()->openDialogWindow (
             "Korvel - End User License Agreement", new EndUserLicenseAgreementComponent (engine));
         ASSERT_NE (window, nullptr);
         juce::ModalComponentManager::getInstance()->attachCallback (

@@ -4,6 +4,7 @@
 #include "support/EngineTest.h"
 #include "support/TemporaryUserFolders.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/GloveTypeDialog.h"
 #include "ui/devices/GloveTypeSelectionComponent.h"
 #include "ui/look/ThemeColours.h"

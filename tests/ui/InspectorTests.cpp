@@ -4,6 +4,7 @@
 #include "support/MessageLoop.h"
 #include "support/ThemeScope.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/look/Icons.h"
 #include "ui/look/KorvelLookAndFeel.h"
 #include "ui/look/ThemeColours.h"
@@ -89,7 +90,7 @@ protected:
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
-    InspectorContainerComponent& area() { return *userInterface->get<InspectorContainerComponent>(); }
+    InspectorContainerComponent& area() { return *userInterface->find<InspectorContainerComponent>(); }
 
     TestPage& shownPage() { return dynamic_cast<TestPage&> (*area().getCurrentInspector()); }
 

@@ -6,6 +6,7 @@
 #include "support/MessageLoop.h"
 #include "support/TemporaryUserFolders.h"
 #include "ui/KorvelPreferencesPanel.h"
+#include "ui/UserInterface.h"
 
 #include <gtest/gtest.h>
 

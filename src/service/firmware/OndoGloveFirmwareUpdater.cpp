@@ -7,6 +7,7 @@
 #include "service/firmware/ResultComponent.h"
 #include "service/firmware/UpdatingFirmwareComponent.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 
 namespace BinaryData
 {

@@ -17,6 +17,7 @@
 #include "service/healthcheck/VibrationMotorTestComponent.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/FileChoosers.h"
+#include "ui/UserInterface.h"
 #include "ui/look/ThemeColours.h"
 
 #include <iostream>

@@ -5,6 +5,7 @@
 #include "service/network/DuverConfigurationComponent.h"
 #include "service/network/OndoGloveNetworkSetupComponent.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 
 void openGloveNetworkSetup (Engine& engine)
 {

@@ -6,6 +6,7 @@
 #include "model/ProjectFiles.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/FileChoosers.h"
+#include "ui/UserInterface.h"
 #include "ui/look/PanelDrawing.h"
 
 namespace

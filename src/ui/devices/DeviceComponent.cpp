@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "devices/DeviceManager.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/look/ErrorCallout.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"

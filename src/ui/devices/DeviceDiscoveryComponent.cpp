@@ -1,5 +1,6 @@
 #include "ui/devices/DeviceDiscoveryComponent.h"
 
+#include "ui/UserInterface.h"
 #include "ui/look/Icons.h"
 #include "ui/look/PanelDrawing.h"
 #include "ui/look/ThemeColours.h"

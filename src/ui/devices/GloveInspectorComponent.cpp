@@ -4,6 +4,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/gloves/OndoGlove.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/GlovePanelComponent.h"
 #include "ui/devices/PutGloveToSleepComponent.h"

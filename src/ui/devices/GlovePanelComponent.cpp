@@ -1,5 +1,6 @@
 #include "ui/devices/GlovePanelComponent.h"
 
+#include "ui/UserInterface.h"
 #include "ui/look/Icons.h"
 #include "ui/look/Styles.h"
 #include "ui/look/ThemeColours.h"

@@ -1,5 +1,6 @@
 #include "ui/devices/GloveTypeButton.h"
 
+#include "ui/UserInterface.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 

@@ -1,6 +1,7 @@
 #include "ui/devices/GloveTypeDialog.h"
 
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/GloveTypeSelectionComponent.h"
 
 void GloveTypeDialog::chooseGloveType (std::function<void (juce::String)> onChosen)

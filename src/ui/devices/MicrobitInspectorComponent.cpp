@@ -4,6 +4,7 @@
 #include "devices/other/Microbit.h"
 #include "devices/other/MicrobitIDs.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/MicrobitPanelComponent.h"
 #include "ui/devices/panels/DrumHitPanelComponent.h"

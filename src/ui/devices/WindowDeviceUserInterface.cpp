@@ -8,6 +8,7 @@
 #include "devices/other/OSCInterface.h"
 #include "devices/other/PhoneController.h"
 #include "devices/other/XsensController.h"
+#include "ui/UserInterface.h"
 
 #include "ui/DialogWindowManager.h"
 #include "ui/WindowAlerts.h"

@@ -1,6 +1,7 @@
 #include "ui/look/Icons.h"
 
 #include "platform/InstalledResources.h"
+#include "ui/UserInterface.h"
 
 #include <iostream>
 
@@ -28,7 +29,7 @@ std::shared_ptr<juce::Drawable> Icons::find (const juce::String& iconName, juce:
     // Drawn by what no engine is handed (the look-and-feel, the painting helpers, the icon widgets): the
     // icons of the user interface made last, the program's own.
     auto* userInterface = UserInterface::getLatest();
-    auto* icons = userInterface != nullptr ? userInterface->get<Icons>() : nullptr;
+    auto* icons = userInterface != nullptr ? userInterface->find<Icons>() : nullptr;
     return icons != nullptr ? icons->getIcon (iconName, colour) : nullptr;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceSlot.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceSlot.h"
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 

@@ -4,6 +4,7 @@
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceInputEvent.h"
 #include "devices/DeviceManager.h"
+#include "ui/UserInterface.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/mapping/DashedRoundedOutline.h"

@@ -1,5 +1,6 @@
 #include "ui/mapping/OutputFormatSelectorModel.h"
 
+#include "ui/UserInterface.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"

@@ -7,6 +7,7 @@
 #include "outputs/OutputIDs.h"
 #include "ui/InspectorComponent.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/look/Styles.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"

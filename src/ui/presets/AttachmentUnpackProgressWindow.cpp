@@ -1,6 +1,7 @@
 #include "ui/presets/AttachmentUnpackProgressWindow.h"
 
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,6 +2,7 @@
 
 #include "core/ModelIDs.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/ProcessorSelectorComponent.h"

@@ -4,6 +4,7 @@
 #include "core/ModelIDs.h"
 #include "model/ArrangementManager.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/scene/AssociatedFilesViewerComponent.h"

@@ -2,6 +2,7 @@
 
 #include "model/Arrangement.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/AssociatedFileComponent.h"
 #include "ui/scene/AssociatedFilesViewerComponent.h"

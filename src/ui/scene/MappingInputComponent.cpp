@@ -6,6 +6,7 @@
 #include "model/MappingInput.h"
 #include "model/UndoController.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/mapping/MappingInputInspectorComponent.h"

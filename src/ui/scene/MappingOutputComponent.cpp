@@ -12,6 +12,7 @@
 #include "outputs/SceneSwitchOutputDevice.h"
 #include "outputs/SystemControlOutputDevice.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/look/ColourPalette.h"
 #include "ui/look/Labels.h"
 #include "ui/look/Styles.h"

@@ -8,6 +8,7 @@
 #include "model/Scene.h"
 #include "model/UndoController.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/PatchCord.h"
 #include "ui/scene/SceneEditorIDs.h"

@@ -9,6 +9,7 @@
 #include "model/Scene.h"
 #include "model/UndoController.h"
 #include "outputs/OutputIDs.h"
+#include "ui/UserInterface.h"
 #include "ui/look/ColourPalette.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/SceneComponent.h"

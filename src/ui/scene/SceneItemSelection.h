@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceSlot.h"
 #include "ui/scene/SelectableComponent.h"
 
 class Engine;

@@ -1,6 +1,7 @@
 #include "ui/sidebar/DeviceManagerComponent.h"
 
 #include "devices/DeviceManager.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/PlainDeviceComponent.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"

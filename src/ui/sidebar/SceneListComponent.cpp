@@ -4,6 +4,7 @@
 #include "core/ModelIDs.h"
 #include "model/ArrangementManager.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/look/ColourPalette.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"

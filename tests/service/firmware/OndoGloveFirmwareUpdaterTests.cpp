@@ -5,6 +5,7 @@
 #include "support/ComponentImages.h"
 #include "support/OndoGloveCommandTest.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
 
 #include <sys/stat.h>

@@ -5,6 +5,7 @@
 #include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryFolder.h"
 #include "support/healthcheck/HealthcheckTest.h"
+#include "ui/UserInterface.h"
 #include "ui/look/ThemeColours.h"
 
 #include <juce_cryptography/juce_cryptography.h>

@@ -14,6 +14,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/TemporaryUserFolders.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/GloveInspectorComponent.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
 

@@ -18,6 +18,7 @@
 #include "support/TestGlove.h"
 #include "support/ThemeScope.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/look/ThemeColours.h"
 
 using namespace ConfigScreens;

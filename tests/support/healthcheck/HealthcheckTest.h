@@ -7,6 +7,7 @@
 #include "support/EngineTest.h"
 #include "support/TestGlove.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 
 /** A health check of a test glove: left hand, serial G1234, on USB and uncalibrated. */
 class HealthcheckTest : public EngineTest

@@ -4,6 +4,7 @@
 #include "support/EngineTest.h"
 #include "support/MessageLoop.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/IMUMocapComponent.h"
 #include "ui/devices/IMUMocapInspectorComponent.h"

@@ -7,6 +7,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/TestDevice.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/look/ThemeColours.h"
 

@@ -9,6 +9,7 @@
 #include "support/TestGlove.h"
 #include "support/ThemeScope.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/DeviceComponent.h"
 #include "ui/devices/PlainDeviceComponent.h"
 #include "ui/look/Icons.h"

@@ -4,6 +4,7 @@
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryFolder.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
@@ -39,7 +40,7 @@ protected:
         writeSquareIcon (iconFolder.get(), "glove");
         for (auto name : { "usb_24px", "wifi_24px", "bluetooth_24px" })
             writeSquareIcon (iconFolder.get(), name);
-        userInterface.get<ondo::Icons>()->addIconFolder (iconFolder.get().getFullPathName());
+        userInterface.find<ondo::Icons>()->addIconFolder (iconFolder.get().getFullPathName());
     }
 
     void TearDown() override

@@ -4,6 +4,7 @@
 #include "support/ScriptedAlerts.h"
 #include "support/TestGlove.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/GloveComponent.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
 #include "ui/look/ThemeColours.h"

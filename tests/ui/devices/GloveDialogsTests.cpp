@@ -1,6 +1,7 @@
 #include "support/ComponentImages.h"
 #include "support/OndoGloveCommandTest.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/LEDBehaviourComponent.h"
 #include "ui/devices/PutGloveToSleepComponent.h"
 

@@ -4,6 +4,7 @@
 #include "support/ScriptedAlerts.h"
 #include "support/TestGlove.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/GloveInspectorComponent.h"
 #include "ui/devices/GlovePanelComponent.h"

@@ -4,6 +4,7 @@
 #include "support/ComponentImages.h"
 #include "support/EngineTest.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/devices/MicrobitComponent.h"

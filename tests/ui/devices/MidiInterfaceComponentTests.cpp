@@ -5,6 +5,7 @@
 #include "support/EngineTest.h"
 #include "support/FakeMidiInputPorts.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/MidiInterfaceComponent.h"
 #include "ui/devices/MidiInterfaceInspectorComponent.h"
 #include "ui/devices/WindowDeviceUserInterface.h"

@@ -3,6 +3,7 @@
 #include "support/ComponentImages.h"
 #include "support/EngineTest.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/OSCInterfaceComponent.h"
 #include "ui/devices/OSCInterfaceInspectorComponent.h"
 #include "ui/devices/WindowDeviceUserInterface.h"

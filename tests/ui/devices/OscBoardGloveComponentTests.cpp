@@ -10,6 +10,7 @@
 #include "support/MessageLoop.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/OscBoardGloveComponent.h"
 #include "ui/devices/OscBoardGloveInspectorComponent.h"

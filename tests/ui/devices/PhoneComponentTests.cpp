@@ -5,6 +5,7 @@
 #include "support/FakeNetworkInterfaces.h"
 #include "support/RecordingPhoneSender.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/devices/PhoneComponent.h"

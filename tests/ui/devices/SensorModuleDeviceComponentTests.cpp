@@ -3,6 +3,7 @@
 #include "support/SensorModuleProjectTest.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/SensorModuleDeviceComponent.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
 #include "ui/devices/panels/OrientationPanelComponent.h"

@@ -335,7 +335,7 @@ protected:
         juce::Graphics g (image);
         g.setColour (getColourForId (background));
         g.fillEllipse (0.0f, 0.0f, 40.0f, 30.0f);
-        auto drawable = userInterface.get<ondo::Icons>()->getIcon (icon, getThemedColour (41, 33));
+        auto drawable = userInterface.find<ondo::Icons>()->getIcon (icon, getThemedColour (41, 33));
         EXPECT_NE (drawable, nullptr) << icon;
 
         if (drawable != nullptr)

@@ -2,6 +2,7 @@
 #include "engine/KorvelEngine.h"
 #include "support/ComponentImages.h"
 #include "support/TemporaryFolder.h"
+#include "ui/UserInterface.h"
 #include "ui/look/Icons.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ protected:
     KorvelEngine engine;
     UserInterface userInterface { engine };
     TemporaryFolder base, second;
-    ondo::Icons& icons = *userInterface.get<ondo::Icons>();
+    ondo::Icons& icons = *userInterface.find<ondo::Icons>();
 };
 } // namespace
 
@@ -100,7 +101,7 @@ TEST (Icons, EveryInstalledIconLoadsAndTakesTheColour)
     const auto base = ondo::Icons::getIconBaseFolder();
     KorvelEngine engine;
     UserInterface userInterface { engine };
-    auto& icons = *userInterface.get<ondo::Icons>();
+    auto& icons = *userInterface.find<ondo::Icons>();
     const juce::Colour colour (0xff1e90ff);
     int count = 0;
 

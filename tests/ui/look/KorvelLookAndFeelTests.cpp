@@ -6,6 +6,7 @@
 #include "support/MessageLoop.h"
 #include "support/TemporaryUserFolders.h"
 #include "support/ThemeScope.h"
+#include "ui/UserInterface.h"
 #include "ui/look/Icons.h"
 #include "ui/look/KorvelLookAndFeel.h"
 #include "ui/look/Styles.h"
@@ -211,7 +212,7 @@ TEST_F (LookAndFeelTest, ComboBoxesShowTheirArrowOnlyWhileEnabled)
     // The look-and-feel draws with the icons of the user interface made last.
     KorvelEngine engine;
     UserInterface userInterface { engine };
-    userInterface.get<ondo::Icons>()->addIconFolder (
+    userInterface.find<ondo::Icons>()->addIconFolder (
         ondo::Icons::getIconBaseFolder().getChildFile ("material-symbols").getFullPathName());
 
     juce::ComboBox box;

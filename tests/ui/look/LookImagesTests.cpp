@@ -1,6 +1,7 @@
 #include "core/Engine.h"
 #include "engine/KorvelEngine.h"
 #include "support/ComponentImages.h"
+#include "ui/UserInterface.h"
 #include "ui/look/IconPaths.h"
 #include "ui/look/Icons.h"
 #include "ui/look/KorvelLookAndFeel.h"
@@ -159,7 +160,7 @@ protected:
     KorvelLookAndFeel lookAndFeel;
     KorvelEngine engine; // whose user interface draws the icons
     UserInterface userInterface { engine };
-    Sampler sampler { *userInterface.get<ondo::Icons>() };
+    Sampler sampler { *userInterface.find<ondo::Icons>() };
 };
 } // namespace
 

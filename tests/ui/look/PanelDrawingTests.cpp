@@ -2,6 +2,7 @@
 #include "engine/KorvelEngine.h"
 #include "support/ComponentImages.h"
 #include "support/TemporaryFolder.h"
+#include "ui/UserInterface.h"
 #include "ui/look/Icons.h"
 #include "ui/look/KorvelLookAndFeel.h"
 #include "ui/look/PanelDrawing.h"
@@ -72,7 +73,7 @@ TEST (PanelDrawing, TitleFollowsTheIconOrItsGap)
     UserInterface userInterface { engine };
     TemporaryFolder folder;
     writeSquareIcon (folder.get(), "square");
-    userInterface.get<ondo::Icons>()->addIconFolder (folder.get().getFullPathName());
+    userInterface.find<ondo::Icons>()->addIconFolder (folder.get().getFullPathName());
 
     auto startOfHeader = [] (const juce::String& iconName)
     {

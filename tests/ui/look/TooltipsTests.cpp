@@ -1,6 +1,7 @@
 #include "ui/look/Tooltips.h"
 
 #include "core/Engine.h"
+#include "ui/UserInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -53,20 +54,16 @@ TEST (Tooltips, EveryIdFromZeroTo133HasItsOwnText)
     EXPECT_EQ (texts.size(), 134);
 }
 
-TEST (Tooltips, EachUserInterfaceMakesItsOwnOnFirstUseWhileATextNeedsNone)
+TEST (Tooltips, EachUserInterfaceHasItsOwnWhileATextNeedsNone)
 {
     Engine first, second;
-    UserInterface firstInterface { first }, secondInterface { second };
-
     EXPECT_EQ (Tooltips::getTooltip (63), "Mute");
-    EXPECT_EQ (UserInterface::findServiceOf<Tooltips> (first), nullptr);
 
-    auto* made = UserInterface::serviceOf<Tooltips> (first);
-    ASSERT_NE (made, nullptr);
-    EXPECT_EQ (UserInterface::findServiceOf<Tooltips> (first), made);
-    EXPECT_EQ (UserInterface::findServiceOf<Tooltips> (second), nullptr);
-
-    auto* ofSecond = UserInterface::serviceOf<Tooltips> (second);
+    UserInterface firstInterface { first }, secondInterface { second };
+    auto* ofFirst = UserInterface::findServiceOf<Tooltips> (first);
+    auto* ofSecond = UserInterface::findServiceOf<Tooltips> (second);
+    ASSERT_NE (ofFirst, nullptr);
+    EXPECT_EQ (ofFirst, firstInterface.find<Tooltips>());
     EXPECT_NE (ofSecond, nullptr);
-    EXPECT_NE (ofSecond, made);
+    EXPECT_NE (ofSecond, ofFirst);
 }

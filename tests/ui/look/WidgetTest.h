@@ -5,6 +5,7 @@
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryFolder.h"
+#include "ui/UserInterface.h"
 #include "ui/look/Icons.h"
 #include "ui/look/KorvelLookAndFeel.h"
 #include "ui/look/ThemeColours.h"
@@ -46,7 +47,7 @@ protected:
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         testing_support::writeSquareIcon (icons.get(), "square");
 
-        userInterface.get<ondo::Icons>()->addIconFolder (icons.get().getFullPathName());
+        userInterface.find<ondo::Icons>()->addIconFolder (icons.get().getFullPathName());
         testing_support::addInstalledIconFolders (engine);
 
         elsewhere.setWantsKeyboardFocus (true);

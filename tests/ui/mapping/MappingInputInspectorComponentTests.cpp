@@ -6,6 +6,7 @@
 #include "support/ComponentImages.h"
 #include "support/TestGlove.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/look/Tooltips.h"
 #include "ui/mapping/MappingInputInspectorComponent.h"
 #include "ui/scene/SceneComponent.h"

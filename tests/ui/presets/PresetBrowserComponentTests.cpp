@@ -11,6 +11,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/TemporaryUserFolders.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/presets/PresetBrowserComponent.h"
 #include "ui/sidebar/SidebarMenus.h"

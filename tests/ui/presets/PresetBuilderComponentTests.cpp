@@ -6,6 +6,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/TemporaryUserFolders.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/look/Tooltips.h"
 #include "ui/presets/PresetBuilderComponent.h"
 

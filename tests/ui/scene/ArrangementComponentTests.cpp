@@ -3,6 +3,7 @@
 #include "support/MessageLoop.h"
 #include "support/ThemeScope.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/scene/ArrangementComponent.h"
 
 namespace

@@ -3,6 +3,7 @@
 #include "support/ComponentImages.h"
 #include "support/ThemeScope.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/scene/ArrangementToolbarComponent.h"
 #include "ui/scene/AssociatedFilesViewerComponent.h"
 

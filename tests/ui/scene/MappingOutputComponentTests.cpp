@@ -5,6 +5,7 @@
 #include "outputs/OutputIDs.h"
 #include "support/ComponentImages.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/mapping/OutputKinds.h"

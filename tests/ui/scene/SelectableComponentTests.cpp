@@ -1,6 +1,7 @@
 #include "core/Engine.h"
 #include "engine/KorvelEngine.h"
 #include "support/ComponentImages.h"
+#include "ui/UserInterface.h"
 #include "ui/scene/SceneItemSelection.h"
 
 #include <gtest/gtest.h>

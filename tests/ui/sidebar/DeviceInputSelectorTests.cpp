@@ -6,6 +6,7 @@
 #include "music/InstrumentKinds.h"
 #include "support/ComponentImages.h"
 #include "ui/InspectorContainerComponent.h"
+#include "ui/UserInterface.h"
 #include "ui/mapping/MappingInputInspectorComponent.h"
 #include "ui/music/ChordMachineInspectorComponent.h"
 #include "ui/scene/SceneComponent.h"

@@ -4,6 +4,7 @@
 #include "presets/PresetTestHelpers.h"
 #include "support/ComponentImages.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/look/ColourPalette.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/presets/PresetBuilderComponent.h"

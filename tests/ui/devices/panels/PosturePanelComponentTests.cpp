@@ -10,6 +10,7 @@
 #include "support/SyntheticPostures.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestPostureOwner.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/panels/PosturePanelComponent.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/sidebar/SidebarMenus.h"

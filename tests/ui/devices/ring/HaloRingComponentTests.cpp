@@ -5,6 +5,7 @@
 #include "support/InstalledRing.h"
 #include "support/RecordingDeviceUserInterface.h"
 #include "ui/DialogWindowManager.h"
+#include "ui/UserInterface.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
 #include "ui/devices/panels/OrientationPanelComponent.h"
 #include "ui/devices/ring/HaloRingButtonsPanel.h"
