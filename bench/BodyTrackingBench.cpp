@@ -5,10 +5,10 @@
 // by its nature; the suit's decoding must not.
 
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "devices/DeviceManager.h"
 #include "devices/other/IMUMocap.h"
 #include "devices/other/XsensController.h"
+#include "engine/KorvelEngine.h"
 #include "support/AllocationCounter.h"
 #include "support/SimulatedMocapSender.h"
 #include "support/SimulatedSuitStreamer.h"

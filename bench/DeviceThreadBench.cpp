@@ -2,8 +2,8 @@
 // producer thread to the input listener's call.
 
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "support/TestDevice.h"
 
 #include "LatencyBench.h"

@@ -5,11 +5,11 @@
 // postures), with the allocations that costs beside the time.
 
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/gloves/Duver.h"
 #include "devices/gloves/DuverGlove.h"
+#include "engine/KorvelEngine.h"
 #include "support/AllocationCounter.h"
 #include "support/SyntheticPostures.h"
 

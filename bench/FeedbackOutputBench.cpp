@@ -2,9 +2,9 @@
 // device-list lock and copying the feedback settings under their spin lock.
 
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "outputs/DeviceFeedbackOutputDevice.h"
 #include "support/StubDevice.h"
 

@@ -3,10 +3,10 @@
 // device thread pays to turn a gradient feedback value into an LED colour.
 
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "devices/DeviceManager.h"
 #include "devices/FeedbackValues.h"
 #include "devices/Glove.h"
+#include "engine/KorvelEngine.h"
 #include "support/SyntheticPostures.h"
 
 #include "GloveTraining.h"

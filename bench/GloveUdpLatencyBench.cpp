@@ -7,7 +7,6 @@
 // BM_ProjectEventToMidiPort/devices:1, which starts at the device's input.
 
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "core/LivePathThread.h"
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
@@ -15,6 +14,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/gloves/GloveKinds.h"
 #include "devices/gloves/OndoGlove.h"
+#include "engine/KorvelEngine.h"
 #include "model/ArrangementManager.h"
 #include "model/InputIdentifier.h"
 #include "model/ProcessorFactory.h"

@@ -2,9 +2,9 @@
 // thread: identifier matching, the qualifier gate and the listener call.
 
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "model/InputCombination.h"
 #include "support/TestDevice.h"
 

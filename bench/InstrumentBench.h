@@ -3,8 +3,8 @@
 // What the music tool benchmarks share: an engine whose virtual MIDI port sends through the benchmark's timing driver.
 
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
+#include "engine/KorvelEngine.h"
 #include "model/SceneInstrumentKinds.h"
 #include "music/InstrumentKinds.h"
 #include "outputs/MidiOutputManager.h"

@@ -4,10 +4,10 @@
 // images copied into the hand-over for the views, with the allocations each makes.
 
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/other/LeapMotion.h"
+#include "engine/KorvelEngine.h"
 #include "support/AllocationCounter.h"
 #include "support/LeapHandRecord.h"
 #include "support/leapsim/SyntheticHands.h"

@@ -3,9 +3,9 @@
 // one patch cord.
 
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "core/SignalMonitor.h"
+#include "engine/KorvelEngine.h"
 #include "model/MappingInput.h"
 
 #include <benchmark/benchmark.h>

@@ -2,10 +2,10 @@
 // a glove's receive thread pays them.
 
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "devices/ConnectionAnalyser.h"
 #include "devices/DeviceManager.h"
 #include "devices/orientation/OrientationProcessor.h"
+#include "engine/KorvelEngine.h"
 #include "support/TestDevice.h"
 
 #include <benchmark/benchmark.h>

@@ -6,10 +6,10 @@
 // allocations per datagram beside the latency.
 
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "devices/DeviceManager.h"
 #include "devices/gloves/OscBoardGlove.h"
 #include "devices/gloves/OscBoardGloveIDs.h"
+#include "engine/KorvelEngine.h"
 #include "outputs/OscReceiver.h"
 #include "outputs/OutputIDs.h"
 #include "support/AllocationCounter.h"

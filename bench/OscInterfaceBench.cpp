@@ -4,10 +4,10 @@
 // allocations each makes.
 
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "devices/DeviceManager.h"
 #include "devices/other/OSCInterface.h"
 #include "devices/other/OscInterfaceIDs.h"
+#include "engine/KorvelEngine.h"
 #include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>

@@ -10,11 +10,11 @@
 // and whether busy threads load every core meanwhile.
 
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "model/ArrangementManager.h"
 #include "model/InputIdentifier.h"
 #include "model/ProcessorFactory.h"

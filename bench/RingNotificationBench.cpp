@@ -4,11 +4,11 @@
 // (orientation, face direction, tap) into its input queue, with the
 // allocations made beside the time.
 
-#include "engine/KorvelEngine.h"
 #include "core/Engine.h"
 #include "devices/DeviceManager.h"
 #include "devices/ring/HaloRing.h"
 #include "devices/ring/HaloRingIDs.h"
+#include "engine/KorvelEngine.h"
 #include "support/AllocationCounter.h"
 #include "support/FakeBleStack.h"
 #include "support/MessageLoop.h"

@@ -4,9 +4,9 @@
 // line, with the allocations each makes beside the time.
 
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "devices/DeviceManager.h"
 #include "devices/sensormodule/SensorModuleDevice.h"
+#include "engine/KorvelEngine.h"
 #include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>

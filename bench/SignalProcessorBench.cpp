@@ -2,8 +2,8 @@
 // the processor, out along its send port's cord, as the device thread carries it.
 
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
+#include "engine/KorvelEngine.h"
 #include "model/InvertProcessor.h"
 #include "model/ProcessorFactory.h"
 #include "model/SignalProcessor.h"

@@ -53,7 +53,8 @@ KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engine
                                       const PlatformSeams& platformSeams)
     : settings (engineOptions.clock != nullptr ? *engineOptions.clock : Clock::system()),
       engine (std::make_unique<KorvelEngine> (withLoopbackTargets (engineOptions), platformSeams,
-                                              [this] (Engine& made) { made.provide<ApplicationSettings> (&settings); })),
+                                              [this] (Engine& made)
+                                              { made.provide<ApplicationSettings> (&settings); })),
       oscControl (std::make_unique<KorvelOscControl> (*engine, oscControlPort))
 {
     newVersionAvailable = false;

@@ -6,8 +6,8 @@
 #include "app/StrandedWindowEvents.h"
 #include "core/ApplicationSettings.h"
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "core/LiveTallyReporter.h"
+#include "engine/KorvelEngine.h"
 #include "model/AutoSaver.h"
 #include "model/Project.h"
 #include "outputs/KorvelMidiControl.h"
@@ -202,7 +202,8 @@ private:
     void queueVersionCheck (bool showMessages);
 
     // In order of construction; the destructor releases them in reverse.
-    ApplicationSettings settings; // stores the recent files when it goes; the engine's services read it as they are made
+    ApplicationSettings
+        settings; // stores the recent files when it goes; the engine's services read it as they are made
     // Every member below may reach the engine's services, and installs its parts in it.
     std::unique_ptr<KorvelEngine> engine;
     std::unique_ptr<UserInterface> userInterface { std::make_unique<UserInterface> (*engine) };

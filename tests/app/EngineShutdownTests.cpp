@@ -2,10 +2,10 @@
 #include "core/ApplicationSettings.h"
 #include "core/DeviceThread.h"
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "model/ArrangementManager.h"
 #include "model/ProcessorFactory.h"
 #include "model/SceneInstrument.h"
@@ -107,9 +107,9 @@ protected:
     ProbeRecord record;
 
     // As the program has them: the engine, with its device thread, and the user interface made after it.
-    std::unique_ptr<Engine> engine = std::make_unique<KorvelEngine> (
-        Engine::Options { .runsDeviceThread = true }, PlatformSeams {},
-        [this] (Engine& made) { made.provide<ApplicationSettings> (&settings); });
+    std::unique_ptr<Engine> engine =
+        std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true }, PlatformSeams {},
+                                        [this] (Engine& made) { made.provide<ApplicationSettings> (&settings); });
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (*engine);
 };
 } // namespace
@@ -151,4 +151,3 @@ TEST_F (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
 
     EXPECT_EQ (DeviceThread::getNumRunning(), 0);
 }
-

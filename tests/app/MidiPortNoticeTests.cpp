@@ -78,7 +78,7 @@ TEST_F (MidiPortNoticeTest, WithoutASequencerTheProgramSaysWhyOnceAndItsPortShow
     EXPECT_TRUE (chooser.isPortMissing());
     EXPECT_EQ (chooser.findColour (juce::ComboBox::textColourId), getColourForId (ColourIds::error));
     engine().find<MidiOutputManager>()->sendMessage (MidiOutputManager::virtualPortIndex,
-                                                    juce::MidiMessage::controllerEvent (1, 7, 100));
+                                                     juce::MidiMessage::controllerEvent (1, 7, 100));
 
     // "OK" closes it.
     auto* ok = testing_support::findChild<juce::TextButton> (content, "OK");

@@ -1,6 +1,6 @@
-#include "engine/KorvelEngine.h"
 #include "core/DeviceEventSignal.h"
 #include "core/SafeDeleter.h"
+#include "engine/KorvelEngine.h"
 #include "support/EngineTest.h"
 #include "support/StubDevice.h"
 
@@ -561,8 +561,8 @@ private:
 TEST_F (DeviceThreadTest, InputsRebuiltWhileAReceiveThreadQueuesValues)
 {
     engine->find<DeviceManager>()->registerDeviceKind (RebuildingDevice::type, "Rebuilding",
-                                                      [] (const juce::ValueTree& node, DeviceManager& manager)
-                                                      { return std::make_shared<RebuildingDevice> (manager, node); });
+                                                       [] (const juce::ValueTree& node, DeviceManager& manager)
+                                                       { return std::make_shared<RebuildingDevice> (manager, node); });
     juce::ValueTree node (IDs::DEVICE);
     node.setProperty (IDs::DeviceType, RebuildingDevice::type.toString(), nullptr);
     auto device = std::dynamic_pointer_cast<RebuildingDevice> (manager().createDevice (node));

@@ -1,5 +1,5 @@
-#include "engine/KorvelEngine.h"
 #include "core/SafeDeleter.h"
+#include "engine/KorvelEngine.h"
 #include "support/EngineTest.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
-#include "engine/KorvelEngine.h"
 #include "core/SafeDeleter.h"
 #include "core/ThreadChecks.h"
+#include "engine/KorvelEngine.h"
 #include "support/EngineTest.h"
 
 #include <gmock/gmock.h>

@@ -66,6 +66,7 @@ protected:
     {
         EngineTest::SetUp();
         device = addTestDevice();
+        timersOfTheEngine = clock.getNumRunningTimers();
         receiver = std::make_unique<LoggingReceiver> (*device, log);
     }
 
@@ -87,6 +88,7 @@ protected:
     std::shared_ptr<TestDevice> device;
     CallLog log;
     std::unique_ptr<LoggingReceiver> receiver;
+    int timersOfTheEngine = 0; // its own, before the receiver's
 };
 
 TEST_F (DeviceEventsOnMessageThread, EventsArriveTypedAndInOrderAtTheDrainTick)
@@ -181,7 +183,7 @@ TEST_F (DeviceEventsOnMessageThread, DestroyedReceiverIsNeverCalledAndItsClientL
     drainDeviceThread();
     EXPECT_EQ (numListenersOf (*device, TestDevice::movement1), 0);
     EXPECT_EQ (numListenersOf (*device, TestDevice::qualifier1), 0);
-    EXPECT_EQ (clock.getNumRunningTimers(), 0);
+    EXPECT_EQ (clock.getNumRunningTimers(), timersOfTheEngine);
 }
 
 TEST_F (DeviceEventsOnMessageThread, AReceiverDestroyedWhenItsDeviceIsRemovedLeavesTheInputsOfTheDeviceStillHeld)

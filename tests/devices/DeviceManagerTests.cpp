@@ -1,8 +1,8 @@
-#include "engine/KorvelEngine.h"
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceUsers.h"
 #include "devices/GloveTypeChooser.h"
+#include "engine/KorvelEngine.h"
 #include "model/Project.h"
 #include "support/EngineTest.h"
 #include "support/ProvidedSettings.h"
@@ -72,11 +72,11 @@ protected:
     void registerRecordingKind (const juce::Identifier& type)
     {
         engine->find<DeviceManager>()->registerDeviceKind (type, "Recorded",
-                                                          [this] (const juce::ValueTree& node, DeviceManager& manager)
-                                                          {
-                                                              receivedNodes.push_back (node.createCopy());
-                                                              return std::make_shared<TestDevice> (manager, node);
-                                                          });
+                                                           [this] (const juce::ValueTree& node, DeviceManager& manager)
+                                                           {
+                                                               receivedNodes.push_back (node.createCopy());
+                                                               return std::make_shared<TestDevice> (manager, node);
+                                                           });
     }
 
     juce::ValueTree root { IDs::KORVEL };
@@ -494,10 +494,10 @@ public:
 TEST_F (DeviceManagerTest, DisconnectingAllGlovesReachesOnlyTheGloveKinds)
 {
     for (auto type : { IDs::DuverGloveDevice, IDs::OndoGloveV2Device })
-        engine->find<DeviceManager>()->registerDeviceKind (type, "Ondo Glove",
-                                                          [type] (const juce::ValueTree& node, DeviceManager& manager) {
-                                                              return std::make_shared<FakeGlove> (manager, node, type);
-                                                          });
+        engine->find<DeviceManager>()->registerDeviceKind (
+            type, "Ondo Glove",
+            [type] (const juce::ValueTree& node, DeviceManager& manager)
+            { return std::make_shared<FakeGlove> (manager, node, type); });
 
     auto duver = manager().addNewDevice ("DuverGloveDevice", 0);
     addTestDevice();

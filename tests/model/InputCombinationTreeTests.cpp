@@ -58,8 +58,8 @@ protected:
     {
         CombinationTest::SetUp();
         engine->find<DeviceManager>()->registerDeviceKind (GroupedDevice::type, "Grouped",
-                                                          [] (const juce::ValueTree& node, DeviceManager& manager)
-                                                          { return std::make_shared<GroupedDevice> (manager, node); });
+                                                           [] (const juce::ValueTree& node, DeviceManager& manager)
+                                                           { return std::make_shared<GroupedDevice> (manager, node); });
         g = makeGrouped();
         h = makeGrouped();
     }

@@ -1,10 +1,10 @@
 #include "support/MappingInputTest.h"
 
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "core/SignalMonitor.h"
+#include "engine/KorvelEngine.h"
 #include "model/Project.h"
 #include "model/ValueRamp.h"
 #include "support/AllocationCounter.h"

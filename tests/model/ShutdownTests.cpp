@@ -1,7 +1,7 @@
 #include "core/DeviceThread.h"
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "core/SafeDeleter.h"
+#include "engine/KorvelEngine.h"
 #include "model/ArrangementManager.h"
 #include "model/ProcessorFactory.h"
 #include "model/SoloManager.h"

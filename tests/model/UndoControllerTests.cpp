@@ -1,5 +1,5 @@
-#include "engine/KorvelEngine.h"
 #include "core/Engine.h"
+#include "engine/KorvelEngine.h"
 #include "model/UndoController.h"
 #include "support/MessageLoop.h"
 

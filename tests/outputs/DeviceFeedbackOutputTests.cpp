@@ -1,5 +1,5 @@
-#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
+#include "engine/KorvelEngine.h"
 #include "model/Project.h"
 #include "outputs/DeviceFeedbackOutputDevice.h"
 #include "support/EngineTest.h"

@@ -1,9 +1,9 @@
-#include "engine/KorvelEngine.h"
 #include "core/ApplicationSettings.h"
 #include "core/Clock.h"
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "devices/DeviceIDs.h"
+#include "engine/KorvelEngine.h"
 #include "model/MappingOutput.h"
 #include "outputs/OscDestinationManager.h"
 #include "outputs/OscOutputDevice.h"
@@ -52,8 +52,9 @@ protected:
     /** An engine whose services read the test's settings as they are made, as the program's do. */
     std::unique_ptr<Engine> makeEngine()
     {
-        return std::make_unique<KorvelEngine> (Engine::Options { .clock = &clock }, PlatformSeams {},
-                                               [this] (Engine& made) { made.provide<ApplicationSettings> (settings.get()); });
+        return std::make_unique<KorvelEngine> (
+            Engine::Options { .runsDeviceThread = false, .clock = &clock }, PlatformSeams {},
+            [this] (Engine& made) { made.provide<ApplicationSettings> (settings.get()); });
     }
 
     /** An OSCOUTPUT node with the line, sending to the peer, and its device. */

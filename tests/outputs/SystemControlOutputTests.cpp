@@ -1,6 +1,6 @@
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "devices/DeviceIDs.h"
+#include "engine/KorvelEngine.h"
 #include "outputs/SpeechOutputDevice.h"
 #include "outputs/SystemControlOutputDevice.h"
 #include "support/MessageLoop.h"

@@ -1,5 +1,5 @@
-#include "engine/KorvelEngine.h"
 #include "core/ApplicationSettings.h"
+#include "engine/KorvelEngine.h"
 #include "presets/AnalogLabMidiConfig.h"
 #include "presets/PresetAttachments.h"
 #include "presets/PresetTestHelpers.h"

@@ -1,7 +1,7 @@
-#include "engine/KorvelEngine.h"
 #include "core/ApplicationSettings.h"
 #include "devices/DeviceIDs.h"
 #include "devices/GloveTypeChooser.h"
+#include "engine/KorvelEngine.h"
 #include "model/Project.h"
 #include "outputs/OutputIDs.h"
 #include "presets/Preset.h"
@@ -414,12 +414,14 @@ TEST_F (PresetTest, APresetLoadsIntoTheEngineItWasMadeForWhileANewerEngineRuns)
 
     {
         KorvelEngine newer;
+        const auto newerArrangements = newer.find<ArrangementManager>()->getNumArrangements();
         loadPendingPreset (preset);
         ASSERT_TRUE (testing_support::runMessageLoopUntil ([&loaded] { return loaded; }, 60000));
 
         EXPECT_EQ (getPendingPreset (*engine), preset);
         EXPECT_EQ (getPendingPreset (newer), nullptr);
-        EXPECT_EQ (newer.find<ArrangementManager>(), nullptr) << "the newer engine's arrangements were not touched";
+        EXPECT_EQ (newer.find<ArrangementManager>()->getNumArrangements(), newerArrangements)
+            << "the newer engine's arrangements were not touched";
     }
 
     ASSERT_EQ (arrangementNode().getNumChildren(), before + 1);

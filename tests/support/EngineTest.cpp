@@ -1,5 +1,5 @@
-#include "engine/KorvelEngine.h"
 #include "support/EngineTest.h"
+#include "engine/KorvelEngine.h"
 
 void EngineTest::SetUp()
 {
@@ -73,9 +73,8 @@ void ProjectEngineTest::TearDown()
 //==============================================================================
 void DeviceThreadTest::SetUp()
 {
-    engine =
-        std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock }, platformSeams,
-                                        [this] (Engine& made) { handToEngine (made); });
+    engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock },
+                                             platformSeams, [this] (Engine& made) { handToEngine (made); });
     TestDevice::registerKind (*engine->find<DeviceManager>());
     engine->find<DeviceManager>();
 

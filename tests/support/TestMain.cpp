@@ -1,4 +1,3 @@
-#include "engine/KorvelEngine.h"
 #include "core/ThreadChecks.h"
 
 #if KORVEL_TESTS_USER_INTERFACE
@@ -61,7 +60,7 @@ public:
     void OnTestStart (const ::testing::TestInfo&) override
     {
 #if KORVEL_TESTS_USER_INTERFACE
-        widgetsEngine = std::make_unique<KorvelEngine>();
+        widgetsEngine = std::make_unique<Engine>();
         userInterface = std::make_unique<UserInterface> (*widgetsEngine);
 #endif
     }

@@ -1,7 +1,7 @@
-#include "engine/KorvelEngine.h"
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
+#include "engine/KorvelEngine.h"
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
 #include "platform/UserFolders.h"

@@ -60,6 +60,9 @@ public:
     */
     void start();
 
+    /** Whether start() has been called. Message thread. */
+    bool isStarted() const noexcept { return ahoySocket != nullptr; }
+
     /** Five rounds of broadcasts, 150 ms apart. Message thread. */
     void discoverWifi();
 

@@ -56,6 +56,9 @@ public:
     */
     void start();
 
+    /** Whether start() has been called. Message thread. */
+    bool isStarted() const noexcept { return started; }
+
     /** Creates and opens the connection and starts the thread, unless it runs; returns the handle's address. */
     leap::Connection* openConnection();
 

@@ -75,9 +75,6 @@ Microbit::Microbit (DeviceManager& manager, const juce::ValueTree& deviceTree)
 {
     boards = deviceManager.getEngine().find<MicrobitManager>();
 
-    if (auto* manager = boards.get())
-        manager->start();
-
     declareProperty (IDs::ConnectedMicrobitId, juce::String());
     declareProperty (IDs::MicrobitModel, 1);
     declareProperty (IDs::Colour, juce::String (defaultColour));
@@ -254,8 +251,6 @@ void Microbit::openConnectionWindow()
 
     if (ui == nullptr || manager == nullptr)
         return;
-
-    manager->start();
 
     DeviceUserInterface::DiscoveryWindow window { "Connect to a micro:bit", {}, "microbit", 0.7f };
     window.serialNumberLength = 8;

@@ -4,8 +4,6 @@
 
 MicrobitManager::~MicrobitManager() = default;
 
-void MicrobitManager::start() { KORVEL_ASSERT_MESSAGE_THREAD; }
-
 void MicrobitManager::addListener (Listener* listener)
 {
     if (listener == nullptr)

@@ -38,12 +38,6 @@ public:
 
     KORVEL_DECLARE_SERVICE (MicrobitManager, EngineSlot::microbitDiscovery)
 
-    /**
-        Where a transport begins looking for boards, once, on the message
-        thread; there is none yet, so it opens nothing.
-    */
-    void start();
-
     /** Null and already listed ones are ignored. */
     void addListener (Listener* listener);
     void removeListener (Listener* listener);

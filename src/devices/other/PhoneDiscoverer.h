@@ -65,6 +65,9 @@ public:
     /** Binds the answer port and starts calling out; a second call does nothing. Message thread. */
     void start();
 
+    /** Whether start() has been called. Message thread. */
+    bool isStarted() const noexcept { return started; }
+
     /** The ports of the engine's options (Engine::Options::phones), or the phones' own. Message thread. */
     Ports getPorts() const noexcept;
 

@@ -41,6 +41,9 @@ public:
     */
     void start();
 
+    /** Whether start() has been called. Message thread. */
+    bool isStarted() const noexcept { return adapter != nullptr; }
+
     /** Null and already listed ones are ignored. */
     void addListener (Listener* listener);
     void removeListener (Listener* listener);

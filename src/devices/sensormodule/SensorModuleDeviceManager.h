@@ -40,6 +40,9 @@ public:
     /** Listens for announcements and refreshes the list from now on; later calls do nothing. Message thread. */
     void start();
 
+    /** Whether start() has been called. Message thread. */
+    bool isStarted() const noexcept { return started; }
+
     /** Starts (or restarts) scanning the serial ports. */
     void beginPortScanner();
     void stopPortScanner();

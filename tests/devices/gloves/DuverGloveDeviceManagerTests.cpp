@@ -147,7 +147,7 @@ TEST_F (DuverGloveDiscoveryTest, ADiscoveryWhoseEngineIsNoLongerTheNewestStillAs
         10000);
 
     EXPECT_NE (found, nullptr);
-    EXPECT_EQ (later.find<DuverGloveDeviceManager>(), nullptr) << "the newer engine made no discovery of its own";
+    EXPECT_FALSE (later.find<DuverGloveDeviceManager>()->isStarted()) << "the newer engine's discovery was not started";
 }
 
 TEST_F (DuverGloveDiscoveryTest, AnswersNeedAKnownNameAndAnEightCharacterSerial)

@@ -1,7 +1,7 @@
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "devices/gloves/OscBoard.h"
 #include "devices/gloves/OscBoardGlovePulseTimer.h"
+#include "engine/KorvelEngine.h"
 #include "support/LoopbackOscBoard.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "engine/KorvelEngine.h"
 #include "devices/gloves/OscBoard.h"
+#include "engine/KorvelEngine.h"
 #include "platform/NetworkInterfaceList.h"
 #include "support/LoopbackOscBoard.h"
 #include "support/MessageLoop.h"

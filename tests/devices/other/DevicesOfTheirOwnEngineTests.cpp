@@ -1,5 +1,4 @@
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/other/LeapMotion.h"
@@ -10,6 +9,7 @@
 #include "devices/other/PhoneController.h"
 #include "devices/ring/HaloRing.h"
 #include "devices/ring/HaloRingDiscoverer.h"
+#include "engine/KorvelEngine.h"
 #include "support/FakeMidiInputPorts.h"
 #include "support/InstalledRing.h"
 #include "support/MessageLoop.h"
@@ -74,14 +74,14 @@ TEST (DevicesOfTheirOwnEngine, UseTheServicesWindowsAndPortsOfTheEngineWhoseMana
     auto haloRing = HaloRing::create (devices, deviceNode (IDs::HaloRingDevice));
     auto midi = MidiInterface::create (devices, midiNode);
 
-    EXPECT_NE (own.engine->find<PhoneDiscoverer>(), nullptr);
-    EXPECT_NE (own.engine->find<MicrobitManager>(), nullptr);
-    EXPECT_NE (own.engine->find<LeapMotionAPI>(), nullptr);
-    EXPECT_NE (own.engine->find<HaloRingDiscoverer>(), nullptr);
-    EXPECT_EQ (running.engine->find<PhoneDiscoverer>(), nullptr);
-    EXPECT_EQ (running.engine->find<MicrobitManager>(), nullptr);
-    EXPECT_EQ (running.engine->find<LeapMotionAPI>(), nullptr);
-    EXPECT_EQ (running.engine->find<HaloRingDiscoverer>(), nullptr);
+    // Only the finders of the devices' own engine were started by them.
+    EXPECT_TRUE (own.engine->find<PhoneDiscoverer>()->isStarted());
+    EXPECT_TRUE (own.engine->find<LeapMotionAPI>()->isStarted());
+    EXPECT_TRUE (own.engine->find<HaloRingDiscoverer>()->isStarted());
+    EXPECT_FALSE (running.engine->find<PhoneDiscoverer>()->isStarted());
+    EXPECT_FALSE (running.engine->find<LeapMotionAPI>()->isStarted());
+    EXPECT_FALSE (running.engine->find<HaloRingDiscoverer>()->isStarted());
+    EXPECT_NE (own.engine->find<MicrobitManager>(), running.engine->find<MicrobitManager>());
 
     // The phone's three feedback editors, the micro:bit's and the ring's "Set Forwards" and the ring's LEDs.
     EXPECT_EQ (own.windows->editors.size(), 6u);

@@ -1,7 +1,7 @@
-#include "engine/KorvelEngine.h"
 #include "devices/DeviceIDs.h"
 #include "devices/other/LeapMotion.h"
 #include "devices/other/LeapMotionAPI.h"
+#include "engine/KorvelEngine.h"
 #include "support/EngineTest.h"
 #include "support/SimulatedLeapRuntime.h"
 
@@ -316,14 +316,14 @@ TEST_F (LeapMotionAPITest, ADeviceOutlivingTheConnectionMakesNoNewOne)
                                      "LeapDestroyConnection(handle)\n");
 
     EngineTest::SetUp();
-    EXPECT_EQ (engine->find<LeapMotionAPI>(), nullptr);
+    EXPECT_FALSE (engine->find<LeapMotionAPI>()->isStarted());
 }
 
 TEST (LeapMotionAPIStartTest, MadeItConnectsToNothingUntilStartedOnce)
 {
     SimulatedLeapRuntime simulated;
     KorvelEngine engine (Engine::Options { .runsDeviceThread = false },
-                   PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
+                         PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
     auto* api = engine.find<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
     EXPECT_EQ (simulated.getCalls(), "");
@@ -358,7 +358,7 @@ TEST (LeapMotionAPIUnscriptedTest, WithoutAScriptTheSimulatedRuntimeStreamsASynt
     SimulatedLeapRuntime simulated;
     simulated.control.reset (0);
     KorvelEngine engine (Engine::Options { .runsDeviceThread = false },
-                   PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
+                         PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
     auto* api = engine.find<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
     api->start();
@@ -425,7 +425,7 @@ TEST (LeapMotionAPIUnscriptedTest, ListenersComeAndGoWhileFramesAreDispatchedAnd
     SimulatedLeapRuntime simulated;
     simulated.control.reset (0); // streams hands of its own
     KorvelEngine engine (Engine::Options { .runsDeviceThread = false },
-                   PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
+                         PlatformSeams().set<LeapRuntime> (simulated.getRuntime()));
     auto* api = engine.find<LeapMotionAPI>();
     ASSERT_NE (api, nullptr);
     api->start();

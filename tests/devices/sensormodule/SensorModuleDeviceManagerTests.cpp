@@ -1,6 +1,6 @@
-#include "engine/KorvelEngine.h"
 #include "devices/DeviceManager.h"
 #include "devices/sensormodule/SensorModuleDeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "support/EngineTest.h"
 #include "support/FakeSensorLinkLibrary.h"
 
@@ -117,9 +117,9 @@ TEST_F (SensorModuleDeviceManagerTest, EachEngineHasItsOwnAndItGoesWithItsEngine
 
     {
         KorvelEngine inner;
-        EXPECT_EQ (inner.find<SensorModuleDeviceManager>(), nullptr) << "a new engine starts empty";
         auto* own = inner.find<SensorModuleDeviceManager>();
         ASSERT_NE (own, nullptr);
+        EXPECT_FALSE (own->isStarted()) << "a new engine's finder listens to nothing until it is used";
         EXPECT_NE (own, outer);
         own->start();
         EXPECT_EQ (library.numLiveListeners(), 2) << "each listens for announcements with a listener of its own";

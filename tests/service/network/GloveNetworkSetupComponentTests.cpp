@@ -1,6 +1,6 @@
-#include "engine/KorvelEngine.h"
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
+#include "engine/KorvelEngine.h"
 #include "service/network/BeginComponent.h"
 #include "service/network/ConnectionTypeSelectionComponent.h"
 #include "service/network/DuverConfigurationComponent.h"

@@ -90,8 +90,9 @@ protected:
     }
 
     ListedWifiScanner scanner;
-    KorvelEngine engine { {},
-                    PlatformSeams().set<WifiScanner> (&scanner) }; // the window's, which scans with the double above
+    KorvelEngine engine {
+        {}, PlatformSeams().set<WifiScanner> (&scanner)
+    }; // the window's, which scans with the double above
     UserInterface userInterface { engine };
 };
 } // namespace

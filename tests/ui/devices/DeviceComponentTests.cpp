@@ -123,8 +123,8 @@ protected:
     void registerAnyKind (const juce::Identifier& type)
     {
         engine->find<DeviceManager>()->registerDeviceKind (type, "Any Kind",
-                                                          [] (const juce::ValueTree& node, DeviceManager& manager)
-                                                          { return std::make_shared<AnyKindDevice> (manager, node); });
+                                                           [] (const juce::ValueTree& node, DeviceManager& manager)
+                                                           { return std::make_shared<AnyKindDevice> (manager, node); });
     }
 
     InspectorContainerComponent& area() { return *UserInterface::serviceOf<InspectorContainerComponent> (*engine); }

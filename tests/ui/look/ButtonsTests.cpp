@@ -1,7 +1,7 @@
 #include "core/ApplicationSettings.h"
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
+#include "engine/KorvelEngine.h"
 #include "support/TemporaryUserFolders.h"
 #include "support/ThemeScope.h"
 #include "ui/look/ConnectionStateButton.h"

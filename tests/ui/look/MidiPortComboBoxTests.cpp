@@ -120,7 +120,7 @@ TYPED_TEST (MidiPortChooser, TheProgramsOwnPortIsUnavailableWhenItCouldNotBeMade
     RecordingVirtualMidiDriver driver;
     driver.failCreationWithError = ENOENT;
     KorvelEngine engine (Engine::Options {},
-                   seamsWith (this->ports).template set<VirtualMidiDriver> (&driver)); // goes before the driver
+                         seamsWith (this->ports).template set<VirtualMidiDriver> (&driver)); // goes before the driver
     testing::internal::CaptureStdout();
     engine.find<MidiOutputManager>()->openVirtualPort();
     testing::internal::GetCapturedStdout();

@@ -42,8 +42,8 @@ protected:
     void addInput (int chordIndex, int kind, const juce::String& inputId = "Button1")
     {
         auto combination = chord (chordIndex).getChildWithName (IDs::INPUTCOMBINATION);
-        InputCombination::addInputToTree (*engine->find<DeviceManager>(), combination, 12345, TestGlove::type.toString(),
-                                          inputId, kind);
+        InputCombination::addInputToTree (*engine->find<DeviceManager>(), combination, 12345,
+                                          TestGlove::type.toString(), inputId, kind);
     }
 
     juce::ValueTree parameter (const juce::Identifier& id)

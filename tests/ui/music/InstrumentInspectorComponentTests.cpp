@@ -1,7 +1,7 @@
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
+#include "engine/KorvelEngine.h"
 #include "model/MusicIDs.h"
 #include "music/InstrumentKinds.h"
 #include "music/NoteMatrix.h"

@@ -1,6 +1,6 @@
-#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
+#include "engine/KorvelEngine.h"
 #include "presets/Preset.h"
 #include "presets/PresetIDs.h"
 #include "support/ComponentImages.h"

@@ -1,5 +1,5 @@
-#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
+#include "engine/KorvelEngine.h"
 #include "outputs/KorvelMidiControl.h"
 #include "support/ArrangementManagerTest.h"
 #include "support/ComponentImages.h"

@@ -1,6 +1,6 @@
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "core/ModelIDs.h"
+#include "engine/KorvelEngine.h"
 #include "model/Arrangement.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"

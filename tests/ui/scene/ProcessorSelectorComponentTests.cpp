@@ -17,6 +17,7 @@ protected:
         ArrangementManagerTest::SetUp();
         test_processors::install (test_processors::scaler, "scaler.processor");
         test_processors::install (test_processors::upperCase, "zoom.processor");
+        engine->find<ProcessorFactory>()->loadProcessors(); // the engine was made before they were in place
 
         window.setBounds (0, 0, 800, 600);
         window.addToDesktop (0);

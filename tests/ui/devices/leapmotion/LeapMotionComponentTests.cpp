@@ -1,6 +1,6 @@
-#include "engine/KorvelEngine.h"
 #include "devices/other/LeapMotion.h"
 #include "devices/other/LeapMotionIDs.h"
+#include "engine/KorvelEngine.h"
 #include "support/ComponentImages.h"
 #include "support/EngineTest.h"
 #include "support/RecordingDeviceUserInterface.h"

@@ -1,7 +1,7 @@
 #include "core/Clock.h"
 #include "core/Engine.h"
-#include "engine/KorvelEngine.h"
 #include "devices/PostureClassifier.h"
+#include "engine/KorvelEngine.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/ScriptedAlerts.h"
