@@ -3,11 +3,11 @@
 # Fails when a source under the folder uses what its owner's get<>() or
 # find<>() (an engine's or a user interface's), or a user interface's
 # serviceOf<>() or findServiceOf<>() for an engine, returns without looking
-# at it first: a
-# member reached straight through it ("->" or "."), or the pointer taken as
-# a reference ("*"). All return nothing once the engine or the user
-# interface is closing (or the engine has none). The services are the
-# classes that declare themselves with KORVEL_DECLARE_SERVICE.
+# at it first: a member reached straight through it ("->" or "."), or the
+# pointer taken as a reference ("*"). All return nothing for a service the
+# owner does not keep (the core of an engine alone, an engine with no user
+# interface) or one that has begun to go as its owner goes. The services are
+# the classes that declare themselves with KORVEL_DECLARE_SERVICE.
 
 file(GLOB_RECURSE sources ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 
