@@ -80,7 +80,7 @@ KorvelComponent::KorvelComponent (Engine& engineToShow, const juce::ValueTree& p
 KorvelComponent::~KorvelComponent()
 {
     // The area outlives this component: it leaves empty, and the next main component adds it again.
-    if (auto* area = UserInterface::findServiceOf<InspectorContainerComponent> (engine))
+    if (auto* area = UserInterface::serviceOf<InspectorContainerComponent> (engine))
         area->clear();
 
     deselectAllSceneItems (engine);

@@ -50,13 +50,6 @@ public:
     template <typename Service>
     static Service* serviceOf (const Engine& engine) noexcept
     {
-        return findServiceOf<Service> (engine);
-    }
-
-    /** As serviceOf. */
-    template <typename Service>
-    static Service* findServiceOf (const Engine& engine) noexcept
-    {
         auto* userInterface = of (engine);
         return userInterface != nullptr ? userInterface->find<Service>() : nullptr;
     }

@@ -74,7 +74,7 @@ protected:
     /** The content of the tool window opened last, and its title. */
     juce::Component* lastToolWindowContent (juce::String* title = nullptr)
     {
-        auto* windows = UserInterface::findServiceOf<DialogWindowManager> (*app->getEngine());
+        auto* windows = UserInterface::serviceOf<DialogWindowManager> (*app->getEngine());
 
         if (windows == nullptr || windows->getWindows().isEmpty() || windows->getWindows().getLast() == nullptr)
             return nullptr;

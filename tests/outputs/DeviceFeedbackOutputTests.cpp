@@ -219,7 +219,8 @@ TEST (DeviceFeedbackOutputThreads, SettingsReplacedWhileTheDeviceThreadSends)
     }
 
     stop = true;
-    engine = nullptr; // the device thread ends
+    project.leaveEngine(); // the project outlives the engine, as in the program
+    engine = nullptr;      // the device thread ends
 
     for (auto& received : std::dynamic_pointer_cast<TestDevice> (device)->getFeedbackValues())
     {

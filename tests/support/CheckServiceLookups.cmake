@@ -1,10 +1,9 @@
 # cmake -DSOURCE_DIR=<folder> -P CheckServiceLookups.cmake
 #
-# Fails when a source under the folder uses what its owner's get<>() or
-# find<>() (an engine's or a user interface's), or a user interface's
-# serviceOf<>() or findServiceOf<>() for an engine, returns without looking
-# at it first: a member reached straight through it ("->" or "."), or the
-# pointer taken as a reference ("*"). All return nothing for a service the
+# Fails when a source under the folder uses what its owner's find<>() (an
+# engine's or a user interface's), or a user interface's serviceOf<>() for an
+# engine, returns without looking at it first: a member reached straight
+# through it ("->" or "."), or the pointer taken as a reference ("*"). All return nothing for a service the
 # owner does not keep (the core of an engine alone, an engine with no user
 # interface) or one that has begun to go as its owner goes. The services are
 # the classes that declare themselves with KORVEL_DECLARE_SERVICE.
@@ -27,10 +26,10 @@ if(NOT services)
 endif()
 
 list(JOIN services "|" names)
-set(lookup "(\\.|->)(template[ \t]+)?(get|find)<([A-Za-z_]+::)*(${names})>[ \t]*\\([ \t]*\\)")
+set(lookup "(\\.|->)(template[ \t]+)?find<([A-Za-z_]+::)*(${names})>[ \t]*\\([ \t]*\\)")
 set(space "[ \t\r\n]*")
 # The engine's argument may hold one level of calls, as in serviceOf<Icons> (device.getEngine()).
-set(ofEngine "(find)?[sS]erviceOf<[A-Za-z_:]+>[ \t]*\\(([^()]|\\([^()]*\\))*\\)")
+set(ofEngine "[sS]erviceOf<[A-Za-z_:]+>[ \t]*\\(([^()]|\\([^()]*\\))*\\)")
 
 set(failures "")
 foreach(source ${sources})

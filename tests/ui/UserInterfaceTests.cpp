@@ -25,11 +25,11 @@ std::string offeredNow (const Engine& engine)
 
     std::string letters;
     const std::pair<bool, char> services[] = {
-        { UserInterface::findServiceOf<DialogWindowManager> (engine) != nullptr, 'D' },
-        { UserInterface::findServiceOf<InspectorContainerComponent> (engine) != nullptr, 'I' },
-        { UserInterface::findServiceOf<SceneItems> (engine) != nullptr, 'S' },
-        { UserInterface::findServiceOf<Tooltips> (engine) != nullptr, 'T' },
-        { UserInterface::findServiceOf<ondo::Icons> (engine) != nullptr, 'C' },
+        { UserInterface::serviceOf<DialogWindowManager> (engine) != nullptr, 'D' },
+        { UserInterface::serviceOf<InspectorContainerComponent> (engine) != nullptr, 'I' },
+        { UserInterface::serviceOf<SceneItems> (engine) != nullptr, 'S' },
+        { UserInterface::serviceOf<Tooltips> (engine) != nullptr, 'T' },
+        { UserInterface::serviceOf<ondo::Icons> (engine) != nullptr, 'C' },
     };
 
     for (const auto& [found, letter] : services)

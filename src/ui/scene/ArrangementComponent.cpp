@@ -198,7 +198,7 @@ void ArrangementComponent::valueTreePropertyChanged (juce::ValueTree& tree, cons
                 if (area != nullptr)
                 {
                     // The inspector showed a tile of the scene left behind.
-                    if (auto* inspector = UserInterface::findServiceOf<InspectorContainerComponent> (area->engine))
+                    if (auto* inspector = UserInterface::serviceOf<InspectorContainerComponent> (area->engine))
                         inspector->clear();
 
                     area->repaint();

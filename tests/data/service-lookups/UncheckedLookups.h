@@ -9,7 +9,7 @@ public:
 
 inline void checked()
 {
-    if (auto* tuner = engine.get<Tuner>())
+    if (auto* tuner = engine.find<Tuner>())
         tuner->tune();
 
     if (auto* tuner = owner->find<ondo::Tuner>(); tuner != nullptr)
@@ -21,9 +21,9 @@ inline void checked()
 
 inline void unchecked()
 {
-    engine.get<Tuner>()->tune();
+    engine.find<Tuner>()->tune();
     const auto pitch = getEngine().find<ondo::Tuner>().pitch;
-    auto& tuner = *engine->get<Tuner>();
+    auto& tuner = *engine->find<Tuner>();
     UserInterface::serviceOf<Tuner> (device.getEngine())->tune();
-    auto& found = *UserInterface::findServiceOf<ondo::Tuner> (engine);
+    auto& found = *UserInterface::serviceOf<ondo::Tuner> (engine);
 }

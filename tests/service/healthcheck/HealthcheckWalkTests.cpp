@@ -49,7 +49,7 @@ protected:
 
     void TearDown() override
     {
-        if (auto* windows = UserInterface::findServiceOf<DialogWindowManager> (*engine))
+        if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (*engine))
             for (auto& window : windows->getWindows())
                 delete window.getComponent();
 

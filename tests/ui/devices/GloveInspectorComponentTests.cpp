@@ -30,7 +30,7 @@ protected:
 
     void TearDown() override
     {
-        if (auto* windows = UserInterface::findServiceOf<DialogWindowManager> (*engine))
+        if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (*engine))
             for (auto& window : windows->getWindows())
                 delete window.getComponent();
 
@@ -49,7 +49,7 @@ protected:
     {
         juce::StringArray titles;
 
-        if (auto* windows = UserInterface::findServiceOf<DialogWindowManager> (*engine))
+        if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (*engine))
             for (auto& window : windows->getWindows())
                 if (window != nullptr)
                     titles.add (window->getName());

@@ -60,8 +60,8 @@ TEST (Tooltips, EachUserInterfaceHasItsOwnWhileATextNeedsNone)
     EXPECT_EQ (Tooltips::getTooltip (63), "Mute");
 
     UserInterface firstInterface { first }, secondInterface { second };
-    auto* ofFirst = UserInterface::findServiceOf<Tooltips> (first);
-    auto* ofSecond = UserInterface::findServiceOf<Tooltips> (second);
+    auto* ofFirst = UserInterface::serviceOf<Tooltips> (first);
+    auto* ofSecond = UserInterface::serviceOf<Tooltips> (second);
     ASSERT_NE (ofFirst, nullptr);
     EXPECT_EQ (ofFirst, firstInterface.find<Tooltips>());
     EXPECT_NE (ofSecond, nullptr);

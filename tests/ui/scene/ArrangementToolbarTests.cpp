@@ -25,7 +25,7 @@ protected:
     void TearDown() override
     {
         toolbar.reset();
-        if (auto* windows = UserInterface::findServiceOf<DialogWindowManager> (*engine))
+        if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (*engine))
             windows->hideAllWindows();
         userInterface = nullptr;
         ArrangementManagerTest::TearDown();
