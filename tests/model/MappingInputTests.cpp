@@ -475,7 +475,6 @@ TEST_F (MappingInputTest, TwoEnginesKeepTheirOwnSelectedNodeAndHistory)
     theirInput = nullptr;
     EXPECT_EQ (theirs.currentMovementSignalSource.load(), nullptr);
     EXPECT_EQ (ours.currentMovementSignalSource.load(), static_cast<SignalSource*> (input.get()));
-    second = nullptr;
 }
 
 TEST_F (MappingInputTest, ARefreshForgetsTheToggleAndTheLastValues)
