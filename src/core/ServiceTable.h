@@ -86,13 +86,6 @@ public:
     Service& operator*() noexcept { return *service; }
     Service* operator->() noexcept { return service.get(); }
 
-    /** Calls the service's ownerStopping(), when it has one: its owner stops, and no service has gone yet. */
-    void ownerStopping()
-    {
-        if constexpr (requires (Service & s) { s.ownerStopping(); })
-            service->ownerStopping();
-    }
-
 private:
     Table& table;
     const std::unique_ptr<Service> service;

@@ -40,9 +40,6 @@ public:
 
     KORVEL_DECLARE_SERVICE (DeviceManager, EngineSlot::devices)
 
-    /** The engine stops: the device thread ends before any of the engine's services goes. */
-    void ownerStopping() { shutdownTaskQueue(); }
-
     //==============================================================================
     // The device thread
 

@@ -26,5 +26,5 @@ KorvelEngine::KorvelEngine (Options engineOptions, const PlatformSeams& platform
 KorvelEngine::~KorvelEngine()
 {
     // The device thread ends before the first service goes: none of its tasks runs against what is going.
-    devices->ownerStopping();
+    devices->shutdownTaskQueue();
 }

@@ -42,15 +42,7 @@ UserInterface::UserInterface (Engine& engineToServe)
 {
 }
 
-UserInterface::~UserInterface()
-{
-    // Every service hears that the user interface stops before the first one goes.
-    dialogWindows.ownerStopping();
-    inspector.ownerStopping();
-    sceneItems.ownerStopping();
-    tooltips.ownerStopping();
-    icons.ownerStopping();
-}
+UserInterface::~UserInterface() = default;
 
 UserInterface* UserInterface::getLatest() noexcept { return living().empty() ? nullptr : living().back(); }
 

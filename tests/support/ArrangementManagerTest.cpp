@@ -1,10 +1,7 @@
 #include "support/ArrangementManagerTest.h"
 
-#include "model/ProcessorFactory.h"
-
 void ArrangementManagerTest::SetUp()
 {
-    loadsProcessorsInSetUp = false; // the manager registers the processors when it is made
     SceneTest::SetUp();
     managerNode = project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER);
 }

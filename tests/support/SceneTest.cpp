@@ -1,7 +1,6 @@
 #include "support/SceneTest.h"
 
 #include "devices/DeviceIDs.h"
-#include "model/ProcessorFactory.h"
 #include "model/SoloManager.h"
 #include "music/InstrumentKinds.h"
 #include "outputs/MidiOutputManager.h"
@@ -37,9 +36,6 @@ void SceneTest::SetUp()
 {
     ProjectEngineTest::SetUp();
     TestInstrument::registerKind (instrumentKinds, journal);
-
-    if (loadsProcessorsInSetUp)
-        engine->find<ProcessorFactory>()->loadProcessors();
 }
 
 void SceneTest::TearDown()

@@ -69,9 +69,6 @@ private:
 class SceneTest : public ProjectEngineTest
 {
 protected:
-    /** Whether SetUp registers the processors; a fixture whose manager registers them when it is made says no. */
-    bool loadsProcessorsInSetUp = true;
-
     void SetUp() override;
     void TearDown() override;
 
