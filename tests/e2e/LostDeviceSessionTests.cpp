@@ -4,6 +4,7 @@
 
 #include "OwnXServer.h"
 #include "PerformerSession.h"
+#include "support/HeldUdpPort.h"
 #include "support/PeerProcess.h"
 
 #include <gtest/gtest.h>
@@ -14,42 +15,8 @@
 #include <string>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace
 {
-/** A UDP port held as another program holds it; the programs the test starts do not inherit it. */
-class HeldUdpPort
-{
-public:
-    explicit HeldUdpPort (int port) : socket (::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons ((std::uint16_t) port);
-        address.sin_addr.s_addr = htonl (INADDR_ANY);
-        held = socket >= 0 && ::bind (socket, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
-    }
-
-    ~HeldUdpPort()
-    {
-        if (socket >= 0)
-            ::close (socket);
-    }
-
-    bool isHeld() const noexcept { return held; }
-
-    HeldUdpPort (const HeldUdpPort&) = delete;
-    HeldUdpPort& operator= (const HeldUdpPort&) = delete;
-
-private:
-    int socket;
-    bool held = false;
-};
-
 class LostDevice : public PerformerSession
 {
 protected:

@@ -76,14 +76,19 @@ PhoneController::PhoneController (DeviceManager& manager, const juce::ValueTree&
 {
     if (auto* discoverer = deviceManager.getEngine().find<PhoneDiscoverer>())
     {
-        discoverer->start();
+        // Listening first: the start's one word that the answer port is held must reach this device.
         discovery = discoverer;
         discoverer->addListener (this);
         discoverer->addChangeListener (this);
+        discoverer->start();
     }
 
     declareProperty (IDs::ConnectedPhoneName, juce::String());
     declareProperty (IDs::ConnectedPhoneDeviceId, juce::String());
+
+    // A discovery started by another device said it before this one listened.
+    if (auto* discoverer = discovery.get())
+        sendConnectionProblem (discoverer->getProblem());
 
     orientationStream = connectionAnalyser.addStream ("Orientation", 100.0f);
     gyroscopeStream = connectionAnalyser.addStream ("Gyroscope", 100.0f);
@@ -235,10 +240,18 @@ void PhoneController::userDisconnect()
     updateConnectionState();
 }
 
+bool PhoneController::canHearPhones() const
+{
+    auto* discoverer = deviceManager.getEngine().find<PhoneDiscoverer>();
+    return discoverer != nullptr && discoverer->isListening();
+}
+
 void PhoneController::updateConnectionState()
 {
     const auto& id = connectedPhoneId.get();
-    connectionState = (! id.empty() && id != userDisconnectedMarker) ? 1 : 0;
+
+    // Bound, but shown connected only while a phone can be heard at all (not while the answer port is held).
+    connectionState = (! id.empty() && id != userDisconnectedMarker && canHearPhones()) ? 1 : 0;
 }
 
 void PhoneController::checkLink()
@@ -279,6 +292,17 @@ void PhoneController::changeListenerCallback (juce::ChangeBroadcaster* source)
 
     if (id.empty() || id == userDisconnectedMarker)
         return;
+
+    if (! discoverer->isListening())
+    {
+        if (getConnectionState() != 0)
+        {
+            connectionState = 0;
+            sendChangeMessage();
+        }
+
+        return;
+    }
 
     // A phone no longer listed is lost, unless its data still comes (the data decides, see checkLink).
     const bool streaming = getClock().currentTimeMillis() - lastDataTime.load() <= silenceLimitMs;

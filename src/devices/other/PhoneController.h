@@ -111,6 +111,9 @@ public:
 private:
     class LinkTimer;
 
+    /** Whether the discovery listens for the phones at all (another program may hold its port). */
+    bool canHearPhones() const;
+
     void addInputsAndOutputs();
 
     PublishedText connectedPhoneId;

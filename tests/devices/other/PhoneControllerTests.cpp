@@ -5,6 +5,7 @@
 #include "support/AllocationCounter.h"
 #include "support/EngineTest.h"
 #include "support/FakeNetworkInterfaces.h"
+#include "support/HeldUdpPort.h"
 #include "support/MessageLoop.h"
 #include "support/RecordingDeviceUserInterface.h"
 #include "support/RecordingPhoneSender.h"
@@ -640,4 +641,58 @@ TEST_F (PhoneControllerTest, TheConnectionStateFollowsTheBoundPhonesDataAsItsApp
     stream (3000);
     EXPECT_EQ (phone.getConnectionState(), 0);
     EXPECT_TRUE (takeValues (phone).empty());
+}
+
+// Another program holds the answer port: the phone device says why it hears
+// nothing (to its tile, Info panel and the Device Log), is not shown
+// connected, and the port is taken once it is free.
+TEST_F (PhoneControllerTest, AHeldAnswerPortIsNamedKeepsThePhoneDisconnectedAndIsTakenOnceFree)
+{
+    HeldUdpPort held (0);
+    ASSERT_TRUE (held.isHeld());
+    engine->getOptions().phones.ports[1] = held.getPort();
+    sender.forwardToLoopback = true;
+
+    SimulatedPhoneApp::Options options;
+    options.port = 0;
+    options.korvelPort = held.getPort();
+    options.announceIntervalMs = 100;
+    options.rateHz = 100;
+    SimulatedPhoneApp app (options);
+    ASSERT_TRUE (app.isRunning());
+    engine->getOptions().phones.ports[0] = app.getPort();
+
+    // The project's phone: its device starts the discovery, which cannot take the port.
+    auto& phone = addPhone ("sim-phone-1");
+    const auto problem = phone.getConnectionProblem();
+    EXPECT_TRUE (problem.contains ("UDP port " + juce::String (held.getPort())) &&
+                 problem.contains ("in use by another program"))
+        << problem;
+    EXPECT_EQ (phone.getConnectionState(), 0);
+
+    // Its connect button changes nothing while nothing can be heard, however long it waits.
+    phone.connect (false);
+    EXPECT_EQ (phone.getConnectionState(), 0);
+
+    for (int waited = 0; waited < PhoneController::silenceLimitMs + 2 * PhoneController::linkCheckIntervalMs;
+         waited += 500)
+    {
+        advance (500);
+        ASSERT_EQ (phone.getConnectionState(), 0) << waited;
+    }
+
+    // A phone device added later, to the discovery that said it already, says it too.
+    EXPECT_EQ (addPhone ("another").getConnectionProblem(), problem);
+
+    // Free: taken at the next try; the problem is over, and the phone, heard, shows connected.
+    held.release();
+    advance (PhoneDiscoverer::bindRetryIntervalMs);
+    EXPECT_TRUE (discoverer().isListening());
+    EXPECT_EQ (phone.getConnectionProblem(), "");
+    EXPECT_TRUE (testing_support::runMessageLoopUntil (
+        [&]
+        {
+            advance (100);
+            return phone.getConnectionState() == 1;
+        }));
 }

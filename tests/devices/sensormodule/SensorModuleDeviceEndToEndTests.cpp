@@ -1,6 +1,7 @@
 #include "devices/ConnectionWatcher.h"
 #include "devices/sensormodule/SensorModuleDevice.h"
 #include "support/GloveTest.h"
+#include "support/HeldUdpPort.h"
 #include "support/SensorModuleProjectTest.h"
 
 #include <algorithm>
@@ -9,11 +10,6 @@
 #include <functional>
 #include <string>
 #include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace
 {
@@ -137,40 +133,6 @@ TEST_F (SensorModuleEndToEndTest, AModuleThatRestartsIsShownLostThenReconnectsBy
     simulator->setQuaternion (half, 0.0f, 0.0f, half);
     EXPECT_TRUE (advanceUntil ([&] { return midiSent ({ 0x90, 62, 127 }); }, 1)) << "its data plays again";
 }
-
-namespace
-{
-/** A UDP port of all interfaces held as another program would hold it. */
-class HeldUdpPort
-{
-public:
-    explicit HeldUdpPort (std::uint16_t port) : socket (::socket (AF_INET, SOCK_DGRAM, 0))
-    {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons (port);
-        address.sin_addr.s_addr = htonl (INADDR_ANY);
-        held = socket >= 0 && ::bind (socket, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
-    }
-
-    ~HeldUdpPort() { release(); }
-
-    bool isHeld() const noexcept { return held; }
-
-    void release()
-    {
-        if (socket >= 0)
-            ::close (socket);
-
-        socket = -1;
-        held = false;
-    }
-
-private:
-    int socket;
-    bool held = false;
-};
-} // namespace
 
 // Another program holds the port on which modules announce themselves: the
 // discovery says so, the module that cannot be found tells its status why, and
