@@ -1,5 +1,6 @@
 #include "devices/other/LeapMotion.h"
 
+#include "core/Clock.h"
 #include "core/DeviceEventSignal.h"
 #include "devices/DeletedOnMessageThread.h"
 #include "devices/DeviceIDs.h"
@@ -64,6 +65,30 @@ int regionOf (float position) noexcept { return juce::jlimit (0, 2, (int) std::f
 } // namespace
 
 //==============================================================================
+class LeapMotion::ServiceWait final : public ClockTimer
+{
+public:
+    explicit ServiceWait (LeapMotion& o) : ClockTimer (o.getClock()), owner (o) { startTimer (serviceAnswerWaitMs); }
+    ~ServiceWait() override { stopTimer(); }
+
+    void timerCallback() override
+    {
+        stopTimer();
+        owner.checkServiceAnswered();
+    }
+
+private:
+    LeapMotion& owner;
+};
+
+namespace
+{
+const char* const serviceSilentProblem = "The hand-tracking service does not answer (is it running?), so this hand "
+                                         "tracker receives nothing until it does.";
+const char* const serviceLostProblem = "The hand-tracking service has stopped, so this hand tracker receives nothing "
+                                       "until it runs again.";
+} // namespace
+
 LeapMotion::LeapMotion (DeviceManager& manager, const juce::ValueTree& deviceTree)
     : Device (manager, IDs::LeapMotionDevice, "Leap Motion")
 {
@@ -85,6 +110,8 @@ LeapMotion::LeapMotion (DeviceManager& manager, const juce::ValueTree& deviceTre
         if (! api->isServiceConnected())
             sendConnectionProblem ("The hand-tracking service cannot be reached (is it installed and running?), so "
                                    "this hand tracker receives nothing.");
+        else if (! api->isServiceAnswering())
+            serviceWait = std::make_unique<ServiceWait> (*this);
     }
 
     setTree (deviceTree);
@@ -96,9 +123,36 @@ LeapMotion::~LeapMotion()
     if (auto* api = runtimeConnection.get())
         api->removeListener (this);
 
+    serviceWait = nullptr;
+
     const std::lock_guard<std::mutex> lock (cameraExchange.readerLock);
     cameraImages[0].reset();
     cameraImages[1].reset();
+}
+
+void LeapMotion::connectionStateChanged (bool connected) { serviceStates.post (connected); }
+
+void LeapMotion::serviceStateChanged (bool connected)
+{
+    if (connected)
+    {
+        serviceWait = nullptr;
+
+        if (getConnectionProblem() == serviceSilentProblem || getConnectionProblem() == serviceLostProblem)
+            sendConnectionProblem ({});
+
+        return;
+    }
+
+    sendConnectionProblem (serviceLostProblem);
+}
+
+void LeapMotion::checkServiceAnswered()
+{
+    auto* api = runtimeConnection.get();
+
+    if (api != nullptr && api->isServiceConnected() && ! api->isServiceAnswering())
+        sendConnectionProblem (serviceSilentProblem);
 }
 
 void LeapMotion::registerKind (DeviceManager& devices)

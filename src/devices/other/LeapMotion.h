@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MessageThreadMailbox.h"
 #include "devices/Device.h"
 #include "devices/PostureClassifier.h"
 #include "devices/PostureClassifierOwner.h"
@@ -89,8 +90,12 @@ public:
     void storeTrainingSet (PostureClassifier& classifier, const juce::String& text) override;
     juce::Value getPostureNameValue (int index) override;
 
+    /** How long the service may take to answer a new connection before the device says it does not. */
+    static constexpr int serviceAnswerWaitMs = 3000;
+
     // LeapMotionAPI::Listener
-    void connectionStateChanged (bool) override {}
+    /** On the runtime thread: handed to the message thread, where the device says whether the service is there. */
+    void connectionStateChanged (bool connected) override;
     void deviceFound (const leap::DeviceInfo&) override {}
     void deviceLost() override {}
     void deviceFailure (std::uint32_t, leap::DeviceHandle) override {}
@@ -145,6 +150,14 @@ private:
 
     // The engine's runtime connection; a device may outlive its engine, and with it the connection.
     juce::WeakReference<LeapMotionAPI> runtimeConnection;
+
+    class ServiceWait;
+    void serviceStateChanged (bool connected);
+    void checkServiceAnswered();
+
+    // The service's comings and goings, from the runtime thread; and the wait for its first word.
+    MessageThreadMailbox<bool, 8> serviceStates { [this] (bool& connected) { serviceStateChanged (connected); } };
+    std::unique_ptr<ServiceWait> serviceWait;
 
     JUCE_DECLARE_NON_COPYABLE (LeapMotion)
 };

@@ -103,10 +103,14 @@ void LeapMotionAPI::dispatch (const leap::ConnectionMessage& message)
         case leap::eventConnection:
             runtime->setTrackingMode (connection, leap::desktopTrackingMode);
             runtime->setPolicyFlags (connection, leap::imagesPolicy, 0);
+            serviceAnswering.store (true);
             callListeners ([] (Listener& l) { l.connectionStateChanged (true); });
             break;
 
-        case leap::eventConnectionLost: callListeners ([] (Listener& l) { l.connectionStateChanged (false); }); break;
+        case leap::eventConnectionLost:
+            serviceAnswering.store (false);
+            callListeners ([] (Listener& l) { l.connectionStateChanged (false); });
+            break;
 
         case leap::eventDevice: reportDevice (*static_cast<const leap::DeviceEvent*> (event)); break;
 

@@ -77,6 +77,9 @@ public:
     /** Whether the hand-tracking service was reached, so that events come. */
     bool isServiceConnected() const { return isThreadRunning(); }
 
+    /** Whether the service has said it is there (and has not been lost since). Any thread. */
+    bool isServiceAnswering() const noexcept { return serviceAnswering.load(); }
+
     void run() override;
 
     /** One turn of the thread: poll once and dispatch what came. */
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<LeapRuntime> systemRuntime;
     LeapRuntime* runtime = nullptr;
     bool started = false;
+    std::atomic<bool> serviceAnswering { false };
 
     leap::Connection connection = nullptr;
     // Read by the thread for every event without a lock; a listener removed from another thread

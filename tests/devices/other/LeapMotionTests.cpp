@@ -477,3 +477,33 @@ TEST_F (LeapMotionTest, FramesAndImagesAllocateNothingOnceRunning)
 
     EXPECT_EQ (allocations.getNumAllocations(), 0u);
 }
+
+TEST_F (LeapMotionTest, AServiceThatStopsOrDoesNotAnswerIsNamedOnTheDeviceUntilItAnswers)
+{
+    ASSERT_TRUE (simulated.settle());
+    settle();
+    EXPECT_EQ (device->getConnectionProblem(), "") << "the service answered";
+
+    // The runtime is installed, but its service stops: the device says so, where its tile and the log show it.
+    simulated.connect (false);
+    ASSERT_TRUE (simulated.settle());
+    settle();
+    const auto lost = device->getConnectionProblem();
+    EXPECT_TRUE (lost.contains ("hand-tracking service") && lost.contains ("stopped")) << lost;
+
+    // A device made meanwhile is given its time to hear the service, then says it does not answer.
+    extra = addDevice();
+    ASSERT_NE (extra, nullptr);
+    advance (LeapMotion::serviceAnswerWaitMs - 1);
+    EXPECT_EQ (extra->getConnectionProblem(), "");
+    advance (1);
+    const auto silent = extra->getConnectionProblem();
+    EXPECT_TRUE (silent.contains ("hand-tracking service") && silent.contains ("does not answer")) << silent;
+
+    // Back: both say nothing more.
+    simulated.connect();
+    ASSERT_TRUE (simulated.settle());
+    settle();
+    EXPECT_EQ (device->getConnectionProblem(), "");
+    EXPECT_EQ (extra->getConnectionProblem(), "");
+}
