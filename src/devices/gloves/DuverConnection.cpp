@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 
 namespace DuverHelpers
 {
@@ -102,8 +101,6 @@ bool Connection::sendAcknowledged (const OscMessage& message, int retries)
     {
         if (attempt (message, false)->hasTimedOut.load() == false)
             return true;
-
-        std::cerr << "mutex: timeout\n";
     }
 
     return false;
@@ -116,11 +113,7 @@ OscMessage Connection::sendAndWaitForReply (const OscMessage& message, int retri
         const auto registration = attempt (message, true);
         OscMessage reply;
 
-        if (registration->hasTimedOut.load())
-        {
-            std::cerr << "future: timeout\n";
-        }
-        else
+        if (! registration->hasTimedOut.load())
         {
             const std::lock_guard<std::mutex> l (waits->mutex);
             reply = registration->reply;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <iostream>
+#include <sstream>
 
 using namespace DuverHelpers;
 
@@ -50,9 +52,14 @@ protected:
 };
 } // namespace
 
-TEST_F (DuverConnectionTest, RetriesMakeOneAttemptMoreThanTheirNumber)
+TEST_F (DuverConnectionTest, RetriesMakeOneAttemptMoreThanTheirNumberAndWriteNoDebugText)
 {
     auto connection = open (20);
+
+    // Unanswered attempts are the glove's business, said through its state: no console text for each.
+    std::ostringstream written;
+    auto* const previous = std::cerr.rdbuf (written.rdbuf());
+    const juce::ScopeGuard restore { [previous] { std::cerr.rdbuf (previous); } };
 
     for (int retries : { 0, 5 })
     {
@@ -63,6 +70,8 @@ TEST_F (DuverConnectionTest, RetriesMakeOneAttemptMoreThanTheirNumber)
         EXPECT_TRUE (connection->sendAndWaitForReply (OscMessage ("/name"), retries).isEmpty());
         EXPECT_EQ (board.countUntilQuiet (300), retries + 1);
     }
+
+    EXPECT_EQ (written.str(), "");
 }
 
 TEST_F (DuverConnectionTest, AnswerOfTheSameAddressAcknowledgesAndAQueryReturnsIt)
