@@ -1,9 +1,17 @@
 #include "outputs/WindowsMidiPort.h"
 
+#include "platform/LiveTally.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+namespace
+{
+LiveTally droppedEchoLines { "lines of what the program's MIDI port echoed were not written: too many waited for the "
+                             "message thread" };
+} // namespace
 
 WindowsMidiPort::WindowsMidiPort (const Clock& clock, VirtualMidiDriver& driverToUse)
     : ScheduledMidiSender (clock, "Windows Midi Out"),
@@ -62,7 +70,8 @@ void WindowsMidiPort::echoReceivedData (VirtualMidiDriver::Port& port, const juc
         std::memcpy (line.bytes.data(), data, (size_t) std::min (size, maxEchoedBytesShown));
     }
 
-    echoLines.post (line);
+    if (! echoLines.post (line))
+        droppedEchoLines.add();
 }
 
 void WindowsMidiPort::writeEchoLine (const EchoLine& line)

@@ -1,3 +1,4 @@
+#include "platform/LiveTally.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 #include "support/MidiOutputTest.h"
@@ -230,6 +231,43 @@ TEST_F (MidiOutputManagerTest, VirtualPortIsCreatedAsKorvelAndEchoesWhatItReceiv
 
     EXPECT_EQ (juce::String (longLine), expected + "...\n");
     EXPECT_EQ (virtualDriver.getSentBytes().back().size(), 300u);
+}
+
+TEST_F (MidiOutputManagerTest, EchoLinesThatFindNoRoomAreCountedAndReportedAsTheOtherTallies)
+{
+    testing::internal::CaptureStdout();
+    midi().openVirtualPort();
+    LiveTally::takeReport(); // what earlier tests counted is not this test's
+
+    // Far more echoes than lines can wait for the message thread, which does not run meanwhile.
+    constexpr int received = 200;
+
+    for (int i = 0; i < received; ++i)
+        virtualDriver.receive ({ 0x90, 0x3c, 0x7f });
+
+    testing_support::pumpMessages();
+    const auto output = testing::internal::GetCapturedStdout();
+    int written = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (output))
+        written += line == "command: 90:3c:7f" ? 1 : 0;
+
+    EXPECT_EQ ((int) virtualDriver.getSentBytes().size(), received) << "every message is echoed";
+    ASSERT_GT (written, 0);
+    ASSERT_LT (written, received);
+
+    std::vector<std::string> lines;
+
+    for (const auto& line : LiveTally::takeReport())
+        if (line.find ("echoed") != std::string::npos)
+            lines.push_back (line);
+
+    ASSERT_EQ (lines.size(), 1u);
+    EXPECT_NE (lines[0].find ("Korvel: " + std::to_string (received - written) +
+                              " lines of what the program's MIDI port "
+                              "echoed were not written"),
+               std::string::npos)
+        << lines[0];
 }
 
 TEST_F (MidiOutputManagerTest, OpeningTheVirtualPortAgainReplacesAndClosesTheFirst)
