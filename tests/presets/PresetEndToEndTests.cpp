@@ -1,9 +1,11 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
 #include "devices/gloves/DuverGlove.h"
+#include "devices/gloves/OndoGlove.h"
 #include "model/Scene.h"
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/ScheduledMidiSender.h"
+#include "platform/InstalledResources.h"
 #include "presets/PresetTestHelpers.h"
 #include "support/ArrangementManagerTest.h"
 #include "support/FakeMidiOutputPorts.h"
@@ -13,12 +15,39 @@
 #include "support/PseudoTerminal.h"
 #include "support/RecordingVirtualMidiDriver.h"
 #include "support/SceneMapping.h"
+#include "support/SensorModuleProjectTest.h"
 #include "support/SimulatedDuverGlove.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestGlove.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
+/** The one core preset, which the welcome window's pictures load. */
+juce::File swellChords() { return InstalledResources::getFolder ("Presets").getChildFile ("Swell Chords.preset"); }
+
+/** Loads it as the welcome window does, the glove generation chosen; returns the glove it added to the project. */
+template <typename GloveKind>
+std::shared_ptr<GloveKind> loadSwellChords (Engine& engine, DeviceManager& devices)
+{
+    auto preset = Preset::readPresetFile (engine, swellChords());
+    EXPECT_NE (preset, nullptr) << swellChords().getFullPathName();
+
+    if (preset == nullptr)
+        return nullptr;
+
+    loadPendingPreset (preset);
+    testing_support::pumpMessages();
+    const auto list = devices.getDevices();
+    EXPECT_EQ (list.size(), 1u);
+    return list.empty() ? nullptr : std::dynamic_pointer_cast<GloveKind> (list.front());
+}
+
+/** The chord's three note-ons, as the preset plays them on channel 1. */
+const std::vector<std::vector<juce::uint8>> swellChord { { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 } };
+
 /** A project with an arrangement whose scenes play into a recording virtual MIDI port that the test steps. */
 class PresetEndToEndTest : public ArrangementManagerTest
 {
@@ -141,4 +170,98 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
     glove.reset();
     releasePendingPreset (*engine);
     settle();
+}
+
+TEST_F (PresetEndToEndTest, TheBuiltInPresetPlaysItsChordWithTheSimulated2019LeftGlove)
+{
+    ProvidedSettings settings { *engine };
+    settings.setValue (IDs::DefaultGloveType, IDs::DuverGloveDevice.toString());
+    DuverGlove::registerKind (*engine->find<DeviceManager>());
+
+    // The glove the README has the user start: a left one.
+    SimulatedDuverGlove::Options options;
+    options.usb = true;
+    options.left = true;
+    board = std::make_unique<SimulatedDuverGlove> (options);
+    present = std::make_unique<ScopedSerialDevices> (std::vector<std::string> { board->getPortName() });
+    platformSeams.set<SerialDeviceList> (present.get());
+    engine->getPlatformSeams().set<SerialDeviceList> (present.get());
+    engine->getOptions().serialOpenTimeoutMs = testing_support::scaledTimeout (5000);
+
+    auto glove = loadSwellChords<DuverGlove> (*engine, manager());
+    ASSERT_NE (glove, nullptr) << "the preset's glove is a 2019 glove";
+    settle();
+    EXPECT_EQ (glove->getHand(), 0) << "a left glove";
+    ASSERT_TRUE (connect (*glove, *board));
+
+    // Straight, then bent past halfway: the chord.
+    board->sendBend (std::vector<float> (8, 0.1f));
+    settle();
+    board->sendBend (std::vector<float> (8, 0.9f));
+    const auto played = [&]
+    {
+        settle();
+        engine->find<MidiOutputManager>()->processDueMessages();
+        const auto sent = virtualDriver.getSentBytes();
+        return std::all_of (swellChord.begin(), swellChord.end(),
+                            [&] (auto& note) { return std::find (sent.begin(), sent.end(), note) != sent.end(); });
+    };
+    EXPECT_TRUE (testing_support::runMessageLoopUntil (played, 20000))
+        << "bending the index finger plays C, E and G on channel 1";
+
+    manager().getDeviceManagerTree().removeAllChildren (nullptr);
+    glove.reset();
+    releasePendingPreset (*engine);
+    settle();
+}
+
+/** The built-in preset with the simulated 2025 glove, as scripts/run-simulated-glove plays it, on the network. */
+class SwellChordsOn2025GloveTest : public SensorModuleProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        SensorModuleProjectTest::SetUp();
+        bindArrangementsWithScenes ({ 1 }); // a new project's
+        settle();
+    }
+
+    void releaseDevices() override { glove.reset(); }
+
+    std::shared_ptr<OndoGlove> glove;
+};
+
+TEST_F (SwellChordsOn2025GloveTest, TheBuiltInPresetPlaysItsChordWithTheSimulated2025LeftGlove)
+{
+    Simulator::Options options;
+    options.medium = Simulator::Medium::Udp;
+    options.hostPort = hostPort;
+    options.glove = true;
+    options.rateHz = 100;
+    options.name = "Ondo Glove Left";
+    options.serialNumber = "OG-0001";
+    options.announcePort = timing.announcementPort;
+    options.announceIntervalMs = 50;
+    simulator = std::make_unique<Simulator> (options);
+    simulator->setFlexValues ({ 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f });
+
+    auto* discovery = engine->find<SensorModuleDeviceManager>();
+    discovery->start();
+    ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork ("OG-0001"); }));
+
+    ProvidedSettings settings { *engine };
+    settings.setValue (IDs::DefaultGloveType, IDs::OndoGloveV2Device.toString());
+    glove = loadSwellChords<OndoGlove> (*engine, manager());
+    ASSERT_NE (glove, nullptr) << "the preset's glove is a 2025 glove";
+    settle();
+
+    // Its connection window lists the simulated glove: the preset asks for the hand the simulator plays.
+    EXPECT_EQ (discovery->getNumDevices (glove->getDeviceNameFilter()), 1) << glove->getDeviceNameFilter();
+    glove->connectToDevice (discovery->getDevice ("OG-0001", DiscoveredDevice::udp));
+    ASSERT_TRUE (advanceUntil ([&] { return glove->getConnectionState() == Glove::connectedWireless; }, 1));
+
+    simulator->setFlexValues ({ 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f });
+    EXPECT_TRUE (advanceUntil (
+        [&] { return midiSent (swellChord[0]) && midiSent (swellChord[1]) && midiSent (swellChord[2]); }, 1))
+        << "bending the index finger plays C, E and G on channel 1";
 }

@@ -22,7 +22,7 @@ int usage()
                  "  --ahoy-port P     where it hears \"/ahoy\" (default 24936)\n"
                  "  --answer-port P   where it answers \"/ahoy\" (default 28537)\n"
                  "  --port-base P     it streams to this plus its last address byte (default 8000)\n"
-                 "  --name TEXT       its name (default \"Ondo Glove (Right) - AB12CD34\")\n"
+                 "  --name TEXT       its name (default \"Ondo Glove (Right) - AB12CD34\", or (Left) with --left)\n"
                  "  --left            a left glove\n"
                  "  --rate HZ         frames per second (default 50)\n";
     return 2;
@@ -32,6 +32,7 @@ int usage()
 int main (int argc, char** argv)
 {
     SimulatedDuverGlove::Options options;
+    bool named = false;
     options.streamRateHz = 50;
     options.streamButtonEvery = 200; // a press or a release every 4 s, for something to map
 
@@ -61,7 +62,10 @@ int main (int argc, char** argv)
             else if (arg == "--port-base")
                 options.receivePortBase = std::stoi (value());
             else if (arg == "--name")
+            {
                 options.name = value();
+                named = true;
+            }
             else if (arg == "--left")
                 options.left = true;
             else if (arg == "--rate")
@@ -74,6 +78,13 @@ int main (int argc, char** argv)
             std::cerr << "duver-glove-sim: " << arg << " needs a number\n";
             return usage();
         }
+    }
+
+    // A left glove is named as one, as the program lists gloves of a hand by their names.
+    if (options.left && ! named)
+    {
+        options.name = "Ondo Glove (Left) - AB12CD34";
+        options.identity["/name"] = "Ondo Glove (Left)";
     }
 
     SimulatedDuverGlove glove (options);
