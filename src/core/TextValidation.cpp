@@ -336,7 +336,7 @@ private:
         if (readStartTag().isNotEmpty())
         {
             open.resize (depth);
-            return nullptr;
+            return readDamagedStartTag (start);
         }
 
         if (open.size() > depth)
@@ -349,6 +349,62 @@ private:
         // An empty element went to its parent's children.
         auto element = std::move (open.back().children.back());
         open.back().children.pop_back();
+        return element;
+    }
+
+    /**
+        What can still be told of a start tag that cannot be read whole (cut
+        short, say): its name and the attributes whole before the damage, so
+        that what was lost can be named. nullptr when not even its name can.
+    */
+    static std::unique_ptr<juce::XmlElement> readDamagedStartTag (const char* q)
+    {
+        const auto isNameEnd = [] (char c)
+        { return c == 0 || isXmlSpace (c) || c == '>' || c == '/' || c == '=' || c == '"' || c == '\'' || c == '<'; };
+
+        const auto readName = [&]
+        {
+            const auto* first = q;
+
+            while (! isNameEnd (*q))
+                ++q;
+
+            return juce::String::fromUTF8 (first, (int) (q - first));
+        };
+
+        if (*q++ != '<')
+            return nullptr;
+
+        const auto tag = readName();
+
+        if (! juce::XmlElement::isValidXmlName (tag))
+            return nullptr;
+
+        auto element = std::make_unique<juce::XmlElement> (tag);
+
+        for (;;)
+        {
+            while (isXmlSpace (*q))
+                ++q;
+
+            const auto name = readName();
+
+            if (! juce::XmlElement::isValidXmlName (name) || *q++ != '=' || (*q != '"' && *q != '\''))
+                break;
+
+            const auto quote = *q++;
+            const auto* value = q;
+
+            while (*q != 0 && *q != quote && *q != '<' && *q != '&')
+                ++q;
+
+            // Cut short, or a value that would need its entities read: the attributes before it are what is known.
+            if (*q != quote || element->hasAttribute (name))
+                break;
+
+            element->setAttribute (name, juce::String::fromUTF8 (value, (int) (q++ - value)));
+        }
+
         return element;
     }
 

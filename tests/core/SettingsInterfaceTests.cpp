@@ -202,6 +202,11 @@ TEST_F (SettingsInterfaceTest, AValueThatCannotBeReadCostsItselfAloneAndTheFileA
         { header + good + "<VALUE name=\"RecentFiles\" val=\"/a.ko",
           { "AgreedToEULA", "OscDestinationList" },
           "Part of the settings file $ could not be read (a value of <VALUE> is not closed). The settings that could "
+          "be read are kept; these are back at their defaults: RecentFiles. The file as it was is kept as $$." },
+        // Cut in a value's name: nothing names it.
+        { header + good + "<VALUE name=\"Rece",
+          { "AgreedToEULA", "OscDestinationList" },
+          "Part of the settings file $ could not be read (a value of <VALUE> is not closed). The settings that could "
           "be read are kept. The file as it was is kept as $$." },
         // Nothing to keep.
         { "this is not a settings file",
