@@ -240,18 +240,20 @@ void PhoneController::userDisconnect()
     updateConnectionState();
 }
 
-bool PhoneController::canHearPhones() const
+bool PhoneController::canHear (const std::string& id) const
 {
     auto* discoverer = deviceManager.getEngine().find<PhoneDiscoverer>();
-    return discoverer != nullptr && discoverer->isListening();
+
+    // Not while the answer port is held; and only a phone that answers, or whose data comes.
+    return discoverer != nullptr && discoverer->isListening() &&
+           (discoverer->hasPhone (juce::String (id)) ||
+            getClock().currentTimeMillis() - lastDataTime.load() <= silenceLimitMs);
 }
 
 void PhoneController::updateConnectionState()
 {
     const auto& id = connectedPhoneId.get();
-
-    // Bound, but shown connected only while a phone can be heard at all (not while the answer port is held).
-    connectionState = (! id.empty() && id != userDisconnectedMarker && canHearPhones()) ? 1 : 0;
+    connectionState = (! id.empty() && id != userDisconnectedMarker && canHear (id)) ? 1 : 0;
 }
 
 void PhoneController::checkLink()

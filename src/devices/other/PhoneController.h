@@ -111,8 +111,9 @@ public:
 private:
     class LinkTimer;
 
-    /** Whether the discovery listens for the phones at all (another program may hold its port). */
-    bool canHearPhones() const;
+    /** Whether the phone can be heard: the discovery listens (another program may hold its port), and the phone
+        answers its call-outs or streams. */
+    bool canHear (const std::string& id) const;
 
     void addInputsAndOutputs();
 

@@ -43,6 +43,9 @@ void PhoneComponent::connectButtonClicked (const juce::ModifierKeys& modifiers)
     }
 
     phone.connect (deviceTree[IDs::ConnectedPhoneDeviceId].toString().isEmpty());
+
+    // Nothing can be heard (the answer port is held, say): the click says why rather than doing nothing.
+    explainConnectionProblemAfterClick();
 }
 
 void PhoneComponent::layoutExtraControls (juce::Rectangle<int>& bottomStrip)

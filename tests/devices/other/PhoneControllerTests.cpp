@@ -459,6 +459,7 @@ TEST_F (PhoneControllerTest, TwoValuesSentBeforeTheMessageThreadRunsReachTheSimu
 TEST_F (PhoneControllerTest, DisconnectingStopsTheDataAndReloadingBindsThePhoneAgain)
 {
     RecordingDeviceUserInterface ui { *engine };
+    discoverer().handleAnswer ("p1", "192.168.1.40", "Pixel"); // its app runs
     auto& phone = addPhone ("p1");
     EXPECT_EQ (phone.getConnectionState(), 1);
 
@@ -695,4 +696,27 @@ TEST_F (PhoneControllerTest, AHeldAnswerPortIsNamedKeepsThePhoneDisconnectedAndI
             advance (100);
             return phone.getConnectionState() == 1;
         }));
+}
+
+TEST_F (PhoneControllerTest, ABoundPhoneWhoseAppIsGoneIsNotShownConnectedUntilItAnswersOrStreams)
+{
+    // The project's phone, whose app is not running: bound, but nothing answers.
+    auto& phone = addPhone ("p1");
+    EXPECT_EQ (phone.getConnectionState(), 0);
+    phone.connect (false); // the tile's connect button
+    EXPECT_EQ (phone.getConnectionState(), 0);
+    advance (PhoneController::linkCheckIntervalMs);
+    EXPECT_EQ (phone.getConnectionState(), 0);
+
+    // Its data comes (the app restarted and was asked before): shown connected within a check.
+    phone.phoneMessageReceived (withFloat (phoneData ("p1", "/pitch"), 0.0f));
+    advance (PhoneController::linkCheckIntervalMs);
+    EXPECT_EQ (phone.getConnectionState(), 1);
+
+    // Or it answers the call-out: connecting shows it at once.
+    phone.userDisconnect();
+    advance (PhoneController::silenceLimitMs + PhoneController::linkCheckIntervalMs);
+    discoverer().handleAnswer ("p1", "192.168.1.40", "Pixel");
+    phone.connect (false);
+    EXPECT_EQ (phone.getConnectionState(), 1);
 }

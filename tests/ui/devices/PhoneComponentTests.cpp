@@ -141,6 +141,24 @@ TEST_F (PhoneUserInterfaceTest, TheTileShowsThePhoneAndAnyClickWhileConnectedDis
     EXPECT_FALSE (tile->isShowingMissingPhone()) << "listed again";
 }
 
+TEST_F (PhoneUserInterfaceTest, AProblemOfTheDeviceIsTheConnectButtonsTooltipAndAClickSaysIt)
+{
+    std::unique_ptr<juce::Component> made (phone->createDeviceComponent());
+    auto* tile = dynamic_cast<PhoneComponent*> (made.get());
+    ASSERT_NE (tile, nullptr);
+    tile->setSize (phoneTileWidth, phoneTileHeight);
+    phone->userDisconnect();
+
+    const juce::String problem ("UDP port 24991 is in use by another program, so no phone can be heard.");
+    phone->sendConnectionProblem (problem);
+    EXPECT_EQ (tile->getConnectButton().getTooltip(), problem) << "where the Info panel shows it";
+
+    tile->connectButtonClicked ({});
+    ASSERT_NE (tile->getConnectionProblemCallout(), nullptr);
+    tile->getConnectionProblemCallout()->dismiss();
+    pumpMessages();
+}
+
 TEST_F (PhoneUserInterfaceTest, TheInspectorShowsItsFivePanelsAndTheLiveValues)
 {
     PhoneInspectorComponent page (*phone);
