@@ -233,7 +233,7 @@ void HaloRing::openConnectionWindow()
     discoverer->start();
 
     DeviceUserInterface::DiscoveryWindow window { "Connect to a Halo Device", {}, "halo-ring", 1.0f };
-    window.serialNumberLength = 12;
+    window.serialNumberLength = 17; // a whole Bluetooth address, "ab-89-67-45-23-01": twelve would cut it
     ui->showDiscoveryWindow (deviceManager, *this, *discoverer, window);
 }
 

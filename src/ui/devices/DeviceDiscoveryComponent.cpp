@@ -91,6 +91,18 @@ void DeviceDiscoveryComponent::refreshDeviceList()
 {
     devices = manager.getDevices (nameFilter, kindFilter);
     problem = manager.getProblem();
+
+    // Devices were found, but none this one takes (a glove of the other hand, say): say so rather than nothing.
+    if (problem.isEmpty() && devices.empty() && nameFilter.isNotEmpty())
+    {
+        juce::StringArray others;
+
+        for (const auto& other : manager.getDevices ({}, kindFilter))
+            others.addIfNotAlreadyThere (other->name);
+
+        if (! others.isEmpty())
+            problem = "Found " + others.joinIntoString (", ") + ", but this device takes only " + nameFilter + ".";
+    }
     table.updateContent();
     updateConnectButton();
     repaint();
@@ -240,12 +252,8 @@ void DeviceDiscoveryComponent::paintCell (juce::Graphics& g, int row, int column
 
         case serialNumberColumn:
         {
-            auto serial = device.serialNumber;
-
-            if (serialNumberLength >= 2)
-                serial = serial.substring (0, serialNumberLength);
-
-            g.drawText (serial, 0, 0, width, height, juce::Justification::centredLeft, true);
+            g.drawText (getShownSerialNumber (device.serialNumber), 0, 0, width, height,
+                        juce::Justification::centredLeft, true);
             break;
         }
 

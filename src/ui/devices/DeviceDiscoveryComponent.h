@@ -38,6 +38,12 @@ public:
     /** From 2 on, only that many leading characters of each serial number are shown. */
     void setSerialNumberLength (int length) { serialNumberLength = length; }
 
+    /** What the Serial Number column shows of a serial number. */
+    juce::String getShownSerialNumber (const juce::String& serialNumber) const
+    {
+        return serialNumberLength >= 2 ? serialNumber.substring (0, serialNumberLength) : serialNumber;
+    }
+
     /** What keeps the discoverer from hearing devices, as the window shows it under the list; empty when nothing. */
     const juce::String& getShownProblem() const noexcept { return problem; }
 

@@ -263,7 +263,7 @@ TEST_F (HaloRingTest, ConnectWithoutAnAddressOrWithAnUnlistedOneOpensTheWindow)
     EXPECT_EQ (ui.discoveryWindows[0].nameFilter, "");
     EXPECT_EQ (ui.discoveryWindows[0].iconName, "halo-ring");
     EXPECT_EQ (ui.discoveryWindows[0].iconScale, 1.0f);
-    EXPECT_EQ (ui.discoveryWindows[0].serialNumberLength, 12);
+    EXPECT_EQ (ui.discoveryWindows[0].serialNumberLength, 17);
     ui.closeDiscoveryWindow (*device);
 
     device->getTree().setProperty (IDs::DeviceAddress, "01-00-00-00-00-00", nullptr);

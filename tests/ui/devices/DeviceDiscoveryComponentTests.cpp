@@ -147,6 +147,23 @@ TEST_F (DeviceDiscoveryWindow, WhatKeepsTheDiscovererFromHearingDevicesIsShownBe
     EXPECT_EQ (countPixels (image, { 20, 252, 280, 40 }, error), 0);
 }
 
+TEST_F (DeviceDiscoveryWindow, GlovesOfTheOtherHandAreNamedWhenNoneOfThisHandIsFound)
+{
+    discoverer.addUdpDevice ("Ondo Glove Left", "OG-0001", lanAddress, 9000, 9001);
+
+    // A right glove's window: the left glove found is not listed, and the window says why.
+    auto& w = open ("Ondo Glove Right");
+    EXPECT_EQ (w.getNumRows(), 0);
+    EXPECT_EQ (w.getShownProblem(), "Found Ondo Glove Left, but this device takes only Ondo Glove Right.");
+    saveTestImage (renderComponent (w), "DeviceDiscovery-other-hand");
+
+    // One of this hand comes: it is listed, and nothing more is said.
+    discoverer.addUdpDevice ("Ondo Glove Right", "OG-0002", lanAddress, 9000, 9001);
+    discoverer.sendSynchronousChangeMessage();
+    EXPECT_EQ (w.getNumRows(), 1);
+    EXPECT_TRUE (w.getShownProblem().isEmpty());
+}
+
 TEST_F (DeviceDiscoveryWindow, WithoutAnIconTheMessageIsCentredInTheBox)
 {
     window = std::make_unique<DeviceDiscoveryComponent> (engine, client, discoverer, "", "no_such_icon", 1.0f);

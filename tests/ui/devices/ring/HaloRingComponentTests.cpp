@@ -6,6 +6,7 @@
 #include "support/RecordingDeviceUserInterface.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/UserInterface.h"
+#include "ui/devices/DeviceDiscoveryComponent.h"
 #include "ui/devices/WindowDeviceUserInterface.h"
 #include "ui/devices/panels/OrientationPanelComponent.h"
 #include "ui/devices/ring/HaloRingButtonsPanel.h"
@@ -335,4 +336,25 @@ TEST_F (HaloRingTileTest, TheConnectionInfoWindowIsTitledWithTheRingsNameWhenItO
     ring->getTree().setProperty (IDs::UserDeviceName, "Other", nullptr);
     EXPECT_EQ (windows.getLast()->getName(), "Connection Info - Left Hand Ring");
     UserInterface::serviceOf<DialogWindowManager> (*engine)->hideAllWindows();
+}
+
+TEST_F (HaloRingTileTest, TheConnectionWindowShowsTheRingsWholeAddress)
+{
+    WindowDeviceUserInterface windowUi;
+    engine->getBehaviour().set<DeviceUserInterface> (&windowUi);
+    const juce::ScopeGuard recordingAgain { [this] { engine->getBehaviour().set<DeviceUserInterface> (&ui); } };
+
+    auto& windows = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows();
+    const auto before = windows.size();
+    ring->connect (true);
+    testing_support::pumpMessages();
+    ASSERT_EQ (windows.size(), before + 1);
+    ASSERT_NE (windows.getLast(), nullptr);
+    auto* list = dynamic_cast<DeviceDiscoveryComponent*> (windows.getLast()->getContentComponent());
+    ASSERT_NE (list, nullptr);
+
+    // Six bytes written as the adapter writes them: none is cut off.
+    const juce::String address ("ab-89-67-45-23-01");
+    EXPECT_EQ (list->getShownSerialNumber (address), address);
+    windowUi.closeDiscoveryWindow (*ring);
 }
