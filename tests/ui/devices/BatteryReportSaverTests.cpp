@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 
 namespace
@@ -66,8 +67,7 @@ TEST_F (BatteryReportSaverTest, SavingAsksWhereAndWritesTheArchiveThereOrNothing
     EXPECT_EQ (asked.wildcard, "*.zip");
     EXPECT_TRUE (asked.saving);
     EXPECT_TRUE (asked.warnAboutOverwriting);
-    EXPECT_EQ (asked.initialLocation.getParentDirectory(),
-               juce::File::getSpecialLocation (juce::File::userDesktopDirectory));
+    EXPECT_TRUE (asked.initialLocation.getParentDirectory().isDirectory()); // the desktop, or the home without one
     EXPECT_TRUE (asked.initialLocation.getFileName().startsWith ("battery report ["));
     EXPECT_TRUE (asked.initialLocation.hasFileExtension ("zip"));
 
@@ -95,6 +95,41 @@ TEST_F (BatteryReportSaverTest, SavingAsksWhereAndWritesTheArchiveThereOrNothing
     const auto secondBase = choosers.asked[1].initialLocation.getFileNameWithoutExtension();
     EXPECT_EQ (zip.getEntry (0)->filename, secondBase + ".html");
     EXPECT_EQ (zip.getEntry (1)->filename, secondBase + ".csv");
+}
+
+TEST_F (BatteryReportSaverTest, AFreshHomeWithoutADesktopIsProposedItselfAndTheSaveThereSucceeds)
+{
+    ScriptedAlerts alerts { *engine };
+    glove->getBatteryReport().addSample ({ { 60.0f, 61.0f, 3.98f, 125.0f, false }, 1709647629000 });
+
+    const juce::String previousHome (std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "");
+    const juce::ScopeGuard homeAgain { [&] { setenv ("HOME", previousHome.toRawUTF8(), 1); } };
+    testing_support::TemporaryFolder home;
+
+    for (const bool withDesktop : { false, true })
+    {
+        SCOPED_TRACE (withDesktop);
+        setenv ("HOME", home.get().getFullPathName().toRawUTF8(), 1);
+
+        if (withDesktop)
+        {
+            ASSERT_TRUE (home.get().getChildFile ("Desktop").createDirectory());
+        }
+
+        // The user takes the place proposed.
+        choosers.answerWith = juce::File();
+        glove->saveBatteryReport();
+        testing_support::pumpMessages();
+        ASSERT_FALSE (choosers.asked.empty());
+        const auto proposed = choosers.asked.back().initialLocation;
+        EXPECT_EQ (proposed.getParentDirectory(), withDesktop ? home.get().getChildFile ("Desktop") : home.get());
+
+        choosers.answerWith = proposed;
+        glove->saveBatteryReport();
+        testing_support::pumpMessages();
+        EXPECT_TRUE (proposed.existsAsFile()) << proposed.getFullPathName();
+        EXPECT_TRUE (alerts.shown.empty());
+    }
 }
 
 TEST_F (BatteryReportSaverTest, AnArchiveThatCannotBeWrittenIsToldToTheUser)
