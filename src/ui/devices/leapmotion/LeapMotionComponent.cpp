@@ -33,6 +33,9 @@ LeapMotionComponent::LeapMotionComponent (LeapMotion& deviceToShow)
         setTooltip (noRuntimeTooltip);
     }
 
+    // A tile made while a hand is already seen hears of it only at the next change: it starts from the value now.
+    connectionStrength.setStrength (leapMotion.isTrackingHand() ? 1.0f : 0.0f);
+
     addInputListener (IDs::IsTrackingHand);
     addInputListener (IDs::PostureState);
     startReceiving();

@@ -125,6 +125,12 @@ TEST_F (LeapMotionTileTest, TheStrengthMeterIsFullWhileAHandIsTracked)
     play ({ synthetic_hands::makeHand (leap::rightHand, { 0, 200, 0 }) });
     EXPECT_EQ (tile.getConnectionStrength().getStrength(), 1.0f);
 
+    // A tile made while the hand is seen (after the project was opened, say) shows it from the start.
+    {
+        LeapMotionComponent later (*device);
+        EXPECT_EQ (later.getConnectionStrength().getStrength(), 1.0f);
+    }
+
     simulated.sendHands ({});
     ASSERT_TRUE (simulated.settle());
     settle();
