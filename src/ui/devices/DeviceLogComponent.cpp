@@ -192,9 +192,16 @@ void DeviceLogComponent::addLine (const juce::String& text)
     if (lines.size() > maxLines)
         lines.removeRange (0, lines.size() - maxLines);
 
-    // The newest line stays in view.
     view.setText (lines.joinIntoString ("\n"), false);
-    view.moveCaretToEnd();
+    showNewestLine();
+}
+
+void DeviceLogComponent::showNewestLine()
+{
+    // The start of the newest line, not its end: the device names at the left stay in view however long the line.
+    // From the very start first, so that a view scrolled sideways before it had its width comes back.
+    view.setCaretPosition (0);
+    view.setCaretPosition (view.getTotalNumChars() - (lines.isEmpty() ? 0 : lines[lines.size() - 1].length()));
 }
 
 //==============================================================================
@@ -209,4 +216,5 @@ void DeviceLogComponent::resized()
     const auto inner = juce::jmax (getHeight() - 32, 0);
     const auto header = juce::jmin (inner, 23);
     view.setBounds (16, 16 + header, juce::jmax (getWidth() - 32, 0), inner - header);
+    showNewestLine(); // the lines were placed before the view had its width
 }

@@ -52,6 +52,7 @@ private:
     void watch (const juce::ValueTree& deviceNode);
     void stopWatching (int deviceUniqueId);
     void addLine (const juce::String& text);
+    void showNewestLine();
 
     /** Which battery line a status property gives (level, charging, time left), or -1 for another line. */
     static int batteryGroup (const juce::Identifier& property);

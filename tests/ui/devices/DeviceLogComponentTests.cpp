@@ -141,6 +141,36 @@ TEST_F (DeviceLogTest, AConnectionProblemIsLoggedAlsoWhenItBeganBeforeTheLogOpen
     EXPECT_EQ (log.getLines()[2], "00:13:20  Module: the connection problem is over");
 }
 
+TEST_F (DeviceLogTest, OpensAtItsNewestLineScrolledToTheLeftWhereTheDeviceNamesAre)
+{
+    auto phone = addDevice ("Sondi");
+    ASSERT_NE (phone, nullptr);
+
+    // A line far wider than the log, as a held port's reason is.
+    phone->sendConnectionProblem ("UDP port 24991 is in use by another program, so no phone can be heard. Korvel "
+                                  "takes the port as soon as it is free.");
+
+    for (const bool lineAfterOpening : { false, true })
+    {
+        SCOPED_TRACE (lineAfterOpening);
+        DeviceLogComponent log (*engine, project->getTree());
+
+        if (lineAfterOpening)
+            phone->callStatusListeners (IDs::FirmwareVersion,
+                                        juce::String ("1.4.2 ") + juce::String::repeatedString ("x", 300));
+
+        juce::Viewport* scrolled = nullptr;
+
+        for (auto* child : log.getTextView().getChildren())
+            if (auto* viewport = dynamic_cast<juce::Viewport*> (child))
+                scrolled = viewport;
+
+        ASSERT_NE (scrolled, nullptr);
+        EXPECT_EQ (scrolled->getViewPositionX(), 0) << "the names at the start of the lines are in view";
+        EXPECT_GT (scrolled->getViewedComponent()->getWidth(), scrolled->getViewWidth()) << "the lines are wider";
+    }
+}
+
 TEST_F (DeviceLogTest, FollowsDevicesAddedAndRemovedAndLetsGoOfThem)
 {
     auto log = std::make_unique<DeviceLogComponent> (*engine, project->getTree());
