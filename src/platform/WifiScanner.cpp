@@ -73,7 +73,7 @@ int WifiScanner::channelOfFrequency (unsigned int megahertz) noexcept
 int WifiScanner::signalLevelOfStrength (int percent) noexcept
 {
     const auto clamped = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
-    return (int) std::lround (-100.0 + 0.6 * clamped);
+    return (int) std::lround (-100.0 + 0.5 * clamped);
 }
 
 NetworkManagerWifiScanner::NetworkManagerWifiScanner() = default;

@@ -33,8 +33,9 @@ public:
     static int channelOfFrequency (unsigned int megahertz) noexcept;
 
     /**
-        The signal level in dBm of a NetworkManager strength (percent), undoing
-        NetworkManager's own conversion, which maps -100 to -40 dBm linearly onto 0 to 100.
+        The signal level in dBm of a NetworkManager strength (percent), on the
+        scale the analyser shows levels by (-100 to -50 dBm onto 0 to 100), so
+        that a network is shown at the strength the system gives it.
     */
     static int signalLevelOfStrength (int percent) noexcept;
 };

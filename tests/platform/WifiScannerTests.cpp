@@ -16,11 +16,12 @@ TEST (WifiScannerTest, FrequenciesBecomeChannelsAndStrengthsBecomeLevels)
                           Case { 2413, 0 }, Case { 5955, 0 }, Case { 0, 0 } })
         EXPECT_EQ (WifiScanner::channelOfFrequency (c.megahertz), c.channel) << c.megahertz;
 
-    // NetworkManager maps -100 to -40 dBm onto 0 to 100 percent.
+    // A percentage becomes the level that the analyser shows at that percentage: -100 to -50 dBm.
     EXPECT_EQ (WifiScanner::signalLevelOfStrength (0), -100);
-    EXPECT_EQ (WifiScanner::signalLevelOfStrength (50), -70);
-    EXPECT_EQ (WifiScanner::signalLevelOfStrength (100), -40);
-    EXPECT_EQ (WifiScanner::signalLevelOfStrength (255), -40);
+    EXPECT_EQ (WifiScanner::signalLevelOfStrength (50), -75);
+    EXPECT_EQ (WifiScanner::signalLevelOfStrength (80), -60);
+    EXPECT_EQ (WifiScanner::signalLevelOfStrength (100), -50);
+    EXPECT_EQ (WifiScanner::signalLevelOfStrength (255), -50);
 }
 
 TEST (WifiScannerTest, NetworkManagersAccessPointsAreListedWithNameLevelAndChannel)
@@ -38,13 +39,13 @@ TEST (WifiScannerTest, NetworkManagersAccessPointsAreListedWithNameLevelAndChann
     const auto networks = scanner.scan();
     ASSERT_EQ (networks.size(), 3u);
     EXPECT_EQ (networks[0].ssid, "Home");
-    EXPECT_EQ (networks[0].signalLevel, -52);
+    EXPECT_EQ (networks[0].signalLevel, -60);
     EXPECT_EQ (networks[0].channel, 6);
     EXPECT_EQ (networks[1].ssid, "Studio-5G");
-    EXPECT_EQ (networks[1].signalLevel, -70);
+    EXPECT_EQ (networks[1].signalLevel, -75);
     EXPECT_EQ (networks[1].channel, 36);
     EXPECT_EQ (networks[2].ssid, "Stage");
-    EXPECT_EQ (networks[2].signalLevel, -40);
+    EXPECT_EQ (networks[2].signalLevel, -50);
     EXPECT_EQ (networks[2].channel, 100);
 }
 

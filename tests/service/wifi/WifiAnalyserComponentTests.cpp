@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <mutex>
@@ -228,16 +229,21 @@ TEST_F (WifiAnalyserTest, ThreeNetworksOnTheMockNetworkManagerDrawThreeTriangles
     auto& graph = window.getGraph();
     ASSERT_EQ (graph.getColourAssociations().getNumChildren(), 3);
 
-    // Strength 100% is -40 dBm (400 high), 50% is -70 dBm (60%, 240 high), 80% is -52 dBm (96%, 384 high).
+    // Each is shown at the strength the system gives it: its label's percentage, and 4 pixels of height a percent.
     struct Triangle
     {
         const char* ssid;
-        int channel, height;
+        int channel, height, percent;
     };
 
     for (const auto t :
-         { Triangle { "Studio", 36, 400 }, Triangle { "Stage", 44, 240 }, Triangle { "Foyer", 100, 384 } })
+         { Triangle { "Studio", 36, 400, 100 }, Triangle { "Stage", 44, 200, 50 }, Triangle { "Foyer", 100, 320, 80 } })
     {
+        const auto& list = *window.getNetworkList();
+        const auto network = std::find_if (list.begin(), list.end(), [&] (auto& n) { return n.ssid == t.ssid; });
+        ASSERT_NE (network, list.end());
+        EXPECT_EQ (NetworkStrengthGraph::strengthOf (network->signalLevel), t.percent) << t.ssid;
+
         const auto x = centreOf (t.channel, true);
         EXPECT_TRUE (isFillOf (image.getPixelAt (x, 450 - t.height + 40), graph.getColourFor (t.ssid))) << t.ssid;
         EXPECT_TRUE (isFillOf (image.getPixelAt (x + 20, 445), graph.getColourFor (t.ssid))) << t.ssid;
