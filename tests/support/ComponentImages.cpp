@@ -66,6 +66,32 @@ int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colo
 
     return count;
 }
+
+juce::Image paintListRow (juce::ListBox& list, int row, int width)
+{
+    juce::Image image (juce::Image::ARGB, width, list.getRowHeight(), true);
+    juce::Graphics g (image);
+    list.getModel()->paintListBoxItem (row, g, width, image.getHeight(), false);
+    return image;
+}
+
+bool sameInArea (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    for (auto y = area.getY(); y < area.getBottom(); ++y)
+        for (auto x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+bool rowTextFits (juce::ListBox& list, int row, int rightMargin)
+{
+    const auto width = list.getWidth();
+    return sameInArea (paintListRow (list, row, width), paintListRow (list, row, width + 1000),
+                       { 0, 0, width - rightMargin, list.getRowHeight() });
+}
+
 juce::MouseEvent mouseEventOn (juce::Component& on, juce::Point<float> at, juce::ModifierKeys mods, int numClicks)
 {
     const auto now = juce::Time::getCurrentTime();

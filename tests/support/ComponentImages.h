@@ -52,4 +52,13 @@ void addInstalledIconFolders (const Engine& engine);
 
 /** How many pixels of the area have exactly that colour. */
 int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour);
+
+/** One row of a list as its model paints it, unselected, at that width and the list's row height. */
+juce::Image paintListRow (juce::ListBox& list, int row, int width);
+
+/** Whether the two images have the same pixels in the area. */
+bool sameInArea (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area);
+
+/** Whether the row's text is whole in its list: painted as with all the room it could want, short of the margin. */
+bool rowTextFits (juce::ListBox& list, int row, int rightMargin);
 } // namespace testing_support

@@ -109,7 +109,8 @@ void SensorModuleDevice::addInputsAndOutputs()
     addInputToGroup (buttons, IDs::ButtonADown, "Button A Down", qualifier);
     addInputToGroup (buttons, IDs::ButtonBUp, "Button B Up", qualifier);
     addInputToGroup (buttons, IDs::ButtonBDown, "Button B Down", qualifier);
-    addInputToGroup (buttons, IDs::ButtonPress, "imu-module Button Press", event);
+    // Named in the module's own list, where a kind's prefix only cut the name off in the inputs column.
+    addInputToGroup (buttons, IDs::ButtonPress, "Button Press", event);
 
     jassert (getNumInputs() == numInputs);
 

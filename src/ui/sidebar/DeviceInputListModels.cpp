@@ -13,6 +13,7 @@ namespace
 {
 constexpr int deviceInputsTooltip = 22;
 constexpr float rowTextHeight = 12.0f;
+constexpr int arrowWidth = 8, arrowGap = 4;
 
 void fillSelectedRow (juce::Graphics& g, juce::Rectangle<int> area, bool selected)
 {
@@ -58,7 +59,7 @@ void ArrowIconOwner::drawArrow (juce::Graphics& g, juce::Rectangle<int> area, bo
     if (icon == nullptr)
         return;
 
-    const juce::Rectangle<int> box (area.getRight() - 8, area.getCentreY() - 4, 8, 8);
+    const juce::Rectangle<int> box (area.getRight() - arrowWidth, area.getCentreY() - 4, arrowWidth, 8);
     icon->drawWithin (g, box.toFloat(), juce::RectanglePlacement::centred, 1.0f);
 }
 
@@ -68,7 +69,10 @@ void paintSelectorRow (juce::Graphics& g, const juce::String& text, int width, i
     const juce::Rectangle<int> area (5, 0, juce::jmax (width - 10, 0), height);
     fillSelectedRow (g, { 0, 0, width, height }, selected);
     g.setFont (rowTextHeight);
-    g.drawFittedText (text, area, juce::Justification::centredLeft, 1);
+
+    // The text stops short of the arrow at the right, which drawArrow places in the area's last 8 pixels.
+    g.drawFittedText (text, area.withTrimmedRight (juce::jmin (area.getWidth(), arrowWidth + arrowGap)),
+                      juce::Justification::centredLeft, 1);
     arrows.drawArrow (g, area, selected);
 }
 

@@ -138,7 +138,7 @@ TEST_F (SensorModuleDeviceTest, TheFactoryMakesOneWithItsInputsOutputsAndPropert
         { 35, IDs::Bottom, "Down [seg]", DeviceInputType::Qualifier },
         { 36, IDs::ButtonAUp, "Button A Up", DeviceInputType::Qualifier },
         { 39, IDs::ButtonBDown, "Button B Down", DeviceInputType::Qualifier },
-        { 40, IDs::ButtonPress, "imu-module Button Press", DeviceInputType::Event },
+        { 40, IDs::ButtonPress, "Button Press", DeviceInputType::Event },
     };
 
     ASSERT_EQ (module->getNumInputs(), 41);

@@ -8,6 +8,7 @@
 #include "ui/devices/WindowDeviceUserInterface.h"
 #include "ui/devices/panels/OrientationPanelComponent.h"
 #include "ui/look/Tooltips.h"
+#include "ui/sidebar/DeviceInputSelectorComponent.h"
 #include "ui/sidebar/SidebarMenus.h"
 
 #include <gtest/gtest.h>
@@ -291,4 +292,34 @@ TEST_F (SensorModuleTileTest, TheInspectorHeaderAndItsLiveOrientation)
     module.getTree().setProperty (IDs::UserDeviceName, "Right Wrist", nullptr);
     EXPECT_EQ (windows.getLast()->getName(), "Connection Info - Left Wrist");
     UserInterface::serviceOf<DialogWindowManager> (*engine)->hideAllWindows();
+}
+
+TEST_F (SensorModuleTileTest, TheModulesButtonsAreNamedWholeInTheDeviceInputs)
+{
+    addModule();
+    settle();
+
+    // The sidebar's device inputs, at the sidebar's width: the module's "Buttons".
+    DeviceInputSelectorComponent selector (*engine);
+    selector.setSize (334, 400);
+    auto& sets = selector.getInputSetList();
+    auto& inputs = selector.getInputList();
+    selector.getDeviceList().selectRow (0);
+    testing_support::pumpMessages();
+
+    int buttons = 0;
+
+    while (buttons < sets.getModel()->getNumRows() && sets.getModel()->getNameForRow (buttons) != "Buttons")
+        ++buttons;
+
+    ASSERT_LT (buttons, sets.getModel()->getNumRows());
+    sets.selectRow (buttons);
+    testing_support::pumpMessages();
+    ASSERT_EQ (inputs.getModel()->getNumRows(), 5);
+
+    for (int row = 0; row < inputs.getModel()->getNumRows(); ++row)
+        EXPECT_TRUE (testing_support::rowTextFits (inputs, row, 5))
+            << inputs.getModel()->getNameForRow (row) << " is cut";
+
+    testing_support::saveTestImage (testing_support::renderComponent (selector), "device-inputs-module-buttons");
 }

@@ -292,3 +292,34 @@ TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheCurrentChordOfT
     canvas.reset();
     deselectAllSceneItems (*engine);
 }
+
+TEST_F (DeviceInputSelectorTest, TheSuitsLongestSetNamesStopShortOfTheirArrows)
+{
+    // The suit's longest set names beside a short one, on a device of the test's; the sidebar is 334 wide.
+    auto node = TestDevice::makeNode();
+    node.setProperty (IDs::DeviceUniqueId, 34567, nullptr);
+    node.setProperty (IDs::UserDeviceName, "Suit", nullptr);
+    auto suit = std::dynamic_pointer_cast<TestDevice> (manager().createDevice (node));
+    ASSERT_NE (suit, nullptr);
+
+    for (const auto* name : { "Lower Body Posture", "Upper Body Posture", "Position" })
+        suit->addInputToGroup (suit->addInputGroup (name), juce::String (name).removeCharacters (" "), {},
+                               (int) DeviceInputType::Qualifier);
+
+    selector->setSize (334, 160);
+    choose (selector->getDeviceList(), 2);
+    auto& sets = selector->getInputSetList();
+    ASSERT_EQ (rowNames (sets), juce::StringArray ({ "Lower Body Posture", "Upper Body Posture", "Position" }));
+
+    // The 12 pixels before the right margin, where the arrow sits, look as beside a short name.
+    const auto width = sets.getWidth();
+    const auto besideShortName = testing_support::paintListRow (sets, 2, width);
+
+    for (int row : { 0, 1 })
+        EXPECT_TRUE (testing_support::sameInArea (testing_support::paintListRow (sets, row, width), besideShortName,
+                                                  { width - 5 - 12, 0, 12, sets.getRowHeight() }))
+            << sets.getModel()->getNameForRow (row) << " runs into its arrow";
+
+    testing_support::saveTestImage (testing_support::renderComponent (*selector), "device-inputs-suit-sets");
+    suit.reset();
+}
