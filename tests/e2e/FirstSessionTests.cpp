@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 #include <unistd.h>
@@ -29,10 +30,11 @@ protected:
     juce::String screenshotFolder() const override
     {
         const juce::String testName (::testing::UnitTest::GetInstance()->current_test_info()->name());
-        return testName.startsWith ("AGlove")     ? "first-session"
-               : testName.startsWith ("AChord")   ? "chord-machine"
-               : testName.startsWith ("ARinging") ? "deleted-chord-machine"
-                                                  : "note-matrix";
+        return testName.startsWith ("AGlove")       ? "first-session"
+               : testName.startsWith ("TheWelcome") ? "welcome-preset"
+               : testName.startsWith ("AChord")     ? "chord-machine"
+               : testName.startsWith ("ARinging")   ? "deleted-chord-machine"
+                                                    : "note-matrix";
     }
 
     void SetUp() override
@@ -58,6 +60,19 @@ protected:
 
     /** Starts the program on a new project, agrees, declines crash reports and connects the simulated glove. */
     void startWithConnectedGlove()
+    {
+        startAsNewUser();
+
+        if (HasFatalFailure())
+            return;
+
+        // A 2025 glove from the devices panel, connected through its connection window.
+        addGlove (MenuEntry::gloveLeft, glove2025Button);
+        ASSERT_TRUE (connectThroughWindow ([&] { return waitForTileConnected (8000); })) << "the glove did not connect";
+    }
+
+    /** Starts the program on a new project, agrees and declines crash reports and the version check. */
+    void startAsNewUser()
     {
         startProgram();
 
@@ -87,10 +102,6 @@ protected:
         }
 
         shoot ("empty-project");
-
-        // A 2025 glove from the devices panel, connected through its connection window.
-        addGlove (MenuEntry::gloveLeft, glove2025Button);
-        ASSERT_TRUE (connectThroughWindow ([&] { return waitForTileConnected (8000); })) << "the glove did not connect";
     }
 
     /** Bends every finger of the simulated glove; returns when the line went out. */
@@ -449,3 +460,48 @@ TEST_F (FirstSession, ARingingChordEndsAtThePortWhenItsChordMachineIsDeleted)
     EXPECT_EQ (ended, (std::vector<int> { 60, 64, 67 })) << "the deleted machine left notes sounding";
 }
 } // namespace
+
+TEST_F (FirstSession, TheWelcomeWindowsPictureLoadsSwellChordsWhichTheSimulatedLeftGlovePlays)
+{
+    startAsNewUser();
+    if (HasFatalFailure())
+        return;
+
+    // Help > Show Welcome Window: the second row of the menu.
+    auto help = opens ([&] { x->click (at (220, 10)); }, "the Help menu");
+    ASSERT_NE (help.id, 0u);
+    auto welcome = opens ([&] { x->click (help.bounds.getPosition() + Point (help.bounds.getWidth() / 2, 26)); },
+                          "the welcome window");
+    ASSERT_NE (welcome.id, 0u);
+    x->settle (500);
+    shoot ("welcome");
+
+    // Its first picture (100 high, 220 below the top of its content), then the 2025 glove.
+    auto gloveType =
+        opens ([&] { x->click (welcome.bounds.getPosition() + Point (120, 290)); }, "the glove-type choice");
+    ASSERT_NE (gloveType.id, 0u);
+    shoot ("glove-type");
+    x->click (gloveType.bounds.getPosition() + glove2025Button);
+    EXPECT_TRUE (x->waitForWindowToClose (gloveType)) << "choosing a glove closes the window";
+    x->settle (500);
+    shoot ("preset-loaded");
+
+    // The preset's glove, the first tile: the simulated left glove is listed in its window and connects.
+    ASSERT_TRUE (connectThroughWindow ([&] { return waitForTileConnected (8000); })) << "the glove did not connect";
+
+    // Straight, then bent: the chord, C, E and G on channel 1 of the program's port.
+    midi.drain();
+    bend (0.1f);
+    bend (0.9f);
+
+    std::set<int> notes;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    while (notes.size() < 3 && std::chrono::steady_clock::now() < end)
+        if (auto m = midi.read (100); m && m->bytes.size() == 3 && m->bytes[0] == 0x90 && m->bytes[2] == 100)
+            notes.insert (m->bytes[1]);
+
+    EXPECT_EQ (notes, (std::set<int> { 60, 64, 67 })) << "the bend plays the chord";
+
+    shoot ("played");
+}
