@@ -2,6 +2,7 @@
 
 #include "service/bootloader/BootloaderHostOptions.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,12 +33,22 @@ public:
     /** What the boot loader told of itself in its hello reply. */
     const bootloader::BootLoaderProperties& getProperties() const noexcept { return properties; }
 
+    /**
+        Whether the boot loader still waits for the next packet of this
+        conversation, so that another pass can be written into it: true until
+        a pass wrote the image or left the line out of step (a packet unsent,
+        unanswered or answered with nonsense). Any thread.
+    */
+    bool isListening() const noexcept { return listening; }
+    void stopListening() noexcept { listening = false; }
+
 private:
     BootloaderConversation (std::string port, int openHandle) : portName (std::move (port)), handle (openHandle) {}
 
     const std::string portName;
     const int handle;
     bootloader::BootLoaderProperties properties;
+    std::atomic<bool> listening { true };
 
     BootloaderConversation (const BootloaderConversation&) = delete;
     BootloaderConversation& operator= (const BootloaderConversation&) = delete;

@@ -76,7 +76,7 @@ public:
         else
             FirmwareUpdateSequence::run (config, hexPath, *this);
 
-        // Its port is let go with the pass, so that the first page can find the glove there again for another try.
+        // The pass's share of the conversation goes with it: the wizard's decides whether another try uses it.
         conversation = nullptr;
     }
 
