@@ -146,6 +146,17 @@ protected:
         return ended;
     }
 
+    /** "Update Firmware" on the begin page, through to the result of a pass that writes the image. */
+    void updateToSuccess (OndoGloveFirmwareUpdater& wizard, juce::Component& begin)
+    {
+        click (begin, "Update Firmware");
+        auto& updating = currentPage<UpdatingFirmwareComponent> (wizard);
+        ASSERT_TRUE (waitForPass (wizard));
+        EXPECT_EQ (updating.getProgressText(), "Update Complete");
+        advance (1000);
+        EXPECT_EQ (wizard.getResultText(), "");
+    }
+
     /** What a begin page offers: its lines and, on the page for any glove, its choices. */
     static juce::StringArray offeredOn (juce::Component& begin)
     {
@@ -665,12 +676,7 @@ TEST_F (FirmwareWizardTest, AnUpdateCutOffHalfWayIsFinishedFromTheWizardAndTheWh
 
         saveImage (wizard, f.picture);
 
-        click (begin, "Update Firmware");
-        auto& updating = currentPage<UpdatingFirmwareComponent> (wizard);
-        ASSERT_TRUE (waitForPass (wizard));
-        EXPECT_EQ (updating.getProgressText(), "Update Complete");
-        advance (1000);
-        EXPECT_EQ (wizard.getResultText(), "");
+        updateToSuccess (wizard, begin);
         EXPECT_TRUE (pause.requests().size() == 1u) << "only the first pass waited for the glove to restart";
 
         glove.withBootloader (
@@ -805,12 +811,7 @@ TEST_F (FirmwareWizardTest, TryAgainAfterAnImageThatIsNotValidOffersTheGloveStil
         ASSERT_TRUE (offersWaitingGlove (begin, glove.getPortName())) << offeredOn (begin).joinIntoString ("|");
 
         wizard.setFirmwareFilePath (right);
-        click (begin, "Update Firmware");
-        auto& updating = currentPage<UpdatingFirmwareComponent> (wizard);
-        ASSERT_TRUE (waitForPass (wizard));
-        EXPECT_EQ (updating.getProgressText(), "Update Complete");
-        advance (1000);
-        EXPECT_EQ (wizard.getResultText(), "");
+        updateToSuccess (wizard, begin);
 
         glove.withBootloader (
             [] (SimulatedBootloader& b)
