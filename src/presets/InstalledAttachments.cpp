@@ -97,7 +97,7 @@ InstalledAttachments::adopt (Engine& engine, const juce::File& parent,
     // One whose files went (the user removed them) is replaced by the new install of the same files.
     auto& folders = self->folders;
     folders.erase (std::remove_if (folders.begin(), folders.end(),
-                                   [&] (const auto& f) { return ! f->getOutcome().folder.isDirectory(); }),
+                                   [] (const auto& f) { return ! f->getOutcome().folder.isDirectory(); }),
                    folders.end());
     folders.push_back (folder);
     return folder;

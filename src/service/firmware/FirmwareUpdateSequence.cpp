@@ -33,8 +33,7 @@ enum HostRefusal : int
     expectsEncrypted = 1001,
     expectsUnencrypted,
     expectsSigned,
-    overwritesBootLoader,
-    bootLoaderOutsideFlash
+    overwritesBootLoader
 };
 
 /** The refusal the host's log text names, or 0. */
@@ -49,7 +48,6 @@ int refusalNamedBy (const juce::String& logText)
         { "The boot loader expects unencrypted data, aborting", expectsUnencrypted },
         { "The boot loader expects signed data (MAC values), aborting", expectsSigned },
         { "The hex file contains data that would overwrite the boot loader, aborting", overwritesBootLoader },
-        { "Boot loader placement/size ", bootLoaderOutsideFlash },
     };
 
     for (const auto& r : refusals)
@@ -147,8 +145,6 @@ juce::String describeFailure (const std::string& portName, const UploadAttempt& 
         case expectsSigned: return "the glove's boot loader on " + port + " takes only a signed image";
         case overwritesBootLoader:
             return "the image would overwrite the glove's boot loader on " + port + ", so none of it was written";
-        case bootLoaderOutsideFlash:
-            return "the glove's boot loader on " + port + " says it lies outside the glove's memory";
         case BootloaderEvent::passwordRefused: return "the glove's boot loader on " + port + " asks for a password";
         case BootloaderEvent::protectionTripped:
             return "the image would overwrite the glove's boot loader, which refused it";
