@@ -25,6 +25,16 @@ public:
     static std::unique_ptr<BootloaderConversation> begin (const std::string& portName, std::uint32_t helloTimeoutMs,
                                                           bool* portBusy = nullptr);
 
+    /**
+        Opens and configures the port for a run of the host that says hello
+        itself; null when it cannot be opened. Once that run has been
+        answered, heardHello makes it a conversation another run can go on.
+    */
+    static std::unique_ptr<BootloaderConversation> openPort (const std::string& portName, std::uint32_t baudRate);
+
+    /** What the boot loader told in the hello a run on the port had answered. */
+    void heardHello (const bootloader::BootLoaderProperties& told) { properties = told; }
+
     ~BootloaderConversation();
 
     const std::string& getPortName() const noexcept { return portName; }

@@ -64,7 +64,21 @@ struct UploadAttempt
     int cause = 0;   // the first event that names a failure
     int refusal = 0; // the host's refusal its last log text named
     std::uint32_t pagesToWrite = 0, pagesWritten = 0;
+    bool heardHello = false;
+    bootloader::BootLoaderProperties told; // in its hello, once heard
 };
+
+/**
+    Whether a failed upload left the boot loader waiting for the next packet,
+    where another image can be written: a refusal does, of the host or the
+    boot loader; a packet lost on the way leaves the line out of step.
+*/
+bool leavesBootLoaderListening (const UploadAttempt& attempt)
+{
+    const auto cause = attempt.cause;
+    return cause != 0 && cause != BootloaderEvent::sendFailed && cause != BootloaderEvent::replyTimedOut &&
+           cause != BootloaderEvent::unknownResponse;
+}
 
 /** The options of one upload, with what its events told kept beside them. */
 struct AttemptOptions : BootloaderHostOptions
@@ -91,6 +105,13 @@ void recordEvent (BootloaderHostOptions* options, int event, int flag, void* dat
                     attempt.answered = true;
 
                 attempt.refusal = refusalNamedBy (text);
+            }
+            break;
+        case BootloaderEvent::propertiesAccepted:
+            if (data != nullptr)
+            {
+                attempt.told = *static_cast<const bootloader::BootLoaderProperties*> (data);
+                attempt.heardHello = true;
             }
             break;
         case BootloaderEvent::bootLoaderContacted: attempt.contacted = flag != 0; break;
@@ -288,6 +309,7 @@ void FirmwareUpdateSequence::run (const std::shared_ptr<sensorlink::ConnectionCo
     std::vector<std::string> tried;
     std::string reachedPort;
     UploadAttempt reached;
+    std::shared_ptr<BootloaderConversation> waiting;
 
     for (const auto& name : orderPortNames (sensorlink::PortScanner::getPortNames()))
     {
@@ -297,7 +319,17 @@ void FirmwareUpdateSequence::run (const std::shared_ptr<sensorlink::ConnectionCo
         reporter.updateProgress ("Attempting Upload on " + juce::String::fromUTF8 (name.c_str()), false);
         tried.push_back (name);
         AttemptOptions options;
-        static_cast<BootloaderHostOptions&> (options) = bootloaderOptions (name);
+        static_cast<BootloaderHostOptions&> (options) = bootloaderOptions ({});
+
+        // The port is opened here, not by the host: a boot loader that refuses the image goes on listening in this
+        // conversation, where another try can write another image (it answers no second hello).
+        const std::shared_ptr<BootloaderConversation> conversation =
+            BootloaderConversation::openPort (name, options.baudRate);
+
+        if (conversation == nullptr)
+            continue;
+
+        options.portHandle = conversation->getHandle();
 
         if (upload (options, image))
         {
@@ -311,8 +343,18 @@ void FirmwareUpdateSequence::run (const std::shared_ptr<sensorlink::ConnectionCo
         {
             reachedPort = name;
             reached = options.attempt;
+
+            if (options.attempt.heardHello && options.attempt.cause != BootloaderEvent::wrongDevice &&
+                leavesBootLoaderListening (options.attempt))
+            {
+                conversation->heardHello (options.attempt.told);
+                waiting = conversation;
+            }
         }
     }
+
+    if (waiting != nullptr)
+        reporter.leftWaiting (waiting);
 
     reporter.failed (failureText (tried, reachedPort, reached));
 }
@@ -350,12 +392,7 @@ void FirmwareUpdateSequence::runInConversation (const std::shared_ptr<Bootloader
         return;
     }
 
-    // A refusal leaves the boot loader waiting for the next packet, where another image can be written; a packet
-    // lost on the way leaves the line out of step.
-    const auto cause = options.attempt.cause;
-
-    if (cause == 0 || cause == BootloaderEvent::sendFailed || cause == BootloaderEvent::replyTimedOut ||
-        cause == BootloaderEvent::unknownResponse)
+    if (! leavesBootLoaderListening (options.attempt))
         conversation->stopListening();
 
     reporter.failed (failureText ({ name }, name, options.attempt));

@@ -85,6 +85,17 @@ private:
 
     void failed (const juce::String& reason) override { postResult (page, false, reason); }
 
+    void leftWaiting (std::shared_ptr<BootloaderConversation> waiting) override
+    {
+        // Reaches the wizard before the result does: "Try Again" offers the glove where it waits.
+        juce::MessageManager::callAsync (
+            [p = page, waiting]
+            {
+                if (p != nullptr)
+                    p->wizard.setBootloaderConversation (waiting);
+            });
+    }
+
     void succeeded() override
     {
         // A page gone by then would drop the result anyway.

@@ -864,3 +864,49 @@ TEST_F (FirmwareWizardTest, TryAgainAfterAFailureOnTheFirstPageGreetsASilentPort
         glove.withBootloader ([] (SimulatedBootloader& b) { EXPECT_EQ (b.getHellosAnswered(), 2); });
     }
 }
+
+// An image that would overwrite the boot loader is refused with that reason, and leaves the glove, which answered as a
+// glove, waiting in its boot loader: "Try Again" offers it there, and it takes the right image in the same
+// conversation.
+TEST_F (FirmwareWizardTest, AnImageOverTheBootLoaderIsRefusedForThatAndTryAgainWritesTheRightOneWhereTheGloveWaits)
+{
+    const auto right = writeImageFile();
+    const auto overBootLoader = files.getChildFile ("over-boot-loader.hex");
+    ASSERT_TRUE (overBootLoader.replaceWithText (
+        bootloader_test::hexText ({ { mainStart, bootloader_test::patternBytes (5000, 21) },
+                                    { mainStart + 30 * flashPage, bootloader_test::patternBytes (64, 23) } })));
+
+    for (const auto& p : beginPages)
+    {
+        SCOPED_TRACE (p.page);
+        SimulatedUpdatableGlove glove (firmware_test::gloveOptions (serialNumber));
+        HeldPause pause;
+        library.setPortNames ({ glove.getPortName() });
+
+        OndoGloveFirmwareUpdater wizard (*engine, p.serial, "v1.3.1");
+        auto& begin = *wizard.getCurrentPage();
+        wizard.setFirmwareFilePath (overBootLoader.getFullPathName());
+        scan ({ Library::usbDevice ("Ondo Glove Right", serialNumber, glove.getPortName()) });
+        click (begin, "Update Firmware");
+        ASSERT_TRUE (waitForPass (wizard));
+        ASSERT_EQ (wizard.getResultText(),
+                   "Firmware update failed: the image would overwrite the glove's boot loader on " +
+                       juce::String (glove.getPortName()) + ", so none of it was written.");
+        EXPECT_TRUE (glove.getGlove().isInBootloader());
+
+        click (*wizard.getCurrentPage(), "Try Again");
+        ASSERT_EQ (wizard.getCurrentPage(), &begin);
+        scan ({});
+        ASSERT_TRUE (offersWaitingGlove (begin, glove.getPortName())) << offeredOn (begin).joinIntoString ("|");
+
+        wizard.setFirmwareFilePath (right);
+        updateToSuccess (wizard, begin);
+
+        glove.withBootloader (
+            [] (SimulatedBootloader& b)
+            {
+                EXPECT_EQ (b.getHellosAnswered(), 1) << "one conversation";
+                EXPECT_TRUE (b.getMainFlash() == expectedMainFlash());
+            });
+    }
+}
