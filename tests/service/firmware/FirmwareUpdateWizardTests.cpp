@@ -157,6 +157,31 @@ protected:
         EXPECT_EQ (wizard.getResultText(), "");
     }
 
+    /**
+        After a refused pass: "Try Again" offers the glove waiting in its boot
+        loader, which takes the right image in the one conversation it has
+        answered.
+    */
+    template <typename Glove>
+    void tryAgainWithTheRightImage (OndoGloveFirmwareUpdater& wizard, juce::Component& begin, Glove& glove,
+                                    const juce::String& right)
+    {
+        click (*wizard.getCurrentPage(), "Try Again");
+        ASSERT_EQ (wizard.getCurrentPage(), &begin);
+        scan ({});
+        ASSERT_TRUE (offersWaitingGlove (begin, glove.getPortName())) << offeredOn (begin).joinIntoString ("|");
+
+        wizard.setFirmwareFilePath (right);
+        updateToSuccess (wizard, begin);
+
+        glove.withBootloader (
+            [] (SimulatedBootloader& b)
+            {
+                EXPECT_EQ (b.getHellosAnswered(), 1) << "one conversation";
+                EXPECT_TRUE (b.getMainFlash() == expectedMainFlash());
+            });
+    }
+
     /** What a begin page offers: its lines and, on the page for any glove, its choices. */
     static juce::StringArray offeredOn (juce::Component& begin)
     {
@@ -805,20 +830,7 @@ TEST_F (FirmwareWizardTest, TryAgainAfterAnImageThatIsNotValidOffersTheGloveStil
         ASSERT_TRUE (waitForPass (wizard));
         ASSERT_EQ (wizard.getResultText(), "Firmware update file was not valid");
 
-        click (*wizard.getCurrentPage(), "Try Again");
-        ASSERT_EQ (wizard.getCurrentPage(), &begin);
-        scan ({});
-        ASSERT_TRUE (offersWaitingGlove (begin, glove.getPortName())) << offeredOn (begin).joinIntoString ("|");
-
-        wizard.setFirmwareFilePath (right);
-        updateToSuccess (wizard, begin);
-
-        glove.withBootloader (
-            [] (SimulatedBootloader& b)
-            {
-                EXPECT_EQ (b.getHellosAnswered(), 1) << "one conversation";
-                EXPECT_TRUE (b.getMainFlash() == expectedMainFlash());
-            });
+        tryAgainWithTheRightImage (wizard, begin, glove, right);
     }
 }
 
@@ -894,19 +906,6 @@ TEST_F (FirmwareWizardTest, AnImageOverTheBootLoaderIsRefusedForThatAndTryAgainW
                        juce::String (glove.getPortName()) + ", so none of it was written.");
         EXPECT_TRUE (glove.getGlove().isInBootloader());
 
-        click (*wizard.getCurrentPage(), "Try Again");
-        ASSERT_EQ (wizard.getCurrentPage(), &begin);
-        scan ({});
-        ASSERT_TRUE (offersWaitingGlove (begin, glove.getPortName())) << offeredOn (begin).joinIntoString ("|");
-
-        wizard.setFirmwareFilePath (right);
-        updateToSuccess (wizard, begin);
-
-        glove.withBootloader (
-            [] (SimulatedBootloader& b)
-            {
-                EXPECT_EQ (b.getHellosAnswered(), 1) << "one conversation";
-                EXPECT_TRUE (b.getMainFlash() == expectedMainFlash());
-            });
+        tryAgainWithTheRightImage (wizard, begin, glove, right);
     }
 }
