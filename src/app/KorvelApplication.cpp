@@ -25,6 +25,7 @@
 #include "platform/LoopbackTarget.h"
 #include "platform/MidiSequencer.h"
 #include "platform/UserFolders.h"
+#include "presets/InstalledAttachments.h"
 #include "presets/Preset.h"
 #include "service/firmware/UpdatingFirmwareComponent.h"
 #include "ui/ApplicationCommands.h"
@@ -134,6 +135,10 @@ void KorvelApplication::initialise (const juce::String& commandLine)
         quit();
         return;
     }
+
+    // The preset files that runs which have ended left in the temporary folder go now; those of a run still going
+    // (another copy of the program, another user's) stay with it.
+    InstalledAttachments::removeLeftBehind();
 
     // Nothing is asked of the network unless the user allowed it.
     if (settings.getPropertiesFile().getIntValue (IDs::ConsentToVersionCheck.toString()) == CrashReporter::consentGiven)

@@ -6,6 +6,7 @@
 #include "devices/DeviceManager.h"
 #include "model/LiveProperties.h"
 #include "model/ProjectUpgrade.h"
+#include "model/UndoController.h"
 
 #include <array>
 #include <iostream>
@@ -120,6 +121,10 @@ void Project::loadProject (juce::ValueTree projectRoot)
 
     root.addListener (this);
     saved = ! upgradeChangedIt;
+
+    // The steps before named the tree that was replaced: undone now, they would change nothing the user sees.
+    if (auto* undo = UndoController::getUndoManager (engine))
+        undo->clearUndoHistory();
 }
 
 namespace

@@ -49,7 +49,7 @@ public:
         shape, creates the devices and tells the listeners. A tree that is not
         a KORVEL tree is refused and an empty project without a file opened in
         its place. The project counts as saved afterwards, unless the upgrade
-        changed it.
+        changed it, and the undo history starts afresh.
     */
     void loadProject (juce::ValueTree projectRoot) override;
 

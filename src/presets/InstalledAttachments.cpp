@@ -22,12 +22,16 @@ InstalledAttachments::Folder::Folder (const juce::File& parentFolder,
 {
 }
 
-InstalledAttachments::Folder::~Folder() { remove(); }
+InstalledAttachments::Folder::~Folder() = default;
 
 bool InstalledAttachments::Folder::holds (const juce::File& parentFolder,
                                           const std::vector<AttachmentUnpack::Attachment>& others) const
 {
+    // A file the user removed meanwhile is written again, into a new folder.
     return ! removed && parentFolder == parent && outcome.folder.isDirectory() &&
+           std::all_of (outcome.installed.begin(), outcome.installed.end(),
+                        [] (const auto& installed)
+                        { return installed.toOpen == juce::File() || installed.toOpen.exists(); }) &&
            std::equal (attachments.begin(), attachments.end(), others.begin(), others.end(), sameAttachment);
 }
 
@@ -43,12 +47,20 @@ void InstalledAttachments::Folder::remove()
                   << " of a preset's attached files could not be removed." << std::endl;
 }
 
-InstalledAttachments::~InstalledAttachments()
+InstalledAttachments::~InstalledAttachments() = default;
+
+juce::File InstalledAttachments::getFolderForLoads (Engine& engine)
 {
-    // A preset still held (by a window, say) keeps its object, but its files go with the engine.
-    for (auto& weak : folders)
-        if (auto folder = weak.lock())
-            folder->remove();
+    if (auto* self = engine.find<InstalledAttachments>())
+        if (auto folder = self->runFolder.get(); folder != juce::File())
+            return folder;
+
+    return juce::File::getSpecialLocation (juce::File::tempDirectory);
+}
+
+int InstalledAttachments::removeLeftBehind (const juce::File& parent)
+{
+    return HeldTemporaryFolder::removeLeftBehind (runFolderPrefix, parent);
 }
 
 std::shared_ptr<InstalledAttachments::Folder>
@@ -60,8 +72,8 @@ InstalledAttachments::find (Engine& engine, const juce::File& parent,
     if (self == nullptr)
         return nullptr;
 
-    for (auto& weak : self->folders)
-        if (auto folder = weak.lock(); folder != nullptr && folder->holds (parent, attachments))
+    for (auto& folder : self->folders)
+        if (folder->holds (parent, attachments))
             return folder;
 
     return nullptr;
@@ -82,8 +94,10 @@ InstalledAttachments::adopt (Engine& engine, const juce::File& parent,
         return folder;
     }
 
+    // One whose files went (the user removed them) is replaced by the new install of the same files.
     auto& folders = self->folders;
-    folders.erase (std::remove_if (folders.begin(), folders.end(), [] (const auto& weak) { return weak.expired(); }),
+    folders.erase (std::remove_if (folders.begin(), folders.end(),
+                                   [] (const auto& f) { return ! f->getOutcome().folder.isDirectory(); }),
                    folders.end());
     folders.push_back (folder);
     return folder;

@@ -662,11 +662,11 @@ void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
         createdDeviceIds.clear();
         mergeScenesIntoArrangement();
 
-        // Attached files go into a folder of this load's own, held by the preset and removed once nothing holds
-        // it, at the latest with the engine. The load is done once they are in.
+        // Attached files go into a folder of this load's own in the run's folder, kept while the program runs, as
+        // documents opened from it may be in use. The load is done once they are in.
         if (tree.getChildWithName (IDs::ASSOCIATEDPROJECTLIST).getNumChildren() > 0)
         {
-            installAttachments (juce::File::getSpecialLocation (juce::File::tempDirectory),
+            installAttachments (InstalledAttachments::getFolderForLoads (engine),
                                 [this] (bool)
                                 {
                                     if (onPresetLoaded)

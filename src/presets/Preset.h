@@ -105,11 +105,10 @@ public:
         nothing and leaves no folder; a refusal or failure is told. onDone
         answers, on the message thread, whether the files were installed.
 
-        The preset holds the folder until it goes or installs other files;
-        the folder is then removed, unless another preset holding the same
-        files installed below the same folder still holds it, in which case
-        that folder is used again instead of writing the files twice. It goes
-        with the engine at the latest (InstalledAttachments).
+        The folder stays for the rest of the run, as documents opened from it
+        may still be in use: a later install of the same files below the same
+        folder, by this preset or another, uses it again instead of writing
+        the files twice (InstalledAttachments).
     */
     void installAttachments (const juce::File& parentFolder, std::function<void (bool installed)> onDone = {});
 

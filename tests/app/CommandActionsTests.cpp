@@ -763,6 +763,51 @@ TEST_F (CommandActionTest, OpenNewProjectAboutAndTheWebPages)
     EXPECT_EQ (app->getMainWindow()->getName(), "[Untitled Project] *");
 }
 
+TEST_F (CommandActionTest, OpeningOrMakingAProjectStartsAFreshUndoHistory)
+{
+    const auto other = files.getChildFile ("Other.korvel");
+    ASSERT_TRUE (write (other, "<KORVEL version=\"2.0.5\"><ARRANGEMENTMANAGER/><DEVICEMANGER/></KORVEL>"));
+
+    const auto undoIsActive = [this]
+    {
+        juce::ApplicationCommandInfo info (CommandIDs::undo);
+        app->getMainWindow()->getMainComponent()->getCommandInfo (CommandIDs::undo, info);
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    };
+
+    for (const auto command : { CommandIDs::open, CommandIDs::newProject })
+    {
+        SCOPED_TRACE (command == CommandIDs::open ? "Open" : "New Project");
+
+        // An undoable edit of the project about to be closed, which is left without saving.
+        EXPECT_TRUE (run (CommandIDs::newMappingInput));
+        ASSERT_TRUE (undoIsActive());
+        alerts->answerWith = 1; // "Don't Save"
+        choosers.answerWith = other;
+        EXPECT_TRUE (run (command));
+        ASSERT_EQ (app->getProject().hasFile(), command == CommandIDs::open);
+
+        // Nothing of the closed project is left to undo: Undo is greyed and Ctrl+Z changes nothing.
+        const auto opened = app->getProjectTree().toXmlString();
+        EXPECT_FALSE (undoIsActive());
+        EXPECT_FALSE (run (CommandIDs::undo));
+        EXPECT_EQ (app->getProjectTree().toXmlString(), opened);
+
+        // The new project's own edits are undone as before.
+        const auto mappingInputs = [this]
+        {
+            const auto xml = app->getProjectTree().toXmlString();
+            return xml.contains ("<MAPPINGINPUT ") || xml.contains ("<MAPPINGINPUT>") ||
+                   xml.contains ("<MAPPINGINPUT/>");
+        };
+        EXPECT_TRUE (run (CommandIDs::newMappingInput));
+        EXPECT_TRUE (mappingInputs());
+        EXPECT_TRUE (undoIsActive());
+        EXPECT_TRUE (run (CommandIDs::undo));
+        EXPECT_FALSE (mappingInputs());
+    }
+}
+
 TEST_F (CommandActionTest, TheAboutBoxSaysWhatThisBuildIsAndWhatMakesItsPort)
 {
     alerts = nullptr;

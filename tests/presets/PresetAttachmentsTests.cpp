@@ -1,6 +1,7 @@
 #include "core/ApplicationSettings.h"
 #include "engine/KorvelEngine.h"
 #include "presets/AnalogLabMidiConfig.h"
+#include "presets/InstalledAttachments.h"
 #include "presets/PresetAttachments.h"
 #include "presets/PresetTestHelpers.h"
 #include "support/EngineTest.h"
@@ -524,7 +525,7 @@ TEST_F (PresetAttachmentTest, AnAttachmentsTypeMustBeAWholeNumber)
     }
 }
 
-TEST_F (PresetAttachmentTest, TheInstalledFilesAreWrittenOnceAndGoWhenNothingHoldsThemOrWithTheEngine)
+TEST_F (PresetAttachmentTest, TheInstalledFilesAreWrittenOnceAndKeptForTheRunAsDocumentsOpenedFromThemMayBeInUse)
 {
     makeFile ("Live Set/song.als", "tracks");
     const auto notes = makeFile ("notes.txt", "play softly");
@@ -532,17 +533,19 @@ TEST_F (PresetAttachmentTest, TheInstalledFilesAreWrittenOnceAndGoWhenNothingHol
     Preset saved { *engine, juce::ValueTree (IDs::PRESET) };
     ASSERT_TRUE (save (saved, { folder.getFullPathName(), notes.getFullPathName() },
                        { { folder.getFileIdentifier(), "song.als" } }));
+    const auto presetFile = sandbox.getChildFile ("Live.preset");
+    ASSERT_TRUE (dialog.chosen.copyFileTo (presetFile));
     alerts.answerWith = 0; // nothing is opened
 
-    auto first = Preset::readPresetFile (*engine, dialog.chosen);
+    auto first = Preset::readPresetFile (*engine, presetFile);
     ASSERT_NE (first, nullptr);
     ASSERT_TRUE (installFilesOf (*first));
     const auto installed = loadFolder;
     ASSERT_TRUE (installed.getChildFile ("Live Set/song.als").existsAsFile());
 
-    // Loaded again, as the same preset and as another read of its file, while the first load still holds its files:
-    // they are found in place, not written a second time.
-    auto second = Preset::readPresetFile (*engine, dialog.chosen);
+    // Loaded again, as the same preset and as another read of its file: the files are found in place, not written a
+    // second time.
+    auto second = Preset::readPresetFile (*engine, presetFile);
     ASSERT_NE (second, nullptr);
 
     for (auto* preset : { first.get(), second.get() })
@@ -551,39 +554,64 @@ TEST_F (PresetAttachmentTest, TheInstalledFilesAreWrittenOnceAndGoWhenNothingHol
         EXPECT_EQ (loadFolder, juce::File()) << "a second folder was made";
     }
 
-    EXPECT_EQ (preset_testing::loadFoldersIn (temporary.get()), juce::Array<juce::File> ({ installed }));
-
-    // Released by the first, still held by the second; released by both, gone with all it held.
+    // The user has a document open and saves into it; the next preset's load lets go of the earlier ones. Nothing of
+    // their files goes while the program runs, and a later load of the same files still finds them, changes and all.
+    const auto document = installed.getChildFile ("notes.txt");
+    ASSERT_TRUE (document.replaceWithText ("play softly, then loud"));
+    makeFile ("other.txt", "another preset's");
+    Preset next { *engine, juce::ValueTree (IDs::PRESET) };
+    ASSERT_TRUE (save (next, { source.getChildFile ("other.txt").getFullPathName() }));
+    ASSERT_TRUE (installFilesOf (next));
     first.reset();
-    testing_support::pumpMessages();
-    EXPECT_TRUE (installed.getChildFile ("notes.txt").existsAsFile());
     second.reset();
     testing_support::pumpMessages();
-    EXPECT_FALSE (installed.exists());
-    EXPECT_TRUE (listBelow (temporary.get()).isEmpty());
+    EXPECT_EQ (document.loadFileAsString(), "play softly, then loud");
 
-    // A preset still held when its engine ends (by a window, say) keeps nothing of its files either.
+    auto again = Preset::readPresetFile (*engine, presetFile);
+    ASSERT_NE (again, nullptr);
+    EXPECT_TRUE (installFilesOf (*again));
+    EXPECT_EQ (loadFolder, juce::File()) << "loading a preset again adds nothing";
+    EXPECT_EQ (preset_testing::loadFoldersIn (temporary.get()).size(), 2);
+
+    // A file of them the user removed is written again, into a folder of its own.
+    ASSERT_TRUE (document.deleteFile());
+    EXPECT_TRUE (installFilesOf (*again));
+    EXPECT_NE (loadFolder, juce::File());
+    EXPECT_TRUE (loadFolder.getChildFile ("notes.txt").existsAsFile());
+
+    // Nor do they go with the engine: a document may still be open when the program ends.
     std::shared_ptr<Preset> kept;
+    juce::File endedWith;
 
     {
         KorvelEngine ending;
-        kept = Preset::readPresetFile (ending, dialog.chosen);
+        kept = Preset::readPresetFile (ending, presetFile);
         ASSERT_NE (kept, nullptr);
         ASSERT_TRUE (installFilesOf (*kept));
-        ASSERT_TRUE (loadFolder.isDirectory());
+        endedWith = loadFolder;
+        ASSERT_TRUE (endedWith.isDirectory());
     }
 
-    EXPECT_TRUE (listBelow (temporary.get()).isEmpty());
     kept.reset();
+    EXPECT_TRUE (endedWith.getChildFile ("Live Set/song.als").existsAsFile());
+    EXPECT_TRUE (installed.getChildFile ("Live Set/song.als").existsAsFile());
 
-    // An install whose outcome had not reached its preset when the preset went leaves nothing behind either.
+    // An install whose outcome had not reached its preset when the preset went leaves nothing behind: no one was
+    // offered its files.
+    const auto before = preset_testing::loadFoldersIn (temporary.get());
+    Preset unsaid { *engine, juce::ValueTree (IDs::PRESET) };
+    makeFile ("unsaid.txt", "never told");
+    ASSERT_TRUE (save (unsaid, { source.getChildFile ("unsaid.txt").getFullPathName() }));
     auto gone = Preset::readPresetFile (*engine, dialog.chosen);
     ASSERT_NE (gone, nullptr);
     gone->installAttachments (temporary.get());
     const auto written = [&]
     {
-        const auto folders = preset_testing::loadFoldersIn (temporary.get());
-        return folders.size() == 1 && folders[0].getChildFile ("notes.txt").getSize() == 11;
+        for (const auto& f : preset_testing::loadFoldersIn (temporary.get()))
+            if (! before.contains (f) && f.getChildFile ("unsaid.txt").getSize() == 10)
+                return true;
+
+        return false;
     };
 
     // Waited for without running the message loop, which would hand the outcome over.
@@ -595,5 +623,38 @@ TEST_F (PresetAttachmentTest, TheInstalledFilesAreWrittenOnceAndGoWhenNothingHol
 
     EXPECT_TRUE (written());
     gone.reset();
-    EXPECT_TRUE (listBelow (temporary.get()).isEmpty());
+    EXPECT_EQ (preset_testing::loadFoldersIn (temporary.get()), before);
+}
+
+TEST_F (PresetAttachmentTest, ALoadInstallsIntoAFolderOfTheRunsOwnThatTheNextStartRemovesOnceTheRunHasEnded)
+{
+    makeFile ("notes.txt", "play softly");
+    Preset saved { *engine, juce::ValueTree (IDs::PRESET) };
+    ASSERT_TRUE (save (saved, { source.getChildFile ("notes.txt").getFullPathName() }));
+    alerts.answerWith = 0;
+
+    juce::File runFolder, document;
+
+    {
+        KorvelEngine run;
+        const auto forLoads = InstalledAttachments::getFolderForLoads (run);
+        EXPECT_EQ (forLoads.getParentDirectory(), juce::File::getSpecialLocation (juce::File::tempDirectory));
+        EXPECT_TRUE (forLoads.getFileName().startsWith ("korvel-presets-"));
+        EXPECT_EQ (InstalledAttachments::getFolderForLoads (run), forLoads);
+
+        auto preset = Preset::readPresetFile (run, dialog.chosen);
+        ASSERT_NE (preset, nullptr);
+        const auto installed = preset_testing::installAndWait (*preset, forLoads);
+        ASSERT_EQ (installed.answer, true);
+        runFolder = forLoads;
+        document = installed.folder.getChildFile ("notes.txt");
+        ASSERT_TRUE (document.existsAsFile());
+
+        // A start while this run goes on (another copy of the program) leaves its files alone.
+        InstalledAttachments::removeLeftBehind();
+        EXPECT_TRUE (document.existsAsFile());
+    }
+
+    InstalledAttachments::removeLeftBehind();
+    EXPECT_FALSE (runFolder.exists());
 }

@@ -4,6 +4,7 @@
 #include "engine/KorvelEngine.h"
 #include "model/Project.h"
 #include "outputs/OutputIDs.h"
+#include "presets/InstalledAttachments.h"
 #include "presets/Preset.h"
 #include "presets/PresetAttachments.h"
 #include "presets/PresetIDs.h"
@@ -136,7 +137,9 @@ TEST_F (PresetTest, ALoadEndsOnceItsFilesAreInAFolderOfItsOwnOrRefused)
 {
     ScriptedAlerts alerts { *engine };
     alerts.answerWith = 0;
-    const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    // Into the folder of this run's own in the temporary folder, kept for the run.
+    const auto temporary = InstalledAttachments::getFolderForLoads (*engine);
+    EXPECT_EQ (temporary.getParentDirectory(), juce::File::getSpecialLocation (juce::File::tempDirectory));
 
     // A name of this run's own finds this load's folder among those of other programs and tests.
     const auto fileName = "notes-" + juce::Uuid().toString() + ".txt";

@@ -53,4 +53,17 @@ std::unique_ptr<BootloaderConversation> BootloaderConversation::begin (const std
     return conversation;
 }
 
+std::unique_ptr<BootloaderConversation> BootloaderConversation::openPort (const std::string& portName,
+                                                                          std::uint32_t baudRate)
+{
+    auto& driver = BootloaderSerialDriver::get();
+    const auto handle = driver.open (portName);
+
+    if (handle < 0)
+        return nullptr;
+
+    std::unique_ptr<BootloaderConversation> conversation (new BootloaderConversation (portName, handle));
+    return driver.configure (handle, baudRate) ? std::move (conversation) : nullptr;
+}
+
 BootloaderConversation::~BootloaderConversation() { BootloaderSerialDriver::get().close (handle); }

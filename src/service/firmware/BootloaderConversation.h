@@ -2,6 +2,7 @@
 
 #include "service/bootloader/BootloaderHostOptions.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,16 @@ public:
     static std::unique_ptr<BootloaderConversation> begin (const std::string& portName, std::uint32_t helloTimeoutMs,
                                                           bool* portBusy = nullptr);
 
+    /**
+        Opens and configures the port for a run of the host that says hello
+        itself; null when it cannot be opened. Once that run has been
+        answered, heardHello makes it a conversation another run can go on.
+    */
+    static std::unique_ptr<BootloaderConversation> openPort (const std::string& portName, std::uint32_t baudRate);
+
+    /** What the boot loader told in the hello a run on the port had answered. */
+    void heardHello (const bootloader::BootLoaderProperties& told) { properties = told; }
+
     ~BootloaderConversation();
 
     const std::string& getPortName() const noexcept { return portName; }
@@ -32,12 +43,22 @@ public:
     /** What the boot loader told of itself in its hello reply. */
     const bootloader::BootLoaderProperties& getProperties() const noexcept { return properties; }
 
+    /**
+        Whether the boot loader still waits for the next packet of this
+        conversation, so that another pass can be written into it: true until
+        a pass wrote the image or left the line out of step (a packet unsent,
+        unanswered or answered with nonsense). Any thread.
+    */
+    bool isListening() const noexcept { return listening; }
+    void stopListening() noexcept { listening = false; }
+
 private:
     BootloaderConversation (std::string port, int openHandle) : portName (std::move (port)), handle (openHandle) {}
 
     const std::string portName;
     const int handle;
     bootloader::BootLoaderProperties properties;
+    std::atomic<bool> listening { true };
 
     BootloaderConversation (const BootloaderConversation&) = delete;
     BootloaderConversation& operator= (const BootloaderConversation&) = delete;

@@ -3,6 +3,7 @@
 #include "devices/sensormodule/SensorModuleScanning.h"
 
 #include <algorithm>
+#include <utility>
 
 BootloaderFinder::BootloaderFinder (Callback callbackToUse)
     : juce::Thread ("FirmwareBootloaderFinder"),
@@ -42,6 +43,29 @@ std::shared_ptr<BootloaderConversation> BootloaderFinder::take (const std::strin
     return taken;
 }
 
+void BootloaderFinder::keep (std::shared_ptr<BootloaderConversation> conversation)
+{
+    if (conversation == nullptr)
+        return;
+
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        held[conversation->getPortName()] = std::move (conversation);
+    }
+
+    notify();
+}
+
+void BootloaderFinder::greetSilentPortsAgain()
+{
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        forgetSilentPorts = true;
+    }
+
+    notify();
+}
+
 void BootloaderFinder::run()
 {
     while (! threadShouldExit())
@@ -60,6 +84,9 @@ void BootloaderFinder::lookOnce()
     {
         const std::lock_guard<std::mutex> l (lock);
         sensors = sensorPorts;
+
+        if (std::exchange (forgetSilentPorts, false))
+            unanswered.clear();
 
         // A boot loader whose port has gone, or that now answers as a sensor module, is let go.
         for (auto it = held.begin(); it != held.end();)

@@ -96,17 +96,28 @@ void DeviceSpecificBeginComponent::showWhatWasFound()
 
 void DeviceSpecificBeginComponent::handleCommandMessage (int commandId)
 {
-    // The update took the port scanner and finder; a failed one comes back here to be tried again.
-    if (commandId == WizardComponent::pageShownCommand && scanner == nullptr)
+    if (commandId == WizardComponent::pageLeftCommand)
+        leftBefore = true;
+
+    if (commandId != WizardComponent::pageShownCommand)
+        return;
+
+    // The update took the port scanner and finder; a failed one comes back here to be tried again. A failure on
+    // this page leaves them running: a glove may have restarted into its boot loader since its port was greeted.
+    if (scanner == nullptr)
         lookAgain();
+    else if (finder != nullptr && leftBefore)
+        finder->greetSilentPortsAgain();
 }
 
 void DeviceSpecificBeginComponent::lookAgain()
 {
     // What was found before may be gone or changed by the update (a glove left in its boot loader): the page starts
-    // as a new one, and the update's glove and conversation are let go, so that the finder can greet its port again.
+    // as a new one, and the update's glove is let go. Its conversation goes too, so that the finder can greet the
+    // port again, unless the boot loader still listens in it.
     foundGlove = nullptr;
     bootloaderPorts.clear();
+    auto conversation = wizard.getBootloaderConversation();
     wizard.setConnectionConfig (nullptr);
     wizard.setBootloaderConversation (nullptr);
     updateButton.setEnabled (true);
@@ -114,6 +125,10 @@ void DeviceSpecificBeginComponent::lookAgain()
     cross.setVisible (true);
     statusLabel.setText (notConnectedText, juce::dontSendNotification);
     startLooking (*this, scanner, finder);
+
+    // A boot loader answers one hello only: one the failed pass left listening is offered again in its conversation.
+    if (conversation != nullptr && conversation->isListening())
+        finder->keep (std::move (conversation));
 }
 
 void DeviceSpecificBeginComponent::updateFirmware()

@@ -57,6 +57,7 @@ private:
     std::vector<std::string> bootloaderPorts;
     std::unique_ptr<sensorlink::PortScanner> scanner;
     std::unique_ptr<BootloaderFinder> finder;
+    bool leftBefore = false; // shown again, it is a try after a failure
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceSpecificBeginComponent)
 };

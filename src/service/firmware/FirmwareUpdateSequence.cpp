@@ -26,13 +26,59 @@ bool contains (const std::string& name, const char* word)
     return juce::String::fromUTF8 (name.c_str()).containsIgnoreCase (word);
 }
 
+// The host raises one event for several refusals of its own; the log text before it tells which. These stand for
+// them beside the host's event codes.
+enum HostRefusal : int
+{
+    expectsEncrypted = 1001,
+    expectsUnencrypted,
+    expectsSigned,
+    overwritesBootLoader
+};
+
+/** The refusal the host's log text names, or 0. */
+int refusalNamedBy (const juce::String& logText)
+{
+    const struct
+    {
+        const char* text;
+        int refusal;
+    } refusals[] = {
+        { "The boot loader expects encrypted data, aborting", expectsEncrypted },
+        { "The boot loader expects unencrypted data, aborting", expectsUnencrypted },
+        { "The boot loader expects signed data (MAC values), aborting", expectsSigned },
+        { "The hex file contains data that would overwrite the boot loader, aborting", overwritesBootLoader },
+    };
+
+    for (const auto& r : refusals)
+        if (logText.startsWith (r.text))
+            return r.refusal;
+
+    return 0;
+}
+
 /** What one upload told through the host's events: how far it came, and what stopped it. */
 struct UploadAttempt
 {
     bool answered = false, contacted = false, writing = false;
-    int cause = 0; // the first event that names a failure
+    int cause = 0;   // the first event that names a failure
+    int refusal = 0; // the host's refusal its last log text named
     std::uint32_t pagesToWrite = 0, pagesWritten = 0;
+    bool heardHello = false;
+    bootloader::BootLoaderProperties told; // in its hello, once heard
 };
+
+/**
+    Whether a failed upload left the boot loader waiting for the next packet,
+    where another image can be written: a refusal does, of the host or the
+    boot loader; a packet lost on the way leaves the line out of step.
+*/
+bool leavesBootLoaderListening (const UploadAttempt& attempt)
+{
+    const auto cause = attempt.cause;
+    return cause != 0 && cause != BootloaderEvent::sendFailed && cause != BootloaderEvent::replyTimedOut &&
+           cause != BootloaderEvent::unknownResponse;
+}
 
 /** The options of one upload, with what its events told kept beside them. */
 struct AttemptOptions : BootloaderHostOptions
@@ -51,9 +97,22 @@ void recordEvent (BootloaderHostOptions* options, int event, int flag, void* dat
     {
         case BootloaderEvent::logText:
             // A boot loader that names its version has answered, even when its answer does not do for the update.
-            if (data != nullptr &&
-                juce::String (static_cast<const char*> (data)).startsWith ("Found boot loader version"))
-                attempt.answered = true;
+            if (data != nullptr)
+            {
+                const juce::String text (static_cast<const char*> (data));
+
+                if (text.startsWith ("Found boot loader version"))
+                    attempt.answered = true;
+
+                attempt.refusal = refusalNamedBy (text);
+            }
+            break;
+        case BootloaderEvent::propertiesAccepted:
+            if (data != nullptr)
+            {
+                attempt.told = *static_cast<const bootloader::BootLoaderProperties*> (data);
+                attempt.heardHello = true;
+            }
             break;
         case BootloaderEvent::bootLoaderContacted: attempt.contacted = flag != 0; break;
         case BootloaderEvent::progressRange:
@@ -80,7 +139,8 @@ void recordEvent (BootloaderHostOptions* options, int event, int flag, void* dat
         case BootloaderEvent::badDataLength:
         case BootloaderEvent::unknownResponse:
             if (attempt.cause == 0)
-                attempt.cause = event;
+                attempt.cause =
+                    event == BootloaderEvent::securityMismatch && attempt.refusal != 0 ? attempt.refusal : event;
             break;
         default: break;
     }
@@ -101,6 +161,11 @@ juce::String describeFailure (const std::string& portName, const UploadAttempt& 
             return "the glove's boot loader on " + port + " does not say where it lies in the glove's memory";
         case BootloaderEvent::securityMismatch:
             return "the glove's boot loader on " + port + " takes only a signed or encrypted image";
+        case expectsEncrypted: return "the glove's boot loader on " + port + " takes only an encrypted image";
+        case expectsUnencrypted: return "the glove's boot loader on " + port + " takes only an unencrypted image";
+        case expectsSigned: return "the glove's boot loader on " + port + " takes only a signed image";
+        case overwritesBootLoader:
+            return "the image would overwrite the glove's boot loader on " + port + ", so none of it was written";
         case BootloaderEvent::passwordRefused: return "the glove's boot loader on " + port + " asks for a password";
         case BootloaderEvent::protectionTripped:
             return "the image would overwrite the glove's boot loader, which refused it";
@@ -244,6 +309,7 @@ void FirmwareUpdateSequence::run (const std::shared_ptr<sensorlink::ConnectionCo
     std::vector<std::string> tried;
     std::string reachedPort;
     UploadAttempt reached;
+    std::shared_ptr<BootloaderConversation> waiting;
 
     for (const auto& name : orderPortNames (sensorlink::PortScanner::getPortNames()))
     {
@@ -253,7 +319,17 @@ void FirmwareUpdateSequence::run (const std::shared_ptr<sensorlink::ConnectionCo
         reporter.updateProgress ("Attempting Upload on " + juce::String::fromUTF8 (name.c_str()), false);
         tried.push_back (name);
         AttemptOptions options;
-        static_cast<BootloaderHostOptions&> (options) = bootloaderOptions (name);
+        static_cast<BootloaderHostOptions&> (options) = bootloaderOptions ({});
+
+        // The port is opened here, not by the host: a boot loader that refuses the image goes on listening in this
+        // conversation, where another try can write another image (it answers no second hello).
+        const std::shared_ptr<BootloaderConversation> conversation =
+            BootloaderConversation::openPort (name, options.baudRate);
+
+        if (conversation == nullptr)
+            continue;
+
+        options.portHandle = conversation->getHandle();
 
         if (upload (options, image))
         {
@@ -267,8 +343,18 @@ void FirmwareUpdateSequence::run (const std::shared_ptr<sensorlink::ConnectionCo
         {
             reachedPort = name;
             reached = options.attempt;
+
+            if (options.attempt.heardHello && options.attempt.cause != BootloaderEvent::wrongDevice &&
+                leavesBootLoaderListening (options.attempt))
+            {
+                conversation->heardHello (options.attempt.told);
+                waiting = conversation;
+            }
         }
     }
+
+    if (waiting != nullptr)
+        reporter.leftWaiting (waiting);
 
     reporter.failed (failureText (tried, reachedPort, reached));
 }
@@ -300,10 +386,14 @@ void FirmwareUpdateSequence::runInConversation (const std::shared_ptr<Bootloader
 
     if (upload (options, image))
     {
+        conversation->stopListening();
         reporter.updateProgress ("Update Complete", true);
         reporter.succeeded();
         return;
     }
+
+    if (! leavesBootLoaderListening (options.attempt))
+        conversation->stopListening();
 
     reporter.failed (failureText ({ name }, name, options.attempt));
 }

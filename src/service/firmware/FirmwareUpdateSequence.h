@@ -36,6 +36,12 @@ public:
 
         /** The pass ends with the image written; no other port is tried. */
         virtual void succeeded() = 0;
+
+        /**
+            Before failed: the pass leaves the glove's boot loader listening
+            in this conversation, where another pass can write another image.
+        */
+        virtual void leftWaiting (std::shared_ptr<BootloaderConversation> /*conversation*/) {}
     };
 
     /** Runs the pass for the glove reached through the configuration and the Intel-HEX file at the path. */

@@ -111,23 +111,37 @@ void GenericBeginComponent::selectFile()
 
 void GenericBeginComponent::handleCommandMessage (int commandId)
 {
-    // The update took the port scanner and finder; a failed one comes back here to be tried again.
-    if (commandId == WizardComponent::pageShownCommand && scanner == nullptr)
+    if (commandId == WizardComponent::pageLeftCommand)
+        leftBefore = true;
+
+    if (commandId != WizardComponent::pageShownCommand)
+        return;
+
+    // The update took the port scanner and finder; a failed one comes back here to be tried again. A failure on
+    // this page leaves them running: a glove may have restarted into its boot loader since its port was greeted.
+    if (scanner == nullptr)
         lookAgain();
+    else if (finder != nullptr && leftBefore)
+        finder->greetSilentPortsAgain();
 }
 
 void GenericBeginComponent::lookAgain()
 {
     // What was listed before may be gone or changed by the update (a glove left in its boot loader): the list starts
-    // empty, as on a new page, and the update's glove and conversation are let go, so that the finder can greet its
-    // port again. The chosen image stays.
+    // empty, as on a new page, and the update's glove is let go. Its conversation goes too, so that the finder can
+    // greet the port again, unless the boot loader still listens in it. The chosen image stays.
     foundGloves.clear();
     bootloaderPorts.clear();
     gloveList.clear (juce::dontSendNotification);
     updateButton.setEnabled (true);
+    auto conversation = wizard.getBootloaderConversation();
     wizard.setConnectionConfig (nullptr);
     wizard.setBootloaderConversation (nullptr);
     startLooking (*this, scanner, finder);
+
+    // A boot loader answers one hello only: one the failed pass left listening is offered again in its conversation.
+    if (conversation != nullptr && conversation->isListening())
+        finder->keep (std::move (conversation));
 }
 
 void GenericBeginComponent::updateFirmware()

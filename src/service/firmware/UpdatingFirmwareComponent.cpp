@@ -76,7 +76,7 @@ public:
         else
             FirmwareUpdateSequence::run (config, hexPath, *this);
 
-        // Its port is let go with the pass, so that the first page can find the glove there again for another try.
+        // The pass's share of the conversation goes with it: the wizard's decides whether another try uses it.
         conversation = nullptr;
     }
 
@@ -84,6 +84,17 @@ private:
     void updateProgress (const juce::String& text, bool complete) override { postProgress (page, text, complete); }
 
     void failed (const juce::String& reason) override { postResult (page, false, reason); }
+
+    void leftWaiting (std::shared_ptr<BootloaderConversation> waiting) override
+    {
+        // Reaches the wizard before the result does: "Try Again" offers the glove where it waits.
+        juce::MessageManager::callAsync (
+            [p = page, waiting]
+            {
+                if (p != nullptr)
+                    p->wizard.setBootloaderConversation (waiting);
+            });
+    }
 
     void succeeded() override
     {

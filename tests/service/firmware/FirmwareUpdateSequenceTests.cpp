@@ -191,6 +191,7 @@ TEST_F (FirmwareUpdateSequenceTest, AFailedUploadNamesItsCause)
         std::function<void (SimulatedBootloaderSettings&)> setUp;
         std::function<void (SimulatedBootloader&)> fault;
         std::string cause;
+        std::map<std::uint32_t, Bytes> image = firmwareImage();
     } cases[] = {
         { "the cable pulled half way", nullptr, [] (SimulatedBootloader& b) { b.stopAfterRows (12); },
           "the glove stopped answering on /dev/ttyUSB0 after 1 of 3 pages. Open the update again to finish it" },
@@ -200,7 +201,16 @@ TEST_F (FirmwareUpdateSequenceTest, AFailedUploadNamesItsCause)
           [] (SimulatedBootloaderSettings& s) { s.extendedByte = false; }, nullptr,
           "the glove's boot loader on /dev/ttyUSB0 did not answer as the update needs" },
         { "a boot loader that wants signed images", [] (SimulatedBootloaderSettings& s) { s.expectsMacValues = true; },
-          nullptr, "the glove's boot loader on /dev/ttyUSB0 takes only a signed or encrypted image" },
+          nullptr, "the glove's boot loader on /dev/ttyUSB0 takes only a signed image" },
+        { "a boot loader that wants encrypted images",
+          [] (SimulatedBootloaderSettings& s) { s.expectsEncryptedData = true; }, nullptr,
+          "the glove's boot loader on /dev/ttyUSB0 takes only an encrypted image" },
+        { "an image over the boot loader's own pages",
+          nullptr,
+          nullptr,
+          "the image would overwrite the glove's boot loader on /dev/ttyUSB0, so none of it was written",
+          { { mainStart, bootloader_test::patternBytes (5000, 21) },
+            { mainStart + 30 * flashPage, bootloader_test::patternBytes (64, 23) } } },
         { "flash that does not keep what is written", nullptr,
           [] (SimulatedBootloader& b) { b.injectStatuses ("KVVV"); },
           "the glove's memory did not keep what was written to it on /dev/ttyUSB0" },
@@ -226,7 +236,7 @@ TEST_F (FirmwareUpdateSequenceTest, AFailedUploadNamesItsCause)
         ScopedBootloaderSystem system (&driver, &clock);
         library.setPortNames ({ port, "/dev/ttyUSB1" });
 
-        const auto pass = run (configFor (glove), image);
+        const auto pass = run (configFor (glove), writeFile ("case.hex", bootloader_test::hexText (c.image)));
 
         EXPECT_EQ (pass.outcomes, Strings { "Firmware update failed: " + c.cause + "." });
         EXPECT_EQ (driver.opens, (Strings { port, "/dev/ttyUSB1" })) << "the other ports are tried all the same";

@@ -7,6 +7,7 @@
 #include "support/OndoGloveCommandTest.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryFolder.h"
+#include "support/bootloader/PseudoTerminalBootloader.h"
 #include "support/firmware/FirmwareUpdateTestSupport.h"
 
 #include <thread>
@@ -145,8 +146,70 @@ protected:
         return ended;
     }
 
+    /** "Update Firmware" on the begin page, through to the result of a pass that writes the image. */
+    void updateToSuccess (OndoGloveFirmwareUpdater& wizard, juce::Component& begin)
+    {
+        click (begin, "Update Firmware");
+        auto& updating = currentPage<UpdatingFirmwareComponent> (wizard);
+        ASSERT_TRUE (waitForPass (wizard));
+        EXPECT_EQ (updating.getProgressText(), "Update Complete");
+        advance (1000);
+        EXPECT_EQ (wizard.getResultText(), "");
+    }
+
+    /**
+        After a refused pass: "Try Again" offers the glove waiting in its boot
+        loader, which takes the right image in the one conversation it has
+        answered.
+    */
+    template <typename Glove>
+    void tryAgainWithTheRightImage (OndoGloveFirmwareUpdater& wizard, juce::Component& begin, Glove& glove,
+                                    const juce::String& right)
+    {
+        click (*wizard.getCurrentPage(), "Try Again");
+        ASSERT_EQ (wizard.getCurrentPage(), &begin);
+        scan ({});
+        ASSERT_TRUE (offersWaitingGlove (begin, glove.getPortName())) << offeredOn (begin).joinIntoString ("|");
+
+        wizard.setFirmwareFilePath (right);
+        updateToSuccess (wizard, begin);
+
+        glove.withBootloader (
+            [] (SimulatedBootloader& b)
+            {
+                EXPECT_EQ (b.getHellosAnswered(), 1) << "one conversation";
+                EXPECT_TRUE (b.getMainFlash() == expectedMainFlash());
+            });
+    }
+
+    /** What a begin page offers: its lines and, on the page for any glove, its choices. */
+    static juce::StringArray offeredOn (juce::Component& begin)
+    {
+        auto texts = labelTexts (begin);
+
+        if (auto* box = findChild<juce::ComboBox> (begin))
+            texts.addArray (itemTexts (*box));
+
+        return texts;
+    }
+
+    /** Waits until the begin page offers the glove waiting in its boot loader on the port. */
+    static bool offersWaitingGlove (juce::Component& begin, const std::string& port)
+    {
+        const auto waiting = "Glove waiting in its boot loader on " + juce::String (port);
+        return runMessageLoopUntil ([&] { return offeredOn (begin).contains (waiting); }, passTimeoutMs);
+    }
+
     testing_support::TemporaryFolder files;
 };
+
+// The wizard for the glove, and the wizard for any glove.
+const struct
+{
+    const char* page;
+    const char* serial;
+} beginPages[] = { { "the glove's own page", testing_support::OndoGloveCommandTest::serialNumber },
+                   { "the page for any glove", "" } };
 } // namespace
 
 TEST_F (FirmwareWizardTest, TheGlovesOwnPageWaitsForThatGloveOnUsbOrASerialPort)
@@ -638,12 +701,7 @@ TEST_F (FirmwareWizardTest, AnUpdateCutOffHalfWayIsFinishedFromTheWizardAndTheWh
 
         saveImage (wizard, f.picture);
 
-        click (begin, "Update Firmware");
-        auto& updating = currentPage<UpdatingFirmwareComponent> (wizard);
-        ASSERT_TRUE (waitForPass (wizard));
-        EXPECT_EQ (updating.getProgressText(), "Update Complete");
-        advance (1000);
-        EXPECT_EQ (wizard.getResultText(), "");
+        updateToSuccess (wizard, begin);
         EXPECT_TRUE (pause.requests().size() == 1u) << "only the first pass waited for the glove to restart";
 
         glove.withBootloader (
@@ -745,5 +803,109 @@ TEST_F (FirmwareWizardTest, TryAgainAfterFailedUpdatesFindsTheGloveAgainAndALate
 
         glove.withBootloader ([] (SimulatedBootloader& b)
                               { EXPECT_TRUE (b.getMainFlash() == expectedMainFlash()) << "read back from the flash"; });
+    }
+}
+
+// A wrong image is the usual reason to try again. A boot loader answers one hello only: the glove left waiting in it
+// after the refusal is offered again in the conversation the failed pass left, and takes the right image there.
+TEST_F (FirmwareWizardTest, TryAgainAfterAnImageThatIsNotValidOffersTheGloveStillWaitingAndItTakesTheRightImage)
+{
+    const auto right = writeImageFile();
+    const auto wrong = files.getChildFile ("stand-in.hex");
+    ASSERT_TRUE (wrong.replaceWithText ("not a firmware image\r\n"));
+
+    for (const auto& p : beginPages)
+    {
+        SCOPED_TRACE (p.page);
+        PseudoTerminalBootloader glove;
+        library.setPortNames ({ glove.getPortName() });
+
+        OndoGloveFirmwareUpdater wizard (*engine, p.serial, "v1.3.1");
+        auto& begin = *wizard.getCurrentPage();
+        wizard.setFirmwareFilePath (wrong.getFullPathName());
+        scan ({});
+        ASSERT_TRUE (offersWaitingGlove (begin, glove.getPortName())) << offeredOn (begin).joinIntoString ("|");
+
+        click (begin, "Update Firmware");
+        ASSERT_TRUE (waitForPass (wizard));
+        ASSERT_EQ (wizard.getResultText(), "Firmware update file was not valid");
+
+        tryAgainWithTheRightImage (wizard, begin, glove, right);
+    }
+}
+
+// A port where no glove's boot loader answered is greeted again when the user tries again after a failure on the
+// first page: the glove may have been switched off and on into its boot loader meanwhile, its port still listed.
+TEST_F (FirmwareWizardTest, TryAgainAfterAFailureOnTheFirstPageGreetsASilentPortAgain)
+{
+    // What answers the first greeting is another controller's boot loader, which the finder does not take.
+    SimulatedBootloaderSettings another;
+    another.deviceId = 123;
+    const auto anotherReply = SimulatedBootloader (another).makeHelloReply();
+
+    for (const auto& p : beginPages)
+    {
+        SCOPED_TRACE (p.page);
+        PseudoTerminalBootloader glove;
+        glove.withBootloader ([&] (SimulatedBootloader& b) { b.replaceHelloReply (anotherReply); });
+        library.setPortNames ({ glove.getPortName() });
+
+        // "Update Firmware" before anything was found fails at once.
+        OndoGloveFirmwareUpdater wizard (*engine, p.serial, "v1.3.1");
+        auto& begin = *wizard.getCurrentPage();
+        click (begin, "Update Firmware");
+        ASSERT_EQ (wizard.getResultText(), "Could not read connection info");
+
+        scan ({});
+        ASSERT_TRUE (runMessageLoopUntil (
+            [&] { return glove.withBootloader ([] (SimulatedBootloader& b) { return b.getHellosAnswered() == 1; }); },
+            passTimeoutMs));
+
+        // Having answered, it takes no other hello of that greeting; switched off and on, it is the glove's.
+        glove.withBootloader (
+            [] (SimulatedBootloader& b)
+            {
+                b.replaceHelloReply ({});
+                b.restart();
+            });
+
+        click (*wizard.getCurrentPage(), "Try Again");
+        ASSERT_EQ (wizard.getCurrentPage(), &begin);
+        ASSERT_TRUE (offersWaitingGlove (begin, glove.getPortName())) << offeredOn (begin).joinIntoString ("|");
+        EXPECT_TRUE (findChild<juce::TextButton> (begin, "Update Firmware")->isEnabled());
+        glove.withBootloader ([] (SimulatedBootloader& b) { EXPECT_EQ (b.getHellosAnswered(), 2); });
+    }
+}
+
+// An image that would overwrite the boot loader is refused with that reason, and leaves the glove, which answered as a
+// glove, waiting in its boot loader: "Try Again" offers it there, and it takes the right image in the same
+// conversation.
+TEST_F (FirmwareWizardTest, AnImageOverTheBootLoaderIsRefusedForThatAndTryAgainWritesTheRightOneWhereTheGloveWaits)
+{
+    const auto right = writeImageFile();
+    const auto overBootLoader = files.getChildFile ("over-boot-loader.hex");
+    ASSERT_TRUE (overBootLoader.replaceWithText (
+        bootloader_test::hexText ({ { mainStart, bootloader_test::patternBytes (5000, 21) },
+                                    { mainStart + 30 * flashPage, bootloader_test::patternBytes (64, 23) } })));
+
+    for (const auto& p : beginPages)
+    {
+        SCOPED_TRACE (p.page);
+        SimulatedUpdatableGlove glove (firmware_test::gloveOptions (serialNumber));
+        HeldPause pause;
+        library.setPortNames ({ glove.getPortName() });
+
+        OndoGloveFirmwareUpdater wizard (*engine, p.serial, "v1.3.1");
+        auto& begin = *wizard.getCurrentPage();
+        wizard.setFirmwareFilePath (overBootLoader.getFullPathName());
+        scan ({ Library::usbDevice ("Ondo Glove Right", serialNumber, glove.getPortName()) });
+        click (begin, "Update Firmware");
+        ASSERT_TRUE (waitForPass (wizard));
+        ASSERT_EQ (wizard.getResultText(),
+                   "Firmware update failed: the image would overwrite the glove's boot loader on " +
+                       juce::String (glove.getPortName()) + ", so none of it was written.");
+        EXPECT_TRUE (glove.getGlove().isInBootloader());
+
+        tryAgainWithTheRightImage (wizard, begin, glove, right);
     }
 }
