@@ -323,15 +323,26 @@ int boundLoopbackSocket (std::uint16_t& port)
     return s;
 }
 
-/** Receives on a socket until stopped, noting each flex line's time from its sending to its arrival here. */
+/**
+    Receives on a socket until stopped, noting each flex line's time from its
+    sending to its arrival here. For the port double's datagrams, whose first
+    eight bytes are the time the device thread handed them to the port, it also
+    splits that time there: up to the port (receive, parse, hand-off, device
+    thread, mapping) and the last hop.
+*/
 class ArrivalTimer
 {
 public:
     using ValueOf = int (*) (const std::uint8_t* bytes, int size); // -1: not a measured datagram
 
-    ArrivalTimer (int socketToUse, ValueOf valueOfDatagram) : socket (socketToUse), valueOf (valueOfDatagram)
+    ArrivalTimer (int socketToUse, ValueOf valueOfDatagram, bool stampedByPort = false)
+        : socket (socketToUse),
+          valueOf (valueOfDatagram),
+          splitAtPort (stampedByPort)
     {
         latencies.reserve (100000);
+        toPort.reserve (100000);
+        fromPort.reserve (100000);
         thread = std::thread ([this] { run(); });
     }
 
@@ -342,7 +353,8 @@ public:
     }
 
     std::array<std::atomic<std::int64_t>, 128> sentAt {};
-    std::vector<double> latencies; // microseconds; read once the timer has gone
+    std::vector<double> latencies;        // microseconds; read once the timer has gone
+    std::vector<double> toPort, fromPort; // the same, split at the port double's time stamp
     std::atomic<int> received { 0 };
 
 private:
@@ -369,6 +381,17 @@ private:
                 if (latencies.size() < latencies.capacity())
                     latencies.push_back ((double) (now - sent) / 1000.0);
 
+                if (splitAtPort && size >= 8 && toPort.size() < toPort.capacity())
+                {
+                    std::int64_t atPort = 0;
+
+                    for (int i = 0; i < 8; ++i)
+                        atPort |= (std::int64_t) buffer[(size_t) i] << (8 * i);
+
+                    toPort.push_back ((double) (atPort - sent) / 1000.0);
+                    fromPort.push_back ((double) (now - atPort) / 1000.0);
+                }
+
                 received.fetch_add (1);
             }
         }
@@ -376,6 +399,7 @@ private:
 
     int socket;
     ValueOf valueOf;
+    const bool splitAtPort;
     std::atomic<bool> stop { false };
     std::thread thread;
 };
@@ -572,7 +596,7 @@ void BM_GloveWholePathAgainstForwarder (benchmark::State& state)
         producer.join();
     };
 
-    std::vector<double> korvel, forwarder, forwarderRealtime;
+    std::vector<double> korvel, korvelToPort, korvelFromPort, forwarder, forwarderRealtime;
     std::map<long, std::size_t> before, after;
     std::map<long, std::string> threads;
     int korvelReceived = 0, forwarderReceived = 0, forwarderRealtimeReceived = 0;
@@ -580,9 +604,11 @@ void BM_GloveWholePathAgainstForwarder (benchmark::State& state)
     for (auto _ : state)
     {
         {
-            ArrivalTimer timer (measuringSocket, controllerValue);
+            ArrivalTimer timer (measuringSocket, controllerValue, true);
             stream (sensorlink_test::loopbackAddress (hostPort), 1000, timer); // everything made on first use is made
             timer.latencies.clear();
+            timer.toPort.clear();
+            timer.fromPort.clear();
             timer.received.store (0);
 
             before = allocationsByThread();
@@ -591,6 +617,8 @@ void BM_GloveWholePathAgainstForwarder (benchmark::State& state)
             threads = currentThreads(); // the glove's threads end once it is dropped, while the floor runs
             korvelReceived = timer.received.load();
             korvel = timer.latencies;
+            korvelToPort = timer.toPort;
+            korvelFromPort = timer.fromPort;
         }
 
         // The floor: the same stream over the same two hops, one thread forwarding; once at ordinary
@@ -603,6 +631,8 @@ void BM_GloveWholePathAgainstForwarder (benchmark::State& state)
     const auto flexLinesSent = measuredLines / 2;
     state.counters["korvel_median_us"] = percentile (korvel, 0.5);
     state.counters["korvel_p99_us"] = percentile (korvel, 0.99);
+    state.counters["korvel_to_port_median_us"] = percentile (korvelToPort, 0.5);
+    state.counters["korvel_port_to_arrival_median_us"] = percentile (korvelFromPort, 0.5);
     state.counters["forwarder_median_us"] = percentile (forwarder, 0.5);
     state.counters["forwarder_p99_us"] = percentile (forwarder, 0.99);
     state.counters["ratio_median"] = percentile (korvel, 0.5) / std::max (1.0e-9, percentile (forwarder, 0.5));

@@ -60,9 +60,12 @@ public:
         // Counted before the sleepers are read, both in one order with the
         // sleeper's own count and read (sequentially consistent): either the
         // sleeper sees the count move, or this sees the sleeper and wakes it.
+        // A sleeper already woken but not yet running costs no second system
+        // call: the flag, cleared by each sleeper before it looks at the count,
+        // says that a wake-up is on its way.
         s.numQueued.fetch_add (1);
 
-        if (s.sleepers.load() > 0)
+        if (s.sleepers.load() > 0 && ! s.wakePending.exchange (true))
             wakeUp();
     }
 
@@ -97,6 +100,7 @@ public:
         // A wake-up from now on changes the word, and a sleep on the old value then ends at once.
         const auto wakes = s.wakeCount.load();
         s.sleepers.fetch_add (1);
+        s.wakePending.store (false);
 
         if (s.numQueued.load() != numSeen)
         {
@@ -121,6 +125,7 @@ private:
         std::atomic<std::uint32_t> wakeCount { 0 }; // wraps; only compared for change
         std::atomic<int> sleepers { 0 };
         std::atomic<unsigned int> numQueued { 0 }; // wraps; only compared for change
+        std::atomic<bool> wakePending { false };   // an event's wake-up went out since a sleeper last looked
     };
 
     // Never destroyed: device threads may queue events while the program exits. Made in place,

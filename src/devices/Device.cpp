@@ -317,6 +317,17 @@ void Device::setInputValueFloat (int inputIndex, float value) noexcept
 
 void Device::setInputValueInt (int inputIndex, int value) noexcept { setInputValueFloat (inputIndex, (float) value); }
 
+void Device::setInputValues (std::span<const InputValue> values) noexcept
+{
+    if (muted.load (std::memory_order_relaxed))
+        return;
+
+    const TableReader table (*this);
+
+    for (const auto& entry : values)
+        queueValue (*table, entry.inputIndex, entry.value);
+}
+
 void Device::queueValue (const InputTable& table, int inputIndex, float value) noexcept
 {
     if (auto* input = table.getInput (inputIndex))

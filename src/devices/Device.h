@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <span>
 
 class Clock;
 class DeviceManager;
@@ -204,6 +205,21 @@ public:
     void setInputValueInt (const juce::Identifier& input, int value) noexcept;
     void setInputValueFloat (int inputIndex, float value) noexcept;
     void setInputValueInt (int inputIndex, int value) noexcept;
+
+    /** One input's new value, by the input's index. */
+    struct InputValue
+    {
+        int inputIndex;
+        float value;
+    };
+
+    /**
+        Queues the values of several inputs in their order, as many calls of
+        setInputValueFloat would, with one look at the input table: a frame of
+        a sensor's readings costs the receive thread one read section, not one
+        for each input. An index the device lacks changes nothing.
+    */
+    void setInputValues (std::span<const InputValue> values) noexcept;
 
     //==============================================================================
     void addListener (Listener* listener) { listeners.add (listener); }

@@ -35,17 +35,19 @@ bool GloveSensorInputs::processFlex (juce::Array<float>& values)
     {
         // The frame's inputs wake the device thread once, before the posture is worked out.
         const DeviceEventSignal::Batch oneWake;
+        std::array<Device::InputValue, GloveInputs::numFlexSensors + 1> frame;
         float sum = 0.0f;
 
         for (int i = 0; i < GloveInputs::numFlexSensors; ++i)
         {
             const auto v = values.getUnchecked (i);
-            device.setInputValueFloat (layout.firstFlexInput + i, v);
+            frame[(size_t) i] = { layout.firstFlexInput + i, v };
             calibratedFlex[(size_t) i].store (v);
             sum += v;
         }
 
-        device.setInputValueFloat (layout.flexAverageInput, sum * 0.125f);
+        frame.back() = { layout.flexAverageInput, sum * 0.125f };
+        device.setInputValues (frame);
         flexAverage.store (sum * 0.125f);
     }
 
@@ -67,9 +69,10 @@ bool GloveSensorInputs::setOrientation (float newPitch, float newRoll, float new
         return false;
 
     const DeviceEventSignal::Batch oneWake;
-    device.setInputValueFloat (layout.pitchInput, newPitch);
-    device.setInputValueFloat (layout.rollInput, newRoll);
-    device.setInputValueFloat (layout.yawInput, newYaw);
+    const Device::InputValue orientation[] { { layout.pitchInput, newPitch },
+                                             { layout.rollInput, newRoll },
+                                             { layout.yawInput, newYaw } };
+    device.setInputValues (orientation);
     pitch.store (newPitch);
     roll.store (newRoll);
     yaw.store (newYaw);

@@ -17,11 +17,15 @@ std::uint64_t addTo (Dispatcher::Shared& shared, CallbackList<Fn>& list, Fn call
 template <typename Record>
 void deliverRecord (Dispatcher::Shared& shared, const Record& record)
 {
-    // Snapshots are held by name: a callback may replace the list while it runs.
-    const auto all = shared.dataMessages.snapshot();
+    // Snapshots are held by name: a callback may replace the list while it runs. The type-free
+    // list is seldom used: while it is empty, a receive thread that delivers takes no lock for it.
+    if (! shared.dataMessages.empty())
+    {
+        const auto all = shared.dataMessages.snapshot();
 
-    for (auto& entry : *all)
-        entry.callback (std::make_unique<DataMessageOf<Record>> (record));
+        for (auto& entry : *all)
+            entry.callback (std::make_unique<DataMessageOf<Record>> (record));
+    }
 
     const auto own = std::get<CallbackList<RecordCallback<Record>>> (shared.records).snapshot();
 
@@ -207,9 +211,10 @@ bool Dispatcher::isDataDeliveredOnReceivingThread() const noexcept { return shar
 
 bool Dispatcher::isDataMessage (const DispatchItem& item) noexcept
 {
-    return std::visit ([] (const auto& alternative)
-                       { return DispatcherIsDataRecord<std::decay_t<decltype (alternative)>, DataMessageRecords>::value; },
-                       item);
+    return std::visit (
+        [] (const auto& alternative)
+        { return DispatcherIsDataRecord<std::decay_t<decltype (alternative)>, DataMessageRecords>::value; },
+        item);
 }
 
 void Dispatcher::deliverOnThisThread (const DispatchItem& item)

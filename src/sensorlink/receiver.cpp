@@ -1,5 +1,8 @@
 #include "sensorlink/receiver.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace sensorlib
 {
 std::optional<std::size_t> removeEscapes (std::uint8_t* bytes, std::size_t length) noexcept
@@ -93,25 +96,35 @@ Receiver::Taken Receiver::processBytesUntilData (const std::uint8_t* bytes, std:
 
 std::size_t Receiver::consume (const std::uint8_t* bytes, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i)
+    std::size_t i = 0;
+
+    // A line at a time rather than a byte at a time: the line feed is looked for, and what comes before it copied,
+    // in one go.
+    while (i < count)
     {
-        line[lineLength++] = bytes[i];
+        const auto room = lineCapacity - 1 - lineLength; // bytes a line still takes, its line feed among them
+        const auto available = std::min (count - i, room);
+        const auto* lineFeed = static_cast<const std::uint8_t*> (std::memchr (bytes + i, 0x0A, available));
+        const auto taken = lineFeed != nullptr ? (std::size_t) (lineFeed - (bytes + i)) + 1 : available;
 
-        // Checked before the newline, so a newline in the last place is lost with its line.
-        if (lineLength > lineCapacity - 1)
-        {
-            lineLength = 0;
-            fail (ReceiveError::LineTooLong);
-            continue;
-        }
+        std::memcpy (line.data() + lineLength, bytes + i, taken);
+        lineLength += taken;
+        i += taken;
 
-        if (bytes[i] == 0x0A)
+        if (lineFeed != nullptr)
         {
             completeLine();
             lineLength = 0;
 
             if (heldData)
-                return i + 1;
+                return i;
+        }
+        else if (i < count)
+        {
+            // The next byte would fill the line: the line is lost, and with it that byte, a line feed or not.
+            ++i;
+            lineLength = 0;
+            fail (ReceiveError::LineTooLong);
         }
     }
 

@@ -60,6 +60,38 @@ TEST_F (DeviceTest, UnknownIdentifierChangesNothing)
     EXPECT_EQ (device->getInput (0)->getLastValue(), 0.0f);
 }
 
+// A frame of several inputs, queued with one look at the table, is queued as the single calls would queue it:
+// in its order, an index the device lacks skipped, nothing at all while the device is muted.
+TEST_F (DeviceTest, ValuesOfSeveralInputsAreQueuedInTheirOrder)
+{
+    const auto movement = device->getIndexOfInput (TestDevice::movement1);
+    const auto qualifier = device->getIndexOfInput (TestDevice::qualifier2);
+    const Device::InputValue frame[] { { qualifier, 1.0f }, { 99, 2.0f }, { movement, 0.25f }, { qualifier, 0.0f } };
+
+    device->getTree().setProperty (IDs::Mute, true, nullptr);
+    device->setInputValues (frame);
+    EXPECT_EQ (device->getNumQueuedEvents(), 0);
+
+    device->getTree().setProperty (IDs::Mute, false, nullptr);
+    device->setInputValues (frame);
+
+    const std::pair<int, float> expected[] { { qualifier, 1.0f }, { movement, 0.25f }, { qualifier, 0.0f } };
+
+    for (const auto& [index, value] : expected)
+    {
+        DeviceInputEvent e;
+        ASSERT_TRUE (device->popEvent (e));
+        EXPECT_EQ (e.inputIndex, index);
+        EXPECT_EQ (e.value, value);
+        EXPECT_EQ (e.kind, device->getInput (index)->getKind());
+    }
+
+    DeviceInputEvent none;
+    EXPECT_FALSE (device->popEvent (none));
+    EXPECT_EQ (device->getInput (movement)->getLastValue(), 0.25f);
+    EXPECT_EQ (device->getInput (qualifier)->getLastValue(), 0.0f);
+}
+
 TEST_F (DeviceTest, InputTableFollowsTheOrderOfAdding)
 {
     EXPECT_EQ (device->getIndexOfInput (TestDevice::set1), 6);

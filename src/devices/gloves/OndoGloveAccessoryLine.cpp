@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace OndoGloveAccessoryLine
@@ -13,6 +14,53 @@ constexpr std::size_t lineOrder[numFlexSensors] = { 0, 2, 4, 6, 1, 3, 5, 7 };
 bool isBlank (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool isDigitOrPoint (char c) noexcept { return (c >= '0' && c <= '9') || c == '.'; }
+
+/**
+    The form a glove sends ("0.1234", "-0.5"): digits, a point and digits, at
+    most fifteen digits in all. Both the digits and the power of ten are exact
+    in a double, so their quotient is the decimal correctly rounded, the value
+    from_chars gives, at a fraction of its cost on every line. Nothing for any
+    other text, which from_chars reads.
+*/
+std::optional<double> readPlainDecimal (const char* begin, const char* end) noexcept
+{
+    static constexpr double powersOfTen[] = { 1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
+    static constexpr int maxDigits = 15;
+
+    const bool negative = begin < end && *begin == '-';
+    const char* c = negative ? begin + 1 : begin;
+    std::uint64_t digits = 0;
+    int numDigits = 0;
+    int numFractionDigits = 0;
+
+    const auto readDigits = [&]
+    {
+        const auto* first = c;
+
+        for (; c < end && *c >= '0' && *c <= '9' && numDigits < maxDigits; ++c, ++numDigits)
+            digits = digits * 10 + (std::uint64_t) (*c - '0');
+
+        return (int) (c - first);
+    };
+
+    if (readDigits() == 0)
+        return std::nullopt;
+
+    if (c < end && *c == '.')
+    {
+        ++c;
+
+        if ((numFractionDigits = readDigits()) == 0)
+            return std::nullopt;
+    }
+
+    if (c != end)
+        return std::nullopt;
+
+    const auto magnitude = (double) digits / powersOfTen[numFractionDigits];
+    return negative ? -magnitude : magnitude;
+}
 } // namespace
 
 std::optional<float> parseFlexValue (const char* begin, const char* end) noexcept
@@ -26,6 +74,9 @@ std::optional<float> parseFlexValue (const char* begin, const char* end) noexcep
     // from_chars takes no "+" of its own.
     if (end - begin > 1 && *begin == '+' && isDigitOrPoint (begin[1]))
         ++begin;
+
+    if (const auto plain = readPlainDecimal (begin, end))
+        return (float) *plain;
 
     double value = 0.0;
     const auto error = std::from_chars (begin, end, value, std::chars_format::general).ec;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 using namespace OndoGloveAccessoryLine;
@@ -59,6 +61,20 @@ TEST (OndoGloveAccessoryLine, APartNoFloatHoldsDropsTheLineAndAPartThatIsNoNumbe
             EXPECT_FLOAT_EQ ((*values)[0], *c.value) << c.part;
             EXPECT_FLOAT_EQ ((*values)[2], 0.5f) << c.part;
         }
+    }
+}
+
+// The values a glove sends are read as the C library reads decimals, to the last bit of the float.
+TEST (OndoGloveAccessoryLine, APartIsReadAsTheLibraryReadsTheDecimal)
+{
+    for (const auto* text : { "0.0079", "0.9921", "-0.0000", "0.0000", "1.0000", "12.3456", "-0.3333", "0.1", "7",
+                              "0.30000000000001", "123456789012345", "1234567890123456", "0.1234567890123456789",
+                              "99999999999999.9", "0.000000000000001", "00000000000000000000.5" })
+    {
+        const auto value = parseFlexValue (text, text + std::strlen (text));
+        ASSERT_TRUE (value) << text;
+        const auto expected = (float) std::strtod (text, nullptr);
+        EXPECT_EQ (std::memcmp (&*value, &expected, sizeof (float)), 0) << text << ": " << *value << " " << expected;
     }
 }
 
