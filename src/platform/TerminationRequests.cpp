@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace
@@ -16,10 +17,26 @@ namespace
 // Where the handler writes: one byte wakes the message thread.
 std::atomic<int> signalWriteEnd { -1 };
 
+// The requests taken since the handlers were installed: the first is handed on, any later one ends the program. One
+// count for all three signals and all threads, so that a second request is never taken for a first, whichever thread
+// takes it and however close it comes.
+std::atomic<int> requestsTaken { 0 };
+static_assert (std::atomic<int>::is_always_lock_free);
+
 // SIGHUP: the terminal the program was started from has closed.
 constexpr int requestSignals[] = { SIGTERM, SIGINT, SIGHUP };
 
 extern "C" void noteTerminationRequest (int);
+
+void handleByDefault (int signal) noexcept
+{
+    struct sigaction byDefault
+    {
+    };
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset (&byDefault.sa_mask);
+    sigaction (signal, &byDefault, nullptr);
+}
 
 /** Gives each signal still handled here its default handling back; safe in a signal handler. */
 void restoreDefaults() noexcept
@@ -30,27 +47,37 @@ void restoreDefaults() noexcept
         {
         };
 
-        if (sigaction (signal, nullptr, &current) != 0 || current.sa_handler != noteTerminationRequest)
-            continue;
-
-        struct sigaction byDefault
-        {
-        };
-        byDefault.sa_handler = SIG_DFL;
-        sigemptyset (&byDefault.sa_mask);
-        sigaction (signal, &byDefault, nullptr);
+        if (sigaction (signal, nullptr, &current) == 0 && current.sa_handler == noteTerminationRequest)
+            handleByDefault (signal);
     }
 }
 
-extern "C" void noteTerminationRequest (int)
+/** Ends the program as the signal would without a handler, from inside the handler; safe in a signal handler. */
+[[noreturn]] void endAsByDefault (int signal) noexcept
 {
+    handleByDefault (signal);
+
+    // Raised again on this thread, where it is blocked while its handler runs; unblocked, it ends the program.
+    ::raise (signal);
+    sigset_t only;
+    sigemptyset (&only);
+    sigaddset (&only, signal);
+    pthread_sigmask (SIG_UNBLOCK, &only, nullptr);
+    ::_exit (128 + signal);
+}
+
+extern "C" void noteTerminationRequest (int signal)
+{
+    if (requestsTaken.fetch_add (1) > 0)
+        endAsByDefault (signal);
+
     const auto savedErrno = errno;
     const char byte = 1;
 
     if (const auto fd = signalWriteEnd.load(); fd >= 0) [[maybe_unused]]
         const auto written = ::write (fd, &byte, 1);
 
-    // One request is taken: the next, of whichever kind, ends the program at once.
+    // The system may end the program itself from now on, even while the message thread is held up.
     restoreDefaults();
 
     errno = savedErrno;
@@ -83,18 +110,15 @@ TerminationRequests::TerminationRequests (std::function<void()> callback) : onRe
                                                       onRequest();
                                               });
 
-    // Once taken, a request gives the signals back their defaults: the next one ends the program at once. While the
-    // handler runs, the others wait, so that none comes between its reading and its resetting of a handler.
+    // Once taken, a request gives the signals back their defaults; one that comes before they are reset is counted
+    // as the second it is, and ends the program all the same.
+    requestsTaken.store (0);
     struct sigaction action
     {
     };
     action.sa_handler = noteTerminationRequest;
     sigemptyset (&action.sa_mask);
-
-    for (const auto signal : requestSignals)
-        sigaddset (&action.sa_mask, signal);
-
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = SA_RESTART;
 
     for (const auto signal : requestSignals)
     {

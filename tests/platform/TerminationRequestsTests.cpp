@@ -5,7 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
+
+#include <pthread.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace
 {
@@ -16,6 +24,76 @@ bool handledByDefault (int signal)
     };
     sigaction (signal, nullptr, &current);
     return current.sa_handler == SIG_DFL;
+}
+
+/** Sends SIGINT to the process and waits (a bounded while) for a thread to have taken it; safe in a signal handler. */
+extern "C" void sendSigintAndWaitForItToBeTaken (int)
+{
+    ::kill (::getpid(), SIGINT);
+    timespec start {}, now {};
+    ::clock_gettime (CLOCK_MONOTONIC, &start);
+
+    do
+    {
+        if (handledByDefault (SIGINT))
+            return;
+
+        ::clock_gettime (CLOCK_MONOTONIC, &now);
+    } while (now.tv_sec - start.tv_sec < 10);
+}
+
+/**
+    SIGTERM delivered to this thread, and before its handler's first step, SIGINT sent and taken by any thread:
+    SIGWINCH, pending with SIGTERM when they are unblocked together, is delivered after it, so that its handler
+    runs first, in front of SIGTERM's, and sends SIGINT. Returns only when the program goes on.
+*/
+void sigintWhileSigtermIsBeingDelivered()
+{
+    sigset_t held;
+    sigemptyset (&held);
+
+    for (const auto signal : { SIGTERM, SIGINT, SIGHUP, SIGWINCH })
+        sigaddset (&held, signal);
+
+    pthread_sigmask (SIG_BLOCK, &held, nullptr);
+    TerminationRequests requests ([] {});
+
+    struct sigaction inFront
+    {
+    };
+    inFront.sa_handler = sendSigintAndWaitForItToBeTaken;
+    sigemptyset (&inFront.sa_mask);
+    sigaction (SIGWINCH, &inFront, nullptr);
+
+    // Another thread that may take SIGINT while this one cannot.
+    std::atomic<bool> ready { false }, done { false };
+    std::thread other (
+        [&]
+        {
+            sigset_t sigint;
+            sigemptyset (&sigint);
+            sigaddset (&sigint, SIGINT);
+            pthread_sigmask (SIG_UNBLOCK, &sigint, nullptr);
+            ready = true;
+
+            while (! done)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        });
+
+    while (! ready)
+        std::this_thread::yield();
+
+    ::kill (::getpid(), SIGTERM);
+    ::kill (::getpid(), SIGWINCH);
+
+    sigset_t delivered;
+    sigemptyset (&delivered);
+    sigaddset (&delivered, SIGTERM);
+    sigaddset (&delivered, SIGWINCH);
+    pthread_sigmask (SIG_UNBLOCK, &delivered, nullptr);
+
+    done = true;
+    other.join();
 }
 } // namespace
 
@@ -76,4 +154,20 @@ TEST (TerminationRequests, ASignalStartedIgnoredStaysIgnored)
     sigaction (SIGINT, nullptr, &current);
     EXPECT_EQ (current.sa_handler, SIG_IGN);
     std::signal (SIGINT, previous);
+}
+
+TEST (TerminationRequests, ASecondRequestEndsTheProgramWhicheverThreadTakesItAndHoweverCloseItComes)
+{
+    // A process of its own, started afresh: the signals end it, or it goes on.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const auto endedByARequest = [] (int status)
+    { return WIFSIGNALED (status) && (WTERMSIG (status) == SIGTERM || WTERMSIG (status) == SIGINT); };
+
+    EXPECT_EXIT (
+        {
+            sigintWhileSigtermIsBeingDelivered();
+            std::_Exit (0);
+        },
+        endedByARequest, "")
+        << "SIGINT that came while SIGTERM was being taken was taken as a first request";
 }
