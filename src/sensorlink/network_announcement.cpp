@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ifaddrs.h>
+#include <iostream>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -74,8 +75,9 @@ std::optional<std::uint16_t> announcementPortDouble()
     if (errno == 0 && *end == 0 && value >= 1 && value <= 65535)
         return static_cast<std::uint16_t> (value);
 
-    std::fprintf (stderr, "sensorlink: %s=\"%s\" is no UDP port (1 to 65535); announcements are heard on %u\n",
-                  announcementPortDoubleVariable, text, static_cast<unsigned> (getTiming().announcementPort));
+    std::cerr << "sensorlink: " << announcementPortDoubleVariable << "=\"" << text
+              << "\" is no UDP port (1 to 65535); announcements are heard on " << getTiming().announcementPort
+              << std::endl;
     return std::nullopt;
 }
 } // namespace
@@ -226,7 +228,7 @@ public:
 
     /** When the oldest entry was received; nothing while the list is empty. */
     static std::optional<std::chrono::steady_clock::time_point>
-        oldestReceived (const std::vector<NetworkAnnouncementMessage>& messages)
+    oldestReceived (const std::vector<NetworkAnnouncementMessage>& messages)
     {
         std::optional<std::chrono::steady_clock::time_point> oldest;
 
@@ -375,7 +377,8 @@ void runListener (std::shared_ptr<NetworkAnnouncement::Shared> shared, std::shar
 
         if (shared->wakeup.wait (socket->fd, timeoutMs))
         {
-            if (const auto now = std::chrono::steady_clock::now(); now - networksRead >= timing.networkInterfacesRefresh)
+            if (const auto now = std::chrono::steady_clock::now();
+                now - networksRead >= timing.networkInterfacesRefresh)
             {
                 networks = localNetworks();
                 networksRead = now;
@@ -410,7 +413,8 @@ void runListener (std::shared_ptr<NetworkAnnouncement::Shared> shared, std::shar
 
             if (const auto oldest = ModuleIndex::oldestReceived (shared->messages))
             {
-                const auto due = std::chrono::ceil<std::chrono::milliseconds> (*oldest + timing.announcementExpiry - now);
+                const auto due =
+                    std::chrono::ceil<std::chrono::milliseconds> (*oldest + timing.announcementExpiry - now);
                 timeoutMs = static_cast<int> (std::clamp<std::int64_t> (due.count(), 1, 60 * 60 * 1000));
             }
         }
@@ -438,7 +442,8 @@ std::variant<std::unique_ptr<NetworkAnnouncement>, IoFailure> NetworkAnnouncemen
     if (socket->fd < 0)
         return failureFromErrno (errno);
 
-    const auto address = socketAddress ({ 0, 0, 0, 0 }, announcementPortDouble().value_or (getTiming().announcementPort));
+    const auto address =
+        socketAddress ({ 0, 0, 0, 0 }, announcementPortDouble().value_or (getTiming().announcementPort));
 
     if (::bind (socket->fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
         return failureFromErrno (errno);
