@@ -1,5 +1,7 @@
 #include "core/SafeFileWrite.h"
 
+#include "platform/TerminationRequests.h"
+
 namespace
 {
 // The temporary file is the target's name with this and eight hexadecimal digits before its extension.
@@ -36,6 +38,8 @@ std::optional<juce::File> targetOfUnfinishedWrite (const juce::File& file)
 
 bool writeFileSafely (const void* data, size_t numBytes, const juce::File& target)
 {
+    // A request to end the program at once lets the file be finished and named first.
+    const TerminationRequests::HoldOff finishedFirst;
     juce::TemporaryFile temporary (target, temporaryFileFor (target));
 
     {

@@ -7,7 +7,8 @@
 /**
     Writes the bytes to a temporary file beside the target and renames it over
     the target only when every byte reached the disk, so that a failed or
-    interrupted write leaves the earlier file whole. Returns whether the target
+    interrupted write leaves the earlier file whole; a request to end the
+    program at once waits for it, a bounded while. Returns whether the target
     now holds the bytes.
 */
 bool writeFileSafely (const void* data, size_t numBytes, const juce::File& target);

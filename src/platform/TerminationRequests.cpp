@@ -7,9 +7,11 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -23,10 +25,39 @@ std::atomic<int> signalWriteEnd { -1 };
 std::atomic<int> requestsTaken { 0 };
 static_assert (std::atomic<int>::is_always_lock_free);
 
+// Hold-offs open on any thread: while there are some, a request that ends the program waits for them to go.
+std::atomic<int> holdOffsOpen { 0 };
+
 // SIGHUP: the terminal the program was started from has closed.
 constexpr int requestSignals[] = { SIGTERM, SIGINT, SIGHUP };
 
+// Those of them taken over here, one bit each in the order above; none while no TerminationRequests lives.
+std::atomic<unsigned> takenSignals { 0 };
+
 extern "C" void noteTerminationRequest (int);
+
+/** Handles each signal taken over here with the handler of requests again; safe in a signal handler. */
+void takeOverAgain() noexcept
+{
+    for (size_t i = 0; i < std::size (requestSignals); ++i)
+    {
+        struct sigaction current
+        {
+        };
+
+        if ((takenSignals.load() & (1u << i)) == 0 || sigaction (requestSignals[i], nullptr, &current) != 0 ||
+            current.sa_handler == noteTerminationRequest)
+            continue;
+
+        struct sigaction action
+        {
+        };
+        action.sa_handler = noteTerminationRequest;
+        sigemptyset (&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction (requestSignals[i], &action, nullptr);
+    }
+}
 
 void handleByDefault (int signal) noexcept
 {
@@ -66,10 +97,32 @@ void restoreDefaults() noexcept
     ::_exit (128 + signal);
 }
 
+/** Waits until no hold-off is open, at most the limit; safe in a signal handler. */
+void waitForHoldOffs() noexcept
+{
+    timespec start {}, now {};
+    clock_gettime (CLOCK_MONOTONIC, &start);
+    const timespec pause { 0, 1000000 };
+
+    while (holdOffsOpen.load() > 0)
+    {
+        clock_gettime (CLOCK_MONOTONIC, &now);
+
+        if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 >=
+            TerminationRequests::holdOffLimitMs)
+            return;
+
+        nanosleep (&pause, nullptr);
+    }
+}
+
 extern "C" void noteTerminationRequest (int signal)
 {
     if (requestsTaken.fetch_add (1) > 0)
+    {
+        waitForHoldOffs();
         endAsByDefault (signal);
+    }
 
     const auto savedErrno = errno;
     const char byte = 1;
@@ -77,8 +130,13 @@ extern "C" void noteTerminationRequest (int signal)
     if (const auto fd = signalWriteEnd.load(); fd >= 0) [[maybe_unused]]
         const auto written = ::write (fd, &byte, 1);
 
-    // The system may end the program itself from now on, even while the message thread is held up.
-    restoreDefaults();
+    // The system may end the program itself from now on, even while the message thread is held up; not while a
+    // hold-off is open, whichever comes first.
+    if (holdOffsOpen.load() == 0)
+        restoreDefaults();
+
+    if (holdOffsOpen.load() > 0)
+        takeOverAgain();
 
     errno = savedErrno;
 }
@@ -120,16 +178,17 @@ TerminationRequests::TerminationRequests (std::function<void()> callback) : onRe
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
 
-    for (const auto signal : requestSignals)
+    for (size_t i = 0; i < std::size (requestSignals); ++i)
     {
         struct sigaction previous
         {
         };
 
-        if (sigaction (signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+        if (sigaction (requestSignals[i], nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
             continue;
 
-        sigaction (signal, &action, nullptr);
+        sigaction (requestSignals[i], &action, nullptr);
+        takenSignals.fetch_or (1u << i);
     }
 }
 
@@ -138,9 +197,35 @@ TerminationRequests::~TerminationRequests()
     if (readEnd < 0)
         return;
 
+    takenSignals.store (0);
     restoreDefaults();
     signalWriteEnd.store (-1);
     juce::LinuxEventLoop::unregisterFdCallback (readEnd);
     ::close (readEnd);
     ::close (writeEnd);
+}
+
+//==============================================================================
+TerminationRequests::HoldOff::HoldOff()
+{
+    sigset_t requests;
+    sigemptyset (&requests);
+
+    for (const auto signal : requestSignals)
+        sigaddset (&requests, signal);
+
+    pthread_sigmask (SIG_BLOCK, &requests, &previousMask);
+    holdOffsOpen.fetch_add (1);
+
+    // A request already taken gave the signals their defaults: the next would end the program at once.
+    takeOverAgain();
+}
+
+TerminationRequests::HoldOff::~HoldOff()
+{
+    // A request taken meanwhile gives the signals their defaults now; one that waited on this thread comes now.
+    if (holdOffsOpen.fetch_sub (1) == 1 && requestsTaken.load() > 0)
+        restoreDefaults();
+
+    pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <functional>
 
 /**
@@ -19,6 +20,27 @@ public:
 
     /** Gives the signals back their default handling. Message thread. */
     ~TerminationRequests();
+
+    /**
+        While one lives, a request that would end the program at once waits
+        for it to go, at most holdOffLimitMs: a file being written is finished
+        and named first, not left under a temporary name. Meanwhile the
+        requests go to the program's other threads. Any thread.
+    */
+    class HoldOff
+    {
+    public:
+        HoldOff();
+        ~HoldOff();
+
+    private:
+        sigset_t previousMask;
+
+        HoldOff (const HoldOff&) = delete;
+        HoldOff& operator= (const HoldOff&) = delete;
+    };
+
+    static constexpr int holdOffLimitMs = 2000;
 
 private:
     std::function<void()> onRequest;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 
 #include <pthread.h>
@@ -95,6 +96,54 @@ void sigintWhileSigtermIsBeingDelivered()
     done = true;
     other.join();
 }
+/** Whether a signal sent to the process waits for a thread to take it, as the system lists it. */
+bool pending (int signal)
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    juce::uint64 bits = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (status))
+        if (line.startsWith ("ShdPnd:") || line.startsWith ("SigPnd:"))
+            bits |= (juce::uint64) line.fromFirstOccurrenceOf (":", false, false).trim().getHexValue64();
+
+    return ((bits >> (signal - 1)) & 1) != 0;
+}
+
+/**
+    SIGTERM taken, then, while a file is written under a hold-off, SIGINT sent and taken by another thread; the
+    file is finished once SIGINT is taken, unless finishing is left out. Returns only when the program goes on.
+*/
+void sigintWhileAFileIsWritten (const juce::File& finished, bool finish)
+{
+    TerminationRequests requests ([] {});
+    std::raise (SIGTERM);
+
+    std::atomic<bool> done { false };
+    std::thread other (
+        [&]
+        {
+            while (! done)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        });
+
+    {
+        const TerminationRequests::HoldOff writing;
+        ::kill (::getpid(), SIGINT);
+
+        for (int i = 0; i < 10000 && pending (SIGINT); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        // A little longer than the hold-off's limit, where the file is not finished.
+        for (int i = 0; i < (finish ? 0 : 5); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (TerminationRequests::holdOffLimitMs));
+
+        if (finish)
+            finished.replaceWithText ("finished");
+    }
+
+    done = true;
+    other.join();
+}
 } // namespace
 
 TEST (TerminationRequests, EachSignalBecomesACallOnTheMessageThreadAndTheNextOfAnyKindEndsTheProgram)
@@ -170,4 +219,35 @@ TEST (TerminationRequests, ASecondRequestEndsTheProgramWhicheverThreadTakesItAnd
         },
         endedByARequest, "")
         << "SIGINT that came while SIGTERM was being taken was taken as a first request";
+}
+
+TEST (TerminationRequests, ASecondRequestWhileAFileIsWrittenEndsTheProgramOnceTheFileIsFinishedOrAfterALimit)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    // The process that runs a statement runs this test anew: it finds the file named by the one that started it.
+    constexpr const char* named = "KORVEL_TEST_FINISHED_FILE";
+
+    if (std::getenv (named) == nullptr)
+        setenv (named, juce::File::createTempFile ("finished").getFullPathName().toRawUTF8(), 1);
+
+    const juce::File finished (std::getenv (named));
+    finished.deleteFile();
+
+    EXPECT_EXIT (
+        {
+            sigintWhileAFileIsWritten (finished, true);
+            std::_Exit (0);
+        },
+        ::testing::KilledBySignal (SIGINT), "");
+    EXPECT_TRUE (finished.existsAsFile()) << "the program ended before the file was finished";
+    finished.deleteFile();
+
+    // A file that never gets finished holds the end up a bounded while only.
+    EXPECT_EXIT (
+        {
+            sigintWhileAFileIsWritten (finished, false);
+            std::_Exit (0);
+        },
+        ::testing::KilledBySignal (SIGINT), "");
 }
