@@ -9,8 +9,9 @@
     session ending, a service manager stopping it), SIGINT (Ctrl+C in its
     terminal) and SIGHUP (that terminal closed) here; the session's end on
     Windows. A second request of any of these before the program has ended
-    ends it at once, as it would without this. A signal the program was
-    started with set to be ignored stays ignored.
+    ends it at once, as it would without this, whichever thread takes it
+    (once a file being written under a HoldOff is finished). A signal the
+    program was started with set to be ignored stays ignored.
 */
 class TerminationRequests
 {

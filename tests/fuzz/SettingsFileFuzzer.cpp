@@ -53,15 +53,22 @@ const juce::Identifier storedKey { "StoredByTheFuzzer" };
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static const auto root = []
+    // In memory where there is such a folder: each input is written and read several times. Gone at the end.
+    static const struct Folder
     {
-        // In memory where there is such a folder: each input is written and read several times.
-        const juce::File shared ("/dev/shm");
-        const auto folder = (shared.isDirectory() ? shared : juce::File::getSpecialLocation (juce::File::tempDirectory))
-                                .getChildFile ("korvel-settings-fuzz-" + juce::String (::getpid()));
-        UserFolders::redirectApplicationDataFolder (folder);
-        return folder;
-    }();
+        Folder()
+        {
+            const juce::File shared ("/dev/shm");
+            root = (shared.isDirectory() ? shared : juce::File::getSpecialLocation (juce::File::tempDirectory))
+                       .getChildFile ("korvel-settings-fuzz-" + juce::String (::getpid()));
+            UserFolders::redirectApplicationDataFolder (root);
+        }
+
+        ~Folder() { root.deleteRecursively(); }
+
+        juce::File root;
+    } folder;
+    const auto& root = folder.root;
     static ManualClock clock;
 
     // Each settings notice goes to the standard error; the fuzzer's own reports are what count here.
