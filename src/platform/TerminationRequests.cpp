@@ -223,9 +223,8 @@ TerminationRequests::HoldOff::HoldOff()
 
 TerminationRequests::HoldOff::~HoldOff()
 {
-    // A request taken meanwhile gives the signals their defaults now; one that waited on this thread comes now.
-    if (holdOffsOpen.fetch_sub (1) == 1 && requestsTaken.load() > 0)
-        restoreDefaults();
-
+    // The handler stays: a request taken by another thread may not have reached it yet, and the next ends the
+    // program through it as at once. One that waited on this thread comes now.
+    holdOffsOpen.fetch_sub (1);
     pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
 }
