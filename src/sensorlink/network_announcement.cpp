@@ -228,7 +228,7 @@ public:
 
     /** When the oldest entry was received; nothing while the list is empty. */
     static std::optional<std::chrono::steady_clock::time_point>
-    oldestReceived (const std::vector<NetworkAnnouncementMessage>& messages)
+        oldestReceived (const std::vector<NetworkAnnouncementMessage>& messages)
     {
         std::optional<std::chrono::steady_clock::time_point> oldest;
 
@@ -377,8 +377,7 @@ void runListener (std::shared_ptr<NetworkAnnouncement::Shared> shared, std::shar
 
         if (shared->wakeup.wait (socket->fd, timeoutMs))
         {
-            if (const auto now = std::chrono::steady_clock::now();
-                now - networksRead >= timing.networkInterfacesRefresh)
+            if (const auto now = std::chrono::steady_clock::now(); now - networksRead >= timing.networkInterfacesRefresh)
             {
                 networks = localNetworks();
                 networksRead = now;
@@ -413,8 +412,7 @@ void runListener (std::shared_ptr<NetworkAnnouncement::Shared> shared, std::shar
 
             if (const auto oldest = ModuleIndex::oldestReceived (shared->messages))
             {
-                const auto due =
-                    std::chrono::ceil<std::chrono::milliseconds> (*oldest + timing.announcementExpiry - now);
+                const auto due = std::chrono::ceil<std::chrono::milliseconds> (*oldest + timing.announcementExpiry - now);
                 timeoutMs = static_cast<int> (std::clamp<std::int64_t> (due.count(), 1, 60 * 60 * 1000));
             }
         }
@@ -442,8 +440,7 @@ std::variant<std::unique_ptr<NetworkAnnouncement>, IoFailure> NetworkAnnouncemen
     if (socket->fd < 0)
         return failureFromErrno (errno);
 
-    const auto address =
-        socketAddress ({ 0, 0, 0, 0 }, announcementPortDouble().value_or (getTiming().announcementPort));
+    const auto address = socketAddress ({ 0, 0, 0, 0 }, announcementPortDouble().value_or (getTiming().announcementPort));
 
     if (::bind (socket->fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
         return failureFromErrno (errno);
