@@ -73,6 +73,7 @@ KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engine
         });
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    AutoSaver::recoverUnfinishedAutoSaves(); // before the old ones go: they keep their age
     AutoSaver::deleteOldAutoSaves (engine->getClock());
     setDisplayScale (settings.getUserInterfaceScale());
     setTheme (settings.getPropertiesFile().getIntValue (IDs::UITheme.toString(), 0));

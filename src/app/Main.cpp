@@ -1,4 +1,5 @@
 #include "app/KorvelApplication.h"
+#include "platform/ConsoleOutput.h"
 #include "platform/InstanceLock.h"
 #include "platform/LoopbackTarget.h"
 
@@ -36,6 +37,12 @@ juce::String commandLineOf (int argc, char* argv[])
 // framework starts.
 int main (int argc, char* argv[])
 {
+    // No thread of the program waits on its standard output or error, however full they are.
+    ConsoleOutput::install();
+
+    // What is still unwritten at the end waits a short while for a stream that is held up, not for ever.
+    constexpr int lastWriteMs = 500;
+
     InstanceLock instance (InstanceLock::getRuntimeFolder(), "Korvel");
 
     if (instance.isHeldElsewhere())
@@ -44,6 +51,7 @@ int main (int argc, char* argv[])
             return 1;
 
         std::cerr << "Korvel is already running for this user; it was handed this start's command line." << std::endl;
+        ConsoleOutput::flush (lastWriteMs);
         return 0;
     }
 
@@ -51,5 +59,6 @@ int main (int argc, char* argv[])
     juce::JUCEApplicationBase::createInstance = &createKorvelApplication;
     const auto result = juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
     KorvelApplication::useInstanceLock (nullptr);
+    ConsoleOutput::flush (lastWriteMs);
     return result;
 }

@@ -108,10 +108,8 @@ private:
             if (name.isEmpty())
                 continue;
 
-            getAllProperties().set (
-                name, element != nullptr
-                          ? element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                          : value->getStringAttribute ("val"));
+            getAllProperties().set (name,
+                                    element != nullptr ? xmlAsOneLine (*element) : value->getStringAttribute ("val"));
             texts[name].add (value->getStringAttribute ("val"));
         }
 
@@ -177,13 +175,16 @@ private:
         for (int i = 0; i < values.size(); ++i)
         {
             auto* e = document.createNewChildElement ("VALUE");
-            e->setAttribute ("name", values.getAllKeys()[i]);
+            // A character no document can hold (from a name of bytes that are not quite UTF-8, say) would cost the
+            // value at the next start.
+            e->setAttribute ("name", withCharactersXmlCanHold (values.getAllKeys()[i]));
+            const auto value = withCharactersXmlCanHold (values.getAllValues()[i]);
 
             // A value that is an XML document is kept as an element, as the framework's reader expects.
-            if (auto element = parseXmlText (values.getAllValues()[i]))
+            if (auto element = parseXmlText (value))
                 e->addChildElement (element.release());
             else
-                e->setAttribute ("val", values.getAllValues()[i]);
+                e->setAttribute ("val", value);
         }
 
         if (! writeXmlFileSafely (document, target))

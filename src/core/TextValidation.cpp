@@ -853,6 +853,43 @@ std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t numByt
     return nullptr;
 }
 
+juce::String withCharactersXmlCanHold (const juce::String& text)
+{
+    juce::MemoryOutputStream held (text.getNumBytesAsUTF8() + 1);
+
+    // Read as the writer reads it, a character at a time: a sequence cut short ends where its bytes do.
+    for (auto p = text.getCharPointer();;)
+    {
+        auto character = p.getAndAdvance();
+
+        if (character == 0)
+            break;
+
+        if (character > 0x10ffff || (character >= 0xd800 && character <= 0xdfff))
+            character = 0xfffd;
+
+        held.appendUTF8Char (character);
+    }
+
+    // Most texts are held as they are: they are given back themselves.
+    if (held.getDataSize() == text.getNumBytesAsUTF8() &&
+        std::memcmp (held.getData(), text.toRawUTF8(), held.getDataSize()) == 0)
+        return text;
+
+    return held.toUTF8();
+}
+
+juce::String xmlAsOneLine (const juce::XmlElement& element)
+{
+    // Without any line end the framework hands the writer of an element after text a null one to write; an empty one
+    // leaves only blanks between elements, which a reader drops.
+    juce::XmlElement::TextFormat format;
+    format.addDefaultHeader = false;
+    format.newLineChars = "";
+    format.lineWrapLength = std::numeric_limits<int>::max();
+    return element.toString (format);
+}
+
 juce::ValueTree valueTreeFromXml (std::unique_ptr<juce::XmlElement> document)
 {
     if (document == nullptr || document->isTextElement())

@@ -69,6 +69,22 @@ XmlReadChildByChild parseXmlBytesChildByChild (const void* data, size_t numBytes
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text, juce::String* why = nullptr);
 
 /**
+    The text as the characters a writer of XML reads from it, in UTF-8, each
+    that no document can hold (a lone surrogate, or beyond U+10FFFF, as bytes
+    that are not quite UTF-8 may give) replaced by U+FFFD: what a document
+    written with the text reads back. The text itself when that is it.
+*/
+juce::String withCharactersXmlCanHold (const juce::String& text);
+
+/**
+    The element (or text element) as XML text on one line without a header,
+    as a value kept in the settings holds it; parseXmlText reads it back as
+    the same element. The framework's own one-line form cannot write an
+    element that follows text inside its parent.
+*/
+juce::String xmlAsOneLine (const juce::XmlElement& element);
+
+/**
     The value tree of a document read by parseXmlBytes or parseXmlText, built
     from the top down without recursing, so that adding a child never tells a
     whole branch of its new parent. Text elements are left out, as the

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <iostream>
 
 namespace
 {
@@ -13,7 +13,7 @@ namespace
 void printLibsvmWarnings (const char* text)
 {
     if (std::strstr (text, "max number of iterations") != nullptr)
-        std::fprintf (stderr, "Korvel: posture training: %s", text);
+        std::cerr << "Korvel: posture training: " << text << std::flush;
 }
 
 void installLibsvmPrinter()

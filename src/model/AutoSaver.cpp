@@ -2,6 +2,7 @@
 
 #include "core/Alerts.h"
 #include "core/ModelIDs.h"
+#include "core/SafeFileWrite.h"
 #include "model/ProjectFiles.h"
 #include "platform/UserFolders.h"
 
@@ -80,6 +81,38 @@ bool AutoSaver::saveNow()
     std::cerr << "Korvel: the auto-save " << file.getFullPathName() << " failed; trying again in a second."
               << std::endl;
     return false;
+}
+
+juce::Array<juce::File> AutoSaver::recoverUnfinishedAutoSaves()
+{
+    juce::Array<juce::File> named;
+    const auto folder = getAutoSaveFolder();
+
+    if (! folder.isDirectory())
+        return named;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.korvel"))
+    {
+        const auto target = targetOfUnfinishedWrite (file);
+        juce::ValueTree tree;
+
+        if (! target.has_value() || ! loadValueTreeFromXmlFile (file, tree) || ! tree.hasType (IDs::KORVEL))
+            continue;
+
+        auto name = *target;
+
+        for (int number = 2; name.exists(); ++number)
+            name = target->getSiblingFile (target->getFileNameWithoutExtension() + " (" + juce::String (number) + ")" +
+                                           target->getFileExtension());
+
+        if (file.moveFileTo (name))
+            named.add (name);
+        else
+            std::cerr << "Korvel: the unfinished auto-save " << file.getFullPathName() << " could not be named "
+                      << name.getFullPathName() << "." << std::endl;
+    }
+
+    return named;
 }
 
 void AutoSaver::deleteOldAutoSaves (const Clock& clock)

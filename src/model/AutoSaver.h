@@ -35,6 +35,15 @@ public:
     /** "Korvel/AutoSave" in the user's application-data folder (not created here). */
     static juce::File getAutoSaveFolder();
 
+    /**
+        Gives each auto-save whose write was cut short before it had its name
+        (the program made to end at once while it wrote) that name, when it
+        reads as a project; beside a file of that name it takes the next free
+        one. One that does not read stays as it is, and ages out with the
+        rest. Returns the auto-saves named.
+    */
+    static juce::Array<juce::File> recoverUnfinishedAutoSaves();
+
     /** Deletes the auto-saves modified more than 30 days ago by the clock; a file whose age cannot be read is kept. */
     static void deleteOldAutoSaves (const Clock& clock);
 

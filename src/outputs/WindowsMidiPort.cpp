@@ -3,8 +3,8 @@
 #include "platform/LiveTally.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 namespace
@@ -28,9 +28,9 @@ WindowsMidiPort::~WindowsMidiPort()
 void WindowsMidiPort::open (const juce::String& portName)
 {
     // What the port is really made with here, not the Windows driver the program was first written for.
-    std::printf ("virtual MIDI port through the %s\n", driver.getFacilityName().toRawUTF8());
-    std::printf ("using library-version: %s\n", driver.getVersion().toRawUTF8());
-    std::printf ("using driver-version:  %s\n", driver.getDriverVersion().toRawUTF8());
+    std::cout << "virtual MIDI port through the " << driver.getFacilityName() << "\n"
+              << "using library-version: " << driver.getVersion() << "\n"
+              << "using driver-version:  " << driver.getDriverVersion() << std::endl;
 
     portHandle = driver.createPort (
         portName,
@@ -40,9 +40,8 @@ void WindowsMidiPort::open (const juce::String& portName)
     creationError = portHandle == nullptr ? driver.getLastError() : 0;
 
     if (portHandle == nullptr)
-        std::printf ("could not create port: %d (%s)\n", creationError, std::strerror (creationError));
-
-    std::fflush (stdout);
+        std::cout << "could not create port: " << creationError << " (" << std::strerror (creationError) << ")"
+                  << std::endl;
 }
 
 void WindowsMidiPort::deliver (const juce::uint8* bytes, int size)
@@ -78,11 +77,11 @@ void WindowsMidiPort::writeEchoLine (const EchoLine& line)
 {
     if (line.kind == EchoLine::Kind::empty)
     {
-        std::printf ("empty command - driver was probably shut down!\n");
+        std::cout << "empty command - driver was probably shut down!" << std::endl;
     }
     else if (line.kind == EchoLine::Kind::failed)
     {
-        std::printf ("error sending data: %d\n", line.error);
+        std::cout << "error sending data: " << line.error << std::endl;
     }
     else
     {
@@ -103,8 +102,6 @@ void WindowsMidiPort::writeEchoLine (const EchoLine& line)
         if (line.size > shown)
             text += "...";
 
-        std::printf ("command: %s\n", text.c_str());
+        std::cout << "command: " << text << std::endl;
     }
-
-    std::fflush (stdout);
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ifaddrs.h>
+#include <iostream>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -74,8 +75,9 @@ std::optional<std::uint16_t> announcementPortDouble()
     if (errno == 0 && *end == 0 && value >= 1 && value <= 65535)
         return static_cast<std::uint16_t> (value);
 
-    std::fprintf (stderr, "sensorlink: %s=\"%s\" is no UDP port (1 to 65535); announcements are heard on %u\n",
-                  announcementPortDoubleVariable, text, static_cast<unsigned> (getTiming().announcementPort));
+    std::cerr << "sensorlink: " << announcementPortDoubleVariable << "=\"" << text
+              << "\" is no UDP port (1 to 65535); announcements are heard on " << getTiming().announcementPort
+              << std::endl;
     return std::nullopt;
 }
 } // namespace

@@ -264,6 +264,55 @@ TEST_F (SettingsInterfaceTest, AValueThatCannotBeReadCostsItselfAloneAndTheFileA
     }
 }
 
+TEST_F (SettingsInterfaceTest, AValueWhoseElementHoldsTextBeforeAnotherElementIsKeptAndWrittenBackWhole)
+{
+    // Well-formed values as a hand or another program may leave them: text, then an element, at any depth.
+    for (const std::string element : { "<a>x<b><c/></b></a>", "<a><b/>y<c>z<d/></c>w</a>", "<a>x<b/>y<b/></a>" })
+    {
+        const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                 "<VALUE name=\"D\">" +
+                                 element + "</VALUE>\n<VALUE name=\"UITheme\" val=\"1\"/>\n</PROPERTIES>\n";
+        file().getParentDirectory().deleteRecursively();
+        file().getParentDirectory().createDirectory();
+        ASSERT_TRUE (file().replaceWithData (text.data(), text.size()));
+        const auto expected = juce::parseXML (element);
+
+        juce::String read;
+
+        {
+            auto settings = open();
+            EXPECT_EQ (settings->getReadNotice(), "") << element;
+            read = settings->getPropertiesFile().getValue ("D");
+            const auto value = juce::parseXML (read);
+            ASSERT_NE (value, nullptr) << read;
+            EXPECT_TRUE (value->isEquivalentTo (expected.get(), false)) << read;
+            settings->setValue (themeKey, 0); // written back with the value
+        }
+
+        // In the file the value is its element, which reads as before.
+        const auto document = juce::parseXML (file());
+        ASSERT_NE (document, nullptr) << element;
+        const auto* value = document->getChildByAttribute ("name", "D");
+        ASSERT_NE (value, nullptr) << element;
+        EXPECT_TRUE (value->getFirstChildElement()->isEquivalentTo (expected.get(), false)) << element;
+        EXPECT_EQ (open()->getPropertiesFile().getValue ("D"), read);
+        EXPECT_EQ (file().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1) << element;
+    }
+}
+
+TEST_F (SettingsInterfaceTest, AValueWithACharacterNoDocumentCanHoldIsWrittenSoThatTheFileReadsWholeAgain)
+{
+    // A recent project whose name holds bytes that are not quite UTF-8 (an encoded surrogate), as a file system allows.
+    const auto name = juce::String::fromUTF8 ("/home/a/Set \xed\xa0\x80.korvel");
+    open()->setValue (juce::Identifier ("RecentFiles"), name);
+
+    auto settings = open();
+    EXPECT_EQ (settings->getReadNotice(), "");
+    EXPECT_EQ (settings->getPropertiesFile().getValue ("RecentFiles"),
+               juce::String::fromUTF8 ("/home/a/Set \xef\xbf\xbd.korvel"));
+    EXPECT_EQ (file().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
 TEST_F (SettingsInterfaceTest, FailedSaveIsReportedAndTriedAgainAtTheNextChange)
 {
     // A plain file where the settings folder belongs makes every save fail.

@@ -26,6 +26,10 @@
 #include <utility>
 #include <vector>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace
 {
 using Point = juce::Point<int>;
@@ -607,6 +611,25 @@ TEST_F (MenuAndToolbar, TheFileMenuSavesOpensEmptiesTheAutoSaveFolderAndQuits)
 
 namespace
 {
+/** The mapping inputs of a project file's first arrangement; -1 when it does not read as a project. */
+int countMappingInputs (const juce::File& project)
+{
+    const auto saved = juce::parseXML (project);
+    const auto* manager = saved != nullptr ? saved->getChildByName ("ARRANGEMENTMANAGER") : nullptr;
+    const auto* arrangement = manager != nullptr ? manager->getChildByName ("ARRANGEMENT") : nullptr;
+
+    if (arrangement == nullptr)
+        return -1;
+
+    int mappingInputs = 0;
+
+    for (auto* scene : arrangement->getChildIterator())
+        if (auto* inputs = scene->getChildByName ("MAPPINGINPUTLIST"))
+            mappingInputs += inputs->getNumChildElements();
+
+    return mappingInputs;
+}
+
 TEST_F (MenuAndToolbar, SigtermOrItsTerminalClosingEndsTheProgramAsQuitDoesWithItsUnsavedWorkInTheAutoSaveFolder)
 {
     const auto autoSaveFolder = user.home.getChildFile (".config/Korvel/AutoSave");
@@ -637,22 +660,50 @@ TEST_F (MenuAndToolbar, SigtermOrItsTerminalClosingEndsTheProgramAsQuitDoesWithI
         ASSERT_EQ (autoSaves.size(), 1) << "no auto-save of the unsaved project on signal " << signal;
         EXPECT_TRUE (autoSaves[0].getFileName().startsWith ("Untitled Project [Auto-saved on "))
             << autoSaves[0].getFileName();
-        const auto saved = juce::parseXML (autoSaves[0]);
-        ASSERT_NE (saved, nullptr);
-        const auto* manager = saved->getChildByName ("ARRANGEMENTMANAGER");
-        const auto* arrangement = manager != nullptr ? manager->getChildByName ("ARRANGEMENT") : nullptr;
-        ASSERT_NE (arrangement, nullptr);
-        int mappingInputs = 0;
-
-        for (auto* scene : arrangement->getChildIterator())
-            if (auto* inputs = scene->getChildByName ("MAPPINGINPUTLIST"))
-                mappingInputs += inputs->getNumChildElements();
-
-        EXPECT_EQ (mappingInputs, 1) << "the new mapping input is in the auto-save on signal " << signal;
+        EXPECT_EQ (countMappingInputs (autoSaves[0]), 1)
+            << "the new mapping input is in the auto-save on signal " << signal;
 
         for (const auto& line : juce::StringArray::fromLines (errorOutput.loadFileAsString()))
             EXPECT_TRUE (isEnvironmentNotice (line)) << line;
     }
+}
+
+TEST_F (MenuAndToolbar, CtrlCWhileTheAutoSaveOfSigtermIsWrittenLeavesTheWorkAmongTheAutoSavesOfTheNextStart)
+{
+    const auto autoSaveFolder = user.home.getChildFile (".config/Korvel/AutoSave");
+    ASSERT_TRUE (autoSaveFolder.createDirectory());
+    writeSettings ({});
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+
+    // An edit not saved: a new mapping input.
+    x->click (at (newMappingInputButton.x, newMappingInputButton.y));
+    findMainWindow ("[Untitled Project] *");
+
+    // SIGTERM, then Ctrl+C as soon as the auto-save's first file shows in the folder: while it is written.
+    const int watch = ::inotify_init1 (IN_CLOEXEC);
+    ASSERT_GE (watch, 0);
+    ASSERT_GE (::inotify_add_watch (watch, autoSaveFolder.getFullPathName().toRawUTF8(), IN_CREATE), 0);
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+    pollfd created { watch, POLLIN, 0 };
+    const bool begun = ::poll (&created, 1, 30000) == 1;
+    korvel->sendSignal (SIGINT);
+    ::close (watch);
+    ASSERT_TRUE (begun) << "no auto-save was begun";
+    ASSERT_TRUE (korvel->waitForExit (30000)) << "the program did not end";
+
+    // The next start: the work is among the auto-saves, under the name the program gives them.
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+    const auto autoSaves = autoSaveFolder.findChildFiles (juce::File::findFiles, false);
+    ASSERT_EQ (autoSaves.size(), 1) << "left: " << autoSaves.getFirst().getFileName();
+    EXPECT_TRUE (autoSaves[0].getFileName().startsWith ("Untitled Project [Auto-saved on "))
+        << autoSaves[0].getFileName();
+    EXPECT_TRUE (autoSaves[0].getFileName().endsWith ("].korvel")) << autoSaves[0].getFileName();
+    EXPECT_EQ (countMappingInputs (autoSaves[0]), 1) << "the new mapping input is in the auto-save";
+
+    ASSERT_TRUE (korvel->sendSignal (SIGTERM));
+    ASSERT_TRUE (korvel->waitForExit (30000)) << "the program did not end";
 }
 
 TEST_F (MenuAndToolbar, AFloodOfUnknownOscTypeTagsLeavesTheRemoteControlAnsweringAndSigtermEndingTheProgram)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,8 +113,7 @@ protected:
             for (auto* value : document->getChildWithTagNameIterator ("VALUE"))
                 values[value->getStringAttribute ("name")] =
                     value->getFirstChildElement() != nullptr
-                        ? value->getFirstChildElement()->toString (
-                              juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                        ? value->getFirstChildElement()->toString (juce::XmlElement::TextFormat().withoutHeader())
                         : value->getStringAttribute ("val");
 
         return values;
@@ -122,11 +122,23 @@ protected:
     /** Starts the program with these arguments, its error output kept in a file. */
     void startProgram (const std::vector<std::string>& arguments = {})
     {
-        std::vector<std::string> command { "/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$KORVEL_TEST_STDERR\"",
-                                           KORVEL_PROGRAM };
+        startProgramWritingTo (errorOutput, "2", arguments);
+    }
+
+    /** Starts the program with these arguments, its streams named (as the shell does: "2", "1", "1 2") going to the
+     * file. */
+    void startProgramWritingTo (const juce::File& output, const std::string& streams,
+                                const std::vector<std::string>& arguments = {})
+    {
+        std::string redirections;
+
+        for (const auto& stream : juce::StringArray::fromTokens (streams, false))
+            redirections += " " + stream.toStdString() + ">\"$KORVEL_TEST_OUTPUT\"";
+
+        std::vector<std::string> command { "/bin/sh", "-c", "exec \"$0\" \"$@\"" + redirections, KORVEL_PROGRAM };
         command.insert (command.end(), arguments.begin(), arguments.end());
         auto environment = user.environment (xServer.display, midi.port());
-        environment.push_back ("KORVEL_TEST_STDERR=" + errorOutput.getFullPathName().toStdString());
+        environment.push_back ("KORVEL_TEST_OUTPUT=" + output.getFullPathName().toStdString());
         korvel = std::make_unique<PeerProcess> (command, environment);
         ASSERT_TRUE (korvel->isRunning());
     }
@@ -279,6 +291,62 @@ TEST_F (StartAndEnd, ASettingsFileWithAValueItCannotReadKeepsTheOthersAndTheFile
     EXPECT_FALSE (isShown ("Settings Not Read Whole"));
     EXPECT_EQ (settingsFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.settings").size(), 2);
     endProgram();
+}
+
+TEST_F (StartAndEnd, AValueWhoseElementHoldsTextBeforeAnotherElementStartsAUsableWindowAndIsKept)
+{
+    // Well-formed: text, then an element with a child. It ended every start.
+    const std::string element = "<a>x<b><c/></b></a>";
+    writeSettings (settingsWith ("  <VALUE name=\"D\">" + element +
+                                 "</VALUE>\n"
+                                 "  <VALUE name=\"UITheme\" val=\"1\"/>\n"));
+    startProgram();
+
+    const auto window = waitForWindow ("[Untitled Project]");
+    ASSERT_TRUE (window.has_value()) << "no main window";
+    x->waitForProgramsToRest();
+    shoot ("text before an element");
+    EXPECT_GE (window->bounds.getWidth(), usableWidth) << window->bounds.toString();
+    EXPECT_FALSE (isShown ("Settings Not Read Whole")) << "the value was read";
+    endProgram();
+
+    auto stored = storedSettings();
+    const auto kept = juce::parseXML (stored["D"]);
+    ASSERT_NE (kept, nullptr) << "the value is gone";
+    EXPECT_TRUE (kept->isEquivalentTo (juce::parseXML (element).get(), false)) << stored["D"];
+    EXPECT_EQ (stored["UITheme"], "1");
+    EXPECT_EQ (stored["AgreedToEULA"], "1");
+    EXPECT_FALSE (settingsFile.getSiblingFile ("Korvel (unreadable).settings").exists());
+}
+
+TEST_F (StartAndEnd, AStartWithItsStandardOutputAndErrorFullReachesItsWindowAndSigtermEndsIt)
+{
+    writeSettings (settingsWith (""));
+
+    // A pipe that nobody reads and that has filled, as a terminal stopped with Ctrl+S holds its writers.
+    const auto full = user.home.getChildFile ("full-output");
+    ASSERT_EQ (::mkfifo (full.getFullPathName().toRawUTF8(), 0600), 0);
+    const int held = ::open (full.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE (held, 0) << std::strerror (errno);
+    const char block[256] {};
+
+    while (::write (held, block, sizeof (block)) > 0) {}
+
+    while (::write (held, block, 1) > 0) {}
+
+    ASSERT_EQ (errno, EAGAIN);
+    startProgramWritingTo (full, "1 2");
+
+    const auto window = waitForWindow ("[Untitled Project]");
+
+    if (window.has_value())
+        shoot ("output full");
+
+    const bool ended = window.has_value() && korvel->sendSignal (SIGTERM) && korvel->waitForExit (30000);
+    ::close (held);
+    ASSERT_TRUE (window.has_value()) << "no main window";
+    ASSERT_TRUE (ended) << "SIGTERM did not end the program";
+    EXPECT_EQ (korvel->getExitCode(), 0) << "it ended by signal " << korvel->getEndingSignal();
 }
 
 TEST_F (StartAndEnd, ASecondRequestToEndEndsTheProgramAtOnceWhileTheFirstIsHeldUp)

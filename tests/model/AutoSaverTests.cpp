@@ -261,3 +261,51 @@ TEST_F (AutoSaverTest, FolderSizeCountsEveryFileBelowIt)
         EXPECT_EQ (AutoSaver::getAutoSaveFolderSizeText(), c.expected);
     }
 }
+
+TEST_F (AutoSaverTest, AnAutoSaveCutShortBeforeItWasNamedIsNamedWhenItReadsAsAProject)
+{
+    // As the program leaves them when it is made to end at once while it writes: the bytes under a temporary name.
+    const auto folder = AutoSaver::getAutoSaveFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::String project (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVEL version=\"2.0.5\" Edits=\"3\"/>\r\n");
+    const auto earlier = juce::Time (clock.currentTimeMillis() - dayMs);
+
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        const char* namedAs; // nullptr: stays as it is
+    } files[] = {
+        { "Show [Auto-saved on a]_temp0a1b2c3d.korvel", project, "Show [Auto-saved on a].korvel" },
+        { "Show [Auto-saved on b]_tempffffffff.korvel", project, "Show [Auto-saved on b] (2).korvel" },
+        { "Show [Auto-saved on b].korvel", "<KORVEL version=\"2.0.5\"/>", "Show [Auto-saved on b].korvel" },
+        { "Show [Auto-saved on c]_temp12345678.korvel", project.substring (0, 50), nullptr },
+        { "Show [Auto-saved on d]_temp12345678.korvel", "<PRESET/>", nullptr },
+        { "Notes_temp.korvel", project, nullptr },
+        { "Notes_tempxyzxyzxy.korvel", project, nullptr },
+    };
+
+    for (const auto& f : files)
+    {
+        const auto file = folder.getChildFile (f.name);
+        ASSERT_TRUE (file.replaceWithText (f.text));
+        ASSERT_TRUE (file.setLastModificationTime (earlier));
+    }
+
+    const auto named = AutoSaver::recoverUnfinishedAutoSaves();
+    EXPECT_EQ (named.size(), 2);
+
+    for (const auto& f : files)
+    {
+        const auto file = folder.getChildFile (f.namedAs != nullptr ? f.namedAs : f.name);
+        EXPECT_EQ (file.loadFileAsString(), f.text) << f.name;
+        EXPECT_EQ (file.getLastModificationTime(), earlier) << f.name << ": the auto-save keeps its age";
+
+        if (f.namedAs != nullptr && juce::String (f.name) != f.namedAs)
+        {
+            EXPECT_FALSE (folder.getChildFile (f.name).exists()) << f.name;
+            EXPECT_TRUE (named.contains (file)) << f.name;
+        }
+    }
+}

@@ -5,7 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include <pthread.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace
 {
@@ -16,6 +25,124 @@ bool handledByDefault (int signal)
     };
     sigaction (signal, nullptr, &current);
     return current.sa_handler == SIG_DFL;
+}
+
+/** Sends SIGINT to the process and waits (a bounded while) for a thread to have taken it; safe in a signal handler. */
+extern "C" void sendSigintAndWaitForItToBeTaken (int)
+{
+    ::kill (::getpid(), SIGINT);
+    timespec start {}, now {};
+    ::clock_gettime (CLOCK_MONOTONIC, &start);
+
+    do
+    {
+        if (handledByDefault (SIGINT))
+            return;
+
+        ::clock_gettime (CLOCK_MONOTONIC, &now);
+    } while (now.tv_sec - start.tv_sec < 10);
+}
+
+/**
+    SIGTERM delivered to this thread, and before its handler's first step, SIGINT sent and taken by any thread:
+    SIGWINCH, pending with SIGTERM when they are unblocked together, is delivered after it, so that its handler
+    runs first, in front of SIGTERM's, and sends SIGINT. Returns only when the program goes on.
+*/
+void sigintWhileSigtermIsBeingDelivered()
+{
+    sigset_t held;
+    sigemptyset (&held);
+
+    for (const auto signal : { SIGTERM, SIGINT, SIGHUP, SIGWINCH })
+        sigaddset (&held, signal);
+
+    pthread_sigmask (SIG_BLOCK, &held, nullptr);
+    TerminationRequests requests ([] {});
+
+    struct sigaction inFront
+    {
+    };
+    inFront.sa_handler = sendSigintAndWaitForItToBeTaken;
+    sigemptyset (&inFront.sa_mask);
+    sigaction (SIGWINCH, &inFront, nullptr);
+
+    // Another thread that may take SIGINT while this one cannot.
+    std::atomic<bool> ready { false }, done { false };
+    std::thread other (
+        [&]
+        {
+            sigset_t sigint;
+            sigemptyset (&sigint);
+            sigaddset (&sigint, SIGINT);
+            pthread_sigmask (SIG_UNBLOCK, &sigint, nullptr);
+            ready = true;
+
+            while (! done)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        });
+
+    while (! ready)
+        std::this_thread::yield();
+
+    ::kill (::getpid(), SIGTERM);
+    ::kill (::getpid(), SIGWINCH);
+
+    sigset_t delivered;
+    sigemptyset (&delivered);
+    sigaddset (&delivered, SIGTERM);
+    sigaddset (&delivered, SIGWINCH);
+    pthread_sigmask (SIG_UNBLOCK, &delivered, nullptr);
+
+    done = true;
+    other.join();
+}
+/** Whether a signal sent to the process waits for a thread to take it, as the system lists it. */
+bool pending (int signal)
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    juce::uint64 bits = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (status))
+        if (line.startsWith ("ShdPnd:") || line.startsWith ("SigPnd:"))
+            bits |= (juce::uint64) line.fromFirstOccurrenceOf (":", false, false).trim().getHexValue64();
+
+    return ((bits >> (signal - 1)) & 1) != 0;
+}
+
+/**
+    SIGTERM taken, then, while a file is written under a hold-off, SIGINT sent and taken by another thread; the
+    file is finished once SIGINT is taken, unless finishing is left out. Returns only when the program goes on.
+*/
+void sigintWhileAFileIsWritten (const juce::File& finished, bool finish)
+{
+    TerminationRequests requests ([] {});
+    std::raise (SIGTERM);
+
+    std::atomic<bool> done { false };
+    std::thread other (
+        [&]
+        {
+            while (! done)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        });
+
+    {
+        const TerminationRequests::HoldOff writing;
+        ::kill (::getpid(), SIGINT);
+
+        for (int i = 0; i < 10000 && pending (SIGINT); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        // A little longer than the hold-off's limit, where the file is not finished.
+        for (int i = 0; i < (finish ? 0 : 5); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (TerminationRequests::holdOffLimitMs));
+
+        if (finish)
+            finished.replaceWithText ("finished");
+    }
+
+    done = true;
+    other.join();
 }
 } // namespace
 
@@ -76,4 +203,51 @@ TEST (TerminationRequests, ASignalStartedIgnoredStaysIgnored)
     sigaction (SIGINT, nullptr, &current);
     EXPECT_EQ (current.sa_handler, SIG_IGN);
     std::signal (SIGINT, previous);
+}
+
+TEST (TerminationRequests, ASecondRequestEndsTheProgramWhicheverThreadTakesItAndHoweverCloseItComes)
+{
+    // A process of its own, started afresh: the signals end it, or it goes on.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const auto endedByARequest = [] (int status)
+    { return WIFSIGNALED (status) && (WTERMSIG (status) == SIGTERM || WTERMSIG (status) == SIGINT); };
+
+    EXPECT_EXIT (
+        {
+            sigintWhileSigtermIsBeingDelivered();
+            std::_Exit (0);
+        },
+        endedByARequest, "")
+        << "SIGINT that came while SIGTERM was being taken was taken as a first request";
+}
+
+TEST (TerminationRequests, ASecondRequestWhileAFileIsWrittenEndsTheProgramOnceTheFileIsFinishedOrAfterALimit)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    // The process that runs a statement runs this test anew: it finds the file named by the one that started it.
+    constexpr const char* named = "KORVEL_TEST_FINISHED_FILE";
+
+    if (std::getenv (named) == nullptr)
+        setenv (named, juce::File::createTempFile ("finished").getFullPathName().toRawUTF8(), 1);
+
+    const juce::File finished (std::getenv (named));
+    finished.deleteFile();
+
+    EXPECT_EXIT (
+        {
+            sigintWhileAFileIsWritten (finished, true);
+            std::_Exit (0);
+        },
+        ::testing::KilledBySignal (SIGINT), "");
+    EXPECT_TRUE (finished.existsAsFile()) << "the program ended before the file was finished";
+    finished.deleteFile();
+
+    // A file that never gets finished holds the end up a bounded while only.
+    EXPECT_EXIT (
+        {
+            sigintWhileAFileIsWritten (finished, false);
+            std::_Exit (0);
+        },
+        ::testing::KilledBySignal (SIGINT), "");
 }
