@@ -7,7 +7,7 @@
 #include "service/firmware/ResultComponent.h"
 #include "service/firmware/UpdatingFirmwareComponent.h"
 #include "ui/DialogWindowManager.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 
 namespace BinaryData
 {
@@ -76,7 +76,7 @@ void OndoGloveFirmwareUpdater::showResult (const juce::String& text)
 juce::DialogWindow* OndoGloveFirmwareUpdater::openInWindow (Engine& engine, const juce::String& serialNumber,
                                                             const juce::String& currentFirmwareVersion)
 {
-    if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
+    if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
         return windows->openDialogWindow (title,
                                           new OndoGloveFirmwareUpdater (engine, serialNumber, currentFirmwareVersion));
 

@@ -2,7 +2,7 @@
 
 #include "core/ModelIDs.h"
 #include "ui/InspectorContainerComponent.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/ProcessorSelectorComponent.h"
@@ -198,7 +198,7 @@ void ArrangementComponent::valueTreePropertyChanged (juce::ValueTree& tree, cons
                 if (area != nullptr)
                 {
                     // The inspector showed a tile of the scene left behind.
-                    if (auto* inspector = UserInterface::serviceOf<InspectorContainerComponent> (area->engine))
+                    if (auto* inspector = UserInterfaceServices::serviceOf<InspectorContainerComponent> (area->engine))
                         inspector->clear();
 
                     area->repaint();

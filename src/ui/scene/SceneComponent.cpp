@@ -8,7 +8,7 @@
 #include "model/Scene.h"
 #include "model/UndoController.h"
 #include "ui/InspectorContainerComponent.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/PatchCord.h"
 #include "ui/scene/SceneEditorIDs.h"
@@ -131,7 +131,7 @@ void SceneComponent::addTile (juce::Array<std::shared_ptr<TileType>>& tiles, con
     {
         // A new tile shows its page at once; tiles without one are only selected.
         if constexpr (std::is_base_of_v<Inspectable, TileType>)
-            if (auto* inspector = UserInterface::serviceOf<InspectorContainerComponent> (engine))
+            if (auto* inspector = UserInterfaceServices::serviceOf<InspectorContainerComponent> (engine))
                 inspector->showInspectable (*tile);
 
         selectAndFocusTile (*tile);

@@ -9,7 +9,7 @@
 #include "model/Scene.h"
 #include "model/UndoController.h"
 #include "outputs/OutputIDs.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/ColourPalette.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/SceneComponent.h"
@@ -19,7 +19,7 @@ namespace
 {
 // What a tile asks for once its user interface has gone (a window closing late): an empty selection it cannot
 // keep anything in, and a clipboard that holds nothing.
-SceneItems* sceneItemsOf (const Engine& engine) { return UserInterface::serviceOf<SceneItems> (engine); }
+SceneItems* sceneItemsOf (const Engine& engine) { return UserInterfaceServices::serviceOf<SceneItems> (engine); }
 } // namespace
 
 SceneItemSelection& selectedSceneItems (const Engine& engine)
