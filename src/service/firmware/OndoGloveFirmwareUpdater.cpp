@@ -20,9 +20,10 @@ juce::MemoryBlock OndoGloveFirmwareUpdater::getCarriedFirmwareImage()
     return { BinaryData::ondoGloveWristFirmware, (size_t) BinaryData::ondoGloveWristFirmwareSize };
 }
 
-OndoGloveFirmwareUpdater::OndoGloveFirmwareUpdater (Engine& engine, const juce::String& serialNumber,
+OndoGloveFirmwareUpdater::OndoGloveFirmwareUpdater (Engine& engineToUse, const juce::String& serialNumber,
                                                     const juce::String& currentFirmwareVersion)
     : WizardComponent (title, "published_with_changes_24px"),
+      engine (engineToUse),
       clock (engine.getClock())
 {
     // The update needs the glove's port, and the glove must not be reconnected underneath it.

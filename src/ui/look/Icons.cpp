@@ -33,6 +33,12 @@ std::shared_ptr<juce::Drawable> Icons::find (const juce::String& iconName, juce:
     return icons != nullptr ? icons->getIcon (iconName, colour) : nullptr;
 }
 
+std::shared_ptr<juce::Drawable> Icons::find (const Engine& engine, const juce::String& iconName, juce::Colour colour)
+{
+    auto* icons = UserInterfaceServices::serviceOf<Icons> (engine);
+    return icons != nullptr ? icons->getIcon (iconName, colour) : nullptr;
+}
+
 std::shared_ptr<juce::Drawable> Icons::getIcon (const juce::String& iconName, juce::Colour colour)
 {
     const auto [entry, isNew] = cache.try_emplace (getCacheKey (iconName, colour));

@@ -144,7 +144,7 @@ void ArrangementComponent::paint (juce::Graphics& g)
     g.setColour (colour);
     g.setFont (juce::Font (12.0f));
 
-    if (auto icon = ondo::Icons::find ("conversion_path_24px", colour))
+    if (auto icon = ondo::Icons::find (engine, "conversion_path_24px", colour))
     {
         icon->drawWithin (g, juce::Rectangle<float> ((float) (w - 60) / 2.0f, (float) band.getY(), 60.0f, 60.0f),
                           juce::RectanglePlacement::centred, 1.0f);

@@ -678,7 +678,12 @@ void SceneComponent::findLassoItemsInArea (juce::Array<juce::Component::SafePoin
 
 juce::SelectedItemSet<juce::Component::SafePointer<SelectableComponent>>& SceneComponent::getLassoSelection()
 {
-    return selectedSceneItems (engine);
+    if (auto* selection = selectedSceneItems (engine))
+        return *selection;
+
+    // The user interface has gone (a window closing late): the lasso selects into a set of this canvas's own.
+    noSelection.deselectAll();
+    return noSelection;
 }
 
 //==============================================================================
@@ -791,18 +796,19 @@ void SceneComponent::timerCallback()
     {
         const auto outputId = outputTiles.getReference (number - 1)->getSceneNodeUIElement().getUniqueId();
 
-        for (const auto& item : selectedSceneItems (engine))
-        {
-            auto* input = dynamic_cast<MappingInputComponent*> (item.getComponent());
+        if (auto* selection = selectedSceneItems (engine))
+            for (const auto& item : *selection)
+            {
+                auto* input = dynamic_cast<MappingInputComponent*> (item.getComponent());
 
-            if (input == nullptr)
-                continue;
+                if (input == nullptr)
+                    continue;
 
-            auto* undoManager = beginSceneUndoStep (engine, "Add Connection");
+                auto* undoManager = beginSceneUndoStep (engine, "Add Connection");
 
-            Scene::addConnection (sceneTree, input->getSceneNodeUIElement().getUniqueId(), outputId, typedSendPort, 0,
-                                  undoManager);
-        }
+                Scene::addConnection (sceneTree, input->getSceneNodeUIElement().getUniqueId(), outputId, typedSendPort,
+                                      0, undoManager);
+            }
     }
 
     typedSendPort = 0;
