@@ -6,7 +6,7 @@
 #include "ui/look/Icons.h"
 #include "ui/look/Tooltips.h"
 #include "ui/music/MusicClipboards.h"
-#include "ui/scene/SceneItemSelection.h"
+#include "ui/scene/SceneItems.h"
 
 class Engine;
 

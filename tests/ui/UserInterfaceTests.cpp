@@ -3,6 +3,7 @@
 #include "support/MessageLoop.h"
 #include "support/TemporaryFolder.h"
 #include "ui/UserInterface.h"
+#include "ui/scene/SceneItemSelection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,8 @@
 #pragma once
 
-#include "ui/UserInterfaceSlot.h"
-#include "ui/scene/SelectableComponent.h"
+#include "ui/scene/SceneItems.h"
 
 class Engine;
-
-/** The one selection of scene tiles, shared by every canvas; entries are weak, so a deleted tile leaves a null entry.
- */
-using SceneItemSelection = juce::SelectedItemSet<juce::Component::SafePointer<SelectableComponent>>;
 
 /** The selection of scene tiles of the engine's user interface; nullptr once it has gone. */
 SceneItemSelection* selectedSceneItems (const Engine& engine);
@@ -26,22 +21,6 @@ juce::Array<juce::ValueTree>* sceneItemClipboard (const Engine& engine);
     nullptr once the engine's user interface has gone.
 */
 juce::Colour* copiedSceneItemColour (const Engine& engine);
-
-/** Owner of the scene selection and the clipboard, one per user interface. */
-class SceneItems
-{
-public:
-    KORVEL_DECLARE_SERVICE (SceneItems, UserInterfaceSlot::sceneItems)
-
-    SceneItemSelection selection;
-    juce::Array<juce::ValueTree> clipboard;
-    juce::Colour copiedColour { juce::Colours::transparentBlack };
-
-private:
-    SceneItems() = default;
-
-    JUCE_DECLARE_WEAK_REFERENCEABLE (SceneItems)
-};
 
 //==============================================================================
 /** Appends the tile unless it is already selected. */

@@ -5,6 +5,7 @@
 #include "ui/InspectorContainerComponent.h"
 #include "ui/UserInterface.h"
 #include "ui/scene/ArrangementComponent.h"
+#include "ui/scene/SceneItemSelection.h"
 
 namespace
 {

@@ -2,6 +2,7 @@
 
 #include "outputs/OutputIDs.h"
 #include "ui/scene/SceneEditorIDs.h"
+#include "ui/scene/SceneItemSelection.h"
 
 namespace
 {
