@@ -18,7 +18,7 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/FileChoosers.h"
 #include "ui/ProjectFileDialogs.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/WebPages.h"
 #include "ui/scene/SceneEditorIDs.h"
 #include "ui/scene/SceneItemSelection.h"
@@ -418,7 +418,7 @@ void CommandActions::openToolWindow (Engine& engine, const juce::String& title, 
 {
     std::unique_ptr<juce::Component> owned (content);
 
-    if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
+    if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
         windows->openDialogWindow (title, owned.release());
 }
 
@@ -426,6 +426,6 @@ void CommandActions::openNonModalToolWindow (Engine& engine, const juce::String&
 {
     std::unique_ptr<juce::Component> owned (content);
 
-    if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
+    if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
         windows->openNonModalWindow (title, owned.release());
 }

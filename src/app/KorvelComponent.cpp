@@ -7,7 +7,7 @@
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
 #include "ui/InspectorContainerComponent.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/PanelDrawing.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/SceneItemSelection.h"
@@ -33,7 +33,7 @@ juce::Value newVersionFlag()
 /** The inspector area of the engine's user interface; a stand-in when shutdown has begun and the area is gone. */
 juce::Component& inspectorAreaOrStandIn (Engine& engine, std::unique_ptr<juce::Component>& standIn)
 {
-    if (auto* area = UserInterface::serviceOf<InspectorContainerComponent> (engine))
+    if (auto* area = UserInterfaceServices::serviceOf<InspectorContainerComponent> (engine))
         return *area;
 
     standIn = std::make_unique<juce::Component>();
@@ -80,7 +80,7 @@ KorvelComponent::KorvelComponent (Engine& engineToShow, const juce::ValueTree& p
 KorvelComponent::~KorvelComponent()
 {
     // The area outlives this component: it leaves empty, and the next main component adds it again.
-    if (auto* area = UserInterface::serviceOf<InspectorContainerComponent> (engine))
+    if (auto* area = UserInterfaceServices::serviceOf<InspectorContainerComponent> (engine))
         area->clear();
 
     deselectAllSceneItems (engine);

@@ -86,7 +86,7 @@ struct StrandedWindowEvents::Hook
     juce::DynamicLibrary library;
     SetAfterFunction setAfterFunction = nullptr;
     AfterFunction previous = nullptr;
-    static inline std::atomic<Hook*> current { nullptr }; // one display, one watch
+    static inline std::atomic<Hook*> current { nullptr }; // process-wide: one display, one watch
 #else
     explicit Hook (StrandedWindowEvents&) {}
     bool isInstalled() const { return false; }

@@ -4,7 +4,7 @@
 #include "model/ArrangementManager.h"
 #include "model/UndoController.h"
 #include "ui/DialogWindowManager.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/Tooltips.h"
 #include "ui/music/InstrumentSelectorComponent.h"
 #include "ui/presets/PresetBrowserComponent.h"
@@ -108,7 +108,7 @@ ToolbarComponent::ToolbarComponent (Engine& engineToShow, const juce::ValueTree&
 
     presetsButton.onClick = [this]
     {
-        if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
+        if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
             windows->openDialogWindow ("Presets", new PresetBrowserComponent (engine));
     };
 

@@ -8,7 +8,7 @@ namespace
 {
 Alerts& loggedAlerts() noexcept
 {
-    static LoggedAlerts logged;
+    static LoggedAlerts logged; // process-wide: a log on standard error, with no state
     return logged;
 }
 } // namespace

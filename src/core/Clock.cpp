@@ -9,8 +9,8 @@
 Clock& Clock::system() noexcept
 {
     // Not any engine's: a timer may be stopped after its engine has gone.
-    static SystemClock systemClock;
-    return systemClock;
+    static SystemClock systemOwn;
+    return systemOwn;
 }
 
 //==============================================================================
@@ -27,52 +27,17 @@ ManualClock::ManualClock (juce::uint32 startCounter, juce::int64 startWallClock)
 
 namespace
 {
-// One-shot calls not yet made, each with the engine it was made for (or none):
-// a manual clock that goes away with some still waiting deletes them, since
-// they can no longer fire, and so does the end of their engine. The device
-// thread may start one too, so the list has a (briefly held) lock.
-juce::SpinLock waitingLock;
-
-struct WaitingCall
-{
-    ClockTimer* timer;
-    const void* owner;
-};
-
-std::vector<WaitingCall>& waitingOneShots()
-{
-    static std::vector<WaitingCall> waiting;
-    return waiting;
-}
-
-void rememberOneShot (ClockTimer* timer, const void* owner)
-{
-    const juce::SpinLock::ScopedLockType lock (waitingLock);
-    waitingOneShots().push_back ({ timer, owner });
-}
-
-bool forgetOneShot (ClockTimer* timer)
-{
-    const juce::SpinLock::ScopedLockType lock (waitingLock);
-    auto& waiting = waitingOneShots();
-    const auto found =
-        std::find_if (waiting.begin(), waiting.end(), [timer] (const WaitingCall& w) { return w.timer == timer; });
-
-    if (found == waiting.end())
-        return false;
-
-    waiting.erase (found);
-    return true;
-}
-
+// A call of a WaitingCalls list: it takes itself off the list when it fires.
 struct OneShot final : public ClockTimer
 {
-    OneShot (Clock& c, std::function<void()> f) : ClockTimer (c), fn (std::move (f)) {}
+    OneShot (Clock& c, WaitingCalls& list, std::function<void()> f) : ClockTimer (c), owner (list), fn (std::move (f))
+    {
+    }
 
     void timerCallback() override
     {
         stopTimer();
-        forgetOneShot (this);
+        owner.forget (this);
         auto f = std::move (fn);
         delete this;
 
@@ -80,6 +45,7 @@ struct OneShot final : public ClockTimer
             f();
     }
 
+    WaitingCalls& owner;
     std::function<void()> fn;
 };
 } // namespace
@@ -98,8 +64,9 @@ ManualClock::~ManualClock()
         e.timer->scheduledOn = nullptr;
         e.timer->intervalMs = 0;
 
-        if (forgetOneShot (e.timer))
-            delete e.timer;
+        // A call waiting on this clock can no longer fire: its list lets go of it, and so does this.
+        if (auto* oneShot = dynamic_cast<OneShot*> (e.timer); oneShot != nullptr && oneShot->owner.forget (oneShot))
+            delete oneShot;
     }
 }
 
@@ -215,40 +182,42 @@ void ClockTimer::stopTimer()
     intervalMs = 0;
 }
 
-void ClockTimer::callAfterDelay (Clock& clock, int delayMs, std::function<void()> function)
-{
-    callAfterDelayFor (nullptr, clock, delayMs, std::move (function));
-}
+//==============================================================================
+WaitingCalls::~WaitingCalls() { releaseAll(); }
 
-void callAfterDelayFor (const void* owner, Clock& clock, int delayMs, std::function<void()> function)
+void WaitingCalls::callAfterDelay (Clock& clock, int delayMs, std::function<void()> function)
 {
-    auto* oneShot = new OneShot (clock, std::move (function));
-    rememberOneShot (oneShot, owner);
+    auto* oneShot = new OneShot (clock, *this, std::move (function));
+
+    {
+        const juce::SpinLock::ScopedLockType l (lock);
+        waiting.push_back (oneShot);
+    }
+
     oneShot->startTimer (std::max (1, delayMs));
 }
 
-void releaseWaitingCalls (const void* owner)
+bool WaitingCalls::forget (ClockTimer* call)
+{
+    const juce::SpinLock::ScopedLockType l (lock);
+    const auto found = std::find (waiting.begin(), waiting.end(), call);
+
+    if (found == waiting.end())
+        return false;
+
+    waiting.erase (found);
+    return true;
+}
+
+void WaitingCalls::releaseAll()
 {
     std::vector<ClockTimer*> released;
 
     {
-        const juce::SpinLock::ScopedLockType lock (waitingLock);
-        auto& waiting = waitingOneShots();
-
-        for (auto w = waiting.begin(); w != waiting.end();)
-        {
-            if (w->owner == owner || w->owner == nullptr)
-            {
-                released.push_back (w->timer);
-                w = waiting.erase (w);
-            }
-            else
-            {
-                ++w;
-            }
-        }
+        const juce::SpinLock::ScopedLockType l (lock);
+        released.swap (waiting);
     }
 
-    for (auto* timer : released)
-        delete timer;
+    for (auto* call : released)
+        delete call;
 }

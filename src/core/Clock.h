@@ -117,13 +117,6 @@ public:
     bool isTimerRunning() const noexcept { return intervalMs > 0; }
     int getTimerInterval() const noexcept { return intervalMs; }
 
-    /**
-        Calls the function once after the delay by the clock, on the message
-        thread; dropped unmade if any engine ends first (Engine::callAfterDelay
-        ties a call to one engine).
-    */
-    static void callAfterDelay (Clock& clock, int delayMs, std::function<void()> function);
-
 private:
     friend class ManualClock;
 

@@ -1,7 +1,6 @@
 #include "core/Engine.h"
 
 #include "core/Clock.h"
-#include "core/WaitingCalls.h"
 
 Engine::Engine() : Engine (Options {}) {}
 
@@ -16,11 +15,11 @@ Clock& Engine::getClock() const noexcept { return clock != nullptr ? *clock : Cl
 
 void Engine::callAfterDelay (int delayMs, std::function<void()> function)
 {
-    callAfterDelayFor (this, getClock(), delayMs, std::move (function));
+    waitingCalls.callAfterDelay (getClock(), delayMs, std::move (function));
 }
 
 Engine::~Engine()
 {
-    // A delayed call still waiting, made for this engine or for none, can only find its objects gone.
-    releaseWaitingCalls (this);
+    // A delayed call still waiting can only find its objects gone.
+    waitingCalls.releaseAll();
 }

@@ -5,6 +5,7 @@
 #include "core/InterfaceTable.h"
 #include "core/ServiceTable.h"
 #include "core/SignalMonitor.h"
+#include "core/WaitingCalls.h"
 #include "platform/HostLookUps.h"
 #include "platform/PlatformSeams.h"
 
@@ -274,4 +275,5 @@ private:
     EngineFlags flags;           // the services read it until the last of them has gone
     SignalMonitor signalMonitor; // as the flags: a node retired to the deleter deselects itself when it goes
     HostLookUps hostLookUps;     // after the services: a sender that goes leaves its look-up wanted no more
+    WaitingCalls waitingCalls;   // the delayed calls made for this engine, dropped at its end
 };

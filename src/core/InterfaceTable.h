@@ -41,7 +41,7 @@ private:
     // Every interface used in any table gets the next free index at its first use.
     static int nextIndex() noexcept
     {
-        static std::atomic<int> count { 0 };
+        static std::atomic<int> count { 0 }; // process-wide: one index per interface type
         const auto index = count.fetch_add (1);
 
         if (index >= capacity)

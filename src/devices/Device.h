@@ -148,6 +148,17 @@ public:
     virtual void outputValueReceived (juce::Identifier& output, juce::var value, float x) = 0;
 
     virtual void requestConnection() = 0;
+
+    /**
+        Takes the device off its connection while something else has it for a
+        while (a glove's network set-up); returns whether it was connected or
+        connecting. Only gloves do: the others stay as they are.
+    */
+    virtual bool disconnectForAWhile() { return false; }
+
+    /** Seeks the connection again after disconnectForAWhile, as after a lost wireless link. */
+    virtual void connectAgain() {}
+
     virtual bool hasDynamicInputs() const { return false; }
     virtual void clearConnectionProperties (juce::ValueTree&) {}
     virtual void importFromPresetDevice (const juce::ValueTree&) {}

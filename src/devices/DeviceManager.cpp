@@ -7,7 +7,6 @@
 #include "core/ThreadChecks.h"
 #include "devices/DeviceUserInterface.h"
 #include "devices/DeviceUsers.h"
-#include "devices/Glove.h"
 #include "devices/GloveTypeChooser.h"
 
 #include <algorithm>
@@ -49,23 +48,8 @@ DeviceManager::DeviceManager (Engine& owner) : engine (owner)
     for (auto& [type, name] : knownDeviceKinds())
         kinds.push_back ({ type, name, {} });
 
-    gloveDisconnector = [] (Device& device)
-    {
-        auto* glove = dynamic_cast<Glove*> (&device);
-
-        if (glove == nullptr)
-            return false;
-
-        const auto wasConnected = glove->getConnectionState() != Glove::disconnected;
-        glove->disconnect();
-        return wasConnected;
-    };
-
-    gloveReconnector = [] (Device& device)
-    {
-        if (auto* glove = dynamic_cast<Glove*> (&device))
-            glove->connectAgain();
-    };
+    gloveDisconnector = [] (Device& device) { return device.disconnectForAWhile(); };
+    gloveReconnector = [] (Device& device) { device.connectAgain(); };
 
     engine.provide<DeviceThread> (&deviceThread);
 

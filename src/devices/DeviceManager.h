@@ -148,8 +148,9 @@ public:
     /**
         How this manager's gloves are disconnected (the function says whether
         the glove was connected or connecting) and how they seek their
-        connection again: the glove base class's own, unless replaced (a
-        test's). Each returns the one it replaces. Message thread.
+        connection again: the device's own (disconnectForAWhile and
+        connectAgain), unless replaced (a test's). Each returns the one it
+        replaces. Message thread.
     */
     std::function<bool (Device&)> setGloveDisconnector (std::function<bool (Device&)> disconnector);
     std::function<void (Device&)> setGloveReconnector (std::function<void (Device&)> reconnector);

@@ -67,6 +67,13 @@ Glove::~Glove()
     flexStream.reset();
 }
 
+bool Glove::disconnectForAWhile()
+{
+    const auto wasConnected = getConnectionState() != disconnected;
+    disconnect();
+    return wasConnected;
+}
+
 juce::String Glove::getDefaultName (const juce::ValueTree& deviceTree, const juce::String& baseName)
 {
     if (! deviceTree.hasProperty (IDs::Hand))

@@ -142,7 +142,9 @@ public:
         connection for a while (a network set-up), and keeps trying, as after
         a lost wireless link, until it is back. Quiet: no window opens.
     */
-    virtual void connectAgain() { connect (true); }
+    void connectAgain() override { connect (true); }
+
+    bool disconnectForAWhile() override;
     virtual void setForwards() = 0;
     virtual int getButtonVibrationEffect() = 0;
     virtual void triggerVibrationMotor (int code) = 0;

@@ -47,10 +47,10 @@ struct OscUdpSender::Target
     std::uint64_t request = 0; // the setTarget that a look-up answers
 };
 
-OscUdpSender::OscUdpSender() : resolver (HostResolver::system()), target (std::make_shared<Target>()) {}
+OscUdpSender::OscUdpSender() : target (std::make_shared<Target>()) {}
 
 OscUdpSender::OscUdpSender (HostResolver& resolverToUse, HostLookUps& lookUpsToUse)
-    : resolver (resolverToUse),
+    : resolver (&resolverToUse),
       lookUps (&lookUpsToUse),
       target (std::make_shared<Target>())
 {
@@ -134,7 +134,7 @@ void OscUdpSender::setTarget (const juce::String& hostToUse, int port)
     l.unlock();
 
     lookUps->add (
-        [held = target, request, host, port, names = &resolver]
+        [held = target, request, host, port, names = resolver]
         {
             {
                 const std::lock_guard<std::mutex> wanted (held->lock);

@@ -64,8 +64,8 @@ private:
 
     bool sendTo (const OscContent& content, const UdpEndpoint& endpoint);
 
-    HostResolver& resolver;
-    HostLookUps* lookUps = nullptr;
+    HostResolver* const resolver = nullptr; // with the look-ups: none for a sender that belongs to no engine
+    HostLookUps* const lookUps = nullptr;
     std::shared_ptr<Target> target; // shared with a look-up that may outlive the sender
     UdpSendSocket socket;
 

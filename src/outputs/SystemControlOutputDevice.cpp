@@ -20,7 +20,7 @@ void tellOfRefusal (const Engine& engine, const juce::String& message)
     const auto shown = [] (int) { refusalShown = false; };
 
     // Without windows to ask (a test's engine), the log has it and no answer ever comes.
-    static LoggedAlerts logged;
+    static LoggedAlerts logged; // process-wide: a log on standard error, with no state
     auto* alerts = engine.findBehaviourPart<Alerts>();
     (alerts != nullptr ? *alerts : static_cast<Alerts&> (logged)).show (spec, shown);
 }

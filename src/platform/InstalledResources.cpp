@@ -4,7 +4,7 @@ namespace
 {
 juce::File& redirection()
 {
-    static juce::File folder;
+    static juce::File folder; // process-wide: where the program's files are
     return folder;
 }
 } // namespace

@@ -7,7 +7,7 @@ namespace
 {
 std::atomic<LiveTally*>& firstTally() noexcept
 {
-    static std::atomic<LiveTally*> first { nullptr };
+    static std::atomic<LiveTally*> first { nullptr }; // process-wide: every tally, for the report at exit
     return first;
 }
 } // namespace

@@ -22,7 +22,7 @@ std::atomic<int> counter { -1 };
 
 std::vector<Client*>& clients()
 {
-    static std::vector<Client*> list; // message thread only
+    static std::vector<Client*> list; // process-wide: the one message thread's
     return list;
 }
 

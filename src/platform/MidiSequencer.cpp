@@ -54,7 +54,7 @@ juce::String MidiSequencer::describe (const Status& status)
 
 bool MidiSequencer::isPresent()
 {
-    static std::atomic<bool> reportedMissing { false };
+    static std::atomic<bool> reportedMissing { false }; // process-wide: the machine's sequencer, reported once
     const auto status = getStatus();
 
     if (status.state == State::available)

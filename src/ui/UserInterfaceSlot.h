@@ -9,10 +9,11 @@
 */
 enum class UserInterfaceSlot
 {
-    dialogWindows, // the tool windows, with the pages they own
-    inspector,     // the inspector area, whose page may refer to the engine's objects
-    sceneItems,    // the selection of scene tiles and the scene-item clipboard
-    tooltips,      // the help texts
-    icons,         // the icon cache
+    dialogWindows,   // the tool windows, with the pages they own
+    inspector,       // the inspector area, whose page may refer to the engine's objects
+    sceneItems,      // the selection of scene tiles and the scene-item clipboard
+    musicClipboards, // the chord and note clipboards
+    tooltips,        // the help texts
+    icons,           // the icon cache
     count
 };

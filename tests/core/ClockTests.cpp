@@ -1,5 +1,6 @@
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "core/WaitingCalls.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -63,8 +64,9 @@ TEST (ManualClock, StoppingAndRestartingFromACallback)
 TEST (ManualClock, CallAfterDelayRunsOnce)
 {
     ManualClock clock;
+    WaitingCalls waiting;
     int calls = 0;
-    ClockTimer::callAfterDelay (clock, 250, [&] { ++calls; });
+    waiting.callAfterDelay (clock, 250, [&] { ++calls; });
     clock.advance (249);
     EXPECT_EQ (calls, 0);
     clock.advance (1);
@@ -79,8 +81,9 @@ TEST (ManualClock, ACallStillWaitingWhenTheClockGoesIsReleasedUnmade)
     auto captured = std::make_shared<int> (0);
 
     {
+        WaitingCalls waiting; // outlives the clock
         ManualClock clock;
-        ClockTimer::callAfterDelay (clock, 250, [captured] { ++*captured; });
+        waiting.callAfterDelay (clock, 250, [captured] { ++*captured; });
         clock.advance (100);
         EXPECT_EQ (captured.use_count(), 2);
     }
@@ -94,9 +97,10 @@ TEST (SystemClockTimer, CallsStillWaitingAtShutdownAreReleasedUnmade)
     auto captured = std::make_shared<int> (0);
 
     {
-        Engine ending (Engine::Options { .runsDeviceThread = false });
-        ClockTimer::callAfterDelay (Clock::system(), 60000, [captured] { ++*captured; });
-        ending.callAfterDelay (60000, [captured] { ++*captured; });
+        WaitingCalls ending;
+        Engine endingEngine (Engine::Options { .runsDeviceThread = false });
+        ending.callAfterDelay (Clock::system(), 60000, [captured] { ++*captured; });
+        endingEngine.callAfterDelay (60000, [captured] { ++*captured; });
         EXPECT_EQ (captured.use_count(), 3);
     }
 

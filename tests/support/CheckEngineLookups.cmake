@@ -1,23 +1,41 @@
-# cmake -DSOURCE_DIR=<src folder> -DCEILING=<count> -P CheckEngineLookups.cmake
+# cmake -DSOURCE_DIR=<src folder> -DCEILING=<count> [-DLAYERS=<folder,folder...>] [-DWHERE=<text>]
+#       -P CheckEngineLookups.cmake
 #
-# Counts the process-wide look-ups below the windows (the layers platform,
-# core, devices, outputs, model and music): a service's getInstance() or
-# getInstanceWithoutCreating(), the current engine or an object's
-# getCurrent(), and an interface's X::get(), one per source line. Code there
-# is handed what it uses instead: the count may not pass the ceiling the test
-# is given (none). The framework's
-# own objects (juce::MessageManager, asked whether this is its thread) are not
-# the engine's and are not counted.
+# Counts the process-wide look-ups in the layers (by default those below the
+# windows: platform, core, devices, outputs, model, music and engine): a
+# service's getInstance() or getInstanceWithoutCreating(), the current engine
+# or an object's getCurrent(), an interface's X::get(), and a static that
+# holds state every engine would share (a function's or a class's static
+# variable that is not const, e.g. a list or a fallback handed out by
+# reference), one per source line. Code there is handed what it uses instead:
+# the count may not pass the ceiling the test is given. The framework's own
+# objects (juce::MessageManager, asked whether this is its thread) are not the
+# engine's and are not counted; nor is a static that is each thread's
+# (thread_local), the system's own object behind an interface's system()
+# (named systemOwn, which an engine reaches only through its seams), or one
+# whose line says why it is the process's and not an engine's
+# ("// process-wide: why").
 
 cmake_policy(SET CMP0007 NEW)
 
-set(layers platform core devices outputs model music engine)
+if(LAYERS)
+    string(REPLACE "," ";" LAYERS "${LAYERS}")
+else()
+    set(LAYERS platform core devices outputs model music engine)
+endif()
+if(NOT WHERE)
+    set(WHERE "below the windows")
+endif()
 set(lookup "getInstance(WithoutCreating)?\\(|Engine::getCurrent|getCurrent\\(\\)|::get\\(\\)")
+# A static variable: "static", then a type and a name with no bracket before its initialiser or the
+# line's end (its ";" reads as "," here); a function's declaration has its bracket first.
+set(sharedStatic "^[ \t]*static[ \t]+[^(=;{]*[A-Za-z0-9_>*&][ \t]*(=|\\{|,[ \t]*(//.*)?$)")
+set(notShared "static[ \t]+(inline[ \t]+)?(constexpr|const|thread_local)[ \t]|systemOwn|// process-wide:")
 
 set(total 0)
 set(scanned 0)
 set(report "")
-foreach(layer ${layers})
+foreach(layer ${LAYERS})
     file(GLOB_RECURSE sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
     foreach(source ${sources})
         math(EXPR scanned "${scanned} + 1")
@@ -28,8 +46,12 @@ foreach(layer ${layers})
         string(REPLACE "]" ")" content "${content}")
         string(REPLACE "\\" "/" content "${content}")
         string(REPLACE "\n" ";" lines "${content}")
+        set(statics ${lines})
         list(FILTER lines INCLUDE REGEX "${lookup}")
         list(FILTER lines EXCLUDE REGEX "juce::[A-Za-z]+::getInstance(WithoutCreating)?\\(")
+        list(FILTER statics INCLUDE REGEX "${sharedStatic}")
+        list(FILTER statics EXCLUDE REGEX "${notShared}")
+        list(APPEND lines ${statics})
         list(LENGTH lines count)
         if(count GREATER 0)
             math(EXPR total "${total} + ${count}")
@@ -49,11 +71,12 @@ endif()
 
 if(total GREATER CEILING)
     list(JOIN report "\n  " listed)
-    message(FATAL_ERROR "${total} process-wide look-ups below the windows, more than the ${CEILING} allowed: hand the "
-                        "object what it uses (a reference given when it is made) instead of looking it up.\n  ${listed}")
+    message(FATAL_ERROR "${total} process-wide look-ups or shared statics ${WHERE}, more than the ${CEILING} allowed: hand "
+                        "the object what it uses (a reference given when it is made), or keep the state in what "
+                        "it belongs to, instead of looking it up or sharing it.\n  ${listed}")
 endif()
 
-message(STATUS "${total} process-wide look-ups below the windows (at most ${CEILING})")
+message(STATUS "${total} process-wide look-ups or shared statics ${WHERE} (at most ${CEILING})")
 if(total LESS CEILING)
     message(STATUS "Fewer than the ceiling: lower it to ${total} in tests/CMakeLists.txt.")
 endif()

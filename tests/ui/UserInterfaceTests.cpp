@@ -3,6 +3,7 @@
 #include "support/MessageLoop.h"
 #include "support/TemporaryFolder.h"
 #include "ui/UserInterface.h"
+#include "ui/scene/SceneItemSelection.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace
 /**
     Which services the engine's user interface offers now, one letter each in
     the order of their slots (D tool windows, I inspector, S scene items,
-    T tooltips, C icon cache); "-" when the engine offers no user interface.
+    M chord and note clipboards, T tooltips, C icon cache); "-" when the engine offers no user interface.
 */
 std::string offeredNow (const Engine& engine)
 {
@@ -28,6 +29,7 @@ std::string offeredNow (const Engine& engine)
         { UserInterface::serviceOf<DialogWindowManager> (engine) != nullptr, 'D' },
         { UserInterface::serviceOf<InspectorContainerComponent> (engine) != nullptr, 'I' },
         { UserInterface::serviceOf<SceneItems> (engine) != nullptr, 'S' },
+        { UserInterface::serviceOf<MusicClipboards> (engine) != nullptr, 'M' },
         { UserInterface::serviceOf<Tooltips> (engine) != nullptr, 'T' },
         { UserInterface::serviceOf<ondo::Icons> (engine) != nullptr, 'C' },
     };
@@ -67,7 +69,7 @@ TEST (UserInterface, HasAllItsServicesFromTheMomentItIsMadeAndShowsNoWindowForTh
 
     EXPECT_EQ (UserInterface::of (engine), &userInterface);
     EXPECT_EQ (UserInterface::getLatest(), &userInterface);
-    EXPECT_EQ (offeredNow (engine), "DISTC");
+    EXPECT_EQ (offeredNow (engine), "DISMTC");
     EXPECT_EQ (UserInterface::serviceOf<DialogWindowManager> (engine), userInterface.find<DialogWindowManager>());
     EXPECT_EQ (UserInterface::serviceOf<ondo::Icons> (engine), userInterface.find<ondo::Icons>());
 
@@ -77,7 +79,7 @@ TEST (UserInterface, HasAllItsServicesFromTheMomentItIsMadeAndShowsNoWindowForTh
 
     Engine other;
     UserInterface otherInterface { other };
-    EXPECT_EQ (offeredNow (other), "DISTC");
+    EXPECT_EQ (offeredNow (other), "DISMTC");
     EXPECT_NE (otherInterface.find<SceneItems>(), userInterface.find<SceneItems>()) << "each has its own";
     EXPECT_EQ (UserInterface::getLatest(), &otherInterface);
 }
@@ -123,9 +125,9 @@ TEST (UserInterface, ItsServicesGoInTheOrderOfTheirSlotsEachWhileThoseAfterItAre
     userInterface = nullptr;
 
     const std::vector<std::pair<std::string, std::string>> expected {
-        { "tool window", "ISTC" },
-        { "inspector", "STC" },
-        { "clipboard", "TC" },
+        { "tool window", "ISMTC" },
+        { "inspector", "SMTC" },
+        { "clipboard", "MTC" },
         { "icon", "" },
     };
     EXPECT_EQ (gone, expected);

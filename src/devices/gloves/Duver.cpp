@@ -9,7 +9,7 @@ using namespace DuverHelpers;
 Duver::Duver (Clock& clockToUse, const ConnectionSettings& settings, std::shared_ptr<WaitControl> w)
     : ClockTimer (clockToUse),
       clock (clockToUse),
-      waits (w != nullptr ? std::move (w) : std::make_shared<WaitControl>()),
+      waits (std::move (w)),
       connection (std::make_shared<Connection> (settings, waits))
 {
     connection->addListener (this);

@@ -42,7 +42,7 @@ public:
 
     /** Waits of the connect procedure share the given control, so that cancelling it ends them. */
     Duver (Clock& clock, const DuverHelpers::ConnectionSettings& settings,
-           std::shared_ptr<DuverHelpers::WaitControl> waits = nullptr);
+           std::shared_ptr<DuverHelpers::WaitControl> waits);
     ~Duver() override;
 
     /**
@@ -81,7 +81,7 @@ public:
         acknowledge both in five passes. Blocks: never on the message thread.
     */
     static bool configureSendAddress (DuverHelpers::ConnectionSettings& settings,
-                                      std::shared_ptr<DuverHelpers::WaitControl> waits = nullptr);
+                                      std::shared_ptr<DuverHelpers::WaitControl> waits);
 
     // DuverHelpers::Connection::Listener, on the transport's receiving thread
     void connectionStateChanged (ConnectionState state, const juce::String& text) override;

@@ -10,8 +10,6 @@
 
 namespace DuverHelpers
 {
-Machine Machine::system() noexcept { return { SerialDeviceList::system(), NetworkInterfaceList::system() }; }
-
 Machine Machine::of (const Engine& engine) noexcept
 {
     return { engine.getPlatform<SerialDeviceList>(), engine.getPlatform<NetworkInterfaceList>() };
@@ -30,7 +28,7 @@ void WaitControl::cancel()
 //==============================================================================
 Connection::Connection (const ConnectionSettings& s, std::shared_ptr<WaitControl> w)
     : settings (s),
-      waits (w != nullptr ? std::move (w) : std::make_shared<WaitControl>())
+      waits (std::move (w))
 {
     if (settings.isWifi())
         transport = std::make_shared<OscSocket>();

@@ -36,9 +36,6 @@ struct Machine
     SerialDeviceList& serialDevices;
     NetworkInterfaceList& adapters;
 
-    /** The system's own. */
-    static Machine system() noexcept;
-
     /** The engine's, as it has them now. */
     static Machine of (const Engine& engine) noexcept;
 };
@@ -53,11 +50,7 @@ struct Machine
 class WaitControl
 {
 public:
-    explicit WaitControl (Timeouts waitTimes = {}, Machine machineToUse = Machine::system()) noexcept
-        : timeouts (waitTimes),
-          machine (machineToUse)
-    {
-    }
+    WaitControl (Timeouts waitTimes, Machine machineToUse) noexcept : timeouts (waitTimes), machine (machineToUse) {}
 
     const Timeouts timeouts;
     const Machine machine;
@@ -125,8 +118,8 @@ public:
 
     static constexpr int handOverSlots = 1024;
 
-    /** Makes the transport (not yet open); waits share the given control, or one of their own with the usual times. */
-    explicit Connection (const ConnectionSettings& settings, std::shared_ptr<WaitControl> waits = nullptr);
+    /** Makes the transport (not yet open) on the wait control's machine; waits share the control. */
+    Connection (const ConnectionSettings& settings, std::shared_ptr<WaitControl> waits);
     ~Connection() override;
 
     bool open();

@@ -14,9 +14,6 @@ bool DuverGloveDetails::isComplete() const
 
 void queryGloveInformation (DuverGloveDetails& details, std::shared_ptr<DuverHelpers::WaitControl> waits)
 {
-    if (waits == nullptr)
-        waits = std::make_shared<DuverHelpers::WaitControl>();
-
     if (details.settings.isWifi() && ! Duver::configureSendAddress (details.settings, waits))
         return;
 

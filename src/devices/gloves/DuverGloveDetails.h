@@ -22,4 +22,4 @@ struct DuverGloveDetails
     up to some 13 s with a silent glove: never on the message thread.
     Cancelling the wait control ends it early.
 */
-void queryGloveInformation (DuverGloveDetails& details, std::shared_ptr<DuverHelpers::WaitControl> waits = nullptr);
+void queryGloveInformation (DuverGloveDetails& details, std::shared_ptr<DuverHelpers::WaitControl> waits);

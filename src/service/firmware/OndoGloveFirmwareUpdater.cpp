@@ -7,7 +7,7 @@
 #include "service/firmware/ResultComponent.h"
 #include "service/firmware/UpdatingFirmwareComponent.h"
 #include "ui/DialogWindowManager.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 
 namespace BinaryData
 {
@@ -20,9 +20,10 @@ juce::MemoryBlock OndoGloveFirmwareUpdater::getCarriedFirmwareImage()
     return { BinaryData::ondoGloveWristFirmware, (size_t) BinaryData::ondoGloveWristFirmwareSize };
 }
 
-OndoGloveFirmwareUpdater::OndoGloveFirmwareUpdater (Engine& engine, const juce::String& serialNumber,
+OndoGloveFirmwareUpdater::OndoGloveFirmwareUpdater (Engine& engineToUse, const juce::String& serialNumber,
                                                     const juce::String& currentFirmwareVersion)
     : WizardComponent (title, "published_with_changes_24px"),
+      engine (engineToUse),
       clock (engine.getClock())
 {
     // The update needs the glove's port, and the glove must not be reconnected underneath it.
@@ -76,7 +77,7 @@ void OndoGloveFirmwareUpdater::showResult (const juce::String& text)
 juce::DialogWindow* OndoGloveFirmwareUpdater::openInWindow (Engine& engine, const juce::String& serialNumber,
                                                             const juce::String& currentFirmwareVersion)
 {
-    if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
+    if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
         return windows->openDialogWindow (title,
                                           new OndoGloveFirmwareUpdater (engine, serialNumber, currentFirmwareVersion));
 

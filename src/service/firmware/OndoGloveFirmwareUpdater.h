@@ -71,10 +71,14 @@ public:
     void showResult (const juce::String& text);
     const juce::String& getResultText() const noexcept { return resultText; }
 
+    /** The engine the wizard was opened for. */
+    Engine& getEngine() const noexcept { return engine; }
+
     /** The clock of the engine the wizard was opened for. */
     Clock& getClock() const noexcept { return clock; }
 
 private:
+    Engine& engine;
     Clock& clock;
     juce::String resultText { "Not started yet" };
     juce::File firmwareFolder, firmwareFile;

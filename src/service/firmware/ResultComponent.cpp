@@ -50,7 +50,8 @@ void ResultComponent::paint (juce::Graphics& g)
     const auto iconRow = area.removeFromTop (40);
     const auto iconArea = iconRow.withSizeKeepingCentre (juce::jmin (40, iconRow.getWidth()), iconRow.getHeight());
 
-    if (auto icon = ondo::Icons::find (failed ? "sentiment_dissatisfied_24px" : "verified_24px", colour))
+    if (auto icon =
+            ondo::Icons::find (wizard.getEngine(), failed ? "sentiment_dissatisfied_24px" : "verified_24px", colour))
         icon->drawWithin (g, iconArea.toFloat(), juce::RectanglePlacement::centred, 1.0f);
 
     // A failure names its cause: the text takes two lines of the rest of the page when one is too short.

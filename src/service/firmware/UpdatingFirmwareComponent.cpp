@@ -1,6 +1,7 @@
 #include "service/firmware/UpdatingFirmwareComponent.h"
 
 #include "core/Clock.h"
+#include "core/Engine.h"
 #include "service/firmware/BootloaderConversation.h"
 #include "service/firmware/FirmwareUpdateSequence.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
@@ -103,7 +104,7 @@ private:
             [p = page]
             {
                 if (p != nullptr)
-                    ClockTimer::callAfterDelay (p->wizard.getClock(), resultDelayMs, [p] { postResult (p, true, {}); });
+                    p->wizard.getEngine().callAfterDelay (resultDelayMs, [p] { postResult (p, true, {}); });
             });
     }
 

@@ -17,7 +17,7 @@
 #include "service/healthcheck/VibrationMotorTestComponent.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/FileChoosers.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/ThemeColours.h"
 
 #include <iostream>
@@ -91,7 +91,7 @@ ApplicationSettings* GloveHealthcheckComponent::getSettings() const noexcept
 
 juce::DialogWindow* GloveHealthcheckComponent::openInWindow (Glove& glove)
 {
-    if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (glove.getDeviceManager().getEngine()))
+    if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (glove.getDeviceManager().getEngine()))
         return windows->openDialogWindow (windowTitle, new GloveHealthcheckComponent (glove));
 
     return nullptr;

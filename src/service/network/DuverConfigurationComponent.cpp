@@ -25,7 +25,8 @@ DuverConfigurationComponent::DuverConfigurationComponent (Engine& engineToUse)
 DuverConfigurationComponent::~DuverConfigurationComponent()
 {
     // A configuration still waiting for a glove gives up at once.
-    waits->cancel();
+    if (waits != nullptr)
+        waits->cancel();
     finishConfiguration();
     gloves.clear();
 }

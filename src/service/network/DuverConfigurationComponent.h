@@ -37,7 +37,7 @@ private:
     void showFoundGloves();
 
     std::vector<DuverGloveDetails> gloves;
-    std::shared_ptr<DuverHelpers::WaitControl> waits = std::make_shared<DuverHelpers::WaitControl>();
+    std::shared_ptr<DuverHelpers::WaitControl> waits; // the latest run's, none before the first
     ScanStep scanStep { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DuverConfigurationComponent)

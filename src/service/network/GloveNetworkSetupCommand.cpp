@@ -5,7 +5,7 @@
 #include "service/network/DuverConfigurationComponent.h"
 #include "service/network/OndoGloveNetworkSetupComponent.h"
 #include "ui/DialogWindowManager.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 
 void openGloveNetworkSetup (Engine& engine)
 {
@@ -29,7 +29,7 @@ void openGloveNetworkSetup (Engine& engine)
             else
                 wizard = new OndoGloveNetworkSetupComponent (engine);
 
-            if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
+            if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
                 windows->openDialogWindow (GloveNetworkSetupComponent::title, wizard);
             else
                 delete wizard;

@@ -6,7 +6,7 @@
 #include "model/ProjectFiles.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/FileChoosers.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/PanelDrawing.h"
 
 namespace
@@ -141,7 +141,7 @@ void ConnectionAnalysisComponent::exportData()
 void ConnectionAnalysisComponent::openFor (Device& device, ConnectionAnalyser& analyser)
 {
     auto& engine = device.getDeviceManager().getEngine();
-    auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine);
+    auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine);
 
     if (windows == nullptr)
         return;

@@ -4,7 +4,7 @@
 #include "core/Clock.h"
 #include "devices/DeviceManager.h"
 #include "ui/InspectorContainerComponent.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/ErrorCallout.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
@@ -145,7 +145,7 @@ void DeviceComponent::devicePropertyChanged (juce::ValueTree&, const juce::Ident
 
 std::shared_ptr<juce::Drawable> DeviceComponent::getDeviceIcon()
 {
-    auto* icons = UserInterface::serviceOf<ondo::Icons> (device.getDeviceManager().getEngine());
+    auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (device.getDeviceManager().getEngine());
     return icons != nullptr ? icons->getIcon (device.getIconName(), getThemedColour (41, 40)) : nullptr;
 }
 
@@ -272,7 +272,8 @@ void DeviceComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juc
 
 void DeviceComponent::showInspector()
 {
-    if (auto* area = UserInterface::serviceOf<InspectorContainerComponent> (device.getDeviceManager().getEngine()))
+    if (auto* area =
+            UserInterfaceServices::serviceOf<InspectorContainerComponent> (device.getDeviceManager().getEngine()))
         area->showInspectable (*this);
 }
 

@@ -1,6 +1,6 @@
 #include "ui/devices/DeviceDiscoveryComponent.h"
 
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/Icons.h"
 #include "ui/look/PanelDrawing.h"
 #include "ui/look/ThemeColours.h"
@@ -41,7 +41,7 @@ std::shared_ptr<juce::Drawable> findIcon (const Engine& engine, const juce::Stri
     if (name.isEmpty())
         return {};
 
-    auto* icons = UserInterface::serviceOf<ondo::Icons> (engine);
+    auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (engine);
     return icons != nullptr ? icons->getIcon (name, colour) : nullptr;
 }
 } // namespace

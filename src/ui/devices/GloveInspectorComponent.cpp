@@ -4,7 +4,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/gloves/OndoGlove.h"
 #include "ui/DialogWindowManager.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/GlovePanelComponent.h"
 #include "ui/devices/PutGloveToSleepComponent.h"
@@ -17,7 +17,7 @@ namespace
 {
 void openToolWindow (Engine& engine, const juce::String& title, juce::Component* content)
 {
-    if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
+    if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
         windows->openDialogWindow (title, content);
     else
         delete content;

@@ -1,6 +1,6 @@
 #include "ui/devices/GlovePanelComponent.h"
 
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/Icons.h"
 #include "ui/look/Styles.h"
 #include "ui/look/ThemeColours.h"
@@ -153,7 +153,7 @@ void GlovePanelComponent::setLedColour (juce::Colour colour)
 void GlovePanelComponent::paintContent (juce::Graphics& g, juce::Rectangle<int> contentArea)
 {
     const auto a = contentArea.reduced (5).toFloat();
-    auto* icons = UserInterface::serviceOf<ondo::Icons> (glove.getDeviceManager().getEngine());
+    auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (glove.getDeviceManager().getEngine());
     auto picture = icons != nullptr ? icons->getIcon (hand == 1 ? "ondo_glove_2025_right" : "ondo_glove_2025_left",
                                                       getThemedColour (41, 40))
                                     : nullptr;

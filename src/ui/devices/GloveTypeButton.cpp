@@ -1,6 +1,6 @@
 #include "ui/devices/GloveTypeButton.h"
 
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 
@@ -37,7 +37,7 @@ void GloveTypeButton::paintButton (juce::Graphics& g, bool isHighlighted, bool)
     auto left = inner.removeFromLeft (inner.getWidth() / 2).withTrimmedRight (5);
     auto right = inner.withTrimmedLeft (5);
 
-    if (auto* icons = UserInterface::serviceOf<ondo::Icons> (engine))
+    if (auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (engine))
     {
         if (auto image = icons->getIcon (leftImageName, imageColour))
             image->drawWithin (g, left.toFloat(), juce::RectanglePlacement::centred, 1.0f);

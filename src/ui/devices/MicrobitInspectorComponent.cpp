@@ -4,7 +4,7 @@
 #include "devices/other/Microbit.h"
 #include "devices/other/MicrobitIDs.h"
 #include "ui/DialogWindowManager.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/devices/ConnectionAnalysisComponent.h"
 #include "ui/devices/MicrobitPanelComponent.h"
 #include "ui/devices/panels/DrumHitPanelComponent.h"
@@ -49,7 +49,7 @@ MicrobitInspectorComponent::MicrobitInspectorComponent (Microbit& microbitToShow
 void MicrobitInspectorComponent::openConnectionInfo()
 {
     auto& engine = microbit.getDeviceManager().getEngine();
-    auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine);
+    auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine);
 
     if (windows == nullptr)
         return;

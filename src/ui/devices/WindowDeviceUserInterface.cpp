@@ -8,7 +8,7 @@
 #include "devices/other/OSCInterface.h"
 #include "devices/other/PhoneController.h"
 #include "devices/other/XsensController.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 
 #include "ui/DialogWindowManager.h"
 #include "ui/WindowAlerts.h"
@@ -134,7 +134,7 @@ void WindowDeviceUserInterface::showDiscoveryWindow (DeviceManager& devices, Dev
         new DeviceDiscoveryComponent (engine, client, discoverer, window.nameFilter, window.iconName, window.iconScale);
     content->setSerialNumberLength (window.serialNumberLength);
 
-    if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
+    if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
         discoveryWindows[&client] = windows->openDialogWindow (window.title, content);
     else
         delete content;

@@ -1,7 +1,7 @@
 #include "ui/look/Icons.h"
 
 #include "platform/InstalledResources.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 
 #include <iostream>
 
@@ -28,8 +28,14 @@ std::shared_ptr<juce::Drawable> Icons::find (const juce::String& iconName, juce:
 {
     // Drawn by what no engine is handed (the look-and-feel, the painting helpers, the icon widgets): the
     // icons of the user interface made last, the program's own.
-    auto* userInterface = UserInterface::getLatest();
+    auto* userInterface = UserInterfaceServices::getLatest();
     auto* icons = userInterface != nullptr ? userInterface->find<Icons>() : nullptr;
+    return icons != nullptr ? icons->getIcon (iconName, colour) : nullptr;
+}
+
+std::shared_ptr<juce::Drawable> Icons::find (const Engine& engine, const juce::String& iconName, juce::Colour colour)
+{
+    auto* icons = UserInterfaceServices::serviceOf<Icons> (engine);
     return icons != nullptr ? icons->getIcon (iconName, colour) : nullptr;
 }
 

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+class Engine;
+
 namespace ondo
 {
 /**
@@ -47,6 +49,10 @@ public:
         closing and the cache is gone.
     */
     static std::shared_ptr<juce::Drawable> find (const juce::String& iconName, juce::Colour colour);
+
+    /** The icon from the cache of the engine's user interface; an empty pointer when it has none (it has gone). */
+    static std::shared_ptr<juce::Drawable> find (const Engine& engine, const juce::String& iconName,
+                                                 juce::Colour colour);
 
     /** The first "<name>.svg" file over the folders, or an empty file. */
     juce::File findIconFile (const juce::String& iconName) const;

@@ -4,7 +4,7 @@
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceInputEvent.h"
 #include "devices/DeviceManager.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/mapping/DashedRoundedOutline.h"
@@ -114,7 +114,7 @@ void DeviceInputCombinationComponent::paint (juce::Graphics& g)
     const auto colour = getThemedColour (ColourIds::black, ColourIds::white);
     auto side = 0;
 
-    if (auto* icons = UserInterface::serviceOf<ondo::Icons> (getEngine()))
+    if (auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (getEngine()))
     {
         if (const auto icon = icons->getIcon (device->getIconName(), colour))
         {

@@ -1,6 +1,6 @@
 #include "ui/mapping/OutputFormatSelectorModel.h"
 
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
@@ -36,7 +36,7 @@ void OutputFormatSelectorModel::paintListBoxItem (int row, juce::Graphics& g, in
     g.setFont (juce::Font (12.0f, juce::Font::bold));
     g.drawText (names[row], area, juce::Justification::centredLeft, true);
 
-    if (auto* icons = UserInterface::serviceOf<ondo::Icons> (outputList.getEngine()))
+    if (auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (outputList.getEngine()))
         arrow = icons->getIcon ("arrow_right_24px", textColour);
 
     if (arrow != nullptr)

@@ -5,7 +5,9 @@
 #include "model/ArrangementManager.h"
 #include "model/MusicIDs.h"
 #include "music/ChordNaming.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/Tooltips.h"
+#include "ui/music/MusicClipboards.h"
 
 namespace
 {
@@ -81,12 +83,6 @@ ChordEditingPanel::~ChordEditingPanel()
     for (auto* button : { &testButton, &clearButton, &semitoneUpButton, &semitoneDownButton, &octaveUpButton,
                           &octaveDownButton, &copyButton, &pasteButton })
         button->removeListener (this);
-}
-
-std::vector<int>& ChordEditingPanel::getChordClipboard()
-{
-    static std::vector<int> clipboard;
-    return clipboard;
 }
 
 void ChordEditingPanel::attachToChordMachine()
@@ -203,21 +199,26 @@ void ChordEditingPanel::transposeChord (int steps)
 
 void ChordEditingPanel::copyChord()
 {
-    auto& clipboard = getChordClipboard();
-    clipboard.clear();
+    // With its user interface gone (a window closing late), the copy goes nowhere.
+    auto* clipboards = UserInterfaceServices::serviceOf<MusicClipboards> (engine);
+
+    if (clipboards == nullptr)
+        return;
+
+    clipboards->chord.clear();
 
     for (const auto& note : currentChord().getChildWithName (IDs::NOTELIST))
-        clipboard.push_back ((int) note[IDs::MidiNumber]);
+        clipboards->chord.push_back ((int) note[IDs::MidiNumber]);
 }
 
 void ChordEditingPanel::pasteChord()
 {
-    const auto& clipboard = getChordClipboard();
+    auto* clipboards = UserInterfaceServices::serviceOf<MusicClipboards> (engine);
 
-    if (clipboard.empty())
+    if (clipboards == nullptr || clipboards->chord.empty())
         return;
 
-    for (auto note : clipboard)
+    for (auto note : clipboards->chord)
         if (juce::isPositiveAndBelow (note, 128))
             keyboardState.noteOn (chordChannel, note, 1.0f);
 

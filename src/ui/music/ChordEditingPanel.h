@@ -62,9 +62,6 @@ public:
     /** While driven, a dial shows the parameter's live value and edits nothing. */
     void setParameterDrivenByInput (const juce::Identifier& parameterId, bool driven);
 
-    /** The process-wide chord clipboard: MIDI note numbers in the copied chord's order. */
-    static std::vector<int>& getChordClipboard();
-
     MidiNoteSelectorComponent& getNoteSelector() noexcept { return noteSelector; }
     juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
     RotaryDial& getVelocityDial() noexcept { return velocityDial; }

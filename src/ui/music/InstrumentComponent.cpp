@@ -7,7 +7,7 @@
 #include "outputs/OutputIDs.h"
 #include "ui/InspectorComponent.h"
 #include "ui/InspectorContainerComponent.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/Styles.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
@@ -157,7 +157,7 @@ void InstrumentComponent::valueTreePropertyChanged (juce::ValueTree& node, const
 void InstrumentComponent::mouseDown (const juce::MouseEvent& event)
 {
     if (selectFromMouseEvent (engine, event))
-        if (auto* inspector = UserInterface::serviceOf<InspectorContainerComponent> (engine))
+        if (auto* inspector = UserInterfaceServices::serviceOf<InspectorContainerComponent> (engine))
             inspector->showInspectable (*this);
 
     if (! event.mods.isPopupMenu())

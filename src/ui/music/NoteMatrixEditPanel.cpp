@@ -5,7 +5,9 @@
 #include "model/ArrangementManager.h"
 #include "model/MusicIDs.h"
 #include "outputs/OutputIDs.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/Tooltips.h"
+#include "ui/music/MusicClipboards.h"
 
 #include <limits>
 
@@ -96,12 +98,6 @@ NoteMatrixEditPanel::~NoteMatrixEditPanel()
     keyboardState.removeListener (this);
 }
 
-std::vector<NoteMatrixEditPanel::ClipboardNote>& NoteMatrixEditPanel::getNoteClipboard()
-{
-    static std::vector<ClipboardNote> clipboard;
-    return clipboard;
-}
-
 void NoteMatrixEditPanel::attachToNoteMatrix()
 {
     auto* manager = engine.find<ArrangementManager>();
@@ -160,19 +156,26 @@ void NoteMatrixEditPanel::refreshKeyboard()
 
 void NoteMatrixEditPanel::copyNotes()
 {
-    auto& clipboard = getNoteClipboard();
-    clipboard.clear();
+    // With its user interface gone (a window closing late), the copy goes nowhere.
+    auto* clipboards = UserInterfaceServices::serviceOf<MusicClipboards> (engine);
+
+    if (clipboards == nullptr)
+        return;
+
+    clipboards->notes.clear();
 
     for (const auto& note : melody.getChildWithName (IDs::NOTES))
-        clipboard.push_back ({ (int) note[IDs::NoteNumber], (juce::int64) note[IDs::CreationTimeMs] });
+        clipboards->notes.push_back ({ (int) note[IDs::NoteNumber], (juce::int64) note[IDs::CreationTimeMs] });
 }
 
 void NoteMatrixEditPanel::pasteNotes (int offset)
 {
-    const auto& clipboard = getNoteClipboard();
+    auto* clipboards = UserInterfaceServices::serviceOf<MusicClipboards> (engine);
 
-    if (clipboard.empty() || ! melody.isValid())
+    if (clipboards == nullptr || clipboards->notes.empty() || ! melody.isValid())
         return;
+
+    const auto clipboard = clipboards->notes;
 
     keyboardState.allNotesOff (1);
     auto notes = melody.getOrCreateChildWithName (IDs::NOTES, nullptr);

@@ -55,15 +55,6 @@ public:
     /** While driven, the velocity dial or the note length box shows the parameter's live value and edits nothing. */
     void setParameterDrivenByInput (const juce::Identifier& parameterId, bool driven);
 
-    struct ClipboardNote
-    {
-        int noteNumber = 0;
-        juce::int64 creationTimeMs = 0;
-    };
-
-    /** The note clipboard of every note matrix edit panel. */
-    static std::vector<ClipboardNote>& getNoteClipboard();
-
     // What tests look at.
     MidiNoteSelectorComponent& getKeyboard() noexcept { return keyboard; }
     juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }

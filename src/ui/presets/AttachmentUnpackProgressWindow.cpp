@@ -1,7 +1,7 @@
 #include "ui/presets/AttachmentUnpackProgressWindow.h"
 
 #include "ui/DialogWindowManager.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -90,6 +90,6 @@ private:
 std::unique_ptr<AttachmentUnpackProgress::Shown> AttachmentUnpackProgressWindow::show (const juce::String& presetName,
                                                                                        std::function<void()> onCancel)
 {
-    return std::make_unique<ShownUnpack> (UserInterface::serviceOf<DialogWindowManager> (engine), presetName,
+    return std::make_unique<ShownUnpack> (UserInterfaceServices::serviceOf<DialogWindowManager> (engine), presetName,
                                           std::move (onCancel));
 }

@@ -2,7 +2,7 @@
 
 #include "core/ModelIDs.h"
 #include "ui/InspectorContainerComponent.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/ProcessorSelectorComponent.h"
@@ -144,7 +144,7 @@ void ArrangementComponent::paint (juce::Graphics& g)
     g.setColour (colour);
     g.setFont (juce::Font (12.0f));
 
-    if (auto icon = ondo::Icons::find ("conversion_path_24px", colour))
+    if (auto icon = ondo::Icons::find (engine, "conversion_path_24px", colour))
     {
         icon->drawWithin (g, juce::Rectangle<float> ((float) (w - 60) / 2.0f, (float) band.getY(), 60.0f, 60.0f),
                           juce::RectanglePlacement::centred, 1.0f);
@@ -198,7 +198,7 @@ void ArrangementComponent::valueTreePropertyChanged (juce::ValueTree& tree, cons
                 if (area != nullptr)
                 {
                     // The inspector showed a tile of the scene left behind.
-                    if (auto* inspector = UserInterface::serviceOf<InspectorContainerComponent> (area->engine))
+                    if (auto* inspector = UserInterfaceServices::serviceOf<InspectorContainerComponent> (area->engine))
                         inspector->clear();
 
                     area->repaint();

@@ -73,7 +73,7 @@ void ArrangementManagerComponent::paintCell (juce::Graphics& g, int row, int col
     if (columnId != handleColumn || row != hoveredRow)
         return;
 
-    if (auto icon = ondo::Icons::find ("drag_indicator_24px", getThemedColour (22, 40)))
+    if (auto icon = ondo::Icons::find (engine, "drag_indicator_24px", getThemedColour (22, 40)))
         icon->drawWithin (g, juce::Rectangle<int> (width, height).reduced (4).toFloat(),
                           juce::RectanglePlacement::centred, 1.0f);
 }

@@ -4,7 +4,7 @@
 #include "core/ModelIDs.h"
 #include "model/ArrangementManager.h"
 #include "ui/DialogWindowManager.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/scene/AssociatedFilesViewerComponent.h"
@@ -124,7 +124,7 @@ void ArrangementToolbarComponent::deleteCurrentArrangement()
 
 void ArrangementToolbarComponent::openAssociatedFiles()
 {
-    if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
+    if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
         windows->openDialogWindow ("Associated Files", new AssociatedFilesViewerComponent (engine, currentArrangement));
 }
 

@@ -2,7 +2,7 @@
 
 #include "model/Arrangement.h"
 #include "ui/DialogWindowManager.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/AssociatedFileComponent.h"
 #include "ui/scene/AssociatedFilesViewerComponent.h"
@@ -35,6 +35,6 @@ juce::String AssociatedFileListComponent::summarise (const juce::StringArray& pa
 
 void AssociatedFileListComponent::mouseDoubleClick (const juce::MouseEvent&)
 {
-    if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
+    if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
         windows->openDialogWindow ("Associated Files", new AssociatedFilesViewerComponent (engine, arrangement));
 }

@@ -6,7 +6,7 @@
 #include "model/MappingInput.h"
 #include "model/UndoController.h"
 #include "ui/InspectorContainerComponent.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/mapping/MappingInputInspectorComponent.h"
@@ -191,7 +191,7 @@ void MappingInputComponent::labelTextChanged (juce::Label* label)
 void MappingInputComponent::mouseDown (const juce::MouseEvent& event)
 {
     if (selectFromMouseEvent (engine, event))
-        if (auto* inspector = UserInterface::serviceOf<InspectorContainerComponent> (engine))
+        if (auto* inspector = UserInterfaceServices::serviceOf<InspectorContainerComponent> (engine))
             inspector->showInspectable (*this);
 
     if (event.mods.isRightButtonDown())

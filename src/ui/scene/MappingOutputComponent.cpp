@@ -12,7 +12,7 @@
 #include "outputs/SceneSwitchOutputDevice.h"
 #include "outputs/SystemControlOutputDevice.h"
 #include "ui/InspectorContainerComponent.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/ColourPalette.h"
 #include "ui/look/Labels.h"
 #include "ui/look/Styles.h"
@@ -162,7 +162,7 @@ void MappingOutputComponent::valueTreePropertyChanged (juce::ValueTree& node, co
 {
     if (property == IDs::Select)
     {
-        auto* inspector = UserInterface::serviceOf<InspectorContainerComponent> (engine);
+        auto* inspector = UserInterfaceServices::serviceOf<InspectorContainerComponent> (engine);
 
         if (inspector != nullptr && inspector->getCurrentInspectable() != this)
         {
@@ -235,7 +235,7 @@ void MappingOutputComponent::valueTreeChildOrderChanged (juce::ValueTree& parent
 void MappingOutputComponent::mouseDown (const juce::MouseEvent& event)
 {
     if (selectFromMouseEvent (engine, event))
-        if (auto* inspector = UserInterface::serviceOf<InspectorContainerComponent> (engine))
+        if (auto* inspector = UserInterfaceServices::serviceOf<InspectorContainerComponent> (engine))
             inspector->showInspectable (*this);
 
     if (! event.mods.isRightButtonDown() || event.mods.isShiftDown())

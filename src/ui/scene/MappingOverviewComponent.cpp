@@ -114,7 +114,7 @@ void MappingOverviewComponent::paintCell (juce::Graphics& g, int rowNumber, int 
     if (columnId == duplicatesColumn)
     {
         if (row.isDuplicate)
-            if (auto icon = ondo::Icons::find ("warning_24px", colour))
+            if (auto icon = ondo::Icons::find (engine, "warning_24px", colour))
                 icon->drawWithin (g, juce::Rectangle<float> (16.0f, 16.0f).withCentre ({ width / 2.0f, height / 2.0f }),
                                   juce::RectanglePlacement::centred, 1.0f);
         return;

@@ -8,7 +8,7 @@
 #include "model/Scene.h"
 #include "model/UndoController.h"
 #include "ui/InspectorContainerComponent.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/PatchCord.h"
 #include "ui/scene/SceneEditorIDs.h"
@@ -131,7 +131,7 @@ void SceneComponent::addTile (juce::Array<std::shared_ptr<TileType>>& tiles, con
     {
         // A new tile shows its page at once; tiles without one are only selected.
         if constexpr (std::is_base_of_v<Inspectable, TileType>)
-            if (auto* inspector = UserInterface::serviceOf<InspectorContainerComponent> (engine))
+            if (auto* inspector = UserInterfaceServices::serviceOf<InspectorContainerComponent> (engine))
                 inspector->showInspectable (*tile);
 
         selectAndFocusTile (*tile);
@@ -678,7 +678,12 @@ void SceneComponent::findLassoItemsInArea (juce::Array<juce::Component::SafePoin
 
 juce::SelectedItemSet<juce::Component::SafePointer<SelectableComponent>>& SceneComponent::getLassoSelection()
 {
-    return selectedSceneItems (engine);
+    if (auto* selection = selectedSceneItems (engine))
+        return *selection;
+
+    // The user interface has gone (a window closing late): the lasso selects into a set of this canvas's own.
+    noSelection.deselectAll();
+    return noSelection;
 }
 
 //==============================================================================
@@ -791,18 +796,19 @@ void SceneComponent::timerCallback()
     {
         const auto outputId = outputTiles.getReference (number - 1)->getSceneNodeUIElement().getUniqueId();
 
-        for (const auto& item : selectedSceneItems (engine))
-        {
-            auto* input = dynamic_cast<MappingInputComponent*> (item.getComponent());
+        if (auto* selection = selectedSceneItems (engine))
+            for (const auto& item : *selection)
+            {
+                auto* input = dynamic_cast<MappingInputComponent*> (item.getComponent());
 
-            if (input == nullptr)
-                continue;
+                if (input == nullptr)
+                    continue;
 
-            auto* undoManager = beginSceneUndoStep (engine, "Add Connection");
+                auto* undoManager = beginSceneUndoStep (engine, "Add Connection");
 
-            Scene::addConnection (sceneTree, input->getSceneNodeUIElement().getUniqueId(), outputId, typedSendPort, 0,
-                                  undoManager);
-        }
+                Scene::addConnection (sceneTree, input->getSceneNodeUIElement().getUniqueId(), outputId, typedSendPort,
+                                      0, undoManager);
+            }
     }
 
     typedSendPort = 0;

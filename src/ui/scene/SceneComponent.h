@@ -136,6 +136,8 @@ public:
 
 private:
     Engine& engine;
+    // What the lasso selects into once the user interface has gone.
+    juce::SelectedItemSet<juce::Component::SafePointer<SelectableComponent>> noSelection;
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;

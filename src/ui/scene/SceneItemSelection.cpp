@@ -9,7 +9,7 @@
 #include "model/Scene.h"
 #include "model/UndoController.h"
 #include "outputs/OutputIDs.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/ColourPalette.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/SceneComponent.h"
@@ -17,48 +17,37 @@
 
 namespace
 {
-// What a tile asks for once its user interface has gone (a window closing late): an empty selection it cannot
-// keep anything in, and a clipboard that holds nothing.
-SceneItems* sceneItemsOf (const Engine& engine) { return UserInterface::serviceOf<SceneItems> (engine); }
+// None once the user interface has gone (a window closing late): a tile then finds nothing selected and
+// nothing copied, and what it selects or copies goes nowhere.
+SceneItems* sceneItemsOf (const Engine& engine) { return UserInterfaceServices::serviceOf<SceneItems> (engine); }
 } // namespace
 
-SceneItemSelection& selectedSceneItems (const Engine& engine)
+SceneItemSelection* selectedSceneItems (const Engine& engine)
 {
-    if (auto* items = sceneItemsOf (engine))
-        return items->selection;
-
-    static SceneItemSelection detached;
-    detached.deselectAll();
-    return detached;
+    auto* items = sceneItemsOf (engine);
+    return items != nullptr ? &items->selection : nullptr;
 }
 
-juce::Array<juce::ValueTree>& sceneItemClipboard (const Engine& engine)
+juce::Array<juce::ValueTree>* sceneItemClipboard (const Engine& engine)
 {
-    if (auto* items = sceneItemsOf (engine))
-        return items->clipboard;
-
-    static juce::Array<juce::ValueTree> detached;
-    detached.clear();
-    return detached;
+    auto* items = sceneItemsOf (engine);
+    return items != nullptr ? &items->clipboard : nullptr;
 }
 
-juce::Colour& copiedSceneItemColour (const Engine& engine)
+juce::Colour* copiedSceneItemColour (const Engine& engine)
 {
-    if (auto* items = sceneItemsOf (engine))
-        return items->copiedColour;
-
-    static juce::Colour detached;
-    detached = juce::Colours::transparentBlack;
-    return detached;
+    auto* items = sceneItemsOf (engine);
+    return items != nullptr ? &items->copiedColour : nullptr;
 }
 
 namespace
 {
 int indexOfTile (const Engine& engine, const SelectableComponent* tile)
 {
-    for (int i = 0; i < selectedSceneItems (engine).getNumSelected(); ++i)
-        if (selectedSceneItems (engine).getSelectedItem (i).getComponent() == tile)
-            return i;
+    if (auto* selection = selectedSceneItems (engine))
+        for (int i = 0; i < selection->getNumSelected(); ++i)
+            if (selection->getSelectedItem (i).getComponent() == tile)
+                return i;
 
     return -1;
 }
@@ -68,9 +57,10 @@ juce::Array<SelectableComponent*> liveSelectedTiles (const Engine& engine)
 {
     juce::Array<SelectableComponent*> tiles;
 
-    for (const auto& item : selectedSceneItems (engine))
-        if (auto* tile = item.getComponent())
-            tiles.add (tile);
+    if (auto* selection = selectedSceneItems (engine))
+        for (const auto& item : *selection)
+            if (auto* tile = item.getComponent())
+                tiles.add (tile);
 
     return tiles;
 }
@@ -94,7 +84,7 @@ juce::Array<juce::ValueTree> selectedTreesOfType (const Engine& engine, std::ini
 
 void deleteSelection (Engine& engine, const juce::String& stepName)
 {
-    if (selectedSceneItems (engine).getNumSelected() == 0)
+    if (getNumSelectedSceneItems (engine) == 0)
         return;
 
     auto* undoManager = beginSceneUndoStep (engine, stepName);
@@ -142,24 +132,27 @@ void toggleFlagOfSelectedItems (Engine& engine, const juce::Identifier& flag, co
 //==============================================================================
 void addSceneItemToSelection (const Engine& engine, SelectableComponent* tile)
 {
-    if (tile != nullptr && indexOfTile (engine, tile) < 0)
-        selectedSceneItems (engine).addToSelection (tile);
+    if (auto* selection = selectedSceneItems (engine);
+        selection != nullptr && tile != nullptr && indexOfTile (engine, tile) < 0)
+        selection->addToSelection (tile);
 }
 
 void selectOnlySceneItem (const Engine& engine, SelectableComponent* tile)
 {
-    if (tile == nullptr)
+    auto* selection = selectedSceneItems (engine);
+
+    if (tile == nullptr || selection == nullptr)
         return;
 
     if (indexOfTile (engine, tile) < 0)
     {
-        selectedSceneItems (engine).selectOnly (tile);
+        selection->selectOnly (tile);
         return;
     }
 
-    for (int i = selectedSceneItems (engine).getNumSelected(); --i >= 0;)
-        if (auto item = selectedSceneItems (engine).getSelectedItem (i); item.getComponent() != tile)
-            selectedSceneItems (engine).deselect (item);
+    for (int i = selection->getNumSelected(); --i >= 0;)
+        if (auto item = selection->getSelectedItem (i); item.getComponent() != tile)
+            selection->deselect (item);
 }
 
 void selectSceneItemIfNotSelected (const Engine& engine, SelectableComponent* tile)
@@ -171,7 +164,8 @@ void selectSceneItemIfNotSelected (const Engine& engine, SelectableComponent* ti
 void deselectSceneItem (const Engine& engine, SelectableComponent* tile)
 {
     if (const auto index = indexOfTile (engine, tile); index >= 0)
-        selectedSceneItems (engine).deselect (selectedSceneItems (engine).getSelectedItem (index));
+        if (auto* selection = selectedSceneItems (engine))
+            selection->deselect (selection->getSelectedItem (index));
 }
 
 bool isSceneItemSelected (const Engine& engine, const SelectableComponent* tile)
@@ -179,24 +173,30 @@ bool isSceneItemSelected (const Engine& engine, const SelectableComponent* tile)
     return tile != nullptr && indexOfTile (engine, tile) >= 0;
 }
 
-void deselectAllSceneItems (const Engine& engine) { selectedSceneItems (engine).deselectAll(); }
+void deselectAllSceneItems (const Engine& engine)
+{
+    if (auto* selection = selectedSceneItems (engine))
+        selection->deselectAll();
+}
 
-int getNumSelectedSceneItems (const Engine& engine) { return selectedSceneItems (engine).getNumSelected(); }
+int getNumSelectedSceneItems (const Engine& engine)
+{
+    auto* selection = selectedSceneItems (engine);
+    return selection != nullptr ? selection->getNumSelected() : 0;
+}
 
 SelectableComponent* getSelectedSceneItem (const Engine& engine, int index)
 {
-    if (! juce::isPositiveAndBelow (index, selectedSceneItems (engine).getNumSelected()))
+    if (! juce::isPositiveAndBelow (index, getNumSelectedSceneItems (engine)))
         return nullptr;
 
-    return selectedSceneItems (engine).getSelectedItem (index).getComponent();
+    return selectedSceneItems (engine)->getSelectedItem (index).getComponent();
 }
 
 bool isOnlySelectedSceneItem (const Engine& engine, const SelectableComponent* tile)
 {
-    return tile != nullptr && selectedSceneItems (engine).getNumSelected() == 1 && indexOfTile (engine, tile) == 0;
+    return tile != nullptr && getNumSelectedSceneItems (engine) == 1 && indexOfTile (engine, tile) == 0;
 }
-
-juce::ChangeBroadcaster& getSceneItemSelectionBroadcaster (const Engine& engine) { return selectedSceneItems (engine); }
 
 bool areAllSelectedSceneItemsMappingOutputs (const Engine& engine)
 {
@@ -210,12 +210,17 @@ bool areAllSelectedSceneItemsMappingOutputs (const Engine& engine)
 //==============================================================================
 void copySelectedSceneItems (const Engine& engine)
 {
-    clearSceneItemClipboard (engine);
+    auto* clipboard = sceneItemClipboard (engine);
+
+    if (clipboard == nullptr)
+        return;
+
+    clipboard->clear();
     juce::Array<juce::ValueTree> sceneTrees;
 
     for (auto* tile : liveSelectedTiles (engine))
     {
-        sceneItemClipboard (engine).add (tile->getValueTree().createCopy());
+        clipboard->add (tile->getValueTree().createCopy());
 
         if (auto* canvas = tile->findParentComponentOfClass<SceneComponent>())
             sceneTrees.addIfNotAlreadyThere (canvas->getSceneTree());
@@ -228,15 +233,20 @@ void copySelectedSceneItems (const Engine& engine)
 
 void addConnectionsAmongClipboardItems (const Engine& engine, const juce::ValueTree& sceneTree)
 {
+    auto* clipboard = sceneItemClipboard (engine);
+
+    if (clipboard == nullptr)
+        return;
+
     juce::Array<juce::int64> ids;
 
-    for (const auto& entry : sceneItemClipboard (engine))
+    for (const auto& entry : *clipboard)
         ids.add ((juce::int64) entry.getProperty (IDs::UniqueId, 0));
 
     for (const auto& cord : sceneTree.getChildWithName (IDs::CONNECTEDNODELIST))
         if (ids.contains ((juce::int64) cord[IDs::SourceUniqueId]) &&
             ids.contains ((juce::int64) cord[IDs::DestinationUniqueId]))
-            sceneItemClipboard (engine).add (cord.createCopy());
+            clipboard->add (cord.createCopy());
 }
 
 void cutSelectedSceneItems (Engine& engine)
@@ -249,8 +259,9 @@ void pasteSceneItems (Engine& engine)
 {
     juce::Array<juce::ValueTree> copies;
 
-    for (const auto& entry : sceneItemClipboard (engine))
-        copies.add (entry.createCopy());
+    if (auto* clipboard = sceneItemClipboard (engine))
+        for (const auto& entry : *clipboard)
+            copies.add (entry.createCopy());
 
     Scene::renewUniqueIds (copies, engine.getClock());
 
@@ -339,12 +350,16 @@ bool performSceneItemMenuItem (Engine& engine, int result, const SceneItemMenuId
     else if (result == ids.remove)
         deleteSelectedSceneItems (engine);
     else if (result == ids.copyColour)
-        copiedSceneItemColour (engine) = tileColour;
+    {
+        if (auto* copied = copiedSceneItemColour (engine))
+            *copied = tileColour;
+    }
     else if (result == ids.pasteColour)
     {
         // Nothing copied yet: transparent black is no colour to give.
-        if (copiedSceneItemColour (engine) != juce::Colours::transparentBlack)
-            setColourOfSelectedSceneItems (engine, copiedSceneItemColour (engine).getARGB());
+        if (auto* copied = copiedSceneItemColour (engine);
+            copied != nullptr && *copied != juce::Colours::transparentBlack)
+            setColourOfSelectedSceneItems (engine, copied->getARGB());
     }
     else if (result == ids.colourSelector)
         setColourOfSelectedSceneItems (engine, palette.getSelectedColour().getARGB());
@@ -420,11 +435,18 @@ juce::UndoManager* beginSceneUndoStep (Engine& engine, const juce::String& name)
 
 void copyTreeToSceneItemClipboard (const Engine& engine, const juce::ValueTree& tree)
 {
-    clearSceneItemClipboard (engine);
-    sceneItemClipboard (engine).add (tree.createCopy());
+    if (auto* clipboard = sceneItemClipboard (engine))
+    {
+        clipboard->clear();
+        clipboard->add (tree.createCopy());
+    }
 }
 
-void clearSceneItemClipboard (const Engine& engine) { sceneItemClipboard (engine).clear(); }
+void clearSceneItemClipboard (const Engine& engine)
+{
+    if (auto* clipboard = sceneItemClipboard (engine))
+        clipboard->clear();
+}
 
 //==============================================================================
 SelectableComponent::SelectableComponent (const Engine& engine) : sceneItems (sceneItemsOf (engine)) {}

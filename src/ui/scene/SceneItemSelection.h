@@ -1,45 +1,26 @@
 #pragma once
 
-#include "ui/UserInterfaceSlot.h"
-#include "ui/scene/SelectableComponent.h"
+#include "ui/scene/SceneItems.h"
 
 class Engine;
 
-/** The one selection of scene tiles, shared by every canvas; entries are weak, so a deleted tile leaves a null entry.
- */
-using SceneItemSelection = juce::SelectedItemSet<juce::Component::SafePointer<SelectableComponent>>;
-
-/** The selection of scene tiles of the engine's user interface. */
-SceneItemSelection& selectedSceneItems (const Engine& engine);
+/** The selection of scene tiles of the engine's user interface; nullptr once it has gone. */
+SceneItemSelection* selectedSceneItems (const Engine& engine);
 
 /**
     The scene-item clipboard, in memory only: copied node trees followed by the
     cords among them, or one copied SCENE. Each entry is a tree of its own, so
     later edits of the scene never reach it, and a paste copies it again.
+    nullptr once the engine's user interface has gone.
 */
-juce::Array<juce::ValueTree>& sceneItemClipboard (const Engine& engine);
+juce::Array<juce::ValueTree>* sceneItemClipboard (const Engine& engine);
 
 /**
     The colour last taken by a tile menu's "Copy Colour", which "Paste Colour"
     gives the selected items; transparent black (nothing copied) at first.
+    nullptr once the engine's user interface has gone.
 */
-juce::Colour& copiedSceneItemColour (const Engine& engine);
-
-/** Owner of the scene selection and the clipboard, one per user interface. */
-class SceneItems
-{
-public:
-    KORVEL_DECLARE_SERVICE (SceneItems, UserInterfaceSlot::sceneItems)
-
-    SceneItemSelection selection;
-    juce::Array<juce::ValueTree> clipboard;
-    juce::Colour copiedColour { juce::Colours::transparentBlack };
-
-private:
-    SceneItems() = default;
-
-    JUCE_DECLARE_WEAK_REFERENCEABLE (SceneItems)
-};
+juce::Colour* copiedSceneItemColour (const Engine& engine);
 
 //==============================================================================
 /** Appends the tile unless it is already selected. */
@@ -62,8 +43,6 @@ SelectableComponent* getSelectedSceneItem (const Engine& engine, int index);
 
 /** Whether the tile is the one and only entry. */
 bool isOnlySelectedSceneItem (const Engine& engine, const SelectableComponent* tile);
-
-juce::ChangeBroadcaster& getSceneItemSelectionBroadcaster (const Engine& engine);
 
 /** True when every selected tile that still exists shows a MAPPINGOUTPUT; true for an empty selection. */
 bool areAllSelectedSceneItemsMappingOutputs (const Engine& engine);

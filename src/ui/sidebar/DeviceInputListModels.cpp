@@ -2,7 +2,7 @@
 
 #include "devices/DeviceManager.h"
 #include "ui/InspectorContainerComponent.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
@@ -42,7 +42,7 @@ juce::Colour inputTypeColour (int inputType)
 //==============================================================================
 ArrowIconOwner::ArrowIconOwner (const Engine& engine)
 {
-    if (auto* icons = UserInterface::serviceOf<ondo::Icons> (engine))
+    if (auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (engine))
     {
         const juce::String name ("keyboard_arrow_right_24px");
         darkOff = icons->getIcon (name, getColourForId (39));
@@ -187,7 +187,7 @@ void InputListBoxModel::deleteKeyPressed (int lastRowSelected)
 
 void InputListBoxModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
 {
-    auto* area = UserInterface::serviceOf<InspectorContainerComponent> (engine);
+    auto* area = UserInterfaceServices::serviceOf<InspectorContainerComponent> (engine);
     const auto shown = area != nullptr ? area->getCurrentInspector() : nullptr;
 
     auto* mappingInputPage = dynamic_cast<MappingInputInspectorComponent*> (shown.get());

@@ -1,7 +1,7 @@
 #include "ui/sidebar/DeviceManagerComponent.h"
 
 #include "devices/DeviceManager.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/devices/PlainDeviceComponent.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
@@ -122,7 +122,7 @@ void DeviceComponentContainer::paint (juce::Graphics& g)
 
     std::shared_ptr<juce::Drawable> icon;
 
-    if (auto* icons = UserInterface::serviceOf<ondo::Icons> (engine))
+    if (auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (engine))
         icon = icons->getIcon ("memory_24px", colour);
 
     if (icon != nullptr)

@@ -4,7 +4,7 @@
 #include "core/ModelIDs.h"
 #include "model/ArrangementManager.h"
 #include "ui/DialogWindowManager.h"
-#include "ui/UserInterface.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/ColourPalette.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
@@ -132,7 +132,7 @@ void SceneListComponent::paintListBoxItem (int row, juce::Graphics& g, int width
 
     auto drawIcon = [this, &g, normal] (const juce::String& name, juce::Rectangle<int> slot)
     {
-        if (auto* icons = UserInterface::serviceOf<ondo::Icons> (engine))
+        if (auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (engine))
             if (auto icon = icons->getIcon (name, normal))
                 icon->drawWithin (g, slot.withSizeKeepingCentre (iconSize, iconSize).toFloat(),
                                   juce::RectanglePlacement::centred, 1.0f);
@@ -302,7 +302,7 @@ void SceneListComponent::performMenuItem (int itemId, int row, juce::Colour chos
             auto preset = std::make_shared<Preset> (engine, juce::ValueTree (IDs::PRESET));
             preset->addScene (scene);
             preset->setName (scene[IDs::Title].toString());
-            if (auto* windows = UserInterface::serviceOf<DialogWindowManager> (engine))
+            if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))
                 windows->openDialogWindow ("Create Preset", new PresetBuilderComponent (engine, preset));
 
             break;

@@ -1,6 +1,7 @@
 #include "core/Engine.h"
 #include "devices/gloves/Duver.h"
 #include "devices/gloves/DuverConnection.h"
+#include "platform/NetworkInterfaceList.h"
 #include "platform/SerialDeviceList.h"
 #include "support/DuverBoardPeer.h"
 #include "support/FakeNetworkInterfaces.h"
@@ -39,7 +40,8 @@ protected:
 
     /** Waits as long as the test asks, on the system's machine or one whose adapters the test describes. */
     static std::shared_ptr<WaitControl> waitingFor (int attemptMs = Timeouts {}.attemptMs,
-                                                    Machine machine = Machine::system())
+                                                    Machine machine = { SerialDeviceList::system(),
+                                                                        NetworkInterfaceList::system() })
     {
         return std::make_shared<WaitControl> (Timeouts { .attemptMs = attemptMs }, machine);
     }
@@ -200,7 +202,7 @@ struct RecordingBoardListener final : public Duver::Listener
 
 TEST_F (DuverConnectionTest, LedAndVibrationMessagesAreSentAsTheBoardExpectsThem)
 {
-    Duver board (Clock::system(), settings);
+    Duver board (Clock::system(), settings, waitingFor());
     ASSERT_TRUE (board.getConnection().open());
     const auto colour = ArgbColour (10, 20, 30);
     board.setLedColour (colour);

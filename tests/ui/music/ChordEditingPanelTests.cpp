@@ -1,9 +1,11 @@
 #include "music/ChordMachine.h"
 #include "music/ChordNaming.h"
 #include "music/InstrumentParameter.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/look/Tooltips.h"
 #include "ui/music/ChordEditingPanel.h"
 #include "ui/music/ChordPanelTest.h"
+#include "ui/music/MusicClipboards.h"
 
 using namespace testing_support;
 
@@ -12,11 +14,7 @@ namespace
 class ChordEditingPanelTest : public ChordPanelTest
 {
 protected:
-    void SetUp() override
-    {
-        ChordPanelTest::SetUp();
-        ChordEditingPanel::getChordClipboard().clear();
-    }
+    void SetUp() override { ChordPanelTest::SetUp(); }
 
     void TearDown() override
     {
@@ -192,7 +190,7 @@ TEST_F (ChordEditingPanelTest, PasteAddsTheCopiedNotesToTheChordAndDoesNothingBe
 
     panel->setChordIndex (0);
     press (copy);
-    EXPECT_EQ (ChordEditingPanel::getChordClipboard(), std::vector<int> ({ 60, 64 }));
+    EXPECT_EQ (UserInterfaceServices::serviceOf<MusicClipboards> (*engine)->chord, std::vector<int> ({ 60, 64 }));
 
     machineTree.setProperty (IDs::CurrentChord, 1, nullptr);
     press (paste);

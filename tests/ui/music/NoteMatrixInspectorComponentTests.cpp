@@ -10,7 +10,9 @@
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/TestGlove.h"
+#include "ui/UserInterfaceServices.h"
 #include "ui/music/InstrumentComponent.h"
+#include "ui/music/MusicClipboards.h"
 #include "ui/music/NoteMatrixInspectorComponent.h"
 
 using namespace testing_support;
@@ -29,15 +31,18 @@ protected:
         Scene::createInstrument (arrangementNode().getChild (0), 1, nullptr);
         settle();
         matrixTree = arrangementNode().getChild (0).getChildWithName (IDs::INSTRUMENTLIST).getChild (0);
-        NoteMatrixEditPanel::getNoteClipboard().clear();
     }
 
     void TearDown() override
     {
         page = nullptr;
         settle();
-        NoteMatrixEditPanel::getNoteClipboard().clear();
         ArrangementManagerTest::TearDown();
+    }
+
+    std::vector<MusicClipboards::Note>& noteClipboard()
+    {
+        return UserInterfaceServices::serviceOf<MusicClipboards> (*engine)->notes;
     }
 
     NoteMatrixInspectorComponent& makePage()
@@ -337,7 +342,7 @@ TEST_F (NoteMatrixPageTest, PasteReplacesTheNotesWithTheirCreationTimesAndAnEmpt
     matrixTree.setProperty (IDs::CurrentMelody, 5, nullptr);
     edit.getCopyButton().triggerClick();
     pumpMessages();
-    EXPECT_TRUE (NoteMatrixEditPanel::getNoteClipboard().empty());
+    EXPECT_TRUE (noteClipboard().empty());
     matrixTree.setProperty (IDs::CurrentMelody, 1, nullptr);
     edit.getPasteButton().triggerClick();
     pumpMessages();
@@ -354,8 +359,8 @@ TEST_F (NoteMatrixPageTest, TranspositionIsCopyThenPasteWithTheOffset)
     pumpMessages();
     EXPECT_EQ (notesOf (0), juce::Array<int> ({ 72 })) << "132 is no note: dropped";
     EXPECT_EQ (creationTimesOf (0), juce::Array<juce::int64> ({ 6 }));
-    ASSERT_EQ (NoteMatrixEditPanel::getNoteClipboard().size(), 2u) << "the clipboard keeps the notes before the shift";
-    EXPECT_EQ (NoteMatrixEditPanel::getNoteClipboard()[0].noteNumber, 120);
+    ASSERT_EQ (noteClipboard().size(), 2u) << "the clipboard keeps the notes before the shift";
+    EXPECT_EQ (noteClipboard()[0].noteNumber, 120);
 
     edit.getOctaveDownButton().triggerClick();
     pumpMessages();

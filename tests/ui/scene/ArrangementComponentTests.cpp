@@ -5,6 +5,7 @@
 #include "ui/InspectorContainerComponent.h"
 #include "ui/UserInterface.h"
 #include "ui/scene/ArrangementComponent.h"
+#include "ui/scene/SceneItemSelection.h"
 
 namespace
 {
@@ -166,11 +167,11 @@ TEST_F (ArrangementAreaTest, ReorderingScenesRebuildsEveryCanvasAndClearsTheSele
     ASSERT_NE (canvas, nullptr);
     ASSERT_EQ (canvas->getMappingInputTiles().size(), 1);
     selectOnlySceneItem (*engine, canvas->getMappingInputTiles()[0].get());
-    ASSERT_EQ (selectedSceneItems (*engine).getNumSelected(), 1);
+    ASSERT_EQ (selectedSceneItems (*engine)->getNumSelected(), 1);
 
     arrangement.moveChild (0, 1, nullptr);
     EXPECT_EQ (area->getNumSceneComponents(), 2);
-    EXPECT_EQ (selectedSceneItems (*engine).getNumSelected(), 0);
+    EXPECT_EQ (selectedSceneItems (*engine)->getNumSelected(), 0);
     ASSERT_NE (area->getCurrentSceneComponent(), nullptr);
     EXPECT_EQ (area->getCurrentSceneComponent()->getSceneTree(), arrangement.getChild (0));
     EXPECT_NE (area->getCurrentSceneComponent()->getSceneTree(), sceneTree);

@@ -30,7 +30,7 @@ protected:
         canvas.reset();
         deselectAllSceneItems (*engine);
         clearSceneItemClipboard (*engine);
-        copiedSceneItemColour (*engine) = juce::Colours::transparentBlack;
+        *copiedSceneItemColour (*engine) = juce::Colours::transparentBlack;
         window.removeFromDesktop();
         SidebarTest::TearDown();
     }

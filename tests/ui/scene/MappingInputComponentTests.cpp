@@ -309,7 +309,7 @@ TEST_F (MappingInputComponentTest, PasteColourGivesTheCopiedColourOnlyOnceOneWas
 
     chooseFromMenu = MappingInputComponent::copyColourItem;
     rightClick (source);
-    EXPECT_EQ (copiedSceneItemColour (*engine), juce::Colour (0xff112233));
+    EXPECT_EQ (*copiedSceneItemColour (*engine), juce::Colour (0xff112233));
 
     chooseFromMenu = MappingInputComponent::pasteColourItem;
     rightClick (target);

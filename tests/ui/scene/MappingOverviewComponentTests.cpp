@@ -8,13 +8,13 @@
 
 namespace
 {
-struct Device
+struct TargetDevice
 {
     int type, channel, number;
 };
 
 /** Adds a mapping output with MIDI output devices (and one OSC output) to a scene node. */
-void addOutput (juce::ValueTree scene, const juce::String& name, std::initializer_list<Device> devices)
+void addOutput (juce::ValueTree scene, const juce::String& name, std::initializer_list<TargetDevice> devices)
 {
     auto list = scene.getOrCreateChildWithName (IDs::MAPPINGOUTPUTLIST, nullptr);
     juce::ValueTree output (IDs::MAPPINGOUTPUT, { { IDs::Name, name } });

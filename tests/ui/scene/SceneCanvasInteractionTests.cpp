@@ -3,6 +3,7 @@
 
 #include "devices/DeviceIDs.h"
 #include "outputs/OutputIDs.h"
+#include "ui/scene/SceneItemSelection.h"
 
 using testing_support::renderComponent;
 

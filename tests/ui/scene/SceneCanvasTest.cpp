@@ -1,4 +1,5 @@
 #include "SceneCanvasTest.h"
+#include "ui/scene/SceneItemSelection.h"
 
 void SceneCanvasTest::SetUp()
 {

@@ -2,6 +2,7 @@
 
 #include "outputs/OutputIDs.h"
 #include "ui/scene/SceneEditorIDs.h"
+#include "ui/scene/SceneItemSelection.h"
 
 namespace
 {
@@ -71,7 +72,7 @@ TEST_F (SceneCanvasTest, TilesFollowTheModelsAnnouncementsRemovalsAndReorders)
     ASSERT_EQ (canvas.getMappingInputTiles().size(), 1);
     auto* firstTile = canvas.getMappingInputTiles()[0].get();
     EXPECT_TRUE (isSceneItemSelected (*engine, firstTile));
-    EXPECT_EQ (selectedSceneItems (*engine).getNumSelected(), 1);
+    EXPECT_EQ (selectedSceneItems (*engine)->getNumSelected(), 1);
     EXPECT_TRUE (firstTile->hasKeyboardFocus (false)) << "a new input's tile takes the keyboard";
 
     Scene::createSignalProcessor (sceneTree, "invert", nullptr);
@@ -83,7 +84,7 @@ TEST_F (SceneCanvasTest, TilesFollowTheModelsAnnouncementsRemovalsAndReorders)
     const auto second = Scene::createMappingInput (sceneTree, nullptr);
     const auto third = Scene::createMappingInput (sceneTree, nullptr);
     Scene::createMappingOutput (sceneTree, nullptr);
-    EXPECT_EQ (selectedSceneItems (*engine).getNumSelected(), 1) << "each new tile is selected alone";
+    EXPECT_EQ (selectedSceneItems (*engine)->getNumSelected(), 1) << "each new tile is selected alone";
 
     list (IDs::MAPPINGINPUTLIST).moveChild (2, 0, nullptr);
     EXPECT_EQ (treesOf (canvas.getMappingInputTiles()), childrenOf (list (IDs::MAPPINGINPUTLIST)));
@@ -95,10 +96,10 @@ TEST_F (SceneCanvasTest, TilesFollowTheModelsAnnouncementsRemovalsAndReorders)
     EXPECT_EQ (treesOf (canvas.getMappingInputTiles()), (juce::Array<juce::ValueTree> { third, first }));
 
     sceneTree.sendPropertyChangeMessage (IDs::SelectAll);
-    EXPECT_EQ (selectedSceneItems (*engine).getNumSelected(), 4);
+    EXPECT_EQ (selectedSceneItems (*engine)->getNumSelected(), 4);
 
     sceneTree.sendPropertyChangeMessage (IDs::SCENE);
-    EXPECT_EQ (selectedSceneItems (*engine).getNumSelected(), 0) << "a rebuild clears the selection";
+    EXPECT_EQ (selectedSceneItems (*engine)->getNumSelected(), 0) << "a rebuild clears the selection";
     EXPECT_EQ (canvas.getMappingInputTiles().size(), 2);
     EXPECT_EQ (canvas.getSignalProcessorTiles().size(), 1);
 }

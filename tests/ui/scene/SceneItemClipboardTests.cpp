@@ -105,10 +105,10 @@ TEST_F (SceneItemClipboardTest, TwoLinkedNodesCopyWithTheirOneCordAndEachPasteIs
     select ({ input, output });
 
     copySelectedSceneItems (*engine);
-    ASSERT_EQ (sceneItemClipboard (*engine).size(), 3);
-    EXPECT_EQ (sceneItemClipboard (*engine)[0].getType(), IDs::MAPPINGINPUT);
-    EXPECT_EQ (sceneItemClipboard (*engine)[1].getType(), IDs::MAPPINGOUTPUT);
-    const auto copiedCord = sceneItemClipboard (*engine)[2];
+    ASSERT_EQ (sceneItemClipboard (*engine)->size(), 3);
+    EXPECT_EQ ((*sceneItemClipboard (*engine))[0].getType(), IDs::MAPPINGINPUT);
+    EXPECT_EQ ((*sceneItemClipboard (*engine))[1].getType(), IDs::MAPPINGOUTPUT);
+    const auto copiedCord = (*sceneItemClipboard (*engine))[2];
     EXPECT_EQ ((juce::int64) copiedCord[IDs::DestinationUniqueId], idOf (output)) << "the cord among the copies only";
 
     // The clipboard's cord is its own: editing the scene's cord leaves it alone.
@@ -125,7 +125,7 @@ TEST_F (SceneItemClipboardTest, TwoLinkedNodesCopyWithTheirOneCordAndEachPasteIs
     ASSERT_EQ (inputs.getNumChildren(), 3);
     ASSERT_EQ (outputs.getNumChildren(), 4);
     ASSERT_EQ (list (IDs::CONNECTEDNODELIST).getNumChildren(), 4);
-    EXPECT_EQ (sceneItemClipboard (*engine).size(), 3) << "a paste leaves the clipboard as it was";
+    EXPECT_EQ (sceneItemClipboard (*engine)->size(), 3) << "a paste leaves the clipboard as it was";
 
     std::set<juce::int64> ids;
 

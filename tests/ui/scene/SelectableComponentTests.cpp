@@ -39,9 +39,9 @@ protected:
     {
         juce::String letters;
 
-        for (int i = 0; i < selectedSceneItems (engine).getNumSelected(); ++i)
+        for (int i = 0; i < selectedSceneItems (engine)->getNumSelected(); ++i)
             for (int t = 0; t < 4; ++t)
-                if (selectedSceneItems (engine).getSelectedItem (i).getComponent() == &tiles[t])
+                if (selectedSceneItems (engine)->getSelectedItem (i).getComponent() == &tiles[t])
                     letters << juce::String::charToString ((juce::juce_wchar) ('A' + t));
 
         return letters;
@@ -106,14 +106,14 @@ TEST_F (SelectableComponentTest, TheSetSkipsTilesThatAreGoneAndAddsATileOnlyOnce
     addSceneItemToSelection (engine, &tiles[0]);
     addSceneItemToSelection (engine, extra.get());
     addSceneItemToSelection (engine, &tiles[0]);
-    EXPECT_EQ (selectedSceneItems (engine).getNumSelected(), 2);
+    EXPECT_EQ (selectedSceneItems (engine)->getNumSelected(), 2);
 
     extra = nullptr;
-    EXPECT_EQ (selectedSceneItems (engine).getSelectedItem (1).getComponent(), nullptr)
+    EXPECT_EQ (selectedSceneItems (engine)->getSelectedItem (1).getComponent(), nullptr)
         << "a tile destroyed while selected leaves an empty entry";
     EXPECT_TRUE (isSceneItemSelected (engine, &tiles[0]));
 
     selectOnlySceneItem (engine, &tiles[0]);
     EXPECT_EQ (selected(), "A");
-    EXPECT_EQ (selectedSceneItems (engine).getNumSelected(), 1);
+    EXPECT_EQ (selectedSceneItems (engine)->getNumSelected(), 1);
 }

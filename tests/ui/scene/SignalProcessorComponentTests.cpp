@@ -2,6 +2,7 @@
 
 #include "ui/look/ThemeColours.h"
 #include "ui/look/WidgetTest.h"
+#include "ui/scene/SceneItemSelection.h"
 
 using testing_support::renderComponent;
 using testing_support::saveTestImage;

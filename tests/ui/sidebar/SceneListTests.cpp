@@ -169,13 +169,13 @@ TEST_F (SceneListTest, CopyAndCutPutTheSceneOnTheEditorsClipboardAndCutRemovesIt
     const auto second = scene (1);
 
     scenes.performMenuItem (SceneListComponent::copyItem, 1, {});
-    ASSERT_EQ (sceneItemClipboard (*engine).size(), 1);
-    EXPECT_TRUE (sceneItemClipboard (*engine)[0].isEquivalentTo (second));
+    ASSERT_EQ (sceneItemClipboard (*engine)->size(), 1);
+    EXPECT_TRUE ((*sceneItemClipboard (*engine))[0].isEquivalentTo (second));
     EXPECT_EQ (titles().size(), 3);
 
     scenes.performMenuItem (SceneListComponent::cutItem, 0, {});
-    ASSERT_EQ (sceneItemClipboard (*engine).size(), 1);
-    EXPECT_EQ (sceneItemClipboard (*engine)[0][IDs::Title].toString(), "A1");
+    ASSERT_EQ (sceneItemClipboard (*engine)->size(), 1);
+    EXPECT_EQ ((*sceneItemClipboard (*engine))[0][IDs::Title].toString(), "A1");
     EXPECT_FALSE (titles().contains ("A1"));
     clearSceneItemClipboard (*engine);
 }

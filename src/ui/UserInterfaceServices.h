@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/ServiceTable.h"
+#include "ui/UserInterfaceSlot.h"
+
+class Engine;
+
+/**
+    Where the windows find the services of their engine's user interface (the
+    tool windows, the inspector, the scene selection, the tooltips, the icon
+    cache): a window includes this and the header of the one service it uses,
+    not the others. The user interface (UserInterface), which makes and owns
+    them, is one; the engine offers it from before its first service is made
+    until its last has gone.
+*/
+class UserInterfaceServices
+{
+public:
+    UserInterfaceServices (const UserInterfaceServices&) = delete;
+    UserInterfaceServices& operator= (const UserInterfaceServices&) = delete;
+
+    /**
+        The user interface made last and still living (the program's own), for
+        what draws icons without being handed an engine; nullptr when none
+        lives. Message thread.
+    */
+    static UserInterfaceServices* getLatest() noexcept;
+
+    /** The user interface of the engine, or nullptr when it has none (a window may outlive it). */
+    static UserInterfaceServices* of (const Engine& engine) noexcept;
+
+    /** The service; nullptr once it has begun to go. Any thread. */
+    template <typename Service>
+    Service* find() const noexcept
+    {
+        return services.find<Service>();
+    }
+
+    /** The service of the engine's user interface; nullptr without one or once the service has begun to go. */
+    template <typename Service>
+    static Service* serviceOf (const Engine& engine) noexcept
+    {
+        auto* userInterface = of (engine);
+        return userInterface != nullptr ? userInterface->find<Service>() : nullptr;
+    }
+
+protected:
+    /** Offers these services through the engine, and as the latest, until they go. Message thread. */
+    explicit UserInterfaceServices (Engine& engineToServe);
+    ~UserInterfaceServices();
+
+    ServiceTable<UserInterfaceSlot> services;
+
+private:
+    Engine& engine;
+};

@@ -1,0 +1,114 @@
+#include "core/Engine.h"
+#include "core/ModelIDs.h"
+#include "model/MusicIDs.h"
+#include "music/ChordMachine.h"
+#include "support/ComponentImages.h"
+#include "support/TemporaryFolder.h"
+#include "ui/UserInterface.h"
+#include "ui/music/ChordEditingPanel.h"
+#include "ui/music/NoteMatrixEditPanel.h"
+#include "ui/scene/SceneComponent.h"
+
+#include <gtest/gtest.h>
+
+// Two engines in one process, as two projects or two tests side by side: what one's windows keep, the other's
+// never see.
+
+namespace
+{
+/** Two engines, each with its user interface. */
+struct TwoEngines
+{
+    Engine first, second;
+    UserInterface firstInterface { first }, secondInterface { second };
+};
+
+/** A chord machine's tree whose first chord holds the notes. */
+juce::ValueTree chordMachineWith (std::initializer_list<int> notes)
+{
+    juce::ValueTree machine (IDs::INSTRUMENT);
+    auto chord = juce::ValueTree (IDs::CHORD);
+    machine.getOrCreateChildWithName (IDs::CHORDLIST, nullptr).appendChild (chord, nullptr);
+
+    for (auto note : notes)
+        ChordMachine::addNoteToChord (chord, note);
+
+    return machine;
+}
+
+int notesInFirstChord (const juce::ValueTree& machine)
+{
+    return machine.getChildWithName (IDs::CHORDLIST).getChild (0).getChildWithName (IDs::NOTELIST).getNumChildren();
+}
+
+/** A melody holding the notes. */
+juce::ValueTree melodyWith (std::initializer_list<int> notes)
+{
+    juce::ValueTree melody (IDs::MELODY);
+    auto list = melody.getOrCreateChildWithName (IDs::NOTES, nullptr);
+
+    for (auto note : notes)
+        list.appendChild (juce::ValueTree (IDs::NOTE, { { IDs::NoteNumber, note }, { IDs::CreationTimeMs, 1 } }),
+                          nullptr);
+
+    return melody;
+}
+} // namespace
+
+TEST (EnginesShareNoWindowState, AChordCopiedInOneEnginesEditorIsNotPastedInTheOthers)
+{
+    TwoEngines engines;
+    auto copiedFrom = chordMachineWith ({ 60, 64 });
+    auto pastedInto = chordMachineWith ({});
+    ChordEditingPanel copying (engines.first, copiedFrom), pasting (engines.second, pastedInto);
+
+    copying.copyChord();
+    pasting.pasteChord();
+
+    EXPECT_EQ (notesInFirstChord (pastedInto), 0) << "the other engine's clipboard is empty";
+}
+
+TEST (EnginesShareNoWindowState, NotesCopiedInOneEnginesEditorAreNotPastedInTheOthers)
+{
+    TwoEngines engines;
+    NoteMatrixEditPanel copying (engines.first), pasting (engines.second);
+    auto copiedFrom = melodyWith ({ 60, 67 });
+    auto pastedInto = melodyWith ({ 72 });
+    copying.setMelody (copiedFrom);
+    pasting.setMelody (pastedInto);
+
+    copying.copyNotes();
+    pasting.pasteNotes (0);
+
+    ASSERT_EQ (pastedInto.getChildWithName (IDs::NOTES).getNumChildren(), 1) << "nothing to paste there";
+    EXPECT_EQ ((int) pastedInto.getChildWithName (IDs::NOTES).getChild (0)[IDs::NoteNumber], 72);
+}
+
+TEST (EnginesShareNoWindowState, CanvasesWhoseUserInterfacesHaveGoneKeepTheirLassoSelectionsApart)
+{
+    // Neither engine has a user interface any more: their canvases close late.
+    Engine first, second;
+    SceneComponent firstCanvas (first, juce::ValueTree (IDs::SCENE)),
+        secondCanvas (second, juce::ValueTree (IDs::SCENE));
+
+    auto& lassoed = firstCanvas.getLassoSelection();
+    lassoed.addToSelection ({});
+    secondCanvas.getLassoSelection().deselectAll();
+
+    EXPECT_EQ (lassoed.getNumSelected(), 1) << "the other canvas's lasso left this one's alone";
+}
+
+TEST (EnginesShareNoWindowState, AWindowOfAnEngineDrawsWithTheIconsOfItsOwnUserInterface)
+{
+    testing_support::TemporaryFolder folder;
+    testing_support::writeSquareIcon (folder.get(), "square");
+    TwoEngines engines; // the second user interface is the latest
+    auto& firstIcons = *engines.firstInterface.find<ondo::Icons>();
+    firstIcons.addIconFolder (folder.get().getFullPathName());
+
+    const auto drawn = ondo::Icons::find (engines.first, "square", juce::Colours::red);
+
+    ASSERT_NE (drawn, nullptr) << "found in the folder only the first engine's icons know";
+    EXPECT_EQ (drawn, firstIcons.getIcon ("square", juce::Colours::red)) << "from the first engine's cache";
+    EXPECT_EQ (ondo::Icons::find (engines.second, "square", juce::Colours::red), nullptr);
+}
