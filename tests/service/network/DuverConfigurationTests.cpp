@@ -426,8 +426,6 @@ TEST_F (DuverConfigurationTest, AGloveThatCannotBeOpenedEndsTheRunWithItsPhasesT
 TEST_F (DuverConfigurationTest, ARunThroughThePagesMakesTheFirstGloveTheHostOfTheGloveNetwork)
 {
     answerPatiently();
-    // Drawn with the program's icons, for the pictures kept.
-    testing_support::addInstalledIconFolders (*engine);
     wizard = std::make_unique<DuverConfigurationComponent> (*engine);
     plugIn();
     plugIn();
