@@ -32,7 +32,6 @@
 #include "ui/DialogWindowManager.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
 #include "ui/ProjectFileDialogs.h"
-#include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 
 #include <atomic>
@@ -77,13 +76,6 @@ KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engine
     AutoSaver::deleteOldAutoSaves (engine->getClock());
     setDisplayScale (settings.getUserInterfaceScale());
     setTheme (settings.getPropertiesFile().getIntValue (IDs::UITheme.toString(), 0));
-
-    if (auto* iconCache = userInterface->find<ondo::Icons>())
-    {
-        const auto icons = ondo::Icons::getIconBaseFolder();
-        iconCache->addIconFolder (icons.getChildFile ("material-symbols").getFullPathName());
-        iconCache->addIconFolder (icons.getChildFile ("korvel-icons").getFullPathName());
-    }
 }
 
 KorvelApplication::~KorvelApplication()

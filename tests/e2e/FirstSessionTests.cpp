@@ -16,8 +16,6 @@
 #include <set>
 #include <thread>
 
-#include <unistd.h>
-
 namespace
 {
 class FirstSession : public PerformerSession
@@ -44,10 +42,11 @@ protected:
         if (HasFatalFailure())
             return;
 
-        // Announced to the user's own port, where the program listens; a serial number of its own besides.
+        // Announced to the user's own port, where the program alone listens: the glove the README's session
+        // plays, with its serial number, so that the screenshots show what the README says.
         glove = std::make_unique<PeerProcess> (std::vector<std::string> {
             KORVEL_SENSORLINK_SIM, "--udp", "0", "--glove", "--announce", std::to_string (user.announcementPort),
-            "--stamp", "--name", "Ondo Glove Left", "--sn", "OG-" + std::to_string (getpid()) });
+            "--stamp", "--name", "Ondo Glove Left", "--sn", "OG-0001" });
         ASSERT_TRUE (glove->readLine (10000).has_value()) << "the simulated glove did not start";
     }
 

@@ -1,8 +1,5 @@
 #include "support/ComponentImages.h"
 
-#include "ui/UserInterface.h"
-#include "ui/look/Icons.h"
-
 #include <gtest/gtest.h>
 
 namespace testing_support
@@ -37,21 +34,6 @@ juce::File writeSquareIcon (const juce::File& folder, const juce::String& name, 
                           "<rect x=\"0\" y=\"0\" width=\"24\" height=\"24\" fill=\"#" +
                           colour.toDisplayString (false) + "\"/></svg>");
     return file;
-}
-
-void addInstalledIconFolders (const Engine& engine)
-{
-    auto* icons = UserInterface::serviceOf<ondo::Icons> (engine);
-
-    if (icons == nullptr)
-    {
-        ADD_FAILURE() << "the engine has no user interface to draw icons with";
-        return;
-    }
-
-    const auto installed = ondo::Icons::getIconBaseFolder();
-    icons->addIconFolder (installed.getChildFile ("material-symbols").getFullPathName());
-    icons->addIconFolder (installed.getChildFile ("korvel-icons").getFullPathName());
 }
 
 int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)

@@ -2,8 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class Engine;
-
 namespace testing_support
 {
 /** Paints the component and its children into an image of its size. */
@@ -45,10 +43,6 @@ ComponentClass* findChild (juce::Component& parent, const juce::String& text = {
 
     return nullptr;
 }
-
-/** Lets the icon cache of the engine's user interface find the icons the build installs, as the application does at
- * start-up. */
-void addInstalledIconFolders (const Engine& engine);
 
 /** How many pixels of the area have exactly that colour. */
 int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour);

@@ -80,7 +80,6 @@ protected:
     void SetUp() override
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        addInstalledIconFolders (engine);
         area().setSize (600, 266);
     }
 

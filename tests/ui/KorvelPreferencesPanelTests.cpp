@@ -153,6 +153,5 @@ TEST_F (PreferencesTest, SectionsAndRowsTakeTheirBandsAndKeepTheirWidthsWhenResi
     }
 
     panel->setSize (400, 500);
-    testing_support::addInstalledIconFolders (engine);
     testing_support::saveTestImage (testing_support::renderComponent (*panel), "Preferences");
 }

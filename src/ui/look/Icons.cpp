@@ -7,7 +7,14 @@
 
 namespace ondo
 {
-Icons::Icons() { addIconFolder (getIconBaseFolder().getFullPathName()); }
+Icons::Icons()
+{
+    // Every user interface, the program's and each test's, searches the same folders in the same order.
+    const auto base = getIconBaseFolder();
+    addIconFolder (base.getFullPathName());
+    addIconFolder (base.getChildFile ("material-symbols").getFullPathName());
+    addIconFolder (base.getChildFile ("korvel-icons").getFullPathName());
+}
 
 Icons::~Icons() = default;
 

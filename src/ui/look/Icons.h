@@ -27,8 +27,8 @@ public:
     /**
         The folder of the installed icons, listed first: "share/korvel/Icons"
         beside the program's folder when it exists there, else the one the
-        build fills. The program adds its "material-symbols" and "korvel-icons"
-        subfolders.
+        build fills. Its "material-symbols" and "korvel-icons" subfolders
+        follow it in the list from the start.
     */
     static juce::File getIconBaseFolder();
 

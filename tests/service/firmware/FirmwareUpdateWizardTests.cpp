@@ -86,12 +86,6 @@ juce::StringArray itemTexts (juce::ComboBox& box)
 class FirmwareWizardTest : public testing_support::OndoGloveCommandTest
 {
 protected:
-    void SetUp() override
-    {
-        OndoGloveCommandTest::SetUp();
-        testing_support::addInstalledIconFolders (*engine);
-    }
-
     template <typename Page>
     static Page& currentPage (OndoGloveFirmwareUpdater& wizard)
     {

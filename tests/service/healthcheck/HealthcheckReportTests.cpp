@@ -362,10 +362,8 @@ TEST_F (HealthcheckReportTest, TheSavedReportDrawsItsChartsAndIconsInABrowserWit
     w.createHtmlReport();
     ASSERT_TRUE (report.existsAsFile());
 
-    const auto image =
-        juce::File (KORVEL_TEST_BINARY_DIR).getChildFile ("ui-images").getChildFile ("healthcheck-report.png");
-    image.getParentDirectory().createDirectory();
-    image.deleteFile();
+    // Drawn into the test's own folder: another copy of this program may be drawing its own page at the same time.
+    const auto image = folder.getChildFile ("healthcheck-report.png");
 
     juce::ChildProcess browser;
     juce::StringArray command { KORVEL_SYSTEM_PYTHON, KORVEL_REPORT_RENDERER };
@@ -395,8 +393,15 @@ TEST_F (HealthcheckReportTest, TheSavedReportDrawsItsChartsAndIconsInABrowserWit
         EXPECT_GT ((int) painted->getProperty (id), 2000) << id;
 
     const auto screenshot = juce::ImageFileFormat::loadFrom (image);
-    ASSERT_TRUE (screenshot.isValid()) << "the page's image is kept at " << image.getFullPathName();
+    ASSERT_TRUE (screenshot.isValid()) << "the page's image was not drawn";
     EXPECT_GT (screenshot.getHeight(), 2000) << "the whole page, ten charts high";
+
+    // Kept for a person to look at, put in place whole.
+    const auto kept =
+        juce::File (KORVEL_TEST_BINARY_DIR).getChildFile ("ui-images").getChildFile ("healthcheck-report.png");
+    kept.getParentDirectory().createDirectory();
+    juce::TemporaryFile staged (kept);
+    EXPECT_TRUE (image.copyFileTo (staged.getFile()) && staged.overwriteTargetFileWithTemporary());
 }
 
 namespace

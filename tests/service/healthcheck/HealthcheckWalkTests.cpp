@@ -41,7 +41,6 @@ protected:
     void SetUp() override
     {
         OndoGloveCommandTest::SetUp();
-        addInstalledIconFolders (*engine);
         savedLocation = Wizard::reportSaveLocation();
         Wizard::reportSaveLocation() = folder.get();
         settings.setValue (IDs::GloveHealthCheckTestType, 1);
@@ -324,6 +323,26 @@ TEST_F (HealthcheckWalkTest, OtherVersionsAreMarkedWithTheExpectedOneEveryTimeTh
     }
 }
 
+/** Notes whether the self-test page's running notice was shown while the page was running, however briefly. */
+struct RunningNoticeWatch : private juce::ComponentListener
+{
+    explicit RunningNoticeWatch (GloveSelfTestComponent& pageToWatch) : page (pageToWatch)
+    {
+        page.getRunningNotice().addComponentListener (this);
+    }
+
+    ~RunningNoticeWatch() override { page.getRunningNotice().removeComponentListener (this); }
+
+    void componentVisibilityChanged (juce::Component& notice) override
+    {
+        if (notice.isVisible() && page.getState() == GloveSelfTestComponent::running)
+            shownWhileRunning = true;
+    }
+
+    GloveSelfTestComponent& page;
+    bool shownWhileRunning = false;
+};
+
 TEST_F (HealthcheckWalkTest, TheGlovesSelfTestAnswerOrItsSilenceIsShown)
 {
     struct Case
@@ -347,8 +366,11 @@ TEST_F (HealthcheckWalkTest, TheGlovesSelfTestAnswerOrItsSilenceIsShown)
         Wizard check (*glove);
         check.setBounds (0, 0, 900, 600);
         auto& selfTest = page<GloveSelfTestComponent> (check, Wizard::selfTestPage);
+        // The glove may answer while the click is still being handled: what the page showed in the meantime is
+        // seen as it is shown, not afterwards.
+        RunningNoticeWatch watch (selfTest);
         click (selfTest.getStartButton());
-        EXPECT_EQ (selfTest.getState(), GloveSelfTestComponent::running);
+        EXPECT_TRUE (watch.shownWhileRunning) << "the page said it was running while the glove was asked";
 
         ASSERT_TRUE (
             runMessageLoopUntil ([&] { return selfTest.getState() >= GloveSelfTestComponent::results; }, 10000));

@@ -117,6 +117,13 @@ protected:
         return texts;
     }
 
+    /**
+        For a run that fails on one glove's silence: every other glove's answer counts however late a loaded
+        machine lets it come within the six attempts of 2 s each, and the silence costs those 12 s, not the 30 s
+        that answering patiently would.
+    */
+    void answerWithinTwelveSeconds() { engine->getOptions().duverAttemptTimeoutMs = 2000; }
+
     juce::String heading() const { return wizard->getCompletionPage().getHeading(); }
     bool succeeded() const { return wizard->getCompletionPage().hasSucceeded(); }
 
@@ -277,6 +284,8 @@ TEST_F (DuverConfigurationTest, RouterNetworkSendsAKeyOnlyWhenThereIsOneAndKeeps
 
 TEST_F (DuverConfigurationTest, AFailureStopsTheRunWithItsOwnTextAndNoGloveIsReset)
 {
+    answerWithinTwelveSeconds();
+
     struct Case
     {
         std::function<void (SimulatedDuverGlove::Options&)> adjustSecond;
@@ -338,6 +347,7 @@ TEST_F (DuverConfigurationTest, AFailureStopsTheRunWithItsOwnTextAndNoGloveIsRes
 
 TEST_F (DuverConfigurationTest, AnUnacknowledgedWifiSettingNamesTheGlove)
 {
+    answerWithinTwelveSeconds();
     plugIn();
     auto& second = plugIn();
     auto& third = plugIn();
@@ -426,8 +436,6 @@ TEST_F (DuverConfigurationTest, AGloveThatCannotBeOpenedEndsTheRunWithItsPhasesT
 TEST_F (DuverConfigurationTest, ARunThroughThePagesMakesTheFirstGloveTheHostOfTheGloveNetwork)
 {
     answerPatiently();
-    // Drawn with the program's icons, for the pictures kept.
-    testing_support::addInstalledIconFolders (*engine);
     wizard = std::make_unique<DuverConfigurationComponent> (*engine);
     plugIn();
     plugIn();

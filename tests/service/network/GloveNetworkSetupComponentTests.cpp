@@ -62,8 +62,6 @@ protected:
     ApplicationSettings settings { clock };
     // Before the wizard, which takes the gloves of the engine it opens in off their watch.
     const bool engineMade = (EngineTest::SetUp(), true);
-    // Before the wizard, whose pages take their icons when they are made.
-    const bool iconsFound = (testing_support::addInstalledIconFolders (*engine), true);
     std::unique_ptr<CountingWizard> owned = std::make_unique<CountingWizard> (*engine);
     CountingWizard& wizard = *owned;
 };

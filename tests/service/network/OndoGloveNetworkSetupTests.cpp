@@ -265,8 +265,6 @@ TEST_F (OndoGloveNetworkSetupTest, AGloveUnpluggedAfterTheScanCannotBeOpened)
 
 TEST_F (OndoGloveNetworkSetupTest, ARunThroughThePagesByTheirButtonsConfiguresTheGlovesOnTheRouter)
 {
-    // Drawn with the program's icons, for the pictures kept.
-    testing_support::addInstalledIconFolders (*engine);
     wizard = std::make_unique<OndoGloveNetworkSetupComponent> (*engine);
     plugIn();
     plugIn();

@@ -43,8 +43,6 @@ private:
 class WifiAnalyserTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { testing_support::addInstalledIconFolders (engine); }
-
     /** Hands the window a scan of these networks, as its scanner thread does, and lets it arrive. */
     void deliver (WifiAnalyserComponent& window, std::vector<WifiNetworkInfo> networks)
     {

@@ -18,7 +18,6 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        testing_support::addInstalledIconFolders (*engine);
         TestGlove::registerKinds (*engine->find<DeviceManager>());
         glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type2025.toString(), 0));
         glove->getTree().setProperty (IDs::SerialNumber, "G1234", nullptr);

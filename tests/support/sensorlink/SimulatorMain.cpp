@@ -34,8 +34,9 @@ int usage()
                  "                    self test, LED, vibration, status-LED and sleep commands\n"
                  "  --firmware TEXT   the firmware version the glove states (default v1.3.2)\n"
                  "  --refuse-sleep    the glove answers \"shipping_mode_enabled\" with false\n"
-                 "  --buttons         play an IMU Module's buttons: Enter sends \"Button pressed.\" and\n"
-                 "                    presses or releases button A on its accessory line\n"
+                 "  --buttons         play an IMU Module's buttons: each Enter presses the module's own\n"
+                 "                    button, which sends \"Button pressed.\", and presses or releases\n"
+                 "                    button A on its accessory line\n"
                  "  --announce [PORT] announce the module on 127.0.0.1:PORT (default 10000) twice a second\n"
                  "  --stamp           for each press or flex, print \"sent NANOSECONDS\" (the steady clock)\n"
                  "                    instead of a sentence, so that a test can time what follows\n"
@@ -230,7 +231,7 @@ int main (int argc, char** argv)
                             std::cout << "sent " << now << std::endl;
                         else
                             std::cout << (pressed ? "Button A pressed" : "Button A released")
-                                      << " (and \"Button pressed.\" sent)" << std::endl;
+                                      << "; the module's own button sent \"Button pressed.\"" << std::endl;
                     }
                 })
                 .detach();

@@ -37,9 +37,8 @@ protected:
     void SetUp() override
     {
         setThemeIndex (0);
+        // The device's picture, which the program does not carry; the connection types' icons are the program's.
         writeSquareIcon (iconFolder.get(), "glove");
-        for (auto name : { "usb_24px", "wifi_24px", "bluetooth_24px" })
-            writeSquareIcon (iconFolder.get(), name);
         userInterface.find<ondo::Icons>()->addIconFolder (iconFolder.get().getFullPathName());
     }
 
@@ -304,9 +303,11 @@ TEST_F (DeviceDiscoveryWindow, CellsShowIconsTextsAndShortenedSerialNumbers)
     EXPECT_EQ (countPixels (icon, { 0, 0, 21, 50 }, cellText), 0);
     EXPECT_EQ (countPixels (icon, { 49, 0, 21, 50 }, cellText), 0);
 
-    // Wi-Fi: a 20 x 20 icon at the left, vertically centred, then text from x = 30.
+    // Wi-Fi: the program's icon in a 20 x 20 box at the left, vertically centred, then text from x = 30.
     const auto wifi = paintCell (0, DeviceDiscoveryComponent::connectionTypeColumn, 110, 50);
-    EXPECT_EQ (countPixels (wifi, { 1, 16, 18, 18 }, cellText), 18 * 18);
+    EXPECT_GT (countPixels (wifi, { 0, 15, 20, 20 }, cellText), 20);
+    EXPECT_EQ (countPixels (wifi, { 0, 0, 20, 15 }, cellText), 0) << "above the box";
+    EXPECT_EQ (countPixels (wifi, { 0, 35, 20, 15 }, cellText), 0) << "below the box";
     EXPECT_EQ (countPixels (wifi, { 20, 0, 10, 50 }, cellText), 0);
     EXPECT_GT (countPixels (wifi, { 30, 15, 80, 20 }, cellText), 10);
 

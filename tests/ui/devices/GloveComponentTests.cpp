@@ -228,7 +228,6 @@ TEST_F (GloveTileTest, BothGloveGenerationsGetThisTileAndItsClickShowsAnInspecto
 
 TEST_F (GloveTileTest, ATileIsKeptAsAnImageInEachConnectionState)
 {
-    testing_support::addInstalledIconFolders (*engine);
     GloveComponent tile (*glove);
     tile.setSize (gloveTileWidth, gloveTileHeight);
     const auto button = tile.getConnectButton().getBounds();

@@ -47,7 +47,6 @@ protected:
 
 TEST_F (GloveInspectorOverSimulatedGloveTest, TheFlexBarsFollowTheGlovesFlexLinesAndAPickedColourReachesItsLed)
 {
-    addInstalledIconFolders (*engine);
     connect();
     page = std::make_unique<GloveInspectorComponent> (*glove);
     juce::Component window;

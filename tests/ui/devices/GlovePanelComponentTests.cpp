@@ -283,8 +283,6 @@ TEST_F (GlovePanelTest, TheLedButtonShowsTheGlovesColourAndPicksAnOpaqueNewOne)
 
 TEST_F (GlovePanelTest, APanelIsKeptAsAnImage)
 {
-    testing_support::addInstalledIconFolders (*engine);
-
     for (int hand : { 1, 0 })
     {
         GlovePanelComponent panel (*glove, hand);

@@ -37,7 +37,6 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        addInstalledIconFolders (*engine);
         engine->getBehaviour().set<DeviceUserInterface> (&ui);
         Microbit::registerKind (*engine->find<DeviceManager>());
         device = std::dynamic_pointer_cast<Microbit> (manager().addNewDevice (IDs::MicrobitDevice.toString(), 3));

@@ -25,7 +25,6 @@ protected:
     {
         platformSeams.set<MidiInputPorts> (&inputs);
         ProjectEngineTest::SetUp();
-        addInstalledIconFolders (*engine);
         engine->getBehaviour().set<DeviceUserInterface> (&ui);
         MidiInterface::registerKind (*engine->find<DeviceManager>());
     }

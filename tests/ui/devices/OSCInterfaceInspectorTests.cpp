@@ -23,7 +23,6 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        addInstalledIconFolders (*engine);
         engine->getBehaviour().set<DeviceUserInterface> (&deviceUserInterface);
         OSCInterface::registerKind (*engine->find<DeviceManager>());
         device =

@@ -40,7 +40,6 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        addInstalledIconFolders (*engine);
         glove = makeGlove (1);
 
         SidebarMenus::install (

@@ -46,7 +46,6 @@ protected:
     {
         platformSeams.set<NetworkInterfaceList> (&machine);
         ProjectEngineTest::SetUp();
-        addInstalledIconFolders (*engine);
         engine->getBehaviour().set<DeviceUserInterface> (&ui);
         engine->getOptions().phones.ports = { 24990, 0, -1 };
         PhoneController::registerKind (*engine->find<DeviceManager>());

@@ -224,7 +224,6 @@ TEST_F (SensorModuleTileTest, AClickDisconnectsAConnectedModuleAndConnectsADisco
 
 TEST_F (SensorModuleTileTest, ItsTileIsMadeForTheKindAndItsInspectorStrobesTheModule)
 {
-    testing_support::addInstalledIconFolders (*engine);
     auto& module = addConnectedModule();
     std::unique_ptr<juce::Component> made (module.createDeviceComponent());
     auto* tile = dynamic_cast<SensorModuleDeviceComponent*> (made.get());

@@ -89,6 +89,26 @@ protected:
             advanceUntil ([&] { return module->getConnectionState() == SensorModuleDevice::connectedWireless; }, 1));
     }
 
+    /**
+        Waits for the streaming module with the program's time following the real time, never ahead of it: ahead,
+        on a loaded machine, the module's frames would seem to stop and the program would take it for silent.
+    */
+    bool streamUntil (const std::function<bool()>& condition)
+    {
+        auto last = juce::Time::getMillisecondCounter();
+
+        return testing_support::runMessageLoopUntil (
+            [&]
+            {
+                const auto now = juce::Time::getMillisecondCounter();
+                advance ((int) (now - last));
+                last = now;
+                settle();
+                return condition();
+            },
+            10000);
+    }
+
     std::shared_ptr<SensorModuleDevice> module;
     juce::String stored;
 };
@@ -102,7 +122,7 @@ TEST_F (SavedModuleSession, TheModuleConnectedAgainLeavesTheProjectSavedAndItsNo
     // Streaming a while: battery, orientation and the rest come in.
     ModuleBatteryReports reports;
     module->addStatusListener (&reports);
-    EXPECT_TRUE (advanceUntil ([&] { return reports.count >= 10; }));
+    EXPECT_TRUE (streamUntil ([&] { return reports.count >= 10; }));
     module->removeStatusListener (&reports);
 
     EXPECT_TRUE (project->isSaved()) << "edits: " << recorder.edits.joinIntoString (", ");
@@ -128,7 +148,7 @@ TEST_F (SavedModuleSession, TheDeviceLogTellsASteadyBatteryStateOnceAndEachChang
     };
 
     // 80 % and not charging, reported with every frame: one line each, however long it streams.
-    EXPECT_TRUE (advanceUntil ([&] { return reports.count >= 30; }));
+    EXPECT_TRUE (streamUntil ([&] { return reports.count >= 30; }));
     EXPECT_EQ (linesWith (juce::String (savedModuleName) + ": battery 80 %"), 1)
         << log.getLines().joinIntoString ("\n");
     EXPECT_EQ (linesWith (juce::String (savedModuleName) + ": not charging"), 1)
@@ -137,11 +157,11 @@ TEST_F (SavedModuleSession, TheDeviceLogTellsASteadyBatteryStateOnceAndEachChang
 
     // Plugged in, and later lower: each change is one line more.
     simulator->setBattery (80.0f, 3.9f, 1.0f);
-    EXPECT_TRUE (advanceUntil ([&] { return linesWith (": charging") == 1; }));
+    EXPECT_TRUE (streamUntil ([&] { return linesWith (": charging") == 1; }));
     simulator->setBattery (50.0f, 3.7f, 1.0f);
-    EXPECT_TRUE (advanceUntil ([&] { return linesWith (": battery 50 %") == 1; }));
+    EXPECT_TRUE (streamUntil ([&] { return linesWith (": battery 50 %") == 1; }));
     const auto count = reports.count;
-    EXPECT_TRUE (advanceUntil ([&] { return reports.count >= count + 30; }));
+    EXPECT_TRUE (streamUntil ([&] { return reports.count >= count + 30; }));
     EXPECT_EQ (log.getLines().size(), 5) << log.getLines().joinIntoString ("\n");
     module->removeStatusListener (&reports);
 }

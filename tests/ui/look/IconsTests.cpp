@@ -45,8 +45,13 @@ TEST (Icons, CacheKeysHoldTheNameAndTheColourInLowerCaseHex)
 
 TEST_F (IconsTest, FoldersAreListedOnceAndSearchedInOrder)
 {
+    // What every user interface searches, a test's as the program's: the installed icons, then the two sets in them.
+    const auto installed = ondo::Icons::getIconBaseFolder();
     const auto listed = icons.getIconFolders();
-    EXPECT_EQ (listed[0], ondo::Icons::getIconBaseFolder().getFullPathName()) << "the installed icons come first";
+    ASSERT_EQ (listed.size(), 5);
+    EXPECT_EQ (listed[0], installed.getFullPathName()) << "the installed icons come first";
+    EXPECT_EQ (listed[1], installed.getChildFile ("material-symbols").getFullPathName());
+    EXPECT_EQ (listed[2], installed.getChildFile ("korvel-icons").getFullPathName());
     EXPECT_FALSE (icons.addIconFolder (base.get().getFullPathName()));
     EXPECT_EQ (icons.getIconFolders(), listed);
 
@@ -107,8 +112,6 @@ TEST (Icons, EveryInstalledIconLoadsAndTakesTheColour)
 
     for (auto folder : { "material-symbols", "korvel-icons" })
     {
-        icons.addIconFolder (base.getChildFile (folder).getFullPathName());
-
         for (auto& file : base.getChildFile (folder).findChildFiles (juce::File::findFiles, false, "*.svg"))
         {
             auto icon = icons.getIcon (file.getFileNameWithoutExtension(), colour);

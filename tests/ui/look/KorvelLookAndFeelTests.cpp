@@ -7,7 +7,6 @@
 #include "support/TemporaryUserFolders.h"
 #include "support/ThemeScope.h"
 #include "ui/UserInterface.h"
-#include "ui/look/Icons.h"
 #include "ui/look/KorvelLookAndFeel.h"
 #include "ui/look/Styles.h"
 #include "ui/look/ThemeColours.h"
@@ -212,8 +211,6 @@ TEST_F (LookAndFeelTest, ComboBoxesShowTheirArrowOnlyWhileEnabled)
     // The look-and-feel draws with the icons of the user interface made last.
     KorvelEngine engine;
     UserInterface userInterface { engine };
-    userInterface.find<ondo::Icons>()->addIconFolder (
-        ondo::Icons::getIconBaseFolder().getChildFile ("material-symbols").getFullPathName());
 
     juce::ComboBox box;
     box.setLookAndFeel (&lookAndFeel);

@@ -137,11 +137,7 @@ public:
 class LookImages : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        testing_support::addInstalledIconFolders (engine);
-    }
+    void SetUp() override { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
 
     void TearDown() override
     {

@@ -48,7 +48,6 @@ protected:
         testing_support::writeSquareIcon (icons.get(), "square");
 
         userInterface.find<ondo::Icons>()->addIconFolder (icons.get().getFullPathName());
-        testing_support::addInstalledIconFolders (engine);
 
         elsewhere.setWantsKeyboardFocus (true);
         window.addAndMakeVisible (elsewhere);

@@ -624,7 +624,6 @@ TEST_F (InputCombinationPanelTest, AnEmptyAreaListsTheKindsItTakesInAFixedOrder)
 //==============================================================================
 TEST_F (InputCombinationPanelTest, TwoGlovePanelImage)
 {
-    addInstalledIconFolders (*engine);
     addGlove (201, "Left Glove", 0);
     addGlove (202, "Right Glove", 1);
 

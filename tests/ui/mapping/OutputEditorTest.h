@@ -28,7 +28,6 @@ protected:
     {
         ArrangementManagerTest::SetUp();
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        testing_support::addInstalledIconFolders (*engine);
         bindArrangements (1, 1);
         mappingOutput = Scene::createMappingOutput (arrangementNode().getChild (0), nullptr);
         settle();

@@ -18,12 +18,6 @@ using namespace testing_support;
 class ChordMachineInspectorTest : public ChordPanelTest
 {
 protected:
-    void SetUp() override
-    {
-        ChordPanelTest::SetUp();
-        addInstalledIconFolders (*engine);
-    }
-
     void TearDown() override
     {
         page = nullptr;

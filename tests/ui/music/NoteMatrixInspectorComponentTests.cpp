@@ -25,7 +25,6 @@ protected:
     {
         ArrangementManagerTest::SetUp();
         addMusicTools (arrangements().getInstrumentKinds());
-        addInstalledIconFolders (*engine);
 
         bindArrangements (1, 1);
         Scene::createInstrument (arrangementNode().getChild (0), 1, nullptr);

@@ -20,7 +20,6 @@ protected:
     void SetUp() override
     {
         SidebarTest::SetUp();
-        testing_support::addInstalledIconFolders (*engine);
         bindArrangements (1, 1);
         scene = arrangementNode().getChild (0);
     }

@@ -148,6 +148,5 @@ TEST_F (MappingOverviewWindowTest, TheWindowShowsTheCurrentArrangementOnlyAndSor
         .setProperty (IDs::Name, "renamed", nullptr);
     EXPECT_EQ (overview.getRows()[1].outputName, "zeta") << "a snapshot";
 
-    testing_support::addInstalledIconFolders (*engine);
     testing_support::saveTestImage (testing_support::renderComponent (overview), "midi-mapping-overview");
 }

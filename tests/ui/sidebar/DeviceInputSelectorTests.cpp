@@ -229,7 +229,6 @@ TEST_F (DeviceInputSelectorTest, DroppingADraggedInputOnTheCanvasMakesAMappingIn
 
 TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheMappingInputWhosePageIsShown)
 {
-    testing_support::addInstalledIconFolders (*engine);
     bindArrangements (1);
     auto sceneTree = arrangementNode().getChild (0);
     auto canvas = std::make_unique<SceneComponent> (*engine, sceneTree);
@@ -261,7 +260,6 @@ TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheMappingInputWho
 
 TEST_F (DeviceInputSelectorTest, DoubleClickingAnInputAddsItToTheCurrentChordOfTheChordMachineShown)
 {
-    testing_support::addInstalledIconFolders (*engine);
     addMusicTools (arrangements().getInstrumentKinds());
     bindArrangements (1);
     auto sceneTree = arrangementNode().getChild (0);

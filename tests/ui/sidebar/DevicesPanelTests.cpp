@@ -73,7 +73,6 @@ protected:
 
 TEST_F (DevicesPanelTest, AnEmptyProjectShowsTheHintAndEachDeviceGetsATile)
 {
-    testing_support::addInstalledIconFolders (*engine);
     DeviceManagerComponent panel (*engine);
     panel.setSize (334, 212);
     auto& container = panel.getContainer();

@@ -242,7 +242,6 @@ TEST_F (LeapMotionTileTest, TheHandPositionPanelPlacesTheDotAndTheHeightBar)
 
 TEST_F (LeapMotionTileTest, TheTileAndItsInspectorWithTheSimulatedHand)
 {
-    testing_support::addInstalledIconFolders (*engine);
     WindowDeviceUserInterface windowUi;
     engine->getBehaviour().set<DeviceUserInterface> (&windowUi);
     const juce::ScopeGuard recordingAgain { [this] { engine->getBehaviour().set<DeviceUserInterface> (&ui); } };

@@ -294,7 +294,6 @@ TEST_F (OrientationPanelTest, InspectorsAddThePanelHiddenUntilTheirLayoutShowsIt
 
 TEST_F (OrientationPanelTest, APanelIsKeptAsAnImage)
 {
-    testing_support::addInstalledIconFolders (*engine);
     OrientationPanelComponent panel (clock, true, "Orientation");
     panel.setSize (150, 260);
     panel.setYaw (0.3f);

@@ -30,7 +30,6 @@ class PosturePanel : public ::testing::Test
 protected:
     void SetUp() override
     {
-        addInstalledIconFolders (engine);
         SidebarMenus::install (
             [this] (const juce::PopupMenu& menu)
             {

@@ -211,7 +211,6 @@ TEST_F (HaloRingTileTest, TheDirectionLabelFillsTheBottomStripAndKeepsItsNameFor
 
 TEST_F (HaloRingTileTest, TheKindsTileAndItsInspectorWithTheRingLive)
 {
-    testing_support::addInstalledIconFolders (*engine);
     WindowDeviceUserInterface windowUi;
     engine->getBehaviour().set<DeviceUserInterface> (&windowUi);
     const juce::ScopeGuard recordingAgain { [this] { engine->getBehaviour().set<DeviceUserInterface> (&ui); } };
