@@ -1,9 +1,8 @@
 #include "engine/KorvelEngine.h"
 
 KorvelEngine::KorvelEngine (Options engineOptions, const PlatformSeams& platformSeams,
-                            const std::function<void (Engine&)>& handBeforeServices)
-    : Engine (engineOptions, platformSeams),
-      handedBeforeServices (*this, handBeforeServices),
+                            const std::function<void (Handed&)>& handBeforeServices)
+    : Engine (engineOptions, platformSeams, handBeforeServices),
       processors (getServiceTable()),
       undo (getServiceTable(), *this),
       solo (getServiceTable(), *this),

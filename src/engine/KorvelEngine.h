@@ -36,26 +36,15 @@ class KorvelEngine final : public Engine
 {
 public:
     explicit KorvelEngine (Options engineOptions = {}, const PlatformSeams& platformSeams = {},
-                           const std::function<void (Engine&)>& handBeforeServices = {});
+                           const std::function<void (Handed&)>& handBeforeServices = {});
 
     /** Ends the device thread, then lets the services go in the order of EngineSlot. */
     ~KorvelEngine() override;
 
 private:
-    /** Runs the function on the core, before any service is made. */
-    struct HandedBeforeServices
-    {
-        HandedBeforeServices (Engine& engine, const std::function<void (Engine&)>& function)
-        {
-            if (function)
-                function (engine);
-        }
-    };
-
-    HandedBeforeServices handedBeforeServices;
-
     // In the order of making: each may reach those above it from its constructor on, and those below it once
-    // the engine is made. C++ destroys them from the last up, which is the order of EngineSlot.
+    // the engine is made. C++ destroys them from the last up, which must be the order of EngineSlot: the table
+    // checks it as they go.
     OwnedService<ProcessorFactory> processors;
     OwnedService<UndoController> undo;
     OwnedService<SoloManager> solo;
@@ -73,3 +62,10 @@ private:
     OwnedService<InstalledAttachments> installedPresetFiles;
     OwnedService<PendingPreset> pendingPreset;
 };
+
+static_assert (ServiceTable<EngineSlot>::fillEverySlotOnce<
+                   ProcessorFactory, UndoController, SoloManager, OscDestinationManager, MidiOutputManager, SafeDeleter,
+                   PhoneDiscoverer, MicrobitManager, HaloRingDiscoverer, SensorModuleDeviceManager,
+                   DuverGloveDeviceManager, LeapMotionAPI, DeviceManager, ArrangementManager, InstalledAttachments,
+                   PendingPreset>(),
+               "each of the whole engine's services has a slot of its own, and each slot a service");

@@ -17,17 +17,16 @@ std::vector<UserInterface*>& living()
 } // namespace
 
 UserInterface::Offer::Offer (Engine& engineToServe, UserInterface& owner)
-    : engine (engineToServe),
-      userInterface (owner)
+    : userInterface (owner),
+      registration (engineToServe.provide<UserInterface> (owner))
 {
     KORVEL_ASSERT_MESSAGE_THREAD;
-    engine.provide<UserInterface> (&userInterface);
     living().push_back (&userInterface);
 }
 
 UserInterface::Offer::~Offer()
 {
-    engine.withdraw<UserInterface> (&userInterface);
+    registration.release();
     auto& all = living();
     all.erase (std::remove (all.begin(), all.end(), &userInterface), all.end());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EngineRegistration.h"
 #include "core/ServiceTable.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/InspectorContainerComponent.h"
@@ -67,8 +68,8 @@ private:
         ~Offer();
 
     private:
-        Engine& engine;
         UserInterface& userInterface;
+        EngineRegistration registration;
     };
 
     Offer offer;

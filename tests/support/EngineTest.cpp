@@ -4,9 +4,8 @@
 void EngineTest::SetUp()
 {
     engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = false, .clock = &clock },
-                                             platformSeams, [this] (Engine& made) { handToEngine (made); });
+                                             platformSeams, [this] (Engine::Handed& made) { handToEngine (made); });
     TestDevice::registerKind (*engine->find<DeviceManager>());
-    engine->find<DeviceManager>();
 
     if (testing_support::makeUserInterfaceFor != nullptr)
         userInterface = testing_support::makeUserInterfaceFor (*engine);
@@ -19,6 +18,7 @@ void EngineTest::TearDown()
         engine->getPlatformSeams() = platformSeams;
 
     testing_support::pumpMessages();
+    providedToEngine.clear();
     userInterface = nullptr;
     engine = nullptr;
     testing_support::pumpMessages();
@@ -74,9 +74,8 @@ void ProjectEngineTest::TearDown()
 void DeviceThreadTest::SetUp()
 {
     engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock },
-                                             platformSeams, [this] (Engine& made) { handToEngine (made); });
+                                             platformSeams, [this] (Engine::Handed& made) { handToEngine (made); });
     TestDevice::registerKind (*engine->find<DeviceManager>());
-    engine->find<DeviceManager>();
 
     if (testing_support::makeUserInterfaceFor != nullptr)
         userInterface = testing_support::makeUserInterfaceFor (*engine);
@@ -87,6 +86,7 @@ void DeviceThreadTest::TearDown()
     if (engine != nullptr) // as in EngineTest
         engine->getPlatformSeams() = platformSeams;
 
+    providedToEngine.clear();
     userInterface = nullptr;
     engine = nullptr;
     testing_support::pumpMessages();

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace testing_support
 {
 /**
@@ -38,9 +40,17 @@ protected:
     void TearDown() override;
 
     /** Hands the engine, before its services are made, what the fixture made before it: its doubles, its settings. */
-    virtual void handToEngine (Engine&) {}
+    virtual void handToEngine (Engine::Handed&) {}
 
     DeviceManager& manager() { return *engine->find<DeviceManager>(); }
+
+    /** Provides the object (a fixture's member) to the test's engine until the fixture tears down, before the
+        engine goes. */
+    template <typename Interface>
+    void provideToEngine (Interface& object)
+    {
+        providedToEngine.push_back (engine->provide<Interface> (object));
+    }
 
     /** Runs passes of the device thread's loop. */
     void runDeviceThread (int passes = 1);
@@ -67,7 +77,8 @@ protected:
     // The doubles the engine is made with (set before SetUp); one a test's body makes it hands to the engine.
     PlatformSeams platformSeams;
     std::unique_ptr<Engine> engine;
-    std::shared_ptr<void> userInterface; // the engine's, in the programs of the windows
+    std::vector<EngineRegistration> providedToEngine; // released as the fixture tears down, before the engine
+    std::shared_ptr<void> userInterface;              // the engine's, in the programs of the windows
 };
 
 /** EngineTest with an open empty project of its engine, as the running application has one. */
@@ -88,9 +99,17 @@ protected:
     void TearDown() override;
 
     /** Hands the engine, before its services are made, what the fixture made before it: its doubles, its settings. */
-    virtual void handToEngine (Engine&) {}
+    virtual void handToEngine (Engine::Handed&) {}
 
     DeviceManager& manager() { return *engine->find<DeviceManager>(); }
+
+    /** Provides the object (a fixture's member) to the test's engine until the fixture tears down, before the
+        engine goes. */
+    template <typename Interface>
+    void provideToEngine (Interface& object)
+    {
+        providedToEngine.push_back (engine->provide<Interface> (object));
+    }
 
     /** Returns once every task posted before the call has run on the device thread. */
     bool waitForDeviceThread (int timeoutMs = 5000);
@@ -104,7 +123,8 @@ protected:
     Clock* engineClock = nullptr;         // handed to the engine: a fixture's own, set before SetUp, or the system's
     PlatformSeams platformSeams;          // as in EngineTest
     std::unique_ptr<Engine> engine;
-    std::shared_ptr<void> userInterface; // the engine's, in the programs of the windows
+    std::vector<EngineRegistration> providedToEngine; // released as the fixture tears down, before the engine
+    std::shared_ptr<void> userInterface;              // the engine's, in the programs of the windows
 };
 
 /** DeviceThreadTest whose engine runs on a manual clock that the test moves on. */

@@ -421,7 +421,7 @@ void MappingOutputComponent::updateSingleOutputSummary()
     }
     else if (type == IDs::SCENESWITCHOUTPUT)
         setSummary (
-            SceneSwitchOutputDevice::getTargetSceneTitle (output, engine.findBehaviourPart<ArrangementControl>()));
+            SceneSwitchOutputDevice::getTargetSceneTitle (output, engine.findProvided<ArrangementControl>()));
     else if (type == IDs::GLOBALMUTEOUTPUT)
         setSummary ("Global Mute");
     else if (type == IDs::SYSTEMCONTROLOUTPUT)

@@ -26,7 +26,7 @@ protected:
         platformSeams.set<MidiInputPorts> (&inputs);
         ProjectEngineTest::SetUp();
         addInstalledIconFolders (*engine);
-        engine->getBehaviour().set<DeviceUserInterface> (&ui);
+        provideToEngine<DeviceUserInterface> (ui);
         MidiInterface::registerKind (*engine->find<DeviceManager>());
     }
 
@@ -36,7 +36,6 @@ protected:
         tile.reset();
         device.reset();
         settle();
-        engine->getBehaviour().clear<DeviceUserInterface> (&ui);
         ProjectEngineTest::TearDown();
     }
 

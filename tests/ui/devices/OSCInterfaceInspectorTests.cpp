@@ -24,7 +24,7 @@ protected:
     {
         ProjectEngineTest::SetUp();
         addInstalledIconFolders (*engine);
-        engine->getBehaviour().set<DeviceUserInterface> (&deviceUserInterface);
+        provideToEngine<DeviceUserInterface> (deviceUserInterface);
         OSCInterface::registerKind (*engine->find<DeviceManager>());
         device =
             std::dynamic_pointer_cast<OSCInterface> (manager().addNewDevice (IDs::OscInterfaceDevice.toString(), 3));
@@ -40,7 +40,6 @@ protected:
         UserInterface::serviceOf<InspectorContainerComponent> (*engine)->clear();
         device.reset();
         settle();
-        engine->getBehaviour().clear<DeviceUserInterface> (&deviceUserInterface);
         ProjectEngineTest::TearDown();
     }
 

@@ -30,7 +30,7 @@ protected:
         ASSERT_TRUE (bluez.isReady()) << "dbus-daemon and python3-dbusmock are needed";
         stack = std::make_unique<BluezBleStack>();
         engine->getPlatformSeams().set<BleStack> (stack.get());
-        engine->getBehaviour().set<DeviceUserInterface> (&ui);
+        provideToEngine<DeviceUserInterface> (ui);
         registerRingKinds (*engine->find<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
