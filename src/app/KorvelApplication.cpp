@@ -54,11 +54,10 @@ KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engine
     : settings (engineOptions.clock != nullptr ? *engineOptions.clock : Clock::system()),
       midiPortDouble (makeIfAsked<DatagramVirtualMidiDriver>()),
       midiInputDouble (makeIfAsked<DatagramMidiInputPorts>()),
-      engine (std::make_unique<KorvelEngine> (withLoopbackTargets (engineOptions),
-                                              withMidiDoubles (platformSeams, midiPortDouble.get(),
-                                                               midiInputDouble.get()),
-                                              [this] (Engine::Handed& made)
-                                              { made.provide<ApplicationSettings> (&settings); })),
+      engine (std::make_unique<KorvelEngine> (
+          withLoopbackTargets (engineOptions),
+          withMidiDoubles (platformSeams, midiPortDouble.get(), midiInputDouble.get()),
+          [this] (Engine::Handed& made) { made.provide<ApplicationSettings> (&settings); })),
       oscControl (std::make_unique<KorvelOscControl> (*engine, oscControlPort))
 {
     newVersionAvailable = false;
@@ -88,8 +87,9 @@ KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engine
     }
 }
 
-KorvelApplication::EngineHolders::EngineHolders (Engine& engine)
+KorvelApplication::EngineHolders::EngineHolders (KorvelEngine& engine)
     : project (engine),
+      engineBinding (project, engine.arrangements()),
       gloveTypeDialog (engine),
       presetSaveDialog (engine),
       attachmentUnpackProgress (engine),
@@ -141,17 +141,12 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     if (settings.getPropertiesFile().getIntValue (IDs::ConsentToVersionCheck.toString()) == CrashReporter::consentGiven)
         checkForUpdates();
 
-    if (auto* devices = engine->find<DeviceManager>())
-    {
-        registerGloveKinds (*devices);
-        registerRingKinds (*devices);
-        registerOtherKinds (*devices);
-    }
+    registerGloveKinds (engine->devices());
+    registerRingKinds (engine->devices());
+    registerOtherKinds (engine->devices());
 
     // Before the first project binds: its scenes make their music tools with these.
-    if (auto* arrangements = engine->find<ArrangementManager>())
-        if (auto* midi = engine->find<MidiOutputManager>())
-            registerInstrumentKinds (arrangements->getInstrumentKinds(), *midi);
+    registerInstrumentKinds (engine->arrangements().getInstrumentKinds(), engine->midiOutputs());
 
     loadProject (Project::createEmptyProjectTree()); // the engine binding opens its arrangement
     holders->project.setSaved (true);
@@ -161,8 +156,7 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     if (const auto file = projectFileOnCommandLine (commandLine))
         openProjectFile (*file);
 
-    if (auto* midi = engine->find<MidiOutputManager>())
-        midi->openVirtualPort();
+    engine->midiOutputs().openVirtualPort();
 
     showMidiPortNoticeIfNeeded();
     askFirstStartQuestions();
@@ -225,13 +219,13 @@ Engine::Options KorvelApplication::withLoopbackTargets (Engine::Options options)
 
 void KorvelApplication::showMidiPortNoticeIfNeeded()
 {
-    auto* midiOutputs = engine->find<MidiOutputManager>();
+    auto& midiOutputs = engine->midiOutputs();
 
-    if (midiOutputs == nullptr || ! midiOutputs->isVirtualPortUnavailable())
+    if (! midiOutputs.isVirtualPortUnavailable())
         return;
 
     const auto notice =
-        MidiPortNotice::describe (engine->getPlatform<MidiSequencer>().getStatus(), midiOutputs->getVirtualPortError());
+        MidiPortNotice::describe (engine->getPlatform<MidiSequencer>().getStatus(), midiOutputs.getVirtualPortError());
     midiPortNotice =
         std::make_unique<NoticeWindow> (notice.title, std::make_unique<NoticeComponent> (notice.title, notice.text));
 
@@ -581,8 +575,7 @@ void KorvelApplication::systemRequestedQuit()
 
     // A saved project quits at once; a failed or cancelled save keeps the program running.
     quitQuestionOpen = true;
-    ProjectFileDialogs::askToSave (*engine, getProjectTree(), "Quit",
-                                   "Save the current Project before exiting?", false,
+    ProjectFileDialogs::askToSave (*engine, getProjectTree(), "Quit", "Save the current Project before exiting?", false,
                                    [] (bool mayQuit)
                                    {
                                        if (auto* app = getApp())
@@ -604,9 +597,9 @@ void KorvelApplication::terminationRequested()
 
     // Only a project that was opened has work to keep.
     if (mainWindow != nullptr && ! holders->autoSaver.saveUnsavedWork())
-        std::cerr << "Korvel: asked to end, it could not write the unsaved changes of \"" << getProject().getProjectName()
-                  << "\" to the auto-save folder " << AutoSaver::getAutoSaveFolder().getFullPathName() << "."
-                  << std::endl;
+        std::cerr << "Korvel: asked to end, it could not write the unsaved changes of \""
+                  << getProject().getProjectName() << "\" to the auto-save folder "
+                  << AutoSaver::getAutoSaveFolder().getFullPathName() << "." << std::endl;
 
     initiateShutdown();
 }
@@ -616,8 +609,8 @@ void KorvelApplication::initiateShutdown()
     // The quit comes back through the device thread's queue: whatever was queued before it runs first.
     auto quitOnMessageThread = [] { juce::MessageManager::callAsync ([] { juce::JUCEApplicationBase::quit(); }); };
 
-    if (auto* devices = engine != nullptr ? engine->find<DeviceManager>() : nullptr)
-        devices->callOnDeviceThread (quitOnMessageThread);
+    if (engine != nullptr)
+        engine->devices().callOnDeviceThread (quitOnMessageThread);
     else
         quitOnMessageThread();
 }

@@ -60,7 +60,7 @@ public:
     static KorvelApplication* getApp() noexcept;
 
     /** The engine the program runs on; nullptr once the shutdown has taken it down. */
-    Engine* getEngine() noexcept { return engine.get(); }
+    KorvelEngine* getEngine() noexcept { return engine.get(); }
 
     const juce::String getApplicationName() override { return "Korvel"; }
     const juce::String getApplicationVersion() override;
@@ -218,10 +218,10 @@ private:
     */
     struct EngineHolders
     {
-        explicit EngineHolders (Engine& engine);
+        explicit EngineHolders (KorvelEngine& engine);
 
         Project project; // the root tree with its defaults: KORVEL, version, GlobalMute, PerformMode
-        EngineBinding engineBinding { project };
+        EngineBinding engineBinding;
         GloveTypeDialog gloveTypeDialog;
         PresetFileSaveDialog presetSaveDialog;
         AttachmentUnpackProgressWindow attachmentUnpackProgress;

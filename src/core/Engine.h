@@ -154,8 +154,12 @@ public:
 
     Options& getOptions() noexcept { return options; }
 
-    /** The platform's interfaces this engine uses in place of the system's own (a test's doubles). */
-    PlatformSeams& getPlatformSeams() noexcept { return platformSeams; }
+    /**
+        The one place the platform's seams change once the engine is made,
+        which the program never uses: a test that swaps a double while it
+        runs. What a service took from a seam before keeps what it took.
+    */
+    PlatformSeams& changePlatformSeams() noexcept { return platformSeams; }
 
     /** The clock this engine and everything it owns run on: the one it was handed, else the system's. Any thread. */
     Clock& getClock() const noexcept;

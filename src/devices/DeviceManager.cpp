@@ -95,10 +95,7 @@ DeviceUserInterface* DeviceManager::getUserInterface() const noexcept
 
 Alerts& DeviceManager::getAlerts() const noexcept { return engine.getAlerts(); }
 
-ApplicationSettings* DeviceManager::getSettings() const noexcept
-{
-    return engine.findProvided<ApplicationSettings>();
-}
+ApplicationSettings* DeviceManager::getSettings() const noexcept { return engine.findProvided<ApplicationSettings>(); }
 
 GloveTypeChooser* DeviceManager::getGloveTypeChooser() const noexcept
 {

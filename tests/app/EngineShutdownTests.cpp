@@ -107,9 +107,9 @@ protected:
     ProbeRecord record;
 
     // As the program has them: the engine, with its device thread, and the user interface made after it.
-    std::unique_ptr<Engine> engine =
-        std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true }, PlatformSeams {},
-                                        [this] (Engine::Handed& made) { made.provide<ApplicationSettings> (&settings); });
+    std::unique_ptr<Engine> engine = std::make_unique<KorvelEngine> (
+        Engine::Options { .runsDeviceThread = true }, PlatformSeams {},
+        [this] (Engine::Handed& made) { made.provide<ApplicationSettings> (&settings); });
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (*engine);
 };
 } // namespace
@@ -118,7 +118,7 @@ TEST_F (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
 {
     // What holds the engine, as the program keeps it: in one object that goes before the engine.
     auto project = std::make_unique<Project> (*engine);
-    auto binding = std::make_unique<EngineBinding> (*project);
+    auto binding = std::make_unique<EngineBinding> (*project, *engine->find<ArrangementManager>());
     project->loadProject (makeProjectTree());
     testing_support::pumpMessages();
 

@@ -329,7 +329,10 @@ class OscOutputOnTheDeviceThread : public DeviceThreadTest
 protected:
     OscOutputOnTheDeviceThread() { platformSeams.set<HostResolver> (&resolver); }
 
-    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<ApplicationSettings> (settings.get()); }
+    void handToEngine (Engine::Handed& engineMade) override
+    {
+        engineMade.provide<ApplicationSettings> (settings.get());
+    }
 
     void TearDown() override
     {

@@ -5,7 +5,7 @@ void EngineTest::SetUp()
 {
     engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = false, .clock = &clock },
                                              platformSeams, [this] (Engine::Handed& made) { handToEngine (made); });
-    TestDevice::registerKind (*engine->find<DeviceManager>());
+    TestDevice::registerKind (engine->devices());
 
     if (testing_support::makeUserInterfaceFor != nullptr)
         userInterface = testing_support::makeUserInterfaceFor (*engine);
@@ -15,7 +15,7 @@ void EngineTest::TearDown()
 {
     // A double the test's body handed to the engine has gone with the body: the engine ends on the fixture's.
     if (engine != nullptr)
-        engine->getPlatformSeams() = platformSeams;
+        engine->changePlatformSeams() = platformSeams;
 
     testing_support::pumpMessages();
     providedToEngine.clear();
@@ -75,7 +75,7 @@ void DeviceThreadTest::SetUp()
 {
     engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock },
                                              platformSeams, [this] (Engine::Handed& made) { handToEngine (made); });
-    TestDevice::registerKind (*engine->find<DeviceManager>());
+    TestDevice::registerKind (engine->devices());
 
     if (testing_support::makeUserInterfaceFor != nullptr)
         userInterface = testing_support::makeUserInterfaceFor (*engine);
@@ -84,7 +84,7 @@ void DeviceThreadTest::SetUp()
 void DeviceThreadTest::TearDown()
 {
     if (engine != nullptr) // as in EngineTest
-        engine->getPlatformSeams() = platformSeams;
+        engine->changePlatformSeams() = platformSeams;
 
     providedToEngine.clear();
     userInterface = nullptr;

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Engine.h"
 #include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "model/Project.h"
 #include "model/SceneInstrumentKinds.h"
 #include "support/MessageLoop.h"
@@ -42,7 +43,7 @@ protected:
     /** Hands the engine, before its services are made, what the fixture made before it: its doubles, its settings. */
     virtual void handToEngine (Engine::Handed&) {}
 
-    DeviceManager& manager() { return *engine->find<DeviceManager>(); }
+    DeviceManager& manager() { return engine->devices(); }
 
     /** Provides the object (a fixture's member) to the test's engine until the fixture tears down, before the
         engine goes. */
@@ -76,7 +77,7 @@ protected:
     SceneInstrumentKinds instrumentKinds;
     // The doubles the engine is made with (set before SetUp); one a test's body makes it hands to the engine.
     PlatformSeams platformSeams;
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<KorvelEngine> engine;
     std::vector<EngineRegistration> providedToEngine; // released as the fixture tears down, before the engine
     std::shared_ptr<void> userInterface;              // the engine's, in the programs of the windows
 };
@@ -101,7 +102,7 @@ protected:
     /** Hands the engine, before its services are made, what the fixture made before it: its doubles, its settings. */
     virtual void handToEngine (Engine::Handed&) {}
 
-    DeviceManager& manager() { return *engine->find<DeviceManager>(); }
+    DeviceManager& manager() { return engine->devices(); }
 
     /** Provides the object (a fixture's member) to the test's engine until the fixture tears down, before the
         engine goes. */
@@ -122,7 +123,7 @@ protected:
     SceneInstrumentKinds instrumentKinds; // for the scenes the test makes itself
     Clock* engineClock = nullptr;         // handed to the engine: a fixture's own, set before SetUp, or the system's
     PlatformSeams platformSeams;          // as in EngineTest
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<KorvelEngine> engine;
     std::vector<EngineRegistration> providedToEngine; // released as the fixture tears down, before the engine
     std::shared_ptr<void> userInterface;              // the engine's, in the programs of the windows
 };
