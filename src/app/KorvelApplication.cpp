@@ -58,7 +58,7 @@ KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engine
           withLoopbackTargets (engineOptions),
           withMidiDoubles (platformSeams, midiPortDouble.get(), midiInputDouble.get()),
           [this] (Engine::Handed& made) { made.provide<ApplicationSettings> (&settings); })),
-      oscControl (std::make_unique<KorvelOscControl> (*engine, oscControlPort))
+      holders (std::make_unique<EngineHolders> (*engine, oscControlPort))
 {
     newVersionAvailable = false;
 
@@ -87,9 +87,11 @@ KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engine
     }
 }
 
-KorvelApplication::EngineHolders::EngineHolders (KorvelEngine& engine)
+KorvelApplication::EngineHolders::EngineHolders (KorvelEngine& engine, int oscControlPort)
     : project (engine),
       engineBinding (project, engine.arrangements()),
+      midiControl (std::make_unique<KorvelMidiControl> (engine)),
+      oscControl (std::make_unique<KorvelOscControl> (engine, oscControlPort)),
       gloveTypeDialog (engine),
       presetSaveDialog (engine),
       attachmentUnpackProgress (engine),
@@ -548,8 +550,8 @@ void KorvelApplication::shutdown()
 
     backgroundWorker.removeAllJobs (true, VersionCheck::connectionTimeoutMs * 2);
     midiPortNotice = nullptr;
-    midiControl = nullptr;
-    oscControl = nullptr;
+    holders->midiControl = nullptr;
+    holders->oscControl = nullptr;
     mainWindow = nullptr;
     releasePendingPreset (*engine); // a load still waiting for its devices ends here
 

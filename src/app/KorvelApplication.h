@@ -184,7 +184,7 @@ public:
     Project& getProject() noexcept { return holders->project; }
     juce::ValueTree& getProjectTree() noexcept { return holders->project.getTree(); }
     KorvelWindow* getMainWindow() noexcept { return mainWindow.get(); }
-    KorvelOscControl* getOscControl() noexcept { return oscControl.get(); }
+    KorvelOscControl* getOscControl() noexcept { return holders != nullptr ? holders->oscControl.get() : nullptr; }
     KorvelLookAndFeel& getLookAndFeel() noexcept { return lookAndFeel; }
 
     /** How long after start-up the silent version check runs. */
@@ -212,16 +212,20 @@ private:
 
     /**
         What of the program holds its engine beyond the windows: the open
-        project with what follows it, the dialogs the engine's layers open,
-        and the registrations of what the program provides to the engine.
-        One object, so that all of it goes before the engine.
+        project with what follows it, the remote controls, the dialogs the
+        engine's layers open, and the registrations of what the program
+        provides to the engine. One object, so that all of it goes before the
+        engine.
     */
     struct EngineHolders
     {
-        explicit EngineHolders (KorvelEngine& engine);
+        EngineHolders (KorvelEngine& engine, int oscControlPort);
 
         Project project; // the root tree with its defaults: KORVEL, version, GlobalMute, PerformMode
         EngineBinding engineBinding;
+        // Remote controls: released at shutdown, before the windows and the engine they act on.
+        std::unique_ptr<KorvelMidiControl> midiControl;
+        std::unique_ptr<KorvelOscControl> oscControl;
         GloveTypeDialog gloveTypeDialog;
         PresetFileSaveDialog presetSaveDialog;
         AttachmentUnpackProgressWindow attachmentUnpackProgress;
@@ -248,10 +252,7 @@ private:
     // Starts at once when consent was given.
     CrashReporter crashReporter { engine->getPlatform<CrashReportingClient>(), settings };
     juce::ApplicationCommandManager commandManager;
-    std::unique_ptr<EngineHolders> holders { std::make_unique<EngineHolders> (*engine) }; // until the engine goes
-    // Remote controls: released at shutdown, before the engine they act on.
-    std::unique_ptr<KorvelMidiControl> midiControl { std::make_unique<KorvelMidiControl> (*engine) };
-    std::unique_ptr<KorvelOscControl> oscControl; // made in the constructor's list, with its port
+    std::unique_ptr<EngineHolders> holders; // made in the constructor's list, with the port; until the engine goes
     WindowDeviceUserInterface deviceUserInterface {
         [this] (const juce::String& serialNumber, const juce::String& currentVersion)
         {

@@ -208,8 +208,10 @@ public:
                                    { engine.provided.clear<Interface> (static_cast<Interface*> (withdrawn)); });
     }
 
-    /** What is provided for the interface, or nullptr (services are found with find<Service>()). Any thread; never
-     * locks. */
+    /**
+        What is provided for the interface, or nullptr (services are found
+        with find<Service>()). Any thread; never locks.
+    */
     template <typename Interface>
     Interface* findProvided() const noexcept
     {
