@@ -45,8 +45,7 @@ protected:
 
     DeviceManager& manager() { return engine->devices(); }
 
-    /** Provides the object (a fixture's member) to the test's engine until the fixture tears down, before the
-        engine goes. */
+    /** Provides the object (a fixture's member) to the engine until the fixture tears down, before the engine. */
     template <typename Interface>
     void provideToEngine (Interface& object)
     {
@@ -104,10 +103,8 @@ protected:
 
     DeviceManager& manager() { return engine->devices(); }
 
-    /** Provides the object (a fixture's member) to the test's engine until the fixture tears down, before the
-        engine goes. */
     template <typename Interface>
-    void provideToEngine (Interface& object)
+    void provideToEngine (Interface& object) // as in EngineTest
     {
         providedToEngine.push_back (engine->provide<Interface> (object));
     }
