@@ -127,7 +127,7 @@ std::string flexLine (int value)
 /**
     The program with the benchmark's project open and its glove connected over
     loopback UDP, listening on hostPort; the "glove" sends from a socket of the
-    benchmark's own. Ends the engine before the project, as the program does.
+    benchmark's own. Ends the project before the engine, as the program does.
 */
 class ConnectedGloveProgram
 {
@@ -165,8 +165,8 @@ public:
             glove->disconnect();
 
         glove.reset();
-        engine = nullptr; // in its one order, the device thread first
-        project = nullptr;
+        project = nullptr; // what holds the engine goes first, as in the program
+        engine = nullptr;  // in its one order, the device thread first
         settleMessagesFor (50);
     }
 

@@ -360,8 +360,8 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
     state.counters["project_MB"] = memoryAfter - memoryBefore;
     state.counters["resident_MB"] = memoryAfter;
 
-    engine = nullptr; // in its one order, the device thread first
-    project = nullptr;
+    project = nullptr; // what holds the engine goes first, as in the program
+    engine = nullptr;  // in its one order, the device thread first
     settleMessagesFor (50);
 }
 } // namespace

@@ -3,12 +3,16 @@
 #include "core/ModelIDs.h"
 #include "model/ArrangementManager.h"
 
-EngineBinding::EngineBinding (Project& projectToFollow) : project (projectToFollow) { project.addListener (this); }
+EngineBinding::EngineBinding (Project& projectToFollow, ArrangementManager& arrangementsToBind)
+    : project (projectToFollow),
+      arrangements (arrangementsToBind)
+{
+    project.addListener (this);
+}
 
 EngineBinding::~EngineBinding() { project.removeListener (this); }
 
 void EngineBinding::projectLoaded (juce::ValueTree& projectRoot)
 {
-    if (auto* arrangements = project.getEngine().find<ArrangementManager>())
-        arrangements->setTree (projectRoot.getChildWithName (IDs::ARRANGEMENTMANAGER));
+    arrangements.setTree (projectRoot.getChildWithName (IDs::ARRANGEMENTMANAGER));
 }

@@ -2,6 +2,8 @@
 
 #include "model/Project.h"
 
+class ArrangementManager;
+
 /**
     Binds the arrangement manager to every project that is loaded, after the
     device manager: the loaded project's first arrangement and its current
@@ -10,11 +12,12 @@
 class EngineBinding final : private Project::Listener
 {
 public:
-    explicit EngineBinding (Project& projectToFollow);
+    EngineBinding (Project& projectToFollow, ArrangementManager& arrangementsToBind);
     ~EngineBinding() override;
 
 private:
     void projectLoaded (juce::ValueTree& projectRoot) override;
 
     Project& project;
+    ArrangementManager& arrangements;
 };

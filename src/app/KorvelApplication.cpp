@@ -52,10 +52,13 @@ KorvelApplication::KorvelApplication (int oscControlPort)
 KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engineOptions,
                                       const PlatformSeams& platformSeams)
     : settings (engineOptions.clock != nullptr ? *engineOptions.clock : Clock::system()),
-      engine (std::make_unique<KorvelEngine> (withLoopbackTargets (engineOptions), platformSeams,
-                                              [this] (Engine& made)
-                                              { made.provide<ApplicationSettings> (&settings); })),
-      oscControl (std::make_unique<KorvelOscControl> (*engine, oscControlPort))
+      midiPortDouble (makeIfAsked<DatagramVirtualMidiDriver>()),
+      midiInputDouble (makeIfAsked<DatagramMidiInputPorts>()),
+      engine (std::make_unique<KorvelEngine> (
+          withLoopbackTargets (engineOptions),
+          withMidiDoubles (platformSeams, midiPortDouble.get(), midiInputDouble.get()),
+          [this] (Engine::Handed& made) { made.provide<ApplicationSettings> (&settings); })),
+      holders (std::make_unique<EngineHolders> (*engine, oscControlPort))
 {
     newVersionAvailable = false;
 
@@ -76,6 +79,18 @@ KorvelApplication::KorvelApplication (int oscControlPort, Engine::Options engine
     AutoSaver::deleteOldAutoSaves (engine->getClock());
     setDisplayScale (settings.getUserInterfaceScale());
     setTheme (settings.getPropertiesFile().getIntValue (IDs::UITheme.toString(), 0));
+}
+
+KorvelApplication::EngineHolders::EngineHolders (KorvelEngine& engine, int oscControlPort)
+    : project (engine),
+      engineBinding (project, engine.arrangements()),
+      midiControl (std::make_unique<KorvelMidiControl> (engine)),
+      oscControl (std::make_unique<KorvelOscControl> (engine, oscControlPort)),
+      gloveTypeDialog (engine),
+      presetSaveDialog (engine),
+      attachmentUnpackProgress (engine),
+      batteryReportSaver (engine)
+{
 }
 
 KorvelApplication::~KorvelApplication()
@@ -104,24 +119,13 @@ void KorvelApplication::initialise (const juce::String& commandLine)
                 app->terminationRequested();
         });
 
-    engine->getBehaviour().set<Alerts> (&windowAlerts);
-    engine->getBehaviour().set<DeviceUserInterface> (&deviceUserInterface);
-    engine->getBehaviour().set<BatteryReport::Writer> (&batteryReportSaver);
-    engine->getBehaviour().set<GloveTypeChooser> (&gloveTypeDialog);
-    engine->getBehaviour().set<PresetSaveDialog> (&presetSaveDialog);
-    engine->getBehaviour().set<AttachmentUnpackProgress> (&attachmentUnpackProgress);
-
-    if (const auto port = DatagramVirtualMidiDriver::portFromEnvironment())
-    {
-        midiPortDouble = std::make_unique<DatagramVirtualMidiDriver> (*port);
-        engine->getPlatformSeams().set<VirtualMidiDriver> (midiPortDouble.get());
-    }
-
-    if (const auto port = DatagramMidiInputPorts::portFromEnvironment())
-    {
-        midiInputDouble = std::make_unique<DatagramMidiInputPorts> (*port);
-        engine->getPlatformSeams().set<MidiInputPorts> (midiInputDouble.get());
-    }
+    auto& provided = holders->providedToEngine;
+    provided.push_back (engine->provide<Alerts> (windowAlerts));
+    provided.push_back (engine->provide<DeviceUserInterface> (deviceUserInterface));
+    provided.push_back (engine->provide<BatteryReport::Writer> (holders->batteryReportSaver));
+    provided.push_back (engine->provide<GloveTypeChooser> (holders->gloveTypeDialog));
+    provided.push_back (engine->provide<PresetSaveDialog> (holders->presetSaveDialog));
+    provided.push_back (engine->provide<AttachmentUnpackProgress> (holders->attachmentUnpackProgress));
 
     if (! runLicenceAgreement())
     {
@@ -137,28 +141,22 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     if (settings.getPropertiesFile().getIntValue (IDs::ConsentToVersionCheck.toString()) == CrashReporter::consentGiven)
         checkForUpdates();
 
-    if (auto* devices = engine->find<DeviceManager>())
-    {
-        registerGloveKinds (*devices);
-        registerRingKinds (*devices);
-        registerOtherKinds (*devices);
-    }
+    registerGloveKinds (engine->devices());
+    registerRingKinds (engine->devices());
+    registerOtherKinds (engine->devices());
 
     // Before the first project binds: its scenes make their music tools with these.
-    if (auto* arrangements = engine->find<ArrangementManager>())
-        if (auto* midi = engine->find<MidiOutputManager>())
-            registerInstrumentKinds (arrangements->getInstrumentKinds(), *midi);
+    registerInstrumentKinds (engine->arrangements().getInstrumentKinds(), engine->midiOutputs());
 
     loadProject (Project::createEmptyProjectTree()); // the engine binding opens its arrangement
-    project.setSaved (true);
+    holders->project.setSaved (true);
 
     // A project file the program was started with (a double-click on it) opens in place of the empty project; one
     // that cannot be read says so and leaves the empty project.
     if (const auto file = projectFileOnCommandLine (commandLine))
         openProjectFile (*file);
 
-    if (auto* midi = engine->find<MidiOutputManager>())
-        midi->openVirtualPort();
+    engine->midiOutputs().openVirtualPort();
 
     showMidiPortNoticeIfNeeded();
     askFirstStartQuestions();
@@ -175,6 +173,27 @@ void KorvelApplication::initialise (const juce::String& commandLine)
                             app->anotherInstanceStarted (commandLine);
                     });
             });
+}
+
+template <typename Double>
+std::unique_ptr<Double> KorvelApplication::makeIfAsked()
+{
+    if (const auto port = Double::portFromEnvironment())
+        return std::make_unique<Double> (*port);
+
+    return {};
+}
+
+PlatformSeams KorvelApplication::withMidiDoubles (PlatformSeams seams, VirtualMidiDriver* portDouble,
+                                                  MidiInputPorts* inputDouble)
+{
+    if (portDouble != nullptr)
+        seams.set<VirtualMidiDriver> (portDouble);
+
+    if (inputDouble != nullptr)
+        seams.set<MidiInputPorts> (inputDouble);
+
+    return seams;
 }
 
 Engine::Options KorvelApplication::withLoopbackTargets (Engine::Options options)
@@ -200,13 +219,13 @@ Engine::Options KorvelApplication::withLoopbackTargets (Engine::Options options)
 
 void KorvelApplication::showMidiPortNoticeIfNeeded()
 {
-    auto* midiOutputs = engine->find<MidiOutputManager>();
+    auto& midiOutputs = engine->midiOutputs();
 
-    if (midiOutputs == nullptr || ! midiOutputs->isVirtualPortUnavailable())
+    if (! midiOutputs.isVirtualPortUnavailable())
         return;
 
     const auto notice =
-        MidiPortNotice::describe (engine->getPlatform<MidiSequencer>().getStatus(), midiOutputs->getVirtualPortError());
+        MidiPortNotice::describe (engine->getPlatform<MidiSequencer>().getStatus(), midiOutputs.getVirtualPortError());
     midiPortNotice =
         std::make_unique<NoticeWindow> (notice.title, std::make_unique<NoticeComponent> (notice.title, notice.text));
 
@@ -263,6 +282,7 @@ void KorvelApplication::loadProject (const juce::ValueTree& projectRoot)
     if (Project::isProjectNewerThanApplication (projectRoot))
         askWhetherToOpenNewerProject (projectRoot[IDs::version].toString());
 
+    auto& project = holders->project;
     project.loadProject (projectRoot.isValid() ? projectRoot : Project::createEmptyProjectTree());
     mainWindow->setProjectContent (project.getTree());
     mainWindow->setName ("[" + project.getProjectName() + "]" + (project.isSaved() ? "" : " *"));
@@ -328,7 +348,7 @@ void KorvelApplication::anotherInstanceStarted (const juce::String& commandLine)
 
     // The running project may hold unsaved work: it is offered for saving before anything replaces it, and the
     // file is read only after that, so that a save never lands in the file being opened.
-    ProjectFileDialogs::askToSaveBeforeLoading (project.getEngine(), project.getTree(),
+    ProjectFileDialogs::askToSaveBeforeLoading (*engine, getProjectTree(),
                                                 [file] (bool mayLoad)
                                                 {
                                                     if (mayLoad)
@@ -341,7 +361,7 @@ void KorvelApplication::openProjectFile (const juce::File& file)
 {
     juce::ValueTree loaded;
 
-    if (loadValueTreeFromXmlFile (project.getEngine(), file, loaded, "*.korvel"))
+    if (loadValueTreeFromXmlFile (*engine, file, loaded, "*.korvel"))
     {
         loadProject (loaded);
         return;
@@ -528,15 +548,16 @@ void KorvelApplication::shutdown()
 
     backgroundWorker.removeAllJobs (true, VersionCheck::connectionTimeoutMs * 2);
     midiPortNotice = nullptr;
-    midiControl = nullptr;
-    oscControl = nullptr;
+    holders->midiControl = nullptr;
+    holders->oscControl = nullptr;
     mainWindow = nullptr;
     releasePendingPreset (*engine); // a load still waiting for its devices ends here
 
-    // The windows' services first (a page may still refer to the engine's objects), then the engine in its order.
+    // The windows' services first (a page may still refer to the engine's objects), then what else holds the engine,
+    // then the engine in its order.
     userInterface = nullptr;
-    project.leaveEngine(); // the project outlives the engine
-    engine = nullptr;      // with the doubles of the MIDI ports it was handed
+    holders = nullptr;
+    engine = nullptr;
     liveTallies = nullptr;
 
     // A firmware update whose wizard was closed may still be writing to a glove: it ends first, then its image goes.
@@ -554,8 +575,7 @@ void KorvelApplication::systemRequestedQuit()
 
     // A saved project quits at once; a failed or cancelled save keeps the program running.
     quitQuestionOpen = true;
-    ProjectFileDialogs::askToSave (project.getEngine(), project.getTree(), "Quit",
-                                   "Save the current Project before exiting?", false,
+    ProjectFileDialogs::askToSave (*engine, getProjectTree(), "Quit", "Save the current Project before exiting?", false,
                                    [] (bool mayQuit)
                                    {
                                        if (auto* app = getApp())
@@ -576,10 +596,10 @@ void KorvelApplication::terminationRequested()
     terminating = true;
 
     // Only a project that was opened has work to keep.
-    if (mainWindow != nullptr && ! autoSaver.saveUnsavedWork())
-        std::cerr << "Korvel: asked to end, it could not write the unsaved changes of \"" << project.getProjectName()
-                  << "\" to the auto-save folder " << AutoSaver::getAutoSaveFolder().getFullPathName() << "."
-                  << std::endl;
+    if (mainWindow != nullptr && ! holders->autoSaver.saveUnsavedWork())
+        std::cerr << "Korvel: asked to end, it could not write the unsaved changes of \""
+                  << getProject().getProjectName() << "\" to the auto-save folder "
+                  << AutoSaver::getAutoSaveFolder().getFullPathName() << "." << std::endl;
 
     initiateShutdown();
 }
@@ -589,8 +609,8 @@ void KorvelApplication::initiateShutdown()
     // The quit comes back through the device thread's queue: whatever was queued before it runs first.
     auto quitOnMessageThread = [] { juce::MessageManager::callAsync ([] { juce::JUCEApplicationBase::quit(); }); };
 
-    if (auto* devices = engine != nullptr ? engine->find<DeviceManager>() : nullptr)
-        devices->callOnDeviceThread (quitOnMessageThread);
+    if (engine != nullptr)
+        engine->devices().callOnDeviceThread (quitOnMessageThread);
     else
         quitOnMessageThread();
 }

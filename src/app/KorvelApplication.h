@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class InstanceLock;
 
@@ -59,7 +60,7 @@ public:
     static KorvelApplication* getApp() noexcept;
 
     /** The engine the program runs on; nullptr once the shutdown has taken it down. */
-    Engine* getEngine() noexcept { return engine.get(); }
+    KorvelEngine* getEngine() noexcept { return engine.get(); }
 
     const juce::String getApplicationName() override { return "Korvel"; }
     const juce::String getApplicationVersion() override;
@@ -180,10 +181,10 @@ public:
     juce::Value& getNewVersionAvailable() noexcept { return newVersionAvailable; }
     CrashReporter& getCrashReporter() noexcept { return crashReporter; }
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
-    Project& getProject() noexcept { return project; }
-    juce::ValueTree& getProjectTree() noexcept { return project.getTree(); }
+    Project& getProject() noexcept { return holders->project; }
+    juce::ValueTree& getProjectTree() noexcept { return holders->project.getTree(); }
     KorvelWindow* getMainWindow() noexcept { return mainWindow.get(); }
-    KorvelOscControl* getOscControl() noexcept { return oscControl.get(); }
+    KorvelOscControl* getOscControl() noexcept { return holders != nullptr ? holders->oscControl.get() : nullptr; }
     KorvelLookAndFeel& getLookAndFeel() noexcept { return lookAndFeel; }
 
     /** How long after start-up the silent version check runs. */
@@ -197,14 +198,49 @@ private:
     */
     static Engine::Options withLoopbackTargets (Engine::Options options);
 
+    /** A double of the MIDI port or inputs, where a test of the whole program asks for one; else nullptr. */
+    template <typename Double>
+    static std::unique_ptr<Double> makeIfAsked();
+
+    /** The seams with the doubles that were made in place of the system's MIDI port and inputs. */
+    static PlatformSeams withMidiDoubles (PlatformSeams seams, VirtualMidiDriver* portDouble,
+                                          MidiInputPorts* inputDouble);
+
     void askWhetherToOpenNewerProject (const juce::String& projectVersion);
 
     void queueVersionCheck (bool showMessages);
 
+    /**
+        What of the program holds its engine beyond the windows: the open
+        project with what follows it, the remote controls, the dialogs the
+        engine's layers open, and the registrations of what the program
+        provides to the engine. One object, so that all of it goes before the
+        engine.
+    */
+    struct EngineHolders
+    {
+        EngineHolders (KorvelEngine& engine, int oscControlPort);
+
+        Project project; // the root tree with its defaults: KORVEL, version, GlobalMute, PerformMode
+        EngineBinding engineBinding;
+        // Remote controls: released at shutdown, before the windows and the engine they act on.
+        std::unique_ptr<KorvelMidiControl> midiControl;
+        std::unique_ptr<KorvelOscControl> oscControl;
+        GloveTypeDialog gloveTypeDialog;
+        PresetFileSaveDialog presetSaveDialog;
+        AttachmentUnpackProgressWindow attachmentUnpackProgress;
+        BatteryReportSaver batteryReportSaver;
+        AutoSaver autoSaver { project };
+        std::vector<EngineRegistration> providedToEngine; // first to go: the parts of the program the engine reaches
+    };
+
     // In order of construction; the destructor releases them in reverse.
     ApplicationSettings
         settings; // stores the recent files when it goes; the engine's services read it as they are made
-    // Every member below may reach the engine's services, and installs its parts in it.
+    // Handed to the engine as it is made, only when a test of the whole program asks for them: they outlive it.
+    std::unique_ptr<DatagramVirtualMidiDriver> midiPortDouble;
+    std::unique_ptr<DatagramMidiInputPorts> midiInputDouble;
+    // Every member below may reach the engine's services; what holds the engine goes before it (EngineHolders).
     std::unique_ptr<KorvelEngine> engine;
     std::unique_ptr<UserInterface> userInterface { std::make_unique<UserInterface> (*engine) };
     // What the receiving and device threads counted (datagrams refused, say): told every few seconds, and a last
@@ -216,14 +252,7 @@ private:
     // Starts at once when consent was given.
     CrashReporter crashReporter { engine->getPlatform<CrashReportingClient>(), settings };
     juce::ApplicationCommandManager commandManager;
-    Project project { *engine }; // the root tree with its defaults: KORVEL, version, GlobalMute, PerformMode
-    EngineBinding engineBinding { project };
-    // Remote controls: released at shutdown, before the engine they act on.
-    std::unique_ptr<KorvelMidiControl> midiControl { std::make_unique<KorvelMidiControl> (*engine) };
-    std::unique_ptr<KorvelOscControl> oscControl; // made in the constructor's list, with its port
-    GloveTypeDialog gloveTypeDialog { *engine };
-    PresetFileSaveDialog presetSaveDialog { *engine };
-    AttachmentUnpackProgressWindow attachmentUnpackProgress { *engine };
+    std::unique_ptr<EngineHolders> holders; // made in the constructor's list, with the port; until the engine goes
     WindowDeviceUserInterface deviceUserInterface {
         [this] (const juce::String& serialNumber, const juce::String& currentVersion)
         {
@@ -232,14 +261,10 @@ private:
         },
         &GloveHealthcheckComponent::openInWindow
     };
-    std::unique_ptr<DatagramVirtualMidiDriver> midiPortDouble; // only when a test of the whole program asks for it
-    std::unique_ptr<DatagramMidiInputPorts> midiInputDouble;   // likewise
     WindowAlerts windowAlerts;
-    BatteryReportSaver batteryReportSaver { *engine };
     std::unique_ptr<KorvelWindow> mainWindow;
     std::unique_ptr<NoticeWindow> midiPortNotice;
     std::function<void()> afterMidiPortNotice; // what waits for the notice to be closed
-    AutoSaver autoSaver { project };
     bool quitQuestionOpen = false;
     std::unique_ptr<TerminationRequests> terminationRequests; // from the start of initialise to the shutdown
     bool terminating = false;

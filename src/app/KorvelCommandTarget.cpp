@@ -342,7 +342,7 @@ bool KorvelCommandTarget::perform (const InvocationInfo& info)
             return true;
         case gloveNetworkSetup: openGloveNetworkSetup (engine); return true;
         case gloveFirmwareUpdate:
-            if (auto* ui = engine.findBehaviourPart<DeviceUserInterface>())
+            if (auto* ui = engine.findProvided<DeviceUserInterface>())
                 ui->openFirmwareUpdater ({}, {});
             return true;
         case checkForUpdates:

@@ -15,7 +15,7 @@ Alerts& loggedAlerts() noexcept
 
 Alerts& Engine::getAlerts() const noexcept
 {
-    if (auto* installed = findBehaviourPart<Alerts>())
+    if (auto* installed = findProvided<Alerts>())
         return *installed;
 
     return loggedAlerts();

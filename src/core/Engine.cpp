@@ -1,14 +1,23 @@
 #include "core/Engine.h"
 
 #include "core/Clock.h"
+#include "core/ThreadChecks.h"
+
+#include <utility>
 
 Engine::Engine() : Engine (Options {}) {}
 
-Engine::Engine (Options engineOptions, const PlatformSeams& seams)
+Engine::Engine (Options engineOptions, const PlatformSeams& seams,
+                const std::function<void (Handed&)>& handBeforeServices)
     : EnginePlatformSeams (seams),
       options (engineOptions),
       clock (engineOptions.clock)
 {
+    if (handBeforeServices)
+    {
+        Handed handed (provided);
+        handBeforeServices (handed);
+    }
 }
 
 Clock& Engine::getClock() const noexcept { return clock != nullptr ? *clock : Clock::system(); }
@@ -20,6 +29,48 @@ void Engine::callAfterDelay (int delayMs, std::function<void()> function)
 
 Engine::~Engine()
 {
+    // What still holds a registration would withdraw it from an engine that has gone.
+    KORVEL_ASSERT_LIFETIME (registrations.load() == 0,
+                            "an object provided to an engine (its registration) outlived the engine.");
+
     // A delayed call still waiting can only find its objects gone.
     waitingCalls.releaseAll();
+}
+
+//==============================================================================
+EngineRegistration::EngineRegistration (Engine& engineToUse, void* objectProvided, Withdraw withdrawFunction) noexcept
+    : engine (&engineToUse),
+      object (objectProvided),
+      withdraw (withdrawFunction)
+{
+    engine->registrations.fetch_add (1, std::memory_order_relaxed);
+}
+
+EngineRegistration::EngineRegistration (EngineRegistration&& other) noexcept
+    : engine (std::exchange (other.engine, nullptr)),
+      object (std::exchange (other.object, nullptr)),
+      withdraw (std::exchange (other.withdraw, nullptr))
+{
+}
+
+EngineRegistration& EngineRegistration::operator= (EngineRegistration&& other) noexcept
+{
+    if (this != &other)
+    {
+        release();
+        engine = std::exchange (other.engine, nullptr);
+        object = std::exchange (other.object, nullptr);
+        withdraw = std::exchange (other.withdraw, nullptr);
+    }
+
+    return *this;
+}
+
+void EngineRegistration::release() noexcept
+{
+    if (auto* from = std::exchange (engine, nullptr))
+    {
+        withdraw (*from, object);
+        from->registrations.fetch_sub (1, std::memory_order_acq_rel);
+    }
 }

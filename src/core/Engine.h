@@ -2,6 +2,7 @@
 
 #include "core/DeviceThread.h"
 #include "core/EngineFlags.h"
+#include "core/EngineRegistration.h"
 #include "core/InterfaceTable.h"
 #include "core/ServiceTable.h"
 #include "core/SignalMonitor.h"
@@ -48,39 +49,6 @@ enum class EngineSlot
 };
 
 /**
-    What only the program around the engine can do: show alerts, make device
-    windows and tiles, ask which glove to add. The program (or a test) hands
-    in each part by the interface the layer that asks for it declares, so
-    that no layer names a layer above it.
-*/
-class EngineBehaviour final
-{
-public:
-    template <typename Part>
-    void set (Part* part) noexcept
-    {
-        parts.set<Part> (part);
-    }
-
-    /** Takes the part out, while it is this one. */
-    template <typename Part>
-    void clear (Part* part) noexcept
-    {
-        parts.clear<Part> (part);
-    }
-
-    /** This behaviour's own part, or nullptr. Any thread; never locks. */
-    template <typename Part>
-    Part* getOwn() const noexcept
-    {
-        return parts.get<Part>();
-    }
-
-private:
-    InterfaceTable parts;
-};
-
-/**
     The platform's seams an engine was handed. The engine holds them as its
     first base, so that they exist before any of its services and outlive
     them all.
@@ -95,8 +63,9 @@ struct EnginePlatformSeams
 /**
     The engine: what the program runs on below its windows. This core of it
     keeps the options, the clock, the platform's seams it was handed (a
-    test's doubles), the program's behaviour (EngineBehaviour), the flags and
-    what its services offer to the layers below them; the services themselves
+    test's doubles), the flags and the one table of what is provided to it
+    (what only the program around it can do, and what its services offer to
+    the layers below them: provide()); the services themselves
     (the device manager, the arrangements, the MIDI and OSC outputs, the
     discoverers, the deferred deleter ...) are members of the whole engine
     (KorvelEngine), made with it in the order they depend on each other and
@@ -104,7 +73,7 @@ struct EnginePlatformSeams
 
     The program makes one at start-up and destroys it at the end; every test
     makes the one it runs. Nothing finds an engine by itself: whatever uses
-    one is handed it (or what it offers) when it is made.
+    one is handed it (or what it offers) when it is made, and goes before it.
 */
 class Engine : private EnginePlatformSeams
 {
@@ -146,11 +115,39 @@ public:
         Clock* clock = nullptr;
     };
 
+    /**
+        What the program hands an engine as it is made, before any of its
+        services: the objects it provides for the engine's whole life (its
+        settings, what only it can do, a test's doubles). Each outlives the
+        engine, as its clock and platform seams do.
+    */
+    class Handed final
+    {
+    public:
+        /** Provides the object (nullptr: none) for the interface for the engine's life. */
+        template <typename Interface>
+        void provide (Interface* object) noexcept
+        {
+            table.set<Interface> (object);
+        }
+
+    private:
+        friend class Engine;
+        explicit Handed (InterfaceTable& tableToFill) noexcept : table (tableToFill) {}
+
+        InterfaceTable& table;
+    };
+
     /** An engine with the default options, on the system's own platform. */
     Engine();
-    explicit Engine (Options engineOptions, const PlatformSeams& platformSeams = {});
+    explicit Engine (Options engineOptions, const PlatformSeams& platformSeams = {},
+                     const std::function<void (Handed&)>& handBeforeServices = {});
 
-    /** Drops the delayed calls still waiting for the engine; its services have gone before it. */
+    /**
+        Drops the delayed calls still waiting for the engine; its services
+        have gone before it. Checks that every registration made with it has
+        been returned.
+    */
     virtual ~Engine();
 
     Engine (const Engine&) = delete;
@@ -158,9 +155,12 @@ public:
 
     Options& getOptions() noexcept { return options; }
 
-    /** The platform's interfaces this engine uses in place of the system's own (a test's doubles). */
-    PlatformSeams& getPlatformSeams() noexcept { return platformSeams; }
-    EngineBehaviour& getBehaviour() noexcept { return behaviour; }
+    /**
+        The one place the platform's seams change once the engine is made,
+        which the program never uses: a test that swaps a double while it
+        runs. What a service took from a seam before keeps what it took.
+    */
+    PlatformSeams& changePlatformSeams() noexcept { return platformSeams; }
 
     /** The clock this engine and everything it owns run on: the one it was handed, else the system's. Any thread. */
     Clock& getClock() const noexcept;
@@ -192,39 +192,31 @@ public:
         return services.template find<Service>();
     }
 
-    /** Where the whole engine enters its services as it makes them. */
-    ServiceTable<EngineSlot>& getServiceTable() noexcept { return services; }
-
     /**
-        What the engine's services (and the objects the program gives it, such
-        as its settings) offer to layers that cannot name them: an interface
-        and the object behind it, one per interface.
+        Provides the object for the interface from now until the registration
+        it returns goes: what the program around the engine does for it (its
+        alerts, its dialogs) and what the engine's services offer to layers
+        that cannot name them (the device thread, the open project). One
+        object per interface; a later one takes the place of an earlier one.
+        The registration must go before the engine.
     */
     template <typename Interface>
-    void provide (Interface* object) noexcept
+    [[nodiscard]] EngineRegistration provide (Interface& object) noexcept
     {
-        provided.set<Interface> (object);
+        provided.set<Interface> (&object);
+        return EngineRegistration (*this, static_cast<Interface*> (&object),
+                                   [] (Engine& engine, void* withdrawn) noexcept
+                                   { engine.provided.clear<Interface> (static_cast<Interface*> (withdrawn)); });
     }
 
-    /** Takes the object back, while it is the one provided. */
-    template <typename Interface>
-    void withdraw (Interface* object) noexcept
-    {
-        provided.clear<Interface> (object);
-    }
-
-    /** What the engine offers for the interface (its services are found with find<Service>()). */
+    /**
+        What is provided for the interface, or nullptr (services are found
+        with find<Service>()). Any thread; never locks.
+    */
     template <typename Interface>
     Interface* findProvided() const noexcept
     {
         return provided.get<Interface>();
-    }
-
-    /** The engine's part of the behaviour, or nullptr. Any thread; never locks. */
-    template <typename Part>
-    Part* findBehaviourPart() const noexcept
-    {
-        return behaviour.getOwn<Part>();
     }
 
     /**
@@ -263,14 +255,20 @@ public:
         DeviceThread::post (findProvided<DeviceThread>(), std::move (task), delivery);
     }
 
-    /** The alerts of the behaviour, or, while the program has handed it none, a log on standard error. */
+    /** The alerts provided to the engine, or, while there are none, a log on standard error. */
     Alerts& getAlerts() const noexcept;
 
+protected:
+    /** Where the whole engine enters its services as it makes them. */
+    ServiceTable<EngineSlot>& getServiceTable() noexcept { return services; }
+
 private:
+    friend class EngineRegistration;
+
     Options options;
     Clock* const clock;
-    EngineBehaviour behaviour;
     InterfaceTable provided;
+    std::atomic<int> registrations { 0 }; // those provide() handed out and not yet returned
     ServiceTable<EngineSlot> services;
     EngineFlags flags;           // the services read it until the last of them has gone
     SignalMonitor signalMonitor; // as the flags: a node retired to the deleter deselects itself when it goes

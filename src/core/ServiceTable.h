@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ThreadChecks.h"
+
 #include <array>
 #include <atomic>
 #include <memory>
@@ -37,12 +39,37 @@ public:
         entryOf<Service>().store (&service, std::memory_order_release);
     }
 
-    /** Takes the service out, while it is the one entered. */
+    /**
+        Takes the service out, while it is the one entered. The slots are in
+        the order in which the services go: every service of an earlier slot
+        must have gone already.
+    */
     template <typename Service>
     void leave (Service& service) noexcept
     {
         void* expected = &service;
         entryOf<Service>().compare_exchange_strong (expected, nullptr, std::memory_order_acq_rel);
+
+        for (size_t slot = 0; slot < (size_t) Service::serviceSlot; ++slot)
+            KORVEL_ASSERT_LIFETIME (entries[slot].load (std::memory_order_acquire) == nullptr,
+                                    "a service went before one of an earlier slot: its owner keeps them out of order.");
+    }
+
+    /**
+        Whether the services name every slot once: what an owner that keeps a
+        service of each slot checks of them at compile time.
+    */
+    template <typename... Services>
+    static constexpr bool fillEverySlotOnce() noexcept
+    {
+        std::array<int, (size_t) Slot::count> named {};
+        (++named[(size_t) Services::serviceSlot], ...);
+
+        for (auto count : named)
+            if (count != 1)
+                return false;
+
+        return true;
     }
 
 private:
@@ -92,11 +119,11 @@ private:
 };
 
 /**
-    Declares a service in a class: slotValue is its slot in its owner's table.
+    Declares a service in a class: slotValue is its slot in its owner's table
+    (Classname is read by the build's check of the look-ups of services).
     The class's constructor may stay private: its owner makes it.
 */
 #define KORVEL_DECLARE_SERVICE(Classname, slotValue)                                                                   \
     static constexpr auto serviceSlot = slotValue;                                                                     \
-    static constexpr const char* serviceName = #Classname;                                                             \
     template <typename>                                                                                                \
     friend class ::OwnedService;

@@ -40,4 +40,10 @@ void reportWrongThread (const char* requiredThread, const char* function) noexce
     jassertfalse;
     std::abort();
 }
+void reportBrokenLifetime (const char* rule) noexcept
+{
+    std::cerr << "Korvel: " << rule << std::endl;
+    jassertfalse;
+    std::abort();
+}
 } // namespace ThreadChecks

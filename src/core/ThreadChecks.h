@@ -2,10 +2,11 @@
 
 /**
     Checks of the thread rules that the headers state ("Message thread.",
-    "Device thread only."): a call on the wrong thread is named on the
-    standard error stream and handed to the installed handler (the tests'
-    fails the test that made it), or else ends the program (after stopping
-    in the debugger, where one is attached).
+    "Device thread only.") and of what must go before what. A call on the
+    wrong thread is named on the standard error stream and handed to the
+    installed handler (the tests' fails the test that made it), or else ends
+    the program (after stopping in the debugger, where one is attached); a
+    lifetime broken always ends it.
 
     They are compiled in where KORVEL_THREAD_CHECKS is 1 (every build the
     tests run, whatever its type) or, when that is not set, in debug builds;
@@ -35,6 +36,12 @@ void setWrongThreadHandler (WrongThreadHandler handler) noexcept;
 /** Names the function and the thread it needed on the standard error stream, then calls the handler or ends the
  * program. */
 void reportWrongThread (const char* requiredThread, const char* function) noexcept;
+/**
+    Names a broken rule of lifetimes (an object that should have gone before
+    what it refers to) on the standard error stream and ends the program,
+    whatever handler is installed: going on would use what has gone.
+*/
+[[noreturn]] void reportBrokenLifetime (const char* rule) noexcept;
 } // namespace ThreadChecks
 
 #ifndef KORVEL_THREAD_CHECKS
@@ -59,12 +66,23 @@ void reportWrongThread (const char* requiredThread, const char* function) noexce
         if (! ThreadChecks::isDeviceThread())                                                                          \
             ThreadChecks::reportWrongThread ("the device thread", __func__);                                           \
     } while (false)
+
+#define KORVEL_ASSERT_LIFETIME(condition, rule)                                                                        \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (! (condition))                                                                                             \
+            ThreadChecks::reportBrokenLifetime (rule);                                                                 \
+    } while (false)
 #else
 #define KORVEL_ASSERT_MESSAGE_THREAD                                                                                   \
     do                                                                                                                 \
     {                                                                                                                  \
     } while (false)
 #define KORVEL_ASSERT_DEVICE_THREAD                                                                                    \
+    do                                                                                                                 \
+    {                                                                                                                  \
+    } while (false)
+#define KORVEL_ASSERT_LIFETIME(condition, rule)                                                                        \
     do                                                                                                                 \
     {                                                                                                                  \
     } while (false)

@@ -56,7 +56,7 @@ void BatteryReport::save()
         return;
     }
 
-    if (auto* writer = glove.getDeviceManager().getEngine().findBehaviourPart<Writer>())
+    if (auto* writer = glove.getDeviceManager().getEngine().findProvided<Writer>())
         writer->write (*this);
     else
         std::cerr << "Korvel: battery reports cannot be written by this build\n";

@@ -14,13 +14,13 @@ class Glove;
     into one zip archive. The history lives and is read on the message thread.
 
     The engine writes the table, the page and the archive; asking where to
-    save them belongs to the windows, which hand the writer to the engine's
-    behaviour.
+    save them belongs to the windows, which provide the writer to the
+    engine.
 */
 class BatteryReport
 {
 public:
-    /** Saves a report where the user chooses: the windows' part of the engine's behaviour. */
+    /** Saves a report where the user chooses: what the windows provide to the engine. */
     class Writer
     {
     public:

@@ -51,7 +51,7 @@ DeviceManager::DeviceManager (Engine& owner) : engine (owner)
     gloveDisconnector = [] (Device& device) { return device.disconnectForAWhile(); };
     gloveReconnector = [] (Device& device) { device.connectAgain(); };
 
-    engine.provide<DeviceThread> (&deviceThread);
+    deviceThreadOffered = engine.provide<DeviceThread> (deviceThread);
 
     if (engine.getOptions().runsDeviceThread)
         deviceThread.start();
@@ -68,29 +68,25 @@ DeviceManager::~DeviceManager()
     deviceManagerTree.removeListener (this);
 
     // From here on what the engine's layers post runs at once, as the stopped thread would run it.
-    engine.withdraw<DeviceThread> (&deviceThread);
+    deviceThreadOffered.release();
 }
 
 //==============================================================================
 DeviceUserInterface* DeviceManager::getUserInterface() const noexcept
 {
-    return engine.findBehaviourPart<DeviceUserInterface>();
+    return engine.findProvided<DeviceUserInterface>();
 }
 
 Alerts& DeviceManager::getAlerts() const noexcept { return engine.getAlerts(); }
 
-ApplicationSettings* DeviceManager::getSettings() const noexcept
-{
-    // A test that runs the whole program hands its settings to the engine the program's engine is made inside.
-    return engine.findProvided<ApplicationSettings>();
-}
+ApplicationSettings* DeviceManager::getSettings() const noexcept { return engine.findProvided<ApplicationSettings>(); }
 
 GloveTypeChooser* DeviceManager::getGloveTypeChooser() const noexcept
 {
-    return engine.findBehaviourPart<GloveTypeChooser>();
+    return engine.findProvided<GloveTypeChooser>();
 }
 
-DeviceUsers* DeviceManager::getDeviceUsers() const noexcept { return engine.findBehaviourPart<DeviceUsers>(); }
+DeviceUsers* DeviceManager::getDeviceUsers() const noexcept { return engine.findProvided<DeviceUsers>(); }
 
 //==============================================================================
 void DeviceManager::shutdownTaskQueue()

@@ -180,7 +180,7 @@ public:
     /** Where questions and failures reach the user; a log on standard error while none is installed. */
     Alerts& getAlerts() const noexcept;
 
-    /** The application's settings this engine (or one it runs inside) was handed, or nullptr. */
+    /** The application's settings this engine was handed, or nullptr (a test's engine may have none). */
     ApplicationSettings* getSettings() const noexcept;
 
     /** What asks the user which glove to add, or nullptr while none is installed. */
@@ -226,6 +226,7 @@ private:
 
     // Last, so that it is made after the list it delivers from and stopped before that goes.
     DeviceThread deviceThread { engine.getClock(), [this] { deliverDeviceEvents(); } };
+    EngineRegistration deviceThreadOffered; // the engine's layers post to the thread through it
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (DeviceManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceManager)

@@ -36,40 +36,46 @@ class KorvelEngine final : public Engine
 {
 public:
     explicit KorvelEngine (Options engineOptions = {}, const PlatformSeams& platformSeams = {},
-                           const std::function<void (Engine&)>& handBeforeServices = {});
+                           const std::function<void (Handed&)>& handBeforeServices = {});
 
     /** Ends the device thread, then lets the services go in the order of EngineSlot. */
     ~KorvelEngine() override;
 
+    // For the engine's owner (the program, a test): the services every whole engine has, for as long as it lives.
+    DeviceManager& devices() noexcept { return *deviceManager; }
+    ArrangementManager& arrangements() noexcept { return *arrangementManager; }
+    MidiOutputManager& midiOutputs() noexcept { return *midiOutputManager; }
+    OscDestinationManager& oscDestinations() noexcept { return *oscDestinationManager; }
+    SafeDeleter& deleter() noexcept { return *safeDeleter; }
+    SoloManager& solo() noexcept { return *soloManager; }
+    UndoController& undo() noexcept { return *undoController; }
+    ProcessorFactory& processors() noexcept { return *processorFactory; }
+
 private:
-    /** Runs the function on the core, before any service is made. */
-    struct HandedBeforeServices
-    {
-        HandedBeforeServices (Engine& engine, const std::function<void (Engine&)>& function)
-        {
-            if (function)
-                function (engine);
-        }
-    };
-
-    HandedBeforeServices handedBeforeServices;
-
     // In the order of making: each may reach those above it from its constructor on, and those below it once
-    // the engine is made. C++ destroys them from the last up, which is the order of EngineSlot.
-    OwnedService<ProcessorFactory> processors;
-    OwnedService<UndoController> undo;
-    OwnedService<SoloManager> solo;
-    OwnedService<OscDestinationManager> oscDestinations;
-    OwnedService<MidiOutputManager> midiOutputs;
-    OwnedService<SafeDeleter> deleter;
+    // the engine is made. C++ destroys them from the last up, which must be the order of EngineSlot: the table
+    // checks it as they go.
+    OwnedService<ProcessorFactory> processorFactory;
+    OwnedService<UndoController> undoController;
+    OwnedService<SoloManager> soloManager;
+    OwnedService<OscDestinationManager> oscDestinationManager;
+    OwnedService<MidiOutputManager> midiOutputManager;
+    OwnedService<SafeDeleter> safeDeleter;
     OwnedService<PhoneDiscoverer> phoneDiscovery;
     OwnedService<MicrobitManager> microbitDiscovery;
     OwnedService<HaloRingDiscoverer> haloRingDiscovery;
     OwnedService<SensorModuleDeviceManager> sensorModuleDiscovery;
     OwnedService<DuverGloveDeviceManager> duverGloveDiscovery;
     OwnedService<LeapMotionAPI> handTrackerRuntime;
-    OwnedService<DeviceManager> devices;
-    OwnedService<ArrangementManager> arrangements;
+    OwnedService<DeviceManager> deviceManager;
+    OwnedService<ArrangementManager> arrangementManager;
     OwnedService<InstalledAttachments> installedPresetFiles;
     OwnedService<PendingPreset> pendingPreset;
 };
+
+static_assert (
+    ServiceTable<EngineSlot>::fillEverySlotOnce<
+        ProcessorFactory, UndoController, SoloManager, OscDestinationManager, MidiOutputManager, SafeDeleter,
+        PhoneDiscoverer, MicrobitManager, HaloRingDiscoverer, SensorModuleDeviceManager, DuverGloveDeviceManager,
+        LeapMotionAPI, DeviceManager, ArrangementManager, InstalledAttachments, PendingPreset>(),
+    "each of the whole engine's services has a slot of its own, and each slot a service");

@@ -57,8 +57,8 @@ ArrangementManager::ArrangementManager (Engine& engineToUse)
 {
     declareProperty (IDs::CurrentArrangement, -1);
     weakThis = this;
-    engine.getBehaviour().set<DeviceUsers> (this);
-    engine.getBehaviour().set<ArrangementControl> (this);
+    asDeviceUsers = engine.provide<DeviceUsers> (*this);
+    asArrangementControl = engine.provide<ArrangementControl> (*this);
 
     if (auto* processors = engine.find<ProcessorFactory>())
         processors->loadProcessors();
@@ -68,8 +68,8 @@ ArrangementManager::~ArrangementManager()
 {
     tree.removeListener (this);
 
-    engine.getBehaviour().clear<DeviceUsers> (this);
-    engine.getBehaviour().clear<ArrangementControl> (this);
+    asDeviceUsers.release();
+    asArrangementControl.release();
 }
 
 //==============================================================================

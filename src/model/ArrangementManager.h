@@ -116,6 +116,7 @@ private:
 
     // Made once on the message thread, so that other threads can copy it.
     juce::WeakReference<ArrangementManager> weakThis;
+    EngineRegistration asDeviceUsers, asArrangementControl; // what the engine's other layers reach it as
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ArrangementManager)
     JUCE_DECLARE_NON_COPYABLE (ArrangementManager)

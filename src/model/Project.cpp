@@ -45,19 +45,13 @@ Project::Project (Engine& engineToUse)
 
     root = createEmptyProjectTree();
     root.addListener (this);
-    engine.provide<OpenProject> (this);
+    openInEngine = engine.provide<OpenProject> (*this);
 }
 
 Project::~Project()
 {
-    leaveEngine();
+    openInEngine.release();
     root.removeListener (this);
-}
-
-void Project::leaveEngine() noexcept
-{
-    if (std::exchange (inEngine, false))
-        engine.withdraw<OpenProject> (this);
 }
 
 Project* Project::findIn (const Engine& engine) noexcept

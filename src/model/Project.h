@@ -26,12 +26,6 @@ public:
     explicit Project (Engine& engine);
     ~Project() override;
 
-    /**
-        Stops being its engine's open project. The program's project outlives
-        its engine, so the program calls this before the engine goes.
-    */
-    void leaveEngine() noexcept;
-
     /** The project open in the engine, or nullptr when there is none. */
     static Project* findIn (const Engine& engine) noexcept;
 
@@ -83,13 +77,13 @@ private:
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { saved = false; }
 
     Engine& engine;
-    bool inEngine = true;
     EngineFlags& engineFlags;
     juce::ValueTree root;
     juce::File file;
     bool saved = true;
     ValueTreeDefaults rootDefaults;
     juce::ListenerList<Listener> listeners;
+    EngineRegistration openInEngine; // last: the engine provides the project only while all of it exists
 
     JUCE_DECLARE_NON_COPYABLE (Project)
 };

@@ -12,7 +12,7 @@ KorvelMidiControl::KorvelMidiControl (Engine& engineToUse)
     : KorvelMidiControl (engineToUse,
                          [&engineToUse] (const juce::String& inputName, const juce::MidiMessage& message)
                          {
-                             if (auto* control = engineToUse.findBehaviourPart<ArrangementControl>())
+                             if (auto* control = engineToUse.findProvided<ArrangementControl>())
                                  control->assignMidiMessage (inputName, message);
                          })
 {

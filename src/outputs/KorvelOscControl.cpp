@@ -63,7 +63,7 @@ void KorvelOscControl::oscMessageReceived (const OscMessage& message)
 void KorvelOscControl::carryOut (const OscControlCommand& command)
 {
     using Kind = OscControlCommand::Kind;
-    auto* control = engine.findBehaviourPart<ArrangementControl>();
+    auto* control = engine.findProvided<ArrangementControl>();
 
     const auto postRequest = [this] (const juce::Identifier& kind, int index)
     { postMessage (new KorvelOscControlMessage (kind, index)); };
@@ -127,7 +127,7 @@ void KorvelOscControl::handleMessage (const juce::Message& message)
 {
     const auto* request = dynamic_cast<const KorvelOscControlMessage*> (&message);
 
-    auto* control = engine.findBehaviourPart<ArrangementControl>();
+    auto* control = engine.findProvided<ArrangementControl>();
 
     if (request == nullptr || request->index < 0 || control == nullptr)
         return;

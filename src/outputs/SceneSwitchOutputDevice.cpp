@@ -18,7 +18,7 @@ SceneSwitchOutputDevice::SceneSwitchOutputDevice (const juce::ValueTree& node, E
                   devices->callOnDeviceThread (
                       [&engine, index]
                       {
-                          if (auto* arrangements = engine.findBehaviourPart<ArrangementControl>())
+                          if (auto* arrangements = engine.findProvided<ArrangementControl>())
                               arrangements->setCurrentActiveScene (index);
                       });
           })

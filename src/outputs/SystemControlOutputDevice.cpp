@@ -21,7 +21,7 @@ void tellOfRefusal (const Engine& engine, const juce::String& message)
 
     // Without windows to ask (a test's engine), the log has it and no answer ever comes.
     static LoggedAlerts logged; // process-wide: a log on standard error, with no state
-    auto* alerts = engine.findBehaviourPart<Alerts>();
+    auto* alerts = engine.findProvided<Alerts>();
     (alerts != nullptr ? *alerts : static_cast<Alerts&> (logged)).show (spec, shown);
 }
 } // namespace

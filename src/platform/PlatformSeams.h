@@ -19,9 +19,11 @@ class WifiScanner;
 /**
     The platform's replaceable interfaces as one engine uses them: one pointer
     per interface, nullptr meaning the system's own. The engine is handed a set
-    when it is made and keeps it; a test hands its doubles to its engine's set,
-    so that they go with that engine and no other test meets them. Code
-    reaches an interface through the engine it belongs to, or is handed it.
+    when it is made and keeps it (only a test swaps a double in it later,
+    through Engine::changePlatformSeams); a test hands its doubles to its
+    engine's set, so that they go with that engine and no other test meets
+    them. Code reaches an interface through the engine it belongs to, or is
+    handed it.
 */
 class PlatformSeams final
 {

@@ -314,7 +314,7 @@ void Preset::writePresetFile (const juce::StringArray& attachmentPaths, const Fo
     // Saving again replaces what an earlier save attached instead of adding it a second time.
     tree.getOrCreateChildWithName (IDs::ASSOCIATEDPROJECTLIST, nullptr).copyPropertiesAndChildrenFrom (packed, nullptr);
 
-    auto* dialog = engine.findBehaviourPart<PresetSaveDialog>();
+    auto* dialog = engine.findProvided<PresetSaveDialog>();
 
     if (dialog == nullptr)
     {
@@ -382,7 +382,7 @@ void Preset::installAttachments (const juce::File& parentFolder, std::function<v
     installParent = parentFolder;
     attachmentsInstalling = attachments;
     attachmentInstaller = std::make_unique<AttachmentInstaller> (
-        std::move (attachments), parentFolder, getName(), engine.findBehaviourPart<AttachmentUnpackProgress>(),
+        std::move (attachments), parentFolder, getName(), engine.findProvided<AttachmentUnpackProgress>(),
         [this] (const AttachmentInstaller::Outcome& outcome) { attachmentsInstalled (outcome); });
 }
 

@@ -15,7 +15,7 @@ FileChoosers& windowChoosers() noexcept
 
 FileChoosers& FileChoosers::of (const Engine& engine) noexcept
 {
-    if (auto* part = engine.findBehaviourPart<FileChoosers>())
+    if (auto* part = engine.findProvided<FileChoosers>())
         return *part;
 
     return windowChoosers();

@@ -36,7 +36,7 @@ public:
 
     virtual void choose (const FileChooserSpec& spec, std::function<void (const juce::File& chosen)> onChosen) = 0;
 
-    /** The choosers the engine's behaviour has (a test's), else windows. */
+    /** The choosers provided to the engine (a test's), else windows. */
     static FileChoosers& of (const Engine& engine) noexcept;
 };
 

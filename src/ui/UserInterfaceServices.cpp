@@ -16,16 +16,16 @@ std::vector<UserInterfaceServices*>& living()
 }
 } // namespace
 
-UserInterfaceServices::UserInterfaceServices (Engine& engineToServe) : engine (engineToServe)
+UserInterfaceServices::UserInterfaceServices (Engine& engineToServe)
+    : registration (engineToServe.provide<UserInterfaceServices> (*this))
 {
     KORVEL_ASSERT_MESSAGE_THREAD;
-    engine.provide<UserInterfaceServices> (this);
     living().push_back (this);
 }
 
 UserInterfaceServices::~UserInterfaceServices()
 {
-    engine.withdraw<UserInterfaceServices> (this);
+    registration.release();
     auto& all = living();
     all.erase (std::remove (all.begin(), all.end(), this), all.end());
 }

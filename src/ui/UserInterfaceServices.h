@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EngineRegistration.h"
 #include "core/ServiceTable.h"
 #include "ui/UserInterfaceSlot.h"
 
@@ -52,5 +53,5 @@ protected:
     ServiceTable<UserInterfaceSlot> services;
 
 private:
-    Engine& engine;
+    EngineRegistration registration;
 };

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 inline int findFreePort()
 {
     juce::DatagramSocket probe;
@@ -59,6 +61,13 @@ protected:
     /** The running program's engine. */
     Engine& engine() { return *app->getEngine(); }
 
+    /** Provides the object (a fixture's member) to the program's engine until the program stops. */
+    template <typename Interface>
+    void provideToEngine (Interface& object)
+    {
+        providedToEngine.push_back (engine().provide<Interface> (object));
+    }
+
     KorvelApplication& construct()
     {
         app = std::make_unique<KorvelApplication> (oscPort, engineOptions, platformSeams);
@@ -84,6 +93,8 @@ protected:
     /** Shuts the application down and deletes it, as the framework does at the end of the run. */
     void stop()
     {
+        providedToEngine.clear();
+
         if (app != nullptr && initialised)
             app->shutdown();
 
@@ -116,6 +127,7 @@ protected:
         return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     }
 
+    std::vector<EngineRegistration> providedToEngine; // released as the program stops, before its engine goes
     TemporaryUserFolders folders;
     RecordingCrashReportingClient crashClient;
     RecordingVirtualMidiDriver virtualMidi;

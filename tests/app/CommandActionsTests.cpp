@@ -43,7 +43,7 @@ protected:
         component = startShowingMainComponent();
         ASSERT_NE (component, nullptr);
         alerts = std::make_unique<ScriptedAlerts> (*app->getEngine());
-        app->getEngine()->getBehaviour().set<FileChoosers> (&choosers);
+        provideToEngine<FileChoosers> (choosers);
     }
 
     /** Writes a file, making its folder first. */
@@ -812,7 +812,7 @@ TEST_F (CommandActionTest, TheAboutBoxSaysWhatThisBuildIsAndWhatMakesItsPort)
 {
     alerts = nullptr;
     WindowAlerts windows;
-    app->getEngine()->getBehaviour().set<Alerts> (&windows);
+    auto provided = app->getEngine()->provide<Alerts> (windows);
 
     ASSERT_TRUE (run (CommandIDs::about));
     auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
@@ -828,5 +828,5 @@ TEST_F (CommandActionTest, TheAboutBoxSaysWhatThisBuildIsAndWhatMakesItsPort)
 
     testing_support::findChild<juce::TextButton> (*box, "Ok")->triggerClick();
     testing_support::pumpMessages();
-    app->getEngine()->getBehaviour().clear<Alerts> (&windows);
+    provided.release();
 }

@@ -10,7 +10,7 @@ using EngineBindingTest = ArrangementManagerTest;
 
 TEST_F (EngineBindingTest, EveryLoadedProjectRunsItsFirstArrangement)
 {
-    EngineBinding binding (*project);
+    EngineBinding binding (*project, *engine->find<ArrangementManager>());
 
     project->loadProject (Project::createEmptyProjectTree());
     settle();

@@ -107,18 +107,19 @@ protected:
     ProbeRecord record;
 
     // As the program has them: the engine, with its device thread, and the user interface made after it.
-    std::unique_ptr<Engine> engine =
-        std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true }, PlatformSeams {},
-                                        [this] (Engine& made) { made.provide<ApplicationSettings> (&settings); });
+    std::unique_ptr<Engine> engine = std::make_unique<KorvelEngine> (
+        Engine::Options { .runsDeviceThread = true }, PlatformSeams {},
+        [this] (Engine::Handed& made) { made.provide<ApplicationSettings> (&settings); });
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (*engine);
 };
 } // namespace
 
 TEST_F (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServiceOutlivesTheEngine)
 {
-    Project project { *engine };
-    EngineBinding binding (project);
-    project.loadProject (makeProjectTree());
+    // What holds the engine, as the program keeps it: in one object that goes before the engine.
+    auto project = std::make_unique<Project> (*engine);
+    auto binding = std::make_unique<EngineBinding> (*project, *engine->find<ArrangementManager>());
+    project->loadProject (makeProjectTree());
     testing_support::pumpMessages();
 
     // The engine as the running program has it.
@@ -130,10 +131,11 @@ TEST_F (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
     ASSERT_NE (engine->find<SoloManager>(), nullptr);
     ASSERT_NE (engine->find<ProcessorFactory>(), nullptr);
 
-    // As the program quits: the user interface, then the engine.
+    // As the program quits: the user interface, then what holds the engine, then the engine.
     userInterface = nullptr;
     ASSERT_EQ (UserInterface::of (*engine), nullptr) << "the engine offers its user interface no more";
-    project.leaveEngine();
+    binding = nullptr;
+    project = nullptr;
     engine = nullptr;
 
     // Both tools were released on this thread, inside the arrangement manager's

@@ -38,7 +38,7 @@ protected:
         ASSERT_NE (component, nullptr);
         component->setSize (1240, 900);
         alerts = std::make_unique<ScriptedAlerts> (*app->getEngine());
-        app->getEngine()->getBehaviour().set<FileChoosers> (&choosers);
+        provideToEngine<FileChoosers> (choosers);
         // After the start, which hands the program's glove window to its engine.
         gloveAnswer = std::make_unique<WorkflowGloveAnswer> (*app->getEngine());
     }

@@ -249,7 +249,7 @@ protected:
         storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
         start();
         alerts.emplace (*app->getEngine()); // in place of the program's own
-        app->getEngine()->getBehaviour().set<FileChoosers> (&choosers);
+        provideToEngine<FileChoosers> (choosers);
         temporaryFile = UserFolders::getTemporaryFilesFolder().getChildFile ("firmware.hex");
         ASSERT_TRUE (temporaryFile.replaceWithText (":00000001FF"));
         // A name of its own: tests running at the same time each keep theirs.

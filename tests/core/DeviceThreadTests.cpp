@@ -357,7 +357,7 @@ TEST_F (DeviceThreadOnManualClock, ATimerDueByTheEnginesClockTicksWhenTheClockIs
     EXPECT_TRUE (waitUntil ([&] { return timer->ticks.load() == 1; }));
 }
 
-TEST (EngineClock, EachEngineRunsItsTimersOnTheClockItWasHandedWhicheverEngineIsCurrent)
+TEST (EngineClock, EachEngineRunsItsTimersOnTheClockItWasHandedWhicheverWasMadeLast)
 {
     ManualClock firstClock, secondClock;
     KorvelEngine first (Engine::Options { .runsDeviceThread = false, .clock = &firstClock });

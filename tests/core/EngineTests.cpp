@@ -2,6 +2,7 @@
 #include "core/ApplicationSettings.h"
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "core/EngineRegistration.h"
 #include "core/ServiceTable.h"
 #include "platform/HostResolver.h"
 #include "support/TemporaryUserFolders.h"
@@ -64,8 +65,17 @@ std::string Toy<slot>::found() const
     return result;
 }
 
-/** An owner that keeps the first and third toys, in that order of making, and not the second. */
+/** An owner that keeps the first and third toys and not the second: the first goes first, so it is made last. */
 class ToyOwner
+{
+public:
+    ServiceTable<ToySlot> table;
+    OwnedService<Third> third { table, table };
+    OwnedService<First> first { table, table };
+};
+
+/** An owner that keeps its toys in the wrong order: the third goes before the first. */
+class DisorderedToyOwner
 {
 public:
     ServiceTable<ToySlot> table;
@@ -96,7 +106,7 @@ void showAlert (Engine& engine, const juce::String& title)
 }
 } // namespace
 
-TEST_F (ServiceTableTest, ServicesAreFoundFromTheirMakingUntilTheyBeginToGoAndGoInReverseOrder)
+TEST_F (ServiceTableTest, ServicesAreFoundFromTheirMakingUntilTheyBeginToGoAndGoInTheOrderOfTheirSlots)
 {
     {
         ToyOwner owner;
@@ -105,8 +115,23 @@ TEST_F (ServiceTableTest, ServicesAreFoundFromTheirMakingUntilTheyBeginToGoAndGo
         EXPECT_EQ (owner.table.find<Second>(), nullptr) << "a slot the owner does not keep";
     }
 
-    EXPECT_EQ (events, (Journal { "toy 0 made, finding ---", "toy 2 made, finding 0--", "toy 2 destroyed, finding 0--",
-                                  "toy 0 destroyed, finding ---" }));
+    EXPECT_EQ (events, (Journal { "toy 2 made, finding ---", "toy 0 made, finding --2", "toy 0 destroyed, finding --2",
+                                  "toy 2 destroyed, finding ---" }));
+}
+
+TEST_F (ServiceTableTest, AnOwnerWhoseServicesGoOutOfTheOrderOfTheirSlotsEndsTheProgram)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_DEATH ({ DisorderedToyOwner owner; },
+                  "a service went before one of an earlier slot: its owner keeps them out of order.");
+}
+
+TEST (ServiceTable, AnOwnerChecksAtCompileTimeThatItsServicesFillEverySlotOnce)
+{
+    static_assert (ServiceTable<ToySlot>::fillEverySlotOnce<First, Second, Third>());
+    static_assert (ServiceTable<ToySlot>::fillEverySlotOnce<Third, First, Second>());
+    static_assert (! ServiceTable<ToySlot>::fillEverySlotOnce<First, Third>(), "a slot without a service");
+    static_assert (! ServiceTable<ToySlot>::fillEverySlotOnce<First, Second, Third, Second>(), "a slot named twice");
 }
 
 TEST_F (ServiceTableTest, AnotherThreadFindsTheServicesTheOwnerKeeps)
@@ -139,32 +164,64 @@ TEST_F (ServiceTableTest, OwnersKeepTheirServicesApartWhicheverGoesFirst)
 }
 
 //==============================================================================
-TEST (Engine, ABehaviourPartServesOnlyTheEngineItWasHandedTo)
+TEST (Engine, WhatIsProvidedServesOnlyTheEngineItWasProvidedToUntilItsRegistrationGoes)
 {
-    RecordingAlerts outerAlerts, innerAlerts;
-    Engine outer;
-    outer.getBehaviour().set<Alerts> (&outerAlerts);
+    RecordingAlerts firstAlerts, secondAlerts, laterAlerts;
+    Engine first;
+    auto firstProvided = first.provide<Alerts> (firstAlerts);
 
     {
-        Engine inner;
-        EXPECT_NE (&inner.getAlerts(), &outerAlerts) << "nothing from the engine it was made inside";
+        Engine second;
+        EXPECT_NE (&second.getAlerts(), &firstAlerts) << "nothing from the other engine";
 
-        inner.getBehaviour().set<Alerts> (&innerAlerts);
-        showAlert (inner, "Own");
-        showAlert (outer, "Outer");
-        EXPECT_EQ (innerAlerts.titles, std::vector<juce::String> ({ "Own" }));
-        EXPECT_EQ (outerAlerts.titles, std::vector<juce::String> ({ "Outer" }));
+        auto secondProvided = second.provide<Alerts> (secondAlerts);
+        showAlert (second, "Own");
+        showAlert (first, "Other");
+        EXPECT_EQ (secondAlerts.titles, std::vector<juce::String> ({ "Own" }));
+        EXPECT_EQ (firstAlerts.titles, std::vector<juce::String> ({ "Other" }));
 
-        // Clearing a part it does not have leaves the engine's own.
-        inner.getBehaviour().clear<Alerts> (&outerAlerts);
-        EXPECT_EQ (&inner.getAlerts(), &innerAlerts);
+        // A later object takes the place of the earlier; the earlier's going leaves the later in place.
+        {
+            auto laterProvided = second.provide<Alerts> (laterAlerts);
+            EXPECT_EQ (&second.getAlerts(), &laterAlerts);
+            secondProvided.release();
+            EXPECT_FALSE (secondProvided.isHeld());
+            EXPECT_EQ (&second.getAlerts(), &laterAlerts);
+        }
 
-        inner.getBehaviour().clear<Alerts> (&innerAlerts);
-        EXPECT_NE (&inner.getAlerts(), &innerAlerts);
-        EXPECT_NE (&inner.getAlerts(), &outerAlerts);
+        EXPECT_NE (&second.getAlerts(), &laterAlerts) << "withdrawn with its registration";
+        EXPECT_NE (&second.getAlerts(), &secondAlerts);
     }
 
-    EXPECT_EQ (&outer.getAlerts(), &outerAlerts);
+    EXPECT_EQ (&first.getAlerts(), &firstAlerts);
+
+    // A registration moved keeps the object provided until the one it was moved to goes.
+    auto moved = std::move (firstProvided);
+    EXPECT_EQ (&first.getAlerts(), &firstAlerts);
+    moved = EngineRegistration();
+    EXPECT_NE (&first.getAlerts(), &firstAlerts);
+}
+
+TEST (Engine, WhatTheProgramHandsAnEngineAsItIsMadeIsThereBeforeItsServicesAndNeedsNoRegistration)
+{
+    RecordingAlerts alerts;
+    Engine engine (Engine::Options {}, PlatformSeams {},
+                   [&] (Engine::Handed& handed) { handed.provide<Alerts> (&alerts); });
+    EXPECT_EQ (&engine.getAlerts(), &alerts);
+}
+
+TEST (Engine, ARegistrationLeftWhenItsEngineGoesEndsTheProgram)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_DEATH (
+        {
+            RecordingAlerts alerts;
+            EngineRegistration left;
+            auto engine = std::make_unique<Engine>();
+            left = engine->provide<Alerts> (alerts);
+            engine = nullptr;
+        },
+        "an object provided to an engine \\(its registration\\) outlived the engine.");
 }
 
 /** A name service that answers every name with its own address, to tell the resolvers in use apart. */
@@ -176,44 +233,44 @@ public:
     const std::uint32_t address;
 };
 
-TEST (Engine, ThePlatformSeamsItIsHandedServeItAloneAndNoEngineMadeInsideMeetsThem)
+TEST (Engine, ThePlatformSeamsItIsHandedServeItAloneAndNoOtherEngineMeetsThem)
 {
-    OneAddressResolver outerResolver (1), innerResolver (2);
+    OneAddressResolver firstResolver (1), secondResolver (2);
     PlatformSeams seams;
-    seams.set<HostResolver> (&outerResolver);
+    seams.set<HostResolver> (&firstResolver);
 
-    Engine outer (Engine::Options {}, seams);
-    EXPECT_EQ (outer.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u);
-    EXPECT_EQ (outer.findPlatformSeam<HostResolver>(), &outerResolver);
+    Engine first (Engine::Options {}, seams);
+    EXPECT_EQ (first.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u);
+    EXPECT_EQ (first.findPlatformSeam<HostResolver>(), &firstResolver);
 
     {
-        Engine inner;
-        EXPECT_EQ (&inner.getPlatform<HostResolver>(), &HostResolver::system()) << "the system's, not the outer one's";
-        EXPECT_EQ (inner.findPlatformSeam<HostResolver>(), nullptr);
+        Engine plain;
+        EXPECT_EQ (&plain.getPlatform<HostResolver>(), &HostResolver::system()) << "the system's, not the other's";
+        EXPECT_EQ (plain.findPlatformSeam<HostResolver>(), nullptr);
 
-        inner.getPlatformSeams().set<HostResolver> (&innerResolver);
-        EXPECT_EQ (inner.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 2u);
-        EXPECT_EQ (outer.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u) << "the outer one keeps its own";
+        Engine second (Engine::Options {}, PlatformSeams().set<HostResolver> (&secondResolver));
+        EXPECT_EQ (second.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 2u);
+        EXPECT_EQ (first.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u) << "the first keeps its own";
     }
 
-    EXPECT_EQ (outer.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u);
+    EXPECT_EQ (first.getPlatform<HostResolver>().lookUpIPv4 ("stage"), 1u);
 }
 
-TEST (Engine, AnEngineMadeInsideAnotherTakesNeitherItsClockNorItsOptionsNorItsSettings)
+TEST (Engine, AnotherEngineTakesNeitherTheClockNorTheOptionsNorTheSettingsOfTheFirst)
 {
     TemporaryUserFolders folders;
     ManualClock clock;
-    Engine outer (Engine::Options { .runsDeviceThread = false, .clock = &clock });
     ApplicationSettings settings { clock };
-    outer.provide<ApplicationSettings> (&settings);
+    Engine first (Engine::Options { .runsDeviceThread = false, .clock = &clock }, PlatformSeams {},
+                  [&] (Engine::Handed& handed) { handed.provide<ApplicationSettings> (&settings); });
 
     {
-        Engine inner;
-        EXPECT_TRUE (inner.getOptions().runsDeviceThread);
-        EXPECT_EQ (&inner.getClock(), &Clock::system()) << "the clock it was handed: none";
-        EXPECT_EQ (inner.findProvided<ApplicationSettings>(), nullptr) << "only the engine they were provided to";
+        Engine other;
+        EXPECT_TRUE (other.getOptions().runsDeviceThread);
+        EXPECT_EQ (&other.getClock(), &Clock::system()) << "the clock it was handed: none";
+        EXPECT_EQ (other.findProvided<ApplicationSettings>(), nullptr) << "only the engine they were provided to";
     }
 
-    EXPECT_EQ (&outer.getClock(), &clock);
-    outer.withdraw<ApplicationSettings> (&settings);
+    EXPECT_EQ (&first.getClock(), &clock);
+    EXPECT_EQ (first.findProvided<ApplicationSettings>(), &settings);
 }

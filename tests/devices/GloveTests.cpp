@@ -569,11 +569,11 @@ TEST_F (GloveBaseTest, SavingABatteryReportWithoutReadingsSaysWhy)
         int written = 0;
     } writer;
 
-    engine->getBehaviour().set<BatteryReport::Writer> (&writer);
+    auto provided = engine->provide<BatteryReport::Writer> (writer);
     glove->updateBattery ({ 60.0f, 1.0f, 3.65f, 0.0f, false });
     testing_support::pumpMessages();
     glove->saveBatteryReport();
-    engine->getBehaviour().clear<BatteryReport::Writer> (&writer);
+    provided.release();
     EXPECT_EQ (writer.written, 1);
     EXPECT_EQ (alerts.shown.size(), 1u);
 }

@@ -62,9 +62,9 @@ bool frameworkReadsEveryName (const juce::XmlElement& document)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static Engine engine;
     static SilentAlerts silent;
-    engine.getBehaviour().set<Alerts> (&silent);
+    static Engine engine (Engine::Options {}, PlatformSeams {},
+                          [] (Engine::Handed& handed) { handed.provide<Alerts> (&silent); });
 
     auto xml = parseXmlBytes (data, size);
 

@@ -531,7 +531,7 @@ TEST_F (ArrangementTest, AssociatedDocumentsOpenButProgramsAreRefusedWithAMessag
     makeScenes (1);
     testing_support::TemporaryFolder folder;
     RecordingFileOpener opener;
-    engine->getPlatformSeams().set<FileOpener> (&opener);
+    engine->changePlatformSeams().set<FileOpener> (&opener);
     ScriptedAlerts alerts { *engine };
 
     const auto document = folder.getChildFile ("set list.pdf");

@@ -259,7 +259,7 @@ namespace
 class ProjectOpeningTest : public EngineTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<Alerts> (&alerts); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<Alerts> (&alerts); }
 
     TemporaryUserFolders folders;
     ScriptedAlerts alerts;

@@ -105,7 +105,7 @@ TEST_F (ShutdownTest, ASceneDestroyedAfterTheDeviceThreadStoppedIsReleasedAtOnce
     EXPECT_EQ (journal->get().joinIntoString (","), "a released,b released");
     EXPECT_FALSE (aDeviceThreadRuns());
 
-    project->leaveEngine(); // the project outlives the engine, as in the program
+    project = nullptr; // the project goes before the engine, as in the program
     engine = nullptr;
     EXPECT_EQ (journal->get().joinIntoString (","), "a released,b released,a deleted,b deleted");
     EXPECT_FALSE (aDeviceThreadRuns());

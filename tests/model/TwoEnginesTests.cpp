@@ -173,10 +173,10 @@ TEST (TwoEngines, AnOlderEnginesSceneBindsItsInputsToItsOwnDevicesWhileANewerOne
     EXPECT_EQ (second.driver->getSentBytes(), MessageList());
 }
 
-TEST (TwoEngines, AServiceMadeForAnEngineThatIsNotTheCurrentOneServesThatEngine)
+TEST (TwoEngines, EachEnginesServicesAreMadeWithThatEnginesOptionsWhicheverWasMadeLast)
 {
     auto first = std::make_unique<KorvelEngine> (optionsWithPhonePort (24982));
-    auto second = std::make_unique<KorvelEngine> (optionsWithPhonePort (24983)); // the current one from now on
+    auto second = std::make_unique<KorvelEngine> (optionsWithPhonePort (24983));
 
     auto* phones = first->find<PhoneDiscoverer>();
     ASSERT_NE (phones, nullptr);
@@ -184,11 +184,11 @@ TEST (TwoEngines, AServiceMadeForAnEngineThatIsNotTheCurrentOneServesThatEngine)
     EXPECT_EQ (second->find<PhoneDiscoverer>()->getPorts().phone, 24983);
 }
 
-TEST (TwoEngines, OutputsMadeForAnEngineThatIsNotTheCurrentOneUseThatEnginesPortAndProject)
+TEST (TwoEngines, OutputsUseThePortAndProjectOfTheEngineTheyWereMadeForWhicheverWasMadeLast)
 {
     const Engine::Options options { .runsDeviceThread = false, .startsMidiSenderThreads = false };
 
-    // Each engine with its own port double, and its project made while it is the one running.
+    // Each engine with its own port double and its own project.
     auto firstDriver = std::make_unique<RecordingVirtualMidiDriver>();
     auto first = std::make_unique<KorvelEngine> (options, PlatformSeams().set<VirtualMidiDriver> (firstDriver.get()));
     auto firstProject = std::make_unique<Project> (*first);

@@ -382,7 +382,7 @@ TEST_F (NoteMatrixLegacyLedgerTest, EveryNoteOfALegacyGridEndsWhereItStarted)
 TEST_F (DeviceThreadTest, AChordMachineEditedWhileItPlaysAndThenQuitLeavesNoNoteSounding)
 {
     RecordingVirtualMidiDriver virtualDriver;
-    engine->getPlatformSeams().set<VirtualMidiDriver> (&virtualDriver);
+    engine->changePlatformSeams().set<VirtualMidiDriver> (&virtualDriver);
     testing_support::openVirtualPortQuietly (*engine);
     registerInstrumentKinds (instrumentKinds, *engine->find<MidiOutputManager>());
     auto device = addTestDevice();

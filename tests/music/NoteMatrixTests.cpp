@@ -495,7 +495,7 @@ TEST_F (NoteMatrixTest, AMovementPlayedFromTheDeviceThreadAllocatesNothing)
 TEST_F (DeviceThreadTest, AMelodyEditedWhileItPlaysOnTheDeviceThreadOnlyEverPlaysItsNotes)
 {
     RecordingVirtualMidiDriver virtualDriver;
-    engine->getPlatformSeams().set<VirtualMidiDriver> (&virtualDriver);
+    engine->changePlatformSeams().set<VirtualMidiDriver> (&virtualDriver);
     testing_support::openVirtualPortQuietly (*engine);
     registerInstrumentKinds (instrumentKinds, *engine->find<MidiOutputManager>());
     auto device = addTestDevice();

@@ -189,8 +189,8 @@ TEST (DeviceFeedbackOutputThreads, SettingsReplacedWhileTheDeviceThreadSends)
 {
     auto engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true });
     TestDevice::registerKind (*engine->find<DeviceManager>());
-    Project project { *engine };
-    project.loadProject (Project::createEmptyProjectTree());
+    auto project = std::make_unique<Project> (*engine);
+    project->loadProject (Project::createEmptyProjectTree());
     auto device = engine->find<DeviceManager>()->addNewDevice (TestDevice::type.toString(), 3);
 
     juce::ValueTree node (IDs::DEVICEFEEDBACKOUTPUT);
@@ -219,8 +219,8 @@ TEST (DeviceFeedbackOutputThreads, SettingsReplacedWhileTheDeviceThreadSends)
     }
 
     stop = true;
-    project.leaveEngine(); // the project outlives the engine, as in the program
-    engine = nullptr;      // the device thread ends
+    project = nullptr; // the project goes before the engine, as in the program
+    engine = nullptr;  // the device thread ends
 
     for (auto& received : std::dynamic_pointer_cast<TestDevice> (device)->getFeedbackValues())
     {

@@ -69,7 +69,7 @@ TEST_F (GlobalMuteOutput, InAMappingOutputOnlyItActsWhileTheGlobalMuteIsOn)
 {
     testing_support::TemporaryFolder folder;
     RecordingFileOpener opener;
-    engine->getPlatformSeams().set<FileOpener> (&opener);
+    engine->changePlatformSeams().set<FileOpener> (&opener);
     const auto document = folder.getChildFile ("cue.pdf");
     ASSERT_TRUE (document.replaceWithText ("%PDF"));
 

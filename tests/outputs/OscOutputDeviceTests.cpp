@@ -54,7 +54,7 @@ protected:
     {
         return std::make_unique<KorvelEngine> (
             Engine::Options { .runsDeviceThread = false, .clock = &clock }, PlatformSeams {},
-            [this] (Engine& made) { made.provide<ApplicationSettings> (settings.get()); });
+            [this] (Engine::Handed& made) { made.provide<ApplicationSettings> (settings.get()); });
     }
 
     /** An OSCOUTPUT node with the line, sending to the peer, and its device. */
@@ -329,7 +329,10 @@ class OscOutputOnTheDeviceThread : public DeviceThreadTest
 protected:
     OscOutputOnTheDeviceThread() { platformSeams.set<HostResolver> (&resolver); }
 
-    void handToEngine (Engine& engineMade) override { engineMade.provide<ApplicationSettings> (settings.get()); }
+    void handToEngine (Engine::Handed& engineMade) override
+    {
+        engineMade.provide<ApplicationSettings> (settings.get());
+    }
 
     void TearDown() override
     {

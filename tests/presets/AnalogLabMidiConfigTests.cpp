@@ -28,7 +28,7 @@ const char* const analogLabPreferences = R"(<?xml version="1.0" encoding="UTF-8"
 class AnalogLabTest : public EngineTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<Alerts> (&alerts); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<Alerts> (&alerts); }
 
     void SetUp() override
     {

@@ -72,10 +72,10 @@ class PresetAttachmentTest : public EngineTest
 protected:
     PresetAttachmentTest() { platformSeams.set<FileOpener> (&opener); }
 
-    void handToEngine (Engine& engineMade) override
+    void handToEngine (Engine::Handed& engineMade) override
     {
-        engineMade.getBehaviour().set<Alerts> (&alerts);
-        engineMade.getBehaviour().set<PresetSaveDialog> (&dialog);
+        engineMade.provide<Alerts> (&alerts);
+        engineMade.provide<PresetSaveDialog> (&dialog);
     }
 
     /** Installs the preset's files into a load folder below the temporary one; whether they were installed. */

@@ -104,7 +104,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
     board = std::make_unique<SimulatedDuverGlove> (options);
     present = std::make_unique<ScopedSerialDevices> (std::vector<std::string> { board->getPortName() });
     platformSeams.set<SerialDeviceList> (present.get());
-    engine->getPlatformSeams().set<SerialDeviceList> (present.get());
+    engine->changePlatformSeams().set<SerialDeviceList> (present.get());
     engine->getOptions().serialOpenTimeoutMs = testing_support::scaledTimeout (5000);
 
     // The scene that is saved: the glove's average flex moves controller 74 on channel 1.
@@ -185,7 +185,7 @@ TEST_F (PresetEndToEndTest, TheBuiltInPresetPlaysItsChordWithTheSimulated2019Lef
     board = std::make_unique<SimulatedDuverGlove> (options);
     present = std::make_unique<ScopedSerialDevices> (std::vector<std::string> { board->getPortName() });
     platformSeams.set<SerialDeviceList> (present.get());
-    engine->getPlatformSeams().set<SerialDeviceList> (present.get());
+    engine->changePlatformSeams().set<SerialDeviceList> (present.get());
     engine->getOptions().serialOpenTimeoutMs = testing_support::scaledTimeout (5000);
 
     auto glove = loadSwellChords<DuverGlove> (*engine, manager());

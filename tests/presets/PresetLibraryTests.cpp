@@ -18,10 +18,10 @@ namespace
 class PresetLibraryTest : public ArrangementManagerTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override
+    void handToEngine (Engine::Handed& engineMade) override
     {
         ArrangementManagerTest::handToEngine (engineMade);
-        engineMade.getBehaviour().set<Alerts> (&alerts);
+        engineMade.provide<Alerts> (&alerts);
     }
 
     void SetUp() override

@@ -20,7 +20,7 @@ namespace preset_testing
 class ChosenFileSaveDialog final : public PresetSaveDialog
 {
 public:
-    /** A dialog to set into an engine's behaviour made after it. */
+    /** A dialog to set into an engine as it is made (the engine goes first). */
     ChosenFileSaveDialog() = default;
 
     /** The engine's save dialog until this goes; the engine outlives it. */
@@ -95,7 +95,7 @@ inline Installed installAndWait (Preset& preset, const juce::File& parent)
 class RecordingUnpackProgress final : public AttachmentUnpackProgress
 {
 public:
-    /** A progress to set into an engine's behaviour made after it. */
+    /** A progress to set into an engine as it is made (the engine goes first). */
     RecordingUnpackProgress() = default;
 
     /** The engine's unpack progress until this goes; the engine outlives it. */

@@ -36,10 +36,10 @@ struct AnsweringChooser final : GloveTypeChooser
 class PresetTest : public ArrangementManagerTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override
+    void handToEngine (Engine::Handed& engineMade) override
     {
         ArrangementManagerTest::handToEngine (engineMade);
-        engineMade.getBehaviour().set<GloveTypeChooser> (&chooser);
+        engineMade.provide<GloveTypeChooser> (&chooser);
     }
 
     void SetUp() override

@@ -16,7 +16,7 @@ class ArrangementManagerTest : public SceneTest
 protected:
     void SetUp() override;
     void TearDown() override;
-    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<Alerts> (&alerts); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<Alerts> (&alerts); }
 
     /** The engine's manager, made now if it is not yet; its scenes make the test kind. */
     ArrangementManager& arrangements();

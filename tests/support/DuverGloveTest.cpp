@@ -61,7 +61,7 @@ void DuverGloveTest::presentSerialDevices (std::vector<std::string> names)
     // The new list is in the engine's seams before the old one goes: a probe meanwhile reads one or the other.
     auto next = std::make_unique<ScopedSerialDevices> (std::move (names));
     platformSeams.set<SerialDeviceList> (next.get());
-    engine->getPlatformSeams().set<SerialDeviceList> (next.get());
+    engine->changePlatformSeams().set<SerialDeviceList> (next.get());
     serialDevices = std::move (next);
 }
 

@@ -4,9 +4,8 @@
 void EngineTest::SetUp()
 {
     engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = false, .clock = &clock },
-                                             platformSeams, [this] (Engine& made) { handToEngine (made); });
-    TestDevice::registerKind (*engine->find<DeviceManager>());
-    engine->find<DeviceManager>();
+                                             platformSeams, [this] (Engine::Handed& made) { handToEngine (made); });
+    TestDevice::registerKind (engine->devices());
 
     if (testing_support::makeUserInterfaceFor != nullptr)
         userInterface = testing_support::makeUserInterfaceFor (*engine);
@@ -16,9 +15,10 @@ void EngineTest::TearDown()
 {
     // A double the test's body handed to the engine has gone with the body: the engine ends on the fixture's.
     if (engine != nullptr)
-        engine->getPlatformSeams() = platformSeams;
+        engine->changePlatformSeams() = platformSeams;
 
     testing_support::pumpMessages();
+    providedToEngine.clear();
     userInterface = nullptr;
     engine = nullptr;
     testing_support::pumpMessages();
@@ -74,9 +74,8 @@ void ProjectEngineTest::TearDown()
 void DeviceThreadTest::SetUp()
 {
     engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true, .clock = engineClock },
-                                             platformSeams, [this] (Engine& made) { handToEngine (made); });
-    TestDevice::registerKind (*engine->find<DeviceManager>());
-    engine->find<DeviceManager>();
+                                             platformSeams, [this] (Engine::Handed& made) { handToEngine (made); });
+    TestDevice::registerKind (engine->devices());
 
     if (testing_support::makeUserInterfaceFor != nullptr)
         userInterface = testing_support::makeUserInterfaceFor (*engine);
@@ -85,8 +84,9 @@ void DeviceThreadTest::SetUp()
 void DeviceThreadTest::TearDown()
 {
     if (engine != nullptr) // as in EngineTest
-        engine->getPlatformSeams() = platformSeams;
+        engine->changePlatformSeams() = platformSeams;
 
+    providedToEngine.clear();
     userInterface = nullptr;
     engine = nullptr;
     testing_support::pumpMessages();

@@ -3,12 +3,15 @@
 #include "core/Clock.h"
 #include "core/Engine.h"
 #include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "model/Project.h"
 #include "model/SceneInstrumentKinds.h"
 #include "support/MessageLoop.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace testing_support
 {
@@ -38,9 +41,16 @@ protected:
     void TearDown() override;
 
     /** Hands the engine, before its services are made, what the fixture made before it: its doubles, its settings. */
-    virtual void handToEngine (Engine&) {}
+    virtual void handToEngine (Engine::Handed&) {}
 
-    DeviceManager& manager() { return *engine->find<DeviceManager>(); }
+    DeviceManager& manager() { return engine->devices(); }
+
+    /** Provides the object (a fixture's member) to the engine until the fixture tears down, before the engine. */
+    template <typename Interface>
+    void provideToEngine (Interface& object)
+    {
+        providedToEngine.push_back (engine->provide<Interface> (object));
+    }
 
     /** Runs passes of the device thread's loop. */
     void runDeviceThread (int passes = 1);
@@ -66,8 +76,9 @@ protected:
     SceneInstrumentKinds instrumentKinds;
     // The doubles the engine is made with (set before SetUp); one a test's body makes it hands to the engine.
     PlatformSeams platformSeams;
-    std::unique_ptr<Engine> engine;
-    std::shared_ptr<void> userInterface; // the engine's, in the programs of the windows
+    std::unique_ptr<KorvelEngine> engine;
+    std::vector<EngineRegistration> providedToEngine; // released as the fixture tears down, before the engine
+    std::shared_ptr<void> userInterface;              // the engine's, in the programs of the windows
 };
 
 /** EngineTest with an open empty project of its engine, as the running application has one. */
@@ -88,9 +99,15 @@ protected:
     void TearDown() override;
 
     /** Hands the engine, before its services are made, what the fixture made before it: its doubles, its settings. */
-    virtual void handToEngine (Engine&) {}
+    virtual void handToEngine (Engine::Handed&) {}
 
-    DeviceManager& manager() { return *engine->find<DeviceManager>(); }
+    DeviceManager& manager() { return engine->devices(); }
+
+    template <typename Interface>
+    void provideToEngine (Interface& object) // as in EngineTest
+    {
+        providedToEngine.push_back (engine->provide<Interface> (object));
+    }
 
     /** Returns once every task posted before the call has run on the device thread. */
     bool waitForDeviceThread (int timeoutMs = 5000);
@@ -103,8 +120,9 @@ protected:
     SceneInstrumentKinds instrumentKinds; // for the scenes the test makes itself
     Clock* engineClock = nullptr;         // handed to the engine: a fixture's own, set before SetUp, or the system's
     PlatformSeams platformSeams;          // as in EngineTest
-    std::unique_ptr<Engine> engine;
-    std::shared_ptr<void> userInterface; // the engine's, in the programs of the windows
+    std::unique_ptr<KorvelEngine> engine;
+    std::vector<EngineRegistration> providedToEngine; // released as the fixture tears down, before the engine
+    std::shared_ptr<void> userInterface;              // the engine's, in the programs of the windows
 };
 
 /** DeviceThreadTest whose engine runs on a manual clock that the test moves on. */

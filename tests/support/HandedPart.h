@@ -5,33 +5,19 @@
 namespace testing_support
 {
 /**
-    A test double's place in the behaviour of the engine it was handed to,
-    which it leaves when it goes first. A double made before its engine (a
-    fixture's member) is set into the engine's behaviour where the engine is
-    made instead, and outlives it.
+    A test double's place among what the engine it was handed to provides,
+    which it leaves when it goes; it must go before the engine. A double made
+    before its engine (a fixture's member) is handed to the engine where the
+    engine is made instead, and outlives it.
 */
 template <typename Part>
 class HandedPart final
 {
 public:
     HandedPart() = default;
-
-    HandedPart (Engine& engineToUse, Part* part) : engine (&engineToUse), handed (part)
-    {
-        engine->getBehaviour().set<Part> (handed);
-    }
-
-    ~HandedPart()
-    {
-        if (engine != nullptr)
-            engine->getBehaviour().clear<Part> (handed);
-    }
-
-    HandedPart (const HandedPart&) = delete;
-    HandedPart& operator= (const HandedPart&) = delete;
+    HandedPart (Engine& engine, Part* part) : registration (engine.provide<Part> (*part)) {}
 
 private:
-    Engine* engine = nullptr;
-    Part* handed = nullptr;
+    EngineRegistration registration;
 };
 } // namespace testing_support

@@ -33,7 +33,7 @@ public:
 protected:
     using Simulator = sensorlink_test::SimulatedModule;
 
-    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<DeviceUserInterface> (&ui); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<DeviceUserInterface> (&ui); }
 
     void SetUp() override
     {

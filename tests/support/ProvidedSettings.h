@@ -4,19 +4,18 @@
 #include "core/Engine.h"
 
 /**
-    The program's settings, provided to an engine while they exist (the engine
-    outlives them), as the program does; they are saved by the engine's clock.
+    The program's settings, provided to an engine while they exist (they go
+    before the engine); they are saved by the engine's clock.
 */
 class ProvidedSettings final : public ApplicationSettings
 {
 public:
-    explicit ProvidedSettings (Engine& engineToUse) : ApplicationSettings (engineToUse.getClock()), engine (engineToUse)
+    explicit ProvidedSettings (Engine& engine)
+        : ApplicationSettings (engine.getClock()),
+          registration (engine.provide<ApplicationSettings> (*this))
     {
-        engine.provide<ApplicationSettings> (this);
     }
 
-    ~ProvidedSettings() { engine.withdraw<ApplicationSettings> (this); }
-
 private:
-    Engine& engine;
+    EngineRegistration registration;
 };

@@ -19,7 +19,7 @@
 class RecordingDeviceUserInterface final : public DeviceUserInterface
 {
 public:
-    /** An interface to set into an engine's behaviour made after it. */
+    /** An interface to set into an engine as it is made (the engine goes first). */
     RecordingDeviceUserInterface() = default;
 
     /** The engine's device interface until this goes; the engine outlives it. */

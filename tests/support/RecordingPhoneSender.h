@@ -25,7 +25,7 @@ public:
         int port;
     };
 
-    /** A sender to set into an engine's behaviour made after it. */
+    /** A sender to set into an engine as it is made (the engine goes first). */
     RecordingPhoneSender() = default;
 
     /** The engine's sender until this goes; the engine outlives it. */

@@ -14,7 +14,7 @@
 class ScriptedAlerts final : public Alerts
 {
 public:
-    /** Alerts to set into an engine's behaviour made after them. */
+    /** Alerts to set into an engine as it is made (the engine goes first). */
     ScriptedAlerts() = default;
 
     /** The engine's alerts until these go; the engine outlives them. */

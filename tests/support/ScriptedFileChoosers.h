@@ -14,7 +14,7 @@
 class ScriptedFileChoosers final : public FileChoosers
 {
 public:
-    /** Choosers to set into an engine's behaviour made after them. */
+    /** Choosers to set into an engine as it is made (the engine goes first). */
     ScriptedFileChoosers() = default;
 
     /** The engine's choosers until these go; the engine outlives them. */

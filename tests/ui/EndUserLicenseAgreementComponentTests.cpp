@@ -20,8 +20,6 @@ using Rect = juce::Rectangle<int>;
 class LicenceWindowTest : public ::testing::Test
 {
 protected:
-    LicenceWindowTest() { engine.provide<ApplicationSettings> (&settings); }
-
     void TearDown() override
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
@@ -32,7 +30,8 @@ protected:
 
     TemporaryUserFolders folders;
     ApplicationSettings settings { Clock::system() };
-    KorvelEngine engine; // the windows': the settings are provided to it
+    KorvelEngine engine { Engine::Options {}, PlatformSeams {}, // the windows': the settings are provided to it
+                          [this] (Engine::Handed& handed) { handed.provide<ApplicationSettings> (&settings); } };
     KorvelLookAndFeel lookAndFeel;
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (engine);
 };

@@ -14,13 +14,13 @@ namespace
 class GloveTypeSelectionTest : public EngineTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override { engineMade.provide<ApplicationSettings> (&settings); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<ApplicationSettings> (&settings); }
 
     void SetUp() override
     {
         EngineTest::SetUp();
         dialog = std::make_unique<GloveTypeDialog> (*engine);
-        engine->getBehaviour().set<GloveTypeChooser> (dialog.get());
+        provideToEngine<GloveTypeChooser> (*dialog);
     }
 
     void TearDown() override

@@ -19,10 +19,10 @@ namespace
 class ProjectFileDialogsTest : public EngineTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override
+    void handToEngine (Engine::Handed& engineMade) override
     {
-        engineMade.getBehaviour().set<FileChoosers> (&choosers);
-        engineMade.getBehaviour().set<Alerts> (&alerts);
+        engineMade.provide<FileChoosers> (&choosers);
+        engineMade.provide<Alerts> (&alerts);
     }
 
     void SetUp() override

@@ -24,7 +24,6 @@ protected:
     void SetUp() override
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        engine.provide<ApplicationSettings> (&settings);
         welcome = std::make_unique<WelcomeComponent> (engine);
     }
 
@@ -43,7 +42,8 @@ protected:
     TemporaryUserFolders folders;
     ApplicationSettings settings { Clock::system() };
     KorvelLookAndFeel lookAndFeel;
-    KorvelEngine engine; // the welcome's, provided the settings, to which a test hands its alerts
+    KorvelEngine engine { Engine::Options {}, PlatformSeams {}, // the welcome's, to which a test hands its alerts
+                          [this] (Engine::Handed& handed) { handed.provide<ApplicationSettings> (&settings); } };
     std::unique_ptr<WelcomeComponent> welcome;
 };
 } // namespace

@@ -117,7 +117,7 @@ void DuverGlove::searchAndConnect (const juce::String& serial, bool openWindowWh
 {
     setConnectionState (connecting);
 
-    if (auto* discovery = getDiscovery())
+    if (auto* discovery = startedDiscovery())
         discovery->discoverUsb();
 
     getDeviceManager().getEngine().callAfterDelay (
@@ -131,7 +131,7 @@ void DuverGlove::searchAndConnect (const juce::String& serial, bool openWindowWh
 
 void DuverGlove::connectToDeviceWithSerialNumber (const juce::String& serial, bool openWindowWhenMissing)
 {
-    auto* discovery = getDiscovery();
+    auto* discovery = startedDiscovery();
 
     if (discovery != nullptr)
     {
@@ -376,7 +376,7 @@ DuverHelpers::ConnectionSettings DuverGlove::getCurrentConnectionSettings() cons
 void DuverGlove::showDeviceDiscoveryWindow()
 {
     auto* ui = deviceManager.getUserInterface();
-    auto* discovery = getDiscovery();
+    auto* discovery = startedDiscovery();
 
     if (ui == nullptr || discovery == nullptr)
         return;
@@ -387,7 +387,7 @@ void DuverGlove::showDeviceDiscoveryWindow()
                                right ? "ondo_glove_2019_right" : "ondo_glove_2019_left", 1.0f });
 }
 
-DuverGloveDeviceManager* DuverGlove::getDiscovery() const
+DuverGloveDeviceManager* DuverGlove::startedDiscovery() const
 {
     auto* discovery = deviceManager.getEngine().find<DuverGloveDeviceManager>();
 

@@ -73,7 +73,7 @@ OndoGlove::OndoGlove (DeviceManager& manager, const juce::ValueTree& deviceTree)
     };
     watcher.onReconnect = [this] { connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false); };
 
-    if (auto* devices = link.getDiscovery())
+    if (auto* devices = link.startedDiscovery())
         devices->addChangeListener (this);
 }
 
@@ -443,7 +443,7 @@ void OndoGlove::openFirmwareUpdater()
 void OndoGlove::showDeviceDiscoveryWindow()
 {
     auto* ui = deviceManager.getUserInterface();
-    auto* devices = link.getDiscovery();
+    auto* devices = link.startedDiscovery();
 
     if (ui == nullptr || devices == nullptr)
         return;

@@ -156,7 +156,7 @@ void PhoneDiscoverer::callOut()
 
 void PhoneDiscoverer::send (const OscMessage& message, const juce::String& host, int port) const
 {
-    if (auto* sender = engine.findBehaviourPart<PhoneDatagramSender>())
+    if (auto* sender = engine.findProvided<PhoneDatagramSender>())
     {
         sender->send (message, host, port);
         return;

@@ -52,7 +52,7 @@ SensorModuleDevice::SensorModuleDevice (DeviceManager& manager, const juce::Valu
     : Device (manager, IDs::SensorModuleDevice, "IMU Module"),
       link (*this, *this, connectionState, manager)
 {
-    auto* devices = link.getDiscovery();
+    auto* devices = link.startedDiscovery();
 
     declareProperty (IDs::DeviceSerialNumber, juce::String());
     declareProperty (IDs::ConnectionType, 0);
@@ -246,7 +246,7 @@ void SensorModuleDevice::changeListenerCallback (juce::ChangeBroadcaster*)
 void SensorModuleDevice::showChooser()
 {
     auto* ui = deviceManager.getUserInterface();
-    auto* devices = link.getDiscovery();
+    auto* devices = link.startedDiscovery();
 
     if (ui == nullptr || devices == nullptr)
         return;

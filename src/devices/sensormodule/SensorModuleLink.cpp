@@ -45,7 +45,7 @@ SensorModuleLink::~SensorModuleLink()
 }
 
 //==============================================================================
-SensorModuleDeviceManager* SensorModuleLink::getDiscovery() const
+SensorModuleDeviceManager* SensorModuleLink::startedDiscovery() const
 {
     auto* discovery = device.getDeviceManager().getEngine().find<SensorModuleDeviceManager>();
 
@@ -64,7 +64,7 @@ SensorModuleDeviceManager* SensorModuleLink::findDiscovery() const noexcept
 void SensorModuleLink::scanAndConnect (const juce::String& serialNumber, int kind,
                                        std::function<void (bool listMade)> whenMissing)
 {
-    auto* devices = getDiscovery();
+    auto* devices = startedDiscovery();
 
     if (devices == nullptr)
         return;

@@ -102,10 +102,10 @@ public:
     /** Stamped by every message; the owner says what a silent connection does and how it is sought again. */
     ConnectionWatcher& getWatcher() noexcept { return watcher; }
 
-    /** The device's engine's discovery, made and started now when missing; nullptr once that engine has begun to go. */
-    SensorModuleDeviceManager* getDiscovery() const;
+    /** The device's engine's discovery, started now if it was not; nullptr once that engine has begun to go. */
+    SensorModuleDeviceManager* startedDiscovery() const;
 
-    /** The device's engine's discovery when it exists; makes nothing. */
+    /** The device's engine's discovery, started or not; starts nothing. */
     SensorModuleDeviceManager* findDiscovery() const noexcept;
 
 private:

@@ -101,7 +101,6 @@ void GloveNetworkSetupComponent::showProcessCompletion (bool success, const juce
 
 ApplicationSettings* GloveNetworkSetupComponent::getSettings() const noexcept
 {
-    // A test that runs the whole program hands its settings to the engine the program's engine is made inside.
     return engine.findProvided<ApplicationSettings>();
 }
 

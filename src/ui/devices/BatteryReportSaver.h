@@ -7,7 +7,7 @@ class Engine;
 /**
     Saves a glove's battery report as the windows do: the table and the page
     written to the temporary folder, then a save dialog for the archive. The
-    program hands one to its engine's behaviour, so that every glove's report
+    program provides one to its engine, so that every glove's report
     saves this way, asking through that engine's file choosers.
 */
 class BatteryReportSaver final : public BatteryReport::Writer

@@ -6,7 +6,7 @@ class Engine;
 
 /**
     Asks for the glove type in the "Ondo Glove Selector" tool window. The
-    program hands one to its engine's behaviour.
+    program provides one to its engine.
 */
 class GloveTypeDialog final : public GloveTypeChooser
 {

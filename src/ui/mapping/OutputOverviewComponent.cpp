@@ -137,7 +137,7 @@ void OutputOverviewComponent::resized()
         summaryLabel.setText (output[IDs::AddressPattern].toString(), juce::dontSendNotification);
     else if (type == IDs::SCENESWITCHOUTPUT)
         summaryLabel.setText (
-            SceneSwitchOutputDevice::getTargetSceneTitle (output, engine.findBehaviourPart<ArrangementControl>()),
+            SceneSwitchOutputDevice::getTargetSceneTitle (output, engine.findProvided<ArrangementControl>()),
             juce::dontSendNotification);
     else if (type == IDs::GLOBALMUTEOUTPUT)
         summaryLabel.setText ("Global Mute", juce::dontSendNotification);

@@ -7,8 +7,8 @@ class Engine;
 /**
     Shows a long unpack of a preset's files in the "Installing Preset Files"
     tool window: a bar that fills as the files are written and a Cancel
-    button; closing the window cancels too. The program hands one to its
-    engine's behaviour.
+    button; closing the window cancels too. The program provides one to its
+    engine.
 */
 class AttachmentUnpackProgressWindow final : public AttachmentUnpackProgress
 {

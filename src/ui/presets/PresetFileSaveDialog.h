@@ -7,7 +7,7 @@ class Engine;
 /**
     Saves presets through the application's save dialog for ".preset" files,
     starting in the user's preset library (made when missing) with the
-    preset's name. The program hands one to its engine's behaviour.
+    preset's name. The program provides one to its engine.
 */
 class PresetFileSaveDialog final : public PresetSaveDialog
 {

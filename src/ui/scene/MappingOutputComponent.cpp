@@ -420,8 +420,7 @@ void MappingOutputComponent::updateSingleOutputSummary()
         renewDeviceFeedbackSummary (output);
     }
     else if (type == IDs::SCENESWITCHOUTPUT)
-        setSummary (
-            SceneSwitchOutputDevice::getTargetSceneTitle (output, engine.findBehaviourPart<ArrangementControl>()));
+        setSummary (SceneSwitchOutputDevice::getTargetSceneTitle (output, engine.findProvided<ArrangementControl>()));
     else if (type == IDs::GLOBALMUTEOUTPUT)
         setSummary ("Global Mute");
     else if (type == IDs::SYSTEMCONTROLOUTPUT)

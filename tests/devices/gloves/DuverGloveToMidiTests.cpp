@@ -23,7 +23,7 @@ TEST_F (MidiOutputTest, SimulatedDuverGlovePlaysANoteEndToEnd)
     options.usb = true;
     SimulatedDuverGlove board (options);
     ScopedSerialDevices present ({ board.getPortName() });
-    engine->getPlatformSeams().set<SerialDeviceList> (&present);
+    engine->changePlatformSeams().set<SerialDeviceList> (&present);
     engine->getOptions().serialOpenTimeoutMs = testing_support::scaledTimeout (5000);
 
     auto glove =

@@ -33,7 +33,7 @@ juce::ValueTree gloveNode (int hand = 0)
 class OndoGloveTest : public GloveTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<DeviceUserInterface> (&ui); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<DeviceUserInterface> (&ui); }
 
     void SetUp() override
     {

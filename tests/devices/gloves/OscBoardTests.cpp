@@ -282,7 +282,7 @@ TEST_F (OscBoardTest, RatesCountMessagesPerSecondWithSerialOnesWithoutABlobInclu
 
 TEST_F (OscBoardTest, FindsTheBoardByPingAndTellsItWhereToSend)
 {
-    FixedInterfaces interfaces (engine.getPlatformSeams(), { "10.0.0.2", "192.168.1.20" });
+    FixedInterfaces interfaces (engine.changePlatformSeams(), { "10.0.0.2", "192.168.1.20" });
 
     board.searchForBoard (peer.getListenPort(), receivePort);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! recorder.connected.empty(); }));
@@ -309,7 +309,7 @@ TEST_F (OscBoardTest, FindsTheBoardByPingAndTellsItWhereToSend)
 
 TEST_F (OscBoardTest, LinkLocalAddressIsGivenWhenNoLocalNetworkOneIs)
 {
-    FixedInterfaces interfaces (engine.getPlatformSeams(), { "127.0.0.1", "169.254.7.7", "172.16.0.3" });
+    FixedInterfaces interfaces (engine.changePlatformSeams(), { "127.0.0.1", "169.254.7.7", "172.16.0.3" });
 
     board.searchForBoard (peer.getListenPort(), receivePort);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! recorder.connected.empty(); }));
@@ -322,7 +322,7 @@ TEST_F (OscBoardTest, LinkLocalAddressIsGivenWhenNoLocalNetworkOneIs)
 TEST_F (OscBoardTest, ReplyWithoutAnAddressTextReportsAnEmptyAddressAndStaysDisconnected)
 {
     LoopbackOscBoard damaged ({ .hostPort = receivePort, .replyWithIntAddress = true });
-    FixedInterfaces interfaces (engine.getPlatformSeams(), {});
+    FixedInterfaces interfaces (engine.changePlatformSeams(), {});
 
     board.searchForBoard (damaged.getListenPort(), receivePort);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! recorder.connected.empty(); }));
@@ -333,7 +333,7 @@ TEST_F (OscBoardTest, ReplyWithoutAnAddressTextReportsAnEmptyAddressAndStaysDisc
 
 TEST_F (OscBoardTest, KeptAddressIsUsedWhenDiscoveredOnesAreNot)
 {
-    FixedInterfaces interfaces (engine.getPlatformSeams(), {});
+    FixedInterfaces interfaces (engine.changePlatformSeams(), {});
     LoopbackOscBoard elsewhere ({ .hostPort = receivePort, .replyAddress = "10.1.2.3" });
     board.setUseDiscoveredAddress (false);
     board.setBoardAddress ("127.0.0.1");

@@ -35,16 +35,21 @@ struct EngineWithDoubles
             options, PlatformSeams().set<MidiInputPorts> (inputs.get()).set<BleStack> (&ring->stack));
 
         windows = std::make_unique<RecordingDeviceUserInterface>();
-        engine->getBehaviour().set<DeviceUserInterface> (windows.get());
+        windowsProvided = engine->provide<DeviceUserInterface> (*windows);
     }
 
-    // The engine goes first: its ring discovery still uses the stack's double.
-    ~EngineWithDoubles() { engine = nullptr; }
+    // The engine goes first (once the windows have left it): its ring discovery still uses the stack's double.
+    ~EngineWithDoubles()
+    {
+        windowsProvided.release();
+        engine = nullptr;
+    }
 
     DeviceManager& devices() { return *engine->find<DeviceManager>(); }
 
     std::unique_ptr<Engine> engine;
     std::unique_ptr<RecordingDeviceUserInterface> windows;
+    EngineRegistration windowsProvided;
     std::unique_ptr<FakeMidiInputPorts> inputs;
     std::unique_ptr<InstalledRing> ring;
 };

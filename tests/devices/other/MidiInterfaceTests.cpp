@@ -323,7 +323,7 @@ TEST_F (MidiInterfaceTest, NameMatchesExactlyAndTheLastOfSameNamedPortsIsUsed)
     EXPECT_FALSE (device->hasOpenInput()) << "names match case and all";
 
     inputs.plug ("Keys");
-    const SameNameInFrontPorts withTwin (inputs, engine->getPlatformSeams());
+    const SameNameInFrontPorts withTwin (inputs, engine->changePlatformSeams());
     tick();
     ASSERT_TRUE (device->hasOpenInput()) << "the first-listed twin cannot open; the last one can";
     EXPECT_EQ (inputs.getNumOpens ("Keys"), 1);
@@ -372,7 +372,7 @@ TEST_F (MidiInterfaceTest, RemovedDeviceClosesItsPort)
 TEST_F (MidiInterfaceTest, DriverThreadQueuesWithoutAllocating)
 {
     inputs.plug ("Keys");
-    const RecordingPorts recording (inputs, engine->getPlatformSeams());
+    const RecordingPorts recording (inputs, engine->changePlatformSeams());
     createDevice();
     ASSERT_NE (recording.lastCallback, nullptr);
 

@@ -51,7 +51,7 @@ OscMessage withIndexAndFloat (OscMessage m, int index, float value)
 class PhoneControllerTest : public EngineTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<PhoneDatagramSender> (&sender); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<PhoneDatagramSender> (&sender); }
 
     void SetUp() override
     {

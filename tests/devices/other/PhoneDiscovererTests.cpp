@@ -54,7 +54,7 @@ OscMessage phoneInfo (const std::string& id, const std::string& address, const s
 class PhoneDiscovererTest : public EngineTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<PhoneDatagramSender> (&sender); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<PhoneDatagramSender> (&sender); }
 
     void SetUp() override
     {

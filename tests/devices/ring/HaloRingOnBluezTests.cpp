@@ -36,10 +36,10 @@ class HaloRingOnBluezTest : public EngineTest
 protected:
     void SetUp() override
     {
+        stack = std::make_unique<BluezBleStack>();
+        platformSeams.set<BleStack> (stack.get()); // the ring's discovery is made with the engine
         EngineTest::SetUp();
         ASSERT_TRUE (bluez.isReady()) << "dbus-daemon and python3-dbusmock are needed";
-        stack = std::make_unique<BluezBleStack>();
-        engine->getPlatformSeams().set<BleStack> (stack.get());
         registerRingKinds (*engine->find<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);

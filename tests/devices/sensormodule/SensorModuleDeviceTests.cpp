@@ -61,7 +61,7 @@ std::map<juce::Identifier, float> lastValues (const std::vector<std::pair<juce::
 class SensorModuleDeviceTest : public GloveTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<DeviceUserInterface> (&ui); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<DeviceUserInterface> (&ui); }
 
     void SetUp() override
     {

@@ -33,7 +33,7 @@ const LinkedKind linkedKinds[] = {
 class SensorModuleLinkTest : public GloveTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<DeviceUserInterface> (&ui); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<DeviceUserInterface> (&ui); }
 
     std::shared_ptr<Device> add (const LinkedKind& kind)
     {

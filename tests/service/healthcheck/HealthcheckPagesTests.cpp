@@ -27,7 +27,7 @@ using Wizard = GloveHealthcheckComponent;
 class HealthcheckPagesTest : public HealthcheckTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override { engineMade.provide<ApplicationSettings> (&settings); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<ApplicationSettings> (&settings); }
 
     template <typename Page>
     Page& page (int id)

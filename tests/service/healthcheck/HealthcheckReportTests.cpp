@@ -23,7 +23,7 @@ class HealthcheckReportTest : public HealthcheckTest
 protected:
     HealthcheckReportTest() : HealthcheckTest (reportTime.toMilliseconds()) {}
 
-    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<FileChoosers> (&choosers); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<FileChoosers> (&choosers); }
 
     void SetUp() override
     {

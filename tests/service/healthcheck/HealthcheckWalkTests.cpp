@@ -31,11 +31,11 @@ using Wizard = GloveHealthcheckComponent;
 class HealthcheckWalkTest : public OndoGloveCommandTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override
+    void handToEngine (Engine::Handed& engineMade) override
     {
         OndoGloveCommandTest::handToEngine (engineMade);
         engineMade.provide<ApplicationSettings> (&settings);
-        engineMade.getBehaviour().set<FileChoosers> (&choosers);
+        engineMade.provide<FileChoosers> (&choosers);
     }
 
     void SetUp() override
@@ -82,12 +82,15 @@ protected:
     {
         // The program's own user interface, given the opener as the application gives it.
         WindowDeviceUserInterface windows { {}, &Wizard::openInWindow };
-        engine->getBehaviour().set<DeviceUserInterface> (&windows);
-        settle();
-        GloveInspectorComponent inspector (*glove);
-        inspector.getHealthCheckButton().triggerClick();
-        pumpMessages();
-        engine->getBehaviour().set<DeviceUserInterface> (&ui);
+        {
+            const auto provided = engine->provide<DeviceUserInterface> (windows);
+            settle();
+            GloveInspectorComponent inspector (*glove);
+            inspector.getHealthCheckButton().triggerClick();
+            pumpMessages();
+        }
+
+        provideToEngine<DeviceUserInterface> (ui);
 
         const auto& open = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows();
         EXPECT_FALSE (open.isEmpty());

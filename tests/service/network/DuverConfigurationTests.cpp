@@ -25,7 +25,7 @@ namespace
 class DuverConfigurationTest : public DuverGloveTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override { engineMade.provide<ApplicationSettings> (&settings); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<ApplicationSettings> (&settings); }
 
     void SetUp() override
     {

@@ -45,7 +45,7 @@ public:
 class GloveNetworkSetupTest : public EngineTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override { engineMade.provide<ApplicationSettings> (&settings); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<ApplicationSettings> (&settings); }
 
     void SetUp() override {} // the engine is made with the members, before the wizard
 

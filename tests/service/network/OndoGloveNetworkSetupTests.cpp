@@ -31,7 +31,7 @@ namespace
 class OndoGloveNetworkSetupTest : public GloveTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override { engineMade.provide<ApplicationSettings> (&settings); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<ApplicationSettings> (&settings); }
 
     using Simulator = sensorlink_test::SimulatedModule;
 

@@ -214,10 +214,10 @@ TEST_F (WifiAnalyserTest, ThreeNetworksOnTheMockNetworkManagerDrawThreeTriangles
     ASSERT_TRUE (networkManager.addAccessPoint ("Foyer", 5500, 80));
 
     NetworkManagerWifiScanner system;
-    engine.getPlatformSeams().set<WifiScanner> (&system);
+    engine.changePlatformSeams().set<WifiScanner> (&system);
     WifiAnalyserComponent window (engine);
     const auto arrived = testing_support::runMessageLoopUntil ([&] { return window.getNetworkList() != nullptr; });
-    engine.getPlatformSeams().set<WifiScanner> (&scanner);
+    engine.changePlatformSeams().set<WifiScanner> (&scanner);
     ASSERT_TRUE (arrived);
 
     const auto image = testing_support::renderComponent (window.getGraph());

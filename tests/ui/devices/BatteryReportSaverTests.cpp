@@ -17,7 +17,7 @@ namespace
 class BatteryReportSaverTest : public EngineTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<FileChoosers> (&choosers); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<FileChoosers> (&choosers); }
 
     void SetUp() override
     {
@@ -26,14 +26,11 @@ protected:
         glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type.toString(), 0));
         ASSERT_NE (glove, nullptr);
         saver.emplace (*engine);
-        engine->getBehaviour().set<BatteryReport::Writer> (&*saver);
+        provideToEngine<BatteryReport::Writer> (*saver);
     }
 
     void TearDown() override
     {
-        if (saver.has_value())
-            engine->getBehaviour().clear<BatteryReport::Writer> (&*saver);
-
         // The report's table and page stay in the temporary folder, as for the user; the test's go.
         for (const auto& spec : choosers.asked)
             for (const auto* extension : { ".html", ".csv" })

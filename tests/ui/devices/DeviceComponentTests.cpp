@@ -91,7 +91,7 @@ juce::String describeMenu (const juce::PopupMenu& menu)
 class DeviceTileTest : public ProjectEngineTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<Alerts> (&alerts); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<Alerts> (&alerts); }
 
     void SetUp() override
     {

@@ -20,7 +20,7 @@ constexpr int gloveTileWidth = 158, gloveTileHeight = 181;
 class GloveTileTest : public ProjectEngineTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<Alerts> (&alerts); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<Alerts> (&alerts); }
 
     void SetUp() override
     {
@@ -205,7 +205,7 @@ TEST_F (GloveTileTest, ARightOrCtrlClickOnADisconnectedGloveCanForgetItAndOpenTh
 TEST_F (GloveTileTest, BothGloveGenerationsGetThisTileAndItsClickShowsAnInspector)
 {
     WindowDeviceUserInterface ui;
-    engine->getBehaviour().set<DeviceUserInterface> (&ui);
+    const auto provided = engine->provide<DeviceUserInterface> (ui);
     TestGlove::registerAs (*engine->find<DeviceManager>(), IDs::DuverGloveDevice, 0);
     TestGlove::registerAs (*engine->find<DeviceManager>(), IDs::OndoGloveV2Device, 1);
 
@@ -222,8 +222,6 @@ TEST_F (GloveTileTest, BothGloveGenerationsGetThisTileAndItsClickShowsAnInspecto
         EXPECT_EQ (UserInterface::serviceOf<InspectorContainerComponent> (*engine)->getCurrentInspectable(), gloveTile);
         EXPECT_NE (UserInterface::serviceOf<InspectorContainerComponent> (*engine)->getCurrentInspector(), nullptr);
     }
-
-    engine->getBehaviour().clear<DeviceUserInterface> (&ui);
 }
 
 TEST_F (GloveTileTest, ATileIsKeptAsAnImageInEachConnectionState)

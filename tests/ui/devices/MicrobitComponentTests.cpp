@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        engine->getBehaviour().set<DeviceUserInterface> (&ui);
+        provideToEngine<DeviceUserInterface> (ui);
         Microbit::registerKind (*engine->find<DeviceManager>());
         device = std::dynamic_pointer_cast<Microbit> (manager().addNewDevice (IDs::MicrobitDevice.toString(), 3));
         ASSERT_NE (device, nullptr);

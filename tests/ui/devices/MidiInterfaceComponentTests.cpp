@@ -25,7 +25,7 @@ protected:
     {
         platformSeams.set<MidiInputPorts> (&inputs);
         ProjectEngineTest::SetUp();
-        engine->getBehaviour().set<DeviceUserInterface> (&ui);
+        provideToEngine<DeviceUserInterface> (ui);
         MidiInterface::registerKind (*engine->find<DeviceManager>());
     }
 
@@ -35,7 +35,6 @@ protected:
         tile.reset();
         device.reset();
         settle();
-        engine->getBehaviour().clear<DeviceUserInterface> (&ui);
         ProjectEngineTest::TearDown();
     }
 

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        engine->getBehaviour().set<DeviceUserInterface> (&deviceUserInterface);
+        provideToEngine<DeviceUserInterface> (deviceUserInterface);
         OSCInterface::registerKind (*engine->find<DeviceManager>());
         device =
             std::dynamic_pointer_cast<OSCInterface> (manager().addNewDevice (IDs::OscInterfaceDevice.toString(), 3));
@@ -39,7 +39,6 @@ protected:
         UserInterface::serviceOf<InspectorContainerComponent> (*engine)->clear();
         device.reset();
         settle();
-        engine->getBehaviour().clear<DeviceUserInterface> (&deviceUserInterface);
         ProjectEngineTest::TearDown();
     }
 

@@ -208,7 +208,7 @@ TEST_F (FirstGloveTest, TheFactoryMakesNoneButAGloveMadeOtherwiseGetsThisTileAnd
     EXPECT_EQ (manager().addNewDevice (IDs::OndoGloveDevice.toString(), 1), nullptr);
 
     WindowDeviceUserInterface ui;
-    engine->getBehaviour().set<DeviceUserInterface> (&ui);
+    const auto provided = engine->provide<DeviceUserInterface> (ui);
     std::unique_ptr<juce::Component> made (glove->createDeviceComponent());
     auto* tile = dynamic_cast<OscBoardGloveComponent*> (made.get());
     ASSERT_NE (tile, nullptr);
@@ -218,7 +218,6 @@ TEST_F (FirstGloveTest, TheFactoryMakesNoneButAGloveMadeOtherwiseGetsThisTileAnd
 
     auto inspector = tile->createInspectorComponent();
     EXPECT_NE (dynamic_cast<OscBoardGloveInspectorComponent*> (inspector.get()), nullptr);
-    engine->getBehaviour().clear<DeviceUserInterface> (&ui);
 }
 
 //==============================================================================

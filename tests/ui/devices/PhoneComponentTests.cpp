@@ -40,13 +40,13 @@ OscMessage phoneValue (const std::string& address, int index, float value)
 class PhoneUserInterfaceTest : public ProjectEngineTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override { engineMade.getBehaviour().set<PhoneDatagramSender> (&sender); }
+    void handToEngine (Engine::Handed& engineMade) override { engineMade.provide<PhoneDatagramSender> (&sender); }
 
     void SetUp() override
     {
         platformSeams.set<NetworkInterfaceList> (&machine);
         ProjectEngineTest::SetUp();
-        engine->getBehaviour().set<DeviceUserInterface> (&ui);
+        provideToEngine<DeviceUserInterface> (ui);
         engine->getOptions().phones.ports = { 24990, 0, -1 };
         PhoneController::registerKind (*engine->find<DeviceManager>());
         engine->find<PhoneDiscoverer>()->handleAnswer ("p1", "192.168.1.40", "Pixel");

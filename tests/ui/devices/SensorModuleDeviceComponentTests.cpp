@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         SensorModuleProjectTest::SetUp();
-        engine->getBehaviour().set<DeviceUserInterface> (&ui);
+        provideToEngine<DeviceUserInterface> (ui);
 
         SidebarMenus::install (
             [this] (const juce::PopupMenu& menu)

@@ -228,8 +228,8 @@ TEST_F (Buttons, ThemeToggleButtonSwitchesTheProgramToTheOtherTheme)
 {
     TemporaryUserFolders folders;
     ApplicationSettings settings { Clock::system() };
-    KorvelEngine engine; // the button's, provided the settings
-    engine.provide<ApplicationSettings> (&settings);
+    KorvelEngine engine (Engine::Options {}, PlatformSeams {}, // the button's, provided the settings
+                         [&settings] (Engine::Handed& handed) { handed.provide<ApplicationSettings> (&settings); });
     ThemeToggleButton button { engine };
     show (button, { 10, 10, 80, 40 });
     ASSERT_EQ (getThemeIndex(), 0);

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         OutputEditorTest::SetUp();
-        engine->getBehaviour().set<DeviceUserInterface> (&ui);
+        provideToEngine<DeviceUserInterface> (ui);
         TestGlove::registerKinds (*engine->find<DeviceManager>());
         glove2025 = addDevice (TestGlove::type2025, "Right 2025");
         glove2019 = addDevice (TestGlove::type, "Left 2019");

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         OutputEditorTest::SetUp();
-        engine->getBehaviour().set<DeviceUserInterface> (&ui);
+        provideToEngine<DeviceUserInterface> (ui);
         OndoGlove::registerKind (*engine->find<DeviceManager>());
         glove = std::dynamic_pointer_cast<OndoGlove> (manager().createDevice (ondoGloveNode()));
         ASSERT_NE (glove, nullptr);

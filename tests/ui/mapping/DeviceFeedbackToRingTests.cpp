@@ -26,11 +26,11 @@ class DeviceFeedbackToRingTest : public OutputEditorTest
 protected:
     void SetUp() override
     {
+        stack = std::make_unique<BluezBleStack>();
+        platformSeams.set<BleStack> (stack.get()); // the ring's discovery is made with the engine
         OutputEditorTest::SetUp();
         ASSERT_TRUE (bluez.isReady()) << "dbus-daemon and python3-dbusmock are needed";
-        stack = std::make_unique<BluezBleStack>();
-        engine->getPlatformSeams().set<BleStack> (stack.get());
-        engine->getBehaviour().set<DeviceUserInterface> (&ui);
+        provideToEngine<DeviceUserInterface> (ui);
         registerRingKinds (*engine->find<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);

@@ -229,7 +229,7 @@ TEST (DeviceOutputRecord, AnOutputWithoutAnEditorGetsOneGenericSliderEditorForGo
 {
     KorvelEngine engine (Engine::Options { .runsDeviceThread = false });
     WindowDeviceUserInterface ui;
-    engine.getBehaviour().set<DeviceUserInterface> (&ui);
+    const auto provided = engine.provide<DeviceUserInterface> (ui);
 
     DeviceOutput output;
     output.deviceManager = engine.find<DeviceManager>();

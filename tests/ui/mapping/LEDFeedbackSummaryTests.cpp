@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        engine->getBehaviour().set<DeviceUserInterface> (&ui);
+        provideToEngine<DeviceUserInterface> (ui);
         device = addTestDevice();
         device->getTree().setProperty (IDs::UserDeviceName, "Stage Left", nullptr);
         node.setProperty (IDs::DeviceUniqueId, device->getUniqueId(), nullptr);
@@ -30,7 +30,6 @@ protected:
     void TearDown() override
     {
         device = nullptr;
-        engine->getBehaviour().clear<DeviceUserInterface> (&ui);
         ProjectEngineTest::TearDown();
     }
 

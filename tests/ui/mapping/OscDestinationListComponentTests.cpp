@@ -222,7 +222,7 @@ TEST_F (OscDestinationListTest, DestinationsEditedHereComeBackAfterARestart)
     component.reset();
     settings.reset();
     settings = std::make_unique<ApplicationSettings> (clock);
-    engine->provide<ApplicationSettings> (settings.get());
+    provideToEngine<ApplicationSettings> (*settings);
     OscDestinationManager restarted (*engine);
 
     ASSERT_EQ (restarted.destinations.getNumChildren(), 2);

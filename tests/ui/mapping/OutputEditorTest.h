@@ -18,7 +18,7 @@ class OutputEditorTest : public ArrangementManagerTest
 {
 protected:
     /** Before the engine's destination list is made: it reads itself from the settings. */
-    void handToEngine (Engine& engineMade) override
+    void handToEngine (Engine::Handed& engineMade) override
     {
         ArrangementManagerTest::handToEngine (engineMade);
         engineMade.provide<ApplicationSettings> (settings.get());

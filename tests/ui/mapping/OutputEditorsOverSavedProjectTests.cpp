@@ -25,7 +25,7 @@ protected:
     {
         platformSeams.set<MidiOutputPorts> (&ports);
         OutputEditorTest::SetUp();
-        engine->getBehaviour().set<DeviceUserInterface> (&ui);
+        provideToEngine<DeviceUserInterface> (ui);
         TestGlove::registerKinds (*engine->find<DeviceManager>());
         glove = manager().createDevice (TestGlove::makeNode (TestGlove::type, 0));
         settle();

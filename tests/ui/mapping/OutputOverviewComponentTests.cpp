@@ -121,7 +121,7 @@ TEST_F (OutputOverviewTest, EachRowSummarisesItsOutputBesideItsOwnSwitches)
         { midi, MidiOutputDevice::getSummaryText (midi) },
         { osc, "/fader/3" },
         { sceneSwitch,
-          SceneSwitchOutputDevice::getTargetSceneTitle (sceneSwitch, engine->findBehaviourPart<ArrangementControl>()) },
+          SceneSwitchOutputDevice::getTargetSceneTitle (sceneSwitch, engine->findProvided<ArrangementControl>()) },
         { mute, "Global Mute" },
         { system, "" },
         { speech, "" },

@@ -12,10 +12,10 @@ namespace
 class SystemControlOutputComponentTest : public OutputEditorTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override
+    void handToEngine (Engine::Handed& engineMade) override
     {
         OutputEditorTest::handToEngine (engineMade);
-        engineMade.getBehaviour().set<FileChoosers> (&choosers);
+        engineMade.provide<FileChoosers> (&choosers);
     }
 
     void SetUp() override

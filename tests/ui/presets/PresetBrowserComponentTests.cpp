@@ -36,10 +36,10 @@ struct BrowserGloveAnswer final : GloveTypeChooser
 class PresetBrowserTest : public ArrangementManagerTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override
+    void handToEngine (Engine::Handed& engineMade) override
     {
         ArrangementManagerTest::handToEngine (engineMade);
-        engineMade.getBehaviour().set<FileChoosers> (&choosers);
+        engineMade.provide<FileChoosers> (&choosers);
     }
 
     void SetUp() override

@@ -17,10 +17,10 @@ namespace
 class PresetBuilderTest : public ArrangementManagerTest
 {
 protected:
-    void handToEngine (Engine& engineMade) override
+    void handToEngine (Engine::Handed& engineMade) override
     {
         ArrangementManagerTest::handToEngine (engineMade);
-        engineMade.getBehaviour().set<PresetSaveDialog> (&saveDialog);
+        engineMade.provide<PresetSaveDialog> (&saveDialog);
     }
 
     void TearDown() override

@@ -15,19 +15,14 @@ namespace
 class RecordingGloveChooser final : public GloveTypeChooser
 {
 public:
-    explicit RecordingGloveChooser (Engine& engineToAsk) : engine (engineToAsk)
-    {
-        engine.getBehaviour().set<GloveTypeChooser> (this);
-    }
-
-    ~RecordingGloveChooser() override { engine.getBehaviour().clear<GloveTypeChooser> (this); }
+    explicit RecordingGloveChooser (Engine& engine) : registration (engine.provide<GloveTypeChooser> (*this)) {}
 
     void chooseGloveType (std::function<void (juce::String)> onChosen) override { pending.push_back (onChosen); }
 
     std::vector<std::function<void (juce::String)>> pending;
 
 private:
-    Engine& engine;
+    EngineRegistration registration;
 };
 
 class DevicesPanelTest : public SidebarTest

@@ -29,7 +29,7 @@ protected:
     {
         platformSeams.set<LeapRuntime> (simulated.getRuntime());
         EngineTest::SetUp();
-        engine->getBehaviour().set<DeviceUserInterface> (&ui);
+        provideToEngine<DeviceUserInterface> (ui);
         LeapMotion::registerKind (*engine->find<DeviceManager>());
         simulated.connect();
 
@@ -243,8 +243,8 @@ TEST_F (LeapMotionTileTest, TheHandPositionPanelPlacesTheDotAndTheHeightBar)
 TEST_F (LeapMotionTileTest, TheTileAndItsInspectorWithTheSimulatedHand)
 {
     WindowDeviceUserInterface windowUi;
-    engine->getBehaviour().set<DeviceUserInterface> (&windowUi);
-    const juce::ScopeGuard recordingAgain { [this] { engine->getBehaviour().set<DeviceUserInterface> (&ui); } };
+    const auto windowUiProvided = engine->provide<DeviceUserInterface> (windowUi);
+    const juce::ScopeGuard recordingAgain { [this] { provideToEngine<DeviceUserInterface> (ui); } };
     std::unique_ptr<juce::Component> made (device->createDeviceComponent());
     auto* tile = dynamic_cast<LeapMotionComponent*> (made.get());
     ASSERT_NE (tile, nullptr);

@@ -31,7 +31,7 @@ protected:
         installed = std::make_unique<InstalledRing>();
         platformSeams.set<BleStack> (&installed->stack);
         EngineTest::SetUp();
-        engine->getBehaviour().set<DeviceUserInterface> (&ui);
+        provideToEngine<DeviceUserInterface> (ui);
         registerRingKinds (*engine->find<DeviceManager>());
 
         juce::ValueTree node (IDs::DEVICE);
@@ -212,8 +212,8 @@ TEST_F (HaloRingTileTest, TheDirectionLabelFillsTheBottomStripAndKeepsItsNameFor
 TEST_F (HaloRingTileTest, TheKindsTileAndItsInspectorWithTheRingLive)
 {
     WindowDeviceUserInterface windowUi;
-    engine->getBehaviour().set<DeviceUserInterface> (&windowUi);
-    const juce::ScopeGuard recordingAgain { [this] { engine->getBehaviour().set<DeviceUserInterface> (&ui); } };
+    const auto windowUiProvided = engine->provide<DeviceUserInterface> (windowUi);
+    const juce::ScopeGuard recordingAgain { [this] { provideToEngine<DeviceUserInterface> (ui); } };
     std::unique_ptr<juce::Component> made (ring->createDeviceComponent());
     auto* tile = dynamic_cast<HaloRingComponent*> (made.get());
     ASSERT_NE (tile, nullptr);
@@ -340,8 +340,8 @@ TEST_F (HaloRingTileTest, TheConnectionInfoWindowIsTitledWithTheRingsNameWhenItO
 TEST_F (HaloRingTileTest, TheConnectionWindowShowsTheRingsWholeAddress)
 {
     WindowDeviceUserInterface windowUi;
-    engine->getBehaviour().set<DeviceUserInterface> (&windowUi);
-    const juce::ScopeGuard recordingAgain { [this] { engine->getBehaviour().set<DeviceUserInterface> (&ui); } };
+    const auto windowUiProvided = engine->provide<DeviceUserInterface> (windowUi);
+    const juce::ScopeGuard recordingAgain { [this] { provideToEngine<DeviceUserInterface> (ui); } };
 
     auto& windows = UserInterface::serviceOf<DialogWindowManager> (*engine)->getWindows();
     const auto before = windows.size();
