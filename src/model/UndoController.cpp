@@ -20,8 +20,9 @@ juce::UndoManager* UndoController::getUndoManager (Engine& engine)
 
 void UndoController::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    // A new transaction: the checks run until it is closed, and not while none is open.
-    if (trackNewestTransaction() && ! isTimerRunning())
+    // A new transaction: the checks run until it is closed, and not while none is open
+    // (a history just cleared has none).
+    if (trackNewestTransaction() && undoManager.canUndo() && ! isTimerRunning())
         startTimer (transactionLifetimeMs + 1);
 }
 

@@ -52,7 +52,7 @@ void HeldTemporaryFolder::letGo()
     folder = juce::File();
 }
 
-juce::File HeldTemporaryFolder::get()
+juce::File HeldTemporaryFolder::getFolder()
 {
     if (lockFd >= 0 && folder.isDirectory())
         return folder;

@@ -21,7 +21,7 @@ public:
     ~HeldTemporaryFolder();
 
     /** The folder, made and held on the first call (again when it has gone); an empty File when none can be made. */
-    juce::File get();
+    juce::File getFolder();
 
     /**
         Removes, with all they hold, the folders whose names begin with the

@@ -52,7 +52,7 @@ InstalledAttachments::~InstalledAttachments() = default;
 juce::File InstalledAttachments::getFolderForLoads (Engine& engine)
 {
     if (auto* self = engine.find<InstalledAttachments>())
-        if (auto folder = self->runFolder.get(); folder != juce::File())
+        if (auto folder = self->runFolder.getFolder(); folder != juce::File())
             return folder;
 
     return juce::File::getSpecialLocation (juce::File::tempDirectory);

@@ -1094,6 +1094,9 @@ TEST_F (MenuAndToolbar, PresetsFromOthersNestedTooDeepOrGrowingAThousandfoldAreR
     ASSERT_TRUE (refusal.has_value()) << "the archive was not refused; windows:" << listWindows();
     shoot ("refused");
     EXPECT_FALSE (korvel->waitForExit (0)) << "the program ended";
-    EXPECT_TRUE (temporary.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty())
+    // The run's own folder for installed files may stay, empty, until the next start.
+    EXPECT_TRUE (temporary.findChildFiles (juce::File::findFiles, true).isEmpty())
         << "the refused preset left files behind";
+    EXPECT_TRUE (temporary.findChildFiles (juce::File::findDirectories, true, "preset-*").isEmpty())
+        << "the refused preset left its folder behind";
 }

@@ -25,12 +25,12 @@ TEST (HeldTemporaryFolder, ARunsFolderIsKeptWhileItRunsAndAfterAndALaterStartRem
     testing_support::TemporaryFolder temporary, elsewhere;
 
     auto ended = std::make_unique<HeldTemporaryFolder> (prefix, temporary.get());
-    const auto endedFolder = ended->get();
+    const auto endedFolder = ended->getFolder();
     ASSERT_TRUE (endedFolder.isDirectory());
     EXPECT_EQ (endedFolder.getParentDirectory(), temporary.get());
     EXPECT_TRUE (endedFolder.getFileName().startsWith (prefix));
     EXPECT_EQ (endedFolder.getFileName().length(), juce::String (prefix).length() + 6);
-    EXPECT_EQ (ended->get(), endedFolder) << "one folder for the run";
+    EXPECT_EQ (ended->getFolder(), endedFolder) << "one folder for the run";
     const auto document = write (endedFolder.getChildFile ("preset-abcdef/notes.txt"), "changed by the user");
 
     // A start while the run goes on leaves it alone.
@@ -42,7 +42,7 @@ TEST (HeldTemporaryFolder, ARunsFolderIsKeptWhileItRunsAndAfterAndALaterStartRem
 
     // Beside it: a run still going, and what is not a run's folder at all.
     HeldTemporaryFolder running (prefix, temporary.get());
-    const auto runningDocument = write (running.get().getChildFile ("preset-ghijkl/song.txt"), "in use");
+    const auto runningDocument = write (running.getFolder().getChildFile ("preset-ghijkl/song.txt"), "in use");
     const auto kept = write (elsewhere.getChildFile ("kept.txt"), "not the program's");
     ASSERT_TRUE (elsewhere.get().createSymbolicLink (temporary.getChildFile (juce::String (prefix) + "link"), true));
     const auto aFile = write (temporary.getChildFile (juce::String (prefix) + "file"), "a file");
@@ -57,8 +57,8 @@ TEST (HeldTemporaryFolder, ARunsFolderIsKeptWhileItRunsAndAfterAndALaterStartRem
     EXPECT_TRUE (another.existsAsFile());
 
     // A held folder removed under the run is made again.
-    const auto before = running.get();
+    const auto before = running.getFolder();
     ASSERT_TRUE (before.deleteRecursively());
-    EXPECT_TRUE (running.get().isDirectory());
-    EXPECT_NE (running.get(), before);
+    EXPECT_TRUE (running.getFolder().isDirectory());
+    EXPECT_NE (running.getFolder(), before);
 }

@@ -27,26 +27,21 @@ void keepProperties (BootloaderHostOptions* options, int event, int, void* data)
 std::unique_ptr<BootloaderConversation> BootloaderConversation::begin (const std::string& portName,
                                                                        std::uint32_t helloTimeoutMs, bool* portBusy)
 {
-    auto& driver = BootloaderSerialDriver::get();
-    const auto handle = driver.open (portName);
-
-    if (portBusy != nullptr)
-        *portBusy = handle < 0;
-
-    if (handle < 0)
-        return nullptr;
-
-    std::unique_ptr<BootloaderConversation> conversation (new BootloaderConversation (portName, handle));
     IdentifyingOptions options;
     static_cast<BootloaderHostOptions&> (options) = FirmwareUpdateSequence::bootloaderOptions ({});
-    options.portHandle = handle;
+    auto conversation = openPort (portName, options.baudRate, portBusy);
+
+    if (conversation == nullptr)
+        return nullptr;
+
+    options.portHandle = conversation->handle;
     options.writeMainFlash = false;
     options.identifyOnly = true;
     options.helloTimeoutMs = helloTimeoutMs;
     options.callback = &keepProperties;
 
     // The run checks that the boot loader is the glove controller's; it leaves the port open, as it was handed over.
-    if (! driver.configure (handle, options.baudRate) || runBootloaderHost (&options) != 0 || ! options.propertiesTold)
+    if (runBootloaderHost (&options) != 0 || ! options.propertiesTold)
         return nullptr;
 
     conversation->properties = options.told;
@@ -54,10 +49,13 @@ std::unique_ptr<BootloaderConversation> BootloaderConversation::begin (const std
 }
 
 std::unique_ptr<BootloaderConversation> BootloaderConversation::openPort (const std::string& portName,
-                                                                          std::uint32_t baudRate)
+                                                                          std::uint32_t baudRate, bool* portBusy)
 {
     auto& driver = BootloaderSerialDriver::get();
     const auto handle = driver.open (portName);
+
+    if (portBusy != nullptr)
+        *portBusy = handle < 0;
 
     if (handle < 0)
         return nullptr;

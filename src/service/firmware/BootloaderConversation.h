@@ -27,10 +27,12 @@ public:
 
     /**
         Opens and configures the port for a run of the host that says hello
-        itself; null when it cannot be opened. Once that run has been
+        itself; null when it cannot be opened (then portBusy, when given, is
+        set). Once that run has been
         answered, heardHello makes it a conversation another run can go on.
     */
-    static std::unique_ptr<BootloaderConversation> openPort (const std::string& portName, std::uint32_t baudRate);
+    static std::unique_ptr<BootloaderConversation> openPort (const std::string& portName, std::uint32_t baudRate,
+                                                             bool* portBusy = nullptr);
 
     /** What the boot loader told in the hello a run on the port had answered. */
     void heardHello (const bootloader::BootLoaderProperties& told) { properties = told; }
