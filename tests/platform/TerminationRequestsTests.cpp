@@ -223,6 +223,11 @@ TEST (TerminationRequests, ASecondRequestEndsTheProgramWhicheverThreadTakesItAnd
 
 TEST (TerminationRequests, ASecondRequestWhileAFileIsWrittenEndsTheProgramOnceTheFileIsFinishedOrAfterALimit)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's runtime takes each signal and hands it on at moments of its own, so when "
+                    "a request reaches the handler, beside the writing thread's blocked signals, is not the program's";
+#endif
+
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 
     // The process that runs a statement runs this test anew: it finds the file named by the one that started it.
