@@ -133,8 +133,8 @@ protected:
         const auto background = x->getPixel (window.bounds.getPosition() + pageBackground);
         const auto left = x->getPixel (origin - Point (width / 2 - 4, 0));
         const auto right = x->getPixel (origin + Point (width / 2 - 4, 0));
-        return left == right && left != background && x->getPixel (origin - Point (width / 2 + 4, 0)) == background
-               && x->getPixel (origin + Point (width / 2 + 4, 0)) == background;
+        return left == right && left != background && x->getPixel (origin - Point (width / 2 + 4, 0)) == background &&
+               x->getPixel (origin + Point (width / 2 + 4, 0)) == background;
     }
 
     // The framework's own file chooser's "Open".
@@ -232,7 +232,7 @@ TEST_F (ToolSession, TheConnectionWindowAndTheBatteryReportShowTheSimulatedGlove
     };
 
     const auto page = read (0);
-    EXPECT_TRUE (page.contains ("<b>Serial Number:</b> " + juce::String (serialNumber) + "<br>"));
+    EXPECT_TRUE (page.contains ("<b>Serial Number:</b> " + juce::String (serialNumber) + "<br>")) << page;
     EXPECT_TRUE (page.contains ("<b>Hand:</b> Left<br>"));
     EXPECT_TRUE (page.contains ("<b>Firmware:</b> v1.3.2<br>"));
     const auto table = juce::StringArray::fromLines (read (1).trim());
@@ -244,7 +244,8 @@ TEST_F (ToolSession, TheConnectionWindowAndTheBatteryReportShowTheSimulatedGlove
     x->focus (mainWindow);
     x->click (at (tilePicture.x, tilePicture.y));
     x->settle (500);
-    auto info = opens ([&] { x->click (at (connectionInfoButton.x, connectionInfoButton.y)); }, "the connection window");
+    auto info =
+        opens ([&] { x->click (at (connectionInfoButton.x, connectionInfoButton.y)); }, "the connection window");
     ASSERT_NE (info.id, 0u);
     EXPECT_EQ (info.title, "Connection Info - Ondo Glove Left");
 
@@ -273,7 +274,8 @@ TEST_F (ToolSession, TheConnectionWindowAndTheBatteryReportShowTheSimulatedGlove
         {
             files = exported.findChildFiles (juce::File::findFiles, false, "Ondo_Glove_Left_*.csv");
 
-            if (const auto text = files.size() == 1 ? files[0].loadFileAsString() : juce::String(); text.endsWith ("\n"))
+            if (const auto text = files.size() == 1 ? files[0].loadFileAsString() : juce::String();
+                text.endsWith ("\n"))
                 rows = juce::StringArray::fromLines (text.trim());
 
             return rows.size() >= 2;
@@ -315,7 +317,8 @@ TEST_F (DeveloperToolSession, AFirmwareImageChosenInTheUpdateWindowIsWrittenInto
     const auto in = [&] (Point p) { return wizard.bounds.getPosition() + p; };
 
     // The glove is listed once the program has found it on its port.
-    EXPECT_TRUE (toolWaitUntil ([&] { return toolShowsSomething (*x, gloveList + wizard.bounds.getPosition()); }, 30000))
+    EXPECT_TRUE (
+        toolWaitUntil ([&] { return toolShowsSomething (*x, gloveList + wizard.bounds.getPosition()); }, 30000))
         << "no glove listed";
     shoot ("glove-found");
 
@@ -430,9 +433,9 @@ TEST_F (ToolSession, AHealthCheckOfTheGloveEndsInASavedReportWithItsVersions)
 
     // The glove's own self test, then on to the versions. Its start button sits where the vibration motor's
     // "Begin Test" sat: the page is told by its title.
-    ASSERT_TRUE (reaches (
-        [&] { return toolShowsSomething (*x, area (selfTestTitle)) && buttonAt (wizard, selfTestStart, 100); },
-        "self-test"))
+    ASSERT_TRUE (
+        reaches ([&] { return toolShowsSomething (*x, area (selfTestTitle)) && buttonAt (wizard, selfTestStart, 100); },
+                 "self-test"))
         << "the self test's page did not open";
     shoot ("self-test");
     x->click (in (selfTestStart));
@@ -600,7 +603,8 @@ TEST_F (ToolSession, ASceneSavedAsAPresetIsImportedAndLoadedIntoANewProjectWhere
     shoot ("loaded");
 
     // The scene came with its own glove, which connects from its tile and plays the preset's note.
-    ASSERT_TRUE (connectFromTile ([&] { return waitForTileConnected (10000); })) << "the preset's glove did not connect";
+    ASSERT_TRUE (connectFromTile ([&] { return waitForTileConnected (10000); }))
+        << "the preset's glove did not connect";
     EXPECT_TRUE (plays()) << "the loaded scene played no middle C";
     shoot ("played");
 }
