@@ -240,8 +240,13 @@ TEST (NetworkAnnouncement, AFloodOfMadeUpModulesNeitherGrowsTheListNorHidesAReal
     auto listener = listen();
     std::atomic<bool> stop { false };
     std::atomic<std::uint64_t> sent { 0 };
+    std::atomic<std::uint64_t> heard { 0 };
+    listener->addCallback ([&] (auto&) { ++heard; });
 
-    // 10,000 announcements a second from 127.0.0.2, each with a serial number never heard before.
+    // Up to 10,000 announcements a second from 127.0.0.2, each with a serial number never heard before.
+    // The flood keeps no more than a few hundred ahead of the listener: a slower listener (a loaded machine,
+    // a sanitizer) would otherwise leave the socket full, and the kernel would drop the real module's
+    // announcements before the listener could judge them.
     std::thread flood (
         [&]
         {
@@ -258,6 +263,9 @@ TEST (NetworkAnnouncement, AFloodOfMadeUpModulesNeitherGrowsTheListNorHidesAReal
 
             while (! stop)
             {
+                while (sent - heard > 200 && ! stop)
+                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+
                 for (int i = 0; i < 10; ++i)
                 {
                     const auto text = R"({"name":"Fake","sn":"F)" + std::to_string (sent++) + R"(","ip":"127.0.0.2"})";
