@@ -8,6 +8,7 @@
 #include "devices/Glove.h"
 #include "devices/GloveDeviceInfo.h"
 #include "devices/ReportPageHead.h"
+#include "platform/UserFolders.h"
 
 #include <cmath>
 #include <cstdio>
@@ -63,7 +64,12 @@ void BatteryReport::save()
 }
 
 //==============================================================================
-juce::File BatteryReport::getTemporaryFolder() { return juce::File::getSpecialLocation (juce::File::tempDirectory); }
+juce::File BatteryReport::makeTemporaryFolder()
+{
+    auto folder = UserFolders::getTemporaryFilesFolder().getNonexistentChildFile ("battery report", {}, false);
+    folder.createDirectory();
+    return folder;
+}
 
 juce::String BatteryReport::createFileName()
 {

@@ -42,15 +42,14 @@ public:
     static juce::String createFileName();
 
     /** The table of all samples as "<base name>.csv" in the folder; returns the file. */
-    juce::File writeCsv (const juce::String& baseName, const juce::File& folder = getTemporaryFolder()) const;
+    juce::File writeCsv (const juce::String& baseName, const juce::File& folder) const;
 
     /**
         The page of charts and the glove's identity as "<base name>.html" in
         the folder; the current chart is drawn in the theme's colour, which
         the caller passes. Returns the file.
     */
-    juce::File createHtml (const juce::String& baseName, ArgbColour currentLineColour,
-                           const juce::File& folder = getTemporaryFolder());
+    juce::File createHtml (const juce::String& baseName, ArgbColour currentLineColour, const juce::File& folder);
 
     /** Appends one chart's script statement to the page text. */
     static void createChartScript (juce::String& html, const juce::StringArray& xValues,
@@ -67,7 +66,13 @@ public:
     /** The value as printf's %g writes it: at most six significant digits. */
     static juce::String formatGeneral (double value);
 
-    static juce::File getTemporaryFolder();
+    /**
+        A new, empty folder for one report's table and page, inside this run's
+        own temporary folder: the files are named by the second, so two reports
+        made in the same second, by this program or another, must not share a
+        folder (nor may a shared temporary folder hand out names others can take).
+    */
+    static juce::File makeTemporaryFolder();
 
 private:
     Glove& glove;

@@ -10,8 +10,9 @@
 void BatteryReportSaver::save (BatteryReport& report)
 {
     const auto baseName = BatteryReport::createFileName();
-    const auto html = report.createHtml (baseName, ArgbColour (getColourForId (42).getARGB()));
-    const auto csv = report.writeCsv (baseName);
+    const auto temporary = BatteryReport::makeTemporaryFolder();
+    const auto html = report.createHtml (baseName, ArgbColour (getColourForId (42).getARGB()), temporary);
+    const auto csv = report.writeCsv (baseName, temporary);
 
     FileChooserSpec spec;
     spec.title = "Where would you like to save the file?";

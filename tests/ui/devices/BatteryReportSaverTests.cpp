@@ -1,3 +1,4 @@
+#include "platform/UserFolders.h"
 #include "support/EngineTest.h"
 #include "support/MessageLoop.h"
 #include "support/ScriptedAlerts.h"
@@ -31,16 +32,21 @@ protected:
 
     void TearDown() override
     {
-        // The report's table and page stay in the temporary folder, as for the user; the test's go.
-        for (const auto& spec : choosers.asked)
-            for (const auto* extension : { ".html", ".csv" })
-                BatteryReport::getTemporaryFolder()
-                    .getChildFile (spec.initialLocation.getFileNameWithoutExtension() + extension)
-                    .deleteFile();
+        // The reports' tables and pages stay in the run's temporary folder until the program ends, as for the
+        // user; each test ends as the program would.
+        UserFolders::deleteTemporaryFilesFolder();
 
         glove = nullptr;
         drainDeviceThread();
         EngineTest::TearDown();
+    }
+
+    /** Where the program wrote one asked report's table or page (the only one of its name), or nothing. */
+    static juce::File temporaryFile (const FileChooserSpec& asked, const char* extension)
+    {
+        const auto name = asked.initialLocation.getFileNameWithoutExtension() + extension;
+        const auto found = UserFolders::getTemporaryFilesFolder().findChildFiles (juce::File::findFiles, true, name);
+        return found.size() == 1 ? found[0] : juce::File();
     }
 
     std::shared_ptr<TestGlove> glove;
@@ -69,10 +75,9 @@ TEST_F (BatteryReportSaverTest, SavingAsksWhereAndWritesTheArchiveThereOrNothing
     EXPECT_TRUE (asked.initialLocation.hasFileExtension ("zip"));
 
     // The table and the page are written before the question; a cancel leaves no archive anywhere.
-    const auto baseName = asked.initialLocation.getFileNameWithoutExtension();
-    const auto html = BatteryReport::getTemporaryFolder().getChildFile (baseName + ".html");
+    const auto html = temporaryFile (asked, ".html");
     EXPECT_TRUE (html.existsAsFile());
-    EXPECT_TRUE (BatteryReport::getTemporaryFolder().getChildFile (baseName + ".csv").existsAsFile());
+    EXPECT_TRUE (temporaryFile (asked, ".csv").existsAsFile());
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 
     // The current chart is drawn in the theme's accent.
@@ -154,4 +159,29 @@ TEST_F (BatteryReportSaverTest, AnArchiveThatCannotBeWrittenIsToldToTheUser)
     testing_support::pumpMessages();
     EXPECT_EQ (alerts.shown.size(), 1u);
     EXPECT_TRUE (choosers.answerWith->existsAsFile());
+}
+
+TEST_F (BatteryReportSaverTest, TwoReportsMadeInTheSameSecondEachKeepTheirOwnTable)
+{
+    // Both are asked for before either is answered, as with two gloves' reports, or two programs', at once.
+    glove->getBatteryReport().addSample ({ { 60.0f, 61.0f, 3.98f, 125.0f, false }, 1709647629000 });
+    glove->saveBatteryReport();
+    glove->getBatteryReport().addSample ({ { 59.0f, 60.0f, 3.97f, 124.0f, false }, 1709647689000 });
+    glove->saveBatteryReport();
+    testing_support::pumpMessages();
+    ASSERT_EQ (choosers.asked.size(), 2u);
+
+    const auto first = folder.get().getChildFile ("first.zip"), second = folder.get().getChildFile ("second.zip");
+    ASSERT_TRUE (choosers.answer (first));
+    ASSERT_TRUE (choosers.answer (second));
+
+    const auto tableRows = [] (const juce::File& archive)
+    {
+        juce::ZipFile zip (archive);
+        std::unique_ptr<juce::InputStream> in (zip.getNumEntries() == 2 ? zip.createStreamForEntry (1) : nullptr);
+        return in != nullptr ? juce::StringArray::fromLines (in->readEntireStreamAsString().trim()).size() : 0;
+    };
+
+    EXPECT_EQ (tableRows (first), 2); // the heading and the one sample there was
+    EXPECT_EQ (tableRows (second), 3);
 }
