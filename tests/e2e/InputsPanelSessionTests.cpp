@@ -19,7 +19,7 @@ protected:
     int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area) const
     {
         int count = 0;
-        const auto onScreen = area + mainWindow.bounds.getPosition();
+        const auto onScreen = area + at (0, 0);
 
         for (int y = onScreen.getY(); y < onScreen.getBottom(); ++y)
             for (int x = onScreen.getX(); x < onScreen.getRight(); ++x)

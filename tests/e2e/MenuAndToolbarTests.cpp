@@ -203,11 +203,19 @@ protected:
         return shown;
     }
 
-    /** A point of the main window, from its top left corner, in logical units of the display scale. */
+    /**
+        A point of the main window, from its top left corner where the window is now (a busy program may show it in
+        the screen's corner for a while before it moves it to its place), in logical units of the display scale.
+    */
     Point at (int dx, int dy) const
     {
-        return mainWindow.bounds.getPosition() +
-               Point (juce::roundToInt ((float) dx * scale), juce::roundToInt ((float) dy * scale));
+        auto corner = mainWindow.bounds.getPosition();
+
+        for (const auto& w : x->getWindows())
+            if (w.id == mainWindow.id)
+                corner = w.bounds.getPosition();
+
+        return corner + Point (juce::roundToInt ((float) dx * scale), juce::roundToInt ((float) dy * scale));
     }
 
     void shoot (const juce::String& name)

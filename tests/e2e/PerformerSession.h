@@ -157,8 +157,19 @@ protected:
         FAIL() << "the main window did not appear";
     }
 
-    /** A point of the main window, from its top left corner. */
-    Point at (int dx, int dy) const { return mainWindow.bounds.getPosition() + Point (dx, dy); }
+    /**
+        A point of the main window, from its top left corner where the window is
+        now: a busy program may show its window in the screen's corner for a
+        while before it moves it to its place.
+    */
+    Point at (int dx, int dy) const
+    {
+        for (const auto& w : x->getWindows())
+            if (w.id == mainWindow.id)
+                return w.bounds.getPosition() + Point (dx, dy);
+
+        return mainWindow.bounds.getPosition() + Point (dx, dy);
+    }
 
     /**
         Does something that opens a window and returns that window. A program

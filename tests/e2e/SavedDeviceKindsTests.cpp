@@ -152,7 +152,13 @@ protected:
         shoot ("opened");
 
         for (const auto& device : devices)
-            ASSERT_TRUE (device.connect()) << device.name << " did not connect";
+        {
+            if (! device.connect())
+            {
+                shoot ("did-not-connect");
+                FAIL() << device.name << " did not connect";
+            }
+        }
 
         shoot ("connected");
     }
