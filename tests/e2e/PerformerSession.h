@@ -81,12 +81,7 @@ protected:
     }
 
     /** A UDP port of 127.0.0.1 that no socket holds at the moment. */
-    static int unusedLoopbackUdpPort()
-    {
-        juce::DatagramSocket probe;
-        probe.bindToPort (0, "127.0.0.1");
-        return probe.getBoundPort();
-    }
+    static int unusedLoopbackUdpPort() { return sensorlink_test::freeUdpPort(); }
 
     static std::int64_t steadyNowNs()
     {

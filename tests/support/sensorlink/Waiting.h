@@ -25,7 +25,7 @@ inline bool eventually (const std::function<bool()>& condition,
     return true;
 }
 
-/** A UDP port that was free a moment ago on the loopback interface. */
+/** A UDP port that was free a moment ago, and that no socket bound to port 0 is handed meanwhile. */
 std::uint16_t freeUdpPort();
 
 /** The loopback interface's address with this port, as the socket calls take it. */

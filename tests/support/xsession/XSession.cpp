@@ -189,6 +189,12 @@ std::optional<XSession::Window> XSession::waitForNewWindow (const std::vector<Wi
             if (! known)
             {
                 settle (300); // let it draw
+
+                // Where it is once drawn: a busy program may map a window in the screen's corner and move it later.
+                for (const auto& now : getWindows())
+                    if (now.id == it->id)
+                        return now;
+
                 return *it;
             }
         }
