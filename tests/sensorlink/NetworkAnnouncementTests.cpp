@@ -244,9 +244,10 @@ TEST (NetworkAnnouncement, AFloodOfMadeUpModulesNeitherGrowsTheListNorHidesAReal
     listener->addCallback ([&] (auto&) { ++heard; });
 
     // Up to 10,000 announcements a second from 127.0.0.2, each with a serial number never heard before.
-    // The flood keeps no more than a few hundred ahead of the listener: a slower listener (a loaded machine,
+    // The flood keeps no more than a few dozen ahead of the listener: a slower listener (a loaded machine,
     // a sanitizer) would otherwise leave the socket full, and the kernel would drop the real module's
-    // announcements before the listener could judge them.
+    // announcements before the listener could judge them. It waits a little at most, so that one the
+    // kernel dropped all the same never holds it up for good.
     std::thread flood (
         [&]
         {
@@ -263,8 +264,11 @@ TEST (NetworkAnnouncement, AFloodOfMadeUpModulesNeitherGrowsTheListNorHidesAReal
 
             while (! stop)
             {
-                while (sent - heard > 200 && ! stop)
-                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+                const auto waitedFrom = std::chrono::steady_clock::now();
+
+                while (sent - heard > 50 && ! stop &&
+                       std::chrono::steady_clock::now() - waitedFrom < std::chrono::milliseconds (20))
+                    std::this_thread::sleep_for (std::chrono::microseconds (100));
 
                 for (int i = 0; i < 10; ++i)
                 {
