@@ -18,11 +18,9 @@ OndoGloveNetworkSetupComponent::~OndoGloveNetworkSetupComponent()
 
 void OndoGloveNetworkSetupComponent::checkForConnectedGloves()
 {
-    if (auto* discovery = getEngine().find<SensorModuleDeviceManager>())
-    {
-        discovery->start();
-        discovery->beginPortScanner();
-    }
+    auto& discovery = getEngine().service<SensorModuleDeviceManager>();
+    discovery.start();
+    discovery.beginPortScanner();
 
     getEngine().callAfterDelay (
         scanDelayMs,
