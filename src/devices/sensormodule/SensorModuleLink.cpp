@@ -70,17 +70,16 @@ void SensorModuleLink::scanAndConnect (const juce::String& serialNumber, int kin
         scanBeforeConnectingMs,
         [this, &engine, weak = device.weak_from_this(), serialNumber, kind, whenMissing = std::move (whenMissing)]
         {
-            // Through the engine, not this link: the scanner stops even when the device has gone meanwhile.
-            auto* list = engine.find<SensorModuleDeviceManager>();
-
-            if (list != nullptr)
-                list->stopPortScanner();
+            // Through the engine, not this link: the scanner stops even when the device has gone meanwhile. The
+            // engine drops the calls still waiting when it goes, so one made finds the discovery.
+            auto& list = engine.service<SensorModuleDeviceManager>();
+            list.stopPortScanner();
 
             // The link lives as long as its device.
             if (weak.lock() == nullptr)
                 return;
 
-            const bool listMade = list != nullptr && list->hasRefreshed();
+            const bool listMade = list.hasRefreshed();
 
             if (listMade && connectToListed (serialNumber, kind))
                 return;
