@@ -193,6 +193,25 @@ public:
     }
 
     /**
+        The engine's service of the class, for code that only a whole engine
+        runs, between the service's making and its going (a device reaching
+        its discovery, a scene its outputs). Missing, it is a fault of the
+        program, which ends here in every build rather than later through
+        nothing. Any thread; never locks.
+    */
+    template <typename Service>
+    Service& service() const noexcept
+    {
+        auto* found = services.template find<Service>();
+
+        if (found == nullptr)
+            ThreadChecks::reportBrokenLifetime ("a service was reached in an engine without it (the core alone, or "
+                                                "one that is being made or is going).");
+
+        return *found;
+    }
+
+    /**
         Provides the object for the interface from now until the registration
         it returns goes: what the program around the engine does for it (its
         alerts, its dialogs) and what the engine's services offer to layers

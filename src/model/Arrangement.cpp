@@ -99,9 +99,8 @@ Arrangement::~Arrangement()
 //==============================================================================
 void Arrangement::refreshFromTree()
 {
-    // None once the solo count has gone, as the engine goes.
-    if (auto* solo = engine.find<SoloManager>())
-        solo->setArrangementTree (tree);
+    // The solo count goes after the arrangements, so it is there for as long as they are.
+    engine.service<SoloManager>().setArrangementTree (tree);
 
     postSoloCount ((int) tree[IDs::SoloCount]);
 

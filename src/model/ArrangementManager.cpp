@@ -60,8 +60,7 @@ ArrangementManager::ArrangementManager (Engine& engineToUse)
     asDeviceUsers = engine.provide<DeviceUsers> (*this);
     asArrangementControl = engine.provide<ArrangementControl> (*this);
 
-    if (auto* processors = engine.find<ProcessorFactory>())
-        processors->loadProcessors();
+    engine.service<ProcessorFactory>().loadProcessors();
 }
 
 ArrangementManager::~ArrangementManager()

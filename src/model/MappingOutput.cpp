@@ -82,9 +82,8 @@ std::shared_ptr<OutputDevice> MappingOutput::createOutputDevice (const juce::Val
 {
     if (child.hasType (IDs::MIDIOUTPUT))
     {
-        // A closing engine has no MIDI ports left to send through: no output is made.
-        auto* midiOutputs = engine.find<MidiOutputManager>();
-        return midiOutputs != nullptr ? std::make_shared<MidiOutputDevice> (child, *midiOutputs, flags) : nullptr;
+        // The MIDI ports go after the scenes and everything they retired: they are there for every output.
+        return std::make_shared<MidiOutputDevice> (child, engine.service<MidiOutputManager>(), flags);
     }
 
     if (child.hasType (IDs::OSCOUTPUT))

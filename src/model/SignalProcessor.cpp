@@ -18,9 +18,8 @@ SignalProcessor::SignalProcessor (const juce::ValueTree& node, Engine& engine) :
 
     auto nodeToBind = node;
 
-    // None in an engine without plug-ins (the core alone): the node then keeps its place without ports.
-    if (auto* factory = engine.find<ProcessorFactory>())
-        processor = factory->create (nodeToBind.getProperty (IDs::ProcessorId).toString());
+    // None for an identifier no plug-in has: the node then keeps its place without ports.
+    processor = engine.service<ProcessorFactory>().create (nodeToBind.getProperty (IDs::ProcessorId).toString());
 
     if (processor != nullptr)
     {

@@ -53,12 +53,8 @@ int MidiOutputManager::getPortIndex (const juce::String& portName)
     // task stays copyable; a task that never runs deletes the reference.
     auto holder = std::make_shared<std::unique_ptr<MidiOutputReference>> (std::move (reference));
 
-    postToDeviceThread (
-        [&served = engine, holder]
-        {
-            if (auto* midiOutputs = served.find<MidiOutputManager>())
-                midiOutputs->addReference (std::move (*holder));
-        });
+    postToDeviceThread ([&served = engine, holder]
+                        { served.service<MidiOutputManager>().addReference (std::move (*holder)); });
 
     portIndexByName[key] = index;
     return index;
@@ -184,17 +180,14 @@ void MidiOutputManager::timerCallback()
     // Read here, handed to the port table on the device thread.
     auto available = engine.getPlatform<MidiOutputPorts>().getAvailableDevices();
 
-    postToDeviceThread (
-        [&served = engine, available = std::move (available)]
-        {
-            if (auto* midiOutputs = served.find<MidiOutputManager>())
-                midiOutputs->refreshPortStates (available);
-        });
+    postToDeviceThread ([&served = engine, available = std::move (available)]
+                        { served.service<MidiOutputManager>().refreshPortStates (available); });
 }
 
 void MidiOutputManager::postToDeviceThread (std::function<void()> task)
 {
-    // The device manager goes before the ports: a task still queued then has run by the time they go.
+    // The device manager goes before the ports: a task still queued then has run by the time they go, so every
+    // task finds them.
     if (auto* devices = engine.find<DeviceManager>())
         devices->callOnDeviceThread (std::move (task));
     else if (task)

@@ -36,10 +36,8 @@ OscOutputDevice::OscOutputDevice (const juce::ValueTree& node, Engine& engine)
       OutputDevice (engine.getFlags()),
       sender (engine.getPlatform<HostResolver>(), engine.getHostLookUps())
 {
-    // None once the engine is closing: the output then has no named destinations to follow.
-    if (auto* manager = engine.find<OscDestinationManager>())
-        destinationList = manager->destinations;
-
+    // The named destinations go after the scenes and everything they retired: they outlive every output.
+    destinationList = engine.service<OscDestinationManager>().destinations;
     destinationList.addListener (this);
 
     declareProperty (IDs::AddressPattern, "/address");

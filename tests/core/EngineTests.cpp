@@ -224,6 +224,22 @@ TEST (Engine, ARegistrationLeftWhenItsEngineGoesEndsTheProgram)
         "an object provided to an engine \\(its registration\\) outlived the engine.");
 }
 
+/** A service of the whole engine's, which a core alone never keeps. */
+class SoloCount
+{
+public:
+    KORVEL_DECLARE_SERVICE (SoloCount, EngineSlot::solo)
+};
+
+TEST (Engine, ReachingAServiceItDoesNotKeepEndsTheProgramWhereFindingItFindsNone)
+{
+    Engine core;
+    EXPECT_EQ (core.find<SoloCount>(), nullptr);
+
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_DEATH (core.service<SoloCount>(), "a service was reached in an engine without it");
+}
+
 /** A name service that answers every name with its own address, to tell the resolvers in use apart. */
 class OneAddressResolver final : public HostResolver
 {

@@ -5,7 +5,9 @@
 # engine, returns without looking at it first: a member reached straight
 # through it ("->" or "."), or the pointer taken as a reference ("*"). All return nothing for a service the
 # owner does not keep (the core of an engine alone, an engine with no user
-# interface) or one that has begun to go as its owner goes. The services are
+# interface) or one that has begun to go as its owner goes. An engine's
+# service<>(), which ends the program where find<>() would return nothing, is
+# for code that only runs while the engine has the service. The services are
 # the classes that declare themselves with KORVEL_DECLARE_SERVICE.
 
 file(GLOB_RECURSE sources ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
@@ -49,6 +51,7 @@ if(failures)
     list(LENGTH failures count)
     list(JOIN failures "\n  " report)
     message(FATAL_ERROR "${count} unchecked service uses: a service is used without checking that it is still there "
-                        "(it is none once the program is closing): check it, or hand the object a reference to it "
-                        "when it is made.\n  ${report}")
+                        "(it is none once the program is closing): check it, reach it with service<>() where "
+                        "only an engine that has it runs the code, or hand the object a reference to it when it is "
+                        "made.\n  ${report}")
 endif()

@@ -117,8 +117,7 @@ void DuverGlove::searchAndConnect (const juce::String& serial, bool openWindowWh
 {
     setConnectionState (connecting);
 
-    if (auto* discovery = startedDiscovery())
-        discovery->discoverUsb();
+    startedDiscovery().discoverUsb();
 
     getDeviceManager().getEngine().callAfterDelay (
         2000,
@@ -131,28 +130,25 @@ void DuverGlove::searchAndConnect (const juce::String& serial, bool openWindowWh
 
 void DuverGlove::connectToDeviceWithSerialNumber (const juce::String& serial, bool openWindowWhenMissing)
 {
-    auto* discovery = startedDiscovery();
+    auto& discovery = startedDiscovery();
 
-    if (discovery != nullptr)
+    // A glove on a USB cable is taken before a network entry of the same
+    // serial number, which anyone on the network could have announced.
+    const int preferred = userPrefersNetwork ? DiscoveredDevice::udp : DiscoveredDevice::usb;
+
+    auto device = discovery.getDevice (serial, preferred);
+
+    if (device == nullptr)
+        device = discovery.getDevice (serial, DiscoveredDevice::any);
+
+    if (device != nullptr)
     {
-        // A glove on a USB cable is taken before a network entry of the same
-        // serial number, which anyone on the network could have announced.
-        const int preferred = userPrefersNetwork ? DiscoveredDevice::udp : DiscoveredDevice::usb;
-
-        auto device = discovery->getDevice (serial, preferred);
-
-        if (device == nullptr)
-            device = discovery->getDevice (serial, DiscoveredDevice::any);
-
-        if (device != nullptr)
-        {
-            connectToListedDevice (*device);
-            return;
-        }
-
-        if (openWindowWhenMissing && discovery->getNumDevices (getDeviceNameFilter()) > 0)
-            showDeviceDiscoveryWindow();
+        connectToListedDevice (*device);
+        return;
     }
+
+    if (openWindowWhenMissing && discovery.getNumDevices (getDeviceNameFilter()) > 0)
+        showDeviceDiscoveryWindow();
 
     setConnectionState (disconnected);
 }
@@ -376,24 +372,21 @@ DuverHelpers::ConnectionSettings DuverGlove::getCurrentConnectionSettings() cons
 void DuverGlove::showDeviceDiscoveryWindow()
 {
     auto* ui = deviceManager.getUserInterface();
-    auto* discovery = startedDiscovery();
+    auto& discovery = startedDiscovery();
 
-    if (ui == nullptr || discovery == nullptr)
+    if (ui == nullptr)
         return;
 
     const auto right = (int) tree[IDs::Hand] == 1;
-    ui->showDiscoveryWindow (deviceManager, *this, *discovery,
+    ui->showDiscoveryWindow (deviceManager, *this, discovery,
                              { "Available Ondo Gloves...", getDeviceNameFilter(),
                                right ? "ondo_glove_2019_right" : "ondo_glove_2019_left", 1.0f });
 }
 
-DuverGloveDeviceManager* DuverGlove::startedDiscovery() const
+DuverGloveDeviceManager& DuverGlove::startedDiscovery() const
 {
-    auto* discovery = deviceManager.getEngine().find<DuverGloveDeviceManager>();
-
-    if (discovery != nullptr)
-        discovery->start();
-
+    auto& discovery = deviceManager.getEngine().service<DuverGloveDeviceManager>();
+    discovery.start();
     return discovery;
 }
 

@@ -95,8 +95,8 @@ public:
     void connectionStateChanged (Duver::ConnectionState state, const juce::String& text) override;
 
 private:
-    /** The engine's finder of 2019 gloves, started now if it was not; nullptr once the engine has begun to go. */
-    DuverGloveDeviceManager* startedDiscovery() const;
+    /** The engine's finder of 2019 gloves, started now if it was not. */
+    DuverGloveDeviceManager& startedDiscovery() const;
 
     struct ConnectRequest
     {

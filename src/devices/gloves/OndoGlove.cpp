@@ -73,14 +73,12 @@ OndoGlove::OndoGlove (DeviceManager& manager, const juce::ValueTree& deviceTree)
     };
     watcher.onReconnect = [this] { connectToDeviceWithSerialNumber (tree[IDs::SerialNumber].toString(), false); };
 
-    if (auto* devices = link.startedDiscovery())
-        devices->addChangeListener (this);
+    link.startedDiscovery().addChangeListener (this);
 }
 
 OndoGlove::~OndoGlove()
 {
-    if (auto* devices = link.findDiscovery())
-        devices->removeChangeListener (this);
+    link.discovery().removeChangeListener (this);
 
     // Before anything the connections' callbacks reach goes: freeing waits for a callback still running.
     link.releaseAll();
@@ -124,10 +122,8 @@ void OndoGlove::scanAndConnect (const juce::String& serialNumber, bool openWindo
 
 bool OndoGlove::isListedByDiscovery() const
 {
-    auto* devices = link.findDiscovery();
     const auto serialNumber = tree[IDs::SerialNumber].toString();
-    return devices != nullptr && serialNumber.isNotEmpty() &&
-           devices->getDevice (serialNumber, DiscoveredDevice::any) != nullptr;
+    return serialNumber.isNotEmpty() && link.discovery().getDevice (serialNumber, DiscoveredDevice::any) != nullptr;
 }
 
 void OndoGlove::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -155,16 +151,16 @@ void OndoGlove::notFound (bool listMade, bool openWindowWhenMissing)
     // Switched on later, or back in reach: it is connected when it is heard.
     link.getWatcher().markConnectionLost();
 
-    auto* devices = link.findDiscovery();
-
-    if (! listMade || devices == nullptr)
+    if (! listMade)
         return;
 
-    if (openWindowWhenMissing && devices->getNumDevices (getDeviceNameFilter()) > 0)
+    auto& devices = link.discovery();
+
+    if (openWindowWhenMissing && devices.getNumDevices (getDeviceNameFilter()) > 0)
         showDeviceDiscoveryWindow();
 
     // Not found because nothing on the network can be heard: say so, rather than only staying red.
-    sendConnectionProblem (devices->getProblem());
+    sendConnectionProblem (devices.getProblem());
 }
 
 void OndoGlove::connectToDevice (std::shared_ptr<DiscoveredDevice> device) { link.connectTo (std::move (device)); }
@@ -207,12 +203,11 @@ std::optional<float> OndoGlove::percentOfSignalStrength (int dBm) noexcept
 
 void OndoGlove::showAnnouncedConnectionStrength()
 {
-    auto* devices = link.findDiscovery();
     std::optional<float> percent;
 
     // Only a glove on the network has a wireless link; over USB there is nothing to measure.
-    if (devices != nullptr && getConnectionState() == connectedWireless)
-        if (auto announced = devices->getDevice (tree[IDs::SerialNumber].toString(), DiscoveredDevice::udp))
+    if (getConnectionState() == connectedWireless)
+        if (auto announced = link.discovery().getDevice (tree[IDs::SerialNumber].toString(), DiscoveredDevice::udp))
             percent = percentOfSignalStrength (announced->signalStrength);
 
     setConnectionStrength (percent.value_or (noConnectionStrength));
@@ -443,13 +438,13 @@ void OndoGlove::openFirmwareUpdater()
 void OndoGlove::showDeviceDiscoveryWindow()
 {
     auto* ui = deviceManager.getUserInterface();
-    auto* devices = link.startedDiscovery();
+    auto& devices = link.startedDiscovery();
 
-    if (ui == nullptr || devices == nullptr)
+    if (ui == nullptr)
         return;
 
     const auto picture = getHand() == 1 ? "ondo_glove_2025_right" : "ondo_glove_2025_left";
-    ui->showDiscoveryWindow (deviceManager, *this, *devices,
+    ui->showDiscoveryWindow (deviceManager, *this, devices,
                              { "Available Ondo Gloves...", getDeviceNameFilter(), picture, 1.0f });
 }
 

@@ -101,18 +101,16 @@ LeapMotion::LeapMotion (DeviceManager& manager, const juce::ValueTree& deviceTre
     buildInputs();
     features.resize (numFlexInputs);
 
-    if (auto* api = deviceManager.getEngine().find<LeapMotionAPI>())
-    {
-        api->start();
-        runtimeConnection = api;
-        api->addListener (this);
+    auto& api = deviceManager.getEngine().service<LeapMotionAPI>();
+    api.start();
+    runtimeConnection = &api;
+    api.addListener (this);
 
-        if (! api->isServiceConnected())
-            sendConnectionProblem ("The hand-tracking service cannot be reached (is it installed and running?), so "
-                                   "this hand tracker receives nothing.");
-        else if (! api->isServiceAnswering())
-            serviceWait = std::make_unique<ServiceWait> (*this);
-    }
+    if (! api.isServiceConnected())
+        sendConnectionProblem ("The hand-tracking service cannot be reached (is it installed and running?), so "
+                               "this hand tracker receives nothing.");
+    else if (! api.isServiceAnswering())
+        serviceWait = std::make_unique<ServiceWait> (*this);
 
     setTree (deviceTree);
 }

@@ -73,7 +73,7 @@ void Microbit::registerKind (DeviceManager& devices)
 Microbit::Microbit (DeviceManager& manager, const juce::ValueTree& deviceTree)
     : Device (manager, IDs::MicrobitDevice, "Microbit")
 {
-    boards = deviceManager.getEngine().find<MicrobitManager>();
+    boards = &deviceManager.getEngine().service<MicrobitManager>();
 
     declareProperty (IDs::ConnectedMicrobitId, juce::String());
     declareProperty (IDs::MicrobitModel, 1);
@@ -199,13 +199,12 @@ void Microbit::updateConnectionState()
 {
     auto isListed = [this]
     {
-        auto* manager = deviceManager.getEngine().find<MicrobitManager>();
         const auto id = tree[IDs::ConnectedMicrobitId].toString();
 
-        if (manager == nullptr || id.isEmpty())
+        if (id.isEmpty())
             return false;
 
-        for (auto& found : manager->getDevices ({}, DiscoveredDevice::any))
+        for (auto& found : deviceManager.getEngine().service<MicrobitManager>().getDevices ({}, DiscoveredDevice::any))
             if (found != nullptr && found->serialNumber == id)
                 return true;
 
@@ -247,14 +246,14 @@ void Microbit::disconnect()
 void Microbit::openConnectionWindow()
 {
     auto* ui = deviceManager.getUserInterface();
-    auto* manager = deviceManager.getEngine().find<MicrobitManager>();
+    auto& manager = deviceManager.getEngine().service<MicrobitManager>();
 
-    if (ui == nullptr || manager == nullptr)
+    if (ui == nullptr)
         return;
 
     DeviceUserInterface::DiscoveryWindow window { "Connect to a micro:bit", {}, "microbit", 0.7f };
     window.serialNumberLength = 8;
-    ui->showDiscoveryWindow (deviceManager, *this, *manager, window);
+    ui->showDiscoveryWindow (deviceManager, *this, manager, window);
 }
 
 void Microbit::connectToDevice (std::shared_ptr<DiscoveredDevice> device)

@@ -74,21 +74,18 @@ void PhoneController::registerKind (DeviceManager& devices)
 PhoneController::PhoneController (DeviceManager& manager, const juce::ValueTree& deviceTree)
     : Device (manager, IDs::SondiDevice, "Sondi")
 {
-    if (auto* discoverer = deviceManager.getEngine().find<PhoneDiscoverer>())
-    {
-        // Listening first: the start's one word that the answer port is held must reach this device.
-        discovery = discoverer;
-        discoverer->addListener (this);
-        discoverer->addChangeListener (this);
-        discoverer->start();
-    }
+    // Listening first: the start's one word that the answer port is held must reach this device.
+    auto& discoverer = deviceManager.getEngine().service<PhoneDiscoverer>();
+    discovery = &discoverer;
+    discoverer.addListener (this);
+    discoverer.addChangeListener (this);
+    discoverer.start();
 
     declareProperty (IDs::ConnectedPhoneName, juce::String());
     declareProperty (IDs::ConnectedPhoneDeviceId, juce::String());
 
     // A discovery started by another device said it before this one listened.
-    if (auto* discoverer = discovery.get())
-        sendConnectionProblem (discoverer->getProblem());
+    sendConnectionProblem (discoverer.getProblem());
 
     orientationStream = connectionAnalyser.addStream ("Orientation", 100.0f);
     gyroscopeStream = connectionAnalyser.addStream ("Gyroscope", 100.0f);
@@ -194,18 +191,16 @@ void PhoneController::clearConnectionProperties (juce::ValueTree& deviceTree)
 
 void PhoneController::connect (bool openWindow)
 {
-    auto* discoverer = deviceManager.getEngine().find<PhoneDiscoverer>();
-
-    if (discoverer != nullptr)
-        discoverer->start();
+    auto& discoverer = deviceManager.getEngine().service<PhoneDiscoverer>();
+    discoverer.start();
 
     if (openWindow)
     {
-        if (auto* ui = deviceManager.getUserInterface(); ui != nullptr && discoverer != nullptr)
+        if (auto* ui = deviceManager.getUserInterface())
         {
             DeviceUserInterface::DiscoveryWindow window { "Available Devices...", {}, "sondi", 0.6f };
             window.serialNumberLength = 12;
-            ui->showDiscoveryWindow (deviceManager, *this, *discoverer, window);
+            ui->showDiscoveryWindow (deviceManager, *this, discoverer, window);
         }
 
         updateConnectionState();
@@ -215,8 +210,8 @@ void PhoneController::connect (bool openWindow)
     const auto id = tree[IDs::ConnectedPhoneDeviceId].toString();
     connectedPhoneId.set (id.toStdString());
 
-    if (id.isNotEmpty() && discoverer != nullptr)
-        discoverer->sendMeData (id);
+    if (id.isNotEmpty())
+        discoverer.sendMeData (id);
 
     // The phone gets its time to answer before its silence counts; data of a phone bound before does not count.
     boundTime = getClock().currentTimeMillis();
@@ -242,12 +237,11 @@ void PhoneController::userDisconnect()
 
 bool PhoneController::canHear (const std::string& id) const
 {
-    auto* discoverer = deviceManager.getEngine().find<PhoneDiscoverer>();
+    auto& discoverer = deviceManager.getEngine().service<PhoneDiscoverer>();
 
     // Not while the answer port is held; and only a phone that answers, or whose data comes.
-    return discoverer != nullptr && discoverer->isListening() &&
-           (discoverer->hasPhone (juce::String (id)) ||
-            getClock().currentTimeMillis() - lastDataTime.load() <= silenceLimitMs);
+    return discoverer.isListening() && (discoverer.hasPhone (juce::String (id)) ||
+                                        getClock().currentTimeMillis() - lastDataTime.load() <= silenceLimitMs);
 }
 
 void PhoneController::updateConnectionState()
@@ -283,19 +277,19 @@ void PhoneController::checkLink()
 
 void PhoneController::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    auto* discoverer = deviceManager.getEngine().find<PhoneDiscoverer>();
+    auto& discoverer = deviceManager.getEngine().service<PhoneDiscoverer>();
     const auto& id = connectedPhoneId.get();
 
-    if (source != discoverer || discoverer == nullptr)
+    if (source != &discoverer)
         return;
 
     // Nothing is heard from any phone while the discovery's port is held elsewhere: said on the tile and in the log.
-    sendConnectionProblem (discoverer->getProblem());
+    sendConnectionProblem (discoverer.getProblem());
 
     if (id.empty() || id == userDisconnectedMarker)
         return;
 
-    if (! discoverer->isListening())
+    if (! discoverer.isListening())
     {
         if (getConnectionState() != 0)
         {
@@ -309,7 +303,7 @@ void PhoneController::changeListenerCallback (juce::ChangeBroadcaster* source)
     // A phone no longer listed is lost, unless its data still comes (the data decides, see checkLink).
     const bool streaming = getClock().currentTimeMillis() - lastDataTime.load() <= silenceLimitMs;
 
-    if (! discoverer->hasPhone (juce::String (id)) && ! streaming)
+    if (! discoverer.hasPhone (juce::String (id)) && ! streaming)
     {
         connectionState = 0;
         sendChangeMessage();
@@ -320,8 +314,8 @@ void PhoneController::setForwards()
 {
     forwardYaw.store (currentYaw.load());
 
-    if (auto* discoverer = deviceManager.getEngine().find<PhoneDiscoverer>())
-        discoverer->sendSetForwards (juce::String (connectedPhoneId.get()), forwardYaw.load());
+    deviceManager.getEngine().service<PhoneDiscoverer>().sendSetForwards (juce::String (connectedPhoneId.get()),
+                                                                          forwardYaw.load());
 }
 
 //==============================================================================
@@ -376,18 +370,16 @@ void PhoneController::outputValueReceived (juce::Identifier& output, juce::var v
 
 void PhoneController::send (const Command& command)
 {
-    auto* discoverer = deviceManager.getEngine().find<PhoneDiscoverer>();
+    auto& discoverer = deviceManager.getEngine().service<PhoneDiscoverer>();
 
     switch (command.kind)
     {
         case Command::Kind::vibrate:
-            if (discoverer != nullptr)
-                discoverer->sendVibrate (juce::String (connectedPhoneId.get()), (int) command.value);
+            discoverer.sendVibrate (juce::String (connectedPhoneId.get()), (int) command.value);
             break;
 
         case Command::Kind::colour:
-            if (discoverer != nullptr)
-                discoverer->sendColour (juce::String (connectedPhoneId.get()), (juce::uint32) command.value);
+            discoverer.sendColour (juce::String (connectedPhoneId.get()), (juce::uint32) command.value);
             break;
 
         case Command::Kind::setForwards: setForwards(); break;

@@ -61,12 +61,10 @@ HaloRing::HaloRing (DeviceManager& manager, const juce::ValueTree& deviceTree)
     declareProperty (IDs::DeviceAddress, juce::String());
     declareProperty (IDs::HandToUse, rightHand);
 
-    if (auto* discoverer = deviceManager.getEngine().find<HaloRingDiscoverer>())
-    {
-        discoverer->start();
-        discovery = discoverer;
-        discoverer->addListener (this);
-    }
+    auto& discoverer = deviceManager.getEngine().service<HaloRingDiscoverer>();
+    discoverer.start();
+    discovery = &discoverer;
+    discoverer.addListener (this);
 
     addInputsAndOutputs();
     dataStreamAnalyser = connectionAnalyser.addStream ("Data Stream", 100.0f);
@@ -209,14 +207,10 @@ void HaloRing::connect (bool showWindow)
     if (address.isEmpty() || showWindow)
         return openConnectionWindow();
 
-    auto* discoverer = deviceManager.getEngine().find<HaloRingDiscoverer>();
+    auto& discoverer = deviceManager.getEngine().service<HaloRingDiscoverer>();
+    discoverer.start();
 
-    if (discoverer == nullptr)
-        return;
-
-    discoverer->start();
-
-    if (auto found = discoverer->getDevice (address, DiscoveredDevice::bluetooth))
+    if (auto found = discoverer.getDevice (address, DiscoveredDevice::bluetooth))
         connectToDevice (found);
     else
         openConnectionWindow();
@@ -225,33 +219,32 @@ void HaloRing::connect (bool showWindow)
 void HaloRing::openConnectionWindow()
 {
     auto* ui = deviceManager.getUserInterface();
-    auto* discoverer = deviceManager.getEngine().find<HaloRingDiscoverer>();
+    auto& discoverer = deviceManager.getEngine().service<HaloRingDiscoverer>();
 
-    if (ui == nullptr || discoverer == nullptr)
+    if (ui == nullptr)
         return;
 
-    discoverer->start();
+    discoverer.start();
 
     DeviceUserInterface::DiscoveryWindow window { "Connect to a Halo Device", {}, "halo-ring", 1.0f };
     window.serialNumberLength = 17; // a whole Bluetooth address, "ab-89-67-45-23-01": twelve would cut it
-    ui->showDiscoveryWindow (deviceManager, *this, *discoverer, window);
+    ui->showDiscoveryWindow (deviceManager, *this, discoverer, window);
 }
 
 void HaloRing::connectToDevice (std::shared_ptr<DiscoveredDevice> device)
 {
-    auto* discoverer = deviceManager.getEngine().find<HaloRingDiscoverer>();
-
-    if (device == nullptr || discoverer == nullptr)
+    if (device == nullptr)
         return;
 
-    discoverer->start();
+    auto& discoverer = deviceManager.getEngine().service<HaloRingDiscoverer>();
+    discoverer.start();
 
     const auto address = device->serialNumber;
 
     if (tree[IDs::DeviceAddress].toString() != address)
         setPropertyWithoutUndo (IDs::DeviceAddress, address);
 
-    auto& adapter = discoverer->getAdapter();
+    auto& adapter = discoverer.getAdapter();
     const auto node = adapter.tree.getChildWithProperty (halo::BleIDs::address, address);
 
     if (! node.isValid())

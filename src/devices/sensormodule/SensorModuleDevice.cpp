@@ -52,7 +52,7 @@ SensorModuleDevice::SensorModuleDevice (DeviceManager& manager, const juce::Valu
     : Device (manager, IDs::SensorModuleDevice, "IMU Module"),
       link (*this, *this, connectionState, manager)
 {
-    auto* devices = link.startedDiscovery();
+    auto& devices = link.startedDiscovery();
 
     declareProperty (IDs::DeviceSerialNumber, juce::String());
     declareProperty (IDs::ConnectionType, 0);
@@ -65,14 +65,12 @@ SensorModuleDevice::SensorModuleDevice (DeviceManager& manager, const juce::Valu
     link.getWatcher().onTimeout = [this] { disconnect(); };
     link.getWatcher().onReconnect = [this] { connect (false); };
 
-    if (devices != nullptr)
-        devices->addChangeListener (this);
+    devices.addChangeListener (this);
 }
 
 SensorModuleDevice::~SensorModuleDevice()
 {
-    if (auto* devices = link.findDiscovery())
-        devices->removeChangeListener (this);
+    link.discovery().removeChangeListener (this);
 
     // Closed and freed before anything its callbacks reach goes: freeing waits for a callback still running.
     link.releaseAll();
@@ -210,26 +208,21 @@ void SensorModuleDevice::notFound (bool listMade)
     waitingToBeHeard = true;
 
     // Not found because nothing on the network can be heard: say so, rather than only staying red.
-    if (auto* list = link.findDiscovery(); list && listMade)
-        if (const auto problem = list->getProblem(); problem.isNotEmpty())
+    if (listMade)
+        if (const auto problem = link.discovery().getProblem(); problem.isNotEmpty())
             sendConnectionProblem (problem);
 }
 
 bool SensorModuleDevice::isListedByDiscovery() const
 {
-    auto* devices = link.findDiscovery();
     const auto serialNumber = tree[IDs::DeviceSerialNumber].toString();
-    return devices != nullptr && serialNumber.isNotEmpty() &&
-           devices->getDevice (serialNumber, DiscoveredDevice::any) != nullptr;
+    return serialNumber.isNotEmpty() && link.discovery().getDevice (serialNumber, DiscoveredDevice::any) != nullptr;
 }
 
 void SensorModuleDevice::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    auto* devices = link.findDiscovery();
-
     // The port that was held is free: what was said about it is over.
-    if (devices != nullptr && devices->isListening() &&
-        getConnectionProblem() == SensorModuleDeviceManager::describePortInUse())
+    if (link.discovery().isListening() && getConnectionProblem() == SensorModuleDeviceManager::describePortInUse())
         sendConnectionProblem ({});
 
     const bool listed = isListedByDiscovery();
@@ -246,13 +239,12 @@ void SensorModuleDevice::changeListenerCallback (juce::ChangeBroadcaster*)
 void SensorModuleDevice::showChooser()
 {
     auto* ui = deviceManager.getUserInterface();
-    auto* devices = link.startedDiscovery();
+    auto& devices = link.startedDiscovery();
 
-    if (ui == nullptr || devices == nullptr)
+    if (ui == nullptr)
         return;
 
-    ui->showDiscoveryWindow (deviceManager, *this, *devices,
-                             { "Available IMU Module Devices...", {}, "varnock", 0.8f });
+    ui->showDiscoveryWindow (deviceManager, *this, devices, { "Available IMU Module Devices...", {}, "varnock", 0.8f });
 }
 
 void SensorModuleDevice::connectToDevice (std::shared_ptr<DiscoveredDevice> device)

@@ -45,47 +45,41 @@ SensorModuleLink::~SensorModuleLink()
 }
 
 //==============================================================================
-SensorModuleDeviceManager* SensorModuleLink::startedDiscovery() const
+SensorModuleDeviceManager& SensorModuleLink::startedDiscovery() const
 {
-    auto* discovery = device.getDeviceManager().getEngine().find<SensorModuleDeviceManager>();
-
-    if (discovery != nullptr)
-        discovery->start();
-
-    return discovery;
+    auto& found = discovery();
+    found.start();
+    return found;
 }
 
-SensorModuleDeviceManager* SensorModuleLink::findDiscovery() const noexcept
+SensorModuleDeviceManager& SensorModuleLink::discovery() const noexcept
 {
-    return device.getDeviceManager().getEngine().find<SensorModuleDeviceManager>();
+    return device.getDeviceManager().getEngine().service<SensorModuleDeviceManager>();
 }
 
 //==============================================================================
 void SensorModuleLink::scanAndConnect (const juce::String& serialNumber, int kind,
                                        std::function<void (bool listMade)> whenMissing)
 {
-    auto* devices = startedDiscovery();
-
-    if (devices == nullptr)
-        return;
-
+    auto& devices = startedDiscovery();
     setState (connecting);
-    devices->beginPortScanner();
+    devices.beginPortScanner();
 
-    device.getDeviceManager().getEngine().callAfterDelay (
+    auto& engine = device.getDeviceManager().getEngine();
+    engine.callAfterDelay (
         scanBeforeConnectingMs,
-        [this, weak = device.weak_from_this(), serialNumber, kind, whenMissing = std::move (whenMissing)]
+        [this, &engine, weak = device.weak_from_this(), serialNumber, kind, whenMissing = std::move (whenMissing)]
         {
-            auto* list = findDiscovery();
-
-            if (list != nullptr)
-                list->stopPortScanner();
+            // Through the engine, not this link: the scanner stops even when the device has gone meanwhile. The
+            // engine drops the calls still waiting when it goes, so one made finds the discovery.
+            auto& list = engine.service<SensorModuleDeviceManager>();
+            list.stopPortScanner();
 
             // The link lives as long as its device.
             if (weak.lock() == nullptr)
                 return;
 
-            const bool listMade = list != nullptr && list->hasRefreshed();
+            const bool listMade = list.hasRefreshed();
 
             if (listMade && connectToListed (serialNumber, kind))
                 return;
@@ -99,16 +93,11 @@ void SensorModuleLink::scanAndConnect (const juce::String& serialNumber, int kin
 
 bool SensorModuleLink::connectToListed (const juce::String& serialNumber, int kind)
 {
-    auto* devices = findDiscovery();
-    std::shared_ptr<DiscoveredDevice> listed;
+    auto& devices = discovery();
+    auto listed = devices.getDevice (serialNumber, kind);
 
-    if (devices != nullptr)
-    {
-        listed = devices->getDevice (serialNumber, kind);
-
-        if (listed == nullptr)
-            listed = devices->getDevice (serialNumber, DiscoveredDevice::any);
-    }
+    if (listed == nullptr)
+        listed = devices.getDevice (serialNumber, DiscoveredDevice::any);
 
     if (listed == nullptr)
     {

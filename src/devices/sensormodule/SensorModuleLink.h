@@ -102,11 +102,11 @@ public:
     /** Stamped by every message; the owner says what a silent connection does and how it is sought again. */
     ConnectionWatcher& getWatcher() noexcept { return watcher; }
 
-    /** The device's engine's discovery, started now if it was not; nullptr once that engine has begun to go. */
-    SensorModuleDeviceManager* startedDiscovery() const;
+    /** The device's engine's discovery, started now if it was not. */
+    SensorModuleDeviceManager& startedDiscovery() const;
 
     /** The device's engine's discovery, started or not; starts nothing. */
-    SensorModuleDeviceManager* findDiscovery() const noexcept;
+    SensorModuleDeviceManager& discovery() const noexcept;
 
 private:
     void setState (int state) { owner.linkStateChanged (state); }

@@ -34,11 +34,9 @@ DuverConfigurationComponent::~DuverConfigurationComponent()
 void DuverConfigurationComponent::checkForConnectedGloves()
 {
     gloves.clear();
-    if (auto* discovery = getEngine().find<DuverGloveDeviceManager>())
-    {
-        discovery->start();
-        discovery->discoverUsb();
-    }
+    auto& discovery = getEngine().service<DuverGloveDeviceManager>();
+    discovery.start();
+    discovery.discoverUsb();
 
     scanStep.startTimer (scanDelayMs);
 }
@@ -51,12 +49,7 @@ void DuverConfigurationComponent::ScanStep::timerCallback()
 
 void DuverConfigurationComponent::showFoundGloves()
 {
-    auto* discovery = getEngine().find<DuverGloveDeviceManager>();
-
-    if (discovery == nullptr)
-        return;
-
-    gloves = DuverNetworkSetup::findGlovesOnUsb (*discovery);
+    gloves = DuverNetworkSetup::findGlovesOnUsb (getEngine().service<DuverGloveDeviceManager>());
     juce::StringArray names;
 
     for (auto& glove : gloves)

@@ -18,24 +18,18 @@ OndoGloveNetworkSetupComponent::~OndoGloveNetworkSetupComponent()
 
 void OndoGloveNetworkSetupComponent::checkForConnectedGloves()
 {
-    if (auto* discovery = getEngine().find<SensorModuleDeviceManager>())
-    {
-        discovery->start();
-        discovery->beginPortScanner();
-    }
+    auto& discovery = getEngine().service<SensorModuleDeviceManager>();
+    discovery.start();
+    discovery.beginPortScanner();
 
     getEngine().callAfterDelay (
         scanDelayMs,
-        // The engine releases the calls still waiting when it goes.
+        // The engine releases the calls still waiting when it goes: one made finds its discovery.
         [self = juce::Component::SafePointer<OndoGloveNetworkSetupComponent> (this), engine = &getEngine()]
         {
-            std::vector<std::shared_ptr<DiscoveredDevice>> found;
-
-            if (auto* discovery = engine->find<SensorModuleDeviceManager>())
-            {
-                found = OndoGloveNetworkSetup::findGlovesOnUsb (*discovery);
-                discovery->stopPortScanner();
-            }
+            auto& discovery = engine->service<SensorModuleDeviceManager>();
+            auto found = OndoGloveNetworkSetup::findGlovesOnUsb (discovery);
+            discovery.stopPortScanner();
 
             if (self == nullptr)
                 return;

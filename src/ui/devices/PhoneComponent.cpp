@@ -65,8 +65,8 @@ void PhoneComponent::timerCallback()
     connectionStrength.setStrength (juce::jlimit (0.0f, 1.0f, rate / fullStrengthRate));
 
     const auto id = deviceTree[IDs::ConnectedPhoneDeviceId].toString();
-    auto* discoverer = phone.getDeviceManager().getEngine().find<PhoneDiscoverer>();
-    const auto missing = id.isNotEmpty() && (discoverer == nullptr || ! discoverer->hasPhone (id));
+    const auto missing =
+        id.isNotEmpty() && ! phone.getDeviceManager().getEngine().service<PhoneDiscoverer>().hasPhone (id);
 
     if (missing == showsMissingPhone)
         return;

@@ -10,11 +10,9 @@ PhoneSelectorComboBox::PhoneSelectorComboBox (PhoneController& phoneToChooseFor)
     addListener (this);
     phone.addChangeListener (this);
 
-    if (auto* discoverer = phone.getDeviceManager().getEngine().find<PhoneDiscoverer>())
-    {
-        discoverer->start();
-        discoverer->addChangeListener (this);
-    }
+    auto& discoverer = phone.getDeviceManager().getEngine().service<PhoneDiscoverer>();
+    discoverer.start();
+    discoverer.addChangeListener (this);
 
     setTooltip (Tooltips::getTooltip (45));
 }
@@ -24,8 +22,7 @@ PhoneSelectorComboBox::~PhoneSelectorComboBox()
     removeListener (this);
     phone.removeChangeListener (this);
 
-    if (auto* discoverer = phone.getDeviceManager().getEngine().find<PhoneDiscoverer>())
-        discoverer->removeChangeListener (this);
+    phone.getDeviceManager().getEngine().service<PhoneDiscoverer>().removeChangeListener (this);
 }
 
 void PhoneSelectorComboBox::showPopup()
@@ -34,10 +31,10 @@ void PhoneSelectorComboBox::showPopup()
     updateColours (false);
     listed.clear();
 
-    if (auto* discoverer = phone.getDeviceManager().getEngine().find<PhoneDiscoverer>())
-        for (auto& device : discoverer->getDevices ({}, DiscoveredDevice::any))
-            if (device != nullptr && device->name.isNotEmpty())
-                listed.push_back (device);
+    for (auto& device :
+         phone.getDeviceManager().getEngine().service<PhoneDiscoverer>().getDevices ({}, DiscoveredDevice::any))
+        if (device != nullptr && device->name.isNotEmpty())
+            listed.push_back (device);
 
     // One item per named phone, in list order: item n stands for listed[n - 1].
     for (size_t i = 0; i < listed.size(); ++i)
@@ -69,8 +66,8 @@ void PhoneSelectorComboBox::changeListenerCallback (juce::ChangeBroadcaster*) { 
 void PhoneSelectorComboBox::refreshSelection()
 {
     const auto id = idValue.toString();
-    auto* discoverer = phone.getDeviceManager().getEngine().find<PhoneDiscoverer>();
-    const auto found = discoverer != nullptr ? discoverer->getDevice (id, DiscoveredDevice::udp) : nullptr;
+    const auto found =
+        phone.getDeviceManager().getEngine().service<PhoneDiscoverer>().getDevice (id, DiscoveredDevice::udp);
 
     if (found != nullptr)
     {

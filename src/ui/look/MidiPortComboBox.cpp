@@ -77,8 +77,7 @@ void MidiPortComboBox<MidiDeviceClass>::refresh()
     // The program's own port is missing only when it could not be made, whatever the system lists.
     if (name == MidiOutputManager::virtualPortName)
     {
-        auto* midiOutputs = engine.find<MidiOutputManager>();
-        portMissing = midiOutputs != nullptr && midiOutputs->isVirtualPortUnavailable();
+        portMissing = engine.service<MidiOutputManager>().isVirtualPortUnavailable();
     }
     else
     {

@@ -94,8 +94,8 @@ void OSCOutputComponent::setOutputTree (juce::ValueTree newNode)
     // Only shown: the node changes when a person picks a destination, never because one is displayed. An
     // output without a destination shows none, rather than the one of the output shown before.
     const auto id = node[IDs::OscDestination].toString();
-    auto* manager = engine.find<OscDestinationManager>();
-    const auto shownName = id.isNotEmpty() && manager != nullptr ? manager->getDestinationName (id) : juce::String();
+    const auto shownName =
+        id.isNotEmpty() ? engine.service<OscDestinationManager>().getDestinationName (id) : juce::String();
     destinationChooser.setText (shownName, juce::dontSendNotification);
 
     resized();

@@ -5,10 +5,7 @@
 
 juce::ValueTree OscDestinationComboBox::getDestinationList()
 {
-    if (auto* manager = engine.find<OscDestinationManager>())
-        return manager->destinations;
-
-    return {};
+    return engine.service<OscDestinationManager>().destinations;
 }
 
 void OscDestinationComboBox::showPopup()

@@ -60,9 +60,7 @@ OscDestinationListComponent::OscDestinationListComponent (Engine& engineToUse)
     : engine (engineToUse),
       addButton ("add_24px", 0.5f, StyleNames::buttonPrimary)
 {
-    if (auto* manager = engine.find<OscDestinationManager>())
-        list = manager->destinations;
-
+    list = engine.service<OscDestinationManager>().destinations;
     list.addListener (this);
 
     table.setModel (this);
@@ -70,11 +68,7 @@ OscDestinationListComponent::OscDestinationListComponent (Engine& engineToUse)
     addAndMakeVisible (table);
 
     addAndMakeVisible (addButton);
-    addButton.onClick = [this]
-    {
-        if (auto* manager = engine.find<OscDestinationManager>())
-            manager->addNewDestination();
-    };
+    addButton.onClick = [this] { engine.service<OscDestinationManager>().addNewDestination(); };
 
     table.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
 

@@ -34,10 +34,9 @@ void ProcessorSelectorComponent::refreshList()
     filtered.clear();
     const auto search = searchBox.getText();
 
-    if (auto* factory = engine.find<ProcessorFactory>())
-        for (const auto& info : factory->getProcessorInfos())
-            if (search.trim().isEmpty() || info.name.contains (search))
-                filtered.add (info);
+    for (const auto& info : engine.service<ProcessorFactory>().getProcessorInfos())
+        if (search.trim().isEmpty() || info.name.contains (search))
+            filtered.add (info);
 
     // Character codes decide, so "Zoom" comes before "invert".
     std::sort (filtered.begin(), filtered.end(),

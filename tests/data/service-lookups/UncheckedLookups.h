@@ -17,6 +17,8 @@ inline void checked()
 
     if (auto* tuner = UserInterface::serviceOf<Tuner> (device.getEngine()))
         tuner->tune();
+
+    engine.service<Tuner>().tune(); // the engine ends the program where it has none
 }
 
 inline void unchecked()

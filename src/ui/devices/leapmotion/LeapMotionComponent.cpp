@@ -26,8 +26,7 @@ LeapMotionComponent::LeapMotionComponent (LeapMotion& deviceToShow)
     postureLabel.setText ("Fist", juce::dontSendNotification);
     addAndMakeVisible (postureLabel);
 
-    if (auto* api = leapMotion.getDeviceManager().getEngine().find<LeapMotionAPI>();
-        api == nullptr || ! api->isRuntimeAvailable())
+    if (! leapMotion.getDeviceManager().getEngine().service<LeapMotionAPI>().isRuntimeAvailable())
     {
         postureLabel.setText (noRuntimeText, juce::dontSendNotification);
         setTooltip (noRuntimeTooltip);
