@@ -66,7 +66,8 @@ struct EnginePlatformSeams
 /**
     The engine: what the program runs on below its windows. This core of it
     keeps the options, the clock, the platform's seams it was handed (a
-    test's doubles), the flags and the one table of what is provided to it
+    test's doubles), the flags, what wakes its device thread, the turn of its
+    default colours and the one table of what is provided to it
     (what only the program around it can do, and what its services offer to
     the layers below them: provide()); the services themselves
     (the device manager, the arrangements, the MIDI and OSC outputs, the
