@@ -8,6 +8,7 @@
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/gloves/Duver.h"
+#include "devices/gloves/DuverConnection.h"
 #include "devices/gloves/DuverGlove.h"
 #include "engine/KorvelEngine.h"
 #include "support/AllocationCounter.h"
@@ -34,7 +35,10 @@ struct DuverRig
 
         DuverHelpers::ConnectionSettings settings;
         settings.connectionType = 1;
-        board = std::make_unique<Duver> (engine.getClock(), settings);
+        board = std::make_unique<Duver> (
+            engine.getClock(), settings,
+            std::make_shared<DuverHelpers::WaitControl> (DuverHelpers::Timeouts::of (engine.getOptions()),
+                                                         DuverHelpers::Machine::of (engine)));
         board->addListener (glove.get());
 
         SyntheticPostures postures (9);

@@ -77,7 +77,28 @@ juce::int64 ManualClock::currentTimeMillis() const { return wallClock.load(); }
 void ManualClock::setMillisecondCounter (juce::uint32 newValue)
 {
     counter.store (newValue);
-    DeviceEventSignal::wakeUp();
+    wakeSleepers();
+}
+
+void ManualClock::wakeOnJump (DeviceEventSignal& signal) const
+{
+    const std::lock_guard<std::mutex> l (lock);
+    jumpSleepers.push_back (&signal);
+}
+
+void ManualClock::forgetWakeOnJump (DeviceEventSignal& signal) const
+{
+    const std::lock_guard<std::mutex> l (lock);
+    jumpSleepers.erase (std::remove (jumpSleepers.begin(), jumpSleepers.end(), &signal), jumpSleepers.end());
+}
+
+void ManualClock::wakeSleepers() const
+{
+    // Under the lock: a signal forgotten meanwhile may be gone right after.
+    const std::lock_guard<std::mutex> l (lock);
+
+    for (auto* signal : jumpSleepers)
+        signal->wakeUp();
 }
 
 int ManualClock::getNumRunningTimers() const
@@ -151,8 +172,8 @@ void ManualClock::advance (int milliseconds)
         wallClock.fetch_add (step);
     }
 
-    // The device thread sleeps until its next timer by this clock: it looks again.
-    DeviceEventSignal::wakeUp();
+    // The device threads sleep until their next timer by this clock: they look again.
+    wakeSleepers();
 }
 
 //==============================================================================

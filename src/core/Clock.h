@@ -8,6 +8,7 @@
 #include <vector>
 
 class ClockTimer;
+class DeviceEventSignal;
 
 /**
     The time source of the engine and of its message-thread timers.
@@ -32,6 +33,14 @@ public:
 
     /** The system's clock, which no engine owns. */
     static Clock& system() noexcept;
+
+    /**
+        Wakes the signal's sleepers whenever this clock's time jumps, until
+        forgotten: a device thread sleeps until its next timer by this clock.
+        The system's clock never jumps. Any thread.
+    */
+    virtual void wakeOnJump (DeviceEventSignal&) const {}
+    virtual void forgetWakeOnJump (DeviceEventSignal&) const {}
 
 protected:
     friend class ClockTimer;
@@ -74,6 +83,9 @@ public:
 
     int getNumRunningTimers() const;
 
+    void wakeOnJump (DeviceEventSignal&) const override;
+    void forgetWakeOnJump (DeviceEventSignal&) const override;
+
 private:
     bool scheduleTimer (ClockTimer&, int intervalMs) override;
     void cancelTimer (ClockTimer&) override;
@@ -87,6 +99,7 @@ private:
     };
 
     void cancelLocked (ClockTimer&);
+    void wakeSleepers() const;
 
     std::atomic<juce::uint32> counter;
     std::atomic<juce::int64> wallClock;
@@ -95,6 +108,7 @@ private:
     juce::int64 now = 0;
     juce::uint64 nextOrder = 0;
     std::vector<Entry> entries;
+    mutable std::vector<DeviceEventSignal*> jumpSleepers;
 };
 
 /**

@@ -4,13 +4,14 @@
 
 #include <atomic>
 #include <cstdint>
-#include <new>
+#include <utility>
 
 /**
-    Wakes the device thread as soon as a device queues an event or a task is
-    posted to it, so a performer's gesture never waits out the idle thread's
-    sleep. While the thread is busy a queued event costs one atomic increment
-    and one load.
+    Wakes an engine's device thread as soon as one of its devices queues an
+    event or a task is posted to it, so a performer's gesture never waits out
+    the idle thread's sleep. While the thread is busy a queued event costs one
+    atomic increment and one load. Each engine has its own
+    (Engine::getDeviceEvents): one engine's events never wake another's thread.
 
     The thread notes the count of queued items before it looks for work and
     hands it to waitForEvents: what was queued after it looked, but before it
@@ -23,10 +24,15 @@
 class DeviceEventSignal
 {
 public:
+    DeviceEventSignal() = default;
+    DeviceEventSignal (const DeviceEventSignal&) = delete;
+    DeviceEventSignal& operator= (const DeviceEventSignal&) = delete;
+
     /**
-        While one lives on a thread, the events that thread queues wake the
-        device thread once, when the last one ends: a receive thread queues
-        a line's inputs with one wake.
+        While one lives on a thread, the events that thread queues for one
+        engine wake that engine's device thread once, when the last one ends:
+        a receive thread queues a line's inputs with one wake. An event for
+        another engine's thread meanwhile wakes that one at once.
     */
     class Batch
     {
@@ -35,57 +41,46 @@ public:
 
         ~Batch()
         {
-            if (--batchDepth == 0 && batchPending)
-            {
-                batchPending = false;
-                eventQueued();
-            }
+            if (--batchDepth == 0)
+                if (auto* pending = std::exchange (batchPending, nullptr))
+                    pending->countAndWake();
         }
 
         Batch (const Batch&) = delete;
         Batch& operator= (const Batch&) = delete;
     };
 
-    /** Any thread, after an event or task was queued for the device thread. */
-    static void eventQueued() noexcept
+    /** Any thread, after an event or task was queued for this signal's device thread. */
+    void eventQueued() noexcept
     {
-        if (batchDepth > 0)
+        if (batchDepth > 0 && (batchPending == nullptr || batchPending == this))
         {
-            batchPending = true;
+            batchPending = this;
             return;
         }
 
-        auto& s = get();
-
-        // Counted before the sleepers are read, both in one order with the
-        // sleeper's own count and read (sequentially consistent): either the
-        // sleeper sees the count move, or this sees the sleeper and wakes it.
-        // A sleeper already woken but not yet running costs no second system
-        // call: the flag, cleared by each sleeper before it looks at the count,
-        // says that a wake-up is on its way.
-        s.numQueued.fetch_add (1);
-
-        if (s.sleepers.load() > 0 && ! s.wakePending.exchange (true))
-            wakeUp();
+        countAndWake();
     }
 
     /** The device thread, before it looks for work: what to hand to waitForEvents afterwards. */
-    static unsigned int getNumQueued() noexcept { return get().numQueued.load(); }
+    unsigned int getNumQueued() const noexcept { return numQueued.load(); }
 
     /**
         Any thread: ends the device thread's current or next sleep. Counted as
         queued too, so that a wake-up between the thread's look for work and
         its sleep is not lost: the thread sleeps with no time limit.
     */
-    static void wakeUp() noexcept
+    void wakeUp() noexcept
     {
-        auto& s = get();
-        s.numQueued.fetch_add (1);
-        s.wakeCount.fetch_add (1);
+        numQueued.fetch_add (1);
+        wakeCount.fetch_add (1);
 
-        // Every sleeper: a test may run a second device thread beside the engine's.
-        WakeWord::wakeAll (s.wakeCount);
+        // Every sleeper: a test may sleep on the signal beside the engine's device thread.
+        WakeWord::wakeAll (wakeCount);
     }
+
+    /** How many wake-ups went out to this signal's sleepers (wraps). Any thread. */
+    std::uint32_t getNumWakeUps() const noexcept { return wakeCount.load(); }
 
     /**
         The device thread: sleeps until woken or for at most the given time
@@ -93,47 +88,48 @@ public:
         getNumQueued returned numSeen.
         Returns true when it was woken or found something queued.
     */
-    static bool waitForEvents (int milliseconds, unsigned int numSeen)
+    bool waitForEvents (int milliseconds, unsigned int numSeen) noexcept
     {
-        auto& s = get();
-
         // A wake-up from now on changes the word, and a sleep on the old value then ends at once.
-        const auto wakes = s.wakeCount.load();
-        s.sleepers.fetch_add (1);
-        s.wakePending.store (false);
+        const auto wakes = wakeCount.load();
+        sleepers.fetch_add (1);
+        wakePending.store (false);
 
-        if (s.numQueued.load() != numSeen)
+        if (numQueued.load() != numSeen)
         {
-            s.sleepers.fetch_sub (1);
+            sleepers.fetch_sub (1);
             return true;
         }
 
-        WakeWord::waitWhileEquals (s.wakeCount, wakes, milliseconds);
-        s.sleepers.fetch_sub (1);
-        return s.wakeCount.load() != wakes;
+        WakeWord::waitWhileEquals (wakeCount, wakes, milliseconds);
+        sleepers.fetch_sub (1);
+        return wakeCount.load() != wakes;
     }
 
     /** Sleeps as above, taking only what is queued from now on as a reason to wake. */
-    static bool waitForEvents (int milliseconds) { return waitForEvents (milliseconds, getNumQueued()); }
+    bool waitForEvents (int milliseconds) noexcept { return waitForEvents (milliseconds, getNumQueued()); }
 
 private:
-    static inline thread_local int batchDepth = 0;
-    static inline thread_local bool batchPending = false;
-
-    struct State
+    void countAndWake() noexcept
     {
-        std::atomic<std::uint32_t> wakeCount { 0 }; // wraps; only compared for change
-        std::atomic<int> sleepers { 0 };
-        std::atomic<unsigned int> numQueued { 0 }; // wraps; only compared for change
-        std::atomic<bool> wakePending { false };   // an event's wake-up went out since a sleeper last looked
-    };
+        // Counted before the sleepers are read, both in one order with the
+        // sleeper's own count and read (sequentially consistent): either the
+        // sleeper sees the count move, or this sees the sleeper and wakes it.
+        // A sleeper already woken but not yet running costs no second system
+        // call: the flag, cleared by each sleeper before it looks at the count,
+        // says that a wake-up is on its way.
+        numQueued.fetch_add (1);
 
-    // Never destroyed: device threads may queue events while the program exits. Made in place,
-    // so that the first event, which may come from a live path, allocates nothing.
-    static State& get() noexcept
-    {
-        alignas (State) static unsigned char storage[sizeof (State)];
-        static auto* state = new (storage) State();
-        return *state;
+        if (sleepers.load() > 0 && ! wakePending.exchange (true))
+            wakeUp();
     }
+
+    // A batch holds back the wake of one signal, the one its thread queued for first.
+    static inline thread_local int batchDepth = 0;
+    static inline thread_local DeviceEventSignal* batchPending = nullptr;
+
+    std::atomic<std::uint32_t> wakeCount { 0 }; // wraps; only compared for change
+    std::atomic<int> sleepers { 0 };
+    std::atomic<unsigned int> numQueued { 0 }; // wraps; only compared for change
+    std::atomic<bool> wakePending { false };   // an event's wake-up went out since a sleeper last looked
 };

@@ -30,11 +30,15 @@ struct DeviceThreadWork
 };
 } // namespace
 
-DeviceThread::DeviceThread (const Clock& clockToRunOn, std::function<void()> deliver)
+DeviceThread::DeviceThread (const Clock& clockToRunOn, DeviceEventSignal& eventsToWaitFor,
+                            std::function<void()> deliver)
     : juce::Thread ("DeviceManager"),
       clock (clockToRunOn),
+      events (eventsToWaitFor),
       deliverEvents (std::move (deliver))
 {
+    clock.wakeOnJump (events);
+
     // Ramps start on the device thread: room for them up front keeps that from allocating.
     intervalTimers.reserve (intervalTimerCapacity);
     overflow.reserve (64);
@@ -44,6 +48,7 @@ DeviceThread::~DeviceThread()
 {
     stop();
     shutdownTaskQueue();
+    clock.forgetWakeOnJump (events);
 
     if (const auto dropped = droppedTasks.load(); dropped > 0)
         std::cerr << "Korvel: the device thread fell behind and dropped " << dropped << " request(s) in all."
@@ -81,7 +86,7 @@ void DeviceThread::start()
 void DeviceThread::stop()
 {
     signalThreadShouldExit();
-    DeviceEventSignal::wakeUp();
+    events.wakeUp();
     waitForThreadToExit (-1);
 
     if (countedAsRunning.exchange (false))
@@ -138,7 +143,7 @@ bool DeviceThread::call (std::function<void()> task, Delivery delivery)
     }
 
     // Only now the task can be read.
-    DeviceEventSignal::eventQueued();
+    events.eventQueued();
     return true;
 }
 
@@ -287,7 +292,7 @@ void DeviceThread::run()
     for (;;)
     {
         // Noted before the exit flag is read: stop() sets the flag, then counts its wake-up.
-        const auto numSeen = DeviceEventSignal::getNumQueued();
+        const auto numSeen = events.getNumQueued();
 
         if (threadShouldExit())
             break;
@@ -297,7 +302,7 @@ void DeviceThread::run()
         // Nothing queued: sleep until something is, or the next timer is due.
         if (getNumQueuedTasks() == 0)
             if (const auto wait = getMillisecondsUntilNextTimer(); wait != 0)
-                DeviceEventSignal::waitForEvents (wait, numSeen);
+                events.waitForEvents (wait, numSeen);
     }
 
     intervalTimers.clear();

@@ -12,6 +12,7 @@
 #include <vector>
 
 class Clock;
+class DeviceEventSignal;
 
 /**
     The engine's thread: runs the tasks posted to it, hands each pass to its
@@ -39,9 +40,12 @@ public:
         droppable
     };
 
-    /** deliverEvents runs on every pass while the thread accepts tasks; the timers run on the clock, which must outlive
-     * the thread. */
-    DeviceThread (const Clock& clock, std::function<void()> deliverEvents);
+    /**
+        deliverEvents runs on every pass while the thread accepts tasks; the
+        timers run on the clock, and the thread sleeps until the signal says
+        something was queued. Both must outlive the thread.
+    */
+    DeviceThread (const Clock& clock, DeviceEventSignal& events, std::function<void()> deliverEvents);
 
     /** Stops the thread and runs what is still queued. */
     ~DeviceThread() override;
@@ -99,6 +103,7 @@ private:
     using Task = std::unique_ptr<std::function<void()>>;
 
     const Clock& clock;
+    DeviceEventSignal& events;
     std::function<void()> deliverEvents;
 
     juce::AbstractFifo taskFifo { taskQueueSlots };

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/DeviceEventSignal.h"
 #include "core/DeviceThread.h"
 #include "core/EngineFlags.h"
 #include "core/EngineRegistration.h"
 #include "core/InterfaceTable.h"
+#include "core/Palette.h"
 #include "core/ServiceTable.h"
 #include "core/SignalMonitor.h"
 #include "core/WaitingCalls.h"
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class Alerts;
 class Clock;
@@ -63,7 +66,8 @@ struct EnginePlatformSeams
 /**
     The engine: what the program runs on below its windows. This core of it
     keeps the options, the clock, the platform's seams it was handed (a
-    test's doubles), the flags and the one table of what is provided to it
+    test's doubles), the flags, what wakes its device thread, the turn of its
+    default colours and the one table of what is provided to it
     (what only the program around it can do, and what its services offer to
     the layers below them: provide()); the services themselves
     (the device manager, the arrangements, the MIDI and OSC outputs, the
@@ -171,11 +175,20 @@ public:
     */
     void callAfterDelay (int delayMs, std::function<void()> function);
 
+    /** What wakes this engine's device thread when one of its devices queues an event. Any thread. */
+    DeviceEventSignal& getDeviceEvents() const noexcept { return *deviceEvents; }
+
+    /** The same, for a device, which its owner may hold past the engine's end. */
+    std::shared_ptr<DeviceEventSignal> shareDeviceEvents() const noexcept { return deviceEvents; }
+
     /** The global mute and solo count of this engine's outputs. */
     EngineFlags& getFlags() noexcept { return flags; }
 
     /** The node the editors' signal displays show, with its latest values, for this engine's scenes. */
     SignalMonitor& getSignalMonitor() noexcept { return signalMonitor; }
+
+    /** The label colours this engine's new mapping inputs, outputs and music tools take in turn. */
+    DefaultColours& getDefaultColours() noexcept { return defaultColours; }
 
     /** The thread on which this engine's OSC senders look host names up. */
     HostLookUps& getHostLookUps() noexcept { return hostLookUps; }
@@ -286,11 +299,13 @@ private:
 
     Options options;
     Clock* const clock;
+    const std::shared_ptr<DeviceEventSignal> deviceEvents = std::make_shared<DeviceEventSignal>();
     InterfaceTable provided;
     std::atomic<int> registrations { 0 }; // those provide() handed out and not yet returned
     ServiceTable<EngineSlot> services;
     EngineFlags flags;           // the services read it until the last of them has gone
     SignalMonitor signalMonitor; // as the flags: a node retired to the deleter deselects itself when it goes
-    HostLookUps hostLookUps;     // after the services: a sender that goes leaves its look-up wanted no more
-    WaitingCalls waitingCalls;   // the delayed calls made for this engine, dropped at its end
+    DefaultColours defaultColours;
+    HostLookUps hostLookUps;   // after the services: a sender that goes leaves its look-up wanted no more
+    WaitingCalls waitingCalls; // the delayed calls made for this engine, dropped at its end
 };

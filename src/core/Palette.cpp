@@ -100,17 +100,13 @@ ArgbColour findNearestPaletteColour (ArgbColour colour)
     return best;
 }
 
-ArgbColour getNextDefaultColour()
+ArgbColour DefaultColours::next() noexcept
 {
-    // Model objects are made on the message thread, but an atomic counter costs
-    // nothing and keeps a stray caller on another thread harmless.
-    static std::atomic<int> next { -1 };
-
-    auto hue = next.load();
+    auto hue = nextHue.load();
 
     if (hue < 0)
         hue = juce::Random::getSystemRandom().nextInt (std::numeric_limits<int>::max()) % 16 + 4;
 
-    next.store (hue >= Pink ? Fuchsia : hue + 1);
+    nextHue.store (hue >= Pink ? Fuchsia : hue + 1);
     return getPaletteSwatchColour (hue);
 }

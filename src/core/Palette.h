@@ -2,6 +2,8 @@
 
 #include "core/ArgbColour.h"
 
+#include <atomic>
+
 /*
     The program's colour palette: twenty hues of ten shades each (50, 100,
     200 ... 900). Scenes, mapping inputs and outputs and music tools are
@@ -44,11 +46,18 @@ ArgbColour getPaletteSwatchColour (int hue);
 ArgbColour findNearestPaletteColour (ArgbColour colour);
 
 /**
-    The default label colour of a new mapping input, mapping output or music
-    tool: the swatches of hues 4 to 19 in turn, from a random one on first use.
-    The neutral hues 0-3 are never handed out.
+    The default label colours of one engine's new mapping inputs, mapping
+    outputs and music tools: the swatches of hues 4 to 19 in turn, from a
+    random one on first use. The neutral hues 0-3 are never handed out.
 */
-ArgbColour getNextDefaultColour();
+class DefaultColours
+{
+public:
+    /** The next colour in the cycle. */
+    ArgbColour next() noexcept;
 
-/** The model's older name for getNextDefaultColour, kept until its callers move over. */
-inline ArgbColour getNextLabelColour() { return getNextDefaultColour(); }
+private:
+    // Model objects are made on the message thread, but an atomic costs nothing
+    // and keeps a stray caller on another thread harmless.
+    std::atomic<int> nextHue { -1 };
+};

@@ -91,6 +91,7 @@ Device::Device (DeviceManager& manager, juce::Identifier type, juce::String defa
     : PropertyOwner (IDs::DEVICE),
       deviceManager (manager),
       engineClock (manager.getEngine().getClock()),
+      deviceEvents (manager.getEngine().shareDeviceEvents()),
       deviceType (std::move (type))
 {
     publish (std::make_shared<InputTable> (initialInputRoom, initialGroupRoom));
@@ -335,7 +336,7 @@ void Device::queueValue (const InputTable& table, int inputIndex, float value) n
         input->setLastValue (value);
 
         if (eventQueue.push ({ inputIndex, value, input->getKind() }))
-            DeviceEventSignal::eventQueued();
+            deviceEvents->eventQueued();
     }
 }
 

@@ -12,6 +12,7 @@
 #include <span>
 
 class Clock;
+class DeviceEventSignal;
 class DeviceManager;
 
 namespace juce
@@ -282,6 +283,7 @@ protected:
     DeviceManager&
         deviceManager; // made the device; a device still held when its engine has gone does not reach it on its way out
     Clock& engineClock;
+    const std::shared_ptr<DeviceEventSignal> deviceEvents; // wakes the engine's device thread
     juce::Identifier deviceType;
     juce::OwnedArray<DeviceOutput> outputs;
     InputEventFifo eventQueue;

@@ -225,7 +225,7 @@ private:
     ValueTreeDefaults treeDefaults { IDs::DEVICEMANGER };
 
     // Last, so that it is made after the list it delivers from and stopped before that goes.
-    DeviceThread deviceThread { engine.getClock(), [this] { deliverDeviceEvents(); } };
+    DeviceThread deviceThread { engine.getClock(), engine.getDeviceEvents(), [this] { deliverDeviceEvents(); } };
     EngineRegistration deviceThreadOffered; // the engine's layers post to the thread through it
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (DeviceManager)

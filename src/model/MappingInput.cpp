@@ -47,7 +47,7 @@ MappingInput::MappingInput (const juce::ValueTree& node, SceneFlags* sceneToUse,
 
     // Both defaults are drawn for every node, also one that has its own values.
     declareProperty (IDs::UniqueId, SceneNode::generateUniqueId (engine.getClock()));
-    declareProperty (IDs::LabelColour, juce::String::toHexString (getNextLabelColour().getARGB()));
+    declareProperty (IDs::LabelColour, juce::String::toHexString (engine.getDefaultColours().next().getARGB()));
     declareProperty (IDs::InputMin, 0.0);
     declareProperty (IDs::InputMax, 1.0);
     declareProperty (IDs::OutputMin, 0.0);

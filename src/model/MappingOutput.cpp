@@ -49,7 +49,7 @@ MappingOutput::MappingOutput (const juce::ValueTree& treeToUse, Engine& engineTo
     leaveSoloCounterOutOfConforming (flags);
 
     declareProperty (IDs::UniqueId, SceneNode::generateUniqueId (engine.getClock()));
-    declareProperty (IDs::LabelColour, juce::String::toHexString (getNextLabelColour().getARGB()));
+    declareProperty (IDs::LabelColour, juce::String::toHexString (engine.getDefaultColours().next().getARGB()));
     declareProperty (IDs::Mute, false);
     declareProperty (IDs::Solo, false);
     declareProperty (IDs::Name, juce::String());

@@ -23,7 +23,7 @@ Instrument::Instrument (const juce::Identifier& type, const juce::String& displa
     leaveSoloCounterOutOfConforming (engine.getFlags());
 
     // Drawn for every tool, also one loaded with a colour of its own, so that new tools keep cycling.
-    declareProperty (IDs::LabelColour, juce::String::toHexString (getNextLabelColour().getARGB()));
+    declareProperty (IDs::LabelColour, juce::String::toHexString (engine.getDefaultColours().next().getARGB()));
     declareProperty (IDs::Mute, false);
     declareProperty (IDs::Solo, false);
     declareProperty (IDs::Name, displayName);

@@ -314,7 +314,8 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
 TEST (DeviceThreadSleep, AnIdleThreadSleepsUntilATaskOrItsNextTimerIsDue)
 {
     std::atomic<int> passes { 0 };
-    DeviceThread thread (Clock::system(), [&passes] { ++passes; });
+    DeviceEventSignal events;
+    DeviceThread thread (Clock::system(), events, [&passes] { ++passes; });
     thread.start();
 
     auto timer = std::make_shared<AtomicCountingTimer> (20, 3);
@@ -401,18 +402,19 @@ TEST (DeviceEventSignalTest, AQueuedEventWakesTheSleepingDeviceThreadRatherThanI
 {
     std::atomic<bool> done { false };
     bool woken = false;
+    DeviceEventSignal events;
 
     std::thread deviceThread (
         [&]
         {
-            woken = DeviceEventSignal::waitForEvents (60000);
+            woken = events.waitForEvents (60000);
             done = true;
         });
 
     // Until the thread sleeps an event finds nobody to wake; keep queuing.
     while (! done.load())
     {
-        DeviceEventSignal::eventQueued();
+        events.eventQueued();
         std::this_thread::yield();
     }
 

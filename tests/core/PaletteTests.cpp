@@ -51,10 +51,11 @@ TEST (Palette, DefaultColoursCycleThroughTheSixteenColouredHues)
         return -1;
     };
 
+    DefaultColours colours;
     std::vector<int> hues;
 
     for (int i = 0; i < 20; ++i)
-        hues.push_back (hueOf (getNextDefaultColour()));
+        hues.push_back (hueOf (colours.next()));
 
     EXPECT_EQ (std::set<int> (hues.begin(), hues.begin() + 16).size(), 16u);
 

@@ -287,23 +287,23 @@ TEST_F (GloveBaseTest, AFlexFrameOrAnOrientationWakesTheDeviceThreadOnceForAllIt
     for (int i = 0; i < 2; ++i)
     {
         auto frame = flexFrame ({ 150, 300, 450, 600, 750, 900, 1050, 1200 });
-        const auto before = DeviceEventSignal::getNumQueued();
+        const auto before = engine->getDeviceEvents().getNumQueued();
         glove->processFlexSensorValues (frame);
 
         if (i == 1)
         {
-            EXPECT_EQ (DeviceEventSignal::getNumQueued() - before, 1u); // nine inputs queued
+            EXPECT_EQ (engine->getDeviceEvents().getNumQueued() - before, 1u); // nine inputs queued
         }
     }
 
     for (int i = 0; i < 2; ++i)
     {
-        const auto before = DeviceEventSignal::getNumQueued();
+        const auto before = engine->getDeviceEvents().getNumQueued();
         glove->updateOrientation (0.25f + (float) i * 0.01f, 0.5f, 0.75f);
 
         if (i == 1)
         {
-            EXPECT_EQ (DeviceEventSignal::getNumQueued() - before, 1u); // three inputs queued
+            EXPECT_EQ (engine->getDeviceEvents().getNumQueued() - before, 1u); // three inputs queued
         }
     }
 

@@ -4,6 +4,7 @@
 #include "devices/other/PhoneDiscoverer.h"
 #include "engine/KorvelEngine.h"
 #include "model/ArrangementManager.h"
+#include "model/MappingInput.h"
 #include "model/Project.h"
 #include "model/Scene.h"
 #include "outputs/GlobalMuteOutputDevice.h"
@@ -14,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -217,4 +221,107 @@ TEST (TwoEngines, OutputsUseThePortAndProjectOfTheEngineTheyWereMadeForWhichever
     firstProject = nullptr;
     second = nullptr;
     first = nullptr;
+}
+
+TEST (TwoEngines, EachEngineHandsItsNewNodesTheNextOfItsOwnLabelColours)
+{
+    const Engine::Options options { .runsDeviceThread = false, .startsMidiSenderThreads = false };
+    auto first = std::make_unique<KorvelEngine> (options);
+    auto second = std::make_unique<KorvelEngine> (options);
+
+    const auto labelHue = [] (Engine& engine)
+    {
+        const auto input = std::make_shared<MappingInput> (juce::ValueTree (IDs::MAPPINGINPUT), nullptr, engine);
+        const auto colour =
+            ArgbColour ((juce::uint32) input->getProperty (IDs::LabelColour).toString().getHexValue32());
+
+        for (int hue = Fuchsia; hue <= Pink; ++hue)
+            if (getPaletteSwatchColour (hue) == colour)
+                return hue;
+
+        return -1;
+    };
+
+    // The other engine's new inputs in between take nothing from this one's turn.
+    const auto before = labelHue (*first);
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NE (labelHue (*second), -1);
+
+    EXPECT_EQ (labelHue (*first), before == Pink ? Fuchsia : before + 1);
+}
+
+namespace
+{
+/** An engine whose real device thread runs, with one test device whose inputs a listener counts on that thread. */
+struct RunningEngine final : DeviceInput::Listener
+{
+    explicit RunningEngine (int phonePort)
+    {
+        auto options = optionsWithPhonePort (phonePort);
+        options.runsDeviceThread = true;
+        engine = std::make_unique<KorvelEngine> (options);
+        TestDevice::registerKind (engine->devices());
+        device = std::dynamic_pointer_cast<TestDevice> (engine->devices().createDevice (TestDevice::makeNode()));
+        engine->devices().addDeviceInputListener (device->getUniqueId(), TestDevice::event1, this);
+    }
+
+    ~RunningEngine() override
+    {
+        engine->devices().removeDeviceInputListener (device->getUniqueId(), TestDevice::event1, this);
+        device = nullptr;
+        engine = nullptr;
+    }
+
+    void inputValueReceived (int, const juce::Identifier&, const DeviceInputEvent&) override { ++received; }
+    void deviceRemoved (int) override {}
+    void deviceInputsShouldBeRebuilt() override {}
+
+    bool waitForReceived (int count) const
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+        while (received.load() < count)
+        {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+
+            std::this_thread::yield();
+        }
+
+        return true;
+    }
+
+    std::unique_ptr<KorvelEngine> engine;
+    std::shared_ptr<TestDevice> device;
+    std::atomic<int> received { 0 };
+};
+} // namespace
+
+TEST (TwoEngines, ADevicesEventWakesOnlyTheDeviceThreadOfItsOwnEngine)
+{
+    RunningEngine first (24985), second (24986);
+
+    // The listeners are in place once each thread has run what was posted to it.
+    first.device->setInputValueFloat (TestDevice::event1, 0.5f);
+    second.device->setInputValueFloat (TestDevice::event1, 0.5f);
+    ASSERT_TRUE (first.waitForReceived (1));
+    ASSERT_TRUE (second.waitForReceived (1));
+
+    for (auto [from, other] : { std::pair { &first, &second }, std::pair { &second, &first } })
+    {
+        const auto otherWakes = other->engine->getDeviceEvents().getNumWakeUps();
+        const auto otherReceived = other->received.load();
+
+        // Each event waits to be delivered, so the thread is back asleep, or going there, for the next.
+        for (int i = 1; i <= 50; ++i)
+        {
+            const auto before = from->received.load();
+            from->device->setInputValueFloat (TestDevice::event1, (float) (i % 2));
+            ASSERT_TRUE (from->waitForReceived (before + 1)) << "its own thread takes each event";
+        }
+
+        EXPECT_EQ (other->engine->getDeviceEvents().getNumWakeUps(), otherWakes) << "the other thread slept on";
+        EXPECT_EQ (other->received.load(), otherReceived);
+    }
 }

@@ -1,6 +1,7 @@
 #include "service/healthcheck/GloveSelfTestComponent.h"
 
 #include "core/OutsideJson.h"
+#include "devices/DeviceManager.h"
 #include "devices/Glove.h"
 #include "service/healthcheck/GloveHealthcheckComponent.h"
 #include "service/healthcheck/HealthcheckPage.h"
@@ -96,7 +97,8 @@ void GloveSelfTestComponent::processSelfTestResponse (const std::vector<std::str
     {
         const auto verdict = test.hasProperty (key) ? test.getProperty (key).toString()
                                                     : juce::String (GloveHealthcheckComponent::noResultText);
-        resultRows.push_back (std::make_unique<SelfTestResultComponent> (key.toString(), verdict));
+        resultRows.push_back (
+            std::make_unique<SelfTestResultComponent> (glove.getDeviceManager().getEngine(), key.toString(), verdict));
         addAndMakeVisible (*resultRows.back());
     }
 

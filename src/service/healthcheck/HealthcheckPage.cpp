@@ -15,9 +15,10 @@ void setUpCaption (juce::Label& label, const juce::String& text, float points, b
     label.setInterceptsMouseClicks (false, false);
 }
 
-void drawIcon (juce::Graphics& g, const juce::String& iconName, juce::Colour colour, juce::Rectangle<float> area)
+void drawIcon (juce::Graphics& g, const Engine& engine, const juce::String& iconName, juce::Colour colour,
+               juce::Rectangle<float> area)
 {
-    if (auto icon = ondo::Icons::find (iconName, colour))
+    if (auto icon = ondo::Icons::find (engine, iconName, colour))
         icon->drawWithin (g, area, juce::RectanglePlacement::centred, 1.0f);
 }
 

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class ApplicationSettings;
+class Engine;
 class GloveHealthcheckComponent;
 
 /** What the health check's pages share: how their captions look and where the wizard moves on to. */
@@ -18,8 +19,9 @@ void setUpCaption (juce::Label& label, const juce::String& text, float points, b
 /** The page's 28-point bold title. */
 inline void setUpTitle (juce::Label& label, const juce::String& text) { setUpCaption (label, text, 28.0f, true); }
 
-/** Paints a named icon of the icon set in the colour, fitted and centred in the area. */
-void drawIcon (juce::Graphics& g, const juce::String& iconName, juce::Colour colour, juce::Rectangle<float> area);
+/** Paints a named icon of the engine's user interface in the colour, fitted and centred in the area. */
+void drawIcon (juce::Graphics& g, const Engine& engine, const juce::String& iconName, juce::Colour colour,
+               juce::Rectangle<float> area);
 
 /**
     The test type stored in the settings: 1 the full test, 2 without the

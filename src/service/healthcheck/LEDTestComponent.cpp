@@ -48,7 +48,7 @@ LEDTestComponent::LEDTestComponent (GloveHealthcheckComponent& wizardToFill, Glo
 
     for (size_t i = 0; i < shownOrder.size(); ++i)
     {
-        resultCells.push_back (std::make_unique<LEDTestResult>());
+        resultCells.push_back (std::make_unique<LEDTestResult> (glove.getDeviceManager().getEngine()));
         addAndMakeVisible (*resultCells.back());
     }
 

@@ -5,7 +5,10 @@
 
 namespace Healthcheck
 {
-LEDTestResult::LEDTestResult() { setInterceptsMouseClicks (false, false); }
+LEDTestResult::LEDTestResult (const Engine& engineToUse) : engine (engineToUse)
+{
+    setInterceptsMouseClicks (false, false);
+}
 
 void LEDTestResult::setState (int newState)
 {
@@ -21,7 +24,7 @@ void LEDTestResult::paint (juce::Graphics& g)
     {
         g.setColour (juce::Colour (state == right ? 0xff008000 : 0xffff0000));
         g.fillRect (inner);
-        drawIcon (g, state == right ? "check_24px" : "close_24px", juce::Colours::white,
+        drawIcon (g, engine, state == right ? "check_24px" : "close_24px", juce::Colours::white,
                   inner.reduced (inner.getWidth() / 4.0f, inner.getHeight() / 4.0f));
     }
 

@@ -5,8 +5,10 @@
 
 namespace Healthcheck
 {
-SelfTestResultComponent::SelfTestResultComponent (const juce::String& name, const juce::String& glovesVerdict)
-    : passed (glovesVerdict == "Passed"),
+SelfTestResultComponent::SelfTestResultComponent (const Engine& engineToUse, const juce::String& name,
+                                                  const juce::String& glovesVerdict)
+    : engine (engineToUse),
+      passed (glovesVerdict == "Passed"),
       subsystemName (name),
       verdict (glovesVerdict)
 {
@@ -18,7 +20,7 @@ void SelfTestResultComponent::paint (juce::Graphics& g)
     const auto side = juce::jmin (getWidth(), getHeight());
     const juce::Rectangle<int> square (0, (getHeight() - side) / 2, side, side);
 
-    drawIcon (g, passed ? "check_circle_24px" : "cancel_24px",
+    drawIcon (g, engine, passed ? "check_circle_24px" : "cancel_24px",
               getColourForId (passed ? ColourIds::success : ColourIds::error), square.toFloat());
 
     g.setFont (juce::Font (16.0f, juce::Font::bold));

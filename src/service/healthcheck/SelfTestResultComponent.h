@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Engine;
+
 namespace Healthcheck
 {
 /** One sub-system's row of the self-test page: a passed or failed icon, its name and the glove's verdict. */
@@ -10,7 +12,7 @@ class SelfTestResultComponent final : public juce::Component
 public:
     static constexpr int rowWidth = 280, rowHeight = 40;
 
-    SelfTestResultComponent (const juce::String& subsystemName, const juce::String& verdict);
+    SelfTestResultComponent (const Engine& engine, const juce::String& subsystemName, const juce::String& verdict);
 
     /** Only the exact text "Passed" is a pass. */
     bool hasPassed() const noexcept { return passed; }
@@ -20,6 +22,7 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
+    const Engine& engine; // whose user interface has the icons
     bool passed;
     juce::String subsystemName, verdict;
 

@@ -20,6 +20,8 @@ constexpr int maxCalloutWidth = 320;
 
 DeviceComponent::DeviceComponent (Device& deviceToShow, bool connectButtonShown, bool batteryMeterShown)
     : deviceOwner (deviceToShow.weak_from_this().lock()),
+      connectButton (deviceToShow.getDeviceManager().getEngine()),
+      batteryMeter (deviceToShow.getDeviceManager().getEngine()),
       device (deviceToShow),
       deviceTree (deviceToShow.getTree()),
       showConnectButton (connectButtonShown),

@@ -28,7 +28,8 @@ void setUpHeaderButton (LegacyIconButton& button, const juce::Path& icon, int to
 OscBoardGloveInspectorComponent::OscBoardGloveInspectorComponent (OscBoardGlove& gloveToShow)
     : InspectorComponent (gloveToShow.getIconName()),
       ClockTimer (gloveToShow.getClock()),
-      glove (gloveToShow)
+      glove (gloveToShow),
+      batteryMeter (gloveToShow.getDeviceManager().getEngine())
 {
     auto tree = glove.getTree();
     setTitleValue (tree.getPropertyAsValue (IDs::UserDeviceName, nullptr), "Device Name");

@@ -3,7 +3,7 @@
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 
-BatteryMeterComponent::BatteryMeterComponent() { updateTooltip(); }
+BatteryMeterComponent::BatteryMeterComponent (const Engine& engineToUse) : engine (engineToUse) { updateTooltip(); }
 
 void BatteryMeterComponent::setLevel (float newLevel)
 {
@@ -38,7 +38,7 @@ void BatteryMeterComponent::paint (juce::Graphics& g)
     const auto bounds = getLocalBounds().toFloat();
     const auto width = bounds.getWidth(), height = bounds.getHeight();
     const auto themeColour = getThemedColour (22, 40);
-    if (auto outline = ondo::Icons::find ("battery_0_bar_24px", themeColour))
+    if (auto outline = ondo::Icons::find (engine, "battery_0_bar_24px", themeColour))
         outline->drawWithin (g, bounds, juce::RectanglePlacement::centred, 1.0f);
 
     const auto cap = 0.1f * height;
@@ -53,7 +53,7 @@ void BatteryMeterComponent::paint (juce::Graphics& g)
     g.fillRect (full.withTop (top).withHeight (juce::jmax (0.0f, full.getBottom() - top)));
 
     if (charging)
-        if (auto bolt = ondo::Icons::find ("bolt_24px", getThemedColour (ColourIds::white, ColourIds::black)))
+        if (auto bolt = ondo::Icons::find (engine, "bolt_24px", getThemedColour (ColourIds::white, ColourIds::black)))
             bolt->drawWithin (g, { 0.0f, cap + body / 4.0f, width, body / 2.0f }, juce::RectanglePlacement::centred,
                               1.0f);
 }

@@ -4,16 +4,19 @@
 
 #include <functional>
 
+class Engine;
+
 /**
     A device's battery: the outline of a battery filled to its level (red
     below a quarter), full with a bolt while charging, and the level or
-    "Charging..." as its tooltip.
+    "Charging..." as its tooltip, in the icons of its engine's user
+    interface.
 */
 class BatteryMeterComponent : public juce::Component,
                               public juce::SettableTooltipClient
 {
 public:
-    BatteryMeterComponent();
+    explicit BatteryMeterComponent (const Engine& engine);
 
     /** Called on a right click, with its event. */
     std::function<void (const juce::MouseEvent&)> onRightClick;
@@ -34,6 +37,7 @@ public:
 private:
     void updateTooltip();
 
+    const Engine& engine;
     float level = 0.0f;
     bool charging = false;
 

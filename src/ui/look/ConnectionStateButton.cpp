@@ -3,7 +3,9 @@
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 
-ConnectionStateButton::ConnectionStateButton() : juce::Button ("ConnectionStateButton")
+ConnectionStateButton::ConnectionStateButton (const Engine& engineToUse)
+    : juce::Button ("ConnectionStateButton"),
+      engine (engineToUse)
 {
     state = (int) disconnected;
     state.addListener (this);
@@ -75,7 +77,7 @@ void ConnectionStateButton::paintButton (juce::Graphics& g, bool, bool)
 
     if (current == connecting)
     {
-        if (auto icon = ondo::Icons::find (look.icon, getColourForId (ColourIds::accent)))
+        if (auto icon = ondo::Icons::find (engine, look.icon, getColourForId (ColourIds::accent)))
         {
             const juce::Rectangle<float> square ((width - height) / 2.0f, 0.0f, height, height);
             juce::Graphics::ScopedSaveState saved (g);
@@ -87,7 +89,7 @@ void ConnectionStateButton::paintButton (juce::Graphics& g, bool, bool)
         return;
     }
 
-    if (auto icon = ondo::Icons::find (look.icon, getThemedColour (ColourIds::black, 33)))
+    if (auto icon = ondo::Icons::find (engine, look.icon, getThemedColour (ColourIds::black, 33)))
     {
         const auto edge = 0.7f * height;
         icon->drawWithin (g, { (width - edge) / 2.0f, (height - edge) / 2.0f, edge, edge },

@@ -4,19 +4,22 @@
 
 #include <functional>
 
+class Engine;
+
 /**
     A device tile's connection light: a round button whose colour and icon
     follow the device's connection state (0 disconnected, 1 connected without
     wires, 2 connected over USB, 3 connecting, 4 seen but not connected).
     While connecting, a radar icon turns 10 degrees every 50 ms. Owners make
-    state refer to the device's state property.
+    state refer to the device's state property. It draws with the icons of
+    its engine's user interface.
 */
 class ConnectionStateButton : public juce::Button,
                               public juce::Timer,
                               public juce::Value::Listener
 {
 public:
-    ConnectionStateButton();
+    explicit ConnectionStateButton (const Engine& engine);
     ~ConnectionStateButton() override;
 
     enum State
@@ -50,6 +53,7 @@ protected:
     void clicked (const juce::ModifierKeys& modifiers) override;
 
 private:
+    const Engine& engine;
     float angle = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConnectionStateButton)

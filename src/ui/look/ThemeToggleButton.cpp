@@ -9,10 +9,10 @@ ThemeToggleButton::ThemeToggleButton (const Engine& engineToUse)
     : juce::Button ("ThemeToggleButton"),
       engine (engineToUse)
 {
-    sunColoured = ondo::Icons::find ("sunny_24px", getColourForId (37));
-    sunBlack = ondo::Icons::find ("sunny_24px", juce::Colours::black);
-    moonColoured = ondo::Icons::find ("brightness_2_24px", getColourForId (25));
-    moonWhite = ondo::Icons::find ("brightness_2_24px", juce::Colours::white);
+    sunColoured = ondo::Icons::find (engine, "sunny_24px", getColourForId (37));
+    sunBlack = ondo::Icons::find (engine, "sunny_24px", juce::Colours::black);
+    moonColoured = ondo::Icons::find (engine, "brightness_2_24px", getColourForId (25));
+    moonWhite = ondo::Icons::find (engine, "brightness_2_24px", juce::Colours::white);
 }
 
 void ThemeToggleButton::clicked()

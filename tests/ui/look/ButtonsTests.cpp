@@ -230,6 +230,7 @@ TEST_F (Buttons, ThemeToggleButtonSwitchesTheProgramToTheOtherTheme)
     ApplicationSettings settings { Clock::system() };
     KorvelEngine engine (Engine::Options {}, PlatformSeams {}, // the button's, provided the settings
                          [&settings] (Engine::Handed& handed) { handed.provide<ApplicationSettings> (&settings); });
+    UserInterface buttonInterface { engine }; // whose icons the button draws
     ThemeToggleButton button { engine };
     show (button, { 10, 10, 80, 40 });
     ASSERT_EQ (getThemeIndex(), 0);
@@ -354,7 +355,7 @@ protected:
         return true;
     }
 
-    ConnectionStateButton button;
+    ConnectionStateButton button { engine };
     juce::ValueTree device { "DEVICE" };
 };
 } // namespace

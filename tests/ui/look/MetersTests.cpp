@@ -36,7 +36,7 @@ protected:
 
 TEST_F (Meters, BatteryLevelIsClampedAndItsTooltipShowsOneDecimal)
 {
-    BatteryMeterComponent meter;
+    BatteryMeterComponent meter { engine };
     EXPECT_EQ (meter.getTooltip(), "0.0%");
 
     meter.setLevel (1.7f);
@@ -62,7 +62,7 @@ TEST_F (Meters, BatteryLevelIsClampedAndItsTooltipShowsOneDecimal)
 
 TEST_F (Meters, BatteryBarIsRedBelowAQuarterAndInTheThemeColourFromIt)
 {
-    BatteryMeterComponent meter;
+    BatteryMeterComponent meter { engine };
     show (meter, { 0, 0, 40, 40 });
     const auto red = getColourForId (ColourIds::error);
 
@@ -89,7 +89,7 @@ TEST_F (Meters, BatteryBarIsRedBelowAQuarterAndInTheThemeColourFromIt)
 
 TEST_F (Meters, ChargingFillsTheBarWhateverTheLevelAndShowsTheBolt)
 {
-    BatteryMeterComponent meter;
+    BatteryMeterComponent meter { engine };
     show (meter, { 0, 0, 40, 40 });
     meter.setLevel (0.1f);
     meter.setCharging (true);
@@ -108,7 +108,7 @@ TEST_F (Meters, ChargingFillsTheBarWhateverTheLevelAndShowsTheBolt)
 
 TEST_F (Meters, OnlyARightClickReachesTheOwner)
 {
-    BatteryMeterComponent meter;
+    BatteryMeterComponent meter { engine };
     show (meter, { 0, 0, 40, 40 });
     int calls = 0;
     meter.onRightClick = [&] (const juce::MouseEvent& e)

@@ -23,7 +23,7 @@ namespace
 class WidgetSampler : public juce::Component
 {
 public:
-    WidgetSampler()
+    explicit WidgetSampler (const Engine& engineToDrawFor) : engine (engineToDrawFor)
     {
         regular.setText ("Regular label", juce::dontSendNotification);
         bold.setText ("Bold label", juce::dontSendNotification);
@@ -154,10 +154,12 @@ public:
         round { "power_rounded_24px", 0.5f, StyleNames::buttonPrimaryMute };
     IconComponent icon { "halo-ring", getColourForId (41), getColourForId (20) };
     LegacyIconButton legacy, legacyOn;
-    KorvelEngine engine; // the theme switch's
+    const Engine& engine; // the test's, whose user interface has the icons
     ThemeToggleButton theme { engine };
     NewVersionButton newVersion;
-    ConnectionStateButton states[6];
+    ConnectionStateButton states[6] { ConnectionStateButton (engine), ConnectionStateButton (engine),
+                                      ConnectionStateButton (engine), ConnectionStateButton (engine),
+                                      ConnectionStateButton (engine), ConnectionStateButton (engine) };
 };
 } // namespace
 
@@ -165,7 +167,7 @@ using WidgetImages = WidgetTest;
 
 TEST_F (WidgetImages, EveryWidgetInTheDarkAndTheLightTheme)
 {
-    WidgetSampler sampler;
+    WidgetSampler sampler { engine };
     show (sampler, { 0, 0, 460, 330 });
     pumpMessages(); // the bound values reach their labels
     ASSERT_EQ (sampler.address.label.getText(), "192.168.1.1");
