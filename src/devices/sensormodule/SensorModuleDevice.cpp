@@ -204,8 +204,10 @@ void SensorModuleDevice::connect (bool chooser)
 void SensorModuleDevice::notFound (bool listMade)
 {
     // Switched on later, back in reach, or heard once the announcement port is free: connected when it is listed,
-    // without scanning the ports again and again meanwhile.
+    // without scanning the ports again and again meanwhile. It was not listed just now, whatever the last change
+    // told: the list may have lost it and found it again before this device heard of either.
     waitingToBeHeard = true;
+    listedByDiscovery = false;
 
     // Not found because nothing on the network can be heard: say so, rather than only staying red.
     if (listMade)

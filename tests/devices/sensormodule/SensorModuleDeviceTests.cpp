@@ -1,5 +1,6 @@
 #include "devices/FeedbackValues.h"
 #include "devices/sensormodule/SensorModuleDevice.h"
+#include "devices/sensormodule/SensorModuleDeviceManager.h"
 #include "support/AllocationCounter.h"
 #include "support/FakeSensorLinkLibrary.h"
 #include "support/GloveTest.h"
@@ -477,6 +478,33 @@ TEST_F (SensorModuleDeviceTest, AStoredModuleListedOnlyAnotherWayIsConnectedThat
     ASSERT_EQ (library.madeConnections().size(), 1u);
     EXPECT_EQ (library.madeConnections()[0].address, "10.0.0.7");
     EXPECT_EQ (library.numPings(), 1) << "one ping once open";
+}
+
+TEST_F (SensorModuleDeviceTest, AStoredModuleMissingAsTheScanEndsIsConnectedOnceListedAgainHoweverSoon)
+{
+    library.completeOpensWith (SENSORLINK_ResultOk);
+    const auto announced = FakeSensorLinkLibrary::announcement ("IMU Module 7", "IMU-7", "10.0.0.7", 9002, 9001);
+    auto& discovery = engine->service<SensorModuleDeviceManager>();
+    library.setAnnouncements ({ announced });
+    addModule (moduleNode ("IMU-7", DiscoveredDevice::udp));
+    discovery.refreshDiscoveredDevices();
+    settle();
+    ASSERT_EQ (module->getConnectionState(), SensorModuleDevice::connecting);
+
+    // Its announcements stop for a moment: the list loses it just before the scan ends, and finds it again just
+    // after, both before the device hears of either.
+    library.setAnnouncements ({});
+    discovery.refreshDiscoveredDevices();
+    engine->callAfterDelay (SensorModuleDevice::scanBeforeConnectingMs,
+                            [&]
+                            {
+                                library.setAnnouncements ({ announced });
+                                discovery.refreshDiscoveredDevices();
+                            });
+    advance (SensorModuleDevice::scanBeforeConnectingMs);
+    settle();
+    EXPECT_EQ (module->getConnectionState(), SensorModuleDevice::connectedWireless);
+    EXPECT_EQ (library.madeConnections().size(), 1u);
 }
 
 TEST_F (SensorModuleDeviceTest, OpeningStoresTheModuleAndAFailedOrImpossibleOneLeavesItDisconnected)
