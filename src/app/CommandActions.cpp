@@ -7,8 +7,7 @@
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
-#include "devices/DeviceManager.h"
-#include "model/ArrangementManager.h"
+#include "engine/KorvelEngine.h"
 #include "model/AutoSaver.h"
 #include "model/ProjectFiles.h"
 #include "platform/InstalledResources.h"
@@ -79,8 +78,8 @@ void importTreeFile (Engine& engine, const juce::String& pattern, const juce::Id
 //==============================================================================
 CommandActions::SceneClipboard& CommandActions::getSceneClipboard()
 {
-    static SceneClipboard clipboard { cutSelectedSceneItems, [] (Engine& engine) { copySelectedSceneItems (engine); },
-                                      pasteSceneItems };
+    static SceneClipboard clipboard { cutSelectedSceneItems,
+                                      [] (KorvelEngine& engine) { copySelectedSceneItems (engine); }, pasteSceneItems };
     return clipboard;
 }
 
@@ -92,8 +91,8 @@ juce::TextEditor* CommandActions::getFocusedTextEditor()
 namespace
 {
 /** The focused text editor's own clipboard operation, or else the scene editor's. */
-void routeClipboard (Engine& engine, void (juce::TextEditor::*editorAction)(),
-                     const std::function<void (Engine&)>& sceneAction)
+void routeClipboard (KorvelEngine& engine, void (juce::TextEditor::*editorAction)(),
+                     const std::function<void (KorvelEngine&)>& sceneAction)
 {
     if (auto* editor = CommandActions::getFocusedTextEditor())
         (editor->*editorAction)();
@@ -102,17 +101,20 @@ void routeClipboard (Engine& engine, void (juce::TextEditor::*editorAction)(),
 }
 } // namespace
 
-void CommandActions::cut (Engine& engine) { routeClipboard (engine, &juce::TextEditor::cut, getSceneClipboard().cut); }
-void CommandActions::copy (Engine& engine)
+void CommandActions::cut (KorvelEngine& engine)
+{
+    routeClipboard (engine, &juce::TextEditor::cut, getSceneClipboard().cut);
+}
+void CommandActions::copy (KorvelEngine& engine)
 {
     routeClipboard (engine, &juce::TextEditor::copy, getSceneClipboard().copy);
 }
-void CommandActions::paste (Engine& engine)
+void CommandActions::paste (KorvelEngine& engine)
 {
     routeClipboard (engine, &juce::TextEditor::paste, getSceneClipboard().paste);
 }
 
-void CommandActions::selectAll (Engine& engine)
+void CommandActions::selectAll (ArrangementManager& arrangements)
 {
     if (auto* editor = getFocusedTextEditor())
     {
@@ -120,9 +122,8 @@ void CommandActions::selectAll (Engine& engine)
         return;
     }
 
-    if (auto* arrangements = engine.find<ArrangementManager>())
-        if (auto scene = arrangements->getCurrentSceneTree(); scene.isValid())
-            scene.sendPropertyChangeMessage (IDs::SelectAll);
+    if (auto scene = arrangements.getCurrentSceneTree(); scene.isValid())
+        scene.sendPropertyChangeMessage (IDs::SelectAll);
 }
 
 //==============================================================================
@@ -202,30 +203,25 @@ void CommandActions::saveDevice (Engine& engine, const juce::ValueTree& projectT
         });
 }
 
-void CommandActions::loadDevice (Engine& engine)
+void CommandActions::loadDevice (KorvelEngine& engine)
 {
     importTreeFile (engine, "*.device", IDs::DEVICE,
                     { "Device Load Failed", "The device could not be loaded", "Device Import Failed",
                       "The file did not contain a valid Device", false },
                     [&engine] (juce::ValueTree device)
                     {
-                        auto* manager = engine.find<DeviceManager>();
+                        auto& devices = engine.devices();
+                        device.setProperty (IDs::DeviceUniqueId, devices.generateUniqueDeviceId(), nullptr);
 
-                        if (manager == nullptr)
-                            return; // the program is closing
-
-                        device.setProperty (IDs::DeviceUniqueId, manager->generateUniqueDeviceId(), nullptr);
-
-                        if (manager->createDevice (device) == nullptr)
+                        if (devices.createDevice (device) == nullptr)
                             tell (engine, "Device Import Failed",
                                   "The file holds a kind of device that Korvel cannot create");
                     });
 }
 
-void CommandActions::exportArrangement (Engine& engine)
+void CommandActions::exportArrangement (KorvelEngine& engine)
 {
-    auto* arrangements = engine.find<ArrangementManager>();
-    const auto arrangement = arrangements != nullptr ? arrangements->getCurrentArrangementTree() : juce::ValueTree();
+    const auto arrangement = engine.arrangements().getCurrentArrangementTree();
 
     if (! arrangement.isValid())
         return tell (engine, "No Arrangement Selected", "There was an error while trying to save the arrangement");
@@ -233,16 +229,13 @@ void CommandActions::exportArrangement (Engine& engine)
     ProjectFileDialogs::saveValueTreeWithDialog (engine, arrangement, "*.arrangement", {});
 }
 
-void CommandActions::importArrangement (Engine& engine)
+void CommandActions::importArrangement (KorvelEngine& engine)
 {
     importTreeFile (engine, "*.arrangement", IDs::ARRANGEMENT,
                     { "Arrangement Load Failed", "The Arrangement could not be loaded", "Arrangement Load Failed",
                       "The file did not contain a valid Arrangement" },
-                    [&engine] (juce::ValueTree arrangement)
-                    {
-                        if (auto* arrangements = engine.find<ArrangementManager>())
-                            arrangements->addArrangement (arrangement);
-                    });
+                    [&arrangements = engine.arrangements()] (juce::ValueTree arrangement)
+                    { arrangements.addArrangement (arrangement); });
 }
 
 //==============================================================================

@@ -4,7 +4,9 @@
 
 #include <functional>
 
+class ArrangementManager;
 class Engine;
+class KorvelEngine;
 
 /**
     What the menu commands do that lives in the shell itself: device and
@@ -22,7 +24,7 @@ namespace CommandActions
 */
 struct SceneClipboard
 {
-    std::function<void (Engine&)> cut, copy, paste;
+    std::function<void (KorvelEngine&)> cut, copy, paste;
 };
 
 SceneClipboard& getSceneClipboard();
@@ -30,12 +32,12 @@ SceneClipboard& getSceneClipboard();
 /** The text editor that has the keyboard focus, or nullptr. */
 juce::TextEditor* getFocusedTextEditor();
 
-void cut (Engine& engine);
-void copy (Engine& engine);
-void paste (Engine& engine);
+void cut (KorvelEngine& engine);
+void copy (KorvelEngine& engine);
+void paste (KorvelEngine& engine);
 
 /** Selects the focused editor's text, or asks the engine's current scene's canvas to select all its tiles. */
-void selectAll (Engine& engine);
+void selectAll (ArrangementManager& arrangements);
 
 /** Offers to save unsaved changes, then opens a new, empty, unsaved project without a file. */
 void newProject (Engine& engine, const juce::ValueTree& projectTree);
@@ -47,13 +49,13 @@ void openProject (Engine& engine, const juce::ValueTree& projectTree);
 void saveDevice (Engine& engine, const juce::ValueTree& projectTree);
 
 /** Reads a device file and adds its device to the project under a new id. */
-void loadDevice (Engine& engine);
+void loadDevice (KorvelEngine& engine);
 
 /** Saves the current arrangement to a file of its own. */
-void exportArrangement (Engine& engine);
+void exportArrangement (KorvelEngine& engine);
 
 /** Reads an arrangement file and adds it as the current arrangement. */
-void importArrangement (Engine& engine);
+void importArrangement (KorvelEngine& engine);
 
 /** Reads a preset file and starts loading it into the project. */
 void loadPreset (Engine& engine);

@@ -8,6 +8,7 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceUserInterface.h"
+#include "engine/KorvelEngine.h"
 #include "model/ArrangementManager.h"
 #include "model/AutoSaver.h"
 #include "model/Project.h"
@@ -147,7 +148,8 @@ bool isProjectSaved (const Engine& engine)
 } // namespace
 
 //==============================================================================
-KorvelCommandTarget::KorvelCommandTarget (Engine& engineToUse, juce::ApplicationCommandManager& commandManagerToUse)
+KorvelCommandTarget::KorvelCommandTarget (KorvelEngine& engineToUse,
+                                          juce::ApplicationCommandManager& commandManagerToUse)
     : openWebPage ([] (const juce::URL& page) { page.launchInDefaultBrowser(); }),
       revealInFileBrowser ([] (const juce::File& folder) { folder.revealToUser(); }),
       engine (engineToUse),
@@ -380,7 +382,7 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
         case cut: CommandActions::cut (engine); return true;
         case copy: CommandActions::copy (engine); return true;
         case paste: CommandActions::paste (engine); return true;
-        case selectAll: CommandActions::selectAll (engine); return true;
+        case selectAll: CommandActions::selectAll (engine.arrangements()); return true;
         case newProject: CommandActions::newProject (engine, projectTree); return true;
         case open: CommandActions::openProject (engine, projectTree); return true;
         case saveDevice: CommandActions::saveDevice (engine, projectTree); return true;
@@ -391,10 +393,7 @@ bool KorvelCommandTarget::performAction (juce::CommandID commandID)
         case loadPreset: CommandActions::loadPreset (engine); return true;
         case createPreset: return true; // presets are made in the preset browser
         case importPreset: CommandActions::importPreset (engine); return true;
-        case newScene:
-            if (auto* arrangements = engine.find<ArrangementManager>())
-                arrangements->getArrangement().addScene();
-            return true;
+        case newScene: engine.arrangements().getArrangement().addScene(); return true;
         case newMappingInput: addToScene ("Add Mapping Input", &Scene::createMappingInput); return true;
         case newMappingOutput: addToScene ("Add Mapping Output", &Scene::createMappingOutput); return true;
         case wifiAnalyser:

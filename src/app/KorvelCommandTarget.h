@@ -14,14 +14,14 @@
     with the recent-files, auto-save and display-size submenus. The main
     component derives from it. Message thread.
 */
-class Engine;
+class KorvelEngine;
 
 class KorvelCommandTarget : public juce::ApplicationCommandTarget,
                             public juce::MenuBarModel
 {
 public:
     /** Watches the command manager and registers all the commands with it; the commands act on the engine. */
-    KorvelCommandTarget (Engine& engineToUse, juce::ApplicationCommandManager& commandManagerToUse);
+    KorvelCommandTarget (KorvelEngine& engineToUse, juce::ApplicationCommandManager& commandManagerToUse);
     ~KorvelCommandTarget() override;
 
     //==============================================================================
@@ -67,7 +67,7 @@ protected:
     virtual void setWindowTitle (const juce::String& title) = 0;
 
     juce::ValueTree projectTree;
-    Engine& engine;
+    KorvelEngine& engine;
 
 private:
     static constexpr int separator = 0;

@@ -3,7 +3,7 @@
 #include "app/KorvelApplication.h"
 #include "app/KorvelWindow.h"
 #include "core/ModelIDs.h"
-#include "model/ArrangementManager.h"
+#include "engine/KorvelEngine.h"
 #include "model/Project.h"
 #include "model/ProjectFiles.h"
 #include "ui/InspectorContainerComponent.h"
@@ -55,7 +55,7 @@ void KorvelComponent::Placeholder::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-KorvelComponent::KorvelComponent (Engine& engineToShow, const juce::ValueTree& projectTree,
+KorvelComponent::KorvelComponent (KorvelEngine& engineToShow, const juce::ValueTree& projectTree,
                                   juce::ApplicationCommandManager& commandManager, KorvelWindow* windowShowingThis)
     : KorvelCommandTarget (engineToShow, commandManager),
       toolbar (engineToShow, projectTree, newVersionFlag()),
@@ -70,8 +70,7 @@ KorvelComponent::KorvelComponent (Engine& engineToShow, const juce::ValueTree& p
          std::initializer_list<juce::Component*> { &toolbar, &sidebar, &arrangementView, &inspectorArea, &menuBar })
         addAndMakeVisible (child);
 
-    if (auto* manager = engine.find<ArrangementManager>())
-        arrangementView.setArrangementTree (manager->getArrangement().getTree());
+    arrangementView.setArrangementTree (engine.arrangements().getArrangement().getTree());
 
     root.addListener (this);
     setSize (defaultWidth, defaultHeight);
@@ -149,12 +148,7 @@ void KorvelComponent::setWindowTitle (const juce::String& title)
 
 void KorvelComponent::currentArrangementChanged()
 {
-    auto* manager = engine.find<ArrangementManager>();
-
-    if (manager == nullptr)
-        return;
-
-    auto& arrangement = manager->getArrangement();
+    auto& arrangement = engine.arrangements().getArrangement();
     const auto arrangementTree = arrangement.getTree();
     arrangementView.setArrangementTree (arrangementTree);
     sidebar.currentArrangementChanged (arrangementTree);
@@ -165,7 +159,7 @@ void KorvelComponent::currentArrangementChanged()
 
     if (const auto scene = (int) arrangementTree.getProperty (IDs::CurrentScene, -1); scene >= 0)
         juce::MessageManager::callAsync (
-            [scene, arrangements = juce::WeakReference<ArrangementManager> (manager)]
+            [scene, arrangements = juce::WeakReference<ArrangementManager> (&engine.arrangements())]
             {
                 if (auto* current = arrangements.get())
                     current->setCurrentActiveScene (scene);

@@ -24,7 +24,7 @@ class KorvelComponent final : public juce::Component,
 {
 public:
     /** Builds the views over the engine's project tree; window may be nullptr when nothing shows the title. */
-    KorvelComponent (Engine& engine, const juce::ValueTree& projectTree,
+    KorvelComponent (KorvelEngine& engine, const juce::ValueTree& projectTree,
                      juce::ApplicationCommandManager& commandManager, KorvelWindow* window);
     ~KorvelComponent() override;
 

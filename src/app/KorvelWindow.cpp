@@ -1,6 +1,7 @@
 #include "app/KorvelWindow.h"
 
 #include "app/KorvelComponent.h"
+#include "engine/KorvelEngine.h"
 
 namespace
 {
@@ -8,7 +9,7 @@ int scaledMinimum (int size) { return (int) ((float) size / juce::Desktop::getIn
 } // namespace
 
 KorvelWindow::KorvelWindow (const juce::String& name, juce::ApplicationCommandManager& commandManagerToUse,
-                            Engine& engineToShow)
+                            KorvelEngine& engineToShow)
     : DocumentWindow (name, juce::Colour (153, 153, 153), DocumentWindow::allButtons, true),
       commandManager (commandManagerToUse),
       engine (engineToShow)

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class Engine;
+class KorvelEngine;
 class KorvelComponent;
 
 /**
@@ -14,7 +14,7 @@ class KorvelWindow final : public juce::DocumentWindow
 {
 public:
     /** Its main components show projects of the engine. */
-    KorvelWindow (const juce::String& name, juce::ApplicationCommandManager& commandManager, Engine& engine);
+    KorvelWindow (const juce::String& name, juce::ApplicationCommandManager& commandManager, KorvelEngine& engine);
     ~KorvelWindow() override;
 
     void closeButtonPressed() override;
@@ -33,7 +33,7 @@ public:
 
 private:
     juce::ApplicationCommandManager& commandManager;
-    Engine& engine;
+    KorvelEngine& engine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvelWindow)
 };

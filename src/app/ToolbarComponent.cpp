@@ -1,7 +1,7 @@
 #include "app/ToolbarComponent.h"
 
 #include "core/ModelIDs.h"
-#include "model/ArrangementManager.h"
+#include "engine/KorvelEngine.h"
 #include "model/UndoController.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/UserInterfaceServices.h"
@@ -24,7 +24,7 @@ struct ButtonText
 };
 } // namespace
 
-ToolbarComponent::ToolbarComponent (Engine& engineToShow, const juce::ValueTree& projectRoot,
+ToolbarComponent::ToolbarComponent (KorvelEngine& engineToShow, const juce::ValueTree& projectRoot,
                                     const juce::Value& newVersionValue)
     : openWebPage ([] (const juce::URL& page) { page.launchInDefaultBrowser(); }),
       engine (engineToShow),
@@ -35,8 +35,7 @@ ToolbarComponent::ToolbarComponent (Engine& engineToShow, const juce::ValueTree&
     setTitle ("Toolbar");
     setFocusContainerType (FocusContainerType::focusContainer);
 
-    if (auto* manager = engine.find<ArrangementManager>())
-        arrangementTree = manager->getCurrentArrangementTree();
+    arrangementTree = engine.arrangements().getCurrentArrangementTree();
 
     for (auto [button, title, tooltip] : {
              ButtonText { soloIndicator, "Global Solo", 34 },
@@ -72,8 +71,7 @@ ToolbarComponent::ToolbarComponent (Engine& engineToShow, const juce::ValueTree&
     soloIndicator.onClick = [this]
     {
         if ((int) arrangementTree[IDs::SoloCount] >= 1)
-            if (auto* manager = engine.find<ArrangementManager>())
-                manager->getArrangement().clearAllSolos();
+            engine.arrangements().getArrangement().clearAllSolos();
     };
 
     newMappingInputButton.onClick = [this]
@@ -139,8 +137,7 @@ juce::URL ToolbarComponent::getFeedbackPage() { return juce::URL (KORVEL_FEEDBAC
 //==============================================================================
 void ToolbarComponent::refresh()
 {
-    if (auto* manager = engine.find<ArrangementManager>())
-        arrangementTree = manager->getCurrentArrangementTree();
+    arrangementTree = engine.arrangements().getCurrentArrangementTree();
 
     updateSceneNameBox();
     updateSceneNotesButton();
@@ -201,7 +198,7 @@ void ToolbarComponent::updateSceneNotesWindow()
 }
 
 //==============================================================================
-void ToolbarComponent::addToCurrentScene (Engine& engine, const juce::String& transactionName,
+void ToolbarComponent::addToCurrentScene (KorvelEngine& engine, const juce::String& transactionName,
                                           const std::function<void (juce::ValueTree, juce::UndoManager*)>& edit)
 {
     const auto scene = beginCurrentSceneEdit (engine, transactionName);

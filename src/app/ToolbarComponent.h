@@ -11,6 +11,7 @@
 #include <memory>
 
 class Engine;
+class KorvelEngine;
 
 /**
     The strip across the top of the main window: the arrangement toolbar with
@@ -29,7 +30,7 @@ class ToolbarComponent : public juce::Component,
 {
 public:
     /** Shows the engine's project; newVersionAvailable is the application's flag, set by the version check. */
-    ToolbarComponent (Engine& engine, const juce::ValueTree& projectRoot, const juce::Value& newVersionAvailable);
+    ToolbarComponent (KorvelEngine& engine, const juce::ValueTree& projectRoot, const juce::Value& newVersionAvailable);
     ~ToolbarComponent() override;
 
     void resized() override;
@@ -67,7 +68,7 @@ public:
         current scene as one undo step; the toolbar's buttons and the Edit
         menu's commands add mapping nodes so.
     */
-    static void addToCurrentScene (Engine& engine, const juce::String& transactionName,
+    static void addToCurrentScene (KorvelEngine& engine, const juce::String& transactionName,
                                    const std::function<void (juce::ValueTree, juce::UndoManager*)>& edit);
 
     static constexpr int arrangementBlockWidth = 334, presetsWidth = 70, sceneNameWidth = 300, feedbackWidth = 80,
@@ -94,7 +95,7 @@ private:
     void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override;
     void valueChanged (juce::Value& value) override;
 
-    Engine& engine;
+    KorvelEngine& engine;
     juce::ValueTree root;
     juce::ValueTree arrangementTree;
     ArrangementToolbarComponent arrangementToolbar;

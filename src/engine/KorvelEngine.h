@@ -41,7 +41,8 @@ public:
     /** Ends the device thread, then lets the services go in the order of EngineSlot. */
     ~KorvelEngine() override;
 
-    // For the engine's owner (the program, a test): the services every whole engine has, for as long as it lives.
+    // For the engine's owner (the program, a test) and the windows it hands the engine to: the services every whole
+    // engine has, for as long as it lives.
     DeviceManager& devices() noexcept { return *deviceManager; }
     ArrangementManager& arrangements() noexcept { return *arrangementManager; }
     MidiOutputManager& midiOutputs() noexcept { return *midiOutputManager; }

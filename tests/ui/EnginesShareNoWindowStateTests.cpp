@@ -1,5 +1,6 @@
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
+#include "engine/KorvelEngine.h"
 #include "model/MusicIDs.h"
 #include "music/ChordMachine.h"
 #include "support/ComponentImages.h"
@@ -19,7 +20,7 @@ namespace
 /** Two engines, each with its user interface. */
 struct TwoEngines
 {
-    Engine first, second;
+    KorvelEngine first, second;
     UserInterface firstInterface { first }, secondInterface { second };
 };
 
@@ -87,7 +88,7 @@ TEST (EnginesShareNoWindowState, NotesCopiedInOneEnginesEditorAreNotPastedInTheO
 TEST (EnginesShareNoWindowState, CanvasesWhoseUserInterfacesHaveGoneKeepTheirLassoSelectionsApart)
 {
     // Neither engine has a user interface any more: their canvases close late.
-    Engine first, second;
+    KorvelEngine first, second;
     SceneComponent firstCanvas (first, juce::ValueTree (IDs::SCENE)),
         secondCanvas (second, juce::ValueTree (IDs::SCENE));
 

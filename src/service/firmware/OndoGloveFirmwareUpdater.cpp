@@ -1,6 +1,6 @@
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 
-#include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "platform/PrivateTemporaryFolder.h"
 #include "service/firmware/DeviceSpecificBeginComponent.h"
 #include "service/firmware/GenericBeginComponent.h"
@@ -20,15 +20,14 @@ juce::MemoryBlock OndoGloveFirmwareUpdater::getCarriedFirmwareImage()
     return { BinaryData::ondoGloveWristFirmware, (size_t) BinaryData::ondoGloveWristFirmwareSize };
 }
 
-OndoGloveFirmwareUpdater::OndoGloveFirmwareUpdater (Engine& engineToUse, const juce::String& serialNumber,
+OndoGloveFirmwareUpdater::OndoGloveFirmwareUpdater (KorvelEngine& engineToUse, const juce::String& serialNumber,
                                                     const juce::String& currentFirmwareVersion)
     : WizardComponent (title, "published_with_changes_24px"),
       engine (engineToUse),
       clock (engine.getClock())
 {
     // The update needs the glove's port, and the glove must not be reconnected underneath it.
-    if (auto* devices = engine.find<DeviceManager>())
-        devices->disconnectAllGloves();
+    engineToUse.devices().disconnectAllGloves();
 
     // A folder of this wizard's own: another wizard's closing cannot delete the image this one flashes, and no
     // other user can put an image of their own in its place.
@@ -74,7 +73,7 @@ void OndoGloveFirmwareUpdater::showResult (const juce::String& text)
     showPage (resultPage);
 }
 
-juce::DialogWindow* OndoGloveFirmwareUpdater::openInWindow (Engine& engine, const juce::String& serialNumber,
+juce::DialogWindow* OndoGloveFirmwareUpdater::openInWindow (KorvelEngine& engine, const juce::String& serialNumber,
                                                             const juce::String& currentFirmwareVersion)
 {
     if (auto* windows = UserInterfaceServices::serviceOf<DialogWindowManager> (engine))

@@ -8,6 +8,7 @@
 class BootloaderConversation;
 class Clock;
 class Engine;
+class KorvelEngine;
 
 /**
     The wizard that updates a 2025 glove's wrist firmware with the image the
@@ -36,12 +37,12 @@ public:
     };
 
     /** Both empty when no particular glove is to be updated; the engine's gloves let go of their ports. */
-    OndoGloveFirmwareUpdater (Engine& engine, const juce::String& serialNumber,
+    OndoGloveFirmwareUpdater (KorvelEngine& engine, const juce::String& serialNumber,
                               const juce::String& currentFirmwareVersion);
     ~OndoGloveFirmwareUpdater() override;
 
     /** Opens a new wizard in its tool window. */
-    static juce::DialogWindow* openInWindow (Engine& engine, const juce::String& serialNumber,
+    static juce::DialogWindow* openInWindow (KorvelEngine& engine, const juce::String& serialNumber,
                                              const juce::String& currentFirmwareVersion);
 
     /** The carried image: Intel-HEX text. */

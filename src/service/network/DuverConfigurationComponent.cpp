@@ -17,7 +17,7 @@ bool readMagnetometerEnabled (const ApplicationSettings* settings)
 }
 } // namespace
 
-DuverConfigurationComponent::DuverConfigurationComponent (Engine& engineToUse)
+DuverConfigurationComponent::DuverConfigurationComponent (KorvelEngine& engineToUse)
     : GloveNetworkSetupComponent (engineToUse)
 {
 }

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "devices/gloves/DuverNetworkSetup.h"
+#include "engine/KorvelEngine.h"
 #include "service/network/GloveNetworkSetupComponent.h"
 
 #include <memory>
@@ -15,7 +16,7 @@
 class DuverConfigurationComponent final : public GloveNetworkSetupComponent
 {
 public:
-    explicit DuverConfigurationComponent (Engine& engineToUse);
+    explicit DuverConfigurationComponent (KorvelEngine& engineToUse);
     ~DuverConfigurationComponent() override;
 
     void checkForConnectedGloves() override;

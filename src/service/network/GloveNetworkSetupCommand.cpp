@@ -1,27 +1,23 @@
 #include "service/network/GloveNetworkSetupCommand.h"
 
 #include "devices/DeviceIDs.h"
-#include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "service/network/DuverConfigurationComponent.h"
 #include "service/network/OndoGloveNetworkSetupComponent.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/UserInterfaceServices.h"
 
-void openGloveNetworkSetup (Engine& engine)
+void openGloveNetworkSetup (KorvelEngine& engine)
 {
-    auto* devices = engine.find<DeviceManager>();
+    auto& devices = engine.devices();
 
-    if (devices == nullptr)
-        return;
-
-    devices->askForGloveType (
-        // The answer may come once the engine has gone.
-        [weakDevices = juce::WeakReference<DeviceManager> (devices)] (juce::String gloveType)
+    devices.askForGloveType (
+        // The answer may come once the engine has gone: its device manager goes with it.
+        [&engine, weakDevices = juce::WeakReference<DeviceManager> (&devices)] (juce::String gloveType)
         {
             if (weakDevices == nullptr)
                 return;
 
-            auto& engine = weakDevices->getEngine();
             GloveNetworkSetupComponent* wizard = nullptr;
 
             if (gloveType == IDs::DuverGloveDevice.toString())

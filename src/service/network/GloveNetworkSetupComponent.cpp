@@ -2,7 +2,7 @@
 
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
-#include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "service/network/BeginComponent.h"
 #include "service/network/ConnectionTypeSelectionComponent.h"
 #include "service/network/GloveScanResultsComponent.h"
@@ -26,14 +26,13 @@ std::vector<std::weak_ptr<Device>>& glovesToReconnect()
 }
 } // namespace
 
-GloveNetworkSetupComponent::GloveNetworkSetupComponent (Engine& engineToUse)
+GloveNetworkSetupComponent::GloveNetworkSetupComponent (KorvelEngine& engineToUse)
     : WizardComponent (title, "network_manage_24px"),
       engine (engineToUse),
-      devices (engineToUse.find<DeviceManager>())
+      devices (&engineToUse.devices())
 {
     if (openNetworkWizards++ == 0)
-        if (auto* manager = devices.get())
-            manager->setConnectionWatchingEnabled (false);
+        engine.devices().setConnectionWatchingEnabled (false);
 
     scanResults = std::make_shared<ConfigScreens::GloveScanResultsComponent> (*this);
     connectionType = std::make_shared<ConfigScreens::ConnectionTypeSelectionComponent> (*this);
@@ -73,13 +72,8 @@ void GloveNetworkSetupComponent::startScan (bool disconnectGloves)
 {
     if (disconnectGloves)
     {
-        if (auto* manager = engine.find<DeviceManager>())
-        {
-            devices = manager;
-
-            for (auto& glove : manager->disconnectAllGloves())
-                glovesToReconnect().push_back (glove);
-        }
+        for (auto& glove : engine.devices().disconnectAllGloves())
+            glovesToReconnect().push_back (glove);
     }
 
     showLoadingComponent (true);

@@ -13,6 +13,8 @@ class DeviceManager;
 #include <memory>
 #include <thread>
 
+class KorvelEngine;
+
 class ApplicationSettings;
 
 namespace ConfigScreens
@@ -62,10 +64,10 @@ public:
     };
 
     /** Takes the gloves of the engine off their connection watch while it is open. */
-    explicit GloveNetworkSetupComponent (Engine& engineToUse);
+    explicit GloveNetworkSetupComponent (KorvelEngine& engineToUse);
     ~GloveNetworkSetupComponent() override;
 
-    Engine& getEngine() const noexcept { return engine; }
+    KorvelEngine& getEngine() const noexcept { return engine; }
 
     /** The settings of the engine the wizard serves, or nullptr when it has none. */
     ApplicationSettings* getSettings() const noexcept;
@@ -140,7 +142,7 @@ protected:
     void finishConfiguration();
 
 private:
-    Engine& engine;
+    KorvelEngine& engine;
     // A wizard still open when the program quits goes after the engine: it finds the gloves' manager gone.
     juce::WeakReference<DeviceManager> devices;
     std::shared_ptr<ConfigScreens::GloveScanResultsComponent> scanResults;

@@ -4,7 +4,7 @@
 #include "devices/sensormodule/SensorModuleConnection.h"
 #include "devices/sensormodule/SensorModuleDeviceManager.h"
 
-OndoGloveNetworkSetupComponent::OndoGloveNetworkSetupComponent (Engine& engineToUse)
+OndoGloveNetworkSetupComponent::OndoGloveNetworkSetupComponent (KorvelEngine& engineToUse)
     : GloveNetworkSetupComponent (engineToUse)
 {
 }

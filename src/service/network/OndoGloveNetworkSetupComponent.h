@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+class KorvelEngine;
+
 namespace sensorlink
 {
 class SensorModuleConnection;
@@ -19,7 +21,7 @@ class SensorModuleConnection;
 class OndoGloveNetworkSetupComponent final : public GloveNetworkSetupComponent
 {
 public:
-    explicit OndoGloveNetworkSetupComponent (Engine& engineToUse);
+    explicit OndoGloveNetworkSetupComponent (KorvelEngine& engineToUse);
     ~OndoGloveNetworkSetupComponent() override;
 
     void checkForConnectedGloves() override;

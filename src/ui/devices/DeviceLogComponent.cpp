@@ -3,32 +3,31 @@
 #include "core/ArgbColour.h"
 #include "core/Clock.h"
 #include "devices/DeviceIDs.h"
-#include "devices/DeviceManager.h"
 #include "devices/gloves/OscBoardGloveIDs.h"
+#include "engine/KorvelEngine.h"
 #include "ui/look/PanelDrawing.h"
 #include "ui/look/ThemeColours.h"
 
 namespace
 {
 /** The user's name for the device, with its kind's name where the factory knows it. */
-juce::String deviceLogName (Engine& engine, const juce::ValueTree& deviceNode)
+juce::String deviceLogName (const DeviceManager& devices, const juce::ValueTree& deviceNode)
 {
     const auto name = deviceNode[IDs::UserDeviceName].toString();
     const auto type = deviceNode[IDs::DeviceType].toString();
 
-    auto* devices = engine.find<DeviceManager>();
-
-    if (type.isEmpty() || devices == nullptr || ! devices->isDeviceKindAvailable (type))
+    if (type.isEmpty() || ! devices.isDeviceKindAvailable (type))
         return name;
 
-    return name + " (" + devices->getDeviceTypeDisplayName (type) + ")";
+    return name + " (" + devices.getDeviceTypeDisplayName (type) + ")";
 }
 
 int deviceLogId (const juce::ValueTree& deviceNode) { return deviceNode.getProperty (IDs::DeviceUniqueId, -1); }
 } // namespace
 
-DeviceLogComponent::DeviceLogComponent (Engine& engineToWatch, const juce::ValueTree& projectRoot)
+DeviceLogComponent::DeviceLogComponent (KorvelEngine& engineToWatch, const juce::ValueTree& projectRoot)
     : engine (engineToWatch),
+      devices (engineToWatch.devices()),
       devicesNode (projectRoot.getChildWithName (IDs::DEVICEMANGER))
 {
     view.setMultiLine (true, false);
@@ -47,7 +46,7 @@ DeviceLogComponent::DeviceLogComponent (Engine& engineToWatch, const juce::Value
 
     for (const auto& device : devicesNode)
     {
-        addLine (deviceLogName (engine, device));
+        addLine (deviceLogName (devices, device));
         watch (device);
     }
 
@@ -67,13 +66,12 @@ DeviceLogComponent::~DeviceLogComponent()
 //==============================================================================
 void DeviceLogComponent::watch (const juce::ValueTree& deviceNode)
 {
-    auto* manager = engine.find<DeviceManager>();
     const auto id = deviceLogId (deviceNode);
 
-    if (manager == nullptr || watched.count (id) > 0)
+    if (watched.count (id) > 0)
         return;
 
-    if (auto device = manager->getDeviceWithUniqueId (id))
+    if (auto device = devices.getDeviceWithUniqueId (id))
     {
         device->addStatusListener (this);
         watched[id] = device;
@@ -105,7 +103,7 @@ void DeviceLogComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::Val
     if (parent != devicesNode || ! child.hasType (IDs::DEVICE))
         return;
 
-    addLine (deviceLogName (engine, child) + ": added");
+    addLine (deviceLogName (devices, child) + ": added");
     watch (child);
 }
 
@@ -115,7 +113,7 @@ void DeviceLogComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::V
         return;
 
     stopWatching (deviceLogId (child));
-    addLine (deviceLogName (engine, child) + ": removed");
+    addLine (deviceLogName (devices, child) + ": removed");
 }
 
 void DeviceLogComponent::statusChanged (int deviceUniqueId, const juce::Identifier& property, const juce::var& value)

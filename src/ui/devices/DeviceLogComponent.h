@@ -8,7 +8,9 @@
 #include <memory>
 #include <utility>
 
+class DeviceManager;
 class Engine;
+class KorvelEngine;
 
 /**
     The "Device Log Window" tool window's content: a line for every device of
@@ -28,7 +30,7 @@ public:
     static constexpr int maxLines = 1000;
 
     /** Logs the devices of the engine's project. */
-    DeviceLogComponent (Engine& engine, const juce::ValueTree& projectRoot);
+    DeviceLogComponent (KorvelEngine& engine, const juce::ValueTree& projectRoot);
     ~DeviceLogComponent() override;
 
     /** The lines shown, oldest first. */
@@ -58,6 +60,7 @@ private:
     static int batteryGroup (const juce::Identifier& property);
 
     Engine& engine;
+    DeviceManager& devices;
     juce::ValueTree devicesNode;
     std::map<int, std::weak_ptr<Device>> watched;                 // weak: the log must not keep a removed device alive
     std::map<std::pair<int, int>, juce::String> lastBatteryWords; // by device and battery line: only changes are logged

@@ -23,7 +23,7 @@ OSCInterfaceInputPanel::OSCInterfaceInputPanel (DeviceManager& deviceManager, co
       deviceTree (tree),
       deviceUniqueId ((int) tree[IDs::DeviceUniqueId]),
       setModel (deviceManager.getEngine()),
-      inputModel (deviceManager.getEngine())
+      inputModel (deviceManager.getEngine(), deviceManager)
 {
     for (auto [list, model] : { std::pair<juce::ListBox*, juce::ListBoxModel*> { &setList, &setModel },
                                 std::pair<juce::ListBox*, juce::ListBoxModel*> { &inputList, &inputModel } })

@@ -3,6 +3,7 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "outputs/OutputIDs.h"
 #include "ui/look/Tooltips.h"
 #include "ui/mapping/DeviceOutputComponent.h"
@@ -20,17 +21,16 @@ juce::Identifier identifierOf (const juce::var& text)
 
 std::shared_ptr<Device> DeviceFeedbackOutputComponent::findDevice (int id) const
 {
-    auto* manager = engine.find<DeviceManager>();
-    auto device = manager != nullptr ? manager->getDeviceWithUniqueId (id) : nullptr;
+    auto device = engine.devices().getDeviceWithUniqueId (id);
 
     // The manager lets go of a device only after its node has left the list: by then it is gone for the user.
-    if (device != nullptr && deviceList.isValid() && ! device->getTree().isAChildOf (deviceList))
+    if (device != nullptr && ! device->getTree().isAChildOf (deviceList))
         return nullptr;
 
     return device;
 }
 
-DeviceFeedbackOutputComponent::DeviceFeedbackOutputComponent (Engine& engineToUse) : engine (engineToUse)
+DeviceFeedbackOutputComponent::DeviceFeedbackOutputComponent (KorvelEngine& engineToUse) : engine (engineToUse)
 {
     deviceLabel.setText ("Device", juce::dontSendNotification);
     deviceLabel.setTooltip (Tooltips::getTooltip (23));
@@ -47,9 +47,7 @@ DeviceFeedbackOutputComponent::DeviceFeedbackOutputComponent (Engine& engineToUs
     deviceChooser.addListener (this);
     outputChooser.addListener (this);
 
-    if (auto* manager = engine.find<DeviceManager>())
-        deviceList = manager->getDeviceManagerTree();
-
+    deviceList = engine.devices().getDeviceManagerTree();
     deviceList.addListener (this);
 }
 

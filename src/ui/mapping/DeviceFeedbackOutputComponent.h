@@ -10,6 +10,7 @@ class Device;
 class DeviceOutputComponent;
 
 class Engine;
+class KorvelEngine;
 
 /**
     The editor of a device feedback output: which device gets the feedback,
@@ -25,7 +26,7 @@ class DeviceFeedbackOutputComponent : public juce::Component,
 {
 public:
     /** Edits feedback outputs to the engine's devices. */
-    explicit DeviceFeedbackOutputComponent (Engine& engine);
+    explicit DeviceFeedbackOutputComponent (KorvelEngine& engine);
     ~DeviceFeedbackOutputComponent() override;
 
     /** Binds the editor to a DEVICEFEEDBACKOUTPUT node. */
@@ -48,7 +49,7 @@ public:
     DeviceOutputComponent* getShownEditor() const noexcept { return shownEditor.get(); }
 
 private:
-    Engine& engine;
+    KorvelEngine& engine;
 
     /** The device with that id while its node is in the device list. */
     std::shared_ptr<Device> findDevice (int id) const;

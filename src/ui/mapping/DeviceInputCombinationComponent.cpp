@@ -3,7 +3,7 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceInputEvent.h"
-#include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "ui/UserInterfaceServices.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
@@ -25,15 +25,14 @@ DeviceInputCombinationComponent::DeviceInputCombinationComponent (InputCombinati
 
 DeviceInputCombinationComponent::~DeviceInputCombinationComponent() { deviceName.removeListener (this); }
 
-Engine& DeviceInputCombinationComponent::getEngine() const noexcept { return owner.getEngine(); }
+KorvelEngine& DeviceInputCombinationComponent::getEngine() const noexcept { return owner.getEngine(); }
 
 void DeviceInputCombinationComponent::rebuildInputs()
 {
     slots.clear();
 
-    if (auto* devices = getEngine().find<DeviceManager>())
-        if (auto deviceTree = devices->getDeviceTreeWithUniqueId (deviceUniqueId); deviceTree.isValid())
-            deviceName.referTo (deviceTree.getPropertyAsValue (IDs::UserDeviceName, nullptr));
+    if (auto deviceTree = getEngine().devices().getDeviceTreeWithUniqueId (deviceUniqueId); deviceTree.isValid())
+        deviceName.referTo (deviceTree.getPropertyAsValue (IDs::UserDeviceName, nullptr));
 
     for (const auto& child : combination)
     {
@@ -105,8 +104,7 @@ void DeviceInputCombinationComponent::clearPreview()
 //==============================================================================
 void DeviceInputCombinationComponent::paint (juce::Graphics& g)
 {
-    auto* devices = getEngine().find<DeviceManager>();
-    const auto device = devices != nullptr ? devices->getDeviceWithUniqueId (deviceUniqueId) : nullptr;
+    const auto device = getEngine().devices().getDeviceWithUniqueId (deviceUniqueId);
 
     if (device == nullptr)
         return;

@@ -2,7 +2,7 @@
 
 #include "ui/mapping/DeviceInputComponent.h"
 
-class Engine;
+class KorvelEngine;
 
 /**
     The column of one device in an input combination: the device's icon and
@@ -21,7 +21,7 @@ public:
     int getDeviceUniqueId() const noexcept { return deviceUniqueId; }
 
     /** The engine of the devices the owner edits inputs of. */
-    Engine& getEngine() const noexcept;
+    KorvelEngine& getEngine() const noexcept;
 
     void rebuildInputs();
 

@@ -4,18 +4,16 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceInputEvent.h"
-#include "devices/DeviceManager.h"
-#include "model/ArrangementManager.h"
+#include "engine/KorvelEngine.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/mapping/InputCombinationComponent.h"
 #include "ui/sidebar/SidebarMenus.h"
 
 namespace
 {
-std::shared_ptr<Device> findDevice (Engine& engine, int deviceUniqueId)
+std::shared_ptr<Device> findDevice (KorvelEngine& engine, int deviceUniqueId)
 {
-    auto* devices = engine.find<DeviceManager>();
-    return devices != nullptr ? devices->getDeviceWithUniqueId (deviceUniqueId) : nullptr;
+    return engine.devices().getDeviceWithUniqueId (deviceUniqueId);
 }
 
 /** The device's own input of that identifier text, or nullptr. */
@@ -43,10 +41,10 @@ void postRebuildRequest (juce::ValueTree combination)
 }
 
 /** Offers to move the other references to the missing device along with the repaired input. */
-void askToMoveOtherInputs (Engine& engine, juce::ValueTree combination, int oldId, int newId)
+void askToMoveOtherInputs (KorvelEngine& engine, juce::ValueTree combination, int oldId, int newId)
 {
-    auto* arrangements = engine.find<ArrangementManager>();
-    const auto others = arrangements != nullptr ? arrangements->countEntitiesThatUseDevice (oldId) : 0;
+    auto& arrangements = engine.arrangements();
+    const auto others = arrangements.countEntitiesThatUseDevice (oldId);
 
     if (others <= 0)
     {
@@ -63,7 +61,7 @@ void askToMoveOtherInputs (Engine& engine, juce::ValueTree combination, int oldI
 
     engine.getAlerts().show (
         spec,
-        [combination, oldId, newId, manager = juce::WeakReference<ArrangementManager> (arrangements)] (int result)
+        [combination, oldId, newId, manager = juce::WeakReference<ArrangementManager> (&arrangements)] (int result)
         {
             if (result == 1)
             {
@@ -201,10 +199,8 @@ void DeviceInputComponent::mouseDown (const juce::MouseEvent& event)
     if (! event.mods.isRightButtonDown())
         return;
 
-    auto* devices = owner.getEngine().find<DeviceManager>();
-    const auto deviceTree = devices != nullptr
-                                ? devices->getDeviceTreeWithUniqueId ((int) inputTree[IDs::DeviceUniqueId])
-                                : juce::ValueTree();
+    const auto deviceTree =
+        owner.getEngine().devices().getDeviceTreeWithUniqueId ((int) inputTree[IDs::DeviceUniqueId]);
 
     if (deviceTree.isValid())
     {
@@ -231,12 +227,8 @@ void DeviceInputComponent::showInvertMenu()
 
 void DeviceInputComponent::showRepairMenu()
 {
-    auto* devices = owner.getEngine().find<DeviceManager>();
-
-    if (devices == nullptr)
-        return;
-
-    const auto& devicesTree = devices->getDeviceManagerTree();
+    auto& devices = owner.getEngine().devices();
+    const auto& devicesTree = devices.getDeviceManagerTree();
     const auto inputId = inputTree[IDs::InputId].toString();
     juce::PopupMenu menu;
 
@@ -251,7 +243,7 @@ void DeviceInputComponent::showRepairMenu()
 
             const auto id = (int) child[IDs::DeviceUniqueId];
 
-            if (const auto device = devices->getDeviceWithUniqueId (id))
+            if (const auto device = devices.getDeviceWithUniqueId (id))
                 menu.addItem (id, child[IDs::UserDeviceName].toString(), findInput (*device, inputId) != nullptr,
                               false);
         }

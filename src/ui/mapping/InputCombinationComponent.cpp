@@ -4,7 +4,7 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceInputEvent.h"
-#include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "model/InputCombination.h"
 #include "ui/DeleteKey.h"
 #include "ui/look/ThemeColours.h"
@@ -22,10 +22,9 @@ constexpr int movementKind = (int) DeviceInputType::Movement;
 
 constexpr int columnWidth = 100, columnGap = 5, columnPitch = columnWidth + columnGap;
 
-juce::ValueTree findDeviceTree (Engine& engine, int deviceUniqueId)
+juce::ValueTree findDeviceTree (const DeviceInputCombinationComponent& column)
 {
-    auto* devices = engine.find<DeviceManager>();
-    return devices != nullptr ? devices->getDeviceTreeWithUniqueId (deviceUniqueId) : juce::ValueTree();
+    return column.getEngine().devices().getDeviceTreeWithUniqueId (column.getDeviceUniqueId());
 }
 
 int kindColourId (int kind)
@@ -40,7 +39,7 @@ int kindColourId (int kind)
 }
 } // namespace
 
-InputCombinationComponent::InputCombinationComponent (Engine& engineToUse, bool allowEvents, bool allowQualifiers,
+InputCombinationComponent::InputCombinationComponent (KorvelEngine& engineToUse, bool allowEvents, bool allowQualifiers,
                                                       bool allowMovement)
     : engine (engineToUse)
 {
@@ -79,17 +78,15 @@ int InputCombinationComponent::getWidthForColumns (int numColumns) noexcept
 //==============================================================================
 void InputCombinationComponent::addDroppedInput (int deviceUniqueId, const juce::Identifier& inputId, int kind)
 {
-    auto* devices = engine.find<DeviceManager>();
-    const auto deviceTree =
-        devices != nullptr ? devices->getDeviceTreeWithUniqueId (deviceUniqueId) : juce::ValueTree();
+    const auto deviceTree = engine.devices().getDeviceTreeWithUniqueId (deviceUniqueId);
 
     if (! deviceTree.isValid())
         return;
 
     if (allowedTypes.contains (kind))
     {
-        InputCombination::addInputToTree (*devices, tree, deviceUniqueId, deviceTree[IDs::DeviceType].toString(),
-                                          inputId.toString(), kind);
+        InputCombination::addInputToTree (engine.devices(), tree, deviceUniqueId,
+                                          deviceTree[IDs::DeviceType].toString(), inputId.toString(), kind);
         return;
     }
 
@@ -148,8 +145,8 @@ void InputCombinationComponent::rebuildRows()
 bool InputCombinationComponent::compareRows (const std::shared_ptr<DeviceInputCombinationComponent>& a,
                                              const std::shared_ptr<DeviceInputCombinationComponent>& b)
 {
-    const auto treeA = findDeviceTree (a->getEngine(), a->getDeviceUniqueId());
-    const auto treeB = findDeviceTree (b->getEngine(), b->getDeviceUniqueId());
+    const auto treeA = findDeviceTree (*a);
+    const auto treeB = findDeviceTree (*b);
 
     // A device that is gone has no type, and so follows every device that is still there.
     const auto typeA = treeA[IDs::DeviceType].toString();

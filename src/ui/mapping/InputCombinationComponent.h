@@ -6,6 +6,7 @@
 #include <vector>
 
 class Engine;
+class KorvelEngine;
 
 /**
     The drop area of the "Inputs" panel: device inputs dragged from the
@@ -20,9 +21,9 @@ class InputCombinationComponent : public juce::Component,
 {
 public:
     /** Edits inputs of the engine's devices. */
-    InputCombinationComponent (Engine& engine, bool allowEvents, bool allowQualifiers, bool allowMovement);
+    InputCombinationComponent (KorvelEngine& engine, bool allowEvents, bool allowQualifiers, bool allowMovement);
 
-    Engine& getEngine() const noexcept { return engine; }
+    KorvelEngine& getEngine() const noexcept { return engine; }
     ~InputCombinationComponent() override;
 
     void setInputCombination (juce::ValueTree combination);
@@ -72,7 +73,7 @@ public:
     void itemDropped (const SourceDetails& details) override;
 
 private:
-    Engine& engine;
+    KorvelEngine& engine;
 
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;

@@ -1,6 +1,7 @@
 #include "ui/mapping/InputCombinationPanel.h"
 
-InputCombinationPanel::InputCombinationPanel (Engine& engine, bool allowEvents, bool allowQualifiers,
+#include "engine/KorvelEngine.h"
+InputCombinationPanel::InputCombinationPanel (KorvelEngine& engine, bool allowEvents, bool allowQualifiers,
                                               bool allowMovement, juce::String caption)
     : InspectorPanelComponent (caption.isEmpty() ? juce::String ("Inputs") : "Inputs (" + caption + ")"),
       allowsEvents (allowEvents),

@@ -3,6 +3,8 @@
 #include "ui/InspectorPanelComponent.h"
 #include "ui/mapping/InputCombinationViewport.h"
 
+class KorvelEngine;
+
 /**
     The "Inputs" panel of an inspector: which device inputs drive a mapping
     input, a chord, a melody or an instrument parameter, and of which kinds
@@ -12,7 +14,7 @@ class InputCombinationPanel : public InspectorPanelComponent
 {
 public:
     /** Edits inputs of the engine's devices. */
-    InputCombinationPanel (Engine& engine, bool allowEvents, bool allowQualifiers, bool allowMovement,
+    InputCombinationPanel (KorvelEngine& engine, bool allowEvents, bool allowQualifiers, bool allowMovement,
                            juce::String caption = {});
 
     void setInputCombination (juce::ValueTree combination);

@@ -1,6 +1,7 @@
 #include "ui/mapping/InputCombinationViewport.h"
 
-InputCombinationViewport::InputCombinationViewport (Engine& engine, bool allowEvents, bool allowQualifiers,
+#include "engine/KorvelEngine.h"
+InputCombinationViewport::InputCombinationViewport (KorvelEngine& engine, bool allowEvents, bool allowQualifiers,
                                                     bool allowMovement)
     : dropArea (engine, allowEvents, allowQualifiers, allowMovement)
 {

@@ -2,11 +2,13 @@
 
 #include "ui/mapping/InputCombinationComponent.h"
 
+class KorvelEngine;
+
 /** Scrolls the drop area of the "Inputs" panel sideways when its columns outgrow the panel. */
 class InputCombinationViewport : public juce::Viewport
 {
 public:
-    InputCombinationViewport (Engine& engine, bool allowEvents, bool allowQualifiers, bool allowMovement);
+    InputCombinationViewport (KorvelEngine& engine, bool allowEvents, bool allowQualifiers, bool allowMovement);
     ~InputCombinationViewport() override;
 
     InputCombinationComponent& getDropArea() noexcept { return dropArea; }

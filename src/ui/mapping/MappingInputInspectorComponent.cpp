@@ -2,6 +2,7 @@
 
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "model/MappingInput.h"
 #include "model/UndoController.h"
 #include "ui/look/Tooltips.h"
@@ -11,7 +12,8 @@ namespace
 constexpr int autoNameTooltip = 65, titleTooltip = 66;
 } // namespace
 
-MappingInputInspectorComponent::MappingInputInspectorComponent (Engine& engineToUse, juce::ValueTree& mappingInput,
+MappingInputInspectorComponent::MappingInputInspectorComponent (KorvelEngine& engineToUse,
+                                                                juce::ValueTree& mappingInput,
                                                                 SignalMonitor& signalMonitor)
     : InspectorComponent ("input_circle_24px"),
       engine (engineToUse),
@@ -92,8 +94,7 @@ void MappingInputInspectorComponent::valueTreePropertyChanged (juce::ValueTree&,
     else if (property == IDs::ShouldAutoGenerateName)
     {
         autoNameButton.setToggleState ((bool) tree[IDs::ShouldAutoGenerateName], juce::dontSendNotification);
-        if (auto* devices = engine.find<DeviceManager>())
-            MappingInput::generateAutoName (tree, *devices);
+        MappingInput::generateAutoName (tree, engine.devices());
     }
     else if (property == IDs::MovementThresholdEnabled)
     {
@@ -101,8 +102,7 @@ void MappingInputInspectorComponent::valueTreePropertyChanged (juce::ValueTree&,
     }
     else if (property == IDs::Inverted)
     {
-        if (auto* devices = engine.find<DeviceManager>())
-            MappingInput::generateAutoName (tree, *devices);
+        MappingInput::generateAutoName (tree, engine.devices());
     }
 }
 

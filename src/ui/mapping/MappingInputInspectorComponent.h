@@ -8,6 +8,7 @@
 #include <memory>
 
 class Engine;
+class KorvelEngine;
 
 /**
     The inspector page of one mapping input: its name as the editable title,
@@ -24,7 +25,7 @@ class MappingInputInspectorComponent : public InspectorComponent,
 public:
     /** The panels show the signal monitor of the engine the input runs in, which outlives the page. */
     /** The page of an input of a scene of the engine. */
-    MappingInputInspectorComponent (Engine& engine, juce::ValueTree& mappingInput, SignalMonitor& signalMonitor);
+    MappingInputInspectorComponent (KorvelEngine& engine, juce::ValueTree& mappingInput, SignalMonitor& signalMonitor);
     ~MappingInputInspectorComponent() override;
 
     void layoutHeaderContent (juce::Rectangle<int> area) override;
@@ -50,7 +51,7 @@ public:
     static constexpr int autoNameButtonWidth = 68;
 
 private:
-    Engine& engine;
+    KorvelEngine& engine;
 
     void refresh();
 

@@ -3,6 +3,7 @@
 #include "core/Alerts.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
+#include "engine/KorvelEngine.h"
 #include "model/MappingOutput.h"
 #include "model/UndoController.h"
 #include "outputs/OutputIDs.h"
@@ -13,7 +14,8 @@
 
 #include <limits>
 
-MappingOutputInspectorComponent::MappingOutputInspectorComponent (Engine& engineToUse, juce::ValueTree& mappingOutput)
+MappingOutputInspectorComponent::MappingOutputInspectorComponent (KorvelEngine& engineToUse,
+                                                                  juce::ValueTree& mappingOutput)
     : InspectorComponent ("output_circle_24px"),
       engine (engineToUse),
       tree (mappingOutput)

@@ -7,6 +7,7 @@
 #include "ui/mapping/OutputSettingsPanel.h"
 
 class Engine;
+class KorvelEngine;
 
 /**
     The inspector page of one mapping output: its name, mute and solo, the
@@ -21,7 +22,7 @@ class MappingOutputInspectorComponent : public InspectorComponent,
 {
 public:
     /** The page of an output of a scene of the engine. */
-    MappingOutputInspectorComponent (Engine& engine, juce::ValueTree& mappingOutput);
+    MappingOutputInspectorComponent (KorvelEngine& engine, juce::ValueTree& mappingOutput);
     ~MappingOutputInspectorComponent() override;
 
     void inspectorWasShown() override;
@@ -44,7 +45,7 @@ public:
     FloatNumberBox& getValueBox() noexcept { return valueBox; }
 
 private:
-    Engine& engine;
+    KorvelEngine& engine;
 
     /** Flips Initialiser or ExitMessage, undoably; turning either on is refused while a scene switch is held. */
     void toggleFlag (const juce::Identifier& property);

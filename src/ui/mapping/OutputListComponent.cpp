@@ -3,6 +3,7 @@
 #include "core/Alerts.h"
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
+#include "engine/KorvelEngine.h"
 #include "ui/DeleteKey.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
@@ -11,8 +12,8 @@
 #include "ui/mapping/OutputListPanel.h"
 #include "ui/scene/SceneEditorIDs.h"
 
-OutputListComponent::OutputListComponent (Engine& engineOfScene, juce::ValueTree mappingOutput, juce::Component* target,
-                                          OutputListPanel* holdingPanel)
+OutputListComponent::OutputListComponent (KorvelEngine& engineOfScene, juce::ValueTree mappingOutput,
+                                          juce::Component* target, OutputListPanel* holdingPanel)
     : engine (engineOfScene),
       panel (holdingPanel),
       tree (std::move (mappingOutput)),

@@ -8,6 +8,7 @@
 #include <vector>
 
 class Engine;
+class KorvelEngine;
 class OutputListPanel;
 
 /**
@@ -29,11 +30,11 @@ class OutputListComponent : public juce::Component,
 {
 public:
     /** The outputs of a mapping output of a scene of the engine. */
-    OutputListComponent (Engine& engine, juce::ValueTree mappingOutput, juce::Component* commandTarget,
+    OutputListComponent (KorvelEngine& engine, juce::ValueTree mappingOutput, juce::Component* commandTarget,
                          OutputListPanel* panel);
     ~OutputListComponent() override;
 
-    Engine& getEngine() const noexcept { return engine; }
+    KorvelEngine& getEngine() const noexcept { return engine; }
 
     /** Appends an empty output of that kind (OutputKinds) and selects it; a scene switch is refused on an initialiser
      * or exit message. */
@@ -76,7 +77,7 @@ private:
     /** The selected index again from the selected output, after the children moved. */
     void followSelectedOutput();
 
-    Engine& engine;
+    KorvelEngine& engine;
     OutputListPanel* panel;
     int selectedIndex = -1;
     juce::ValueTree selectedOutput;

@@ -1,8 +1,9 @@
 #include "ui/mapping/OutputListPanel.h"
 
+#include "engine/KorvelEngine.h"
 #include "ui/look/Tooltips.h"
 
-OutputListPanel::OutputListPanel (Engine& engine, juce::ValueTree mappingOutput, juce::Component* commandTarget)
+OutputListPanel::OutputListPanel (KorvelEngine& engine, juce::ValueTree mappingOutput, juce::Component* commandTarget)
     : InspectorPanelComponent ("Outputs"),
       list (engine, std::move (mappingOutput), commandTarget, this)
 {

@@ -3,11 +3,13 @@
 #include "ui/InspectorPanelComponent.h"
 #include "ui/mapping/OutputListComponent.h"
 
+class KorvelEngine;
+
 /** The "Outputs" panel of the mapping output inspector: the output list in a viewport that scrolls without bars. */
 class OutputListPanel : public InspectorPanelComponent
 {
 public:
-    OutputListPanel (Engine& engine, juce::ValueTree mappingOutput, juce::Component* commandTarget);
+    OutputListPanel (KorvelEngine& engine, juce::ValueTree mappingOutput, juce::Component* commandTarget);
     ~OutputListPanel() override;
 
     OutputListComponent& getOutputListComponent() noexcept { return list; }

@@ -3,6 +3,7 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "outputs/ArrangementControl.h"
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/OutputIDs.h"
@@ -36,8 +37,8 @@ juce::String getIconNameForOutputType (const juce::Identifier& nodeType)
 }
 
 //==============================================================================
-OutputOverviewComponent::OutputOverviewComponent (Engine& engineOfScene, juce::ValueTree outputTree, bool isOnTile,
-                                                  bool blackText)
+OutputOverviewComponent::OutputOverviewComponent (KorvelEngine& engineOfScene, juce::ValueTree outputTree,
+                                                  bool isOnTile, bool blackText)
     : output (std::move (outputTree)),
       engine (engineOfScene),
       onTile (isOnTile),
@@ -98,8 +99,7 @@ bool OutputOverviewComponent::updateFeedbackSummary()
     if (feedbackSummary != nullptr)
         removeChildComponent (feedbackSummary.get());
 
-    auto* manager = engine.find<DeviceManager>();
-    const auto device = manager != nullptr ? manager->getDeviceWithUniqueId (deviceId) : nullptr;
+    const auto device = engine.devices().getDeviceWithUniqueId (deviceId);
 
     if (device == nullptr)
     {
@@ -191,7 +191,8 @@ void OutputOverviewComponent::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-InspectorOutputOverviewComponent::InspectorOutputOverviewComponent (Engine& engineOfScene, juce::ValueTree outputTree)
+InspectorOutputOverviewComponent::InspectorOutputOverviewComponent (KorvelEngine& engineOfScene,
+                                                                    juce::ValueTree outputTree)
     : OutputOverviewComponent (engineOfScene, std::move (outputTree), false, false)
 {
 }
@@ -203,7 +204,7 @@ void InspectorOutputOverviewComponent::overviewMouseDown (const juce::MouseEvent
 }
 
 //==============================================================================
-SceneViewableOutputOverviewComponent::SceneViewableOutputOverviewComponent (Engine& engineOfScene,
+SceneViewableOutputOverviewComponent::SceneViewableOutputOverviewComponent (KorvelEngine& engineOfScene,
                                                                             juce::ValueTree outputTree)
     : OutputOverviewComponent (engineOfScene, std::move (outputTree), true, true)
 {

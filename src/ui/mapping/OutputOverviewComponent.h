@@ -9,6 +9,7 @@
 #include <memory>
 
 class Engine;
+class KorvelEngine;
 
 /** The icon of an output node type: "MIDI", "OSC", ...; "piano_24px" for a type that is no output kind. */
 juce::String getIconNameForOutputType (const juce::Identifier& nodeType);
@@ -29,7 +30,7 @@ public:
         A row of an output of a scene of the engine. onTile: the row lies on a
         coloured tile; blackFeedbackText: what a device feedback view is told.
     */
-    OutputOverviewComponent (Engine& engine, juce::ValueTree output, bool onTile, bool blackFeedbackText);
+    OutputOverviewComponent (KorvelEngine& engine, juce::ValueTree output, bool onTile, bool blackFeedbackText);
     ~OutputOverviewComponent() override;
 
     virtual void overviewMouseDown (const juce::MouseEvent& e) = 0;
@@ -58,7 +59,7 @@ private:
     /** Renews the device feedback view; false when the output shows no view (the label says "Feedback"). */
     bool updateFeedbackSummary();
 
-    Engine& engine;
+    KorvelEngine& engine;
     IconButton powerButton { "power_rounded_24px", 0.6f, StyleNames::buttonTranslucentMute };
     IconButton soloButton { "solo", 0.5f, StyleNames::buttonTranslucentSolo };
     juce::Label summaryLabel;
@@ -73,7 +74,7 @@ private:
 class InspectorOutputOverviewComponent : public OutputOverviewComponent
 {
 public:
-    InspectorOutputOverviewComponent (Engine& engine, juce::ValueTree output);
+    InspectorOutputOverviewComponent (KorvelEngine& engine, juce::ValueTree output);
 
     void overviewMouseDown (const juce::MouseEvent& e) override;
 };
@@ -86,7 +87,7 @@ public:
 class SceneViewableOutputOverviewComponent : public OutputOverviewComponent
 {
 public:
-    SceneViewableOutputOverviewComponent (Engine& engine, juce::ValueTree output);
+    SceneViewableOutputOverviewComponent (KorvelEngine& engine, juce::ValueTree output);
 
     void overviewMouseDown (const juce::MouseEvent& e) override;
     bool keyPressed (const juce::KeyPress& key) override;

@@ -1,8 +1,9 @@
 #include "ui/mapping/OutputSettingsPanel.h"
 
+#include "engine/KorvelEngine.h"
 #include "outputs/OutputIDs.h"
 
-OutputSettingsPanel::OutputSettingsPanel (Engine& engineToUse)
+OutputSettingsPanel::OutputSettingsPanel (KorvelEngine& engineToUse)
     : InspectorPanelComponent ("Settings"),
       engine (engineToUse)
 {

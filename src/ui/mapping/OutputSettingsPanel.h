@@ -10,6 +10,7 @@
 #include "ui/mapping/SystemControlOutputComponent.h"
 
 class Engine;
+class KorvelEngine;
 
 /**
     The "Settings" panel of the mapping output inspector: under a heading,
@@ -21,7 +22,7 @@ class OutputSettingsPanel : public InspectorPanelComponent
 {
 public:
     /** The editors of outputs of a scene of the engine. */
-    explicit OutputSettingsPanel (Engine& engine);
+    explicit OutputSettingsPanel (KorvelEngine& engine);
 
     /** Shows the output's editor under its heading; an empty tree or a Global Mute output leaves the panel empty. */
     void showOutput (juce::ValueTree output);
@@ -41,7 +42,7 @@ public:
     SpeechOutputComponent& getSpeechEditor() noexcept { return speechEditor; }
 
 private:
-    Engine& engine;
+    KorvelEngine& engine;
 
     juce::Component* currentEditor = nullptr;
     MIDIOutputComponent midiEditor { engine };

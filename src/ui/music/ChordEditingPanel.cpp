@@ -2,6 +2,7 @@
 
 #include "core/Alerts.h"
 #include "core/ModelIDs.h"
+#include "engine/KorvelEngine.h"
 #include "model/ArrangementManager.h"
 #include "model/MusicIDs.h"
 #include "music/ChordNaming.h"
@@ -14,7 +15,7 @@ namespace
 constexpr int chordChannel = 1;
 } // namespace
 
-ChordEditingPanel::ChordEditingPanel (Engine& engineToUse, const juce::ValueTree& chordMachineTree)
+ChordEditingPanel::ChordEditingPanel (KorvelEngine& engineToUse, const juce::ValueTree& chordMachineTree)
     : InspectorPanelComponent ("Edit Chord"),
       engine (engineToUse),
       tree (chordMachineTree)
@@ -87,12 +88,8 @@ ChordEditingPanel::~ChordEditingPanel()
 
 void ChordEditingPanel::attachToChordMachine()
 {
-    auto* manager = engine.find<ArrangementManager>();
-
-    if (manager == nullptr)
-        return;
-
-    if (auto machine = std::dynamic_pointer_cast<ChordMachine> (manager->getArrangement().findInstrumentForTree (tree)))
+    if (auto machine = std::dynamic_pointer_cast<ChordMachine> (
+            engine.arrangements().getArrangement().findInstrumentForTree (tree)))
     {
         chordMachine = machine;
         machine->addListener (this);

@@ -10,6 +10,7 @@
 #include <vector>
 
 class Engine;
+class KorvelEngine;
 
 /**
     The chord editor of the chord machine's inspector page: the notes of the
@@ -27,7 +28,7 @@ class ChordEditingPanel : public InspectorPanelComponent,
 {
 public:
     /** Edits a chord machine of the engine's current arrangement. */
-    ChordEditingPanel (Engine& engine, const juce::ValueTree& chordMachineTree);
+    ChordEditingPanel (KorvelEngine& engine, const juce::ValueTree& chordMachineTree);
     ~ChordEditingPanel() override;
 
     /** Looks the tree's chord machine up in the current arrangement and listens to its live parameter values. */
@@ -84,7 +85,7 @@ public:
     void valueTreeParentChanged (juce::ValueTree&) override {}
 
 private:
-    Engine& engine;
+    KorvelEngine& engine;
 
     juce::ValueTree currentChord() const;
     juce::Array<int> selectedNotes() const;

@@ -2,6 +2,7 @@
 
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
+#include "engine/KorvelEngine.h"
 #include "model/InputCombination.h"
 #include "model/MusicIDs.h"
 #include "music/ChordNaming.h"
@@ -9,7 +10,7 @@
 #include "ui/look/Styles.h"
 #include "ui/look/Tooltips.h"
 
-ChordMachineInspectorComponent::ChordMachineInspectorComponent (Engine& engineToUse,
+ChordMachineInspectorComponent::ChordMachineInspectorComponent (KorvelEngine& engineToUse,
                                                                 const juce::ValueTree& chordMachineTree,
                                                                 const SignalMonitor& signalMonitor)
     : InstrumentInspectorComponent (engineToUse, chordMachineTree, "chord-machine", signalMonitor),
@@ -61,7 +62,7 @@ ChordMachineInspectorComponent::ChordMachineInspectorComponent (Engine& engineTo
     addAndMakeVisible (*selectionPanel);
     panels.push_back (selectionPanel);
 
-    editingPanel = std::make_shared<ChordEditingPanel> (engine, tree);
+    editingPanel = std::make_shared<ChordEditingPanel> (engineToUse, tree);
     addAndMakeVisible (*editingPanel);
     panels.push_back (editingPanel);
 

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class KorvelEngine;
+
 /**
     The inspector page of a chord machine. Its header holds the name, mute and
     solo, the view chooser, the play mode (Trigger or Gate), whether chords end
@@ -27,7 +29,7 @@ class ChordMachineInspectorComponent : public InstrumentInspectorComponent,
 {
 public:
     /** The page of a chord machine of a scene of the engine. */
-    ChordMachineInspectorComponent (Engine& engine, const juce::ValueTree& chordMachineTree,
+    ChordMachineInspectorComponent (KorvelEngine& engine, const juce::ValueTree& chordMachineTree,
                                     const SignalMonitor& signalMonitor);
     ~ChordMachineInspectorComponent() override;
 

@@ -3,6 +3,7 @@
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
+#include "engine/KorvelEngine.h"
 #include "model/MusicIDs.h"
 #include "outputs/OutputIDs.h"
 #include "ui/InspectorComponent.h"
@@ -45,7 +46,7 @@ juce::String iconNameOf (const juce::Identifier& type)
 }
 } // namespace
 
-InstrumentComponent::InstrumentComponent (Engine& engineToUse, const juce::ValueTree& instrumentTree)
+InstrumentComponent::InstrumentComponent (KorvelEngine& engineToUse, const juce::ValueTree& instrumentTree)
     : SelectableComponent (engineToUse),
       engine (engineToUse),
       tree (instrumentTree),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/KorvelEngine.h"
 #include "ui/Inspectable.h"
 #include "ui/look/IconButton.h"
 #include "ui/look/IconComponent.h"
@@ -24,7 +25,7 @@ class InstrumentComponent : public SelectableComponent,
 {
 public:
     /** A tile of a music tool of a scene of the engine. */
-    InstrumentComponent (Engine& engine, const juce::ValueTree& instrumentTree);
+    InstrumentComponent (KorvelEngine& engine, const juce::ValueTree& instrumentTree);
     ~InstrumentComponent() override;
 
     juce::ValueTree getValueTree() override { return tree; }
@@ -64,7 +65,7 @@ public:
     void resized() override;
 
 private:
-    Engine& engine;
+    KorvelEngine& engine;
 
     static constexpr int channelTooltip = 56, portTooltip = 57, instrumentTileTooltip = 58;
 

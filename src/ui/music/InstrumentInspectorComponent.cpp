@@ -1,10 +1,12 @@
 #include "ui/music/InstrumentInspectorComponent.h"
 
 #include "core/ModelIDs.h"
+#include "engine/KorvelEngine.h"
 #include "model/MusicIDs.h"
 #include "ui/sidebar/DeviceInputDragDescription.h"
 
-InstrumentInspectorComponent::InstrumentInspectorComponent (Engine& engineToUse, const juce::ValueTree& instrumentTree,
+InstrumentInspectorComponent::InstrumentInspectorComponent (KorvelEngine& engineToUse,
+                                                            const juce::ValueTree& instrumentTree,
                                                             const juce::String& iconName,
                                                             const SignalMonitor& signalMonitor)
     : InspectorComponent (iconName),

@@ -9,6 +9,7 @@
 #include <utility>
 
 class Engine;
+class KorvelEngine;
 
 /**
     What the music tools' inspector pages share: the tool's node, and a view
@@ -23,8 +24,8 @@ class InstrumentInspectorComponent : public InspectorComponent,
 public:
     /** The movement panels read the signal monitor of the engine the tool runs in, which outlives the page. */
     /** The page of a music tool of a scene of the engine. */
-    InstrumentInspectorComponent (Engine& engine, const juce::ValueTree& instrumentTree, const juce::String& iconName,
-                                  const SignalMonitor& signalMonitor);
+    InstrumentInspectorComponent (KorvelEngine& engine, const juce::ValueTree& instrumentTree,
+                                  const juce::String& iconName, const SignalMonitor& signalMonitor);
     ~InstrumentInspectorComponent() override;
 
     /** A device input was dropped on the page: it joins the input combination of what the page edits. */
@@ -64,7 +65,7 @@ protected:
     /** A movement panel for the node, made a visible child and appended to the panel list. */
     std::shared_ptr<MovementDisplayPanel> addMovementDisplayPanel (juce::ValueTree node, const juce::String& title);
 
-    Engine& engine;
+    KorvelEngine& engine;
     juce::ValueTree tree;
     juce::ComboBox viewChooser;
     juce::String selectedPanelName;

@@ -1,5 +1,6 @@
 #include "ui/music/InstrumentSelectorComponent.h"
 
+#include "engine/KorvelEngine.h"
 #include "model/Scene.h"
 #include "model/UndoController.h"
 #include "ui/look/PanelDrawing.h"
@@ -47,7 +48,7 @@ void InstrumentOption::resized()
 void InstrumentOption::buttonClicked (juce::Button*) { owner.addInstrument (kind); }
 
 //==============================================================================
-InstrumentSelectorComponent::InstrumentSelectorComponent (Engine& engineToEdit) : engine (engineToEdit)
+InstrumentSelectorComponent::InstrumentSelectorComponent (KorvelEngine& engineToEdit) : engine (engineToEdit)
 {
     // Kind numbers as the scene makes them: 1 note matrix, 0 chord machine.
     options.add (new InstrumentOption ("note-matrix", "Note Matrix", 1, *this));

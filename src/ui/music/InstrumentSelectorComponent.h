@@ -4,6 +4,7 @@
 #include "ui/look/Labels.h"
 
 class Engine;
+class KorvelEngine;
 class InstrumentSelectorComponent;
 
 /** One choice of the add-instrument chooser: the kind's icon as a button, its name below. */
@@ -43,7 +44,7 @@ class InstrumentSelectorComponent : public juce::Component
 {
 public:
     /** Adds to the engine's current scene. */
-    explicit InstrumentSelectorComponent (Engine& engine);
+    explicit InstrumentSelectorComponent (KorvelEngine& engine);
 
     /** Adds an instrument of the kind to the current scene and closes the enclosing call-out box. */
     void addInstrument (int kind);
@@ -57,7 +58,7 @@ public:
     static constexpr int optionSize = 80;
 
 private:
-    Engine& engine;
+    KorvelEngine& engine;
     juce::OwnedArray<InstrumentOption> options;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentSelectorComponent)

@@ -2,6 +2,7 @@
 
 #include "core/Alerts.h"
 #include "core/ModelIDs.h"
+#include "engine/KorvelEngine.h"
 #include "model/ArrangementManager.h"
 #include "model/MusicIDs.h"
 #include "outputs/OutputIDs.h"
@@ -11,7 +12,9 @@
 
 #include <limits>
 
-NoteMatrixEditPanel::NoteMatrixEditPanel (Engine& engineToUse) : InspectorPanelComponent ("Edit"), engine (engineToUse)
+NoteMatrixEditPanel::NoteMatrixEditPanel (KorvelEngine& engineToUse)
+    : InspectorPanelComponent ("Edit"),
+      engine (engineToUse)
 {
     const auto setUpButton = [this] (juce::TextButton& button, int tooltip, std::function<void()> action)
     {
@@ -100,15 +103,13 @@ NoteMatrixEditPanel::~NoteMatrixEditPanel()
 
 void NoteMatrixEditPanel::attachToNoteMatrix()
 {
-    auto* manager = engine.find<ArrangementManager>();
-
-    if (manager == nullptr || noteMatrix.lock() != nullptr)
+    if (noteMatrix.lock() != nullptr)
         return;
 
     const auto instrument = melody.getParent().getParent();
 
-    if (auto matrix =
-            std::dynamic_pointer_cast<NoteMatrix> (manager->getArrangement().findInstrumentForTree (instrument)))
+    if (auto matrix = std::dynamic_pointer_cast<NoteMatrix> (
+            engine.arrangements().getArrangement().findInstrumentForTree (instrument)))
     {
         noteMatrix = matrix;
         matrix->addListener (this);

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Engine;
+class KorvelEngine;
 
 /**
     The "Edit" panel of the note matrix's inspector page: the notes of one
@@ -27,7 +28,7 @@ class NoteMatrixEditPanel : public InspectorPanelComponent,
 {
 public:
     /** Edits a note matrix of the engine's current arrangement. */
-    explicit NoteMatrixEditPanel (Engine& engine);
+    explicit NoteMatrixEditPanel (KorvelEngine& engine);
     ~NoteMatrixEditPanel() override;
 
     /** Edits this melody from now on. */
@@ -86,7 +87,7 @@ public:
     void parameterValueChanged (const juce::Identifier& parameterId, float value) override;
 
 private:
-    Engine& engine;
+    KorvelEngine& engine;
 
     static constexpr int noteLengthTooltip = 86, velocityTooltip = 87, semitoneTooltip = 88, octaveTooltip = 89,
                          keyboardTooltip = 90;

@@ -2,12 +2,14 @@
 
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
+#include "engine/KorvelEngine.h"
 #include "model/MusicIDs.h"
 #include "outputs/OutputIDs.h"
 #include "ui/look/Styles.h"
 #include "ui/look/Tooltips.h"
 
-NoteMatrixInspectorComponent::NoteMatrixInspectorComponent (Engine& engineToUse, const juce::ValueTree& noteMatrixTree,
+NoteMatrixInspectorComponent::NoteMatrixInspectorComponent (KorvelEngine& engineToUse,
+                                                            const juce::ValueTree& noteMatrixTree,
                                                             const SignalMonitor& signalMonitor)
     : InstrumentInspectorComponent (engineToUse, noteMatrixTree, "note-matrix", signalMonitor),
       endNotesButton ("align_justify_flex_end_24px", 0.5f, StyleNames::buttonPrimary)
@@ -39,7 +41,7 @@ NoteMatrixInspectorComponent::NoteMatrixInspectorComponent (Engine& engineToUse,
     addAndMakeVisible (*selectionPanel);
     panels.push_back (selectionPanel);
 
-    editPanel = std::make_shared<NoteMatrixEditPanel> (engine);
+    editPanel = std::make_shared<NoteMatrixEditPanel> (engineToUse);
     addAndMakeVisible (*editPanel);
     panels.push_back (editPanel);
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class KorvelEngine;
+
 /**
     The inspector page of a note matrix. Its header holds the name, mute and
     solo, the view chooser, whether notes end on a scene switch, "Re-trigger
@@ -22,7 +24,7 @@ class NoteMatrixInspectorComponent : public InstrumentInspectorComponent,
 {
 public:
     /** The page of a note matrix of a scene of the engine. */
-    NoteMatrixInspectorComponent (Engine& engine, const juce::ValueTree& noteMatrixTree,
+    NoteMatrixInspectorComponent (KorvelEngine& engine, const juce::ValueTree& noteMatrixTree,
                                   const SignalMonitor& signalMonitor);
     ~NoteMatrixInspectorComponent() override;
 

@@ -1,13 +1,14 @@
 #include "ui/scene/ArrangementComponent.h"
 
 #include "core/ModelIDs.h"
+#include "engine/KorvelEngine.h"
 #include "ui/InspectorContainerComponent.h"
 #include "ui/UserInterfaceServices.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/scene/ProcessorSelectorComponent.h"
 
-ArrangementComponent::ArrangementComponent (Engine& engineToShow) : engine (engineToShow)
+ArrangementComponent::ArrangementComponent (KorvelEngine& engineToShow) : engine (engineToShow)
 {
     setTitle ("Current Scene");
     setFocusContainerType (FocusContainerType::focusContainer);

@@ -7,6 +7,7 @@
 #include <vector>
 
 class Engine;
+class KorvelEngine;
 
 /**
     The main editing area: one canvas per scene of the current arrangement,
@@ -19,7 +20,7 @@ class ArrangementComponent : public juce::Component,
 {
 public:
     /** Shows arrangements of the engine. */
-    explicit ArrangementComponent (Engine& engine);
+    explicit ArrangementComponent (KorvelEngine& engine);
     ~ArrangementComponent() override;
 
     /** Follows another arrangement: its scenes get new canvases. */
@@ -53,7 +54,7 @@ private:
 
     int getCurrentSceneIndex() const;
 
-    Engine& engine;
+    KorvelEngine& engine;
     juce::ValueTree arrangementTree;
     std::vector<std::unique_ptr<SceneComponent>> sceneComponents;
     RegularLabel hint;

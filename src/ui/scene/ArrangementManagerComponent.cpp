@@ -1,7 +1,7 @@
 #include "ui/scene/ArrangementManagerComponent.h"
 
 #include "core/ModelIDs.h"
-#include "model/ArrangementManager.h"
+#include "engine/KorvelEngine.h"
 #include "ui/look/Icons.h"
 #include "ui/look/Labels.h"
 #include "ui/look/PanelDrawing.h"
@@ -16,13 +16,11 @@ namespace
 constexpr int dragHandleReach = 50;
 } // namespace
 
-ArrangementManagerComponent::ArrangementManagerComponent (Engine& engineToUse) : engine (engineToUse)
+ArrangementManagerComponent::ArrangementManagerComponent (KorvelEngine& engineToUse)
+    : engine (engineToUse),
+      manager (&engine.arrangements()),
+      arrangements (engine.arrangements().getArrangementManagerTree())
 {
-    manager = engine.find<ArrangementManager>();
-
-    if (manager != nullptr)
-        arrangements = manager->getArrangementManagerTree();
-
     table.setModel (this);
     table.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
 
@@ -141,8 +139,7 @@ void ArrangementManagerComponent::itemDropped (const SourceDetails& details)
 
     if ((unsigned) sourceRow < count && (unsigned) targetRow < count)
     {
-        if (auto* current = engine.find<ArrangementManager>())
-            current->moveArrangement (sourceRow, targetRow);
+        engine.arrangements().moveArrangement (sourceRow, targetRow);
 
         table.deselectAllRows();
         table.updateContent();

@@ -4,7 +4,7 @@
 
 class ArrangementManager;
 
-class Engine;
+class KorvelEngine;
 
 /**
     The "Arrangement Manager" tool window's content: one table row per
@@ -29,7 +29,7 @@ public:
     };
 
     /** Lists the engine's arrangements. */
-    explicit ArrangementManagerComponent (Engine& engine);
+    explicit ArrangementManagerComponent (KorvelEngine& engine);
     ~ArrangementManagerComponent() override;
 
     juce::TableListBox& getTable() noexcept { return table; }
@@ -60,7 +60,7 @@ public:
     void resized() override;
 
 private:
-    Engine& engine;
+    KorvelEngine& engine;
     // A window still open when the program quits goes after the engine: its manager is then gone.
     juce::WeakReference<ArrangementManager> manager;
 

@@ -4,7 +4,8 @@
 #include "model/ArrangementManager.h"
 #include "ui/look/ThemeColours.h"
 
-ArrangementSelectorComboBox::ArrangementSelectorComboBox (Engine& engineToUse) : engine (engineToUse)
+ArrangementSelectorComboBox::ArrangementSelectorComboBox (ArrangementManager& arrangementsToRename)
+    : arrangements (arrangementsToRename)
 {
     setTitle ("Arrangement Selector");
     comboBox.setTitle ("Arrangement Selector");
@@ -36,13 +37,8 @@ void ArrangementSelectorComboBox::labelTextChanged (juce::Label* label)
     if (label != textBox)
         return;
 
-    if (auto* manager = engine.find<ArrangementManager>())
-    {
-        auto current = manager->getCurrentArrangementTree();
-
-        if (current.isValid())
-            current.setProperty (IDs::Name, label->getText(), nullptr);
-    }
+    if (auto current = arrangements.getCurrentArrangementTree(); current.isValid())
+        current.setProperty (IDs::Name, label->getText(), nullptr);
 }
 
 void ArrangementSelectorComboBox::lookAndFeelChanged()

@@ -2,7 +2,7 @@
 
 #include "ui/look/KorvelLookAndFeel.h"
 
-class Engine;
+class ArrangementManager;
 
 /**
     The arrangement toolbar's selector: an editable combo box that is its own
@@ -15,8 +15,8 @@ class ArrangementSelectorComboBox : public juce::Component,
                                     private juce::Label::Listener
 {
 public:
-    /** Renames the engine's current arrangement. */
-    explicit ArrangementSelectorComboBox (Engine& engine);
+    /** Renames the manager's current arrangement. */
+    explicit ArrangementSelectorComboBox (ArrangementManager& arrangements);
     ~ArrangementSelectorComboBox() override;
 
     juce::ComboBox& getComboBox() noexcept { return comboBox; }
@@ -30,7 +30,7 @@ public:
     void resized() override { comboBox.setBounds (getLocalBounds()); }
 
 private:
-    Engine& engine;
+    ArrangementManager& arrangements;
 
     void labelTextChanged (juce::Label* label) override;
 

@@ -2,15 +2,16 @@
 
 #include "core/Alerts.h"
 #include "core/ModelIDs.h"
-#include "model/ArrangementManager.h"
+#include "engine/KorvelEngine.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/UserInterfaceServices.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/scene/AssociatedFilesViewerComponent.h"
 
-ArrangementToolbarComponent::ArrangementToolbarComponent (Engine& engineToUse, const juce::ValueTree& projectRoot)
+ArrangementToolbarComponent::ArrangementToolbarComponent (KorvelEngine& engineToUse, const juce::ValueTree& projectRoot)
     : engine (engineToUse),
+      manager (engineToUse.arrangements()),
       root (projectRoot)
 {
     setTitle ("Arrangement Toolbar");
@@ -42,8 +43,7 @@ ArrangementToolbarComponent::~ArrangementToolbarComponent()
 
 void ArrangementToolbarComponent::refreshFromCurrentArrangement()
 {
-    if (auto* manager = engine.find<ArrangementManager>())
-        currentArrangement = manager->getCurrentArrangementTree();
+    currentArrangement = manager.getCurrentArrangementTree();
 
     refreshArrangementSelector();
 }
@@ -74,8 +74,7 @@ void ArrangementToolbarComponent::comboBoxChanged (juce::ComboBox* box)
     const auto arrangements = root.getChildWithName (IDs::ARRANGEMENTMANAGER);
 
     if (index >= 0 && index < arrangements.getNumChildren())
-        if (auto* manager = engine.find<ArrangementManager>())
-            manager->setCurrentArrangement (index);
+        manager.setCurrentArrangement (index);
 }
 
 void ArrangementToolbarComponent::createNewArrangement()
@@ -85,14 +84,13 @@ void ArrangementToolbarComponent::createNewArrangement()
 
     engine.getAlerts().showWithTextFields (
         spec,
-        [arrangements = juce::WeakReference<ArrangementManager> (engine.find<ArrangementManager>())] (
-            int result, const juce::StringArray& texts)
+        [arrangements = juce::WeakReference<ArrangementManager> (&manager)] (int result, const juce::StringArray& texts)
         {
             if (result == 0)
                 return;
 
-            if (auto* manager = arrangements.get())
-                manager->createArrangement (texts[0]);
+            if (auto* current = arrangements.get())
+                current->createArrangement (texts[0]);
         });
 }
 

@@ -3,7 +3,9 @@
 #include "ui/look/IconButton.h"
 #include "ui/scene/ArrangementSelectorComboBox.h"
 
+class ArrangementManager;
 class Engine;
+class KorvelEngine;
 
 /**
     The strip of the main toolbar from which the performer picks the current
@@ -18,7 +20,7 @@ class ArrangementToolbarComponent : public juce::Component,
 {
 public:
     /** Edits the engine's arrangements, listed under the project root. */
-    ArrangementToolbarComponent (Engine& engine, const juce::ValueTree& projectRoot);
+    ArrangementToolbarComponent (KorvelEngine& engine, const juce::ValueTree& projectRoot);
     ~ArrangementToolbarComponent() override;
 
     /** Refills the selector from the arrangements' names and selects the current one. */
@@ -52,6 +54,7 @@ public:
 
 private:
     Engine& engine;
+    ArrangementManager& manager;
 
     void comboBoxChanged (juce::ComboBox* box) override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
@@ -59,7 +62,7 @@ private:
 
     juce::ValueTree root;
     juce::ValueTree currentArrangement;
-    ArrangementSelectorComboBox selector { engine };
+    ArrangementSelectorComboBox selector { manager };
     IconButton newButton { "add_24px", 0.5f, "ButtonStylePrimary" };
     IconButton deleteButton { "delete_24px", 0.5f, "ButtonStylePrimary" };
     IconButton filesButton { "attach_file_24px", 0.5f, "ButtonStylePrimary" };

@@ -1,18 +1,15 @@
 #include "ui/scene/CurrentSceneEdit.h"
 
-#include "model/ArrangementManager.h"
+#include "engine/KorvelEngine.h"
 #include "ui/scene/SceneItemSelection.h"
 
-juce::ValueTree beginCurrentSceneEdit (Engine& engine, const juce::String& transactionName)
+juce::ValueTree beginCurrentSceneEdit (KorvelEngine& engine, const juce::String& transactionName)
 {
-    auto* manager = engine.find<ArrangementManager>();
+    auto& arrangements = engine.arrangements();
 
-    if (manager == nullptr)
-        return {};
-
-    if (manager->getArrangement().getNumScenes() == 0)
-        manager->getArrangement().addScene();
+    if (arrangements.getArrangement().getNumScenes() == 0)
+        arrangements.getArrangement().addScene();
 
     beginSceneUndoStep (engine, transactionName);
-    return manager->getCurrentSceneTree();
+    return arrangements.getCurrentSceneTree();
 }

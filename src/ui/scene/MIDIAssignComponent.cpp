@@ -1,11 +1,11 @@
 #include "ui/scene/MIDIAssignComponent.h"
 
 #include "core/ModelIDs.h"
-#include "model/ArrangementManager.h"
+#include "engine/KorvelEngine.h"
 #include "ui/look/ThemeColours.h"
 
-MIDIAssignComponent::MIDIAssignComponent (Engine& engineToUse, juce::ValueTree arrangementToAssign)
-    : engine (engineToUse),
+MIDIAssignComponent::MIDIAssignComponent (KorvelEngine& engine, juce::ValueTree arrangementToAssign)
+    : manager (engine.arrangements()),
       arrangement (std::move (arrangementToAssign))
 {
     setTitle ("MIDI Assignment");
@@ -38,20 +38,15 @@ void MIDIAssignComponent::removeAssignment() { arrangement.setProperty (IDs::Mid
 
 void MIDIAssignComponent::mouseDoubleClick (const juce::MouseEvent&)
 {
-    auto* manager = engine.find<ArrangementManager>();
-
-    if (manager == nullptr)
-        return;
-
     if (state == idle)
     {
         // Arming this cell disarms any other, whose cell hears it through its arrangement.
-        manager->listenForMidiAssignment (arrangement);
+        manager.listenForMidiAssignment (arrangement);
         state = listening;
     }
     else
     {
-        manager->stopListeningForMidiAssignment();
+        manager.stopListeningForMidiAssignment();
         state = idle;
     }
 

@@ -4,7 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class Engine;
+class ArrangementManager;
+class KorvelEngine;
 
 /**
     The arrangement manager's MIDI cell: shows which incoming MIDI message
@@ -24,7 +25,7 @@ public:
     };
 
     /** Assigns MIDI to an arrangement of the engine. */
-    MIDIAssignComponent (Engine& engine, juce::ValueTree arrangement);
+    MIDIAssignComponent (KorvelEngine& engine, juce::ValueTree arrangement);
     ~MIDIAssignComponent() override;
 
     State getState() const noexcept { return state; }
@@ -45,7 +46,7 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
-    Engine& engine;
+    ArrangementManager& manager;
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 

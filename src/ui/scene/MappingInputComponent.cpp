@@ -3,6 +3,7 @@
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "model/MappingInput.h"
 #include "model/UndoController.h"
 #include "ui/InspectorContainerComponent.h"
@@ -18,7 +19,7 @@ namespace
 constexpr int inputTileTooltip = 64;
 } // namespace
 
-MappingInputComponent::MappingInputComponent (Engine& engineToUse, const juce::ValueTree& inputTree)
+MappingInputComponent::MappingInputComponent (KorvelEngine& engineToUse, const juce::ValueTree& inputTree)
     : SelectableComponent (engineToUse),
       engine (engineToUse),
       element (*this, engineToUse.getClock(), (juce::int64) inputTree[IDs::UniqueId], 0, 2),
@@ -158,14 +159,12 @@ void MappingInputComponent::valueTreePropertyChanged (juce::ValueTree& node, con
 
 void MappingInputComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
 {
-    if (auto* devices = engine.find<DeviceManager>())
-        MappingInput::generateAutoName (tree, *devices);
+    MappingInput::generateAutoName (tree, engine.devices());
 }
 
 void MappingInputComponent::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
 {
-    if (auto* devices = engine.find<DeviceManager>())
-        MappingInput::generateAutoName (tree, *devices);
+    MappingInput::generateAutoName (tree, engine.devices());
 }
 
 std::unique_ptr<InspectorComponent> MappingInputComponent::createInspectorComponent()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class Engine;
+class KorvelEngine;
 
 /**
     The tile of a mapping input on the scene canvas: an icon for its kind
@@ -25,7 +26,7 @@ class MappingInputComponent : public SelectableComponent,
 {
 public:
     /** A tile of an input of a scene of the engine. */
-    MappingInputComponent (Engine& engine, const juce::ValueTree& inputTree);
+    MappingInputComponent (KorvelEngine& engine, const juce::ValueTree& inputTree);
     ~MappingInputComponent() override;
 
     SceneNodeUIElement& getSceneNodeUIElement() noexcept { return element; }
@@ -67,7 +68,7 @@ public:
     static constexpr int rowHeight = 24, margin = 8, iconGap = 4, labelRightSpace = 16;
 
 private:
-    Engine& engine;
+    KorvelEngine& engine;
 
     void updateFromTree();
     void setDisplayedName (const juce::String& name);

@@ -4,6 +4,7 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "model/MappingOutput.h"
 #include "model/UndoController.h"
 #include "outputs/ArrangementControl.h"
@@ -35,7 +36,7 @@ juce::Colour readLabelColour (const juce::ValueTree& tree)
 }
 } // namespace
 
-MappingOutputComponent::MappingOutputComponent (Engine& engineToUse, const juce::ValueTree& outputTree)
+MappingOutputComponent::MappingOutputComponent (KorvelEngine& engineToUse, const juce::ValueTree& outputTree)
     : SelectableComponent (engineToUse),
       engine (engineToUse),
       element (*this, engineToUse.getClock(), (juce::int64) outputTree[IDs::UniqueId], 1, 0),
@@ -440,8 +441,7 @@ void MappingOutputComponent::renewDeviceFeedbackSummary (const juce::ValueTree& 
         return;
     }
 
-    auto* manager = engine.find<DeviceManager>();
-    const auto device = manager != nullptr ? manager->getDeviceWithUniqueId (deviceId) : nullptr;
+    const auto device = engine.devices().getDeviceWithUniqueId (deviceId);
 
     // An unknown device keeps what was shown.
     if (device == nullptr)

@@ -12,6 +12,7 @@
 #include <vector>
 
 class Engine;
+class KorvelEngine;
 
 /**
     The tile of a mapping output on the scene canvas. With one output it shows
@@ -29,7 +30,7 @@ class MappingOutputComponent : public SelectableComponent,
 {
 public:
     /** A tile of an output of a scene of the engine. */
-    MappingOutputComponent (Engine& engine, const juce::ValueTree& outputTree);
+    MappingOutputComponent (KorvelEngine& engine, const juce::ValueTree& outputTree);
     ~MappingOutputComponent() override;
 
     SceneNodeUIElement& getSceneNodeUIElement() noexcept { return element; }
@@ -85,7 +86,7 @@ public:
     void resized() override;
 
 private:
-    Engine& engine;
+    KorvelEngine& engine;
 
     void setDisplayedName (const juce::String& name);
     void updateSingleOutputSummary();

@@ -1,7 +1,7 @@
 #include "ui/scene/MappingOverviewComponent.h"
 
 #include "core/ModelIDs.h"
-#include "model/ArrangementManager.h"
+#include "engine/KorvelEngine.h"
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/OutputIDs.h"
 #include "ui/look/Icons.h"
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <tuple>
 
-MappingOverviewComponent::MappingOverviewComponent (Engine& engineToUse, const juce::ValueTree& projectRoot)
+MappingOverviewComponent::MappingOverviewComponent (KorvelEngine& engineToUse, const juce::ValueTree& projectRoot)
     : engine (engineToUse),
       root (projectRoot)
 {
@@ -30,9 +30,7 @@ MappingOverviewComponent::MappingOverviewComponent (Engine& engineToUse, const j
     header.addColumn ("Duplicates", duplicatesColumn, 90, 30);
     table.updateContent();
 
-    if (auto* manager = engine.find<ArrangementManager>())
-        rows = gatherRows (manager->getCurrentArrangementTree());
-
+    rows = gatherRows (engineToUse.arrangements().getCurrentArrangementTree());
     table.updateContent();
     setSize (720, 400);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 class Engine;
+class KorvelEngine;
 
 /** One MIDI message that a mapping output of the current arrangement can send. */
 struct MappingOverviewRow
@@ -39,7 +40,7 @@ public:
     };
 
     /** Lists the mappings of the engine's current arrangement. */
-    MappingOverviewComponent (Engine& engine, const juce::ValueTree& projectRoot);
+    MappingOverviewComponent (KorvelEngine& engine, const juce::ValueTree& projectRoot);
     ~MappingOverviewComponent() override;
 
     /** The rows of an arrangement's MIDI output devices, in scene, output and device order, duplicates marked. */

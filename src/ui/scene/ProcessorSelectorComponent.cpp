@@ -1,5 +1,6 @@
 #include "ui/scene/ProcessorSelectorComponent.h"
 
+#include "engine/KorvelEngine.h"
 #include "model/ProcessorFactory.h"
 #include "model/Scene.h"
 #include "model/UndoController.h"
@@ -9,7 +10,7 @@
 
 #include <algorithm>
 
-ProcessorSelectorComponent::ProcessorSelectorComponent (Engine& engineToEdit) : engine (engineToEdit)
+ProcessorSelectorComponent::ProcessorSelectorComponent (KorvelEngine& engineToEdit) : engine (engineToEdit)
 {
     setTitle ("Add Signal Processor");
 

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class Engine;
+class KorvelEngine;
 
 /**
     The add-processor chooser, shown in a call-out box: a search box above
@@ -19,7 +20,7 @@ class ProcessorSelectorComponent : public juce::Component,
 {
 public:
     /** Lists the engine's processors and adds to its current scene. */
-    explicit ProcessorSelectorComponent (Engine& engine);
+    explicit ProcessorSelectorComponent (KorvelEngine& engine);
     ~ProcessorSelectorComponent() override;
 
     /** Lists the factory's processors whose names hold the search text, sorted by name. */
@@ -43,7 +44,7 @@ private:
     void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
     void listBoxItemClicked (int row, const juce::MouseEvent&) override { addProcessor (row); }
 
-    Engine& engine;
+    KorvelEngine& engine;
     juce::Array<ProcessorInfo> filtered;
     juce::TextEditor searchBox;
     juce::ListBox listBox;

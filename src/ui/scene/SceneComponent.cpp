@@ -3,6 +3,7 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "model/InputCombination.h"
 #include "model/MusicIDs.h"
 #include "model/Scene.h"
@@ -46,7 +47,7 @@ const juce::Colour numberGrey { 0xff808080 };
 } // namespace
 
 //==============================================================================
-SceneComponent::SceneComponent (Engine& engineToUse, const juce::ValueTree& tree)
+SceneComponent::SceneComponent (KorvelEngine& engineToUse, const juce::ValueTree& tree)
     : ClockTimer (engineToUse.getClock()),
       engine (engineToUse),
       sceneTree (tree)
@@ -111,7 +112,7 @@ void SceneComponent::addTile (juce::Array<std::shared_ptr<TileType>>& tiles, con
     const auto index = parent.isValid() ? parent.indexOf (tree) : -1;
     auto tile = [&]
     {
-        if constexpr (std::is_constructible_v<TileType, Engine&, const juce::ValueTree&>)
+        if constexpr (std::is_constructible_v<TileType, KorvelEngine&, const juce::ValueTree&>)
             return std::make_shared<TileType> (engine, tree);
         else
             return std::make_shared<TileType> (tree);
@@ -885,12 +886,10 @@ void SceneComponent::dropDeviceInput (const juce::Array<juce::var>& values)
     const auto inputType = (int) values.getReference (2);
     const auto inputId = values.getReference (3).toString();
 
-    auto* devices = engine.find<DeviceManager>();
-
-    if (devices == nullptr || inputId.isEmpty())
+    if (inputId.isEmpty())
         return;
 
-    const auto device = devices->getDeviceTreeWithUniqueId (deviceId);
+    const auto device = engine.devices().getDeviceTreeWithUniqueId (deviceId);
 
     if (! device.isValid())
         return;
@@ -901,8 +900,8 @@ void SceneComponent::dropDeviceInput (const juce::Array<juce::var>& values)
     auto combination = input.getChildWithName (IDs::INPUTCOMBINATION);
 
     if (combination.isValid())
-        InputCombination::addInputToTree (*devices, combination, deviceId, device[IDs::DeviceType].toString(), inputId,
-                                          inputType);
+        InputCombination::addInputToTree (engine.devices(), combination, deviceId, device[IDs::DeviceType].toString(),
+                                          inputId, inputType);
 }
 
 //==============================================================================

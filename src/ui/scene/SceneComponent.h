@@ -10,6 +10,7 @@
 #include <memory>
 
 class Engine;
+class KorvelEngine;
 
 /**
     The editing canvas of one scene: a tile per node of the SCENE tree, in
@@ -43,7 +44,7 @@ public:
     };
 
     /** A canvas of a scene of the engine; its tiles are handed the engine too. */
-    SceneComponent (Engine& engine, const juce::ValueTree& sceneTree);
+    SceneComponent (KorvelEngine& engine, const juce::ValueTree& sceneTree);
     ~SceneComponent() override;
 
     /** Every tile and cord made again from the tree, then laid out. */
@@ -135,7 +136,7 @@ public:
     static constexpr int numberBoxWidth = 30;
 
 private:
-    Engine& engine;
+    KorvelEngine& engine;
     // What the lasso selects into once the user interface has gone.
     juce::SelectedItemSet<juce::Component::SafePointer<SelectableComponent>> noSelection;
 

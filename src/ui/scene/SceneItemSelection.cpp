@@ -3,7 +3,7 @@
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
-#include "model/ArrangementManager.h"
+#include "engine/KorvelEngine.h"
 #include "model/MusicIDs.h"
 #include "model/Project.h"
 #include "model/Scene.h"
@@ -255,7 +255,7 @@ void cutSelectedSceneItems (Engine& engine)
     deleteSelection (engine, SceneItemUndoSteps::cut);
 }
 
-void pasteSceneItems (Engine& engine)
+void pasteSceneItems (KorvelEngine& engine)
 {
     juce::Array<juce::ValueTree> copies;
 
@@ -266,8 +266,8 @@ void pasteSceneItems (Engine& engine)
     Scene::renewUniqueIds (copies, engine.getClock());
 
     auto* undoManager = beginSceneUndoStep (engine, SceneItemUndoSteps::paste);
-    auto* arrangements = engine.find<ArrangementManager>();
-    auto sceneTree = arrangements != nullptr ? arrangements->getCurrentSceneTree() : juce::ValueTree();
+    auto& arrangements = engine.arrangements();
+    auto sceneTree = arrangements.getCurrentSceneTree();
 
     for (const auto& copy : copies)
     {
@@ -275,8 +275,7 @@ void pasteSceneItems (Engine& engine)
 
         if (type == IDs::SCENE)
         {
-            if (auto* manager = engine.find<ArrangementManager>())
-                manager->getArrangement().addSceneCopy (copy, true, false, undoManager);
+            arrangements.getArrangement().addSceneCopy (copy, true, false, undoManager);
 
             continue;
         }
@@ -297,7 +296,7 @@ void pasteSceneItems (Engine& engine)
     }
 }
 
-void duplicateSelectedSceneItems (Engine& engine)
+void duplicateSelectedSceneItems (KorvelEngine& engine)
 {
     auto* project = Project::findIn (engine);
 
@@ -338,7 +337,7 @@ void addSceneItemColourItems (juce::PopupMenu& menu, const SceneItemMenuIds& ids
     palette.addToMenu (menu, ids.colourSelector, "Colour Selector");
 }
 
-bool performSceneItemMenuItem (Engine& engine, int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
+bool performSceneItemMenuItem (KorvelEngine& engine, int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
                                const ColourPalette& palette)
 {
     if (result == ids.copy)
@@ -515,7 +514,7 @@ void paintSceneItemTile (const Engine& engine, juce::Graphics& g, const Selectab
     }
 }
 
-void showSceneItemMenu (Engine& engine, const SceneItemMenuIds& ids, juce::Colour tileColour)
+void showSceneItemMenu (KorvelEngine& engine, const SceneItemMenuIds& ids, juce::Colour tileColour)
 {
     ColourPalette palette;
     juce::PopupMenu menu;

@@ -3,6 +3,7 @@
 #include "ui/scene/SceneItems.h"
 
 class Engine;
+class KorvelEngine;
 
 /** The selection of scene tiles of the engine's user interface; nullptr once it has gone. */
 SceneItemSelection* selectedSceneItems (const Engine& engine);
@@ -61,10 +62,10 @@ void cutSelectedSceneItems (Engine& engine);
     scene (nodes and cords) or to its current arrangement (a scene), as the undo
     step "Paste". Without a current scene no node or cord is added.
 */
-void pasteSceneItems (Engine& engine);
+void pasteSceneItems (KorvelEngine& engine);
 
 /** Copy, then paste, when the engine has a project open. */
-void duplicateSelectedSceneItems (Engine& engine);
+void duplicateSelectedSceneItems (KorvelEngine& engine);
 
 /** Removes the selected nodes (and their cords) as the undo step "Delete Selected Items", then clears the selection. */
 void deleteSelectedSceneItems (Engine& engine);
@@ -108,14 +109,14 @@ void addSceneItemColourItems (juce::PopupMenu& menu, const SceneItemMenuIds& ids
     and the palette its menu showed, in the engine of the tile's scene; false
     when the result is none of them.
 */
-bool performSceneItemMenuItem (Engine& engine, int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
+bool performSceneItemMenuItem (KorvelEngine& engine, int result, const SceneItemMenuIds& ids, juce::Colour tileColour,
                                const ColourPalette& palette);
 
 /**
     Shows a tile's menu of the shared entries alone and carries out the choice. The tile may be gone once a command
     has run (Cut, Delete): nothing of it is touched afterwards.
 */
-void showSceneItemMenu (Engine& engine, const SceneItemMenuIds& ids, juce::Colour tileColour);
+void showSceneItemMenu (KorvelEngine& engine, const SceneItemMenuIds& ids, juce::Colour tileColour);
 
 /**
     A tile's face: a rounded gradient from top left to bottom right, outlined in the accent while it is selected in the

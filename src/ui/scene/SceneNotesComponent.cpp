@@ -3,7 +3,7 @@
 #include "core/ApplicationSettings.h"
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
-#include "model/ArrangementManager.h"
+#include "engine/KorvelEngine.h"
 #include "ui/look/PanelDrawing.h"
 #include "ui/look/ThemeColours.h"
 
@@ -30,7 +30,9 @@ int readFontSize (const Engine& engine)
 }
 } // namespace
 
-SceneNotesComponent::SceneNotesComponent (Engine& engineToFollow) : engine (engineToFollow)
+SceneNotesComponent::SceneNotesComponent (KorvelEngine& engineToFollow)
+    : engine (engineToFollow),
+      arrangements (engineToFollow.arrangements())
 {
     editor.setMultiLine (true, true);
     editor.setReturnKeyStartsNewLine (true);
@@ -71,8 +73,7 @@ void SceneNotesComponent::writePendingText()
 
 void SceneNotesComponent::refreshFromCurrentScene()
 {
-    auto* arrangements = engine.find<ArrangementManager>();
-    const auto current = arrangements != nullptr ? arrangements->getCurrentSceneTree() : juce::ValueTree();
+    const auto current = arrangements.getCurrentSceneTree();
 
     if (! current.isValid())
         return;

@@ -4,7 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class ArrangementManager;
 class Engine;
+class KorvelEngine;
 
 /**
     The notes of the current scene in a multi-line editor: what is typed goes
@@ -16,7 +18,7 @@ class SceneNotesComponent : public juce::Component
 {
 public:
     /** The notes of the current scene of the engine's arrangements. */
-    explicit SceneNotesComponent (Engine& engine);
+    explicit SceneNotesComponent (KorvelEngine& engine);
     ~SceneNotesComponent() override;
 
     /** Shows the notes of the scene that is current now; with no current scene it keeps what it shows. */
@@ -43,6 +45,7 @@ private:
     void writePendingText();
 
     Engine& engine;
+    ArrangementManager& arrangements;
     juce::ValueTree scene;
     // Keeps the property's value shared with the editor: a source only the editor held would not be written to.
     juce::Value description;

@@ -1,6 +1,6 @@
 #include "ui/scene/SceneNotesWindow.h"
 
-SceneNotesWindow::SceneNotesWindow (Owner& windowOwner, Engine& engine, juce::Component* centreOver)
+SceneNotesWindow::SceneNotesWindow (Owner& windowOwner, KorvelEngine& engine, juce::Component* centreOver)
     : juce::DocumentWindow ("Scene Notes", juce::Colours::black, juce::DocumentWindow::allButtons, true),
       owner (windowOwner),
       notes (new SceneNotesComponent (engine))

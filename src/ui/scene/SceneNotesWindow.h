@@ -2,6 +2,8 @@
 
 #include "ui/scene/SceneNotesComponent.h"
 
+class KorvelEngine;
+
 /**
     The desktop window of the scene notes, 500 × 400, centred over the
     owner's parent. Its close button asks the owner to drop it: the owner
@@ -21,7 +23,7 @@ public:
     };
 
     /** Builds the window around new notes of the engine's scenes, centred over the component (when there is one). */
-    SceneNotesWindow (Owner& owner, Engine& engine, juce::Component* centreOver);
+    SceneNotesWindow (Owner& owner, KorvelEngine& engine, juce::Component* centreOver);
 
     SceneNotesComponent& getNotes() noexcept { return *notes; }
 

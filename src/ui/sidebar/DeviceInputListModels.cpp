@@ -77,10 +77,10 @@ void paintSelectorRow (juce::Graphics& g, const juce::String& text, int width, i
 }
 
 //==============================================================================
-DeviceListBoxModel::DeviceListBoxModel (Engine& engineToUse, const juce::ValueTree& tree)
-    : ArrowIconOwner (engineToUse),
-      engine (engineToUse),
-      deviceManagerTree (tree)
+DeviceListBoxModel::DeviceListBoxModel (const Engine& engine, DeviceManager& devicesToList)
+    : ArrowIconOwner (engine),
+      devices (devicesToList),
+      deviceManagerTree (devices.getDeviceManagerTree())
 {
 }
 
@@ -88,10 +88,8 @@ int DeviceListBoxModel::getNumRows()
 {
     // Only devices that are there: the project may keep one of a kind this program does not have.
     rows.clear();
-    auto* manager = engine.find<DeviceManager>();
-
     for (const auto& child : deviceManagerTree)
-        if (manager != nullptr && manager->getDeviceWithUniqueId (child[IDs::DeviceUniqueId]) != nullptr)
+        if (devices.getDeviceWithUniqueId (child[IDs::DeviceUniqueId]) != nullptr)
             rows.push_back (child);
 
     return (int) rows.size();
@@ -243,8 +241,7 @@ juce::var InputListBoxModel::makeDragDescription() const
     if (deviceUniqueId == -1 || setIndex == -1 || chosenRow == -1)
         return {};
 
-    auto* manager = engine.find<DeviceManager>();
-    const auto device = manager != nullptr ? manager->getDeviceWithUniqueId (deviceUniqueId) : nullptr;
+    const auto device = devices.getDeviceWithUniqueId (deviceUniqueId);
 
     if (device == nullptr)
         return {};

@@ -7,6 +7,7 @@
 #include <vector>
 
 class Device;
+class DeviceManager;
 class Engine;
 
 /** The right-pointing arrows that the device and input-set rows end with, one per theme and selection state. */
@@ -33,8 +34,8 @@ class DeviceListBoxModel : public juce::ListBoxModel,
                            public ArrowIconOwner
 {
 public:
-    /** Lists the devices of the tree that the engine's device manager has. */
-    DeviceListBoxModel (Engine& engine, const juce::ValueTree& deviceManagerTree);
+    /** Lists the devices of the manager's tree that the manager has; the engine's icons draw the arrows. */
+    DeviceListBoxModel (const Engine& engine, DeviceManager& devices);
 
     int getNumRows() override;
     juce::String getNameForRow (int row) override;
@@ -47,7 +48,7 @@ public:
 private:
     juce::ValueTree getNodeForRow (int row) const;
 
-    Engine& engine;
+    DeviceManager& devices;
     juce::ValueTree deviceManagerTree;
     std::vector<juce::ValueTree> rows; // as last counted
     int selectedDeviceId = -1;
@@ -92,8 +93,12 @@ public:
         int inputType = 0;
     };
 
-    /** Lists inputs of the engine's devices. */
-    explicit InputListBoxModel (Engine& engineToUse) : engine (engineToUse) {}
+    /** Lists inputs of the manager's devices; a chosen input shows in the engine's inspector. */
+    InputListBoxModel (Engine& engineToUse, DeviceManager& devicesToList)
+        : engine (engineToUse),
+          devices (devicesToList)
+    {
+    }
 
     int getNumRows() override { return (int) entries.size(); }
     juce::String getNameForRow (int row) override;
@@ -119,6 +124,7 @@ public:
 
 private:
     Engine& engine;
+    DeviceManager& devices;
     std::vector<Entry> entries;
     int deviceUniqueId = -1;
     int setIndex = -1;

@@ -1,22 +1,12 @@
 #include "ui/sidebar/DeviceInputSelectorComponent.h"
 
-#include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "ui/look/Tooltips.h"
 
-namespace
-{
-/** The engine's device list; none (an invalid tree, so nothing to choose) once the engine is closing. */
-juce::ValueTree deviceManagerTreeOf (Engine& engine)
-{
-    auto* devices = engine.find<DeviceManager>();
-    return devices != nullptr ? devices->getDeviceManagerTree() : juce::ValueTree();
-}
-} // namespace
-
-DeviceInputSelectorComponent::DeviceInputSelectorComponent (Engine& engineToUse)
+DeviceInputSelectorComponent::DeviceInputSelectorComponent (KorvelEngine& engineToUse)
     : engine (engineToUse),
-      deviceManagerTree (deviceManagerTreeOf (engine)),
-      deviceModel (engine, deviceManagerTree)
+      devices (engineToUse.devices()),
+      deviceManagerTree (devices.getDeviceManagerTree())
 {
     const std::pair<juce::ListBox*, const char*> lists[] { { &deviceList, "Devices" },
                                                            { &inputSetList, "Input Sets" },
@@ -105,9 +95,7 @@ void DeviceInputSelectorComponent::valueTreeChildRemoved (juce::ValueTree&, juce
 
 void DeviceInputSelectorComponent::updateInputSets()
 {
-    auto* manager = engine.find<DeviceManager>();
-    const auto device =
-        manager != nullptr ? manager->getDeviceWithUniqueId (deviceModel.getSelectedDeviceId()) : nullptr;
+    const auto device = devices.getDeviceWithUniqueId (deviceModel.getSelectedDeviceId());
 
     if (device != nullptr)
         inputSetModel.setDevice (*device);
@@ -120,9 +108,7 @@ void DeviceInputSelectorComponent::updateInputSets()
 
 void DeviceInputSelectorComponent::updateInputs()
 {
-    auto* manager = engine.find<DeviceManager>();
-    const auto device =
-        manager != nullptr ? manager->getDeviceWithUniqueId (deviceModel.getSelectedDeviceId()) : nullptr;
+    const auto device = devices.getDeviceWithUniqueId (deviceModel.getSelectedDeviceId());
 
     // Without a device and a set of it there is nothing to list: the inputs of the device chosen before must not
     // stay, to be dragged under this one's name.

@@ -3,6 +3,8 @@
 #include "ui/sidebar/DeviceInputListModels.h"
 #include "ui/sidebar/SidebarPanelComponentChild.h"
 
+class KorvelEngine;
+
 /**
     The "Device Inputs" panel: the project's devices, the input sets of the
     chosen device and the inputs of the chosen set side by side. An input
@@ -17,7 +19,7 @@ class DeviceInputSelectorComponent : public SidebarPanelComponentChild,
 {
 public:
     /** Lists the devices of the engine. */
-    explicit DeviceInputSelectorComponent (Engine& engine);
+    explicit DeviceInputSelectorComponent (KorvelEngine& engine);
     ~DeviceInputSelectorComponent() override;
 
     void resized() override;
@@ -44,11 +46,12 @@ private:
     void refreshDeviceList();
 
     Engine& engine;
+    DeviceManager& devices;
     juce::ListBox deviceList, inputSetList, inputList;
     juce::ValueTree deviceManagerTree;
-    DeviceListBoxModel deviceModel;
+    DeviceListBoxModel deviceModel { engine, devices };
     InputSetListBoxModel inputSetModel { engine };
-    InputListBoxModel inputModel { engine };
+    InputListBoxModel inputModel { engine, devices };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceInputSelectorComponent)
 };

@@ -1,18 +1,17 @@
 #include "ui/sidebar/DeviceManagerComponent.h"
 
-#include "devices/DeviceManager.h"
+#include "engine/KorvelEngine.h"
 #include "ui/UserInterfaceServices.h"
 #include "ui/devices/PlainDeviceComponent.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/sidebar/DeviceSelectionPopupMenu.h"
 
-DeviceComponentContainer::DeviceComponentContainer (Engine& engineToShow) : engine (engineToShow)
+DeviceComponentContainer::DeviceComponentContainer (Engine& engineToShow, DeviceManager& devicesToShow)
+    : engine (engineToShow),
+      devices (devicesToShow),
+      deviceManagerTree (devices.getDeviceManagerTree())
 {
-    // A closing engine has no devices: the container then shows none.
-    if (auto* devices = engine.find<DeviceManager>())
-        deviceManagerTree = devices->getDeviceManagerTree();
-
     deviceManagerTree.addListener (this);
     rebuildDeviceComponents();
 }
@@ -31,8 +30,7 @@ int DeviceComponentContainer::getRequiredHeight (int numTiles, int minimumHeight
 
 void DeviceComponentContainer::addDeviceComponent (const juce::ValueTree& deviceTree)
 {
-    auto* devices = engine.find<DeviceManager>();
-    auto device = devices != nullptr ? devices->getDeviceWithUniqueId ((int) deviceTree[IDs::DeviceUniqueId]) : nullptr;
+    auto device = devices.getDeviceWithUniqueId ((int) deviceTree[IDs::DeviceUniqueId]);
 
     if (device == nullptr)
         return;
@@ -149,7 +147,9 @@ void DeviceComponentContainer::valueTreeChildRemoved (juce::ValueTree&, juce::Va
 }
 
 //==============================================================================
-DeviceManagerComponent::DeviceManagerComponent (Engine& engineToShow) : engine (engineToShow)
+DeviceManagerComponent::DeviceManagerComponent (KorvelEngine& engineToShow)
+    : engine (engineToShow),
+      devices (engineToShow.devices())
 {
     viewport.setViewedComponent (&container, false);
     viewport.setScrollBarsShown (false, false, true, false);
@@ -163,8 +163,7 @@ bool DeviceManagerComponent::keyPressed (const juce::KeyPress& key)
     if (key.getKeyCode() != juce::KeyPress::backspaceKey && key.getKeyCode() != juce::KeyPress::deleteKey)
         return false;
 
-    if (auto* devices = engine.find<DeviceManager>())
-        devices->removeCurrentDevice();
+    devices.removeCurrentDevice();
 
     return true;
 }
@@ -175,4 +174,4 @@ void DeviceManagerComponent::resized()
     viewport.setBounds (getLocalBounds());
 }
 
-void DeviceManagerComponent::addButtonClicked() { DeviceSelectionPopupMenu::showAndAddDevice (engine); }
+void DeviceManagerComponent::addButtonClicked() { DeviceSelectionPopupMenu::showAndAddDevice (engine, devices); }

@@ -4,7 +4,9 @@
 
 #include <memory>
 
+class DeviceManager;
 class Engine;
+class KorvelEngine;
 
 /**
     The grid of device tiles, two columns of 181-pixel tiles, in the order of
@@ -17,8 +19,8 @@ class DeviceComponentContainer : public juce::Component,
 public:
     static constexpr int tileHeight = 181, margin = 6;
 
-    /** Shows the tiles of the engine's devices. */
-    explicit DeviceComponentContainer (Engine& engine);
+    /** Shows the tiles of the manager's devices, drawn with the engine's icons. */
+    DeviceComponentContainer (Engine& engine, DeviceManager& devices);
     ~DeviceComponentContainer() override;
 
     void rebuildDeviceComponents();
@@ -38,6 +40,7 @@ private:
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int formerIndex) override;
 
     Engine& engine;
+    DeviceManager& devices;
     juce::OwnedArray<juce::Component> tiles;
     juce::ValueTree deviceManagerTree;
 
@@ -49,7 +52,7 @@ class DeviceManagerComponent : public SidebarPanelComponentChild
 {
 public:
     /** The panel of the engine's devices. */
-    explicit DeviceManagerComponent (Engine& engine);
+    explicit DeviceManagerComponent (KorvelEngine& engine);
     ~DeviceManagerComponent() override;
 
     bool keyPressed (const juce::KeyPress& key) override;
@@ -62,7 +65,8 @@ public:
 
 private:
     Engine& engine;
-    DeviceComponentContainer container { engine };
+    DeviceManager& devices;
+    DeviceComponentContainer container { engine, devices };
     juce::Viewport viewport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceManagerComponent)

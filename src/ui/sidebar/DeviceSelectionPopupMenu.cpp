@@ -96,7 +96,7 @@ juce::PopupMenu DeviceSelectionPopupMenu::buildMenu (const Engine& engine)
 
 int DeviceSelectionPopupMenu::show (const Engine& engine) { return SidebarMenus::show (buildMenu (engine)); }
 
-void DeviceSelectionPopupMenu::addDevice (Engine& engine, int itemId)
+void DeviceSelectionPopupMenu::addDevice (DeviceManager& devices, int itemId)
 {
     const auto& table = entries();
 
@@ -104,23 +104,22 @@ void DeviceSelectionPopupMenu::addDevice (Engine& engine, int itemId)
         return;
 
     const auto entry = table[(size_t) (itemId - 1)];
-    auto* manager = engine.find<DeviceManager>();
-
-    if (manager == nullptr)
-        return; // the program is closing
 
     if (entry.deviceType != IDs::GenericOndoGlove)
     {
-        manager->addNewDevice (entry.deviceType.toString(), entry.hand);
+        devices.addNewDevice (entry.deviceType.toString(), entry.hand);
         return;
     }
 
-    manager->askForGloveType (
-        [hand = entry.hand, devices = juce::WeakReference<DeviceManager> (manager)] (juce::String gloveType)
+    devices.askForGloveType (
+        [hand = entry.hand, weakDevices = juce::WeakReference<DeviceManager> (&devices)] (juce::String gloveType)
         {
-            if (auto* current = devices.get())
+            if (auto* current = weakDevices.get())
                 current->addNewDevice (gloveType, hand);
         });
 }
 
-void DeviceSelectionPopupMenu::showAndAddDevice (Engine& engine) { addDevice (engine, show (engine)); }
+void DeviceSelectionPopupMenu::showAndAddDevice (const Engine& engine, DeviceManager& devices)
+{
+    addDevice (devices, show (engine));
+}

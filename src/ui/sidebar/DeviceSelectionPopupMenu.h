@@ -4,6 +4,7 @@
 
 #include <vector>
 
+class DeviceManager;
 class Engine;
 
 /**
@@ -26,10 +27,10 @@ public:
     /** Shows the menu at the mouse and returns the chosen item id, 0 when dismissed. */
     static int show (const Engine& engine);
 
-    /** Adds the engine a device of the entry with that item id; for a glove, after asking for its generation. */
-    static void addDevice (Engine& engine, int itemId);
+    /** Adds the manager a device of the entry with that item id; for a glove, after asking for its generation. */
+    static void addDevice (DeviceManager& devices, int itemId);
 
-    static void showAndAddDevice (Engine& engine);
+    static void showAndAddDevice (const Engine& engine, DeviceManager& devices);
 
     /** The menu as show presents it, filling the table first, from the engine's settings, when it is empty. */
     static juce::PopupMenu buildMenu (const Engine& engine);

@@ -1,6 +1,6 @@
 #include "ui/sidebar/DynamicSidebarComponent.h"
 
-DynamicSidebarComponent::DynamicSidebarComponent (Engine& engine) : panelList (engine)
+DynamicSidebarComponent::DynamicSidebarComponent (KorvelEngine& engine) : panelList (engine)
 {
     viewport.setViewedComponent (&panelList, false);
     viewport.setScrollBarsShown (false, false, true, false);

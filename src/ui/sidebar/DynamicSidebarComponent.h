@@ -8,7 +8,7 @@ class DynamicSidebarComponent : public juce::Component
 {
 public:
     /** The sidebar of the engine's project. */
-    explicit DynamicSidebarComponent (Engine& engine);
+    explicit DynamicSidebarComponent (KorvelEngine& engine);
     ~DynamicSidebarComponent() override;
 
     void resized() override;

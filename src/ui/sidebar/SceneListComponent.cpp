@@ -2,7 +2,7 @@
 
 #include "core/Alerts.h"
 #include "core/ModelIDs.h"
-#include "model/ArrangementManager.h"
+#include "engine/KorvelEngine.h"
 #include "ui/DialogWindowManager.h"
 #include "ui/UserInterfaceServices.h"
 #include "ui/look/ColourPalette.h"
@@ -22,20 +22,14 @@ struct ArrangementListBoxUpdateMessage final : public juce::Message
     const juce::Identifier property;
 };
 
-Arrangement* currentArrangement (Engine& engine)
-{
-    auto* manager = engine.find<ArrangementManager>();
-    return manager != nullptr ? &manager->getArrangement() : nullptr;
-}
-
 constexpr int iconSize = 12;
 } // namespace
 
-SceneListComponent::SceneListComponent (Engine& engineToShow) : engine (engineToShow)
+SceneListComponent::SceneListComponent (KorvelEngine& engineToShow)
+    : engine (engineToShow),
+      arrangements (engineToShow.arrangements()),
+      arrangementTree (arrangements.getArrangement().getTree())
 {
-    if (auto* manager = engine.find<ArrangementManager>())
-        arrangementTree = manager->getArrangement().getTree();
-
     arrangementTree.addListener (this);
 
     listBox.updateContent();
@@ -55,11 +49,7 @@ SceneListComponent::~SceneListComponent()
 
 void SceneListComponent::resized() { listBox.setBounds (getLocalBounds()); }
 
-void SceneListComponent::addButtonClicked()
-{
-    if (auto* arrangement = currentArrangement (engine))
-        arrangement->addScene ({});
-}
+void SceneListComponent::addButtonClicked() { arrangements.getArrangement().addScene ({}); }
 
 void SceneListComponent::currentArrangementChanged (juce::ValueTree newArrangement)
 {
@@ -162,8 +152,7 @@ void SceneListComponent::listBoxItemDoubleClicked (int row, const juce::MouseEve
 
 void SceneListComponent::selectedRowsChanged (int lastRowSelected)
 {
-    if (auto* arrangement = currentArrangement (engine))
-        arrangement->setCurrentActiveScene (lastRowSelected);
+    arrangements.getArrangement().setCurrentActiveScene (lastRowSelected);
 }
 
 void SceneListComponent::deleteKeyPressed (int row) { askToDeleteScene (row); }
@@ -213,20 +202,16 @@ void SceneListComponent::askToDeleteScene (int row)
             if (result == 0 || safeThis == nullptr)
                 return;
 
-            auto* arrangement = currentArrangement (safeThis->engine);
-
-            if (arrangement == nullptr)
-                return;
-
+            auto& arrangement = safeThis->arrangements.getArrangement();
             const auto index = safeThis->arrangementTree.indexOf (scene);
 
             if (index < 0)
                 return;
 
-            arrangement->removeScene (index);
+            arrangement.removeScene (index);
 
             if (index == safeThis->getNumRows())
-                arrangement->setCurrentActiveScene (index - 1);
+                arrangement.setCurrentActiveScene (index - 1);
         });
 }
 
@@ -264,9 +249,9 @@ void SceneListComponent::showRowMenu (int row)
 void SceneListComponent::performMenuItem (int itemId, int row, juce::Colour chosenColour)
 {
     auto scene = sceneOfRow (row);
-    auto* arrangement = currentArrangement (engine);
+    auto& arrangement = arrangements.getArrangement();
 
-    if (! scene.isValid() || arrangement == nullptr)
+    if (! scene.isValid())
         return;
 
     auto toggle = [&scene] (const juce::Identifier& flag, const juce::Identifier& excluded)
@@ -284,10 +269,10 @@ void SceneListComponent::performMenuItem (int itemId, int row, juce::Colour chos
 
         case cutItem:
             copyTreeToSceneItemClipboard (engine, scene);
-            arrangement->removeScene (arrangementTree.indexOf (scene));
+            arrangement.removeScene (arrangementTree.indexOf (scene));
             break;
 
-        case duplicateItem: arrangement->addSceneCopy (scene, true, false); break;
+        case duplicateItem: arrangement.addSceneCopy (scene, true, false); break;
 
         // A scene deleted from the menu cannot be brought back, so it asks as the Delete key does.
         case deleteItem: askToDeleteScene (row); break;
@@ -295,7 +280,7 @@ void SceneListComponent::performMenuItem (int itemId, int row, juce::Colour chos
         case alwaysActiveItem: toggle (IDs::IsGlobal, IDs::IgnoreGlobalScenes); break;
         case exclusiveItem: toggle (IDs::IgnoreGlobalScenes, IDs::IsGlobal); break;
         case startUpItem: Arrangement::toggleStartUpScene (scene); break;
-        case sendInitialisersItem: arrangement->sendInitialisersOfScene (row); break;
+        case sendInitialisersItem: arrangement.sendInitialisersOfScene (row); break;
 
         case saveAsPresetItem:
         {
@@ -357,8 +342,7 @@ void SceneListComponent::itemDropped (const SourceDetails& details)
         const auto to = rowAt (details.localPosition);
 
         if (from != to && to != -1)
-            if (auto* arrangement = currentArrangement (engine))
-                arrangement->moveScene (from, to);
+            arrangements.getArrangement().moveScene (from, to);
     }
 
     dragOver = false;
@@ -393,8 +377,7 @@ void SceneListComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::V
     const auto rows = getNumRows();
 
     if (selected == rows && rows > 0)
-        if (auto* arrangement = currentArrangement (engine))
-            arrangement->setCurrentActiveScene (selected - 1);
+        arrangements.getArrangement().setCurrentActiveScene (selected - 1);
 
     listBox.updateContent();
     listBox.repaint();

@@ -4,8 +4,10 @@
 
 #include <functional>
 
+class ArrangementManager;
 class ColourPalette;
 class Engine;
+class KorvelEngine;
 
 /**
     The "Scenes" panel: one row per scene of the current arrangement with its
@@ -38,7 +40,7 @@ public:
     };
 
     /** Lists the scenes of the engine's current arrangement. */
-    explicit SceneListComponent (Engine& engine);
+    explicit SceneListComponent (KorvelEngine& engine);
     ~SceneListComponent() override;
 
     juce::String getPanelTitle() override { return "Scenes"; }
@@ -97,6 +99,7 @@ private:
     juce::ValueTree sceneOfRow (int row) const { return arrangementTree.getChild (row); }
 
     Engine& engine;
+    ArrangementManager& arrangements;
     juce::ListBox listBox { {}, this };
     juce::ValueTree arrangementTree;
     bool dragOver = false;

@@ -12,7 +12,7 @@ const juce::StringArray SidebarPanelListComponent::sidebarPanelNames {
     "DeviceManagerComponent", "ArrangementListBoxComponent", "DeviceInputSelectorComponent", "TooltipDisplayComponent"
 };
 
-SidebarPanelListComponent::SidebarPanelListComponent (Engine& engineToUse)
+SidebarPanelListComponent::SidebarPanelListComponent (KorvelEngine& engineToUse)
     : PropertyOwner (IDs::SIDEBARPANELLIST),
       engine (engineToUse)
 {

@@ -3,7 +3,7 @@
 #include "core/PropertyOwner.h"
 #include "ui/sidebar/SidebarPanelComponent.h"
 
-class Engine;
+class KorvelEngine;
 
 /**
     The sidebar's column of panels over the SIDEBARPANELLIST tree: the four
@@ -25,7 +25,7 @@ public:
     static const juce::StringArray sidebarPanelNames;
 
     /** The panels of the engine's devices, scenes and inputs. */
-    explicit SidebarPanelListComponent (Engine& engineToUse);
+    explicit SidebarPanelListComponent (KorvelEngine& engineToUse);
     ~SidebarPanelListComponent() override;
 
     void addPanel (juce::ValueTree& listTree, const juce::String& iconName, const juce::String& name,
@@ -61,7 +61,7 @@ public:
 private:
     void endPanelDrag();
 
-    Engine& engine; // its settings keep the panels' order and sizes
+    KorvelEngine& engine; // its settings keep the panels' order and sizes
     juce::OwnedArray<SidebarPanelComponent> panels;
     SidebarPanelComponent* draggedPanel = nullptr;
     int width = defaultWidth;

@@ -30,7 +30,7 @@ namespace
 class CountingWizard final : public GloveNetworkSetupComponent
 {
 public:
-    explicit CountingWizard (Engine& engine) : GloveNetworkSetupComponent (engine) {}
+    explicit CountingWizard (KorvelEngine& engine) : GloveNetworkSetupComponent (engine) {}
 
     void checkForConnectedGloves() override { ++scans; }
     void configureGloves() override { ++configurations; }

@@ -35,7 +35,7 @@ class RowOwner : public juce::Component,
                  public juce::ValueTree::Listener
 {
 public:
-    RowOwner (Engine& engine, juce::ValueTree mappingOutput) : tree (mappingOutput)
+    RowOwner (KorvelEngine& engine, juce::ValueTree mappingOutput) : tree (mappingOutput)
     {
         row = std::make_unique<SceneViewableOutputOverviewComponent> (engine, tree.getChild (0));
         addAndMakeVisible (*row);

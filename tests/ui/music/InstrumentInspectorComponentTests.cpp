@@ -21,7 +21,7 @@ namespace
 class BareInstrumentPage final : public InstrumentInspectorComponent
 {
 public:
-    BareInstrumentPage (Engine& engine, const juce::ValueTree& node)
+    BareInstrumentPage (KorvelEngine& engine, const juce::ValueTree& node)
         : InstrumentInspectorComponent (engine, node, "note-matrix", engine.getSignalMonitor())
     {
         setupParameters();
