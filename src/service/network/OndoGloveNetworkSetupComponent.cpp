@@ -1,6 +1,7 @@
 #include "service/network/OndoGloveNetworkSetupComponent.h"
 
 #include "devices/gloves/OndoGloveNetworkSetup.h"
+#include "engine/KorvelEngine.h"
 #include "devices/sensormodule/SensorModuleConnection.h"
 #include "devices/sensormodule/SensorModuleDeviceManager.h"
 
