@@ -383,9 +383,21 @@ TEST (LeapMotionAPIUnscriptedTest, WithoutAScriptTheSimulatedRuntimeStreamsASynt
     }
 
     api->removeListener (&listener);
-    ASSERT_FALSE (heard.empty());
-    EXPECT_EQ (heard[0].rfind ("connection true", 0), 0u);
-    EXPECT_EQ (heard[1], "device " + std::string (simulated.control.serial()));
+
+    // Log lines and policy changes may come at any point, and the close's own news may still be on its way when
+    // the listener is added: what a person sees is the order of the rest.
+    std::vector<std::string> seen;
+
+    for (auto& call : heard)
+        if (call.rfind ("log ", 0) != 0 && call.rfind ("policy ", 0) != 0)
+            seen.push_back (call);
+
+    while (! seen.empty() && seen.front().rfind ("connection false", 0) == 0)
+        seen.erase (seen.begin());
+
+    ASSERT_GE (seen.size(), 2u);
+    EXPECT_EQ (seen[0].rfind ("connection true", 0), 0u) << seen[0];
+    EXPECT_EQ (seen[1], "device " + std::string (simulated.control.serial()));
     EXPECT_TRUE (has ("frame 1"));
     EXPECT_TRUE (has ("image 320"));
 }
