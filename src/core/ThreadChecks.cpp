@@ -1,6 +1,7 @@
 #include "core/ThreadChecks.h"
 
 #include "core/DeviceThread.h"
+#include "platform/ConsoleOutput.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,7 +14,19 @@ namespace ThreadChecks
 namespace
 {
 std::atomic<WrongThreadHandler> installedHandler { nullptr };
+
+/**
+    Ends the program where a rule was broken. The console's writer threads take
+    lines without ever blocking their caller, so the rule is given a moment to
+    reach the console first; the end comes either way.
+*/
+[[noreturn]] void endHere()
+{
+    ConsoleOutput::flush (500);
+    jassertfalse;
+    std::abort();
 }
+} // namespace
 
 bool isMessageThread() noexcept
 {
@@ -37,13 +50,11 @@ void reportWrongThread (const char* requiredThread, const char* function) noexce
 
     // A message alone goes unseen in a run that otherwise passes (the end-to-end tests play the built program):
     // with the checks on, a broken rule ends the program where it was broken.
-    jassertfalse;
-    std::abort();
+    endHere();
 }
 void reportBrokenLifetime (const char* rule) noexcept
 {
     std::cerr << "Korvel: " << rule << std::endl;
-    jassertfalse;
-    std::abort();
+    endHere();
 }
 } // namespace ThreadChecks
