@@ -25,6 +25,7 @@
 #include "outputs/OutputIDs.h"
 #include "platform/DatagramVirtualMidiDriver.h"
 #include "platform/VirtualMidiDriver.h"
+#include "platform/WakeWord.h"
 #include "support/AllocationCounter.h"
 #include "support/TemporaryUserFolders.h"
 #include "support/sensorlink/Waiting.h"
@@ -43,6 +44,7 @@
 #include <fstream>
 #include <map>
 #include <netinet/in.h>
+#include <optional>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/socket.h>
@@ -357,6 +359,15 @@ public:
     std::vector<double> toPort, fromPort; // the same, split at the port double's time stamp
     std::atomic<int> received { 0 };
 
+    /** Forgets what has arrived; only while nothing is on its way. */
+    void clear()
+    {
+        latencies.clear();
+        toPort.clear();
+        fromPort.clear();
+        received.store (0);
+    }
+
 private:
     void run()
     {
@@ -497,57 +508,158 @@ std::map<long, std::string> currentThreads()
 }
 
 /**
-    Streams through a bare forwarder (one thread: receive, send on to the
-    measuring socket) and returns the flex lines' times. A real-time priority
-    above 0 is asked for on the forwarding thread; refused, it forwards at
-    ordinary priority.
+    The floor a path is set against, on threads of its own that receive the
+    glove's datagrams on a socket and send each on to the measuring socket
+    unchanged:
+    - bare: one thread receives and sends on;
+    - handOff: the program's design and nothing of its work: a receive thread
+      hands each datagram through a lock-free ring and a futex wake to a
+      sending thread that sleeps while there is nothing to send.
+    A real-time priority above 0 is asked for on every thread; refused, they
+    go on at ordinary priority.
 */
-template <typename Stream>
-std::vector<double> measureForwarder (std::uint16_t measuringPort, int measuringSocket, Stream& stream,
-                                      int measuredLines, int realtimePriority, int& received)
+class Forwarder
 {
-    std::uint16_t forwarderPort = 0;
-    const int forwarderSocket = boundLoopbackSocket (forwarderPort);
-    std::atomic<bool> stopForwarding { false };
-    std::thread forwarding (
-        [&]
-        {
-            pthread_setname_np (pthread_self(), "bench forwarder");
-
-            if (realtimePriority > 0)
-            {
-                sched_param parameters {};
-                parameters.sched_priority = realtimePriority;
-                (void) pthread_setschedparam (pthread_self(), SCHED_RR, &parameters);
-            }
-
-            const auto to = sensorlink_test::loopbackAddress (measuringPort);
-            std::array<std::uint8_t, 2048> buffer;
-
-            while (! stopForwarding.load())
-                if (const auto size = ::recv (forwarderSocket, buffer.data(), buffer.size(), 0); size > 0)
-                    ::sendto (forwarderSocket, buffer.data(), (size_t) size, 0, reinterpret_cast<const sockaddr*> (&to),
-                              sizeof (to));
-        });
-
-    std::vector<double> latencies;
-
+public:
+    enum class Kind
     {
-        ArrivalTimer timer (measuringSocket, flexLineValue);
-        stream (sensorlink_test::loopbackAddress (forwarderPort), measuredLines, timer);
-        received = timer.received.load();
-        latencies = timer.latencies;
+        bare,
+        handOff
+    };
+
+    Forwarder (Kind kindToUse, std::uint16_t measuringPort, int realtimePriority)
+        : kind (kindToUse),
+          to (sensorlink_test::loopbackAddress (measuringPort)),
+          priority (realtimePriority),
+          socket (boundLoopbackSocket (port))
+    {
+        receiving = std::thread ([this] { receive(); });
+
+        if (kind == Kind::handOff)
+            sending = std::thread ([this] { send(); });
     }
 
-    stopForwarding.store (true);
-    forwarding.join();
-    ::close (forwarderSocket);
-    return latencies;
-}
+    ~Forwarder()
+    {
+        stop.store (true);
+        receiving.join();
+
+        if (sending.joinable())
+            sending.join(); // it notices the stop within its sleep's limit
+
+        ::close (socket);
+    }
+
+    std::uint16_t port = 0;
+
+private:
+    // Room for a second of lines, so that a sending thread held up by the machine loses none.
+    static constexpr std::uint32_t ringSize = 1024;
+
+    struct Datagram
+    {
+        std::array<std::uint8_t, 2048> bytes;
+        ssize_t size = 0;
+    };
+
+    void becomeLive (const char* name) const
+    {
+        pthread_setname_np (pthread_self(), name);
+
+        if (priority > 0)
+        {
+            sched_param parameters {};
+            parameters.sched_priority = priority;
+            (void) pthread_setschedparam (pthread_self(), SCHED_RR, &parameters);
+        }
+    }
+
+    void receive()
+    {
+        becomeLive ("bench forwarder");
+
+        while (! stop.load())
+        {
+            // Received straight into the ring's next place, which the sender has long finished with.
+            const auto position = published.load();
+            auto& datagram = ring[position % ringSize];
+            datagram.size = ::recv (socket, datagram.bytes.data(), datagram.bytes.size(), 0);
+
+            if (datagram.size <= 0)
+                continue;
+
+            if (kind == Kind::bare)
+            {
+                sendOn (datagram);
+                continue;
+            }
+
+            published.store (position + 1);
+
+            if (senderSleeping.load())
+                WakeWord::wakeOne (published);
+        }
+    }
+
+    void send()
+    {
+        becomeLive ("bench sender");
+        std::uint32_t taken = 0;
+
+        while (! stop.load())
+        {
+            if (taken != published.load())
+            {
+                sendOn (ring[taken++ % ringSize]);
+                continue;
+            }
+
+            senderSleeping.store (true);
+            WakeWord::waitWhileEquals (published, taken, 100);
+            senderSleeping.store (false);
+        }
+    }
+
+    void sendOn (const Datagram& datagram) const
+    {
+        ::sendto (socket, datagram.bytes.data(), (size_t) datagram.size, 0, reinterpret_cast<const sockaddr*> (&to),
+                  sizeof (to));
+    }
+
+    const Kind kind;
+    const sockaddr_in to;
+    const int priority;
+    const int socket;
+    std::vector<Datagram> ring = std::vector<Datagram> (ringSize);
+    std::atomic<std::uint32_t> published { 0 };
+    std::atomic<bool> senderSleeping { false };
+    std::atomic<bool> stop { false };
+    std::thread receiving, sending;
+};
+
+/** One path's flex-line times, gathered over the rounds. */
+struct PathTimes
+{
+    std::vector<double> latencies, toPort, fromPort;
+    int received = 0;
+
+    void add (const ArrivalTimer& timer)
+    {
+        latencies.insert (latencies.end(), timer.latencies.begin(), timer.latencies.end());
+        toPort.insert (toPort.end(), timer.toPort.begin(), timer.toPort.end());
+        fromPort.insert (fromPort.end(), timer.fromPort.begin(), timer.fromPort.end());
+        received += timer.received.load();
+    }
+};
 
 void BM_GloveWholePathAgainstForwarder (benchmark::State& state)
 {
-    constexpr int measuredLines = 20000; // 10,000 of them flex lines
+    // The paths take turns in short rounds, so that the machine's drift falls on all of them alike; the three
+    // floors' turns together stay well within the 5 s after which the program takes its silent glove for lost.
+    constexpr int rounds = 20;
+    constexpr int linesPerRound = 1000; // 500 of them flex lines
+    constexpr int leadInLines = 20;
+    constexpr int measuredLines = rounds * linesPerRound;
     sensorlib::Timing timing;
     timing.announcementPort = sensorlink_test::freeUdpPort();
     const sensorlib::ScopedTiming scopedTiming (timing);
@@ -596,65 +708,97 @@ void BM_GloveWholePathAgainstForwarder (benchmark::State& state)
         producer.join();
     };
 
-    std::vector<double> korvel, korvelToPort, korvelFromPort, forwarder, forwarderRealtime;
-    std::map<long, std::size_t> before, after;
+    enum Path
+    {
+        korvelPath,
+        bare,
+        bareRealtime,
+        handOff,
+        numPaths
+    };
+
+    std::array<PathTimes, numPaths> times;
+    std::map<long, std::size_t> allocationsDuring;
     std::map<long, std::string> threads;
-    int korvelReceived = 0, forwarderReceived = 0, forwarderRealtimeReceived = 0;
 
     for (auto _ : state)
     {
         {
-            ArrivalTimer timer (measuringSocket, controllerValue, true);
-            stream (sensorlink_test::loopbackAddress (hostPort), 1000, timer); // everything made on first use is made
-            timer.latencies.clear();
-            timer.toPort.clear();
-            timer.fromPort.clear();
-            timer.received.store (0);
-
-            before = allocationsByThread();
-            stream (sensorlink_test::loopbackAddress (hostPort), measuredLines, timer);
-            after = allocationsByThread();
-            threads = currentThreads(); // the glove's threads end once it is dropped, while the floor runs
-            korvelReceived = timer.received.load();
-            korvel = timer.latencies;
-            korvelToPort = timer.toPort;
-            korvelFromPort = timer.fromPort;
+            ArrivalTimer warmUp (measuringSocket, controllerValue, true);
+            stream (sensorlink_test::loopbackAddress (hostPort), 1000, warmUp); // everything made on first use is made
         }
 
-        // The floor: the same stream over the same two hops, one thread forwarding; once at ordinary
-        // priority, once at the live path's real-time priority, whose wake-ups cost more on some machines.
-        forwarder = measureForwarder (measuringPort, measuringSocket, stream, measuredLines, -1, forwarderReceived);
-        forwarderRealtime = measureForwarder (measuringPort, measuringSocket, stream, measuredLines,
-                                              getLivePathRealtimePriority(), forwarderRealtimeReceived);
+        for (int round = 0; round < rounds; ++round)
+        {
+            // The program's turn opens every round; the floors' order turns, so that none always follows it.
+            for (int turn = 0; turn < numPaths; ++turn)
+            {
+                const auto path = turn == 0 ? korvelPath : (Path) (1 + (round + turn - 1) % (numPaths - 1));
+                std::optional<Forwarder> forwarder;
+
+                if (path != korvelPath)
+                    forwarder.emplace (path == handOff ? Forwarder::Kind::handOff : Forwarder::Kind::bare,
+                                       measuringPort, path == bare ? -1 : getLivePathRealtimePriority());
+
+                const auto to = sensorlink_test::loopbackAddress (path == korvelPath ? hostPort : forwarder->port);
+                ArrivalTimer timer (measuringSocket, path == korvelPath ? controllerValue : flexLineValue,
+                                    path == korvelPath);
+
+                // A few lines first, unmeasured, so that every path is measured streaming: after the pause
+                // the first ones find cold caches, and light the program's activity lamps again.
+                stream (to, leadInLines, timer);
+                timer.clear();
+
+                const auto before = allocationsByThread();
+                stream (to, linesPerRound, timer);
+                const auto after = allocationsByThread();
+                times[path].add (timer);
+
+                if (path != korvelPath)
+                    continue;
+
+                for (const auto& [id, count] : after)
+                    allocationsDuring[id] += count - (before.count (id) != 0 ? before.at (id) : 0);
+
+                threads = currentThreads(); // the glove's threads end once it is dropped
+            }
+        }
     }
 
     const auto flexLinesSent = measuredLines / 2;
-    state.counters["korvel_median_us"] = percentile (korvel, 0.5);
-    state.counters["korvel_p99_us"] = percentile (korvel, 0.99);
-    state.counters["korvel_to_port_median_us"] = percentile (korvelToPort, 0.5);
-    state.counters["korvel_port_to_arrival_median_us"] = percentile (korvelFromPort, 0.5);
-    state.counters["forwarder_median_us"] = percentile (forwarder, 0.5);
-    state.counters["forwarder_p99_us"] = percentile (forwarder, 0.99);
-    state.counters["ratio_median"] = percentile (korvel, 0.5) / std::max (1.0e-9, percentile (forwarder, 0.5));
-    state.counters["ratio_p99"] = percentile (korvel, 0.99) / std::max (1.0e-9, percentile (forwarder, 0.99));
-    state.counters["forwarder_rt_median_us"] = percentile (forwarderRealtime, 0.5);
-    state.counters["forwarder_rt_p99_us"] = percentile (forwarderRealtime, 0.99);
-    state.counters["ratio_rt_median"] =
-        percentile (korvel, 0.5) / std::max (1.0e-9, percentile (forwarderRealtime, 0.5));
-    state.counters["ratio_rt_p99"] =
-        percentile (korvel, 0.99) / std::max (1.0e-9, percentile (forwarderRealtime, 0.99));
-    state.counters["korvel_missing"] = (double) (flexLinesSent - korvelReceived);
-    state.counters["forwarder_missing"] = (double) (flexLinesSent - forwarderReceived);
-    state.counters["forwarder_rt_missing"] = (double) (flexLinesSent - forwarderRealtimeReceived);
+    const auto median = [&] (Path path) { return percentile (times[path].latencies, 0.5); };
+    const auto p99 = [&] (Path path) { return percentile (times[path].latencies, 0.99); };
+    const auto ratio = [] (double a, double b) { return a / std::max (1.0e-9, b); };
+
+    state.counters["korvel_median_us"] = median (korvelPath);
+    state.counters["korvel_p99_us"] = p99 (korvelPath);
+    state.counters["korvel_to_port_median_us"] = percentile (times[korvelPath].toPort, 0.5);
+    state.counters["korvel_port_to_arrival_median_us"] = percentile (times[korvelPath].fromPort, 0.5);
+
+    const std::pair<Path, const char*> floors[] { { bare, "forwarder" },
+                                                  { bareRealtime, "forwarder_rt" },
+                                                  { handOff, "handoff_rt" } };
+
+    for (const auto& [path, name] : floors)
+    {
+        const auto key = std::string (name);
+        state.counters[key + "_median_us"] = median (path);
+        state.counters[key + "_p99_us"] = p99 (path);
+        state.counters[key + "_missing"] = (double) (flexLinesSent - times[path].received);
+    }
+
+    state.counters["ratio_median"] = ratio (median (korvelPath), median (bare));
+    state.counters["ratio_p99"] = ratio (p99 (korvelPath), p99 (bare));
+    state.counters["ratio_rt_median"] = ratio (median (korvelPath), median (bareRealtime));
+    state.counters["ratio_rt_p99"] = ratio (p99 (korvelPath), p99 (bareRealtime));
+    state.counters["ratio_handoff_median"] = ratio (median (korvelPath), median (handOff));
+    state.counters["ratio_handoff_p99"] = ratio (p99 (korvelPath), p99 (handOff));
+    state.counters["korvel_missing"] = (double) (flexLinesSent - times[korvelPath].received);
 
     // Allocations per line (quaternion and flex) on every thread of the process while the glove streamed.
     for (const auto& [id, name] : threads)
-    {
-        const auto count = after.count (id) != 0 ? after[id] : 0;
-        const auto earlier = before.count (id) != 0 ? before[id] : 0;
         state.counters["allocs_per_line_" + name + "_" + std::to_string (id)] =
-            (double) (count - earlier) / measuredLines;
-    }
+            (double) (allocationsDuring.count (id) != 0 ? allocationsDuring.at (id) : 0) / measuredLines;
 
     ::close (sender);
     program.end();
