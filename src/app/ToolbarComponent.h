@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/KorvelEngine.h" // the theme button takes it as the engine whose look it turns
 #include "ui/look/IconButton.h"
 #include "ui/look/NewVersionButton.h"
 #include "ui/look/TextBox.h"
@@ -9,9 +10,6 @@
 
 #include <functional>
 #include <memory>
-
-class Engine;
-class KorvelEngine;
 
 /**
     The strip across the top of the main window: the arrangement toolbar with

@@ -209,13 +209,8 @@ protected:
     */
     Point at (int dx, int dy) const
     {
-        auto corner = mainWindow.bounds.getPosition();
-
-        for (const auto& w : x->getWindows())
-            if (w.id == mainWindow.id)
-                corner = w.bounds.getPosition();
-
-        return corner + Point (juce::roundToInt ((float) dx * scale), juce::roundToInt ((float) dy * scale));
+        return x->current (mainWindow).bounds.getPosition() +
+               Point (juce::roundToInt ((float) dx * scale), juce::roundToInt ((float) dy * scale));
     }
 
     void shoot (const juce::String& name)

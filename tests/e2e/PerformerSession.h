@@ -157,14 +157,7 @@ protected:
         now: a busy program may show its window in the screen's corner for a
         while before it moves it to its place.
     */
-    Point at (int dx, int dy) const
-    {
-        for (const auto& w : x->getWindows())
-            if (w.id == mainWindow.id)
-                return w.bounds.getPosition() + Point (dx, dy);
-
-        return mainWindow.bounds.getPosition() + Point (dx, dy);
-    }
+    Point at (int dx, int dy) const { return x->current (mainWindow).bounds.getPosition() + Point (dx, dy); }
 
     /**
         Does something that opens a window and returns that window. A program

@@ -13,9 +13,8 @@ class DeviceManager;
 #include <memory>
 #include <thread>
 
-class KorvelEngine;
-
 class ApplicationSettings;
+class KorvelEngine;
 
 namespace ConfigScreens
 {

@@ -9,7 +9,6 @@
 class Device;
 class DeviceOutputComponent;
 
-class Engine;
 class KorvelEngine;
 
 /**

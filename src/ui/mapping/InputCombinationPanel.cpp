@@ -1,6 +1,5 @@
 #include "ui/mapping/InputCombinationPanel.h"
 
-#include "engine/KorvelEngine.h"
 InputCombinationPanel::InputCombinationPanel (KorvelEngine& engine, bool allowEvents, bool allowQualifiers,
                                               bool allowMovement, juce::String caption)
     : InspectorPanelComponent (caption.isEmpty() ? juce::String ("Inputs") : "Inputs (" + caption + ")"),

@@ -1,6 +1,5 @@
 #include "ui/mapping/InputCombinationViewport.h"
 
-#include "engine/KorvelEngine.h"
 InputCombinationViewport::InputCombinationViewport (KorvelEngine& engine, bool allowEvents, bool allowQualifiers,
                                                     bool allowMovement)
     : dropArea (engine, allowEvents, allowQualifiers, allowMovement)

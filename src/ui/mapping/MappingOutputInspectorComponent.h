@@ -6,7 +6,6 @@
 #include "ui/mapping/OutputListPanel.h"
 #include "ui/mapping/OutputSettingsPanel.h"
 
-class Engine;
 class KorvelEngine;
 
 /**

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-class Engine;
 class KorvelEngine;
 class OutputListPanel;
 

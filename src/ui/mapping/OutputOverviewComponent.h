@@ -8,7 +8,6 @@
 
 #include <memory>
 
-class Engine;
 class KorvelEngine;
 
 /** The icon of an output node type: "MIDI", "OSC", ...; "piano_24px" for a type that is no output kind. */

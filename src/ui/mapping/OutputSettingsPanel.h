@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/KorvelEngine.h" // its editors take it as the engine they edit in
 #include "ui/InspectorPanelComponent.h"
 #include "ui/look/Labels.h"
 #include "ui/mapping/DeviceFeedbackOutputComponent.h"
@@ -8,9 +9,6 @@
 #include "ui/mapping/SceneSwitchOutputComponent.h"
 #include "ui/mapping/SpeechOutputComponent.h"
 #include "ui/mapping/SystemControlOutputComponent.h"
-
-class Engine;
-class KorvelEngine;
 
 /**
     The "Settings" panel of the mapping output inspector: under a heading,

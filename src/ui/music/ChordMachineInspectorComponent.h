@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "engine/KorvelEngine.h" // the port chooser takes it as the engine whose ports it lists
 #include "ui/look/IconButton.h"
 #include "ui/look/Labels.h"
 #include "ui/look/MidiPortComboBox.h"
@@ -11,8 +12,6 @@
 
 #include <memory>
 #include <vector>
-
-class KorvelEngine;
 
 /**
     The inspector page of a chord machine. Its header holds the name, mute and

@@ -9,8 +9,6 @@
 
 #include <memory>
 
-class Engine;
-
 /**
     The tile of a music tool on the scene canvas: the tool's kind icon, its
     MIDI channel and output port, its name and a mute switch, on a gradient

@@ -8,7 +8,6 @@
 #include <memory>
 #include <utility>
 
-class Engine;
 class KorvelEngine;
 
 /**

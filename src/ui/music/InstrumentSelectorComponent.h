@@ -3,7 +3,6 @@
 #include "ui/look/IconButton.h"
 #include "ui/look/Labels.h"
 
-class Engine;
 class KorvelEngine;
 class InstrumentSelectorComponent;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/KorvelEngine.h" // the port chooser takes it as the engine whose ports it lists
 #include "ui/look/IconButton.h"
 #include "ui/look/Labels.h"
 #include "ui/look/MidiPortComboBox.h"
@@ -9,8 +10,6 @@
 
 #include <memory>
 #include <vector>
-
-class KorvelEngine;
 
 /**
     The inspector page of a note matrix. Its header holds the name, mute and

@@ -9,7 +9,6 @@
 
 #include <memory>
 
-class Engine;
 class KorvelEngine;
 
 /**

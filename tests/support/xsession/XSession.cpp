@@ -171,6 +171,15 @@ std::vector<XSession::Window> XSession::getWindows()
     return windows;
 }
 
+XSession::Window XSession::current (const Window& window)
+{
+    for (const auto& now : getWindows())
+        if (now.id == window.id)
+            return now;
+
+    return window;
+}
+
 std::optional<XSession::Window> XSession::waitForNewWindow (const std::vector<Window>& before, int timeoutMs)
 {
     const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
@@ -189,13 +198,7 @@ std::optional<XSession::Window> XSession::waitForNewWindow (const std::vector<Wi
             if (! known)
             {
                 settle (300); // let it draw
-
-                // Where it is once drawn: a busy program may map a window in the screen's corner and move it later.
-                for (const auto& now : getWindows())
-                    if (now.id == it->id)
-                        return now;
-
-                return *it;
+                return current (*it);
             }
         }
 

@@ -32,6 +32,12 @@ public:
     /** The mapped top-level windows on the screen, bottom to top (a title may be empty). */
     std::vector<Window> getWindows();
 
+    /**
+        The window as it is now, or as it was given once it is no longer mapped: a busy program may map a window
+        in the screen's corner for a while before it moves it to its place.
+    */
+    Window current (const Window& window);
+
     /** The first mapped window, topmost first, that is not among those listed, waiting up to the time-out for one. */
     std::optional<Window> waitForNewWindow (const std::vector<Window>& before, int timeoutMs = 10000);
 
