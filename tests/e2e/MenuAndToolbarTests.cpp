@@ -625,6 +625,7 @@ TEST_F (MenuAndToolbar, ASaveOntoAFullDiskSaysWhyOnScreenAndLeavesTheFileThatWas
 
     const auto show = disk.getFolder().getChildFile ("Show.korvel");
     ASSERT_TRUE (show.replaceWithText (emptyProject));
+    const auto saved = show.loadFileAsString();
     juce::StringPairArray settings;
     settings.set ("RecentFiles", show.getFullPathName());
     writeSettings (settings);
@@ -646,7 +647,7 @@ TEST_F (MenuAndToolbar, ASaveOntoAFullDiskSaysWhyOnScreenAndLeavesTheFileThatWas
 
     // The project still counts as unsaved; its file and the disk are as they were.
     EXPECT_EQ (x->current (mainWindow).title, "[Show.korvel] *");
-    EXPECT_EQ (show.loadFileAsString(), emptyProject);
+    EXPECT_EQ (show.loadFileAsString(), saved);
     EXPECT_EQ (disk.getFolder().findChildFiles (juce::File::findFiles, false).size(), 2)
         << "a temporary file was left beside the project";
 
