@@ -133,6 +133,21 @@ void KorvelApplication::initialise (const juce::String& commandLine)
         return;
     }
 
+    // From here on a window can say it; one that failed earlier is said now.
+    settings.setWriteFailureHandler (
+        [] (const juce::File& file, const juce::String& reason)
+        {
+            if (auto* app = getApp(); app != nullptr && app->engine != nullptr)
+                app->engine->getAlerts().show (
+                    { "Settings Not Saved",
+                      "Korvel could not save its settings to " + file.getFullPathName() + ": " + reason +
+                          ". It tries again after the next change; until a save succeeds, changed settings last only "
+                          "until Korvel ends.",
+                      AlertSpec::Icon::warning,
+                      { { "OK", 0 } } },
+                    nullptr);
+        });
+
     // The preset files that runs which have ended left in the temporary folder go now; those of a run still going
     // (another copy of the program, another user's) stay with it.
     InstalledAttachments::removeLeftBehind();
@@ -542,6 +557,9 @@ void KorvelApplication::shutdown()
     // A request to end the program from now on ends it at once.
     terminationRequests = nullptr;
 
+    // The windows go: a settings save that fails from now on is told on standard error only.
+    settings.setWriteFailureHandler (nullptr);
+
     // Command lines handed over from now on wait in the lock, and go unanswered with it.
     if (auto* lock = instanceLock.load())
         lock->setReceiver (nullptr);
@@ -596,10 +614,12 @@ void KorvelApplication::terminationRequested()
     terminating = true;
 
     // Only a project that was opened has work to keep.
-    if (mainWindow != nullptr && ! holders->autoSaver.saveUnsavedWork())
-        std::cerr << "Korvel: asked to end, it could not write the unsaved changes of \""
-                  << getProject().getProjectName() << "\" to the auto-save folder "
-                  << AutoSaver::getAutoSaveFolder().getFullPathName() << "." << std::endl;
+    if (mainWindow != nullptr)
+        if (const auto saved = holders->autoSaver.saveUnsavedWork(); saved.failed())
+            std::cerr << "Korvel: asked to end, it could not write the unsaved changes of \""
+                      << getProject().getProjectName() << "\" to the auto-save folder "
+                      << AutoSaver::getAutoSaveFolder().getFullPathName() << " (" << saved.getErrorMessage() << ")."
+                      << std::endl;
 
     initiateShutdown();
 }

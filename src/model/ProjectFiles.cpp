@@ -54,45 +54,46 @@ bool loadValueTreeFromXmlFile (Engine& engine, const juce::File& file, juce::Val
     return true;
 }
 
-bool writeValueTreeToXmlFile (const juce::ValueTree& tree, const juce::File& file)
+juce::Result writeValueTreeToXmlFileSilently (const juce::ValueTree& tree, const juce::File& file)
 {
-    if (! tree.isValid() || file == juce::File())
-        return false;
+    auto xml = tree.isValid() && file != juce::File() ? tree.createXml() : nullptr;
 
-    if (! file.exists() && ! file.getParentDirectory().createDirectory())
-    {
-        std::cerr << "Korvel: the folder " << file.getParentDirectory().getFullPathName()
-                  << " could not be created; nothing was saved." << std::endl;
-        return false;
-    }
+    if (xml == nullptr)
+        return juce::Result::fail ("there is nothing to write");
 
-    auto xml = tree.createXml();
+    if (! file.exists())
+        if (const auto made = createFolderForWriting (file.getParentDirectory()); made.failed())
+            return made;
 
     juce::XmlElement::TextFormat format;
     format.lineWrapLength = 60;
     format.newLineChars = "\r\n";
-
-    if (xml == nullptr || ! writeXmlFileSafely (*xml, file, format))
-    {
-        std::cerr << "Korvel: " << file.getFullPathName()
-                  << " could not be written; the file that was there is unchanged." << std::endl;
-        return false;
-    }
-
-    return true;
+    return writeXmlFileSafely (*xml, file, format);
 }
 
-bool writeValueTreeToXmlFile (Engine& engine, const juce::ValueTree& tree, const juce::File& file, bool markAsSaved)
+juce::Result writeValueTreeToXmlFile (const juce::ValueTree& tree, const juce::File& file)
 {
-    if (! writeValueTreeToXmlFile (tree, file))
-        return false;
+    const auto written = writeValueTreeToXmlFileSilently (tree, file);
+
+    if (written.failed() && tree.isValid() && file != juce::File())
+        std::cerr << "Korvel: " << file.getFullPathName() << " could not be written (" << written.getErrorMessage()
+                  << (file.exists() ? "); the file that was there is unchanged." : ").") << std::endl;
+
+    return written;
+}
+
+juce::Result writeValueTreeToXmlFile (Engine& engine, const juce::ValueTree& tree, const juce::File& file,
+                                      bool markAsSaved)
+{
+    if (const auto written = writeValueTreeToXmlFile (tree, file); written.failed())
+        return written;
 
     if (markAsSaved)
         if (auto* project = Project::findIn (engine))
             project->setSaved (true);
 
     addToRecentFiles (engine, file);
-    return true;
+    return juce::Result::ok();
 }
 
 void addToRecentFiles (Engine& engine, const juce::File& file)

@@ -3,6 +3,7 @@
 #include "model/ProjectFiles.h"
 #include "platform/UserFolders.h"
 #include "support/NestedXml.h"
+#include "support/ScopedSmallDisk.h"
 #include "support/ScriptedAlerts.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryFolder.h"
@@ -140,6 +141,66 @@ TEST_F (StartUpTest, ASettingsFileWithAValueThatCannotBeReadKeepsTheRestAndSaysS
     start();
     EXPECT_TRUE (openQuestion() == nullptr || openQuestion()->getName() != "Settings Not Read Whole");
     EXPECT_FALSE (file.getSiblingFile ("Korvel (unreadable)(2).settings").exists());
+}
+
+TEST_F (StartUpTest, ASettingsSaveTheDiskRefusesIsSaidOnScreenOnceWithTheFileAndWhy)
+{
+    const auto file = ondo::SettingsInterface::getSettingsFile ("Korvel", "settings", "Korvel");
+    testing_support::ScopedSmallDisk disk (file.getParentDirectory());
+
+    if (! disk.isActive())
+        GTEST_SKIP() << "this test run may not mount a disk of its own";
+
+    storeSettings ({ { IDs::AgreedToEULA, true }, { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
+    ASSERT_TRUE (disk.fill());
+    ManualClock clock;
+    engineOptions.clock = &clock;
+    testing::internal::CaptureStderr();
+    start();
+    ASSERT_EQ (openQuestion(), nullptr);
+
+    const auto openAlerts = []
+    {
+        int count = 0;
+
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                count += alert->getName() == "Settings Not Saved" ? 1 : 0;
+
+        return count;
+    };
+
+    // The theme changed, and changed back: each change is tried, and fails, 3 s later; said once.
+    for (const auto theme : { 1, 0 })
+    {
+        app->setTheme (theme);
+        clock.advance (ondo::SettingsInterface::saveDelayMs);
+        testing_support::pumpMessages();
+    }
+
+    const juce::String report (testing::internal::GetCapturedStderr());
+    EXPECT_EQ (openAlerts(), 1);
+    auto* notice = openQuestion();
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getName(), "Settings Not Saved");
+    EXPECT_TRUE (notice->getDescription().contains (file.getFullPathName() + ": no space left on the disk"))
+        << notice->getDescription();
+    EXPECT_EQ (report.indexOf ("could not be saved"), report.lastIndexOf ("could not be saved")) << report;
+    notice->exitModalState (0);
+    testing_support::pumpMessages();
+
+    // The disk had room again for a while: the next failure is said again.
+    ASSERT_TRUE (disk.getFolder().getChildFile ("filler").deleteFile());
+    app->setTheme (1);
+    clock.advance (ondo::SettingsInterface::saveDelayMs);
+    ASSERT_TRUE (disk.fill());
+    testing::internal::CaptureStderr();
+    app->setTheme (0);
+    clock.advance (ondo::SettingsInterface::saveDelayMs);
+    testing_support::pumpMessages();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ (openAlerts(), 1);
+    stop();
 }
 
 TEST_F (StartUpTest, AFirstStartOpensTheProjectOnItsCommandLine)
