@@ -58,6 +58,10 @@ TEST_F (DeviceKindRecords, EveryDeviceKindOfTheDriverLayersHasOneWindowRecordAnd
 
     // A kind that the factory makes has its own tile, and the plain tile's layout for a device of another class.
     for (const auto& kind : manager().getDeviceKinds())
+    {
         if (const auto* view = DeviceKindViews::find (kind.type); view != nullptr && kind.creator != nullptr)
+        {
             EXPECT_TRUE (view->tile != nullptr && view->layout.has_value()) << kind.type.toString();
+        }
+    }
 }

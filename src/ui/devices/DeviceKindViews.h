@@ -18,17 +18,17 @@ struct DeviceKindView
     /** One entry of the add-device menu. */
     struct MenuEntry
     {
-        juce::String manufacturer;
-        juce::String label;
+        juce::String manufacturer {};
+        juce::String label {};
         const juce::Path* icon = nullptr;
-        int hand = 3;                     // 0 left, 1 right, 3 no hand
-        juce::Identifier enablingSetting; // the setting that shows the entry when on; none: always shown
+        int hand = 3;                        // 0 left, 1 right, 3 no hand
+        juce::Identifier enablingSetting {}; // the setting that shows the entry when on; none: always shown
     };
 
     juce::Identifier type;
-    DeviceUserInterface::TileMaker tile;                    // none: the plain tile
-    std::optional<PlainDeviceComponent::KindLayout> layout; // none: what the plain tile gives a device of its class
-    std::vector<MenuEntry> menu;
+    DeviceUserInterface::TileMaker tile {};                    // none: the plain tile
+    std::optional<PlainDeviceComponent::KindLayout> layout {}; // none: what the plain tile gives a device of its class
+    std::vector<MenuEntry> menu {};
 };
 
 namespace DeviceKindViews
