@@ -59,17 +59,7 @@ const juce::Identifier& PhoneController::getPostureInput (int index) { return po
 const juce::Identifier& PhoneController::getSliderInput (int index) { return sliderInputs[(size_t) index]; }
 const juce::Identifier& PhoneController::getButtonInput (int index) { return buttonInputs[(size_t) index]; }
 
-std::shared_ptr<PhoneController> PhoneController::create (DeviceManager& manager, const juce::ValueTree& deviceTree)
-{
-    return makeSharedDeletedOnMessageThread<PhoneController> (manager, deviceTree);
-}
-
-void PhoneController::registerKind (DeviceManager& devices)
-{
-    devices.registerDeviceKind (IDs::SondiDevice, "Sondi",
-                                [] (const juce::ValueTree& node, DeviceManager& manager)
-                                { return create (manager, node); });
-}
+DeviceKind PhoneController::kind() { return { IDs::SondiDevice, "Sondi", creator() }; }
 
 PhoneController::PhoneController (DeviceManager& manager, const juce::ValueTree& deviceTree)
     : Device (manager, IDs::SondiDevice, "Sondi")

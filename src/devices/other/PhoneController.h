@@ -5,6 +5,7 @@
 #include "devices/ConnectionAnalyser.h"
 #include "devices/Device.h"
 #include "devices/DeviceConnectionClient.h"
+#include "devices/DeviceKindOf.h"
 #include "devices/RateIndicator.h"
 #include "devices/orientation/HitDetector.h"
 #include "devices/other/PhoneDiscoverer.h"
@@ -29,6 +30,7 @@ class DeviceManager;
     full is dropped and counted. Everything else runs on the message thread.
 */
 class PhoneController final : public Device,
+                              public DeviceKindOf<PhoneController>,
                               public PhoneDiscoverer::Listener,
                               public juce::ChangeBroadcaster,
                               public juce::ChangeListener,
@@ -53,9 +55,8 @@ public:
     PhoneController (DeviceManager& manager, const juce::ValueTree& deviceTree);
     ~PhoneController() override;
 
-    /** Makes the device creatable by the device factory. */
-    static void registerKind (DeviceManager& devices);
-    static std::shared_ptr<PhoneController> create (DeviceManager& manager, const juce::ValueTree& deviceTree);
+    /** The kind, as the device factory knows it. */
+    static DeviceKind kind();
 
     /** The summary text of a Vibrate output's value: "Vibration: A", "B" or "C", else "Sondi Vibration". */
     static juce::String vibrationSummary (const juce::var& outputValue);
