@@ -136,8 +136,6 @@ void KorvelOscControl::tell (const IgnoredMessage& ignored)
                        "\" that it cannot take are ignored without a word.";
     }
 
-    // Standard error keeps it too, for a sender tried from a terminal.
-    std::cerr << "Korvel: " << spec.message.replace ("\n\n", " ") << std::endl;
     engine.getAlerts().show (spec, {});
 }
 
