@@ -16,29 +16,45 @@ ApplicationSettings* findSettings (Engine& engine) { return engine.findProvided<
 
 bool isProjectPattern (const juce::String& pattern) { return pattern == "*.korvel" || pattern == "*.krv"; }
 
-bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree)
+bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, juce::String* why)
 {
+    juce::String reason;
+
     if (file == juce::File() || ! file.existsAsFile())
-        return false;
+        reason = file.isDirectory() ? "it is a folder, not a file" : "there is no file at that path";
 
     juce::MemoryBlock bytes;
-    juce::String why = "it cannot be read";
-    auto xml = file.loadFileAsData (bytes) ? parseXmlBytes (bytes.getData(), bytes.getSize(), &why) : nullptr;
+    std::unique_ptr<juce::XmlElement> xml;
+
+    if (reason.isEmpty())
+    {
+        reason = "it cannot be read";
+        xml = file.loadFileAsData (bytes) ? parseXmlBytes (bytes.getData(), bytes.getSize(), &reason) : nullptr;
+    }
 
     if (xml == nullptr)
     {
-        std::cerr << "Korvel: " << file.getFullPathName() << " could not be read as an XML file: " << why << std::endl;
+        std::cerr << "Korvel: " << file.getFullPathName() << " could not be read as an XML file: " << reason
+                  << std::endl;
+
+        if (why != nullptr)
+            *why = reason;
+
         return false;
     }
 
     tree = valueTreeFromXml (std::move (xml));
+
+    if (why != nullptr && ! tree.isValid())
+        *why = "it holds nothing Korvel can read";
+
     return tree.isValid();
 }
 
 bool loadValueTreeFromXmlFile (Engine& engine, const juce::File& file, juce::ValueTree& tree,
-                               const juce::String& pattern)
+                               const juce::String& pattern, juce::String* why)
 {
-    if (! loadValueTreeFromXmlFile (file, tree))
+    if (! loadValueTreeFromXmlFile (file, tree, why))
         return false;
 
     // Only a project becomes the project's file: another XML file given a project's name is read but

@@ -12,13 +12,13 @@ bool isProjectPattern (const juce::String& pattern);
     With a project pattern, a KORVEL tree read makes the file the engine's
     open project's file and a recent file; anything else is only read.
     Returns whether a tree was read; a missing, unreadable or non-XML file
-    changes nothing.
+    changes nothing, and why is given the reason in words ("it is not a file").
 */
 bool loadValueTreeFromXmlFile (Engine& engine, const juce::File& file, juce::ValueTree& tree,
-                               const juce::String& pattern);
+                               const juce::String& pattern, juce::String* why = nullptr);
 
 /** Reads a file that is no project, as the above does with a pattern that is not a project's. */
-bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree);
+bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, juce::String* why = nullptr);
 
 /**
     Writes a tree as an XML file (declaration, lines wrapped at 60 characters,

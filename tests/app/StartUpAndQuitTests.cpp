@@ -10,6 +10,7 @@
 #include "ui/EndUserLicenseAgreementComponent.h"
 
 #include <optional>
+#include <tuple>
 
 namespace
 {
@@ -494,6 +495,46 @@ TEST_F (SecondStartTest, AnUnreadableProjectSaysSoAndLeavesTheRunningOneAlone)
     EXPECT_EQ (alerts->shown[0].title, "Project Load Error");
     EXPECT_EQ (app->getMainWindow(), windowBefore);
     EXPECT_FALSE (opened());
+    EXPECT_FALSE (app->getProject().hasFile());
+}
+
+TEST_F (SecondStartTest, WhatCannotBeOpenedSaysWhyAndTheRunningProjectStays)
+{
+    makeAnEdit();
+    const auto folderNamedAsAProject = folder.getChildFile ("Folder.korvel");
+    ASSERT_TRUE (folderNamedAsAProject.createDirectory());
+    const auto preset = folder.getChildFile ("Preset.korvel");
+    ASSERT_TRUE (preset.replaceWithText ("<PRESET name=\"Swell Chords\"/>\n"));
+
+    // Nothing there to open: said at once, before the running project is offered for saving.
+    const std::tuple<juce::File, juce::String, juce::String> missing[] = {
+        { folder.getChildFile ("Gone.korvel"), "Project Not Found", "there is no file at that path" },
+        { folder.getChildFile ("Gone/Show.korvel"), "Project Not Found", "there is no file at that path" },
+        { folderNamedAsAProject, "Project Load Error", "it is a folder, not a project file" },
+    };
+
+    for (const auto& [file, title, why] : missing)
+    {
+        alerts->shown.clear();
+        app->anotherInstanceStarted (file.getFullPathName().quoted());
+        testing_support::pumpMessages();
+        ASSERT_EQ (alerts->shown.size(), 1u) << file.getFullPathName();
+        EXPECT_EQ (alerts->shown[0].title, title);
+        EXPECT_EQ (alerts->shown[0].message, "Korvel could not open \"" + file.getFullPathName() + "\": " + why + ".");
+        ASSERT_TRUE (alerts->answer ("OK"));
+    }
+
+    // Another kind of file under a project's name would have opened as an empty project without a word.
+    alerts->shown.clear();
+    app->anotherInstanceStarted (preset.getFullPathName());
+    ASSERT_TRUE (alerts->answer ("Don't Save"));
+    testing_support::pumpMessages();
+    ASSERT_EQ (alerts->shown.size(), 2u);
+    EXPECT_EQ (alerts->shown[1].title, "Project Load Error");
+    EXPECT_EQ (alerts->shown[1].message,
+               "Korvel could not open \"" + preset.getFullPathName() + "\": it is not a Korvel project.");
+
+    EXPECT_TRUE ((bool) app->getProjectTree()[IDs::PerformMode]);
     EXPECT_FALSE (app->getProject().hasFile());
 }
 
