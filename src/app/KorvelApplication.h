@@ -253,6 +253,9 @@ private:
     };
 
     // In order of construction; the destructor releases them in reverse.
+    // From the start of shutdown(): what reaches the program then finds it ended. First, so that the members made
+    // after it find the program through getApp().
+    bool shutDown = false;
     ApplicationSettings
         settings; // stores the recent files when it goes; the engine's services read it as they are made
     // Handed to the engine as it is made, only when a test of the whole program asks for them: they outlive it.
@@ -285,7 +288,6 @@ private:
     bool quitQuestionOpen = false;
     std::unique_ptr<TerminationRequests> terminationRequests; // from the start of initialise to the shutdown
     bool terminating = false;
-    bool shutDown = false; // from the start of shutdown(): what reaches the program then finds it ended
 
     // Last, so that it goes first: a version check still running ends before the rest is taken down.
     juce::ThreadPool backgroundWorker { 1 };
