@@ -43,7 +43,7 @@ public:
 
     virtual void choose (const FileChooserSpec& spec, std::function<void (const juce::File& chosen)> onChosen) = 0;
 
-    /** The choosers provided to the engine (a test's), else windows. */
+    /** The choosers provided to the engine (the program's own windows, a test's double), else windows of their own. */
     static FileChoosers& of (const Engine& engine) noexcept;
 };
 
