@@ -139,7 +139,8 @@ KorvelApplication::~KorvelApplication()
 
 KorvelApplication* KorvelApplication::getApp() noexcept
 {
-    return dynamic_cast<KorvelApplication*> (juce::JUCEApplicationBase::getInstance());
+    auto* app = dynamic_cast<KorvelApplication*> (juce::JUCEApplicationBase::getInstance());
+    return app != nullptr && ! app->shutDown ? app : nullptr;
 }
 
 const juce::String KorvelApplication::getApplicationVersion() { return ::getApplicationVersion(); }
@@ -162,6 +163,7 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     provided.push_back (engine->provide<GloveTypeChooser> (holders->gloveTypeDialog));
     provided.push_back (engine->provide<PresetSaveDialog> (holders->presetSaveDialog));
     provided.push_back (engine->provide<AttachmentUnpackProgress> (holders->attachmentUnpackProgress));
+    provided.push_back (engine->provide<FileChoosers> (fileChoosers));
 
     if (! runLicenceAgreement())
     {
@@ -367,6 +369,9 @@ void KorvelApplication::askWhetherToOpenNewerProject (const juce::String& projec
 
 void KorvelApplication::anotherInstanceStarted (const juce::String& commandLine)
 {
+    if (shutDown)
+        return;
+
     if (const auto path = CommandLineProject::pathOf (commandLine))
         openNamedProject (*path, true);
 }
@@ -655,6 +660,8 @@ void KorvelApplication::askVersionCheckConsent()
 
 void KorvelApplication::shutdown()
 {
+    shutDown = true;
+
     // A request to end the program from now on ends it at once.
     terminationRequests = nullptr;
 
@@ -666,15 +673,12 @@ void KorvelApplication::shutdown()
         lock->setReceiver (nullptr);
 
     backgroundWorker.removeAllJobs (true, VersionCheck::connectionTimeoutMs * 2);
-    midiPortNotice = nullptr;
     holders->midiControl = nullptr;
     holders->oscControl = nullptr;
-    mainWindow = nullptr;
+    closeEveryWindow();
     releasePendingPreset (*engine); // a load still waiting for its devices ends here
 
-    // The windows' services first (a page may still refer to the engine's objects), then what else holds the engine,
-    // then the engine in its order.
-    userInterface = nullptr;
+    // What else holds the engine, then the engine in its order.
     holders = nullptr;
     engine = nullptr;
     liveTallies = nullptr;
@@ -686,10 +690,26 @@ void KorvelApplication::shutdown()
     UserFolders::deleteTemporaryFilesFolder();
 }
 
+void KorvelApplication::closeEveryWindow()
+{
+    // A chooser's window belongs to the chooser, not to the framework: it goes with its chooser, first.
+    fileChoosers.closeAll();
+
+    // The framework would delete the modal windows (tool windows, connection windows, alerts, menus) with their
+    // contents at its own end, after the engine: they go now, as it deletes them, without being answered.
+    juce::ModalComponentManager::deleteInstance();
+
+    midiPortNotice = nullptr;
+    mainWindow = nullptr;
+
+    // The windows' services last, with the tool windows that stay open beside the others.
+    userInterface = nullptr;
+}
+
 void KorvelApplication::systemRequestedQuit()
 {
-    // The close button pressed again while the question is open asks nothing more.
-    if (quitQuestionOpen)
+    // The close button pressed again while the question is open asks nothing more; once ended, nothing is asked.
+    if (quitQuestionOpen || shutDown)
         return;
 
     // A saved project quits at once; a failed or cancelled save keeps the program running.
@@ -709,7 +729,7 @@ void KorvelApplication::systemRequestedQuit()
 
 void KorvelApplication::terminationRequested()
 {
-    if (terminating)
+    if (terminating || shutDown)
         return;
 
     terminating = true;

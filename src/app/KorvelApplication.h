@@ -18,6 +18,7 @@
 #include "platform/TerminationRequests.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 #include "service/healthcheck/GloveHealthcheckComponent.h"
+#include "ui/FileChoosers.h"
 #include "ui/NoticeWindow.h"
 #include "ui/UserInterface.h"
 #include "ui/WindowAlerts.h"
@@ -44,6 +45,11 @@ class InstanceLock;
     controls, the open project with its auto-saver and the main window; it
     switches the theme and the display scale. Everything else reaches it
     through getApp(). Message thread.
+
+    Nothing the engine's services reach outlives the engine: the shutdown
+    closes every window and file chooser first, with the devices and pages
+    they hold, then lets go of what else holds the engine, then the engine.
+    The windows and tiles may therefore keep plain references to it.
 */
 class KorvelApplication : public juce::JUCEApplication
 {
@@ -56,7 +62,11 @@ public:
     KorvelApplication (int oscControlPort, Engine::Options engineOptions, const PlatformSeams& platformSeams);
     ~KorvelApplication() override;
 
-    /** The running application object, or nullptr when there is none. */
+    /**
+        The running application object: nullptr when there is none, and from
+        the start of its shutdown on, so that a call posted earlier and run
+        late finds no program to act on.
+    */
     static KorvelApplication* getApp() noexcept;
 
     /** The engine the program runs on; nullptr once the shutdown has taken it down. */
@@ -189,6 +199,7 @@ public:
     juce::Value& getNewVersionAvailable() noexcept { return newVersionAvailable; }
     CrashReporter& getCrashReporter() noexcept { return crashReporter; }
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
+    /** The open project, from the construction to the shutdown; a call after that is a fault. */
     Project& getProject() noexcept { return holders->project; }
     juce::ValueTree& getProjectTree() noexcept { return holders->project.getTree(); }
     KorvelWindow* getMainWindow() noexcept { return mainWindow.get(); }
@@ -222,6 +233,13 @@ private:
 
     void askWhetherToOpenNewerProject (const juce::String& projectVersion);
 
+    /**
+        Closes every window and file chooser, with what each holds (a device, a
+        page that reaches the engine), before the engine and the framework's
+        own teardown go: none of them answers. Shutdown only.
+    */
+    void closeEveryWindow();
+
     void queueVersionCheck (bool showMessages);
 
     /**
@@ -249,6 +267,9 @@ private:
     };
 
     // In order of construction; the destructor releases them in reverse.
+    // From the start of shutdown(): what reaches the program then finds it ended. First, so that the members made
+    // after it find the program through getApp().
+    bool shutDown = false;
     ApplicationSettings
         settings; // stores the recent files when it goes; the engine's services read it as they are made
     // Handed to the engine as it is made, only when a test of the whole program asks for them: they outlive it.
@@ -267,15 +288,14 @@ private:
     CrashReporter crashReporter { engine->getPlatform<CrashReportingClient>(), settings };
     juce::ApplicationCommandManager commandManager;
     std::unique_ptr<EngineHolders> holders; // made in the constructor's list, with the port; until the engine goes
+    // Reached through the engine only while it offers them, which ends before the engine goes.
     WindowDeviceUserInterface deviceUserInterface {
         [this] (const juce::String& serialNumber, const juce::String& currentVersion)
-        {
-            if (engine != nullptr) // gone at the end of shutdown()
-                OndoGloveFirmwareUpdater::openInWindow (*engine, serialNumber, currentVersion);
-        },
+        { OndoGloveFirmwareUpdater::openInWindow (*engine, serialNumber, currentVersion); },
         &GloveHealthcheckComponent::openInWindow
     };
     WindowAlerts windowAlerts;
+    WindowFileChoosers fileChoosers;
     std::unique_ptr<KorvelWindow> mainWindow;
     std::unique_ptr<NoticeWindow> midiPortNotice;
     std::function<void()> afterMidiPortNotice; // what waits for the notice to be closed

@@ -8,10 +8,12 @@
     the program (after stopping in the debugger, where one is attached); a
     lifetime broken always ends it.
 
-    They are compiled in where KORVEL_THREAD_CHECKS is 1 (every build the
-    tests run, whatever its type) or, when that is not set, in debug builds;
-    the program's release build leaves them out, so they cost the live path
-    nothing there.
+    The thread checks are compiled in where KORVEL_THREAD_CHECKS is 1 (every
+    build the tests run, whatever its type) or, when that is not set, in debug
+    builds; the program's release build leaves them out, so they cost the live
+    path nothing there. The lifetime checks are in every build: they run once
+    as an engine or a service ends, far from the live path, and a broken
+    lifetime left unchecked would go on into freed memory.
 */
 #include <juce_core/juce_core.h>
 
@@ -66,13 +68,6 @@ void reportWrongThread (const char* requiredThread, const char* function) noexce
         if (! ThreadChecks::isDeviceThread())                                                                          \
             ThreadChecks::reportWrongThread ("the device thread", __func__);                                           \
     } while (false)
-
-#define KORVEL_ASSERT_LIFETIME(condition, rule)                                                                        \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (! (condition))                                                                                             \
-            ThreadChecks::reportBrokenLifetime (rule);                                                                 \
-    } while (false)
 #else
 #define KORVEL_ASSERT_MESSAGE_THREAD                                                                                   \
     do                                                                                                                 \
@@ -82,8 +77,12 @@ void reportWrongThread (const char* requiredThread, const char* function) noexce
     do                                                                                                                 \
     {                                                                                                                  \
     } while (false)
+#endif
+
+// Whatever the setting above: see the header's comment.
 #define KORVEL_ASSERT_LIFETIME(condition, rule)                                                                        \
     do                                                                                                                 \
     {                                                                                                                  \
+        if (! (condition))                                                                                             \
+            ThreadChecks::reportBrokenLifetime (rule);                                                                 \
     } while (false)
-#endif

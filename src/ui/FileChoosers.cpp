@@ -4,6 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace
 {
 FileChoosers& windowChoosers() noexcept
@@ -33,9 +36,20 @@ juce::File FileChooserSpec::withExpectedExtension (const juce::File& chosen) con
     return chosen.withFileExtension (pattern.substring (1));
 }
 
+WindowFileChoosers::WindowFileChoosers() = default;
+
+WindowFileChoosers::~WindowFileChoosers() { closeAll(); }
+
+void WindowFileChoosers::closeAll()
+{
+    // A chooser's window is its own: it goes with the chooser, which then calls nothing.
+    const auto closing = std::exchange (open, {});
+}
+
 void WindowFileChoosers::choose (const FileChooserSpec& spec, std::function<void (const juce::File&)> onChosen)
 {
-    auto chooser = std::make_shared<juce::FileChooser> (spec.title, spec.initialLocation, spec.wildcard);
+    auto* chooser =
+        open.emplace_back (std::make_unique<juce::FileChooser> (spec.title, spec.initialLocation, spec.wildcard)).get();
 
     auto flags = spec.choosingFolder
                      ? juce::FileBrowserComponent::canSelectDirectories | juce::FileBrowserComponent::openMode
@@ -45,16 +59,24 @@ void WindowFileChoosers::choose (const FileChooserSpec& spec, std::function<void
     if (spec.warnAboutOverwriting)
         flags |= juce::FileBrowserComponent::warnAboutOverwriting;
 
-    // The chooser must live until it has answered; its own callback holds it.
     chooser->launchAsync (flags,
-                          [chooser, onChosen, spec] (const juce::FileChooser& fc) mutable
+                          [this, chooser, onChosen = std::move (onChosen), spec] (const juce::FileChooser& fc)
                           {
                               // The system's dialogs add the extension themselves; the framework's own does not.
                               const auto chosen = spec.withExpectedExtension (fc.getResult());
 
+                              // The chooser is inside this call: it goes once the call has returned.
+                              const auto answered = std::find_if (open.begin(), open.end(),
+                                                                  [chooser] (auto& c) { return c.get() == chooser; });
+
+                              if (answered != open.end())
+                              {
+                                  std::shared_ptr<juce::FileChooser> done (std::move (*answered));
+                                  open.erase (answered);
+                                  juce::MessageManager::callAsync ([done] {});
+                              }
+
                               if (onChosen)
                                   onChosen (chosen);
-
-                              juce::MessageManager::callAsync ([c = std::move (chooser)] {});
                           });
 }

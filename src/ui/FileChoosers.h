@@ -3,8 +3,15 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class Engine;
+
+namespace juce
+{
+class FileChooser;
+}
 
 /** What a file chooser asks: its title, where it starts, which files it shows and whether it saves. */
 struct FileChooserSpec
@@ -36,13 +43,32 @@ public:
 
     virtual void choose (const FileChooserSpec& spec, std::function<void (const juce::File& chosen)> onChosen) = 0;
 
-    /** The choosers provided to the engine (a test's), else windows. */
+    /** The choosers provided to the engine (the program's own windows, a test's double), else windows of their own. */
     static FileChoosers& of (const Engine& engine) noexcept;
 };
 
-/** Shows the framework's asynchronous file chooser windows. */
+/**
+    Shows the framework's asynchronous file chooser windows. It owns each
+    chooser until the chooser has answered: one still open when these go is
+    closed with them, and never answers. Message thread.
+*/
 class WindowFileChoosers final : public FileChoosers
 {
 public:
+    WindowFileChoosers();
+    ~WindowFileChoosers() override;
+
     void choose (const FileChooserSpec& spec, std::function<void (const juce::File&)> onChosen) override;
+
+    /** Closes every chooser still open; none of them answers. */
+    void closeAll();
+
+    /** How many choosers are open, waiting for their answer. */
+    int getNumOpen() const noexcept { return (int) open.size(); }
+
+private:
+    std::vector<std::unique_ptr<juce::FileChooser>> open;
+
+    WindowFileChoosers (const WindowFileChoosers&) = delete;
+    WindowFileChoosers& operator= (const WindowFileChoosers&) = delete;
 };

@@ -408,6 +408,29 @@ TEST_F (QuitTest, SaveWritesTheProjectToItsFileAndQuits)
     EXPECT_TRUE ((bool) written[IDs::PerformMode]);
 }
 
+TEST_F (QuitTest, WhatReachesTheProgramOnceItHasShutDownFindsItEndedAndDoesNothing)
+{
+    testing_support::TemporaryFolder folder;
+    const auto other = folder.getChildFile ("Other.korvel");
+    ASSERT_TRUE (writeValueTreeToXmlFile (Project::createEmptyProjectTree(), other));
+    makeAnEdit();
+
+    // The framework's end: the shutdown; the application object goes only a moment later.
+    alerts.reset();
+    providedToEngine.clear();
+    app->shutdown();
+    initialised = false;
+    EXPECT_EQ (KorvelApplication::getApp(), nullptr) << "a call posted earlier would find the program";
+
+    // What may still come in that moment: a close button, a second start's file, a request from the system.
+    app->systemRequestedQuit();
+    app->anotherInstanceStarted (other.getFullPathName().quoted());
+    app->terminationRequested();
+    testing_support::pumpMessages();
+
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), 0) << "something was asked after the end";
+}
+
 namespace
 {
 class SecondStartTest : public QuitTest

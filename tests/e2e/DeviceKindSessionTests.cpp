@@ -797,6 +797,34 @@ TEST_F (HandMappedDevice, TheSimulatedPhoneAppsTiltMovesItsMappedController)
     reportLatency (micros, "Phone app frame");
 }
 
+TEST_F (HandMappedDevice, TheCloseButtonWithADevicesConnectionWindowOpenEndsTheProgramCleanly)
+{
+    // The 2019 gloves are asked for on ports of this test's own, where nothing answers.
+    extraEnvironment.push_back ("KORVEL_DUVER_DISCOVERY_DOUBLE=127.0.0.1:" + std::to_string (unusedLoopbackUdpPort()) +
+                                ":" + std::to_string (unusedLoopbackUdpPort()) + ":" +
+                                std::to_string (unusedLoopbackUdpPort()));
+
+    // A new device has nothing to connect to yet: its tile's connect button opens its connection window.
+    const std::pair<const char*, std::function<void()>> kinds[] = {
+        { "2025 glove", [&] { addGlove (MenuEntry::gloveLeft, glove2025Button); } },
+        { "2019 glove", [&] { addGlove (MenuEntry::gloveRight, glove2019Button); } },
+        { "IMU module", [&] { addDevice (MenuEntry::imuModule); } },
+    };
+
+    for (const auto& [kind, add] : kinds)
+    {
+        SCOPED_TRACE (kind);
+        startOnNewProject();
+        add();
+        const auto window = opens ([&] { x->click (at (connectButton.x, connectButton.y)); }, "the connection window");
+        ASSERT_NE (window.id, 0u);
+        shoot (std::string ("connection-window-") + kind);
+
+        // Closed with the window still open, its device unsaved: the program ends by itself, with 0.
+        EXPECT_TRUE (closeWithoutSaving());
+    }
+}
+
 TEST_F (HandMappedDevice, ASavedProjectOfASensorModuleAndAPhoneReopenedAndConnectedAgainIsNoEdit)
 {
     // The module announced to the user's own port; the phone app on 127.0.0.1, answering the program's call-out.

@@ -724,6 +724,33 @@ TEST_F (MenuAndToolbar, SigtermOrItsTerminalClosingEndsTheProgramAsQuitDoesWithI
     }
 }
 
+TEST_F (MenuAndToolbar, SigtermOrSighupWhileAFileChooserIsOpenEndsTheProgramAsQuitDoes)
+{
+    // A logout sends SIGHUP as often as SIGTERM; the chooser of File > Open waits for its file meanwhile.
+    for (const auto signal : { SIGTERM, SIGHUP })
+    {
+        writeSettings ({});
+        startProgram();
+        ASSERT_NE (mainWindow.id, 0u);
+        pick (fileMenu, 3);
+        ASSERT_TRUE (waitForWindowTitled ("Please select a file to open...").has_value())
+            << "no file chooser; windows:" << listWindows();
+
+        ASSERT_TRUE (korvel->sendSignal (signal));
+        const bool ended = korvel->waitForExit (30000);
+
+        if (! ended)
+            shoot ("failed-signal-" + juce::String (signal));
+
+        ASSERT_TRUE (ended) << "the program did not end on signal " << signal;
+        EXPECT_EQ (korvel->getExitCode(), 0)
+            << "it ends as Quit does, not killed by signal " << korvel->getEndingSignal() << " after signal " << signal;
+
+        for (const auto& line : juce::StringArray::fromLines (errorOutput.loadFileAsString()))
+            EXPECT_TRUE (isEnvironmentNotice (line)) << line;
+    }
+}
+
 TEST_F (MenuAndToolbar, CtrlCWhileTheAutoSaveOfSigtermIsWrittenLeavesTheWorkAmongTheAutoSavesOfTheNextStart)
 {
     const auto autoSaveFolder = user.home.getChildFile (".config/Korvel/AutoSave");

@@ -276,6 +276,35 @@ protected:
         EXPECT_EQ (project.loadFileAsString(), saved) << "quitting wrote nothing";
     }
 
+    /**
+        Closes the main window as with its title bar's button and answers the
+        question whether to save the project with "Don't Save"; whether the
+        program then ended by itself with 0.
+    */
+    bool closeWithoutSaving()
+    {
+        const auto question = opens ([&] { x->close (mainWindow); }, "the question whether to save");
+
+        if (question.id != 0)
+        {
+            // The alert's three buttons sit centred near its foot: "Don't Save" between the narrower "Save" and
+            // the wider "Cancel".
+            const auto& b = question.bounds;
+            x->focus (question);
+            x->click (b.getPosition() + Point (b.getWidth() / 2 - 5, b.getHeight() * 95 / 100 - 14));
+        }
+
+        if (! korvel->waitForExit (30000))
+        {
+            shoot ("failed-quit");
+            ADD_FAILURE() << "the program did not end";
+            return false;
+        }
+
+        EXPECT_EQ (korvel->getExitCode(), 0) << "it ended by signal " << korvel->getEndingSignal();
+        return korvel->getExitCode() == 0;
+    }
+
     /** What the first tile's connect button shows. */
     enum class Link
     {

@@ -464,6 +464,24 @@ TEST_F (ToolSession, AHealthCheckOfTheGloveEndsInASavedReportWithItsVersions)
     EXPECT_TRUE (x->waitForWindowToClose (wizard)) << "saving ends the check";
 }
 
+TEST_F (ToolSession, TheCloseButtonWithTheHealthCheckOpenEndsTheProgramCleanly)
+{
+    GloveSimulator glove (usbGlove (serialNumberOfThisRun ("OG-HQ-")));
+    plugIn (glove.getPortName());
+    ASSERT_TRUE (startWithConnectedGlove()) << "the glove did not connect by USB";
+
+    x->focus (mainWindow);
+    x->click (at (tilePicture.x, tilePicture.y));
+    x->settle (500);
+    const auto wizard = opens ([&] { x->click (at (healthCheckButton.x, healthCheckButton.y)); }, "the health check");
+    ASSERT_NE (wizard.id, 0u);
+    EXPECT_EQ (wizard.title, "Glove Health Check");
+    shoot ("health-check");
+
+    // The wizard holds its glove: both go before the program's engine, and the program ends by itself, with 0.
+    EXPECT_TRUE (closeWithoutSaving());
+}
+
 TEST_F (ToolSession, ASceneSavedAsAPresetIsImportedAndLoadedIntoANewProjectWhereItPlays)
 {
     // The glove plugged in by USB, like the others here: no other program on the machine hears it.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
@@ -109,11 +110,19 @@ bool pending (int signal)
     return ((bits >> (signal - 1)) & 1) != 0;
 }
 
+/** The steady clock's time in nanoseconds, the same in every process of the machine. */
+std::int64_t steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 /**
     SIGTERM taken, then, while a file is written under a hold-off, SIGINT sent and taken by another thread; the
-    file is finished once SIGINT is taken, unless finishing is left out. Returns only when the program goes on.
+    file is finished once SIGINT is taken, unless finishing is left out. The steady clock's time just before
+    SIGINT is written to sentAt. Returns only when the program goes on.
 */
-void sigintWhileAFileIsWritten (const juce::File& finished, bool finish)
+void sigintWhileAFileIsWritten (const juce::File& finished, bool finish, const juce::File& sentAt)
 {
     TerminationRequests requests ([] {});
     std::raise (SIGTERM);
@@ -128,6 +137,7 @@ void sigintWhileAFileIsWritten (const juce::File& finished, bool finish)
 
     {
         const TerminationRequests::HoldOff writing;
+        sentAt.replaceWithText (juce::String (steadyNowNs()));
         ::kill (::getpid(), SIGINT);
 
         for (int i = 0; i < 10000 && pending (SIGINT); ++i)
@@ -237,22 +247,29 @@ TEST (TerminationRequests, ASecondRequestWhileAFileIsWrittenEndsTheProgramOnceTh
         setenv (named, juce::File::createTempFile ("finished").getFullPathName().toRawUTF8(), 1);
 
     const juce::File finished (std::getenv (named));
+    const auto sentAt = finished.withFileExtension ("sent");
     finished.deleteFile();
 
     EXPECT_EXIT (
         {
-            sigintWhileAFileIsWritten (finished, true);
+            sigintWhileAFileIsWritten (finished, true, sentAt);
             std::_Exit (0);
         },
         ::testing::KilledBySignal (SIGINT), "");
     EXPECT_TRUE (finished.existsAsFile()) << "the program ended before the file was finished";
     finished.deleteFile();
 
-    // A file that never gets finished holds the end up a bounded while only.
+    // A file that never gets finished holds the end up for the limit only: the writer would hold it five times as
+    // long. Timed from SIGINT, so that the start of the process that runs the statement does not count.
+    sentAt.deleteFile();
     EXPECT_EXIT (
         {
-            sigintWhileAFileIsWritten (finished, false);
+            sigintWhileAFileIsWritten (finished, false, sentAt);
             std::_Exit (0);
         },
         ::testing::KilledBySignal (SIGINT), "");
+    const auto heldMs = (steadyNowNs() - sentAt.loadFileAsString().getLargeIntValue()) / 1000000;
+    sentAt.deleteFile();
+    EXPECT_GE (heldMs, TerminationRequests::holdOffLimitMs) << "the end did not wait for the file";
+    EXPECT_LT (heldMs, 3 * TerminationRequests::holdOffLimitMs) << "the end waited for the file beyond the limit";
 }

@@ -9,15 +9,9 @@
 
 void openGloveNetworkSetup (KorvelEngine& engine)
 {
-    auto& devices = engine.devices();
-
-    devices.askForGloveType (
-        // The answer may come once the engine has gone: its device manager goes with it.
-        [&engine, weakDevices = juce::WeakReference<DeviceManager> (&devices)] (juce::String gloveType)
+    engine.devices().askForGloveType (
+        [&engine] (juce::String gloveType)
         {
-            if (weakDevices == nullptr)
-                return;
-
             GloveNetworkSetupComponent* wizard = nullptr;
 
             if (gloveType == IDs::DuverGloveDevice.toString())

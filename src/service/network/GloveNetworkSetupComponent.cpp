@@ -28,8 +28,7 @@ std::vector<std::weak_ptr<Device>>& glovesToReconnect()
 
 GloveNetworkSetupComponent::GloveNetworkSetupComponent (KorvelEngine& engineToUse)
     : WizardComponent (title, "network_manage_24px"),
-      engine (engineToUse),
-      devices (&engineToUse.devices())
+      engine (engineToUse)
 {
     if (openNetworkWizards++ == 0)
         engine.devices().setConnectionWatchingEnabled (false);
@@ -54,11 +53,9 @@ GloveNetworkSetupComponent::~GloveNetworkSetupComponent()
 
     if (--openNetworkWizards == 0)
     {
-        if (auto* manager = devices.get())
-        {
-            manager->setConnectionWatchingEnabled (true);
-            manager->reconnectGloves (std::exchange (glovesToReconnect(), {}));
-        }
+        auto& devices = engine.devices();
+        devices.setConnectionWatchingEnabled (true);
+        devices.reconnectGloves (std::exchange (glovesToReconnect(), {}));
     }
 }
 

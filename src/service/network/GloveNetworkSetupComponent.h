@@ -142,8 +142,6 @@ protected:
 
 private:
     KorvelEngine& engine;
-    // A wizard still open when the program quits goes after the engine: it finds the gloves' manager gone.
-    juce::WeakReference<DeviceManager> devices;
     std::shared_ptr<ConfigScreens::GloveScanResultsComponent> scanResults;
     std::shared_ptr<ConfigScreens::ConnectionTypeSelectionComponent> connectionType;
     std::shared_ptr<ConfigScreens::NetworkDetailsComponent> networkDetails;

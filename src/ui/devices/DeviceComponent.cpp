@@ -346,13 +346,9 @@ void DeviceComponent::convertTo (int menuItemId)
     // The tile may be gone when the answer comes: the answer refers to the device by its id only.
     auto& devices = device.getDeviceManager();
     devices.getAlerts().show (question,
-                              [id, type, weakDevices = juce::WeakReference<DeviceManager> (&devices)] (int result)
+                              [id, type, &devices] (int result)
                               {
-                                  if (result != 1)
-                                      return;
-
-                                  if (auto* manager = weakDevices.get();
-                                      manager != nullptr && manager->getDeviceTreeWithUniqueId (id).isValid())
-                                      manager->convertDeviceType (id, type);
+                                  if (result == 1 && devices.getDeviceTreeWithUniqueId (id).isValid())
+                                      devices.convertDeviceType (id, type);
                               });
 }

@@ -59,22 +59,20 @@ void askToMoveOtherInputs (KorvelEngine& engine, juce::ValueTree combination, in
                    "this new device also?";
     spec.buttons = { { "OK", 1 }, { "Cancel", 0 } };
 
-    engine.getAlerts().show (
-        spec,
-        [combination, oldId, newId, manager = juce::WeakReference<ArrangementManager> (&arrangements)] (int result)
-        {
-            if (result == 1)
-            {
-                if (manager != nullptr)
-                    manager->replaceDeviceUniqueId (oldId, newId);
+    engine.getAlerts().show (spec,
+                             [combination, oldId, newId, &arrangements] (int result)
+                             {
+                                 if (result == 1)
+                                 {
+                                     arrangements.replaceDeviceUniqueId (oldId, newId);
 
-                // combination, mapping input, input list, scene
-                if (auto scene = combination.getParent().getParent().getParent(); scene.isValid())
-                    scene.sendPropertyChangeMessage (IDs::SCENE);
-            }
+                                     // combination, mapping input, input list, scene
+                                     if (auto scene = combination.getParent().getParent().getParent(); scene.isValid())
+                                         scene.sendPropertyChangeMessage (IDs::SCENE);
+                                 }
 
-            postRebuildRequest (combination);
-        });
+                                 postRebuildRequest (combination);
+                             });
 }
 } // namespace
 

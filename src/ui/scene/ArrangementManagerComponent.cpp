@@ -18,7 +18,6 @@ constexpr int dragHandleReach = 50;
 
 ArrangementManagerComponent::ArrangementManagerComponent (KorvelEngine& engineToUse)
     : engine (engineToUse),
-      manager (&engine.arrangements()),
       arrangements (engine.arrangements().getArrangementManagerTree())
 {
     table.setModel (this);
@@ -44,8 +43,7 @@ ArrangementManagerComponent::ArrangementManagerComponent (KorvelEngine& engineTo
 ArrangementManagerComponent::~ArrangementManagerComponent()
 {
     // No arrangement stays armed for learning once its cell is gone.
-    if (auto* current = manager.get())
-        current->stopListeningForMidiAssignment();
+    engine.arrangements().stopListeningForMidiAssignment();
 
     table.removeMouseListener (this);
     table.setModel (nullptr);

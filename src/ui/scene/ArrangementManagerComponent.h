@@ -61,8 +61,6 @@ public:
 
 private:
     KorvelEngine& engine;
-    // A window still open when the program quits goes after the engine: its manager is then gone.
-    juce::WeakReference<ArrangementManager> manager;
 
     int dropRow = -1;
     bool dragging = false;

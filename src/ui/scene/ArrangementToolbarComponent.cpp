@@ -82,16 +82,12 @@ void ArrangementToolbarComponent::createNewArrangement()
     AlertSpec spec { "New Arrangement", "Enter Name", AlertSpec::Icon::none, { { "OK", 1 }, { "Cancel", 0 } } };
     spec.textFields.push_back ({ "NewArrangementName", "New Arrangement" });
 
-    engine.getAlerts().showWithTextFields (
-        spec,
-        [arrangements = juce::WeakReference<ArrangementManager> (&manager)] (int result, const juce::StringArray& texts)
-        {
-            if (result == 0)
-                return;
-
-            if (auto* current = arrangements.get())
-                current->createArrangement (texts[0]);
-        });
+    engine.getAlerts().showWithTextFields (spec,
+                                           [&arrangements = manager] (int result, const juce::StringArray& texts)
+                                           {
+                                               if (result != 0)
+                                                   arrangements.createArrangement (texts[0]);
+                                           });
 }
 
 void ArrangementToolbarComponent::deleteCurrentArrangement()

@@ -91,12 +91,8 @@ void DeviceSelectionPopupMenu::addDevice (DeviceManager& devices, int itemId)
         return;
     }
 
-    devices.askForGloveType (
-        [hand = entry.hand, weakDevices = juce::WeakReference<DeviceManager> (&devices)] (juce::String gloveType)
-        {
-            if (auto* current = weakDevices.get())
-                current->addNewDevice (gloveType, hand);
-        });
+    devices.askForGloveType ([hand = entry.hand, &devices] (juce::String gloveType)
+                             { devices.addNewDevice (gloveType, hand); });
 }
 
 void DeviceSelectionPopupMenu::showAndAddDevice (const Engine& engine, DeviceManager& devices)
