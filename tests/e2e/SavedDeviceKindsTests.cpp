@@ -19,7 +19,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -447,31 +446,13 @@ TEST_F (SavedDeviceKinds, AModuleTwoGlovesAMocapAndTheOscAndMidiInterfacesConnec
     juce::DatagramSocket sender;
     const SavedDevice osc { "the OSC interface", [&]
                             {
-                                return controllerMoves (22,
-                                                        [&] (int step)
-                                                        {
-                                                            const auto value = step % 2 == 0 ? 0.25f : 0.75f;
-                                                            std::uint32_t bits;
-                                                            std::memcpy (&bits, &value, sizeof (bits));
-                                                            const std::uint8_t bytes[] = { '/',
-                                                                                           'f',
-                                                                                           'a',
-                                                                                           'd',
-                                                                                           'e',
-                                                                                           'r',
-                                                                                           0,
-                                                                                           0,
-                                                                                           ',',
-                                                                                           'f',
-                                                                                           0,
-                                                                                           0,
-                                                                                           (std::uint8_t) (bits >> 24),
-                                                                                           (std::uint8_t) (bits >> 16),
-                                                                                           (std::uint8_t) (bits >> 8),
-                                                                                           (std::uint8_t) bits };
-                                                            sender.write ("127.0.0.1", oscPort, bytes,
-                                                                          (int) sizeof (bytes));
-                                                        });
+                                return controllerMoves (
+                                    22,
+                                    [&] (int step)
+                                    {
+                                        const auto bytes = oscFloatMessage ("/fader", step % 2 == 0 ? 0.25f : 0.75f);
+                                        sender.write ("127.0.0.1", oscPort, bytes.data(), (int) bytes.size());
+                                    });
                             } };
 
     const SavedDevice midiInterface {
