@@ -26,82 +26,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr int layers = 40;
 
-/** The project: an OSC interface on the port given, its fader through the layers to controller 20 of channel 2. */
-juce::String layeredProject (int oscPort)
-{
-    const juce::int64 inputId = 1765800000000, outputId = 1765800000001, firstInvertId = 1765800001000;
-
-    juce::String processors, cords;
-    auto cord = [&cords] (juce::int64 from, juce::int64 to)
-    {
-        cords << "        <CONNECTEDNODE SourceUniqueId=\"" << from << "\" DestinationUniqueId=\"" << to
-              << "\" SourcePortNumber=\"0\" DestinationPortNumber=\"0\"/>\n";
-    };
-
-    for (int i = 0; i < 2 * layers; ++i)
-        processors << "        <SIGNALPROCESSOR UniqueId=\"" << (firstInvertId + i) << "\" ProcessorId=\"invert\"/>\n";
-
-    for (int i = 0; i < 2; ++i)
-    {
-        cord (inputId, firstInvertId + i);
-        cord (firstInvertId + 2 * (layers - 1) + i, outputId);
-    }
-
-    for (int layer = 0; layer + 1 < layers; ++layer)
-        for (int from = 0; from < 2; ++from)
-            for (int to = 0; to < 2; ++to)
-                cord (firstInvertId + 2 * layer + from, firstInvertId + 2 * (layer + 1) + to);
-
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"0\">\n"
-           "  <ARRANGEMENTMANAGER CurrentArrangement=\"0\">\n"
-           "    <ARRANGEMENT Name=\"Layers\" NumScenes=\"1\" CurrentScene=\"0\" SoloCount=\"0\""
-           " AssociatedProjectFileList=\"\" AutoLoadAssociatedFiles=\"0\" MidiAssignment=\"\">\n"
-           "      <SCENE Title=\"Forty Layers\" IsGlobal=\"0\" IgnoreGlobalScenes=\"0\" IsStartUpScene=\"0\""
-           " Description=\"\" Colour=\"\">\n"
-           "        <MAPPINGINPUTLIST>\n"
-           "          <MAPPINGINPUT UniqueId=\"" +
-           juce::String (inputId) +
-           "\" InputMin=\"0.0\" InputMax=\"1.0\" OutputMin=\"0.0\" OutputMax=\"127.0\" WarpFactor=\"0.0\""
-           " Name=\"Fader\" ShouldAutoGenerateName=\"0\" Type=\"1\">\n"
-           "            <INPUTCOMBINATION Valid=\"1\" InputEventThreshold=\"0.4\" Name=\"\">\n"
-           "              <INPUTIDENTIFIER DeviceUniqueId=\"36005\" InputId=\"OSC_fader\" InputType=\"3\""
-           " Inverted=\"0\"/>\n"
-           "            </INPUTCOMBINATION>\n"
-           "          </MAPPINGINPUT>\n"
-           "        </MAPPINGINPUTLIST>\n"
-           "        <MAPPINGOUTPUTLIST>\n"
-           "          <MAPPINGOUTPUT UniqueId=\"" +
-           juce::String (outputId) +
-           "\" Mute=\"0\" Solo=\"0\" Name=\"\" Initialiser=\"0\" ExitMessage=\"0\" OutputValue=\"1\">\n"
-           "            <MIDIOUTPUT MessageType=\"3\" Channel=\"2\" MIDINumber=\"20\" Mute=\"0\" Solo=\"0\""
-           " MidiOutputPort=\"Korvel\" NoteLength=\"1000\"/>\n"
-           "          </MAPPINGOUTPUT>\n"
-           "        </MAPPINGOUTPUTLIST>\n"
-           "        <CONNECTEDNODELIST>\n" +
-           cords +
-           "        </CONNECTEDNODELIST>\n"
-           "        <INSTRUMENTLIST/>\n"
-           "        <SIGNALPROCESSORLIST>\n" +
-           processors +
-           "        </SIGNALPROCESSORLIST>\n"
-           "      </SCENE>\n"
-           "    </ARRANGEMENT>\n"
-           "  </ARRANGEMENTMANAGER>\n"
-           "  <DEVICEMANGER CurrentDevice=\"-1\">\n"
-           "    <DEVICE DeviceType=\"OscInterfaceDevice\" DeviceUniqueId=\"36005\" UserDeviceName=\"OSC Interface\""
-           " Mute=\"0\" ReceivePort=\"" +
-           juce::String (oscPort) +
-           "\">\n"
-           "      <OSCINPUTSET>\n"
-           "        <OSCINPUT AddressPattern=\"/fader\" Argument=\"0\" InputType=\"3\" InputName=\"Fader\""
-           " InputSet=\"OSC Inputs\" Identifier=\"OSC_fader\"/>\n"
-           "      </OSCINPUTSET>\n"
-           "    </DEVICE>\n"
-           "  </DEVICEMANGER>\n"
-           "</KORVEL>\n";
-}
-
 /** Whether a UDP socket of this network is bound to the port, as the system lists its sockets. */
 bool isUdpPortBound (int port)
 {
@@ -123,6 +47,75 @@ protected:
     juce::String screenshotFolder() const override
     {
         return juce::String ("layered-patch/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    /** The project: an OSC interface on the port given, its fader through the layers to controller 20 of channel 2. */
+    static juce::String layeredProject (int oscPort)
+    {
+        const juce::int64 inputId = 1765800000000, outputId = 1765800000001, firstInvertId = 1765800001000;
+
+        juce::String processors, cords;
+        auto cord = [&cords] (juce::int64 from, juce::int64 to)
+        {
+            cords << "        <CONNECTEDNODE SourceUniqueId=\"" << from << "\" DestinationUniqueId=\"" << to
+                  << "\" SourcePortNumber=\"0\" DestinationPortNumber=\"0\"/>\n";
+        };
+
+        for (int i = 0; i < 2 * layers; ++i)
+            processors << "        <SIGNALPROCESSOR UniqueId=\"" << (firstInvertId + i)
+                       << "\" ProcessorId=\"invert\"/>\n";
+
+        for (int i = 0; i < 2; ++i)
+        {
+            cord (inputId, firstInvertId + i);
+            cord (firstInvertId + 2 * (layers - 1) + i, outputId);
+        }
+
+        for (int layer = 0; layer + 1 < layers; ++layer)
+            for (int from = 0; from < 2; ++from)
+                for (int to = 0; to < 2; ++to)
+                    cord (firstInvertId + 2 * layer + from, firstInvertId + 2 * (layer + 1) + to);
+
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<KORVEL version=\"2.0.5\" GlobalMute=\"0\" PerformMode=\"0\">\n"
+               "  <ARRANGEMENTMANAGER CurrentArrangement=\"0\">\n"
+               "    <ARRANGEMENT Name=\"Layers\" NumScenes=\"1\" CurrentScene=\"0\" SoloCount=\"0\""
+               " AssociatedProjectFileList=\"\" AutoLoadAssociatedFiles=\"0\" MidiAssignment=\"\">\n"
+               "      <SCENE Title=\"Forty Layers\" IsGlobal=\"0\" IgnoreGlobalScenes=\"0\" IsStartUpScene=\"0\""
+               " Description=\"\" Colour=\"\">\n"
+               "        <MAPPINGINPUTLIST>\n"
+               "          <MAPPINGINPUT UniqueId=\"" +
+               juce::String (inputId) +
+               "\" InputMin=\"0.0\" InputMax=\"1.0\" OutputMin=\"0.0\" OutputMax=\"127.0\" WarpFactor=\"0.0\""
+               " Name=\"Fader\" ShouldAutoGenerateName=\"0\" Type=\"1\">\n"
+               "            <INPUTCOMBINATION Valid=\"1\" InputEventThreshold=\"0.4\" Name=\"\">\n"
+               "              <INPUTIDENTIFIER DeviceUniqueId=\"36005\" InputId=\"OSC_fader\" InputType=\"3\""
+               " Inverted=\"0\"/>\n"
+               "            </INPUTCOMBINATION>\n"
+               "          </MAPPINGINPUT>\n"
+               "        </MAPPINGINPUTLIST>\n"
+               "        <MAPPINGOUTPUTLIST>\n"
+               "          <MAPPINGOUTPUT UniqueId=\"" +
+               juce::String (outputId) +
+               "\" Mute=\"0\" Solo=\"0\" Name=\"\" Initialiser=\"0\" ExitMessage=\"0\" OutputValue=\"1\">\n"
+               "            <MIDIOUTPUT MessageType=\"3\" Channel=\"2\" MIDINumber=\"20\" Mute=\"0\" Solo=\"0\""
+               " MidiOutputPort=\"Korvel\" NoteLength=\"1000\"/>\n"
+               "          </MAPPINGOUTPUT>\n"
+               "        </MAPPINGOUTPUTLIST>\n"
+               "        <CONNECTEDNODELIST>\n" +
+               cords +
+               "        </CONNECTEDNODELIST>\n"
+               "        <INSTRUMENTLIST/>\n"
+               "        <SIGNALPROCESSORLIST>\n" +
+               processors +
+               "        </SIGNALPROCESSORLIST>\n"
+               "      </SCENE>\n"
+               "    </ARRANGEMENT>\n"
+               "  </ARRANGEMENTMANAGER>\n"
+               "  <DEVICEMANGER CurrentDevice=\"-1\">\n" +
+               oscInterfaceDevice (36005, oscPort) +
+               "  </DEVICEMANGER>\n"
+               "</KORVEL>\n";
     }
 
     /** Starts the program on the project and waits until its OSC interface listens. */

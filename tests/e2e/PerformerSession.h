@@ -104,6 +104,19 @@ protected:
         return bytes;
     }
 
+    /** A saved OSC interface, as the program stores it: listening on the port, its one input "Fader" at "/fader". */
+    static juce::String oscInterfaceDevice (int deviceUniqueId, int port)
+    {
+        return "    <DEVICE DeviceType=\"OscInterfaceDevice\" DeviceUniqueId=\"" + juce::String (deviceUniqueId) +
+               "\" UserDeviceName=\"OSC Interface\" Mute=\"0\" ReceivePort=\"" + juce::String (port) +
+               "\">\n"
+               "      <OSCINPUTSET>\n"
+               "        <OSCINPUT AddressPattern=\"/fader\" Argument=\"0\" InputType=\"3\" InputName=\"Fader\""
+               " InputSet=\"OSC Inputs\" Identifier=\"OSC_fader\"/>\n"
+               "      </OSCINPUTSET>\n"
+               "    </DEVICE>\n";
+    }
+
     static std::int64_t steadyNowNs()
     {
         return std::chrono::duration_cast<std::chrono::nanoseconds> (

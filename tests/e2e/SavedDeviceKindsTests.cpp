@@ -478,16 +478,9 @@ TEST_F (SavedDeviceKinds, AModuleTwoGlovesAMocapAndTheOscAndMidiInterfacesConnec
         " Mute=\"0\" Hand=\"0\" SerialNumber=\"" +
         juce::String (gloveSerial) +
         "\" SensorModuleConnectionType=\"4\"/>\n"
-        "    <DEVICE DeviceType=\"IMUMocapDevice\" DeviceUniqueId=\"36004\" UserDeviceName=\"IMU Mocap\" Mute=\"0\"/>\n"
-        "    <DEVICE DeviceType=\"OscInterfaceDevice\" DeviceUniqueId=\"36005\" UserDeviceName=\"OSC Interface\""
-        " Mute=\"0\" ReceivePort=\"" +
-        juce::String (oscPort) +
-        "\">\n"
-        "      <OSCINPUTSET>\n"
-        "        <OSCINPUT AddressPattern=\"/fader\" Argument=\"0\" InputType=\"3\" InputName=\"Fader\""
-        " InputSet=\"OSC Inputs\" Identifier=\"OSC_fader\"/>\n"
-        "      </OSCINPUTSET>\n"
-        "    </DEVICE>\n"
+        "    <DEVICE DeviceType=\"IMUMocapDevice\" DeviceUniqueId=\"36004\" UserDeviceName=\"IMU Mocap\" "
+        "Mute=\"0\"/>\n" +
+        oscInterfaceDevice (36005, oscPort) +
         "    <DEVICE DeviceType=\"MidiInterfaceDevice\" DeviceUniqueId=\"36006\" UserDeviceName=\"MIDI Interface\""
         " Mute=\"0\" MidiDeviceName=\"Korvel Input Double\"/>\n";
 
