@@ -44,6 +44,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -747,13 +748,24 @@ void KorvelApplication::terminationRequested()
 
 void KorvelApplication::initiateShutdown()
 {
-    // The quit comes back through the device thread's queue: whatever was queued before it runs first.
-    auto quitOnMessageThread = [] { juce::MessageManager::callAsync ([] { juce::JUCEApplicationBase::quit(); }); };
+    // Whichever comes first quits: the device thread's answer, or the end of the wait for it.
+    auto quitOnce = [asked = std::make_shared<std::atomic<bool>> (false)]
+    {
+        if (! asked->exchange (true))
+            juce::JUCEApplicationBase::quit();
+    };
 
-    if (engine != nullptr)
-        engine->devices().callOnDeviceThread (quitOnMessageThread);
-    else
+    // The quit comes back through the device thread's queue: whatever was queued before it runs first.
+    auto quitOnMessageThread = [quitOnce] { juce::MessageManager::callAsync (quitOnce); };
+
+    if (engine == nullptr)
+    {
         quitOnMessageThread();
+        return;
+    }
+
+    engine->devices().callOnDeviceThread (quitOnMessageThread);
+    engine->callAfterDelay (quitWaitMs, quitOnce);
 }
 
 void KorvelApplication::setDisplayScale (float scale)

@@ -151,9 +151,15 @@ public:
 
     /**
         Ends the run: a job on the device thread posts the quit back to the
-        message thread, so that every task queued before it has run first.
+        message thread, so that every task queued before it has run first. A
+        device thread that has not got to it after quitWaitMs, however busy,
+        does not hold the program: it quits then all the same, and the engine's
+        stop cuts the device thread's work short.
     */
     void initiateShutdown();
+
+    /** How long the quit waits at most for the device thread to run what was queued before it. */
+    static constexpr int quitWaitMs = 500;
 
     /**
         The system asks the program to end (the desktop session ends, a

@@ -65,6 +65,12 @@ void DeviceThread::post (DeviceThread* thread, std::function<void()> task, Deliv
 
 int DeviceThread::getNumRunning() noexcept { return numRunningThreads.load(); }
 
+bool DeviceThread::isCallingThreadStopping() noexcept
+{
+    const auto* thread = deviceThreadWorkHere;
+    return thread != nullptr && thread->stopping.load (std::memory_order_relaxed);
+}
+
 bool DeviceThread::isCallingThreadADeviceThread() noexcept
 {
     return deviceThreadWorkHere != nullptr || numRunningThreads.load() == 0;
@@ -85,9 +91,11 @@ void DeviceThread::start()
 
 void DeviceThread::stop()
 {
+    stopping.store (true);
     signalThreadShouldExit();
     events.wakeUp();
     waitForThreadToExit (-1);
+    stopping.store (false);
 
     if (countedAsRunning.exchange (false))
         numRunningThreads.fetch_sub (1);

@@ -60,13 +60,23 @@ public:
     */
     static bool isCallingThreadADeviceThread() noexcept;
 
+    /**
+        Whether the device thread that the calling thread works for is being
+        stopped: work that may end early (a value on its way along patch
+        cords) ends, so that the stop never waits on it. Any thread; never waits.
+    */
+    static bool isCallingThreadStopping() noexcept;
+
     /** How many device threads run in this process (one per engine whose thread was started). */
     static int getNumRunning() noexcept;
 
     /** Starts the system thread; tests that step the loop never call it. */
     void start();
 
-    /** Ends the loop and waits for it; then runs what is still queued on the calling thread. */
+    /**
+        Ends the loop and waits for it, which runs what is still queued before
+        it ends; work that may end early is cut short meanwhile.
+    */
     void stop();
 
     /** Queues a task. Returns false when a droppable task was dropped. Any thread. */
@@ -119,6 +129,7 @@ private:
     size_t nextInBatch = 0;
 
     std::atomic<bool> acceptingTasks { true };
+    std::atomic<bool> stopping { false }; // from the stop's start until the loop has ended
     std::atomic<int> droppedTasks { 0 };
     std::atomic<bool> dropReported { false };
     std::atomic<bool> realtime { false };

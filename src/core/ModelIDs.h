@@ -154,6 +154,9 @@ KORVEL_ID (SendInitialisers)
 KORVEL_ID (SendExitMessages)
 KORVEL_ID (NODECREATED)
 
+// Announced on a SCENE node when what the scene had to cut short of a value's way changes (Scene::getDeliveryCutNotice)
+KORVEL_ID (DeliveryCut)
+
 // Announced by the scene editor. SelectAll on the current scene: its canvas selects every tile. Select and
 // Display on an output node of a MAPPINGOUTPUT: a row of it was chosen on the canvas, or the inspector
 // opened on it; the inspector's output list then selects it.

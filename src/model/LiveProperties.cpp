@@ -54,9 +54,9 @@ const std::vector<Entry>& entries()
         { { IDs::MELODY, IDs::INSTRUMENTPARAMETER }, { IDs::SelectedAsCurrentMovementSignalSource } },
 
         // The scene in play, which opening an arrangement and the performance switch, with what the switch asks
-        // the scenes to send; the canvas selecting every tile.
+        // the scenes to send; the canvas selecting every tile; a scene saying it cut a value's way short.
         { { IDs::ARRANGEMENT }, { IDs::CurrentScene } },
-        { { IDs::SCENE }, { IDs::SendInitialisers, IDs::SendExitMessages, IDs::SelectAll } },
+        { { IDs::SCENE }, { IDs::SendInitialisers, IDs::SendExitMessages, IDs::SelectAll, IDs::DeliveryCut } },
 
         // The device whose tile was chosen last.
         { { IDs::DEVICEMANGER }, { IDs::CurrentDevice } },

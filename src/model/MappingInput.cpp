@@ -100,6 +100,12 @@ void MappingInput::sendAltValue (float value)
         sendOutputValue (altValuePort, value);
 }
 
+void MappingInput::deliveryCut() noexcept
+{
+    if (scene != nullptr)
+        scene->noteDeliveryCut (getUniqueId());
+}
+
 bool MappingInput::isResetRampRunning() const noexcept { return resetRamp != nullptr && ! resetRamp->isFinished(); }
 
 //==============================================================================

@@ -93,6 +93,9 @@ public:
     juce::int64 getUniqueId() const override { return uniqueId.load (std::memory_order_relaxed); }
     void outputActivityChanged (int sendPortIndex, bool active) override;
 
+    /** Tells the scene, which says so where the performer looks. */
+    void deliveryCut() noexcept override;
+
     //==============================================================================
     /** The node's settings as the editors last left them, all from one edit. */
     struct Settings

@@ -125,6 +125,7 @@ public:
 
 Scene::Scene (const juce::ValueTree& sceneTree, Engine& engineToUse, const SceneInstrumentKinds& kinds)
     : PropertyOwner (IDs::SCENE),
+      ClockTimer (engineToUse.getClock()),
       engine (engineToUse),
       devices (devicesOf (engineToUse)),
       instrumentKinds (kinds),
@@ -146,10 +147,12 @@ Scene::Scene (const juce::ValueTree& sceneTree, Engine& engineToUse, const Scene
     addRequiredChildType (IDs::SIGNALPROCESSORLIST);
 
     setTree (sceneTree);
+    startTimer (deliveryCutCheckIntervalMs);
 }
 
 Scene::~Scene()
 {
+    stopTimer();
     tree.removeListener (this);
 
     // Quiet at once, without exit messages: the nodes may still be reached until their release.
@@ -241,8 +244,43 @@ std::shared_ptr<SignalProcessor> Scene::getSignalProcessor (int index) const { r
 std::shared_ptr<SceneInstrument> Scene::getInstrument (int index) const { return instruments[index]; }
 
 //==============================================================================
+void Scene::timerCallback()
+{
+    const auto cutBy = flags->takeDeliveryCut();
+
+    // Once, not for every value: the performer hears of it again only after changing the patch.
+    if (! cutBy.has_value() || deliveryCutNotice.isNotEmpty())
+        return;
+
+    juce::String source;
+
+    for (const auto& input : mappingInputs)
+        if (input->getUniqueId() == *cutBy)
+            source = input->getTree()[IDs::Name].toString();
+
+    const auto values = source.isNotEmpty() ? "Values from \"" + source + "\"" : juce::String ("Values");
+    deliveryCutNotice = values + " were cut short on their way through the cords of this scene: one value may reach " +
+                        "its nodes " + juce::String (SceneNode::maxArrivalsPerDelivery) +
+                        " times at most. Processors that each feed several others, layer after layer, multiply "
+                        "every value.";
+    tree.sendPropertyChangeMessage (IDs::DeliveryCut);
+}
+
+void Scene::patchChanged()
+{
+    // What was cut before the change says nothing of the patch as it is now.
+    flags->takeDeliveryCut();
+
+    if (deliveryCutNotice.isEmpty())
+        return;
+
+    deliveryCutNotice.clear();
+    tree.sendPropertyChangeMessage (IDs::DeliveryCut);
+}
+
 void Scene::refreshFromTree()
 {
+    patchChanged();
     retireAllObjects();
 
     if (! tree.isValid())
@@ -327,6 +365,7 @@ void Scene::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child
     if (! isChangeWithinAList (parent, child))
         return;
 
+    patchChanged();
     const auto index = parent.indexOf (child);
     const auto listType = parent.getType();
 
@@ -355,6 +394,7 @@ void Scene::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& chi
     if (! isChangeWithinAList (parent, child))
         return;
 
+    patchChanged();
     const auto listType = parent.getType();
 
     if (listType == IDs::CONNECTEDNODELIST)

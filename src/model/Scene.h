@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "core/EngineFlags.h"
 #include "core/PropertyOwner.h"
 #include "core/SignalMonitor.h"
@@ -22,15 +23,21 @@ class SignalProcessor;
     object per node of its lists, in list order, creates and retires them as
     the tree changes, turns patch cords into port connections, caches the flags
     that the device thread reads, and sends the initialiser and exit messages
-    of its mapping outputs when it is activated and deactivated.
+    of its mapping outputs when it is activated and deactivated. When a value
+    sent into its cords was cut short on its way (see SceneNode), it says so
+    once, until its patch changes.
 
     Structural edits are made on the tree with the static operations below,
     never on the engine objects. Editors pass the undo controller's undo
     manager inside a named transaction; engine code passes none.
 */
-class Scene : public PropertyOwner
+class Scene : public PropertyOwner,
+              private ClockTimer
 {
 public:
+    /** How often the scene looks whether its nodes had to cut a value short. */
+    static constexpr int deliveryCutCheckIntervalMs = 500;
+
     /** A scene of the engine: its outputs and music tools read the engine's global mute and solo count,
         its nodes feed the engine's signal monitor and reach its devices, and it makes its music tools among
         the kinds given. The engine and the kinds outlive it. */
@@ -73,6 +80,14 @@ public:
 
     /** As sendInitialiserMessages, for the outputs that are exit messages. */
     void sendExitMessages();
+
+    /**
+        What the scene had to cut short of a value's way through its cords, as
+        a sentence for the performer; empty when nothing was since its patch
+        last changed. A change is announced on the scene's node as DeliveryCut.
+        Message thread.
+    */
+    const juce::String& getDeliveryCutNotice() const noexcept { return deliveryCutNotice; }
 
     /** The mapping input, mapping output or signal processor with that id, searched in that order. */
     std::shared_ptr<SceneNode> findNode (juce::int64 uniqueId) const;
@@ -160,6 +175,8 @@ public:
     static void renewUniqueIds (juce::Array<juce::ValueTree>& trees, const Clock& clock);
 
 private:
+    void timerCallback() override;
+    void patchChanged();
     void retireAllObjects();
     bool isChangeWithinAList (const juce::ValueTree& parent, const juce::ValueTree& child);
     void createInstrumentAt (juce::ValueTree& node, int index);
@@ -184,6 +201,8 @@ private:
     juce::Array<std::shared_ptr<MappingOutput>> mappingOutputs;
     juce::Array<std::shared_ptr<SignalProcessor>> signalProcessors;
     juce::Array<std::shared_ptr<SceneInstrument>> instruments;
+
+    juce::String deliveryCutNotice;
 
     JUCE_DECLARE_NON_COPYABLE (Scene)
 };

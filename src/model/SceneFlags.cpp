@@ -48,3 +48,18 @@ bool SceneFlags::currentSceneIgnoresGlobalScenes() const noexcept
 {
     return engineFlags.activeSceneIgnoresGlobal.load (std::memory_order_relaxed);
 }
+
+void SceneFlags::noteDeliveryCut (juce::int64 sendingNodeId) noexcept
+{
+    // Each cut value notes itself; the message thread reports one of those since it last looked.
+    deliveryCutBy.store (sendingNodeId, std::memory_order_relaxed);
+    deliveryWasCut.store (true, std::memory_order_release);
+}
+
+std::optional<juce::int64> SceneFlags::takeDeliveryCut() noexcept
+{
+    if (! deliveryWasCut.exchange (false, std::memory_order_acquire))
+        return std::nullopt;
+
+    return deliveryCutBy.load (std::memory_order_relaxed);
+}

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <optional>
 
 /**
     The flags of a scene that its nodes read on the device thread to decide
@@ -34,11 +35,19 @@ public:
     /** Whether the current scene of this scene's engine shuts global scenes out; false while none is current. */
     bool currentSceneIgnoresGlobalScenes() const noexcept;
 
+    /** A value the node sent into the scene's cords was cut short on its way. Device thread; never waits. */
+    void noteDeliveryCut (juce::int64 sendingNodeId) noexcept;
+
+    /** The node whose value was cut short since the last call, if any was. Message thread. */
+    std::optional<juce::int64> takeDeliveryCut() noexcept;
+
 private:
     void stopBeingCurrent() noexcept;
 
     EngineFlags& engineFlags;
     std::atomic<bool> active { false }, global { false }, ignoresGlobal { false };
+    std::atomic<bool> deliveryWasCut { false };
+    std::atomic<juce::int64> deliveryCutBy { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (SceneFlags)
 };

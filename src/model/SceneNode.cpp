@@ -1,17 +1,21 @@
 #include "model/SceneNode.h"
 
 #include "core/Clock.h"
+#include "core/DeviceThread.h"
 
 namespace
 {
 /**
-    The nodes a delivery on this thread is passing through, innermost last.
-    A fixed array per thread: checking it costs a short scan and no allocation.
+    The delivery under way on this thread: the nodes it is passing through,
+    innermost last, and what it may still do. A fixed array per thread:
+    checking it costs a short scan and no allocation.
 */
 struct DeliveryPath
 {
     const SceneNode* nodes[SceneNode::maxDeliveryDepth];
     int size = 0;
+    int arrivalsLeft = 0;
+    bool cut = false;
 
     bool contains (const SceneNode* node) const noexcept
     {
@@ -21,20 +25,50 @@ struct DeliveryPath
 
         return false;
     }
+
+    /** Counts an arrival at a node; false when the delivery may make no more (it is then cut). */
+    bool takeArrival() noexcept
+    {
+        // The engine is stopping its device thread: what is left of the delivery is dropped, not reported.
+        if (DeviceThread::isCallingThreadStopping())
+            return false;
+
+        if (arrivalsLeft <= 0)
+        {
+            cut = true;
+            return false;
+        }
+
+        --arrivalsLeft;
+        return true;
+    }
 };
 
 thread_local DeliveryPath deliveryPath;
 
-/** Puts a node on this thread's delivery path for the scope, if there is room. */
+/**
+    Puts a node on this thread's delivery path for the scope, if there is
+    room; the first node on an empty path starts a delivery of its own.
+*/
 class ScopedPathEntry
 {
 public:
-    explicit ScopedPathEntry (const SceneNode* node) noexcept
+    explicit ScopedPathEntry (const SceneNode* node) noexcept : startsDelivery (deliveryPath.size == 0)
     {
+        if (startsDelivery)
+        {
+            deliveryPath.arrivalsLeft = SceneNode::maxArrivalsPerDelivery;
+            deliveryPath.cut = false;
+        }
+
         if (deliveryPath.size < SceneNode::maxDeliveryDepth)
         {
             deliveryPath.nodes[deliveryPath.size++] = node;
             entered = true;
+        }
+        else
+        {
+            deliveryPath.cut = true; // what lies deeper is not reached
         }
     }
 
@@ -46,7 +80,11 @@ public:
 
     bool isOnPath() const noexcept { return entered; }
 
+    /** Whether this entry started the delivery and the delivery was cut; asked once it is over. */
+    bool startedACutDelivery() const noexcept { return startsDelivery && deliveryPath.cut; }
+
 private:
+    const bool startsDelivery;
     bool entered = false;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedPathEntry)
@@ -89,13 +127,18 @@ void SceneNode::valueReceived (int receivePortIndex, float value)
 
     const ScopedPathEntry entry (this);
 
-    if (entry.isOnPath())
+    if (entry.isOnPath() && deliveryPath.takeArrival())
         processInputValue (receivePortIndex, value);
+
+    if (entry.startedACutDelivery())
+        deliveryCut();
 }
 
 void SceneNode::processInputValue (int, float) {}
 
 void SceneNode::outputActivityChanged (int, bool) {}
+
+void SceneNode::deliveryCut() noexcept {}
 
 void SceneNode::sendPortActivityChanged (int sendPortIndex, bool active)
 {
@@ -120,6 +163,9 @@ void SceneNode::sendOutputValue (int sendPortIndex, float value)
     {
         const ScopedPathEntry entry (this);
         port.sendOutputValueFromPort (value);
+
+        if (entry.startedACutDelivery())
+            deliveryCut();
     }
 }
 

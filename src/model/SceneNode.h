@@ -12,7 +12,13 @@
 
     Delivery is synchronous and depth first. A value that would reach a node
     already on its way (a cycle of cords) is dropped there, so a loop in the
-    patch cannot recurse without end.
+    patch cannot recurse without end. The work one value causes is bounded
+    too, whatever the wiring: a patch whose processors each feed several
+    others, layer after layer, reaches its last layer along a number of paths
+    that doubles with every layer, so a delivery stops making arrivals once it
+    has made maxArrivalsPerDelivery of them, and the node that sent the value
+    is told (deliveryCut). A delivery on a device thread that is being stopped
+    ends at once.
 */
 class SceneNode : public ReceivePort::Listener,
                   public SendPort::Listener
@@ -20,6 +26,17 @@ class SceneNode : public ReceivePort::Listener,
 public:
     /** Deliveries nested deeper than this are dropped; no real scene comes near it. */
     static constexpr int maxDeliveryDepth = 64;
+
+    /**
+        How many times one value sent into the cords may arrive at a node (a
+        node reached along two paths counts twice). A real patch fans a value
+        out to a few dozen outputs at most, through a few processors, and
+        joins a handful of paths: a few hundred arrivals at the very most. The
+        limit leaves room above that and stays cheap to reach (an arrival costs
+        the device thread a fraction of a microsecond), while ten layers of
+        processors that each feed both of the next layer's ask for over 2,000.
+    */
+    static constexpr int maxArrivalsPerDelivery = 1024;
 
     SceneNode() = default;
     ~SceneNode() override;
@@ -34,6 +51,14 @@ public:
 
     /** Called on the message thread when a send port turns active or idle. */
     virtual void outputActivityChanged (int sendPortIndex, bool active);
+
+    /**
+        Called on the sending thread when a value this node sent into the
+        cords was cut short on its way (too many arrivals, or nested too
+        deep), once for that value, after its delivery. Must neither wait nor
+        allocate: it runs on the live path.
+    */
+    virtual void deliveryCut() noexcept;
 
     void sendPortActivityChanged (int sendPortIndex, bool active) final;
 

@@ -353,6 +353,8 @@ TEST_F (KorvelApplicationTest, GlobalMuteOfTheProjectRootSetsTheEnginesMirror)
 
 TEST_F (KorvelApplicationTest, ShutdownRunsWhatTheDeviceThreadHasQueuedBeforeTheQuit)
 {
+    ManualClock clock; // the wait for the device thread does not run out meanwhile
+    engineOptions.clock = &clock;
     engineOptions.runsDeviceThread = false;
     auto& application = construct();
     auto& devices = *engine().find<DeviceManager>();
@@ -380,4 +382,31 @@ TEST_F (KorvelApplicationTest, ShutdownRunsWhatTheDeviceThreadHasQueuedBeforeThe
     EXPECT_TRUE (messages->hasStopMessageBeenSent());
 
     stop();
+}
+
+// A device thread kept busy for ever must not keep the program from ending: Quit and SIGTERM end it all the same.
+TEST_F (KorvelApplicationTest, AQuitTheDeviceThreadDoesNotGetToEndsTheRunAfterAShortWait)
+{
+    ManualClock clock;
+    engineOptions.clock = &clock;
+    engineOptions.runsDeviceThread = false; // never stepped: it never gets to the quit
+    auto& application = construct();
+    auto* messages = juce::MessageManager::getInstance();
+    ASSERT_FALSE (messages->hasStopMessageBeenSent());
+
+    bool queuedTaskRan = false;
+    engine().find<DeviceManager>()->callOnDeviceThread ([&] { queuedTaskRan = true; });
+    application.initiateShutdown();
+
+    clock.advance (KorvelApplication::quitWaitMs - 1);
+    testing_support::pumpMessages();
+    EXPECT_FALSE (messages->hasStopMessageBeenSent());
+
+    clock.advance (1);
+    testing_support::pumpMessages();
+    EXPECT_TRUE (messages->hasStopMessageBeenSent());
+
+    // The engine's end still runs what was queued before the quit.
+    stop();
+    EXPECT_TRUE (queuedTaskRan);
 }

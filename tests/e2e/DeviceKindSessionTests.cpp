@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -33,28 +32,6 @@
 
 namespace
 {
-/** An OSC 1.0 message with one float argument, as any controller program would send it. */
-std::vector<std::uint8_t> oscFloatMessage (const std::string& address, float value)
-{
-    std::vector<std::uint8_t> bytes (address.begin(), address.end());
-    const auto pad = [&bytes]
-    {
-        do
-            bytes.push_back (0);
-        while (bytes.size() % 4 != 0);
-    };
-    pad();
-    bytes.insert (bytes.end(), { ',', 'f' });
-    pad();
-    std::uint32_t bits;
-    std::memcpy (&bits, &value, sizeof (bits));
-
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back ((std::uint8_t) (bits >> shift));
-
-    return bytes;
-}
-
 /**
     A new project on a program started by a user who switched on every device
     kind; the test adds its device from the devices panel and maps it by hand.

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -82,6 +83,39 @@ protected:
 
     /** A UDP port of 127.0.0.1 that no socket holds at the moment. */
     static int unusedLoopbackUdpPort() { return sensorlink_test::freeUdpPort(); }
+
+    /**
+        An OSC 1.0 message with one float argument, as any controller program
+        would send it: the address and ",f", each padded with zeros to a
+        multiple of four bytes, then the float, big-endian.
+    */
+    static std::vector<std::uint8_t> oscFloatMessage (const std::string& address, float value)
+    {
+        std::vector<std::uint8_t> bytes (address.begin(), address.end());
+        bytes.resize ((address.size() / 4 + 1) * 4, 0);
+        bytes.insert (bytes.end(), { ',', 'f', 0, 0 });
+
+        std::uint32_t bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back ((std::uint8_t) (bits >> shift));
+
+        return bytes;
+    }
+
+    /** A saved OSC interface, as the program stores it: listening on the port, its one input "Fader" at "/fader". */
+    static juce::String oscInterfaceDevice (int deviceUniqueId, int port)
+    {
+        return "    <DEVICE DeviceType=\"OscInterfaceDevice\" DeviceUniqueId=\"" + juce::String (deviceUniqueId) +
+               "\" UserDeviceName=\"OSC Interface\" Mute=\"0\" ReceivePort=\"" + juce::String (port) +
+               "\">\n"
+               "      <OSCINPUTSET>\n"
+               "        <OSCINPUT AddressPattern=\"/fader\" Argument=\"0\" InputType=\"3\" InputName=\"Fader\""
+               " InputSet=\"OSC Inputs\" Identifier=\"OSC_fader\"/>\n"
+               "      </OSCINPUTSET>\n"
+               "    </DEVICE>\n";
+    }
 
     static std::int64_t steadyNowNs()
     {

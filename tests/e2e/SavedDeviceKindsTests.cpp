@@ -19,7 +19,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -447,31 +446,13 @@ TEST_F (SavedDeviceKinds, AModuleTwoGlovesAMocapAndTheOscAndMidiInterfacesConnec
     juce::DatagramSocket sender;
     const SavedDevice osc { "the OSC interface", [&]
                             {
-                                return controllerMoves (22,
-                                                        [&] (int step)
-                                                        {
-                                                            const auto value = step % 2 == 0 ? 0.25f : 0.75f;
-                                                            std::uint32_t bits;
-                                                            std::memcpy (&bits, &value, sizeof (bits));
-                                                            const std::uint8_t bytes[] = { '/',
-                                                                                           'f',
-                                                                                           'a',
-                                                                                           'd',
-                                                                                           'e',
-                                                                                           'r',
-                                                                                           0,
-                                                                                           0,
-                                                                                           ',',
-                                                                                           'f',
-                                                                                           0,
-                                                                                           0,
-                                                                                           (std::uint8_t) (bits >> 24),
-                                                                                           (std::uint8_t) (bits >> 16),
-                                                                                           (std::uint8_t) (bits >> 8),
-                                                                                           (std::uint8_t) bits };
-                                                            sender.write ("127.0.0.1", oscPort, bytes,
-                                                                          (int) sizeof (bytes));
-                                                        });
+                                return controllerMoves (
+                                    22,
+                                    [&] (int step)
+                                    {
+                                        const auto bytes = oscFloatMessage ("/fader", step % 2 == 0 ? 0.25f : 0.75f);
+                                        sender.write ("127.0.0.1", oscPort, bytes.data(), (int) bytes.size());
+                                    });
                             } };
 
     const SavedDevice midiInterface {
@@ -497,16 +478,9 @@ TEST_F (SavedDeviceKinds, AModuleTwoGlovesAMocapAndTheOscAndMidiInterfacesConnec
         " Mute=\"0\" Hand=\"0\" SerialNumber=\"" +
         juce::String (gloveSerial) +
         "\" SensorModuleConnectionType=\"4\"/>\n"
-        "    <DEVICE DeviceType=\"IMUMocapDevice\" DeviceUniqueId=\"36004\" UserDeviceName=\"IMU Mocap\" Mute=\"0\"/>\n"
-        "    <DEVICE DeviceType=\"OscInterfaceDevice\" DeviceUniqueId=\"36005\" UserDeviceName=\"OSC Interface\""
-        " Mute=\"0\" ReceivePort=\"" +
-        juce::String (oscPort) +
-        "\">\n"
-        "      <OSCINPUTSET>\n"
-        "        <OSCINPUT AddressPattern=\"/fader\" Argument=\"0\" InputType=\"3\" InputName=\"Fader\""
-        " InputSet=\"OSC Inputs\" Identifier=\"OSC_fader\"/>\n"
-        "      </OSCINPUTSET>\n"
-        "    </DEVICE>\n"
+        "    <DEVICE DeviceType=\"IMUMocapDevice\" DeviceUniqueId=\"36004\" UserDeviceName=\"IMU Mocap\" "
+        "Mute=\"0\"/>\n" +
+        oscInterfaceDevice (36005, oscPort) +
         "    <DEVICE DeviceType=\"MidiInterfaceDevice\" DeviceUniqueId=\"36006\" UserDeviceName=\"MIDI Interface\""
         " Mute=\"0\" MidiDeviceName=\"Korvel Input Double\"/>\n";
 

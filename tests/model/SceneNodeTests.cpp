@@ -1,11 +1,17 @@
+#include "core/DeviceEventSignal.h"
+#include "core/DeviceThread.h"
 #include "model/SceneNode.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -67,6 +73,8 @@ public:
         activity.push_back ({ port, active, clock.currentTimeMillis() });
     }
 
+    void deliveryCut() noexcept override { ++cuts; }
+
     /** Connects send port `from` of this node to receive port `to` of another. */
     void cord (int from, TestNode& other, int to = 0) { connectSendPort (from, other.getReceivePort (to)); }
 
@@ -76,6 +84,7 @@ public:
     const bool forwardsValues;
     const juce::int64 id;
     std::vector<Activity> activity;
+    int cuts = 0; // values this node sent that were cut short on their way
 };
 
 class SceneNodeTest : public ::testing::Test
@@ -96,6 +105,43 @@ protected:
     std::unique_ptr<TestNode> processor (std::string name, int receivePorts = 1, int sendPorts = 1)
     {
         return std::make_unique<TestNode> (clock, std::move (name), receivePorts, sendPorts, &log, true);
+    }
+
+    /**
+        Layers of two processors, each feeding both processors of the next
+        layer, between a source and a sink: a value reaches the last layer
+        along a number of paths that doubles with every layer.
+    */
+    struct LayeredPatch
+    {
+        std::unique_ptr<TestNode> in, out;
+        std::vector<std::unique_ptr<TestNode>> processors;
+    };
+
+    LayeredPatch layeredPatch (int layers)
+    {
+        LayeredPatch patch { source(), sink ("out"), {} };
+
+        for (int i = 0; i < 2 * layers; ++i)
+            patch.processors.push_back (processor ("p" + std::to_string (i)));
+
+        for (size_t i = 0; i < 2; ++i)
+            patch.in->cord (0, *patch.processors[i]);
+
+        for (size_t layer = 0; layer + 1 < (size_t) layers; ++layer)
+            for (size_t from = 0; from < 2; ++from)
+                for (size_t to = 0; to < 2; ++to)
+                    patch.processors[2 * layer + from]->cord (0, *patch.processors[2 * (layer + 1) + to]);
+
+        for (size_t i = patch.processors.size() - 2; i < patch.processors.size(); ++i)
+            patch.processors[i]->cord (0, *patch.out);
+
+        return patch;
+    }
+
+    size_t arrivalsAt (const std::string& node) const
+    {
+        return (size_t) std::count_if (log.begin(), log.end(), [&] (const Arrival& a) { return a.node == node; });
     }
 
     ManualClock clock;
@@ -255,6 +301,143 @@ TEST_F (SceneNodeTest, AChainDeeperThanTheLimitEndsWithoutReachingItsEnd)
     ASSERT_FALSE (log.empty());
     EXPECT_EQ (log.front().node, "p0");
     EXPECT_LT (log.size(), chain.size());
+    EXPECT_EQ (in->cuts, 1) << "the sender is told that its value did not get all the way";
+}
+
+// ThreadSanitizer follows at most 64 locks held at once, and every node on a value's way holds two.
+#if defined(__SANITIZE_THREAD__)
+const std::vector<int> patchLayerCounts { 10 };
+#else
+const std::vector<int> patchLayerCounts { 10, 40 };
+#endif
+
+// Ten layers of cross-wired pairs already multiply a value 1,024 times; forty would keep the device thread busy for
+// ever. One value must cost a bounded amount of work, whatever the wiring, and its sender is told once per value.
+TEST_F (SceneNodeTest, AValueAlongPathsThatDoubleWithEveryLayerCostsBoundedWork)
+{
+    for (const int layers : patchLayerCounts)
+    {
+        SCOPED_TRACE (std::to_string (layers) + " layers");
+        log.clear();
+        auto patch = layeredPatch (layers);
+
+        patch.in->sendOutputValue (0, 1.0f);
+
+        // Uncut, ten layers alone make 2,046 arrivals at the processors and 2,048 at the sink.
+        EXPECT_LT (log.size(), 2048u);
+        EXPECT_GT (arrivalsAt ("out"), 0u) << "the value still gets through along its first paths";
+        EXPECT_EQ (patch.in->cuts, 1);
+
+        // The next value has the whole allowance again, and is cut again.
+        const auto firstValue = log.size();
+        patch.in->sendOutputValue (0, 2.0f);
+        EXPECT_EQ (log.size(), 2 * firstValue);
+        EXPECT_EQ (patch.in->cuts, 2);
+    }
+}
+
+// What a real scene sends must not change: fan-out to many outputs, several paths joining, values from two sources.
+TEST_F (SceneNodeTest, OrdinaryFanOutAndFanInSendEveryValueAndCutNothing)
+{
+    // One input to three outputs; a two-input node fed by two inputs.
+    auto a = source ("a"), b = source ("b");
+    auto out1 = sink ("out1"), out2 = sink ("out2"), out3 = sink ("out3"), both = sink ("both", 2);
+    a->cord (0, *out1);
+    a->cord (0, *out2);
+    a->cord (0, *out3);
+    a->cord (0, *both, 0);
+    b->cord (0, *both, 1);
+
+    a->sendOutputValue (0, 0.5f);
+    b->sendOutputValue (0, 0.25f);
+    EXPECT_EQ (log, (std::vector<Arrival> { { "out1", 0, 0.5f },
+                                            { "out2", 0, 0.5f },
+                                            { "out3", 0, 0.5f },
+                                            { "both", 0, 0.5f },
+                                            { "both", 1, 0.25f } }));
+
+    // A large scene: one input through eight processors, each feeding the same sixty-four outputs.
+    log.clear();
+    auto in = source();
+    std::vector<std::unique_ptr<TestNode>> processors, outputs;
+
+    for (int i = 0; i < 64; ++i)
+        outputs.push_back (sink ("o" + std::to_string (i)));
+
+    for (int i = 0; i < 8; ++i)
+    {
+        processors.push_back (processor ("p" + std::to_string (i)));
+        in->cord (0, *processors.back());
+
+        for (auto& output : outputs)
+            processors.back()->cord (0, *output);
+    }
+
+    in->sendOutputValue (0, 1.0f);
+    EXPECT_EQ (log.size(), 8u + 8u * 64u);
+    EXPECT_EQ (arrivalsAt ("o63"), 8u);
+
+    EXPECT_EQ (a->cuts + b->cuts + in->cuts, 0);
+}
+
+// The engine stopping its device thread must not wait for a delivery: what is left of it is dropped, not reported.
+TEST_F (SceneNodeTest, ADeliveryOnADeviceThreadBeingStoppedEndsThere)
+{
+    /** A processor that holds the value until its device thread is being stopped, then passes it on. */
+    class HoldingNode final : public SceneNode
+    {
+    public:
+        explicit HoldingNode (Clock& clock) { createPorts (clock, 1, 1); }
+        juce::int64 getUniqueId() const override { return 1; }
+
+        void processInputValue (int, float value) override
+        {
+            if (! holds)
+            {
+                sendOutputValue (0, value);
+                return;
+            }
+
+            holding = true;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+            while (! DeviceThread::isCallingThreadStopping() && std::chrono::steady_clock::now() < end)
+                std::this_thread::yield();
+
+            sawStop = DeviceThread::isCallingThreadStopping();
+            sendOutputValue (0, value);
+        }
+
+        bool holds = true;
+        std::atomic<bool> holding { false };
+        bool sawStop = false;
+    };
+
+    auto in = source();
+    HoldingNode holder (clock);
+    auto out = sink ("out");
+    in->connectSendPort (0, holder.getReceivePort (0));
+    holder.connectSendPort (0, out->getReceivePort (0));
+
+    DeviceEventSignal events;
+    DeviceThread thread (Clock::system(), events, {});
+    thread.start();
+    thread.call ([&] { in->sendOutputValue (0, 1.0f); });
+
+    while (! holder.holding.load())
+        std::this_thread::yield();
+
+    thread.stop();
+    EXPECT_TRUE (holder.sawStop);
+    EXPECT_TRUE (log.empty()) << "the value went on past the stop";
+    EXPECT_EQ (in->cuts, 0);
+    EXPECT_FALSE (DeviceThread::isCallingThreadStopping());
+
+    // Stopped, the same patch delivers again on the thread that runs the engine's work now.
+    holder.holds = false;
+    thread.shutdownTaskQueue();
+    thread.call ([&] { in->sendOutputValue (0, 1.0f); });
+    EXPECT_EQ (log.size(), 1u);
 }
 
 TEST_F (SceneNodeTest, DeliveryAllocatesNothingOnceThePortsAreActive)

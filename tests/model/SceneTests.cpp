@@ -557,3 +557,119 @@ TEST_F (SceneEndToEndTest, AnInvertBetweenInputAndOutputInvertsWhatReachesTheMid
         .setProperty (IDs::Value, 40.0, nullptr);
     EXPECT_EQ (press (1.0f), (Bytes { { 0xb1, 20, 40 } }));
 }
+
+namespace
+{
+/** Counts the DeliveryCut announcements on a scene's node, with what the scene says at each. */
+struct DeliveryCutRecorder : juce::ValueTree::Listener
+{
+    explicit DeliveryCutRecorder (const Scene& sceneToHear) : scene (sceneToHear) {}
+
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override
+    {
+        if (property == IDs::DeliveryCut && node.hasType (IDs::SCENE))
+            notices.add (scene.getDeliveryCutNotice());
+    }
+
+    const Scene& scene;
+    juce::StringArray notices;
+};
+} // namespace
+
+// ThreadSanitizer follows at most 64 locks held at once, and every node on a value's way holds two.
+#if defined(__SANITIZE_THREAD__)
+const std::vector<int> sceneLayerCounts { 10 };
+#else
+const std::vector<int> sceneLayerCounts { 10, 40 };
+#endif
+
+// A scene of layers of two inverts, each wired to both inverts of the next layer, multiplies every value 2^layers
+// times; with forty layers two OSC messages kept the device thread busy for ever. Each value must send a bounded
+// number of MIDI messages, and the scene must say so once, not once per value.
+TEST_F (SceneEndToEndTest, LayersOfCrossWiredInvertsSendABoundedNumberOfMessagesAndTheSceneSaysSoOnce)
+{
+    for (const int layers : sceneLayerCounts)
+    {
+        SCOPED_TRACE (std::to_string (layers) + " layers");
+        sceneTree = juce::ValueTree (IDs::SCENE);
+        scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
+        DeliveryCutRecorder heard (*scene);
+        sceneTree.addListener (&heard);
+
+        auto inputNode = addEventInput (100);
+        inputNode.setProperty (IDs::Name, "Fader", nullptr);
+        const auto outputNode = addControllerOutput();
+        std::vector<juce::ValueTree> inverts;
+
+        for (int i = 0; i < 2 * layers; ++i)
+        {
+            inverts.push_back (makeProcessorNode (8000 + i, "invert"));
+            sceneTree.getChildWithName (IDs::SIGNALPROCESSORLIST).appendChild (inverts.back(), nullptr);
+        }
+
+        for (size_t i = 0; i < 2; ++i)
+        {
+            ASSERT_TRUE (cord (sceneTree, inputNode, inverts[i]));
+            ASSERT_TRUE (cord (sceneTree, inverts[inverts.size() - 1 - i], outputNode));
+        }
+
+        for (size_t layer = 0; layer + 1 < (size_t) layers; ++layer)
+            for (size_t from = 0; from < 2; ++from)
+                for (size_t to = 0; to < 2; ++to)
+                    ASSERT_TRUE (cord (sceneTree, inverts[2 * layer + from], inverts[2 * (layer + 1) + to]));
+
+        scene->setActive (true);
+        settle();
+
+        // An even number of inverts on every path: the value arrives as it was sent, far fewer than 1,024 times.
+        const auto sent = press (0.5f);
+        EXPECT_GT (sent.size(), 0u);
+        EXPECT_LT (sent.size(), 1024u);
+        EXPECT_EQ (sent.front(), (std::vector<juce::uint8> { 0xb1, 20, 50 }));
+
+        // Said once, naming the input, by the next check; more values cut the same way add nothing.
+        advance (Scene::deliveryCutCheckIntervalMs);
+        ASSERT_EQ (heard.notices.size(), 1);
+        EXPECT_TRUE (heard.notices[0].contains ("\"Fader\"")) << heard.notices[0];
+        EXPECT_EQ (scene->getDeliveryCutNotice(), heard.notices[0]);
+        EXPECT_EQ (press (1.0f).size(), sent.size());
+        advance (Scene::deliveryCutCheckIntervalMs);
+        EXPECT_EQ (heard.notices.size(), 1);
+
+        // A changed patch is another patch: the notice goes until one of its values is cut short.
+        Scene::removeConnectionsOfNode (sceneTree, (juce::int64) inverts[inverts.size() - 2][IDs::UniqueId], nullptr);
+        EXPECT_TRUE (scene->getDeliveryCutNotice().isEmpty());
+        ASSERT_EQ (heard.notices.size(), 2);
+        EXPECT_TRUE (heard.notices[1].isEmpty());
+
+        sceneTree.removeListener (&heard);
+        scene.reset();
+        retireNow();
+    }
+}
+
+TEST_F (SceneEndToEndTest, AnOrdinaryPatchSendsEveryValueAndTheSceneSaysNothing)
+{
+    using Bytes = std::vector<std::vector<juce::uint8>>;
+
+    scene = std::make_unique<Scene> (sceneTree, *engine, instrumentKinds);
+    DeliveryCutRecorder heard (*scene);
+    sceneTree.addListener (&heard);
+
+    // One input through an invert to one output, and straight on to two more: three messages for each value.
+    const auto inputNode = addEventInput (100);
+    auto invertNode = makeProcessorNode (7002, "invert");
+    sceneTree.getChildWithName (IDs::SIGNALPROCESSORLIST).appendChild (invertNode, nullptr);
+    ASSERT_TRUE (cord (sceneTree, inputNode, invertNode));
+    ASSERT_TRUE (cord (sceneTree, invertNode, addControllerOutput()));
+    ASSERT_TRUE (cord (sceneTree, inputNode, addControllerOutput()));
+    ASSERT_TRUE (cord (sceneTree, inputNode, addControllerOutput()));
+    scene->setActive (true);
+    settle();
+
+    EXPECT_EQ (press (0.5f), (Bytes { { 0xb1, 20, 77 }, { 0xb1, 20, 50 }, { 0xb1, 20, 50 } }));
+    advance (Scene::deliveryCutCheckIntervalMs);
+    EXPECT_TRUE (heard.notices.isEmpty());
+    EXPECT_TRUE (scene->getDeliveryCutNotice().isEmpty());
+    sceneTree.removeListener (&heard);
+}

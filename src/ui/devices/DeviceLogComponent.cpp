@@ -2,6 +2,7 @@
 
 #include "core/ArgbColour.h"
 #include "core/Clock.h"
+#include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/gloves/OscBoardGloveIDs.h"
 #include "engine/KorvelEngine.h"
@@ -28,7 +29,9 @@ int deviceLogId (const juce::ValueTree& deviceNode) { return deviceNode.getPrope
 DeviceLogComponent::DeviceLogComponent (KorvelEngine& engineToWatch, const juce::ValueTree& projectRoot)
     : engine (engineToWatch),
       devices (engineToWatch.devices()),
-      devicesNode (projectRoot.getChildWithName (IDs::DEVICEMANGER))
+      arrangements (engineToWatch.arrangements()),
+      devicesNode (projectRoot.getChildWithName (IDs::DEVICEMANGER)),
+      arrangementsNode (projectRoot.getChildWithName (IDs::ARRANGEMENTMANAGER))
 {
     view.setMultiLine (true, false);
     view.setReadOnly (true);
@@ -50,12 +53,18 @@ DeviceLogComponent::DeviceLogComponent (KorvelEngine& engineToWatch, const juce:
         watch (device);
     }
 
+    // What a scene cut short before the log opened is still said on its row: it belongs in the log as well.
+    for (const auto& scene : arrangements.getArrangement().getTree())
+        addDeliveryCutLine (scene);
+
     devicesNode.addListener (this);
+    arrangementsNode.addListener (this);
     setSize (600, 400);
 }
 
 DeviceLogComponent::~DeviceLogComponent()
 {
+    arrangementsNode.removeListener (this);
     devicesNode.removeListener (this);
 
     for (auto& [id, device] : watched)
@@ -96,6 +105,25 @@ void DeviceLogComponent::stopWatching (int deviceUniqueId)
 
     for (auto it = lastBatteryWords.begin(); it != lastBatteryWords.end();)
         it = it->first.first == deviceUniqueId ? lastBatteryWords.erase (it) : std::next (it);
+}
+
+void DeviceLogComponent::addDeliveryCutLine (const juce::ValueTree& sceneNode)
+{
+    // Only the bound arrangement's scenes run; a scene says it once, and an empty notice says its patch changed.
+    auto& arrangement = arrangements.getArrangement();
+
+    if (! sceneNode.hasType (IDs::SCENE) || sceneNode.getParent() != arrangement.getTree())
+        return;
+
+    if (const auto* scene = arrangement.getScene (arrangement.getTree().indexOf (sceneNode)))
+        if (const auto& notice = scene->getDeliveryCutNotice(); notice.isNotEmpty())
+            addLine ("Scene \"" + sceneNode[IDs::Title].toString() + "\": " + notice);
+}
+
+void DeviceLogComponent::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
+{
+    if (property == IDs::DeliveryCut)
+        addDeliveryCutLine (node);
 }
 
 void DeviceLogComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)

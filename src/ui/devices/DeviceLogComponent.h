@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+class ArrangementManager;
 class DeviceManager;
 class Engine;
 class KorvelEngine;
@@ -17,10 +18,12 @@ class KorvelEngine;
     the project when it opens, then, while it is open, a line stamped with the
     local time for each device added or removed and each status change a
     device reports (battery, charging, firmware, hand, LED colour, what keeps
-    it from being reached, also when that began before the log opened); a
-    battery or charging report that repeats the last one adds no line. Keeps the
-    last maxLines lines in a read-only view. Message thread only: the devices
-    tell their status listeners there.
+    it from being reached, also when that began before the log opened), and a
+    line for each scene that had to cut a value short on its way (once, also
+    when it did before the log opened); a battery or charging report that
+    repeats the last one adds no line. Keeps the last maxLines lines in a
+    read-only view. Message thread only: the devices tell their status
+    listeners there.
 */
 class DeviceLogComponent : public juce::Component,
                            private juce::ValueTree::Listener,
@@ -47,11 +50,13 @@ public:
     void resized() override;
 
 private:
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void statusChanged (int deviceUniqueId, const juce::Identifier& property, const juce::var& value) override;
 
     void watch (const juce::ValueTree& deviceNode);
+    void addDeliveryCutLine (const juce::ValueTree& sceneNode);
     void stopWatching (int deviceUniqueId);
     void addLine (const juce::String& text);
     void showNewestLine();
@@ -61,7 +66,9 @@ private:
 
     Engine& engine;
     DeviceManager& devices;
+    ArrangementManager& arrangements;
     juce::ValueTree devicesNode;
+    juce::ValueTree arrangementsNode;                             // heard for what its scenes say of cut values
     std::map<int, std::weak_ptr<Device>> watched;                 // weak: the log must not keep a removed device alive
     std::map<std::pair<int, int>, juce::String> lastBatteryWords; // by device and battery line: only changes are logged
     juce::StringArray lines;

@@ -79,7 +79,20 @@ juce::String SceneListComponent::getNameForRow (int row)
     return scene.isValid() ? name + ": " + scene[IDs::Title].toString() : name;
 }
 
-juce::String SceneListComponent::getTooltipForRow (int) { return Tooltips::getTooltip (tooltipId); }
+const Scene* SceneListComponent::sceneObjectOfRow (int row) const
+{
+    auto& arrangement = arrangements.getArrangement();
+    return arrangement.getTree() == arrangementTree ? arrangement.getScene (row) : nullptr;
+}
+
+juce::String SceneListComponent::getTooltipForRow (int row)
+{
+    if (const auto* scene = sceneObjectOfRow (row))
+        if (const auto& notice = scene->getDeliveryCutNotice(); notice.isNotEmpty())
+            return notice;
+
+    return Tooltips::getTooltip (tooltipId);
+}
 
 void SceneListComponent::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
 {
@@ -120,21 +133,29 @@ void SceneListComponent::paintListBoxItem (int row, juce::Graphics& g, int width
     const auto flagSlot = area.removeFromRight (juce::jmin (iconSize, area.getWidth()));
     area.removeFromRight (juce::jmin (8, area.getWidth()));
 
-    auto drawIcon = [this, &g, normal] (const juce::String& name, juce::Rectangle<int> slot)
+    auto drawIcon = [this, &g] (const juce::String& name, juce::Rectangle<int> slot, juce::Colour colour)
     {
         if (auto* icons = UserInterfaceServices::serviceOf<ondo::Icons> (engine))
-            if (auto icon = icons->getIcon (name, normal))
+            if (auto icon = icons->getIcon (name, colour))
                 icon->drawWithin (g, slot.withSizeKeepingCentre (iconSize, iconSize).toFloat(),
                                   juce::RectanglePlacement::centred, 1.0f);
     };
 
+    // A scene that cut a value short says so in its row; the row's tooltip says why.
+    if (const auto* object = sceneObjectOfRow (row); object != nullptr && object->getDeliveryCutNotice().isNotEmpty())
+    {
+        const auto warningSlot = area.removeFromRight (juce::jmin (iconSize, area.getWidth()));
+        area.removeFromRight (juce::jmin (4, area.getWidth()));
+        drawIcon ("warning_24px", warningSlot, getColourForId (ColourIds::error));
+    }
+
     if ((bool) scene[IDs::IsStartUpScene])
-        drawIcon ("slideshow_24px", startUpSlot);
+        drawIcon ("slideshow_24px", startUpSlot, normal);
 
     if (isGlobal)
-        drawIcon ("stars_24px", flagSlot);
+        drawIcon ("stars_24px", flagSlot, normal);
     else if (isExclusive)
-        drawIcon ("mode_standby_24px", flagSlot);
+        drawIcon ("mode_standby_24px", flagSlot, normal);
 
     const auto runsNow = row == current || (isGlobal && ! currentIsExclusive);
     g.setColour (runsNow ? normal : dimmed);
@@ -353,7 +374,8 @@ void SceneListComponent::itemDropped (const SourceDetails& details)
 //==============================================================================
 void SceneListComponent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
-    if (property == IDs::Title || property == IDs::IsGlobal || property == IDs::IgnoreGlobalScenes)
+    if (property == IDs::Title || property == IDs::IsGlobal || property == IDs::IgnoreGlobalScenes ||
+        property == IDs::DeliveryCut)
         listBox.repaint();
     else if (property == IDs::CurrentScene)
         postMessage (new ArrangementListBoxUpdateMessage (IDs::CurrentScene));

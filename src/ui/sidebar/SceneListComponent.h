@@ -8,13 +8,16 @@ class ArrangementManager;
 class ColourPalette;
 class Engine;
 class KorvelEngine;
+class Scene;
 
 /**
     The "Scenes" panel: one row per scene of the current arrangement with its
     colour, flags and title. Choosing a row makes its scene current; rows are
     reordered by dragging, renamed by a double-click and deleted after a
-    question; a right click opens the scene's menu. It follows the ARRANGEMENT
-    tree live; none of its edits enters the undo history.
+    question; a right click opens the scene's menu. A scene that had to cut a
+    value short on its way shows a warning, and its row's tooltip says why.
+    It follows the ARRANGEMENT tree live; none of its edits enters the undo
+    history.
 */
 class SceneListComponent : public SidebarPanelComponentChild,
                            public juce::ListBoxModel,
@@ -97,6 +100,9 @@ private:
     int rowAt (juce::Point<int> position) const;
     void selectCurrentSceneRow (bool scroll);
     juce::ValueTree sceneOfRow (int row) const { return arrangementTree.getChild (row); }
+
+    /** The model object of the row's scene, while the list shows the bound arrangement. */
+    const Scene* sceneObjectOfRow (int row) const;
 
     Engine& engine;
     ArrangementManager& arrangements;

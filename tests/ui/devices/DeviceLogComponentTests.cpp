@@ -1,5 +1,7 @@
+#include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/gloves/OscBoardGloveIDs.h"
+#include "model/ArrangementManager.h"
 #include "support/ComponentImages.h"
 #include "support/EngineTest.h"
 #include "support/MessageLoop.h"
@@ -252,4 +254,40 @@ TEST_F (DeviceLogTest, KeepsTheLastThousandLines)
     EXPECT_EQ (log.getLines()[0], "00:13:20  Glove: firmware 5");
     EXPECT_EQ (log.getLines()[999], "00:13:20  Glove: firmware 1004");
     EXPECT_EQ (log.getTextView().getText(), log.getLines().joinIntoString ("\n"));
+}
+
+TEST_F (DeviceLogTest, AValueAScenesCutShortIsLoggedOnceAlsoWhenItWasBeforeTheLogOpened)
+{
+    auto managerNode = project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER);
+    juce::ValueTree arrangementNode (IDs::ARRANGEMENT, { { IDs::Name, "Set" }, { IDs::CurrentScene, 0 } });
+
+    for (auto* title : { "Verse", "Chorus" })
+        arrangementNode.appendChild (juce::ValueTree (IDs::SCENE, { { IDs::Title, title } }), nullptr);
+
+    managerNode.appendChild (arrangementNode, nullptr);
+    auto& arrangement = engine->arrangements().getArrangement();
+    engine->arrangements().setTree (managerNode);
+    settle();
+    ASSERT_EQ (arrangement.getNumScenes(), 2);
+
+    // Cut before the log opens: the log opens with it.
+    arrangement.getScene (0)->getFlags()->noteDeliveryCut (1);
+    advance (Scene::deliveryCutCheckIntervalMs);
+    DeviceLogComponent log (*engine, project->getTree());
+    ASSERT_EQ (log.getLines().size(), 2);
+    EXPECT_TRUE (log.getLines()[1].contains ("Scene \"Verse\": ")) << log.getLines()[1];
+    EXPECT_TRUE (log.getLines()[1].contains ("cut short")) << log.getLines()[1];
+
+    // While it is open: one line for the scene, however many values are cut after.
+    for (int value = 0; value < 3; ++value)
+    {
+        arrangement.getScene (1)->getFlags()->noteDeliveryCut (1);
+        advance (Scene::deliveryCutCheckIntervalMs);
+    }
+
+    ASSERT_EQ (log.getLines().size(), 3);
+    EXPECT_TRUE (log.getLines()[2].contains ("Scene \"Chorus\": ")) << log.getLines()[2];
+
+    engine->arrangements().setTree ({});
+    settle();
 }

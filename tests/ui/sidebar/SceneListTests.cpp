@@ -368,3 +368,48 @@ TEST_F (SceneListTest, SaveAsPresetOpensTheBuilderOnAPresetOfTheSceneAndItsDevic
     window->exitModalState (0);
     testing_support::pumpMessages();
 }
+
+TEST_F (SceneListTest, ASceneThatCutAValueShortShowsAWarningAndItsRowSaysWhy)
+{
+    auto& scenes = makeList();
+    const auto row = scenes.getListBox().getRowHeight();
+    const auto warning = getColourForId (ColourIds::error);
+
+    // The icon's thin strokes are drawn smoothed: the pixels of its colour, whatever their cover (to rounding).
+    auto warningPixels = [&] (int index)
+    {
+        juce::Image image (juce::Image::ARGB, 334, row, true);
+        juce::Graphics g (image);
+        scenes.paintListBoxItem (index, g, 334, row, false);
+        int count = 0;
+
+        for (int y = 0; y < row; ++y)
+            for (int x = 0; x < 334; ++x)
+                if (const auto c = image.getPixelAt (x, y);
+                    c.getAlpha() > 0x40 && std::abs (c.getRed() - warning.getRed()) < 8 &&
+                    std::abs (c.getGreen() - warning.getGreen()) < 8 && std::abs (c.getBlue() - warning.getBlue()) < 8)
+                    ++count;
+
+        return count;
+    };
+
+    const auto usual = scenes.getTooltipForRow (1);
+    EXPECT_EQ (warningPixels (1), 0);
+
+    // The device thread notes a value of the second scene cut short; the scene says so at its next look.
+    auto* second = arrangements().getArrangement().getScene (1);
+    ASSERT_NE (second, nullptr);
+    second->getFlags()->noteDeliveryCut (1);
+    advance (Scene::deliveryCutCheckIntervalMs);
+
+    EXPECT_GT (warningPixels (1), 0);
+    EXPECT_EQ (warningPixels (0), 0);
+    EXPECT_EQ (scenes.getTooltipForRow (1), second->getDeliveryCutNotice());
+    EXPECT_TRUE (scenes.getTooltipForRow (1).contains ("cut short")) << scenes.getTooltipForRow (1);
+    EXPECT_EQ (scenes.getTooltipForRow (0), usual);
+
+    // A change of the scene's patch takes the warning away.
+    Scene::createMappingInput (scene (1), nullptr);
+    EXPECT_EQ (warningPixels (1), 0);
+    EXPECT_EQ (scenes.getTooltipForRow (1), usual);
+}
