@@ -1,6 +1,8 @@
 #include "model/ProjectFiles.h"
 
+#include "core/Alerts.h"
 #include "core/ApplicationSettings.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "core/SafeFileWrite.h"
 #include "core/TextValidation.h"
@@ -16,14 +18,29 @@ ApplicationSettings* findSettings (Engine& engine) { return engine.findProvided<
 
 bool isProjectPattern (const juce::String& pattern) { return pattern == "*.korvel" || pattern == "*.krv"; }
 
-bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree)
+juce::String describeReplacedBytes (const juce::File& file, size_t replacedBytes)
+{
+    if (replacedBytes == 0)
+        return {};
+
+    const auto replacement = "\"" + juce::String::charToString (0xfffd) + "\"";
+
+    return "Some of the bytes in " + file.getFullPathName() + " are not UTF-8 text (" +
+           (replacedBytes == 1 ? juce::String ("1 byte") : juce::String (replacedBytes) + " bytes") +
+           ", as an editor set to another encoding may write them). Korvel shows " + replacement +
+           " in their place and read everything else as it was; saving keeps " + replacement + " there.";
+}
+
+bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, juce::String* notice)
 {
     if (file == juce::File() || ! file.existsAsFile())
         return false;
 
     juce::MemoryBlock bytes;
     juce::String why = "it cannot be read";
-    auto xml = file.loadFileAsData (bytes) ? parseXmlBytes (bytes.getData(), bytes.getSize(), &why) : nullptr;
+    size_t replacedBytes = 0;
+    auto xml =
+        file.loadFileAsData (bytes) ? parseXmlBytes (bytes.getData(), bytes.getSize(), &why, &replacedBytes) : nullptr;
 
     if (xml == nullptr)
     {
@@ -32,14 +49,47 @@ bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree)
     }
 
     tree = valueTreeFromXml (std::move (xml));
-    return tree.isValid();
+
+    if (! tree.isValid())
+        return false;
+
+    if (const auto replaced = describeReplacedBytes (file, replacedBytes); replaced.isNotEmpty())
+    {
+        std::cerr << "Korvel: " << replaced << std::endl;
+
+        if (notice != nullptr)
+            *notice = replaced;
+    }
+
+    return true;
+}
+
+void tellOfReplacedBytes (Engine& engine, const juce::StringArray& notices)
+{
+    if (notices.isEmpty())
+        return;
+
+    AlertSpec spec;
+    spec.title = "File Not Read Whole";
+    spec.message = notices.joinIntoString ("\n\n");
+    spec.icon = AlertSpec::Icon::warning;
+    spec.buttons = { { "OK", 1 } };
+
+    // Once what was being opened has its window (a project's replaces the main window): shown before, it would lie
+    // under it.
+    engine.callAfterDelay (0, [&engine, spec] { engine.getAlerts().show (spec, {}); });
 }
 
 bool loadValueTreeFromXmlFile (Engine& engine, const juce::File& file, juce::ValueTree& tree,
                                const juce::String& pattern)
 {
-    if (! loadValueTreeFromXmlFile (file, tree))
+    juce::String notice;
+
+    if (! loadValueTreeFromXmlFile (file, tree, &notice))
         return false;
+
+    if (notice.isNotEmpty())
+        tellOfReplacedBytes (engine, juce::StringArray (notice));
 
     // Only a project becomes the project's file: another XML file given a project's name is read but
     // neither takes the open project's place on disk nor enters the recent files.
