@@ -315,6 +315,46 @@ TEST_F (StartAndEnd, ASettingsFileWithAValueItCannotReadKeepsTheOthersAndTheFile
     endProgram();
 }
 
+TEST_F (StartAndEnd, ASettingsValueOfFiftyMegabytesIsLeftOutAndSaidSoAndQuitEndsTheProgram)
+{
+    // The sidebar's state grown to 50 MB of panels between the others: each start read it for 16 to 22 s, and Quit
+    // did not end the program.
+    const std::string panel = "<PANEL Name=\"Scenes\" Open=\"1\"/>";
+    std::string values = "  <VALUE name=\"UITheme\" val=\"1\"/>\n  <VALUE name=\"SidebarState\"><SIDEBAR>";
+    values.reserve ((50 << 20) + 1000);
+
+    while (values.size() < (50 << 20))
+        values += panel;
+
+    values += "</SIDEBAR></VALUE>\n  <VALUE name=\"SceneNotesFontSize\" val=\"18\"/>\n";
+    const auto original = settingsWith (values);
+    writeSettings (original);
+    startProgram();
+
+    const auto notice = waitForWindow ("Settings Not Read Whole");
+    ASSERT_TRUE (notice.has_value()) << "nothing was said on screen";
+    const auto error = errorOutput.loadFileAsString();
+    EXPECT_TRUE (error.contains ("these are back at their defaults: SidebarState.")) << error.substring (0, 2000);
+    x->focus (*notice);
+    x->pressKey ("Return");
+    EXPECT_TRUE (x->waitForWindowToClose (*notice));
+
+    const auto window = waitForWindow ("[Untitled Project]");
+    ASSERT_TRUE (window.has_value()) << "no main window";
+    x->waitForProgramsToRest();
+    x->focus (*window);
+    x->pressKey ("ctrl+q");
+    ASSERT_TRUE (korvel->waitForExit (30000)) << "Quit did not end the program";
+    EXPECT_EQ (korvel->getExitCode(), 0);
+
+    // The others kept, the file as it was beside.
+    auto stored = storedSettings();
+    EXPECT_EQ (stored["UITheme"], "1");
+    EXPECT_EQ (stored["SceneNotesFontSize"], "18");
+    EXPECT_LT (settingsFile.getSize(), 1 << 20);
+    EXPECT_EQ (settingsFile.getSiblingFile ("Korvel (unreadable).settings").getSize(), (juce::int64) original.size());
+}
+
 TEST_F (StartAndEnd, AValueWhoseElementHoldsTextBeforeAnotherElementStartsAUsableWindowAndIsKept)
 {
     // Well-formed: text, then an element with a child. It ended every start.
