@@ -186,9 +186,9 @@ public:
         As read, but a child of the document element that cannot be read, or
         that takes more than maxChildBytes, is left out, its start tag alone
         added to refused (nullptr when even that was damaged), and the
-        reading goes on after its end. What cannot be
-        read outside the children (a cut, say) ends the document there, with
-        what came before. problem is the first thing that could not be read.
+        reading goes on after its end. What cannot be read outside the
+        children (a cut, say) ends the document there, with what came
+        before. problem is the first thing that could not be read.
     */
     std::unique_ptr<juce::XmlElement> readChildByChild (juce::String& problem,
                                                         std::vector<std::unique_ptr<juce::XmlElement>>& refused,

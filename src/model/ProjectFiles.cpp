@@ -14,10 +14,8 @@
 namespace
 {
 ApplicationSettings* findSettings (Engine& engine) { return engine.findProvided<ApplicationSettings>(); }
-} // namespace
 
-bool isProjectPattern (const juce::String& pattern) { return pattern == "*.korvel" || pattern == "*.krv"; }
-
+/** What the user is told of a file some of whose bytes were read as U+FFFD; empty when none were. */
 juce::String describeReplacedBytes (const juce::File& file, size_t replacedBytes)
 {
     if (replacedBytes == 0)
@@ -27,9 +25,12 @@ juce::String describeReplacedBytes (const juce::File& file, size_t replacedBytes
 
     return "Some of the bytes in " + file.getFullPathName() + " are not UTF-8 text (" +
            (replacedBytes == 1 ? juce::String ("1 byte") : juce::String (replacedBytes) + " bytes") +
-           ", as an editor set to another encoding may write them). Korvel shows " + replacement +
-           " in their place and read everything else as it was; saving keeps " + replacement + " there.";
+           ", as an editor set to another encoding may write them). Korvel read everything else as it was and shows " +
+           replacement + " in their place; saving keeps " + replacement + " there.";
 }
+} // namespace
+
+bool isProjectPattern (const juce::String& pattern) { return pattern == "*.korvel" || pattern == "*.krv"; }
 
 bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, juce::String* notice)
 {
