@@ -899,6 +899,10 @@ DecodedText decodeUtf8 (const juce::uint8* data, size_t numBytes)
     DecodedText decoded;
     auto i = findByteThatIsNotUtf8 (data, numBytes);
 
+    // Nothing (a byte-order mark alone, say): the framework would read a byte of it all the same.
+    if (numBytes == 0)
+        return decoded;
+
     // Most files are UTF-8 throughout: taken as they are.
     if (i == numBytes)
     {

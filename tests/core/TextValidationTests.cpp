@@ -322,6 +322,7 @@ TEST (TextValidation, EachStretchOfBytesThatAreNotUtf8IsOneReplacementCharacterA
         // Byte-order marks: UTF-8's is dropped; UTF-16 is read in either order, with its surrogate pairs.
         { "\xef\xbb\xbf\xc3\xa9", "\xc3\xa9", 0 },
         { "\xef\xbb\xbf\xff", replacement, 1 },
+        { "\xef\xbb\xbf", "", 0 },
         { std::string ("\xff\xfe"
                        "A\0\x3d\xd8\x00\xde",
                        8),
