@@ -107,7 +107,7 @@ private:
             return;
         }
 
-        auto read = parseXmlBytesChildByChild (bytes.getData(), bytes.getSize());
+        auto read = parseXmlBytesChildByChild (bytes.getData(), bytes.getSize(), maxValueBytes);
 
         if (read.document != nullptr && ! read.document->hasTagName ("PROPERTIES"))
         {
@@ -119,7 +119,7 @@ private:
         if (read.document != nullptr)
             takeValues (*read.document);
 
-        if (read.problem.isNotEmpty())
+        if (read.problem.isNotEmpty() || read.replacedBytes > 0)
             keepUnreadFile (bytes, read);
     }
 
@@ -152,20 +152,42 @@ private:
     */
     void keepUnreadFile (const juce::MemoryBlock& bytes, const XmlReadChildByChild& read)
     {
-        juce::StringArray lost;
+        juce::StringArray lost, replaced;
 
         for (const auto& start : read.refused)
             if (start != nullptr && start->getStringAttribute ("name").isNotEmpty())
                 lost.addIfNotAlreadyThere (start->getStringAttribute ("name"));
 
-        auto notice =
-            read.document == nullptr
-                ? "The settings file " + target.getFullPathName() + " could not be read (" + read.problem +
-                      "), so Korvel starts with its default settings."
-                : "Part of the settings file " + target.getFullPathName() + " could not be read (" + read.problem +
-                      "). The settings that could be read are kept" +
-                      (lost.isEmpty() ? juce::String (".")
-                                      : "; these are back at their defaults: " + lost.joinIntoString (", ") + ".");
+        // The values read with a U+FFFD where the file's bytes were not text (those that held one before are named
+        // too: the file cannot tell them apart).
+        const auto& values = getAllProperties();
+
+        for (int i = 0; read.replacedBytes > 0 && i < values.size(); ++i)
+            if (values.getAllKeys()[i].containsChar (0xfffd) || values.getAllValues()[i].containsChar (0xfffd))
+                replaced.add (values.getAllKeys()[i]);
+
+        const auto problem = read.problem.isNotEmpty() ? read.problem
+                             : read.replacedBytes == 1
+                                 ? juce::String ("1 byte in it is not UTF-8 text")
+                                 : juce::String (read.replacedBytes) + " bytes in it are not UTF-8 text";
+
+        auto notice = read.document == nullptr
+                          ? "The settings file " + target.getFullPathName() + " could not be read (" + problem +
+                                "), so Korvel starts with its default settings."
+                          : "Part of the settings file " + target.getFullPathName() + " could not be read (" + problem +
+                                "). The settings that could be read are kept";
+
+        if (read.document != nullptr)
+        {
+            if (! lost.isEmpty())
+                notice << "; these are back at their defaults: " << lost.joinIntoString (", ");
+
+            if (! replaced.isEmpty())
+                notice << "; these show \"" << juce::String::charToString (0xfffd)
+                       << "\" in place of bytes that are not UTF-8 text: " << replaced.joinIntoString (", ");
+
+            notice << ".";
+        }
 
         const auto copy = target.getParentDirectory().getNonexistentChildFile (
             target.getFileNameWithoutExtension() + " (unreadable)", target.getFileExtension(), false);

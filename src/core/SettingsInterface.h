@@ -29,6 +29,16 @@ public:
 
     static constexpr int saveDelayMs = 3000;
 
+    /**
+        The most a value may take in the file, its markup included; a larger
+        one is not read, as a value that cannot be read is not. The largest
+        value the program writes is the recent files: ten paths, each at most
+        32,767 characters (Windows' longest) and 6 bytes a character escaped
+        (&quot;), under 2 MB; the OSC destinations take some 200 bytes each.
+        A value of 50 MB made each start take 16 to 22 seconds.
+    */
+    static constexpr size_t maxValueBytes = 4 * 1024 * 1024;
+
     /** The store of that name; its delayed save runs on the clock, which must outlive it. */
     SettingsInterface (Clock& clock, const juce::String& applicationName, const juce::String& fileSuffix,
                        const juce::String& folderName);

@@ -73,6 +73,13 @@ std::optional<juce::int64> readStrictInteger (const juce::var& stored)
 
 namespace
 {
+/** A number of bytes as a person reads it: in MB when it is a whole number of them. */
+juce::String describeSize (size_t bytes)
+{
+    constexpr size_t megabyte = 1024 * 1024;
+    return bytes % megabyte == 0 ? juce::String (bytes / megabyte) + " MB" : juce::String (bytes) + " bytes";
+}
+
 bool isXmlSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 /** What XML 1.0 (fifth edition) allows to begin a name (NameStartChar). */
@@ -176,14 +183,16 @@ public:
     }
 
     /**
-        As read, but a child of the document element that cannot be read is
-        left out, its start tag alone added to refused (nullptr when even that
-        was damaged), and the reading goes on after its end. What cannot be
-        read outside the children (a cut, say) ends the document there, with
-        what came before. problem is the first thing that could not be read.
+        As read, but a child of the document element that cannot be read, or
+        that takes more than maxChildBytes, is left out, its start tag alone
+        added to refused (nullptr when even that was damaged), and the
+        reading goes on after its end. What cannot be read outside the
+        children (a cut, say) ends the document there, with what came
+        before. problem is the first thing that could not be read.
     */
     std::unique_ptr<juce::XmlElement> readChildByChild (juce::String& problem,
-                                                        std::vector<std::unique_ptr<juce::XmlElement>>& refused)
+                                                        std::vector<std::unique_ptr<juce::XmlElement>>& refused,
+                                                        size_t maxChildBytes)
     {
         if (problem = readUpToDocumentElement(); problem.isNotEmpty())
             return nullptr;
@@ -205,11 +214,23 @@ public:
 
             const auto* child = p;
 
-            if (auto inside = readElement(); inside.isNotEmpty())
+            // Measured by its tags before it is read: one too large is not read at all.
+            const bool tooLarge = skipElement() && (size_t) (p - child) > maxChildBytes;
+            p = child;
+
+            // Of one too large, what its first bytes tell (its name, as written first): its values are not copied.
+            const auto firstBytes = [child] { return std::string (child, ::strnlen (child, 4096)); };
+
+            if (auto inside = tooLarge ? juce::String() : readElement(); tooLarge || inside.isNotEmpty())
             {
-                problem = problem.isEmpty() ? inside : problem;
                 open.resize (1);
-                refused.push_back (readStartTagAlone (child));
+                refused.push_back (tooLarge ? readDamagedStartTag (firstBytes().c_str()) : readStartTagAlone (child));
+
+                if (tooLarge)
+                    inside = (refused.back() != nullptr ? "<" + refused.back()->getTagName() + ">" : "an element") +
+                             " holds more than " + describeSize (maxChildBytes);
+
+                problem = problem.isEmpty() ? inside : problem;
                 p = child;
 
                 // A child cut short: nothing follows it.
@@ -490,10 +511,13 @@ private:
         return finish (std::move (document));
     }
 
-    /** An entity XML defines or a character reference, from the "&" at p, added to text; false for any other. */
-    bool readReference (juce::MemoryOutputStream& text)
+    /**
+        An entity XML defines or a character reference, from the "&" at p,
+        added to text; for anything else, why it cannot be read.
+    */
+    juce::String readReference (juce::MemoryOutputStream& text)
     {
-        ++p;
+        const auto* reference = p++;
 
         static constexpr std::pair<const char*, char> entities[] = {
             { "amp;", '&' }, { "quot;", '"' }, { "apos;", '\'' }, { "lt;", '<' }, { "gt;", '>' }
@@ -505,12 +529,12 @@ private:
             {
                 p += std::strlen (name);
                 text.writeByte (character);
-                return true;
+                return {};
             }
         }
 
         if (*p++ != '#')
-            return false;
+            return "it uses an entity that XML does not define";
 
         const bool hex = *p == 'x' || *p == 'X';
         p += hex ? 1 : 0;
@@ -523,18 +547,28 @@ private:
                                    : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
 
             if (digit < 0 || digits >= (hex ? 8 : 12))
-                return false;
+                return "a character reference is damaged";
 
             value = value * (hex ? 16u : 10u) + (juce::uint64) digit;
         }
 
         ++p;
 
-        if (digits == 0 || value == 0 || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
-            return false;
+        if (digits == 0)
+            return "a character reference is damaged";
+
+        // Quoted as written; its digits are few, and ASCII.
+        const auto written = "\"" + juce::String (reference, (size_t) (p - reference)) + "\"";
+
+        if (value >= 0xd800 && value <= 0xdfff)
+            return "the character reference " + written +
+                   " names half of a UTF-16 surrogate pair, which is no character on its own";
+
+        if (value == 0 || value > 0x10ffff)
+            return "the character reference " + written + " names no character that XML can hold";
 
         text.appendUTF8Char ((juce::juce_wchar) value);
-        return true;
+        return {};
     }
 
     /**
@@ -653,8 +687,9 @@ private:
                 if (*p == 0)
                     return "a value of <" + textOf (tagName) + "> is not closed";
 
-                if (*p == '&' && ! readReference (value))
-                    return "it uses an entity that XML does not define";
+                if (*p == '&')
+                    if (auto problem = readReference (value); problem.isNotEmpty())
+                        return problem;
             }
 
             ++p;
@@ -713,8 +748,8 @@ private:
 
             if (*p == '&')
             {
-                if (! readReference (text))
-                    return "it uses an entity that XML does not define";
+                if (auto problem = readReference (text); problem.isNotEmpty())
+                    return problem;
 
                 continue;
             }
@@ -798,8 +833,10 @@ private:
 
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text, juce::String* why)
 {
+    // A text in memory may hold bytes that are not UTF-8 too (a file's name): they are read as a file's are.
+    const auto held = withCharactersXmlCanHold (text);
     juce::String problem;
-    auto xml = text.isEmpty() ? nullptr : OutsideXmlReader (text.toRawUTF8()).read (problem);
+    auto xml = text.isEmpty() ? nullptr : OutsideXmlReader (held.toRawUTF8()).read (problem);
 
     if (xml == nullptr && why != nullptr)
         *why = text.isEmpty() ? "it is empty" : problem;
@@ -809,8 +846,162 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text, juce::
 
 namespace
 {
+/**
+    The length of the UTF-8 character at data, of at most available bytes;
+    for bytes that are no character, the negated number of them that make
+    one stretch to replace: those that begin a character and could go on
+    (Unicode's maximal subpart), else the first byte alone.
+*/
+int utf8CharacterLength (const juce::uint8* data, size_t available) noexcept
+{
+    const auto lead = data[0];
+
+    if (lead < 0x80)
+        return 1;
+
+    // The second byte's range is what rules out overlong forms, encoded surrogates and what lies past U+10FFFF.
+    int length = 0;
+    juce::uint8 low = 0x80, high = 0xbf;
+
+    if (lead >= 0xc2 && lead <= 0xdf)
+        length = 2;
+    else if (lead >= 0xe0 && lead <= 0xef)
+        length = 3, low = lead == 0xe0 ? 0xa0 : 0x80, high = lead == 0xed ? 0x9f : 0xbf;
+    else if (lead >= 0xf0 && lead <= 0xf4)
+        length = 4, low = lead == 0xf0 ? 0x90 : 0x80, high = lead == 0xf4 ? 0x8f : 0xbf;
+    else
+        return -1;
+
+    for (int i = 1; i < length; ++i)
+    {
+        if ((size_t) i >= available || data[i] < (i == 1 ? low : 0x80) || data[i] > (i == 1 ? high : 0xbf))
+            return -i;
+    }
+
+    return length;
+}
+
+constexpr juce::uint8 replacementCharacter[] = { 0xef, 0xbf, 0xbd }; // U+FFFD in UTF-8
+
+/** Where the first byte that is not UTF-8 is; numBytes when every one is. */
+size_t findByteThatIsNotUtf8 (const juce::uint8* data, size_t numBytes) noexcept
+{
+    size_t i = 0;
+
+    for (int length; i < numBytes && (length = utf8CharacterLength (data + i, numBytes - i)) > 0;)
+        i += (size_t) length;
+
+    return i;
+}
+
+DecodedText decodeUtf8 (const juce::uint8* data, size_t numBytes)
+{
+    DecodedText decoded;
+    auto i = findByteThatIsNotUtf8 (data, numBytes);
+
+    // Nothing (a byte-order mark alone, say): the framework would read a byte of it all the same.
+    if (numBytes == 0)
+        return decoded;
+
+    // Most files are UTF-8 throughout: taken as they are.
+    if (i == numBytes)
+    {
+        const auto* text = reinterpret_cast<const char*> (data);
+        decoded.text = juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + numBytes));
+        return decoded;
+    }
+
+    juce::MemoryOutputStream text (numBytes + 16);
+    size_t copiedTo = 0;
+
+    // Runs of whole characters are copied at once.
+    while (i < numBytes)
+    {
+        const auto length = utf8CharacterLength (data + i, numBytes - i);
+
+        if (length > 0)
+        {
+            i += (size_t) length;
+            continue;
+        }
+
+        text.write (data + copiedTo, i - copiedTo);
+        text.write (replacementCharacter, sizeof (replacementCharacter));
+        decoded.replacedBytes += (size_t) -length;
+        i += (size_t) -length;
+        copiedTo = i;
+    }
+
+    text.write (data + copiedTo, numBytes - copiedTo);
+    decoded.text = text.toUTF8();
+    return decoded;
+}
+
+DecodedText decodeUtf16 (const juce::uint8* data, size_t numBytes, bool bigEndian)
+{
+    DecodedText decoded;
+    juce::MemoryOutputStream text (numBytes + 1);
+    const auto unitAt = [&] (size_t i)
+    { return (juce::uint32) (bigEndian ? (data[i] << 8) | data[i + 1] : data[i] | (data[i + 1] << 8)); };
+
+    size_t i = 0;
+
+    for (; i + 1 < numBytes; i += 2)
+    {
+        auto unit = unitAt (i);
+
+        if (unit >= 0xd800 && unit <= 0xdbff && i + 3 < numBytes)
+        {
+            if (const auto low = unitAt (i + 2); low >= 0xdc00 && low <= 0xdfff)
+            {
+                text.appendUTF8Char ((juce::juce_wchar) (0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00)));
+                i += 2;
+                continue;
+            }
+        }
+
+        // Half of a pair, alone.
+        if (unit >= 0xd800 && unit <= 0xdfff)
+        {
+            unit = 0xfffd;
+            decoded.replacedBytes += 2;
+        }
+
+        text.appendUTF8Char ((juce::juce_wchar) unit);
+    }
+
+    // An odd byte at the end.
+    if (i < numBytes)
+    {
+        text.write (replacementCharacter, sizeof (replacementCharacter));
+        decoded.replacedBytes += 1;
+    }
+
+    decoded.text = text.toUTF8();
+    return decoded;
+}
+} // namespace
+
+DecodedText decodeTextBytes (const void* data, size_t numBytes)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    if (bytes == nullptr || numBytes == 0)
+        return {};
+
+    if (numBytes >= 2 && ((bytes[0] == 0xfe && bytes[1] == 0xff) || (bytes[0] == 0xff && bytes[1] == 0xfe)))
+        return decodeUtf16 (bytes + 2, numBytes - 2, bytes[0] == 0xfe);
+
+    if (numBytes >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        return decodeUtf8 (bytes + 3, numBytes - 3);
+
+    return decodeUtf8 (bytes, numBytes);
+}
+
+namespace
+{
 /** The text of a file's bytes, as the program reads its tree files; nothing, with why, when there is none. */
-std::optional<juce::String> decodeXmlBytes (const void* data, size_t numBytes, juce::String& why)
+std::optional<DecodedText> decodeXmlBytes (const void* data, size_t numBytes, juce::String& why)
 {
     if (data == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
     {
@@ -818,34 +1009,43 @@ std::optional<juce::String> decodeXmlBytes (const void* data, size_t numBytes, j
         return std::nullopt;
     }
 
-    auto text = juce::String::createStringFromData (data, (int) numBytes);
+    auto decoded = decodeTextBytes (data, numBytes);
 
-    if (text.isEmpty())
+    if (decoded.text.isEmpty())
     {
         why = "it is empty";
         return std::nullopt;
     }
 
-    return text;
+    return decoded;
 }
 } // namespace
 
-XmlReadChildByChild parseXmlBytesChildByChild (const void* data, size_t numBytes)
+XmlReadChildByChild parseXmlBytesChildByChild (const void* data, size_t numBytes, size_t maxChildBytes)
 {
     XmlReadChildByChild read;
 
-    if (const auto text = decodeXmlBytes (data, numBytes, read.problem))
-        read.document = OutsideXmlReader (text->toRawUTF8()).readChildByChild (read.problem, read.refused);
+    if (const auto decoded = decodeXmlBytes (data, numBytes, read.problem))
+    {
+        read.replacedBytes = decoded->replacedBytes;
+        read.document =
+            OutsideXmlReader (decoded->text.toRawUTF8()).readChildByChild (read.problem, read.refused, maxChildBytes);
+    }
 
     return read;
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t numBytes, juce::String* why)
+std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t numBytes, juce::String* why,
+                                                 size_t* replacedBytes)
 {
     juce::String problem;
+    const auto decoded = decodeXmlBytes (data, numBytes, problem);
 
-    if (const auto text = decodeXmlBytes (data, numBytes, problem))
-        return parseXmlText (*text, why);
+    if (replacedBytes != nullptr)
+        *replacedBytes = decoded ? decoded->replacedBytes : 0;
+
+    if (decoded)
+        return parseXmlText (decoded->text, why);
 
     if (why != nullptr)
         *why = problem;
@@ -855,28 +1055,16 @@ std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t numByt
 
 juce::String withCharactersXmlCanHold (const juce::String& text)
 {
-    juce::MemoryOutputStream held (text.getNumBytesAsUTF8() + 1);
-
-    // Read as the writer reads it, a character at a time: a sequence cut short ends where its bytes do.
-    for (auto p = text.getCharPointer();;)
-    {
-        auto character = p.getAndAdvance();
-
-        if (character == 0)
-            break;
-
-        if (character > 0x10ffff || (character >= 0xd800 && character <= 0xdfff))
-            character = 0xfffd;
-
-        held.appendUTF8Char (character);
-    }
+    // A text may hold bytes that are not UTF-8 (a file's name, as the file system gave it), which the framework's
+    // own count of its bytes would stop at: they are read as any file's are.
+    const auto* bytes = reinterpret_cast<const juce::uint8*> (text.toRawUTF8());
+    const auto numBytes = std::strlen (text.toRawUTF8());
 
     // Most texts are held as they are: they are given back themselves.
-    if (held.getDataSize() == text.getNumBytesAsUTF8() &&
-        std::memcmp (held.getData(), text.toRawUTF8(), held.getDataSize()) == 0)
+    if (findByteThatIsNotUtf8 (bytes, numBytes) == numBytes)
         return text;
 
-    return held.toUTF8();
+    return decodeUtf8 (bytes, numBytes).text;
 }
 
 juce::String xmlAsOneLine (const juce::XmlElement& element)

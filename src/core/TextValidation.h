@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,10 +28,31 @@ bool isDecimalString (const juce::String& text);
 */
 std::optional<juce::int64> readStrictInteger (const juce::var& stored);
 
+/** A file's bytes as text, with how many of them were not text. */
+struct DecodedText
+{
+    juce::String text;
+
+    /** The bytes that were not text, each stretch of them now one U+FFFD; 0 when the file was read as it is. */
+    size_t replacedBytes = 0;
+};
+
 /**
-    Parses an XML document from the bytes of a file, as the program reads all
-    its tree files: UTF-8, UTF-16 with its byte-order mark, or the Windows code
-    page where the bytes are not valid UTF-8. Nothing outside the bytes is
+    The text of a file's bytes, as the program reads all its text files:
+    UTF-8 (after its byte-order mark, if any), or UTF-16 after its
+    byte-order mark. Each stretch of bytes that are not UTF-8 becomes one
+    U+FFFD: the bytes that begin a character and could go on no further (a
+    sequence cut short, by another byte or by the end), else one byte alone
+    (0xFF, an overlong form's first byte, each byte of an encoded surrogate),
+    as Unicode recommends. Everything else is kept as it is. A half of a
+    UTF-16 surrogate pair alone, or an odd last byte, becomes U+FFFD too.
+*/
+DecodedText decodeTextBytes (const void* data, size_t numBytes);
+
+/**
+    Parses an XML document from the bytes of a file, read as decodeTextBytes
+    reads them; replacedBytes (when given) is set to the number of bytes it
+    replaced, whether a document was read or not. Nothing outside the bytes is
     fetched (no external entities).
 
     The text is walked once without recursing before the framework's reader
@@ -40,7 +62,8 @@ std::optional<juce::int64> readStrictInteger (const juce::var& stored);
     or one that is not well-formed is refused. Returns nullptr when nothing
     could be read; why (when given) then says why, for the standard error.
 */
-std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t numBytes, juce::String* why = nullptr);
+std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t numBytes, juce::String* why = nullptr,
+                                                 size_t* replacedBytes = nullptr);
 
 /** What parseXmlBytesChildByChild could read of a document, and what not. */
 struct XmlReadChildByChild
@@ -48,31 +71,40 @@ struct XmlReadChildByChild
     /** The document element with the children that could be read; nullptr when not even its start tag could. */
     std::unique_ptr<juce::XmlElement> document;
 
-    /** Each child left out, as its start tag alone (its name and attributes); nullptr where that was damaged too. */
+    /**
+        Each child left out, as its start tag alone (its name and attributes; of one too large, those whole in its
+        first 4 KB); nullptr where that was damaged too.
+    */
     std::vector<std::unique_ptr<juce::XmlElement>> refused;
 
     /** The first thing that could not be read, for the standard error; empty when the whole document was read. */
     juce::String problem;
+
+    /** The bytes that were not text (decodeTextBytes); what they stood in is read, each stretch as U+FFFD. */
+    size_t replacedBytes = 0;
 };
 
 /**
     As parseXmlBytes, for a document whose children stand each for itself (a
     settings file's values): a child of the document element that cannot be
-    read costs itself alone, and the children after it are still read. What
-    cannot be read between the children, or a child cut short, ends the
-    document there, with the children that came before. A document that
-    parseXmlBytes reads is read alike, with nothing refused.
+    read, or that takes more than maxChildBytes of the text from its start
+    tag to its end, costs itself alone, and the children after it are still
+    read. What cannot be read between the children, or a child cut short,
+    ends the document there, with the children that came before. A document
+    that parseXmlBytes reads is read alike, with nothing refused.
 */
-XmlReadChildByChild parseXmlBytesChildByChild (const void* data, size_t numBytes);
+XmlReadChildByChild parseXmlBytesChildByChild (const void* data, size_t numBytes,
+                                               size_t maxChildBytes = std::numeric_limits<size_t>::max());
 
 /** As parseXmlBytes, for a document that is text already (a value kept in the settings). */
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text, juce::String* why = nullptr);
 
 /**
-    The text as the characters a writer of XML reads from it, in UTF-8, each
-    that no document can hold (a lone surrogate, or beyond U+10FFFF, as bytes
-    that are not quite UTF-8 may give) replaced by U+FFFD: what a document
-    written with the text reads back. The text itself when that is it.
+    The text as a document can hold it: where its bytes are not UTF-8 (a
+    lone surrogate or a character beyond U+10FFFF among them, as a file's name
+    may give), as decodeTextBytes reads them, each such stretch as U+FFFD.
+    What a document written with the text reads back. The text itself when
+    that is it.
 */
 juce::String withCharactersXmlCanHold (const juce::String& text);
 

@@ -1,6 +1,8 @@
 #include "model/ProjectFiles.h"
 
+#include "core/Alerts.h"
 #include "core/ApplicationSettings.h"
+#include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "core/SafeFileWrite.h"
 #include "core/TextValidation.h"
@@ -12,11 +14,26 @@
 namespace
 {
 ApplicationSettings* findSettings (Engine& engine) { return engine.findProvided<ApplicationSettings>(); }
+
+/** What the user is told of a file some of whose bytes were read as U+FFFD; empty when none were. */
+juce::String describeReplacedBytes (const juce::File& file, size_t replacedBytes)
+{
+    if (replacedBytes == 0)
+        return {};
+
+    const auto replacement = "\"" + juce::String::charToString (0xfffd) + "\"";
+
+    return "Some of the bytes in " + file.getFullPathName() + " are not UTF-8 text (" +
+           (replacedBytes == 1 ? juce::String ("1 byte") : juce::String (replacedBytes) + " bytes") +
+           ", as an editor set to another encoding may write them). Korvel read everything else as it was and shows " +
+           replacement + " in their place; saving keeps " + replacement + " there.";
+}
 } // namespace
 
 bool isProjectPattern (const juce::String& pattern) { return pattern == "*.korvel" || pattern == "*.krv"; }
 
-bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, juce::String* why)
+bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, juce::String* why,
+                               juce::String* notice)
 {
     juce::String reason;
 
@@ -25,11 +42,14 @@ bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, ju
 
     juce::MemoryBlock bytes;
     std::unique_ptr<juce::XmlElement> xml;
+    size_t replacedBytes = 0;
 
     if (reason.isEmpty())
     {
         reason = "it cannot be read";
-        xml = file.loadFileAsData (bytes) ? parseXmlBytes (bytes.getData(), bytes.getSize(), &reason) : nullptr;
+        xml = file.loadFileAsData (bytes)
+                  ? parseXmlBytes (bytes.getData(), bytes.getSize(), &reason, &replacedBytes)
+                  : nullptr;
     }
 
     if (xml == nullptr)
@@ -45,17 +65,51 @@ bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, ju
 
     tree = valueTreeFromXml (std::move (xml));
 
-    if (why != nullptr && ! tree.isValid())
-        *why = "it holds nothing Korvel can read";
+    if (! tree.isValid())
+    {
+        if (why != nullptr)
+            *why = "it holds nothing Korvel can read";
 
-    return tree.isValid();
+        return false;
+    }
+
+    if (const auto replaced = describeReplacedBytes (file, replacedBytes); replaced.isNotEmpty())
+    {
+        std::cerr << "Korvel: " << replaced << std::endl;
+
+        if (notice != nullptr)
+            *notice = replaced;
+    }
+
+    return true;
+}
+
+void tellOfReplacedBytes (Engine& engine, const juce::StringArray& notices)
+{
+    if (notices.isEmpty())
+        return;
+
+    AlertSpec spec;
+    spec.title = "File Not Read Whole";
+    spec.message = notices.joinIntoString ("\n\n");
+    spec.icon = AlertSpec::Icon::warning;
+    spec.buttons = { { "OK", 1 } };
+
+    // Once what was being opened has its window (a project's replaces the main window): shown before, it would lie
+    // under it.
+    engine.callAfterDelay (0, [&engine, spec] { engine.getAlerts().show (spec, {}); });
 }
 
 bool loadValueTreeFromXmlFile (Engine& engine, const juce::File& file, juce::ValueTree& tree,
                                const juce::String& pattern, juce::String* why)
 {
-    if (! loadValueTreeFromXmlFile (file, tree, why))
+    juce::String notice;
+
+    if (! loadValueTreeFromXmlFile (file, tree, why, &notice))
         return false;
+
+    if (notice.isNotEmpty())
+        tellOfReplacedBytes (engine, juce::StringArray (notice));
 
     // Only a project becomes the project's file: another XML file given a project's name is read but
     // neither takes the open project's place on disk nor enters the recent files.

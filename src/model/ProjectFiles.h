@@ -13,12 +13,28 @@ bool isProjectPattern (const juce::String& pattern);
     open project's file and a recent file; anything else is only read.
     Returns whether a tree was read; a missing, unreadable or non-XML file
     changes nothing, and why is given the reason in words ("it is not a file").
+    Bytes that are not text are read as U+FFFD, and the user is told so on
+    screen, with the file's name (tellOfReplacedBytes).
 */
 bool loadValueTreeFromXmlFile (Engine& engine, const juce::File& file, juce::ValueTree& tree,
                                const juce::String& pattern, juce::String* why = nullptr);
 
-/** Reads a file that is no project, as the above does with a pattern that is not a project's. */
-bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, juce::String* why = nullptr);
+/**
+    Reads a file that is no project, as the above does with a pattern that is
+    not a project's, but tells nobody on screen: why is given the reason when
+    nothing was read; where some of its bytes were not text (each stretch read
+    as U+FFFD), notice (when given) is set to the sentence that tells the user
+    so, naming the file; it is left as it was otherwise.
+*/
+bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, juce::String* why = nullptr,
+                               juce::String* notice = nullptr);
+
+/**
+    Shows the notices of files read with bytes that were not text, in one
+    alert, a moment later on the message thread (once what they were read for
+    has its window); nothing when there are none.
+*/
+void tellOfReplacedBytes (Engine& engine, const juce::StringArray& notices);
 
 /**
     Writes a tree as an XML file (declaration, lines wrapped at 60 characters,

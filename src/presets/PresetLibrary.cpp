@@ -29,11 +29,11 @@ bool copyReplacing (const juce::File& source, const juce::File& destination)
 }
 } // namespace
 
-juce::ValueTree PresetLibrary::readPresetTree (const juce::File& file)
+juce::ValueTree PresetLibrary::readPresetTree (const juce::File& file, juce::String* notice)
 {
     juce::ValueTree tree;
 
-    if (! loadValueTreeFromXmlFile (file, tree))
+    if (! loadValueTreeFromXmlFile (file, tree, nullptr, notice))
         return {};
 
     return tree;
@@ -59,9 +59,13 @@ void PresetLibrary::scanPresetFolder (Engine& engine, const juce::File& folder, 
     if (folder == juce::File() || ! folder.isDirectory())
         return;
 
+    // The presets listed with bytes that were not text, told of in one alert.
+    juce::StringArray notices;
+
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, Preset::filePattern, juce::File::findFiles))
     {
-        auto tree = readPresetTree (entry.getFile());
+        juce::String notice;
+        auto tree = readPresetTree (entry.getFile(), &notice);
 
         // Any other tree given a preset's name is not a preset, and would not load as one.
         if (! tree.hasType (IDs::PRESET))
@@ -76,7 +80,12 @@ void PresetLibrary::scanPresetFolder (Engine& engine, const juce::File& folder, 
         preset->setUserPreset (isUserFolder);
         preset->setPresetFile (entry.getFile());
         presets.push_back (std::move (preset));
+
+        if (notice.isNotEmpty())
+            notices.add (notice);
     }
+
+    tellOfReplacedBytes (engine, notices);
 }
 
 std::vector<std::shared_ptr<Preset>> PresetLibrary::scanLibraries (Engine& engine)

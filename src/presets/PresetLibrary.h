@@ -13,8 +13,11 @@
 */
 namespace PresetLibrary
 {
-/** The tree stored in a preset file; invalid when the file cannot be read or holds no XML element. */
-juce::ValueTree readPresetTree (const juce::File& file);
+/**
+    The tree stored in a preset file; invalid when the file cannot be read or
+    holds no XML element. notice: as loadValueTreeFromXmlFile sets it.
+*/
+juce::ValueTree readPresetTree (const juce::File& file, juce::String* notice = nullptr);
 
 /** Whether an attachment is of the kind that cannot be installed on this system (ResourceType 2). */
 bool hasUninstallableAttachment (const juce::ValueTree& presetTree);
@@ -23,7 +26,8 @@ bool hasUninstallableAttachment (const juce::ValueTree& presetTree);
     Appends every usable preset below the folder, in the order the file search
     finds them: each is upgraded as a project is, and remembers its file and
     whether it lies in the user's library. Files that are not presets, cannot
-    be read or carry an attachment of type 2 are skipped.
+    be read or carry an attachment of type 2 are skipped. Files with bytes
+    that are not text are listed, and named in one alert.
 */
 void scanPresetFolder (Engine& engine, const juce::File& folder, bool isUserFolder,
                        std::vector<std::shared_ptr<Preset>>& presets);

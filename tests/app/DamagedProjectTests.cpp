@@ -3,6 +3,7 @@
 #include "model/ProjectFiles.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TemporaryFolder.h"
+#include "ui/ProjectFileDialogs.h"
 
 #include <optional>
 
@@ -20,6 +21,7 @@ protected:
     void SetUp() override
     {
         storeSettings ({ { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
+        engineOptions.clock = &clock;
         start();
         alerts.emplace (*app->getEngine());
     }
@@ -43,10 +45,19 @@ protected:
         const auto copy = folder.getChildFile (damaged.getFileName());
         EXPECT_TRUE (damaged.copyFileTo (copy));
         app->openProjectFile (copy);
-        testing_support::pumpMessages();
+        settle();
         return copy;
     }
 
+    /** Runs what the program does a moment after it was asked, as it would once its window is up. */
+    void settle()
+    {
+        testing_support::pumpMessages();
+        clock.advance (1);
+        testing_support::pumpMessages();
+    }
+
+    ManualClock clock; // made before the program, which runs on it, and gone after it has stopped
     std::optional<ScriptedAlerts> alerts;
     testing_support::TemporaryFolder folder;
 };
@@ -100,8 +111,8 @@ TEST_F (DamagedProjectTest, EachKindOfDamageEndsAsItShould)
            Case { "not-xml.korvel", true, false, 1 },
            // Nested deeper than any reader may follow: refused before one recurses.
            Case { "nested-beyond-the-stack.korvel", true, false, 1 },
-           // Broken UTF-8 inside a tag: read as text of the Windows code page, it is a project still.
-           Case { "windows-text-in-tag.korvel", false, true, 0 },
+           // A byte that is not UTF-8 in a value: read as U+FFFD, it is a project still, and the user is told.
+           Case { "windows-text-in-tag.korvel", false, true, 1 },
            // As the fuzzer found it: broken UTF-8 too, but also a value out of quotes and unclosed tags.
            Case { "invalid-utf8-in-tag.korvel", true, false, 1 },
            // Not a project: an empty project that can never be saved over the file.
@@ -131,4 +142,57 @@ TEST_F (DamagedProjectTest, EachKindOfDamageEndsAsItShould)
     EXPECT_EQ (alerts->shown[0].title, "Project Contains Unsupported Glove");
     EXPECT_FALSE (app->getProject().isSaved());
     EXPECT_TRUE (app->getMainWindow()->getName().endsWith (" *"));
+}
+
+TEST_F (DamagedProjectTest, AByteThatIsNotUtf8CostsOnlyItselfAndTheUserIsToldOnceNamingTheFile)
+{
+    // A scene's description edited in an editor set to Latin-1, which left the one byte 0xFF among text in several
+    // scripts.
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KORVEL version=\"2.0.5\" GlobalMute=\"0\" "
+        "PerformMode=\"0\"><ARRANGEMENTMANAGER CurrentArrangement=\"0\"><ARRANGEMENT Name=\"A\" NumScenes=\"1\" "
+        "CurrentScene=\"0\"><SCENE Title=\"Sc\xc3\xa8ne \xe4\xb8\xad\xe6\x96\x87\" IsGlobal=\"0\" "
+        "IgnoreGlobalScenes=\"0\" IsStartUpScene=\"0\" Description=\"Notes \xff \xf0\x9f\x98\x80 d\xc3\xa9j\xc3\xa0\" "
+        "Colour=\"\"></SCENE></ARRANGEMENT></ARRANGEMENTMANAGER><DEVICEMANGER></DEVICEMANGER></KORVEL>\n";
+    const auto file = folder.getChildFile (juce::String::fromUTF8 ("Sc\xc3\xa8ne.korvel"));
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+    const auto title = juce::String::fromUTF8 ("Sc\xc3\xa8ne \xe4\xb8\xad\xe6\x96\x87");
+    const auto description = juce::String::fromUTF8 ("Notes \xef\xbf\xbd \xf0\x9f\x98\x80 d\xc3\xa9j\xc3\xa0");
+    const auto scene = [this]
+    {
+        return app->getProjectTree()
+            .getChildWithName (IDs::ARRANGEMENTMANAGER)
+            .getChildWithName (IDs::ARRANGEMENT)
+            .getChildWithName (IDs::SCENE);
+    };
+
+    app->openProjectFile (file);
+    EXPECT_TRUE (alerts->shown.empty()); // told once the project's window is up
+    settle();
+
+    EXPECT_EQ (scene()[IDs::Title].toString(), title);
+    EXPECT_EQ (scene()[IDs::Description].toString(), description);
+    EXPECT_EQ (app->getProject().getFile(), file);
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    EXPECT_EQ (alerts->shown[0].title, "File Not Read Whole");
+    EXPECT_TRUE (alerts->shown[0].message.contains (file.getFullPathName())) << alerts->shown[0].message;
+    EXPECT_TRUE (alerts->shown[0].message.contains ("1 byte")) << alerts->shown[0].message;
+
+    // Opening never rewrites the file.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    EXPECT_EQ (bytes, juce::MemoryBlock (text.data(), text.size()));
+
+    // Saved, the file holds the text as read: it opens whole, and nothing more is said.
+    bool saved = false;
+    ProjectFileDialogs::saveProject (engine(), app->getProjectTree(), [&saved] (bool ok) { saved = ok; });
+    ASSERT_TRUE (saved);
+    alerts->shown.clear();
+    app->openProjectFile (file);
+    settle();
+
+    EXPECT_TRUE (alerts->shown.empty());
+    EXPECT_EQ (scene()[IDs::Title].toString(), title);
+    EXPECT_EQ (scene()[IDs::Description].toString(), description);
 }

@@ -303,15 +303,133 @@ TEST_F (SettingsInterfaceTest, AValueWhoseElementHoldsTextBeforeAnotherElementIs
 
 TEST_F (SettingsInterfaceTest, AValueWithACharacterNoDocumentCanHoldIsWrittenSoThatTheFileReadsWholeAgain)
 {
-    // A recent project whose name holds bytes that are not quite UTF-8 (an encoded surrogate), as a file system allows.
-    const auto name = juce::String::fromUTF8 ("/home/a/Set \xed\xa0\x80.korvel");
-    open()->setValue (juce::Identifier ("RecentFiles"), name);
+    // Recent projects whose names hold bytes that are not UTF-8, as a file system allows: an encoded surrogate, a
+    // name in Latin-1, a name cut in the middle of a character; each such byte reads as a file holding it reads.
+    const struct
+    {
+        const char *name, *read;
+    } cases[] = {
+        { "/home/a/Set \xed\xa0\x80.korvel", "/home/a/Set \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd.korvel" },
+        { "/home/a/Caf\xe9 <Set>.korvel", "/home/a/Caf\xef\xbf\xbd <Set>.korvel" },
+        { "<O>\xe0</O>", "<O>&#65533;</O>" }, // XML text, kept as its element: written with a reference
+        { "/home/a/\xe4\xb8", "/home/a/\xef\xbf\xbd" },
+    };
 
+    for (const auto& c : cases)
+    {
+        file().deleteFile();
+        open()->setValue (juce::Identifier ("RecentFiles"), juce::String::fromUTF8 (c.name));
+
+        auto settings = open();
+        EXPECT_EQ (settings->getReadNotice(), "") << c.name;
+        EXPECT_EQ (settings->getPropertiesFile().getValue ("RecentFiles"), juce::String::fromUTF8 (c.read)) << c.name;
+        EXPECT_EQ (file().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1) << c.name;
+    }
+}
+
+TEST_F (SettingsInterfaceTest, AByteThatIsNotUtf8IsReadAsAReplacementCharacterAloneAndTheFileAsItWasIsKeptBeside)
+{
+    // A value edited by hand in an editor set to Latin-1 ("Café" with its é as the one byte 0xE9), beside values
+    // in several scripts: those are read as they are.
+    const std::string recent = "/home/a/R\xc3\xa9glage \xe4\xb8\xad\xf0\x9f\x98\x80/Set.korvel";
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                             "<VALUE name=\"RecentFiles\" val=\"" +
+                             recent +
+                             "\"/>\n"
+                             "<VALUE name=\"DuverConfigRouterName\" val=\"Caf\xe9 \xe4\xb8\xad\"/>\n"
+                             "<VALUE name=\"UITheme\" val=\"1\"/>\n</PROPERTIES>\n";
+    file().getParentDirectory().createDirectory();
+    ASSERT_TRUE (file().replaceWithData (text.data(), text.size()));
+
+    testing::internal::CaptureStderr();
     auto settings = open();
+    const auto report = testing::internal::GetCapturedStderr();
+
+    const auto router = juce::String::fromUTF8 ("Caf\xef\xbf\xbd \xe4\xb8\xad");
+    const auto copy = file().getSiblingFile ("Test (unreadable).settings");
+    const auto notice = "Part of the settings file " + file().getFullPathName() +
+                        " could not be read (1 byte in it is not UTF-8 text). The settings that could be read are "
+                        "kept; these show \"" +
+                        juce::String::fromUTF8 ("\xef\xbf\xbd") +
+                        "\" in place of bytes that are not UTF-8 text: DuverConfigRouterName. The file as it was is "
+                        "kept as " +
+                        copy.getFullPathName() + ".";
+    EXPECT_EQ (settings->getReadNotice(), notice);
+    EXPECT_NE (report.find (notice.toStdString()), std::string::npos) << report;
+    EXPECT_EQ (settings->getPropertiesFile().getValue ("RecentFiles"), juce::String::fromUTF8 (recent.c_str()));
+    EXPECT_EQ (settings->getPropertiesFile().getValue ("DuverConfigRouterName"), router);
+    EXPECT_EQ (settings->getPropertiesFile().getValue ("UITheme"), "1");
+
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (copy.loadFileAsData (kept));
+    EXPECT_EQ (kept, juce::MemoryBlock (text.data(), text.size()));
+
+    // Said once: what was read was written at once, and reads whole.
+    settings = open();
     EXPECT_EQ (settings->getReadNotice(), "");
-    EXPECT_EQ (settings->getPropertiesFile().getValue ("RecentFiles"),
-               juce::String::fromUTF8 ("/home/a/Set \xef\xbf\xbd.korvel"));
-    EXPECT_EQ (file().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+    EXPECT_EQ (settings->getPropertiesFile().getValue ("RecentFiles"), juce::String::fromUTF8 (recent.c_str()));
+    EXPECT_EQ (settings->getPropertiesFile().getValue ("DuverConfigRouterName"), router);
+    EXPECT_EQ (file().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 2);
+}
+
+TEST_F (SettingsInterfaceTest, AValueOfUnreasonableSizeIsRefusedAsAnUnreadableValueIsAndTheLargestRealValuesAreRead)
+{
+    // The largest values the program writes: ten recent files of the longest path Windows allows, each character
+    // one that the file escapes at length, and a thousand OSC destinations.
+    juce::StringArray paths;
+
+    for (int i = 0; i < 10; ++i)
+        paths.add ("C:\\" + juce::String (i) + juce::String::repeatedString ("\"", 32767 - 4));
+
+    juce::ValueTree destinations ("OSCDESTINATIONLIST");
+
+    for (int i = 0; i < 1000; ++i)
+        destinations.appendChild (juce::ValueTree ("OSCDESTINATION", { { "Name", "Lights " + juce::String (i) },
+                                                                       { "IPAddress", "192.168.100.100" },
+                                                                       { "Port", 65000 + i % 500 },
+                                                                       { "UniqueId", juce::Uuid().toString() } }),
+                                  nullptr);
+
+    {
+        auto settings = open();
+        settings->setValue (juce::Identifier ("RecentFiles"), paths.joinIntoString ("\n"));
+        settings->setXmlValue (listKey, destinations);
+    }
+
+    {
+        auto settings = open();
+        EXPECT_EQ (settings->getReadNotice(), "");
+        EXPECT_EQ (settings->getPropertiesFile().getValue ("RecentFiles"), paths.joinIntoString ("\n"));
+        EXPECT_TRUE (settings->getXmlValue (listKey).isEquivalentTo (destinations));
+    }
+
+    // A value of 50 MB, between others, as text or as an element: it costs itself alone, named.
+    for (const auto& [before, after] : { std::pair ("<VALUE name=\"SidebarState\" val=\"", "\"/>\n"),
+                                         std::pair ("<VALUE name=\"SidebarState\"><SIDEBAR a=\"", "\"/></VALUE>\n") })
+    {
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                           "<VALUE name=\"UITheme\" val=\"1\"/>\n";
+        text.reserve ((50 << 20) + 1000);
+        text.append (before).append (50 << 20, 'x').append (after);
+        text.append ("<VALUE name=\"SceneNotesFontSize\" val=\"18\"/>\n</PROPERTIES>\n");
+        file().getParentDirectory().deleteRecursively();
+        file().getParentDirectory().createDirectory();
+        ASSERT_TRUE (file().replaceWithData (text.data(), text.size()));
+
+        testing::internal::CaptureStderr();
+        auto settings = open();
+        testing::internal::GetCapturedStderr();
+
+        const auto notice = settings->getReadNotice();
+        EXPECT_TRUE (notice.startsWith ("Part of the settings file " + file().getFullPathName() +
+                                        " could not be read (<VALUE> holds more than "))
+            << notice;
+        EXPECT_TRUE (notice.contains ("; these are back at their defaults: SidebarState.")) << notice;
+        EXPECT_EQ (settings->getPropertiesFile().getAllProperties().getAllKeys(),
+                   juce::StringArray ({ "UITheme", "SceneNotesFontSize" }));
+        EXPECT_EQ (file().getSiblingFile ("Test (unreadable).settings").getSize(), (juce::int64) text.size());
+        EXPECT_LT (file().getSize(), 1000);
+    }
 }
 
 TEST_F (SettingsInterfaceTest, FailedSaveIsReportedAndTriedAgainAtTheNextChange)

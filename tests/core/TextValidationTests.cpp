@@ -90,8 +90,17 @@ TEST (TextValidation, XmlIsReadAsTheProgramWritesItAndAnythingElseIsRefusedWithI
         { "<!DOCTYPE A [<!ENTITY e \"<B><B><B>\">]><A>&e;</A>", "it uses an entity that XML does not define" },
         { "<!DOCTYPE A [<!ENTITY a \"&xa;\">]><A>&a;</A>", "it uses an entity that XML does not define" },
         { "<A v=\"&e;\"/>", "it uses an entity that XML does not define" },
-        { "<A>&#0;</A>", "it uses an entity that XML does not define" },
-        { "<A>&#x110000;</A>", "it uses an entity that XML does not define" },
+        // A reference by number to what is no character says so, and which.
+        { "<A>&#0;</A>", "the character reference \"&#0;\" names no character that XML can hold" },
+        { "<A>&#x110000;</A>", "the character reference \"&#x110000;\" names no character that XML can hold" },
+        { "<A>&#xD800;</A>",
+          "the character reference \"&#xD800;\" names half of a UTF-16 surrogate pair, which is no character on its "
+          "own" },
+        { "<A v=\"&#57343;\"/>",
+          "the character reference \"&#57343;\" names half of a UTF-16 surrogate pair, which is no character on its "
+          "own" },
+        { "<A>&#x1F600</A>", "a character reference is damaged" },
+        { "<A>&#;</A>", "a character reference is damaged" },
         // A count its characters cannot hold would be allocated whole by the framework.
         { "<A base64:data=\"2000000000.AB\"/>", "its binary value \"base64:data\" is damaged" },
         { "<A base64:data=\"-1.AB\"/>", "its binary value \"base64:data\" is damaged" },
@@ -276,11 +285,79 @@ TEST (TextValidation, XmlNamesAreReadAsXmlAllowsThemInAnyScript)
         EXPECT_TRUE (valueTreeFromXml (parseXmlText (tree.toXmlString())).isEquivalentTo (tree)) << c.document;
     }
 
-    // Bytes that are not UTF-8 are read as the Windows code page, where 0xE9 is a letter too.
+    // A byte that is not UTF-8 (an editor's Latin-1) is U+FFFD, which a name may hold.
     const char windowsText[] = "<R\xe9glage valeur=\"1\"/>";
-    const auto xml = parseXmlBytes (windowsText, sizeof (windowsText) - 1);
+    size_t replaced = 0;
+    const auto xml = parseXmlBytes (windowsText, sizeof (windowsText) - 1, nullptr, &replaced);
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getTagName(), juce::String::fromUTF8 ("R\xc3\xa9glage"));
+    EXPECT_EQ (xml->getTagName(), juce::String::fromUTF8 ("R\xef\xbf\xbdglage"));
+    EXPECT_EQ (replaced, 1u);
+}
+
+TEST (TextValidation, EachStretchOfBytesThatAreNotUtf8IsOneReplacementCharacterAndTheRestIsKept)
+{
+    // Unicode's recommended replacement: the bytes that begin a character and cannot go on make one U+FFFD, a byte
+    // that can begin none is one alone.
+    const std::string replacement = "\xef\xbf\xbd";
+    const struct
+    {
+        std::string bytes, text;
+        size_t replaced;
+    } cases[] = {
+        { "Sc\xc3\xa8ne \xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80",
+          "Sc\xc3\xa8ne \xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80", 0 },
+        { "a\xff"
+          "b",
+          "a" + replacement + "b", 1 },
+        { "R\xe9glage", "R" + replacement + "glage", 1 },                                 // Latin-1
+        { "\x80z", replacement + "z", 1 },                                                // a continuation byte alone
+        { "\xc0\xaf", replacement + replacement, 2 },                                     // "/" overlong in two bytes
+        { "\xe0\x80\xaf", replacement + replacement + replacement, 3 },                   // and in three
+        { "\xed\xa0\x80", replacement + replacement + replacement, 3 },                   // an encoded surrogate
+        { "\xf4\x90\x80\x80", replacement + replacement + replacement + replacement, 4 }, // past U+10FFFF
+        { "ab\xe4\xb8", "ab" + replacement, 2 },                                          // cut short at the end
+        { "\xe4\xb8x\xe4\xb8\xad", replacement + "x\xe4\xb8\xad", 2 }, // cut short by the next character
+        { "\xf0\x9f\x98\x80\xff\xf0\x9f\x98", "\xf0\x9f\x98\x80" + replacement + replacement, 4 },
+        { "\xc3\xa9\xe0", "\xc3\xa9" + replacement, 1 },
+        // Byte-order marks: UTF-8's is dropped; UTF-16 is read in either order, with its surrogate pairs.
+        { "\xef\xbb\xbf\xc3\xa9", "\xc3\xa9", 0 },
+        { "\xef\xbb\xbf\xff", replacement, 1 },
+        { "\xef\xbb\xbf", "", 0 },
+        { std::string ("\xff\xfe"
+                       "A\0\x3d\xd8\x00\xde",
+                       8),
+          "A\xf0\x9f\x98\x80", 0 },
+        { std::string ("\xfe\xff\0A\xd8\x3d\xde\x00", 8), "A\xf0\x9f\x98\x80", 0 },
+        { std::string ("\xff\xfe\x00\xdc"
+                       "A\0",
+                       6),
+          replacement + "A", 2 }, // half of a pair, alone
+        { std::string ("\xfe\xff\0A\xd8\x3d", 6), "A" + replacement, 2 },
+        { std::string ("\xff\xfe"
+                       "A\0B",
+                       5),
+          "A" + replacement, 1 }, // an odd byte at the end
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto decoded = decodeTextBytes (c.bytes.data(), c.bytes.size());
+        EXPECT_EQ (decoded.text, juce::String::fromUTF8 (c.text.data(), (int) c.text.size()))
+            << testing::PrintToString (c.bytes);
+        EXPECT_EQ (decoded.replacedBytes, c.replaced) << testing::PrintToString (c.bytes);
+    }
+
+    // In a document, only the byte that is not text changes: every other character of the value stays.
+    const std::string document = "<SCENE Title=\"Sc\xc3\xa8ne \xe4\xb8\xad\xe6\x96\x87\" Description=\"a\xff"
+                                 "b \xf0\x9f\x98\x80\"/>";
+    size_t replaced = 0;
+    const auto xml = parseXmlBytes (document.data(), document.size(), nullptr, &replaced);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("Title"), juce::String::fromUTF8 ("Sc\xc3\xa8ne \xe4\xb8\xad\xe6\x96\x87"));
+    EXPECT_EQ (xml->getStringAttribute ("Description"), juce::String::fromUTF8 ("a\xef\xbf\xbd"
+                                                                                "b \xf0\x9f\x98\x80"));
+    EXPECT_EQ (replaced, 1u);
+    EXPECT_EQ (parseXmlBytesChildByChild (document.data(), document.size()).replacedBytes, 1u);
 }
 
 namespace

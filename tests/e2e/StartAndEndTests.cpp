@@ -181,6 +181,28 @@ protected:
             juce::PNGImageFormat().writeImageToStream (x->takeScreenshot(), out);
     }
 
+    /** A part of the screen as it is now. */
+    juce::Image grab (juce::Rectangle<int> area)
+    {
+        x->exposeAll();
+        x->settle (300);
+        return x->takeScreenshot().getClippedImage (area).createCopy();
+    }
+
+    static int differingPixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return a.getWidth() * a.getHeight();
+
+        int count = 0;
+
+        for (int py = 0; py < a.getHeight(); ++py)
+            for (int px = 0; px < a.getWidth(); ++px)
+                count += a.getPixelAt (px, py) != b.getPixelAt (px, py) ? 1 : 0;
+
+        return count;
+    }
+
     /** Ends the program as the desktop session's end would, and waits for it to have closed in order. */
     void endProgram()
     {
@@ -293,6 +315,46 @@ TEST_F (StartAndEnd, ASettingsFileWithAValueItCannotReadKeepsTheOthersAndTheFile
     endProgram();
 }
 
+TEST_F (StartAndEnd, ASettingsValueOfFiftyMegabytesIsLeftOutAndSaidSoAndQuitEndsTheProgram)
+{
+    // The sidebar's state grown to 50 MB of panels between the others: each start read it for 16 to 22 s, and Quit
+    // did not end the program.
+    const std::string panel = "<PANEL Name=\"Scenes\" Open=\"1\"/>";
+    std::string values = "  <VALUE name=\"UITheme\" val=\"1\"/>\n  <VALUE name=\"SidebarState\"><SIDEBAR>";
+    values.reserve ((50 << 20) + 1000);
+
+    while (values.size() < (50 << 20))
+        values += panel;
+
+    values += "</SIDEBAR></VALUE>\n  <VALUE name=\"SceneNotesFontSize\" val=\"18\"/>\n";
+    const auto original = settingsWith (values);
+    writeSettings (original);
+    startProgram();
+
+    const auto notice = waitForWindow ("Settings Not Read Whole");
+    ASSERT_TRUE (notice.has_value()) << "nothing was said on screen";
+    const auto error = errorOutput.loadFileAsString();
+    EXPECT_TRUE (error.contains ("these are back at their defaults: SidebarState.")) << error.substring (0, 2000);
+    x->focus (*notice);
+    x->pressKey ("Return");
+    EXPECT_TRUE (x->waitForWindowToClose (*notice));
+
+    const auto window = waitForWindow ("[Untitled Project]");
+    ASSERT_TRUE (window.has_value()) << "no main window";
+    x->waitForProgramsToRest();
+    x->focus (*window);
+    x->pressKey ("ctrl+q");
+    ASSERT_TRUE (korvel->waitForExit (30000)) << "Quit did not end the program";
+    EXPECT_EQ (korvel->getExitCode(), 0);
+
+    // The others kept, the file as it was beside.
+    auto stored = storedSettings();
+    EXPECT_EQ (stored["UITheme"], "1");
+    EXPECT_EQ (stored["SceneNotesFontSize"], "18");
+    EXPECT_LT (settingsFile.getSize(), 1 << 20);
+    EXPECT_EQ (settingsFile.getSiblingFile ("Korvel (unreadable).settings").getSize(), (juce::int64) original.size());
+}
+
 TEST_F (StartAndEnd, AValueWhoseElementHoldsTextBeforeAnotherElementStartsAUsableWindowAndIsKept)
 {
     // Well-formed: text, then an element with a child. It ended every start.
@@ -317,6 +379,68 @@ TEST_F (StartAndEnd, AValueWhoseElementHoldsTextBeforeAnotherElementStartsAUsabl
     EXPECT_EQ (stored["UITheme"], "1");
     EXPECT_EQ (stored["AgreedToEULA"], "1");
     EXPECT_FALSE (settingsFile.getSiblingFile ("Korvel (unreadable).settings").exists());
+}
+
+TEST_F (StartAndEnd, AProjectWithAByteThatIsNotUtf8OpensWithItsTextRightAndSaysSoOnScreenNamingTheFile)
+{
+    writeSettings (settingsWith (""));
+
+    // A scene named in several scripts whose description an editor set to Latin-1 left with the one byte 0xFF.
+    const auto projectWith = [] (const std::string& description)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KORVEL version=\"2.0.5\" GlobalMute=\"0\" "
+               "PerformMode=\"0\"><ARRANGEMENTMANAGER CurrentArrangement=\"0\"><ARRANGEMENT Name=\"Set\" "
+               "NumScenes=\"1\" CurrentScene=\"0\"><SCENE Title=\"Sc\xc3\xa8ne \xe4\xb8\xad\xe6\x96\x87\" "
+               "IsGlobal=\"0\" IgnoreGlobalScenes=\"0\" IsStartUpScene=\"0\" Description=\"" +
+               description +
+               "\" Colour=\"\"></SCENE></ARRANGEMENT></ARRANGEMENTMANAGER><DEVICEMANGER></DEVICEMANGER></KORVEL>\n";
+    };
+    const auto broken = projectWith ("Notes \xff \xf0\x9f\x98\x80");
+    const auto asRead = projectWith ("Notes \xef\xbf\xbd \xf0\x9f\x98\x80"); // U+FFFD where the byte was
+    const auto project = user.home.getChildFile ("Show.korvel");
+
+    // How the window looks with the project as it should be read.
+    ASSERT_TRUE (project.replaceWithData (asRead.data(), asRead.size()));
+    startProgram ({ project.getFullPathName().toStdString() });
+    auto window = waitForWindow ("[Show.korvel]");
+    ASSERT_TRUE (window.has_value()) << "the project did not open";
+    x->waitForProgramsToRest();
+    EXPECT_FALSE (isShown ("File Not Read Whole"));
+    const auto expected = grab (window->bounds);
+    endProgram();
+
+    ASSERT_TRUE (project.replaceWithData (broken.data(), broken.size()));
+    startProgram ({ project.getFullPathName().toStdString() });
+
+    // Said on screen, over the project's window, and with the file's name on the standard error.
+    const auto notice = waitForWindow ("File Not Read Whole");
+    ASSERT_TRUE (notice.has_value()) << "nothing was said on screen";
+    window = waitForWindow ("[Show.korvel]");
+    ASSERT_TRUE (window.has_value()) << "the project did not open";
+    x->waitForProgramsToRest();
+    shoot ("notice");
+    const auto withNotice = grab (notice->bounds);
+    const auto error = errorOutput.loadFileAsString();
+    EXPECT_TRUE (error.contains (project.getFullPathName() + " are not UTF-8 text (1 byte")) << error;
+
+    x->focus (*notice);
+    x->pressKey ("Return");
+    EXPECT_TRUE (x->waitForWindowToClose (*notice));
+    x->waitForProgramsToRest();
+    shoot ("project");
+
+    // The notice was seen: where it was, the window shows now.
+    EXPECT_GT (differingPixels (withNotice, grab (notice->bounds)),
+               notice->bounds.getWidth() * notice->bounds.getHeight() / 4);
+
+    // The scene's name and everything else show as they should: the window is the one above, pixel for pixel.
+    EXPECT_EQ (differingPixels (grab (window->bounds), expected), 0);
+
+    // Opening never rewrites the file: the byte stays there until the user saves.
+    endProgram();
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (project.loadFileAsData (bytes));
+    EXPECT_EQ (bytes, juce::MemoryBlock (broken.data(), broken.size()));
 }
 
 TEST_F (StartAndEnd, AStartWithItsStandardOutputAndErrorFullReachesItsWindowAndSigtermEndsIt)

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // whose names it reads.
     if (xml != nullptr && size <= 4096 && frameworkReadsEveryName (*xml))
     {
-        const auto text = juce::String::createStringFromData (data, (int) size);
+        const auto text = decodeTextBytes (data, size).text; // the same text: the readers are compared, not decoders
 
         if (! text.trimStart().substring (2).contains ("<?"))
             if (const auto theirs = juce::parseXML (text);

@@ -84,6 +84,57 @@ TEST_F (PresetLibraryTest, ScanFindsCorePresetsThenUserPresetsAlsoInSubfoldersAn
     EXPECT_EQ (presets[1]->getPresetFile(), user.getChildFile ("Mine.preset"));
 }
 
+TEST_F (PresetLibraryTest, APresetWithBytesThatAreNotUtf8IsReadWithThemReplacedAndTheUserIsToldNamingTheFile)
+{
+    // Presets from others, edited in an editor set to Latin-1: each kept whole but for its one byte.
+    const auto write = [] (const juce::File& file, const std::string& name)
+    {
+        const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PRESET Name=\"" + name +
+                          "\" Creator=\"Ana \xe4\xb8\xad\xf0\x9f\x98\x80\"/>\n";
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+    };
+
+    const auto user = Preset::getUserPresetsFolder();
+    ASSERT_TRUE (user.getChildFile ("Deep").createDirectory().wasOk());
+    write (user.getChildFile ("Cafe.preset"), "Caf\xe9");
+    write (user.getChildFile ("Good.preset"), "R\xc3\xa9glage");
+    write (user.getChildFile ("Deep/Sur.preset"), "S\xfbr");
+    const auto creator = juce::String::fromUTF8 ("Ana \xe4\xb8\xad\xf0\x9f\x98\x80");
+
+    // The library: every preset listed, told of in one alert that names each file with such bytes.
+    const auto presets = PresetLibrary::scanLibraries (*engine);
+    auto names = namesOf (presets);
+    names.sort (false);
+    const juce::String expectedNames[] = { juce::String::fromUTF8 ("Caf\xef\xbf\xbd"),
+                                           juce::String::fromUTF8 ("R\xc3\xa9glage"),
+                                           juce::String::fromUTF8 ("S\xef\xbf\xbdr") };
+    EXPECT_EQ (names, juce::StringArray (expectedNames, 3));
+
+    for (const auto& preset : presets)
+        EXPECT_EQ (preset->getCreator(), creator);
+
+    // Told once the window that asked has opened: a moment later.
+    EXPECT_TRUE (alerts.shown.empty());
+    advance (1);
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.shown[0].title, "File Not Read Whole");
+    EXPECT_TRUE (alerts.shown[0].message.contains (user.getChildFile ("Cafe.preset").getFullPathName()));
+    EXPECT_TRUE (alerts.shown[0].message.contains (user.getChildFile ("Deep/Sur.preset").getFullPathName()));
+    EXPECT_FALSE (alerts.shown[0].message.contains ("Good.preset"));
+
+    // One preset loaded from its file: told of alone.
+    alerts.shown.clear();
+    const auto preset = Preset::readPresetFile (*engine, user.getChildFile ("Cafe.preset"));
+    ASSERT_NE (preset, nullptr);
+    EXPECT_EQ (preset->getName(), juce::String::fromUTF8 ("Caf\xef\xbf\xbd"));
+    EXPECT_EQ (preset->getCreator(), creator);
+    advance (1);
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_TRUE (alerts.shown[0].message.startsWith (
+        "Some of the bytes in " + user.getChildFile ("Cafe.preset").getFullPathName() + " are not UTF-8 text (1 byte"))
+        << alerts.shown[0].message;
+}
+
 TEST_F (PresetLibraryTest, OnlyAnAttachmentStoredAsResourceTypeTwoHidesAPreset)
 {
     struct Case
