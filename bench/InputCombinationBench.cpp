@@ -25,7 +25,7 @@ void BM_CombinationMovementDispatch (benchmark::State& state)
 {
     auto engine =
         std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = false }); // this thread steps the loop
-    TestDevice::registerKind (*engine->find<DeviceManager>());
+    TestDevice::registerKind (engine->devices());
     auto* manager = engine->find<DeviceManager>();
     auto device = manager->createDevice (TestDevice::makeNode());
 

@@ -36,7 +36,7 @@ struct SteppedMidi
         PlatformSeams seams;
         seams.set<VirtualMidiDriver> (&driver);
         engine = std::make_unique<KorvelEngine> (Engine::Options { .startsMidiSenderThreads = false }, seams);
-        engine->find<MidiOutputManager>()->openVirtualPort();
+        engine->midiOutputs().openVirtualPort();
     }
 
     ~SteppedMidi() { engine = nullptr; }

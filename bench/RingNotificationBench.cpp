@@ -56,7 +56,7 @@ void BM_RingDataStreamRecord (benchmark::State& state)
     {
         KorvelEngine engine (Engine::Options {}, seams); // its ring discoverer goes before the stack
         juce::ValueTree node (IDs::DEVICE);
-        auto device = HaloRing::create (*engine.find<DeviceManager>(), node);
+        auto device = HaloRing::create (engine.devices(), node);
         settle (stack);
         ring.advertise();
         settle (stack);

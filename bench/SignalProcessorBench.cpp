@@ -15,9 +15,9 @@ namespace
 class EndNode final : public SceneNode
 {
 public:
-    EndNode (Clock& clock, int numReceive, int numSend) : id (generateUniqueId (clock))
+    EndNode (Engine& engine, int numReceive, int numSend) : id (engine.getUniqueIds().next())
     {
-        createPorts (clock, numReceive, numSend);
+        createPorts (engine.getClock(), numReceive, numSend);
     }
 
     juce::int64 getUniqueId() const override { return id; }
@@ -37,7 +37,7 @@ void BM_InvertProcessorNode (benchmark::State& state)
         factory->registerCoreProcessor<InvertProcessor>();
 
     SignalProcessor node (juce::ValueTree (IDs::SIGNALPROCESSOR, { { IDs::ProcessorId, "invert" } }), engine);
-    EndNode source (engine.getClock(), 0, 1), sink (engine.getClock(), 1, 0);
+    EndNode source (engine, 0, 1), sink (engine, 1, 0);
     source.connectSendPort (0, node.getReceivePort (0));
     node.connectSendPort (0, sink.getReceivePort (0));
 

@@ -54,14 +54,12 @@ public:
     static void post (DeviceThread* thread, std::function<void()> task, Delivery delivery = Delivery::neverLost);
 
     /**
-        Whether the calling thread may run device-thread code: a device thread
-        (or a thread stepping one's loop, or running its work once it has
-        stopped), or any thread while no device thread runs.
+        Whether the calling thread may run this device thread's code: the
+        thread itself (or a thread stepping its loop, or running its work once
+        it has stopped), or any thread while it does not run. Another engine's
+        device thread may not.
     */
-    static bool isCallingThreadADeviceThread() noexcept;
-
-    /** How many device threads run in this process (one per engine whose thread was started). */
-    static int getNumRunning() noexcept;
+    bool mayCallingThreadRunItsCode() const noexcept;
 
     /** Starts the system thread; tests that step the loop never call it. */
     void start();
@@ -122,7 +120,7 @@ private:
     std::atomic<int> droppedTasks { 0 };
     std::atomic<bool> dropReported { false };
     std::atomic<bool> realtime { false };
-    std::atomic<bool> countedAsRunning { false };
+    std::atomic<bool> running { false }; // from before the system thread starts until it has ended
 
     std::vector<std::shared_ptr<IntervalTimer>> intervalTimers;
 

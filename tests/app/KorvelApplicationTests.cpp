@@ -355,7 +355,7 @@ TEST_F (KorvelApplicationTest, ShutdownRunsWhatTheDeviceThreadHasQueuedBeforeThe
 {
     engineOptions.runsDeviceThread = false;
     auto& application = construct();
-    auto& devices = *engine().find<DeviceManager>();
+    auto& devices = engine().devices();
     auto* messages = juce::MessageManager::getInstance();
     ASSERT_FALSE (messages->hasStopMessageBeenSent());
 

@@ -188,10 +188,10 @@ TEST_F (DeviceFeedbackOutput, DroppedOrDetachedOutputsAreNoLongerCalledByTheirDe
 TEST (DeviceFeedbackOutputThreads, SettingsReplacedWhileTheDeviceThreadSends)
 {
     auto engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true });
-    TestDevice::registerKind (*engine->find<DeviceManager>());
+    TestDevice::registerKind (engine->devices());
     auto project = std::make_unique<Project> (*engine);
     project->loadProject (Project::createEmptyProjectTree());
-    auto device = engine->find<DeviceManager>()->addNewDevice (TestDevice::type.toString(), 3);
+    auto device = engine->devices().addNewDevice (TestDevice::type.toString(), 3);
 
     juce::ValueTree node (IDs::DEVICEFEEDBACKOUTPUT);
     node.setProperty (IDs::DeviceUniqueId, device->getUniqueId(), nullptr);

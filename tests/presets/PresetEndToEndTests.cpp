@@ -97,7 +97,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
 {
     ProvidedSettings settings { *engine };
     settings.setValue (IDs::DefaultGloveType, IDs::DuverGloveDevice.toString());
-    DuverGlove::registerKind (*engine->find<DeviceManager>());
+    DuverGlove::registerKind (engine->devices());
 
     SimulatedDuverGlove::Options options;
     options.usb = true;
@@ -156,7 +156,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
         [&]
         {
             settle();
-            engine->find<MidiOutputManager>()->processDueMessages();
+            engine->midiOutputs().processDueMessages();
             return virtualDriver.getSentBytes().size() > before;
         },
         20000));
@@ -176,7 +176,7 @@ TEST_F (PresetEndToEndTest, TheBuiltInPresetPlaysItsChordWithTheSimulated2019Lef
 {
     ProvidedSettings settings { *engine };
     settings.setValue (IDs::DefaultGloveType, IDs::DuverGloveDevice.toString());
-    DuverGlove::registerKind (*engine->find<DeviceManager>());
+    DuverGlove::registerKind (engine->devices());
 
     // The glove the README has the user start: a left one.
     SimulatedDuverGlove::Options options;
@@ -201,7 +201,7 @@ TEST_F (PresetEndToEndTest, TheBuiltInPresetPlaysItsChordWithTheSimulated2019Lef
     const auto played = [&]
     {
         settle();
-        engine->find<MidiOutputManager>()->processDueMessages();
+        engine->midiOutputs().processDueMessages();
         const auto sent = virtualDriver.getSentBytes();
         return std::all_of (swellChord.begin(), swellChord.end(),
                             [&] (auto& note) { return std::find (sent.begin(), sent.end(), note) != sent.end(); });

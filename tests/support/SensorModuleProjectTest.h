@@ -38,7 +38,7 @@ protected:
 
         ArrangementManagerTest::SetUp();
         testing_support::openSteppedVirtualPort (*engine);
-        registerGloveKinds (*engine->find<DeviceManager>());
+        registerGloveKinds (engine->devices());
     }
 
     void TearDown() override
@@ -75,7 +75,7 @@ protected:
 
     bool midiSent (const Bytes& message)
     {
-        engine->find<MidiOutputManager>()->processDueMessages();
+        engine->midiOutputs().processDueMessages();
 
         for (auto& sent : driver.getSentBytes())
             if (sent == message)

@@ -72,10 +72,10 @@ void PhoneController::registerKind (DeviceManager& devices)
 }
 
 PhoneController::PhoneController (DeviceManager& manager, const juce::ValueTree& deviceTree)
-    : Device (manager, IDs::SondiDevice, "Sondi")
+    : Device (manager, IDs::SondiDevice, "Sondi"),
+      discoverer (manager.getEngine().service<PhoneDiscoverer>())
 {
     // Listening first: the start's one word that the answer port is held must reach this device.
-    auto& discoverer = deviceManager.getEngine().service<PhoneDiscoverer>();
     discovery = &discoverer;
     discoverer.addListener (this);
     discoverer.addChangeListener (this);
@@ -101,12 +101,12 @@ PhoneController::~PhoneController()
     linkTimer = nullptr;
 
     // Once this returns, the receive thread relays nothing more to the device; gone with the engine, it relays none.
-    auto* discoverer = discovery.get();
+    const bool discoveryLives = discovery.get() != nullptr;
 
-    if (discoverer != nullptr)
+    if (discoveryLives)
     {
-        discoverer->removeChangeListener (this);
-        discoverer->removeListener (this);
+        discoverer.removeChangeListener (this);
+        discoverer.removeListener (this);
     }
 
     orientationStream.reset();
@@ -114,7 +114,7 @@ PhoneController::~PhoneController()
     connectionAnalyser.stopTimer();
 
     // A device that outlives its engine finds the discovery gone, and must not reach its manager either.
-    if (auto* ui = discoverer != nullptr ? deviceManager.getUserInterface() : nullptr)
+    if (auto* ui = discoveryLives ? deviceManager.getUserInterface() : nullptr)
         ui->closeDiscoveryWindow (*this);
 }
 
@@ -191,7 +191,6 @@ void PhoneController::clearConnectionProperties (juce::ValueTree& deviceTree)
 
 void PhoneController::connect (bool openWindow)
 {
-    auto& discoverer = deviceManager.getEngine().service<PhoneDiscoverer>();
     discoverer.start();
 
     if (openWindow)
@@ -237,8 +236,6 @@ void PhoneController::userDisconnect()
 
 bool PhoneController::canHear (const std::string& id) const
 {
-    auto& discoverer = deviceManager.getEngine().service<PhoneDiscoverer>();
-
     // Not while the answer port is held; and only a phone that answers, or whose data comes.
     return discoverer.isListening() && (discoverer.hasPhone (juce::String (id)) ||
                                         getClock().currentTimeMillis() - lastDataTime.load() <= silenceLimitMs);
@@ -277,7 +274,6 @@ void PhoneController::checkLink()
 
 void PhoneController::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    auto& discoverer = deviceManager.getEngine().service<PhoneDiscoverer>();
     const auto& id = connectedPhoneId.get();
 
     if (source != &discoverer)
@@ -314,8 +310,7 @@ void PhoneController::setForwards()
 {
     forwardYaw.store (currentYaw.load());
 
-    deviceManager.getEngine().service<PhoneDiscoverer>().sendSetForwards (juce::String (connectedPhoneId.get()),
-                                                                          forwardYaw.load());
+    discoverer.sendSetForwards (juce::String (connectedPhoneId.get()), forwardYaw.load());
 }
 
 //==============================================================================
@@ -370,8 +365,6 @@ void PhoneController::outputValueReceived (juce::Identifier& output, juce::var v
 
 void PhoneController::send (const Command& command)
 {
-    auto& discoverer = deviceManager.getEngine().service<PhoneDiscoverer>();
-
     switch (command.kind)
     {
         case Command::Kind::vibrate:
