@@ -1,5 +1,6 @@
 #include "app/KorvelApplication.h"
 
+#include "app/CommandLineProject.h"
 #include "app/KorvelComponent.h"
 #include "app/MidiPortNotice.h"
 #include "app/VersionCheck.h"
@@ -7,6 +8,7 @@
 #include "core/ApplicationVersion.h"
 #include "core/Clock.h"
 #include "core/ModelIDs.h"
+#include "core/TextValidation.h"
 #include "devices/DeviceManager.h"
 #include "devices/gloves/DuverConnectionSettings.h"
 #include "devices/gloves/DuverGloveDeviceManager.h"
@@ -35,13 +37,47 @@
 #include "ui/look/ThemeColours.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <system_error>
 #include <utility>
 
 namespace
 {
 std::atomic<InstanceLock*> instanceLock { nullptr };
+
+/** Reads an XML file named by the system's bytes into the tree; false, with the reason, when it cannot. */
+bool readXmlThroughBytes (const std::string& path, juce::ValueTree& tree, juce::String& why)
+{
+    std::ifstream in (path, std::ios::binary);
+
+    if (! in)
+    {
+        why = "it cannot be read (" + juce::String (std::strerror (errno)) + ")";
+        return false;
+    }
+
+    const std::string bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+
+    if (in.bad())
+    {
+        why = "it cannot be read";
+        return false;
+    }
+
+    auto xml = parseXmlBytes (bytes.data(), bytes.size(), &why);
+    tree = xml != nullptr ? valueTreeFromXml (std::move (xml)) : juce::ValueTree();
+
+    if (! tree.isValid() && why.isEmpty())
+        why = "it holds nothing Korvel can read";
+
+    return tree.isValid();
+}
 } // namespace
 
 KorvelApplication::KorvelApplication (int oscControlPort)
@@ -133,6 +169,21 @@ void KorvelApplication::initialise (const juce::String& commandLine)
         return;
     }
 
+    // From here on a window can say it; one that failed earlier is said now.
+    settings.setWriteFailureHandler (
+        [] (const juce::File& file, const juce::String& reason)
+        {
+            if (auto* app = getApp(); app != nullptr && app->engine != nullptr)
+                app->engine->getAlerts().show (
+                    { "Settings Not Saved",
+                      "Korvel could not save its settings to " + file.getFullPathName() + ": " + reason +
+                          ". It tries again after the next change; until a save succeeds, changed settings last only "
+                          "until Korvel ends.",
+                      AlertSpec::Icon::warning,
+                      { { "OK", 0 } } },
+                    nullptr);
+        });
+
     // The preset files that runs which have ended left in the temporary folder go now; those of a run still going
     // (another copy of the program, another user's) stay with it.
     InstalledAttachments::removeLeftBehind();
@@ -152,9 +203,9 @@ void KorvelApplication::initialise (const juce::String& commandLine)
     holders->project.setSaved (true);
 
     // A project file the program was started with (a double-click on it) opens in place of the empty project; one
-    // that cannot be read says so and leaves the empty project.
-    if (const auto file = projectFileOnCommandLine (commandLine))
-        openProjectFile (*file);
+    // that cannot be opened says why and leaves the empty project.
+    if (const auto path = CommandLineProject::pathOf (commandLine))
+        openNamedProject (*path, false);
 
     engine->midiOutputs().openVirtualPort();
 
@@ -314,47 +365,112 @@ void KorvelApplication::askWhetherToOpenNewerProject (const juce::String& projec
                               });
 }
 
-std::optional<juce::File> KorvelApplication::projectFileOnCommandLine (const juce::String& commandLine)
-{
-    auto path = commandLine;
-
-    if (path.length() > 2 && path.startsWithChar ('"') && path.endsWithChar ('"'))
-        path = path.substring (1, path.length() - 1);
-
-    // Only a full path: a drive letter or a leading backslash on Windows, a leading slash here.
-    const bool absolute =
-        path.startsWithChar ('\\') || path.startsWithChar ('/') || (path.length() > 1 && path[1] == ':');
-
-    if (! absolute || ! juce::File::isAbsolutePath (path))
-        return std::nullopt;
-
-    const juce::File file (path);
-    const auto extension = file.getFileExtension();
-
-    if (! extension.equalsIgnoreCase (".korvel") && ! extension.equalsIgnoreCase (".krv"))
-        return std::nullopt;
-
-    return file;
-}
-
 void KorvelApplication::anotherInstanceStarted (const juce::String& commandLine)
 {
-    const auto given = projectFileOnCommandLine (commandLine);
+    if (const auto path = CommandLineProject::pathOf (commandLine))
+        openNamedProject (*path, true);
+}
 
-    if (! given)
+void KorvelApplication::openNamedProject (const std::string& path, bool offerToSaveFirst)
+{
+    const auto shown = CommandLineProject::asText (path);
+
+    if (! CommandLineProject::isProjectFileName (path))
+    {
+        std::cerr << "Korvel: \"" << shown
+                  << "\" was not opened: Korvel opens project files (\".korvel\" or \".krv\") only." << std::endl;
         return;
+    }
 
-    const auto file = *given;
+    // What cannot be opened at all is said before the running project is offered for saving, and changes nothing.
+    std::error_code error;
+    const auto status = std::filesystem::status (path, error);
+
+    if (status.type() == std::filesystem::file_type::not_found)
+        return tellProjectNotOpened ("Project Not Found", shown, "there is no file at that path");
+
+    if (error)
+        return tellProjectNotOpened ("Project Load Error", shown,
+                                     "it cannot be reached (" + juce::String (error.message()) + ")");
+
+    if (std::filesystem::is_directory (status))
+        return tellProjectNotOpened ("Project Load Error", shown, "it is a folder, not a project file");
+
+    if (! offerToSaveFirst)
+        return openNamedProjectNow (path);
 
     // The running project may hold unsaved work: it is offered for saving before anything replaces it, and the
     // file is read only after that, so that a save never lands in the file being opened.
     ProjectFileDialogs::askToSaveBeforeLoading (*engine, getProjectTree(),
-                                                [file] (bool mayLoad)
+                                                [path] (bool mayLoad)
                                                 {
                                                     if (mayLoad)
                                                         if (auto* app = getApp())
-                                                            app->openProjectFile (file);
+                                                            app->openNamedProjectNow (path);
                                                 });
+}
+
+void KorvelApplication::openNamedProjectNow (const std::string& path)
+{
+    const auto shown = CommandLineProject::asText (path);
+    juce::ValueTree loaded;
+    juce::String why;
+
+    if (CommandLineProject::isText (path))
+    {
+        if (! loadValueTreeFromXmlFile (*engine, juce::File (shown), loaded, "*.korvel", &why))
+            return tellProjectNotOpened ("Project Load Error", shown, why);
+
+        // Another kind of file given a project's name would open as an empty project, as if nothing were wrong.
+        if (! loaded.hasType (IDs::KORVEL))
+            return tellProjectNotOpened ("Project Load Error", shown, "it is not a Korvel project");
+
+        return loadProject (loaded);
+    }
+
+    // The framework reaches files by UTF-8 names only: this one is read through its own bytes.
+    if (! readXmlThroughBytes (path, loaded, why))
+        return tellProjectNotOpened ("Project Load Error", shown, why);
+
+    if (! loaded.hasType (IDs::KORVEL))
+        return tellProjectNotOpened ("Project Load Error", shown, "it is not a Korvel project");
+
+    // Nor can it be written under that name. Saves go to the name as read here, beside it, unless a file of
+    // that name is there already (it would be overwritten) or the folder's own name is no text either.
+    const juce::File asRead (shown);
+    const auto folder = path.substr (0, path.rfind ('/'));
+    const bool besideIt = CommandLineProject::isText (folder) && ! asRead.exists();
+
+    getProject().setFile (besideIt ? asRead : juce::File());
+    loadProject (loaded);
+
+    // No file holds it under its new name yet: it waits to be saved, and quitting offers that.
+    getProject().setSaved (false);
+    setMainWindowTitle ("[" + getProject().getProjectName() + "] *");
+
+    AlertSpec spec;
+    spec.title = "Project Name Not UTF-8";
+    spec.message =
+        "The name of the project file \"" + asRead.getFileName() +
+        "\" (shown here as Latin-1) is not UTF-8 text, so Korvel cannot save into that file. "
+        "The project is open: " +
+        (besideIt ? "File > Save writes it to \"" + asRead.getFileName() + "\", a UTF-8 name, in the same folder"
+                  : juce::String ("File > Save asks where to save it")) +
+        ", and the file you opened stays as it was.";
+    spec.buttons = { { "OK", 1 } };
+    engine->getAlerts().show (spec, {});
+}
+
+void KorvelApplication::tellProjectNotOpened (const juce::String& title, const juce::String& shown,
+                                              const juce::String& why)
+{
+    std::cerr << "Korvel: \"" << shown << "\" was not opened: " << why << "." << std::endl;
+
+    AlertSpec spec;
+    spec.title = title;
+    spec.message = "Korvel could not open \"" + shown + "\": " + why + ".";
+    spec.buttons = { { "OK", 1 } };
+    engine->getAlerts().show (spec, {});
 }
 
 void KorvelApplication::openProjectFile (const juce::File& file)
@@ -542,6 +658,9 @@ void KorvelApplication::shutdown()
     // A request to end the program from now on ends it at once.
     terminationRequests = nullptr;
 
+    // The windows go: a settings save that fails from now on is told on standard error only.
+    settings.setWriteFailureHandler (nullptr);
+
     // Command lines handed over from now on wait in the lock, and go unanswered with it.
     if (auto* lock = instanceLock.load())
         lock->setReceiver (nullptr);
@@ -596,10 +715,12 @@ void KorvelApplication::terminationRequested()
     terminating = true;
 
     // Only a project that was opened has work to keep.
-    if (mainWindow != nullptr && ! holders->autoSaver.saveUnsavedWork())
-        std::cerr << "Korvel: asked to end, it could not write the unsaved changes of \""
-                  << getProject().getProjectName() << "\" to the auto-save folder "
-                  << AutoSaver::getAutoSaveFolder().getFullPathName() << "." << std::endl;
+    if (mainWindow != nullptr)
+        if (const auto saved = holders->autoSaver.saveUnsavedWork(); saved.failed())
+            std::cerr << "Korvel: asked to end, it could not write the unsaved changes of \""
+                      << getProject().getProjectName() << "\" to the auto-save folder "
+                      << AutoSaver::getAutoSaveFolder().getFullPathName() << " (" << saved.getErrorMessage() << ")."
+                      << std::endl;
 
     initiateShutdown();
 }

@@ -83,14 +83,13 @@ public:
     void shutdown() override;
     void systemRequestedQuit() override;
 
-    /** A second start hands over its command line: the quoted full path of a project file opens it here. */
-    void anotherInstanceStarted (const juce::String& commandLine) override;
-
     /**
-        The project file a command line names: a full path (quoted or not)
-        ending in ".korvel" or ".krv"; nothing for any other command line.
+        A second start hands over its command line: the project file it names
+        (CommandLineProject::pathOf) opens here, once unsaved work has been
+        offered for saving; one that cannot be opened says why and leaves the
+        running project.
     */
-    static std::optional<juce::File> projectFileOnCommandLine (const juce::String& commandLine);
+    void anotherInstanceStarted (const juce::String& commandLine) override;
     void memoryWarningReceived() override {}
     bool backButtonPressed() override { return false; }
 
@@ -173,6 +172,15 @@ public:
     /** Reads a project file and opens it, or says in an alert that it could not be read. */
     void openProjectFile (const juce::File& file);
 
+    /**
+        Opens the project file a command line names (its path as the system's
+        bytes), after offering unsaved work for saving when asked to; a file
+        that is missing, unreadable or no project says why in an alert, and
+        one whose name is not UTF-8 opens through its bytes. A path that is
+        not a project file's (".korvel", ".krv") is passed over.
+    */
+    void openNamedProject (const std::string& path, bool offerToSaveFirst);
+
     /** Gives the main window, when there is one, a new title. */
     void setMainWindowTitle (const juce::String& title);
 
@@ -191,6 +199,12 @@ public:
     static constexpr int versionCheckDelayMs = 3000;
 
 private:
+    /** openNamedProject once the file is known to be there and the running project may go. */
+    void openNamedProjectNow (const std::string& path);
+
+    /** Says in an alert (and on standard error) that the file named could not be opened, and why. */
+    void tellProjectNotOpened (const juce::String& title, const juce::String& shown, const juce::String& why);
+
     /**
         Where a test of the whole program asks for it, points the 2019
         gloves' "/ahoy", the phones' call-out and the suit's handshake at

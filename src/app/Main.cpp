@@ -1,9 +1,15 @@
+#include "app/CommandLineProject.h"
 #include "app/KorvelApplication.h"
 #include "platform/ConsoleOutput.h"
 #include "platform/InstanceLock.h"
 #include "platform/LoopbackTarget.h"
 
+#include <cerrno>
 #include <iostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -16,18 +22,20 @@ juce::JUCEApplicationBase* createKorvelApplication()
     return new KorvelApplication();
 }
 
-/** The arguments as the framework joins them for the running copy: separated by blanks, those with a blank quoted. */
-juce::String commandLineOf (int argc, char* argv[])
+/** The folder this start was made in, as the system's bytes; empty when it cannot be had. */
+std::string workingFolder()
 {
-    juce::StringArray arguments;
+    std::vector<char> buffer (4096);
 
-    for (int i = 1; i < argc; ++i)
+    while (::getcwd (buffer.data(), buffer.size()) == nullptr)
     {
-        const auto argument = juce::String::fromUTF8 (argv[i]);
-        arguments.add (argument.containsChar (' ') && ! argument.isQuotedString() ? argument.quoted() : argument);
+        if (errno != ERANGE)
+            return {};
+
+        buffer.resize (buffer.size() * 2);
     }
 
-    return arguments.joinIntoString (" ");
+    return buffer.data();
 }
 } // namespace
 
@@ -45,9 +53,14 @@ int main (int argc, char* argv[])
 
     InstanceLock instance (InstanceLock::getRuntimeFolder(), "Korvel");
 
+    // A path is made whole here, where the folder it was typed in is known, and one that is not UTF-8 keeps its
+    // bytes: the copy that opens it may be another process, and the framework reads arguments as UTF-8.
+    const auto arguments =
+        CommandLineProject::resolveArguments (std::vector<std::string> (argv + 1, argv + argc), workingFolder());
+
     if (instance.isHeldElsewhere())
     {
-        if (! instance.handOver (commandLineOf (argc, argv)))
+        if (! instance.handOver (CommandLineProject::joinArguments (arguments)))
             return 1;
 
         std::cerr << "Korvel is already running for this user; it was handed this start's command line." << std::endl;
@@ -57,7 +70,13 @@ int main (int argc, char* argv[])
 
     KorvelApplication::useInstanceLock (&instance);
     juce::JUCEApplicationBase::createInstance = &createKorvelApplication;
-    const auto result = juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+    std::vector<const char*> resolvedArgv { argv[0] };
+
+    for (const auto& argument : arguments)
+        resolvedArgv.push_back (argument.c_str());
+
+    resolvedArgv.push_back (nullptr);
+    const auto result = juce::JUCEApplicationBase::main ((int) arguments.size() + 1, resolvedArgv.data());
     KorvelApplication::useInstanceLock (nullptr);
     ConsoleOutput::flush (lastWriteMs);
     return result;

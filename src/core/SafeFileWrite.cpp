@@ -1,6 +1,10 @@
 #include "core/SafeFileWrite.h"
 
+#include "platform/FileSystemWrites.h"
 #include "platform/TerminationRequests.h"
+
+#include <cerrno>
+#include <system_error>
 
 namespace
 {
@@ -22,7 +26,39 @@ juce::File temporaryFileFor (const juce::File& target)
             return file;
     }
 }
+
+bool is (int systemErrorNumber, std::errc kind)
+{
+    return std::error_code (systemErrorNumber, std::generic_category()) == kind;
+}
+
+juce::Result failure (int systemErrorNumber) { return juce::Result::fail (describeWriteError (systemErrorNumber)); }
 } // namespace
+
+juce::String describeWriteError (int systemErrorNumber)
+{
+    if (is (systemErrorNumber, std::errc::no_space_on_device))
+        return "no space left on the disk";
+
+#ifdef EDQUOT
+    if (systemErrorNumber == EDQUOT)
+        return "no space left on the disk";
+#endif
+
+    if (is (systemErrorNumber, std::errc::read_only_file_system))
+        return "the disk is read-only";
+
+    if (is (systemErrorNumber, std::errc::permission_denied) ||
+        is (systemErrorNumber, std::errc::operation_not_permitted))
+        return "no permission to write there";
+
+    if (is (systemErrorNumber, std::errc::not_a_directory))
+        return "a file stands where its folder should be";
+
+    // The system's own words, as the rest of a sentence.
+    const juce::String words (std::generic_category().message (systemErrorNumber));
+    return words.substring (0, 1).toLowerCase() + words.substring (1);
+}
 
 std::optional<juce::File> targetOfUnfinishedWrite (const juce::File& file)
 {
@@ -36,36 +72,44 @@ std::optional<juce::File> targetOfUnfinishedWrite (const juce::File& file)
     return file.getSiblingFile (name.substring (0, mark) + file.getFileExtension());
 }
 
-bool writeFileSafely (const void* data, size_t numBytes, const juce::File& target)
+juce::Result writeFileSafely (const void* data, size_t numBytes, const juce::File& target)
 {
     // A request to end the program at once lets the file be finished and named first.
     const TerminationRequests::HoldOff finishedFirst;
-    juce::TemporaryFile temporary (target, temporaryFileFor (target));
 
+    for (int attempt = 1;; ++attempt)
     {
-        juce::FileOutputStream out (temporary.getFile());
+        const auto temporary = temporaryFileFor (target);
 
-        if (! out.openedOk() || ! out.write (data, numBytes))
-            return false;
+        // A name taken meanwhile by another writer: another one.
+        if (const auto error = FileSystemWrites::writeNewFile (temporary, data, numBytes);
+            is (error, std::errc::file_exists) && attempt < 100)
+            continue;
+        else if (error != 0)
+            return failure (error);
 
-        out.flush();
+        if (const auto error = FileSystemWrites::renameOver (temporary, target); error != 0)
+        {
+            temporary.deleteFile();
+            return failure (error);
+        }
 
-        if (out.getStatus().failed())
-            return false;
+        return juce::Result::ok();
     }
-
-    // The framework's stream does not report a short write (a full disk) when
-    // it flushes, so the size on disk is what tells.
-    if (temporary.getFile().getSize() != (juce::int64) numBytes)
-        return false;
-
-    return temporary.overwriteTargetFileWithTemporary();
 }
 
-bool writeXmlFileSafely (const juce::XmlElement& document, const juce::File& target,
-                         const juce::XmlElement::TextFormat& format)
+juce::Result writeXmlFileSafely (const juce::XmlElement& document, const juce::File& target,
+                                 const juce::XmlElement::TextFormat& format)
 {
     juce::MemoryOutputStream text;
     document.writeTo (text, format);
     return writeFileSafely (text.getData(), text.getDataSize(), target);
+}
+
+juce::Result createFolderForWriting (const juce::File& folder)
+{
+    if (const auto error = FileSystemWrites::createFolder (folder); error != 0)
+        return failure (error);
+
+    return juce::Result::ok();
 }

@@ -7,15 +7,26 @@
 /**
     Writes the bytes to a temporary file beside the target and renames it over
     the target only when every byte reached the disk, so that a failed or
-    interrupted write leaves the earlier file whole; a request to end the
-    program at once waits for it, a bounded while. Returns whether the target
-    now holds the bytes.
+    interrupted write leaves the earlier file whole and no temporary file
+    behind; a request to end the program at once waits for it, a bounded
+    while. The result is a failure, with why in describeWriteError's words,
+    unless the target now holds the bytes.
 */
-bool writeFileSafely (const void* data, size_t numBytes, const juce::File& target);
+juce::Result writeFileSafely (const void* data, size_t numBytes, const juce::File& target);
 
 /** As writeFileSafely, for an XML document in the given format. */
-bool writeXmlFileSafely (const juce::XmlElement& document, const juce::File& target,
-                         const juce::XmlElement::TextFormat& format = {});
+juce::Result writeXmlFileSafely (const juce::XmlElement& document, const juce::File& target,
+                                 const juce::XmlElement::TextFormat& format = {});
+
+/** Makes the folder with any missing above it; when it cannot be made, why, in describeWriteError's words. */
+juce::Result createFolderForWriting (const juce::File& folder);
+
+/**
+    Why a write failed, as the user is told it (after "could not write this
+    file: "): "no space left on the disk", "the disk is read-only", "no
+    permission to write there", or the system's own words for the error number.
+*/
+juce::String describeWriteError (int systemErrorNumber);
 
 /**
     For a temporary file that writeFileSafely left beside its target when the

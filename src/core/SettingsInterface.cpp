@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <system_error>
 #include <utility>
 
 namespace ondo
@@ -40,6 +41,9 @@ public:
     {
         ClockTimer::stopTimer();
 
+        // Whoever would show a failure now is going too; standard error still hears of it.
+        onWriteFailure = nullptr;
+
         // The base class would try once more in silence.
         if (! saveAndReport())
             setNeedsToBeSaved (false);
@@ -49,13 +53,36 @@ public:
     {
         ClockTimer::stopTimer();
 
-        if (! needsToBeSaved() || writeFile())
+        if (! needsToBeSaved())
             return true;
 
-        // needsWriting stays set, so the next change starts another attempt.
-        std::cerr << "Korvel: the settings could not be saved to " << target.getFullPathName()
-                  << "; they will be saved again after the next change." << std::endl;
+        const auto written = writeFile();
+
+        if (written.wasOk())
+        {
+            failing = false;
+            untoldFailure = {};
+            return true;
+        }
+
+        // needsWriting stays set, so the next change starts another attempt. A failure that persists is said once,
+        // not at every attempt.
+        if (! failing)
+        {
+            failing = true;
+            std::cerr << "Korvel: the settings could not be saved to " << target.getFullPathName() << " ("
+                      << written.getErrorMessage() << "); they will be saved again after the next change." << std::endl;
+            untoldFailure = written.getErrorMessage();
+            tellOfFailure();
+        }
+
         return false;
+    }
+
+    void setWriteFailureHandler (std::function<void (const juce::File&, const juce::String&)> handler)
+    {
+        onWriteFailure = std::move (handler);
+        tellOfFailure();
     }
 
 private:
@@ -161,13 +188,25 @@ private:
         readNotice = notice;
     }
 
+    void tellOfFailure()
+    {
+        if (onWriteFailure != nullptr && untoldFailure.isNotEmpty())
+            onWriteFailure (target, std::exchange (untoldFailure, {}));
+    }
+
     /** The framework's own save, but with a write that cannot leave a truncated file behind. */
-    bool writeFile()
+    juce::Result writeFile()
     {
         const juce::ScopedLock sl (getLock());
 
-        if (target == juce::File() || target.isDirectory() || ! target.getParentDirectory().createDirectory())
-            return false;
+        if (target == juce::File())
+            return juce::Result::fail ("the settings have no file");
+
+        if (target.isDirectory())
+            return juce::Result::fail (describeWriteError ((int) std::errc::is_a_directory));
+
+        if (const auto made = createFolderForWriting (target.getParentDirectory()); made.failed())
+            return made;
 
         juce::XmlElement document ("PROPERTIES");
         const auto& values = getAllProperties();
@@ -187,11 +226,11 @@ private:
                 e->setAttribute ("val", value);
         }
 
-        if (! writeXmlFileSafely (document, target))
-            return false;
+        if (const auto written = writeXmlFileSafely (document, target); written.failed())
+            return written;
 
         setNeedsToBeSaved (false);
-        return true;
+        return juce::Result::ok();
     }
 
     void propertyChanged() override
@@ -205,6 +244,9 @@ private:
     const juce::File target;
     std::map<juce::String, juce::StringArray> repeatedKeys;
     juce::String readNotice;
+    std::function<void (const juce::File&, const juce::String&)> onWriteFailure;
+    bool failing = false;       // the last attempt failed
+    juce::String untoldFailure; // why, while no handler has been told
 };
 
 //==============================================================================
@@ -348,4 +390,10 @@ juce::PropertiesFile& SettingsInterface::getPropertiesFile() noexcept { return *
 const juce::PropertiesFile& SettingsInterface::getPropertiesFile() const noexcept { return *properties; }
 
 bool SettingsInterface::saveNow() { return properties->saveAndReport(); }
+
+void SettingsInterface::setWriteFailureHandler (
+    std::function<void (const juce::File& file, const juce::String& reason)> handler)
+{
+    properties->setWriteFailureHandler (std::move (handler));
+}
 } // namespace ondo

@@ -4,6 +4,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -73,6 +74,15 @@ public:
 
     /** Writes pending changes now; false when the file could not be written. */
     bool saveNow();
+
+    /**
+        Told, on the thread that saved, when a save fails after one that did
+        not (or the first), with the file and why (describeWriteError's words);
+        the failed saves after it tell nothing until one succeeds. A failure
+        no handler was told of yet is told to the handler when it is set.
+        Nothing is told while the store is destroyed.
+    */
+    void setWriteFailureHandler (std::function<void (const juce::File& file, const juce::String& reason)> handler);
 
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }

@@ -44,9 +44,50 @@ juce::String datasetText (const juce::String& points, ArgbColour colour)
 }
 } // namespace
 
+void BatteryReport::addSample (const BatterySample& sample)
+{
+    latest = sample;
+
+    if (numReadings++ == 0)
+    {
+        samples.reserve (maxSamples); // the one allocation
+        samples.push_back (sample);
+        return;
+    }
+
+    if (++sinceKept < spacing)
+        return;
+
+    sinceKept = 0;
+
+    // Full: every other sample goes, and from now on every other reading is passed over. What stays is still
+    // evenly spaced from the first reading, and this one falls on the new spacing.
+    if (samples.size() == maxSamples)
+    {
+        for (size_t i = 1; i < maxSamples / 2; ++i)
+            samples[i] = samples[2 * i];
+
+        samples.resize (maxSamples / 2);
+        spacing *= 2;
+    }
+
+    samples.push_back (sample);
+}
+
+std::vector<BatterySample> BatteryReport::getSamples() const
+{
+    auto shown = samples;
+
+    // The latest reading, passed over or not, ends the report.
+    if (sinceKept > 0)
+        shown.push_back (latest);
+
+    return shown;
+}
+
 void BatteryReport::save()
 {
-    if (samples.empty())
+    if (numReadings == 0)
     {
         glove.getDeviceManager().getAlerts().show (
             { "Battery Report",
@@ -102,6 +143,7 @@ juce::File BatteryReport::writeCsv (const juce::String& baseName, const juce::Fi
     const auto file = folder.getChildFile (baseName + ".csv");
 
     juce::String text ("Time,Seconds Elapsed,Voltage,Percentage,Current,Charging,Minutes Remaining\n");
+    const auto samples = getSamples();
     const auto first = samples.empty() ? (juce::int64) 0 : samples.front().time;
 
     for (const auto& sample : samples)
@@ -182,6 +224,7 @@ juce::File BatteryReport::createHtml (const juce::String& baseName, ArgbColour c
 
     juce::StringArray xValues;
     std::vector<double> voltage, current, charging;
+    const auto samples = getSamples();
     const auto first = samples.empty() ? (juce::int64) 0 : samples.front().time;
 
     for (const auto& sample : samples)

@@ -10,8 +10,15 @@ class Glove;
 
 /**
     The battery states a glove has reported since it was created, and the
-    report made of them: a table of every sample and a page of charts, packed
+    report made of them: a table of the samples and a page of charts, packed
     into one zip archive. The history lives and is read on the message thread.
+
+    A glove reports its battery many times a second for as long as it plays,
+    so the history keeps at most maxSamples of them, spread evenly over the
+    whole run: once full, every other one goes, in place, and from then on
+    only every other reading is kept, and so on. The first reading and the
+    latest are always in it. Taking a reading in allocates nothing after the
+    first.
 
     The engine writes the table, the page and the archive; asking where to
     save them belongs to the windows, which provide the writer to the
@@ -30,8 +37,18 @@ public:
 
     explicit BatteryReport (Glove& glove) : glove (glove) {}
 
-    void addSample (const BatterySample& sample) { samples.push_back (sample); }
-    const std::vector<BatterySample>& getSamples() const noexcept { return samples; }
+    /** The most samples the history holds; half of them, and more, once it has been thinned. */
+    static constexpr size_t maxSamples = 4096;
+
+    /** Takes a reading in. Message thread. */
+    void addSample (const BatterySample& sample);
+
+    /** The samples the report shows, oldest first: those kept, and the latest reading. Message thread. */
+    std::vector<BatterySample> getSamples() const;
+
+    /** How many readings were taken in, kept or not. */
+    juce::int64 getNumReadings() const noexcept { return numReadings; }
+
     Glove& getGlove() noexcept { return glove; }
 
     /** Writes the report through the glove's engine's writer; with no samples it says why there is none. */
@@ -76,7 +93,11 @@ public:
 
 private:
     Glove& glove;
-    std::vector<BatterySample> samples;
+    std::vector<BatterySample> samples; // evenly spaced: one reading of every `spacing`, from the first
+    size_t spacing = 1;
+    size_t sinceKept = 0; // readings since the last one kept
+    BatterySample latest;
+    juce::int64 numReadings = 0;
 
     JUCE_DECLARE_NON_COPYABLE (BatteryReport)
 };

@@ -49,6 +49,7 @@ KORVEL_ID (IMUMocapDevice)
 KORVEL_ID (OndoGloveDevice)
 KORVEL_ID (GenericOndoGlove)
 KORVEL_ID (DuvororevoDevice)
+KORVEL_ID (RoridoDevice)
 
 // DEVICE of a glove
 KORVEL_ID (PredefinedButtonBehaviour)

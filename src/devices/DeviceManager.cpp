@@ -14,39 +14,12 @@
 #include <mutex>
 #include <utility>
 
-namespace
-{
-// Kinds whose classes are not built into this program have no creator.
-std::vector<std::pair<juce::Identifier, juce::String>> knownDeviceKinds()
-{
-    return {
-        { IDs::OndoGloveV2Device, "Ondo Glove" },
-        { IDs::OscInterfaceDevice, "OSC Interface" },
-        { IDs::MidiInterfaceDevice, "MIDI Interface" },
-        { IDs::SondiDevice, "Sondi" },
-        { IDs::DuverGloveDevice, "Ondo Glove" },
-        { IDs::MicrobitDevice, "Microbit" },
-        { IDs::XsensSuitDevice, "Xsens" },
-        { IDs::LeapMotionDevice, "Leap Motion" },
-        { IDs::HaloRingDevice, "Halo Ring" },
-        { IDs::SensorModuleDevice, "IMU Module" },
-        { IDs::IMUMocapDevice, "IMU Mocap" },
-        { IDs::OndoGloveDevice, "Ondo Glove (pioneer)" },
-        { IDs::GenericOndoGlove, "Ondo Glove" },
-        { IDs::DuvororevoDevice, "Duvororevo" },
-    };
-}
-} // namespace
-
 //==============================================================================
 DeviceManager::DeviceManager (Engine& owner) : engine (owner)
 {
     devicesById.max_load_factor (1.0f);
     devicesById.rehash (8);
     treeDefaults.declare (IDs::CurrentDevice, -1);
-
-    for (auto& [type, name] : knownDeviceKinds())
-        kinds.push_back ({ type, name, {} });
 
     gloveDisconnector = [] (Device& device) { return device.disconnectForAWhile(); };
     gloveReconnector = [] (Device& device) { device.connectAgain(); };
@@ -162,7 +135,7 @@ void DeviceManager::rebuildDeviceInputsForDevice (std::shared_ptr<Device> device
 }
 
 //==============================================================================
-const DeviceManager::DeviceKind* DeviceManager::findKind (const juce::Identifier& type) const
+const DeviceKind* DeviceManager::findKind (const juce::Identifier& type) const
 {
     for (auto& kind : kinds)
         if (kind.type == type)
@@ -171,22 +144,32 @@ const DeviceManager::DeviceKind* DeviceManager::findKind (const juce::Identifier
     return nullptr;
 }
 
-void DeviceManager::registerDeviceKind (const juce::Identifier& type, const juce::String& displayName,
-                                        DeviceCreator creator)
+void DeviceManager::registerDeviceKind (DeviceKind kind)
 {
     const std::lock_guard<std::mutex> lock (kindsLock);
 
-    for (auto& kind : kinds)
+    for (auto& known : kinds)
     {
-        if (kind.type == type)
+        if (known.type == kind.type)
         {
-            kind.displayName = displayName;
-            kind.creator = std::move (creator);
+            known = std::move (kind);
             return;
         }
     }
 
-    kinds.push_back ({ type, displayName, std::move (creator) });
+    kinds.push_back (std::move (kind));
+}
+
+void DeviceManager::registerDeviceKind (const juce::Identifier& type, const juce::String& displayName,
+                                        DeviceCreator creator)
+{
+    registerDeviceKind ({ type, displayName, std::move (creator) });
+}
+
+std::vector<DeviceKind> DeviceManager::getDeviceKinds() const
+{
+    const std::lock_guard<std::mutex> lock (kindsLock);
+    return kinds;
 }
 
 juce::String DeviceManager::getDeviceTypeDisplayName (const juce::Identifier& type) const

@@ -5,6 +5,7 @@
 #include "core/PublishedSnapshot.h"
 #include "core/ValueTreeDefaults.h"
 #include "devices/Device.h"
+#include "devices/DeviceKind.h"
 
 #include <juce_events/juce_events.h>
 
@@ -30,8 +31,7 @@ class GloveTypeChooser;
 class DeviceManager : public juce::ValueTree::Listener
 {
 public:
-    using DeviceCreator =
-        std::function<std::shared_ptr<Device> (const juce::ValueTree& deviceNode, DeviceManager& manager)>;
+    using DeviceCreator = DeviceKind::Creator;
 
     static constexpr int taskQueueSlots = DeviceThread::taskQueueSlots;
     static constexpr int intervalTimerCapacity = DeviceThread::intervalTimerCapacity;
@@ -81,11 +81,17 @@ public:
     // Devices
 
     /**
-        Makes a kind creatable by this manager's factory; later registrations
-        of a type replace earlier ones. Each manager starts with the table of
-        known kinds and no creator: an engine makes the kinds registered with it.
+        Makes a kind known to this manager, and creatable by its factory when
+        the record has a creator; later registrations of a type replace
+        earlier ones. Each manager starts with no kind: an engine names and
+        makes the kinds registered with it (the driver layers register theirs).
     */
+    void registerDeviceKind (DeviceKind kind);
     void registerDeviceKind (const juce::Identifier& type, const juce::String& displayName, DeviceCreator creator);
+
+    /** The records registered so far, in the order of their first registration. */
+    std::vector<DeviceKind> getDeviceKinds() const;
+
     juce::String getDeviceTypeDisplayName (const juce::Identifier& type) const;
     bool isDeviceKindAvailable (const juce::Identifier& type) const;
 
@@ -199,13 +205,6 @@ private:
 
     Engine& engine;
     std::atomic<bool> connectionWatching { true };
-
-    struct DeviceKind
-    {
-        juce::Identifier type;
-        juce::String displayName;
-        DeviceCreator creator;
-    };
 
     const DeviceKind* findKind (const juce::Identifier& type) const;
 

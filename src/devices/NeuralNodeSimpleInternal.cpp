@@ -1,8 +1,8 @@
 #include "devices/NeuralNodeSimpleInternal.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 namespace
 {
@@ -19,8 +19,8 @@ NeuralNodeSimpleInternal::NeuralNodeSimpleInternal (int numWeights)
 {
     if (numWeights < 1)
     {
-        std::printf ("NEURALNODE():error in numweights\n");
-        std::fflush (stdout);
+        // Through the C++ stream, which the program hands to a writer of its own: never held up by the console.
+        std::cout << "NEURALNODE():error in numweights\n";
     }
     else
     {

@@ -28,7 +28,9 @@ void AutoSaver::timerCallback()
     if (project.isSaved() || (bool) project.getTree().getProperty (IDs::PerformMode))
         return;
 
-    if (saveNow())
+    const auto saved = saveNow();
+
+    if (saved.wasOk())
     {
         lastSaveFailed = false;
         return;
@@ -37,50 +39,46 @@ void AutoSaver::timerCallback()
     // The next tick tries again rather than leaving the changes unprotected for five minutes.
     startTimer (tickIntervalMs);
 
+    // Said once: the attempts every second after it would only repeat it.
     if (lastSaveFailed)
         return;
 
     lastSaveFailed = true;
+    const auto folder = getAutoSaveFolder().getFullPathName();
+    std::cerr << "Korvel: the auto-save " << fileForNow().getFullPathName() << " could not be written ("
+              << saved.getErrorMessage() << "); it is tried again every second." << std::endl;
+
     project.getEngine().getAlerts().show (
         { "Auto-Save Failed",
-          "Korvel could not write an auto-save of \"" + project.getProjectName() + "\" into " +
-              getAutoSaveFolder().getFullPathName() +
-              ". Check that the disk has free space and that this folder may be written to. Korvel "
-              "keeps trying every second; save the project yourself to be sure to keep your changes.",
+          "Korvel could not write an auto-save of \"" + project.getProjectName() + "\" into " + folder + ": " +
+              saved.getErrorMessage() +
+              ". Korvel keeps trying every second; save the project yourself to be sure to keep your changes.",
           AlertSpec::Icon::warning,
           { { "OK", 0 } } },
         nullptr);
 }
 
-bool AutoSaver::saveUnsavedWork() { return project.isSaved() || saveNow(); }
+juce::Result AutoSaver::saveUnsavedWork() { return project.isSaved() ? juce::Result::ok() : saveNow(); }
 
-bool AutoSaver::saveNow()
+juce::File AutoSaver::fileForNow() const
 {
     auto name = project.getProjectName();
 
     if (name.endsWith (".korvel"))
         name = name.dropLastCharacters (7);
 
-    const auto folder = getAutoSaveFolder();
-
-    if (! folder.createDirectory())
-    {
-        std::cerr << "Korvel: the auto-save folder " << folder.getFullPathName() << " could not be created."
-                  << std::endl;
-        return false;
-    }
-
     const auto format =
         ticksBetweenSaves < 60 ? "Auto-saved on %Y-%m-%d at %H.%M.%S" : "Auto-saved on %Y-%m-%d at %H.%M";
     const auto stamp = juce::Time (clock.currentTimeMillis()).formatted (format);
-    const juce::File file (folder.getFullPathName() + "/" + name + " [" + stamp + "].korvel");
+    return juce::File (getAutoSaveFolder().getFullPathName() + "/" + name + " [" + stamp + "].korvel");
+}
 
-    if (writeValueTreeToXmlFile (project.getEngine(), project.getTree(), file, false))
-        return true;
+juce::Result AutoSaver::saveNow()
+{
+    if (const auto made = createFolderForWriting (getAutoSaveFolder()); made.failed())
+        return made;
 
-    std::cerr << "Korvel: the auto-save " << file.getFullPathName() << " failed; trying again in a second."
-              << std::endl;
-    return false;
+    return writeValueTreeToXmlFileSilently (project.getTree(), fileForNow());
 }
 
 juce::Array<juce::File> AutoSaver::recoverUnfinishedAutoSaves()

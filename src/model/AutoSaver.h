@@ -20,7 +20,9 @@ public:
 
     /**
         An attempt at a save, every 301 ticks (a tick is a second); a failed
-        save is tried again at the next tick. The timer wakes only for the
+        save is tried again at the next tick. The first failure of a run of
+        them is said, with why, in an alert and on standard error; the attempts
+        after it say nothing until one succeeds. The timer wakes only for the
         attempts.
     */
     void timerCallback() override;
@@ -28,9 +30,9 @@ public:
     /**
         Writes the copy at once when the project has unsaved changes, perform
         mode or not: for when the program is made to end without asking.
-        Returns false only when a copy was needed and could not be written.
+        Fails, saying why, only when a copy was needed and could not be written.
     */
-    bool saveUnsavedWork();
+    juce::Result saveUnsavedWork();
 
     /** "Korvel/AutoSave" in the user's application-data folder (not created here). */
     static juce::File getAutoSaveFolder();
@@ -53,8 +55,11 @@ public:
 private:
     static juce::String formatSize (juce::int64 numBytes);
 
-    /** Writes the copy; returns whether it was written. */
-    bool saveNow();
+    /** Writes the copy; when it could not, why. */
+    juce::Result saveNow();
+
+    /** The file the copy goes to now. */
+    juce::File fileForNow() const;
 
     Project& project;
     Clock& clock;

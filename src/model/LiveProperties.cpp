@@ -3,7 +3,7 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "model/MusicIDs.h"
-#include "outputs/OutputDevice.h"
+#include "outputs/OutputKinds.h"
 
 #include <initializer_list>
 #include <vector>
@@ -16,7 +16,15 @@ struct Entry
     std::vector<juce::Identifier> properties;
 };
 
-std::vector<juce::Identifier> outputDeviceNodeTypes() { return { outputDeviceTypes.begin(), outputDeviceTypes.end() }; }
+std::vector<juce::Identifier> outputDeviceNodeTypes()
+{
+    std::vector<juce::Identifier> types;
+
+    for (const auto& kind : OutputKinds::all())
+        types.push_back (kind.type);
+
+    return types;
+}
 
 const std::vector<Entry>& entries()
 {

@@ -8,14 +8,7 @@
 #include "core/ThreadChecks.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
-#include "outputs/DeviceFeedbackOutputDevice.h"
-#include "outputs/GlobalMuteOutputDevice.h"
-#include "outputs/MidiOutputDevice.h"
-#include "outputs/MidiOutputManager.h"
-#include "outputs/OscOutputDevice.h"
-#include "outputs/SceneSwitchOutputDevice.h"
-#include "outputs/SpeechOutputDevice.h"
-#include "outputs/SystemControlOutputDevice.h"
+#include "outputs/OutputKinds.h"
 
 namespace
 {
@@ -79,31 +72,7 @@ MappingOutput::~MappingOutput() { tree.removeListener (this); }
 //==============================================================================
 std::shared_ptr<OutputDevice> MappingOutput::createOutputDevice (const juce::ValueTree& child) const
 {
-    if (child.hasType (IDs::MIDIOUTPUT))
-    {
-        // The MIDI ports go after the scenes and everything they retired: they are there for every output.
-        return std::make_shared<MidiOutputDevice> (child, engine.service<MidiOutputManager>(), flags);
-    }
-
-    if (child.hasType (IDs::OSCOUTPUT))
-        return std::make_shared<OscOutputDevice> (child, engine);
-
-    if (child.hasType (IDs::SCENESWITCHOUTPUT))
-        return std::make_shared<SceneSwitchOutputDevice> (child, engine);
-
-    if (child.hasType (IDs::DEVICEFEEDBACKOUTPUT))
-        return std::make_shared<DeviceFeedbackOutputDevice> (child, engine);
-
-    if (child.hasType (IDs::GLOBALMUTEOUTPUT))
-        return std::make_shared<GlobalMuteOutputDevice> (child, engine);
-
-    if (child.hasType (IDs::SYSTEMCONTROLOUTPUT))
-        return std::make_shared<SystemControlOutputDevice> (child, engine);
-
-    if (child.hasType (IDs::SPEECHOUTPUT))
-        return std::make_shared<SpeechOutputDevice> (child, flags);
-
-    return nullptr;
+    return OutputKinds::create (child, engine);
 }
 
 void MappingOutput::refreshFromTree()

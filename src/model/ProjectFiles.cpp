@@ -16,29 +16,45 @@ ApplicationSettings* findSettings (Engine& engine) { return engine.findProvided<
 
 bool isProjectPattern (const juce::String& pattern) { return pattern == "*.korvel" || pattern == "*.krv"; }
 
-bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree)
+bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, juce::String* why)
 {
+    juce::String reason;
+
     if (file == juce::File() || ! file.existsAsFile())
-        return false;
+        reason = file.isDirectory() ? "it is a folder, not a file" : "there is no file at that path";
 
     juce::MemoryBlock bytes;
-    juce::String why = "it cannot be read";
-    auto xml = file.loadFileAsData (bytes) ? parseXmlBytes (bytes.getData(), bytes.getSize(), &why) : nullptr;
+    std::unique_ptr<juce::XmlElement> xml;
+
+    if (reason.isEmpty())
+    {
+        reason = "it cannot be read";
+        xml = file.loadFileAsData (bytes) ? parseXmlBytes (bytes.getData(), bytes.getSize(), &reason) : nullptr;
+    }
 
     if (xml == nullptr)
     {
-        std::cerr << "Korvel: " << file.getFullPathName() << " could not be read as an XML file: " << why << std::endl;
+        std::cerr << "Korvel: " << file.getFullPathName() << " could not be read as an XML file: " << reason
+                  << std::endl;
+
+        if (why != nullptr)
+            *why = reason;
+
         return false;
     }
 
     tree = valueTreeFromXml (std::move (xml));
+
+    if (why != nullptr && ! tree.isValid())
+        *why = "it holds nothing Korvel can read";
+
     return tree.isValid();
 }
 
 bool loadValueTreeFromXmlFile (Engine& engine, const juce::File& file, juce::ValueTree& tree,
-                               const juce::String& pattern)
+                               const juce::String& pattern, juce::String* why)
 {
-    if (! loadValueTreeFromXmlFile (file, tree))
+    if (! loadValueTreeFromXmlFile (file, tree, why))
         return false;
 
     // Only a project becomes the project's file: another XML file given a project's name is read but
@@ -54,45 +70,46 @@ bool loadValueTreeFromXmlFile (Engine& engine, const juce::File& file, juce::Val
     return true;
 }
 
-bool writeValueTreeToXmlFile (const juce::ValueTree& tree, const juce::File& file)
+juce::Result writeValueTreeToXmlFileSilently (const juce::ValueTree& tree, const juce::File& file)
 {
-    if (! tree.isValid() || file == juce::File())
-        return false;
+    auto xml = tree.isValid() && file != juce::File() ? tree.createXml() : nullptr;
 
-    if (! file.exists() && ! file.getParentDirectory().createDirectory())
-    {
-        std::cerr << "Korvel: the folder " << file.getParentDirectory().getFullPathName()
-                  << " could not be created; nothing was saved." << std::endl;
-        return false;
-    }
+    if (xml == nullptr)
+        return juce::Result::fail ("there is nothing to write");
 
-    auto xml = tree.createXml();
+    if (! file.exists())
+        if (const auto made = createFolderForWriting (file.getParentDirectory()); made.failed())
+            return made;
 
     juce::XmlElement::TextFormat format;
     format.lineWrapLength = 60;
     format.newLineChars = "\r\n";
-
-    if (xml == nullptr || ! writeXmlFileSafely (*xml, file, format))
-    {
-        std::cerr << "Korvel: " << file.getFullPathName()
-                  << " could not be written; the file that was there is unchanged." << std::endl;
-        return false;
-    }
-
-    return true;
+    return writeXmlFileSafely (*xml, file, format);
 }
 
-bool writeValueTreeToXmlFile (Engine& engine, const juce::ValueTree& tree, const juce::File& file, bool markAsSaved)
+juce::Result writeValueTreeToXmlFile (const juce::ValueTree& tree, const juce::File& file)
 {
-    if (! writeValueTreeToXmlFile (tree, file))
-        return false;
+    const auto written = writeValueTreeToXmlFileSilently (tree, file);
+
+    if (written.failed() && tree.isValid() && file != juce::File())
+        std::cerr << "Korvel: " << file.getFullPathName() << " could not be written (" << written.getErrorMessage()
+                  << (file.exists() ? "); the file that was there is unchanged." : ").") << std::endl;
+
+    return written;
+}
+
+juce::Result writeValueTreeToXmlFile (Engine& engine, const juce::ValueTree& tree, const juce::File& file,
+                                      bool markAsSaved)
+{
+    if (const auto written = writeValueTreeToXmlFile (tree, file); written.failed())
+        return written;
 
     if (markAsSaved)
         if (auto* project = Project::findIn (engine))
             project->setSaved (true);
 
     addToRecentFiles (engine, file);
-    return true;
+    return juce::Result::ok();
 }
 
 void addToRecentFiles (Engine& engine, const juce::File& file)

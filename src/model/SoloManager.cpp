@@ -4,9 +4,8 @@
 #include "core/PropertyOwner.h"
 #include "core/ThreadChecks.h"
 #include "model/MusicIDs.h"
-#include "outputs/OutputDevice.h"
-
-#include <algorithm>
+#include "outputs/OutputIDs.h"
+#include "outputs/OutputKinds.h"
 
 namespace
 {
@@ -22,8 +21,7 @@ bool isItemNode (const juce::ValueTree& node, const juce::ValueTree& parent)
     if (type == IDs::MAPPINGOUTPUT || type == IDs::INSTRUMENT)
         return true;
 
-    return std::find (outputDeviceTypes.begin(), outputDeviceTypes.end(), type) != outputDeviceTypes.end() &&
-           parent.hasType (IDs::MAPPINGOUTPUT);
+    return OutputKinds::find (type) != nullptr && parent.hasType (IDs::MAPPINGOUTPUT);
 }
 
 /** The solos of an item: its own and, for a mapping output, those of its devices. */

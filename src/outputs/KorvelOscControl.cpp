@@ -1,5 +1,6 @@
 #include "outputs/KorvelOscControl.h"
 
+#include "core/Alerts.h"
 #include "core/ModelIDs.h"
 #include "outputs/ArrangementControl.h"
 #include "outputs/GlobalMuteOutputDevice.h"
@@ -58,6 +59,84 @@ void KorvelOscControl::oscMessageReceived (const OscMessage& message)
 {
     if (const auto command = OscControlCommand::read (message))
         requests.post (*command);
+    else
+        noteIgnored (message);
+}
+
+void KorvelOscControl::noteIgnored (const OscMessage& message)
+{
+    static_assert ((int) OscControlCommand::Kind::globalMute < unansweredAddress, "each kind has a bit of its own");
+
+    const auto& address = message.getAddress();
+    const auto kind = OscControlCommand::kindOf (address);
+    const int reason = address.empty() ? unreadableMessage : kind.has_value() ? (int) *kind : unansweredAddress;
+    const auto bit = 1u << reason;
+
+    // Receiving thread: a reason told before costs one atomic operation and nothing more.
+    if ((toldReasons.fetch_or (bit, std::memory_order_relaxed) & bit) != 0)
+        return;
+
+    IgnoredMessage ignored;
+    ignored.reason = reason;
+
+    // Only printable ASCII reaches the notice: the address is whatever the sender's bytes were.
+    const auto copyPrintable = [] (auto& into, const auto& text, size_t length)
+    {
+        size_t n = 0;
+
+        for (size_t i = 0; i < length && n + 1 < into.size(); ++i)
+            into[n++] = text[i] >= 0x20 && text[i] < 0x7f ? (char) text[i] : '?';
+
+        into[n] = 0;
+    };
+
+    copyPrintable (ignored.address, address, address.size());
+
+    std::array<char, 16> tags {};
+    const auto numTags = (size_t) juce::jmin (message.getNumArguments(), (int) tags.size());
+
+    for (size_t i = 0; i < numTags; ++i)
+        tags[i] = message.getArgument ((int) i).getTypeTag();
+
+    copyPrintable (ignored.typeTags, tags, numTags);
+    ignoredMessages.post (ignored);
+}
+
+void KorvelOscControl::tell (const IgnoredMessage& ignored)
+{
+    const juce::String port (getBoundPort());
+    const juce::String address (ignored.address.data());
+    const juce::String tags (ignored.typeTags.data());
+    const auto where = "Korvel's remote control (OSC on UDP port " + port + ")";
+
+    AlertSpec spec;
+    spec.title = "Remote Control Message Ignored";
+    spec.icon = AlertSpec::Icon::warning;
+    spec.buttons = { { "OK", 0 } };
+
+    if (ignored.reason == unreadableMessage)
+    {
+        spec.message = where + " ignored a datagram that is not an OSC message it can read.\n\nKorvel says this "
+                               "once: later datagrams like it are ignored without a word.";
+    }
+    else if (ignored.reason == unansweredAddress)
+    {
+        spec.message = where + " ignored \"" + address + "\": it answers only these addresses, matched exactly: " +
+                       juce::String (OscControlCommand::listAddresses()) +
+                       ".\n\nKorvel says this once: later messages to addresses it does not answer are ignored "
+                       "without a word.";
+    }
+    else
+    {
+        const auto form = OscControlCommand::formOf ((OscControlCommand::Kind) ignored.reason);
+        spec.message = where + " ignored \"" + address + "\" with " +
+                       (tags.isEmpty() ? juce::String ("no arguments") : "the arguments \"" + tags + "\"") +
+                       ": it takes " + form.arguments + ", for example\n\noscsend localhost " + port + " " +
+                       form.example + "\n\nKorvel says this once: later messages to \"" + address +
+                       "\" that it cannot take are ignored without a word.";
+    }
+
+    engine.getAlerts().show (spec, {});
 }
 
 void KorvelOscControl::carryOut (const OscControlCommand& command)

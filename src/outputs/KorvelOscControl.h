@@ -7,6 +7,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <array>
+#include <atomic>
+
 /**
     Remote control over OSC: listens on a UDP port (8888 in the program) and
     lets other programs switch scenes and arrangements, change scene flags, make
@@ -15,7 +18,12 @@
 
     Its datagrams are read by the program's own OSC decoder on a receiving
     thread, which passes each request on to the message thread; bundles are
-    ignored.
+    ignored. A message it cannot take (an address it does not answer, one of
+    its addresses with arguments it does not take, bytes that are no OSC
+    message) is ignored too, and the user is told in a notice what came and
+    what the address takes: once for each address, once for all the addresses
+    not answered, and once for the unreadable, so that a sender that repeats
+    its mistake does not bury the screen.
 */
 class KorvelOscControl final : private OscReceiver::Listener,
                                private juce::MessageListener
@@ -38,14 +46,30 @@ public:
     int getBoundPort() const;
 
 private:
+    /** A message ignored for a reason not told before, as the receiving thread copies it without allocating. */
+    struct IgnoredMessage
+    {
+        int reason = 0; // the address's kind (as an int), or one of the two reasons below
+        std::array<char, 64> address {};
+        std::array<char, 16> typeTags {};
+    };
+
+    static constexpr int unansweredAddress = 11, unreadableMessage = 12;
+
     void oscMessageReceived (const OscMessage& message) override;
     void handleMessage (const juce::Message& message) override;
     void carryOut (const OscControlCommand& command);
+    void noteIgnored (const OscMessage& message);
+    void tell (const IgnoredMessage& ignored);
 
     Engine& engine;
 
     MessageThreadMailbox<OscControlCommand, maxWaitingRequests> requests { [this] (OscControlCommand& command)
                                                                            { carryOut (command); } };
+
+    // The reasons told so far, one bit each: each is told once, whatever comes after.
+    std::atomic<std::uint32_t> toldReasons { 0 };
+    MessageThreadMailbox<IgnoredMessage, 16> ignoredMessages { [this] (IgnoredMessage& ignored) { tell (ignored); } };
 
     OscReceiver receiver { OscReceiver::Bundles::ignored }; // last: its thread stops before the rest goes
 

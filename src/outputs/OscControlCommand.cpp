@@ -37,6 +37,7 @@ std::optional<int> readIndex (const OscMessage& message, int argumentIndex)
     return std::nullopt;
 }
 
+/** An address answered, and the request it makes. */
 struct Entry
 {
     const char* address;
@@ -60,27 +61,66 @@ const Entry addresses[] = {
 };
 } // namespace
 
-std::optional<OscControlCommand> OscControlCommand::read (const OscMessage& message)
+std::optional<OscControlCommand::Kind> OscControlCommand::kindOf (const std::string& address)
 {
-    const auto& address = message.getAddress();
-    const Entry* entry = nullptr;
-
     for (const auto& e : addresses)
-    {
         if (address == e.address)
-        {
-            entry = &e;
-            break;
-        }
+            return e.kind;
+
+    return std::nullopt;
+}
+
+OscControlCommand::Form OscControlCommand::formOf (Kind kind)
+{
+    switch (kind)
+    {
+        case Kind::scene:
+            return { "one number, the scene counted from 1 (an int32, or a float32 cut to a whole number)",
+                     "/scene i 2" };
+        case Kind::arrangement:
+            return { "one number, the arrangement counted from 1 (an int32, or a float32 cut to a whole number)",
+                     "/arrangement i 2" };
+        case Kind::sceneAlwaysActive:
+            return { "two numbers, the scene counted from 1 and then the flag (1 sets it, 0 clears it), each an "
+                     "int32 or a float32",
+                     "/scene/alwaysactive ii 2 1" };
+        case Kind::sceneExclusive:
+            return { "two numbers, the scene counted from 1 and then the flag (1 sets it, 0 clears it), each an "
+                     "int32 or a float32",
+                     "/scene/exclusive ii 2 1" };
+        case Kind::globalMute: return { "exactly one int32, 1 to mute and 0 to unmute", "/global/mute i 1" };
+        case Kind::sceneNext: return { "no arguments", "/scene/next" };
+        case Kind::scenePrevious: return { "no arguments", "/scene/previous" };
+        case Kind::sendInitialisers: return { "no arguments", "/scene/send/initialisers" };
+        case Kind::sendExitMessages: return { "no arguments", "/scene/send/exitmessages" };
+        case Kind::arrangementNext: return { "no arguments", "/arrangement/next" };
+        case Kind::arrangementPrevious: return { "no arguments", "/arrangement/previous" };
     }
 
-    if (entry == nullptr)
+    return { "no arguments", "" };
+}
+
+std::string OscControlCommand::listAddresses()
+{
+    std::string list;
+
+    for (const auto& e : addresses)
+        list += (list.empty() ? "" : ", ") + std::string (e.address);
+
+    return list;
+}
+
+std::optional<OscControlCommand> OscControlCommand::read (const OscMessage& message)
+{
+    const auto kind = kindOf (message.getAddress());
+
+    if (! kind.has_value())
         return std::nullopt;
 
     OscControlCommand command;
-    command.kind = entry->kind;
+    command.kind = *kind;
 
-    switch (entry->kind)
+    switch (*kind)
     {
         case Kind::scene:
         case Kind::arrangement:

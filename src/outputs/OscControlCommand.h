@@ -34,4 +34,19 @@ struct OscControlCommand
 
     /** The request a message makes; nothing for another address, or arguments missing or of another type. */
     static std::optional<OscControlCommand> read (const OscMessage& message);
+
+    /** The kind of request an address makes, whatever its arguments; nothing for an address not answered. */
+    static std::optional<Kind> kindOf (const std::string& address);
+
+    /** What an address of this kind takes, in words, and a message that has it right, as oscsend writes one. */
+    struct Form
+    {
+        const char* arguments;
+        const char* example;
+    };
+
+    static Form formOf (Kind kind);
+
+    /** Every address answered, in the order they are matched, separated by ", ". */
+    static std::string listAddresses();
 };

@@ -54,23 +54,3 @@ void OutputDevice::sendIfNotSilenced (float value, bool ownerSoloed)
     else
         valueWithheld (value);
 }
-
-juce::String OutputDevice::getTypeDisplayName (int kind)
-{
-    static const char* const names[] = { "MIDI",           "OSC",   "Scene Switch", "Device Feedback", "Global Mute",
-                                         "System Control", "Speech" };
-
-    if (kind < 0 || kind >= numOutputDeviceTypes)
-        return "ERROR!";
-
-    return names[kind];
-}
-
-int OutputDevice::getTypeOfNode (const juce::Identifier& nodeType)
-{
-    for (int i = 0; i < numOutputDeviceTypes; ++i)
-        if (outputDeviceTypes[(size_t) i] == nodeType)
-            return i;
-
-    return -1;
-}

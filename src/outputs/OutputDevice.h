@@ -4,28 +4,8 @@
 #include "core/PropertyOwner.h"
 #include "outputs/OutputIDs.h"
 
-#include <array>
 #include <atomic>
 #include <memory>
-
-/** The seven kinds of output device; the number is the order in which they are offered. */
-enum OutputDeviceType
-{
-    midiOutputType = 0,
-    oscOutputType,
-    sceneSwitchOutputType,
-    deviceFeedbackOutputType,
-    globalMuteOutputType,
-    systemControlOutputType,
-    speechOutputType,
-    numOutputDeviceTypes
-};
-
-/** The node type of each kind, indexed by OutputDeviceType. */
-inline const std::array<juce::Identifier, numOutputDeviceTypes> outputDeviceTypes {
-    IDs::MIDIOUTPUT,       IDs::OSCOUTPUT,           IDs::SCENESWITCHOUTPUT, IDs::DEVICEFEEDBACKOUTPUT,
-    IDs::GLOBALMUTEOUTPUT, IDs::SYSTEMCONTROLOUTPUT, IDs::SPEECHOUTPUT,
-};
 
 /**
     Base of every output device: the last stage of a mapping, bound to one child
@@ -35,7 +15,7 @@ inline const std::array<juce::Identifier, numOutputDeviceTypes> outputDeviceType
 
     Kinds derive from it, construct the PropertyOwner virtual base with their
     node type, pass on the engine's flags, and call bindMuteAndSolo first in
-    their refreshFromTree.
+    their refreshFromTree. Each kind is described once, in OutputKinds.
 */
 class OutputDevice : public juce::Value::Listener,
                      public std::enable_shared_from_this<OutputDevice>,
@@ -72,12 +52,6 @@ public:
 
     /** Sends the value unless mute, solo or the global mute silence this device; else withholds it. Device thread. */
     void sendIfNotSilenced (float value, bool ownerSoloed);
-
-    /** The kind's display name, or "ERROR!" for a number that is no kind. */
-    static juce::String getTypeDisplayName (int kind);
-
-    /** The kind of a node type, or -1 when the type is no output device. */
-    static int getTypeOfNode (const juce::Identifier& nodeType);
 
 protected:
     /** The engine's flags decide, with the device's own mute and solo, whether it sounds. */

@@ -127,6 +127,13 @@ void AttachmentInstaller::run (std::vector<AttachmentUnpack::Attachment> attachm
     if (shared->stop)
         return finish (juce::Result::fail ("stopped"));
 
+    // Given no folder to install below (the run's own could not be made), it installs nothing: anywhere else,
+    // nothing would ever remove the files.
+    if (parentFolder == juce::File())
+        return finish (
+            juce::Result::fail ("No folder could be made for the preset's attached files in " +
+                                juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName()));
+
     const auto folder = createPrivateTemporaryFolder ("preset-", parentFolder);
 
     if (folder == juce::File())

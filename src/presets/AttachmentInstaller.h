@@ -49,8 +49,9 @@ public:
 
     /**
         Starts at once; the new folder is made below parentFolder, named
-        "preset-" and six letters. A long install shows how far it has come
-        on progress, when there is one.
+        "preset-" and six letters (given no folder, the install is refused).
+        A long install shows how far it has come on progress, when there is
+        one.
     */
     AttachmentInstaller (std::vector<AttachmentUnpack::Attachment> attachments, const juce::File& parentFolder,
                          const juce::String& presetName, AttachmentUnpackProgress* progress,

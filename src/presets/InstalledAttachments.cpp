@@ -51,11 +51,11 @@ InstalledAttachments::~InstalledAttachments() = default;
 
 juce::File InstalledAttachments::getFolderForLoads (Engine& engine)
 {
+    // Nothing would ever remove files installed anywhere else: without the run's folder, none are installed.
     if (auto* self = engine.find<InstalledAttachments>())
-        if (auto folder = self->runFolder.getFolder(); folder != juce::File())
-            return folder;
+        return self->runFolder.getFolder();
 
-    return juce::File::getSpecialLocation (juce::File::tempDirectory);
+    return {};
 }
 
 int InstalledAttachments::removeLeftBehind (const juce::File& parent)

@@ -56,8 +56,8 @@ public:
 
     /**
         Where the loads of this run install their files: the run's own folder,
-        made on first use; the temporary folder itself when it cannot be made
-        or the engine is going.
+        made on first use; no folder (an empty File) when it cannot be made or
+        the engine is going, as nothing would remove files installed elsewhere.
     */
     static juce::File getFolderForLoads (Engine& engine);
 

@@ -20,6 +20,26 @@ void answer (const std::function<void (bool)>& onDone, bool result)
     if (onDone)
         onDone (result);
 }
+
+/** Writes the tree; a write that fails is said on the engine's alerts, with the file and why. */
+bool writeOrTell (Engine& engine, const juce::ValueTree& tree, const juce::File& file, bool isProject)
+{
+    const auto existed = file.existsAsFile();
+    const auto written = writeValueTreeToXmlFile (engine, tree, file, isProject);
+
+    if (written.wasOk())
+        return true;
+
+    const auto& reason = written.getErrorMessage();
+    AlertSpec spec;
+    spec.title = "Not Saved: " + reason.substring (0, 1).toUpperCase() + reason.substring (1);
+    spec.message = "Korvel could not write " + file.getFullPathName() + ": " + reason + "." +
+                   (existed ? " The file that was there is unchanged." : "");
+    spec.icon = AlertSpec::Icon::warning;
+    spec.buttons = { { "OK", 0 } };
+    engine.getAlerts().show (spec, {});
+    return false;
+}
 } // namespace
 
 void ProjectFileDialogs::loadValueTreeWithDialog (Engine& engine, const juce::String& pattern,
@@ -79,8 +99,7 @@ void ProjectFileDialogs::saveValueTreeWithDialog (Engine& engine, const juce::Va
                                               return answer (onDone, false);
 
                                           const bool isProject = pattern == projectPattern;
-                                          const bool written =
-                                              writeValueTreeToXmlFile (engine, tree, chosen, isProject);
+                                          const bool written = writeOrTell (engine, tree, chosen, isProject);
 
                                           // Only a file that now holds the project becomes its file.
                                           if (written && isProject)
@@ -97,7 +116,7 @@ void ProjectFileDialogs::saveProject (Engine& engine, const juce::ValueTree& pro
     auto* project = Project::findIn (engine);
 
     if (project != nullptr && project->hasFile())
-        return answer (onDone, writeValueTreeToXmlFile (engine, projectTree, project->getFile(), true));
+        return answer (onDone, writeOrTell (engine, projectTree, project->getFile(), true));
 
     saveValueTreeWithDialog (engine, projectTree, projectPattern, std::move (onDone));
 }

@@ -30,8 +30,9 @@ void loadValueTreeWithDialog (Engine& engine, const juce::String& pattern,
     Asks where to save and writes the tree there. With "*.korvel" the file
     becomes the open project's file and the project counts as saved, once it
     was written; with any other pattern (an exported device or arrangement)
-    the project's file and saved state stay as they were. Answers whether the
-    file was written (false also when the dialog was dismissed).
+    the project's file and saved state stay as they were. A write that fails
+    is said in an alert, with the file and why. Answers whether the file was
+    written (false also when the dialog was dismissed).
 */
 void saveValueTreeWithDialog (Engine& engine, const juce::ValueTree& tree, const juce::String& pattern,
                               std::function<void (bool written)> onDone);
@@ -40,7 +41,7 @@ void saveValueTreeWithDialog (Engine& engine, const juce::ValueTree& tree, const
 void saveValueTreeWithDialog (Engine& engine, const juce::ValueTree& tree, const juce::String& pattern,
                               const juce::File& initialLocation, std::function<void (bool written)> onDone);
 
-/** Writes the project to its file, or asks for one when it has none. */
+/** Writes the project to its file, or asks for one when it has none; a write that fails is said as above. */
 void saveProject (Engine& engine, const juce::ValueTree& projectTree, std::function<void (bool written)> onDone = {});
 
 /** Always asks for a file for the project. */

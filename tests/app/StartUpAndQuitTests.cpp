@@ -3,12 +3,14 @@
 #include "model/ProjectFiles.h"
 #include "platform/UserFolders.h"
 #include "support/NestedXml.h"
+#include "support/ScopedSmallDisk.h"
 #include "support/ScriptedAlerts.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryFolder.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
 
 #include <optional>
+#include <tuple>
 
 namespace
 {
@@ -140,6 +142,66 @@ TEST_F (StartUpTest, ASettingsFileWithAValueThatCannotBeReadKeepsTheRestAndSaysS
     start();
     EXPECT_TRUE (openQuestion() == nullptr || openQuestion()->getName() != "Settings Not Read Whole");
     EXPECT_FALSE (file.getSiblingFile ("Korvel (unreadable)(2).settings").exists());
+}
+
+TEST_F (StartUpTest, ASettingsSaveTheDiskRefusesIsSaidOnScreenOnceWithTheFileAndWhy)
+{
+    const auto file = ondo::SettingsInterface::getSettingsFile ("Korvel", "settings", "Korvel");
+    testing_support::ScopedSmallDisk disk (file.getParentDirectory());
+
+    if (! disk.isActive())
+        GTEST_SKIP() << "this test run may not mount a disk of its own";
+
+    storeSettings ({ { IDs::AgreedToEULA, true }, { IDs::ConsentToCrashReports, CrashReporter::consentDeclined } });
+    ASSERT_TRUE (disk.fill());
+    ManualClock clock;
+    engineOptions.clock = &clock;
+    testing::internal::CaptureStderr();
+    start();
+    ASSERT_EQ (openQuestion(), nullptr);
+
+    const auto openAlerts = []
+    {
+        int count = 0;
+
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                count += alert->getName() == "Settings Not Saved" ? 1 : 0;
+
+        return count;
+    };
+
+    // The theme changed, and changed back: each change is tried, and fails, 3 s later; said once.
+    for (const auto theme : { 1, 0 })
+    {
+        app->setTheme (theme);
+        clock.advance (ondo::SettingsInterface::saveDelayMs);
+        testing_support::pumpMessages();
+    }
+
+    const juce::String report (testing::internal::GetCapturedStderr());
+    EXPECT_EQ (openAlerts(), 1);
+    auto* notice = openQuestion();
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getName(), "Settings Not Saved");
+    EXPECT_TRUE (notice->getDescription().contains (file.getFullPathName() + ": no space left on the disk"))
+        << notice->getDescription();
+    EXPECT_EQ (report.indexOf ("could not be saved"), report.lastIndexOf ("could not be saved")) << report;
+    notice->exitModalState (0);
+    testing_support::pumpMessages();
+
+    // The disk had room again for a while: the next failure is said again.
+    ASSERT_TRUE (disk.getFolder().getChildFile ("filler").deleteFile());
+    app->setTheme (1);
+    clock.advance (ondo::SettingsInterface::saveDelayMs);
+    ASSERT_TRUE (disk.fill());
+    testing::internal::CaptureStderr();
+    app->setTheme (0);
+    clock.advance (ondo::SettingsInterface::saveDelayMs);
+    testing_support::pumpMessages();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ (openAlerts(), 1);
+    stop();
 }
 
 TEST_F (StartUpTest, AFirstStartOpensTheProjectOnItsCommandLine)
@@ -433,6 +495,46 @@ TEST_F (SecondStartTest, AnUnreadableProjectSaysSoAndLeavesTheRunningOneAlone)
     EXPECT_EQ (alerts->shown[0].title, "Project Load Error");
     EXPECT_EQ (app->getMainWindow(), windowBefore);
     EXPECT_FALSE (opened());
+    EXPECT_FALSE (app->getProject().hasFile());
+}
+
+TEST_F (SecondStartTest, WhatCannotBeOpenedSaysWhyAndTheRunningProjectStays)
+{
+    makeAnEdit();
+    const auto folderNamedAsAProject = folder.getChildFile ("Folder.korvel");
+    ASSERT_TRUE (folderNamedAsAProject.createDirectory());
+    const auto preset = folder.getChildFile ("Preset.korvel");
+    ASSERT_TRUE (preset.replaceWithText ("<PRESET name=\"Swell Chords\"/>\n"));
+
+    // Nothing there to open: said at once, before the running project is offered for saving.
+    const std::tuple<juce::File, juce::String, juce::String> missing[] = {
+        { folder.getChildFile ("Gone.korvel"), "Project Not Found", "there is no file at that path" },
+        { folder.getChildFile ("Gone/Show.korvel"), "Project Not Found", "there is no file at that path" },
+        { folderNamedAsAProject, "Project Load Error", "it is a folder, not a project file" },
+    };
+
+    for (const auto& [file, title, why] : missing)
+    {
+        alerts->shown.clear();
+        app->anotherInstanceStarted (file.getFullPathName().quoted());
+        testing_support::pumpMessages();
+        ASSERT_EQ (alerts->shown.size(), 1u) << file.getFullPathName();
+        EXPECT_EQ (alerts->shown[0].title, title);
+        EXPECT_EQ (alerts->shown[0].message, "Korvel could not open \"" + file.getFullPathName() + "\": " + why + ".");
+        ASSERT_TRUE (alerts->answer ("OK"));
+    }
+
+    // Another kind of file under a project's name would have opened as an empty project without a word.
+    alerts->shown.clear();
+    app->anotherInstanceStarted (preset.getFullPathName());
+    ASSERT_TRUE (alerts->answer ("Don't Save"));
+    testing_support::pumpMessages();
+    ASSERT_EQ (alerts->shown.size(), 2u);
+    EXPECT_EQ (alerts->shown[1].title, "Project Load Error");
+    EXPECT_EQ (alerts->shown[1].message,
+               "Korvel could not open \"" + preset.getFullPathName() + "\": it is not a Korvel project.");
+
+    EXPECT_TRUE ((bool) app->getProjectTree()[IDs::PerformMode]);
     EXPECT_FALSE (app->getProject().hasFile());
 }
 

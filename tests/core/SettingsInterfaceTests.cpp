@@ -2,6 +2,7 @@
 #include "core/SettingsInterface.h"
 #include "support/NestedXml.h"
 #include "support/ScopedFileSizeLimit.h"
+#include "support/ScopedSmallDisk.h"
 #include "support/TemporaryUserFolders.h"
 
 #include <gtest/gtest.h>
@@ -336,6 +337,67 @@ TEST_F (SettingsInterfaceTest, FailedSaveIsReportedAndTriedAgainAtTheNextChange)
     clock.advance (3000);
     EXPECT_EQ (storedValue ("UITheme"), "1");
     EXPECT_EQ (storedValue ("SceneNotesFontSize"), "18");
+}
+
+TEST_F (SettingsInterfaceTest, ASaveThatKeepsFailingIsToldOnceWithWhyUntilOneSucceeds)
+{
+    testing_support::ScopedSmallDisk disk (file().getParentDirectory());
+
+    if (! disk.isActive())
+        GTEST_SKIP() << "this test run may not mount a disk of its own";
+
+    ASSERT_TRUE (disk.fill());
+    const auto filler = disk.getFolder().getChildFile ("filler");
+    auto settings = open();
+    juce::StringArray told;
+    const auto handler = [&] (const juce::File& f, const juce::String& reason)
+    { told.add (f.getFullPathName() + ": " + reason); };
+
+    // Failed before anyone could show it: told as soon as someone can.
+    testing::internal::CaptureStderr();
+    settings->setValue (themeKey, 1);
+    clock.advance (3000);
+    settings->setWriteFailureHandler (handler);
+    const auto expected = file().getFullPathName() + ": no space left on the disk";
+    EXPECT_EQ (told, juce::StringArray (expected));
+
+    // Further changes fail as well: nothing more is told, on screen or on standard error.
+    settings->setValue (fontKey, 18);
+    clock.advance (3000);
+    settings->setValue (themeKey, 0);
+    EXPECT_FALSE (settings->saveNow());
+    const auto report = juce::String (testing::internal::GetCapturedStderr());
+    EXPECT_EQ (told.size(), 1);
+    EXPECT_EQ (juce::StringArray::fromLines (report.trimEnd()).size(), 1) << report;
+    EXPECT_TRUE (report.contains (file().getFullPathName() + " (no space left on the disk)")) << report;
+
+    // Room again: written, and nothing told; the next failure is told again.
+    ASSERT_TRUE (filler.deleteFile());
+    settings->setValue (fontKey, 20);
+    clock.advance (3000);
+    EXPECT_EQ (storedValue ("SceneNotesFontSize"), "20");
+    EXPECT_EQ (told.size(), 1);
+
+    ASSERT_TRUE (disk.fill());
+    testing::internal::CaptureStderr();
+    settings->setValue (fontKey, 22);
+    clock.advance (3000);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ (told.joinIntoString ("|"), expected + "|" + expected);
+    EXPECT_EQ (storedValue ("SceneNotesFontSize"), "20") << "the earlier file stays whole";
+    EXPECT_EQ (disk.getFolder().getNumberOfChildFiles (juce::File::findFiles), 2) << "no temporary file is left";
+
+    // The store going away with a change it cannot write tells no one: whoever would show it goes too.
+    ASSERT_TRUE (filler.deleteFile());
+    settings->setValue (fontKey, 24);
+    clock.advance (3000);
+    ASSERT_TRUE (disk.fill());
+    settings->setValue (fontKey, 26);
+    testing::internal::CaptureStderr();
+    settings = nullptr;
+    const auto lastWords = juce::String (testing::internal::GetCapturedStderr());
+    EXPECT_EQ (told.size(), 2);
+    EXPECT_TRUE (lastWords.contains ("no space left on the disk")) << lastWords;
 }
 
 TEST_F (SettingsInterfaceTest, UnreadableFileGivesAnEmptyStoreThatIsThenWrittenAfresh)

@@ -1,5 +1,6 @@
 #include "devices/BatteryReport.h"
 #include "devices/DeviceIDs.h"
+#include "support/AllocationCounter.h"
 #include "support/GloveTest.h"
 #include "support/PeerProcess.h"
 
@@ -78,6 +79,48 @@ TEST_F (BatteryReportTest, TableHasTheHeaderAndOneLinePerSampleWithElapsedSecond
     EXPECT_EQ (readAll (report().writeCsv ("one", folder)),
                "Time,Seconds Elapsed,Voltage,Percentage,Current,Charging,Minutes Remaining\r\n"
                "15 Jan 2024 12:05:00am,0,3.5,10,1,0,5\r\n");
+}
+
+TEST_F (BatteryReportTest, AThreeHourShowIsKeptThinnedEvenlyOverTheWholeRunWithoutAllocatingAsItGoes)
+{
+    // A glove reporting ten times a second through a three-hour show; the minutes remaining count the readings.
+    constexpr int readings = 3 * 60 * 60 * 10;
+    const auto start = reportEpoch(); // read once: the local time's rules are looked up as it is made
+    const auto reading = [start] (int i) {
+        return BatterySample { batteryOf (80.0f, (float) i, 3.9f, 120.0f, i % 2 == 0), start + (juce::int64) i * 100 };
+    };
+
+    report().addSample (reading (0));
+
+    {
+        testing_support::ScopedAllocationCounter allocations;
+
+        for (int i = 1; i < readings; ++i)
+            report().addSample (reading (i));
+
+        EXPECT_EQ (allocations.getNumAllocations(), 0u) << "a reading taken in made memory grow";
+    }
+
+    EXPECT_EQ (report().getNumReadings(), readings);
+    const auto samples = report().getSamples();
+    ASSERT_GE (samples.size(), 1000u) << "too few to chart a show";
+    EXPECT_LE (samples.size(), 5000u) << "a history that grows with the show";
+
+    // The whole show, from its first reading to its latest, in readings evenly spaced.
+    EXPECT_EQ (samples.front().time, reportEpoch());
+    EXPECT_EQ (samples.back().time, reading (readings - 1).time);
+    EXPECT_EQ (samples.back().battery.minutesRemaining, (float) (readings - 1));
+    const auto step = samples[1].battery.minutesRemaining - samples[0].battery.minutesRemaining;
+
+    for (size_t i = 1; i + 1 < samples.size(); ++i)
+        ASSERT_EQ (samples[i].battery.minutesRemaining - samples[i - 1].battery.minutesRemaining, step) << i;
+
+    // The table and the page show what is kept: one line a sample, the charts from minute 0 to minute 180.
+    const auto table = readAll (report().writeCsv ("show", folder));
+    EXPECT_EQ (juce::StringArray::fromLines (table.trimEnd()).size(), (int) samples.size() + 1);
+    const auto page = readAll (report().createHtml ("show", ArgbColour (0xff112233), folder));
+    EXPECT_TRUE (page.contains ("labels: [0.00, ")) << "from the first reading";
+    EXPECT_TRUE (page.contains (", 180.00],")) << "to the latest";
 }
 
 TEST_F (BatteryReportTest, PageNamesTheGloveAndChartsEverySampleInMinutes)

@@ -1,7 +1,11 @@
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
+#include "devices/DeviceIDs.h"
 #include "devices/DeviceUsers.h"
 #include "devices/GloveTypeChooser.h"
+#include "devices/gloves/GloveKinds.h"
+#include "devices/other/OtherKinds.h"
+#include "devices/ring/RingKinds.h"
 #include "engine/KorvelEngine.h"
 #include "model/Project.h"
 #include "support/EngineTest.h"
@@ -84,32 +88,48 @@ protected:
 };
 } // namespace
 
-TEST_F (DeviceManagerTest, FactoryTableNamesEveryKindAndNoneIsCreatableUntilItsClassIsRegistered)
+TEST_F (DeviceManagerTest, TheDriverLayersNameEveryKindAndOnlyThoseWithAClassAreCreatable)
 {
-    const std::vector<std::pair<juce::Identifier, juce::String>> table {
-        { IDs::OndoGloveV2Device, "Ondo Glove" },
-        { IDs::OscInterfaceDevice, "OSC Interface" },
-        { IDs::MidiInterfaceDevice, "MIDI Interface" },
-        { IDs::SondiDevice, "Sondi" },
-        { IDs::DuverGloveDevice, "Ondo Glove" },
-        { IDs::MicrobitDevice, "Microbit" },
-        { IDs::XsensSuitDevice, "Xsens" },
-        { IDs::LeapMotionDevice, "Leap Motion" },
-        { IDs::HaloRingDevice, "Halo Ring" },
-        { IDs::SensorModuleDevice, "IMU Module" },
-        { IDs::IMUMocapDevice, "IMU Mocap" },
-        { IDs::OndoGloveDevice, "Ondo Glove (pioneer)" },
-        { IDs::GenericOndoGlove, "Ondo Glove" },
-        { IDs::DuvororevoDevice, "Duvororevo" },
+    // A bare engine's factory knows only the kinds registered with it (here the test device).
+    EXPECT_EQ (manager().getDeviceTypeDisplayName (IDs::OndoGloveV2Device), "NAME-ERROR");
+    EXPECT_FALSE (manager().isDeviceKindAvailable (IDs::OndoGloveV2Device));
+
+    registerGloveKinds (manager());
+    registerRingKinds (manager());
+    registerOtherKinds (manager());
+
+    const struct
+    {
+        juce::Identifier type;
+        const char* name;
+        bool built;
+    } table[] = {
+        { IDs::OndoGloveV2Device, "Ondo Glove", true },
+        { IDs::OscInterfaceDevice, "OSC Interface", true },
+        { IDs::MidiInterfaceDevice, "MIDI Interface", true },
+        { IDs::SondiDevice, "Sondi", true },
+        { IDs::DuverGloveDevice, "Ondo Glove", true },
+        { IDs::MicrobitDevice, "Microbit", true },
+        { IDs::XsensSuitDevice, "Xsens", true },
+        { IDs::LeapMotionDevice, "Leap Motion", true },
+        { IDs::HaloRingDevice, "Halo Ring", true },
+        { IDs::SensorModuleDevice, "IMU Module", true },
+        { IDs::IMUMocapDevice, "IMU Mocap", true },
+        { IDs::OndoGloveDevice, "Ondo Glove (pioneer)", false },
+        { IDs::GenericOndoGlove, "Ondo Glove", false },
+        { IDs::DuvororevoDevice, "Duvororevo", false },
+        { IDs::RoridoDevice, "Rorido", false },
     };
 
-    for (auto& [type, name] : table)
+    for (const auto& kind : table)
     {
-        EXPECT_EQ (engine->devices().getDeviceTypeDisplayName (type), name) << type.toString();
-        EXPECT_FALSE (engine->devices().isDeviceKindAvailable (type)) << type.toString();
+        EXPECT_EQ (manager().getDeviceTypeDisplayName (kind.type), kind.name) << kind.type.toString();
+        EXPECT_EQ (manager().isDeviceKindAvailable (kind.type), kind.built) << kind.type.toString();
     }
 
-    EXPECT_EQ (engine->devices().getDeviceTypeDisplayName ("NoSuchDevice"), "NAME-ERROR");
+    // The test device and the fifteen kinds of the layers, each once.
+    EXPECT_EQ (manager().getDeviceKinds().size(), std::size (table) + 1);
+    EXPECT_EQ (manager().getDeviceTypeDisplayName ("NoSuchDevice"), "NAME-ERROR");
 }
 
 TEST_F (DeviceManagerTest, ProjectWithoutDeviceNodeGetsOneWithNoCurrentDevice)

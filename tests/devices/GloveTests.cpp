@@ -509,18 +509,23 @@ TEST_F (GloveBaseTest, ABurstOfTenThousandReadingsWhileTheMessageThreadIsHeldLos
         });
     receiver.join();
 
-    ASSERT_TRUE (testing_support::runMessageLoopUntil (
-        [&] { return glove->getBatteryReport().getSamples().size() >= (size_t) burst; }));
+    ASSERT_TRUE (
+        testing_support::runMessageLoopUntil ([&] { return glove->getBatteryReport().getNumReadings() >= burst; }));
     testing_support::pumpMessages();
     const auto said = testing::internal::GetCapturedStderr();
 
-    const auto& samples = glove->getBatteryReport().getSamples();
-    ASSERT_EQ (samples.size(), (size_t) burst);
+    // Every reading, in order: the battery inputs were given each, and the report took each in (and keeps them
+    // spread over the run, from the first to the latest).
+    EXPECT_EQ (glove->getBatteryReport().getNumReadings(), burst);
+    const auto minutes = status.valuesOf (IDs::BatteryMinutesRemaining);
+    ASSERT_EQ (minutes.size(), (size_t) burst);
 
     for (int i = 0; i < burst; ++i)
-        ASSERT_EQ (samples[(size_t) i].battery.minutesRemaining, (float) i) << i;
+        ASSERT_EQ ((float) minutes[(size_t) i], (float) i) << i;
 
-    EXPECT_EQ (status.valuesOf (IDs::BatteryMinutesRemaining).size(), (size_t) burst);
+    const auto samples = glove->getBatteryReport().getSamples();
+    EXPECT_EQ (samples.front().battery.minutesRemaining, 0.0f);
+    EXPECT_EQ (samples.back().battery.minutesRemaining, (float) (burst - 1));
     EXPECT_EQ (said.find ("lost"), std::string::npos) << said;
     glove->removeStatusListener (&status);
 }
@@ -539,7 +544,7 @@ TEST_F (GloveBaseTest, ReadingsBeyondWhatTheQueueHoldsAreSaidLostOnceWithTheirCo
     testing_support::pumpMessages();
     fill (Glove::batteryQueueCapacity + 5);
     testing_support::pumpMessages();
-    EXPECT_EQ (glove->getBatteryReport().getSamples().size(), (size_t) Glove::batteryQueueCapacity * 2);
+    EXPECT_EQ (glove->getBatteryReport().getNumReadings(), Glove::batteryQueueCapacity * 2);
 
     const auto name = glove->getTree()[IDs::UserDeviceName].toString().toStdString();
     manager().removeDeviceWithUniqueId (glove->getUniqueId());

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
+#include <sstream>
 
 namespace
 {
@@ -66,7 +68,12 @@ TEST (NeuralNode, WeightsOfAnotherLengthAreIgnoredAndStartingWeightsAreSmall)
     EXPECT_EQ (after, weights);
     EXPECT_NE (bias, 5.0f);
 
+    // Said on the standard output's C++ stream, which the program's console writer takes over, not past it.
+    std::ostringstream said;
+    auto* const console = std::cout.rdbuf (said.rdbuf());
     NeuralNodeSimpleInternal empty (0);
+    std::cout.rdbuf (console);
+    EXPECT_EQ (said.str(), "NEURALNODE():error in numweights\n");
     EXPECT_EQ (empty.getNumWeights(), 0);
     EXPECT_FLOAT_EQ (empty.computeOutput ({ 1.0f }), sigmoid (empty.getBias()));
 }

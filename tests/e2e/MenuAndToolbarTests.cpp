@@ -11,6 +11,7 @@
 #include "support/MockNetworkManager.h"
 #include "support/NestedXml.h"
 #include "support/PeerProcess.h"
+#include "support/ScopedSmallDisk.h"
 #include "support/VersionService.h"
 
 #include <gtest/gtest.h>
@@ -614,6 +615,58 @@ TEST_F (MenuAndToolbar, TheFileMenuSavesOpensEmptiesTheAutoSaveFolderAndQuits)
 
 namespace
 {
+TEST_F (MenuAndToolbar, ASaveOntoAFullDiskSaysWhyOnScreenAndLeavesTheFileThatWasThere)
+{
+    // The project lives on a small disk of the test's own, which the program started from here sees too.
+    testing_support::ScopedSmallDisk disk (user.home.getChildFile ("Show Disk"));
+
+    if (! disk.isActive())
+        GTEST_SKIP() << "this test run may not mount a disk of its own";
+
+    const auto show = disk.getFolder().getChildFile ("Show.korvel");
+    ASSERT_TRUE (show.replaceWithText (emptyProject));
+    const auto saved = show.loadFileAsString();
+    juce::StringPairArray settings;
+    settings.set ("RecentFiles", show.getFullPathName());
+    writeSettings (settings);
+    startProgram();
+    ASSERT_NE (mainWindow.id, 0u);
+
+    // Opened from the recent files, changed, then the disk fills up.
+    pick (fileMenu, 4, 0, "i");
+    findMainWindow ("[Show.korvel]", true);
+    x->click (at (newMappingInputButton.x, newMappingInputButton.y));
+    findMainWindow ("[Show.korvel] *");
+    ASSERT_TRUE (disk.fill());
+
+    x->focus (mainWindow);
+    x->pressKey ("ctrl+s");
+    const auto refusal = waitForWindowTitled ("Not Saved: No space left on the disk");
+    ASSERT_TRUE (refusal.has_value()) << "nothing was said on screen; windows:" << listWindows();
+    shoot ("not-saved");
+
+    // The project still counts as unsaved; its file and the disk are as they were.
+    EXPECT_EQ (x->current (mainWindow).title, "[Show.korvel] *");
+    EXPECT_EQ (show.loadFileAsString(), saved);
+    EXPECT_EQ (disk.getFolder().findChildFiles (juce::File::findFiles, false).size(), 2)
+        << "a temporary file was left beside the project";
+
+    juce::StringArray errors;
+
+    for (const auto& line : juce::StringArray::fromLines (errorOutput.loadFileAsString()))
+        if (! isEnvironmentNotice (line))
+            errors.add (line);
+
+    ASSERT_EQ (errors.size(), 1) << errors.joinIntoString ("\n");
+    EXPECT_TRUE (errors[0].contains (show.getFullPathName() + " could not be written (no space left on the disk)"))
+        << errors[0];
+
+    x->focus (*refusal);
+    x->pressKey ("Return");
+    EXPECT_TRUE (x->waitForWindowToClose (*refusal));
+    EXPECT_FALSE (korvel->waitForExit (0)) << "the program ended";
+}
+
 /** The mapping inputs of a project file's first arrangement; -1 when it does not read as a project. */
 int countMappingInputs (const juce::File& project)
 {

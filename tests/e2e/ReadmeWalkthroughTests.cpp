@@ -198,12 +198,14 @@ TEST_F (ReadmeWalkthrough, TheSondiPhoneApp)
     EXPECT_NE (*std::min_element (values.begin(), values.end()), *std::max_element (values.begin(), values.end()));
     shoot ("tilting");
 
-    // 5. The simulator ended: red, and no controller, within ten seconds. Started again: green, and the controller
-    // following the tilt, within ten seconds.
+    // 5. The simulator ended: red once the discovery drops the phone, 10 to 13 s after its last answer (it answered
+    // every second), and no controller. Started again: green, and the controller following the tilt, within ten
+    // seconds.
     phone.reset();
-    const auto redAfter = waitForTile (Link::disconnected, agreeWithinMs);
+    const auto redAfter = waitForTile (Link::disconnected, 15000);
     shoot ("simulator-ended");
     ASSERT_GE (redAfter, 0) << "the tile stayed green with the phone gone";
+    EXPECT_GE (redAfter, 8000) << "shown lost before the discovery dropped the phone";
     midi.drain();
     EXPECT_FALSE (controllerArrives (0xb0, 1, 1000)) << "red, but the phone still plays";
 

@@ -1,6 +1,7 @@
 #include "core/ModelIDs.h"
 #include "model/AutoSaver.h"
 #include "support/EngineTest.h"
+#include "support/ScopedSmallDisk.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TemporaryUserFolders.h"
 
@@ -8,6 +9,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <optional>
 #include <unistd.h>
 
 namespace
@@ -145,41 +148,66 @@ TEST_F (AutoSaverTest, PerformModeSuppressesAutoSavesUntilTheNextAttemptAfterIt)
     EXPECT_EQ (autoSaveNames().size(), 1);
 }
 
-TEST_F (AutoSaverTest, FailedWriteIsReportedOnceAndTriedAgainAtEveryTick)
+TEST_F (AutoSaverTest, FailedWriteIsReportedOnceWithWhyAndTriedAgainAtEveryTick)
 {
-    // A plain file where the auto-save folder belongs makes every write fail.
     const auto folder = AutoSaver::getAutoSaveFolder();
     ASSERT_TRUE (folder.getParentDirectory().createDirectory());
-    ASSERT_TRUE (folder.replaceWithText ("in the way"));
 
-    AutoSaver saver (*project);
-    edit();
+    struct Case
+    {
+        const char* refusal;
+        std::function<bool()> refuse, allow;
+        const char* reason;
+    };
 
-    testing::internal::CaptureStderr();
-    advanceSeconds (secondsBetweenAttempts);
-    advanceSeconds (2);
-    const auto report = testing::internal::GetCapturedStderr();
+    std::optional<testing_support::ScopedSmallDisk> disk;
 
-    ASSERT_EQ (alerts.shown.size(), 1u);
-    EXPECT_EQ (alerts.shown[0].title, "Auto-Save Failed");
-    EXPECT_TRUE (alerts.shown[0].message.contains (folder.getFullPathName()));
-    alerts.answer (0);
+    const Case cases[] = {
+        { "a plain file where the folder belongs", [&] { return folder.replaceWithText ("in the way"); },
+          [&] { return folder.deleteFile(); }, "a file stands where its folder should be" },
+        { "a full disk",
+          [&]
+          {
+              disk.emplace (folder);
+              return disk->isActive() && disk->fill();
+          },
+          [&] { return folder.getChildFile ("filler").deleteFile(); }, "no space left on the disk" },
+    };
 
-    // Three attempts, each told on standard error.
-    int attempts = 0;
-    for (auto at = report.find ("auto-save folder"); at != std::string::npos;
-         at = report.find ("auto-save folder", at + 1))
-        ++attempts;
-    EXPECT_EQ (attempts, 3) << report;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.refusal);
 
-    ASSERT_TRUE (folder.deleteFile());
-    advanceSeconds (1);
-    EXPECT_EQ (autoSaveNames().size(), 1);
-    EXPECT_EQ (alerts.shown.size(), 1u);
+        if (! c.refuse())
+            GTEST_SKIP() << "this test run may not mount a disk of its own";
 
-    // Once written, the ordinary period applies again.
-    advanceSeconds (secondsBetweenAttempts - 1);
-    EXPECT_EQ (autoSaveNames().size(), 1);
+        alerts.shown.clear();
+        AutoSaver saver (*project);
+        edit();
+
+        testing::internal::CaptureStderr();
+        advanceSeconds (secondsBetweenAttempts);
+        advanceSeconds (10);
+        const juce::String report (testing::internal::GetCapturedStderr());
+
+        // Eleven attempts, said once: on screen and on standard error, each with why.
+        ASSERT_EQ (alerts.shown.size(), 1u);
+        EXPECT_EQ (alerts.shown[0].title, "Auto-Save Failed");
+        EXPECT_TRUE (alerts.shown[0].message.contains (folder.getFullPathName() + ": " + c.reason))
+            << alerts.shown[0].message;
+        alerts.answer (0);
+        EXPECT_EQ (juce::StringArray::fromLines (report.trimEnd()).size(), 1) << report;
+        EXPECT_TRUE (report.contains (c.reason)) << report;
+
+        ASSERT_TRUE (c.allow());
+        advanceSeconds (1);
+        EXPECT_EQ (autoSaveNames().size(), 1);
+        EXPECT_EQ (alerts.shown.size(), 1u);
+
+        // Once written, the ordinary period applies again.
+        advanceSeconds (secondsBetweenAttempts - 1);
+        EXPECT_EQ (autoSaveNames().size(), 1);
+    }
 }
 
 TEST_F (AutoSaverTest, AutoSavesOlderThan30DaysAreDeletedAndThoseOfUnknownAgeKept)

@@ -5,9 +5,15 @@
 #include "devices/DeviceIDs.h"
 #include "model/MappingOutput.h"
 #include "model/Project.h"
+#include "outputs/DeviceFeedbackOutputDevice.h"
+#include "outputs/GlobalMuteOutputDevice.h"
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/OscDestinationManager.h"
+#include "outputs/OscOutputDevice.h"
 #include "outputs/OutputIDs.h"
+#include "outputs/SceneSwitchOutputDevice.h"
+#include "outputs/SpeechOutputDevice.h"
+#include "outputs/SystemControlOutputDevice.h"
 #include "support/MidiOutputTest.h"
 #include "support/Oscdump.h"
 #include "support/ProvidedSettings.h"
@@ -29,6 +35,12 @@ juce::ValueTree controller (int number)
     node.setProperty (IDs::Channel, 1, nullptr);
     node.setProperty (IDs::MIDINumber, number, nullptr);
     return node;
+}
+
+template <typename Device>
+bool isA (const std::shared_ptr<OutputDevice>& device)
+{
+    return std::dynamic_pointer_cast<Device> (device) != nullptr;
 }
 
 juce::ValueTree mappingOutputNode (std::initializer_list<int> controllers)
@@ -209,6 +221,32 @@ TEST_F (MappingOutputTest, ChildOfNoOutputKindGetsAnEmptySlotThatKeepsTheOthersI
     node.removeChild (2, nullptr);
     output->processValue (1.0f);
     EXPECT_EQ (sentControllers(), std::vector<int> ({ 1 }));
+}
+
+TEST_F (MappingOutputTest, EveryKindOfOutputNodeGetsADeviceOfItsOwnClass)
+{
+    const struct
+    {
+        const char* type;
+        bool (*hasItsClass) (const std::shared_ptr<OutputDevice>&);
+    } kinds[] = {
+        { "MIDIOUTPUT", &isA<MidiOutputDevice> },
+        { "OSCOUTPUT", &isA<OscOutputDevice> },
+        { "SCENESWITCHOUTPUT", &isA<SceneSwitchOutputDevice> },
+        { "DEVICEFEEDBACKOUTPUT", &isA<DeviceFeedbackOutputDevice> },
+        { "GLOBALMUTEOUTPUT", &isA<GlobalMuteOutputDevice> },
+        { "SYSTEMCONTROLOUTPUT", &isA<SystemControlOutputDevice> },
+        { "SPEECHOUTPUT", &isA<SpeechOutputDevice> },
+    };
+
+    for (const auto& kind : kinds)
+    {
+        juce::ValueTree node (IDs::MAPPINGOUTPUT);
+        node.appendChild (juce::ValueTree (kind.type), nullptr);
+        auto output = make (node);
+        ASSERT_EQ (output->getNumDeviceSlots(), 1) << kind.type;
+        EXPECT_TRUE (kind.hasItsClass (output->getDevice (0))) << kind.type;
+    }
 }
 
 TEST_F (MappingOutputTest, SendButtonSendsOutputValueOnceOnTheDeviceThread)

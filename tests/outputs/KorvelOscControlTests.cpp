@@ -236,6 +236,91 @@ TEST_F (OscControlTest, SceneFlagsAreSetAtOnceOnSceneNAndClearTheOtherFlag)
     EXPECT_FALSE (undo()->canUndo());
 }
 
+// Sent by another OSC implementation (liblo's oscsend) and as bytes written out here, as a sender gets them wrong.
+TEST_F (OscControlTest, AMessageItCannotTakeIsToldOnceForEachAddressWithAnExampleThatWorks)
+{
+    bindArrangementsWithScenes ({ 3 });
+    const auto port = std::to_string (control->getBoundPort());
+    const juce::String sentTo ("oscsend localhost " + port + " ");
+    const auto oscsend = [&] (std::vector<std::string> message)
+    {
+        message.insert (message.begin(), { "oscsend", "127.0.0.1", port });
+        ASSERT_TRUE (PeerProcess::run (message).has_value())
+            << "liblo's oscsend is needed (scripts/setup installs liblo-tools)";
+    };
+
+    const auto lastMessage = [&] { return alerts.shown.empty() ? juce::String() : alerts.shown.back().message; };
+
+    // The flag left out: said at once, with what the address takes and a message that has it right.
+    oscsend ({ "/scene/alwaysactive", "i", "2" });
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return alerts.shown.size() == 1; }));
+    EXPECT_EQ (alerts.shown[0].title, "Remote Control Message Ignored");
+    EXPECT_TRUE (lastMessage().contains ("\"/scene/alwaysactive\" with the arguments \"i\"")) << lastMessage();
+    EXPECT_TRUE (lastMessage().contains ("two numbers, the scene counted from 1 and then the flag")) << lastMessage();
+    EXPECT_FALSE ((bool) scene (2)[IDs::IsGlobal]);
+
+    // The example in it, run as it stands, sets the flag.
+    const auto example =
+        lastMessage().fromFirstOccurrenceOf (sentTo, false, false).upToFirstOccurrenceOf ("\n", false, false);
+    ASSERT_EQ (example, "/scene/alwaysactive ii 2 1");
+    std::vector<std::string> words;
+
+    for (const auto& word : juce::StringArray::fromTokens (example, false))
+        words.push_back (word.toStdString());
+
+    oscsend (words);
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return (int) scene (2)[IDs::IsGlobal] == 1; }));
+
+    // The same mistake again, or another at the same address, is not said again; another address's is.
+    oscsend ({ "/scene/alwaysactive", "i", "2" });
+    oscsend ({ "/scene/alwaysactive", "s", "2" });
+    oscsend ({ "/scene/exclusive", "f", "2" });
+    sync();
+    ASSERT_EQ (alerts.shown.size(), 2u);
+    EXPECT_TRUE (lastMessage().contains ("\"/scene/exclusive\" with the arguments \"f\"")) << lastMessage();
+    EXPECT_TRUE (lastMessage().contains (sentTo + "/scene/exclusive ii 2 1")) << lastMessage();
+
+    const std::tuple<std::vector<std::string>, const char*> wrongForms[] = {
+        { { "/global/mute", "f", "1" }, "exactly one int32, 1 to mute and 0 to unmute" },
+        { { "/scene" }, "\"/scene\" with no arguments: it takes one number, the scene counted from 1" },
+        { { "/arrangement", "s", "2" }, "/arrangement i 2" },
+    };
+
+    for (const auto& [message, expected] : wrongForms)
+    {
+        const auto before = alerts.shown.size();
+        oscsend (message);
+        oscsend (message);
+        sync();
+        ASSERT_EQ (alerts.shown.size(), before + 1) << message[0];
+        EXPECT_TRUE (lastMessage().contains (expected)) << lastMessage();
+    }
+
+    // Addresses it does not answer are told once, with those it does.
+    auto before = alerts.shown.size();
+    oscsend ({ "/scene/alwaysActive", "ii", "2", "1" });
+    oscsend ({ "/1/fader1", "f", "0.5" });
+    sync();
+    ASSERT_EQ (alerts.shown.size(), before + 1);
+    EXPECT_TRUE (lastMessage().contains ("ignored \"/scene/alwaysActive\": it answers only these addresses"))
+        << lastMessage();
+    EXPECT_TRUE (lastMessage().contains ("/scene/alwaysactive, /scene/exclusive")) << lastMessage();
+
+    // An address followed by bytes that are no message: told once, the address's bytes kept out of it.
+    before = alerts.shown.size();
+    const char cutShort[] = "/global/mute\0\0\0\0,i\0\0\0\0"; // the int is missing
+    sendBytes (cutShort, 18);
+    sendBytes ("/scene\0\0,i\0\0", 12);
+    sync();
+    ASSERT_EQ (alerts.shown.size(), before + 1);
+    EXPECT_TRUE (lastMessage().contains ("a datagram that is not an OSC message it can read")) << lastMessage();
+
+    // None of it asked anything of the user, nor changed anything but the one flag.
+    EXPECT_EQ (alerts.getNumOpen(), (int) alerts.shown.size());
+    EXPECT_FALSE ((bool) scene (2)[IDs::IgnoreGlobalScenes]);
+    EXPECT_EQ (currentScene(), 0);
+}
+
 TEST_F (OscControlTest, TheCurrentSceneSendsItsInitialisersOrExitMessagesAtOnce)
 {
     bindArrangementsWithScenes ({ 3 });

@@ -1,6 +1,7 @@
 #include "core/EngineFlags.h"
 #include "devices/DeviceIDs.h"
 #include "outputs/OutputDevice.h"
+#include "outputs/OutputKinds.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -136,18 +137,32 @@ TEST_F (OutputDeviceBase, SilencingRule)
 
 TEST_F (OutputDeviceBase, KindNamesAndNodeTypes)
 {
-    const char* const names[] = { "MIDI",           "OSC",   "Scene Switch", "Device Feedback", "Global Mute",
-                                  "System Control", "Speech" };
-
-    for (int kind = 0; kind < numOutputDeviceTypes; ++kind)
+    const struct
     {
-        EXPECT_EQ (OutputDevice::getTypeDisplayName (kind), names[kind]);
-        EXPECT_EQ (OutputDevice::getTypeOfNode (outputDeviceTypes[(size_t) kind]), kind);
+        const char* type;
+        const char* name;
+    } kinds[] = {
+        { "MIDIOUTPUT", "MIDI" },
+        { "OSCOUTPUT", "OSC" },
+        { "SCENESWITCHOUTPUT", "Scene Switch" },
+        { "DEVICEFEEDBACKOUTPUT", "Device Feedback" },
+        { "GLOBALMUTEOUTPUT", "Global Mute" },
+        { "SYSTEMCONTROLOUTPUT", "System Control" },
+        { "SPEECHOUTPUT", "Speech" },
+    };
+
+    ASSERT_EQ (OutputKinds::all().size(), std::size (kinds));
+
+    for (int kind = 0; kind < (int) std::size (kinds); ++kind)
+    {
+        EXPECT_EQ (OutputKinds::getName (kind), kinds[kind].name);
+        EXPECT_EQ (OutputKinds::getNodeType (kind).toString(), kinds[kind].type);
+        EXPECT_EQ (OutputKinds::indexOf (kinds[kind].type), kind);
     }
 
-    EXPECT_EQ (OutputDevice::getTypeDisplayName (7), "ERROR!");
-    EXPECT_EQ (OutputDevice::getTypeDisplayName (-1), "ERROR!");
-    EXPECT_EQ (outputDeviceTypes[0].toString(), "MIDIOUTPUT");
-    EXPECT_EQ (outputDeviceTypes[6].toString(), "SPEECHOUTPUT");
-    EXPECT_EQ (OutputDevice::getTypeOfNode ("MAPPINGOUTPUT"), -1);
+    EXPECT_EQ (OutputKinds::getName (7), "ERROR!");
+    EXPECT_EQ (OutputKinds::getName (-1), "ERROR!");
+    EXPECT_FALSE (OutputKinds::getNodeType (7).isValid());
+    EXPECT_EQ (OutputKinds::indexOf ("MAPPINGOUTPUT"), -1);
+    EXPECT_EQ (OutputKinds::find ("MAPPINGOUTPUT"), nullptr);
 }

@@ -1,4 +1,5 @@
 #include "platform/InstanceLock.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using testing_support::ScopedEnvironment;
 
 namespace
 {
@@ -41,34 +44,6 @@ private:
     std::mutex lock;
     std::condition_variable arrived;
     juce::StringArray lines;
-};
-
-/** Sets an environment variable for the scope, and puts back what was there. */
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* n, std::optional<std::string> value) : name (n)
-    {
-        if (const auto* before = std::getenv (name))
-            previous = before;
-
-        if (value)
-            ::setenv (name, value->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-    ~ScopedEnvironment()
-    {
-        if (previous)
-            ::setenv (name, previous->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
 };
 
 int modeOf (const juce::File& folder)

@@ -6,6 +6,7 @@
 #include "presets/PresetTestHelpers.h"
 #include "support/EngineTest.h"
 #include "support/RecordingFileOpener.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TemporaryFolder.h"
 #include "support/TemporaryUserFolders.h"
@@ -657,4 +658,34 @@ TEST_F (PresetAttachmentTest, ALoadInstallsIntoAFolderOfTheRunsOwnThatTheNextSta
 
     InstalledAttachments::removeLeftBehind();
     EXPECT_FALSE (runFolder.exists());
+}
+
+TEST_F (PresetAttachmentTest, WithoutAFolderOfTheRunsOwnALoadInstallsNothingAnywhereAndSaysSoOnScreen)
+{
+    makeFile ("notes.txt", "play softly");
+    Preset saved { *engine, juce::ValueTree (IDs::PRESET) };
+    ASSERT_TRUE (save (saved, { source.getChildFile ("notes.txt").getFullPathName() }));
+
+    // A temporary folder in which no folder of the run's own can be made: the run has none to install into.
+    testing_support::TemporaryFolder shared;
+
+    {
+        const testing_support::ScopedEnvironment tmpdir (
+            "TMPDIR", shared.get().getChildFile ("missing").getFullPathName().toStdString());
+        KorvelEngine run;
+        EXPECT_EQ (InstalledAttachments::getFolderForLoads (run), juce::File()) << "a folder that nothing removes";
+    }
+
+    // Handed no folder, the load refuses on screen, and the shared temporary folder is left as it was.
+    const testing_support::ScopedEnvironment tmpdir ("TMPDIR", shared.get().getFullPathName().toStdString());
+    auto preset = Preset::readPresetFile (*engine, dialog.chosen);
+    ASSERT_NE (preset, nullptr);
+    alerts.shown.clear();
+    const auto installed = preset_testing::installAndWait (*preset, juce::File());
+    EXPECT_EQ (installed.answer, false);
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.shown[0].title, "Cannot Load Preset Files");
+    EXPECT_EQ (alerts.shown[0].message, "No folder could be made for the preset's attached files in " +
+                                            shared.get().getFullPathName() + ". No attached file was installed.");
+    EXPECT_TRUE (shared.get().findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "devices/DeviceIDs.h"
+#include "devices/other/OtherKinds.h"
 #include "model/ProjectFiles.h"
 #include "outputs/OutputIDs.h"
 #include "platform/InstalledResources.h"
@@ -99,6 +100,7 @@ TEST_F (PresetModelTest, NameIsTrimmedAndTitlesTheOnlySceneUntrimmed)
 
 TEST_F (PresetModelTest, DeviceNamesAreEachTypesDisplayNameOnce)
 {
+    registerOtherKinds (manager()); // the kinds' names come from the layers that register them
     juce::ValueTree tree (IDs::PRESET);
     juce::ValueTree devices (IDs::DEVICELIST);
 

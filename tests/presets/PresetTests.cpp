@@ -367,6 +367,7 @@ TEST_F (PresetTest, TheDefaultGloveTypeSettingAnswersWithoutAsking)
 
 TEST_F (PresetTest, SearchWordsMustAllOccurInSomeTextOfThePreset)
 {
+    manager().registerDeviceKind ({ IDs::OscInterfaceDevice, "OSC Interface", {} }); // named, as the program's
     juce::ValueTree tree (
         IDs::PRESET,
         { { IDs::Name, "Drum Kit" }, { IDs::Creator, " Ana " }, { IDs::Description, "Tap \"fast\" beats" } });

@@ -7,11 +7,13 @@
 #include "platform/UserFolders.h"
 #include "support/EngineTest.h"
 #include "support/ProvidedSettings.h"
+#include "support/ScopedSmallDisk.h"
 #include "support/ScriptedAlerts.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/TemporaryUserFolders.h"
 #include "ui/ProjectFileDialogs.h"
 
+#include <functional>
 #include <optional>
 
 namespace
@@ -163,6 +165,78 @@ TEST_F (ProjectFileDialogsTest, ADismissedDialogOrAFailedWriteLeavesTheProjectWi
                true);
     EXPECT_EQ (choosers.asked.size(), 3u);
     EXPECT_EQ (getProjectName (*engine), "Show.korvel");
+}
+
+TEST_F (ProjectFileDialogsTest, ASaveTheDiskRefusesSaysOnScreenWhichFileAndWhyAndTheProjectStaysUnsaved)
+{
+    testing_support::ScopedSmallDisk disk (fileNamed ("Disk"));
+
+    if (! disk.isActive())
+        GTEST_SKIP() << "this test run may not mount a disk of its own";
+
+    const auto show = disk.getFolder().getChildFile ("Show.korvel");
+    choosers.answerWith = show;
+    ASSERT_EQ (answerOf ([&] (auto done) { ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done); }),
+               true);
+    const auto saved = show.loadFileAsString();
+
+    struct Case
+    {
+        const char* refusal;
+        std::function<bool()> refuse;
+        bool saveAs;
+        juce::File chosen;
+        const char* title;
+        const char* reason;
+    };
+
+    // Save writes over the project's file; Save As makes a new folder for its file.
+    const Case cases[] = {
+        { "a full disk",
+          [&] { return disk.fill(); },
+          false,
+          {},
+          "Not Saved: No space left on the disk",
+          "no space left on the disk" },
+        { "a read-only disk", [&] { return disk.makeReadOnly(); }, true,
+          disk.getFolder().getChildFile ("Sets/Other.korvel"), "Not Saved: The disk is read-only",
+          "the disk is read-only" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.refusal);
+        project->getTree().setProperty (IDs::PerformMode, ! (bool) project->getTree()[IDs::PerformMode], nullptr);
+        ASSERT_TRUE (c.refuse());
+        alerts.shown.clear();
+        choosers.answerWith = c.chosen;
+
+        testing::internal::CaptureStderr();
+        const auto written = answerOf (
+            [&] (auto done)
+            {
+                if (c.saveAs)
+                    ProjectFileDialogs::saveProjectAs (*engine, project->getTree(), done);
+                else
+                    ProjectFileDialogs::saveProject (*engine, project->getTree(), done);
+            });
+        testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ (written, false);
+        ASSERT_EQ (alerts.shown.size(), 1u) << "said once, on screen";
+        const auto& alert = alerts.shown[0];
+        const auto file = c.saveAs ? c.chosen : show;
+        EXPECT_EQ (alert.title, c.title);
+        EXPECT_TRUE (alert.message.contains (file.getFullPathName() + ": " + c.reason)) << alert.message;
+        EXPECT_EQ (alert.message.contains ("The file that was there is unchanged."), ! c.saveAs) << alert.message;
+        alerts.answer (0);
+
+        EXPECT_FALSE (project->isSaved());
+        EXPECT_EQ (project->getFile(), show);
+        EXPECT_EQ (show.loadFileAsString(), saved);
+        EXPECT_EQ (disk.getFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size(), 2)
+            << "only the project's file and the disk's filler";
+    }
 }
 
 TEST_F (ProjectFileDialogsTest, UnsavedChangesAreOfferedForSavingBeforeAnotherProjectLoads)

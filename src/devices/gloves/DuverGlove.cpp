@@ -72,11 +72,11 @@ DuverGlove::~DuverGlove()
     closeBoard();
 }
 
-void DuverGlove::registerKind (DeviceManager& devices)
+DeviceKind DuverGlove::kind()
 {
-    devices.registerDeviceKind (IDs::DuverGloveDevice, "Ondo Glove 2019",
-                                [] (const juce::ValueTree& node, DeviceManager& manager)
-                                { return std::make_shared<DuverGlove> (manager, node); });
+    return { IDs::DuverGloveDevice, "Ondo Glove",
+             [] (const juce::ValueTree& node, DeviceManager& manager) -> std::shared_ptr<Device>
+             { return std::make_shared<DuverGlove> (manager, node); } };
 }
 
 std::vector<HapticEffect> DuverGlove::makeHapticEffectList()

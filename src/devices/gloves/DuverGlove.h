@@ -3,6 +3,7 @@
 #include "devices/ConnectionWatcher.h"
 #include "devices/DeviceConnectionClient.h"
 #include "devices/DeviceIDs.h"
+#include "devices/DeviceKindOf.h"
 #include "devices/Glove.h"
 #include "devices/gloves/Duver.h"
 #include "devices/gloves/DuverGloveDetails.h"
@@ -26,6 +27,7 @@ class DuverGloveDeviceManager;
     on the message thread, which never waits for the glove.
 */
 class DuverGlove final : public Glove,
+                         public DeviceKindOf<DuverGlove>,
                          public Duver::Listener,
                          public DeviceConnectionClient
 {
@@ -33,8 +35,8 @@ public:
     DuverGlove (DeviceManager& manager, const juce::ValueTree& deviceTree);
     ~DuverGlove() override;
 
-    /** Makes the device factory create this kind for "DuverGloveDevice". */
-    static void registerKind (DeviceManager& devices);
+    /** The kind, as the device factory knows it. */
+    static DeviceKind kind();
 
     static std::vector<HapticEffect> makeHapticEffectList();
 

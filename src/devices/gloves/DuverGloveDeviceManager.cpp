@@ -234,10 +234,26 @@ void DuverGloveDeviceManager::oscMessageReceived (const OscMessage& message)
         juce::MessageManager::callAsync (whileAlive (
             [answer = std::move (*wifi)] (DuverGloveDeviceManager& manager)
             {
-                manager.addUdpDevice (juce::String (answer.name.displayName),
-                                      juce::String::fromUTF8 (answer.name.serialNumber.c_str()),
-                                      juce::IPAddress (juce::String (answer.ipAddress)),
-                                      (juce::uint16) answer.thirdArgument, (juce::uint16) answer.secondArgument);
+                const juce::String name (answer.name.displayName);
+                const auto serialNumber = juce::String::fromUTF8 (answer.name.serialNumber.c_str());
+                const juce::IPAddress address (juce::String (answer.ipAddress));
+                const auto sendPort = (juce::uint16) answer.thirdArgument;
+                const auto receivePort = (juce::uint16) answer.secondArgument;
+
+                // Listed already: the glove is as it says now, set up for the other hand or at a new address.
+                if (manager.addUdpDevice (name, serialNumber, address, sendPort, receivePort) == nullptr)
+                {
+                    if (auto listed = std::dynamic_pointer_cast<UDPDiscoveredDevice> (
+                            manager.getDevice (serialNumber, DiscoveredDevice::udp)))
+                    {
+                        listed->name = name;
+                        listed->ipAddresses.clearQuick();
+                        listed->ipAddresses.add (address);
+                        listed->sendPort = sendPort;
+                        listed->receivePort = receivePort;
+                    }
+                }
+
                 manager.sendChangeMessage();
             }));
     }
@@ -253,8 +269,19 @@ void DuverGloveDeviceManager::oscMessageReceived (const OscMessage& message)
         juce::MessageManager::callAsync (whileAlive (
             [name = std::move (*usb), port] (DuverGloveDeviceManager& manager)
             {
-                manager.addUsbDevice (juce::String (name.displayName),
-                                      juce::String::fromUTF8 (name.serialNumber.c_str()), juce::String (port));
+                const juce::String displayName (name.displayName);
+                const auto serialNumber = juce::String::fromUTF8 (name.serialNumber.c_str());
+
+                if (manager.addUsbDevice (displayName, serialNumber, juce::String (port)) == nullptr)
+                {
+                    if (auto listed = std::dynamic_pointer_cast<USBDiscoveredDevice> (
+                            manager.getDevice (serialNumber, DiscoveredDevice::usb)))
+                    {
+                        listed->name = displayName;
+                        listed->portName = juce::String (port);
+                    }
+                }
+
                 manager.sendChangeMessage();
             }));
     }

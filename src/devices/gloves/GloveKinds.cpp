@@ -1,5 +1,6 @@
 #include "devices/gloves/GloveKinds.h"
 
+#include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "devices/gloves/DuverGlove.h"
 #include "devices/gloves/OndoGlove.h"
@@ -11,4 +12,9 @@ void registerGloveKinds (DeviceManager& devices)
     OndoGlove::registerKind (devices);
     DuverGlove::registerKind (devices);
     SensorModuleDevice::registerKind (devices);
+
+    // Named but never made: the first glove generation (projects holding one are refused), and the add-menu's
+    // "either glove", which becomes the generation the user picks.
+    devices.registerDeviceKind ({ IDs::OndoGloveDevice, "Ondo Glove (pioneer)", {} });
+    devices.registerDeviceKind ({ IDs::GenericOndoGlove, "Ondo Glove", {} });
 }

@@ -18,17 +18,7 @@ void postToMessageThread (std::function<void()> call) { juce::MessageManager::ca
 } // namespace
 
 //==============================================================================
-std::shared_ptr<OndoGlove> OndoGlove::create (DeviceManager& manager, const juce::ValueTree& deviceTree)
-{
-    return makeSharedDeletedOnMessageThread<OndoGlove> (manager, deviceTree);
-}
-
-void OndoGlove::registerKind (DeviceManager& devices)
-{
-    devices.registerDeviceKind (IDs::OndoGloveV2Device, "Ondo Glove",
-                                [] (const juce::ValueTree& node, DeviceManager& manager)
-                                { return create (manager, node); });
-}
+DeviceKind OndoGlove::kind() { return { IDs::OndoGloveV2Device, "Ondo Glove", creator() }; }
 
 std::vector<HapticEffect> OndoGlove::makeHapticEffectList()
 {

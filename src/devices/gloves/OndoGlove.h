@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/DeviceConnectionClient.h"
+#include "devices/DeviceKindOf.h"
 #include "devices/Glove.h"
 #include "devices/sensormodule/SensorModuleDeviceManager.h"
 #include "devices/sensormodule/SensorModuleLink.h"
@@ -27,6 +28,7 @@ class DeviceManager;
     library's threads.
 */
 class OndoGlove final : public Glove,
+                        public DeviceKindOf<OndoGlove>,
                         public DeviceConnectionClient,
                         public SensorModuleLink::Owner,
                         private juce::ChangeListener
@@ -35,10 +37,8 @@ public:
     static constexpr int scanBeforeConnectingMs = SensorModuleLink::scanBeforeConnectingMs;
     static constexpr int selfTestTimeoutMs = 5000;
 
-    static std::shared_ptr<OndoGlove> create (DeviceManager& manager, const juce::ValueTree& deviceTree);
-
-    /** Makes the factory create this glove for "OndoGloveV2Device". */
-    static void registerKind (DeviceManager& devices);
+    /** The kind, as the device factory knows it. */
+    static DeviceKind kind();
 
     ~OndoGlove() override;
 

@@ -90,12 +90,11 @@ IMUMocap::~IMUMocap()
     connectionAnalyser.stopTimer();
 }
 
-void IMUMocap::registerKind (DeviceManager& devices)
+DeviceKind IMUMocap::kind()
 {
-    devices.registerDeviceKind (
-        IDs::IMUMocapDevice, "IMU Mocap",
-        [] (const juce::ValueTree& node, DeviceManager& manager)
-        { return create (manager, node, manager.getEngine().getOptions().mocap.portOr (0, defaultPort)); });
+    return { IDs::IMUMocapDevice, "IMU Mocap",
+             [] (const juce::ValueTree& node, DeviceManager& manager) -> std::shared_ptr<Device>
+             { return create (manager, node, manager.getEngine().getOptions().mocap.portOr (0, defaultPort)); } };
 }
 
 std::shared_ptr<IMUMocap> IMUMocap::create (DeviceManager& manager, const juce::ValueTree& deviceTree, int port)

@@ -3,6 +3,7 @@
 #include "devices/AsyncDeviceCall.h"
 #include "devices/ConnectionAnalyser.h"
 #include "devices/Device.h"
+#include "devices/DeviceKindOf.h"
 #include "devices/PostureClassifier.h"
 #include "devices/PostureClassifierOwner.h"
 #include "devices/orientation/DirectionTable.h"
@@ -26,6 +27,7 @@ class DeviceManager;
     (and the error stream, from the message thread) says why it hears nothing.
 */
 class IMUMocap final : public Device,
+                       public DeviceKindOf<IMUMocap>,
                        private juce::Thread,
                        public PostureClassifierOwner
 {
@@ -40,8 +42,8 @@ public:
     IMUMocap (DeviceManager& manager, const juce::ValueTree& deviceTree, int port = defaultPort);
     ~IMUMocap() override;
 
-    /** Makes the device creatable by the device factory. */
-    static void registerKind (DeviceManager& devices);
+    /** The kind, as the device factory knows it. */
+    static DeviceKind kind();
     static std::shared_ptr<IMUMocap> create (DeviceManager& manager, const juce::ValueTree& deviceTree,
                                              int port = defaultPort);
 

@@ -153,17 +153,7 @@ void LeapMotion::checkServiceAnswered()
         sendConnectionProblem (serviceSilentProblem);
 }
 
-void LeapMotion::registerKind (DeviceManager& devices)
-{
-    devices.registerDeviceKind (IDs::LeapMotionDevice, "Leap Motion",
-                                [] (const juce::ValueTree& node, DeviceManager& manager)
-                                { return create (manager, node); });
-}
-
-std::shared_ptr<LeapMotion> LeapMotion::create (DeviceManager& manager, const juce::ValueTree& deviceTree)
-{
-    return makeSharedDeletedOnMessageThread<LeapMotion> (manager, deviceTree);
-}
+DeviceKind LeapMotion::kind() { return { IDs::LeapMotionDevice, "Leap Motion", creator() }; }
 
 const std::array<juce::Identifier, LeapMotion::numFlexInputs>& LeapMotion::getFlexInputs()
 {

@@ -2,6 +2,7 @@
 
 #include "core/MessageThreadMailbox.h"
 #include "devices/Device.h"
+#include "devices/DeviceKindOf.h"
 #include "devices/PostureClassifier.h"
 #include "devices/PostureClassifierOwner.h"
 #include "devices/other/LeapMotionAPI.h"
@@ -26,6 +27,7 @@ class DeviceManager;
     connection, for instance one per hand.
 */
 class LeapMotion final : public Device,
+                         public DeviceKindOf<LeapMotion>,
                          public PostureClassifierOwner,
                          public LeapMotionAPI::Listener
 {
@@ -52,9 +54,8 @@ public:
     LeapMotion (DeviceManager& manager, const juce::ValueTree& deviceTree);
     ~LeapMotion() override;
 
-    /** Makes the device creatable by the device factory. */
-    static void registerKind (DeviceManager& devices);
-    static std::shared_ptr<LeapMotion> create (DeviceManager& manager, const juce::ValueTree& deviceTree);
+    /** The kind, as the device factory knows it. */
+    static DeviceKind kind();
 
     /** The flex inputs, in the table's order: thumb 1, 2; index, middle, ring and little 1 to 3. */
     static const std::array<juce::Identifier, numFlexInputs>& getFlexInputs();

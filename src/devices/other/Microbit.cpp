@@ -58,17 +58,7 @@ const juce::Identifier& Microbit::getPinInput (int pinIndex)
     return *pinInputs[juce::jlimit (0, numPins - 1, pinIndex)];
 }
 
-std::shared_ptr<Microbit> Microbit::create (DeviceManager& manager, const juce::ValueTree& deviceTree)
-{
-    return makeSharedDeletedOnMessageThread<Microbit> (manager, deviceTree);
-}
-
-void Microbit::registerKind (DeviceManager& devices)
-{
-    devices.registerDeviceKind (IDs::MicrobitDevice, "Microbit",
-                                [] (const juce::ValueTree& node, DeviceManager& manager)
-                                { return create (manager, node); });
-}
+DeviceKind Microbit::kind() { return { IDs::MicrobitDevice, "Microbit", creator() }; }
 
 Microbit::Microbit (DeviceManager& manager, const juce::ValueTree& deviceTree)
     : Device (manager, IDs::MicrobitDevice, "Microbit")

@@ -4,6 +4,7 @@
 #include "devices/ConnectionAnalyser.h"
 #include "devices/Device.h"
 #include "devices/DeviceConnectionClient.h"
+#include "devices/DeviceKindOf.h"
 #include "devices/orientation/HitDetector.h"
 #include "devices/other/MicrobitManager.h"
 
@@ -31,6 +32,7 @@ class DeviceManager;
     without locking or allocating; everything else runs on the message thread.
 */
 class Microbit final : public Device,
+                       public DeviceKindOf<Microbit>,
                        public MicrobitManager::Listener,
                        public DeviceConnectionClient
 {
@@ -68,9 +70,8 @@ public:
     Microbit (DeviceManager& manager, const juce::ValueTree& deviceTree);
     ~Microbit() override;
 
-    /** Makes the device creatable by the device factory. */
-    static void registerKind (DeviceManager& devices);
-    static std::shared_ptr<Microbit> create (DeviceManager& manager, const juce::ValueTree& deviceTree);
+    /** The kind, as the device factory knows it. */
+    static DeviceKind kind();
 
     /** 0 down, 1 forwards, 2 up for a smoothed pitch 0 ... 1; -1 between the bands, where the last one holds. */
     static int directionFromPitch (float pitch) noexcept;

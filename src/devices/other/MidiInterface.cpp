@@ -89,17 +89,7 @@ MidiInterface::~MidiInterface()
     stopTimer();
 }
 
-void MidiInterface::registerKind (DeviceManager& devices)
-{
-    devices.registerDeviceKind (IDs::MidiInterfaceDevice, "MIDI Interface",
-                                [] (const juce::ValueTree& node, DeviceManager& manager)
-                                { return create (manager, node); });
-}
-
-std::shared_ptr<MidiInterface> MidiInterface::create (DeviceManager& manager, const juce::ValueTree& deviceTree)
-{
-    return makeSharedDeletedOnMessageThread<MidiInterface> (manager, deviceTree);
-}
+DeviceKind MidiInterface::kind() { return { IDs::MidiInterfaceDevice, "MIDI Interface", creator() }; }
 
 const juce::Identifier& MidiInterface::noteInput (int channel, int note)
 {

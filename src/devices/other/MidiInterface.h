@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "devices/Device.h"
+#include "devices/DeviceKindOf.h"
 #include "platform/MidiInputPorts.h"
 
 #include <atomic>
@@ -20,6 +21,7 @@ class DeviceManager;
     else runs on the message thread.
 */
 class MidiInterface final : public Device,
+                            public DeviceKindOf<MidiInterface>,
                             private ClockTimer
 {
 public:
@@ -31,9 +33,8 @@ public:
     MidiInterface (DeviceManager& manager, const juce::ValueTree& deviceTree);
     ~MidiInterface() override;
 
-    /** Makes the device creatable by the device factory. */
-    static void registerKind (DeviceManager& devices);
-    static std::shared_ptr<MidiInterface> create (DeviceManager& manager, const juce::ValueTree& deviceTree);
+    /** The kind, as the device factory knows it. */
+    static DeviceKind kind();
 
     /** The input identifiers, shared by every MIDI interface; channel 1 ... 16, number 0 ... 127. */
     static const juce::Identifier& noteInput (int channel, int note);

@@ -88,17 +88,7 @@ OSCInterface::~OSCInterface()
     cancelPendingUpdate();
 }
 
-void OSCInterface::registerKind (DeviceManager& devices)
-{
-    devices.registerDeviceKind (IDs::OscInterfaceDevice, "OSC Interface",
-                                [] (const juce::ValueTree& node, DeviceManager& manager)
-                                { return create (manager, node); });
-}
-
-std::shared_ptr<OSCInterface> OSCInterface::create (DeviceManager& manager, const juce::ValueTree& deviceTree)
-{
-    return makeSharedDeletedOnMessageThread<OSCInterface> (manager, deviceTree);
-}
+DeviceKind OSCInterface::kind() { return { IDs::OscInterfaceDevice, "OSC Interface", creator() }; }
 
 std::shared_ptr<OSCInput> OSCInterface::makeDefinition (const juce::ValueTree& node) const
 {

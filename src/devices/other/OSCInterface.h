@@ -3,6 +3,7 @@
 #include "core/ClockMultiTimer.h"
 #include "core/GracePeriodReclaimer.h"
 #include "devices/Device.h"
+#include "devices/DeviceKindOf.h"
 #include "devices/other/OSCInput.h"
 #include "outputs/OscReceiver.h"
 
@@ -25,6 +26,7 @@ class DeviceManager;
     from them and drops those the user removed.
 */
 class OSCInterface final : public Device,
+                           public DeviceKindOf<OSCInterface>,
                            public OscReceiver::Listener,
                            private juce::AsyncUpdater,
                            private ClockMultiTimer
@@ -37,9 +39,8 @@ public:
     OSCInterface (DeviceManager& manager, const juce::ValueTree& deviceTree);
     ~OSCInterface() override;
 
-    /** Makes the device creatable by the device factory. */
-    static void registerKind (DeviceManager& devices);
-    static std::shared_ptr<OSCInterface> create (DeviceManager& manager, const juce::ValueTree& deviceTree);
+    /** The kind, as the device factory knows it. */
+    static DeviceKind kind();
 
     /** Appends a new input with the defaults and asks for the inputs to be rebuilt; returns its node. Message
      * thread. */

@@ -1,5 +1,7 @@
 #include "devices/other/OtherKinds.h"
 
+#include "devices/DeviceIDs.h"
+#include "devices/DeviceManager.h"
 #include "devices/other/IMUMocap.h"
 #include "devices/other/LeapMotion.h"
 #include "devices/other/Microbit.h"
@@ -17,4 +19,8 @@ void registerOtherKinds (DeviceManager& devices)
     LeapMotion::registerKind (devices);
     XsensController::registerKind (devices);
     IMUMocap::registerKind (devices);
+
+    // Offered by the add-device menu when switched on, but not built into this program.
+    devices.registerDeviceKind ({ IDs::DuvororevoDevice, "Duvororevo", {} });
+    devices.registerDeviceKind ({ IDs::RoridoDevice, "Rorido", {} });
 }

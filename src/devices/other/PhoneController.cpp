@@ -59,17 +59,7 @@ const juce::Identifier& PhoneController::getPostureInput (int index) { return po
 const juce::Identifier& PhoneController::getSliderInput (int index) { return sliderInputs[(size_t) index]; }
 const juce::Identifier& PhoneController::getButtonInput (int index) { return buttonInputs[(size_t) index]; }
 
-std::shared_ptr<PhoneController> PhoneController::create (DeviceManager& manager, const juce::ValueTree& deviceTree)
-{
-    return makeSharedDeletedOnMessageThread<PhoneController> (manager, deviceTree);
-}
-
-void PhoneController::registerKind (DeviceManager& devices)
-{
-    devices.registerDeviceKind (IDs::SondiDevice, "Sondi",
-                                [] (const juce::ValueTree& node, DeviceManager& manager)
-                                { return create (manager, node); });
-}
+DeviceKind PhoneController::kind() { return { IDs::SondiDevice, "Sondi", creator() }; }
 
 PhoneController::PhoneController (DeviceManager& manager, const juce::ValueTree& deviceTree)
     : Device (manager, IDs::SondiDevice, "Sondi"),
@@ -212,8 +202,7 @@ void PhoneController::connect (bool openWindow)
     if (id.isNotEmpty())
         discoverer.sendMeData (id);
 
-    // The phone gets its time to answer before its silence counts; data of a phone bound before does not count.
-    boundTime = getClock().currentTimeMillis();
+    // Data of a phone bound before does not count.
     lastDataTime.store (0);
     updateConnectionState();
 }
@@ -254,18 +243,17 @@ void PhoneController::checkLink()
     if (id.empty() || id == userDisconnectedMarker)
         return;
 
-    const auto now = getClock().currentTimeMillis();
-    const bool streaming = now - lastDataTime.load() <= silenceLimitMs;
+    const bool streaming = getClock().currentTimeMillis() - lastDataTime.load() <= silenceLimitMs;
     const int state = connectionState.getValue();
 
-    // The tile shows what the data does: a phone whose app was restarted streams again as soon as the app
-    // answers the next call-out, and one that went quiet is no longer shown as connected.
+    // A phone whose app was restarted is shown connected as soon as its data comes (the app streams once it answers
+    // the next call-out); one is lost only once the discovery has dropped it and its data has stopped too.
     if (state == 0 && streaming)
     {
         connectionState = 1;
         sendChangeMessage();
     }
-    else if (state == 1 && ! streaming && now - boundTime > silenceLimitMs)
+    else if (state == 1 && ! canHear (id))
     {
         connectionState = 0;
         sendChangeMessage();

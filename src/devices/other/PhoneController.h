@@ -5,6 +5,7 @@
 #include "devices/ConnectionAnalyser.h"
 #include "devices/Device.h"
 #include "devices/DeviceConnectionClient.h"
+#include "devices/DeviceKindOf.h"
 #include "devices/RateIndicator.h"
 #include "devices/orientation/HitDetector.h"
 #include "devices/other/PhoneDiscoverer.h"
@@ -29,6 +30,7 @@ class DeviceManager;
     full is dropped and counted. Everything else runs on the message thread.
 */
 class PhoneController final : public Device,
+                              public DeviceKindOf<PhoneController>,
                               public PhoneDiscoverer::Listener,
                               public juce::ChangeBroadcaster,
                               public juce::ChangeListener,
@@ -40,7 +42,7 @@ public:
     static constexpr const char* userDisconnectedMarker = "UserDisconnected";
     static constexpr const char* defaultColour = "ffffc0cb";
 
-    /** How often the link is checked, and how long a bound phone may send nothing before it counts as lost. */
+    /** How often the link is checked, and for how long after its last message a phone's data counts as coming. */
     static constexpr int linkCheckIntervalMs = 1000;
     static constexpr int silenceLimitMs = 5000;
 
@@ -53,9 +55,8 @@ public:
     PhoneController (DeviceManager& manager, const juce::ValueTree& deviceTree);
     ~PhoneController() override;
 
-    /** Makes the device creatable by the device factory. */
-    static void registerKind (DeviceManager& devices);
-    static std::shared_ptr<PhoneController> create (DeviceManager& manager, const juce::ValueTree& deviceTree);
+    /** The kind, as the device factory knows it. */
+    static DeviceKind kind();
 
     /** The summary text of a Vibrate output's value: "Vibration: A", "B" or "C", else "Sondi Vibration". */
     static juce::String vibrationSummary (const juce::var& outputValue);
@@ -101,10 +102,12 @@ public:
     int getNumDroppedCommands() const noexcept { return commands.getNumDropped(); }
 
     /**
-        Makes the connection state follow the bound phone's data, as the timer
-        does every second: lost (0) after a silence of more than 5 s, except
-        in the first 5 s after binding; back to 1 as soon as data comes again,
-        as it does after the app restarts. Message thread.
+        Makes the connection state follow what is heard of the bound phone, as
+        the timer does every second: back to 1 as soon as its data comes
+        again, as it does after the app restarts; lost (0) once the discovery
+        has dropped the phone (no answer for more than 10 s, 10 to 13 s after
+        its last one) and it has sent no data for more than 5 s. Message
+        thread.
     */
     void checkLink();
 
@@ -145,9 +148,8 @@ private:
 
     MessageThreadMailbox<Command, maxWaitingCommands> commands { [this] (Command& command) { send (command); } };
 
-    // When the bound phone's data last arrived (written on the receive thread), and when it was bound.
+    // When the bound phone's data last arrived (written on the receive thread).
     std::atomic<juce::int64> lastDataTime { 0 };
-    juce::int64 boundTime = 0;
     std::unique_ptr<LinkTimer> linkTimer;
 
     // The engine's discovery, which the device listens to and sends through.

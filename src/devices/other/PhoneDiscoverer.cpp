@@ -177,7 +177,15 @@ void PhoneDiscoverer::handleAnswer (const juce::String& phoneId, const juce::Str
 
     if (auto listed = std::dynamic_pointer_cast<UDPDiscoveredDevice> (getDevice (phoneId, DiscoveredDevice::udp)))
     {
-        listed->ipAddresses.addIfNotAlreadyThere (address);
+        // Anyone can answer for a phone from any address: only the few that answered last are kept and sent to,
+        // so that answers from made-up addresses cannot turn the program's commands into a flood.
+        auto& addresses = listed->ipAddresses;
+        addresses.removeFirstMatchingValue (address);
+        addresses.add (address);
+
+        if (const auto excess = addresses.size() - maxAddressesPerPhone; excess > 0)
+            addresses.removeRange (0, excess);
+
         listed->timeStamp = engine.getClock().currentTimeMillis();
     }
     else if (getNumDevices ({}) >= maxPhones)

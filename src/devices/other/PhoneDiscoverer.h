@@ -94,6 +94,10 @@ public:
     static constexpr int maxWaitingAnswers = 64;
     static constexpr int maxPhones = 32;
 
+    /** A phone is reached at the addresses of its latest answers, at most this many (a phone on two networks
+        answers from both); the oldest goes when another answers. */
+    static constexpr int maxAddressesPerPhone = 4;
+
     int getNumWaitingAnswers() const noexcept { return waitingAnswers.load(); }
     std::uint64_t getNumDroppedAnswers() const noexcept { return droppedAnswers.load(); }
 
@@ -104,7 +108,8 @@ public:
 
     /**
         A phone's answer, as it came from the address: lists or refreshes the
-        phone under that address and asks it for data. Message thread.
+        phone under that address (its latest) and asks it for data. Message
+        thread.
     */
     void handleAnswer (const juce::String& phoneId, const juce::String& fromAddress, const juce::String& name);
 

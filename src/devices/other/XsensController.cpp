@@ -102,23 +102,22 @@ XsensController::~XsensController()
     connectionAnalyser.stopTimer();
 }
 
-void XsensController::registerKind (DeviceManager& devices)
+DeviceKind XsensController::kind()
 {
-    devices.registerDeviceKind (IDs::XsensSuitDevice, "Xsens",
-                                [] (const juce::ValueTree& node, DeviceManager& manager)
-                                {
-                                    // Where the engine's options put the streaming software (a double on this machine).
-                                    const auto options = manager.getEngine().getOptions().suitStreamer;
-                                    Network network;
+    return { IDs::XsensSuitDevice, "Xsens",
+             [] (const juce::ValueTree& node, DeviceManager& manager) -> std::shared_ptr<Device>
+             {
+                 // Where the engine's options put the streaming software (a double on this machine).
+                 const auto options = manager.getEngine().getOptions().suitStreamer;
+                 Network network;
 
-                                    if (options.address != 0)
-                                        network.handshakeTarget.address = options.address;
+                 if (options.address != 0)
+                     network.handshakeTarget.address = options.address;
 
-                                    network.handshakeTarget.port =
-                                        (std::uint16_t) options.portOr (0, network.handshakeTarget.port);
-                                    network.basePort = options.portOr (1, network.basePort);
-                                    return create (manager, node, network);
-                                });
+                 network.handshakeTarget.port = (std::uint16_t) options.portOr (0, network.handshakeTarget.port);
+                 network.basePort = options.portOr (1, network.basePort);
+                 return create (manager, node, network);
+             } };
 }
 
 std::shared_ptr<XsensController> XsensController::create (DeviceManager& manager, const juce::ValueTree& deviceTree,

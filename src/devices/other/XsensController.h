@@ -4,6 +4,7 @@
 #include "devices/AsyncDeviceCall.h"
 #include "devices/ConnectionAnalyser.h"
 #include "devices/Device.h"
+#include "devices/DeviceKindOf.h"
 #include "devices/PostureClassifier.h"
 #include "devices/PostureClassifierOwner.h"
 #include "devices/other/XsensPacket.h"
@@ -40,6 +41,7 @@ struct XsensNetwork
     connection problem.
 */
 class XsensController final : public Device,
+                              public DeviceKindOf<XsensController>,
                               private juce::Thread,
                               public PostureClassifierOwner,
                               private ClockTimer
@@ -64,8 +66,8 @@ public:
     XsensController (DeviceManager& manager, const juce::ValueTree& deviceTree, Network network = {});
     ~XsensController() override;
 
-    /** Makes the device creatable by the device factory. */
-    static void registerKind (DeviceManager& devices);
+    /** The kind, as the device factory knows it. */
+    static DeviceKind kind();
 
     static std::shared_ptr<XsensController> create (DeviceManager& manager, const juce::ValueTree& deviceTree,
                                                     Network network = {});

@@ -34,17 +34,7 @@ juce::String darkDisplay()
 } // namespace
 
 //==============================================================================
-std::shared_ptr<HaloRing> HaloRing::create (DeviceManager& manager, const juce::ValueTree& deviceTree)
-{
-    return makeSharedDeletedOnMessageThread<HaloRing> (manager, deviceTree);
-}
-
-void HaloRing::registerKind (DeviceManager& devices)
-{
-    devices.registerDeviceKind (IDs::HaloRingDevice, "Halo Ring",
-                                [] (const juce::ValueTree& node, DeviceManager& manager)
-                                { return create (manager, node); });
-}
+DeviceKind HaloRing::kind() { return { IDs::HaloRingDevice, "Halo Ring", creator() }; }
 
 bool HaloRing::isRingFirmwareSupported (int major, int minor, int patch) noexcept
 {

@@ -4,6 +4,7 @@
 #include "devices/ConnectionAnalyser.h"
 #include "devices/Device.h"
 #include "devices/DeviceConnectionClient.h"
+#include "devices/DeviceKindOf.h"
 #include "devices/orientation/DirectionTable.h"
 #include "devices/ring/HaloRingDiscoverer.h"
 #include "devices/ring/RingApiDevice.h"
@@ -25,6 +26,7 @@ class DeviceManager;
     thread; everything else runs on the message thread.
 */
 class HaloRing final : public Device,
+                       public DeviceKindOf<HaloRing>,
                        public HaloRingDiscoverer::Listener,
                        private ClockTimer,
                        public DeviceConnectionClient
@@ -48,9 +50,8 @@ public:
     HaloRing (DeviceManager& manager, const juce::ValueTree& deviceTree);
     ~HaloRing() override;
 
-    /** Makes the ring creatable by the device factory. */
-    static void registerKind (DeviceManager& devices);
-    static std::shared_ptr<HaloRing> create (DeviceManager& manager, const juce::ValueTree& deviceTree);
+    /** The kind, as the device factory knows it. */
+    static DeviceKind kind();
 
     /** v1.7.5 or later. */
     static bool isRingFirmwareSupported (int major, int minor, int patch) noexcept;

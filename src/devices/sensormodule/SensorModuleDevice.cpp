@@ -35,18 +35,7 @@ std::string_view textOf (const Record& record) noexcept
 } // namespace
 
 //==============================================================================
-std::shared_ptr<SensorModuleDevice> SensorModuleDevice::create (DeviceManager& manager,
-                                                                const juce::ValueTree& deviceTree)
-{
-    return makeSharedDeletedOnMessageThread<SensorModuleDevice> (manager, deviceTree);
-}
-
-void SensorModuleDevice::registerKind (DeviceManager& devices)
-{
-    devices.registerDeviceKind (IDs::SensorModuleDevice, "IMU Module",
-                                [] (const juce::ValueTree& node, DeviceManager& manager)
-                                { return create (manager, node); });
-}
+DeviceKind SensorModuleDevice::kind() { return { IDs::SensorModuleDevice, "IMU Module", creator() }; }
 
 SensorModuleDevice::SensorModuleDevice (DeviceManager& manager, const juce::ValueTree& deviceTree)
     : Device (manager, IDs::SensorModuleDevice, "IMU Module"),

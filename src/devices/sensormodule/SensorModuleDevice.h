@@ -5,6 +5,7 @@
 #include "devices/ConnectionAnalyser.h"
 #include "devices/Device.h"
 #include "devices/DeviceConnectionClient.h"
+#include "devices/DeviceKindOf.h"
 #include "devices/DirectionInputs.h"
 #include "devices/orientation/OrientationProcessor.h"
 #include "devices/sensormodule/SensorModuleDeviceManager.h"
@@ -32,6 +33,7 @@ class DeviceManager;
     it is deleted on the message thread.
 */
 class SensorModuleDevice final : public Device,
+                                 public DeviceKindOf<SensorModuleDevice>,
                                  public OrientationProcessor::Listener,
                                  public juce::AsyncUpdater,
                                  public DeviceConnectionClient,
@@ -68,10 +70,8 @@ public:
         numInputs
     };
 
-    static std::shared_ptr<SensorModuleDevice> create (DeviceManager& manager, const juce::ValueTree& deviceTree);
-
-    /** Makes the factory create this device for "SensorModuleDevice". */
-    static void registerKind (DeviceManager& devices);
+    /** The kind, as the device factory knows it. */
+    static DeviceKind kind();
 
     ~SensorModuleDevice() override;
 

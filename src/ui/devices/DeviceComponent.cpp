@@ -94,7 +94,10 @@ void DeviceComponent::ProblemListener::valueChanged (juce::Value& state)
     const int shown = state.getValue();
 
     if (shown == ConnectionStateButton::connectedWireless || shown == ConnectionStateButton::connectedUsb)
+    {
         tile.explainProblemUntil = 0;
+        tile.closeConnectionProblem();
+    }
 }
 
 void DeviceComponent::connectionProblemChanged (const juce::String& problem)
@@ -108,6 +111,8 @@ void DeviceComponent::connectionProblemChanged (const juce::String& problem)
         if (std::exchange (showingProblem, false))
             client.setTooltip (std::exchange (tooltipBeforeProblem, {}));
 
+        // What the callout said is over.
+        closeConnectionProblem();
         return;
     }
 
@@ -116,11 +121,25 @@ void DeviceComponent::connectionProblemChanged (const juce::String& problem)
 
     client.setTooltip (problem);
 
-    if (device.getClock().currentTimeMillis() < explainProblemUntil)
+    // Shown for a click just made; and a callout on the screen says the problem as it is now, not as it was.
+    const bool clickAwaitsReason = device.getClock().currentTimeMillis() < explainProblemUntil;
+    const bool calloutSaysOther = getConnectionProblemCallout() != nullptr && shownProblem != problem;
+
+    if (clickAwaitsReason || calloutSaysOther)
     {
         explainProblemUntil = 0;
         showConnectionProblem();
     }
+}
+
+void DeviceComponent::closeConnectionProblem()
+{
+    shownProblem.clear();
+
+    if (auto* callout = problemCallout.getComponent())
+        callout->dismiss();
+
+    problemCallout = nullptr;
 }
 
 void DeviceComponent::explainConnectionProblemAfterClick()
@@ -135,11 +154,11 @@ bool DeviceComponent::showConnectionProblem()
     if (problem.isEmpty())
         return false;
 
-    if (auto* old = problemCallout.getComponent())
-        old->dismiss();
+    closeConnectionProblem();
 
     auto& target = showConnectButton ? static_cast<juce::Component&> (connectButton) : *this;
     problemCallout = &launchErrorCallout (target, problem, maxCalloutWidth);
+    shownProblem = problem;
     return true;
 }
 

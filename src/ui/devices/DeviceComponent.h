@@ -108,6 +108,9 @@ private:
     void showConvertMenu();
     void connectionProblemChanged (const juce::String& problem);
 
+    /** Takes the callout of showConnectionProblem off the screen: its problem is over, or the device connected. */
+    void closeConnectionProblem();
+
     /**
         Hears the device's ConnectionProblem for every tile, apart from any
         status listening of a kind's tile, and the connect button's state: an
@@ -157,6 +160,7 @@ private:
     bool showingProblem = false;
     juce::int64 explainProblemUntil = 0;
     juce::Component::SafePointer<juce::CallOutBox> problemCallout; // owned by the framework, which deletes it
+    juce::String shownProblem;                                     // what the callout says
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceComponent)
 };

@@ -2,8 +2,7 @@
 
 #include "devices/Glove.h"
 #include "devices/sensormodule/SensorModuleDevice.h"
-
-#include <map>
+#include "ui/devices/DeviceKindViews.h"
 
 PlainDeviceInspector::PlainDeviceInspector (Device& device) : InspectorComponent (device.getIconName())
 {
@@ -14,26 +13,15 @@ PlainDeviceInspector::PlainDeviceInspector (Device& device) : InspectorComponent
 
 PlainDeviceComponent::KindLayout PlainDeviceComponent::getKindLayout (const Device& device)
 {
-    static const std::map<juce::String, KindLayout> layouts {
-        { IDs::DuverGloveDevice.toString(), { true, true, 0.85f } },
-        { IDs::OndoGloveV2Device.toString(), { true, true, 0.85f } },
-        { IDs::HaloRingDevice.toString(), { true, true, 0.7f } },
-        { IDs::SensorModuleDevice.toString(), { true, true, 0.5f } },
-        { IDs::XsensSuitDevice.toString(), { true, true, 0.7f } },
-        { IDs::OndoGloveDevice.toString(), { true, true, 0.85f } },
-        { IDs::MicrobitDevice.toString(), { true, false, 0.75f } },
-        { IDs::SondiDevice.toString(), { true, false, 0.6f } },
-        { IDs::LeapMotionDevice.toString(), { false, false, 0.7f } },
-        { IDs::IMUMocapDevice.toString(), { false, false, 0.6f } },
-        { IDs::MidiInterfaceDevice.toString(), { false, false, 0.6f } },
-        { IDs::OscInterfaceDevice.toString(), { false, false, 0.7f } },
-    };
+    if (const auto* kind = DeviceKindViews::find (device.getDeviceType()); kind != nullptr && kind->layout)
+        return *kind->layout;
 
-    if (const auto found = layouts.find (device.getDeviceType().toString()); found != layouts.end())
-        return found->second;
+    // A glove of a kind with no layout of its own shows what the current glove shows.
+    if (dynamic_cast<const Glove*> (&device) != nullptr)
+        if (const auto* glove = DeviceKindViews::find (IDs::OndoGloveV2Device); glove != nullptr && glove->layout)
+            return *glove->layout;
 
-    return dynamic_cast<const Glove*> (&device) != nullptr ? layouts.at (IDs::OndoGloveV2Device.toString())
-                                                           : KindLayout {};
+    return {};
 }
 
 PlainDeviceComponent::PlainDeviceComponent (Device& deviceToShow)

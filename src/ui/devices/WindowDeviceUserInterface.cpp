@@ -1,29 +1,11 @@
 #include "ui/devices/WindowDeviceUserInterface.h"
 
-#include "devices/gloves/OscBoardGlove.h"
-#include "devices/other/IMUMocap.h"
-#include "devices/other/LeapMotion.h"
-#include "devices/other/Microbit.h"
-#include "devices/other/MidiInterface.h"
-#include "devices/other/OSCInterface.h"
-#include "devices/other/PhoneController.h"
-#include "devices/other/XsensController.h"
 #include "ui/UserInterfaceServices.h"
 
 #include "ui/DialogWindowManager.h"
 #include "ui/WindowAlerts.h"
 #include "ui/devices/DeviceDiscoveryComponent.h"
-#include "ui/devices/GloveComponent.h"
-#include "ui/devices/IMUMocapComponent.h"
-#include "ui/devices/MicrobitComponent.h"
-#include "ui/devices/MidiInterfaceComponent.h"
-#include "ui/devices/OSCInterfaceComponent.h"
-#include "ui/devices/OscBoardGloveComponent.h"
-#include "ui/devices/PhoneComponent.h"
-#include "ui/devices/SensorModuleDeviceComponent.h"
-#include "ui/devices/XsensComponent.h"
-#include "ui/devices/leapmotion/LeapMotionComponent.h"
-#include "ui/devices/ring/HaloRingComponent.h"
+#include "ui/devices/DeviceKindViews.h"
 #include "ui/devices/ring/HaloRingLEDGridComponent.h"
 #include "ui/look/Labels.h"
 #include "ui/look/ThemeColours.h"
@@ -31,39 +13,14 @@
 #include "ui/mapping/LEDColourFeedbackSummaryComponent.h"
 #include "ui/mapping/LEDGradientFeedbackSummaryComponent.h"
 
-namespace
-{
-/** A tile maker for devices of one class: their own tile, or the plain one for a device of another class. */
-template <typename DeviceKind, typename Tile>
-DeviceUserInterface::TileMaker tileOf()
-{
-    return [] (Device& device) -> juce::Component*
-    {
-        auto* kind = dynamic_cast<DeviceKind*> (&device);
-        return kind != nullptr ? new Tile (*kind) : nullptr;
-    };
-}
-} // namespace
-
 WindowDeviceUserInterface::WindowDeviceUserInterface (FirmwareUpdaterOpener openFirmwareUpdaterWindow,
                                                       HealthCheckOpener openHealthCheckWindow)
     : firmwareUpdaterOpener (std::move (openFirmwareUpdaterWindow)),
       healthCheckOpener (std::move (openHealthCheckWindow))
 {
-    for (const auto& type : { IDs::DuverGloveDevice, IDs::OndoGloveV2Device })
-        setTileMaker (type, tileOf<Glove, GloveComponent>());
-
-    setTileMaker (IDs::OscInterfaceDevice, tileOf<OSCInterface, OSCInterfaceComponent>());
-    // The factory makes no first-generation glove; one made otherwise still gets its tile.
-    setTileMaker (IDs::OndoGloveDevice, tileOf<OscBoardGlove, OscBoardGloveComponent>());
-    setTileMaker (IDs::MidiInterfaceDevice, tileOf<MidiInterface, MidiInterfaceComponent>());
-    setTileMaker (IDs::MicrobitDevice, tileOf<Microbit, MicrobitComponent>());
-    setTileMaker (IDs::SondiDevice, tileOf<PhoneController, PhoneComponent>());
-    setTileMaker (IDs::SensorModuleDevice, tileOf<SensorModuleDevice, SensorModuleDeviceComponent>());
-    setTileMaker (IDs::LeapMotionDevice, tileOf<LeapMotion, LeapMotionComponent>());
-    setTileMaker (IDs::HaloRingDevice, tileOf<HaloRing, HaloRingComponent>());
-    setTileMaker (IDs::XsensSuitDevice, tileOf<XsensController, XsensComponent>());
-    setTileMaker (IDs::IMUMocapDevice, tileOf<IMUMocap, IMUMocapComponent>());
+    for (const auto& kind : DeviceKindViews::all())
+        if (kind.tile != nullptr)
+            setTileMaker (kind.type, kind.tile);
 }
 
 std::shared_ptr<DeviceOutputComponent> WindowDeviceUserInterface::createFeedbackEditor (const FeedbackEditor& editor)

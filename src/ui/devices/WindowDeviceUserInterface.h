@@ -21,7 +21,7 @@ public:
 
     using HealthCheckOpener = std::function<void (Glove&)>;
 
-    /** Gives the device kinds whose tiles are built their tiles. */
+    /** Gives the device kinds whose tiles are built their tiles (DeviceKindViews). */
     explicit WindowDeviceUserInterface (FirmwareUpdaterOpener openFirmwareUpdaterWindow = {},
                                         HealthCheckOpener openHealthCheckWindow = {});
 

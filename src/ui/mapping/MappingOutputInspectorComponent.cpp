@@ -9,7 +9,6 @@
 #include "outputs/OutputIDs.h"
 #include "ui/look/Styles.h"
 #include "ui/look/Tooltips.h"
-#include "ui/mapping/OutputKinds.h"
 #include "ui/scene/SceneEditorIDs.h"
 
 #include <limits>

@@ -1,20 +1,24 @@
 #include "ui/mapping/OutputFormatSelectorModel.h"
 
+#include "outputs/OutputKinds.h"
 #include "ui/UserInterfaceServices.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
-#include "ui/mapping/OutputKinds.h"
+#include "ui/mapping/OutputKindViews.h"
 #include "ui/mapping/OutputListComponent.h"
 
 OutputFormatSelectorModel::OutputFormatSelectorModel (OutputListComponent& list) : outputList (list)
 {
-    // System control and speech outputs are kept in projects but no longer offered.
-    const juce::Array<int> excluded { OutputKinds::systemControl, OutputKinds::speech };
-
-    for (int kind = 0; kind < OutputKinds::numKinds; ++kind)
-        if (! excluded.contains (kind))
+    for (int kind = 0; kind < (int) OutputKinds::all().size(); ++kind)
+    {
+        if (const auto* view = OutputKindViews::find (OutputKinds::getNodeType (kind));
+            view != nullptr && view->offered)
+        {
             names.add (OutputKinds::getName (kind));
+            kinds.add (kind);
+        }
+    }
 }
 
 int OutputFormatSelectorModel::getNumRows() { return names.size(); }
@@ -45,7 +49,8 @@ void OutputFormatSelectorModel::paintListBoxItem (int row, juce::Graphics& g, in
 
 void OutputFormatSelectorModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
 {
-    outputList.addOutputOfKind (row);
+    if (juce::isPositiveAndBelow (row, kinds.size()))
+        outputList.addOutputOfKind (kinds[row]);
 }
 
 juce::var OutputFormatSelectorModel::getDragSourceDescription (const juce::SparseSet<int>& rowsToDescribe)
@@ -53,7 +58,7 @@ juce::var OutputFormatSelectorModel::getDragSourceDescription (const juce::Spars
     if (rowsToDescribe.isEmpty())
         return {};
 
-    return rowsToDescribe[0];
+    return kinds[rowsToDescribe[0]];
 }
 
 juce::String OutputFormatSelectorModel::getTooltipForRow (int) { return Tooltips::getTooltip (101); }

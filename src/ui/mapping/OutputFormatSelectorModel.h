@@ -8,8 +8,8 @@ class OutputListComponent;
 
 /**
     The rows of the "Output Type" list: the output kinds a person may add,
-    row r being kind index r. A double-click adds the kind to the output
-    list; a drag carries the kind index to it.
+    those their records offer, in kind order. A double-click adds the kind to
+    the output list; a drag carries the kind number to it.
 */
 class OutputFormatSelectorModel : public juce::ListBoxModel
 {
@@ -27,5 +27,6 @@ public:
 private:
     OutputListComponent& outputList;
     juce::StringArray names;
+    juce::Array<int> kinds; // the kind number of each row
     std::shared_ptr<juce::Drawable> arrow;
 };

@@ -4,11 +4,12 @@
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "engine/KorvelEngine.h"
+#include "outputs/OutputIDs.h"
+#include "outputs/OutputKinds.h"
 #include "ui/DeleteKey.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/mapping/OutputFormatSelectorModel.h"
-#include "ui/mapping/OutputKinds.h"
 #include "ui/mapping/OutputListPanel.h"
 #include "ui/scene/SceneEditorIDs.h"
 
@@ -48,7 +49,9 @@ void OutputListComponent::followSelectedOutput()
 
 void OutputListComponent::addOutputOfKind (int kindIndex)
 {
-    if (kindIndex == OutputKinds::sceneSwitch && ((bool) tree[IDs::Initialiser] || (bool) tree[IDs::ExitMessage]))
+    const auto type = OutputKinds::getNodeType (kindIndex);
+
+    if (type == IDs::SCENESWITCHOUTPUT && ((bool) tree[IDs::Initialiser] || (bool) tree[IDs::ExitMessage]))
     {
         AlertSpec spec;
         spec.title = "Scene Switches Can't Be Initialisers or Exit Messages";
@@ -58,7 +61,7 @@ void OutputListComponent::addOutputOfKind (int kindIndex)
         spec.buttons = { { "OK", 0 } };
         engine.getAlerts().show (spec, {});
     }
-    else if (const auto type = OutputKinds::getNodeType (kindIndex); type.isValid())
+    else if (type.isValid())
     {
         // Not undoable: the model fills in the output's defaults when it binds to the empty node.
         juce::ValueTree output (type);
@@ -253,7 +256,7 @@ bool OutputListComponent::isInterestedInDragSource (const SourceDetails& details
 {
     const auto& description = details.description;
 
-    if (! description.isInt() || ! juce::isPositiveAndBelow ((int) description, OutputKinds::numKinds))
+    if (! description.isInt() || ! juce::isPositiveAndBelow ((int) description, (int) OutputKinds::all().size()))
         return false;
 
     auto* listBox = dynamic_cast<juce::ListBox*> (details.sourceComponent.get());

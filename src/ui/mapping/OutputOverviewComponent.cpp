@@ -4,36 +4,19 @@
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
 #include "engine/KorvelEngine.h"
-#include "outputs/ArrangementControl.h"
-#include "outputs/MidiOutputDevice.h"
 #include "outputs/OutputIDs.h"
-#include "outputs/SceneSwitchOutputDevice.h"
 #include "ui/DeleteKey.h"
 #include "ui/look/Labels.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
-#include "ui/mapping/OutputKinds.h"
+#include "ui/mapping/OutputKindViews.h"
 #include "ui/scene/SceneEditorIDs.h"
 #include "ui/sidebar/SidebarMenus.h"
 
 juce::String getIconNameForOutputType (const juce::Identifier& nodeType)
 {
-    if (nodeType == IDs::MIDIOUTPUT)
-        return "MIDI";
-    if (nodeType == IDs::OSCOUTPUT)
-        return "OSC";
-    if (nodeType == IDs::SCENESWITCHOUTPUT)
-        return "arrow_circle_right_24px";
-    if (nodeType == IDs::DEVICEFEEDBACKOUTPUT)
-        return "device-feedback";
-    if (nodeType == IDs::GLOBALMUTEOUTPUT)
-        return "album_24px";
-    if (nodeType == IDs::SYSTEMCONTROLOUTPUT)
-        return "build_circle_24px";
-    if (nodeType == IDs::SPEECHOUTPUT)
-        return "record_voice_over_24px";
-
-    return "piano_24px";
+    const auto* kind = OutputKindViews::find (nodeType);
+    return kind != nullptr ? kind->icon : "piano_24px";
 }
 
 //==============================================================================
@@ -131,18 +114,12 @@ void OutputOverviewComponent::resized()
 
     const auto type = output.getType();
 
-    if (type == IDs::MIDIOUTPUT)
-        summaryLabel.setText (MidiOutputDevice::getSummaryText (output), juce::dontSendNotification);
-    else if (type == IDs::OSCOUTPUT)
-        summaryLabel.setText (output[IDs::AddressPattern].toString(), juce::dontSendNotification);
-    else if (type == IDs::SCENESWITCHOUTPUT)
-        summaryLabel.setText (
-            SceneSwitchOutputDevice::getTargetSceneTitle (output, engine.findProvided<ArrangementControl>()),
-            juce::dontSendNotification);
-    else if (type == IDs::GLOBALMUTEOUTPUT)
-        summaryLabel.setText ("Global Mute", juce::dontSendNotification);
-    else if (type == IDs::DEVICEFEEDBACKOUTPUT && ! updateFeedbackSummary())
-        summaryLabel.setText ("Feedback", juce::dontSendNotification);
+    // A device feedback output shows its device's own view of the output when the device makes one.
+    const auto* kind = OutputKindViews::find (type);
+    const auto showsDeviceView = type == IDs::DEVICEFEEDBACKOUTPUT && updateFeedbackSummary();
+
+    if (kind != nullptr && kind->summaryOnRow && ! showsDeviceView)
+        summaryLabel.setText (kind->summary (output, engine), juce::dontSendNotification);
 
     auto right = w - 8;
     powerButton.setBounds (right - 16, (h - 16) / 2, 16, 16);

@@ -1,16 +1,20 @@
 #include "ui/mapping/OutputSettingsPanel.h"
 
 #include "engine/KorvelEngine.h"
-#include "outputs/OutputIDs.h"
+#include "ui/mapping/OutputKindViews.h"
 
 OutputSettingsPanel::OutputSettingsPanel (KorvelEngine& engineToUse)
     : InspectorPanelComponent ("Settings"),
       engine (engineToUse)
 {
-    for (auto* editor :
-         std::initializer_list<juce::Component*> { &midiEditor, &oscEditor, &sceneSwitchEditor, &deviceFeedbackEditor,
-                                                   &globalMuteEditor, &systemControlEditor, &speechEditor })
-        addChildComponent (editor);
+    for (const auto& kind : OutputKindViews::all())
+    {
+        if (kind.editor.make == nullptr)
+            continue;
+
+        auto& editor = editors.emplace_back (KindEditor { &kind, kind.editor.make (engine) });
+        addChildComponent (*editor.component);
+    }
 
     heading.setText ({}, juce::dontSendNotification);
     heading.setJustificationType (juce::Justification::left);
@@ -18,52 +22,22 @@ OutputSettingsPanel::OutputSettingsPanel (KorvelEngine& engineToUse)
     addAndMakeVisible (heading);
 }
 
+OutputSettingsPanel::~OutputSettingsPanel() = default;
+
 void OutputSettingsPanel::showOutput (juce::ValueTree output)
 {
-    const auto type = output.getType();
-    juce::String headingText;
     currentEditor = nullptr;
 
-    if (! output.isValid()) {}
-    else if (type == IDs::MIDIOUTPUT)
+    for (auto& editor : editors)
     {
-        midiEditor.setOutputTree (output);
-        currentEditor = &midiEditor;
-        headingText = "MIDI Message";
+        if (output.isValid() && output.hasType (editor.kind->type))
+        {
+            editor.kind->editor.show (*editor.component, output);
+            currentEditor = editor.component.get();
+            heading.setText (editor.kind->editor.heading, juce::dontSendNotification);
+            break;
+        }
     }
-    else if (type == IDs::OSCOUTPUT)
-    {
-        oscEditor.setOutputTree (output);
-        currentEditor = &oscEditor;
-        headingText = "OSC Message";
-    }
-    else if (type == IDs::SCENESWITCHOUTPUT)
-    {
-        sceneSwitchEditor.setOutputTree (output);
-        currentEditor = &sceneSwitchEditor;
-        headingText = "Scene Switch";
-    }
-    else if (type == IDs::DEVICEFEEDBACKOUTPUT)
-    {
-        deviceFeedbackEditor.setOutputTree (output);
-        currentEditor = &deviceFeedbackEditor;
-        headingText = "Feedback";
-    }
-    else if (type == IDs::SYSTEMCONTROLOUTPUT)
-    {
-        systemControlEditor.setOutputTree (output);
-        currentEditor = &systemControlEditor;
-        headingText = "System Control";
-    }
-    else if (type == IDs::SPEECHOUTPUT)
-    {
-        speechEditor.setOutputTree (output);
-        currentEditor = &speechEditor;
-        headingText = "Speech";
-    }
-
-    if (currentEditor != nullptr)
-        heading.setText (headingText, juce::dontSendNotification);
 
     const auto title = juce::jmin (23, getHeight());
     layoutContent ({ 0, title, getWidth(), getHeight() - title });
@@ -71,10 +45,10 @@ void OutputSettingsPanel::showOutput (juce::ValueTree output)
 
 void OutputSettingsPanel::layoutContent (juce::Rectangle<int> area)
 {
-    for (auto* editor :
-         std::initializer_list<juce::Component*> { &midiEditor, &oscEditor, &sceneSwitchEditor, &deviceFeedbackEditor,
-                                                   &systemControlEditor, &speechEditor, &heading })
-        editor->setVisible (false);
+    for (auto& editor : editors)
+        editor.component->setVisible (false);
+
+    heading.setVisible (false);
 
     area.removeFromLeft (8);
     area.removeFromTop (15);

@@ -1,26 +1,27 @@
 #pragma once
 
-#include "engine/KorvelEngine.h" // its editors take it as the engine they edit in
 #include "ui/InspectorPanelComponent.h"
 #include "ui/look/Labels.h"
-#include "ui/mapping/DeviceFeedbackOutputComponent.h"
-#include "ui/mapping/MIDIOutputComponent.h"
-#include "ui/mapping/OSCOutputComponent.h"
-#include "ui/mapping/SceneSwitchOutputComponent.h"
-#include "ui/mapping/SpeechOutputComponent.h"
-#include "ui/mapping/SystemControlOutputComponent.h"
+
+#include <memory>
+#include <vector>
+
+class KorvelEngine;
+struct OutputKindView;
 
 /**
     The "Settings" panel of the mapping output inspector: under a heading,
     the editor of the output the inspector last chose. It holds one editor
-    per kind of output node, made once and bound to whichever output is
-    shown; the others stay hidden. A Global Mute output has no settings.
+    per kind of output that has settings (OutputKindViews), made once and
+    bound to whichever output is shown; the others stay hidden. A Global
+    Mute output has no settings.
 */
 class OutputSettingsPanel : public InspectorPanelComponent
 {
 public:
     /** The editors of outputs of a scene of the engine. */
     explicit OutputSettingsPanel (KorvelEngine& engine);
+    ~OutputSettingsPanel() override;
 
     /** Shows the output's editor under its heading; an empty tree or a Global Mute output leaves the panel empty. */
     void showOutput (juce::ValueTree output);
@@ -32,24 +33,29 @@ public:
     // What tests look at.
     juce::Component* getCurrentEditor() const noexcept { return currentEditor; }
     PanelLabel& getHeading() noexcept { return heading; }
-    MIDIOutputComponent& getMidiEditor() noexcept { return midiEditor; }
-    OSCOutputComponent& getOscEditor() noexcept { return oscEditor; }
-    SceneSwitchOutputComponent& getSceneSwitchEditor() noexcept { return sceneSwitchEditor; }
-    DeviceFeedbackOutputComponent& getDeviceFeedbackEditor() noexcept { return deviceFeedbackEditor; }
-    SystemControlOutputComponent& getSystemControlEditor() noexcept { return systemControlEditor; }
-    SpeechOutputComponent& getSpeechEditor() noexcept { return speechEditor; }
+
+    /** The panel's editor of that class. */
+    template <typename Editor>
+    Editor* getEditor() const
+    {
+        for (const auto& editor : editors)
+            if (auto* found = dynamic_cast<Editor*> (editor.component.get()))
+                return found;
+
+        return nullptr;
+    }
 
 private:
+    struct KindEditor
+    {
+        const OutputKindView* kind;
+        std::unique_ptr<juce::Component> component;
+    };
+
     KorvelEngine& engine;
 
     juce::Component* currentEditor = nullptr;
-    MIDIOutputComponent midiEditor { engine };
-    OSCOutputComponent oscEditor { engine };
-    SceneSwitchOutputComponent sceneSwitchEditor;
-    DeviceFeedbackOutputComponent deviceFeedbackEditor { engine };
-    juce::Component globalMuteEditor; // a Global Mute output has no settings: never shown
-    SystemControlOutputComponent systemControlEditor { engine };
-    SpeechOutputComponent speechEditor { engine };
+    std::vector<KindEditor> editors;
     PanelLabel heading;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputSettingsPanel)

@@ -7,11 +7,7 @@
 #include "engine/KorvelEngine.h"
 #include "model/MappingOutput.h"
 #include "model/UndoController.h"
-#include "outputs/ArrangementControl.h"
-#include "outputs/MidiOutputDevice.h"
 #include "outputs/OutputIDs.h"
-#include "outputs/SceneSwitchOutputDevice.h"
-#include "outputs/SystemControlOutputDevice.h"
 #include "ui/InspectorContainerComponent.h"
 #include "ui/UserInterfaceServices.h"
 #include "ui/look/ColourPalette.h"
@@ -20,7 +16,7 @@
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
 #include "ui/mapping/MappingOutputInspectorComponent.h"
-#include "ui/mapping/OutputKinds.h"
+#include "ui/mapping/OutputKindViews.h"
 #include "ui/scene/SceneComponent.h"
 #include "ui/scene/SceneEditorIDs.h"
 #include "ui/scene/SceneItemSelection.h"
@@ -50,9 +46,8 @@ MappingOutputComponent::MappingOutputComponent (KorvelEngine& engineToUse, const
     setFocusContainerType (FocusContainerType::focusContainer);
     setWantsKeyboardFocus (true);
 
-    for (const auto& type : { IDs::MIDIOUTPUT, IDs::OSCOUTPUT, IDs::DEVICEFEEDBACKOUTPUT, IDs::SCENESWITCHOUTPUT,
-                              IDs::GLOBALMUTEOUTPUT, IDs::SYSTEMCONTROLOUTPUT, IDs::SPEECHOUTPUT })
-        addKindIcon (type);
+    for (const auto& kind : OutputKindViews::all())
+        addKindIcon (kind.type);
 
     currentKindIcon = kindIcons.front().second;
 
@@ -150,12 +145,6 @@ void MappingOutputComponent::setDisplayedName (const juce::String& name)
 {
     setTitle ("Mapping Output: " + name);
     element.setPortTitles (name);
-}
-
-juce::String MappingOutputComponent::getOscAddressPattern() const
-{
-    const auto osc = tree.getChildWithName (IDs::OSCOUTPUT);
-    return osc.isValid() ? osc[IDs::AddressPattern].toString() : juce::String();
 }
 
 //==============================================================================
@@ -407,27 +396,15 @@ void MappingOutputComponent::updateSingleOutputSummary()
     if (currentKindIcon != nullptr)
         currentKindIcon->setVisible (true);
 
-    const auto name = nameLabel.getText().trim();
-    const auto setSummary = [this] (const juce::String& text)
-    { summaryLabel.setText (text, juce::dontSendNotification); };
-
-    if (type == IDs::MIDIOUTPUT)
-        setSummary (MidiOutputDevice::getSummaryText (output));
-    else if (type == IDs::OSCOUTPUT)
-        setSummary (name.isNotEmpty() ? name : getOscAddressPattern());
-    else if (type == IDs::DEVICEFEEDBACKOUTPUT)
+    if (const auto* kind = OutputKindViews::find (type))
     {
-        setSummary (name.isNotEmpty() ? name : juce::String ("Feedback"));
-        renewDeviceFeedbackSummary (output);
+        const auto name = nameLabel.getText().trim();
+        summaryLabel.setText (kind->nameOnTile && name.isNotEmpty() ? name : kind->summary (output, engine),
+                              juce::dontSendNotification);
     }
-    else if (type == IDs::SCENESWITCHOUTPUT)
-        setSummary (SceneSwitchOutputDevice::getTargetSceneTitle (output, engine.findProvided<ArrangementControl>()));
-    else if (type == IDs::GLOBALMUTEOUTPUT)
-        setSummary ("Global Mute");
-    else if (type == IDs::SYSTEMCONTROLOUTPUT)
-        setSummary (SystemControlOutputDevice::getActionName (output));
-    else if (type == IDs::SPEECHOUTPUT)
-        setSummary (output[IDs::Text].toString());
+
+    if (type == IDs::DEVICEFEEDBACKOUTPUT)
+        renewDeviceFeedbackSummary (output);
 }
 
 void MappingOutputComponent::renewDeviceFeedbackSummary (const juce::ValueTree& output)

@@ -92,7 +92,6 @@ private:
     void renewDeviceFeedbackSummary (const juce::ValueTree& output);
     void layoutSingleOutput (juce::Rectangle<int> row);
     void layoutSeveralOutputs (juce::Rectangle<int> row);
-    juce::String getOscAddressPattern() const;
     void addKindIcon (const juce::Identifier& outputType);
     void showMenu();
 

@@ -4,9 +4,8 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
-#include "ui/look/IconPaths.h"
+#include "ui/devices/DeviceKindViews.h"
 #include "ui/look/MenuItemComponent.h"
-#include "ui/sidebar/SidebarIDs.h"
 #include "ui/sidebar/SidebarMenus.h"
 
 namespace
@@ -34,30 +33,11 @@ void DeviceSelectionPopupMenu::resetEntries() { entries().clear(); }
 void DeviceSelectionPopupMenu::fillEntries (const Engine& engine)
 {
     auto& table = entries();
-    const juce::String glove ("Ondo Glove");
 
-    table.push_back ({ "Ondo", IDs::GenericOndoGlove, glove + " (Left)", &IconPaths::gloveLeft, 0 });
-    table.push_back ({ "Ondo", IDs::GenericOndoGlove, glove + " (Right)", &IconPaths::gloveRight, 1 });
-    table.push_back ({ "Ondo", IDs::SondiDevice, "Sondi", &IconPaths::circledPill, 3 });
-    table.push_back ({ "Ondo", IDs::OscInterfaceDevice, "OSC Device", &IconPaths::oscBadge, 3 });
-    table.push_back ({ "Ondo", IDs::MidiInterfaceDevice, "MIDI Device", &IconPaths::midiBadge, 3 });
-    table.push_back ({ "Ultraleap", IDs::LeapMotionDevice, "Leap Motion", &IconPaths::handTrackerBar, 3 });
-    table.push_back ({ "Halo Instruments", IDs::HaloRingDevice, "Halo Ring", &IconPaths::interlockingRings, 3 });
-
-    if (isSwitchedOn (engine, IDs::EnableSensorModuleDevice))
-        table.push_back ({ "Varnock Labs", IDs::SensorModuleDevice, "IMU Module", &IconPaths::circledPerson, 3 });
-
-    if (isSwitchedOn (engine, IDs::EnableIMUMocapDevice))
-        table.push_back ({ "Varnock Labs", IDs::IMUMocapDevice, "IMU Mocap", &IconPaths::circledPerson, 3 });
-
-    if (isSwitchedOn (engine, IDs::EnableXsensSuitDevice))
-        table.push_back ({ "Xsens", IDs::XsensSuitDevice, "Xsens Suit", &IconPaths::circledSquiggle, 3 });
-
-    if (isSwitchedOn (engine, IDs::EnableRoridoDevice))
-        table.push_back ({ "Other", IDs::RoridoDevice, "Rorido", &IconPaths::spectacles, 3 });
-
-    if (isSwitchedOn (engine, IDs::EnableDuvororevo))
-        table.push_back ({ "Other", IDs::DuvororevoDevice, "Duvororevo", &IconPaths::crossInDiamond, 3 });
+    for (const auto& kind : DeviceKindViews::all())
+        for (const auto& entry : kind.menu)
+            if (! entry.enablingSetting.isValid() || isSwitchedOn (engine, entry.enablingSetting))
+                table.push_back ({ entry.manufacturer, kind.type, entry.label, entry.icon, entry.hand });
 }
 
 juce::PopupMenu DeviceSelectionPopupMenu::buildMenu (const Engine& engine)

@@ -9,9 +9,6 @@ KORVEL_ID (SIDEBARPANELLIST)
 KORVEL_ID (SIDEBARPANEL)
 KORVEL_ID (Height)
 
-/** A device kind the add-device menu offers when switched on, though no device class has it. */
-KORVEL_ID (RoridoDevice)
-
 /** Settings key holding the SIDEBARPANELLIST tree as XML text. */
 KORVEL_ID (SidebarState)
 } // namespace IDs

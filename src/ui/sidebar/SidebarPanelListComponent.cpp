@@ -2,6 +2,7 @@
 
 #include "core/ApplicationSettings.h"
 #include "core/ModelIDs.h"
+#include "engine/KorvelEngine.h"
 #include "ui/sidebar/DeviceInputSelectorComponent.h"
 #include "ui/sidebar/DeviceManagerComponent.h"
 #include "ui/sidebar/SceneListComponent.h"

@@ -171,6 +171,65 @@ TEST_F (DuverGloveDiscoveryTest, AnswersNeedAKnownNameAndAnEightCharacterSerial)
     EXPECT_EQ (udp.receivePort, 9000); // the second
 }
 
+TEST_F (DuverGloveDiscoveryTest, AGloveListedAlreadyIsListedAsItAnnouncesItselfNow)
+{
+    // The simulated right glove, ended, then the same glove started as a left one, as the README's walkthroughs
+    // follow each other: the left glove is found without a restart.
+    {
+        SimulatedDuverGlove right (gloveOptions());
+        ASSERT_TRUE (right.isRunning());
+        const auto listed = discover ("AB12CD34", DiscoveredDevice::udp);
+        ASSERT_NE (listed, nullptr);
+        EXPECT_EQ (listed->name, "Ondo Glove (Right)");
+    }
+
+    auto leftOptions = gloveOptions();
+    leftOptions.left = true;
+    leftOptions.name = "Ondo Glove (Left) - AB12CD34";
+    SimulatedDuverGlove left (leftOptions);
+    ASSERT_TRUE (left.isRunning());
+
+    ASSERT_TRUE (runMessageLoopUntil (
+        [&]
+        {
+            advance (DuverGloveDeviceManager::probeSpacingMs);
+            return discovery().getDevices ("Ondo Glove (Left)", DiscoveredDevice::any).size() == 1;
+        },
+        20000))
+        << "the discovery still lists the hand it heard first";
+    EXPECT_TRUE (discovery().getDevices ("Ondo Glove (Right)", DiscoveredDevice::any).empty());
+
+    // Where it is and its ports, too, are those of its latest answer; it stays one entry.
+    struct Answer
+    {
+        const char* name;
+        const char* address;
+        int second, third;
+    };
+
+    for (const Answer& a : { Answer { "Ondo Glove (Left) - AB12CD34", "192.168.1.24", 9001, 8001 },
+                             Answer { "Ondo Glove (Right) - AB12CD34", "192.168.1.25", 9002, 8002 } })
+    {
+        answerAhoy (a.name, a.address, a.second, a.third);
+        const auto expectedName = juce::String (a.name).upToFirstOccurrenceOf (" - ", false, false);
+
+        ASSERT_TRUE (runMessageLoopUntil (
+            [&]
+            {
+                auto device = discovery().getDevice ("AB12CD34", DiscoveredDevice::udp);
+                return device != nullptr && device->name == expectedName &&
+                       dynamic_cast<UDPDiscoveredDevice&> (*device).ipAddresses[0].toString() == a.address;
+            }))
+            << a.address;
+
+        auto& udp = dynamic_cast<UDPDiscoveredDevice&> (*discovery().getDevice ("AB12CD34", DiscoveredDevice::udp));
+        EXPECT_EQ (udp.ipAddresses.size(), 1);
+        EXPECT_EQ (udp.sendPort, a.third);
+        EXPECT_EQ (udp.receivePort, a.second);
+        EXPECT_EQ (discovery().getNumDevices ({}), 1);
+    }
+}
+
 TEST_F (DuverGloveDiscoveryTest, GloveThatStopsAnsweringGoesTenToTwelveSecondsAfterItsLastAnswer)
 {
     discovery();

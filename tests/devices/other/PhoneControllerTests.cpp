@@ -612,22 +612,23 @@ TEST_F (PhoneControllerTest, TheConnectionStateFollowsTheBoundPhonesDataAsItsApp
         stream (10000);
         EXPECT_EQ (phone.getConnectionState(), 1) << "streaming";
 
-        // Stopped: shown lost once it has sent nothing for more than 5 s, and never while it streams. Its last
-        // message came 100 ms before the stream ended.
-        int silentMs = 100;
+        // Stopped, neither answering nor streaming: shown connected while the discovery lists it, and lost once it
+        // has dropped the phone, 10 to 13 s after its last answer (checked every second). That answer came a second
+        // before the stream ended.
+        int sinceAnswerMs = 1000;
 
-        while (silentMs < stoppedMs)
+        while (sinceAnswerMs < stoppedMs + 1000)
         {
             advance (100);
-            silentMs += 100;
+            sinceAnswerMs += 100;
 
-            if (silentMs <= PhoneController::silenceLimitMs)
+            if (sinceAnswerMs <= 10000)
             {
-                ASSERT_EQ (phone.getConnectionState(), 1) << silentMs;
+                ASSERT_EQ (phone.getConnectionState(), 1) << sinceAnswerMs;
             }
-            else if (silentMs > PhoneController::silenceLimitMs + PhoneController::linkCheckIntervalMs)
+            else if (sinceAnswerMs > 13000 + PhoneController::linkCheckIntervalMs)
             {
-                ASSERT_EQ (phone.getConnectionState(), 0) << silentMs;
+                ASSERT_EQ (phone.getConnectionState(), 0) << sinceAnswerMs;
             }
         }
 

@@ -4,10 +4,12 @@
 #include "support/EngineTest.h"
 #include "support/FakeNetworkInterfaces.h"
 #include "support/MessageLoop.h"
+#include "support/PeerOscCodec.h"
 #include "support/RecordingPhoneSender.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -271,6 +273,59 @@ TEST_F (PhoneDiscovererTest, AFloodOfAnswersWaitsInABoundedNumberAndListsABounde
     advance (5000);
     discoverer().handleAnswer (listed->serialNumber, "127.0.0.1", "Fake");
     EXPECT_EQ (listed->timeStamp, clock.currentTimeMillis());
+}
+
+TEST_F (PhoneDiscovererTest, AnswersForAPhoneFromManyAddressesLeaveItReachedAtTheFewThatAnsweredLast)
+{
+    ASSERT_TRUE (discoverer().isListening());
+    const auto port = discoverer().getAnswerPort();
+    const auto answer = PeerOscCodec::encode (phoneInfo ("p1", "192.168.1.40", "Pixel"));
+
+    // The phone's id, answered from 300 addresses of this machine, one after another (each is asked for data).
+    constexpr int numSources = 300;
+    std::vector<juce::String> sources;
+
+    for (int i = 0; i < numSources; ++i)
+    {
+        const auto source = "127.1." + juce::String (i / 200) + "." + juce::String (1 + i % 200);
+        juce::DatagramSocket from (false);
+        ASSERT_TRUE (from.bindToPort (0, source)) << source;
+        ASSERT_EQ (from.write ("127.0.0.1", port, answer.data(), (int) answer.size()), (int) answer.size());
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return sender.sent.size() == (size_t) i + 1; })) << source;
+        EXPECT_EQ (sender.sent.back().host, source) << "an answer is asked for data where it came from, once";
+        sources.push_back (source);
+    }
+
+    sender.take();
+    auto phone = std::dynamic_pointer_cast<UDPDiscoveredDevice> (discoverer().getDevice ("p1", DiscoveredDevice::udp));
+    ASSERT_NE (phone, nullptr);
+    EXPECT_LE (phone->ipAddresses.size(), 4) << "a few addresses, not every one that ever answered";
+
+    // Opening the project asks the phone for data: a handful of datagrams, to the latest answers, newest last.
+    const auto sentTo = [this]
+    {
+        std::vector<juce::String> hosts;
+
+        for (const auto& datagram : sender.take())
+            hosts.push_back (datagram.host);
+
+        return hosts;
+    };
+
+    discoverer().sendMeData ("p1");
+    const auto asked = sentTo();
+    ASSERT_GE (asked.size(), 2u) << "a phone on two networks is reached on both";
+    ASSERT_LE (asked.size(), 4u);
+    EXPECT_TRUE (std::equal (asked.begin(), asked.end(), sources.end() - (std::ptrdiff_t) asked.size()));
+
+    // The phone itself answers again: its feedback reaches it, with the latest others only.
+    discoverer().handleAnswer ("p1", "127.0.0.1", "Pixel");
+    sender.take();
+    discoverer().sendVibrate ("p1", 1);
+    const auto vibrated = sentTo();
+    ASSERT_EQ (vibrated.size(), asked.size());
+    EXPECT_EQ (vibrated.back(), "127.0.0.1");
+    EXPECT_TRUE (std::equal (vibrated.begin(), vibrated.end() - 1, asked.begin() + 1));
 }
 
 TEST_F (PhoneDiscovererTest, APhoneSilentForMoreThanTenSecondsIsForgottenWithAChangeMessage)

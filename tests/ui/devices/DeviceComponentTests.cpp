@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 constexpr int tileWidth = 158, tileHeight = 181; // as the sidebar's device list sizes its tiles
@@ -492,4 +494,66 @@ TEST_F (DeviceTileTest, AConnectClickThatCannotConnectSaysWhyNowOrOnceTheDeviceK
     device->sendConnectionProblem ("Nothing has come from it for 5 seconds.");
     EXPECT_EQ (tile.getConnectionProblemCallout(), nullptr);
     EXPECT_EQ (tile.getConnectButton().getTooltip(), "Nothing has come from it for 5 seconds.");
+}
+
+TEST_F (DeviceTileTest, AProblemsCalloutGoesWhenTheProblemIsOverOrTheDeviceConnectsAndSaysTheProblemAsItIsNow)
+{
+    const auto textOf = [] (juce::CallOutBox* callout)
+    {
+        for (auto* child : callout->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label->getText();
+
+        return juce::String();
+    };
+
+    auto device = addDevice();
+    HookedTile tile (*device, true, false);
+    tile.setSize (tileWidth, tileHeight);
+    auto& state = tile.getConnectButton().state;
+
+    const juce::String held ("UDP port 24991 is in use by another program, so no phone can be heard.");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> happen;
+    };
+
+    const Case cases[] = {
+        { "the port was freed", [&] { device->sendConnectionProblem ({}); } },
+        { "the device connected", [&] { state = (int) ConnectionStateButton::connectedWireless; } },
+        { "it connected by USB", [&] { state = (int) ConnectionStateButton::connectedUsb; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        state = (int) ConnectionStateButton::disconnected;
+        testing_support::pumpMessages();
+        device->sendConnectionProblem (held);
+        tile.connectClicked();
+        const juce::Component::SafePointer<juce::CallOutBox> shown (tile.getConnectionProblemCallout());
+        ASSERT_NE (shown, nullptr) << c.what;
+        EXPECT_EQ (textOf (shown), held);
+
+        c.happen();
+        EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return shown == nullptr; }))
+            << "the callout outlived its problem: " << c.what;
+        EXPECT_EQ (tile.getConnectionProblemCallout(), nullptr) << c.what;
+        device->sendConnectionProblem ({});
+    }
+
+    // Another problem while one is shown: the callout on the screen says the new one.
+    state = (int) ConnectionStateButton::disconnected;
+    testing_support::pumpMessages();
+    device->sendConnectionProblem (held);
+    tile.connectClicked();
+    ASSERT_NE (tile.getConnectionProblemCallout(), nullptr);
+    device->sendConnectionProblem ("Nothing has come from it for 5 seconds.");
+    ASSERT_NE (tile.getConnectionProblemCallout(), nullptr);
+    EXPECT_EQ (textOf (tile.getConnectionProblemCallout()), "Nothing has come from it for 5 seconds.");
+
+    const juce::Component::SafePointer<juce::CallOutBox> last (tile.getConnectionProblemCallout());
+    device->sendConnectionProblem ({});
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return last == nullptr; }));
 }

@@ -1,6 +1,7 @@
 #include "model/MappingOutput.h"
 #include "outputs/MidiOutputDevice.h"
 #include "outputs/OutputIDs.h"
+#include "ui/mapping/MIDIOutputComponent.h"
 #include "ui/mapping/OutputInspectorTest.h"
 #include "ui/scene/SceneEditorIDs.h"
 
@@ -136,7 +137,7 @@ TEST_F (MappingOutputInspectorTest, DoubleClickOrDropAppendsTheKindAndSelectsItW
     EXPECT_TRUE (mappingOutput.getChild (0).hasProperty (IDs::MessageType));
     clickRow (0);
     EXPECT_EQ (settingsPanel().getHeading().getText(), "MIDI Message");
-    EXPECT_EQ (settingsPanel().getCurrentEditor(), &settingsPanel().getMidiEditor());
+    EXPECT_EQ (settingsPanel().getCurrentEditor(), settingsPanel().getEditor<MIDIOutputComponent>());
     EXPECT_EQ (mappingOutput[IDs::Name].toString(), "Kept");
 }
 
@@ -188,7 +189,7 @@ TEST_F (MappingOutputInspectorTest, ASceneSwitchIsRefusedOnAnInitialiserOrExitMe
         SCOPED_TRACE (flag.toString());
         alerts.shown.clear();
         mappingOutput.setProperty (flag, true, nullptr);
-        doubleClickKind (OutputKinds::sceneSwitch);
+        doubleClickKind (OutputKinds::indexOf (IDs::SCENESWITCHOUTPUT));
         EXPECT_EQ (mappingOutput.getNumChildren(), 0);
         ASSERT_EQ (alerts.shown.size(), 1u);
         EXPECT_EQ (alerts.shown[0].title, "Scene Switches Can't Be Initialisers or Exit Messages");
@@ -202,9 +203,9 @@ TEST_F (MappingOutputInspectorTest, ASceneSwitchIsRefusedOnAnInitialiserOrExitMe
 
     // Other kinds go on; without the flags a scene switch does too.
     mappingOutput.setProperty (IDs::Initialiser, true, nullptr);
-    doubleClickKind (OutputKinds::midi);
+    doubleClickKind (OutputKinds::indexOf (IDs::MIDIOUTPUT));
     mappingOutput.setProperty (IDs::Initialiser, false, nullptr);
-    doubleClickKind (OutputKinds::sceneSwitch);
+    doubleClickKind (OutputKinds::indexOf (IDs::SCENESWITCHOUTPUT));
     EXPECT_EQ (childTypes(), juce::StringArray ({ "MIDIOUTPUT", "SCENESWITCHOUTPUT" }));
     EXPECT_EQ (alerts.shown.size(), 1u);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "outputs/OutputKinds.h"
 #include "ui/mapping/MappingOutputInspectorComponent.h"
+#include "ui/mapping/OSCOutputComponent.h"
 #include "ui/mapping/OutputEditorTest.h"
-#include "ui/mapping/OutputKinds.h"
 
 /** The output editors' fixture with a mapping output inspector on the window, at a size that fits its three panels. */
 class OutputInspectorTest : public OutputEditorTest
@@ -67,8 +68,8 @@ protected:
         if (panel.getCurrentEditor() == nullptr)
             return "(none)";
 
-        if (panel.getCurrentEditor() == &panel.getOscEditor())
-            return panel.getOscEditor().getAddressBox().getText();
+        if (auto* osc = panel.getEditor<OSCOutputComponent>(); panel.getCurrentEditor() == osc)
+            return osc->getAddressBox().getText();
 
         return panel.getHeading().getText();
     }

@@ -1,7 +1,13 @@
 #include "devices/DeviceIDs.h"
 #include "outputs/OutputIDs.h"
+#include "ui/mapping/DeviceFeedbackOutputComponent.h"
+#include "ui/mapping/MIDIOutputComponent.h"
+#include "ui/mapping/OSCOutputComponent.h"
 #include "ui/mapping/OutputEditorTest.h"
 #include "ui/mapping/OutputSettingsPanel.h"
+#include "ui/mapping/SceneSwitchOutputComponent.h"
+#include "ui/mapping/SpeechOutputComponent.h"
+#include "ui/mapping/SystemControlOutputComponent.h"
 
 using namespace testing_support;
 
@@ -36,17 +42,17 @@ protected:
 
             if (child == &panel->getHeading())
                 parts.add ("heading " + panel->getHeading().getText());
-            else if (child == &panel->getMidiEditor())
+            else if (child == panel->getEditor<MIDIOutputComponent>())
                 parts.add ("MIDI editor");
-            else if (child == &panel->getOscEditor())
+            else if (child == panel->getEditor<OSCOutputComponent>())
                 parts.add ("OSC editor");
-            else if (child == &panel->getSceneSwitchEditor())
+            else if (child == panel->getEditor<SceneSwitchOutputComponent>())
                 parts.add ("scene switch editor");
-            else if (child == &panel->getDeviceFeedbackEditor())
+            else if (child == panel->getEditor<DeviceFeedbackOutputComponent>())
                 parts.add ("feedback editor");
-            else if (child == &panel->getSystemControlEditor())
+            else if (child == panel->getEditor<SystemControlOutputComponent>())
                 parts.add ("system control editor");
-            else if (child == &panel->getSpeechEditor())
+            else if (child == panel->getEditor<SpeechOutputComponent>())
                 parts.add ("speech editor");
             else
                 parts.add ("other editor");
@@ -98,28 +104,28 @@ TEST_F (OutputSettingsPanelTest, TheSceneSwitchSpeechSystemAndFeedbackEditorsAre
 {
     auto sceneSwitch = addOutput (IDs::SCENESWITCHOUTPUT);
     panel->showOutput (sceneSwitch);
-    EXPECT_EQ (panel->getSceneSwitchEditor().getSceneChooser().getText(), "A1");
+    EXPECT_EQ (panel->getEditor<SceneSwitchOutputComponent>()->getSceneChooser().getText(), "A1");
 
     auto speech = addOutput (IDs::SPEECHOUTPUT);
     speech.setProperty (IDs::Voice, "Fiona", nullptr);
     panel->showOutput (speech);
-    EXPECT_EQ (panel->getSpeechEditor().getLocaleLabel().getText(), "en-scotla");
+    EXPECT_EQ (panel->getEditor<SpeechOutputComponent>()->getLocaleLabel().getText(), "en-scotla");
     saveTestImage (renderOnBackground (*panel), "output-settings-speech");
 
     auto system = addOutput (IDs::SYSTEMCONTROLOUTPUT);
     system.setProperty (IDs::Action, "LoadFile", nullptr);
     panel->showOutput (system);
-    EXPECT_EQ (panel->getSystemControlEditor().getFileLabel().getText(), "[No File]");
-    EXPECT_TRUE (panel->getSystemControlEditor().getChooseFileButton().isVisible());
+    EXPECT_EQ (panel->getEditor<SystemControlOutputComponent>()->getFileLabel().getText(), "[No File]");
+    EXPECT_TRUE (panel->getEditor<SystemControlOutputComponent>()->getChooseFileButton().isVisible());
 
     auto device = addTestDevice();
     settle();
     auto feedback = addOutput (IDs::DEVICEFEEDBACKOUTPUT);
     feedback.setProperty (IDs::DeviceUniqueId, device->getUniqueId(), nullptr);
     panel->showOutput (feedback);
-    EXPECT_EQ (panel->getDeviceFeedbackEditor().getDeviceChooser().getText(),
+    EXPECT_EQ (panel->getEditor<DeviceFeedbackOutputComponent>()->getDeviceChooser().getText(),
                device->getTree()[IDs::UserDeviceName].toString());
-    EXPECT_EQ (panel->getDeviceFeedbackEditor().getOutputChooser().getNumItems(), 1);
+    EXPECT_EQ (panel->getEditor<DeviceFeedbackOutputComponent>()->getOutputChooser().getNumItems(), 1);
 }
 
 TEST_F (OutputSettingsPanelTest, AMidiOutputAfterAnOscOutputSwapsTheEditorsUnderTheHeading)
@@ -131,22 +137,23 @@ TEST_F (OutputSettingsPanelTest, AMidiOutputAfterAnOscOutputSwapsTheEditorsUnder
 
     panel->showOutput (osc);
     EXPECT_EQ (shownParts(), juce::StringArray ({ "OSC editor", "heading OSC Message" }));
-    EXPECT_EQ (panel->getOscEditor().getAddressBox().getText(), "/shown");
+    EXPECT_EQ (panel->getEditor<OSCOutputComponent>()->getAddressBox().getText(), "/shown");
     saveTestImage (renderOnBackground (*panel), "output-settings-osc");
 
     panel->showOutput (midi);
     EXPECT_EQ (shownParts(), juce::StringArray ({ "MIDI editor", "heading MIDI Message" }));
-    EXPECT_EQ ((int) panel->getMidiEditor().getChannelBox().value.getValue(), 9);
-    EXPECT_FALSE (panel->getOscEditor().isVisible());
+    EXPECT_EQ ((int) panel->getEditor<MIDIOutputComponent>()->getChannelBox().value.getValue(), 9);
+    EXPECT_FALSE (panel->getEditor<OSCOutputComponent>()->isVisible());
 
     // Below the 23-pixel title: 15 down and 8 in, the 16-pixel heading, 10 more, then the editor.
     EXPECT_EQ (panel->getHeading().getBounds(), juce::Rectangle<int> (8, 23 + 15, 360 - 8, 16));
-    EXPECT_EQ (panel->getMidiEditor().getBounds(), juce::Rectangle<int> (8, 23 + 15 + 16 + 10, 360 - 8, 250 - 64));
+    EXPECT_EQ (panel->getEditor<MIDIOutputComponent>()->getBounds(),
+               juce::Rectangle<int> (8, 23 + 15 + 16 + 10, 360 - 8, 250 - 64));
     EXPECT_EQ (panel->getHeading().getFont().getHeight(), 14.0f);
     EXPECT_TRUE (panel->getHeading().getFont().isBold());
     saveTestImage (renderOnBackground (*panel), "output-settings-midi");
 
     // An edit in the shown editor reaches its node, not the one shown before.
-    panel->getMidiEditor().getChannelBox().textEdited ("3");
+    panel->getEditor<MIDIOutputComponent>()->getChannelBox().textEdited ("3");
     EXPECT_EQ ((int) midi[IDs::Channel], 3);
 }

@@ -46,6 +46,10 @@ protected:
     {
         ArrangementManagerTest::SetUp();
         InstalledResources::redirectBaseFolder (share.get());
+
+        // The device filter shows the kinds' names; the kinds stay ones this engine cannot make.
+        manager().registerDeviceKind ({ IDs::MidiInterfaceDevice, "MIDI Interface", {} });
+        manager().registerDeviceKind ({ IDs::OscInterfaceDevice, "OSC Interface", {} });
         bindArrangementsWithScenes ({ 1 });
         settle();
     }

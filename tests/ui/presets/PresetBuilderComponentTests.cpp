@@ -32,6 +32,9 @@ protected:
 
     PresetBuilderComponent& make()
     {
+        // The form shows the kinds' names; the kind stays one this engine cannot make.
+        manager().registerDeviceKind ({ IDs::OscInterfaceDevice, "OSC Interface", {} });
+
         juce::ValueTree tree (IDs::PRESET);
         preset = std::make_shared<Preset> (*engine, tree);
         preset->getTree()

@@ -1,5 +1,6 @@
 #include "core/ModelIDs.h"
 #include "devices/DeviceIDs.h"
+#include "devices/DeviceManager.h"
 #include "engine/KorvelEngine.h"
 #include "presets/Preset.h"
 #include "presets/PresetIDs.h"
@@ -13,12 +14,16 @@
 
 namespace
 {
-std::shared_ptr<Preset> summaryPreset (Engine& engine, bool withRequirements)
+std::shared_ptr<Preset> summaryPreset (KorvelEngine& engine, bool withRequirements)
 {
     juce::ValueTree tree (IDs::PRESET, { { IDs::Name, "Swell Chords" },
                                          { IDs::Creator, "Ana" },
                                          { IDs::Description, "Bend a finger to play a chord." } });
     auto preset = std::make_shared<Preset> (engine, tree);
+
+    // The kinds are named, as the program's engine names them, though this one makes neither.
+    engine.devices().registerDeviceKind ({ IDs::OscInterfaceDevice, "OSC Interface", {} });
+    engine.devices().registerDeviceKind ({ IDs::MidiInterfaceDevice, "MIDI Interface", {} });
 
     for (auto type : { "OscInterfaceDevice", "MidiInterfaceDevice", "OscInterfaceDevice" })
         tree.getChildWithName (IDs::DEVICELIST)

@@ -8,7 +8,6 @@
 #include "ui/UserInterface.h"
 #include "ui/look/ThemeColours.h"
 #include "ui/look/Tooltips.h"
-#include "ui/mapping/OutputKinds.h"
 #include "ui/scene/SceneComponent.h"
 #include "ui/scene/SceneEditorIDs.h"
 #include "ui/scene/SceneItemSelection.h"
