@@ -172,13 +172,13 @@ public:
         settleMessagesFor (50);
     }
 
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<KorvelEngine> engine;
     std::unique_ptr<Project> project = std::make_unique<Project> (*engine);
     std::shared_ptr<OndoGlove> glove;
     const std::uint16_t hostPort = (std::uint16_t) sensorlink_test::freeUdpPort();
 
 private:
-    static std::unique_ptr<Engine> makeEngine (VirtualMidiDriver& driver)
+    static std::unique_ptr<KorvelEngine> makeEngine (VirtualMidiDriver& driver)
     {
         PlatformSeams seams;
         seams.set<VirtualMidiDriver> (&driver);

@@ -47,7 +47,7 @@ public:
     SignalMonitor& getSignalMonitor() const noexcept { return engine->getSignalMonitor(); }
 
 private:
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<KorvelEngine> engine;
     SceneInstrumentKinds kinds;
 
     JUCE_DECLARE_NON_COPYABLE (InstrumentBenchEngine)

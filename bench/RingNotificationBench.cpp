@@ -60,9 +60,9 @@ void BM_RingDataStreamRecord (benchmark::State& state)
         settle (stack);
         ring.advertise();
         settle (stack);
-        auto* discoverer = engine.find<HaloRingDiscoverer>();
-        discoverer->start();
-        device->connectToDevice (discoverer->getDevice (ring.getAddressText(), DiscoveredDevice::bluetooth));
+        auto& discoverer = engine.service<HaloRingDiscoverer>();
+        discoverer.start();
+        device->connectToDevice (discoverer.getDevice (ring.getAddressText(), DiscoveredDevice::bluetooth));
         settle (stack);
 
         // The adapter's own handler, called here as the stack's thread calls it.

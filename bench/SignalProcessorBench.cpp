@@ -32,9 +32,9 @@ void BM_InvertProcessorNode (benchmark::State& state)
     KorvelEngine engine { Engine::Options { .runsDeviceThread = false } };
 
     // Only the built-in processor: a benchmark loads nothing from the user's folders.
-    auto* factory = engine.find<ProcessorFactory>();
-    if (factory->getProcessorInfos().isEmpty())
-        factory->registerCoreProcessor<InvertProcessor>();
+    auto& factory = engine.processors();
+    if (factory.getProcessorInfos().isEmpty())
+        factory.registerCoreProcessor<InvertProcessor>();
 
     SignalProcessor node (juce::ValueTree (IDs::SIGNALPROCESSOR, { { IDs::ProcessorId, "invert" } }), engine);
     EndNode source (engine, 0, 1), sink (engine, 1, 0);

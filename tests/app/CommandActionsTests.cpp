@@ -213,12 +213,12 @@ TEST_F (CommandActionTest, SaveDeviceAsksForOneOfTheProjectsDevicesAndWritesItsT
 
 TEST_F (CommandActionTest, ExportThenImportOfAnArrangementAddsAnIdenticalCopyThatBecomesCurrent)
 {
-    auto* arrangements = engine().find<ArrangementManager>();
-    arrangements->getArrangement().addScene ("Verse");
+    auto& arrangements = engine().arrangements();
+    arrangements.getArrangement().addScene ("Verse");
     ASSERT_TRUE (run (CommandIDs::newMappingInput));
     testing_support::pumpMessages();
 
-    const auto original = arrangements->getCurrentArrangementTree().createCopy();
+    const auto original = arrangements.getCurrentArrangementTree().createCopy();
     ASSERT_EQ (arrangementsNode().getNumChildren(), 1);
 
     const auto file = files.getChildFile ("Show.arrangement");
@@ -232,7 +232,7 @@ TEST_F (CommandActionTest, ExportThenImportOfAnArrangementAddsAnIdenticalCopyTha
     testing_support::pumpMessages();
 
     ASSERT_EQ (arrangementsNode().getNumChildren(), 2);
-    EXPECT_EQ (arrangements->getCurrentArrangementIndex(), 1);
+    EXPECT_EQ (arrangements.getCurrentArrangementIndex(), 1);
     EXPECT_TRUE (arrangementsNode().getChild (1).isEquivalentTo (original))
         << arrangementsNode().getChild (1).toXmlString() << original.toXmlString();
     EXPECT_TRUE (alerts->shown.empty());

@@ -58,8 +58,8 @@ TEST (ThreadChecks, WithoutAHandlerABrokenRuleEndsTheProgram)
         {
             ThreadChecks::setWrongThreadHandler (nullptr);
             KorvelEngine engine;
-            auto* deleter = engine.find<SafeDeleter>();
-            runOnOtherThread ([deleter] { deleter->scheduleForDeletion (nullptr); });
+            auto& deleter = engine.deleter();
+            runOnOtherThread ([&deleter] { deleter.scheduleForDeletion (nullptr); });
         },
         "Korvel: scheduleForDeletion was called off the message thread.");
 }

@@ -200,16 +200,16 @@ TEST (DeviceFeedbackOutputThreads, SettingsReplacedWhileTheDeviceThreadSends)
     std::atomic<bool> stop { false };
     std::atomic<int> sends { 0 };
     std::function<void()> sendAgain;
-    auto* devices = engine->find<DeviceManager>(); // the device thread ends before it goes
+    auto& devices = engine->devices(); // the device thread ends before it goes
     sendAgain = [&]
     {
         output->sendValueToOutput (1.0f);
         ++sends;
 
         if (! stop.load())
-            devices->callOnDeviceThread (sendAgain);
+            devices.callOnDeviceThread (sendAgain);
     };
-    devices->callOnDeviceThread (sendAgain);
+    devices.callOnDeviceThread (sendAgain);
 
     for (int i = 0; i < 20000 || sends.load() < 100; ++i)
     {

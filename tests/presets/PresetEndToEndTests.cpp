@@ -245,8 +245,8 @@ TEST_F (SwellChordsOn2025GloveTest, TheBuiltInPresetPlaysItsChordWithTheSimulate
     simulator = std::make_unique<Simulator> (options);
     simulator->setFlexValues ({ 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f });
 
-    auto* discovery = engine->find<SensorModuleDeviceManager>();
-    discovery->start();
+    auto& discovery = engine->service<SensorModuleDeviceManager>();
+    discovery.start();
     ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork ("OG-0001"); }));
 
     ProvidedSettings settings { *engine };
@@ -256,8 +256,8 @@ TEST_F (SwellChordsOn2025GloveTest, TheBuiltInPresetPlaysItsChordWithTheSimulate
     settle();
 
     // Its connection window lists the simulated glove: the preset asks for the hand the simulator plays.
-    EXPECT_EQ (discovery->getNumDevices (glove->getDeviceNameFilter()), 1) << glove->getDeviceNameFilter();
-    glove->connectToDevice (discovery->getDevice ("OG-0001", DiscoveredDevice::udp));
+    EXPECT_EQ (discovery.getNumDevices (glove->getDeviceNameFilter()), 1) << glove->getDeviceNameFilter();
+    glove->connectToDevice (discovery.getDevice ("OG-0001", DiscoveredDevice::udp));
     ASSERT_TRUE (advanceUntil ([&] { return glove->getConnectionState() == Glove::connectedWireless; }, 1));
 
     simulator->setFlexValues ({ 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f });

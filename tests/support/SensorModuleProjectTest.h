@@ -69,8 +69,7 @@ protected:
 
     bool listedOnTheNetwork (const juce::String& serialNumber)
     {
-        auto* discovery = engine->find<SensorModuleDeviceManager>();
-        return discovery != nullptr && discovery->getDevice (serialNumber, DiscoveredDevice::udp) != nullptr;
+        return engine->service<SensorModuleDeviceManager>().getDevice (serialNumber, DiscoveredDevice::udp) != nullptr;
     }
 
     bool midiSent (const Bytes& message)

@@ -206,9 +206,8 @@ TEST_F (OndoGloveEndToEndTest, AGloveThatRestartedIsConnectedAgainWhenTheWatcher
     Simulator restarted (options);
     const auto isListedAtRestartedPort = [&]
     {
-        auto* discovery = engine->find<SensorModuleDeviceManager>();
         auto device = std::dynamic_pointer_cast<UDPDiscoveredDevice> (
-            discovery != nullptr ? discovery->getDevice (gloveSerialNumber, DiscoveredDevice::udp) : nullptr);
+            engine->service<SensorModuleDeviceManager>().getDevice (gloveSerialNumber, DiscoveredDevice::udp));
         return device != nullptr && device->sendPort == restarted.getPort();
     };
     ASSERT_TRUE (advanceUntil (isListedAtRestartedPort, 1)) << "only the restarted glove's announcements are left";

@@ -120,13 +120,12 @@ TEST_F (GloveNetworkSetupTest, AWizardTakesOffTheirWatchTheGlovesOfTheEngineItWa
     owned.reset();
     auto& ownDevices = engine->devices();
     KorvelEngine newer (Engine::Options { .runsDeviceThread = false });
-    auto* newerDevices = newer.find<DeviceManager>();
-    ASSERT_NE (newerDevices, nullptr);
+    auto& newerDevices = newer.devices();
 
     {
         CountingWizard olderEngines (*engine);
         EXPECT_FALSE (ownDevices.isConnectionWatchingEnabled());
-        EXPECT_TRUE (newerDevices->isConnectionWatchingEnabled());
+        EXPECT_TRUE (newerDevices.isConnectionWatchingEnabled());
     }
 
     EXPECT_TRUE (ownDevices.isConnectionWatchingEnabled());
