@@ -29,8 +29,7 @@ void BM_SuitPacket (benchmark::State& state)
     KorvelEngine engine { Engine::Options { .runsDeviceThread = false } };
     XsensController::Network network;
     network.handshakeTarget = { 0x7F000001u, 9 };
-    auto suit =
-        std::make_unique<XsensController> (*engine.find<DeviceManager>(), juce::ValueTree (IDs::DEVICE), network);
+    auto suit = std::make_unique<XsensController> (engine.devices(), juce::ValueTree (IDs::DEVICE), network);
 
     const auto bytes = SimulatedSuitStreamer::makePacket (SimulatedSuitStreamer::restingRecords());
     XsensPacket::Records records;
@@ -51,7 +50,7 @@ void BM_SuitPacket (benchmark::State& state)
 void BM_MocapPose (benchmark::State& state)
 {
     KorvelEngine engine { Engine::Options { .runsDeviceThread = false } };
-    auto mocap = std::make_unique<IMUMocap> (*engine.find<DeviceManager>(), juce::ValueTree (IDs::DEVICE), 0);
+    auto mocap = std::make_unique<IMUMocap> (engine.devices(), juce::ValueTree (IDs::DEVICE), 0);
     const auto text = SimulatedMocapSender::fullPose (10.0);
     const auto* utf8 = text.toRawUTF8();
     const auto size = std::strlen (utf8);

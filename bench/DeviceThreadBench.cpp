@@ -61,7 +61,7 @@ void BM_DeviceThreadLatency (benchmark::State& state)
 {
     auto engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true });
     const auto numDevices = (int) state.range (0);
-    auto& manager = *engine->find<DeviceManager>();
+    auto& manager = engine->devices();
     auto devices = makeDevices (manager, numDevices);
     LatencyListener listener;
 
@@ -95,7 +95,7 @@ void BM_DeviceThreadThroughput (benchmark::State& state)
 {
     auto engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true });
     const auto numDevices = (int) state.range (0);
-    auto& manager = *engine->find<DeviceManager>();
+    auto& manager = engine->devices();
     auto devices = makeDevices (manager, numDevices);
     CountingListener listener;
 

@@ -31,7 +31,7 @@ struct DuverRig
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::DuverGloveDevice.toString(), nullptr);
         node.setProperty (IDs::Hand, 1, nullptr);
-        glove = std::make_shared<DuverGlove> (*engine.find<DeviceManager>(), node);
+        glove = std::make_shared<DuverGlove> (engine.devices(), node);
 
         DuverHelpers::ConnectionSettings settings;
         settings.connectionType = 1;

@@ -34,7 +34,7 @@ public:
 void BM_DeviceFeedbackSend (benchmark::State& state)
 {
     auto engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = false });
-    auto& manager = *engine->find<DeviceManager>();
+    auto& manager = engine->devices();
     manager.registerDeviceKind (quietType, "Quiet",
                                 [] (const juce::ValueTree& node, DeviceManager& owner)
                                 { return std::make_shared<QuietDevice> (owner, node); });

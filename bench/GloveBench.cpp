@@ -54,7 +54,7 @@ struct GloveRig
 
     GloveRig()
     {
-        glove = std::make_shared<SilentGlove> (*engine.find<DeviceManager>());
+        glove = std::make_shared<SilentGlove> (engine.devices());
 
         trainOnSyntheticPostures (*glove, postures, 50);
 

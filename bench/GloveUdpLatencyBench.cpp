@@ -136,9 +136,9 @@ class ConnectedGloveProgram
 public:
     explicit ConnectedGloveProgram (VirtualMidiDriver& driver) : engine (makeEngine (driver))
     {
-        engine->find<MidiOutputManager>()->openVirtualPort();
+        engine->midiOutputs().openVirtualPort();
         project->loadProject (makeProject());
-        engine->find<ArrangementManager>()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
+        engine->arrangements().setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
         waitForDeviceThread (devices());
 
         glove = std::dynamic_pointer_cast<OndoGlove> (devices().getDeviceWithUniqueId (gloveId));
@@ -155,7 +155,7 @@ public:
 
     ~ConnectedGloveProgram() { end(); }
 
-    DeviceManager& devices() const { return *engine->find<DeviceManager>(); }
+    DeviceManager& devices() const { return engine->devices(); }
 
     /** Ends the program while the MIDI driver double is still installed. */
     void end()
@@ -172,18 +172,18 @@ public:
         settleMessagesFor (50);
     }
 
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<KorvelEngine> engine;
     std::unique_ptr<Project> project = std::make_unique<Project> (*engine);
     std::shared_ptr<OndoGlove> glove;
     const std::uint16_t hostPort = (std::uint16_t) sensorlink_test::freeUdpPort();
 
 private:
-    static std::unique_ptr<Engine> makeEngine (VirtualMidiDriver& driver)
+    static std::unique_ptr<KorvelEngine> makeEngine (VirtualMidiDriver& driver)
     {
         PlatformSeams seams;
         seams.set<VirtualMidiDriver> (&driver);
         auto engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true }, seams);
-        registerGloveKinds (*engine->find<DeviceManager>());
+        registerGloveKinds (engine->devices());
         return engine;
     }
 };

@@ -25,9 +25,9 @@ void BM_CombinationMovementDispatch (benchmark::State& state)
 {
     auto engine =
         std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = false }); // this thread steps the loop
-    TestDevice::registerKind (*engine->find<DeviceManager>());
-    auto* manager = engine->find<DeviceManager>();
-    auto device = manager->createDevice (TestDevice::makeNode());
+    TestDevice::registerKind (engine->devices());
+    auto& manager = engine->devices();
+    auto device = manager.createDevice (TestDevice::makeNode());
 
     // The movement behind a number of qualifiers, all on.
     juce::ValueTree tree (IDs::INPUTCOMBINATION);
@@ -43,12 +43,12 @@ void BM_CombinationMovementDispatch (benchmark::State& state)
                       nullptr);
 
     SinkListener sink;
-    auto combination = std::make_shared<InputCombination> (*manager);
+    auto combination = std::make_shared<InputCombination> (manager);
     combination->addListener (&sink);
     combination->setTree (tree);
 
-    while (manager->getNumQueuedTasks() > 0)
-        manager->runOnePass();
+    while (manager.getNumQueuedTasks() > 0)
+        manager.runOnePass();
 
     const auto id = device->getUniqueId();
     DeviceInputEvent on { device->getIndexOfInput (TestDevice::qualifier1), 1.0f, (int) DeviceInputType::Qualifier };
@@ -61,8 +61,8 @@ void BM_CombinationMovementDispatch (benchmark::State& state)
         combination->inputValueReceived (id, TestDevice::movement1, movement);
 
     benchmark::DoNotOptimize (sink.sum);
-    manager->callOnDeviceThread ([combination] { combination->removeAllInputIdentifiers(); });
-    manager->runOnePass();
+    manager.callOnDeviceThread ([combination] { combination->removeAllInputIdentifiers(); });
+    manager.runOnePass();
     combination.reset();
     device.reset();
     engine = nullptr;

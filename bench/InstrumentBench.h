@@ -28,8 +28,8 @@ public:
         PlatformSeams seams;
         seams.set<VirtualMidiDriver> (&driver);
         engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true }, seams);
-        TestDevice::registerKind (*engine->find<DeviceManager>());
-        auto& midi = *engine->find<MidiOutputManager>();
+        TestDevice::registerKind (engine->devices());
+        auto& midi = engine->midiOutputs();
         registerInstrumentKinds (kinds, midi);
         midi.openVirtualPort();
     }
@@ -42,12 +42,12 @@ public:
 
     const SceneInstrumentKinds& getInstrumentKinds() const noexcept { return kinds; }
     Engine& getEngine() const noexcept { return *engine; }
-    DeviceManager& getDevices() const noexcept { return *engine->find<DeviceManager>(); }
+    DeviceManager& getDevices() const noexcept { return engine->devices(); }
     EngineFlags& getFlags() const noexcept { return engine->getFlags(); }
     SignalMonitor& getSignalMonitor() const noexcept { return engine->getSignalMonitor(); }
 
 private:
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<KorvelEngine> engine;
     SceneInstrumentKinds kinds;
 
     JUCE_DECLARE_NON_COPYABLE (InstrumentBenchEngine)

@@ -28,7 +28,7 @@ struct LeapMotionRig
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::LeapMotionDevice.toString(), nullptr);
         node.setProperty (IDs::HandToUse, (int) LeapMotion::rightHandOnly, nullptr);
-        device = std::make_shared<LeapMotion> (*engine.find<DeviceManager>(), node);
+        device = std::make_shared<LeapMotion> (engine.devices(), node);
     }
 
     ~LeapMotionRig() { device.reset(); }

@@ -36,13 +36,13 @@ struct SteppedMidi
         PlatformSeams seams;
         seams.set<VirtualMidiDriver> (&driver);
         engine = std::make_unique<KorvelEngine> (Engine::Options { .startsMidiSenderThreads = false }, seams);
-        engine->find<MidiOutputManager>()->openVirtualPort();
+        engine->midiOutputs().openVirtualPort();
     }
 
     ~SteppedMidi() { engine = nullptr; }
 
     NullVirtualMidiDriver driver;
-    std::unique_ptr<Engine> engine; // with the manager whose port is stepped
+    std::unique_ptr<KorvelEngine> engine; // with the manager whose port is stepped
 };
 
 void BM_MidiOutputDeviceControlChange (benchmark::State& state)
@@ -51,7 +51,7 @@ void BM_MidiOutputDeviceControlChange (benchmark::State& state)
     juce::ValueTree node ("MIDIOUTPUT");
     node.setProperty ("Channel", 1, nullptr);
     node.setProperty ("MIDINumber", 20, nullptr);
-    auto& manager = *midi.engine->find<MidiOutputManager>();
+    auto& manager = midi.engine->midiOutputs();
     auto device = std::make_shared<MidiOutputDevice> (node, manager, midi.engine->getFlags());
     float value = 0.0f;
 
@@ -69,7 +69,7 @@ BENCHMARK (BM_MidiOutputDeviceControlChange);
 void BM_VirtualPortQueueOfPendingNoteOffs (benchmark::State& state)
 {
     SteppedMidi midi;
-    auto& manager = *midi.engine->find<MidiOutputManager>();
+    auto& manager = midi.engine->midiOutputs();
     const auto pending = (int) state.range (0);
 
     // Notes whose note-offs wait far ahead: each new one is inserted behind them.

@@ -62,7 +62,7 @@ BENCHMARK (BM_GyroscopeSample);
 void BM_PacketReceived (benchmark::State& state)
 {
     KorvelEngine engine { Engine::Options { .runsDeviceThread = false } };
-    TestDevice device (*engine.find<DeviceManager>(), TestDevice::makeNode());
+    TestDevice device (engine.devices(), TestDevice::makeNode());
     auto analyser = std::make_unique<ConnectionAnalyser> (device);
     auto stream = analyser->addStream ("Orientation", 50.0f);
 

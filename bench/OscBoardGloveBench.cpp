@@ -36,7 +36,7 @@ struct BoardGloveRig
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::OndoGloveDevice.toString(), nullptr);
-        glove = std::make_shared<OscBoardGlove> (*engine.find<DeviceManager>(), node);
+        glove = std::make_shared<OscBoardGlove> (engine.devices(), node);
         glove->getBoard().connect ("127.0.0.1", sink.getBoundPort(), 0);
     }
 

@@ -24,7 +24,7 @@ struct OscInterfaceRig
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::OscInterfaceDevice.toString(), nullptr);
         node.setProperty (IDs::ReceivePort, 0, nullptr);
-        device = std::make_shared<OSCInterface> (*engine.find<DeviceManager>(), node);
+        device = std::make_shared<OSCInterface> (engine.devices(), node);
 
         for (int i = 0; i < 10; ++i)
             device->addOscInput().setProperty (IDs::AddressPattern, "/fader/" + juce::String (i), nullptr);

@@ -246,14 +246,14 @@ void BM_ProjectEventToMidiPort (benchmark::State& state)
     seams.set<VirtualMidiDriver> (&driver);
 
     auto engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true }, seams);
-    TestDevice::registerKind (*engine->find<DeviceManager>());
-    auto& manager = *engine->find<DeviceManager>();
-    engine->find<MidiOutputManager>()->openVirtualPort();
+    TestDevice::registerKind (engine->devices());
+    auto& manager = engine->devices();
+    engine->midiOutputs().openVirtualPort();
 
     const auto memoryBefore = residentMegabytes();
     auto project = std::make_unique<Project> (*engine);
     project->loadProject (makeProject (numDevices));
-    engine->find<ArrangementManager>()->setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
+    engine->arrangements().setTree (project->getTree().getChildWithName (IDs::ARRANGEMENTMANAGER));
     waitForDeviceThread (manager);
     settleMessagesFor (200);
     const auto memoryAfter = residentMegabytes();

@@ -56,13 +56,13 @@ void BM_RingDataStreamRecord (benchmark::State& state)
     {
         KorvelEngine engine (Engine::Options {}, seams); // its ring discoverer goes before the stack
         juce::ValueTree node (IDs::DEVICE);
-        auto device = HaloRing::create (*engine.find<DeviceManager>(), node);
+        auto device = HaloRing::create (engine.devices(), node);
         settle (stack);
         ring.advertise();
         settle (stack);
-        auto* discoverer = engine.find<HaloRingDiscoverer>();
-        discoverer->start();
-        device->connectToDevice (discoverer->getDevice (ring.getAddressText(), DiscoveredDevice::bluetooth));
+        auto& discoverer = engine.service<HaloRingDiscoverer>();
+        discoverer.start();
+        device->connectToDevice (discoverer.getDevice (ring.getAddressText(), DiscoveredDevice::bluetooth));
         settle (stack);
 
         // The adapter's own handler, called here as the stack's thread calls it.

@@ -1,6 +1,8 @@
 // One value from a node's send port along patch cords through a chain of
 // forwarding nodes, on the calling thread, as the device thread carries it.
 
+#include "core/Clock.h"
+#include "core/UniqueIds.h"
 #include "model/SceneNode.h"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +15,7 @@ namespace
 class ForwardingNode final : public SceneNode
 {
 public:
-    ForwardingNode() : id (generateUniqueId (Clock::system())) { createPorts (Clock::system(), 1, 1); }
+    explicit ForwardingNode (UniqueIds& ids) : id (ids.next()) { createPorts (Clock::system(), 1, 1); }
 
     juce::int64 getUniqueId() const override { return id; }
 
@@ -30,10 +32,11 @@ public:
 /** Arg 0: nodes in the chain; arg 1: 1 when the last node's cord leads back to the first. */
 void BM_SceneNodeDelivery (benchmark::State& state)
 {
+    UniqueIds ids { Clock::system() };
     std::vector<std::unique_ptr<ForwardingNode>> chain;
 
     for (int i = 0; i <= state.range (0); ++i)
-        chain.push_back (std::make_unique<ForwardingNode>());
+        chain.push_back (std::make_unique<ForwardingNode> (ids));
 
     for (size_t i = 0; i + 1 < chain.size(); ++i)
         chain[i]->connectSendPort (0, chain[i + 1]->getReceivePort (0));

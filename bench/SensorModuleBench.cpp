@@ -32,7 +32,7 @@ void drain (Device& device)
 void BM_SensorModuleQuaternionAndButtonMessages (benchmark::State& state)
 {
     auto engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = false });
-    auto module = SensorModuleDevice::create (*engine->find<DeviceManager>(), moduleNode());
+    auto module = SensorModuleDevice::create (engine->devices(), moduleNode());
 
     const float half = std::sqrt (0.5f);
     const sensorlink::SENSORLINK_QuaternionMessage turns[] = { { 0, 1.0f, 0.0f, 0.0f, 0.0f },

@@ -15,9 +15,9 @@ namespace
 class EndNode final : public SceneNode
 {
 public:
-    EndNode (Clock& clock, int numReceive, int numSend) : id (generateUniqueId (clock))
+    EndNode (Engine& engine, int numReceive, int numSend) : id (engine.getUniqueIds().next())
     {
-        createPorts (clock, numReceive, numSend);
+        createPorts (engine.getClock(), numReceive, numSend);
     }
 
     juce::int64 getUniqueId() const override { return id; }
@@ -32,12 +32,12 @@ void BM_InvertProcessorNode (benchmark::State& state)
     KorvelEngine engine { Engine::Options { .runsDeviceThread = false } };
 
     // Only the built-in processor: a benchmark loads nothing from the user's folders.
-    auto* factory = engine.find<ProcessorFactory>();
-    if (factory->getProcessorInfos().isEmpty())
-        factory->registerCoreProcessor<InvertProcessor>();
+    auto& factory = engine.processors();
+    if (factory.getProcessorInfos().isEmpty())
+        factory.registerCoreProcessor<InvertProcessor>();
 
     SignalProcessor node (juce::ValueTree (IDs::SIGNALPROCESSOR, { { IDs::ProcessorId, "invert" } }), engine);
-    EndNode source (engine.getClock(), 0, 1), sink (engine.getClock(), 1, 0);
+    EndNode source (engine, 0, 1), sink (engine, 1, 0);
     source.connectSendPort (0, node.getReceivePort (0));
     node.connectSendPort (0, sink.getReceivePort (0));
 

@@ -12,9 +12,8 @@
 
 namespace
 {
-// Every engine has a device thread: whether a thread may run device-thread code is a mark the thread
-// carries, not a comparison with one process-wide thread.
-std::atomic<int> numRunningThreads { 0 };
+// Every engine has a device thread: whether a thread may run one's code is a mark the thread carries, naming the
+// device thread it works for, not a comparison with one process-wide thread.
 thread_local const DeviceThread* deviceThreadWorkHere = nullptr;
 
 struct DeviceThreadWork
@@ -63,17 +62,15 @@ void DeviceThread::post (DeviceThread* thread, std::function<void()> task, Deliv
         task();
 }
 
-int DeviceThread::getNumRunning() noexcept { return numRunningThreads.load(); }
-
 bool DeviceThread::isCallingThreadStopping() noexcept
 {
     const auto* thread = deviceThreadWorkHere;
     return thread != nullptr && thread->stopping.load (std::memory_order_relaxed);
 }
 
-bool DeviceThread::isCallingThreadADeviceThread() noexcept
+bool DeviceThread::mayCallingThreadRunItsCode() const noexcept
 {
-    return deviceThreadWorkHere != nullptr || numRunningThreads.load() == 0;
+    return deviceThreadWorkHere == this || ! running.load();
 }
 
 //==============================================================================
@@ -82,9 +79,8 @@ void DeviceThread::start()
     if (isThreadRunning())
         return;
 
-    // Counted before it starts, so that no other thread passes for it once it runs.
-    if (! countedAsRunning.exchange (true))
-        numRunningThreads.fetch_add (1);
+    // Marked before it starts, so that no other thread passes for it once it runs.
+    running.store (true);
 
     realtime.store (startLivePathThread (*this, Priority::highest));
 }
@@ -97,8 +93,7 @@ void DeviceThread::stop()
     waitForThreadToExit (-1);
     stopping.store (false);
 
-    if (countedAsRunning.exchange (false))
-        numRunningThreads.fetch_sub (1);
+    running.store (false);
 }
 
 //==============================================================================
@@ -233,7 +228,7 @@ int DeviceThread::getNumQueuedTasks() const noexcept { return taskFifo.getNumRea
 //==============================================================================
 void DeviceThread::addIntervalTimer (std::shared_ptr<IntervalTimer> timer)
 {
-    KORVEL_ASSERT_DEVICE_THREAD;
+    KORVEL_ASSERT_DEVICE_THREAD (*this);
     // A timer stopped and started again within one pass is still listed: once is enough.
     if (timer == nullptr || std::find (intervalTimers.begin(), intervalTimers.end(), timer) != intervalTimers.end())
         return;

@@ -54,11 +54,12 @@ public:
     static void post (DeviceThread* thread, std::function<void()> task, Delivery delivery = Delivery::neverLost);
 
     /**
-        Whether the calling thread may run device-thread code: a device thread
-        (or a thread stepping one's loop, or running its work once it has
-        stopped), or any thread while no device thread runs.
+        Whether the calling thread may run this device thread's code: the
+        thread itself (or a thread stepping its loop, or running its work once
+        it has stopped), or any thread while it does not run. Another engine's
+        device thread may not.
     */
-    static bool isCallingThreadADeviceThread() noexcept;
+    bool mayCallingThreadRunItsCode() const noexcept;
 
     /**
         Whether the device thread that the calling thread works for is being
@@ -66,9 +67,6 @@ public:
         cords) ends, so that the stop never waits on it. Any thread; never waits.
     */
     static bool isCallingThreadStopping() noexcept;
-
-    /** How many device threads run in this process (one per engine whose thread was started). */
-    static int getNumRunning() noexcept;
 
     /** Starts the system thread; tests that step the loop never call it. */
     void start();
@@ -133,7 +131,7 @@ private:
     std::atomic<int> droppedTasks { 0 };
     std::atomic<bool> dropReported { false };
     std::atomic<bool> realtime { false };
-    std::atomic<bool> countedAsRunning { false };
+    std::atomic<bool> running { false }; // from before the system thread starts until it has ended
 
     std::vector<std::shared_ptr<IntervalTimer>> intervalTimers;
 

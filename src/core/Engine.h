@@ -8,6 +8,7 @@
 #include "core/Palette.h"
 #include "core/ServiceTable.h"
 #include "core/SignalMonitor.h"
+#include "core/UniqueIds.h"
 #include "core/WaitingCalls.h"
 #include "platform/HostLookUps.h"
 #include "platform/PlatformSeams.h"
@@ -21,35 +22,48 @@
 #include <memory>
 
 class Alerts;
+class ArrangementManager;
 class Clock;
+class DeviceManager;
+class DuverGloveDeviceManager;
+class HaloRingDiscoverer;
+class InstalledAttachments;
+class LeapMotionAPI;
+class MicrobitManager;
+class MidiOutputManager;
+class OscDestinationManager;
+class PendingPreset;
+class PhoneDiscoverer;
+class ProcessorFactory;
+class SafeDeleter;
+class SensorModuleDeviceManager;
+class SoloManager;
+class UndoController;
 
 /**
     The engine's services, in the order in which they go when the engine goes
-    (the reverse of the order in which they are made). Each service class
-    names its slot (KORVEL_DECLARE_SERVICE); the core never includes them, so
-    the services of every engine layer, from the core to the drivers, live in
-    this one list.
+    (the reverse of the order in which they are made): the one list of them,
+    from which the whole engine makes its members. The core never includes
+    their classes, so the services of every engine layer, from the core to
+    the drivers, live in this one list.
 */
-enum class EngineSlot
-{
-    pendingPreset,         // a preset load still waiting for its devices ends first
-    installedPresetFiles,  // then the files the loads of presets installed, whoever still holds them
-    arrangements,          // the arrangement manager: its scenes let go of devices and outputs first
-    devices,               // the device manager, with the devices of the project
-    handTrackerRuntime,    // the hand tracker's runtime connection, once no hand-tracker device listens
-    duverGloveDiscovery,   // the finders of hardware, once no device uses them
-    sensorModuleDiscovery, //
-    haloRingDiscovery,     //
-    microbitDiscovery,     //
-    phoneDiscovery,        //
-    deleter,               // the deferred deleter, with everything the scenes retired
-    midiOutputs,           // the MIDI ports
-    oscDestinations,       // the named OSC destinations
-    solo,                  // the solo count
-    undo,                  // the undo history
-    processors,            // the signal-processor registry, with the plug-ins it loaded
-    count
-};
+using EngineSlots =
+    ServiceList<PendingPreset,             // a preset load still waiting for its devices ends first
+                InstalledAttachments,      // then the files the loads of presets installed, whoever still holds them
+                ArrangementManager,        // the arrangement manager: its scenes let go of devices and outputs first
+                DeviceManager,             // the device manager, with the devices of the project
+                LeapMotionAPI,             // the hand tracker's runtime connection, once no hand-tracker device listens
+                DuverGloveDeviceManager,   // the finders of hardware, once no device uses them
+                SensorModuleDeviceManager, //
+                HaloRingDiscoverer,        //
+                MicrobitManager,           //
+                PhoneDiscoverer,           //
+                SafeDeleter,               // the deferred deleter, with everything the scenes retired
+                MidiOutputManager,         // the MIDI ports
+                OscDestinationManager,     // the named OSC destinations
+                SoloManager,               // the solo count
+                UndoController,            // the undo history
+                ProcessorFactory>;         // the signal-processor registry, with the plug-ins it loaded
 
 /**
     The platform's seams an engine was handed. The engine holds them as its
@@ -190,10 +204,22 @@ public:
     /** The label colours this engine's new mapping inputs, outputs and music tools take in turn. */
     DefaultColours& getDefaultColours() noexcept { return defaultColours; }
 
+    /** The ids this engine's new scene nodes take. */
+    UniqueIds& getUniqueIds() noexcept { return uniqueIds; }
+
     /** The thread on which this engine's OSC senders look host names up. */
     HostLookUps& getHostLookUps() noexcept { return hostLookUps; }
 
     //==============================================================================
+    /*  Reaching a service: by reference wherever the service always exists
+        while the code runs, that is a reference handed when the object was
+        made (or kept from service() then), the whole engine's accessors
+        (KorvelEngine::devices() ...) for its owner and windows, and service()
+        in code that only a whole engine runs; find() only where the code can
+        run without the service: in the core of an engine alone, or while the
+        engine is going and its services with it.
+    */
+
     /**
         The engine's service of the class, from the moment it is made until it
         begins to go; nullptr in an engine made without it (the core alone, in
@@ -292,7 +318,7 @@ public:
 
 protected:
     /** Where the whole engine enters its services as it makes them. */
-    ServiceTable<EngineSlot>& getServiceTable() noexcept { return services; }
+    ServiceTable<EngineSlots>& getServiceTable() noexcept { return services; }
 
 private:
     friend class EngineRegistration;
@@ -302,10 +328,11 @@ private:
     const std::shared_ptr<DeviceEventSignal> deviceEvents = std::make_shared<DeviceEventSignal>();
     InterfaceTable provided;
     std::atomic<int> registrations { 0 }; // those provide() handed out and not yet returned
-    ServiceTable<EngineSlot> services;
+    ServiceTable<EngineSlots> services;
     EngineFlags flags;           // the services read it until the last of them has gone
     SignalMonitor signalMonitor; // as the flags: a node retired to the deleter deselects itself when it goes
     DefaultColours defaultColours;
+    UniqueIds uniqueIds { getClock() };
     HostLookUps hostLookUps;   // after the services: a sender that goes leaves its look-up wanted no more
     WaitingCalls waitingCalls; // the delayed calls made for this engine, dropped at its end
 };

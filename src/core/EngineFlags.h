@@ -5,9 +5,10 @@
 #include <atomic>
 
 /**
-    The engine-wide switches that the device thread reads when it decides
-    whether an output sounds. The engine owns them; what reads or writes them
-    is handed them when it is made, so that every engine starts clean.
+    The engine-wide switches of its outputs: those that the device thread
+    reads when it decides whether an output sounds, and what the outputs show
+    on screen. The engine owns them; what reads or writes them is handed them
+    when it is made, so that every engine starts clean.
 */
 struct EngineFlags
 {
@@ -29,4 +30,7 @@ struct EngineFlags
         so that binding does not count solo flags twice. Message thread.
     */
     std::atomic<juce::ValueTree::Listener*> listenerExcludedFromConforming { nullptr };
+
+    /** Whether a system-control output's refusal to start a program is on screen: one at a time. Message thread. */
+    bool programRefusalShown = false;
 };

@@ -19,7 +19,7 @@ public:
 
     ~SafeDeleter() override;
 
-    KORVEL_DECLARE_SERVICE (SafeDeleter, EngineSlot::deleter)
+    KORVEL_DECLARE_SERVICE (SafeDeleter)
 
     /**
         Message thread. Pass a pointer that shares ownership with the whole

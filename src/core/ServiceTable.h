@@ -4,21 +4,53 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 #include <utility>
 
 /**
-    Where the services of one owner (an engine, a user interface) are found:
-    one entry per slot of the Slot enumeration. The owner keeps its services
-    as members (OwnedService), made in the order in which they depend on each
-    other; each is entered here as it is made and taken out as it begins to
-    go. Nothing here makes, owns or destroys a service.
-
-    Any thread may find a service; a service of a slot its owner does not
-    keep is never found.
+    The services of one kind of owner (an engine, a user interface), each
+    listed once, in the order in which they go when their owner goes (the
+    reverse of the order in which they are made): the one list of them. A
+    service's place in it is its slot in the owner's table, and the owner's
+    members are made from it (ServiceMembers). It names the classes only, so
+    a layer may list services of the layers above it.
 */
-template <typename Slot>
+template <typename... Services>
+struct ServiceList
+{
+    static constexpr size_t count = sizeof...(Services);
+
+    /** How often the service is listed. */
+    template <typename Service>
+    static constexpr int timesListed = (int (std::is_same_v<Service, Services>) + ... + 0);
+
+    /** The slot of a service of the list. */
+    template <typename Service>
+    static constexpr size_t slotOf() noexcept
+    {
+        static_assert (timesListed<Service> > 0, "the service belongs to another kind of owner");
+
+        size_t slot = 0;
+        (void) ((std::is_same_v<Service, Services> || (++slot, false)) || ...);
+        return slot;
+    }
+
+    /** Whether each service is listed once: a second one would take the first one's slot. */
+    static constexpr bool listsEachOnce = ((timesListed<Services> == 1) && ...);
+};
+
+/**
+    Where the services of one owner are found: one entry per slot of its
+    list. The owner keeps its services as members (ServiceMembers); each is
+    entered here as it is made and taken out as it begins to go. Nothing here
+    makes, owns or destroys a service.
+
+    Any thread may find a service; one its owner does not keep (the core of
+    an engine alone keeps none) is never found.
+*/
+template <typename List>
 class ServiceTable
 {
 public:
@@ -33,10 +65,13 @@ public:
         return static_cast<Service*> (entryOf<Service>().load (std::memory_order_acquire));
     }
 
+    /** Enters the service in its slot, which no other may hold: a second one would silently take its place. */
     template <typename Service>
     void enter (Service& service) noexcept
     {
-        entryOf<Service>().store (&service, std::memory_order_release);
+        void* none = nullptr;
+        const bool entered = entryOf<Service>().compare_exchange_strong (none, &service, std::memory_order_acq_rel);
+        KORVEL_ASSERT_LIFETIME (entered, "a service was entered in a slot that another holds: its owner keeps two.");
     }
 
     /**
@@ -50,38 +85,21 @@ public:
         void* expected = &service;
         entryOf<Service>().compare_exchange_strong (expected, nullptr, std::memory_order_acq_rel);
 
-        for (size_t slot = 0; slot < (size_t) Service::serviceSlot; ++slot)
+        for (size_t slot = 0; slot < List::template slotOf<Service>(); ++slot)
             KORVEL_ASSERT_LIFETIME (entries[slot].load (std::memory_order_acquire) == nullptr,
                                     "a service went before one of an earlier slot: its owner keeps them out of order.");
     }
 
-    /**
-        Whether the services name every slot once: what an owner that keeps a
-        service of each slot checks of them at compile time.
-    */
-    template <typename... Services>
-    static constexpr bool fillEverySlotOnce() noexcept
-    {
-        std::array<int, (size_t) Slot::count> named {};
-        (++named[(size_t) Services::serviceSlot], ...);
-
-        for (auto count : named)
-            if (count != 1)
-                return false;
-
-        return true;
-    }
-
 private:
+    static_assert (List::listsEachOnce, "each service is listed once: a second one would take the first one's slot");
+
     template <typename Service>
     std::atomic<void*>& entryOf() const noexcept
     {
-        static_assert (std::is_same_v<decltype (Service::serviceSlot), const Slot>,
-                       "the service belongs to another kind of owner");
-        return entries[(size_t) Service::serviceSlot];
+        return entries[List::template slotOf<Service>()];
     }
 
-    mutable std::array<std::atomic<void*>, (size_t) Slot::count> entries {};
+    mutable std::array<std::atomic<void*>, List::count> entries {};
 };
 
 /**
@@ -90,19 +108,27 @@ private:
     way out no longer finds it. The service itself lives on the heap: some hold
     their live path's fixed-size queues, too large for an owner on the stack.
 */
-template <typename Service>
+template <typename List, typename Service>
 class OwnedService
 {
 public:
-    using Table = ServiceTable<std::remove_const_t<decltype (Service::serviceSlot)>>;
-
     /** Makes the service with the arguments (its owner and what it uses) and enters it in the table. */
     template <typename... Args>
-    explicit OwnedService (Table& tableToEnter, Args&&... args)
+    explicit OwnedService (ServiceTable<List>& tableToEnter, Args&&... args)
         : table (tableToEnter),
           service (new Service (std::forward<Args> (args)...))
     {
         table.enter (*service);
+    }
+
+    /** Made with its owner when the service's constructor takes one, else with nothing. */
+    template <typename Owner>
+    static OwnedService madeFor (ServiceTable<List>& table, Owner& owner)
+    {
+        if constexpr (requires { Service (owner); })
+            return OwnedService (table, owner);
+        else
+            return OwnedService (table);
     }
 
     ~OwnedService() { table.leave (*service); }
@@ -114,16 +140,82 @@ public:
     Service* operator->() noexcept { return service.get(); }
 
 private:
-    Table& table;
+    ServiceTable<List>& table;
     const std::unique_ptr<Service> service;
 };
 
+/** One service of an owner's list as a member, after the members of the services listed after it. */
+template <typename List, typename... Remaining>
+class ServiceChain
+{
+protected:
+    template <typename Owner>
+    ServiceChain (ServiceTable<List>&, Owner&) noexcept
+    {
+    }
+};
+
+template <typename List, typename First, typename... Rest>
+class ServiceChain<List, First, Rest...> : private ServiceChain<List, Rest...>
+{
+protected:
+    template <typename Owner>
+    ServiceChain (ServiceTable<List>& table, Owner& owner)
+        : ServiceChain<List, Rest...> (table, owner),
+          first (OwnedService<List, First>::madeFor (table, owner))
+    {
+    }
+
+    template <typename Service>
+    Service& get() noexcept
+    {
+        if constexpr (std::is_same_v<Service, First>)
+            return *first;
+        else
+            return ServiceChain<List, Rest...>::template get<Service>();
+    }
+
+private:
+    OwnedService<List, First> first;
+};
+
 /**
-    Declares a service in a class: slotValue is its slot in its owner's table
-    (Classname is read by the build's check of the look-ups of services).
-    The class's constructor may stay private: its owner makes it.
+    Every service of an owner's list as a member of the owner, made from the
+    list, so that the owner keeps each service once and no other: the last is
+    made first and goes last, the first is made last and goes first, and each
+    may reach those made before it (the later ones of the list) from its
+    constructor on. Each is made with the owner when its constructor takes
+    one, else with nothing.
 */
-#define KORVEL_DECLARE_SERVICE(Classname, slotValue)                                                                   \
-    static constexpr auto serviceSlot = slotValue;                                                                     \
-    template <typename>                                                                                                \
+template <typename List>
+class ServiceMembers;
+
+template <typename... Services>
+class ServiceMembers<ServiceList<Services...>> : private ServiceChain<ServiceList<Services...>, Services...>
+{
+public:
+    using List = ServiceList<Services...>;
+
+    /** Makes the services, entering each in the owner's table. */
+    template <typename Owner>
+    ServiceMembers (ServiceTable<List>& table, Owner& owner) : ServiceChain<List, Services...> (table, owner)
+    {
+    }
+
+    /** The service, for its owner's whole life. */
+    template <typename Service>
+    Service& get() noexcept
+    {
+        static_assert (List::template timesListed<Service> == 1, "the service belongs to another kind of owner");
+        return ServiceChain<List, Services...>::template get<Service>();
+    }
+};
+
+/**
+    Declares a service in a class, which its owner's list names (Classname is
+    read by the build's check of the look-ups of services). The class's
+    constructor may stay private: its owner makes it.
+*/
+#define KORVEL_DECLARE_SERVICE(Classname)                                                                              \
+    template <typename, typename>                                                                                      \
     friend class ::OwnedService;

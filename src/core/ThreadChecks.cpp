@@ -13,7 +13,7 @@ namespace ThreadChecks
 {
 namespace
 {
-std::atomic<WrongThreadHandler> installedHandler { nullptr };
+std::atomic<WrongThreadHandler> installedHandler { nullptr }; // process-wide: the program's or the test run's
 
 /**
     Ends the program where a rule was broken. The console's writer threads take
@@ -34,7 +34,7 @@ bool isMessageThread() noexcept
     return messages == nullptr || messages->isThisTheMessageThread();
 }
 
-bool isDeviceThread() noexcept { return DeviceThread::isCallingThreadADeviceThread(); }
+bool isDeviceThread (const DeviceThread& thread) noexcept { return thread.mayCallingThreadRunItsCode(); }
 
 void setWrongThreadHandler (WrongThreadHandler handler) noexcept { installedHandler.store (handler); }
 

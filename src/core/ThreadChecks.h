@@ -17,17 +17,20 @@
 */
 #include <juce_core/juce_core.h>
 
+class DeviceThread;
+
 namespace ThreadChecks
 {
 /** Whether the calling thread is the message thread, or no message manager exists yet. */
 bool isMessageThread() noexcept;
 
 /**
-    Whether the calling thread may run device-thread code: a device thread
-    itself (of any engine), or any thread while no device thread runs (a test
-    stepping the loop by hand, or an engine after its thread has stopped).
+    Whether the calling thread may run the code of an engine's device thread:
+    that thread itself, not another engine's, or any thread while it does not
+    run (a test stepping the loop by hand, or an engine after its thread has
+    stopped).
 */
-bool isDeviceThread() noexcept;
+bool isDeviceThread (const DeviceThread& thread) noexcept;
 
 /** What a failed check does once it has named the call; called on the thread that made the call. */
 using WrongThreadHandler = void (*) (const char* requiredThread, const char* function);
@@ -62,10 +65,10 @@ void reportWrongThread (const char* requiredThread, const char* function) noexce
             ThreadChecks::reportWrongThread ("the message thread", __func__);                                          \
     } while (false)
 
-#define KORVEL_ASSERT_DEVICE_THREAD                                                                                    \
+#define KORVEL_ASSERT_DEVICE_THREAD(deviceThread)                                                                      \
     do                                                                                                                 \
     {                                                                                                                  \
-        if (! ThreadChecks::isDeviceThread())                                                                          \
+        if (! ThreadChecks::isDeviceThread (deviceThread))                                                             \
             ThreadChecks::reportWrongThread ("the device thread", __func__);                                           \
     } while (false)
 #else
@@ -73,7 +76,7 @@ void reportWrongThread (const char* requiredThread, const char* function) noexce
     do                                                                                                                 \
     {                                                                                                                  \
     } while (false)
-#define KORVEL_ASSERT_DEVICE_THREAD                                                                                    \
+#define KORVEL_ASSERT_DEVICE_THREAD(deviceThread)                                                                      \
     do                                                                                                                 \
     {                                                                                                                  \
     } while (false)

@@ -38,7 +38,7 @@ public:
 
     ~DeviceManager() override;
 
-    KORVEL_DECLARE_SERVICE (DeviceManager, EngineSlot::devices)
+    KORVEL_DECLARE_SERVICE (DeviceManager)
 
     //==============================================================================
     // The device thread

@@ -22,9 +22,9 @@
 
 /**
     The whole engine: the core (Engine) with every service as a member, each
-    made with the engine it serves when the engine is made, in the order in
-    which they depend on each other, and gone in the reverse order (that of
-    EngineSlot). The discoverers are made inert: each begins to look for its
+    made from the engine's list of them (EngineSlots) when the engine is made,
+    in the order in which they depend on each other, and gone in the reverse
+    order (that of the list). The discoverers are made inert: each begins to look for its
     hardware only when a device or window first needs it.
 
     The program makes one; so does every test that runs more than the core.
@@ -38,45 +38,22 @@ public:
     explicit KorvelEngine (Options engineOptions = {}, const PlatformSeams& platformSeams = {},
                            const std::function<void (Handed&)>& handBeforeServices = {});
 
-    /** Ends the device thread, then lets the services go in the order of EngineSlot. */
+    /** Ends the device thread, then lets the services go in the order of EngineSlots. */
     ~KorvelEngine() override;
 
     // For the engine's owner (the program, a test) and the windows it hands the engine to: the services every whole
     // engine has, for as long as it lives.
-    DeviceManager& devices() noexcept { return *deviceManager; }
-    ArrangementManager& arrangements() noexcept { return *arrangementManager; }
-    MidiOutputManager& midiOutputs() noexcept { return *midiOutputManager; }
-    OscDestinationManager& oscDestinations() noexcept { return *oscDestinationManager; }
-    SafeDeleter& deleter() noexcept { return *safeDeleter; }
-    SoloManager& solo() noexcept { return *soloManager; }
-    UndoController& undo() noexcept { return *undoController; }
-    ProcessorFactory& processors() noexcept { return *processorFactory; }
+    DeviceManager& devices() noexcept { return members.get<DeviceManager>(); }
+    ArrangementManager& arrangements() noexcept { return members.get<ArrangementManager>(); }
+    MidiOutputManager& midiOutputs() noexcept { return members.get<MidiOutputManager>(); }
+    OscDestinationManager& oscDestinations() noexcept { return members.get<OscDestinationManager>(); }
+    SafeDeleter& deleter() noexcept { return members.get<SafeDeleter>(); }
+    SoloManager& solo() noexcept { return members.get<SoloManager>(); }
+    UndoController& undo() noexcept { return members.get<UndoController>(); }
+    ProcessorFactory& processors() noexcept { return members.get<ProcessorFactory>(); }
 
 private:
-    // In the order of making: each may reach those above it from its constructor on, and those below it once
-    // the engine is made. C++ destroys them from the last up, which must be the order of EngineSlot: the table
-    // checks it as they go.
-    OwnedService<ProcessorFactory> processorFactory;
-    OwnedService<UndoController> undoController;
-    OwnedService<SoloManager> soloManager;
-    OwnedService<OscDestinationManager> oscDestinationManager;
-    OwnedService<MidiOutputManager> midiOutputManager;
-    OwnedService<SafeDeleter> safeDeleter;
-    OwnedService<PhoneDiscoverer> phoneDiscovery;
-    OwnedService<MicrobitManager> microbitDiscovery;
-    OwnedService<HaloRingDiscoverer> haloRingDiscovery;
-    OwnedService<SensorModuleDeviceManager> sensorModuleDiscovery;
-    OwnedService<DuverGloveDeviceManager> duverGloveDiscovery;
-    OwnedService<LeapMotionAPI> handTrackerRuntime;
-    OwnedService<DeviceManager> deviceManager;
-    OwnedService<ArrangementManager> arrangementManager;
-    OwnedService<InstalledAttachments> installedPresetFiles;
-    OwnedService<PendingPreset> pendingPreset;
+    // Every service of the list, each made with this engine when it takes one: the last of the list first, so each
+    // may reach those after it in the list from its constructor on, and those before it once the engine is made.
+    ServiceMembers<EngineSlots> members;
 };
-
-static_assert (
-    ServiceTable<EngineSlot>::fillEverySlotOnce<
-        ProcessorFactory, UndoController, SoloManager, OscDestinationManager, MidiOutputManager, SafeDeleter,
-        PhoneDiscoverer, MicrobitManager, HaloRingDiscoverer, SensorModuleDeviceManager, DuverGloveDeviceManager,
-        LeapMotionAPI, DeviceManager, ArrangementManager, InstalledAttachments, PendingPreset>(),
-    "each of the whole engine's services has a slot of its own, and each slot a service");

@@ -3,7 +3,6 @@
 #include "core/Alerts.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
-#include "model/EngineDevices.h"
 #include "model/SceneInstrument.h"
 #include "model/SoloManager.h"
 #include "outputs/OutputIDs.h"
@@ -75,7 +74,7 @@ private:
 Arrangement::Arrangement (Engine& engineToUse, const SceneInstrumentKinds& kinds)
     : PropertyOwner (IDs::ARRANGEMENT),
       engine (engineToUse),
-      devices (devicesOf (engineToUse)),
+      devices (engineToUse.service<DeviceManager>()),
       engineFlags (engineToUse.getFlags()),
       instrumentKinds (kinds)
 {

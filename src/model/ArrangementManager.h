@@ -27,7 +27,7 @@ class ArrangementManager : public PropertyOwner,
 public:
     ~ArrangementManager() override;
 
-    KORVEL_DECLARE_SERVICE (ArrangementManager, EngineSlot::arrangements)
+    KORVEL_DECLARE_SERVICE (ArrangementManager)
 
     //==============================================================================
     Arrangement& getArrangement() noexcept { return arrangement; }

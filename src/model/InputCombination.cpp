@@ -170,7 +170,7 @@ void InputCombination::removeListener (Listener* listener)
 
 void InputCombination::removeAllInputIdentifiers()
 {
-    KORVEL_ASSERT_DEVICE_THREAD;
+    KORVEL_ASSERT_DEVICE_THREAD (devices.getDeviceThread());
     for (auto& identifier : identifiers)
     {
         if (auto device = devices.getDeviceWithUniqueId (identifier->getDeviceUniqueId()))
@@ -438,7 +438,7 @@ bool InputCombination::hasStateIdentifier() const noexcept
 
 void InputCombination::inputValueReceived (int deviceUniqueId, const juce::Identifier&, const DeviceInputEvent& event)
 {
-    KORVEL_ASSERT_DEVICE_THREAD;
+    KORVEL_ASSERT_DEVICE_THREAD (devices.getDeviceThread());
 
     if (invalid.load())
         return;

@@ -4,7 +4,7 @@
 #include "core/Palette.h"
 #include "core/SignalMonitor.h"
 #include "core/ThreadChecks.h"
-#include "model/EngineDevices.h"
+#include "devices/DeviceManager.h"
 #include "model/ValueMapperProperties.h"
 #include "model/ValueRamp.h"
 
@@ -39,14 +39,14 @@ MappingInput::MappingInput (const juce::ValueTree& node, SceneFlags* sceneToUse,
     : PropertyOwner (IDs::MAPPINGINPUT),
       scene (sceneToUse),
       signalMonitor (engine.getSignalMonitor()),
-      devices (devicesOf (engine))
+      devices (engine.service<DeviceManager>())
 {
     createPorts (engine.getClock(), 0, 2);
     combination = std::make_shared<InputCombination> (devices);
     resetRamp = std::make_shared<ResetRamp>();
 
     // Both defaults are drawn for every node, also one that has its own values.
-    declareProperty (IDs::UniqueId, SceneNode::generateUniqueId (engine.getClock()));
+    declareProperty (IDs::UniqueId, engine.getUniqueIds().next());
     declareProperty (IDs::LabelColour, juce::String::toHexString (engine.getDefaultColours().next().getARGB()));
     declareProperty (IDs::InputMin, 0.0);
     declareProperty (IDs::InputMax, 1.0);

@@ -8,7 +8,6 @@
 #include "core/ThreadChecks.h"
 #include "devices/DeviceIDs.h"
 #include "devices/DeviceManager.h"
-#include "model/EngineDevices.h"
 #include "outputs/OutputKinds.h"
 
 namespace
@@ -35,13 +34,13 @@ bool isEmptyTree (const juce::ValueTree& tree)
 MappingOutput::MappingOutput (const juce::ValueTree& treeToUse, Engine& engineToUse)
     : PropertyOwner (IDs::MAPPINGOUTPUT),
       engine (engineToUse),
-      deviceManager (devicesOf (engineToUse)),
+      deviceManager (engineToUse.service<DeviceManager>()),
       flags (engineToUse.getFlags())
 {
     createPorts (engine.getClock(), 1, 0);
     leaveSoloCounterOutOfConforming (flags);
 
-    declareProperty (IDs::UniqueId, SceneNode::generateUniqueId (engine.getClock()));
+    declareProperty (IDs::UniqueId, engine.getUniqueIds().next());
     declareProperty (IDs::LabelColour, juce::String::toHexString (engine.getDefaultColours().next().getARGB()));
     declareProperty (IDs::Mute, false);
     declareProperty (IDs::Solo, false);
@@ -235,7 +234,7 @@ void MappingOutput::processInputValue (int, float value) { processValue (value);
 
 void MappingOutput::processValue (float value)
 {
-    KORVEL_ASSERT_DEVICE_THREAD;
+    KORVEL_ASSERT_DEVICE_THREAD (deviceManager.getDeviceThread());
     const auto soloed = soloFlag.load (relaxed);
 
     if (muteFlag.load (relaxed) || ! (soloed || flags.soloCount.load() == 0 || anyDeviceSoloed.load (relaxed)))

@@ -25,7 +25,7 @@ public:
 
     ~ProcessorFactory();
 
-    KORVEL_DECLARE_SERVICE (ProcessorFactory, EngineSlot::processors)
+    KORVEL_DECLARE_SERVICE (ProcessorFactory)
 
     /**
         Registers the built-in processors, then the plug-ins of the processor

@@ -82,16 +82,8 @@ void Project::loadProject (juce::ValueTree projectRoot)
         file = juce::File();
     }
 
-    auto* devices = engine.find<DeviceManager>();
-
-    // An engine already taken down has nothing to open the project into.
-    if (devices == nullptr)
-    {
-        std::cerr << "Korvel: the program is closing; the project is not opened." << std::endl;
-        return;
-    }
-
-    devices->removeAllDevices();
+    auto& devices = engine.service<DeviceManager>();
+    devices.removeAllDevices();
 
     root.removeListener (this);
     root = projectRoot;
@@ -100,7 +92,7 @@ void Project::loadProject (juce::ValueTree projectRoot)
     bool upgradeChangedIt = false;
     {
         ChangeWatcher watcher (root);
-        ProjectUpgrade::upgradeProjectTree (root, engine.getAlerts(), engine.getClock());
+        ProjectUpgrade::upgradeProjectTree (root, engine.getAlerts(), engine.getUniqueIds());
         upgradeChangedIt = watcher.changed;
     }
 
@@ -110,7 +102,7 @@ void Project::loadProject (juce::ValueTree projectRoot)
 
     engineFlags.globalMute.store ((bool) root.getProperty (IDs::GlobalMute));
 
-    devices->setProjectTree (root);
+    devices.setProjectTree (root);
     listeners.call ([this] (Listener& l) { l.projectLoaded (root); });
 
     root.addListener (this);

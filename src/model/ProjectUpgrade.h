@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/Clock.h"
-#include "model/SceneNode.h"
+#include "core/UniqueIds.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -34,14 +33,14 @@ void upgradeSceneConnections (juce::ValueTree& scene, const UniqueIdSource& newU
  */
 void upgradeSceneColours (juce::ValueTree& scene);
 
-/** The same, the new ids drawn from the clock. */
-inline void upgradeProjectTree (juce::ValueTree& tree, Alerts& alerts, const Clock& clock)
+/** The same, the new ids taken from an engine's (Engine::getUniqueIds). */
+inline void upgradeProjectTree (juce::ValueTree& tree, Alerts& alerts, UniqueIds& ids)
 {
-    upgradeProjectTree (tree, alerts, [&clock] { return SceneNode::generateUniqueId (clock); });
+    upgradeProjectTree (tree, alerts, [&ids] { return ids.next(); });
 }
 
-inline void upgradeSceneConnections (juce::ValueTree& scene, const Clock& clock)
+inline void upgradeSceneConnections (juce::ValueTree& scene, UniqueIds& ids)
 {
-    upgradeSceneConnections (scene, [&clock] { return SceneNode::generateUniqueId (clock); });
+    upgradeSceneConnections (scene, [&ids] { return ids.next(); });
 }
 } // namespace ProjectUpgrade

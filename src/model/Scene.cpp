@@ -3,7 +3,6 @@
 #include "core/ModelIDs.h"
 #include "core/SafeDeleter.h"
 #include "devices/DeviceManager.h"
-#include "model/EngineDevices.h"
 #include "model/MappingInput.h"
 #include "model/MappingOutput.h"
 #include "model/SceneInstrument.h"
@@ -127,7 +126,7 @@ Scene::Scene (const juce::ValueTree& sceneTree, Engine& engineToUse, const Scene
     : PropertyOwner (IDs::SCENE),
       ClockTimer (engineToUse.getClock()),
       engine (engineToUse),
-      devices (devicesOf (engineToUse)),
+      devices (engineToUse.service<DeviceManager>()),
       instrumentKinds (kinds),
       flags (std::make_shared<RetirableFlags> (engineToUse.getFlags())),
       engineFlags (engineToUse.getFlags()),
@@ -607,12 +606,12 @@ void Scene::addMappingInputCopy (juce::ValueTree sceneTree, const juce::ValueTre
 }
 
 void Scene::addMappingOutputCopy (juce::ValueTree sceneTree, const juce::ValueTree& outputTree, bool renewId,
-                                  juce::UndoManager* um, const Clock& clock)
+                                  juce::UndoManager* um, UniqueIds& ids)
 {
     auto copy = outputTree.createCopy();
 
     if (renewId)
-        copy.setProperty (IDs::UniqueId, SceneNode::generateUniqueId (clock), nullptr);
+        copy.setProperty (IDs::UniqueId, ids.next(), nullptr);
 
     addToList (sceneTree, IDs::MAPPINGOUTPUTLIST, copy, um);
 }
@@ -630,7 +629,7 @@ void Scene::addInstrumentCopy (juce::ValueTree sceneTree, const juce::ValueTree&
     addToList (sceneTree, IDs::INSTRUMENTLIST, instrumentTree.createCopy(), um);
 }
 
-void Scene::renewUniqueIds (juce::Array<juce::ValueTree>& trees, const Clock& clock)
+void Scene::renewUniqueIds (juce::Array<juce::ValueTree>& trees, UniqueIds& ids)
 {
     std::map<juce::int64, juce::int64> renewed;
 
@@ -639,7 +638,7 @@ void Scene::renewUniqueIds (juce::Array<juce::ValueTree>& trees, const Clock& cl
         if (! node.hasProperty (IDs::UniqueId))
             continue;
 
-        const auto newId = SceneNode::generateUniqueId (clock);
+        const auto newId = ids.next();
         renewed[getId (node, IDs::UniqueId)] = newId;
         node.setProperty (IDs::UniqueId, newId, nullptr);
     }

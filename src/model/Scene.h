@@ -17,6 +17,7 @@ class SceneInstrumentKinds;
 class MappingInput;
 class MappingOutput;
 class SignalProcessor;
+class UniqueIds;
 
 /**
     One page of mappings: the model object of a SCENE node. It keeps one engine
@@ -160,7 +161,7 @@ public:
     static void addMappingInputCopy (juce::ValueTree sceneTree, const juce::ValueTree& inputTree,
                                      juce::UndoManager* um);
     static void addMappingOutputCopy (juce::ValueTree sceneTree, const juce::ValueTree& outputTree, bool renewId,
-                                      juce::UndoManager* um, const Clock& clock);
+                                      juce::UndoManager* um, UniqueIds& ids);
 
     /** A deep copy placed 40 below the source. */
     static void addSignalProcessorCopy (juce::ValueTree sceneTree, const juce::ValueTree& processorTree,
@@ -170,9 +171,9 @@ public:
 
     /**
         Gives every node of the set a new UniqueId and rewires the cords of the
-        set to the new ids (drawn from the clock); a cord end outside the set keeps its id.
+        set to the new ids (taken from the engine's); a cord end outside the set keeps its id.
     */
-    static void renewUniqueIds (juce::Array<juce::ValueTree>& trees, const Clock& clock);
+    static void renewUniqueIds (juce::Array<juce::ValueTree>& trees, UniqueIds& ids);
 
 private:
     void timerCallback() override;

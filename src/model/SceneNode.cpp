@@ -89,8 +89,6 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ScopedPathEntry)
 };
-
-std::atomic<juce::int64> lastUniqueId { 0 };
 } // namespace
 
 SceneNode::~SceneNode()
@@ -201,17 +199,4 @@ void SceneNode::detachReceivePorts()
 {
     for (auto& port : receivePorts)
         port->removeListener (this);
-}
-
-juce::int64 SceneNode::generateUniqueId (const Clock& clock)
-{
-    const auto now = clock.currentTimeMillis();
-    auto last = lastUniqueId.load();
-    juce::int64 next;
-
-    do
-        next = juce::jmax (now, last + 1);
-    while (! lastUniqueId.compare_exchange_weak (last, next));
-
-    return next;
 }

@@ -84,9 +84,6 @@ public:
     */
     void detachReceivePorts();
 
-    /** A fresh id for a node: wall-clock milliseconds by the clock, never equal to or below the previous id. */
-    static juce::int64 generateUniqueId (const Clock& clock);
-
 protected:
     /** Called once by each node kind's constructor; the send ports time their activity by the clock. */
     void createPorts (Clock& clock, int numReceivePorts, int numSendPorts);

@@ -6,7 +6,7 @@
 
 SignalProcessor::SignalProcessor (const juce::ValueTree& node, Engine& engine) : PropertyOwner (IDs::SIGNALPROCESSOR)
 {
-    declareProperty (IDs::UniqueId, SceneNode::generateUniqueId (engine.getClock()));
+    declareProperty (IDs::UniqueId, engine.getUniqueIds().next());
     declareProperty (IDs::LabelColour, "ffffffff");
     declareProperty (IDs::YPosition, 0);
     declareProperty (IDs::ProcessorId, juce::String());

@@ -15,7 +15,7 @@ class SoloManager : public juce::ValueTree::Listener
 public:
     ~SoloManager() override;
 
-    KORVEL_DECLARE_SERVICE (SoloManager, EngineSlot::solo)
+    KORVEL_DECLARE_SERVICE (SoloManager)
 
     /** Counts the solos of this arrangement from now on; the arrangement object calls it whenever it is bound. */
     void setArrangementTree (const juce::ValueTree& arrangementNode);

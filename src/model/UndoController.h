@@ -20,7 +20,7 @@ public:
 
     ~UndoController() override;
 
-    KORVEL_DECLARE_SERVICE (UndoController, EngineSlot::undo)
+    KORVEL_DECLARE_SERVICE (UndoController)
 
     /** The undo manager of the engine's user edits; nullptr once the engine has shut down. */
     static juce::UndoManager* getUndoManager (Engine& engine);

@@ -28,16 +28,10 @@ public:
         if (armed)
             return;
 
-        // This runs on the device thread of the engine whose ports the machine plays into.
-        auto* devices = owner.midi.getEngine().find<DeviceManager>();
-
-        if (devices == nullptr)
-            return;
-
         armed = true;
         finished = false;
         started = false;
-        devices->getDeviceThread().addIntervalTimer (owner.strumTimer);
+        owner.getDeviceManager().getDeviceThread().addIntervalTimer (owner.strumTimer);
     }
 
     /** Device thread: polled no more; the owner may go once its release has run. */

@@ -288,9 +288,8 @@ void NoteMatrix::playCurrentMelody()
                 return;
 
             const auto count = melodies[(size_t) index]->getNumNotes();
-            auto* devices = midi.getEngine().find<DeviceManager>();
 
-            if (count <= 0 || devices == nullptr)
+            if (count <= 0)
                 return;
 
             // Made once per request, which a performer asks for by hand: not the live path of movements.
@@ -301,7 +300,7 @@ void NoteMatrix::playCurrentMelody()
                     m->playSequenceStep (index, step);
             };
 
-            devices->getDeviceThread().addIntervalTimer (std::move (sequence));
+            getDeviceManager().getDeviceThread().addIntervalTimer (std::move (sequence));
         },
         DeviceThread::Delivery::droppable);
 }

@@ -15,7 +15,7 @@ juce::Identifier identifierOf (const juce::var& text)
 DeviceFeedbackOutputDevice::DeviceFeedbackOutputDevice (const juce::ValueTree& node, Engine& engineToUse)
     : PropertyOwner (IDs::DEVICEFEEDBACKOUTPUT),
       OutputDevice (engineToUse.getFlags()),
-      engine (engineToUse)
+      devices (engineToUse.service<DeviceManager>())
 {
     declareProperty (IDs::DeviceUniqueId, -1);
     declareProperty (IDs::OutputIdentifier, "NULL");
@@ -85,12 +85,7 @@ void DeviceFeedbackOutputDevice::setFeedback (const juce::var& identifierText, c
 
 void DeviceFeedbackOutputDevice::sendValueToOutput (float value)
 {
-    auto* manager = engine.find<DeviceManager>();
-
-    if (manager == nullptr)
-        return;
-
-    if (auto device = manager->getDeviceWithUniqueId (getDeviceUniqueId()))
+    if (auto device = devices.getDeviceWithUniqueId (getDeviceUniqueId()))
     {
         auto current = feedback.get();
         device->outputValueReceived (current.outputIdentifier, current.outputValue, value);
@@ -120,12 +115,10 @@ void DeviceFeedbackOutputDevice::listenToDevice (int id)
 {
     stopListening();
 
-    auto* manager = engine.find<DeviceManager>();
-
-    if (id == -1 || manager == nullptr)
+    if (id == -1)
         return;
 
-    if (auto device = manager->getDeviceWithUniqueId (id))
+    if (auto device = devices.getDeviceWithUniqueId (id))
     {
         device->addListener (this);
         listenedDevice = device;
@@ -143,8 +136,7 @@ void DeviceFeedbackOutputDevice::stopListening()
 void DeviceFeedbackOutputDevice::validate()
 {
     const auto id = getDeviceUniqueId();
-    auto* manager = engine.find<DeviceManager>();
-    const auto missing = id != -1 && (manager == nullptr || ! manager->getDeviceTreeWithUniqueId (id).isValid());
+    const auto missing = id != -1 && ! devices.getDeviceTreeWithUniqueId (id).isValid();
 
     deviceMissing.store (missing);
     setPropertyWithoutUndo (IDs::Valid, ! missing);

@@ -5,6 +5,8 @@
 #include "devices/Device.h"
 #include "outputs/OutputDevice.h"
 
+class DeviceManager;
+
 /**
     The device-feedback output: hands every value to an input device as
     feedback (an LED colour, a vibration, a command), naming the device by its
@@ -16,7 +18,7 @@ class DeviceFeedbackOutputDevice final : public OutputDevice,
                                          public Device::Listener
 {
 public:
-    /** Finds its device among the engine's. */
+    /** Finds its device among the engine's, whose device manager outlives it. */
     DeviceFeedbackOutputDevice (const juce::ValueTree& node, Engine& engine);
     ~DeviceFeedbackOutputDevice() override;
 
@@ -39,7 +41,7 @@ public:
     std::shared_ptr<Device> getListenedDevice() const { return listenedDevice.lock(); }
 
 private:
-    Engine& engine;
+    DeviceManager& devices;
 
     /** What goes with every value; replaced as one, so that a send never sees a half-written one. */
     struct Feedback

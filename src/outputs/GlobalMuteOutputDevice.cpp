@@ -14,12 +14,7 @@ GlobalMuteOutputDevice::GlobalMuteOutputDevice (const juce::ValueTree& node, Eng
 void GlobalMuteOutputDevice::setGlobalMute (Engine& engine, bool mute)
 {
     // The open project is the tree the engine's devices are bound to: its root holds the global mute.
-    auto* devices = engine.find<DeviceManager>();
-
-    if (devices == nullptr)
-        return;
-
-    if (auto root = devices->getDeviceManagerTree().getParent(); root.hasType (IDs::KORVEL))
+    if (auto root = engine.service<DeviceManager>().getDeviceManagerTree().getParent(); root.hasType (IDs::KORVEL))
         root.setProperty (IDs::GlobalMute, mute, nullptr);
 }
 

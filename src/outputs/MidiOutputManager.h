@@ -37,7 +37,7 @@ public:
 
     ~MidiOutputManager() override;
 
-    KORVEL_DECLARE_SERVICE (MidiOutputManager, EngineSlot::midiOutputs)
+    KORVEL_DECLARE_SERVICE (MidiOutputManager)
 
     /** The index of a port name: -100 for the virtual port, else 0, 1, 2 … in order of first request. Message thread.
      */

@@ -16,7 +16,7 @@ public:
     explicit OscDestinationManager (Engine& engineToServe);
     ~OscDestinationManager() override;
 
-    KORVEL_DECLARE_SERVICE (OscDestinationManager, EngineSlot::oscDestinations)
+    KORVEL_DECLARE_SERVICE (OscDestinationManager)
 
     /** Appends "Destination" at 127.0.0.1:9000 with a new id, and stores the list. */
     juce::ValueTree addNewDestination();

@@ -1,6 +1,5 @@
 #include "outputs/OutputDevice.h"
 
-#include "core/ThreadChecks.h"
 #include "devices/DeviceIDs.h"
 
 OutputDevice::OutputDevice (const EngineFlags& flags) : engineFlags (flags)
@@ -50,7 +49,6 @@ bool OutputDevice::isSilenced (bool ownerSoloed) const noexcept
 
 void OutputDevice::sendIfNotSilenced (float value, bool ownerSoloed)
 {
-    KORVEL_ASSERT_DEVICE_THREAD;
     if (! isSilenced (ownerSoloed))
         sendValueToOutput (value);
     else

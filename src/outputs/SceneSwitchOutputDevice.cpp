@@ -10,17 +10,16 @@ SceneSwitchOutputDevice::SceneSwitchOutputDevice (const juce::ValueTree& node, E
       // Through the message thread and back, so that the switch follows whatever
       // the device thread has queued by then; the arrangement posts once more.
       switches (
-          [&engine] (int target)
+          [&engine, &devices = engine.service<DeviceManager>()] (int target)
           {
               const auto index = target > 0 ? target - 1 : -1;
 
-              if (auto* devices = engine.find<DeviceManager>())
-                  devices->callOnDeviceThread (
-                      [&engine, index]
-                      {
-                          if (auto* arrangements = engine.findProvided<ArrangementControl>())
-                              arrangements->setCurrentActiveScene (index);
-                      });
+              devices.callOnDeviceThread (
+                  [&engine, index]
+                  {
+                      if (auto* arrangements = engine.findProvided<ArrangementControl>())
+                          arrangements->setCurrentActiveScene (index);
+                  });
           })
 {
     declareProperty (IDs::SceneToSwitchTo, 1);

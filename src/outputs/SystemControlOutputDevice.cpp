@@ -7,17 +7,17 @@
 
 namespace
 {
-// A gesture may fire many times a second: one refusal on screen at a time is enough.
-bool refusalShown = false;
-
-void tellOfRefusal (const Engine& engine, const juce::String& message)
+void tellOfRefusal (Engine& engine, const juce::String& message)
 {
-    if (refusalShown)
+    // A gesture may fire many times a second: one refusal on screen at a time is enough.
+    auto& flags = engine.getFlags();
+
+    if (flags.programRefusalShown)
         return;
 
-    refusalShown = true;
+    flags.programRefusalShown = true;
     AlertSpec spec { "File Not Opened", message, AlertSpec::Icon::warning, { { "OK", 1 } } };
-    const auto shown = [] (int) { refusalShown = false; };
+    const auto shown = [&flags] (int) { flags.programRefusalShown = false; };
 
     // Without windows to ask (a test's engine), the log has it and no answer ever comes.
     static LoggedAlerts logged; // process-wide: a log on standard error, with no state

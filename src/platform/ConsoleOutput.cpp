@@ -197,8 +197,8 @@ private:
 };
 
 // Never destroyed: a writer may be held up in a write until the program ends.
-StreamWriter* standardOutput = nullptr;
-StreamWriter* standardError = nullptr;
+StreamWriter* standardOutput = nullptr; // process-wide: the process's own console
+StreamWriter* standardError = nullptr;  // process-wide: the process's own console
 
 extern "C" void takeAlsaMessage (const char* file, int line, const char* function, int error, const char* format, ...)
 {

@@ -23,13 +23,13 @@ namespace
 constexpr int caughtSignals[] = { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT };
 constexpr size_t numCaughtSignals = sizeof (caughtSignals) / sizeof (caughtSignals[0]);
 
-char reportFolder[4096];
-char releaseText[512];
-struct sigaction previousActions[numCaughtSignals];
-volatile sig_atomic_t reportsWritten = 0;
+char reportFolder[4096];                            // process-wide: a signal is the process's
+char releaseText[512];                              // process-wide: a signal is the process's
+struct sigaction previousActions[numCaughtSignals]; // process-wide: a signal is the process's
+volatile sig_atomic_t reportsWritten = 0;           // process-wide: a signal is the process's
 
 // Room to run the handler when the crash was a stack overflow.
-alignas (16) char alternateStack[1 << 16];
+alignas (16) char alternateStack[1 << 16]; // process-wide: a signal is the process's
 
 bool copyText (char* destination, size_t capacity, const std::string& text)
 {

@@ -18,7 +18,7 @@ namespace
 {
 // One counter for the process, opened with the first client and never closed: a thread
 // still waking it as the last client goes must not write into a handle reused meanwhile.
-std::atomic<int> counter { -1 };
+std::atomic<int> counter { -1 }; // process-wide: the one message thread's
 
 std::vector<Client*>& clients()
 {

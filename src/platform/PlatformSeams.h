@@ -12,6 +12,7 @@ class MidiInputPorts;
 class MidiOutputPorts;
 class MidiSequencer;
 class NetworkInterfaceList;
+class ProgramStarter;
 class SerialDeviceList;
 class VirtualMidiDriver;
 class WifiScanner;
@@ -71,6 +72,7 @@ private:
     mutable std::tuple<std::atomic<BleStack*>, std::atomic<CrashReportingClient*>, std::atomic<FileOpener*>,
                        std::atomic<HostResolver*>, std::atomic<LeapRuntime*>, std::atomic<MidiInputPorts*>,
                        std::atomic<MidiOutputPorts*>, std::atomic<MidiSequencer*>, std::atomic<NetworkInterfaceList*>,
-                       std::atomic<SerialDeviceList*>, std::atomic<VirtualMidiDriver*>, std::atomic<WifiScanner*>>
+                       std::atomic<ProgramStarter*>, std::atomic<SerialDeviceList*>, std::atomic<VirtualMidiDriver*>,
+                       std::atomic<WifiScanner*>>
         slots {};
 };

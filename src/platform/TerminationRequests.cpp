@@ -17,22 +17,22 @@
 namespace
 {
 // Where the handler writes: one byte wakes the message thread.
-std::atomic<int> signalWriteEnd { -1 };
+std::atomic<int> signalWriteEnd { -1 }; // process-wide: a signal is the process's
 
 // The requests taken since the handlers were installed: the first is handed on, any later one ends the program. One
 // count for all three signals and all threads, so that a second request is never taken for a first, whichever thread
 // takes it and however close it comes.
-std::atomic<int> requestsTaken { 0 };
+std::atomic<int> requestsTaken { 0 }; // process-wide: a signal is the process's
 static_assert (std::atomic<int>::is_always_lock_free);
 
 // Hold-offs open on any thread: while there are some, a request that ends the program waits for them to go.
-std::atomic<int> holdOffsOpen { 0 };
+std::atomic<int> holdOffsOpen { 0 }; // process-wide: a signal is the process's
 
 // SIGHUP: the terminal the program was started from has closed.
 constexpr int requestSignals[] = { SIGTERM, SIGINT, SIGHUP };
 
 // Those of them taken over here, one bit each in the order above; none while no TerminationRequests lives.
-std::atomic<unsigned> takenSignals { 0 };
+std::atomic<unsigned> takenSignals { 0 }; // process-wide: a signal is the process's
 
 extern "C" void noteTerminationRequest (int);
 

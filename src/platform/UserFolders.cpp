@@ -2,8 +2,8 @@
 
 namespace
 {
-juce::SpinLock redirectLock;
-juce::File redirectedFolder;
+juce::SpinLock redirectLock; // process-wide: the user's folders are the process's
+juce::File redirectedFolder; // process-wide: the user's folders are the process's
 } // namespace
 
 juce::File UserFolders::getApplicationDataFolder()

@@ -4,6 +4,7 @@
 #include "core/ApplicationSettings.h"
 #include "core/Engine.h"
 #include "model/ProjectFiles.h"
+#include "platform/ProgramStarter.h"
 #include "platform/UserFolders.h"
 #include "presets/PresetIDs.h"
 
@@ -16,20 +17,6 @@ juce::File fileFromSetting (Engine& engine, const juce::Identifier& key)
     auto* settings = engine.findProvided<ApplicationSettings>();
     const auto path = settings != nullptr ? settings->getText (key).trim() : juce::String();
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-}
-
-bool startProgramDirectly (const juce::File& program)
-{
-    // Kept so that the started program is not waited for; the next start replaces it.
-    static std::unique_ptr<juce::ChildProcess> started;
-    started = std::make_unique<juce::ChildProcess>();
-    return started->start (juce::StringArray { program.getFullPathName() }, 0);
-}
-
-AnalogLab::ProgramStarter& installedStarter()
-{
-    static AnalogLab::ProgramStarter starter;
-    return starter;
 }
 
 /** A name as it may stand between the brackets of a file name. */
@@ -63,14 +50,11 @@ void openAnalogLab (Engine& engine)
         return;
     }
 
-    const auto& starter = installedStarter();
     const auto program = getProgramFile (engine);
 
-    if (! (starter ? starter (program) : startProgramDirectly (program)))
+    if (! engine.getPlatform<ProgramStarter>().start (program))
         std::cerr << "Korvel: could not start " << program.getFullPathName() << std::endl;
 }
-
-void installProgramStarter (ProgramStarter starter) { installedStarter() = std::move (starter); }
 
 bool containsMidiConfigNamed (const juce::ValueTree& root, const juce::String& name)
 {

@@ -26,12 +26,9 @@ juce::File getPreferencesFile (Engine& engine);
 /** Whether the program file is set and exists. */
 bool isAnalogLabInstalled (Engine& engine);
 
-/** Starts the synthesizer when installed; otherwise shows "Analog Lab V Not Installed". */
+/** Starts the synthesizer when installed, through the engine's program starter; otherwise shows "Analog Lab V Not
+    Installed". */
 void openAnalogLab (Engine& engine);
-
-/** How the synthesizer is started: directly, without a shell or arguments. Tests install their own; {} restores. */
-using ProgramStarter = std::function<bool (const juce::File& program)>;
-void installProgramStarter (ProgramStarter starter);
 
 /** Whether a midiconfig child of the root is named exactly so. */
 bool containsMidiConfigNamed (const juce::ValueTree& root, const juce::String& name);

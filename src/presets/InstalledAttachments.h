@@ -20,7 +20,7 @@
 class InstalledAttachments
 {
 public:
-    KORVEL_DECLARE_SERVICE (InstalledAttachments, EngineSlot::installedPresetFiles)
+    KORVEL_DECLARE_SERVICE (InstalledAttachments)
 
     /** One load's folder of installed files. */
     class Folder

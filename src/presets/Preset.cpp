@@ -158,7 +158,7 @@ juce::StringArray Preset::getRequirements() const
 juce::StringArray Preset::getDeviceNames() const
 {
     juce::StringArray names;
-    auto* devices = engine.find<DeviceManager>(); // the kinds' names are those the engine registered
+    auto& devices = engine.service<DeviceManager>(); // the kinds' names are those the engine registered
 
     for (const auto& device : tree.getChildWithName (IDs::DEVICELIST))
     {
@@ -166,9 +166,8 @@ juce::StringArray Preset::getDeviceNames() const
             continue;
 
         const auto type = device[IDs::DeviceType].toString();
-        names.addIfNotAlreadyThere (devices != nullptr && juce::Identifier::isValidIdentifier (type)
-                                        ? devices->getDeviceTypeDisplayName (type)
-                                        : juce::String ("NAME-ERROR"));
+        names.addIfNotAlreadyThere (juce::Identifier::isValidIdentifier (type) ? devices.getDeviceTypeDisplayName (type)
+                                                                               : juce::String ("NAME-ERROR"));
     }
 
     return names;
@@ -460,21 +459,17 @@ void Preset::addScene (const juce::ValueTree& sceneTree)
     for (const auto& reference : references)
         ids.addIfNotAlreadyThere ((int) reference[IDs::DeviceUniqueId]);
 
-    auto* manager = engine.find<DeviceManager>();
-
-    if (manager == nullptr)
-        return; // the program is closing: there are no devices to copy
-
+    auto& manager = engine.service<DeviceManager>();
     auto deviceList = tree.getOrCreateChildWithName (IDs::DEVICELIST, nullptr);
 
-    for (const auto& deviceTree : manager->getDeviceManagerTree())
+    for (const auto& deviceTree : manager.getDeviceManagerTree())
     {
         const auto id = (int) deviceTree[IDs::DeviceUniqueId];
 
         if (! ids.contains (id) || deviceList.getChildWithProperty (IDs::DeviceUniqueId, id).isValid())
             continue;
 
-        if (auto device = manager->getDeviceWithUniqueId (id))
+        if (auto device = manager.getDeviceWithUniqueId (id))
         {
             auto copy = device->getTree().createCopy();
             device->clearConnectionProperties (copy);
@@ -489,18 +484,17 @@ juce::File Preset::getCorePresetsFolder() { return InstalledResources::getFolder
 
 void Preset::load()
 {
-    auto* devices = engine.find<DeviceManager>();
     auto self = weak_from_this().lock();
 
-    // Only a preset that someone holds can go on once this has returned, and only in a running engine.
-    if (self == nullptr || devices == nullptr)
+    // Only a preset that someone holds can go on once this has returned.
+    if (self == nullptr)
     {
         std::cerr << "Korvel: a preset that nothing holds cannot be loaded." << std::endl;
         showPresetAlert (engine, "Could Not Load Preset", "This preset could not be loaded.");
         return;
     }
 
-    devices->askForGloveType (
+    engine.service<DeviceManager>().askForGloveType (
         [weak = std::weak_ptr<Preset> (self)] (juce::String gloveType)
         {
             if (auto preset = weak.lock())
@@ -555,10 +549,7 @@ void Preset::collectNodesOfType (const juce::ValueTree& tree, const juce::Identi
 
 std::vector<int> Preset::matchPresetDevices()
 {
-    auto* manager = engine.find<DeviceManager>();
-
-    if (manager == nullptr)
-        return {};
+    auto& manager = engine.service<DeviceManager>();
 
     const auto sceneList = treeForLoad().getChildWithName (IDs::SCENELIST);
     const auto deviceList = treeForLoad().getChildWithName (IDs::DEVICELIST);
@@ -583,9 +574,9 @@ std::vector<int> Preset::matchPresetDevices()
                                          : presetDevice[IDs::DeviceType].toString());
         const int presetId = presetDevice[IDs::DeviceUniqueId];
 
-        for (const auto& projectNode : manager->getDeviceManagerTree())
+        for (const auto& projectNode : manager.getDeviceManagerTree())
         {
-            auto device = manager->getDeviceWithUniqueId ((int) projectNode[IDs::DeviceUniqueId]);
+            auto device = manager.getDeviceWithUniqueId ((int) projectNode[IDs::DeviceUniqueId]);
 
             if (device == nullptr || isClaimed (device->getUniqueId()))
                 continue;
@@ -612,10 +603,10 @@ std::vector<int> Preset::matchPresetDevices()
         if (idMap.count (presetId) != 0)
             continue;
 
-        const auto newId = manager->generateUniqueDeviceId();
+        const auto newId = manager.generateUniqueDeviceId();
         auto copy = presetDevice.createCopy();
         copy.setProperty (IDs::DeviceUniqueId, newId, nullptr);
-        manager->createDevice (copy);
+        manager.createDevice (copy);
         createdDeviceIds.push_back (newId);
         idMap[presetId] = newId;
     }
@@ -642,12 +633,8 @@ std::vector<int> Preset::matchPresetDevices()
 
 void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
 {
-    auto* manager = engine.find<DeviceManager>();
-
-    if (manager == nullptr)
-        return; // the program is closing: the load goes no further
-
-    const auto& deviceTree = manager->getDeviceManagerTree();
+    auto& manager = engine.service<DeviceManager>();
+    const auto& deviceTree = manager.getDeviceManagerTree();
 
     const bool allPresent = std::all_of (
         deviceIds.begin(), deviceIds.end(),
@@ -685,13 +672,10 @@ void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
     {
         // The devices made for this load go again: a failed load leaves the project as it was.
         // Taking the node out of the device manager's tree removes the device, as the user's removal does.
-        if (auto* manager = engine.find<DeviceManager>())
+        for (auto id : createdDeviceIds)
         {
-            for (auto id : createdDeviceIds)
-            {
-                auto deviceTree = manager->getDeviceManagerTree();
-                deviceTree.removeChild (deviceTree.getChildWithProperty (IDs::DeviceUniqueId, id), nullptr);
-            }
+            auto devicesTree = manager.getDeviceManagerTree();
+            devicesTree.removeChild (devicesTree.getChildWithProperty (IDs::DeviceUniqueId, id), nullptr);
         }
 
         createdDeviceIds.clear();
@@ -715,12 +699,7 @@ void Preset::checkAllDevicesArePresentAndLoadPreset (std::vector<int> deviceIds)
 
 void Preset::mergeScenesIntoArrangement()
 {
-    auto* arrangements = engine.find<ArrangementManager>();
-
-    if (arrangements == nullptr)
-        return;
-
-    auto& arrangement = arrangements->getArrangement();
+    auto& arrangement = engine.service<ArrangementManager>().getArrangement();
     auto sceneList = treeForLoad().getChildWithName (IDs::SCENELIST);
     const auto numScenes = sceneList.getNumChildren();
 

@@ -206,7 +206,7 @@ private:
 class PendingPreset
 {
 public:
-    KORVEL_DECLARE_SERVICE (PendingPreset, EngineSlot::pendingPreset)
+    KORVEL_DECLARE_SERVICE (PendingPreset)
 
     std::shared_ptr<Preset> preset;
 

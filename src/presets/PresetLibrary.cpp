@@ -71,7 +71,7 @@ void PresetLibrary::scanPresetFolder (Engine& engine, const juce::File& folder, 
         if (! tree.hasType (IDs::PRESET))
             continue;
 
-        ProjectUpgrade::upgradeProjectTree (tree, engine.getAlerts(), engine.getClock());
+        ProjectUpgrade::upgradeProjectTree (tree, engine.getAlerts(), engine.getUniqueIds());
 
         if (hasUninstallableAttachment (tree))
             continue;

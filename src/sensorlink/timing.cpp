@@ -6,8 +6,8 @@ namespace sensorlib
 {
 namespace
 {
-std::mutex timingLock;
-Timing current;
+std::mutex timingLock; // process-wide: the library's settings, one set per process
+Timing current;        // process-wide: the library's settings, one set per process
 } // namespace
 
 Timing getTiming()

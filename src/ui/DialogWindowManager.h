@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/UserInterfaceSlot.h"
+#include "ui/UserInterfaceSlots.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
@@ -13,7 +13,7 @@ class DialogWindowManager
 public:
     ~DialogWindowManager();
 
-    KORVEL_DECLARE_SERVICE (DialogWindowManager, UserInterfaceSlot::dialogWindows)
+    KORVEL_DECLARE_SERVICE (DialogWindowManager)
 
     /** Shows the component in a new tool window that owns it; returns the window. */
     juce::DialogWindow* openDialogWindow (const juce::String& title, juce::Component* content);

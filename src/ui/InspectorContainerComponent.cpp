@@ -1,9 +1,10 @@
 #include "ui/InspectorContainerComponent.h"
 
+#include "ui/UserInterface.h"
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 
-InspectorContainerComponent::InspectorContainerComponent (ondo::Icons& iconCache) : icons (iconCache)
+InspectorContainerComponent::InspectorContainerComponent (UserInterface& userInterface) : icons (userInterface.icons())
 {
     setTitle ("Inspector");
     setFocusContainerType (FocusContainerType::focusContainer);

@@ -2,9 +2,11 @@
 
 #include "ui/Inspectable.h"
 #include "ui/InspectorComponent.h"
-#include "ui/UserInterfaceSlot.h"
+#include "ui/UserInterfaceSlots.h"
 
 #include <memory>
+
+class UserInterface;
 
 namespace ondo
 {
@@ -22,7 +24,7 @@ class InspectorContainerComponent : public juce::Component
 public:
     ~InspectorContainerComponent() override;
 
-    KORVEL_DECLARE_SERVICE (InspectorContainerComponent, UserInterfaceSlot::inspector)
+    KORVEL_DECLARE_SERVICE (InspectorContainerComponent)
 
     /** Shows the object's page; a new page each time another object is shown, none when it is shown already. */
     void showInspectable (Inspectable& inspectable);
@@ -42,8 +44,8 @@ public:
     static constexpr int headerHeight = 38, gap = 8;
 
 private:
-    /** The placeholder draws with the icons of the same user interface, which outlive the area. */
-    explicit InspectorContainerComponent (ondo::Icons& iconCache);
+    /** The placeholder draws with the icons of the user interface, which outlive the area. */
+    explicit InspectorContainerComponent (UserInterface& userInterface);
 
     ondo::Icons& icons;
     std::shared_ptr<InspectorComponent> currentInspector;

@@ -27,12 +27,11 @@ public:
     explicit UserInterface (Engine& engineToServe);
     ~UserInterface();
 
+    /** The icon cache, for the services made after it (it goes after them). */
+    ondo::Icons& icons() noexcept;
+
 private:
-    // Each is made after what it uses; they go in the reverse order, which is the order of their slots.
-    OwnedService<ondo::Icons> icons;
-    OwnedService<Tooltips> tooltips;
-    OwnedService<MusicClipboards> musicClipboards;
-    OwnedService<SceneItems> sceneItems;
-    OwnedService<InspectorContainerComponent> inspector;
-    OwnedService<DialogWindowManager> dialogWindows;
+    // Every service of the list, each made with this user interface when it takes one: the last of the list first,
+    // so they go in the order of the list.
+    ServiceMembers<UserInterfaceSlots> members;
 };

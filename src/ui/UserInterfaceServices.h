@@ -2,7 +2,7 @@
 
 #include "core/EngineRegistration.h"
 #include "core/ServiceTable.h"
-#include "ui/UserInterfaceSlot.h"
+#include "ui/UserInterfaceSlots.h"
 
 class Engine;
 
@@ -50,7 +50,7 @@ protected:
     explicit UserInterfaceServices (Engine& engineToServe);
     ~UserInterfaceServices();
 
-    ServiceTable<UserInterfaceSlot> services;
+    ServiceTable<UserInterfaceSlots> services;
 
 private:
     EngineRegistration registration;

@@ -59,7 +59,7 @@ protected:
     }
 
     /** The running program's engine. */
-    Engine& engine() { return *app->getEngine(); }
+    KorvelEngine& engine() { return *app->getEngine(); }
 
     /** Provides the object (a fixture's member) to the program's engine until the program stops. */
     template <typename Interface>
@@ -73,7 +73,7 @@ protected:
         app = std::make_unique<KorvelApplication> (oscPort, engineOptions, platformSeams);
 
         if (makesTestDevices)
-            TestDevice::registerKind (*engine().find<DeviceManager>());
+            TestDevice::registerKind (engine().devices());
 
         return *app;
     }

@@ -149,7 +149,7 @@ TEST_F (CommandActionTest, LoadDeviceRefusesOtherTreesAndGivesAnImportedDeviceAF
     EXPECT_EQ (choosers.asked.back().wildcard, "*.device");
 
     // A device file whose id an existing device already has: both devices exist afterwards, under different ids.
-    auto existing = engine().find<DeviceManager>()->createDevice (TestDevice::makeNode());
+    auto existing = engine().devices().createDevice (TestDevice::makeNode());
     ASSERT_NE (existing, nullptr);
     const auto existingId = existing->getUniqueId();
     auto saved = existing->getTree().createCopy();
@@ -168,13 +168,13 @@ TEST_F (CommandActionTest, LoadDeviceRefusesOtherTreesAndGivesAnImportedDeviceAF
     EXPECT_GE ((int) imported[IDs::DeviceUniqueId], 10000);
     EXPECT_LE ((int) imported[IDs::DeviceUniqueId], 65534);
     EXPECT_EQ (imported[IDs::UserDeviceName].toString(), "Left hand");
-    EXPECT_NE (engine().find<DeviceManager>()->getDeviceWithUniqueId (imported[IDs::DeviceUniqueId]), nullptr);
+    EXPECT_NE (engine().devices().getDeviceWithUniqueId (imported[IDs::DeviceUniqueId]), nullptr);
 }
 
 TEST_F (CommandActionTest, SaveDeviceAsksForOneOfTheProjectsDevicesAndWritesItsTree)
 {
-    auto first = engine().find<DeviceManager>()->createDevice (TestDevice::makeNode());
-    auto second = engine().find<DeviceManager>()->createDevice (TestDevice::makeNode());
+    auto first = engine().devices().createDevice (TestDevice::makeNode());
+    auto second = engine().devices().createDevice (TestDevice::makeNode());
     ASSERT_NE (second, nullptr);
     second->getTree().setProperty (IDs::UserDeviceName, "Right hand", nullptr);
 
@@ -213,12 +213,12 @@ TEST_F (CommandActionTest, SaveDeviceAsksForOneOfTheProjectsDevicesAndWritesItsT
 
 TEST_F (CommandActionTest, ExportThenImportOfAnArrangementAddsAnIdenticalCopyThatBecomesCurrent)
 {
-    auto* arrangements = engine().find<ArrangementManager>();
-    arrangements->getArrangement().addScene ("Verse");
+    auto& arrangements = engine().arrangements();
+    arrangements.getArrangement().addScene ("Verse");
     ASSERT_TRUE (run (CommandIDs::newMappingInput));
     testing_support::pumpMessages();
 
-    const auto original = arrangements->getCurrentArrangementTree().createCopy();
+    const auto original = arrangements.getCurrentArrangementTree().createCopy();
     ASSERT_EQ (arrangementsNode().getNumChildren(), 1);
 
     const auto file = files.getChildFile ("Show.arrangement");
@@ -232,7 +232,7 @@ TEST_F (CommandActionTest, ExportThenImportOfAnArrangementAddsAnIdenticalCopyTha
     testing_support::pumpMessages();
 
     ASSERT_EQ (arrangementsNode().getNumChildren(), 2);
-    EXPECT_EQ (arrangements->getCurrentArrangementIndex(), 1);
+    EXPECT_EQ (arrangements.getCurrentArrangementIndex(), 1);
     EXPECT_TRUE (arrangementsNode().getChild (1).isEquivalentTo (original))
         << arrangementsNode().getChild (1).toXmlString() << original.toXmlString();
     EXPECT_TRUE (alerts->shown.empty());
@@ -257,7 +257,7 @@ TEST_F (CommandActionTest, ExportThenImportOfAnArrangementAddsAnIdenticalCopyTha
 
 TEST_F (CommandActionTest, NewMappingInputAndOutputWithoutAnySceneCreateASceneFirst)
 {
-    auto arrangement = engine().find<ArrangementManager>()->getCurrentArrangementTree();
+    auto arrangement = engine().arrangements().getCurrentArrangementTree();
     arrangement.removeAllChildren (nullptr);
     testing_support::pumpMessages();
     ASSERT_EQ (arrangement.getNumChildren(), 0);
@@ -289,7 +289,7 @@ TEST_F (CommandActionTest, ClipboardCommandsServeAFocusedTextEditorFirstAndTheSc
                                             [&] (Engine&) { sceneCalls.add ("copy"); },
                                             [&] (Engine&) { sceneCalls.add ("paste"); } };
 
-    engine().find<ArrangementManager>()->getArrangement().addScene ("Chorus");
+    engine().arrangements().getArrangement().addScene ("Chorus");
     testing_support::pumpMessages();
 
     auto& nameBox = component->getToolbar().getSceneNameBox();
@@ -317,8 +317,7 @@ TEST_F (CommandActionTest, ClipboardCommandsServeAFocusedTextEditorFirstAndTheSc
 
     // Unreplaced, Paste reaches the scene editor's own clipboard.
     CommandActions::getSceneClipboard() = sceneEditorsClipboard;
-    const auto outputs =
-        engine().find<ArrangementManager>()->getCurrentSceneTree().getChildWithName (IDs::MAPPINGOUTPUTLIST);
+    const auto outputs = engine().arrangements().getCurrentSceneTree().getChildWithName (IDs::MAPPINGOUTPUTLIST);
     const auto before = outputs.getNumChildren();
     copyTreeToSceneItemClipboard (*app->getEngine(), juce::ValueTree (IDs::MAPPINGOUTPUT, { { IDs::UniqueId, 4242 } }));
     EXPECT_TRUE (run (CommandIDs::paste));
@@ -334,7 +333,7 @@ TEST_F (CommandActionTest, ClipboardCommandsServeAFocusedTextEditorFirstAndTheSc
         juce::StringArray properties;
     } heard;
 
-    auto scene = engine().find<ArrangementManager>()->getCurrentSceneTree();
+    auto scene = engine().arrangements().getCurrentSceneTree();
     scene.addListener (&heard);
     EXPECT_TRUE (run (CommandIDs::selectAll));
     scene.removeListener (&heard);
@@ -431,7 +430,7 @@ TEST_F (CommandActionTest, ToolWindowsOpenUnderTheirTitlesWithTheirOwnViews)
 
 TEST_F (CommandActionTest, TheDeviceLogListsTheOpenProjectsDevicesAndFollowsTheirStatus)
 {
-    auto device = engine().find<DeviceManager>()->createDevice (TestDevice::makeNode());
+    auto device = engine().devices().createDevice (TestDevice::makeNode());
     ASSERT_NE (device, nullptr);
     device->getTree().setProperty (IDs::UserDeviceName, "Left hand", nullptr);
 
@@ -448,7 +447,7 @@ TEST_F (CommandActionTest, TheDeviceLogListsTheOpenProjectsDevicesAndFollowsThei
 
 TEST_F (CommandActionTest, TheDeviceLogLeavesTheMainWindowToClicksAndClosesWithEscape)
 {
-    auto device = engine().find<DeviceManager>()->createDevice (TestDevice::makeNode());
+    auto device = engine().devices().createDevice (TestDevice::makeNode());
     ASSERT_NE (device, nullptr);
     testing_support::pumpMessages();
 
@@ -509,7 +508,7 @@ TEST_F (CommandActionTest, TheDeviceLogLeavesTheMainWindowToClicksAndClosesWithE
 TEST_F (CommandActionTest, TheWelcomeWindowsPicturesLoadTheExamplePresetAndCloseTheWindow)
 {
     TestDeviceChooser chooser { *app->getEngine() };
-    const auto scenesBefore = engine().find<ArrangementManager>()->getCurrentArrangementTree().getNumChildren();
+    const auto scenesBefore = engine().arrangements().getCurrentArrangementTree().getNumChildren();
 
     for (int picture = 0; picture < 4; ++picture)
     {
@@ -527,7 +526,7 @@ TEST_F (CommandActionTest, TheWelcomeWindowsPicturesLoadTheExamplePresetAndClose
         EXPECT_TRUE (window == nullptr || ! window->isVisible()) << "the welcome window closes";
     }
 
-    const auto arrangement = engine().find<ArrangementManager>()->getCurrentArrangementTree();
+    const auto arrangement = engine().arrangements().getCurrentArrangementTree();
     ASSERT_EQ (arrangement.getNumChildren(), scenesBefore + 4);
     EXPECT_EQ (arrangement.getChild (scenesBefore)[IDs::Title].toString(), "Swell Chords");
     EXPECT_TRUE (alerts->shown.empty());

@@ -15,6 +15,7 @@
 #include "outputs/OscDestinationManager.h"
 #include "outputs/OutputIDs.h"
 #include "support/MessageLoop.h"
+#include "support/RunningDeviceThreads.h"
 #include "support/TemporaryUserFolders.h"
 #include "support/TestDevice.h"
 #include "ui/UserInterface.h"
@@ -60,7 +61,8 @@ public:
     {
         ++record.released;
         record.releasedOnThisThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-        record.deviceThreadRunningAtRelease = DeviceThread::getNumRunning() > 0;
+        auto* deviceThread = engine.findProvided<DeviceThread>();
+        record.deviceThreadRunningAtRelease = deviceThread != nullptr && deviceThread->isRunning();
         record.arrangementManagerGoneAtRelease = engine.find<ArrangementManager>() == nullptr;
         record.deviceManagerAliveAtRelease = engine.find<DeviceManager>() != nullptr;
         record.arrangementManagerMadeAgainAtRelease = engine.find<ArrangementManager>() != nullptr;
@@ -76,8 +78,8 @@ class EngineShutdownTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TestDevice::registerKind (*engine->find<DeviceManager>());
-        engine->find<ArrangementManager>()->getInstrumentKinds().add (
+        TestDevice::registerKind (engine->devices());
+        engine->arrangements().getInstrumentKinds().add (
             IDs::NOTEMATRIX.toString(), [this] (juce::ValueTree& node, Scene*)
             { return std::make_shared<ProbeInstrument> (node, record, *engine); });
     }
@@ -107,7 +109,7 @@ protected:
     ProbeRecord record;
 
     // As the program has them: the engine, with its device thread, and the user interface made after it.
-    std::unique_ptr<Engine> engine = std::make_unique<KorvelEngine> (
+    std::unique_ptr<KorvelEngine> engine = std::make_unique<KorvelEngine> (
         Engine::Options { .runsDeviceThread = true }, PlatformSeams {},
         [this] (Engine::Handed& made) { made.provide<ApplicationSettings> (&settings); });
     std::unique_ptr<UserInterface> userInterface = std::make_unique<UserInterface> (*engine);
@@ -118,15 +120,15 @@ TEST_F (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
 {
     // What holds the engine, as the program keeps it: in one object that goes before the engine.
     auto project = std::make_unique<Project> (*engine);
-    auto binding = std::make_unique<EngineBinding> (*project, *engine->find<ArrangementManager>());
+    auto binding = std::make_unique<EngineBinding> (*project, engine->arrangements());
     project->loadProject (makeProjectTree());
     testing_support::pumpMessages();
 
     // The engine as the running program has it.
-    ASSERT_TRUE (engine->find<DeviceManager>()->isDeviceThreadRunning());
-    ASSERT_EQ (DeviceThread::getNumRunning(), 1);
-    ASSERT_EQ (engine->find<DeviceManager>()->getDevices().size(), 1u);
-    ASSERT_EQ (engine->find<ArrangementManager>()->getArrangement().getNumScenes(), 2);
+    ASSERT_TRUE (engine->devices().isDeviceThreadRunning());
+    ASSERT_EQ (countRunningDeviceThreads (1), 1);
+    ASSERT_EQ (engine->devices().getDevices().size(), 1u);
+    ASSERT_EQ (engine->arrangements().getArrangement().getNumScenes(), 2);
     ASSERT_NE (engine->find<SafeDeleter>(), nullptr);
     ASSERT_NE (engine->find<SoloManager>(), nullptr);
     ASSERT_NE (engine->find<ProcessorFactory>(), nullptr);
@@ -151,5 +153,5 @@ TEST_F (EngineShutdownTest, TheDeviceThreadStopsBeforeTheArrangementsGoAndNoServ
     EXPECT_EQ (record.deleted, 2);
     EXPECT_TRUE (record.deviceManagerGoneAtDeletion);
 
-    EXPECT_EQ (DeviceThread::getNumRunning(), 0);
+    EXPECT_EQ (countRunningDeviceThreads (0), 0);
 }

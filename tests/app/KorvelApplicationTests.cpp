@@ -357,7 +357,7 @@ TEST_F (KorvelApplicationTest, ShutdownRunsWhatTheDeviceThreadHasQueuedBeforeThe
     engineOptions.clock = &clock;
     engineOptions.runsDeviceThread = false;
     auto& application = construct();
-    auto& devices = *engine().find<DeviceManager>();
+    auto& devices = engine().devices();
     auto* messages = juce::MessageManager::getInstance();
     ASSERT_FALSE (messages->hasStopMessageBeenSent());
 

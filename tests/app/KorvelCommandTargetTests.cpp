@@ -523,8 +523,8 @@ TEST_F (CommandTest, TheArrangementManagerTheMidiMappingOverviewAndTheFirmwareUp
 
 TEST_F (CommandTest, AGlovesHealthCheckOpensInItsToolWindowAndClosesWhenTheGloveIsRemoved)
 {
-    TestGlove::registerKinds (*engine().find<DeviceManager>());
-    auto device = engine().find<DeviceManager>()->addNewDevice (TestGlove::type2025.toString(), 0);
+    TestGlove::registerKinds (engine().devices());
+    auto device = engine().devices().addNewDevice (TestGlove::type2025.toString(), 0);
     auto* glove = dynamic_cast<Glove*> (device.get());
     ASSERT_NE (glove, nullptr);
     auto* ui = glove->getDeviceManager().getUserInterface();
@@ -542,7 +542,7 @@ TEST_F (CommandTest, AGlovesHealthCheckOpensInItsToolWindowAndClosesWhenTheGlove
     ASSERT_NE (check, nullptr);
     EXPECT_EQ (&check->getGlove(), glove);
 
-    engine().find<DeviceManager>()->removeDeviceWithUniqueId (glove->getUniqueId());
+    engine().devices().removeDeviceWithUniqueId (glove->getUniqueId());
     device.reset();
     EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return window == nullptr; }));
 }

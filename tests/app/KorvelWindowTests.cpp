@@ -134,7 +134,7 @@ TEST_F (KorvelWindowTest, SwitchingArrangementInPerformModeOpensItsFilesOnlyWhen
     const auto notes = folder.get().getChildFile ("notes.txt");
     ASSERT_TRUE (notes.replaceWithText ("Set list"));
 
-    auto& manager = *engine().find<ArrangementManager>();
+    auto& manager = engine().arrangements();
     manager.createArrangement ("With files");
     testing_support::pumpMessages();
     const auto withFiles = manager.getCurrentArrangementIndex();

@@ -92,19 +92,19 @@ protected:
     */
     juce::File writeShow()
     {
-        auto& devices = *engine().find<DeviceManager>();
+        auto& devices = engine().devices();
 
         for (const auto& type :
              { IDs::OndoGloveV2Device, IDs::OscInterfaceDevice, IDs::MidiInterfaceDevice, IDs::SondiDevice,
                IDs::DuverGloveDevice, IDs::MicrobitDevice, IDs::XsensSuitDevice, IDs::LeapMotionDevice,
                IDs::HaloRingDevice, IDs::SensorModuleDevice, IDs::IMUMocapDevice, IDs::OndoGloveDevice })
-            if (engine().find<DeviceManager>()->isDeviceKindAvailable (type))
+            if (engine().devices().isDeviceKindAvailable (type))
                 devices.addNewDevice (type.toString(), 0);
 
         const auto test = devices.addNewDevice (TestDevice::type.toString(), 3);
         const auto id = test->getUniqueId();
 
-        auto& arrangement = engine().find<ArrangementManager>()->getArrangement();
+        auto& arrangement = engine().arrangements().getArrangement();
         arrangement.addScene ("Chorus");
         auto verse = arrangement.getTree().getChild (0);
         auto chorus = arrangement.getTree().getChild (1);
@@ -125,10 +125,7 @@ protected:
 
         const auto addInput =
             [this, id] (juce::ValueTree combination, const juce::Identifier& input, DeviceInputType type)
-        {
-            InputCombination::addInputToTree (*engine().find<DeviceManager>(), combination, id, {}, input.toString(),
-                                              (int) type);
-        };
+        { InputCombination::addInputToTree (engine().devices(), combination, id, {}, input.toString(), (int) type); };
 
         auto chord = tools.getChild (0).getChildWithName (IDs::CHORDLIST).getChild (0);
 
@@ -155,8 +152,7 @@ protected:
 
     std::shared_ptr<TestDevice> device()
     {
-        return std::dynamic_pointer_cast<TestDevice> (
-            engine().find<DeviceManager>()->getDeviceWithUniqueId (testDevice));
+        return std::dynamic_pointer_cast<TestDevice> (engine().devices().getDeviceWithUniqueId (testDevice));
     }
 
     /**
@@ -275,8 +271,8 @@ TEST_F (LookingAndPlayingTest, AShowOpenedPlayedAndClickedThroughIsNoEditAndQuit
         }
     }
 
-    const auto scene = engine().find<ArrangementManager>()->getCurrentSceneTree();
-    int nodes = (int) engine().find<DeviceManager>()->getDevices().size();
+    const auto scene = engine().arrangements().getCurrentSceneTree();
+    int nodes = (int) engine().devices().getDevices().size();
 
     for (const auto& list : { IDs::MAPPINGINPUTLIST, IDs::MAPPINGOUTPUTLIST, IDs::INSTRUMENTLIST })
         nodes += scene.getChildWithName (list).getNumChildren();

@@ -77,8 +77,8 @@ TEST_F (MidiPortNoticeTest, WithoutASequencerTheProgramSaysWhyOnceAndItsPortShow
     testing_support::pumpMessages();
     EXPECT_TRUE (chooser.isPortMissing());
     EXPECT_EQ (chooser.findColour (juce::ComboBox::textColourId), getColourForId (ColourIds::error));
-    engine().find<MidiOutputManager>()->sendMessage (MidiOutputManager::virtualPortIndex,
-                                                     juce::MidiMessage::controllerEvent (1, 7, 100));
+    engine().midiOutputs().sendMessage (MidiOutputManager::virtualPortIndex,
+                                        juce::MidiMessage::controllerEvent (1, 7, 100));
 
     // "OK" closes it.
     auto* ok = testing_support::findChild<juce::TextButton> (content, "OK");

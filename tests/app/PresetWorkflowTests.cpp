@@ -65,7 +65,7 @@ protected:
 
     juce::ValueTree currentScene()
     {
-        auto arrangement = engine().find<ArrangementManager>()->getCurrentArrangementTree();
+        auto arrangement = engine().arrangements().getCurrentArrangementTree();
         return arrangement.getChild ((int) arrangement[IDs::CurrentScene]);
     }
 
@@ -73,7 +73,7 @@ protected:
     {
         juce::StringArray titles;
 
-        for (const auto& scene : engine().find<ArrangementManager>()->getCurrentArrangementTree())
+        for (const auto& scene : engine().arrangements().getCurrentArrangementTree())
             titles.add (scene[IDs::Title].toString());
 
         return titles;
@@ -95,7 +95,7 @@ protected:
 TEST_F (PresetWorkflowTest, APresetBuiltFromTheCurrentSceneIsFoundBySearchAndLoadsIntoANewProject)
 {
     // A scene whose mapping input listens to a device of the project.
-    auto device = engine().find<DeviceManager>()->createDevice (TestDevice::makeNode());
+    auto device = engine().devices().createDevice (TestDevice::makeNode());
     ASSERT_NE (device, nullptr);
     testing_support::pumpMessages();
 
@@ -116,8 +116,7 @@ TEST_F (PresetWorkflowTest, APresetBuiltFromTheCurrentSceneIsFoundBySearchAndLoa
     auto* scenes = testing_support::findChild<SceneListComponent> (*component);
     ASSERT_NE (scenes, nullptr);
     scenes->performMenuItem (SceneListComponent::saveAsPresetItem,
-                             (int) engine().find<ArrangementManager>()->getCurrentArrangementTree()[IDs::CurrentScene],
-                             {});
+                             (int) engine().arrangements().getCurrentArrangementTree()[IDs::CurrentScene], {});
     testing_support::pumpMessages();
     auto* builder = lastToolWindow<PresetBuilderComponent> ("Create Preset");
     ASSERT_NE (builder, nullptr);

@@ -21,7 +21,7 @@ protected:
         toolbar = &component->getToolbar();
     }
 
-    juce::ValueTree arrangementTree() { return engine().find<ArrangementManager>()->getCurrentArrangementTree(); }
+    juce::ValueTree arrangementTree() { return engine().arrangements().getCurrentArrangementTree(); }
     juce::ValueTree scene (int index) { return arrangementTree().getChild (index); }
     juce::UndoManager& undo() { return *UndoController::getUndoManager (app->getProject().getEngine()); }
 
@@ -160,7 +160,7 @@ TEST_F (ToolbarTest, TheSoloIndicatorShowsAnySoloAndAClickClearsThemAll)
 
 TEST_F (ToolbarTest, TheNameBoxRenamesTheCurrentSceneAsAnUndoableEdit)
 {
-    auto& arrangement = engine().find<ArrangementManager>()->getArrangement();
+    auto& arrangement = engine().arrangements().getArrangement();
     arrangement.addScene ("Intro");
     arrangement.addScene ("Verse");
     testing_support::pumpMessages();
@@ -192,7 +192,7 @@ TEST_F (ToolbarTest, TheNameBoxRenamesTheCurrentSceneAsAnUndoableEdit)
 
 TEST_F (ToolbarTest, DeletingTheLastSceneEmptiesTheBoxAndANewMappingInputMakesAScene)
 {
-    auto& arrangement = engine().find<ArrangementManager>()->getArrangement();
+    auto& arrangement = engine().arrangements().getArrangement();
 
     if (arrangement.getNumScenes() == 0)
         arrangement.addScene ("Only");
@@ -249,7 +249,7 @@ TEST_F (ToolbarTest, TheAddButtonsEachMakeOneUndoStep)
 
 TEST_F (ToolbarTest, TheInstrumentChooserAddsAnInstrumentInOneStepAndCloses)
 {
-    auto& arrangement = engine().find<ArrangementManager>()->getArrangement();
+    auto& arrangement = engine().arrangements().getArrangement();
 
     while (arrangement.getNumScenes() > 0)
         arrangement.removeScene (0);
@@ -290,7 +290,7 @@ TEST_F (ToolbarTest, TheInstrumentChooserAddsAnInstrumentInOneStepAndCloses)
 
 TEST_F (ToolbarTest, TheNotesButtonShowsWhetherTheSceneHasNotesAndOpensOneWindow)
 {
-    auto& arrangement = engine().find<ArrangementManager>()->getArrangement();
+    auto& arrangement = engine().arrangements().getArrangement();
     arrangement.addScene ("With notes");
     arrangement.addScene ("Without");
     testing_support::pumpMessages();
@@ -388,7 +388,7 @@ TEST_F (ToolbarTest, TheFeedbackButtonOpensTheFeedbackForm)
 
 TEST_F (ToolbarTest, TheArrangementSelectorListsTheArrangementsAndSwitches)
 {
-    auto& manager = *engine().find<ArrangementManager>();
+    auto& manager = engine().arrangements();
     manager.createArrangement ("Second");
     testing_support::pumpMessages();
 

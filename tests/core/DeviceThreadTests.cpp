@@ -370,8 +370,8 @@ TEST (EngineClock, EachEngineRunsItsTimersOnTheClockItWasHandedWhicheverWasMadeL
     EXPECT_EQ (firstClock.getNumRunningTimers(), timersOfAnEngine);
     EXPECT_EQ (secondClock.getNumRunningTimers(), timersOfAnEngine);
 
-    auto& firstDevices = *first.find<DeviceManager>();
-    auto& secondDevices = *second.find<DeviceManager>();
+    auto& firstDevices = first.devices();
+    auto& secondDevices = second.devices();
 
     auto firstTimer = std::make_shared<AtomicCountingTimer> (100, 10);
     auto secondTimer = std::make_shared<AtomicCountingTimer> (100, 10);
@@ -562,9 +562,9 @@ private:
 // reaches a freed input; in any build, that the replaced inputs are freed.
 TEST_F (DeviceThreadTest, InputsRebuiltWhileAReceiveThreadQueuesValues)
 {
-    engine->find<DeviceManager>()->registerDeviceKind (RebuildingDevice::type, "Rebuilding",
-                                                       [] (const juce::ValueTree& node, DeviceManager& manager)
-                                                       { return std::make_shared<RebuildingDevice> (manager, node); });
+    engine->devices().registerDeviceKind (RebuildingDevice::type, "Rebuilding",
+                                          [] (const juce::ValueTree& node, DeviceManager& manager)
+                                          { return std::make_shared<RebuildingDevice> (manager, node); });
     juce::ValueTree node (IDs::DEVICE);
     node.setProperty (IDs::DeviceType, RebuildingDevice::type.toString(), nullptr);
     auto device = std::dynamic_pointer_cast<RebuildingDevice> (manager().createDevice (node));

@@ -16,71 +16,70 @@
 
 namespace
 {
-enum class ToySlot
-{
-    first,
-    second,
-    third,
-    count
-};
-
 using Journal = std::vector<std::string>;
 Journal* journal = nullptr;
 
-class ToyOwner;
+template <int slot>
+class Toy;
+
+using First = Toy<0>;
+using Second = Toy<1>;
+using Third = Toy<2>;
+using ToySlots = ServiceList<First, Second, Third>;
 
 /** A service that notes when it is made and destroyed, and what it finds of the others then. */
-template <ToySlot slot>
+template <int slot>
 class Toy
 {
 public:
-    KORVEL_DECLARE_SERVICE (Toy, slot)
+    KORVEL_DECLARE_SERVICE (Toy)
 
     ~Toy() { journal->push_back (name() + " destroyed, finding " + found()); }
 
-    static std::string name() { return "toy " + std::to_string ((int) slot); }
+    static std::string name() { return "toy " + std::to_string (slot); }
 
 private:
-    explicit Toy (ServiceTable<ToySlot>& tableToUse) : table (tableToUse)
+    explicit Toy (ServiceTable<ToySlots>& tableToUse) : table (tableToUse)
     {
         journal->push_back (name() + " made, finding " + found());
     }
 
-    std::string found() const;
+    std::string found() const
+    {
+        std::string result;
+        result += table.template find<First>() != nullptr ? "0" : "-";
+        result += table.template find<Second>() != nullptr ? "1" : "-";
+        result += table.template find<Third>() != nullptr ? "2" : "-";
+        return result;
+    }
 
-    ServiceTable<ToySlot>& table;
+    ServiceTable<ToySlots>& table;
 };
-
-using First = Toy<ToySlot::first>;
-using Second = Toy<ToySlot::second>;
-using Third = Toy<ToySlot::third>;
-
-template <ToySlot slot>
-std::string Toy<slot>::found() const
-{
-    std::string result;
-    result += table.template find<First>() != nullptr ? "0" : "-";
-    result += table.template find<Second>() != nullptr ? "1" : "-";
-    result += table.template find<Third>() != nullptr ? "2" : "-";
-    return result;
-}
 
 /** An owner that keeps the first and third toys and not the second: the first goes first, so it is made last. */
 class ToyOwner
 {
 public:
-    ServiceTable<ToySlot> table;
-    OwnedService<Third> third { table, table };
-    OwnedService<First> first { table, table };
+    ServiceTable<ToySlots> table;
+    OwnedService<ToySlots, Third> third { table, table };
+    OwnedService<ToySlots, First> first { table, table };
 };
 
 /** An owner that keeps its toys in the wrong order: the third goes before the first. */
 class DisorderedToyOwner
 {
 public:
-    ServiceTable<ToySlot> table;
-    OwnedService<First> first { table, table };
-    OwnedService<Third> third { table, table };
+    ServiceTable<ToySlots> table;
+    OwnedService<ToySlots, First> first { table, table };
+    OwnedService<ToySlots, Third> third { table, table };
+};
+
+/** An owner that keeps every toy of the list, made from the list, each handed the owner's table. */
+class WholeToyOwner
+{
+public:
+    ServiceTable<ToySlots> table;
+    ServiceMembers<ToySlots> members { table, table };
 };
 
 class ServiceTableTest : public ::testing::Test
@@ -126,12 +125,40 @@ TEST_F (ServiceTableTest, AnOwnerWhoseServicesGoOutOfTheOrderOfTheirSlotsEndsThe
                   "a service went before one of an earlier slot: its owner keeps them out of order.");
 }
 
-TEST (ServiceTable, AnOwnerChecksAtCompileTimeThatItsServicesFillEverySlotOnce)
+TEST_F (ServiceTableTest, AnOwnerThatKeepsTwoServicesForOneSlotEndsTheProgram)
 {
-    static_assert (ServiceTable<ToySlot>::fillEverySlotOnce<First, Second, Third>());
-    static_assert (ServiceTable<ToySlot>::fillEverySlotOnce<Third, First, Second>());
-    static_assert (! ServiceTable<ToySlot>::fillEverySlotOnce<First, Third>(), "a slot without a service");
-    static_assert (! ServiceTable<ToySlot>::fillEverySlotOnce<First, Second, Third, Second>(), "a slot named twice");
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const auto keepASecondMemberForAFilledSlot = []
+    {
+        ServiceTable<ToySlots> table;
+        OwnedService<ToySlots, Third> third { table, table };
+        OwnedService<ToySlots, Third> anotherThird { table, table };
+    };
+
+    EXPECT_DEATH (keepASecondMemberForAFilledSlot(),
+                  "a service was entered in a slot that another holds: its owner keeps two.");
+}
+
+TEST_F (ServiceTableTest, MembersMadeFromTheListFillEverySlotAndGoInTheOrderOfTheList)
+{
+    {
+        WholeToyOwner owner;
+        EXPECT_EQ (&owner.members.get<First>(), owner.table.find<First>());
+        EXPECT_EQ (&owner.members.get<Second>(), owner.table.find<Second>());
+        EXPECT_EQ (&owner.members.get<Third>(), owner.table.find<Third>());
+    }
+
+    EXPECT_EQ (events, (Journal { "toy 2 made, finding ---", "toy 1 made, finding --2", "toy 0 made, finding -12",
+                                  "toy 0 destroyed, finding -12", "toy 1 destroyed, finding --2",
+                                  "toy 2 destroyed, finding ---" }));
+}
+
+TEST (ServiceTable, AListThatNamesAServiceTwiceIsRefusedAtCompileTime)
+{
+    static_assert (ToySlots::listsEachOnce);
+    static_assert (ToySlots::slotOf<First>() == 0 && ToySlots::slotOf<Third>() == 2);
+    static_assert (! ServiceList<First, Second, Third, Second>::listsEachOnce, "a slot named twice");
+    static_assert (! ServiceList<Second, Second>::listsEachOnce, "a slot named twice");
 }
 
 TEST_F (ServiceTableTest, AnotherThreadFindsTheServicesTheOwnerKeeps)
@@ -224,20 +251,13 @@ TEST (Engine, ARegistrationLeftWhenItsEngineGoesEndsTheProgram)
         "an object provided to an engine \\(its registration\\) outlived the engine.");
 }
 
-/** A service of the whole engine's, which a core alone never keeps. */
-class SoloCount
-{
-public:
-    KORVEL_DECLARE_SERVICE (SoloCount, EngineSlot::solo)
-};
-
 TEST (Engine, ReachingAServiceItDoesNotKeepEndsTheProgramWhereFindingItFindsNone)
 {
-    Engine core;
-    EXPECT_EQ (core.find<SoloCount>(), nullptr);
+    Engine core; // the solo count is a service of the whole engine's, which a core alone never keeps
+    EXPECT_EQ (core.find<SoloManager>(), nullptr);
 
     GTEST_FLAG_SET (death_test_style, "threadsafe");
-    EXPECT_DEATH (core.service<SoloCount>(), "a service was reached in an engine without it");
+    EXPECT_DEATH (core.service<SoloManager>(), "a service was reached in an engine without it");
 }
 
 /** A name service that answers every name with its own address, to tell the resolvers in use apart. */

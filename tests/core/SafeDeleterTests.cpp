@@ -70,7 +70,7 @@ protected:
     std::weak_ptr<Retiree> retire (const std::string& name)
     {
         auto object = std::make_shared<Retiree> (name, journal);
-        engine->find<SafeDeleter>()->scheduleForDeletion (object);
+        engine->deleter().scheduleForDeletion (object);
         return object;
     }
 
@@ -94,7 +94,7 @@ TEST_F (SafeDeleterTest, AnObjectIsDeletedOnlyAtTheFirstSweepAfterItsReleaseTask
     advance (SafeDeleter::sweepIntervalMs);
     EXPECT_TRUE (object.expired());
     EXPECT_EQ (journal->events(), (std::vector<std::string> { "a prepared", "a released", "a deleted" }));
-    EXPECT_EQ (engine->find<SafeDeleter>()->getNumScheduled(), 0);
+    EXPECT_EQ (engine->deleter().getNumScheduled(), 0);
 }
 
 TEST_F (SafeDeleterTest, ObjectsAreReleasedInSchedulingOrderAndSweptTogether)
@@ -111,11 +111,11 @@ TEST_F (SafeDeleterTest, ObjectsAreReleasedInSchedulingOrderAndSweptTogether)
 TEST_F (SafeDeleterTest, AnObjectHeldElsewhereDiesWithItsLastHolder)
 {
     auto tile = std::make_shared<Retiree> ("a", journal);
-    engine->find<SafeDeleter>()->scheduleForDeletion (tile);
+    engine->deleter().scheduleForDeletion (tile);
     drainDeviceThread();
     advance (SafeDeleter::sweepIntervalMs);
 
-    EXPECT_EQ (engine->find<SafeDeleter>()->getNumScheduled(), 0);
+    EXPECT_EQ (engine->deleter().getNumScheduled(), 0);
     EXPECT_EQ (journal->events().size(), 2u);
 
     tile.reset();
@@ -131,7 +131,7 @@ TEST_F (SafeDeleterTest, AfterTheDeviceThreadStoppedAnObjectIsReleasedAtOnceAndD
 
     advance (SafeDeleter::sweepIntervalMs);
     EXPECT_TRUE (object.expired());
-    EXPECT_EQ (engine->find<SafeDeleter>()->getNumScheduled(), 0);
+    EXPECT_EQ (engine->deleter().getNumScheduled(), 0);
 }
 
 // An engine made without a deleter (the core alone) and with no device thread: nothing is left to retire to.
@@ -147,9 +147,9 @@ TEST (SafeDeleterOfACoreEngine, AnObjectRetiredWithoutADeleterIsReleasedAndDelet
 
 TEST_F (SafeDeleterTest, SchedulingNothingIsHarmless)
 {
-    engine->find<SafeDeleter>()->scheduleForDeletion (nullptr);
+    engine->deleter().scheduleForDeletion (nullptr);
     drainDeviceThread();
-    EXPECT_EQ (engine->find<SafeDeleter>()->getNumScheduled(), 0);
+    EXPECT_EQ (engine->deleter().getNumScheduled(), 0);
 }
 
 //==============================================================================
@@ -162,7 +162,7 @@ class SafeDeleterOnDeviceThreadTest : public DeviceThreadTest
 TEST_F (SafeDeleterOnDeviceThreadTest, ObjectsAreReleasedOnTheDeviceThreadAndDeletedOnTheMessageThread)
 {
     auto journal = std::make_shared<DeletionJournal>();
-    auto& deleter = *engine->find<SafeDeleter>();
+    auto& deleter = engine->deleter();
     constexpr int count = 300;
 
     for (int i = 0; i < count; ++i)

@@ -58,71 +58,88 @@ TEST (ThreadChecks, WithoutAHandlerABrokenRuleEndsTheProgram)
         {
             ThreadChecks::setWrongThreadHandler (nullptr);
             KorvelEngine engine;
-            auto* deleter = engine.find<SafeDeleter>();
-            runOnOtherThread ([deleter] { deleter->scheduleForDeletion (nullptr); });
+            auto& deleter = engine.deleter();
+            runOnOtherThread ([&deleter] { deleter.scheduleForDeletion (nullptr); });
         },
         "Korvel: scheduleForDeletion was called off the message thread.");
 }
 
 TEST_F (DeviceThreadTest, DeviceThreadCodeIsCheckedAgainstTheRunningDeviceThread)
 {
-    EXPECT_FALSE (ThreadChecks::isDeviceThread()) << "the message thread is not the running device thread";
+    auto& thread = manager().getDeviceThread();
+    EXPECT_FALSE (ThreadChecks::isDeviceThread (thread)) << "the message thread is not the running device thread";
 
     // The device thread's timer list is its own.
     EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS (runOnOtherThread ([this] { manager().addIntervalTimer (nullptr); }),
                                             "addIntervalTimer was called off the device thread.");
 
     std::atomic<bool> onDeviceThread { false };
-    manager().callOnDeviceThread ([&] { onDeviceThread = ThreadChecks::isDeviceThread(); });
+    manager().callOnDeviceThread ([&] { onDeviceThread = ThreadChecks::isDeviceThread (thread); });
     ASSERT_TRUE (waitForDeviceThread());
     EXPECT_TRUE (onDeviceThread.load());
 
     // Once the thread has stopped, what still runs runs on the thread that stops it.
     manager().shutdownTaskQueue();
-    EXPECT_TRUE (ThreadChecks::isDeviceThread());
+    EXPECT_TRUE (ThreadChecks::isDeviceThread (thread));
 }
 
 TEST_F (EngineTest, WhileATestStepsTheLoopItsThreadRunsDeviceThreadCode)
 {
     bool checked = false;
-    manager().callOnDeviceThread ([&] { checked = ThreadChecks::isDeviceThread(); });
+    manager().callOnDeviceThread ([&] { checked = ThreadChecks::isDeviceThread (manager().getDeviceThread()); });
     runDeviceThread();
     EXPECT_TRUE (checked);
 }
 
-TEST (ThreadChecks, EachEngineRunsItsDeviceThreadCodeOnItsOwnThreadWhileAnotherEngineRuns)
+TEST (ThreadChecks, EachEngineRunsItsDeviceThreadCodeOnItsOwnThreadAndNotOnAnotherEngines)
 {
     KorvelEngine first (Engine::Options { .runsDeviceThread = true });
     KorvelEngine second (Engine::Options { .runsDeviceThread = true });
-    Engine* engines[] = { &first, &second };
+    auto& firstThread = first.devices().getDeviceThread();
+    auto& secondThread = second.devices().getDeviceThread();
 
-    for (auto* engine : engines)
-        ASSERT_NE (engine->find<DeviceManager>(), nullptr);
+    for (auto* thread : { &firstThread, &secondThread })
+        EXPECT_FALSE (ThreadChecks::isDeviceThread (*thread)) << "the message thread is neither engine's device thread";
 
-    EXPECT_FALSE (ThreadChecks::isDeviceThread()) << "the message thread is neither engine's device thread";
-
-    for (auto* engine : engines)
+    for (auto [engine, own, other] :
+         { std::tuple { &first, &firstThread, &secondThread }, std::tuple { &second, &secondThread, &firstThread } })
     {
-        auto* devices = engine->find<DeviceManager>();
         auto done = std::make_shared<juce::WaitableEvent>();
-        std::atomic<bool> checked { false }, onItsOwnThread { false };
+        std::atomic<bool> checked { false }, otherChecked { true }, onItsOwnThread { false };
 
         engine->postToDeviceThread (
-            [&, done]
+            [&, done, own = own, other = other, devices = &engine->devices()]
             {
-                checked = ThreadChecks::isDeviceThread();
+                checked = ThreadChecks::isDeviceThread (*own);
+                otherChecked = ThreadChecks::isDeviceThread (*other);
                 onItsOwnThread = devices->isThisTheDeviceThread();
                 done->signal();
             });
 
         ASSERT_TRUE (done->wait (5000));
         EXPECT_TRUE (checked.load());
+        EXPECT_FALSE (otherChecked.load()) << "one engine's device thread is not the other's";
         EXPECT_TRUE (onItsOwnThread.load()) << "a task goes to the thread of the engine it was posted to";
     }
 
-    // One engine's thread stopping leaves the other's rule in force; once none runs, any thread may step a loop.
-    first.find<DeviceManager>()->shutdownTaskQueue();
-    EXPECT_FALSE (ThreadChecks::isDeviceThread());
-    second.find<DeviceManager>()->shutdownTaskQueue();
-    EXPECT_TRUE (ThreadChecks::isDeviceThread());
+    // One engine's device-thread code called on the other engine's device thread is named.
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS (
+        {
+            auto done = std::make_shared<juce::WaitableEvent>();
+            first.postToDeviceThread (
+                [&second, done]
+                {
+                    second.devices().addIntervalTimer (nullptr);
+                    done->signal();
+                });
+            done->wait (5000);
+        },
+        "addIntervalTimer was called off the device thread.");
+
+    // One engine's thread stopping leaves the other's rule in force; a stopped thread's code may run anywhere.
+    first.devices().shutdownTaskQueue();
+    EXPECT_TRUE (ThreadChecks::isDeviceThread (firstThread));
+    EXPECT_FALSE (ThreadChecks::isDeviceThread (secondThread));
+    second.devices().shutdownTaskQueue();
+    EXPECT_TRUE (ThreadChecks::isDeviceThread (secondThread));
 }

@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        device = std::make_unique<TestDevice> (*engine->find<DeviceManager>(), TestDevice::makeNode());
+        device = std::make_unique<TestDevice> (engine->devices(), TestDevice::makeNode());
         device->getTree().setProperty (IDs::UserDeviceName, "Ondo Glove Left", nullptr);
         analyser = std::make_unique<ConnectionAnalyser> (*device);
     }

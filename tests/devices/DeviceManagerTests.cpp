@@ -43,7 +43,7 @@ struct FakeDeviceUsers : DeviceUsers
 
     void removeAllEntitiesThatUseDevice (int id) override
     {
-        auto node = engine.find<DeviceManager>()->getDeviceTreeWithUniqueId (id);
+        auto node = engine.service<DeviceManager>().getDeviceTreeWithUniqueId (id);
         log.add ("removeEntities " + juce::String (id) + (node.getParent().isValid() ? " (node present)" : ""));
         usedIds.erase (id);
     }
@@ -75,12 +75,12 @@ protected:
     /** Makes a kind creatable as a TestDevice that keeps a copy of each node as the factory received it. */
     void registerRecordingKind (const juce::Identifier& type)
     {
-        engine->find<DeviceManager>()->registerDeviceKind (type, "Recorded",
-                                                           [this] (const juce::ValueTree& node, DeviceManager& manager)
-                                                           {
-                                                               receivedNodes.push_back (node.createCopy());
-                                                               return std::make_shared<TestDevice> (manager, node);
-                                                           });
+        engine->devices().registerDeviceKind (type, "Recorded",
+                                              [this] (const juce::ValueTree& node, DeviceManager& manager)
+                                              {
+                                                  receivedNodes.push_back (node.createCopy());
+                                                  return std::make_shared<TestDevice> (manager, node);
+                                              });
     }
 
     juce::ValueTree root { IDs::KORVEL };
@@ -514,10 +514,9 @@ public:
 TEST_F (DeviceManagerTest, DisconnectingAllGlovesReachesOnlyTheGloveKinds)
 {
     for (auto type : { IDs::DuverGloveDevice, IDs::OndoGloveV2Device })
-        engine->find<DeviceManager>()->registerDeviceKind (
-            type, "Ondo Glove",
-            [type] (const juce::ValueTree& node, DeviceManager& manager)
-            { return std::make_shared<FakeGlove> (manager, node, type); });
+        engine->devices().registerDeviceKind (type, "Ondo Glove",
+                                              [type] (const juce::ValueTree& node, DeviceManager& manager)
+                                              { return std::make_shared<FakeGlove> (manager, node, type); });
 
     auto duver = manager().addNewDevice ("DuverGloveDevice", 0);
     addTestDevice();
@@ -525,24 +524,23 @@ TEST_F (DeviceManagerTest, DisconnectingAllGlovesReachesOnlyTheGloveKinds)
 
     // The first glove was connected, the second was not: only the first is handed back, to connect again later.
     std::vector<Device*> disconnected;
-    auto installed = engine->find<DeviceManager>()->setGloveDisconnector (
+    auto installed = engine->devices().setGloveDisconnector (
         [&] (Device& d)
         {
             disconnected.push_back (&d);
             return &d == duver.get();
         });
     const auto wereConnected = manager().disconnectAllGloves();
-    engine->find<DeviceManager>()->setGloveDisconnector (std::move (installed));
+    engine->devices().setGloveDisconnector (std::move (installed));
 
     EXPECT_EQ (disconnected, (std::vector<Device*> { duver.get(), ondo.get() }));
     ASSERT_EQ (wereConnected.size(), 1u);
     EXPECT_EQ (wereConnected[0].lock(), duver);
 
     std::vector<Device*> reconnected;
-    auto reconnector =
-        engine->find<DeviceManager>()->setGloveReconnector ([&] (Device& d) { reconnected.push_back (&d); });
-    engine->find<DeviceManager>()->reconnectGloves (wereConnected);
-    engine->find<DeviceManager>()->setGloveReconnector (std::move (reconnector));
+    auto reconnector = engine->devices().setGloveReconnector ([&] (Device& d) { reconnected.push_back (&d); });
+    engine->devices().reconnectGloves (wereConnected);
+    engine->devices().setGloveReconnector (std::move (reconnector));
     EXPECT_EQ (reconnected, (std::vector<Device*> { duver.get() }));
 }
 

@@ -341,7 +341,7 @@ protected:
     void SetUp() override
     {
         ManualClockDeviceThreadTest::SetUp();
-        TestGlove::registerKinds (*engine->find<DeviceManager>());
+        TestGlove::registerKinds (engine->devices());
         glove = std::dynamic_pointer_cast<TestGlove> (manager().createDevice (TestGlove::makeNode()));
         glove->takeCalls();
         glove->addStatusListener (&status);

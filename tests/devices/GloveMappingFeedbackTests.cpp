@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        TestGlove::registerKinds (*engine->find<DeviceManager>());
+        TestGlove::registerKinds (engine->devices());
         glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type2025.toString(), 1));
         ASSERT_NE (glove, nullptr);
         glove->takeCalls();

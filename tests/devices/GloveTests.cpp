@@ -152,8 +152,8 @@ TEST_F (GloveBaseTest, DefaultNameFollowsTheHandTheNodeCameWith)
 
 TEST_F (GloveBaseTest, ManagerDisconnectsEveryGloveKind)
 {
-    TestGlove::registerAs (*engine->find<DeviceManager>(), IDs::OndoGloveV2Device, 1);
-    TestGlove::registerAs (*engine->find<DeviceManager>(), IDs::DuverGloveDevice, 0);
+    TestGlove::registerAs (engine->devices(), IDs::OndoGloveV2Device, 1);
+    TestGlove::registerAs (engine->devices(), IDs::DuverGloveDevice, 0);
     manager().setProjectTree (juce::ValueTree (IDs::KORVEL));
 
     auto current =

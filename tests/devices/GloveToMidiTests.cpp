@@ -23,7 +23,7 @@ protected:
     {
         MidiOutputTest::SetUp();
         openVirtualPort();
-        TestGlove::registerKinds (*engine->find<DeviceManager>());
+        TestGlove::registerKinds (engine->devices());
         glove =
             std::dynamic_pointer_cast<TestGlove> (manager().createDevice (TestGlove::makeNode (TestGlove::type, 1)));
         ASSERT_NE (glove, nullptr);

@@ -57,9 +57,9 @@ protected:
     void SetUp() override
     {
         CombinationTest::SetUp();
-        engine->find<DeviceManager>()->registerDeviceKind (GroupedDevice::type, "Grouped",
-                                                           [] (const juce::ValueTree& node, DeviceManager& manager)
-                                                           { return std::make_shared<GroupedDevice> (manager, node); });
+        engine->devices().registerDeviceKind (GroupedDevice::type, "Grouped",
+                                              [] (const juce::ValueTree& node, DeviceManager& manager)
+                                              { return std::make_shared<GroupedDevice> (manager, node); });
         g = makeGrouped();
         h = makeGrouped();
     }
@@ -192,9 +192,9 @@ TEST_F (InputCombinationTree, AddingAnInputRemovesWhatItExcludes)
         SCOPED_TRACE (rule.description);
         auto t = makeTree (rule.before);
         const auto added = nodeFor (rule.added);
-        InputCombination::addInputToTree (
-            *engine->find<DeviceManager>(), t, (int) added.getProperty (IDs::DeviceUniqueId), "display name",
-            added.getProperty (IDs::InputId).toString(), (int) added.getProperty (IDs::InputType));
+        InputCombination::addInputToTree (engine->devices(), t, (int) added.getProperty (IDs::DeviceUniqueId),
+                                          "display name", added.getProperty (IDs::InputId).toString(),
+                                          (int) added.getProperty (IDs::InputType));
         EXPECT_EQ (specsOf (t), rule.after);
     }
 }

@@ -499,7 +499,7 @@ TEST_F (MappingInputTest, ARetiredInputLetsGoOfItsInputsCordsAndRamp)
     ASSERT_TRUE (input->isResetRampRunning());
 
     std::weak_ptr<MappingInput> weak = input;
-    engine->find<SafeDeleter>()->scheduleForDeletion (input);
+    engine->deleter().scheduleForDeletion (input);
     input.reset();
     settle();
 

@@ -203,7 +203,7 @@ TEST_F (MappingOutputTest, DevicesFollowChildrenThroughRemovalAndUndo)
     // The devices that left are deleted on the message thread, once the device thread let go.
     drainDeviceThread();
     advance (SafeDeleter::sweepIntervalMs);
-    EXPECT_EQ (engine->find<SafeDeleter>()->getNumScheduled(), 0);
+    EXPECT_EQ (engine->deleter().getNumScheduled(), 0);
 }
 
 TEST_F (MappingOutputTest, ChildOfNoOutputKindGetsAnEmptySlotThatKeepsTheOthersInStep)

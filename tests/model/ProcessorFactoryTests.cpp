@@ -21,7 +21,7 @@ protected:
         if (! engine.has_value())
             engine.emplace();
 
-        return *engine->find<ProcessorFactory>();
+        return engine->processors();
     }
 
     std::vector<juce::String> listedNames()

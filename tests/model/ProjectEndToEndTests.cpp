@@ -53,7 +53,7 @@ protected:
         const auto before = driver.getSentBytes().size();
         device.setInputValueFloat (TestDevice::event1, value);
         settle();
-        engine->find<MidiOutputManager>()->processDueMessages();
+        engine->midiOutputs().processDueMessages();
 
         const auto sent = driver.getSentBytes();
         return { sent.begin() + (std::ptrdiff_t) before, sent.end() };
@@ -175,7 +175,7 @@ TEST_F (ProjectEndToEndTest, TheLivePathFromDeviceInputToMidiPortAllocatesNothin
 
                     pad->setInputValueFloat (TestDevice::movement1, (float) (ms % 100) / 100.0f);
                     drainDeviceThread();
-                    engine->find<MidiOutputManager>()->processDueMessages();
+                    engine->midiOutputs().processDueMessages();
                     allocations += counter.getNumAllocations();
                 }
 

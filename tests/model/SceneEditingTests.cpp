@@ -195,8 +195,8 @@ TEST_F (SceneEditingTest, CopiesLeaveTheirSourcesAlone)
 
     juce::ValueTree output (IDs::MAPPINGOUTPUT, { { IDs::UniqueId, 42 } });
     output.appendChild (juce::ValueTree ("MIDIOUTPUT"), nullptr);
-    Scene::addMappingOutputCopy (sceneTree, output, false, nullptr, engine->getClock());
-    Scene::addMappingOutputCopy (sceneTree, output, true, nullptr, engine->getClock());
+    Scene::addMappingOutputCopy (sceneTree, output, false, nullptr, engine->getUniqueIds());
+    Scene::addMappingOutputCopy (sceneTree, output, true, nullptr, engine->getUniqueIds());
     Scene::addMappingInputCopy (sceneTree, juce::ValueTree (IDs::MAPPINGINPUT, { { IDs::UniqueId, 43 } }), nullptr);
     Scene::addInstrumentCopy (sceneTree, makeInstrumentNode ("a"), nullptr);
 
@@ -217,7 +217,7 @@ TEST_F (SceneEditingTest, RenewedIdsRewireTheCordsOfTheCopiedSet)
     juce::ValueTree aToC (IDs::CONNECTEDNODE, { { IDs::SourceUniqueId, 1 }, { IDs::DestinationUniqueId, 3 } });
 
     juce::Array<juce::ValueTree> copied { a, b, aToB, aToC };
-    Scene::renewUniqueIds (copied, engine->getClock());
+    Scene::renewUniqueIds (copied, engine->getUniqueIds());
 
     const auto newA = (juce::int64) a[IDs::UniqueId];
     const auto newB = (juce::int64) b[IDs::UniqueId];

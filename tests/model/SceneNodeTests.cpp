@@ -1,5 +1,6 @@
 #include "core/DeviceEventSignal.h"
 #include "core/DeviceThread.h"
+#include "core/UniqueIds.h"
 #include "model/SceneNode.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
@@ -45,13 +46,13 @@ struct Activity
 class TestNode final : public SceneNode
 {
 public:
-    TestNode (Clock& clockToUse, std::string nameToUse, int numReceive, int numSend, std::vector<Arrival>* logToUse,
-              bool forwards = false)
+    TestNode (Clock& clockToUse, UniqueIds& ids, std::string nameToUse, int numReceive, int numSend,
+              std::vector<Arrival>* logToUse, bool forwards = false)
         : clock (clockToUse),
           name (std::move (nameToUse)),
           log (logToUse),
           forwardsValues (forwards),
-          id (generateUniqueId (clockToUse))
+          id (ids.next())
     {
         createPorts (clockToUse, numReceive, numSend);
     }
@@ -94,17 +95,17 @@ protected:
 
     std::unique_ptr<TestNode> source (std::string name = "src", int sendPorts = 1)
     {
-        return std::make_unique<TestNode> (clock, std::move (name), 0, sendPorts, &log);
+        return std::make_unique<TestNode> (clock, ids, std::move (name), 0, sendPorts, &log);
     }
 
     std::unique_ptr<TestNode> sink (std::string name, int receivePorts = 1)
     {
-        return std::make_unique<TestNode> (clock, std::move (name), receivePorts, 0, &log);
+        return std::make_unique<TestNode> (clock, ids, std::move (name), receivePorts, 0, &log);
     }
 
     std::unique_ptr<TestNode> processor (std::string name, int receivePorts = 1, int sendPorts = 1)
     {
-        return std::make_unique<TestNode> (clock, std::move (name), receivePorts, sendPorts, &log, true);
+        return std::make_unique<TestNode> (clock, ids, std::move (name), receivePorts, sendPorts, &log, true);
     }
 
     /**
@@ -145,6 +146,7 @@ protected:
     }
 
     ManualClock clock;
+    UniqueIds ids { clock };
     std::vector<Arrival> log;
 };
 } // namespace
@@ -444,7 +446,7 @@ TEST_F (SceneNodeTest, DeliveryAllocatesNothingOnceThePortsAreActive)
 {
     auto in = source();
     auto a = processor ("a"), b = processor ("b", 1, 2);
-    auto out = std::make_unique<TestNode> (clock, "out", 1, 0, nullptr);
+    auto out = std::make_unique<TestNode> (clock, ids, "out", 1, 0, nullptr);
     in->cord (0, *a);
     a->cord (0, *b);
     b->cord (0, *a); // a loop, dropped on the way
@@ -575,7 +577,7 @@ TEST_F (SceneNodeTest, NodesCreatedInTheSameMillisecondGetDifferentIds)
     EXPECT_LT (b->getUniqueId(), c->getUniqueId());
 
     clock.advance (5000);
-    EXPECT_GE (SceneNode::generateUniqueId (clock), clock.currentTimeMillis());
+    EXPECT_GE (ids.next(), clock.currentTimeMillis());
 }
 
 TEST_F (SceneNodeTest, ClearedActivityReportsIdleAtTheNextCheckAndActiveAgainOnTheNextSend)

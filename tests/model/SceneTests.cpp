@@ -256,7 +256,7 @@ protected:
      */
     std::vector<float> play (juce::int64 into, juce::int64 outOf, std::initializer_list<float> values)
     {
-        EndNode source (engine->getClock(), 0, 1), sink (engine->getClock(), 1, 0);
+        EndNode source (*engine, 0, 1), sink (*engine, 1, 0);
         auto first = scene->findNode (into);
         auto last = scene->findNode (outOf);
 
@@ -461,7 +461,7 @@ protected:
         const auto before = driver.getSentBytes().size();
         device->setInputValueFloat (TestDevice::event1, value);
         settle();
-        engine->find<MidiOutputManager>()->processDueMessages();
+        engine->midiOutputs().processDueMessages();
 
         const auto sent = driver.getSentBytes();
         return { sent.begin() + (std::ptrdiff_t) before, sent.end() };

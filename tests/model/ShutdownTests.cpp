@@ -8,6 +8,7 @@
 #include "model/UndoController.h"
 #include "outputs/MidiOutputManager.h"
 #include "outputs/OscDestinationManager.h"
+#include "support/RunningDeviceThreads.h"
 #include "support/SceneTest.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,6 @@ ServiceCase service (Engine& engine, const char* name)
     return { name, [&engine] { return engine.find<Type>() != nullptr; } };
 }
 
-bool aDeviceThreadRuns() { return DeviceThread::getNumRunning() > 0; }
-
 std::vector<ServiceCase> engineServices (Engine& engine)
 {
     return {
@@ -62,7 +61,7 @@ std::vector<ServiceCase> engineServices (Engine& engine)
 
 TEST_F (ShutdownTest, AnEngineHasEveryServiceFromTheStartAndItsDeviceThreadEndsWithIt)
 {
-    ASSERT_FALSE (aDeviceThreadRuns()) << "the test's engine steps its loop by hand";
+    ASSERT_EQ (countRunningDeviceThreads (0), 0) << "the test's engine steps its loop by hand";
 
     {
         // The core alone has no service and starts no thread: nothing is made on request.
@@ -74,7 +73,7 @@ TEST_F (ShutdownTest, AnEngineHasEveryServiceFromTheStartAndItsDeviceThreadEndsW
             EXPECT_FALSE (c.exists());
         }
 
-        EXPECT_FALSE (aDeviceThreadRuns());
+        EXPECT_EQ (countRunningDeviceThreads (0), 0);
         EXPECT_EQ (UndoController::getUndoManager (core), nullptr) << "an edit then is simply not undoable";
     }
 
@@ -87,10 +86,10 @@ TEST_F (ShutdownTest, AnEngineHasEveryServiceFromTheStartAndItsDeviceThreadEndsW
             EXPECT_TRUE (c.exists());
         }
 
-        EXPECT_TRUE (aDeviceThreadRuns());
+        EXPECT_EQ (countRunningDeviceThreads (1), 1);
     }
 
-    EXPECT_FALSE (aDeviceThreadRuns());
+    EXPECT_EQ (countRunningDeviceThreads (0), 0);
 }
 
 // A scene destroyed after the device thread has gone: its nodes are released
@@ -103,10 +102,10 @@ TEST_F (ShutdownTest, ASceneDestroyedAfterTheDeviceThreadStoppedIsReleasedAtOnce
 
     scene = nullptr;
     EXPECT_EQ (journal->get().joinIntoString (","), "a released,b released");
-    EXPECT_FALSE (aDeviceThreadRuns());
+    EXPECT_EQ (countRunningDeviceThreads (0), 0);
 
     project = nullptr; // the project goes before the engine, as in the program
     engine = nullptr;
     EXPECT_EQ (journal->get().joinIntoString (","), "a released,b released,a deleted,b deleted");
-    EXPECT_FALSE (aDeviceThreadRuns());
+    EXPECT_EQ (countRunningDeviceThreads (0), 0);
 }

@@ -23,7 +23,7 @@ class SignalProcessorTest : public EngineTest
 {
 protected:
     /** Registers the processors as start-up does, after the test installed its plug-ins. */
-    void loadProcessors() { engine->find<ProcessorFactory>()->loadProcessors(); }
+    void loadProcessors() { engine->processors().loadProcessors(); }
 
     static juce::ValueTree processorNode (const juce::String& processorId)
     {
@@ -51,7 +51,7 @@ protected:
     /** Patches source -> node -> sink (send port `output` of the node) and sends values in on the device thread. */
     std::vector<float> sendThrough (SignalProcessor& node, std::initializer_list<float> values, int output = 0)
     {
-        EndNode source (engine->getClock(), 0, 1), sink (engine->getClock(), 1, 0);
+        EndNode source (*engine, 0, 1), sink (*engine, 1, 0);
         source.connectSendPort (0, node.getReceivePort (0));
         node.connectSendPort (output, sink.getReceivePort (0));
 
@@ -230,7 +230,7 @@ TEST_F (SignalProcessorTest, WarmValuePathAllocatesNothing)
     loadProcessors();
     auto tree = processorNode ("invert");
     SignalProcessor node (tree, *engine);
-    EndNode source (engine->getClock(), 0, 1), sink (engine->getClock(), 1, 0);
+    EndNode source (*engine, 0, 1), sink (*engine, 1, 0);
     source.connectSendPort (0, node.getReceivePort (0));
     node.connectSendPort (0, sink.getReceivePort (0));
     sink.received.reserve (16);
@@ -289,11 +289,11 @@ TEST_F (SignalProcessorTest, RetiredNodeDropsValuesAndIsDeletedAfterItsRelease)
     auto node = std::make_shared<SignalProcessor> (processorNode ("invert"), *engine);
     std::weak_ptr<SignalProcessor> watch = node;
 
-    EndNode source (engine->getClock(), 0, 1), sink (engine->getClock(), 1, 0);
+    EndNode source (*engine, 0, 1), sink (*engine, 1, 0);
     source.connectSendPort (0, node->getReceivePort (0));
     node->connectSendPort (0, sink.getReceivePort (0));
 
-    engine->find<SafeDeleter>()->scheduleForDeletion (node);
+    engine->deleter().scheduleForDeletion (node);
     node.reset();
 
     // Scheduled but not yet released: still patched, yet nothing passes.
@@ -321,7 +321,7 @@ protected:
     {
         MidiOutputTest::SetUp();
         openVirtualPort();
-        engine->find<ProcessorFactory>()->loadProcessors();
+        engine->processors().loadProcessors();
     }
 
     /** The values of the control changes that reached the virtual port. */
@@ -350,7 +350,7 @@ TEST_F (SignalPathTest, InvertCordedIntoAMappingOutputInvertsWhatItsMidiOutputSe
 
     auto invert = std::make_shared<SignalProcessor> (
         juce::ValueTree (IDs::SIGNALPROCESSOR, { { IDs::ProcessorId, "invert" } }), *engine);
-    EndNode source (engine->getClock(), 0, 1);
+    EndNode source (*engine, 0, 1);
     source.connectSendPort (0, invert->getReceivePort (0));
     invert->connectSendPort (0, output->getReceivePort (0));
 

@@ -1,3 +1,4 @@
+#include "core/Clock.h"
 #include "core/Engine.h"
 #include "core/ModelIDs.h"
 #include "devices/DeviceManager.h"
@@ -29,9 +30,9 @@ struct PlayingEngine
 {
     PlayingEngine (Engine::Options options, const juce::ValueTree& projectTree)
         : engine (std::make_unique<KorvelEngine> (options, PlatformSeams().set<VirtualMidiDriver> (driver.get()))),
-          devices (*engine->find<DeviceManager>()),
-          midi (*engine->find<MidiOutputManager>()),
-          phones (*engine->find<PhoneDiscoverer>())
+          devices (engine->devices()),
+          midi (engine->midiOutputs()),
+          phones (engine->service<PhoneDiscoverer>())
     {
         // Made while this engine is the one running: the kind and the project are this engine's.
         devices.registerDeviceKind (TestDevice::type, "Test Device",
@@ -83,7 +84,7 @@ struct PlayingEngine
     }
 
     std::unique_ptr<RecordingVirtualMidiDriver> driver = std::make_unique<RecordingVirtualMidiDriver>();
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<KorvelEngine> engine;
     DeviceManager& devices;
     MidiOutputManager& midi;
     PhoneDiscoverer& phones;
@@ -185,7 +186,7 @@ TEST (TwoEngines, EachEnginesServicesAreMadeWithThatEnginesOptionsWhicheverWasMa
     auto* phones = first->find<PhoneDiscoverer>();
     ASSERT_NE (phones, nullptr);
     EXPECT_EQ (phones->getPorts().phone, 24982) << "made with the first engine's options";
-    EXPECT_EQ (second->find<PhoneDiscoverer>()->getPorts().phone, 24983);
+    EXPECT_EQ (second->service<PhoneDiscoverer>().getPorts().phone, 24983);
 }
 
 TEST (TwoEngines, OutputsUseThePortAndProjectOfTheEngineTheyWereMadeForWhicheverWasMadeLast)
@@ -203,7 +204,7 @@ TEST (TwoEngines, OutputsUseThePortAndProjectOfTheEngineTheyWereMadeForWhichever
     auto secondProject = std::make_unique<Project> (*second);
     secondProject->loadProject (Project::createEmptyProjectTree());
 
-    first->find<MidiOutputManager>()->openVirtualPort();
+    first->midiOutputs().openVirtualPort();
     EXPECT_TRUE (firstDriver->hasOpenPort());
     EXPECT_FALSE (secondDriver->hasOpenPort());
 
@@ -249,6 +250,26 @@ TEST (TwoEngines, EachEngineHandsItsNewNodesTheNextOfItsOwnLabelColours)
         EXPECT_NE (labelHue (*second), -1);
 
     EXPECT_EQ (labelHue (*first), before == Pink ? Fuchsia : before + 1);
+}
+
+TEST (TwoEngines, EachEngineHandsItsNewNodesIdsOfItsOwnCount)
+{
+    ManualClock clock; // standing still: every node is made in the same millisecond
+    const Engine::Options options { .runsDeviceThread = false, .startsMidiSenderThreads = false, .clock = &clock };
+    auto first = std::make_unique<KorvelEngine> (options);
+    auto second = std::make_unique<KorvelEngine> (options);
+
+    const auto newNodeId = [] (Engine& engine)
+    {
+        const auto input = std::make_shared<MappingInput> (juce::ValueTree (IDs::MAPPINGINPUT), nullptr, engine);
+        return (juce::int64) input->getProperty (IDs::UniqueId);
+    };
+
+    const auto firstId = newNodeId (*first);
+    EXPECT_GE (firstId, clock.currentTimeMillis());
+    EXPECT_NE (newNodeId (*second), newNodeId (*second));
+
+    EXPECT_EQ (newNodeId (*first), firstId + 1) << "the other engine's nodes take nothing from this one's count";
 }
 
 namespace

@@ -313,7 +313,7 @@ TEST_F (ChordMachineTest, AStrumCutShortEndsTheNotesItStartedAndNeverStartsTheRe
 TEST_F (ChordMachineTest, AHeldChordEndsWhereItBeganWhateverHappensBeforeItsRelease)
 {
     hardware.plug ("Synth");
-    engine->find<MidiOutputManager>()->getPortIndex ("Synth");
+    engine->midiOutputs().getPortIndex ("Synth");
     settle();
 
     struct Case

@@ -62,7 +62,7 @@ protected:
         deliverDue();
     }
 
-    int deliverDue() { return engine->find<MidiOutputManager>()->processDueMessages(); }
+    int deliverDue() { return engine->midiOutputs().processDueMessages(); }
 
     /** Moves time on a millisecond at a time, delivering what falls due. */
     void runFor (int milliseconds)

@@ -39,7 +39,7 @@ protected:
     {
         InstrumentTest::SetUp();
         hardware.plug ("Synth");
-        engine->find<MidiOutputManager>()->getPortIndex ("Synth");
+        engine->midiOutputs().getPortIndex ("Synth");
         settle();
     }
 
@@ -384,7 +384,7 @@ TEST_F (DeviceThreadTest, AChordMachineEditedWhileItPlaysAndThenQuitLeavesNoNote
     RecordingVirtualMidiDriver virtualDriver;
     engine->changePlatformSeams().set<VirtualMidiDriver> (&virtualDriver);
     testing_support::openVirtualPortQuietly (*engine);
-    registerInstrumentKinds (instrumentKinds, *engine->find<MidiOutputManager>());
+    registerInstrumentKinds (instrumentKinds, engine->midiOutputs());
     auto device = addTestDevice();
 
     auto playing = std::make_unique<InstrumentScene<ChordMachine>> (0, *engine, instrumentKinds);

@@ -497,7 +497,7 @@ TEST_F (DeviceThreadTest, AMelodyEditedWhileItPlaysOnTheDeviceThreadOnlyEverPlay
     RecordingVirtualMidiDriver virtualDriver;
     engine->changePlatformSeams().set<VirtualMidiDriver> (&virtualDriver);
     testing_support::openVirtualPortQuietly (*engine);
-    registerInstrumentKinds (instrumentKinds, *engine->find<MidiOutputManager>());
+    registerInstrumentKinds (instrumentKinds, engine->midiOutputs());
     auto device = addTestDevice();
 
     auto playing = std::make_unique<InstrumentScene<NoteMatrix>> (1, *engine, instrumentKinds);

@@ -188,10 +188,10 @@ TEST_F (DeviceFeedbackOutput, DroppedOrDetachedOutputsAreNoLongerCalledByTheirDe
 TEST (DeviceFeedbackOutputThreads, SettingsReplacedWhileTheDeviceThreadSends)
 {
     auto engine = std::make_unique<KorvelEngine> (Engine::Options { .runsDeviceThread = true });
-    TestDevice::registerKind (*engine->find<DeviceManager>());
+    TestDevice::registerKind (engine->devices());
     auto project = std::make_unique<Project> (*engine);
     project->loadProject (Project::createEmptyProjectTree());
-    auto device = engine->find<DeviceManager>()->addNewDevice (TestDevice::type.toString(), 3);
+    auto device = engine->devices().addNewDevice (TestDevice::type.toString(), 3);
 
     juce::ValueTree node (IDs::DEVICEFEEDBACKOUTPUT);
     node.setProperty (IDs::DeviceUniqueId, device->getUniqueId(), nullptr);
@@ -200,16 +200,16 @@ TEST (DeviceFeedbackOutputThreads, SettingsReplacedWhileTheDeviceThreadSends)
     std::atomic<bool> stop { false };
     std::atomic<int> sends { 0 };
     std::function<void()> sendAgain;
-    auto* devices = engine->find<DeviceManager>(); // the device thread ends before it goes
+    auto& devices = engine->devices(); // the device thread ends before it goes
     sendAgain = [&]
     {
         output->sendValueToOutput (1.0f);
         ++sends;
 
         if (! stop.load())
-            devices->callOnDeviceThread (sendAgain);
+            devices.callOnDeviceThread (sendAgain);
     };
-    devices->callOnDeviceThread (sendAgain);
+    devices.callOnDeviceThread (sendAgain);
 
     for (int i = 0; i < 20000 || sends.load() < 100; ++i)
     {

@@ -19,7 +19,7 @@ class MidiOutputThreads : public DeviceThreadTest
 protected:
     MidiOutputThreads() { platformSeams.set<VirtualMidiDriver> (&virtualDriver).set<MidiOutputPorts> (&hardware); }
 
-    MidiOutputManager& midi() { return *engine->find<MidiOutputManager>(); }
+    MidiOutputManager& midi() { return engine->midiOutputs(); }
 
     RecordingVirtualMidiDriver virtualDriver;
     FakeMidiOutputPorts hardware;
@@ -164,7 +164,7 @@ class MidiSentAtOnce : public DeviceThreadTest
 protected:
     MidiSentAtOnce() { platformSeams.set<VirtualMidiDriver> (&driver); }
 
-    MidiOutputManager& midi() { return *engine->find<MidiOutputManager>(); }
+    MidiOutputManager& midi() { return engine->midiOutputs(); }
     ThreadNotingDriver driver;
 };
 } // namespace

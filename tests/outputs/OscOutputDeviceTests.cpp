@@ -50,7 +50,7 @@ protected:
     }
 
     /** An engine whose services read the test's settings as they are made, as the program's do. */
-    std::unique_ptr<Engine> makeEngine()
+    std::unique_ptr<KorvelEngine> makeEngine()
     {
         return std::make_unique<KorvelEngine> (
             Engine::Options { .runsDeviceThread = false, .clock = &clock }, PlatformSeams {},
@@ -76,7 +76,7 @@ protected:
     ManualClock clock;
     TemporaryUserFolders folders;
     std::unique_ptr<ApplicationSettings> settings = std::make_unique<ApplicationSettings> (clock);
-    std::unique_ptr<Engine> engine = makeEngine(); // goes before the settings, as in the program
+    std::unique_ptr<KorvelEngine> engine = makeEngine(); // goes before the settings, as in the program
     UdpPeer peer;
     std::vector<std::shared_ptr<OscOutputDevice>> outputs;
 };
@@ -220,7 +220,7 @@ TEST_F (OscOutputTest, OscdumpPrintsWhatOutputsSend)
 
 TEST_F (OscOutputTest, NamedDestinationsRedirectTheirOutputsAtOnce)
 {
-    auto& manager = *engine->find<OscDestinationManager>();
+    auto& manager = engine->oscDestinations();
     auto destination = manager.addNewDestination();
     destination.setProperty (IDs::Port, peer.port(), nullptr);
     const auto id = destination[IDs::UniqueId].toString();
@@ -256,7 +256,7 @@ TEST_F (OscOutputTest, NamedDestinationsRedirectTheirOutputsAtOnce)
 TEST_F (OscOutputTest, DestinationsLiveInTheSettingsAndComeBackAtTheNextStart)
 {
     {
-        auto& manager = *engine->find<OscDestinationManager>();
+        auto& manager = engine->oscDestinations();
         auto destination = manager.addNewDestination();
 
         EXPECT_EQ (destination[IDs::Name].toString(), "Destination");
@@ -282,7 +282,7 @@ TEST_F (OscOutputTest, DestinationsLiveInTheSettingsAndComeBackAtTheNextStart)
     settings = std::make_unique<ApplicationSettings> (clock);
     engine = makeEngine();
 
-    auto& restarted = *engine->find<OscDestinationManager>();
+    auto& restarted = engine->oscDestinations();
     ASSERT_EQ (restarted.destinations.getNumChildren(), 2);
     EXPECT_EQ (restarted.destinations.getChild (0)[IDs::Name].toString(), "Synth rack");
     EXPECT_EQ (restarted.destinations.getChild (1)[IDs::Name].toString(), "Destination");
@@ -296,7 +296,7 @@ TEST_F (OscOutputTest, SettingThatIsNoDestinationListGivesAnEmptyList)
         KorvelEngine run; // a fresh start for each stored text
         settings->setValue (IDs::OscDestinationList, juce::String (text));
 
-        auto& manager = *run.find<OscDestinationManager>();
+        auto& manager = run.oscDestinations();
         EXPECT_TRUE (manager.destinations.hasType (IDs::OSCDESTINATIONLIST));
         EXPECT_EQ (manager.destinations.getNumChildren(), 0);
     }

@@ -136,6 +136,35 @@ TEST_F (SystemControlOutput, AProgramIsRefusedWithOneMessageOnScreenAtATime)
     alerts.answer (1);
 }
 
+TEST_F (SystemControlOutput, ARefusalOnScreenHoldsBackOnlyItsOwnEnginesNext)
+{
+    const auto program = folder.getChildFile ("show.sh");
+    ASSERT_TRUE (program.replaceWithText ("#!/bin/sh\n"));
+    auto output = makeLoadFile (program.getFullPathName());
+    output->sendValueToOutput (1.0f);
+    testing_support::pumpMessages();
+    ASSERT_EQ (alerts.shown.size(), 1u);
+
+    // Another engine's output refused while this engine's refusal is still on screen: it shows its own.
+    ScriptedAlerts otherAlerts;
+    KorvelEngine other { Engine::Options {}, PlatformSeams().set<FileOpener> (&opener),
+                         [&otherAlerts] (Engine::Handed& made) { made.provide<Alerts> (&otherAlerts); } };
+    juce::ValueTree otherNode (IDs::SYSTEMCONTROLOUTPUT);
+    auto otherOutput = std::make_shared<SystemControlOutputDevice> (otherNode, other);
+    otherNode.setProperty (IDs::Action, IDs::LoadFile.toString(), nullptr);
+    otherNode.setProperty (IDs::FilePath, program.getFullPathName(), nullptr);
+    otherOutput->sendValueToOutput (1.0f);
+    testing_support::pumpMessages();
+
+    EXPECT_EQ (alerts.shown.size(), 1u);
+    ASSERT_EQ (otherAlerts.shown.size(), 1u);
+    EXPECT_EQ (otherAlerts.shown[0].title, "File Not Opened");
+
+    otherOutput = nullptr;
+    otherAlerts.answer (1);
+    alerts.answer (1);
+}
+
 TEST_F (SystemControlOutput, ActionNames)
 {
     const std::pair<const char*, const char*> cases[] = {

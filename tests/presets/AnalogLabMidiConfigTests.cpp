@@ -1,4 +1,5 @@
 #include "core/ApplicationSettings.h"
+#include "platform/ProgramStarter.h"
 #include "presets/AnalogLabMidiConfig.h"
 #include "presets/PresetAttachments.h"
 #include "presets/PresetTestHelpers.h"
@@ -25,6 +26,18 @@ const char* const analogLabPreferences = R"(<?xml version="1.0" encoding="UTF-8"
 </rootnode>
 )";
 
+/** Notes every program it is asked to start, and starts none. */
+struct RecordingProgramStarter final : public ProgramStarter
+{
+    bool start (const juce::File& program) override
+    {
+        started.push_back (program);
+        return true;
+    }
+
+    std::vector<juce::File> started;
+};
+
 class AnalogLabTest : public EngineTest
 {
 protected:
@@ -32,20 +45,13 @@ protected:
 
     void SetUp() override
     {
-        platformSeams.set<FileOpener> (&opener);
+        platformSeams.set<FileOpener> (&opener).set<ProgramStarter> (&starter);
         EngineTest::SetUp();
         settings = std::make_unique<ProvidedSettings> (*engine);
-        AnalogLab::installProgramStarter (
-            [this] (const juce::File& program)
-            {
-                started.push_back (program);
-                return true;
-            });
     }
 
     void TearDown() override
     {
-        AnalogLab::installProgramStarter ({});
         settings.reset();
         EngineTest::TearDown();
     }
@@ -108,7 +114,8 @@ protected:
         loadFolder = installed.folder;
         return installed.answer == true;
     }
-    std::vector<juce::File> started;
+    RecordingProgramStarter starter;
+    std::vector<juce::File>& started = starter.started;
     ScriptedAlerts alerts;
     RecordingFileOpener opener;
 };

@@ -97,7 +97,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
 {
     ProvidedSettings settings { *engine };
     settings.setValue (IDs::DefaultGloveType, IDs::DuverGloveDevice.toString());
-    DuverGlove::registerKind (*engine->find<DeviceManager>());
+    DuverGlove::registerKind (engine->devices());
 
     SimulatedDuverGlove::Options options;
     options.usb = true;
@@ -156,7 +156,7 @@ TEST_F (PresetEndToEndTest, APresetSavedFromAGloveSceneLoadsIntoANewProjectAndTh
         [&]
         {
             settle();
-            engine->find<MidiOutputManager>()->processDueMessages();
+            engine->midiOutputs().processDueMessages();
             return virtualDriver.getSentBytes().size() > before;
         },
         20000));
@@ -176,7 +176,7 @@ TEST_F (PresetEndToEndTest, TheBuiltInPresetPlaysItsChordWithTheSimulated2019Lef
 {
     ProvidedSettings settings { *engine };
     settings.setValue (IDs::DefaultGloveType, IDs::DuverGloveDevice.toString());
-    DuverGlove::registerKind (*engine->find<DeviceManager>());
+    DuverGlove::registerKind (engine->devices());
 
     // The glove the README has the user start: a left one.
     SimulatedDuverGlove::Options options;
@@ -201,7 +201,7 @@ TEST_F (PresetEndToEndTest, TheBuiltInPresetPlaysItsChordWithTheSimulated2019Lef
     const auto played = [&]
     {
         settle();
-        engine->find<MidiOutputManager>()->processDueMessages();
+        engine->midiOutputs().processDueMessages();
         const auto sent = virtualDriver.getSentBytes();
         return std::all_of (swellChord.begin(), swellChord.end(),
                             [&] (auto& note) { return std::find (sent.begin(), sent.end(), note) != sent.end(); });
@@ -245,8 +245,8 @@ TEST_F (SwellChordsOn2025GloveTest, TheBuiltInPresetPlaysItsChordWithTheSimulate
     simulator = std::make_unique<Simulator> (options);
     simulator->setFlexValues ({ 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f });
 
-    auto* discovery = engine->find<SensorModuleDeviceManager>();
-    discovery->start();
+    auto& discovery = engine->service<SensorModuleDeviceManager>();
+    discovery.start();
     ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork ("OG-0001"); }));
 
     ProvidedSettings settings { *engine };
@@ -256,8 +256,8 @@ TEST_F (SwellChordsOn2025GloveTest, TheBuiltInPresetPlaysItsChordWithTheSimulate
     settle();
 
     // Its connection window lists the simulated glove: the preset asks for the hand the simulator plays.
-    EXPECT_EQ (discovery->getNumDevices (glove->getDeviceNameFilter()), 1) << glove->getDeviceNameFilter();
-    glove->connectToDevice (discovery->getDevice ("OG-0001", DiscoveredDevice::udp));
+    EXPECT_EQ (discovery.getNumDevices (glove->getDeviceNameFilter()), 1) << glove->getDeviceNameFilter();
+    glove->connectToDevice (discovery.getDevice ("OG-0001", DiscoveredDevice::udp));
     ASSERT_TRUE (advanceUntil ([&] { return glove->getConnectionState() == Glove::connectedWireless; }, 1));
 
     simulator->setFlexValues ({ 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f });

@@ -418,13 +418,13 @@ TEST_F (PresetTest, APresetLoadsIntoTheEngineItWasMadeForWhileANewerEngineRuns)
 
     {
         KorvelEngine newer;
-        const auto newerArrangements = newer.find<ArrangementManager>()->getNumArrangements();
+        const auto newerArrangements = newer.arrangements().getNumArrangements();
         loadPendingPreset (preset);
         ASSERT_TRUE (testing_support::runMessageLoopUntil ([&loaded] { return loaded; }, 60000));
 
         EXPECT_EQ (getPendingPreset (*engine), preset);
         EXPECT_EQ (getPendingPreset (newer), nullptr);
-        EXPECT_EQ (newer.find<ArrangementManager>()->getNumArrangements(), newerArrangements)
+        EXPECT_EQ (newer.arrangements().getNumArrangements(), newerArrangements)
             << "the newer engine's arrangements were not touched";
     }
 

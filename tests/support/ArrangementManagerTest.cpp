@@ -8,7 +8,7 @@ void ArrangementManagerTest::SetUp()
 
 ArrangementManager& ArrangementManagerTest::arrangements()
 {
-    auto& manager = *engine->find<ArrangementManager>();
+    auto& manager = engine->arrangements();
 
     // The test kind is added on first use, as the tests expect: one that checks what exists before it must not find it.
     if (! testKindAdded)

@@ -14,7 +14,7 @@ file(GLOB_RECURSE sources ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 
 set(services "")
 foreach(source ${sources})
-    file(STRINGS ${source} declarations REGEX "KORVEL_DECLARE_SERVICE[ \t]*\\([ \t]*[A-Za-z_][A-Za-z_0-9]*[ \t]*,")
+    file(STRINGS ${source} declarations REGEX "KORVEL_DECLARE_SERVICE[ \t]*\\([ \t]*[A-Za-z_][A-Za-z_0-9]*[ \t]*\\)")
     foreach(declaration ${declarations})
         string(REGEX REPLACE ".*KORVEL_DECLARE_SERVICE[ \t]*\\([ \t]*([A-Za-z_][A-Za-z_0-9]*).*" "\\1" name
                              "${declaration}")

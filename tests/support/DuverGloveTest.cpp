@@ -9,7 +9,7 @@ void DuverGloveTest::SetUp()
 {
     platformSeams.set<NetworkInterfaceList> (&machine);
     GloveTest::SetUp();
-    DuverGlove::registerKind (*engine->find<DeviceManager>());
+    DuverGlove::registerKind (engine->devices());
     engine->getOptions().serialOpenTimeoutMs = 5000; // a busy machine may not run the port's thread within 100 ms
 
     machine.add ("lo", "127.0.0.1");

@@ -47,7 +47,7 @@ protected:
     /** The engine's finder of 2019 gloves, started. */
     DuverGloveDeviceManager& discovery()
     {
-        auto& made = *engine->find<DuverGloveDeviceManager>();
+        auto& made = engine->service<DuverGloveDeviceManager>();
         made.start();
         return made;
     }

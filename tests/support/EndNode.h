@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Engine.h"
 #include "model/SceneNode.h"
 
 #include <vector>
@@ -8,9 +9,9 @@
 class EndNode final : public SceneNode
 {
 public:
-    EndNode (Clock& clock, int numReceive, int numSend) : id (generateUniqueId (clock))
+    EndNode (Engine& engine, int numReceive, int numSend) : id (engine.getUniqueIds().next())
     {
-        createPorts (clock, numReceive, numSend);
+        createPorts (engine.getClock(), numReceive, numSend);
     }
 
     juce::int64 getUniqueId() const override { return id; }

@@ -3,7 +3,7 @@
 void GloveTest::SetUp()
 {
     EngineTest::SetUp();
-    TestGlove::registerKinds (*engine->find<DeviceManager>());
+    TestGlove::registerKinds (engine->devices());
 }
 
 std::shared_ptr<TestGlove> GloveTest::addGlove (const juce::Identifier& type, int hand)

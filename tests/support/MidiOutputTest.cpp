@@ -5,7 +5,7 @@ namespace testing_support
 void openVirtualPortQuietly (Engine& engine)
 {
     testing::internal::CaptureStdout();
-    engine.find<MidiOutputManager>()->openVirtualPort();
+    engine.service<MidiOutputManager>().openVirtualPort();
     testing::internal::GetCapturedStdout();
 }
 

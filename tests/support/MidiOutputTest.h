@@ -32,7 +32,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    MidiOutputManager& midi() { return *engine->find<MidiOutputManager>(); }
+    MidiOutputManager& midi() { return engine->midiOutputs(); }
 
     /** Opens the virtual port, keeping its diagnostics out of the test's output. */
     void openVirtualPort();

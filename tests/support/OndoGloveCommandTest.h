@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         GloveTest::SetUp();
-        OndoGlove::registerKind (*engine->find<DeviceManager>());
+        OndoGlove::registerKind (engine->devices());
         glove = std::dynamic_pointer_cast<OndoGlove> (manager().createDevice (ondoGloveNode()));
         ASSERT_NE (glove, nullptr);
         settle();

@@ -86,10 +86,7 @@ juce::ValueTree SceneTest::makeProcessorNode (juce::int64 uniqueId, const juce::
     return juce::ValueTree (IDs::SIGNALPROCESSOR, { { IDs::UniqueId, uniqueId }, { IDs::ProcessorId, processorId } });
 }
 
-void SceneTest::addMusicTools (SceneInstrumentKinds& kinds)
-{
-    registerInstrumentKinds (kinds, *engine->find<MidiOutputManager>());
-}
+void SceneTest::addMusicTools (SceneInstrumentKinds& kinds) { registerInstrumentKinds (kinds, engine->midiOutputs()); }
 
 void SceneTest::retireNow()
 {

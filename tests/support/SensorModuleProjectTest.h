@@ -38,7 +38,7 @@ protected:
 
         ArrangementManagerTest::SetUp();
         testing_support::openSteppedVirtualPort (*engine);
-        registerGloveKinds (*engine->find<DeviceManager>());
+        registerGloveKinds (engine->devices());
     }
 
     void TearDown() override
@@ -69,13 +69,12 @@ protected:
 
     bool listedOnTheNetwork (const juce::String& serialNumber)
     {
-        auto* discovery = engine->find<SensorModuleDeviceManager>();
-        return discovery != nullptr && discovery->getDevice (serialNumber, DiscoveredDevice::udp) != nullptr;
+        return engine->service<SensorModuleDeviceManager>().getDevice (serialNumber, DiscoveredDevice::udp) != nullptr;
     }
 
     bool midiSent (const Bytes& message)
     {
-        engine->find<MidiOutputManager>()->processDueMessages();
+        engine->midiOutputs().processDueMessages();
 
         for (auto& sent : driver.getSentBytes())
             if (sent == message)

@@ -41,7 +41,7 @@ public:
 
     ~DuverGloveDeviceManager() override;
 
-    KORVEL_DECLARE_SERVICE (DuverGloveDeviceManager, EngineSlot::duverGloveDiscovery)
+    KORVEL_DECLARE_SERVICE (DuverGloveDeviceManager)
 
     /** The ports of the engine's options (Engine::Options::duverGloves), or the gloves' own. */
     Ports getPorts() const noexcept { return portsFor (engine.getOptions()); }

@@ -47,7 +47,7 @@ public:
 
     ~LeapMotionAPI() override;
 
-    KORVEL_DECLARE_SERVICE (LeapMotionAPI, EngineSlot::handTrackerRuntime)
+    KORVEL_DECLARE_SERVICE (LeapMotionAPI)
 
     /**
         Opens the connection through the runtime the engine's platform was

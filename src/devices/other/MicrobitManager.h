@@ -36,7 +36,7 @@ public:
 
     ~MicrobitManager() override;
 
-    KORVEL_DECLARE_SERVICE (MicrobitManager, EngineSlot::microbitDiscovery)
+    KORVEL_DECLARE_SERVICE (MicrobitManager)
 
     /** Null and already listed ones are ignored. */
     void addListener (Listener* listener);

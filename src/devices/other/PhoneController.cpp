@@ -62,10 +62,10 @@ const juce::Identifier& PhoneController::getButtonInput (int index) { return but
 DeviceKind PhoneController::kind() { return { IDs::SondiDevice, "Sondi", creator() }; }
 
 PhoneController::PhoneController (DeviceManager& manager, const juce::ValueTree& deviceTree)
-    : Device (manager, IDs::SondiDevice, "Sondi")
+    : Device (manager, IDs::SondiDevice, "Sondi"),
+      discoverer (manager.getEngine().service<PhoneDiscoverer>())
 {
     // Listening first: the start's one word that the answer port is held must reach this device.
-    auto& discoverer = deviceManager.getEngine().service<PhoneDiscoverer>();
     discovery = &discoverer;
     discoverer.addListener (this);
     discoverer.addChangeListener (this);
@@ -91,12 +91,12 @@ PhoneController::~PhoneController()
     linkTimer = nullptr;
 
     // Once this returns, the receive thread relays nothing more to the device; gone with the engine, it relays none.
-    auto* discoverer = discovery.get();
+    const bool discoveryLives = discovery.get() != nullptr;
 
-    if (discoverer != nullptr)
+    if (discoveryLives)
     {
-        discoverer->removeChangeListener (this);
-        discoverer->removeListener (this);
+        discoverer.removeChangeListener (this);
+        discoverer.removeListener (this);
     }
 
     orientationStream.reset();
@@ -104,7 +104,7 @@ PhoneController::~PhoneController()
     connectionAnalyser.stopTimer();
 
     // A device that outlives its engine finds the discovery gone, and must not reach its manager either.
-    if (auto* ui = discoverer != nullptr ? deviceManager.getUserInterface() : nullptr)
+    if (auto* ui = discoveryLives ? deviceManager.getUserInterface() : nullptr)
         ui->closeDiscoveryWindow (*this);
 }
 
@@ -181,7 +181,6 @@ void PhoneController::clearConnectionProperties (juce::ValueTree& deviceTree)
 
 void PhoneController::connect (bool openWindow)
 {
-    auto& discoverer = deviceManager.getEngine().service<PhoneDiscoverer>();
     discoverer.start();
 
     if (openWindow)
@@ -226,8 +225,6 @@ void PhoneController::userDisconnect()
 
 bool PhoneController::canHear (const std::string& id) const
 {
-    auto& discoverer = deviceManager.getEngine().service<PhoneDiscoverer>();
-
     // Not while the answer port is held; and only a phone that answers, or whose data comes.
     return discoverer.isListening() && (discoverer.hasPhone (juce::String (id)) ||
                                         getClock().currentTimeMillis() - lastDataTime.load() <= silenceLimitMs);
@@ -265,7 +262,6 @@ void PhoneController::checkLink()
 
 void PhoneController::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    auto& discoverer = deviceManager.getEngine().service<PhoneDiscoverer>();
     const auto& id = connectedPhoneId.get();
 
     if (source != &discoverer)
@@ -302,8 +298,7 @@ void PhoneController::setForwards()
 {
     forwardYaw.store (currentYaw.load());
 
-    deviceManager.getEngine().service<PhoneDiscoverer>().sendSetForwards (juce::String (connectedPhoneId.get()),
-                                                                          forwardYaw.load());
+    discoverer.sendSetForwards (juce::String (connectedPhoneId.get()), forwardYaw.load());
 }
 
 //==============================================================================
@@ -358,8 +353,6 @@ void PhoneController::outputValueReceived (juce::Identifier& output, juce::var v
 
 void PhoneController::send (const Command& command)
 {
-    auto& discoverer = deviceManager.getEngine().service<PhoneDiscoverer>();
-
     switch (command.kind)
     {
         case Command::Kind::vibrate:

@@ -152,7 +152,10 @@ private:
     std::atomic<juce::int64> lastDataTime { 0 };
     std::unique_ptr<LinkTimer> linkTimer;
 
-    // The engine's discovery the device listens to; a device may outlive its engine, and with it the discovery.
+    // The engine's discovery, which the device listens to and sends through.
+    PhoneDiscoverer& discoverer;
+
+    // The same, only for the device's going to learn whether it went first: a device may outlive its engine.
     juce::WeakReference<PhoneDiscoverer> discovery;
 
     JUCE_DECLARE_NON_COPYABLE (PhoneController)

@@ -60,7 +60,7 @@ public:
 
     ~PhoneDiscoverer() override;
 
-    KORVEL_DECLARE_SERVICE (PhoneDiscoverer, EngineSlot::phoneDiscovery)
+    KORVEL_DECLARE_SERVICE (PhoneDiscoverer)
 
     /** Binds the answer port and starts calling out; a second call does nothing. Message thread. */
     void start();

@@ -32,7 +32,7 @@ public:
 
     ~HaloRingDiscoverer() override;
 
-    KORVEL_DECLARE_SERVICE (HaloRingDiscoverer, EngineSlot::haloRingDiscovery)
+    KORVEL_DECLARE_SERVICE (HaloRingDiscoverer)
 
     /**
         Makes the adapter on the Bluetooth stack the engine's platform was

@@ -35,7 +35,7 @@ public:
 
     ~SensorModuleDeviceManager() override;
 
-    KORVEL_DECLARE_SERVICE (SensorModuleDeviceManager, EngineSlot::sensorModuleDiscovery)
+    KORVEL_DECLARE_SERVICE (SensorModuleDeviceManager)
 
     /** Listens for announcements and refreshes the list from now on; later calls do nothing. Message thread. */
     void start();

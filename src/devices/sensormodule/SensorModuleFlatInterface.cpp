@@ -7,7 +7,7 @@ namespace sensorlink
 namespace
 {
 const FlatInterface libraryFunctions {};
-std::atomic<const FlatInterface*> installed { &libraryFunctions };
+std::atomic<const FlatInterface*> installed { &libraryFunctions }; // process-wide: as the library's functions are
 } // namespace
 
 const FlatInterface& flat() noexcept { return *installed.load (std::memory_order_acquire); }

@@ -3,7 +3,6 @@
 #include "devices/gloves/OndoGlove.h"
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 #include "service/firmware/UpdatableGlove.h"
-#include "ui/WizardComponent.h"
 #include "ui/look/ThemeColours.h"
 
 namespace FirmwareScreens
@@ -15,7 +14,7 @@ const juce::String notConnectedText = "Please connect the glove by USB";
 
 DeviceSpecificBeginComponent::DeviceSpecificBeginComponent (OndoGloveFirmwareUpdater& w, const juce::String& serial,
                                                             const juce::String& currentFirmwareVersion)
-    : wizard (w),
+    : BeginPage (w),
       serialNumber (serial),
       tick ("task_alt_24px", getColourForId (41), getColourForId (ColourIds::success)),
       cross ("cancel_24px", getColourForId (ColourIds::error), getColourForId (ColourIds::error))
@@ -40,11 +39,7 @@ DeviceSpecificBeginComponent::DeviceSpecificBeginComponent (OndoGloveFirmwareUpd
     startLooking (*this, scanner, finder);
 }
 
-DeviceSpecificBeginComponent::~DeviceSpecificBeginComponent()
-{
-    scanner.reset();
-    finder.reset();
-}
+DeviceSpecificBeginComponent::~DeviceSpecificBeginComponent() = default;
 
 void DeviceSpecificBeginComponent::showDevices (const std::vector<SENSORLINK_Device>& devices)
 {
@@ -94,41 +89,12 @@ void DeviceSpecificBeginComponent::showWhatWasFound()
     resized();
 }
 
-void DeviceSpecificBeginComponent::handleCommandMessage (int commandId)
+void DeviceSpecificBeginComponent::forgetWhatWasFound()
 {
-    if (commandId == WizardComponent::pageLeftCommand)
-        leftBefore = true;
-
-    if (commandId != WizardComponent::pageShownCommand)
-        return;
-
-    // The update took the port scanner and finder; a failed one comes back here to be tried again. A failure on
-    // this page leaves them running: a glove may have restarted into its boot loader since its port was greeted.
-    if (scanner == nullptr)
-        lookAgain();
-    else if (finder != nullptr && leftBefore)
-        finder->greetSilentPortsAgain();
-}
-
-void DeviceSpecificBeginComponent::lookAgain()
-{
-    // What was found before may be gone or changed by the update (a glove left in its boot loader): the page starts
-    // as a new one, and the update's glove is let go. Its conversation goes too, so that the finder can greet the
-    // port again, unless the boot loader still listens in it.
     foundGlove = nullptr;
-    bootloaderPorts.clear();
-    auto conversation = wizard.getBootloaderConversation();
-    wizard.setConnectionConfig (nullptr);
-    wizard.setBootloaderConversation (nullptr);
-    updateButton.setEnabled (true);
     tick.setVisible (false);
     cross.setVisible (true);
     statusLabel.setText (notConnectedText, juce::dontSendNotification);
-    startLooking (*this, scanner, finder);
-
-    // A boot loader answers one hello only: one the failed pass left listening is offered again in its conversation.
-    if (conversation != nullptr && conversation->isListening())
-        finder->keep (std::move (conversation));
 }
 
 void DeviceSpecificBeginComponent::updateFirmware()

@@ -4,7 +4,6 @@
 #include "service/firmware/OndoGloveFirmwareUpdater.h"
 #include "service/firmware/UpdatableGlove.h"
 #include "ui/FileChoosers.h"
-#include "ui/WizardComponent.h"
 
 namespace FirmwareScreens
 {
@@ -18,7 +17,7 @@ juce::String fileNameOf (const juce::String& path)
 } // namespace
 
 GenericBeginComponent::GenericBeginComponent (OndoGloveFirmwareUpdater& w, Engine& engineToAsk)
-    : wizard (w),
+    : BeginPage (w),
       engine (engineToAsk)
 {
     deviceCaption.setText ("Device: ", juce::dontSendNotification);
@@ -38,11 +37,7 @@ GenericBeginComponent::GenericBeginComponent (OndoGloveFirmwareUpdater& w, Engin
     startLooking (*this, scanner, finder);
 }
 
-GenericBeginComponent::~GenericBeginComponent()
-{
-    scanner.reset();
-    finder.reset();
-}
+GenericBeginComponent::~GenericBeginComponent() = default;
 
 void GenericBeginComponent::showDevices (const std::vector<SENSORLINK_Device>& devices)
 {
@@ -109,39 +104,11 @@ void GenericBeginComponent::selectFile()
         });
 }
 
-void GenericBeginComponent::handleCommandMessage (int commandId)
+void GenericBeginComponent::forgetWhatWasFound()
 {
-    if (commandId == WizardComponent::pageLeftCommand)
-        leftBefore = true;
-
-    if (commandId != WizardComponent::pageShownCommand)
-        return;
-
-    // The update took the port scanner and finder; a failed one comes back here to be tried again. A failure on
-    // this page leaves them running: a glove may have restarted into its boot loader since its port was greeted.
-    if (scanner == nullptr)
-        lookAgain();
-    else if (finder != nullptr && leftBefore)
-        finder->greetSilentPortsAgain();
-}
-
-void GenericBeginComponent::lookAgain()
-{
-    // What was listed before may be gone or changed by the update (a glove left in its boot loader): the list starts
-    // empty, as on a new page, and the update's glove is let go. Its conversation goes too, so that the finder can
-    // greet the port again, unless the boot loader still listens in it. The chosen image stays.
+    // The list starts empty; the chosen image stays.
     foundGloves.clear();
-    bootloaderPorts.clear();
     gloveList.clear (juce::dontSendNotification);
-    updateButton.setEnabled (true);
-    auto conversation = wizard.getBootloaderConversation();
-    wizard.setConnectionConfig (nullptr);
-    wizard.setBootloaderConversation (nullptr);
-    startLooking (*this, scanner, finder);
-
-    // A boot loader answers one hello only: one the failed pass left listening is offered again in its conversation.
-    if (conversation != nullptr && conversation->isListening())
-        finder->keep (std::move (conversation));
 }
 
 void GenericBeginComponent::updateFirmware()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/UserInterfaceSlot.h"
+#include "ui/UserInterfaceSlots.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -22,7 +22,7 @@ class Icons
 public:
     ~Icons();
 
-    KORVEL_DECLARE_SERVICE (Icons, UserInterfaceSlot::icons)
+    KORVEL_DECLARE_SERVICE (Icons)
 
     /**
         The folder of the installed icons, listed first: "share/korvel/Icons"

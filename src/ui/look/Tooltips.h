@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/UserInterfaceSlot.h"
+#include "ui/UserInterfaceSlots.h"
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -14,7 +14,7 @@ public:
     Tooltips() = default;
     ~Tooltips() = default;
 
-    KORVEL_DECLARE_SERVICE (Tooltips, UserInterfaceSlot::tooltips)
+    KORVEL_DECLARE_SERVICE (Tooltips)
 
     /** The text of a tooltip id, or an empty text for an id without one. */
     static juce::String getTooltip (int id);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/UserInterfaceSlot.h"
+#include "ui/UserInterfaceSlots.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,7 +10,7 @@
 class MusicClipboards
 {
 public:
-    KORVEL_DECLARE_SERVICE (MusicClipboards, UserInterfaceSlot::musicClipboards)
+    KORVEL_DECLARE_SERVICE (MusicClipboards)
 
     struct Note
     {

@@ -308,7 +308,7 @@ void SceneComponent::ungroupMappingOutput (juce::ValueTree outputTree)
     {
         juce::ValueTree single (IDs::MAPPINGOUTPUT);
         single.appendChild (output.createCopy(), nullptr);
-        Scene::addMappingOutputCopy (sceneTree, single, true, nullptr, engine.getClock());
+        Scene::addMappingOutputCopy (sceneTree, single, true, nullptr, engine.getUniqueIds());
     }
 
     Scene::removeMappingInput (outputTree, nullptr);

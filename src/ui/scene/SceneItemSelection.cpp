@@ -263,7 +263,7 @@ void pasteSceneItems (KorvelEngine& engine)
         for (const auto& entry : *clipboard)
             copies.add (entry.createCopy());
 
-    Scene::renewUniqueIds (copies, engine.getClock());
+    Scene::renewUniqueIds (copies, engine.getUniqueIds());
 
     auto* undoManager = beginSceneUndoStep (engine, SceneItemUndoSteps::paste);
     auto& arrangements = engine.arrangements();
@@ -286,7 +286,7 @@ void pasteSceneItems (KorvelEngine& engine)
         if (type == IDs::MAPPINGINPUT)
             Scene::addMappingInputCopy (sceneTree, copy, undoManager);
         else if (type == IDs::MAPPINGOUTPUT)
-            Scene::addMappingOutputCopy (sceneTree, copy, false, undoManager, engine.getClock());
+            Scene::addMappingOutputCopy (sceneTree, copy, false, undoManager, engine.getUniqueIds());
         else if (type == IDs::INSTRUMENT)
             Scene::addInstrumentCopy (sceneTree, copy, undoManager);
         else if (type == IDs::SIGNALPROCESSOR)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/UserInterfaceSlot.h"
+#include "ui/UserInterfaceSlots.h"
 #include "ui/scene/SelectableComponent.h"
 
 /** The one selection of scene tiles, shared by every canvas; entries are weak, so a deleted tile leaves a null entry.
@@ -11,7 +11,7 @@ using SceneItemSelection = juce::SelectedItemSet<juce::Component::SafePointer<Se
 class SceneItems
 {
 public:
-    KORVEL_DECLARE_SERVICE (SceneItems, UserInterfaceSlot::sceneItems)
+    KORVEL_DECLARE_SERVICE (SceneItems)
 
     SceneItemSelection selection;
     juce::Array<juce::ValueTree> clipboard;

@@ -2,7 +2,7 @@
 class Tuner
 {
 public:
-    KORVEL_DECLARE_SERVICE (Tuner, EngineSlot::tuner)
+    KORVEL_DECLARE_SERVICE (Tuner)
     void tune();
     int pitch = 0;
 };

@@ -86,7 +86,7 @@ TEST_F (DuverGloveDiscoveryTest, MadeItOpensAndAsksNothingUntilStartedAndAsksOnc
     SimulatedDuverGlove glove (gloveOptions());
     ASSERT_TRUE (glove.isRunning());
     const auto timersBefore = clock.getNumRunningTimers();
-    auto& made = *engine->find<DuverGloveDeviceManager>();
+    auto& made = engine->service<DuverGloveDeviceManager>();
 
     EXPECT_TRUE (canBindUdpPort (ports.answers)) << "the answer port is still free";
     EXPECT_EQ (clock.getNumRunningTimers(), timersBefore);
@@ -116,7 +116,7 @@ TEST_F (DuverGloveDiscoveryTest, AHeldAnswerPortIsToldWhenStartedAndOnlyOnce)
     elsewhere.setEnablePortReuse (false);
     ASSERT_TRUE (elsewhere.bindToPort (ports.answers));
 
-    auto& made = *engine->find<DuverGloveDeviceManager>();
+    auto& made = engine->service<DuverGloveDeviceManager>();
     EXPECT_TRUE (alerts.shown.empty());
 
     made.start();
@@ -147,7 +147,8 @@ TEST_F (DuverGloveDiscoveryTest, ADiscoveryWhoseEngineIsNoLongerTheNewestStillAs
         10000);
 
     EXPECT_NE (found, nullptr);
-    EXPECT_FALSE (later.find<DuverGloveDeviceManager>()->isStarted()) << "the newer engine's discovery was not started";
+    EXPECT_FALSE (later.service<DuverGloveDeviceManager>().isStarted())
+        << "the newer engine's discovery was not started";
 }
 
 TEST_F (DuverGloveDiscoveryTest, AnswersNeedAKnownNameAndAnEightCharacterSerial)

@@ -17,7 +17,7 @@ using Bytes = std::vector<juce::uint8>;
 TEST_F (MidiOutputTest, SimulatedDuverGlovePlaysANoteEndToEnd)
 {
     openVirtualPort();
-    DuverGlove::registerKind (*engine->find<DeviceManager>());
+    DuverGlove::registerKind (engine->devices());
 
     SimulatedDuverGlove::Options options;
     options.usb = true;

@@ -54,7 +54,7 @@ TEST_F (OndoGloveEndToEndTest, TheExampleProjectIsTheFirstSessionsGloveWhoseInde
     // scripts/run-simulated-glove plays, its index finger's flex mapped to controller 74 of channel 2.
     serialNumber = "OG-0001";
     startSimulator();
-    engine->find<SensorModuleDeviceManager>()->start();
+    engine->service<SensorModuleDeviceManager>().start();
     ASSERT_TRUE (advanceUntil ([&] { return listed(); })) << "the simulated glove is heard on the network";
 
     openProject (juce::File (KORVEL_EXAMPLES_DIR).getChildFile ("first-session.korvel"));
@@ -81,7 +81,7 @@ TEST_F (OndoGloveEndToEndTest, TheExampleProjectIsTheFirstSessionsGloveWhoseInde
 TEST_F (OndoGloveEndToEndTest, AFlexOfTheSimulatedGloveBecomesNoteOnBytesAndTheWatcherReconnectsAfterSilence)
 {
     startSimulator();
-    engine->find<SensorModuleDeviceManager>()->start();
+    engine->service<SensorModuleDeviceManager>().start();
     ASSERT_TRUE (advanceUntil ([&] { return listed(); })) << "the simulated glove is heard on the network";
 
     openGloveProject ("OndoGlove2025.korvel");
@@ -159,7 +159,7 @@ TEST_F (OndoGloveEndToEndTest, AGloveStoredAsOnTheNetworkButPluggedInConnectsOve
 
 TEST_F (OndoGloveEndToEndTest, AGloveSwitchedOnAfterItsProjectOpenedIsConnectedWhenFirstHeard)
 {
-    engine->find<SensorModuleDeviceManager>()->start();
+    engine->service<SensorModuleDeviceManager>().start();
     openGloveProject ("OndoGlove2025.korvel");
     ASSERT_NE (glove, nullptr);
     advance (OndoGlove::scanBeforeConnectingMs);
@@ -190,7 +190,7 @@ TEST_F (OndoGloveEndToEndTest, AGloveSwitchedOnAfterItsProjectOpenedIsConnectedW
 TEST_F (OndoGloveEndToEndTest, AGloveThatRestartedIsConnectedAgainWhenTheWatcherFindsItSilent)
 {
     startSimulator();
-    engine->find<SensorModuleDeviceManager>()->start();
+    engine->service<SensorModuleDeviceManager>().start();
     ASSERT_TRUE (advanceUntil ([&] { return listed(); }));
     openGloveProject ("OndoGlove2025.korvel");
     ASSERT_NE (glove, nullptr);
@@ -206,9 +206,8 @@ TEST_F (OndoGloveEndToEndTest, AGloveThatRestartedIsConnectedAgainWhenTheWatcher
     Simulator restarted (options);
     const auto isListedAtRestartedPort = [&]
     {
-        auto* discovery = engine->find<SensorModuleDeviceManager>();
         auto device = std::dynamic_pointer_cast<UDPDiscoveredDevice> (
-            discovery != nullptr ? discovery->getDevice (gloveSerialNumber, DiscoveredDevice::udp) : nullptr);
+            engine->service<SensorModuleDeviceManager>().getDevice (gloveSerialNumber, DiscoveredDevice::udp));
         return device != nullptr && device->sendPort == restarted.getPort();
     };
     ASSERT_TRUE (advanceUntil (isListedAtRestartedPort, 1)) << "only the restarted glove's announcements are left";

@@ -192,7 +192,7 @@ TEST_F (OndoGloveNetworkSetupTest, TheGlovesFoundAreTheGlovesOnUsbOnly)
     library.setAnnouncements (
         { FakeSensorLinkLibrary::announcement ("Ondo Glove Right", "OG-9", "127.0.0.1", 9000, 9001) });
 
-    auto& discovery = *engine->find<SensorModuleDeviceManager>();
+    auto& discovery = engine->service<SensorModuleDeviceManager>();
     discovery.start();
     discovery.beginPortScanner();
     advance (SensorModuleDeviceManager::refreshIntervalMs);

@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         GloveTest::SetUp();
-        OndoGlove::registerKind (*engine->find<DeviceManager>());
+        OndoGlove::registerKind (engine->devices());
     }
 
     void TearDown() override
@@ -350,7 +350,7 @@ TEST_F (OndoGloveTest, ReadersOnOtherThreadsNeverSeeAFreedConnectionAndOnlyTheMe
 TEST_F (OndoGloveTest, WhicheverThreadLetsGoLastTheGloveAndItsConnectionGoOnTheMessageThread)
 {
     // Made as the factory makes it, and held by nobody else.
-    auto only = OndoGlove::create (*engine->find<DeviceManager>(), gloveNode());
+    auto only = OndoGlove::create (engine->devices(), gloveNode());
     only->connectToDevice (std::make_shared<USBDiscoveredDevice> ("Ondo Glove Left", "U", "/dev/ttyACM0"));
     ASSERT_NE (only->getConnection(), nullptr);
     std::weak_ptr<Device> weak = only;

@@ -41,7 +41,7 @@ protected:
 
     std::shared_ptr<OscBoardGlove> make (int hand)
     {
-        auto g = std::make_shared<OscBoardGlove> (*engine->find<DeviceManager>(), makeNode (hand));
+        auto g = std::make_shared<OscBoardGlove> (engine->devices(), makeNode (hand));
         g->getBoard().getBoardFinder().setBroadcastAddress ("127.0.0.1"); // pings stay on this machine
         g->addStatusListener (&status);
         return g;
@@ -127,7 +127,7 @@ TEST_F (OscBoardGloveTest, PortsFollowTheHandUnlessTheConnectionDataIsCustom)
 
     for (auto c : { Case { 1, 9222, 8222, 'R' }, Case { 0, 9111, 8111, 'L' }, Case { 7, 9222, 8222, 'R' } })
     {
-        const auto g = std::make_shared<OscBoardGlove> (*engine->find<DeviceManager>(), makeNode (c.hand));
+        const auto g = std::make_shared<OscBoardGlove> (engine->devices(), makeNode (c.hand));
         EXPECT_EQ ((int) g->getTree()[IDs::SendPort], c.sendPort) << "hand " << c.hand;
         EXPECT_EQ ((int) g->getTree()[IDs::ReceivePort], c.receivePort);
         EXPECT_EQ (g->getSendPort(), c.sendPort);

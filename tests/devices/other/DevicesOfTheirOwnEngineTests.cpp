@@ -45,9 +45,9 @@ struct EngineWithDoubles
         engine = nullptr;
     }
 
-    DeviceManager& devices() { return *engine->find<DeviceManager>(); }
+    DeviceManager& devices() { return engine->devices(); }
 
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<KorvelEngine> engine;
     std::unique_ptr<RecordingDeviceUserInterface> windows;
     EngineRegistration windowsProvided;
     std::unique_ptr<FakeMidiInputPorts> inputs;
@@ -80,12 +80,12 @@ TEST (DevicesOfTheirOwnEngine, UseTheServicesWindowsAndPortsOfTheEngineWhoseMana
     auto midi = MidiInterface::create (devices, midiNode);
 
     // Only the finders of the devices' own engine were started by them.
-    EXPECT_TRUE (own.engine->find<PhoneDiscoverer>()->isStarted());
-    EXPECT_TRUE (own.engine->find<LeapMotionAPI>()->isStarted());
-    EXPECT_TRUE (own.engine->find<HaloRingDiscoverer>()->isStarted());
-    EXPECT_FALSE (running.engine->find<PhoneDiscoverer>()->isStarted());
-    EXPECT_FALSE (running.engine->find<LeapMotionAPI>()->isStarted());
-    EXPECT_FALSE (running.engine->find<HaloRingDiscoverer>()->isStarted());
+    EXPECT_TRUE (own.engine->service<PhoneDiscoverer>().isStarted());
+    EXPECT_TRUE (own.engine->service<LeapMotionAPI>().isStarted());
+    EXPECT_TRUE (own.engine->service<HaloRingDiscoverer>().isStarted());
+    EXPECT_FALSE (running.engine->service<PhoneDiscoverer>().isStarted());
+    EXPECT_FALSE (running.engine->service<LeapMotionAPI>().isStarted());
+    EXPECT_FALSE (running.engine->service<HaloRingDiscoverer>().isStarted());
     EXPECT_NE (own.engine->find<MicrobitManager>(), running.engine->find<MicrobitManager>());
 
     // The phone's three feedback editors, the micro:bit's and the ring's "Set Forwards" and the ring's LEDs.

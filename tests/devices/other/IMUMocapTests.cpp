@@ -82,7 +82,7 @@ protected:
 
     void createListening()
     {
-        mocap = IMUMocap::create (*engine->find<DeviceManager>(), juce::ValueTree (IDs::DEVICE), port);
+        mocap = IMUMocap::create (engine->devices(), juce::ValueTree (IDs::DEVICE), port);
         ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return mocap->isListening(); }));
     }
 
@@ -324,7 +324,7 @@ TEST_F (IMUMocapTest, BusyPortIsReportedAndTriedAgainUntilFree)
     ASSERT_TRUE (holder->bindToPort (port));
 
     testing::internal::CaptureStderr();
-    mocap = IMUMocap::create (*engine->find<DeviceManager>(), juce::ValueTree (IDs::DEVICE), port);
+    mocap = IMUMocap::create (engine->devices(), juce::ValueTree (IDs::DEVICE), port);
     EXPECT_FALSE (mocap->isListening());
 
     // Said where the performer looks (the tile, the Device Log), naming the port.

@@ -305,7 +305,7 @@ TEST_F (LeapMotionAPITest, ADeviceOutlivingTheConnectionMakesNoNewOne)
 {
     juce::ValueTree node (IDs::DEVICE);
     node.setProperty (IDs::DeviceType, IDs::LeapMotionDevice.toString(), nullptr);
-    auto device = LeapMotion::create (*engine->find<DeviceManager>(), node);
+    auto device = LeapMotion::create (engine->devices(), node);
 
     api->removeListener (&listener);
     api = nullptr;
@@ -316,7 +316,7 @@ TEST_F (LeapMotionAPITest, ADeviceOutlivingTheConnectionMakesNoNewOne)
                                      "LeapDestroyConnection(handle)\n");
 
     EngineTest::SetUp();
-    EXPECT_FALSE (engine->find<LeapMotionAPI>()->isStarted());
+    EXPECT_FALSE (engine->service<LeapMotionAPI>().isStarted());
 }
 
 TEST (LeapMotionAPIStartTest, MadeItConnectsToNothingUntilStartedOnce)

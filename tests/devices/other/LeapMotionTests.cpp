@@ -29,7 +29,7 @@ protected:
     {
         platformSeams.set<LeapRuntime> (simulated.getRuntime());
         EngineTest::SetUp();
-        LeapMotion::registerKind (*engine->find<DeviceManager>());
+        LeapMotion::registerKind (engine->devices());
         simulated.connect();
         device = addDevice();
         ASSERT_NE (device, nullptr);

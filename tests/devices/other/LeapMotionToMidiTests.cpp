@@ -22,7 +22,7 @@ protected:
         platformSeams.set<LeapRuntime> (simulated.getRuntime());
         MidiOutputTest::SetUp();
         openVirtualPort();
-        LeapMotion::registerKind (*engine->find<DeviceManager>());
+        LeapMotion::registerKind (engine->devices());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::LeapMotionDevice.toString(), nullptr);

@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        Microbit::registerKind (*engine->find<DeviceManager>());
+        Microbit::registerKind (engine->devices());
     }
 
     void TearDown() override
@@ -84,7 +84,7 @@ protected:
     /** A board that the manager lists, as a transport would list it. */
     void listBoard (const juce::String& id)
     {
-        engine->find<MicrobitManager>()->addBluetoothDevice ("BBC micro:bit [" + id + "]", id, {});
+        engine->service<MicrobitManager>().addBluetoothDevice ("BBC micro:bit [" + id + "]", id, {});
     }
 
     juce::ValueTree node;
@@ -94,7 +94,7 @@ protected:
 TEST_F (MicrobitTest, OffersItsInputsOutputAndPropertiesInTheirOrder)
 {
     createDevice ({});
-    EXPECT_EQ (engine->find<DeviceManager>()->getDeviceTypeDisplayName (IDs::MicrobitDevice), "Microbit");
+    EXPECT_EQ (engine->devices().getDeviceTypeDisplayName (IDs::MicrobitDevice), "Microbit");
     EXPECT_EQ (device->getIconName(), "microbit");
     EXPECT_EQ (node[IDs::UserDeviceName].toString(), "Microbit");
     EXPECT_EQ (node[IDs::Colour].toString(), "ffcc06c4");
@@ -366,7 +366,7 @@ TEST_F (MicrobitTest, WithNoBoardListedConnectingOpensTheEmptyConnectionWindow)
     RecordingDeviceUserInterface ui { *engine };
     createDevice();
     EXPECT_FALSE (device->isConnected());
-    EXPECT_EQ (engine->find<MicrobitManager>()->getNumDevices ({}), 0);
+    EXPECT_EQ (engine->service<MicrobitManager>().getNumDevices ({}), 0);
 
     device->connect();
     ASSERT_EQ (ui.discoveryWindows.size(), 1u);
@@ -404,7 +404,7 @@ TEST_F (MicrobitTest, AListedBoardConnectsUntilTheUserDisconnects)
     EXPECT_TRUE (ui.discoveryWindows.empty()) << "the listed board needs no window";
 
     // The board leaves the list: the next list change shows it, from whichever thread the transport calls.
-    engine->find<MicrobitManager>()->removeDiscoveredDevice (boardId);
+    engine->service<MicrobitManager>().removeDiscoveredDevice (boardId);
     std::thread transport ([this] { device->boardListChanged(); });
     transport.join();
     EXPECT_TRUE (device->isConnected()) << "not before the message thread runs";
@@ -416,7 +416,7 @@ TEST_F (MicrobitTest, AListedBoardConnectsUntilTheUserDisconnects)
 
     // The user picks a board in the window.
     listBoard ("NEWBOARD");
-    device->connectToDevice (engine->find<MicrobitManager>()->getDevice ("NEWBOARD", DiscoveredDevice::any));
+    device->connectToDevice (engine->service<MicrobitManager>().getDevice ("NEWBOARD", DiscoveredDevice::any));
     EXPECT_EQ (node[IDs::ConnectedMicrobitId].toString(), "NEWBOARD");
     EXPECT_TRUE (device->isConnected());
 

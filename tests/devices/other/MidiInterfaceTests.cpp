@@ -104,7 +104,7 @@ protected:
     {
         platformSeams.set<MidiInputPorts> (&inputs);
         EngineTest::SetUp();
-        MidiInterface::registerKind (*engine->find<DeviceManager>());
+        MidiInterface::registerKind (engine->devices());
     }
 
     void TearDown() override
@@ -415,7 +415,7 @@ TEST_F (MidiInterfaceOnSequencerTest, ReadsANoteFromARealPort)
     auto keys = juce::MidiOutput::createNewDevice (portName);
     ASSERT_NE (keys, nullptr);
 
-    MidiInterface::registerKind (*engine->find<DeviceManager>());
+    MidiInterface::registerKind (engine->devices());
     auto device = std::dynamic_pointer_cast<MidiInterface> (manager().createDevice (makeMidiInterfaceNode (portName)));
     ASSERT_NE (device, nullptr);
     ASSERT_TRUE (testing_support::runMessageLoopUntil (

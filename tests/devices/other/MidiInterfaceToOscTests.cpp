@@ -23,7 +23,7 @@ protected:
         platformSeams.set<MidiInputPorts> (&inputs);
         EngineTest::SetUp();
         settings = std::make_unique<ProvidedSettings> (*engine);
-        MidiInterface::registerKind (*engine->find<DeviceManager>());
+        MidiInterface::registerKind (engine->devices());
         inputs.plug ("Keys");
 
         juce::ValueTree node (IDs::DEVICE);

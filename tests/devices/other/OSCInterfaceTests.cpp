@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        OSCInterface::registerKind (*engine->find<DeviceManager>());
+        OSCInterface::registerKind (engine->devices());
     }
 
     void TearDown() override

@@ -16,7 +16,7 @@ protected:
     {
         MidiOutputTest::SetUp();
         openVirtualPort();
-        OSCInterface::registerKind (*engine->find<DeviceManager>());
+        OSCInterface::registerKind (engine->devices());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::OscInterfaceDevice.toString(), nullptr);

@@ -58,7 +58,7 @@ protected:
         platformSeams.set<NetworkInterfaceList> (&machine);
         EngineTest::SetUp();
         engine->getOptions().phones.ports = { 24990, 0, -1 };
-        PhoneController::registerKind (*engine->find<DeviceManager>());
+        PhoneController::registerKind (engine->devices());
     }
 
     void TearDown() override
@@ -94,7 +94,7 @@ protected:
 
     PhoneDiscoverer& discoverer()
     {
-        auto& made = *engine->find<PhoneDiscoverer>();
+        auto& made = engine->service<PhoneDiscoverer>();
         made.start();
         return made;
     }
@@ -121,7 +121,7 @@ TEST_F (PhoneControllerTest, OffersItsInputsAndOutputsInTheirGroups)
     auto& phone = addPhone();
     EXPECT_EQ (phone.getIconName(), "sondi");
     EXPECT_EQ (phone.getTree()[IDs::UserDeviceName].toString(), "Sondi");
-    EXPECT_EQ (engine->find<DeviceManager>()->getDeviceTypeDisplayName (IDs::SondiDevice), "Sondi");
+    EXPECT_EQ (engine->devices().getDeviceTypeDisplayName (IDs::SondiDevice), "Sondi");
     ASSERT_EQ (phone.getNumInputs(), 3 + 5 + 9 + 2 + 20 + 6 + 4);
 
     const std::tuple<int, const char*, const char*, DeviceInputType, const char*> cases[] = {

@@ -67,7 +67,7 @@ protected:
 
     PhoneDiscoverer& discoverer()
     {
-        auto& made = *engine->find<PhoneDiscoverer>();
+        auto& made = engine->service<PhoneDiscoverer>();
         made.start();
         return made;
     }
@@ -100,7 +100,7 @@ TEST_F (PhoneDiscovererTest, MadeItHoldsNoPortAndCallsOutToNoneUntilStartedOnce)
         return probe.bindToPort (port);
     };
 
-    auto& made = *engine->find<PhoneDiscoverer>();
+    auto& made = engine->service<PhoneDiscoverer>();
     advance (PhoneDiscoverer::callOutIntervalMs);
     EXPECT_TRUE (portIsFree());
     EXPECT_FALSE (made.isListening());

@@ -117,7 +117,7 @@ protected:
         XsensController::Network network;
         network.handshakeTarget = { 0x7F000001u, (std::uint16_t) streamer.getHandshakePort() };
         network.basePort = basePort;
-        suit = XsensController::create (*engine->find<DeviceManager>(), juce::ValueTree (IDs::DEVICE), network);
+        suit = XsensController::create (engine->devices(), juce::ValueTree (IDs::DEVICE), network);
     }
 
     void TearDown() override
@@ -256,7 +256,7 @@ TEST_F (XsensControllerTest, AReplyNamingAPortAnotherProgramHoldsEndsTheAttemptA
     XsensController::Network network;
     network.handshakeTarget = { 0x7F000001u, (std::uint16_t) streamer.getHandshakePort() };
     network.basePort = basePort;
-    suit = XsensController::create (*engine->find<DeviceManager>(), juce::ValueTree (IDs::DEVICE), network);
+    suit = XsensController::create (engine->devices(), juce::ValueTree (IDs::DEVICE), network);
     testing::internal::CaptureStderr();
     suit->connect();
     testing::internal::GetCapturedStderr();
@@ -564,7 +564,7 @@ TEST_F (XsensControllerTest, PostureClassTenSetsAllNineInputsOfItsHalfToZero)
 
 TEST_F (XsensControllerTest, DeviceMadeByTheFactoryStopsItsReceiverWhenDestroyed)
 {
-    XsensController::registerKind (*engine->find<DeviceManager>());
+    XsensController::registerKind (engine->devices());
     suit->connect();
     ASSERT_EQ (streamer.waitForHandshake(), basePort);
 

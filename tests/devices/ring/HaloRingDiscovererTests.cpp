@@ -236,7 +236,7 @@ TEST (HaloRingDiscovererStartTest, MadeItScansNothingUntilStartedOnce)
 
     {
         KorvelEngine engine (Engine::Options { .clock = &clock }, PlatformSeams().set<BleStack> (&stack));
-        auto& discoverer = *engine.find<HaloRingDiscoverer>();
+        auto& discoverer = engine.service<HaloRingDiscoverer>();
         stack.advertise ({ 0x7f, -50, "Halo 7F", {} });
         settle();
         EXPECT_EQ (stack.getScannerStarts(), 0);

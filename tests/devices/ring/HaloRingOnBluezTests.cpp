@@ -40,7 +40,7 @@ protected:
         platformSeams.set<BleStack> (stack.get()); // the ring's discovery is made with the engine
         EngineTest::SetUp();
         ASSERT_TRUE (bluez.isReady()) << "dbus-daemon and python3-dbusmock are needed";
-        registerRingKinds (*engine->find<DeviceManager>());
+        registerRingKinds (engine->devices());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);

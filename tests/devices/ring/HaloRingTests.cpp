@@ -46,7 +46,7 @@ protected:
         installed = std::make_unique<InstalledRing> (setup());
         platformSeams.set<BleStack> (&installed->stack);
         EngineTest::SetUp();
-        registerRingKinds (*engine->find<DeviceManager>());
+        registerRingKinds (engine->devices());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);

@@ -25,7 +25,7 @@ protected:
         platformSeams.set<BleStack> (&installed->stack);
         MidiOutputTest::SetUp();
         openVirtualPort();
-        registerRingKinds (*engine->find<DeviceManager>());
+        registerRingKinds (engine->devices());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);

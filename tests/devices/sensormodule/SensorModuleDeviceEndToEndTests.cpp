@@ -54,7 +54,7 @@ protected:
     void connectTheStoredModule()
     {
         startSimulator();
-        engine->find<SensorModuleDeviceManager>()->start();
+        engine->service<SensorModuleDeviceManager>().start();
         ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }));
 
         openModuleProject();
@@ -71,7 +71,7 @@ protected:
 TEST_F (SensorModuleEndToEndTest, TheSimulatedModuleTurnedAndPressedPlaysTheProjectsNotes)
 {
     startSimulator();
-    engine->find<SensorModuleDeviceManager>()->start();
+    engine->service<SensorModuleDeviceManager>().start();
     ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }))
         << "the simulated module is heard on the network";
 
@@ -236,7 +236,7 @@ TEST_F (SensorModuleEndToEndTest, TheStoredModuleConnectsByItselfOnceTheHeldAnno
 TEST_F (SensorModuleEndToEndTest, ConnectingAndDisconnectingWhileTheModuleStreamsFreesEachConnectionSafely)
 {
     startSimulator();
-    engine->find<SensorModuleDeviceManager>()->start();
+    engine->service<SensorModuleDeviceManager>().start();
     ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (serialNumber); }));
 
     openModuleProject();
@@ -346,7 +346,7 @@ TEST_F (SensorModuleEndToEndTest, ButtonPressesReachTheDeviceAndPlayAsTheEventLa
 
     const auto count = [&] (const Bytes& message)
     {
-        engine->find<MidiOutputManager>()->processDueMessages();
+        engine->midiOutputs().processDueMessages();
         const auto sent = driver.getSentBytes();
         return (int) std::count (sent.begin(), sent.end(), message);
     };
@@ -391,7 +391,7 @@ TEST_F (SensorModuleEndToEndTest, ButtonPressesReachTheDeviceAndPlayAsTheEventLa
                 << "press " << i << " did not reach the device";
 
             // The port's queue is stepped: what it holds goes out before it is late.
-            engine->find<MidiOutputManager>()->processDueMessages();
+            engine->midiOutputs().processDueMessages();
         }
 
         EXPECT_EQ (arrived.count.load(), arrivedBefore + 2 * presses) << "every press reached the device once";

@@ -12,7 +12,7 @@ class SensorModuleDeviceManagerTest : public EngineTest
 protected:
     SensorModuleDeviceManager& discovery()
     {
-        auto& made = *engine->find<SensorModuleDeviceManager>();
+        auto& made = engine->service<SensorModuleDeviceManager>();
         made.start();
         return made;
     }

@@ -67,7 +67,7 @@ protected:
     void SetUp() override
     {
         GloveTest::SetUp();
-        SensorModuleDevice::registerKind (*engine->find<DeviceManager>());
+        SensorModuleDevice::registerKind (engine->devices());
     }
 
     void TearDown() override
@@ -112,7 +112,7 @@ protected:
 TEST_F (SensorModuleDeviceTest, TheFactoryMakesOneWithItsInputsOutputsAndProperties)
 {
     ASSERT_NE (addModule(), nullptr);
-    EXPECT_EQ (engine->find<DeviceManager>()->getDeviceTypeDisplayName (IDs::SensorModuleDevice), "IMU Module");
+    EXPECT_EQ (engine->devices().getDeviceTypeDisplayName (IDs::SensorModuleDevice), "IMU Module");
     EXPECT_EQ (module->getTree()[IDs::UserDeviceName].toString(), "IMU Module");
     EXPECT_EQ (module->getTree()[IDs::DeviceSerialNumber].toString(), "");
     EXPECT_EQ ((int) module->getTree()[IDs::ConnectionType], 0);
@@ -359,7 +359,7 @@ TEST_F (SensorModuleDeviceTest, TheBatteryReachesTheStatusListenersOnTheMessageT
 
 TEST_F (SensorModuleDeviceTest, FeedbackSendsColourHeadingAndStrobeCommands)
 {
-    module = SensorModuleDevice::create (*engine->find<DeviceManager>(), moduleNode());
+    module = SensorModuleDevice::create (engine->devices(), moduleNode());
     module->setLEDColour (ArgbColour (0xff25cdbd));
     EXPECT_TRUE (library.sentCommands().empty()) << "nothing without a connection";
     module.reset();

@@ -118,15 +118,14 @@ TEST_F (GloveNetworkSetupTest, TheClosedWizardLetsGlovesReconnectAgain)
 TEST_F (GloveNetworkSetupTest, AWizardTakesOffTheirWatchTheGlovesOfTheEngineItWasMadeWithWhileANewerOneRuns)
 {
     owned.reset();
-    auto& ownDevices = *engine->find<DeviceManager>();
+    auto& ownDevices = engine->devices();
     KorvelEngine newer (Engine::Options { .runsDeviceThread = false });
-    auto* newerDevices = newer.find<DeviceManager>();
-    ASSERT_NE (newerDevices, nullptr);
+    auto& newerDevices = newer.devices();
 
     {
         CountingWizard olderEngines (*engine);
         EXPECT_FALSE (ownDevices.isConnectionWatchingEnabled());
-        EXPECT_TRUE (newerDevices->isConnectionWatchingEnabled());
+        EXPECT_TRUE (newerDevices.isConnectionWatchingEnabled());
     }
 
     EXPECT_TRUE (ownDevices.isConnectionWatchingEnabled());
@@ -566,11 +565,11 @@ TEST_F (GloveNetworkSetupTest, OkLetsTheProjectsGlovesGoAndScansBehindTheOverlay
 {
     juce::ValueTree project { IDs::KORVEL };
     manager().setProjectTree (project);
-    TestGlove::registerAs (*engine->find<DeviceManager>(), IDs::OndoGloveV2Device, 1);
+    TestGlove::registerAs (engine->devices(), IDs::OndoGloveV2Device, 1);
     auto glove = manager().addNewDevice (IDs::OndoGloveV2Device.toString(), 0);
     ASSERT_NE (glove, nullptr);
     int disconnected = 0;
-    auto installed = engine->find<DeviceManager>()->setGloveDisconnector (
+    auto installed = engine->devices().setGloveDisconnector (
         [&] (Device&)
         {
             ++disconnected;
@@ -592,5 +591,5 @@ TEST_F (GloveNetworkSetupTest, OkLetsTheProjectsGlovesGoAndScansBehindTheOverlay
     EXPECT_EQ (wizard.scans, 2);
     EXPECT_NE (wizard.getLoadingComponent(), nullptr);
 
-    engine->find<DeviceManager>()->setGloveDisconnector (std::move (installed));
+    engine->devices().setGloveDisconnector (std::move (installed));
 }

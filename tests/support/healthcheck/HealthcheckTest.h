@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        TestGlove::registerKinds (*engine->find<DeviceManager>());
+        TestGlove::registerKinds (engine->devices());
         glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type2025.toString(), 0));
         glove->getTree().setProperty (IDs::SerialNumber, "G1234", nullptr);
         glove->getTree().setProperty (IDs::Hand, 0, nullptr);

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        TestGlove::registerKinds (*engine->find<DeviceManager>());
+        TestGlove::registerKinds (engine->devices());
         glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type.toString(), 0));
         ASSERT_NE (glove, nullptr);
         saver.emplace (*engine);

@@ -144,7 +144,7 @@ TEST_F (BodyTrackingTilesTest, SuitInspectorFeedsTheFigureFromSegmentPositions)
 
 TEST_F (BodyTrackingTilesTest, MocapTileDropsToNoSignalThreeHundredMillisecondsAfterTheLastDatagram)
 {
-    auto mocap = IMUMocap::create (*engine->find<DeviceManager>(), juce::ValueTree (IDs::DEVICE), freeUdpPort());
+    auto mocap = IMUMocap::create (engine->devices(), juce::ValueTree (IDs::DEVICE), freeUdpPort());
     IMUMocapComponent tile (*mocap);
     EXPECT_EQ (tile.getIconScale(), 0.6f);
     tile.setBounds (0, 0, 158, 181);
@@ -173,7 +173,7 @@ TEST_F (BodyTrackingTilesTest, MocapTileDropsToNoSignalThreeHundredMillisecondsA
 TEST_F (BodyTrackingTilesTest, ConnectionInfoOpensTheAnalysisWindowTitledWithTheDeviceName)
 {
     auto suit = makeSuit (manager());
-    auto mocap = IMUMocap::create (*engine->find<DeviceManager>(), juce::ValueTree (IDs::DEVICE), freeUdpPort());
+    auto mocap = IMUMocap::create (engine->devices(), juce::ValueTree (IDs::DEVICE), freeUdpPort());
     suit->getTree().setProperty (IDs::UserDeviceName, "Dancer", nullptr);
     XsensInspectorComponent suitPage (*suit);
     IMUMocapInspectorComponent mocapPage (*mocap);

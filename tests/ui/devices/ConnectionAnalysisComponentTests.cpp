@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        device = std::make_shared<TestDevice> (*engine->find<DeviceManager>(), TestDevice::makeNode());
+        device = std::make_shared<TestDevice> (engine->devices(), TestDevice::makeNode());
         device->getTree().setProperty (IDs::UserDeviceName, "Left Wrist", nullptr);
         analyser = std::make_unique<ConnectionAnalyser> (*device);
     }

@@ -98,7 +98,7 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        TestDevice::registerKind (*engine->find<DeviceManager>());
+        TestDevice::registerKind (engine->devices());
         SidebarMenus::install (
             [this] (const juce::PopupMenu& menu)
             {
@@ -124,9 +124,9 @@ protected:
 
     void registerAnyKind (const juce::Identifier& type)
     {
-        engine->find<DeviceManager>()->registerDeviceKind (type, "Any Kind",
-                                                           [] (const juce::ValueTree& node, DeviceManager& manager)
-                                                           { return std::make_shared<AnyKindDevice> (manager, node); });
+        engine->devices().registerDeviceKind (type, "Any Kind",
+                                              [] (const juce::ValueTree& node, DeviceManager& manager)
+                                              { return std::make_shared<AnyKindDevice> (manager, node); });
     }
 
     InspectorContainerComponent& area() { return *UserInterface::serviceOf<InspectorContainerComponent> (*engine); }
@@ -285,7 +285,7 @@ TEST_F (DeviceTileTest, ARightClickMakesTheDeviceCurrentThenOffersTheConversions
 
 TEST_F (DeviceTileTest, ConvertingAsksFirstAndDoesNothingForTheDevicesOwnType)
 {
-    TestGlove::registerAs (*engine->find<DeviceManager>(), IDs::DuverGloveDevice, 1);
+    TestGlove::registerAs (engine->devices(), IDs::DuverGloveDevice, 1);
     registerAnyKind (IDs::LeapMotionDevice);
     registerAnyKind (IDs::OndoGloveV2Device);
 
@@ -323,7 +323,7 @@ TEST_F (DeviceTileTest, ConvertingAsksFirstAndDoesNothingForTheDevicesOwnType)
 
 TEST_F (DeviceTileTest, AnAnswerAfterTheDeviceWentConvertsNothing)
 {
-    TestGlove::registerAs (*engine->find<DeviceManager>(), IDs::DuverGloveDevice, 1);
+    TestGlove::registerAs (engine->devices(), IDs::DuverGloveDevice, 1);
     auto device = addDevice();
     const auto id = device->getUniqueId();
 
@@ -404,7 +404,7 @@ TEST_F (DeviceTileTest, EachKindsTileHasItsConnectButtonBatteryMeterAndIconScale
     }
 
     // A glove of a kind the table does not name gets what gloves get, and its connect button shows its state.
-    TestGlove::registerKinds (*engine->find<DeviceManager>());
+    TestGlove::registerKinds (engine->devices());
     auto glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type.toString(), 0));
     PlainDeviceComponent gloveTile (*glove);
     gloveTile.setSize (tileWidth, tileHeight);

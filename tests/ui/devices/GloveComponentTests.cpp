@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         ProjectEngineTest::SetUp();
-        TestGlove::registerKinds (*engine->find<DeviceManager>());
+        TestGlove::registerKinds (engine->devices());
         glove = std::dynamic_pointer_cast<TestGlove> (manager().addNewDevice (TestGlove::type2025.toString(), 0));
         ASSERT_NE (glove, nullptr);
         glove->takeCalls();
@@ -206,8 +206,8 @@ TEST_F (GloveTileTest, BothGloveGenerationsGetThisTileAndItsClickShowsAnInspecto
 {
     WindowDeviceUserInterface ui;
     const auto provided = engine->provide<DeviceUserInterface> (ui);
-    TestGlove::registerAs (*engine->find<DeviceManager>(), IDs::DuverGloveDevice, 0);
-    TestGlove::registerAs (*engine->find<DeviceManager>(), IDs::OndoGloveV2Device, 1);
+    TestGlove::registerAs (engine->devices(), IDs::DuverGloveDevice, 0);
+    TestGlove::registerAs (engine->devices(), IDs::OndoGloveV2Device, 1);
 
     for (const auto& type : { IDs::DuverGloveDevice, IDs::OndoGloveV2Device })
     {

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        TestGlove::registerKinds (*engine->find<DeviceManager>());
+        TestGlove::registerKinds (engine->devices());
     }
 
     void TearDown() override

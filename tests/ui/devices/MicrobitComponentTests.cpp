@@ -38,7 +38,7 @@ protected:
     {
         ProjectEngineTest::SetUp();
         provideToEngine<DeviceUserInterface> (ui);
-        Microbit::registerKind (*engine->find<DeviceManager>());
+        Microbit::registerKind (engine->devices());
         device = std::dynamic_pointer_cast<Microbit> (manager().addNewDevice (IDs::MicrobitDevice.toString(), 3));
         ASSERT_NE (device, nullptr);
         device->getTree().setProperty (IDs::ConnectedMicrobitId, storedBoard, nullptr);
@@ -187,8 +187,8 @@ TEST_F (MicrobitUserInterfaceTest, TheConnectButtonOpensTheEmptyConnectionWindow
     EXPECT_EQ (findWindow ("Connect to a micro:bit"), window) << "the window open already comes to the front";
 
     // Once a board is listed and picked, a click disconnects it and the next connects it again.
-    engine->find<MicrobitManager>()->addBluetoothDevice ("BBC micro:bit", "BOARD-01", {});
-    device->connectToDevice (engine->find<MicrobitManager>()->getDevice ("BOARD-01", DiscoveredDevice::any));
+    engine->service<MicrobitManager>().addBluetoothDevice ("BBC micro:bit", "BOARD-01", {});
+    device->connectToDevice (engine->service<MicrobitManager>().getDevice ("BOARD-01", DiscoveredDevice::any));
     EXPECT_EQ ((int) tile.getConnectButton().state.getValue(), 1);
     EXPECT_EQ (tile.getIdLabel().getText(), "BOARD-01");
 

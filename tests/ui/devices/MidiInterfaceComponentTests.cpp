@@ -26,7 +26,7 @@ protected:
         platformSeams.set<MidiInputPorts> (&inputs);
         ProjectEngineTest::SetUp();
         provideToEngine<DeviceUserInterface> (ui);
-        MidiInterface::registerKind (*engine->find<DeviceManager>());
+        MidiInterface::registerKind (engine->devices());
     }
 
     void TearDown() override

@@ -24,7 +24,7 @@ protected:
     {
         ProjectEngineTest::SetUp();
         provideToEngine<DeviceUserInterface> (deviceUserInterface);
-        OSCInterface::registerKind (*engine->find<DeviceManager>());
+        OSCInterface::registerKind (engine->devices());
         device =
             std::dynamic_pointer_cast<OSCInterface> (manager().addNewDevice (IDs::OscInterfaceDevice.toString(), 3));
         ASSERT_NE (device, nullptr);

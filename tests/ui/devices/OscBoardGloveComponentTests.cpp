@@ -73,7 +73,7 @@ protected:
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::OndoGloveDevice.toString(), nullptr);
         node.setProperty (IDs::Hand, hand, nullptr);
-        auto made = std::make_shared<OscBoardGlove> (*engine->find<DeviceManager>(), node);
+        auto made = std::make_shared<OscBoardGlove> (engine->devices(), node);
         made->getBoard().getBoardFinder().setBroadcastAddress ("127.0.0.1"); // pings stay on this machine
         return made;
     }

@@ -48,11 +48,11 @@ protected:
         ProjectEngineTest::SetUp();
         provideToEngine<DeviceUserInterface> (ui);
         engine->getOptions().phones.ports = { 24990, 0, -1 };
-        PhoneController::registerKind (*engine->find<DeviceManager>());
-        engine->find<PhoneDiscoverer>()->handleAnswer ("p1", "192.168.1.40", "Pixel");
+        PhoneController::registerKind (engine->devices());
+        engine->service<PhoneDiscoverer>().handleAnswer ("p1", "192.168.1.40", "Pixel");
         phone = std::dynamic_pointer_cast<PhoneController> (manager().addNewDevice (IDs::SondiDevice.toString(), 3));
         ASSERT_NE (phone, nullptr);
-        phone->connectToDevice (engine->find<PhoneDiscoverer>()->getDevice ("p1", DiscoveredDevice::udp));
+        phone->connectToDevice (engine->service<PhoneDiscoverer>().getDevice ("p1", DiscoveredDevice::udp));
         settle();
 
         SidebarMenus::install (
@@ -135,7 +135,7 @@ TEST_F (PhoneUserInterfaceTest, TheTileShowsThePhoneAndAnyClickWhileConnectedDis
     ASSERT_NE (window, nullptr);
     EXPECT_NE (dynamic_cast<DeviceDiscoveryComponent*> (window->getContentComponent()), nullptr);
 
-    engine->find<PhoneDiscoverer>()->handleAnswer ("p1", "192.168.1.40", "Pixel");
+    engine->service<PhoneDiscoverer>().handleAnswer ("p1", "192.168.1.40", "Pixel");
     advance (PhoneComponent::pollIntervalMs);
     EXPECT_FALSE (tile->isShowingMissingPhone()) << "listed again";
 }
@@ -216,8 +216,8 @@ TEST_F (PhoneUserInterfaceTest, TheSelectorListsNamedPhonesAndShowsAMissingOneIn
     EXPECT_FALSE (selector.isShowingError());
     EXPECT_EQ (selector.getText(), "Pixel");
 
-    engine->find<PhoneDiscoverer>()->handleAnswer ("p2", "192.168.1.41", "Galaxy");
-    engine->find<PhoneDiscoverer>()->handleAnswer ("p3", "192.168.1.42", "");
+    engine->service<PhoneDiscoverer>().handleAnswer ("p2", "192.168.1.41", "Galaxy");
+    engine->service<PhoneDiscoverer>().handleAnswer ("p3", "192.168.1.42", "");
     selector.showPopup();
     EXPECT_EQ (selector.getNumItems(), 2) << "a phone without a name gets no item";
     EXPECT_EQ (selector.getItemText (1), "Galaxy");

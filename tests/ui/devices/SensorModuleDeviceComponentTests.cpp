@@ -75,7 +75,7 @@ protected:
         options.announceIntervalMs = 50;
         simulator = std::make_unique<Simulator> (options);
 
-        engine->find<SensorModuleDeviceManager>()->start();
+        engine->service<SensorModuleDeviceManager>().start();
         EXPECT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (moduleSerial); }));
 
         auto& module = addModule (DiscoveredDevice::udp, moduleSerial);

@@ -66,7 +66,7 @@ protected:
         options.announceIntervalMs = 50;
         simulator = std::make_unique<Simulator> (options);
 
-        engine->find<SensorModuleDeviceManager>()->start();
+        engine->service<SensorModuleDeviceManager>().start();
         ASSERT_TRUE (advanceUntil ([&] { return listedOnTheNetwork (savedModuleSerial); }));
 
         const auto node = juce::ValueTree::fromXml (

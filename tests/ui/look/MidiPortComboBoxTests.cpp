@@ -122,7 +122,7 @@ TYPED_TEST (MidiPortChooser, TheProgramsOwnPortIsUnavailableWhenItCouldNotBeMade
     KorvelEngine engine (Engine::Options {},
                          seamsWith (this->ports).template set<VirtualMidiDriver> (&driver)); // goes before the driver
     testing::internal::CaptureStdout();
-    engine.find<MidiOutputManager>()->openVirtualPort();
+    engine.midiOutputs().openVirtualPort();
     testing::internal::GetCapturedStdout();
 
     typename TypeParam::ComboBox box (engine), other (engine);

@@ -18,7 +18,7 @@ protected:
     {
         OutputEditorTest::SetUp();
         provideToEngine<DeviceUserInterface> (ui);
-        TestGlove::registerKinds (*engine->find<DeviceManager>());
+        TestGlove::registerKinds (engine->devices());
         glove2025 = addDevice (TestGlove::type2025, "Right 2025");
         glove2019 = addDevice (TestGlove::type, "Left 2019");
         feedback = addOutput (IDs::DEVICEFEEDBACKOUTPUT);

@@ -25,7 +25,7 @@ protected:
     {
         OutputEditorTest::SetUp();
         provideToEngine<DeviceUserInterface> (ui);
-        OndoGlove::registerKind (*engine->find<DeviceManager>());
+        OndoGlove::registerKind (engine->devices());
         glove = std::dynamic_pointer_cast<OndoGlove> (manager().createDevice (ondoGloveNode()));
         ASSERT_NE (glove, nullptr);
         settle();

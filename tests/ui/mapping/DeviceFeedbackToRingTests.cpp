@@ -31,7 +31,7 @@ protected:
         OutputEditorTest::SetUp();
         ASSERT_TRUE (bluez.isReady()) << "dbus-daemon and python3-dbusmock are needed";
         provideToEngine<DeviceUserInterface> (ui);
-        registerRingKinds (*engine->find<DeviceManager>());
+        registerRingKinds (engine->devices());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);

@@ -32,7 +32,7 @@ protected:
 
     void addInput (const juce::String& id, int kind)
     {
-        InputCombination::addInputToTree (*engine->find<DeviceManager>(), combination, 1, {}, id, kind);
+        InputCombination::addInputToTree (engine->devices(), combination, 1, {}, id, kind);
     }
 
     /** The panel's children in the order it declares them. */

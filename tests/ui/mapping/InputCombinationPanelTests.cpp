@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         SidebarTest::SetUp();
-        TestGlove::registerKinds (*engine->find<DeviceManager>());
+        TestGlove::registerKinds (engine->devices());
         bindArrangements (1, 1);
 
         scene = arrangementNode().getChild (0);
@@ -111,7 +111,7 @@ protected:
     /** Puts the identifier in the combination as the model's rules do, without the panel. */
     void addToTree (int deviceId, const juce::String& inputId, int kind)
     {
-        InputCombination::addInputToTree (*engine->find<DeviceManager>(), combination, deviceId, {}, inputId, kind);
+        InputCombination::addInputToTree (engine->devices(), combination, deviceId, {}, inputId, kind);
     }
 
     /** Appends the identifier as it stands, as an older project may hold it. */
@@ -513,7 +513,7 @@ TEST_F (InputCombinationPanelTest, RepairingABrokenInputAsksToMoveOnlyWhatItWill
 
     // Two more references to the missing device elsewhere in the project: an input and a feedback output.
     auto other = makeCombination();
-    InputCombination::addInputToTree (*engine->find<DeviceManager>(), other, missing, {}, "Grip", qualifier);
+    InputCombination::addInputToTree (engine->devices(), other, missing, {}, "Grip", qualifier);
     auto feedback = makeFeedbackOutputNode (addProjectDevice(), TestDevice::ledOutput.toString(), 1.0);
     feedback.getChild (0).setProperty (IDs::DeviceUniqueId, missing, nullptr);
     scene.getChildWithName (IDs::MAPPINGOUTPUTLIST).appendChild (feedback, nullptr);

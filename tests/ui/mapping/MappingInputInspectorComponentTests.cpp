@@ -57,8 +57,7 @@ protected:
     void addGloveInput (const juce::Identifier& inputId, int kind)
     {
         auto combination = node.getChildWithName (IDs::INPUTCOMBINATION);
-        InputCombination::addInputToTree (*engine->find<DeviceManager>(), combination, gloveId, {}, inputId.toString(),
-                                          kind);
+        InputCombination::addInputToTree (engine->devices(), combination, gloveId, {}, inputId.toString(), kind);
     }
 
     /** The titles of the panels shown, left to right. */

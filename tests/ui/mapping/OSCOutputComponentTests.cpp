@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         OutputEditorTest::SetUp();
-        destinations = engine->find<OscDestinationManager>()->destinations;
+        destinations = engine->oscDestinations().destinations;
         osc = addOutput (IDs::OSCOUTPUT);
         editor = std::make_unique<OSCOutputComponent> (*engine);
         show (*editor);
@@ -36,7 +36,7 @@ protected:
     /** A destination of the application's list, as the destinations window makes it. */
     juce::ValueTree addDestination (const juce::String& name, int port = 9000)
     {
-        auto destination = engine->find<OscDestinationManager>()->addNewDestination();
+        auto destination = engine->oscDestinations().addNewDestination();
         destination.setProperty (IDs::Name, name, nullptr);
         destination.setProperty (IDs::Port, port, nullptr);
         return destination;

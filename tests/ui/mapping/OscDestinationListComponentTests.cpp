@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         OutputEditorTest::SetUp();
-        list = engine->find<OscDestinationManager>()->destinations;
+        list = engine->oscDestinations().destinations;
         component = std::make_unique<OscDestinationListComponent> (*engine);
         window.setSize (450, 400);
         window.addAndMakeVisible (*component);
@@ -237,7 +237,7 @@ TEST_F (OscDestinationListTest, DestinationsEditedHereComeBackAfterARestart)
 TEST_F (OscDestinationListTest, AStoredPortBelowTheTypedRangeShowsAndStaysAsStored)
 {
     // Settings from elsewhere may hold a port the cells refuse to take typed, such as a web server's 80.
-    auto destination = engine->find<OscDestinationManager>()->addNewDestination();
+    auto destination = engine->oscDestinations().addNewDestination();
     destination.setProperty (IDs::Port, 80, nullptr);
     const auto stored = settings->getXmlValue (IDs::OscDestinationList).toXmlString();
 

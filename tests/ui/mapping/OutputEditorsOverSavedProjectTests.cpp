@@ -26,7 +26,7 @@ protected:
         platformSeams.set<MidiOutputPorts> (&ports);
         OutputEditorTest::SetUp();
         provideToEngine<DeviceUserInterface> (ui);
-        TestGlove::registerKinds (*engine->find<DeviceManager>());
+        TestGlove::registerKinds (engine->devices());
         glove = manager().createDevice (TestGlove::makeNode (TestGlove::type, 0));
         settle();
     }

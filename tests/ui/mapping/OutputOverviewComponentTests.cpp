@@ -74,10 +74,9 @@ protected:
 
     std::shared_ptr<Device> addFeedbackDevice (int id)
     {
-        engine->find<DeviceManager>()->registerDeviceKind (
-            FeedbackViewDevice::type, "Feedback View Device",
-            [] (const juce::ValueTree& node, DeviceManager& manager)
-            { return std::make_shared<FeedbackViewDevice> (manager, node); });
+        engine->devices().registerDeviceKind (FeedbackViewDevice::type, "Feedback View Device",
+                                              [] (const juce::ValueTree& node, DeviceManager& manager)
+                                              { return std::make_shared<FeedbackViewDevice> (manager, node); });
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, FeedbackViewDevice::type.toString(), nullptr);
         node.setProperty (IDs::DeviceUniqueId, id, nullptr);

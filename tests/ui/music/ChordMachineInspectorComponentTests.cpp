@@ -36,8 +36,8 @@ protected:
     void addInput (int chordIndex, int kind, const juce::String& inputId = "Button1")
     {
         auto combination = chord (chordIndex).getChildWithName (IDs::INPUTCOMBINATION);
-        InputCombination::addInputToTree (*engine->find<DeviceManager>(), combination, 12345,
-                                          TestGlove::type.toString(), inputId, kind);
+        InputCombination::addInputToTree (engine->devices(), combination, 12345, TestGlove::type.toString(), inputId,
+                                          kind);
     }
 
     juce::ValueTree parameter (const juce::Identifier& id)
@@ -224,8 +224,7 @@ TEST_F (ChordMachineInspectorTest, AVelocityInputTurnsTheEditorsDialIntoADisplay
     auto combination = parameter (IDs::Velocity).getChildWithName (IDs::INPUTCOMBINATION);
     ASSERT_TRUE (combination.isValid());
 
-    InputCombination::addInputToTree (*engine->find<DeviceManager>(), combination, 12345, TestGlove::type.toString(),
-                                      "Roll", 3);
+    InputCombination::addInputToTree (engine->devices(), combination, 12345, TestGlove::type.toString(), "Roll", 3);
     EXPECT_TRUE (p.isParameterDrivenByInput (IDs::Velocity));
     dial.setValue (dial.getMinimum() + 3.0);
     pumpMessages();
@@ -284,7 +283,7 @@ TEST_F (ChordMachineInspectorTest, EveryTickAppendsTheCurrentChordsLatestValueAn
 
 TEST_F (ChordMachineInspectorTest, ADroppedOrDoubleClickedInputJoinsTheCurrentChord)
 {
-    TestGlove::registerKinds (*engine->find<DeviceManager>());
+    TestGlove::registerKinds (engine->devices());
     auto node = TestGlove::makeNode (TestGlove::type);
     node.setProperty (IDs::DeviceUniqueId, 12345, nullptr);
     auto glove = manager().createDevice (node);

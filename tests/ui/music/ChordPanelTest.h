@@ -62,7 +62,7 @@ protected:
     juce::Array<int> takeNoteOns()
     {
         settle();
-        engine->find<MidiOutputManager>()->processDueMessages();
+        engine->midiOutputs().processDueMessages();
         const auto sent = virtualDriver.getSent();
         juce::Array<int> notes;
 

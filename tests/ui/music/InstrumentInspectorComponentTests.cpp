@@ -96,7 +96,7 @@ TEST (InstrumentInspector, ANoteMatrixsParametersAreChosenOneAtATime)
 {
     KorvelEngine engine;
     SceneInstrumentKinds kinds;
-    registerInstrumentKinds (kinds, *engine.find<MidiOutputManager>());
+    registerInstrumentKinds (kinds, engine.midiOutputs());
     {
         InstrumentScene<NoteMatrix> matrix (1, engine, kinds);
         auto node = matrix.tree.getChildWithName (IDs::INSTRUMENTLIST).getChild (0);

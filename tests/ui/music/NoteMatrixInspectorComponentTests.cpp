@@ -230,7 +230,7 @@ TEST_F (NoteMatrixPageTest, HeaderTogglesAndChoosersWriteTheNodeWithoutUndo)
 
 TEST_F (NoteMatrixPageTest, ADropGoesToTheCurrentMelody)
 {
-    TestGlove::registerKinds (*engine->find<DeviceManager>());
+    TestGlove::registerKinds (engine->devices());
     auto node = TestGlove::makeNode (TestGlove::type);
     node.setProperty (IDs::DeviceUniqueId, 12345, nullptr);
     auto glove = manager().createDevice (node);
@@ -412,10 +412,8 @@ TEST_F (NoteMatrixPageTest, DrivenParametersShowTheirLiveValuesAndWriteNothing)
 
     auto velocityInputs = parameter (IDs::Velocity).getChildWithName (IDs::INPUTCOMBINATION);
     auto lengthInputs = parameter (IDs::NoteLength).getChildWithName (IDs::INPUTCOMBINATION);
-    InputCombination::addInputToTree (*engine->find<DeviceManager>(), velocityInputs, 12345, TestGlove::type.toString(),
-                                      "Roll", 3);
-    InputCombination::addInputToTree (*engine->find<DeviceManager>(), lengthInputs, 12345, TestGlove::type.toString(),
-                                      "Pitch", 3);
+    InputCombination::addInputToTree (engine->devices(), velocityInputs, 12345, TestGlove::type.toString(), "Roll", 3);
+    InputCombination::addInputToTree (engine->devices(), lengthInputs, 12345, TestGlove::type.toString(), "Pitch", 3);
 
     edit.parameterValueChanged (IDs::NoteLength, 250.9f);
     edit.parameterValueChanged (IDs::Velocity, 33.0f);

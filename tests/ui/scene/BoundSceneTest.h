@@ -37,7 +37,7 @@ protected:
     /** A test glove of this id and hand (-1 leaves it out), and the name given, made by the device manager. */
     std::shared_ptr<Device> addTestGlove (int uniqueId, int hand, const juce::String& userName = {})
     {
-        TestGlove::registerKinds (*engine->find<DeviceManager>());
+        TestGlove::registerKinds (engine->devices());
         auto node = TestGlove::makeNode (TestGlove::type, hand);
         node.setProperty (IDs::DeviceUniqueId, uniqueId, nullptr);
 

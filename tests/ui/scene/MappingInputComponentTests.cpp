@@ -64,8 +64,7 @@ protected:
     void addGloveInput (juce::ValueTree node, const juce::Identifier& inputId, int kind)
     {
         auto combination = node.getChildWithName (IDs::INPUTCOMBINATION);
-        InputCombination::addInputToTree (*engine->find<DeviceManager>(), combination, gloveId, {}, inputId.toString(),
-                                          kind);
+        InputCombination::addInputToTree (engine->devices(), combination, gloveId, {}, inputId.toString(), kind);
     }
 
     static void press (MappingInputComponent& tile, juce::ModifierKeys mods = {})

@@ -17,7 +17,7 @@ protected:
         ArrangementManagerTest::SetUp();
         test_processors::install (test_processors::scaler, "scaler.processor");
         test_processors::install (test_processors::upperCase, "zoom.processor");
-        engine->find<ProcessorFactory>()->loadProcessors(); // the engine was made before they were in place
+        engine->processors().loadProcessors(); // the engine was made before they were in place
 
         window.setBounds (0, 0, 800, 600);
         window.addToDesktop (0);
@@ -152,8 +152,7 @@ TEST_F (ProcessorSelectorTest, AChoiceMakesASceneWhenThereIsNoneAndIsOneUndoStep
     EXPECT_TRUE (testing_support::runMessageLoopUntil ([this] { return area->getProcessorCallOut() == nullptr; }));
 
     ASSERT_EQ (arrangements().getArrangement().getNumScenes(), 1);
-    const auto processors =
-        engine->find<ArrangementManager>()->getCurrentSceneTree().getChildWithName (IDs::SIGNALPROCESSORLIST);
+    const auto processors = engine->arrangements().getCurrentSceneTree().getChildWithName (IDs::SIGNALPROCESSORLIST);
     ASSERT_EQ (processors.getNumChildren(), 1);
     EXPECT_EQ (processors.getChild (0)[IDs::ProcessorId].toString(), "scaler");
     EXPECT_EQ ((int) processors.getChild (0)[IDs::NumSendPorts], 2) << "the processor model completes the node";

@@ -35,13 +35,12 @@ protected:
         // The kinds the menu adds are made by the test device here. The nodes they are made from are what the
         // menu decides; they are kept before the device conforms them to its own properties.
         for (const auto& type : { IDs::DuverGloveDevice, IDs::OscInterfaceDevice })
-            engine->find<DeviceManager>()->registerDeviceKind (
-                type, "Test Device",
-                [this] (const juce::ValueTree& node, DeviceManager& manager)
-                {
-                    requestedNodes.push_back (node.createCopy());
-                    return std::make_shared<TestDevice> (manager, node);
-                });
+            engine->devices().registerDeviceKind (type, "Test Device",
+                                                  [this] (const juce::ValueTree& node, DeviceManager& manager)
+                                                  {
+                                                      requestedNodes.push_back (node.createCopy());
+                                                      return std::make_shared<TestDevice> (manager, node);
+                                                  });
     }
 
     juce::ValueTree devicesTree() { return manager().getDeviceManagerTree(); }

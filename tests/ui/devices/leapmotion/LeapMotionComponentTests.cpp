@@ -30,7 +30,7 @@ protected:
         platformSeams.set<LeapRuntime> (simulated.getRuntime());
         EngineTest::SetUp();
         provideToEngine<DeviceUserInterface> (ui);
-        LeapMotion::registerKind (*engine->find<DeviceManager>());
+        LeapMotion::registerKind (engine->devices());
         simulated.connect();
 
         juce::ValueTree node (IDs::DEVICE);
@@ -322,7 +322,7 @@ TEST (LeapMotionWithoutRuntimeTest, TheTileSaysTheRuntimeIsMissing)
     RecordingDeviceUserInterface ui { engine };
     {
         auto device =
-            LeapMotion::create (*engine.find<DeviceManager>(),
+            LeapMotion::create (engine.devices(),
                                 []
                                 {
                                     juce::ValueTree node (IDs::DEVICE);

@@ -32,7 +32,7 @@ protected:
         platformSeams.set<BleStack> (&installed->stack);
         EngineTest::SetUp();
         provideToEngine<DeviceUserInterface> (ui);
-        registerRingKinds (*engine->find<DeviceManager>());
+        registerRingKinds (engine->devices());
 
         juce::ValueTree node (IDs::DEVICE);
         node.setProperty (IDs::DeviceType, IDs::HaloRingDevice.toString(), nullptr);
