@@ -12,29 +12,26 @@ static_assert (KORVEL_THREAD_CHECKS == 0, "this file checks a build without the 
 
 namespace
 {
-enum class ShelfSlot
-{
-    front,
-    back,
-    count
-};
-
-template <ShelfSlot slot>
+template <int slot>
 class Shelf
 {
 public:
-    KORVEL_DECLARE_SERVICE (Shelf, slot)
+    KORVEL_DECLARE_SERVICE (Shelf)
 
 private:
     Shelf() = default;
 };
 
+using Front = Shelf<0>;
+using Back = Shelf<1>;
+using ShelfList = ServiceList<Front, Back>;
+
 /** Its back shelf is made last, so goes first, ahead of the front one whose slot says it goes first. */
 struct DisorderedShelves
 {
-    ServiceTable<ShelfSlot> table;
-    OwnedService<Shelf<ShelfSlot::front>> front { table };
-    OwnedService<Shelf<ShelfSlot::back>> back { table };
+    ServiceTable<ShelfList> table;
+    OwnedService<ShelfList, Front> front { table };
+    OwnedService<ShelfList, Back> back { table };
 };
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "core/UniqueIds.h"
 #include "model/SceneNode.h"
 #include "support/AllocationCounter.h"
+#include "support/LayeredPatchSizes.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -306,18 +307,11 @@ TEST_F (SceneNodeTest, AChainDeeperThanTheLimitEndsWithoutReachingItsEnd)
     EXPECT_EQ (in->cuts, 1) << "the sender is told that its value did not get all the way";
 }
 
-// ThreadSanitizer follows at most 64 locks held at once, and every node on a value's way holds two.
-#if defined(__SANITIZE_THREAD__)
-const std::vector<int> patchLayerCounts { 10 };
-#else
-const std::vector<int> patchLayerCounts { 10, 40 };
-#endif
-
 // Ten layers of cross-wired pairs already multiply a value 1,024 times; forty would keep the device thread busy for
 // ever. One value must cost a bounded amount of work, whatever the wiring, and its sender is told once per value.
 TEST_F (SceneNodeTest, AValueAlongPathsThatDoubleWithEveryLayerCostsBoundedWork)
 {
-    for (const int layers : patchLayerCounts)
+    for (const int layers : layeredPatchSizes)
     {
         SCOPED_TRACE (std::to_string (layers) + " layers");
         log.clear();

@@ -3,6 +3,7 @@
 #include "outputs/MidiOutputManager.h"
 #include "outputs/ScheduledMidiSender.h"
 #include "support/FakeMidiOutputPorts.h"
+#include "support/LayeredPatchSizes.h"
 #include "support/MidiOutputTest.h"
 #include "support/RecordingVirtualMidiDriver.h"
 #include "support/SceneTest.h"
@@ -576,19 +577,12 @@ struct DeliveryCutRecorder : juce::ValueTree::Listener
 };
 } // namespace
 
-// ThreadSanitizer follows at most 64 locks held at once, and every node on a value's way holds two.
-#if defined(__SANITIZE_THREAD__)
-const std::vector<int> sceneLayerCounts { 10 };
-#else
-const std::vector<int> sceneLayerCounts { 10, 40 };
-#endif
-
 // A scene of layers of two inverts, each wired to both inverts of the next layer, multiplies every value 2^layers
 // times; with forty layers two OSC messages kept the device thread busy for ever. Each value must send a bounded
 // number of MIDI messages, and the scene must say so once, not once per value.
 TEST_F (SceneEndToEndTest, LayersOfCrossWiredInvertsSendABoundedNumberOfMessagesAndTheSceneSaysSoOnce)
 {
-    for (const int layers : sceneLayerCounts)
+    for (const int layers : layeredPatchSizes)
     {
         SCOPED_TRACE (std::to_string (layers) + " layers");
         sceneTree = juce::ValueTree (IDs::SCENE);
