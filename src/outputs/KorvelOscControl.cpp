@@ -43,8 +43,21 @@ KorvelOscControl::KorvelOscControl (Engine& engineToControl, int port) : engine 
     receiver.addListener (this);
 
     if (! receiver.connectToPort (port))
+    {
         std::cerr << "Korvel: OSC remote control is off: UDP port " << port
                   << " cannot be listened on (another program may be using it)." << std::endl;
+
+        AlertSpec spec;
+        spec.title = "Remote Control Off";
+        spec.message = "Korvel cannot listen for its remote control on UDP port " + juce::String (port) +
+                       ": another program (or another copy of Korvel) may be using it. OSC messages sent to that "
+                       "port do not reach Korvel in this run.";
+        spec.icon = AlertSpec::Icon::warning;
+        spec.buttons = { { "OK", 0 } };
+
+        // Once the program's window is up: shown while it is being made, the alert would lie under it.
+        engine.callAfterDelay (0, [&shownBy = engine, spec] { shownBy.getAlerts().show (spec, {}); });
+    }
 }
 
 KorvelOscControl::~KorvelOscControl()

@@ -492,13 +492,11 @@ protected:
 
     /**
         What the program rightly says about the machine rather than about an
-        entry: it has no ALSA sequencer (the port is a double), and another copy
-        of the program (another test, another user) may hold the remote-control port.
+        entry: it has no ALSA sequencer (the port is a double).
     */
     static bool isEnvironmentNotice (const juce::String& line)
     {
-        return line.isEmpty() || line.contains ("there is no ALSA sequencer") ||
-               line.contains ("OSC remote control is off: UDP port 8888 cannot be listened on");
+        return line.isEmpty() || line.contains ("there is no ALSA sequencer");
     }
 
     juce::File shots, opened, errorOutput;
@@ -791,12 +789,8 @@ TEST_F (MenuAndToolbar, CtrlCWhileTheAutoSaveOfSigtermIsWrittenLeavesTheWorkAmon
 
 TEST_F (MenuAndToolbar, AFloodOfUnknownOscTypeTagsLeavesTheRemoteControlAnsweringAndSigtermEndingTheProgram)
 {
-    // The remote control on a port of the test's own; the program's standard output is a pipe nobody reads.
-    juce::DatagramSocket probe;
-    ASSERT_TRUE (probe.bindToPort (0, "127.0.0.1"));
-    const auto controlPort = probe.getBoundPort();
-    probe.shutdown();
-    extraEnvironment.push_back ("KORVEL_OSC_CONTROL_DOUBLE=127.0.0.1:" + std::to_string (controlPort));
+    // The remote control on the user's port of its own; the program's standard output is a pipe nobody reads.
+    const auto controlPort = user.controlPort;
     writeSettings ({});
     startProgram();
     ASSERT_NE (mainWindow.id, 0u);

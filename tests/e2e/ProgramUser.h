@@ -60,6 +60,8 @@ struct ProgramUser
                  // The program's port is a double: no notice about a missing sequencer comes in between.
                  "KORVEL_VIRTUAL_MIDI_DOUBLE=" + std::to_string (midiPort),
                  "SENSORLINK_ANNOUNCEMENT_PORT_DOUBLE=" + std::to_string (announcementPort),
+                 // A remote-control port of its own: copies run side by side would otherwise contend for one.
+                 "KORVEL_OSC_CONTROL_DOUBLE=127.0.0.1:" + std::to_string (controlPort),
                  "PATH=" + path (home.getChildFile ("bin")) };
     }
 
@@ -68,4 +70,7 @@ struct ProgramUser
 
     /** Where simulated sensor modules and gloves announce themselves to this user's program. */
     const int announcementPort = sensorlink_test::freeUdpPort();
+
+    /** Where this user's program listens for its remote control. */
+    const int controlPort = sensorlink_test::freeUdpPort();
 };

@@ -410,9 +410,14 @@ TEST_F (OscControlTest, ThePortIsItsAlone)
     juce::DatagramSocket other (false);
     EXPECT_FALSE (other.bindToPort (control->getBoundPort()));
 
-    // And a port held by another program leaves a second control deaf.
+    // And a port held by another program leaves a second control deaf, which the user is told on screen.
     KorvelOscControl second (*engine, control->getBoundPort());
     EXPECT_EQ (second.getBoundPort(), -1);
+    advance (1);
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.shown[0].title, "Remote Control Off");
+    EXPECT_TRUE (alerts.shown[0].message.contains ("UDP port " + juce::String (control->getBoundPort())))
+        << alerts.shown[0].message;
 }
 
 // The program's port, to which another OSC implementation (liblo's oscsend) sends.
