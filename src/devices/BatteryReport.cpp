@@ -327,10 +327,10 @@ void BatteryReport::createChartScript (juce::String& html, const juce::StringArr
     line (0, "});");
 }
 
-bool BatteryReport::writeArchive (const juce::File& target, const juce::File& html, const juce::File& csv)
+juce::Result BatteryReport::writeArchive (const juce::File& target, const juce::File& html, const juce::File& csv)
 {
     if (target.isDirectory())
-        return false;
+        return juce::Result::fail ("it is a folder");
 
     juce::ZipFile::Builder builder;
     builder.addFile (html, 9, html.getFileName());
@@ -341,7 +341,7 @@ bool BatteryReport::writeArchive (const juce::File& target, const juce::File& ht
     juce::MemoryOutputStream archive;
 
     if (! builder.writeToStream (archive, nullptr))
-        return false;
+        return juce::Result::fail ("the report's files could not be read");
 
     return writeFileSafely (archive.getData(), archive.getDataSize(), target);
 }

@@ -74,8 +74,8 @@ public:
                                    const juce::String& title, const juce::String& yAxisLabel, ArgbColour lineColour,
                                    bool withAverageLine);
 
-    /** Packs the page, then the table, into a zip archive replacing the target; false when it cannot be written. */
-    static bool writeArchive (const juce::File& target, const juce::File& html, const juce::File& csv);
+    /** Packs the page, then the table, into a zip archive replacing the target; when it cannot be written, why. */
+    static juce::Result writeArchive (const juce::File& target, const juce::File& html, const juce::File& csv);
 
     /** A time as the report shows it: "5 Mar 2024 2:07:09pm", local time. */
     static juce::String formatTime (juce::int64 millisecondsSince1970);

@@ -273,51 +273,56 @@ void GloveHealthcheckComponent::createHtmlReport()
 
     auto& devices = glove.getDeviceManager();
     auto& choosers = FileChoosers::of (devices.getEngine());
-    choosers.choose (spec,
-                     [self, report, &devices] (const juce::File& chosen)
-                     {
-                         // An empty answer is a cancel, or a dialog that returned no file: nothing is
-                         // written.
-                         if (chosen != juce::File())
-                         {
-                             // A failed write leaves no report, neither half a one nor an empty file:
-                             // the file comes into being only as the whole report.
-                             const auto text = report.replace ("\n", "\r\n").toStdString();
+    choosers.choose (
+        spec,
+        [self, report, &devices] (const juce::File& chosen)
+        {
+            // An empty answer is a cancel, or a dialog that returned no file: nothing is
+            // written.
+            if (chosen != juce::File())
+            {
+                // A failed write leaves no report, neither half a one nor an empty file:
+                // the file comes into being only as the whole report.
+                const auto text = report.replace ("\n", "\r\n").toStdString();
 
-                             // A folder typed into the dialog is made for the report, and goes again
-                             // with it when the write fails.
-                             auto firstMade = chosen.getParentDirectory();
+                // A folder typed into the dialog is made for the report, and goes again
+                // with it when the write fails.
+                auto firstMade = chosen.getParentDirectory();
 
-                             while (! firstMade.getParentDirectory().exists() &&
-                                    firstMade.getParentDirectory() != firstMade)
-                                 firstMade = firstMade.getParentDirectory();
+                while (! firstMade.getParentDirectory().exists() && firstMade.getParentDirectory() != firstMade)
+                    firstMade = firstMade.getParentDirectory();
 
-                             const bool madeFolder = ! firstMade.exists();
+                const bool madeFolder = ! firstMade.exists();
 
-                             if (! chosen.getParentDirectory().createDirectory().wasOk() ||
-                                 ! writeFileSafely (text.data(), text.size(), chosen))
-                             {
-                                 if (madeFolder)
-                                     firstMade.deleteRecursively();
+                auto written = createFolderForWriting (chosen.getParentDirectory());
 
-                                 // The window stays open with its results, so they can be saved
-                                 // elsewhere rather than lost.
-                                 std::cerr << "The health check report could not be written to "
-                                           << chosen.getFullPathName().toStdString() << "\n";
-                                 devices.getAlerts().show (
-                                     { "Save Glove Health Check File",
-                                       "The health check report could not be saved as \"" + chosen.getFullPathName() +
-                                           "\". The results are kept: please save them somewhere else.",
-                                       AlertSpec::Icon::warning,
-                                       { { "OK", 0 } } },
-                                     nullptr);
-                                 return;
-                             }
+                if (written.wasOk())
+                    written = writeFileSafely (text.data(), text.size(), chosen);
 
-                             reportSaveLocation() = chosen.getParentDirectory();
-                         }
+                if (written.failed())
+                {
+                    if (madeFolder)
+                        firstMade.deleteRecursively();
 
-                         if (self != nullptr)
-                             closeEnclosingDialog (*self, 0);
-                     });
+                    // The window stays open with its results, so they can be saved
+                    // elsewhere rather than lost.
+                    std::cerr << "The health check report could not be written to "
+                              << chosen.getFullPathName().toStdString() << ": "
+                              << written.getErrorMessage().toStdString() << "\n";
+                    devices.getAlerts().show ({ "Save Glove Health Check File",
+                                                "The health check report could not be saved as \"" +
+                                                    chosen.getFullPathName() + "\": " + written.getErrorMessage() +
+                                                    ". The results are kept: please save them somewhere else.",
+                                                AlertSpec::Icon::warning,
+                                                { { "OK", 0 } } },
+                                              nullptr);
+                    return;
+                }
+
+                reportSaveLocation() = chosen.getParentDirectory();
+            }
+
+            if (self != nullptr)
+                closeEnclosingDialog (*self, 0);
+        });
 }

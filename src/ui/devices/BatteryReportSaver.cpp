@@ -35,14 +35,17 @@ void BatteryReportSaver::save (BatteryReport& report)
             if (chosen == juce::File())
                 return;
 
-            if (BatteryReport::writeArchive (chosen, html, csv))
+            const auto written = BatteryReport::writeArchive (chosen, html, csv);
+
+            if (written.wasOk())
                 return;
 
             // Said to the user, who would otherwise look for a report that is not there.
-            std::cerr << "Korvel: the battery report could not be saved as " << chosen.getFullPathName() << "\n";
+            std::cerr << "Korvel: the battery report could not be saved as " << chosen.getFullPathName() << ": "
+                      << written.getErrorMessage() << "\n";
             alerts.show ({ "Battery Report",
                            "The battery report could not be saved as \"" + chosen.getFullPathName() +
-                               "\". Please choose another place to save it.",
+                               "\": " + written.getErrorMessage() + ". Please choose another place to save it.",
                            AlertSpec::Icon::warning,
                            { { "OK", 0 } } },
                          nullptr);

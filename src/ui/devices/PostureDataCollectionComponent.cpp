@@ -3,6 +3,7 @@
 #include "core/Alerts.h"
 #include "core/Clock.h"
 #include "core/Engine.h"
+#include "core/SafeFileWrite.h"
 #include "ui/FileChoosers.h"
 
 namespace
@@ -145,24 +146,25 @@ void PostureDataCollectionComponent::askForFile (const juce::String& userName)
 
     const SafePointer<PostureDataCollectionComponent> self (this);
 
-    FileChoosers::of (engine).choose (
-        spec,
-        [self, userName] (const juce::File& file)
-        {
-            if (self == nullptr || file == juce::File())
-                return;
+    FileChoosers::of (engine).choose (spec,
+                                      [self, userName] (const juce::File& file)
+                                      {
+                                          if (self == nullptr || file == juce::File())
+                                              return;
 
-            if (! self->writeFile (file, userName))
-                self->engine.getAlerts().show ({ "Posture Data Not Saved",
-                                                 "The posture data could not be written to " + file.getFullPathName() +
-                                                     ". Please choose another place to save it.",
-                                                 AlertSpec::Icon::warning,
-                                                 { { "OK", 0 } } },
-                                               {});
-        });
+                                          if (const auto written = self->writeFile (file, userName); written.failed())
+                                              self->engine.getAlerts().show (
+                                                  { "Posture Data Not Saved",
+                                                    "The posture data could not be written to " +
+                                                        file.getFullPathName() + ": " + written.getErrorMessage() +
+                                                        ". Please choose another place to save it.",
+                                                    AlertSpec::Icon::warning,
+                                                    { { "OK", 0 } } },
+                                                  {});
+                                      });
 }
 
-bool PostureDataCollectionComponent::writeFile (const juce::File& file, const juce::String& userName) const
+juce::Result PostureDataCollectionComponent::writeFile (const juce::File& file, const juce::String& userName) const
 {
     const auto now = juce::Time (engine.getClock().currentTimeMillis());
     juce::String text = userName + "," + now.toString (true, true, true, false) + "\n";
@@ -183,7 +185,9 @@ bool PostureDataCollectionComponent::writeFile (const juce::File& file, const ju
         }
     }
 
-    return file.replaceWithText (text, false, false, "\n");
+    // Replaces the file only once the new one is whole: a failed write leaves a chosen file as it was.
+    const auto utf8 = text.toUTF8();
+    return writeFileSafely (utf8.getAddress(), utf8.sizeInBytes() - 1, file);
 }
 
 //==============================================================================

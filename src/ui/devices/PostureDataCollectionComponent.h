@@ -33,7 +33,7 @@ public:
     void save();
 
     /** Writes the collected data, replacing the file; false when it could not be written. */
-    bool writeFile (const juce::File& file, const juce::String& userName) const;
+    juce::Result writeFile (const juce::File& file, const juce::String& userName) const;
 
     int getNumCaptured() const noexcept { return capturedCount; }
     bool isComplete() const noexcept { return capturedCount >= captureSequence.size(); }

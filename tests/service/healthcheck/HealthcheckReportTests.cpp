@@ -204,7 +204,9 @@ TEST_F (HealthcheckReportTest, AReportThatCannotBeWrittenIsToldAndTheWindowStays
 
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].icon, AlertSpec::Icon::warning);
-    EXPECT_TRUE (alerts.shown[0].message.contains (choosers.answerWith->getFullPathName()));
+    EXPECT_TRUE (alerts.shown[0].message.contains (choosers.answerWith->getFullPathName() +
+                                                   "\": a file stands where its folder should be"))
+        << alerts.shown[0].message;
     EXPECT_TRUE (windowIsOpen (window)) << "the results are not lost";
     EXPECT_EQ (GloveHealthcheckComponent::reportSaveLocation(), folder.get());
     EXPECT_EQ (notAFolder.loadFileAsString(), "kept");

@@ -150,7 +150,9 @@ TEST_F (BatteryReportSaverTest, AnArchiveThatCannotBeWrittenIsToldToTheUser)
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].title, "Battery Report");
     EXPECT_EQ (alerts.shown[0].icon, AlertSpec::Icon::warning);
-    EXPECT_TRUE (alerts.shown[0].message.contains (choosers.answerWith->getFullPathName()));
+    EXPECT_TRUE (alerts.shown[0].message.contains (choosers.answerWith->getFullPathName() +
+                                                   "\": a file stands where its folder should be"))
+        << alerts.shown[0].message;
     EXPECT_EQ (notAFolder.loadFileAsString(), "kept");
 
     // Where it can be written, nothing is said.

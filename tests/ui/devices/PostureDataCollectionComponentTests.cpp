@@ -184,7 +184,8 @@ TEST_F (PostureDataCollection, AFileThatCannotBeWrittenIsReported)
 
     ASSERT_EQ (alerts.shown.size(), 2u);
     EXPECT_EQ (alerts.shown[1].title, "Posture Data Not Saved");
-    EXPECT_TRUE (alerts.shown[1].message.contains ("not-a-folder"));
+    EXPECT_TRUE (alerts.shown[1].message.contains ("not-a-folder/data.txt: a file stands where its folder should be"))
+        << alerts.shown[1].message;
 }
 
 TEST_F (PostureDataCollection, AnswersAfterTheWindowClosedAreIgnored)

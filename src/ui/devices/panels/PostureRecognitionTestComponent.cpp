@@ -301,32 +301,33 @@ void PostureRecognitionTestComponent::saveLogFile()
 
     const SafePointer<PostureRecognitionTestComponent> self (this);
 
-    FileChoosers::of (engine).choose (spec,
-                                      [self, spec] (const juce::File& chosen)
-                                      {
-                                          // Cancelling keeps the results on screen, to be saved or left.
-                                          if (self == nullptr || chosen == juce::File())
-                                              return;
+    FileChoosers::of (engine).choose (
+        spec,
+        [self, spec] (const juce::File& chosen)
+        {
+            // Cancelling keeps the results on screen, to be saved or left.
+            if (self == nullptr || chosen == juce::File())
+                return;
 
-                                          const auto target = spec.withExpectedExtension (chosen);
-                                          const auto text = withCrlfLineEnds (self->log);
-                                          const auto utf8 = text.toUTF8();
+            const auto target = spec.withExpectedExtension (chosen);
+            const auto text = withCrlfLineEnds (self->log);
+            const auto utf8 = text.toUTF8();
 
-                                          if (! writeFileSafely (utf8.getAddress(), utf8.sizeInBytes() - 1, target))
-                                          {
-                                              self->engine.getAlerts().show (
-                                                  { "Save Test Log File",
-                                                    "The test results could not be written to " +
-                                                        target.getFullPathName() +
-                                                        ". Please choose another place to save them.",
-                                                    AlertSpec::Icon::none,
-                                                    { { "OK", 0 } } },
-                                                  {});
-                                              return;
-                                          }
+            if (const auto written = writeFileSafely (utf8.getAddress(), utf8.sizeInBytes() - 1, target);
+                written.failed())
+            {
+                self->engine.getAlerts().show ({ "Save Test Log File",
+                                                 "The test results could not be written to " +
+                                                     target.getFullPathName() + ": " + written.getErrorMessage() +
+                                                     ". Please choose another place to save them.",
+                                                 AlertSpec::Icon::none,
+                                                 { { "OK", 0 } } },
+                                               {});
+                return;
+            }
 
-                                          self->exitAsynchronously();
-                                      });
+            self->exitAsynchronously();
+        });
 }
 
 void PostureRecognitionTestComponent::exitAsynchronously() { exitButton.triggerClick(); }

@@ -370,7 +370,8 @@ TEST_F (PostureRecognitionTest, CancellingOrAFailedSaveKeepsTheResultsOnScreen)
     pumpMessages();
     ASSERT_EQ (alerts.shown.size(), 1u);
     EXPECT_EQ (alerts.shown[0].title, "Save Test Log File");
-    EXPECT_TRUE (alerts.shown[0].message.contains (unwritable.getFullPathName()));
+    EXPECT_TRUE (alerts.shown[0].message.contains (unwritable.getFullPathName() + ": no such file or directory"))
+        << alerts.shown[0].message;
     EXPECT_EQ (p.getState(), PostureRecognitionTestComponent::results);
     EXPECT_EQ (exits, 0);
 
