@@ -64,8 +64,14 @@ void DeviceThread::post (DeviceThread* thread, std::function<void()> task, Deliv
 
 bool DeviceThread::isCallingThreadStopping() noexcept
 {
+    const auto* flag = getCallingThreadStopFlag();
+    return flag != nullptr && flag->load (std::memory_order_relaxed);
+}
+
+const std::atomic<bool>* DeviceThread::getCallingThreadStopFlag() noexcept
+{
     const auto* thread = deviceThreadWorkHere;
-    return thread != nullptr && thread->stopping.load (std::memory_order_relaxed);
+    return thread != nullptr ? &thread->stopping : nullptr;
 }
 
 bool DeviceThread::mayCallingThreadRunItsCode() const noexcept

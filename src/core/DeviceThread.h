@@ -68,6 +68,13 @@ public:
     */
     static bool isCallingThreadStopping() noexcept;
 
+    /**
+        The flag behind isCallingThreadStopping, for work that asks it often:
+        taken once, it is read with one load. Null on a thread that works for
+        no device thread.
+    */
+    static const std::atomic<bool>* getCallingThreadStopFlag() noexcept;
+
     /** Starts the system thread; tests that step the loop never call it. */
     void start();
 

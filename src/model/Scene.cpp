@@ -1,6 +1,7 @@
 #include "model/Scene.h"
 
 #include "core/ModelIDs.h"
+#include "core/MessageThreadMailbox.h"
 #include "core/SafeDeleter.h"
 #include "devices/DeviceManager.h"
 #include "model/MappingInput.h"
@@ -113,22 +114,40 @@ const juce::String instrumentTypeNames[] = { IDs::CHORDMACHINE.toString(), IDs::
                                              IDs::NOTEMATRIXLEGACY.toString() };
 } // namespace
 
-/** The scene's flags, retired after the scene's nodes so that they never outlive them. */
+/**
+    The scene's flags, retired after the scene's nodes so that they never
+    outlive them. A cut they note wakes the message thread, which tells the
+    scene while it lives.
+*/
 class Scene::RetirableFlags final : public SceneFlags,
                                     public SafelyDeleted
 {
 public:
-    using SceneFlags::SceneFlags;
+    RetirableFlags (EngineFlags& flagsOfEngine, Scene& owner) : SceneFlags (flagsOfEngine), scene (&owner) {}
+
     void releaseOnDeviceThread() override {}
+
+    /** Message thread, as the scene goes: a cut noted later is told to no one. */
+    void forgetScene() noexcept { scene = nullptr; }
+
+private:
+    void deliveryCutNoted() noexcept override { cuts.wake(); }
+
+    Scene* scene;
+    MessageThreadMailbox<char, 1> cuts { {},
+                                         [this]
+                                         {
+                                             if (scene != nullptr)
+                                                 scene->reportDeliveryCut();
+                                         } };
 };
 
 Scene::Scene (const juce::ValueTree& sceneTree, Engine& engineToUse, const SceneInstrumentKinds& kinds)
     : PropertyOwner (IDs::SCENE),
-      ClockTimer (engineToUse.getClock()),
       engine (engineToUse),
       devices (engineToUse.service<DeviceManager>()),
       instrumentKinds (kinds),
-      flags (std::make_shared<RetirableFlags> (engineToUse.getFlags())),
+      flags (std::make_shared<RetirableFlags> (engineToUse.getFlags(), *this)),
       engineFlags (engineToUse.getFlags()),
       signalMonitor (engineToUse.getSignalMonitor())
 {
@@ -146,12 +165,11 @@ Scene::Scene (const juce::ValueTree& sceneTree, Engine& engineToUse, const Scene
     addRequiredChildType (IDs::SIGNALPROCESSORLIST);
 
     setTree (sceneTree);
-    startTimer (deliveryCutCheckIntervalMs);
 }
 
 Scene::~Scene()
 {
-    stopTimer();
+    flags->forgetScene();
     tree.removeListener (this);
 
     // Quiet at once, without exit messages: the nodes may still be reached until their release.
@@ -243,7 +261,7 @@ std::shared_ptr<SignalProcessor> Scene::getSignalProcessor (int index) const { r
 std::shared_ptr<SceneInstrument> Scene::getInstrument (int index) const { return instruments[index]; }
 
 //==============================================================================
-void Scene::timerCallback()
+void Scene::reportDeliveryCut()
 {
     const auto cutBy = flags->takeDeliveryCut();
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/Clock.h"
 #include "core/EngineFlags.h"
 #include "core/PropertyOwner.h"
 #include "core/SignalMonitor.h"
@@ -32,13 +31,9 @@ class UniqueIds;
     never on the engine objects. Editors pass the undo controller's undo
     manager inside a named transaction; engine code passes none.
 */
-class Scene : public PropertyOwner,
-              private ClockTimer
+class Scene : public PropertyOwner
 {
 public:
-    /** How often the scene looks whether its nodes had to cut a value short. */
-    static constexpr int deliveryCutCheckIntervalMs = 500;
-
     /** A scene of the engine: its outputs and music tools read the engine's global mute and solo count,
         its nodes feed the engine's signal monitor and reach its devices, and it makes its music tools among
         the kinds given. The engine and the kinds outlive it. */
@@ -176,7 +171,7 @@ public:
     static void renewUniqueIds (juce::Array<juce::ValueTree>& trees, UniqueIds& ids);
 
 private:
-    void timerCallback() override;
+    void reportDeliveryCut();
     void patchChanged();
     void retireAllObjects();
     bool isChangeWithinAList (const juce::ValueTree& parent, const juce::ValueTree& child);

@@ -54,6 +54,7 @@ void SceneFlags::noteDeliveryCut (juce::int64 sendingNodeId) noexcept
     // Each cut value notes itself; the message thread reports one of those since it last looked.
     deliveryCutBy.store (sendingNodeId, std::memory_order_relaxed);
     deliveryWasCut.store (true, std::memory_order_release);
+    deliveryCutNoted();
 }
 
 std::optional<juce::int64> SceneFlags::takeDeliveryCut() noexcept

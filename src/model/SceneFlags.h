@@ -41,6 +41,10 @@ public:
     /** The node whose value was cut short since the last call, if any was. Message thread. */
     std::optional<juce::int64> takeDeliveryCut() noexcept;
 
+protected:
+    /** After a cut was noted, on the noting thread: whoever reports it may be woken. Never waits or allocates. */
+    virtual void deliveryCutNoted() noexcept {}
+
 private:
     void stopBeingCurrent() noexcept;
 

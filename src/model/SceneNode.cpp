@@ -16,6 +16,7 @@ struct DeliveryPath
     int size = 0;
     int arrivalsLeft = 0;
     bool cut = false;
+    const std::atomic<bool>* stopping = nullptr; // the device thread's this delivery runs for, if any
 
     bool contains (const SceneNode* node) const noexcept
     {
@@ -30,7 +31,7 @@ struct DeliveryPath
     bool takeArrival() noexcept
     {
         // The engine is stopping its device thread: what is left of the delivery is dropped, not reported.
-        if (DeviceThread::isCallingThreadStopping())
+        if (stopping != nullptr && stopping->load (std::memory_order_relaxed))
             return false;
 
         if (arrivalsLeft <= 0)
@@ -59,6 +60,7 @@ public:
         {
             deliveryPath.arrivalsLeft = SceneNode::maxArrivalsPerDelivery;
             deliveryPath.cut = false;
+            deliveryPath.stopping = DeviceThread::getCallingThreadStopFlag();
         }
 
         if (deliveryPath.size < SceneNode::maxDeliveryDepth)

@@ -621,13 +621,13 @@ TEST_F (SceneEndToEndTest, LayersOfCrossWiredInvertsSendABoundedNumberOfMessages
         EXPECT_LT (sent.size(), 1024u);
         EXPECT_EQ (sent.front(), (std::vector<juce::uint8> { 0xb1, 20, 50 }));
 
-        // Said once, naming the input, by the next check; more values cut the same way add nothing.
-        advance (Scene::deliveryCutCheckIntervalMs);
+        // Said once, naming the input, once the message thread has heard; more values cut the same way add nothing.
+        settle();
         ASSERT_EQ (heard.notices.size(), 1);
         EXPECT_TRUE (heard.notices[0].contains ("\"Fader\"")) << heard.notices[0];
         EXPECT_EQ (scene->getDeliveryCutNotice(), heard.notices[0]);
         EXPECT_EQ (press (1.0f).size(), sent.size());
-        advance (Scene::deliveryCutCheckIntervalMs);
+        settle();
         EXPECT_EQ (heard.notices.size(), 1);
 
         // A changed patch is another patch: the notice goes until one of its values is cut short.
@@ -662,7 +662,7 @@ TEST_F (SceneEndToEndTest, AnOrdinaryPatchSendsEveryValueAndTheSceneSaysNothing)
     settle();
 
     EXPECT_EQ (press (0.5f), (Bytes { { 0xb1, 20, 77 }, { 0xb1, 20, 50 }, { 0xb1, 20, 50 } }));
-    advance (Scene::deliveryCutCheckIntervalMs);
+    settle();
     EXPECT_TRUE (heard.notices.isEmpty());
     EXPECT_TRUE (scene->getDeliveryCutNotice().isEmpty());
     sceneTree.removeListener (&heard);

@@ -272,7 +272,7 @@ TEST_F (DeviceLogTest, AValueAScenesCutShortIsLoggedOnceAlsoWhenItWasBeforeTheLo
 
     // Cut before the log opens: the log opens with it.
     arrangement.getScene (0)->getFlags()->noteDeliveryCut (1);
-    advance (Scene::deliveryCutCheckIntervalMs);
+    settle();
     DeviceLogComponent log (*engine, project->getTree());
     ASSERT_EQ (log.getLines().size(), 2);
     EXPECT_TRUE (log.getLines()[1].contains ("Scene \"Verse\": ")) << log.getLines()[1];
@@ -282,7 +282,7 @@ TEST_F (DeviceLogTest, AValueAScenesCutShortIsLoggedOnceAlsoWhenItWasBeforeTheLo
     for (int value = 0; value < 3; ++value)
     {
         arrangement.getScene (1)->getFlags()->noteDeliveryCut (1);
-        advance (Scene::deliveryCutCheckIntervalMs);
+        settle();
     }
 
     ASSERT_EQ (log.getLines().size(), 3);

@@ -396,11 +396,11 @@ TEST_F (SceneListTest, ASceneThatCutAValueShortShowsAWarningAndItsRowSaysWhy)
     const auto usual = scenes.getTooltipForRow (1);
     EXPECT_EQ (warningPixels (1), 0);
 
-    // The device thread notes a value of the second scene cut short; the scene says so at its next look.
+    // The device thread notes a value of the second scene cut short; the scene says so once the message thread hears.
     auto* second = arrangements().getArrangement().getScene (1);
     ASSERT_NE (second, nullptr);
     second->getFlags()->noteDeliveryCut (1);
-    advance (Scene::deliveryCutCheckIntervalMs);
+    settle();
 
     EXPECT_GT (warningPixels (1), 0);
     EXPECT_EQ (warningPixels (0), 0);
