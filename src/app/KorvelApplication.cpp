@@ -8,7 +8,6 @@
 #include "core/ApplicationVersion.h"
 #include "core/Clock.h"
 #include "core/ModelIDs.h"
-#include "core/TextValidation.h"
 #include "devices/DeviceManager.h"
 #include "devices/gloves/DuverConnectionSettings.h"
 #include "devices/gloves/DuverGloveDeviceManager.h"
@@ -52,8 +51,11 @@ namespace
 {
 std::atomic<InstanceLock*> instanceLock { nullptr };
 
-/** Reads an XML file named by the system's bytes into the tree; false, with the reason, when it cannot. */
-bool readXmlThroughBytes (const std::string& path, juce::ValueTree& tree, juce::String& why)
+/**
+    Reads an XML file named by the system's bytes into the tree, as a file
+    the framework names is read; false, with the reason, when it cannot.
+*/
+bool readXmlThroughBytes (const std::string& path, juce::ValueTree& tree, juce::String& why, juce::String& notice)
 {
     std::ifstream in (path, std::ios::binary);
 
@@ -71,13 +73,8 @@ bool readXmlThroughBytes (const std::string& path, juce::ValueTree& tree, juce::
         return false;
     }
 
-    auto xml = parseXmlBytes (bytes.data(), bytes.size(), &why);
-    tree = xml != nullptr ? valueTreeFromXml (std::move (xml)) : juce::ValueTree();
-
-    if (! tree.isValid() && why.isEmpty())
-        why = "it holds nothing Korvel can read";
-
-    return tree.isValid();
+    return loadValueTreeFromXmlBytes (bytes.data(), bytes.size(), juce::File (CommandLineProject::asText (path)), tree,
+                                      &why, &notice);
 }
 } // namespace
 
@@ -435,11 +432,16 @@ void KorvelApplication::openNamedProjectNow (const std::string& path)
     }
 
     // The framework reaches files by UTF-8 names only: this one is read through its own bytes.
-    if (! readXmlThroughBytes (path, loaded, why))
+    juce::String notice;
+
+    if (! readXmlThroughBytes (path, loaded, why, notice))
         return tellProjectNotOpened ("Project Load Error", shown, why);
 
     if (! loaded.hasType (IDs::KORVEL))
         return tellProjectNotOpened ("Project Load Error", shown, "it is not a Korvel project");
+
+    if (notice.isNotEmpty())
+        tellOfReplacedBytes (*engine, notice);
 
     // Nor can it be written under that name. Saves go to the name as read here, beside it, unless a file of
     // that name is there already (it would be overwritten) or the folder's own name is no text either.

@@ -4,12 +4,10 @@
 #include "platform/InstanceLock.h"
 #include "platform/LoopbackTarget.h"
 
-#include <cerrno>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace
 {
@@ -25,17 +23,8 @@ juce::JUCEApplicationBase* createKorvelApplication()
 /** The folder this start was made in, as the system's bytes; empty when it cannot be had. */
 std::string workingFolder()
 {
-    std::vector<char> buffer (4096);
-
-    while (::getcwd (buffer.data(), buffer.size()) == nullptr)
-    {
-        if (errno != ERANGE)
-            return {};
-
-        buffer.resize (buffer.size() * 2);
-    }
-
-    return buffer.data();
+    std::error_code error;
+    return std::filesystem::current_path (error).native();
 }
 } // namespace
 

@@ -28,7 +28,9 @@ void AutoSaver::timerCallback()
     if (project.isSaved() || (bool) project.getTree().getProperty (IDs::PerformMode))
         return;
 
-    const auto saved = saveNow();
+    // Named once: the message below names the file that was tried, even when the clock has moved on since.
+    const auto file = fileForNow();
+    const auto saved = saveTo (file);
 
     if (saved.wasOk())
     {
@@ -45,7 +47,7 @@ void AutoSaver::timerCallback()
 
     lastSaveFailed = true;
     const auto folder = getAutoSaveFolder().getFullPathName();
-    std::cerr << "Korvel: the auto-save " << fileForNow().getFullPathName() << " could not be written ("
+    std::cerr << "Korvel: the auto-save " << file.getFullPathName() << " could not be written ("
               << saved.getErrorMessage() << "); it is tried again every second." << std::endl;
 
     project.getEngine().getAlerts().show (
@@ -58,7 +60,7 @@ void AutoSaver::timerCallback()
         nullptr);
 }
 
-juce::Result AutoSaver::saveUnsavedWork() { return project.isSaved() ? juce::Result::ok() : saveNow(); }
+juce::Result AutoSaver::saveUnsavedWork() { return project.isSaved() ? juce::Result::ok() : saveTo (fileForNow()); }
 
 juce::File AutoSaver::fileForNow() const
 {
@@ -73,12 +75,9 @@ juce::File AutoSaver::fileForNow() const
     return juce::File (getAutoSaveFolder().getFullPathName() + "/" + name + " [" + stamp + "].korvel");
 }
 
-juce::Result AutoSaver::saveNow()
+juce::Result AutoSaver::saveTo (const juce::File& file)
 {
-    if (const auto made = createFolderForWriting (getAutoSaveFolder()); made.failed())
-        return made;
-
-    return writeValueTreeToXmlFileSilently (project.getTree(), fileForNow());
+    return writeValueTreeToXmlFileSilently (project.getTree(), file);
 }
 
 juce::Array<juce::File> AutoSaver::recoverUnfinishedAutoSaves()

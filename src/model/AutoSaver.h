@@ -55,8 +55,8 @@ public:
 private:
     static juce::String formatSize (juce::int64 numBytes);
 
-    /** Writes the copy; when it could not, why. */
-    juce::Result saveNow();
+    /** Writes the copy to the file (with its folder); when it could not, why. */
+    juce::Result saveTo (const juce::File& file);
 
     /** The file the copy goes to now. */
     juce::File fileForNow() const;

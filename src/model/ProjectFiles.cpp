@@ -32,36 +32,29 @@ juce::String describeReplacedBytes (const juce::File& file, size_t replacedBytes
 
 bool isProjectPattern (const juce::String& pattern) { return pattern == "*.korvel" || pattern == "*.krv"; }
 
-bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, juce::String* why,
-                               juce::String* notice)
+namespace
 {
-    juce::String reason;
+/** Tells standard error what was not read, and why (when asked) the same. Returns false. */
+bool notRead (const juce::String& name, const juce::String& reason, juce::String* why)
+{
+    std::cerr << "Korvel: " << name << " could not be read as an XML file: " << reason << std::endl;
 
-    if (file == juce::File() || ! file.existsAsFile())
-        reason = file.isDirectory() ? "it is a folder, not a file" : "there is no file at that path";
+    if (why != nullptr)
+        *why = reason;
 
-    juce::MemoryBlock bytes;
-    std::unique_ptr<juce::XmlElement> xml;
+    return false;
+}
+} // namespace
+
+bool loadValueTreeFromXmlBytes (const void* data, size_t size, const juce::File& file, juce::ValueTree& tree,
+                                juce::String* why, juce::String* notice)
+{
+    juce::String reason = "it cannot be read";
     size_t replacedBytes = 0;
-
-    if (reason.isEmpty())
-    {
-        reason = "it cannot be read";
-        xml = file.loadFileAsData (bytes)
-                  ? parseXmlBytes (bytes.getData(), bytes.getSize(), &reason, &replacedBytes)
-                  : nullptr;
-    }
+    auto xml = parseXmlBytes (data, size, &reason, &replacedBytes);
 
     if (xml == nullptr)
-    {
-        std::cerr << "Korvel: " << file.getFullPathName() << " could not be read as an XML file: " << reason
-                  << std::endl;
-
-        if (why != nullptr)
-            *why = reason;
-
-        return false;
-    }
+        return notRead (file.getFullPathName(), reason, why);
 
     tree = valueTreeFromXml (std::move (xml));
 
@@ -82,6 +75,20 @@ bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, ju
     }
 
     return true;
+}
+
+bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, juce::String* why, juce::String* notice)
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return notRead (file.getFullPathName(),
+                        file.isDirectory() ? "it is a folder, not a file" : "there is no file at that path", why);
+
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return notRead (file.getFullPathName(), "it cannot be read", why);
+
+    return loadValueTreeFromXmlBytes (bytes.getData(), bytes.getSize(), file, tree, why, notice);
 }
 
 void tellOfReplacedBytes (Engine& engine, const juce::StringArray& notices)

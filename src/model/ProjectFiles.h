@@ -29,6 +29,10 @@ bool loadValueTreeFromXmlFile (Engine& engine, const juce::File& file, juce::Val
 bool loadValueTreeFromXmlFile (const juce::File& file, juce::ValueTree& tree, juce::String* why = nullptr,
                                juce::String* notice = nullptr);
 
+/** As the above, for the bytes of the file, read already (whose name the framework cannot reach, say). */
+bool loadValueTreeFromXmlBytes (const void* data, size_t size, const juce::File& file, juce::ValueTree& tree,
+                                juce::String* why = nullptr, juce::String* notice = nullptr);
+
 /**
     Shows the notices of files read with bytes that were not text, in one
     alert, a moment later on the message thread (once what they were read for

@@ -20,9 +20,7 @@ void tellOfRefusal (Engine& engine, const juce::String& message)
     const auto shown = [&flags] (int) { flags.programRefusalShown = false; };
 
     // Without windows to ask (a test's engine), the log has it and no answer ever comes.
-    static LoggedAlerts logged; // process-wide: a log on standard error, with no state
-    auto* alerts = engine.findProvided<Alerts>();
-    (alerts != nullptr ? *alerts : static_cast<Alerts&> (logged)).show (spec, shown);
+    engine.getAlerts().show (spec, shown);
 }
 } // namespace
 

@@ -54,13 +54,10 @@ bool PresetLibrary::hasUninstallableAttachment (const juce::ValueTree& presetTre
 }
 
 void PresetLibrary::scanPresetFolder (Engine& engine, const juce::File& folder, bool isUserFolder,
-                                      std::vector<std::shared_ptr<Preset>>& presets)
+                                      std::vector<std::shared_ptr<Preset>>& presets, juce::StringArray& notices)
 {
     if (folder == juce::File() || ! folder.isDirectory())
         return;
-
-    // The presets listed with bytes that were not text, told of in one alert.
-    juce::StringArray notices;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, Preset::filePattern, juce::File::findFiles))
     {
@@ -84,15 +81,15 @@ void PresetLibrary::scanPresetFolder (Engine& engine, const juce::File& folder, 
         if (notice.isNotEmpty())
             notices.add (notice);
     }
-
-    tellOfReplacedBytes (engine, notices);
 }
 
 std::vector<std::shared_ptr<Preset>> PresetLibrary::scanLibraries (Engine& engine)
 {
     std::vector<std::shared_ptr<Preset>> presets;
-    scanPresetFolder (engine, Preset::getCorePresetsFolder(), false, presets);
-    scanPresetFolder (engine, Preset::getUserPresetsFolder(), true, presets);
+    juce::StringArray notices; // of both folders, told of in one alert
+    scanPresetFolder (engine, Preset::getCorePresetsFolder(), false, presets, notices);
+    scanPresetFolder (engine, Preset::getUserPresetsFolder(), true, presets, notices);
+    tellOfReplacedBytes (engine, notices);
     return presets;
 }
 

@@ -27,12 +27,14 @@ bool hasUninstallableAttachment (const juce::ValueTree& presetTree);
     finds them: each is upgraded as a project is, and remembers its file and
     whether it lies in the user's library. Files that are not presets, cannot
     be read or carry an attachment of type 2 are skipped. Files with bytes
-    that are not text are listed, and named in one alert.
+    that are not text are listed, and what the user is told of them is
+    appended to notices (tellOfReplacedBytes).
 */
 void scanPresetFolder (Engine& engine, const juce::File& folder, bool isUserFolder,
-                       std::vector<std::shared_ptr<Preset>>& presets);
+                       std::vector<std::shared_ptr<Preset>>& presets, juce::StringArray& notices);
 
-/** The core presets, then the user's, as presets of the engine. */
+/** The core presets, then the user's, as presets of the engine; those with bytes that are not text named in one alert.
+ */
 std::vector<std::shared_ptr<Preset>> scanLibraries (Engine& engine);
 
 enum class ImportOutcome

@@ -63,9 +63,6 @@ public:
     /** Closes every chooser still open; none of them answers. */
     void closeAll();
 
-    /** How many choosers are open, waiting for their answer. */
-    int getNumOpen() const noexcept { return (int) open.size(); }
-
 private:
     std::vector<std::unique_ptr<juce::FileChooser>> open;
 

@@ -4,7 +4,8 @@
 #include "ui/look/Icons.h"
 #include "ui/look/ThemeColours.h"
 
-InspectorContainerComponent::InspectorContainerComponent (UserInterface& userInterface) : icons (userInterface.icons())
+InspectorContainerComponent::InspectorContainerComponent (UserInterface& userInterface)
+    : icons (userInterface.service<ondo::Icons>())
 {
     setTitle ("Inspector");
     setFocusContainerType (FocusContainerType::focusContainer);

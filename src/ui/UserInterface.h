@@ -27,9 +27,6 @@ public:
     explicit UserInterface (Engine& engineToServe);
     ~UserInterface();
 
-    /** The icon cache, for the services made after it (it goes after them). */
-    ondo::Icons& icons() noexcept;
-
 private:
     // Every service of the list, each made with this user interface when it takes one: the last of the list first,
     // so they go in the order of the list.

@@ -37,6 +37,23 @@ public:
         return services.find<Service>();
     }
 
+    /**
+        The service, for a service made after it (which goes before it): one
+        reached before it was made or after it went ends the program.
+    */
+    template <typename Service>
+    Service& service() const noexcept
+    {
+        // Through the table: the members are still being made when a service made after this one asks for it.
+        auto* found = find<Service>();
+
+        if (found == nullptr)
+            ThreadChecks::reportBrokenLifetime (
+                "a user-interface service was reached before it was made or after it went.");
+
+        return *found;
+    }
+
     /** The service of the engine's user interface; nullptr without one or once the service has begun to go. */
     template <typename Service>
     static Service* serviceOf (const Engine& engine) noexcept
