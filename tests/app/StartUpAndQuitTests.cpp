@@ -1,5 +1,6 @@
 #include "app/ApplicationTest.h"
 #include "app/CommandIDs.h"
+#include "app/CommandLineProject.h"
 #include "model/ProjectFiles.h"
 #include "platform/UserFolders.h"
 #include "support/NestedXml.h"
@@ -9,6 +10,8 @@
 #include "support/TemporaryFolder.h"
 #include "ui/EndUserLicenseAgreementComponent.h"
 
+#include <algorithm>
+#include <fstream>
 #include <optional>
 #include <tuple>
 
@@ -559,6 +562,34 @@ TEST_F (SecondStartTest, WhatCannotBeOpenedSaysWhyAndTheRunningProjectStays)
 
     EXPECT_TRUE ((bool) app->getProjectTree()[IDs::PerformMode]);
     EXPECT_FALSE (app->getProject().hasFile());
+}
+
+// A name the framework cannot reach is read through its bytes; what the file holds is read as any other file's is.
+TEST_F (SecondStartTest, AProjectNamedByBytesThatAreNoTextSaysSoWhenSomeOfItsOwnBytesAreNotText)
+{
+    const auto path = folder.get().getFullPathName().toStdString() + "/caf\xe9.korvel";
+    {
+        std::ofstream out (path, std::ios::binary);
+        out << "<KORVEL version=\"2.0.5\" GlobalMute=\"1\" PerformMode=\"0\" Notes=\"Sc\xe8ne\"/>\n";
+    }
+
+    // Handed over as a later start hands it.
+    app->anotherInstanceStarted (CommandLineProject::joinArguments (
+        CommandLineProject::resolveArguments ({ "caf\xe9.korvel" }, folder.get().getFullPathName().toStdString())));
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [&]
+        {
+            return std::any_of (alerts->shown.begin(), alerts->shown.end(),
+                                [] (const AlertSpec& a) { return a.title == "File Not Read Whole"; });
+        }));
+
+    EXPECT_TRUE (opened());
+    const auto notice = std::find_if (alerts->shown.begin(), alerts->shown.end(),
+                                      [] (const AlertSpec& a) { return a.title == "File Not Read Whole"; });
+    EXPECT_TRUE (notice->message.contains ("/caf")) << notice->message;
+    EXPECT_TRUE (notice->message.contains ("(1 byte")) << notice->message;
+    EXPECT_TRUE (std::any_of (alerts->shown.begin(), alerts->shown.end(),
+                              [] (const AlertSpec& a) { return a.title == "Project Name Not UTF-8"; }));
 }
 
 TEST_F (SecondStartTest, ANewerProjectAsksFirstAndCancelQuitsWithoutTouchingTheFile)
