@@ -12,19 +12,14 @@ namespace
 const juce::String temporaryMark ("_temp");
 constexpr int temporaryDigits = 8;
 
+/** A fresh name beside the target; one taken meanwhile is refused by the exclusive create, which asks again. */
 juce::File temporaryFileFor (const juce::File& target)
 {
-    for (;;)
-    {
-        const auto digits =
-            juce::String::toHexString ((juce::int64) (juce::uint32) juce::Random::getSystemRandom().nextInt())
-                .paddedLeft ('0', temporaryDigits);
-        const auto file = target.getSiblingFile (target.getFileNameWithoutExtension() + temporaryMark + digits +
-                                                 target.getFileExtension());
-
-        if (! file.exists())
-            return file;
-    }
+    const auto digits =
+        juce::String::toHexString ((juce::int64) (juce::uint32) juce::Random::getSystemRandom().nextInt())
+            .paddedLeft ('0', temporaryDigits);
+    return target.getSiblingFile (target.getFileNameWithoutExtension() + temporaryMark + digits +
+                                  target.getFileExtension());
 }
 
 bool is (int systemErrorNumber, std::errc kind)

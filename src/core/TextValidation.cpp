@@ -831,17 +831,25 @@ private:
 };
 } // namespace
 
+namespace
+{
+/** Reads a document from a text that is UTF-8 through and through. */
+std::unique_ptr<juce::XmlElement> parseHeldText (const juce::String& held, juce::String* why)
+{
+    juce::String problem;
+    auto xml = held.isEmpty() ? nullptr : OutsideXmlReader (held.toRawUTF8()).read (problem);
+
+    if (xml == nullptr && why != nullptr)
+        *why = held.isEmpty() ? "it is empty" : problem;
+
+    return xml;
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text, juce::String* why)
 {
     // A text in memory may hold bytes that are not UTF-8 too (a file's name): they are read as a file's are.
-    const auto held = withCharactersXmlCanHold (text);
-    juce::String problem;
-    auto xml = text.isEmpty() ? nullptr : OutsideXmlReader (held.toRawUTF8()).read (problem);
-
-    if (xml == nullptr && why != nullptr)
-        *why = text.isEmpty() ? "it is empty" : problem;
-
-    return xml;
+    return parseHeldText (withCharactersXmlCanHold (text), why);
 }
 
 namespace
@@ -1044,8 +1052,9 @@ std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t numByt
     if (replacedBytes != nullptr)
         *replacedBytes = decoded ? decoded->replacedBytes : 0;
 
+    // Decoded, the text is UTF-8 through and through already.
     if (decoded)
-        return parseXmlText (decoded->text, why);
+        return parseHeldText (decoded->text, why);
 
     if (why != nullptr)
         *why = problem;
