@@ -11,6 +11,8 @@
 #include "ui/look/PanelDrawing.h"
 #include "ui/look/ThemeColours.h"
 
+#include <utility>
+
 namespace
 {
 void setUpLabel (RegularLabel& label, const juce::String& text, float height)
@@ -89,6 +91,7 @@ WelcomeComponent::WelcomeComponent (Engine& engineToUse)
         picture.setColours (getColourForId (::ColourIds::accent), getColourForId (::ColourIds::accent));
         // Every device loads the same example for now.
         picture.onClick = [this] { loadExamplePreset (examplePresetFileName); };
+        picture.addMouseListener (this, false);
         addAndMakeVisible (picture);
 
         setUpLabel (captions[i], names[i], 14.0f);
@@ -138,6 +141,8 @@ WelcomeComponent::WelcomeComponent (Engine& engineToUse)
 
 void WelcomeComponent::loadExamplePreset (const juce::String& presetFileName)
 {
+    // Asked first: the preset's question, opened below, takes the pictures' pressed state away.
+    const auto pressedWithTheMouse = juce::Desktop::getInstance().getNumDraggingMouseSources() > 0;
     const auto folder = InstalledResources::getFolder ("Presets");
     const auto found = folder.isDirectory() ? folder.findChildFiles (juce::File::findFiles, true, presetFileName)
                                             : juce::Array<juce::File>();
@@ -151,7 +156,20 @@ void WelcomeComponent::loadExamplePreset (const juce::String& presetFileName)
         return tellPresetCannotLoad (engine, "This preset file could not be read, please try re-installing Korvel");
 
     loadPendingPreset (std::move (preset));
-    closeEnclosingDialog (*this, 0);
+
+    // A picture fires on the press. Its release still goes to this window, and a window gone before the release
+    // arrives takes it along: the framework would go on holding the button down and lose the next click, the one
+    // on the preset's own question. So a picture held down closes the window once it is let go.
+    if (pressedWithTheMouse)
+        closeWhenLetGo = true;
+    else
+        closeEnclosingDialog (*this, 0);
+}
+
+void WelcomeComponent::mouseUp (const juce::MouseEvent&)
+{
+    if (std::exchange (closeWhenLetGo, false))
+        closeEnclosingDialog (*this, 0);
 }
 
 //==============================================================================

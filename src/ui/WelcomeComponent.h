@@ -25,6 +25,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** The release of a picture that loaded the example: the window closes now. */
+    void mouseUp (const juce::MouseEvent& event) override;
 
     /** The white text button of the links and of "Start a new project". */
     class WelcomeWindowButton final : public juce::TextButton
@@ -79,6 +81,7 @@ private:
     WelcomeWindowButton startButton { "Start a new project" };
     RegularLabel tickBoxCaption;
     TickBox tickBox;
+    bool closeWhenLetGo = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WelcomeComponent)
 };

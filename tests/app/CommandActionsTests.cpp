@@ -543,6 +543,78 @@ TEST_F (CommandActionTest, TheWelcomeWindowsPicturesLoadTheExamplePresetAndClose
     EXPECT_EQ (alerts->shown[0].title, "Cannot Load Preset");
 }
 
+TEST_F (CommandActionTest, APicturePressedWithTheMouseLeavesTheNextWindowToItsFirstClick)
+{
+    ASSERT_TRUE (run (CommandIDs::showWelcomeWindow));
+    auto* welcome = dynamic_cast<WelcomeComponent*> (lastToolWindowContent());
+    ASSERT_NE (welcome, nullptr);
+    juce::Component::SafePointer<juce::Component> welcomeWindow (welcome->getTopLevelComponent());
+
+    // What the window system does: a press and its release both go to the window the press was in, a release
+    // that comes after that window is gone is lost with it, and the framework's idea of the buttons held is
+    // changed only by the presses and releases it is given.
+    enum Event
+    {
+        move,
+        press,
+        release
+    };
+    juce::int64 time = juce::Time::currentTimeMillis();
+    const auto send = [&] (juce::Component& window, juce::Component& target, Event event)
+    {
+        auto& held = juce::ModifierKeys::currentModifiers;
+
+        if (event == press)
+            held = held.withFlags (juce::ModifierKeys::leftButtonModifier);
+        else if (event == release)
+            held = held.withoutMouseButtons();
+
+        if (auto* peer = window.getPeer())
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                    window.getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat(),
+                                    held, juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, time += 100);
+    };
+
+    auto& picture = welcome->getPictureButtons()[0];
+    send (*welcomeWindow, picture, move);
+    send (*welcomeWindow, picture, press);
+    testing_support::pumpMessages();
+
+    // The picture fires on the press: the glove question is open before the button is let go.
+    juce::String title;
+    auto* question = lastToolWindowContent (&title);
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (title, "Ondo Glove Selector");
+    juce::Component::SafePointer<juce::Component> questionWindow (question->getTopLevelComponent());
+
+    if (welcomeWindow != nullptr)
+        send (*welcomeWindow, picture, release);
+
+    testing_support::pumpMessages();
+    EXPECT_TRUE (welcomeWindow == nullptr || ! welcomeWindow->isVisible()) << "the welcome window closes";
+
+    // The first click on the first glove answers the question.
+    juce::Component* firstGlove = nullptr;
+
+    for (auto* child : question->getChildren())
+        if (firstGlove == nullptr && dynamic_cast<juce::Button*> (child) != nullptr && child->getHeight() > 100)
+            firstGlove = child;
+
+    ASSERT_NE (firstGlove, nullptr);
+
+    for (auto event : { move, press, release })
+        if (questionWindow != nullptr)
+            send (*questionWindow, *firstGlove, event);
+
+    testing_support::pumpMessages();
+    EXPECT_EQ (questionWindow.getComponent(), nullptr) << "the click on the glove was lost";
+
+    // A button the framework still holds down would spoil every later test's clicks.
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        send (*app->getMainWindow(), *app->getMainWindow(), release);
+}
+
 TEST_F (CommandActionTest, PresetsAreLoadedFromAFileAndImportedIntoTheUserLibrary)
 {
     TestDeviceChooser chooser { *app->getEngine() };
