@@ -199,10 +199,10 @@ TEST_F (ReadmeWalkthrough, TheSondiPhoneApp)
     shoot ("tilting");
 
     // 5. The simulator ended: red once the discovery drops the phone, 10 to 13 s after its last answer (it answered
-    // every second), and no controller. Started again: green, and the controller following the tilt, within ten
-    // seconds.
+    // every second), and no controller; on a heavily loaded machine it comes later (16.6 s seen), so the wait is
+    // longer than the 13 s. Started again: green, and the controller following the tilt, within ten seconds.
     phone.reset();
-    const auto redAfter = waitForTile (Link::disconnected, 15000);
+    const auto redAfter = waitForTile (Link::disconnected, 25000);
     shoot ("simulator-ended");
     ASSERT_GE (redAfter, 0) << "the tile stayed green with the phone gone";
     EXPECT_GE (redAfter, 8000) << "shown lost before the discovery dropped the phone";
