@@ -239,12 +239,14 @@ bool Preset::deletePresetFile()
 std::shared_ptr<Preset> Preset::readPresetFile (Engine& engine, const juce::File& file)
 {
     juce::ValueTree read;
+    juce::String notice;
 
-    if (! loadValueTreeFromXmlFile (engine, file, read, filePattern) || ! read.hasType (IDs::PRESET))
+    if (! loadValueTreeFromXmlFile (file, read, nullptr, &notice) || ! read.hasType (IDs::PRESET))
         return nullptr;
 
     auto preset = std::make_shared<Preset> (engine, read);
     preset->setPresetFile (file);
+    preset->fileNotice = notice;
     return preset;
 }
 
@@ -537,7 +539,13 @@ void Preset::load()
         [weak = std::weak_ptr<Preset> (self)] (juce::String gloveType)
         {
             if (auto preset = weak.lock())
+            {
+                // Told now, not with the question: opened before it, the notice would lie beneath it, unread.
+                if (preset->fileNotice.isNotEmpty())
+                    tellOfReplacedBytes (preset->engine, juce::StringArray (std::exchange (preset->fileNotice, {})));
+
                 preset->continueLoad (gloveType);
+            }
         });
 }
 
